@@ -1,0 +1,33 @@
+// UTF-8 helpers: decoding, encoding, counting code points, and the Unicode
+// White_Space property used wherever text is trimmed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zendral_base::utf8 {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes the code point at `pos` and advances `pos` past it. A malformed or
+// truncated sequence yields U+FFFD and advances by one byte.
+char32_t decode(std::string_view text, size_t& pos);
+
+void append(std::string& out, char32_t cp);
+
+// Number of code points; each malformed byte counts as one.
+size_t count(std::string_view text);
+
+bool is_valid(std::string_view text);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t cp);
+
+// The text without Unicode white space at either end.
+std::string_view trim(std::string_view text);
+
+// ASCII letters A-Z lowered; every other byte kept.
+std::string ascii_lower(std::string_view text);
+
+} // namespace zendral_base::utf8

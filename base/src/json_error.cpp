@@ -1,0 +1,168 @@
+#include "zendral_base/json_error.hpp"
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
+
+#include "zendral_base/json_number.hpp"
+
+namespace zendral_base::json_error {
+
+std::string missing_field(std::string_view field) {
+    return "missing field `" + std::string(field) + "`";
+}
+
+std::string duplicate_field(std::string_view field) {
+    return "duplicate field `" + std::string(field) + "`";
+}
+
+std::string unknown_variant(std::string_view found, std::initializer_list<std::string_view> expected) {
+    std::string out = "unknown variant `" + std::string(found) + "`, ";
+    if (expected.size() == 0) return out + "there are no variants";
+    out += expected.size() <= 2 ? "expected " : "expected one of ";
+    size_t i = 0;
+    for (std::string_view e : expected) {
+        if (i > 0) out += expected.size() == 2 ? " or " : ", ";
+        out += "`" + std::string(e) + "`";
+        ++i;
+    }
+    return out;
+}
+
+std::string describe(const nlohmann::json& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case nlohmann::json::value_t::number_integer:
+        return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case nlohmann::json::value_t::number_unsigned:
+        return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case nlohmann::json::value_t::number_float:
+        return "floating point `" + json_number(value.get<double>()) + "`";
+    case nlohmann::json::value_t::string: return "string " + nlohmann::json(value).dump();
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "unexpected value";
+    }
+}
+
+std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
+    return "invalid type: " + describe(found) + ", expected " + std::string(expected);
+}
+
+std::string invalid_value(const nlohmann::json& found, std::string_view expected) {
+    return "invalid value: " + describe(found) + ", expected " + std::string(expected);
+}
+
+std::string invalid_length(size_t found, std::string_view expected) {
+    return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
+}
+
+} // namespace zendral_base::json_error
+
+namespace zendral_base {
+
+namespace {
+
+std::string position(std::string_view text, size_t offset) {
+    size_t line = 1, column = 0;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 0;
+        } else {
+            ++column;
+        }
+    }
+    return " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// Builds the value while watching for keys repeated within one object, which
+// the plain parser would silently keep the last of.
+class StrictSax : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit StrictSax(std::string_view text) : text_(text) {}
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool string(string_t& v) override { return put(v); }
+    bool binary(binary_t& v) override { return put(nlohmann::json::binary(v)); }
+
+    bool start_object(std::size_t) override {
+        stack_.push_back(Frame{nlohmann::json::object(), {}, {}});
+        return true;
+    }
+    bool key(string_t& k) override {
+        Frame& f = stack_.back();
+        if (!f.keys.insert(k).second) {
+            error_ = json_error::duplicate_field(k);
+            return false;
+        }
+        f.key = k;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        stack_.push_back(Frame{nlohmann::json::array(), {}, {}});
+        return true;
+    }
+    bool end_array() override { return close(); }
+
+    bool parse_error(std::size_t position_in_text, const std::string&,
+                     const nlohmann::detail::exception& ex) override {
+        std::string what = ex.what();
+        // The library's message is "[json.exception.parse_error.101] parse error at
+        // line 1, column 2: syntax error while parsing value - <detail>"; keep the detail.
+        size_t dash = what.find(" - ");
+        std::string detail = dash == std::string::npos ? what : what.substr(dash + 3);
+        error_ = detail + position(text_, position_in_text > 0 ? position_in_text - 1 : 0);
+        return false;
+    }
+
+    nlohmann::json result;
+    std::string error_;
+
+private:
+    struct Frame {
+        nlohmann::json value;
+        std::set<std::string> keys;
+        std::string key;
+    };
+
+    bool put(nlohmann::json v) {
+        if (stack_.empty()) {
+            result = std::move(v);
+        } else if (stack_.back().value.is_object()) {
+            stack_.back().value[stack_.back().key] = std::move(v);
+        } else {
+            stack_.back().value.push_back(std::move(v));
+        }
+        return true;
+    }
+    bool close() {
+        nlohmann::json v = std::move(stack_.back().value);
+        stack_.pop_back();
+        return put(std::move(v));
+    }
+
+    std::string_view text_;
+    std::vector<Frame> stack_;
+};
+
+} // namespace
+
+Result<nlohmann::json> parse_json(std::string_view text) {
+    StrictSax sax(text);
+    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax,
+                                              nlohmann::json::input_format_t::json, true);
+    if (!ok) {
+        if (sax.error_.empty()) return fail(std::string("invalid JSON"));
+        return fail(sax.error_);
+    }
+    return std::move(sax.result);
+}
+
+} // namespace zendral_base
