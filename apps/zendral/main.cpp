@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fprintf(stderr, "%s %s: the application window is not part of this build yet; "
-                         "run with --version\n",
+    std::fprintf(stderr,
+                 "%s %s: the application window is not part of this build yet; "
+                 "run with --version\n",
                  kProductName, ZENDRAL_VERSION);
     return 2;
 }

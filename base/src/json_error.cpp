@@ -16,7 +16,8 @@ std::string duplicate_field(std::string_view field) {
     return "duplicate field `" + std::string(field) + "`";
 }
 
-std::string unknown_variant(std::string_view found, std::initializer_list<std::string_view> expected) {
+std::string unknown_variant(std::string_view found,
+                            std::initializer_list<std::string_view> expected) {
     std::string out = "unknown variant `" + std::string(found) + "`, ";
     if (expected.size() == 0) return out + "there are no variants";
     out += expected.size() <= 2 ? "expected " : "expected one of ";
@@ -31,18 +32,24 @@ std::string unknown_variant(std::string_view found, std::initializer_list<std::s
 
 std::string describe(const nlohmann::json& value) {
     switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::boolean:
+        return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case nlohmann::json::value_t::number_integer:
         return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case nlohmann::json::value_t::number_unsigned:
         return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case nlohmann::json::value_t::number_float:
         return "floating point `" + json_number(value.get<double>()) + "`";
-    case nlohmann::json::value_t::string: return "string " + nlohmann::json(value).dump();
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "unexpected value";
+    case nlohmann::json::value_t::string:
+        return "string " + nlohmann::json(value).dump();
+    case nlohmann::json::value_t::array:
+        return "sequence";
+    case nlohmann::json::value_t::object:
+        return "map";
+    default:
+        return "unexpected value";
     }
 }
 
@@ -80,7 +87,7 @@ std::string position(std::string_view text, size_t offset) {
 // Builds the value while watching for keys repeated within one object, which
 // the plain parser would silently keep the last of.
 class StrictSax : public nlohmann::json_sax<nlohmann::json> {
-public:
+  public:
     explicit StrictSax(std::string_view text) : text_(text) {}
 
     bool null() override { return put(nullptr); }
@@ -125,7 +132,7 @@ public:
     nlohmann::json result;
     std::string error_;
 
-private:
+  private:
     struct Frame {
         nlohmann::json value;
         std::set<std::string> keys;

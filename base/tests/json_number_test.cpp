@@ -48,8 +48,9 @@ TEST(JsonNumber, NonFiniteIsNull) {
 }
 
 TEST(JsonNumber, EveryTextReadsBackToTheSameDouble) {
-    const double samples[] = {0.1, 1.0 / 3.0, 2.0 / 3.0 * 1e-10, 9.87654321e200, 4.9e-310,
-                              123.456e-3, 1e22, 1e23, 0.000123456789};
+    const double samples[] = {
+        0.1,  1.0 / 3.0, 2.0 / 3.0 * 1e-10, 9.87654321e200, 4.9e-310, 123.456e-3,
+        1e22, 1e23,      0.000123456789};
     for (double v : samples) {
         const std::string t = json_number(v);
         EXPECT_EQ(std::strtod(t.c_str(), nullptr), v) << t;

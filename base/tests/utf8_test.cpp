@@ -10,10 +10,10 @@ namespace utf8 = zendral_base::utf8;
 TEST(Utf8, CountsCodePoints) {
     EXPECT_EQ(utf8::count(""), 0u);
     EXPECT_EQ(utf8::count("abc"), 3u);
-    EXPECT_EQ(utf8::count("\xC3\xA9t\xC3\xA9"), 3u);        // été
-    EXPECT_EQ(utf8::count("\xE2\x82\xAC"), 1u);              // €
-    EXPECT_EQ(utf8::count("\xF0\x9F\x98\x80x"), 2u);         // emoji, x
-    EXPECT_EQ(utf8::count("\xFF\xC3"), 2u);                  // two malformed bytes
+    EXPECT_EQ(utf8::count("\xC3\xA9t\xC3\xA9"), 3u); // été
+    EXPECT_EQ(utf8::count("\xE2\x82\xAC"), 1u);      // €
+    EXPECT_EQ(utf8::count("\xF0\x9F\x98\x80x"), 2u); // emoji, x
+    EXPECT_EQ(utf8::count("\xFF\xC3"), 2u);          // two malformed bytes
 }
 
 TEST(Utf8, EncodesAndDecodesEveryLength) {
@@ -28,16 +28,22 @@ TEST(Utf8, EncodesAndDecodesEveryLength) {
 
 TEST(Utf8, RejectsMalformedSequences) {
     EXPECT_TRUE(utf8::is_valid("plain \xE2\x82\xAC"));
-    EXPECT_TRUE(utf8::is_valid("\xEF\xBF\xBD")); // U+FFFD spelled out
-    EXPECT_FALSE(utf8::is_valid("\xC0\x80"));    // overlong
+    EXPECT_TRUE(utf8::is_valid("\xEF\xBF\xBD"));  // U+FFFD spelled out
+    EXPECT_FALSE(utf8::is_valid("\xC0\x80"));     // overlong
     EXPECT_FALSE(utf8::is_valid("\xED\xA0\x80")); // surrogate
-    EXPECT_FALSE(utf8::is_valid("\xE2\x82"));    // truncated
+    EXPECT_FALSE(utf8::is_valid("\xE2\x82"));     // truncated
 }
 
 TEST(Utf8, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(utf8::trim("  red \t"), "red");
-    EXPECT_EQ(utf8::trim("\xC2\xA0" "a b" "\xE3\x80\x80"), "a b"); // no-break space, ideographic space
-    EXPECT_EQ(utf8::trim("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not white space
+    EXPECT_EQ(utf8::trim("\xC2\xA0"
+                         "a b"
+                         "\xE3\x80\x80"),
+              "a b"); // no-break space, ideographic space
+    EXPECT_EQ(utf8::trim("\xE2\x80\x8B"
+                         "a"),
+              "\xE2\x80\x8B"
+              "a"); // zero-width space is not white space
     EXPECT_EQ(utf8::trim("   "), "");
     EXPECT_EQ(utf8::ascii_lower("ByLayer \xC3\x89"), "bylayer \xC3\x89");
 }

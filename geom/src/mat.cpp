@@ -2,7 +2,9 @@
 
 namespace zendral_geom {
 
-Mat3 Mat3::rotate(double angle) { return rotate_about({0.0, 0.0}, angle); }
+Mat3 Mat3::rotate(double angle) {
+    return rotate_about({0.0, 0.0}, angle);
+}
 
 Mat3 Mat3::rotate_about(Vec2 c, double angle) {
     const double co = std::cos(angle), si = std::sin(angle);

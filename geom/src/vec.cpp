@@ -30,7 +30,9 @@ double safe_mid(double a, double b) {
 
 } // namespace
 
-Vec2 Vec2::mid(Vec2 b) const { return {safe_mid(x, b.x), safe_mid(y, b.y)}; }
+Vec2 Vec2::mid(Vec2 b) const {
+    return {safe_mid(x, b.x), safe_mid(y, b.y)};
+}
 
 Vec2 Vec2::mirror(Vec2 a, Vec2 b) const {
     const Vec2 ab = b - a;
@@ -96,12 +98,14 @@ zendral_base::Result<Vec2> vec2_from_json(const nlohmann::json& value) {
         return Vec2{*xr, *yr};
     }
     if (value.is_array()) {
-        if (value.size() < 2) return fail(je::invalid_length(value.size(), "struct Vec2 with 2 elements"));
+        if (value.size() < 2)
+            return fail(je::invalid_length(value.size(), "struct Vec2 with 2 elements"));
         auto xr = read_float(value[0]);
         if (!xr) return fail(xr.error());
         auto yr = read_float(value[1]);
         if (!yr) return fail(yr.error());
-        if (value.size() > 2) return fail(je::invalid_length(value.size(), "fewer elements in array"));
+        if (value.size() > 2)
+            return fail(je::invalid_length(value.size(), "fewer elements in array"));
         return Vec2{*xr, *yr};
     }
     return fail(je::invalid_type(value, "struct Vec2"));

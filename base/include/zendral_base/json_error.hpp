@@ -21,7 +21,8 @@ namespace zendral_base::json_error {
 
 std::string missing_field(std::string_view field);
 std::string duplicate_field(std::string_view field);
-std::string unknown_variant(std::string_view found, std::initializer_list<std::string_view> expected);
+std::string unknown_variant(std::string_view found,
+                            std::initializer_list<std::string_view> expected);
 std::string invalid_type(const nlohmann::json& found, std::string_view expected);
 std::string invalid_value(const nlohmann::json& found, std::string_view expected);
 std::string invalid_length(size_t found, std::string_view expected);

@@ -26,11 +26,13 @@ template <class E>
 Failure<std::decay_t<E>> fail(E&& error) {
     return {std::forward<E>(error)};
 }
-inline Failure<std::string> fail(const char* error) { return {std::string(error)}; }
+inline Failure<std::string> fail(const char* error) {
+    return {std::string(error)};
+}
 
 template <class T, class E = std::string>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(const T& value) : v_(std::in_place_index<0>, value) {}
     Result(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}
     template <class G, class = std::enable_if_t<std::is_constructible_v<E, G&&>>>
@@ -54,7 +56,7 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-private:
+  private:
     T& checked_value() {
         assert(ok());
         return std::get<0>(v_);
@@ -65,7 +67,7 @@ private:
 // Success without a value.
 template <class E>
 class [[nodiscard]] Result<void, E> {
-public:
+  public:
     Result() = default;
     template <class G, class = std::enable_if_t<std::is_constructible_v<E, G&&>>>
     Result(Failure<G> f) : error_(E(std::move(f.error))), failed_(true) {}
@@ -77,7 +79,7 @@ public:
         return error_;
     }
 
-private:
+  private:
     E error_{};
     bool failed_ = false;
 };

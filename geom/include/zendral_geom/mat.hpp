@@ -26,7 +26,9 @@ struct Mat3 {
     // apart or closer.
     static Mat3 mirror(Vec2 a, Vec2 b);
 
-    Vec2 apply(Vec2 p) const { return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]}; }
+    Vec2 apply(Vec2 p) const {
+        return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
+    }
     // Directions and tangents: the linear part only.
     Vec2 apply_vec(Vec2 v) const { return {m[0] * v.x + m[2] * v.y, m[1] * v.x + m[3] * v.y}; }
     double det() const { return m[0] * m[3] - m[2] * m[1]; }
