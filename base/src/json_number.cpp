@@ -6,9 +6,9 @@
 
 namespace zendral_base {
 
-// Lays out the shortest digits the way the JSON writers of the system always
-// have: plain decimal while the decimal point falls within 16 digits of the
-// start, "0.000ddd" down to four leading zeros, exponent form beyond.
+// Lays out the shortest digits: positional for decimal exponents -5 to 15
+// ("100.0", "0.00001"), otherwise the first digit, the other digits after a
+// point when there are any, and a signed exponent ("1e+16", "1.5e-7").
 void append_json_number(std::string& out, double value) {
     if (!std::isfinite(value)) {
         out += "null";
@@ -52,8 +52,8 @@ void append_json_number(std::string& out, double value) {
             out += '.';
             out.append(digits, 1);
         }
-        out += 'e';
-        out += std::to_string(kk - 1);
+        out += kk - 1 < 0 ? "e-" : "e+";
+        out += std::to_string(std::abs(kk - 1));
     }
 }
 

@@ -77,7 +77,7 @@ TEST(PointJson, WritesShortestNumbersAndNullForNonFinite) {
     EXPECT_EQ(out, R"({"x":1.0,"y":null})");
     out.clear();
     append_json(out, Vec3{0.1, -2, 1e20});
-    EXPECT_EQ(out, R"({"x":0.1,"y":-2.0,"z":1e20})");
+    EXPECT_EQ(out, R"({"x":0.1,"y":-2.0,"z":1e+20})");
     EXPECT_EQ(to_json_value(Vec2{1.5, 2}).dump(), R"({"x":1.5,"y":2.0})");
 }
 

@@ -1,6 +1,6 @@
 // The JSON number text of the whole system: the shortest decimal text that
 // reads back to the same double, whole numbers with a fractional part ("2.0"),
-// large and small magnitudes in exponent form ("1e20", "1.5e-7"), and "null"
+// large and small magnitudes in exponent form ("1e+16", "1.5e-7"), and "null"
 // for a non-finite value.
 #pragma once
 
