@@ -1,4 +1,5 @@
 // Degree elevation, joining and extension, all through Bézier decomposition.
+#include <algorithm>
 #include <cmath>
 
 #include "zendral_geom/spline.hpp"
@@ -23,18 +24,43 @@ std::vector<double> interior_breaks(const Spline& s) {
     return breaks;
 }
 
+// How many knots coincide with t, found around its place in the sorted array.
 std::size_t multiplicity(const std::vector<double>& knots, double t) {
+    auto it = std::lower_bound(knots.begin(), knots.end(), t - kKnotEps);
     std::size_t m = 0;
-    for (double k : knots)
-        if (std::fabs(k - t) < kKnotEps) ++m;
+    for (; it != knots.end() && *it < t + kKnotEps; ++it)
+        if (std::fabs(*it - t) < kKnotEps) ++m;
     return m;
+}
+
+// One Boehm insertion of t on a homogeneous net, in place, by the same rule
+// as Spline::insert_knot. Working on the net itself spares the copy of the
+// whole spline that each public insertion makes.
+void insert_in_place(std::vector<double>& u, std::vector<HPoint>& net, std::size_t p, double t) {
+    const std::size_t n = net.size();
+    t = std::min(std::max(t, u[p]), u[n]);
+    // The largest j in [p, n) with u[j] <= t, or p.
+    const auto after = std::upper_bound(u.begin() + static_cast<std::ptrdiff_t>(p),
+                                        u.begin() + static_cast<std::ptrdiff_t>(n), t);
+    const std::size_t k = std::max(p, static_cast<std::size_t>(after - u.begin()) - 1);
+    std::vector<HPoint> blended;
+    for (std::size_t i = std::max<std::size_t>(k + 1, p + 1) - p; i <= k; ++i) {
+        const double den = u[i + p] - u[i];
+        const double alpha = std::fabs(den) < kTiny ? 0.0 : (t - u[i]) / den;
+        blended.emplace_back(net[i].first * alpha + net[i - 1].first * (1.0 - alpha),
+                             net[i].second * alpha + net[i - 1].second * (1.0 - alpha));
+    }
+    const HPoint shifted = net[k - 1];
+    net.insert(net.begin() + static_cast<std::ptrdiff_t>(k), shifted);
+    std::copy(blended.begin(), blended.end(),
+              net.begin() + static_cast<std::ptrdiff_t>(k + 1 - blended.size()));
+    u.insert(u.begin() + static_cast<std::ptrdiff_t>(k + 1), t);
 }
 
 // Splits the homogeneous net into `pieces` runs of degree + 1 points that
 // share their end points.
-std::optional<std::vector<std::vector<HPoint>>> pieces_of(const Spline& s, std::size_t pieces) {
-    const std::vector<HPoint> h = s.homogeneous();
-    const std::size_t p = s.degree;
+std::optional<std::vector<std::vector<HPoint>>> pieces_of(const std::vector<HPoint>& h,
+                                                          std::size_t p, std::size_t pieces) {
     if (h.size() != pieces * p + 1) return std::nullopt;
     std::vector<std::vector<HPoint>> out;
     out.reserve(pieces);
@@ -63,7 +89,7 @@ Vec2 cartesian(const HPoint& h) {
 
 std::optional<std::vector<std::vector<HPoint>>> Spline::bezier_pieces() const {
     if (!is_valid()) return std::nullopt;
-    return pieces_of(*this, interior_breaks(*this).size() + 1);
+    return pieces_of(homogeneous(), degree, interior_breaks(*this).size() + 1);
 }
 
 std::optional<Spline> Spline::elevated(std::size_t target) const {
@@ -80,14 +106,15 @@ std::optional<Spline> Spline::elevated(std::size_t target) const {
 
     // Raise every interior knot to multiplicity p: the net becomes a chain of
     // Bézier pieces.
+    std::vector<double> u = s.knots;
+    std::vector<HPoint> h = s.homogeneous();
     for (double b : breaks) {
-        for (int i = 0; i < 26 && multiplicity(s.knots, b) < p; ++i) {
-            std::optional<Spline> r = s.insert_knot(b);
-            if (!r) return std::nullopt;
-            s = std::move(*r);
+        for (int i = 0; i < 26 && multiplicity(u, b) < p; ++i) {
+            if (h.size() >= 50000) return std::nullopt; // the limit of a single insertion
+            insert_in_place(u, h, p, b);
         }
     }
-    auto bez = pieces_of(s, pieces);
+    auto bez = pieces_of(h, p, pieces);
     if (!bez) return std::nullopt;
 
     std::vector<HPoint> net;

@@ -107,6 +107,20 @@ TEST(SplineElevated, RationalUnclampedSplineKeepsItsCurveAndFlags) {
     expect_same_curve(*e, s, 2.0, 4.0);
 }
 
+TEST(SplineElevated, RationalCubicWithManyKnots) {
+    // Uneven spans, a double knot, and weights.
+    const Spline s =
+        make(3, {0, 0, 0, 0, 0.1, 0.35, 0.35, 0.4, 0.9, 1, 1, 1, 1},
+             {{0, 0}, {1, 2}, {2, -1}, {4, 3}, {5, 0}, {6, 2}, {8, 1}, {9, 3}, {10, 0}},
+             {1, 2, 0.5, 1, 3, 1, 0.25, 1, 1});
+    const auto e = s.elevated(5);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->knots, nurbs::bezier_knots({0, 0.1, 0.35, 0.4, 0.9, 1}, 5));
+    EXPECT_EQ(e->control.size(), 26u);
+    EXPECT_EQ(e->weights.size(), 26u);
+    expect_same_curve(*e, s, 0.0, 1.0);
+}
+
 TEST(SplineElevated, TargetRules) {
     const Spline s = cubic5();
     EXPECT_EQ(s.elevated(3), s.clamped());

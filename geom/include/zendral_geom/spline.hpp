@@ -111,6 +111,14 @@ struct Spline {
 
     // Numeric equality of every field (NaN never equal, 0 == -0).
     friend bool operator==(const Spline&, const Spline&) = default;
+
+  private:
+    // The same without the validity test, for loops over a spline already
+    // found valid: the test reads every knot, and a loop that repeated it
+    // would grow with the square of the spline's size.
+    Vec2 eval_valid(double t) const;
+    Vec2 derivative_valid(double t) const;
+    double panel_length_valid(double a, double b) const;
 };
 
 namespace spline {
