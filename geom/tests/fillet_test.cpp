@@ -658,6 +658,9 @@ TEST(TangentCircles, DegenerateOrNonFiniteCurvesGiveNothing) {
     const TanCurve good = line({-1, 0}, {1, 0});
     Spline bad_knots = Spline::from_control({{0, 0}, {1, 1}, {2, -1}, {3, 0}}, 3);
     bad_knots.knots.push_back(1.0);
+    // Valid by the knot rule, but its domain never ends.
+    Spline endless = Spline::from_control({{0, 0}, {1, 1}, {2, -1}, {3, 0}}, 3);
+    for (std::size_t i = 4; i < endless.knots.size(); ++i) endless.knots[i] = kInf;
     const struct {
         const char* what;
         TanCurve curve;
@@ -674,6 +677,7 @@ TEST(TangentCircles, DegenerateOrNonFiniteCurvesGiveNothing) {
         {"ellipse with a NaN centre", ellipse({kNaN, 0}, {2, 0}, 0.5)},
         {"spline whose knots do not match", spline_curve(bad_knots)},
         {"empty spline", spline_curve(Spline{})},
+        {"spline with an infinite domain", spline_curve(endless)},
         {"spline of NaN points", spline_curve(Spline::from_control({{kNaN, 0}, {kNaN, 1}}, 1))},
     };
     for (const auto& c : cases) {
