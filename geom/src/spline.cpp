@@ -39,7 +39,14 @@ double clamp_param(double t, double lo, double hi) {
 // no knot vector, however odd, can keep it looping.
 std::size_t find_span(const Spline& s, double t) {
     const std::size_t n = s.control.size();
-    if (t >= s.hi()) return n - 1;
+    if (t >= s.hi()) {
+        // The last span that is not empty: when the end knot is repeated more
+        // than degree + 1 times (inserting a knot at the end does that), the
+        // last spans have no length and every basis value there is 0.
+        std::size_t span = n - 1;
+        while (span > s.degree && !(s.knots[span] < s.knots[span + 1])) --span;
+        return span;
+    }
     std::size_t low = s.degree, high = n, mid = (low + high) / 2;
     for (int step = 0; step < 200; ++step) {
         const double a = knot_or(s.knots, mid, 0.0);
