@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 
 namespace zendral_doc {
 
@@ -17,14 +18,35 @@ bool sole(const std::shared_ptr<T>& p) {
     return true;
 }
 
-std::vector<EntityPtr>::iterator find_slot(std::vector<EntityPtr>& v, Handle h) {
-    return std::find_if(v.begin(), v.end(), [&](const EntityPtr& e) { return e->handle == h; });
+// Entities are created as mutable objects and only handed out as const, so a
+// store that holds the sole pointer may change one in place.
+EntityPtr make_entity(Entity e) {
+    return std::make_shared<Entity>(std::move(e));
 }
 
 } // namespace
 
 EntityStore::EntityStore() {
     for (auto& s : shards_) s = std::make_shared<Shard>();
+}
+
+// The shards of a moved-from store are null; the two functions that touch
+// shards read a null shard as empty and replace it on the first write.
+EntityStore::EntityStore(EntityStore&& o) noexcept
+    : chunks_(std::move(o.chunks_)), shards_(std::move(o.shards_)),
+      count_(std::exchange(o.count_, 0)), next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
+    o.chunks_.clear();
+}
+
+EntityStore& EntityStore::operator=(EntityStore&& o) noexcept {
+    if (this != &o) {
+        chunks_ = std::move(o.chunks_);
+        shards_ = std::move(o.shards_);
+        count_ = std::exchange(o.count_, 0);
+        next_chunk_id_ = std::exchange(o.next_chunk_id_, 0);
+        o.chunks_.clear();
+    }
+    return *this;
 }
 
 std::size_t EntityStore::shard_of(Handle h) {
@@ -40,7 +62,10 @@ std::shared_ptr<Chunk> EntityStore::new_chunk() {
 
 void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id) {
     auto& shard = shards_[shard_of(h)];
-    if (!sole(shard)) shard = std::make_shared<Shard>(*shard);
+    if (!shard)
+        shard = std::make_shared<Shard>();
+    else if (!sole(shard))
+        shard = std::make_shared<Shard>(*shard);
     if (id) {
         (*shard)[h] = *id;
     } else {
@@ -49,15 +74,27 @@ void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id) {
 }
 
 std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
-    const Shard& shard = *shards_[shard_of(h)];
-    auto it = shard.find(h);
-    if (it == shard.end()) return std::nullopt;
+    const auto& shard = shards_[shard_of(h)];
+    if (!shard) return std::nullopt;
+    auto it = shard->find(h);
+    if (it == shard->end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<std::size_t> EntityStore::chunk_position(std::uint32_t id) const {
     for (std::size_t i = 0; i < chunks_.size(); ++i)
         if (chunks_[i]->id == id) return i;
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h) const {
+    const auto id = chunk_id(h);
+    if (!id) return std::nullopt;
+    const auto pos = chunk_position(*id);
+    if (!pos) return std::nullopt;
+    const auto& v = chunks_[*pos]->entities;
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i]->handle == h) return std::pair{*pos, i};
     return std::nullopt;
 }
 
@@ -68,13 +105,9 @@ Chunk& EntityStore::writable_chunk(std::size_t position) {
 }
 
 const EntityPtr* EntityStore::get(Handle h) const {
-    const auto id = chunk_id(h);
-    if (!id) return nullptr;
-    const auto pos = chunk_position(*id);
-    if (!pos) return nullptr;
-    for (const EntityPtr& e : chunks_[*pos]->entities)
-        if (e->handle == h) return &e;
-    return nullptr;
+    const auto at = locate(h);
+    if (!at) return nullptr;
+    return &chunks_[at->first]->entities[at->second];
 }
 
 void EntityStore::push_at(Entity e, bool front) {
@@ -83,7 +116,7 @@ void EntityStore::push_at(Entity e, bool front) {
         return;
     }
     const Handle h = e.handle;
-    auto ptr = std::make_shared<const Entity>(std::move(e));
+    EntityPtr ptr = make_entity(std::move(e));
     std::uint32_t id;
     if (front) {
         if (chunks_.empty() || chunks_.front()->entities.size() >= kChunkFill)
@@ -109,44 +142,35 @@ void EntityStore::push_front(Entity e) {
     push_at(std::move(e), true);
 }
 
+// replace, modify and remove find the slot before they copy anything, so a
+// handle that is not here leaves every piece as it was.
 bool EntityStore::replace(Entity e) {
-    const auto id = chunk_id(e.handle);
-    if (!id) return false;
-    const auto pos = chunk_position(*id);
-    if (!pos) return false;
-    Chunk& c = writable_chunk(*pos);
-    auto slot = find_slot(c.entities, e.handle);
-    if (slot == c.entities.end()) return false;
-    *slot = std::make_shared<const Entity>(std::move(e));
+    const auto at = locate(e.handle);
+    if (!at) return false;
+    writable_chunk(at->first).entities[at->second] = make_entity(std::move(e));
     return true;
 }
 
 bool EntityStore::modify(Handle h, const std::function<void(Entity&)>& change) {
-    const auto id = chunk_id(h);
-    if (!id) return false;
-    const auto pos = chunk_position(*id);
-    if (!pos) return false;
-    Chunk& c = writable_chunk(*pos);
-    auto slot = find_slot(c.entities, h);
-    if (slot == c.entities.end()) return false;
-    if (!sole(*slot)) *slot = std::make_shared<const Entity>(**slot);
-    // Every entity is created non-const behind its pointer, and this store now
-    // holds the only pointer to it.
-    change(const_cast<Entity&>(**slot));
+    const auto at = locate(h);
+    if (!at) return false;
+    EntityPtr& slot = writable_chunk(at->first).entities[at->second];
+    if (!sole(slot)) slot = make_entity(*slot);
+    // make_entity created the object non-const, and this store holds the only
+    // pointer to it.
+    Entity& e = const_cast<Entity&>(*slot);
+    change(e);
+    assert(e.handle == h && "a change must not alter the entity's handle");
     return true;
 }
 
 EntityPtr EntityStore::remove(Handle h) {
-    const auto id = chunk_id(h);
-    if (!id) return nullptr;
-    const auto pos = chunk_position(*id);
-    if (!pos) return nullptr;
-    Chunk& c = writable_chunk(*pos);
-    auto slot = find_slot(c.entities, h);
-    if (slot == c.entities.end()) return nullptr;
-    EntityPtr removed = std::move(*slot);
-    c.entities.erase(slot);
-    if (c.entities.empty()) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(*pos));
+    const auto at = locate(h);
+    if (!at) return nullptr;
+    Chunk& c = writable_chunk(at->first);
+    EntityPtr removed = std::move(c.entities[at->second]);
+    c.entities.erase(c.entities.begin() + static_cast<std::ptrdiff_t>(at->second));
+    if (c.entities.empty()) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(at->first));
     set_index(h, std::nullopt);
     if (count_ > 0) --count_;
     return removed;
@@ -154,16 +178,16 @@ EntityPtr EntityStore::remove(Handle h) {
 
 bool EntityStore::move_next_to(Handle moved, Handle anchor, bool after) {
     if (moved == anchor) return false;
-    const auto anchor_id = chunk_id(anchor);
-    // Everything is checked before anything moves, so a refusal changes nothing.
-    if (!anchor_id || !chunk_position(*anchor_id) || !get(moved)) return false;
+    // Both are checked before anything moves, so a refusal changes nothing.
+    // Once the anchor is known to sit in its chunk, that chunk cannot empty
+    // when the moved entity leaves, and the insertion below cannot fail.
+    if (!locate(anchor) || !locate(moved)) return false;
 
     EntityPtr entity = remove(moved);
-    const std::size_t i = *chunk_position(*anchor_id); // still there: it holds the anchor
+    const auto at = locate(anchor);
+    const std::size_t i = at->first;
     Chunk& c = writable_chunk(i);
-    auto anchor_slot = find_slot(c.entities, anchor);
-    std::size_t p = static_cast<std::size_t>(anchor_slot - c.entities.begin());
-    if (after) p = std::min(p + 1, c.entities.size());
+    const std::size_t p = after ? at->second + 1 : at->second;
     c.entities.insert(c.entities.begin() + static_cast<std::ptrdiff_t>(p), std::move(entity));
     set_index(moved, c.id);
     ++count_;

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,13 +38,20 @@ class EntityStore {
     static constexpr std::size_t kSplitThreshold = 2048;
 
     EntityStore();
+    // A copy shares every chunk, index shard and entity with its source.
+    EntityStore(const EntityStore&) = default;
+    EntityStore& operator=(const EntityStore&) = default;
+    // A moved-from store is empty and usable.
+    EntityStore(EntityStore&& o) noexcept;
+    EntityStore& operator=(EntityStore&& o) noexcept;
 
     // Appends, or replaces in place the entity with the same handle.
     void push(Entity e);
     // Puts first, or replaces in place the entity with the same handle.
     void push_front(Entity e);
-    // Moves an entity next to an anchor (after or before it); false, with
-    // nothing changed, when either is missing or they are the same.
+    // Moves an entity next to an anchor (after or before it). A chunk that grows
+    // past 2048 entities is split in two. False, with nothing changed, when
+    // either handle is missing or they are the same.
     bool move_next_to(Handle moved, Handle anchor, bool after);
     // The removed entity, or null when the handle is not here.
     EntityPtr remove(Handle h);
@@ -108,8 +117,18 @@ class EntityStore {
     const_iterator begin() const { return {&chunks_, 0}; }
     const_iterator end() const { return {&chunks_, chunks_.size()}; }
 
+    struct Range {
+        const_iterator b, e;
+        const_iterator begin() const { return b; }
+        const_iterator end() const { return e; }
+    };
+    // The entities in draw order; copies nothing.
+    Range iter() const { return {begin(), end()}; }
+
   private:
     using Shard = std::unordered_map<Handle, std::uint32_t>;
+    // Lets the tests see which index shards two stores share.
+    friend struct EntityStoreProbe;
 
     static std::size_t shard_of(Handle h);
     std::shared_ptr<Chunk> new_chunk();
@@ -119,6 +138,8 @@ class EntityStore {
     std::optional<std::size_t> chunk_position(std::uint32_t id) const;
     // The chunk at this position, made private to this store.
     Chunk& writable_chunk(std::size_t position);
+    // Where the entity with this handle sits: chunk position and slot.
+    std::optional<std::pair<std::size_t, std::size_t>> locate(Handle h) const;
     void push_at(Entity e, bool front);
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
