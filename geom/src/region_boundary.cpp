@@ -17,6 +17,8 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // Ray hits walked by outer_face before giving up.
 constexpr std::size_t kMaxHits = 64;
 constexpr std::size_t kMaxIslands = 4096;
+// Steps after which a walk counts the graph's edges to bound itself.
+constexpr std::size_t kLongWalk = 4096;
 
 bool total_less(double a, double b) {
     return std::strong_order(a, b) < 0;
@@ -71,12 +73,17 @@ std::optional<std::vector<std::size_t>> trace(const Graph& graph, std::size_t a,
     // The next step depends only on the pair (previous, current), and after the
     // first step that pair is a directed edge. A walk that closes therefore
     // closes within (directed edges + 1) steps; past that it circles for ever
-    // (turns tied by overlapping edges). Capping there gives the same results
-    // as any larger limit without running on, and bounds a limit of 0, which
-    // would otherwise never stop a walk.
-    std::size_t directed = 0;
-    for (std::size_t v = 0; v < count; ++v) directed += graph.neighbors[v].size();
-    const std::size_t cap = limit == 0 ? directed + 1 : std::min(limit, directed + 1);
+    // (turns tied by overlapping edges). A long walk is capped there, which
+    // gives the same result as any larger limit without running on; that also
+    // bounds a limit of 0, which would otherwise never stop a walk.
+    std::size_t cap = limit == 0 ? kNone : limit;
+    bool capped = false;
+    auto cap_long_walk = [&] {
+        capped = true;
+        std::size_t directed = 0;
+        for (std::size_t v = 0; v < count; ++v) directed += graph.neighbors[v].size();
+        cap = std::min(cap, saturating_add(directed, 1));
+    };
 
     std::vector<std::size_t> path{a};
     std::size_t prev = a;
@@ -107,6 +114,7 @@ std::optional<std::vector<std::size_t>> trace(const Graph& graph, std::size_t a,
             path.pop_back();
             return path;
         }
+        if (!capped && steps >= kLongWalk) cap_long_walk();
         if (steps >= cap) return std::nullopt;
         prev = cur;
         cur = next;
