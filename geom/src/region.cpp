@@ -58,9 +58,11 @@ std::int64_t grid_key(double v) {
 }
 
 // A parameter of a cut limited to [0, 1]. A NaN parameter (from an overflowing
-// squared length) becomes 0, which only repeats the segment's start cut.
+// squared length) becomes 0, which only repeats the segment's start cut; so
+// does −0, which keeps cut lists free of the values where the total order of
+// doubles differs from the plain one.
 double clamp_cut(double t) {
-    if (!(t >= 0.0)) return 0.0;
+    if (!(t > 0.0)) return 0.0;
     return t > 1.0 ? 1.0 : t;
 }
 
@@ -231,7 +233,7 @@ std::optional<Graph> build(const std::vector<std::vector<Vec2>>& lists, double t
     for (std::size_t s = 0; s < segs.size(); ++s) {
         const Segment& seg = segs[s];
         auto& cut = cuts[s];
-        std::sort(cut.begin(), cut.end(), total_less);
+        std::sort(cut.begin(), cut.end()); // no NaN, no −0: the total order
         std::size_t kept = 1;
         for (std::size_t i = 1; i < cut.size(); ++i) {
             if (std::fabs(cut[i] - cut[kept - 1]) <= 1e-12) continue;

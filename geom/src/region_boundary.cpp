@@ -4,6 +4,7 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <unordered_map>
 
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
@@ -19,6 +20,8 @@ constexpr std::size_t kMaxHits = 64;
 constexpr std::size_t kMaxIslands = 4096;
 // Steps after which a walk counts the graph's edges to bound itself.
 constexpr std::size_t kLongWalk = 4096;
+// Vertices with more edges than this keep their edge angles during a walk.
+constexpr std::size_t kCachedDegree = 8;
 
 bool total_less(double a, double b) {
     return std::strong_order(a, b) < 0;
@@ -65,8 +68,68 @@ double mid(double a, double b) {
 
 } // namespace
 
-std::optional<std::vector<std::size_t>> trace(const Graph& graph, std::size_t a, std::size_t b,
-                                              std::size_t limit) {
+namespace {
+
+// What the walks of one search remember about busy vertices (more than
+// kCachedDegree edges; the hub of a star is passed once per spoke): the angles
+// of their edges, and the step taken from each way in. A step depends only on
+// where the walk comes from and where it is, so remembering it changes no
+// result.
+struct WalkMemo {
+    std::unordered_map<std::size_t, std::vector<double>> edge_angles;
+    std::unordered_map<EdgeKey, std::size_t, EdgeKeyHash> next;
+};
+
+// The vertex after `cur` when coming from `prev`: the sharpest left turn.
+// kNone when there is none or a neighbour is not a vertex.
+std::size_t step(const Graph& graph, std::size_t prev, std::size_t cur, WalkMemo& memo) {
+    const std::size_t count = graph.positions.size();
+    const auto& nb = graph.neighbors[cur];
+    const bool busy = nb.size() > kCachedDegree;
+    if (busy) {
+        const auto known = memo.next.find(EdgeKey{prev, cur});
+        if (known != memo.next.end()) return known->second;
+    }
+
+    const Vec2 here = graph.positions[cur];
+    const double back = (graph.positions[prev] - here).angle();
+    std::size_t next = kNone;
+    for (const std::size_t w : nb) {
+        if (w >= count && !(w == prev && nb.size() > 1)) return kNone;
+    }
+    const std::vector<double>* cached = nullptr;
+    if (busy) {
+        auto [it, added] = memo.edge_angles.try_emplace(cur);
+        if (added) {
+            it->second.reserve(nb.size());
+            for (const std::size_t w : nb) {
+                it->second.push_back(w < count ? (graph.positions[w] - here).angle() : 0.0);
+            }
+        }
+        cached = &it->second;
+    }
+    double best_turn = 0.0;
+    for (std::size_t k = 0; k < nb.size(); ++k) {
+        const std::size_t w = nb[k];
+        if (w == prev && nb.size() > 1) continue;
+        const double angle = cached ? (*cached)[k] : (graph.positions[w] - here).angle();
+        // Measured clockwise from the way back: the smallest turn is the
+        // sharpest left turn, which keeps the face on the left. Both angles lie
+        // in [0, 2π), so the angle rule reduces to one shift up.
+        double turn = back - angle;
+        if (turn < 0.0) {
+            turn += kTau;
+            if (turn >= kTau) turn = 0.0;
+        }
+        if (turn < 1e-12) turn = kTau;
+        if (next == kNone || turn < best_turn) next = w, best_turn = turn;
+    }
+    if (busy) memo.next.emplace(EdgeKey{prev, cur}, next);
+    return next;
+}
+
+std::optional<std::vector<std::size_t>> walk(const Graph& graph, std::size_t a, std::size_t b,
+                                             std::size_t limit, WalkMemo& memo) {
     const std::size_t count = graph.positions.size();
     if (graph.neighbors.size() < count) return std::nullopt;
 
@@ -92,24 +155,9 @@ std::optional<std::vector<std::size_t>> trace(const Graph& graph, std::size_t a,
     for (;;) {
         path.push_back(cur);
         if (cur >= count || prev >= count) return std::nullopt;
-        const Vec2 here = graph.positions[cur];
-        const double back = (graph.positions[prev] - here).angle();
         ++steps;
-
-        const auto& nb = graph.neighbors[cur];
-        std::size_t next = kNone;
-        double best_turn = 0.0;
-        for (const std::size_t w : nb) {
-            if (w == prev && nb.size() > 1) continue;
-            if (w >= count) return std::nullopt;
-            // Measured clockwise from the way back: the smallest turn is the
-            // sharpest left turn, which keeps the face on the left.
-            double turn = norm_angle(back - (graph.positions[w] - here).angle());
-            if (turn < 1e-12) turn = kTau;
-            if (next == kNone || turn < best_turn) next = w, best_turn = turn;
-        }
+        const std::size_t next = step(graph, prev, cur, memo);
         if (next == kNone) return std::nullopt;
-
         if (cur == a && next == b) {
             path.pop_back();
             return path;
@@ -119,6 +167,14 @@ std::optional<std::vector<std::size_t>> trace(const Graph& graph, std::size_t a,
         prev = cur;
         cur = next;
     }
+}
+
+} // namespace
+
+std::optional<std::vector<std::size_t>> trace(const Graph& graph, std::size_t a, std::size_t b,
+                                              std::size_t limit) {
+    WalkMemo memo;
+    return walk(graph, a, b, limit, memo);
 }
 
 std::optional<std::vector<std::size_t>> outer_face(const Graph& graph, Vec2 p) {
@@ -146,15 +202,18 @@ std::optional<std::vector<std::size_t>> outer_face(const Graph& graph, Vec2 p) {
 
     const std::size_t limit = std::max<std::size_t>(saturating_add(count, count), 16);
     const std::size_t tries = std::min(hits.size(), kMaxHits);
+    // Several hits often lie on one face; the walks share what they learn.
+    WalkMemo memo;
     for (std::size_t k = 0; k < tries; ++k) {
         const Hit& h = hits[k];
         // Walk the hit edge in the direction that has p on its left.
         const bool p_left = (pos[h.j] - pos[h.i]).cross(p - pos[h.i]) > 0.0;
-        auto walk = p_left ? trace(graph, h.i, h.j, limit) : trace(graph, h.j, h.i, limit);
-        if (!walk || walk->size() <= 2) continue;
-        const auto loop = points(graph, *walk);
+        auto face =
+            p_left ? walk(graph, h.i, h.j, limit, memo) : walk(graph, h.j, h.i, limit, memo);
+        if (!face || face->size() <= 2) continue;
+        const auto loop = points(graph, *face);
         if (!loop || !(shoelace(*loop) > 0.0) || !inside(*loop, p)) continue;
-        return walk;
+        return face;
     }
     return std::nullopt;
 }
