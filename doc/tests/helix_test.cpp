@@ -212,6 +212,18 @@ TEST(Helix, Spline3OfFiveHundredTurns) {
     }
 }
 
+TEST(Helix, Spline3OfDegenerateHelicesStaysWhole) {
+    // Radii both zero put every plan point on the axis; an uncleaned helix may
+    // hold NaN. Neither has a proper curve, but each control point still gets
+    // a height.
+    Helix nan = make(10, 10, 5, 1);
+    nan.startAngle = kNaN;
+    for (const Helix& h : {make(0, 0, 5, 2), nan, make(kInf, 1, 1, 1)}) {
+        const auto [spline, heights] = h.spline3();
+        EXPECT_EQ(heights.size(), spline.control.size());
+    }
+}
+
 TEST(Helix, Spline3IsTheSameFromManyThreads) {
     const Helix a = make(10, 10, 5, 40), b = make(3, 1, -2, 7, false);
     const auto want_a = a.spline3(), want_b = b.spline3();
