@@ -212,7 +212,12 @@ std::vector<std::pair<double, double>> Spline::length_intervals(const std::vecto
 }
 
 double Spline::panel_length(double a, double b) const {
-    const auto speed = [this](double t) { return derivative(t).len(); };
+    // The speed of an invalid spline is 0 everywhere.
+    return is_valid() ? panel_length_valid(a, b) : 0.0;
+}
+
+double Spline::panel_length_valid(double a, double b) const {
+    const auto speed = [this](double t) { return derivative_valid(t).len(); };
     return nurbs::adaptive_gauss(speed, a, b, 10, nurbs::gauss(speed, a, b));
 }
 
@@ -222,7 +227,7 @@ double Spline::length_between(double a, double b) const {
     const double t0 = clamp_param(std::min(a, b), l, h);
     const double t1 = clamp_param(std::max(a, b), l, h);
     double sum = 0.0;
-    for (const auto& [pa, pb] : length_intervals(knots, t0, t1)) sum += panel_length(pa, pb);
+    for (const auto& [pa, pb] : length_intervals(knots, t0, t1)) sum += panel_length_valid(pa, pb);
     return std::isfinite(sum) ? sum : 0.0;
 }
 
@@ -238,14 +243,14 @@ double Spline::param_at_length(double t, double s) const {
     if (!forward) std::reverse(panels.begin(), panels.end());
     double acc = 0.0;
     for (const auto& [pa, pb] : panels) {
-        const double len = panel_length(pa, pb);
+        const double len = panel_length_valid(pa, pb);
         if (len > 0.0 && acc + len >= want) {
             const double remaining = want - acc;
             const double near = forward ? pa : pb;
             double g = near, far = forward ? pb : pa;
             for (int i = 0; i < 60; ++i) {
                 const double mid = (far + g) * 0.5;
-                const double part = panel_length(std::min(near, mid), std::max(near, mid));
+                const double part = panel_length_valid(std::min(near, mid), std::max(near, mid));
                 if (part < remaining)
                     g = mid;
                 else

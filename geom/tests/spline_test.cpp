@@ -443,7 +443,7 @@ TEST(SplineJson, FittedRationalSplineTextAndValue) {
     s.fit_opts.tolerance = 0.001;
     std::string out;
     append_json(out, s);
-    EXPECT_EQ(out, R"({"type":"spline","degree":2,"knots":[0.0,0.0,0.0,0.1,1e20,1e20,1e20],)"
+    EXPECT_EQ(out, R"({"type":"spline","degree":2,"knots":[0.0,0.0,0.0,0.1,1e+20,1e+20,1e+20],)"
                    R"("control":[{"x":0.0,"y":0.0},{"x":1.0,"y":-2.0},{"x":3.0,"y":0.0},)"
                    R"({"x":4.0,"y":null}],"weights":[1.0,0.5,2.0],)"
                    R"("fit":[{"x":0.0,"y":0.0},{"x":4.0,"y":0.0}],"closed":true,)"

@@ -48,8 +48,9 @@ struct Spline {
                                    const std::vector<HPoint>& points, bool rational);
     std::vector<HPoint> homogeneous() const;
 
-    // Editing. Each returns nothing for an invalid spline or when the edit
-    // cannot be made; two knots coincide when they differ by less than 1e-12.
+    // Editing. Those with an optional result return nothing for an invalid
+    // spline or when the edit cannot be made; two knots coincide when they
+    // differ by less than 1e-12.
 
     // Boehm insertion of one knot at t (clamped to the domain); the curve is
     // unchanged and gains one control point. No result for a non-finite t or
@@ -70,8 +71,8 @@ struct Spline {
     // fit tangents swapped and negated. An invalid spline comes back unchanged.
     Spline reversed() const;
     // Maps control and fit points by m, and fit tangents by its linear part
-    // (renormalised; dropped when they collapse). An invalid spline is left as
-    // it is.
+    // (renormalised; dropped when they collapse). Invalid splines are mapped
+    // too: they are drawn from their control points and must move with the rest.
     void transform(const Mat3& m);
 
     // Arc length between two parameters (in either order, clamped to the
@@ -111,6 +112,14 @@ struct Spline {
 
     // Numeric equality of every field (NaN never equal, 0 == -0).
     friend bool operator==(const Spline&, const Spline&) = default;
+
+  private:
+    // The same without the validity test, for loops over a spline already
+    // found valid: the test reads every knot, and a loop that repeated it
+    // would grow with the square of the spline's size.
+    Vec2 eval_valid(double t) const;
+    Vec2 derivative_valid(double t) const;
+    double panel_length_valid(double a, double b) const;
 };
 
 namespace spline {
