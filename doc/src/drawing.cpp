@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "zendral_doc/dim_vars.hpp"
+
 namespace zendral_doc {
 
 using zendral_base::fail;
@@ -197,6 +199,14 @@ bool Drawing::is_visible(const Entity& e) const {
     if (!e.common.visible) return false;
     if (const Layer* l = layer(e.common.layer); l && (!l->on || l->frozen)) return false;
     return !is_hidden_object(e.handle);
+}
+
+nlohmann::json Drawing::dim_overrides() const {
+    return zendral_doc::dim_overrides(header, dim_styles);
+}
+
+void Drawing::sync_dim_vars() {
+    zendral_doc::sync_dim_vars(header, dim_styles);
 }
 
 } // namespace zendral_doc

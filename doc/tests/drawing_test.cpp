@@ -429,4 +429,21 @@ TEST(Foreign, DataStoreEntitiesAreTheHandlesOf320Groups) {
     EXPECT_TRUE(Foreign{}.data_store_entities().empty());
 }
 
+TEST(Drawing, DimensionVariablesFollowTheCurrentStyle) {
+    Drawing d = Drawing::new_metric();
+    d.header.set("DIMASZ", HVal::Real{d.dim_styles[1].arrowSize});
+    EXPECT_TRUE(d.dim_overrides().empty());
+
+    d.header.set("DIMASZ", HVal::Real{7.5});
+    const nlohmann::json overrides = d.dim_overrides();
+    ASSERT_TRUE(overrides.is_object());
+    EXPECT_EQ(overrides.size(), 1u);
+    EXPECT_EQ(overrides.value("arrowSize", 0.0), 7.5);
+
+    d.header.set("DIMSTYLE", HVal::Str{"Standard"});
+    d.sync_dim_vars();
+    EXPECT_EQ(d.header.f64("DIMASZ", 0.0), DimStyle{}.arrowSize);
+    EXPECT_EQ(d.header.get("DIMTXT"), nullptr); // only variables already there
+}
+
 } // namespace
