@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "zendral_geom/fit_options.hpp"
+#include "zendral_geom/nurbs.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_geom {
-
-// A control point in homogeneous form: (w·P, w).
-using HPoint = std::pair<Vec2, double>;
 
 struct Spline {
     std::size_t degree = 0;

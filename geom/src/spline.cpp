@@ -1,0 +1,341 @@
+#include "zendral_geom/spline.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/json_number.hpp"
+
+namespace zendral_geom {
+
+namespace {
+
+// Denominators smaller than this are not divided by.
+constexpr double kTiny = 1e-300;
+
+double weight_at(const Spline& s, std::size_t i) {
+    return i < s.weights.size() ? s.weights[i] : 1.0;
+}
+
+// Knot i, or `fallback` when the array has no such entry.
+double knot_or(const std::vector<double>& u, std::size_t i, double fallback) {
+    return i < u.size() ? u[i] : fallback;
+}
+
+// Reads a knot by a signed index: below 0 reads the first knot, past the end
+// reads 0.
+double knot_signed(const std::vector<double>& u, std::ptrdiff_t i) {
+    if (i < 0) i = 0;
+    return static_cast<std::size_t>(i) < u.size() ? u[static_cast<std::size_t>(i)] : 0.0;
+}
+
+double clamp_param(double t, double lo, double hi) {
+    if (t < lo) t = lo;
+    if (t > hi) t = hi;
+    return t;
+}
+
+// The knot span holding t (already clamped) on a valid spline. Bounded so that
+// no knot vector, however odd, can keep it looping.
+std::size_t find_span(const Spline& s, double t) {
+    const std::size_t n = s.control.size();
+    if (t >= s.hi()) return n - 1;
+    std::size_t low = s.degree, high = n, mid = (low + high) / 2;
+    for (int step = 0; step < 200; ++step) {
+        const double a = knot_or(s.knots, mid, 0.0);
+        const double b = knot_or(s.knots, mid + 1, 1.0);
+        if (t < a)
+            high = mid;
+        else if (t >= b)
+            low = mid;
+        else
+            return mid;
+        mid = (low + high) / 2;
+    }
+    return (low + high) / 2;
+}
+
+} // namespace
+
+bool Spline::is_valid() const {
+    const std::size_t n = control.size();
+    if (degree == 0 || degree >= n) return false;
+    if (knots.size() != n + degree + 1) return false;
+    // Written so that a NaN knot fails the comparison with a neighbour.
+    for (std::size_t i = 1; i < knots.size(); ++i)
+        if (!(knots[i] >= knots[i - 1])) return false;
+    return true;
+}
+
+double Spline::lo() const {
+    return knot_or(knots, degree, 0.0);
+}
+double Spline::hi() const {
+    return knot_or(knots, control.size(), 1.0);
+}
+
+namespace spline {
+
+std::vector<double> basis(std::size_t span, std::size_t degree, const std::vector<double>& knots,
+                          double t) {
+    const std::ptrdiff_t sp = static_cast<std::ptrdiff_t>(span);
+    std::vector<double> n(degree + 1, 0.0), left(degree + 1, 0.0), right(degree + 1, 0.0);
+    n[0] = 1.0;
+    for (std::size_t j = 1; j <= degree; ++j) {
+        const std::ptrdiff_t sj = static_cast<std::ptrdiff_t>(j);
+        left[j] = t - knot_signed(knots, sp + 1 - sj);
+        right[j] = knot_signed(knots, sp + sj) - t;
+        double saved = 0.0;
+        for (std::size_t r = 0; r < j; ++r) {
+            const double d = right[r + 1] + left[j - r];
+            const double temp = std::fabs(d) > kTiny ? n[r] / d : 0.0;
+            n[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        n[j] = saved;
+    }
+    return n;
+}
+
+} // namespace spline
+
+Vec2 Spline::eval(double t) const {
+    if (!is_valid()) return control.empty() ? Vec2{} : control.front();
+    // A NaN parameter passes the clamp and yields a NaN point.
+    t = clamp_param(t, lo(), hi());
+    const std::size_t n = control.size(), p = degree;
+    const std::size_t span = find_span(*this, t);
+    const std::vector<double> b = spline::basis(span, p, knots, t);
+    Vec2 a;
+    double w = 0.0;
+    for (std::size_t i = 0; i <= p; ++i) {
+        const std::size_t c = span - p + i;
+        if (c >= n) continue;
+        const double wc = weight_at(*this, c);
+        w += b[i] * wc;
+        a += control[c] * (b[i] * wc);
+    }
+    return std::fabs(w) > kTiny ? a / w : a;
+}
+
+Vec2 Spline::derivative(double t) const {
+    if (!is_valid()) return {};
+    const double l = lo();
+    if (!std::isfinite(t)) t = l;
+    t = clamp_param(t, l, hi());
+    const std::size_t n = control.size(), p = degree;
+    const std::size_t span = find_span(*this, t);
+    const std::vector<double> b = spline::basis(span, p, knots, t);
+    const std::vector<double> m = spline::basis(span, p - 1, knots, t);
+    Vec2 a, da;
+    double w = 0.0, dw = 0.0;
+    for (std::size_t i = 0; i <= p; ++i) {
+        const std::size_t c = span - p + i;
+        if (c >= n) continue;
+        const double wc = weight_at(*this, c);
+        double first = 0.0, second = 0.0;
+        if (i > 0) {
+            const double den = knot_or(knots, span + i, 0.0) - knots[c];
+            if (std::fabs(den) > kTiny) first = m[i - 1] / den;
+        }
+        if (i < p) {
+            const double den = knot_or(knots, span + i + 1, 0.0) - knot_or(knots, c + 1, 0.0);
+            if (std::fabs(den) > kTiny) second = m[i] / den;
+        }
+        const double dn = static_cast<double>(p) * (first - second);
+        a += control[c] * (b[i] * wc);
+        w += b[i] * wc;
+        da += control[c] * (dn * wc);
+        dw += dn * wc;
+    }
+    if (std::fabs(w) < kTiny) return {};
+    const Vec2 d = (da - (a / w) * dw) / w;
+    return d.is_finite() ? d : Vec2{};
+}
+
+Vec2 Spline::unit_tangent(double t) const {
+    const Vec2 u = derivative(t).unit();
+    if (!(u == Vec2{})) return u;
+    // The derivative vanishes here (a cusp or a collapsed control point): the
+    // chord between two close samples still shows the direction of travel.
+    const double l = lo(), h = hi();
+    const double step = (h - l) * 1e-6;
+    const Vec2 a = eval(std::fmin(t + step, h));
+    const Vec2 b = eval(std::fmax(t - step, l));
+    return (a - b).unit();
+}
+
+std::vector<Vec2> Spline::tessellate(double tolerance) const {
+    if (!is_valid()) return control;
+    double len = 0.0;
+    for (std::size_t i = 1; i < control.size(); ++i) len += control[i - 1].dist(control[i]);
+    const double tol = tolerance > 1e-9 ? tolerance : 1e-9; // also catches NaN
+    double k = std::sqrt(len / tol);
+    if (std::isnan(k)) k = 0.0;
+    k = std::clamp(2.0 * k, 8.0, 2000.0);
+    const std::size_t count =
+        std::min<std::size_t>(degree * static_cast<std::size_t>(std::floor(k)), 4000);
+    const double l = lo(), h = hi();
+    std::vector<Vec2> out;
+    out.reserve(count + 1);
+    for (std::size_t i = 0; i <= count; ++i)
+        out.push_back(eval(l + static_cast<double>(i) * (h - l) / static_cast<double>(count)));
+    return out;
+}
+
+Spline Spline::from_control(std::vector<Vec2> points, std::size_t degree) {
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(points.size());
+    const std::size_t cap = static_cast<std::size_t>(std::max<std::ptrdiff_t>(n - 1, 1));
+    const std::size_t p = degree == 0 ? 1 : std::min(degree, cap);
+    const std::ptrdiff_t inner = n - static_cast<std::ptrdiff_t>(p); // interior knots + 1
+    Spline s;
+    s.degree = p;
+    s.knots.assign(p + 1, 0.0);
+    for (std::ptrdiff_t j = 1; j < inner; ++j)
+        s.knots.push_back(static_cast<double>(j) / static_cast<double>(inner));
+    s.knots.insert(s.knots.end(), p + 1, 1.0);
+    s.control = std::move(points);
+    return s;
+}
+
+Spline Spline::from_line(std::size_t degree, Vec2 a, Vec2 b) {
+    const std::size_t d = std::clamp<std::size_t>(degree, 1, 25);
+    Spline s;
+    s.degree = d;
+    for (std::size_t i = 0; i <= d; ++i)
+        s.control.push_back(a + (b - a) * (static_cast<double>(i) / static_cast<double>(d)));
+    // The parameter is the distance from a, so lengths and parameters agree.
+    const double len = (b - a).len();
+    const double e = len > 1e-12 && std::isfinite(len) ? len : 1.0;
+    s.knots.assign(d + 1, 0.0);
+    s.knots.insert(s.knots.end(), d + 1, e);
+    return s;
+}
+
+std::optional<Spline> Spline::from_conic_arc(Vec2 centre, Vec2 u, Vec2 v, double start,
+                                             double sweep) {
+    if (!std::isfinite(start) || !std::isfinite(sweep) || !centre.is_finite() || !u.is_finite() ||
+        !v.is_finite())
+        return std::nullopt;
+    if (std::fabs(sweep) > 6.283185308179586 || std::fabs(sweep) < 1e-12) return std::nullopt;
+    if (std::fabs(u.x * v.y - u.y * v.x) < kTiny) return std::nullopt;
+
+    const double pieces = std::clamp(std::ceil(std::fabs(sweep) / (kPi / 2.0) - 1e-9), 1.0, 4.0);
+    const std::size_t m = static_cast<std::size_t>(pieces);
+    const double step = sweep / pieces;
+    const double half = step / 2.0;
+    const double wm = std::cos(half);
+    auto at = [&](double th) { return centre + u * std::cos(th) + v * std::sin(th); };
+
+    Spline s;
+    s.degree = 2;
+    s.control.push_back(at(start));
+    s.weights.push_back(1.0);
+    for (std::size_t i = 0; i < m; ++i) {
+        const double th = start + static_cast<double>(i) * step;
+        const Vec2 off = u * std::cos(th + half) + v * std::sin(th + half);
+        s.control.push_back(wm == 0.0 ? centre : centre + off / wm);
+        s.weights.push_back(wm);
+        s.control.push_back(at(th + step));
+        s.weights.push_back(1.0);
+    }
+    // Each piece is given its approximate length, so that for a circle the
+    // parameter is the arc length.
+    const double piece_len = std::max(0.5 * (u.len() + v.len()) * std::fabs(step), 1e-9);
+    std::vector<double> breaks;
+    for (std::size_t i = 0; i <= m; ++i) breaks.push_back(static_cast<double>(i) * piece_len);
+    s.knots = nurbs::bezier_knots(breaks, 2);
+    if (!s.is_valid()) return std::nullopt;
+    return s;
+}
+
+Spline Spline::from_homogeneous(std::size_t degree, std::vector<double> knots,
+                                const std::vector<HPoint>& points, bool rational) {
+    Spline s;
+    s.degree = degree;
+    s.knots = std::move(knots);
+    s.control.reserve(points.size());
+    for (const auto& [q, w] : points) {
+        s.control.push_back(std::fabs(w) > kTiny ? q / w : q);
+        if (rational) s.weights.push_back(w);
+    }
+    return s;
+}
+
+std::vector<HPoint> Spline::homogeneous() const {
+    std::vector<HPoint> out;
+    out.reserve(control.size());
+    for (std::size_t i = 0; i < control.size(); ++i) {
+        const double w = weight_at(*this, i);
+        out.emplace_back(control[i] * w, w);
+    }
+    return out;
+}
+
+namespace {
+
+void append_numbers(std::string& out, const std::vector<double>& values) {
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ',';
+        zendral_base::append_json_number(out, values[i]);
+    }
+    out += ']';
+}
+
+void append_points(std::string& out, const std::vector<Vec2>& points) {
+    out += '[';
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i) out += ',';
+        append_json(out, points[i]);
+    }
+    out += ']';
+}
+
+nlohmann::json numbers_value(const std::vector<double>& values) {
+    nlohmann::json a = nlohmann::json::array();
+    for (double v : values)
+        a.push_back(std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr));
+    return a;
+}
+
+nlohmann::json points_value(const std::vector<Vec2>& points) {
+    nlohmann::json a = nlohmann::json::array();
+    for (Vec2 p : points) a.push_back(to_json_value(p));
+    return a;
+}
+
+} // namespace
+
+void append_json(std::string& out, const Spline& s) {
+    out += "{\"type\":\"spline\",\"degree\":";
+    out += std::to_string(s.degree);
+    out += ",\"knots\":";
+    append_numbers(out, s.knots);
+    out += ",\"control\":";
+    append_points(out, s.control);
+    out += ",\"weights\":";
+    append_numbers(out, s.weights);
+    out += ",\"fit\":";
+    append_points(out, s.fit);
+    out += ",\"closed\":";
+    out += s.closed ? "true" : "false";
+    out += ",\"fit_opts\":";
+    append_json(out, s.fit_opts);
+    out += '}';
+}
+
+nlohmann::json to_json_value(const Spline& s) {
+    nlohmann::json j = nlohmann::json::object();
+    j["type"] = "spline";
+    j["degree"] = s.degree;
+    j["knots"] = numbers_value(s.knots);
+    j["control"] = points_value(s.control);
+    j["weights"] = numbers_value(s.weights);
+    j["fit"] = points_value(s.fit);
+    j["closed"] = s.closed;
+    j["fit_opts"] = to_json_value(s.fit_opts);
+    return j;
+}
+
+} // namespace zendral_geom
