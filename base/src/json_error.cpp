@@ -8,23 +8,32 @@
 
 namespace zendral_base::json_error {
 
+namespace {
+// Built by appending: gcc 12 warns falsely (-Wrestrict) on "literal" + string.
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view p : parts) out += p;
+    return out;
+}
+} // namespace
+
 std::string missing_field(std::string_view field) {
-    return "missing field `" + std::string(field) + "`";
+    return join({"missing field `", field, "`"});
 }
 
 std::string duplicate_field(std::string_view field) {
-    return "duplicate field `" + std::string(field) + "`";
+    return join({"duplicate field `", field, "`"});
 }
 
 std::string unknown_variant(std::string_view found,
                             std::initializer_list<std::string_view> expected) {
-    std::string out = "unknown variant `" + std::string(found) + "`, ";
+    std::string out = join({"unknown variant `", found, "`, "});
     if (expected.size() == 0) return out + "there are no variants";
     out += expected.size() <= 2 ? "expected " : "expected one of ";
     size_t i = 0;
     for (std::string_view e : expected) {
         if (i > 0) out += expected.size() == 2 ? " or " : ", ";
-        out += "`" + std::string(e) + "`";
+        out += join({"`", e, "`"});
         ++i;
     }
     return out;
@@ -54,15 +63,15 @@ std::string describe(const nlohmann::json& value) {
 }
 
 std::string invalid_type(const nlohmann::json& found, std::string_view expected) {
-    return "invalid type: " + describe(found) + ", expected " + std::string(expected);
+    return join({"invalid type: ", describe(found), ", expected ", expected});
 }
 
 std::string invalid_value(const nlohmann::json& found, std::string_view expected) {
-    return "invalid value: " + describe(found) + ", expected " + std::string(expected);
+    return join({"invalid value: ", describe(found), ", expected ", expected});
 }
 
 std::string invalid_length(size_t found, std::string_view expected) {
-    return "invalid length " + std::to_string(found) + ", expected " + std::string(expected);
+    return join({"invalid length ", std::to_string(found), ", expected ", expected});
 }
 
 } // namespace zendral_base::json_error

@@ -39,7 +39,14 @@ double clamp_param(double t, double lo, double hi) {
 // no knot vector, however odd, can keep it looping.
 std::size_t find_span(const Spline& s, double t) {
     const std::size_t n = s.control.size();
-    if (t >= s.hi()) return n - 1;
+    if (t >= s.hi()) {
+        // The last span that is not empty: when the end knot is repeated more
+        // than degree + 1 times (inserting a knot at the end does that), the
+        // last spans have no length and every basis value there is 0.
+        std::size_t span = n - 1;
+        while (span > s.degree && !(s.knots[span] < s.knots[span + 1])) --span;
+        return span;
+    }
     std::size_t low = s.degree, high = n, mid = (low + high) / 2;
     for (int step = 0; step < 200; ++step) {
         const double a = knot_or(s.knots, mid, 0.0);
@@ -101,6 +108,10 @@ std::vector<double> basis(std::size_t span, std::size_t degree, const std::vecto
 
 Vec2 Spline::eval(double t) const {
     if (!is_valid()) return control.empty() ? Vec2{} : control.front();
+    return eval_valid(t);
+}
+
+Vec2 Spline::eval_valid(double t) const {
     // A NaN parameter passes the clamp and yields a NaN point.
     t = clamp_param(t, lo(), hi());
     const std::size_t n = control.size(), p = degree;
@@ -120,6 +131,10 @@ Vec2 Spline::eval(double t) const {
 
 Vec2 Spline::derivative(double t) const {
     if (!is_valid()) return {};
+    return derivative_valid(t);
+}
+
+Vec2 Spline::derivative_valid(double t) const {
     const double l = lo();
     if (!std::isfinite(t)) t = l;
     t = clamp_param(t, l, hi());
@@ -179,7 +194,8 @@ std::vector<Vec2> Spline::tessellate(double tolerance) const {
     std::vector<Vec2> out;
     out.reserve(count + 1);
     for (std::size_t i = 0; i <= count; ++i)
-        out.push_back(eval(l + static_cast<double>(i) * (h - l) / static_cast<double>(count)));
+        out.push_back(
+            eval_valid(l + static_cast<double>(i) * (h - l) / static_cast<double>(count)));
     return out;
 }
 

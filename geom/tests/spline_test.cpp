@@ -152,6 +152,17 @@ TEST(SplineEval, EndOfAClampedSplineIsItsLastControlPoint) {
     EXPECT_EQ(s.eval(s.lo()), (Vec2{0, 0}));
 }
 
+TEST(SplineEval, EndKnotRepeatedBeyondTheDegree) {
+    // The end knot five times on a cubic: the last span is empty, and the end
+    // of the curve is read from the span before it.
+    const Spline s = make(3, {0, 0, 0, 0, 1, 1, 1, 1, 1}, {{0, 0}, {1, 3}, {3, 3}, {4, 0}, {4, 0}});
+    ASSERT_TRUE(s.is_valid());
+    EXPECT_EQ(s.eval(1.0), (Vec2{4, 0}));
+    EXPECT_EQ(s.eval(kInf), (Vec2{4, 0}));
+    expect_near(s.derivative(1.0), {3, -9}, 1e-14);
+    EXPECT_EQ(s.tessellate(1.0).back(), (Vec2{4, 0}));
+}
+
 TEST(SplineEval, MissingWeightsCountAsOne) {
     const std::vector<Vec2> pts = {{0, 0}, {1, 2}, {3, 2}, {4, 0}};
     const std::vector<double> knots = {0, 0, 0, 0.5, 1, 1, 1};
@@ -432,7 +443,7 @@ TEST(SplineJson, FittedRationalSplineTextAndValue) {
     s.fit_opts.tolerance = 0.001;
     std::string out;
     append_json(out, s);
-    EXPECT_EQ(out, R"({"type":"spline","degree":2,"knots":[0.0,0.0,0.0,0.1,1e20,1e20,1e20],)"
+    EXPECT_EQ(out, R"({"type":"spline","degree":2,"knots":[0.0,0.0,0.0,0.1,1e+20,1e+20,1e+20],)"
                    R"("control":[{"x":0.0,"y":0.0},{"x":1.0,"y":-2.0},{"x":3.0,"y":0.0},)"
                    R"({"x":4.0,"y":null}],"weights":[1.0,0.5,2.0],)"
                    R"("fit":[{"x":0.0,"y":0.0},{"x":4.0,"y":0.0}],"closed":true,)"

@@ -18,16 +18,18 @@ using HPoint = std::pair<Vec2, double>;
 
 namespace zendral_geom::nurbs {
 
-// The five-point Gauss–Legendre rule over [a, b].
+// The five-point Gauss–Legendre rule over [a, b]. The terms are added in a
+// fixed order (inner pair around the centre first, then the outer pair) so
+// that lengths come out the same to the last bit on every platform.
 template <class F>
 double gauss(F&& f, double a, double b) {
-    static constexpr double kX[5] = {0.0, -0.5384693101056831, 0.5384693101056831,
-                                     -0.9061798459386640, 0.9061798459386640};
-    static constexpr double kW[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
+    static constexpr double kX[5] = {-0.5384693101056831, 0.0, 0.5384693101056831,
+                                     -0.906179845938664, 0.906179845938664};
+    static constexpr double kW[5] = {0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
                                      0.2369268850561891, 0.2369268850561891};
-    const double h = 0.5 * (b - a), m = 0.5 * (a + b);
+    const double h = 0.5 * (b - a), c = (a + b) * 0.5;
     double sum = 0.0;
-    for (int i = 0; i < 5; ++i) sum += kW[i] * f(m + h * kX[i]);
+    for (int i = 0; i < 5; ++i) sum += f(c + kX[i] * h) * kW[i];
     return sum * h;
 }
 

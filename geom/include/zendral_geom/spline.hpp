@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zendral_geom/fit_options.hpp"
+#include "zendral_geom/mat.hpp"
 #include "zendral_geom/nurbs.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -47,6 +48,61 @@ struct Spline {
                                    const std::vector<HPoint>& points, bool rational);
     std::vector<HPoint> homogeneous() const;
 
+    // Editing. Those with an optional result return nothing for an invalid
+    // spline or when the edit cannot be made; two knots coincide when they
+    // differ by less than 1e-12.
+
+    // Boehm insertion of one knot at t (clamped to the domain); the curve is
+    // unchanged and gains one control point. No result for a non-finite t or
+    // from 50000 control points on.
+    std::optional<Spline> insert_knot(double t) const;
+    // Cuts at t by raising its multiplicity to the degree. The halves share the
+    // control point at t; they are not checked for validity.
+    std::optional<std::pair<Spline, Spline>> split_raw(double t) const;
+    // As split_raw, for t strictly inside the domain by more than 1e-12, with
+    // both halves valid.
+    std::optional<std::pair<Spline, Spline>> split_at(double t) const;
+    // The piece from a to b; an exact copy when neither end needs a cut.
+    std::optional<Spline> sub_between(double a, double b) const;
+    // The same curve on a knot vector whose first and last degree + 1 knots
+    // coincide.
+    std::optional<Spline> clamped() const;
+    // The same curve run backwards over the same domain; fit data reversed,
+    // fit tangents swapped and negated. An invalid spline comes back unchanged.
+    Spline reversed() const;
+    // Maps control and fit points by m, and fit tangents by its linear part
+    // (renormalised; dropped when they collapse). Invalid splines are mapped
+    // too: they are drawn from their control points and must move with the rest.
+    void transform(const Mat3& m);
+
+    // Arc length between two parameters (in either order, clamped to the
+    // domain); 0 for an invalid spline, a non-finite parameter or total.
+    double length_between(double a, double b) const;
+    // The parameter reached after travelling |s| from t, forwards for s > 0;
+    // stops at the ends of the domain.
+    double param_at_length(double t, double s) const;
+    // The quadrature panels between a and b: four per knot span.
+    static std::vector<std::pair<double, double>> length_intervals(const std::vector<double>& knots,
+                                                                   double a, double b);
+    // The length of one panel by adaptive Gauss–Legendre quadrature.
+    double panel_length(double a, double b) const;
+
+    // Degree elevation, joining and extension: Bézier decomposition.
+
+    // The same curve at a higher degree (at most 25), as a clamped chain of
+    // Bézier pieces; the target equal to the degree gives clamped().
+    std::optional<Spline> elevated(std::size_t target) const;
+    // The homogeneous points of each Bézier piece of a clamped spline whose
+    // interior knots already have multiplicity equal to the degree.
+    std::optional<std::vector<std::vector<HPoint>>> bezier_pieces() const;
+    // `first` followed by `second` at a common degree; the joint control point
+    // is the midpoint of the two ends, the second's parameter speed follows the
+    // first's.
+    static std::optional<Spline> joined(const Spline& first, const Spline& second);
+    // Extended by a straight piece `distance` long along the tangent at the
+    // end (at_end) or at the start. Not for closed splines.
+    std::optional<Spline> extended(bool at_end, double distance) const;
+
     // Fitting (spline_fit module): through the points, or within the options'
     // tolerance of them; never fails, but may return an invalid spline for
     // fewer than two distinct points.
@@ -56,6 +112,14 @@ struct Spline {
 
     // Numeric equality of every field (NaN never equal, 0 == -0).
     friend bool operator==(const Spline&, const Spline&) = default;
+
+  private:
+    // The same without the validity test, for loops over a spline already
+    // found valid: the test reads every knot, and a loop that repeated it
+    // would grow with the square of the spline's size.
+    Vec2 eval_valid(double t) const;
+    Vec2 derivative_valid(double t) const;
+    double panel_length_valid(double a, double b) const;
 };
 
 namespace spline {
