@@ -165,9 +165,11 @@ bool non_finite(double v) {
     return ((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF) == 0x7FF;
 }
 
+namespace finite {
+
 // Tests every float the walk hands it and stops the walk at the first
-// non-finite one; everything else passes untested.
-class FiniteCheck {
+// non-finite one; texts, integers, booleans, handles and nulls pass untested.
+class Check {
   public:
     bool stopped() const { return failed_; }
     bool passed() const { return !failed_; }
@@ -226,6 +228,8 @@ class FiniteCheck {
     bool failed_ = false;
 };
 
+} // namespace finite
+
 template <class T>
 void write_text(std::string& out, const T& v) {
     TextWriter w(out);
@@ -241,7 +245,7 @@ json build_value(const T& v) {
 
 template <class T>
 bool check(const T& v) {
-    FiniteCheck c;
+    finite::Check c;
     json_walk::put(c, v);
     return c.passed();
 }
