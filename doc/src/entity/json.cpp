@@ -134,9 +134,11 @@ class ValueBuilder {
     json take() { return std::move(root_); }
 
   private:
+    // The key texts are fixed names or the keys of a stored JSON object; both
+    // outlive the walk, so a view is enough until the member is placed.
     struct Frame {
         json value;
-        std::string key;
+        std::string_view key;
     };
 
     void put(json v) {
@@ -146,7 +148,7 @@ class ValueBuilder {
         }
         Frame& top = stack_.back();
         if (top.value.is_object())
-            top.value[top.key] = std::move(v);
+            top.value.emplace(top.key, std::move(v));
         else
             top.value.push_back(std::move(v));
     }
