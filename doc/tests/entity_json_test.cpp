@@ -61,13 +61,6 @@ MText plain_mtext(Vec3 at, double height, double width, std::string contents) {
     return MText{at, height, width, 1, 0.0, "Standard", std::move(contents), 1.0, false, {}};
 }
 
-// A dimension with every member at its zero value; the kind has to be named
-// since the kind's variant does not default-construct.
-Dimension dimension(DimKind kind = DimKind{DimKind::Aligned{}}) {
-    return Dimension{kind, {},  {},  {},    {},           {}, {}, "",
-                     "",   0.0, 0.0, false, std::nullopt, {}, {}, {}};
-}
-
 // ---------------------------------------------------------------------------
 // One fixture per kind, every optional part present, with its text form.
 
@@ -101,7 +94,7 @@ EntityKind insert_fixture() {
 }
 
 EntityKind dimension_fixture() {
-    Dimension d = dimension();
+    Dimension d;
     d.kind = DimKind{DimKind::Linear{kHalfPi}};
     d.defpt = {0, 5, 0};
     d.textMid = {1, 6, 0};
@@ -381,6 +374,28 @@ TEST(EntityJson, SharedPayloadsDifferOnlyInTheTag) {
               trace.substr(std::string(R"({"type":"trace",)").size()));
 }
 
+// Records of the symbol tables that a kind or the common properties hold keep
+// the form their own library writes.
+TEST(EntityJson, EmbeddedTableRecordsKeepTheirOwnForm) {
+    const EntityKind table = table_fixture();
+    const Table& t = *table.get<Table>();
+    std::string brk, link;
+    append_json(brk, *t.breaks);
+    append_json(link, *t.dataLink);
+    const std::string text = text_of(table);
+    EXPECT_NE(text.find("\"breaks\":" + brk + ",\"dataLink\":" + link + "}"), std::string::npos)
+        << text;
+    EXPECT_EQ(to_json_value(*t.breaks), to_json_value(table)["breaks"]);
+    EXPECT_EQ(to_json_value(*t.dataLink), to_json_value(table)["dataLink"]);
+
+    Common c;
+    c.annoScales = {AnnoScale{"1:50", 1.0, 50.0}, AnnoScale{"2:1", 2.0, 1.0}};
+    std::string scales;
+    append_json(scales, c.annoScales);
+    EXPECT_TRUE(text_of(c).ends_with(",\"annoScales\":" + scales + "}")) << text_of(c);
+    EXPECT_EQ(to_json_value(c.annoScales[1]), to_json_value(c)["annoScales"][1]);
+}
+
 // ---------------------------------------------------------------------------
 // Omission rules.
 
@@ -470,7 +485,7 @@ TEST(EntityJsonOmission, AttributePartsAppearOnlyWhenSet) {
 }
 
 TEST(EntityJsonOmission, DimensionWithoutExtrasEndsWithBlock) {
-    Dimension d = dimension();
+    Dimension d;
     d.kind = DimKind{DimKind::Aligned{}};
     const std::string t = text_of(EntityKind{d});
     const Keys thirteen{"type",        "kind",         "defpt",       "textMid", "p13",
@@ -487,7 +502,7 @@ TEST(EntityJsonOmission, DimensionWithoutExtrasEndsWithBlock) {
     d.marks.oblique = 0.25;
     EXPECT_TRUE(text_of(EntityKind{d}).ends_with(R"("block":null,"marks":{"oblique":0.25}})"));
 
-    Dimension one_break = dimension();
+    Dimension one_break;
     one_break.marks.breaks = {DimBreak{{1, 2, 0}, 0.5, false}};
     EXPECT_TRUE(
         text_of(EntityKind{one_break})
@@ -495,7 +510,7 @@ TEST(EntityJsonOmission, DimensionWithoutExtrasEndsWithBlock) {
                 R"("marks":{"breaks":[{"at":{"x":1.0,"y":2.0,"z":0.0},"size":0.5,"auto":false}]}})"));
 
     // An empty object of overrides is left out like an absent one.
-    Dimension empty_overrides = dimension();
+    Dimension empty_overrides;
     empty_overrides.overrides = zendral_base::JsonBox(json::object());
     EXPECT_EQ(text_keys(text_of(EntityKind{empty_overrides})).size(), thirteen.size());
 }
@@ -516,7 +531,7 @@ TEST(EntityJsonOmission, DimensionKindsAndSnaps) {
         {DimKind{DimKind::ArcLength{}}, R"("arcLength")"},
     };
     for (const auto& c : kinds) {
-        Dimension d = dimension();
+        Dimension d;
         d.kind = c.kind;
         const std::string t = text_of(EntityKind{d});
         EXPECT_EQ(t.rfind(std::string(R"({"type":"dimension","kind":)") + c.text + ",", 0), 0u)
@@ -530,7 +545,7 @@ TEST(EntityJsonOmission, DimensionKindsAndSnaps) {
         {AssocSnap{AssocSnap::Center{}}, R"("center")"},
     };
     for (const auto& [snap, expected] : snaps) {
-        Dimension d = dimension();
+        Dimension d;
         d.assoc = {DimAssoc{"textMid", Handle{255}, snap}};
         const std::string t = text_of(EntityKind{d});
         EXPECT_NE(t.find(std::string(R"("assoc":[{"point":"textMid","handle":255,"snap":)") +
@@ -541,7 +556,7 @@ TEST(EntityJsonOmission, DimensionKindsAndSnaps) {
 }
 
 TEST(EntityJsonOmission, InspectionWithEmptyTextsIsWritten) {
-    Dimension d = dimension();
+    Dimension d;
     d.marks.inspect = Inspection{2, "", ""};
     EXPECT_TRUE(text_of(EntityKind{d})
                     .ends_with(R"("marks":{"inspect":{"shape":2,"label":"","rate":""}}})"));
@@ -733,8 +748,7 @@ TEST(ValueJson, ReadsLineweights) {
         const char* error;
     };
     const Bad bad[] = {
-        {R"("mm100")",
-         R"(invalid type: string "mm100", expected newtype variant Lineweight::Mm100)"},
+        {R"("mm100")", "invalid type: unit variant, expected newtype variant"},
         {R"("ByLayer")",
          "unknown variant `ByLayer`, expected one of `byLayer`, `byBlock`, `default`, `mm100`"},
         {R"({"thin":1})",
@@ -743,12 +757,13 @@ TEST(ValueJson, ReadsLineweights) {
         {R"({"mm100":-1})", "invalid value: integer `-1`, expected u16"},
         {R"({"mm100":2.5})", "invalid type: floating point `2.5`, expected u16"},
         {R"({"mm100":"25"})", R"(invalid type: string "25", expected u16)"},
-        {R"({"default":1})", "invalid type: integer `1`, expected unit variant"},
+        {R"({"default":1})",
+         "invalid type: integer `1`, expected unit variant Lineweight::default"},
         {R"({"mm100":25,"byLayer":null})", "invalid value: map, expected map with a single key"},
         {R"({})", "invalid value: map, expected map with a single key"},
-        {"25", "invalid type: integer `25`, expected string or map"},
-        {"null", "invalid type: null, expected string or map"},
-        {R"(["mm100",25])", "invalid type: sequence, expected string or map"},
+        {"25", "invalid type: integer `25`, expected enum Lineweight"},
+        {"null", "invalid type: null, expected enum Lineweight"},
+        {R"(["mm100",25])", "invalid type: sequence, expected enum Lineweight"},
     };
     for (const auto& c : bad) {
         auto w = lineweight_from_json(json::parse(c.text));
@@ -799,7 +814,7 @@ TEST(EntityJsonNumbers, NaNRadius) {
 }
 
 TEST(EntityJsonNumbers, NonFiniteEverywhereBecomesNull) {
-    Dimension d = dimension();
+    Dimension d;
     d.p16 = {kNaN, 1, 2};
     d.overrides = zendral_base::JsonBox(json{{"scale", kInf}, {"list", {1.5, -kInf}}});
     const std::string t = text_of(EntityKind{d});
@@ -1041,7 +1056,7 @@ TEST(FiniteCheck, TextsIntegersAndHandlesAreNotNumbers) {
     // Texts that read like non-finite numbers are only texts.
     Unknown u{"NaN", {{40, "inf"}, {40, "nan"}}};
     EXPECT_TRUE(is_finite(EntityKind{u}));
-    Dimension d = dimension();
+    Dimension d;
     d.overrides = zendral_base::JsonBox(json{{"name", "NaN"}, {"count", -4}, {"big", UINT64_MAX}});
     d.assoc = {DimAssoc{"p13", Handle{UINT64_MAX}, AssocSnap{AssocSnap::Vertex{UINT64_MAX}}}};
     EXPECT_TRUE(is_finite(EntityKind{d}));

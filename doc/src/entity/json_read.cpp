@@ -69,8 +69,9 @@ Result<Lineweight> lineweight_from_json(const json& value) {
     if (value.is_string()) {
         const std::string& name = value.get_ref<const std::string&>();
         if (auto w = unit_lineweight(name)) return *w;
+        // The one variant that carries a number cannot be named alone.
         if (name == "mm100")
-            return fail(je::invalid_type(value, "newtype variant Lineweight::Mm100"));
+            return fail(std::string("invalid type: unit variant, expected newtype variant"));
         return fail(unknown_lineweight(name));
     }
     if (value.is_object()) {
@@ -84,12 +85,12 @@ Result<Lineweight> lineweight_from_json(const json& value) {
         }
         if (auto w = unit_lineweight(name)) {
             if (!member.value().is_null())
-                return fail(je::invalid_type(member.value(), "unit variant"));
+                return fail(je::invalid_type(member.value(), "unit variant Lineweight::" + name));
             return *w;
         }
         return fail(unknown_lineweight(name));
     }
-    return fail(je::invalid_type(value, "string or map"));
+    return fail(je::invalid_type(value, "enum Lineweight"));
 }
 
 } // namespace zendral_doc
