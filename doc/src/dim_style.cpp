@@ -185,7 +185,21 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
+// The value with bytes that are not UTF-8 turned into U+FFFD, for quoting in
+// an error message.
+json quotable(const std::string& text) {
+    std::string out;
+    for (size_t pos = 0; pos < text.size();)
+        zendral_base::utf8::append(out, zendral_base::utf8::decode(text, pos));
+    return out;
+}
+
 Result<void> read_field(DimStyle& s, const Field& f, const json& v) {
+    // A text in any other field is an error that quotes it; keep the quote
+    // printable whatever bytes the text holds.
+    if (v.is_string() && !std::holds_alternative<std::string DimStyle::*>(f.member) &&
+        !zendral_base::utf8::is_valid(v.get_ref<const std::string&>()))
+        return read_field(s, f, quotable(v.get_ref<const std::string&>()));
     return std::visit(Overloaded{
                           [&](std::string DimStyle::*m) -> Result<void> {
                               auto r = read_string(v);
@@ -439,6 +453,9 @@ std::vector<std::string> DimStyle::apply_fields(const nlohmann::json& fields) {
         json& slot = mirror[std::string(*field_key)];
 
         json value = convert(slot, field.key, it.value());
+        // A non-finite float (possible only in a value built in memory) is what
+        // the JSON writer would write as null, which no field reads.
+        if (value.is_number_float() && !std::isfinite(value.get<double>())) value = nullptr;
         if (value.is_number()) {
             adjust(field, value);
             if (!in_range(field.key, value.get<double>())) {

@@ -243,6 +243,25 @@ TEST(DimStyleRecord, ReadingFailsWholeOnAValueOfTheWrongKind) {
     }
 }
 
+TEST(DimStyleRecord, TextsThatAreNotUtf8AreQuotedPrintably) {
+    json bad = json::object();
+    bad["scale"] = "2\xFF";
+    auto r = dim_style_from_json(bad);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "invalid type: string \"2\xEF\xBF\xBD\", expected f64");
+
+    json colour = json::object();
+    colour["textColor"] = "\xFE";
+    EXPECT_FALSE(dim_style_from_json(colour).ok());
+
+    // Text fields keep whatever bytes they are given.
+    json name = json::object();
+    name["name"] = "x\xFF";
+    auto n = dim_style_from_json(name);
+    ASSERT_TRUE(n.ok());
+    EXPECT_EQ(n->name, "x\xFF");
+}
+
 TEST(DimStyleRecord, NonFiniteFloatIsWrittenNullAndNotReadBack) {
     DimStyle s;
     s.scale = std::numeric_limits<double>::quiet_NaN();
@@ -452,6 +471,42 @@ TEST(DimStyleApply, StyleWithANonFiniteFieldStillTakesThatField) {
     s.scale = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(s.apply_fields(parse(R"({"DIMSCALE":2})")).empty());
     EXPECT_EQ(s.scale, 2.0);
+}
+
+TEST(DimStyleApply, OddValuesNeverLeaveAnUnreadableStyle) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<json> odd = {
+        json(nullptr),
+        json::array(),
+        json::object(),
+        parse(R"({"kind":"index","value":300})"),
+        json(std::numeric_limits<double>::quiet_NaN()),
+        json(inf),
+        json(-inf),
+        json(1e300),
+        json(-1e300),
+        json(std::numeric_limits<std::int64_t>::min()),
+        json(std::numeric_limits<std::uint64_t>::max()),
+        json(std::int64_t{-1}),
+        json(""),
+        json("  "),
+        json("1e999"),
+        json("\xFF\xFE"),
+        json(true),
+    };
+    const json keys = to_json_value(DimStyle{});
+    for (auto key = keys.begin(); key != keys.end(); ++key) {
+        for (const json& value : odd) {
+            DimStyle s = DimStyle::iso25();
+            json map = json::object();
+            map[key.key()] = value;
+            (void)s.apply_fields(map);
+            auto back = dim_style_from_json(to_json_value(s));
+            ASSERT_TRUE(back.ok()) << key.key() << " " << value.dump() << ": " << back.error();
+            EXPECT_EQ(*back, s) << key.key() << " " << value.dump();
+            EXPECT_EQ(s.name, "ISO-25");
+        }
+    }
 }
 
 TEST(DimStyleOverrides, AppliesWhatItCanAndLeavesTheStyleAlone) {
