@@ -3,9 +3,13 @@
 // that a frame takes from its dimension style.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_doc/dim_style.hpp"
+#include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity/tolerance.hpp"
 #include "zendral_doc/gdt.hpp"
 #include "zendral_doc/header.hpp"
@@ -96,6 +100,10 @@ std::pair<double, double> Tolerance::text_size(const std::vector<DimStyle>& dim_
     if (!positive(height)) height = kDefaultHeight;
 
     return {height, ds->textGap * scale};
+}
+
+std::pair<double, double> Tolerance::text_size(const Drawing& drawing) const {
+    return text_size(drawing.dim_styles, drawing.text_styles, drawing.header);
 }
 
 namespace gdt {

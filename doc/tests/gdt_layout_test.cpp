@@ -10,6 +10,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_doc/dim_style.hpp"
+#include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity/tolerance.hpp"
 #include "zendral_doc/gdt.hpp"
 #include "zendral_doc/header.hpp"
@@ -574,6 +575,18 @@ TEST(ToleranceTextSize, FirstMatchingStyleAndFallbackHeight) {
     const auto [h, g] = frame_in("bad").text_size(styles, {}, Header{});
     EXPECT_EQ(h, 0.18);
     EXPECT_TRUE(std::isnan(g));
+}
+
+TEST(ToleranceTextSize, ReadsTheDrawingsStylesAndHeader) {
+    Drawing d = Drawing::bare();
+    d.dim_styles.push_back(dim_style("Mech", 0.0, 0.2, 0.1, "Notes"));
+    d.header.set("DIMSCALE", HVal::Real{2});
+    EXPECT_EQ(frame_in("mech").text_size(d), std::make_pair(0.4, 0.2));
+    // The bare drawing's "Standard" style, unscaled by the header.
+    EXPECT_EQ(frame_in("Standard").text_size(d), std::make_pair(0.18, 0.09));
+
+    d.text_styles.push_back(text_style("Notes", 0.3));
+    EXPECT_EQ(frame_in("MECH").text_size(d), std::make_pair(0.3, 0.2));
 }
 
 } // namespace

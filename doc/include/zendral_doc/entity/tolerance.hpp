@@ -12,6 +12,7 @@ namespace zendral_doc {
 struct DimStyle;
 struct TextStyle;
 struct Header;
+struct Drawing;
 
 struct Tolerance {
     Vec3 insert;
@@ -28,6 +29,8 @@ struct Tolerance {
     std::pair<double, double> text_size(const std::vector<DimStyle>& dim_styles,
                                         const std::vector<TextStyle>& text_styles,
                                         const Header& header) const;
+    // The same with the drawing's dimension styles, text styles and header.
+    std::pair<double, double> text_size(const Drawing& drawing) const;
 };
 
 } // namespace zendral_doc
