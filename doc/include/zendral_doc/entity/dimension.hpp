@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "zendral_doc/handle.hpp"
 
 namespace zendral_doc {
+
+struct EntityKind;
 
 struct DimKind {
     struct Linear {
@@ -105,6 +108,15 @@ struct AssocSnap {
 
     std::variant<Start, End, Mid, Center, OnCircle, Intersection, Vertex> v;
 
+    // The point (x, y) that this snap denotes on the entity of kind `target`;
+    // `other` is the kind of the entity that an intersection snap names (null
+    // when that entity is missing). None for a combination that gives no point.
+    std::optional<Vec2> point_on(const EntityKind& target, const EntityKind* other = nullptr) const;
+
+    // The onCircle snap for `point` on a circle about `center`: the direction
+    // from the centre to the point, brought into [0, 2π).
+    static AssocSnap on_circle(Vec2 center, Vec2 point);
+
     friend bool operator==(const AssocSnap&, const AssocSnap&) = default;
 };
 
@@ -133,6 +145,16 @@ struct Dimension {
     zendral_base::JsonBox overrides;
     std::vector<DimAssoc> assoc;
     DimMarks marks;
+
+    // The definition point that an association names: "defpt", "p13" … "p16",
+    // or "text" for textMid (names compared exactly); null for any other name.
+    const Vec3* point(std::string_view name) const;
+    Vec3* point(std::string_view name);
+
+    // The names of the definition points that a new dimension of this kind
+    // ties to geometry under them, in order; for radius and diameter
+    // dimensions the two points that follow the circle ("defpt", "p15").
+    std::vector<std::string_view> tied_points() const;
 
     friend bool operator==(const Dimension&, const Dimension&) = default;
 };
