@@ -52,7 +52,8 @@ std::string describe(const nlohmann::json& value) {
     case nlohmann::json::value_t::number_float:
         return "floating point `" + json_number(value.get<double>()) + "`";
     case nlohmann::json::value_t::string:
-        return "string " + nlohmann::json(value).dump();
+        // Bytes that are not UTF-8 are shown as U+FFFD rather than failing the message.
+        return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case nlohmann::json::value_t::array:
         return "sequence";
     case nlohmann::json::value_t::object:

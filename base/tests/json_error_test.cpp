@@ -21,6 +21,8 @@ TEST(JsonError, NamesWhatWasFoundAndExpected) {
     EXPECT_EQ(je::invalid_type(json::object(), "u8"), "invalid type: map, expected u8");
     EXPECT_EQ(je::invalid_type(json::array(), "u8"), "invalid type: sequence, expected u8");
     EXPECT_EQ(je::invalid_value(json(300), "u8"), "invalid value: integer `300`, expected u8");
+    EXPECT_EQ(je::invalid_type(json(std::string("a\xFF")), "u8"),
+              "invalid type: string \"a\xEF\xBF\xBD\", expected u8");
     EXPECT_EQ(je::invalid_length(1, "struct Vec2 with 2 elements"),
               "invalid length 1, expected struct Vec2 with 2 elements");
 }

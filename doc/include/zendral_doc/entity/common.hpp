@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -74,6 +75,10 @@ struct Common {
     std::string plotStyle = "ByLayer";
     std::vector<AnnoScale> annoScales;
     std::vector<RawTag> xdata;
+
+    // Whether annoScales holds a scale of that name, ASCII letters folded and
+    // nothing trimmed.
+    bool supports_scale(std::string_view name) const;
 
     friend bool operator==(const Common&, const Common&) = default;
 };

@@ -18,7 +18,10 @@ struct EntityKind;
 
 struct DimKind {
     struct Linear {
-        double rotation = 0.0;
+        // No default member initializer: it would keep the variant below (whose
+        // first alternative this is) from being default-constructible while
+        // DimKind is still incomplete. Value-initialisation gives 0.
+        double rotation;
         friend bool operator==(const Linear&, const Linear&) = default;
     };
     struct Aligned {
