@@ -48,4 +48,12 @@ TEST(Utf8, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(utf8::ascii_lower("ByLayer \xC3\x89"), "bylayer \xC3\x89");
 }
 
+TEST(Utf8, NamesCompareWithAsciiLettersFolded) {
+    EXPECT_TRUE(utf8::ascii_iequal("Layout1", "LAYOUT1"));
+    EXPECT_TRUE(utf8::ascii_iequal("", ""));
+    EXPECT_FALSE(utf8::ascii_iequal("Layout1", "Layout1 "));
+    EXPECT_FALSE(utf8::ascii_iequal("\xC3\xA9", "\xC3\x89")); // é and É are not folded
+    EXPECT_FALSE(utf8::ascii_iequal("a[", "A{"));            // only letters fold
+}
+
 } // namespace

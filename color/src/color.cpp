@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <ostream>
 
+#include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 
 namespace zendral_color {
 
+using zendral_base::Overloaded;
+
 namespace utf8 = zendral_base::utf8;
 
 namespace {
-
-// Lets std::visit take a set of lambdas.
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // An optional '+' then one or more ASCII digits, with a value of at most max.
 // Leading zeros are allowed.

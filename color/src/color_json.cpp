@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/json_error.hpp"
+#include "zendral_base/overloaded.hpp"
 
 namespace zendral_color {
+
+using zendral_base::Overloaded;
 
 namespace je = zendral_base::json_error;
 using nlohmann::json;
@@ -12,13 +15,6 @@ using zendral_base::fail;
 using zendral_base::Result;
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::string_view kEnumExpected = "adjacently tagged enum Color";
 constexpr std::string_view kU8 = "u8";

@@ -19,11 +19,6 @@ bool usable(double v) {
     return std::isfinite(v) && v > 0.0;
 }
 
-// ASCII letters folded, everything else compared exactly.
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
-}
-
 // The shortest decimal text of a whole or fractional value: 1.0 is "1".
 std::string shortest(double v) {
     char buf[32];
@@ -131,7 +126,7 @@ std::vector<AnnoScale> imperial_scales() {
 const AnnoScale* find_scale(const std::vector<AnnoScale>& scales, std::string_view name) {
     const std::string_view wanted = zendral_base::utf8::trim(name);
     for (const AnnoScale& s : scales) {
-        if (same_name(s.name, wanted)) return &s;
+        if (zendral_base::utf8::ascii_iequal(s.name, wanted)) return &s;
     }
     return nullptr;
 }
@@ -171,7 +166,7 @@ void set_annotative(Entity& entity, bool on, const AnnoScale& scale) {
 
 bool Common::supports_scale(std::string_view name) const {
     for (const AnnoScale& s : annoScales) {
-        if (same_name(s.name, name)) return true;
+        if (zendral_base::utf8::ascii_iequal(s.name, name)) return true;
     }
     return false;
 }

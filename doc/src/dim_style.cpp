@@ -9,6 +9,7 @@
 
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/json_number.hpp"
+#include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color_json.hpp"
 #include "zendral_doc/dim_vars.hpp"
@@ -16,6 +17,8 @@
 #include "zendral_doc/header.hpp"
 
 namespace zendral_doc {
+
+using zendral_base::Overloaded;
 
 namespace je = zendral_base::json_error;
 using nlohmann::json;
@@ -178,13 +181,6 @@ Result<Lineweight> read_lineweight(const json& v) {
     return Lineweight::of_mm100(static_cast<std::uint16_t>(n));
 }
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 // The value with bytes that are not UTF-8 turned into U+FFFD, for quoting in
 // an error message.
 json quotable(const std::string& text) {
@@ -255,17 +251,6 @@ json field_json(const DimStyle& s, const Field& f) {
 }
 
 // --- apply_fields ---------------------------------------------------------------------
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool is_lineweight_field(std::string_view key) {
     return key == "dimLineweight" || key == "extLineweight";
@@ -427,11 +412,11 @@ zendral_base::Result<DimStyle> dim_style_from_json(const nlohmann::json& value) 
 
 std::optional<std::string_view> DimStyle::field_name(std::string_view name) {
     for (const DimVar& row : kDimVars) {
-        if (ascii_iequal(name, row.var)) return row.field;
-        if (ascii_iequal(name, row.field)) return row.field;
+        if (zendral_base::utf8::ascii_iequal(name, row.var)) return row.field;
+        if (zendral_base::utf8::ascii_iequal(name, row.field)) return row.field;
     }
-    if (ascii_iequal(name, "name")) return std::string_view("name");
-    if (ascii_iequal(name, "annotative")) return std::string_view("annotative");
+    if (zendral_base::utf8::ascii_iequal(name, "name")) return std::string_view("name");
+    if (zendral_base::utf8::ascii_iequal(name, "annotative")) return std::string_view("annotative");
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "zendral_doc/dim_vars.hpp"
 
+#include "zendral_base/utf8.hpp"
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -9,17 +10,6 @@ namespace zendral_doc {
 using nlohmann::json;
 
 namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Equality as JSON values where an integer and a real never match, whatever
 // their values: a setting stored as 2 is not the same setting as 2.0.
@@ -88,7 +78,7 @@ bool is_dim_name_field(std::string_view field) {
 const DimStyle* current_dim_style(const Header& header, const std::vector<DimStyle>& styles) {
     const std::string name = header.str("DIMSTYLE", "Standard");
     for (const DimStyle& s : styles)
-        if (ascii_iequal(s.name, name)) return &s;
+        if (zendral_base::utf8::ascii_iequal(s.name, name)) return &s;
     return nullptr;
 }
 
@@ -114,8 +104,8 @@ nlohmann::json dim_overrides(const Header& header, const std::vector<DimStyle>& 
         const auto base_value = base.find(key);
         if (base_value != base.end()) {
             if (value->is_string() && base_value->is_string() && is_dim_name_field(key) &&
-                ascii_iequal(value->get_ref<const std::string&>(),
-                             base_value->get_ref<const std::string&>()))
+                zendral_base::utf8::ascii_iequal(value->get_ref<const std::string&>(),
+                                                 base_value->get_ref<const std::string&>()))
                 continue;
             if (same_json(*value, *base_value)) continue;
         }

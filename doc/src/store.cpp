@@ -33,18 +33,22 @@ EntityStore::EntityStore() {
 // The shards of a moved-from store are null; the two functions that touch
 // shards read a null shard as empty and replace it on the first write.
 EntityStore::EntityStore(EntityStore&& o) noexcept
-    : chunks_(std::move(o.chunks_)), shards_(std::move(o.shards_)),
-      count_(std::exchange(o.count_, 0)), next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
+    : chunks_(std::move(o.chunks_)), chunk_ids_(std::move(o.chunk_ids_)),
+      shards_(std::move(o.shards_)), count_(std::exchange(o.count_, 0)),
+      next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
     o.chunks_.clear();
+    o.chunk_ids_.clear();
 }
 
 EntityStore& EntityStore::operator=(EntityStore&& o) noexcept {
     if (this != &o) {
         chunks_ = std::move(o.chunks_);
+        chunk_ids_ = std::move(o.chunk_ids_);
         shards_ = std::move(o.shards_);
         count_ = std::exchange(o.count_, 0);
         next_chunk_id_ = std::exchange(o.next_chunk_id_, 0);
         o.chunks_.clear();
+        o.chunk_ids_.clear();
     }
     return *this;
 }
@@ -57,6 +61,7 @@ std::shared_ptr<Chunk> EntityStore::new_chunk() {
     auto c = std::make_shared<Chunk>();
     c->id = next_chunk_id_++;
     c->entities.reserve(64);
+    c->handles.reserve(64);
     return c;
 }
 
@@ -82,9 +87,19 @@ std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
 }
 
 std::optional<std::size_t> EntityStore::chunk_position(std::uint32_t id) const {
-    for (std::size_t i = 0; i < chunks_.size(); ++i)
-        if (chunks_[i]->id == id) return i;
-    return std::nullopt;
+    const auto it = std::find(chunk_ids_.begin(), chunk_ids_.end(), id);
+    if (it == chunk_ids_.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - chunk_ids_.begin());
+}
+
+void EntityStore::insert_chunk(std::size_t position, std::shared_ptr<Chunk> c) {
+    chunk_ids_.insert(chunk_ids_.begin() + static_cast<std::ptrdiff_t>(position), c->id);
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(position), std::move(c));
+}
+
+void EntityStore::erase_chunk(std::size_t position) {
+    chunk_ids_.erase(chunk_ids_.begin() + static_cast<std::ptrdiff_t>(position));
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h) const {
@@ -92,10 +107,10 @@ std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h)
     if (!id) return std::nullopt;
     const auto pos = chunk_position(*id);
     if (!pos) return std::nullopt;
-    const auto& v = chunks_[*pos]->entities;
-    for (std::size_t i = 0; i < v.size(); ++i)
-        if (v[i]->handle == h) return std::pair{*pos, i};
-    return std::nullopt;
+    const auto& v = chunks_[*pos]->handles;
+    const auto it = std::find(v.begin(), v.end(), h);
+    if (it == v.end()) return std::nullopt;
+    return std::pair{*pos, static_cast<std::size_t>(it - v.begin())};
 }
 
 Chunk& EntityStore::writable_chunk(std::size_t position) {
@@ -120,15 +135,17 @@ void EntityStore::push_at(Entity e, bool front) {
     std::uint32_t id;
     if (front) {
         if (chunks_.empty() || chunks_.front()->entities.size() >= kChunkFill)
-            chunks_.insert(chunks_.begin(), new_chunk());
+            insert_chunk(0, new_chunk());
         Chunk& c = writable_chunk(0);
         c.entities.insert(c.entities.begin(), std::move(ptr));
+        c.handles.insert(c.handles.begin(), h);
         id = c.id;
     } else {
         if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill)
-            chunks_.push_back(new_chunk());
+            insert_chunk(chunks_.size(), new_chunk());
         Chunk& c = writable_chunk(chunks_.size() - 1);
         c.entities.push_back(std::move(ptr));
+        c.handles.push_back(h);
         id = c.id;
     }
     set_index(h, id);
@@ -170,7 +187,8 @@ EntityPtr EntityStore::remove(Handle h) {
     Chunk& c = writable_chunk(at->first);
     EntityPtr removed = std::move(c.entities[at->second]);
     c.entities.erase(c.entities.begin() + static_cast<std::ptrdiff_t>(at->second));
-    if (c.entities.empty()) chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(at->first));
+    c.handles.erase(c.handles.begin() + static_cast<std::ptrdiff_t>(at->second));
+    if (c.entities.empty()) erase_chunk(at->first);
     set_index(h, std::nullopt);
     if (count_ > 0) --count_;
     return removed;
@@ -189,6 +207,7 @@ bool EntityStore::move_next_to(Handle moved, Handle anchor, bool after) {
     Chunk& c = writable_chunk(i);
     const std::size_t p = after ? at->second + 1 : at->second;
     c.entities.insert(c.entities.begin() + static_cast<std::ptrdiff_t>(p), std::move(entity));
+    c.handles.insert(c.handles.begin() + static_cast<std::ptrdiff_t>(p), moved);
     set_index(moved, c.id);
     ++count_;
     if (c.entities.size() > kSplitThreshold) split_chunk(i);
@@ -204,8 +223,10 @@ void EntityStore::split_chunk(std::size_t position) {
         std::make_move_iterator(c.entities.begin() + static_cast<std::ptrdiff_t>(keep)),
         std::make_move_iterator(c.entities.end()));
     c.entities.resize(keep);
-    for (const EntityPtr& e : fresh->entities) set_index(e->handle, fresh->id);
-    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(position) + 1, std::move(fresh));
+    fresh->handles.assign(c.handles.begin() + static_cast<std::ptrdiff_t>(keep), c.handles.end());
+    c.handles.resize(keep);
+    for (Handle h : fresh->handles) set_index(h, fresh->id);
+    insert_chunk(position + 1, std::move(fresh));
 }
 
 std::vector<Handle> EntityStore::handles() const {
@@ -232,10 +253,11 @@ void EntityStore::sort_by_key(const std::function<std::uint64_t(const Entity&)>&
     *this = EntityStore();
     for (auto& [k, e] : keyed) {
         if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill)
-            chunks_.push_back(new_chunk());
+            insert_chunk(chunks_.size(), new_chunk());
         Chunk& c = *chunks_.back(); // new chunks are private
         const Handle h = e->handle;
         c.entities.push_back(std::move(e));
+        c.handles.push_back(h);
         set_index(h, c.id);
         ++count_;
     }

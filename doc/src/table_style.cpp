@@ -19,11 +19,6 @@ constexpr double kMaxSize = 1e9;
 constexpr size_t kMaxNameChars = 255;
 constexpr std::uint8_t kMaxPrecision = 8;
 
-// Same length, equal once ASCII letters are folded; nothing trimmed.
-bool same_name(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && utf8::ascii_lower(a) == utf8::ascii_lower(b);
-}
-
 // The first `max` characters (code points) of the text.
 std::string first_chars(std::string_view text, size_t max) {
     size_t pos = 0;
@@ -116,7 +111,9 @@ const char* cell_format_name(CellFormat format) {
 }
 
 bool CellStyle::is_builtin(std::string_view name) {
-    return same_name(name, "Data") || same_name(name, "Title") || same_name(name, "Header");
+    return zendral_base::utf8::ascii_iequal(name, "Data") ||
+           zendral_base::utf8::ascii_iequal(name, "Title") ||
+           zendral_base::utf8::ascii_iequal(name, "Header");
 }
 
 CellStyle CellStyle::sanitized() const {
@@ -169,13 +166,13 @@ std::optional<CellStyle> TableStyle::base_cell_style(std::string_view name) cons
     s.textHeight = textHeight;
     s.marginH = margin;
     s.marginV = margin;
-    if (same_name(name, "Data")) return s;
-    if (same_name(name, "Header")) {
+    if (zendral_base::utf8::ascii_iequal(name, "Data")) return s;
+    if (zendral_base::utf8::ascii_iequal(name, "Header")) {
         s.name = "Header";
         s.align = 5;
         return s;
     }
-    if (same_name(name, "Title")) {
+    if (zendral_base::utf8::ascii_iequal(name, "Title")) {
         s.name = "Title";
         s.textHeight *= 1.4;
         s.merge = true;
@@ -187,11 +184,11 @@ std::optional<CellStyle> TableStyle::base_cell_style(std::string_view name) cons
 
 CellStyle TableStyle::cell_style(std::string_view name) const {
     for (const CellStyle& s : cellStyles) {
-        if (same_name(s.name, name)) return s;
+        if (zendral_base::utf8::ascii_iequal(s.name, name)) return s;
     }
     if (auto base = base_cell_style(name)) return *base;
     for (const CellStyle& s : cellStyles) {
-        if (same_name(s.name, "Data")) return s;
+        if (zendral_base::utf8::ascii_iequal(s.name, "Data")) return s;
     }
     return *base_cell_style("Data");
 }
@@ -206,7 +203,9 @@ std::vector<std::string> TableStyle::cell_style_names() const {
 
 zendral_base::Result<void> TableStyle::set_cell_style(CellStyle style) {
     CellStyle s = std::move(style).sanitized();
-    std::erase_if(cellStyles, [&](const CellStyle& c) { return same_name(c.name, s.name); });
+    std::erase_if(cellStyles, [&](const CellStyle& c) {
+        return zendral_base::utf8::ascii_iequal(c.name, s.name);
+    });
     if (auto base = base_cell_style(s.name)) {
         base->name = s.name;
         if (*base == s) return {}; // the built-in style is back in force

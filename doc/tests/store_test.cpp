@@ -73,6 +73,22 @@ std::size_t differing(const std::vector<const void*>& a, const std::vector<const
     return n;
 }
 
+// Every entity is found by its handle, as the very pointer the walk shows,
+// and the count matches the walk.
+void expect_consistent(const EntityStore& s) {
+    std::size_t walked = 0;
+    for (const auto& [id, entities] : s.chunk_slices()) {
+        EXPECT_FALSE(entities.empty());
+        for (const EntityPtr& e : entities) {
+            ++walked;
+            const EntityPtr* found = s.get(e->handle);
+            ASSERT_NE(found, nullptr) << e->handle.debug();
+            ASSERT_EQ(found->get(), e.get()) << e->handle.debug();
+        }
+    }
+    EXPECT_EQ(walked, s.size());
+}
+
 EntityStore filled(std::uint64_t first, std::uint64_t last) {
     EntityStore s;
     for (std::uint64_t h = first; h <= last; ++h) s.push(line(h, static_cast<double>(h)));
@@ -132,6 +148,7 @@ TEST(EntityStore, PushFrontPutsFirstAndOpensAChunkInFrontWhenFull) {
     EXPECT_EQ(full.chunk_id(Handle{5000}), 1u);
     EXPECT_EQ(full.chunk_id(Handle{1}), 0u);
     EXPECT_EQ(order(full), concat({{5000}, range(1, 1024)}));
+    expect_consistent(full);
 }
 
 TEST(EntityStore, PushOfAPresentHandleReplacesInPlace) {
@@ -196,6 +213,7 @@ TEST(EntityStore, RemoveTakesTheEntityOutAndDropsAnEmptiedChunk) {
     const EntityPtr middle = s.remove(Handle{500});
     ASSERT_NE(middle, nullptr);
     EXPECT_EQ(order(s), concat({range(1, 499), range(501, 1024)}));
+    expect_consistent(s);
     EXPECT_EQ(s.remove(Handle{500}), nullptr);
     EXPECT_EQ(s.size(), 1023u);
 
@@ -238,6 +256,7 @@ TEST(EntityStore, MoveAfterTheLastOfAChunkStaysInThatChunk) {
     EXPECT_EQ(s.chunk_id(Handle{1030}), 0u);
     EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1025, 5}));
     EXPECT_EQ(order(s), concat({range(1, 1024), {1030}, range(1025, 1029)}));
+    expect_consistent(s);
 }
 
 TEST(EntityStore, MoveIntoAFullChunkSplitsItPast2048) {
@@ -265,9 +284,8 @@ TEST(EntityStore, MoveIntoAFullChunkSplitsItPast2048) {
     for (std::uint64_t h = 1; h <= 1023; ++h) ASSERT_EQ(s.chunk_id(Handle{h}), 0u) << h;
     for (std::uint64_t h = 1024; h <= 2048; ++h) ASSERT_EQ(s.chunk_id(Handle{h}), 3u) << h;
     for (std::uint64_t h = 2049; h <= 2999; ++h) ASSERT_EQ(s.chunk_id(Handle{h}), 2u) << h;
-    for (std::uint64_t h : {1u, 1500u, 2048u, 2500u, 3000u})
-        EXPECT_EQ((*s.get(Handle{h}))->handle.value, h);
     EXPECT_EQ(s.size(), 3000u);
+    expect_consistent(s);
 }
 
 TEST(EntityStore, RefusedMoveChangesNothing) {
@@ -359,6 +377,9 @@ TEST(EntityStore, ChangesInACopyLeaveTheOtherCopyAsItWas) {
     EXPECT_EQ(original.get(Handle{3001}), nullptr);
     EXPECT_EQ(original.get(Handle{5000}), nullptr);
     EXPECT_EQ(original.chunk_id(Handle{2999}), 2u);
+    for (const EntityStore* s : std::initializer_list<const EntityStore*>{
+             &original, &pushed, &removed, &front, &moved, &sorted})
+        expect_consistent(*s);
 }
 
 TEST(EntityStore, RemovedEntityStaysWithTheCopiesThatShareIt) {
@@ -386,6 +407,7 @@ TEST(EntityStore, SortByKeyIsStableAndRefillsChunksOf1024) {
     EXPECT_EQ(s.chunk_id(Handle{expected[0]}), 0u);
     EXPECT_EQ(s.chunk_id(Handle{expected[1024]}), 1u);
     EXPECT_EQ(s.chunk_id(Handle{expected[2499]}), 2u);
+    expect_consistent(s);
     // The entities themselves are not copied.
     for (std::uint64_t h : {1u, 1234u, 2500u})
         EXPECT_EQ(s.get(Handle{h})->get(), before.get(Handle{h})->get());

@@ -1,17 +1,13 @@
 #include "zendral_geom/fillet.hpp"
 
+#include "zendral_base/overloaded.hpp"
 #include <algorithm>
 #include <cmath>
 
 namespace zendral_geom::fillet {
-namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
+using zendral_base::Overloaded;
+namespace {
 
 // Below this a denominator counts as zero.
 constexpr double kTinyDen = 1e-300;

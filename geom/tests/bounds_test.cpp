@@ -5,11 +5,13 @@
 #include <limits>
 #include <vector>
 
+#include "geom_test_support.hpp"
+
 namespace {
 
+using namespace zendral_geom::test;
+
 using namespace zendral_geom;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Bounds2, FromPointsSkipsNonFinitePoints) {
     const Bounds2 none = Bounds2::from_points(std::vector<Vec2>{});

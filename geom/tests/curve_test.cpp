@@ -6,17 +6,15 @@
 
 #include "zendral_geom/curve.hpp"
 
+#include "geom_test_support.hpp"
+
 namespace zendral_geom {
 namespace {
 
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kRoot3Half = std::sqrt(3.0) / 2.0;
+using namespace zendral_geom::test;
 
-void expect_near(Vec2 actual, Vec2 expected, double tol) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-}
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kRoot3Half = std::sqrt(3.0) / 2.0;
 
 // ---- Line ----
 

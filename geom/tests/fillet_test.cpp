@@ -6,15 +6,16 @@
 #include <limits>
 #include <vector>
 
+#include "geom_test_support.hpp"
+
 namespace zendral_geom {
 namespace {
+
+using namespace zendral_geom::test;
 
 using fillet::CornerFit;
 using fillet::SampleRun;
 using fillet::TanCurve;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TanCurve line(Vec2 a, Vec2 b) {
     return {TanCurve::Line{a, b}};

@@ -7,15 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "geom_test_support.hpp"
+
 namespace {
+
+using namespace zendral_geom::test;
 
 using zendral_geom::FitOptions;
 using zendral_geom::KnotParam;
 using zendral_geom::parse_knot_param;
 using zendral_geom::Vec2;
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct ParseCase {
     const char* text;

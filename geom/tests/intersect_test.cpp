@@ -6,13 +6,16 @@
 
 #include "zendral_geom/intersect.hpp"
 
+#include "geom_test_support.hpp"
+
 namespace zendral_geom {
 namespace {
+
+using namespace zendral_geom::test;
 
 using namespace intersect;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kRoot3Half = std::sqrt(3.0) / 2.0;
 
 void expect_points(const std::vector<Vec2>& actual, const std::vector<Vec2>& expected, double tol) {

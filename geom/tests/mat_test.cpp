@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+#include "geom_test_support.hpp"
+
 namespace {
 
-using namespace zendral_geom;
+using namespace zendral_geom::test;
 
-void expect_near(Vec2 a, Vec2 b, double eps = 1e-12) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-}
+using namespace zendral_geom;
 
 TEST(Mat3, CompositionAppliesTheArgumentFirst) {
     const Mat3 rot = Mat3::rotate_about({0, 0}, kPi / 2);

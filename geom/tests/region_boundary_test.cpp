@@ -10,30 +10,16 @@
 
 #include "zendral_geom/region.hpp"
 
+#include "geom_test_support.hpp"
+
 namespace zendral_geom::region {
 namespace {
 
-// Points as exact text, so that a failing comparison reads as coordinates.
-std::string text(const std::vector<Vec2>& points) {
-    std::string out;
-    char buf[64];
-    for (const Vec2& p : points) {
-        std::snprintf(buf, sizeof buf, "(%.17g, %.17g) ", p.x, p.y);
-        out += buf;
-    }
-    return out;
-}
-
-std::string text(const std::optional<std::vector<Vec2>>& points) {
-    return points ? text(*points) : "absent";
-}
+using namespace zendral_geom::test;
 
 using Lists = std::vector<std::vector<Vec2>>;
 using Loop = std::vector<Vec2>;
 using Ids = std::vector<std::size_t>;
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A closed counter-clockwise square from its lower left corner, first point
 // repeated at the end.
@@ -51,7 +37,7 @@ using IslandList = std::vector<std::pair<std::string, Ids>>;
 
 IslandList flat(const std::vector<Island>& islands) {
     IslandList out;
-    for (const Island& i : islands) out.emplace_back(text(i.boundary), i.sources);
+    for (const Island& i : islands) out.emplace_back(points_text(i.boundary), i.sources);
     return out;
 }
 
@@ -107,7 +93,7 @@ TEST(RegionOuterFace, FindsTheFaceAroundThePoint) {
 TEST(RegionOutside, WalksAroundAComponentFromItsLeftmostVertex) {
     const auto g = build_gap({square(0, 0, 10)}, 1e-9, 0.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(outside(*g, 0, 16)), text(square_loop(0, 0, 10)));
+    EXPECT_EQ(points_text(outside(*g, 0, 16)), points_text(square_loop(0, 0, 10)));
     EXPECT_EQ(outside(*g, 0, 3), std::nullopt);
     EXPECT_EQ(outside(*g, 4, 16), std::nullopt);
 
@@ -136,12 +122,13 @@ void check(const BoundaryCase& c) {
     const auto got = boundary_at_gap(c.lists, c.pick, 1e-9, c.gap);
     ASSERT_EQ(got.has_value(), c.expected.has_value());
     if (!got) return;
-    EXPECT_EQ(text(got->outer), text(c.expected->outer));
+    EXPECT_EQ(points_text(got->outer), points_text(c.expected->outer));
     EXPECT_EQ(flat(got->islands), flat(c.expected->islands));
     EXPECT_EQ(got->sources, c.expected->sources);
 
     // The loop around the point alone is the same outer loop.
-    EXPECT_EQ(text(enclosing_loop_gap(c.lists, c.pick, 1e-9, c.gap)), text(c.expected->outer));
+    EXPECT_EQ(points_text(enclosing_loop_gap(c.lists, c.pick, 1e-9, c.gap)),
+              points_text(c.expected->outer));
 }
 
 TEST(RegionBoundary, SquaresAndIslands) {
@@ -247,7 +234,7 @@ TEST(RegionBoundary, AtMost4096Islands) {
     }
     const auto got = boundary_at_gap(lists, {1, 1}, 1e-9, 0.0);
     ASSERT_TRUE(got);
-    EXPECT_EQ(text(got->outer), text(square_loop(0, 0, 200)));
+    EXPECT_EQ(points_text(got->outer), points_text(square_loop(0, 0, 200)));
     EXPECT_EQ(flat(got->islands), flat(expected));
 }
 
@@ -305,7 +292,7 @@ TEST(RegionOutline, OutlineOfOneConnectedPiece) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(text(outline(c.lists, 1e-9, c.gap)), text(c.expected));
+        EXPECT_EQ(points_text(outline(c.lists, 1e-9, c.gap)), points_text(c.expected));
     }
 }
 

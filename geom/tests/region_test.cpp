@@ -14,30 +14,16 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/region.hpp"
 
+#include "geom_test_support.hpp"
+
 namespace zendral_geom::region {
 namespace {
 
-// Points as exact text, so that a failing comparison reads as coordinates.
-std::string text(const std::vector<Vec2>& points) {
-    std::string out;
-    char buf[64];
-    for (const Vec2& p : points) {
-        std::snprintf(buf, sizeof buf, "(%.17g, %.17g) ", p.x, p.y);
-        out += buf;
-    }
-    return out;
-}
-
-std::string text(const std::optional<std::vector<Vec2>>& points) {
-    return points ? text(*points) : "absent";
-}
+using namespace zendral_geom::test;
 
 using Lists = std::vector<std::vector<Vec2>>;
 using Ids = std::vector<std::size_t>;
 using Sources = std::map<EdgeKey, std::size_t>;
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Sources sources_of(const Graph& g) {
     return {g.edge_sources.begin(), g.edge_sources.end()};
@@ -69,7 +55,8 @@ void expect_well_formed(const Graph& g) {
 TEST(RegionBuild, CrossingSegmentsAreCutAtTheCrossing) {
     const auto g = build_gap({{{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}}, 1e-9, 0.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(g->positions), text(std::vector<Vec2>{{0, 0}, {1, 1}, {2, 2}, {0, 2}, {2, 0}}));
+    EXPECT_EQ(points_text(g->positions),
+              points_text(std::vector<Vec2>{{0, 0}, {1, 1}, {2, 2}, {0, 2}, {2, 0}}));
     EXPECT_EQ(g->neighbors, (std::vector<Ids>{{1}, {0, 2, 3, 4}, {1}, {1}, {1}}));
     EXPECT_EQ(g->starts, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {3, 1}}));
     EXPECT_EQ(sources_of(*g), (Sources{{{0, 1}, 0}, {{1, 2}, 0}, {{1, 3}, 1}, {{1, 4}, 1}}));
@@ -93,12 +80,14 @@ TEST(RegionBuild, EndOnAnotherSegmentCutsIt) {
         ASSERT_TRUE(g);
         expect_well_formed(*g);
         if (c.joined) {
-            EXPECT_EQ(text(g->positions), text(std::vector<Vec2>{{0, 0}, {2, 0}, {4, 0}, {2, 1}}));
+            EXPECT_EQ(points_text(g->positions),
+                      points_text(std::vector<Vec2>{{0, 0}, {2, 0}, {4, 0}, {2, 1}}));
             EXPECT_EQ(sources_of(*g), (Sources{{{0, 1}, 0}, {{1, 2}, 0}, {{1, 3}, 1}}));
         } else {
             // The far end is the cut point at parameter 1, start + 1·(end − start).
-            EXPECT_EQ(text(g->positions),
-                      text(std::vector<Vec2>{{0, 0}, {4, 0}, {2, 1}, {2, (c.end_y - 1) + 1}}));
+            EXPECT_EQ(
+                points_text(g->positions),
+                points_text(std::vector<Vec2>{{0, 0}, {4, 0}, {2, 1}, {2, (c.end_y - 1) + 1}}));
             EXPECT_EQ(sources_of(*g), (Sources{{{0, 1}, 0}, {{2, 3}, 1}}));
         }
     }
@@ -107,7 +96,8 @@ TEST(RegionBuild, EndOnAnotherSegmentCutsIt) {
 TEST(RegionBuild, CollinearOverlapsAreNotCut) {
     const auto g = build_gap({{{0, 0}, {2, 0}}, {{1, 0}, {3, 0}}}, 1e-9, 0.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(g->positions), text(std::vector<Vec2>{{0, 0}, {2, 0}, {1, 0}, {3, 0}}));
+    EXPECT_EQ(points_text(g->positions),
+              points_text(std::vector<Vec2>{{0, 0}, {2, 0}, {1, 0}, {3, 0}}));
     EXPECT_EQ(g->neighbors, (std::vector<Ids>{{1}, {0}, {3}, {2}}));
     EXPECT_EQ(sources_of(*g), (Sources{{{0, 1}, 0}, {{2, 3}, 1}}));
 }
@@ -123,7 +113,8 @@ TEST(RegionBuild, IdenticalSegmentsShareOneEdgeWithTheEarlierSource) {
 TEST(RegionBuild, ClosedSquareGivesFourCornersInOrder) {
     const auto g = build_gap({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}}, 1e-9, 0.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(g->positions), text(std::vector<Vec2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+    EXPECT_EQ(points_text(g->positions),
+              points_text(std::vector<Vec2>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
     EXPECT_EQ(g->neighbors, (std::vector<Ids>{{1, 3}, {0, 2}, {1, 3}, {2, 0}}));
     EXPECT_EQ(g->starts,
               (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
@@ -138,7 +129,8 @@ TEST(RegionBuild, ShortAndNonFinitePairsAreDropped) {
     };
     const auto g = build_gap(lists, 1e-9, 0.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(g->positions), text(std::vector<Vec2>{{1e-10, 0}, {1, 0}, {2, 0}, {3, 0}}));
+    EXPECT_EQ(points_text(g->positions),
+              points_text(std::vector<Vec2>{{1e-10, 0}, {1, 0}, {2, 0}, {3, 0}}));
     EXPECT_EQ(g->starts, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {2, 1}}));
     EXPECT_EQ(sources_of(*g), (Sources{{{0, 1}, 1}, {{2, 3}, 1}}));
 }
@@ -161,8 +153,8 @@ TEST(RegionBuild, HugeCoordinatesKeepVerticesFinite) {
         build_gap({{{-1e308, 0}, {1e308, 0}}, {{-1e308, 1}, {-1e308, 2}}, {{1e308, 1}, {1e308, 2}}},
                   1e-9, 0.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(g->positions),
-              text(std::vector<Vec2>{{-1e308, 1}, {-1e308, 2}, {1e308, 1}, {1e308, 2}}));
+    EXPECT_EQ(points_text(g->positions),
+              points_text(std::vector<Vec2>{{-1e308, 1}, {-1e308, 2}, {1e308, 1}, {1e308, 2}}));
 }
 
 TEST(RegionBuild, ToleranceRules) {
@@ -175,7 +167,7 @@ TEST(RegionBuild, ToleranceRules) {
     // on one grid key.
     const auto coarse = build_gap({{{0, 0}, {1, 0}, {1, 1}}}, kInf, 0.0);
     ASSERT_TRUE(coarse);
-    EXPECT_EQ(text(coarse->positions), text(std::vector<Vec2>{{0, 0}}));
+    EXPECT_EQ(points_text(coarse->positions), points_text(std::vector<Vec2>{{0, 0}}));
     EXPECT_EQ(coarse->neighbors, (std::vector<Ids>{{}}));
     EXPECT_EQ(coarse->starts, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {0, 0}}));
 }
@@ -185,7 +177,8 @@ TEST(RegionBuild, PointsMergeOnlyOnTheSameGridKey) {
     // zero, relative to the lower left corner (0, 0).
     const auto merged = build_gap({{{0, 0}, {10, 0}}, {{10.4, 0}, {10.4, 5}}}, 1.0, 0.0);
     ASSERT_TRUE(merged);
-    EXPECT_EQ(text(merged->positions), text(std::vector<Vec2>{{0, 0}, {10, 0}, {10.4, 5}}));
+    EXPECT_EQ(points_text(merged->positions),
+              points_text(std::vector<Vec2>{{0, 0}, {10, 0}, {10.4, 5}}));
     EXPECT_EQ(sources_of(*merged), (Sources{{{0, 1}, 0}, {{1, 2}, 1}}));
 
     // 0.1 apart, but on either side of a key boundary.
@@ -414,7 +407,8 @@ TEST(RegionGapJoin, NewEdgeTakesTheSourceOfTheEndThatSearched) {
     // Ends are taken in x order: the end at (1, 0), of list 1, searches first.
     const auto g = build_gap({{{1.5, 0}, {2.5, 0}}, {{0, 0}, {1, 0}}}, 1e-9, 1.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(g->positions), text(std::vector<Vec2>{{1.5, 0}, {2.5, 0}, {0, 0}, {1, 0}}));
+    EXPECT_EQ(points_text(g->positions),
+              points_text(std::vector<Vec2>{{1.5, 0}, {2.5, 0}, {0, 0}, {1, 0}}));
     EXPECT_EQ(sources_of(*g), (Sources{{{0, 1}, 0}, {{2, 3}, 1}, {{0, 3}, 1}}));
 }
 
@@ -439,7 +433,7 @@ TEST(RegionGapJoin, NearestCandidateWinsAndTiesGoToTheEarlierInXOrder) {
         expect_well_formed(*g);
         // (0, 0) is vertex 1; its second neighbour is the joined end.
         ASSERT_EQ(g->neighbors[1].size(), 2u);
-        EXPECT_EQ(text({g->positions[g->neighbors[1][1]]}), text({c.winner}));
+        EXPECT_EQ(points_text({g->positions[g->neighbors[1][1]]}), points_text({c.winner}));
         EXPECT_EQ(edge_count(*g), 4u);
     }
 }
@@ -521,7 +515,7 @@ TEST(RegionPrune, RemovesDanglingChainsAndKeepsCycles) {
         ASSERT_TRUE(g);
         const Graph before = *g;
         const Graph p = prune(*g);
-        EXPECT_EQ(text(p.positions), text(g->positions));
+        EXPECT_EQ(points_text(p.positions), points_text(g->positions));
         EXPECT_EQ(p.neighbors, c.neighbors);
         EXPECT_TRUE(p.starts.empty());
         EXPECT_TRUE(p.edge_sources.empty());
@@ -532,8 +526,9 @@ TEST(RegionPrune, RemovesDanglingChainsAndKeepsCycles) {
 TEST(RegionPoints, MapsIdsToPositions) {
     const auto g = build_gap({{{0, 0}, {1, 0}, {1, 1}}}, 1e-9, 0.0);
     ASSERT_TRUE(g);
-    EXPECT_EQ(text(points(*g, {2, 0, 2})), text(std::vector<Vec2>{{1, 1}, {0, 0}, {1, 1}}));
-    EXPECT_EQ(text(points(*g, {})), "");
+    EXPECT_EQ(points_text(points(*g, {2, 0, 2})),
+              points_text(std::vector<Vec2>{{1, 1}, {0, 0}, {1, 1}}));
+    EXPECT_EQ(points_text(points(*g, {})), "");
     EXPECT_FALSE(points(*g, {0, 3}));
 }
 

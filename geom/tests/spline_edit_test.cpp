@@ -6,7 +6,11 @@
 
 #include "zendral_geom/spline.hpp"
 
+#include "geom_test_support.hpp"
+
 namespace {
+
+using namespace zendral_geom::test;
 
 using zendral_geom::FitOptions;
 using zendral_geom::KnotParam;
@@ -16,28 +20,15 @@ using zendral_geom::Spline;
 using zendral_geom::Vec2;
 namespace nurbs = zendral_geom::nurbs;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-Spline make(std::size_t degree, std::vector<double> knots, std::vector<Vec2> control,
-            std::vector<double> weights = {}) {
-    Spline s;
-    s.degree = degree;
-    s.knots = std::move(knots);
-    s.control = std::move(control);
-    s.weights = std::move(weights);
-    return s;
-}
-
 Spline bezier3() {
-    return make(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0}, {1, 3}, {3, 3}, {4, 0}});
+    return make_spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0}, {1, 3}, {3, 3}, {4, 0}});
 }
 
 // A rational cubic with interior knots, carrying fit data.
 Spline wavy() {
-    Spline s =
-        make(3, {0, 0, 0, 0, 0.3, 0.6, 0.6, 1, 1, 1, 1},
-             {{0, 0}, {1, 2}, {2, -1}, {4, 3}, {5, 0}, {6, 2}, {8, 1}}, {1, 2, 0.5, 1, 3, 1, 1});
+    Spline s = make_spline(3, {0, 0, 0, 0, 0.3, 0.6, 0.6, 1, 1, 1, 1},
+                           {{0, 0}, {1, 2}, {2, -1}, {4, 3}, {5, 0}, {6, 2}, {8, 1}},
+                           {1, 2, 0.5, 1, 3, 1, 1});
     s.fit = {{0, 0}, {8, 1}};
     s.closed = true;
     s.fit_opts.knots = KnotParam::Uniform;
@@ -47,12 +38,7 @@ Spline wavy() {
 
 // The uniform cubic on knots 0 … 7 (domain [3, 4]).
 Spline uniform3() {
-    return make(3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}});
-}
-
-void expect_near(Vec2 a, Vec2 b, double tol, const std::string& what = "") {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
+    return make_spline(3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}});
 }
 
 // `part` traces `whole` over [a, b], parameter for parameter.
@@ -109,7 +95,7 @@ TEST(SplineInsertKnot, BezierAtItsEndAndBeyond) {
 
 TEST(SplineInsertKnot, Refusals) {
     EXPECT_FALSE(bezier3().insert_knot(kNaN));
-    EXPECT_FALSE(make(3, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}).insert_knot(0.5));
+    EXPECT_FALSE(make_spline(3, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}).insert_knot(0.5));
     std::vector<Vec2> many(50000, Vec2{1, 1});
     EXPECT_FALSE(Spline::from_control(many, 1).insert_knot(0.5));
     many.pop_back();
@@ -156,8 +142,8 @@ TEST(SplineSplit, RationalHalvesKeepTheirWeightSlices) {
 TEST(SplineSplit, ShortWeightArrayCountsAsOnes) {
     // The knot at 0.5 already has multiplicity 3, so no insertion fills the
     // weights in; the missing ones still count as 1.
-    const Spline s = make(3, {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1},
-                          {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 1}, {6, 0}}, {1, 4});
+    const Spline s = make_spline(3, {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1},
+                                 {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 1}, {6, 0}}, {1, 4});
     const auto halves = s.split_raw(0.5);
     ASSERT_TRUE(halves);
     EXPECT_EQ(halves->first.weights, (std::vector<double>{1, 4, 1, 1}));
@@ -174,10 +160,10 @@ TEST(SplineSplit, Refusals) {
         EXPECT_FALSE(s.split_at(t)) << t;
     EXPECT_TRUE(s.split_at(2e-12));
     // A knot of multiplicity above the degree.
-    const Spline over = make(2, {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1},
-                             {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}});
+    const Spline over = make_spline(2, {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1},
+                                    {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 1}});
     EXPECT_FALSE(over.split_raw(0.5));
-    EXPECT_FALSE(make(3, {0, 0, 1, 1}, {{0, 0}, {1, 1}}).split_raw(0.5));
+    EXPECT_FALSE(make_spline(3, {0, 0, 1, 1}, {{0, 0}, {1, 1}}).split_raw(0.5));
 }
 
 TEST(SplineSplit, RawHalvesAreNotCheckedButSplitAtIs) {
@@ -215,7 +201,7 @@ TEST(SplineSubBetween, PiecesTraceTheCurve) {
     }
     EXPECT_FALSE(s.sub_between(0.5, 0.5));
     EXPECT_FALSE(s.sub_between(0.7, 0.2));
-    EXPECT_FALSE(make(3, {0, 1}, {}).sub_between(0.2, 0.3));
+    EXPECT_FALSE(make_spline(3, {0, 1}, {}).sub_between(0.2, 0.3));
 }
 
 // --- clamping ----------------------------------------------------------------
@@ -252,9 +238,9 @@ TEST(SplineClamped, UniformCubic) {
 }
 
 TEST(SplineClamped, Refusals) {
-    EXPECT_FALSE(make(3, {0, 1, 2}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}).clamped());
+    EXPECT_FALSE(make_spline(3, {0, 1, 2}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}}).clamped());
     // lo is a knot of multiplicity above the degree without being the first knot.
-    const Spline odd = make(2, {-1, 0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}});
+    const Spline odd = make_spline(2, {-1, 0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}});
     ASSERT_TRUE(odd.is_valid());
     EXPECT_FALSE(odd.clamped());
 }
@@ -287,14 +273,14 @@ TEST(SplineReversed, SameDomainReversedOrderAndTangents) {
 }
 
 TEST(SplineReversed, MissingTangentStaysMissingAndShortWeightsAreFilled) {
-    const Spline s = make(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}, {3});
+    const Spline s = make_spline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 0}}, {3});
     const Spline r = s.reversed();
     EXPECT_EQ(r.weights, (std::vector<double>{1, 1, 3}));
     EXPECT_FALSE(r.fit_opts.start_tangent);
     EXPECT_FALSE(r.fit_opts.end_tangent);
     expect_near(r.eval(0.3), s.eval(0.7), 1e-15);
     // An invalid spline comes back as it was.
-    const Spline bad = make(2, {0, 1}, {{0, 0}, {1, 1}});
+    const Spline bad = make_spline(2, {0, 1}, {{0, 0}, {1, 1}});
     EXPECT_EQ(bad.reversed(), bad);
 }
 
@@ -332,7 +318,7 @@ TEST(SplineTransform, CollapsedTangentsBecomeAbsent) {
 }
 
 TEST(SplineTransform, InvalidSplineStillMovesWithItsPoints) {
-    Spline s = make(3, {0, 1}, {{1, 1}, {2, 2}});
+    Spline s = make_spline(3, {0, 1}, {{1, 1}, {2, 2}});
     s.transform(Mat3::translate({10, 0}));
     EXPECT_EQ(s.control, (std::vector<Vec2>{{11, 1}, {12, 2}}));
 }
@@ -391,7 +377,7 @@ TEST(SplineLength, LineSplineMeasuresItsSegment) {
     };
     for (const Case& c : cases)
         EXPECT_NEAR(line.length_between(c.a, c.b), c.length, 1e-12) << c.a << " " << c.b;
-    EXPECT_EQ(make(3, {0, 1}, {{0, 0}, {5, 5}}).length_between(0, 1), 0.0);
+    EXPECT_EQ(make_spline(3, {0, 1}, {{0, 0}, {5, 5}}).length_between(0, 1), 0.0);
 }
 
 TEST(SplineLength, QuarterCircle) {
@@ -423,7 +409,7 @@ TEST(SplineParamAtLength, AlongALineSpline) {
 }
 
 TEST(SplineParamAtLength, InvalidSplineFallsBack) {
-    const Spline bad = make(1, {3, 4, 5}, {{0, 0}, {1, 1}});
+    const Spline bad = make_spline(1, {3, 4, 5}, {{0, 0}, {1, 1}});
     EXPECT_EQ(bad.param_at_length(7.5, 2.0), 7.5);
     EXPECT_EQ(bad.param_at_length(kNaN, 2.0), 4.0);
 }

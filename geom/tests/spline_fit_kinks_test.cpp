@@ -8,18 +8,17 @@
 #include "zendral_geom/spline.hpp"
 #include "zendral_geom/spline_fit.hpp"
 
+#include "geom_test_support.hpp"
+
 namespace {
+
+using namespace zendral_geom::test;
 
 using zendral_geom::FitOptions;
 using zendral_geom::KnotParam;
 using zendral_geom::Spline;
 using zendral_geom::Vec2;
 namespace fit = zendral_geom::spline_fit;
-
-void expect_near(Vec2 a, Vec2 b, double tol, const std::string& what = "") {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
-}
 
 FitOptions with_knots(KnotParam k) {
     FitOptions o;

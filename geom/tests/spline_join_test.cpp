@@ -6,7 +6,11 @@
 
 #include "zendral_geom/spline.hpp"
 
+#include "geom_test_support.hpp"
+
 namespace {
+
+using namespace zendral_geom::test;
 
 using zendral_geom::FitOptions;
 using zendral_geom::HPoint;
@@ -15,27 +19,9 @@ using zendral_geom::Spline;
 using zendral_geom::Vec2;
 namespace nurbs = zendral_geom::nurbs;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-Spline make(std::size_t degree, std::vector<double> knots, std::vector<Vec2> control,
-            std::vector<double> weights = {}) {
-    Spline s;
-    s.degree = degree;
-    s.knots = std::move(knots);
-    s.control = std::move(control);
-    s.weights = std::move(weights);
-    return s;
-}
-
 // A cubic with one simple interior knot.
 Spline cubic5() {
-    return make(3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{0, 0}, {1, 2}, {3, 3}, {5, 1}, {6, 4}});
-}
-
-void expect_near(Vec2 a, Vec2 b, double tol, const std::string& what = "") {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
+    return make_spline(3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, {{0, 0}, {1, 2}, {3, 3}, {5, 1}, {6, 4}});
 }
 
 void expect_same_curve(const Spline& a, const Spline& b, double lo, double hi) {
@@ -94,7 +80,8 @@ TEST(SplineElevated, CubicWithAnInteriorKnotToQuartic) {
 }
 
 TEST(SplineElevated, RationalUnclampedSplineKeepsItsCurveAndFlags) {
-    Spline s = make(2, {0, 1, 2, 3, 4, 5, 6}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {1, 3, 0.5, 1});
+    Spline s =
+        make_spline(2, {0, 1, 2, 3, 4, 5, 6}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {1, 3, 0.5, 1});
     s.closed = true;
     s.fit = {{0, 0}};
     const auto e = s.elevated(3);
@@ -110,9 +97,9 @@ TEST(SplineElevated, RationalUnclampedSplineKeepsItsCurveAndFlags) {
 TEST(SplineElevated, RationalCubicWithManyKnots) {
     // Uneven spans, a double knot, and weights.
     const Spline s =
-        make(3, {0, 0, 0, 0, 0.1, 0.35, 0.35, 0.4, 0.9, 1, 1, 1, 1},
-             {{0, 0}, {1, 2}, {2, -1}, {4, 3}, {5, 0}, {6, 2}, {8, 1}, {9, 3}, {10, 0}},
-             {1, 2, 0.5, 1, 3, 1, 0.25, 1, 1});
+        make_spline(3, {0, 0, 0, 0, 0.1, 0.35, 0.35, 0.4, 0.9, 1, 1, 1, 1},
+                    {{0, 0}, {1, 2}, {2, -1}, {4, 3}, {5, 0}, {6, 2}, {8, 1}, {9, 3}, {10, 0}},
+                    {1, 2, 0.5, 1, 3, 1, 0.25, 1, 1});
     const auto e = s.elevated(5);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->knots, nurbs::bezier_knots({0, 0.1, 0.35, 0.4, 0.9, 1}, 5));
@@ -127,7 +114,7 @@ TEST(SplineElevated, TargetRules) {
     EXPECT_FALSE(s.elevated(2));
     EXPECT_FALSE(s.elevated(26));
     EXPECT_TRUE(s.elevated(25));
-    EXPECT_FALSE(make(3, {0, 1}, {{0, 0}, {1, 1}}).elevated(4));
+    EXPECT_FALSE(make_spline(3, {0, 1}, {{0, 0}, {1, 1}}).elevated(4));
     // Too many Bézier pieces: 5000 spans of a quadratic reach 10000.
     std::vector<Vec2> pts(5002);
     for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {double(i), double(i % 3)};
@@ -142,8 +129,8 @@ TEST(SplineBezierPieces, SplitsAChainOfPieces) {
     // A clamped cubic with a simple interior knot is not a chain yet.
     EXPECT_FALSE(cubic5().bezier_pieces());
 
-    const Spline bez = make(2, {0, 0, 0, 1, 1, 2, 2, 2}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}},
-                            {1, 2, 1, 1, 1});
+    const Spline bez = make_spline(2, {0, 0, 0, 1, 1, 2, 2, 2},
+                                   {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}}, {1, 2, 1, 1, 1});
     const auto pieces = bez.bezier_pieces();
     ASSERT_TRUE(pieces);
     ASSERT_EQ(pieces->size(), 2u);
@@ -154,8 +141,8 @@ TEST(SplineBezierPieces, SplitsAChainOfPieces) {
 // --- joining -----------------------------------------------------------------
 
 TEST(SplineJoined, TwoLines) {
-    const Spline a = make(1, {0, 0, 1, 1}, {{0, 0}, {1, 0}});
-    const Spline b = make(1, {0, 0, 2, 2}, {{1, 0}, {3, 0}});
+    const Spline a = make_spline(1, {0, 0, 1, 1}, {{0, 0}, {1, 0}});
+    const Spline b = make_spline(1, {0, 0, 2, 2}, {{1, 0}, {3, 0}});
     const auto j = Spline::joined(a, b);
     ASSERT_TRUE(j);
     EXPECT_EQ(j->degree, 1u);
@@ -169,8 +156,8 @@ TEST(SplineJoined, TwoLines) {
 TEST(SplineJoined, GapIsClosedAtTheMidpointAndSpeedFollowsTheFirst) {
     // The second line is twice as long per unit of parameter: its knots are
     // rescaled to the first one's speed.
-    const Spline a = make(1, {0, 0, 2, 2}, {{0, 0}, {4, 0}});
-    const Spline b = make(1, {5, 5, 6, 6}, {{4, 2}, {4, 8}});
+    const Spline a = make_spline(1, {0, 0, 2, 2}, {{0, 0}, {4, 0}});
+    const Spline b = make_spline(1, {5, 5, 6, 6}, {{4, 2}, {4, 8}});
     const auto j = Spline::joined(a, b);
     ASSERT_TRUE(j);
     EXPECT_EQ(j->control, (std::vector<Vec2>{{0, 0}, {4, 1}, {4, 8}}));
@@ -212,16 +199,16 @@ TEST(SplineJoined, RationalPiecesKeepTheirShapes) {
 
 TEST(SplineJoined, Refusals) {
     const Spline line = Spline::from_line(1, {0, 0}, {1, 0});
-    EXPECT_FALSE(Spline::joined(line, make(2, {0, 1}, {{0, 0}})));
-    EXPECT_FALSE(Spline::joined(make(2, {0, 1}, {{0, 0}}), line));
+    EXPECT_FALSE(Spline::joined(line, make_spline(2, {0, 1}, {{0, 0}})));
+    EXPECT_FALSE(Spline::joined(make_spline(2, {0, 1}, {{0, 0}}), line));
     // A negative first weight on the second spline.
-    const Spline neg = make(1, {0, 0, 1, 1}, {{1, 0}, {2, 0}}, {-1, -1});
+    const Spline neg = make_spline(1, {0, 0, 1, 1}, {{1, 0}, {2, 0}}, {-1, -1});
     EXPECT_FALSE(Spline::joined(line, neg));
     // A zero first weight counts as ratio 1.
-    const Spline zero = make(1, {0, 0, 1, 1}, {{1, 0}, {2, 0}}, {0, 1});
+    const Spline zero = make_spline(1, {0, 0, 1, 1}, {{1, 0}, {2, 0}}, {0, 1});
     EXPECT_TRUE(Spline::joined(line, zero));
     // Non-finite control points.
-    const Spline far = make(1, {0, 0, 1, 1}, {{1, 0}, {kInf, 0}});
+    const Spline far = make_spline(1, {0, 0, 1, 1}, {{1, 0}, {kInf, 0}});
     EXPECT_FALSE(Spline::joined(line, far));
     // More than 20000 points together.
     std::vector<Vec2> pts(10000);
@@ -265,9 +252,9 @@ TEST(SplineExtended, Refusals) {
     for (double d : {0.0, -1.0, kNaN, kInf}) EXPECT_FALSE(line.extended(true, d)) << d;
     line.closed = true;
     EXPECT_FALSE(line.extended(true, 1.0));
-    const Spline dot = make(1, {0, 0, 1, 1}, {{3, 3}, {3, 3}});
+    const Spline dot = make_spline(1, {0, 0, 1, 1}, {{3, 3}, {3, 3}});
     EXPECT_FALSE(dot.extended(true, 1.0));
-    EXPECT_FALSE(make(1, {0, 1}, {{0, 0}, {1, 0}}).extended(true, 1.0));
+    EXPECT_FALSE(make_spline(1, {0, 1}, {{0, 0}, {1, 0}}).extended(true, 1.0));
 }
 
 } // namespace

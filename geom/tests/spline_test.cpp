@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "geom_test_support.hpp"
+
 namespace {
+
+using namespace zendral_geom::test;
 
 using zendral_geom::FitOptions;
 using zendral_geom::HPoint;
@@ -17,27 +21,9 @@ using zendral_geom::kTau;
 using zendral_geom::Spline;
 using zendral_geom::Vec2;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-Spline make(std::size_t degree, std::vector<double> knots, std::vector<Vec2> control,
-            std::vector<double> weights = {}) {
-    Spline s;
-    s.degree = degree;
-    s.knots = std::move(knots);
-    s.control = std::move(control);
-    s.weights = std::move(weights);
-    return s;
-}
-
 // The quadratic Bézier (0, 0), (1, 2), (2, 0).
 Spline arch() {
-    return make(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 2}, {2, 0}});
-}
-
-void expect_near(Vec2 a, Vec2 b, double tol, const std::string& what = "") {
-    EXPECT_NEAR(a.x, b.x, tol) << what;
-    EXPECT_NEAR(a.y, b.y, tol) << what;
+    return make_spline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {1, 2}, {2, 0}});
 }
 
 // --- validity and the parameter domain ---------------------------------------
@@ -50,17 +36,18 @@ TEST(SplineValidity, RejectsEachBrokenRule) {
     };
     const std::vector<Vec2> four = {{0, 0}, {1, 1}, {2, 0}, {3, 1}};
     const Case cases[] = {
-        {"clamped cubic", make(3, {0, 0, 0, 0, 1, 1, 1, 1}, four), true},
-        {"uniform cubic", make(3, {0, 1, 2, 3, 4, 5, 6, 7}, four), true},
-        {"repeated interior knots", make(1, {0, 0, 0.5, 0.5, 1}, {{0, 0}, {1, 0}, {2, 0}}), true},
-        {"degree 0", make(0, {0, 1, 2, 3, 4}, four), false},
-        {"degree equal to the points", make(4, {0, 0, 0, 0, 0, 1, 1, 1, 1}, four), false},
-        {"too few knots", make(3, {0, 0, 0, 0, 1, 1, 1}, four), false},
-        {"too many knots", make(3, {0, 0, 0, 0, 1, 1, 1, 1, 1}, four), false},
-        {"decreasing knot", make(3, {0, 0, 0, 0.5, 0.4, 1, 1, 1}, four), false},
-        {"NaN first knot", make(3, {kNaN, 0, 0, 0, 1, 1, 1, 1}, four), false},
-        {"NaN inner knot", make(3, {0, 0, 0, 0, kNaN, 1, 1, 1}, four), false},
-        {"no control points", make(1, {0, 0, 1, 1}, {}), false},
+        {"clamped cubic", make_spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, four), true},
+        {"uniform cubic", make_spline(3, {0, 1, 2, 3, 4, 5, 6, 7}, four), true},
+        {"repeated interior knots", make_spline(1, {0, 0, 0.5, 0.5, 1}, {{0, 0}, {1, 0}, {2, 0}}),
+         true},
+        {"degree 0", make_spline(0, {0, 1, 2, 3, 4}, four), false},
+        {"degree equal to the points", make_spline(4, {0, 0, 0, 0, 0, 1, 1, 1, 1}, four), false},
+        {"too few knots", make_spline(3, {0, 0, 0, 0, 1, 1, 1}, four), false},
+        {"too many knots", make_spline(3, {0, 0, 0, 0, 1, 1, 1, 1, 1}, four), false},
+        {"decreasing knot", make_spline(3, {0, 0, 0, 0.5, 0.4, 1, 1, 1}, four), false},
+        {"NaN first knot", make_spline(3, {kNaN, 0, 0, 0, 1, 1, 1, 1}, four), false},
+        {"NaN inner knot", make_spline(3, {0, 0, 0, 0, kNaN, 1, 1, 1}, four), false},
+        {"no control points", make_spline(1, {0, 0, 1, 1}, {}), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.s.is_valid(), c.valid) << c.name;
 }
@@ -75,10 +62,10 @@ TEST(SplineValidity, IgnoresWeightsFitAndFlags) {
 }
 
 TEST(SplineDomain, ReadsKnotsOrFallsBack) {
-    const Spline u = make(3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}});
+    const Spline u = make_spline(3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}});
     EXPECT_EQ(u.lo(), 3.0);
     EXPECT_EQ(u.hi(), 4.0);
-    const Spline short_knots = make(3, {5, 6}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}});
+    const Spline short_knots = make_spline(3, {5, 6}, {{0, 0}, {1, 1}, {2, 0}, {3, 1}});
     EXPECT_EQ(short_knots.lo(), 0.0);
     EXPECT_EQ(short_knots.hi(), 1.0);
 }
@@ -86,10 +73,10 @@ TEST(SplineDomain, ReadsKnotsOrFallsBack) {
 TEST(SplineInvalid, FallsBackToStatedValues) {
     const std::vector<Vec2> pts = {{4, 5}, {6, 7}};
     const Spline invalid[] = {
-        make(0, {0, 0, 1}, pts),
-        make(2, {0, 0, 0, 1, 1}, pts),
-        make(1, {0, 0, 1}, pts),
-        make(1, {0, 1, 0.5, 1}, pts),
+        make_spline(0, {0, 0, 1}, pts),
+        make_spline(2, {0, 0, 0, 1, 1}, pts),
+        make_spline(1, {0, 0, 1}, pts),
+        make_spline(1, {0, 1, 0.5, 1}, pts),
     };
     for (const Spline& s : invalid) {
         EXPECT_EQ(s.eval(0.5), (Vec2{4, 5}));
@@ -97,7 +84,7 @@ TEST(SplineInvalid, FallsBackToStatedValues) {
         EXPECT_EQ(s.unit_tangent(0.5), (Vec2{0, 0}));
         EXPECT_EQ(s.tessellate(0.1), pts);
     }
-    const Spline empty = make(1, {0, 0, 1, 1}, {});
+    const Spline empty = make_spline(1, {0, 0, 1, 1}, {});
     EXPECT_EQ(empty.eval(0.5), (Vec2{0, 0}));
     EXPECT_TRUE(empty.tessellate(0.1).empty());
 }
@@ -155,7 +142,8 @@ TEST(SplineEval, EndOfAClampedSplineIsItsLastControlPoint) {
 TEST(SplineEval, EndKnotRepeatedBeyondTheDegree) {
     // The end knot five times on a cubic: the last span is empty, and the end
     // of the curve is read from the span before it.
-    const Spline s = make(3, {0, 0, 0, 0, 1, 1, 1, 1, 1}, {{0, 0}, {1, 3}, {3, 3}, {4, 0}, {4, 0}});
+    const Spline s =
+        make_spline(3, {0, 0, 0, 0, 1, 1, 1, 1, 1}, {{0, 0}, {1, 3}, {3, 3}, {4, 0}, {4, 0}});
     ASSERT_TRUE(s.is_valid());
     EXPECT_EQ(s.eval(1.0), (Vec2{4, 0}));
     EXPECT_EQ(s.eval(kInf), (Vec2{4, 0}));
@@ -166,10 +154,10 @@ TEST(SplineEval, EndKnotRepeatedBeyondTheDegree) {
 TEST(SplineEval, MissingWeightsCountAsOne) {
     const std::vector<Vec2> pts = {{0, 0}, {1, 2}, {3, 2}, {4, 0}};
     const std::vector<double> knots = {0, 0, 0, 0.5, 1, 1, 1};
-    const Spline plain = make(2, knots, pts);
-    const Spline ones = make(2, knots, pts, {1, 1, 1, 1});
-    const Spline short_w = make(2, knots, pts, {1, 3});
-    const Spline full_w = make(2, knots, pts, {1, 3, 1, 1});
+    const Spline plain = make_spline(2, knots, pts);
+    const Spline ones = make_spline(2, knots, pts, {1, 1, 1, 1});
+    const Spline short_w = make_spline(2, knots, pts, {1, 3});
+    const Spline full_w = make_spline(2, knots, pts, {1, 3, 1, 1});
     for (double t : {0.0, 0.1, 0.3, 0.5, 0.77, 1.0}) {
         EXPECT_EQ(plain.eval(t), ones.eval(t)) << t;
         EXPECT_EQ(short_w.eval(t), full_w.eval(t)) << t;
@@ -189,8 +177,8 @@ TEST(SplineDerivative, QuadraticBezier) {
 }
 
 TEST(SplineDerivative, MatchesDifferencesOfRationalCurve) {
-    const Spline s = make(3, {0, 0, 0, 0, 1, 2.5, 2.5, 2.5, 2.5},
-                          {{0, 0}, {1, 3}, {4, 3}, {5, -1}, {7, 2}}, {1, 2, 0.5, 3, 1});
+    const Spline s = make_spline(3, {0, 0, 0, 0, 1, 2.5, 2.5, 2.5, 2.5},
+                                 {{0, 0}, {1, 3}, {4, 3}, {5, -1}, {7, 2}}, {1, 2, 0.5, 3, 1});
     const double h = 1e-6;
     for (double t : {0.1, 0.6, 1.3, 2.0, 2.4}) {
         const Vec2 diff = (s.eval(t + h) - s.eval(t - h)) / (2 * h);
@@ -199,7 +187,7 @@ TEST(SplineDerivative, MatchesDifferencesOfRationalCurve) {
 }
 
 TEST(SplineDerivative, VanishingWeightsGiveZero) {
-    const Spline s = make(1, {0, 0, 1, 1}, {{0, 0}, {1, 1}}, {0, 0});
+    const Spline s = make_spline(1, {0, 0, 1, 1}, {{0, 0}, {1, 1}}, {0, 0});
     EXPECT_EQ(s.derivative(0.5), (Vec2{0, 0}));
 }
 
@@ -211,17 +199,18 @@ TEST(SplineUnitTangent, NormalisesTheDerivative) {
 TEST(SplineUnitTangent, UsesANearbyChordWhereTheDerivativeVanishes) {
     // A doubled first control point: C'(0) = 0. The chord from C(0) to
     // C(1e-6) is about 3e-8 long, enough to give a direction.
-    const Spline s = make(3, {0, 0, 0, 0, 2, 2, 2, 2}, {{0, 0}, {0, 0}, {1e4, 0}, {1e4, 1e4}});
+    const Spline s =
+        make_spline(3, {0, 0, 0, 0, 2, 2, 2, 2}, {{0, 0}, {0, 0}, {1e4, 0}, {1e4, 1e4}});
     EXPECT_EQ(s.derivative(0.0), (Vec2{0, 0}));
     const Vec2 t = s.unit_tangent(0.0);
     EXPECT_EQ(t, s.eval(2e-6).unit());
     expect_near(t, {1, 0}, 1e-6);
     EXPECT_NEAR(t.len(), 1.0, 1e-15);
     // The same shape 1e4 times smaller: the chord is under 1e-9, no direction.
-    const Spline small = make(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0}, {0, 0}, {1, 0}, {1, 1}});
+    const Spline small = make_spline(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0}, {0, 0}, {1, 0}, {1, 1}});
     EXPECT_EQ(small.unit_tangent(0.0), (Vec2{0, 0}));
     // All control points equal: no direction at all.
-    const Spline dot = make(1, {0, 0, 1, 1}, {{2, 2}, {2, 2}});
+    const Spline dot = make_spline(1, {0, 0, 1, 1}, {{2, 2}, {2, 2}});
     EXPECT_EQ(dot.unit_tangent(0.5), (Vec2{0, 0}));
 }
 
@@ -249,9 +238,9 @@ TEST(SplineTessellate, EvenlySpacedInTheParameter) {
 }
 
 TEST(SplineTessellate, NonFinitePolygonStillGetsTheMinimum) {
-    const Spline s = make(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {kInf, 0}, {1, 1}});
+    const Spline s = make_spline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {kInf, 0}, {1, 1}});
     EXPECT_EQ(s.tessellate(0.1).size(), 4001u);
-    const Spline n = make(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {kNaN, 0}, {1, 1}});
+    const Spline n = make_spline(2, {0, 0, 0, 1, 1, 1}, {{0, 0}, {kNaN, 0}, {1, 1}});
     EXPECT_EQ(n.tessellate(0.1).size(), 17u);
 }
 
@@ -366,7 +355,7 @@ TEST(SplineFromConicArc, RefusesDegenerateInput) {
 }
 
 TEST(SplineHomogeneous, RoundTripsWeightsAndPoints) {
-    const Spline s = make(2, {0, 0, 0, 1, 1, 1}, {{2, 4}, {1, 1}, {3, 0}}, {2, 0.5});
+    const Spline s = make_spline(2, {0, 0, 0, 1, 1, 1}, {{2, 4}, {1, 1}, {3, 0}}, {2, 0.5});
     const std::vector<HPoint> h = s.homogeneous();
     const std::vector<HPoint> expected = {{{4, 8}, 2}, {{0.5, 0.5}, 0.5}, {{3, 0}, 1}};
     EXPECT_EQ(h, expected);
@@ -434,8 +423,8 @@ TEST(SplineJson, ControlPointSplineText) {
 }
 
 TEST(SplineJson, FittedRationalSplineTextAndValue) {
-    Spline s = make(2, {0, 0, 0, 0.1, 1e20, 1e20, 1e20}, {{0, 0}, {1, -2}, {3, 0}, {4, kNaN}},
-                    {1, 0.5, 2});
+    Spline s = make_spline(2, {0, 0, 0, 0.1, 1e20, 1e20, 1e20},
+                           {{0, 0}, {1, -2}, {3, 0}, {4, kNaN}}, {1, 0.5, 2});
     s.fit = {{0, 0}, {4, 0}};
     s.closed = true;
     s.fit_opts.knots = KnotParam::Uniform;
@@ -458,7 +447,7 @@ TEST(SplineJson, ValueTreeKeepsKeysInByteOrder) {
               R"({"closed":false,"control":[{"x":0.0,"y":0.0},{"x":2.0,"y":1.5}],"degree":1,)"
               R"("fit":[],"fit_opts":{"end_tangent":null,"knots":"Chord","start_tangent":null,)"
               R"("tolerance":0.0},"knots":[0.0,0.0,1.0,1.0],"type":"spline","weights":[]})");
-    const Spline n = make(1, {kNaN, 0, 1, 1}, {{0, 0}, {1, 1}});
+    const Spline n = make_spline(1, {kNaN, 0, 1, 1}, {{0, 0}, {1, 1}});
     EXPECT_TRUE(to_json_value(n)["knots"][0].is_null());
 }
 

@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "geom_test_support.hpp"
+
 namespace {
 
+using namespace zendral_geom::test;
+
 using namespace zendral_geom;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(AngleRule, BringsEveryAngleIntoOneTurn) {
     struct Case {

@@ -10,8 +10,8 @@
 namespace zendral_base {
 
 class JsonBox {
-public:
-    JsonBox();                         // null
+  public:
+    JsonBox(); // null
     explicit JsonBox(nlohmann::json value);
     JsonBox(const JsonBox& other);
     JsonBox(JsonBox&& other) noexcept;
@@ -28,7 +28,7 @@ public:
     // Equality of the JSON values (numbers by value, objects by key and value).
     friend bool operator==(const JsonBox& a, const JsonBox& b);
 
-private:
+  private:
     std::unique_ptr<nlohmann::json> v_;
 };
 

@@ -30,4 +30,9 @@ std::string_view trim(std::string_view text);
 // ASCII letters A-Z lowered; every other byte kept.
 std::string ascii_lower(std::string_view text);
 
+// Equal when of the same length and equal once ASCII letters are folded; every
+// other byte (non-ASCII letters included) compared exactly. The rule by which
+// table records, styles and variables are looked up by name.
+bool ascii_iequal(std::string_view a, std::string_view b);
+
 } // namespace zendral_base::utf8

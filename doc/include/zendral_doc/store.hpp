@@ -29,6 +29,9 @@ using EntityPtr = std::shared_ptr<const Entity>;
 struct Chunk {
     std::vector<EntityPtr> entities;
     std::uint32_t id = 0;
+    // handles[i] is entities[i]->handle: lookups scan this compact array
+    // instead of visiting every entity of the chunk.
+    std::vector<Handle> handles;
 };
 
 class EntityStore {
@@ -134,6 +137,9 @@ class EntityStore {
     std::shared_ptr<Chunk> new_chunk();
     void set_index(Handle h, std::optional<std::uint32_t> id);
     void split_chunk(std::size_t position);
+    // Adds or drops a chunk at a position, keeping chunk_ids_ in step.
+    void insert_chunk(std::size_t position, std::shared_ptr<Chunk> c);
+    void erase_chunk(std::size_t position);
     // Position in chunks_ of the chunk with this id.
     std::optional<std::size_t> chunk_position(std::uint32_t id) const;
     // The chunk at this position, made private to this store.
@@ -143,6 +149,9 @@ class EntityStore {
     void push_at(Entity e, bool front);
 
     std::vector<std::shared_ptr<Chunk>> chunks_;
+    // chunk_ids_[i] is chunks_[i]->id: the scan for a chunk id reads this
+    // compact array instead of visiting every chunk.
+    std::vector<std::uint32_t> chunk_ids_;
     std::array<std::shared_ptr<Shard>, kShardCount> shards_;
     std::uint64_t count_ = 0;
     std::uint32_t next_chunk_id_ = 0;

@@ -4,22 +4,18 @@
 #include <cmath>
 #include <utility>
 
+#include "zendral_base/overloaded.hpp"
 #include "zendral_doc/entity.hpp"
 #include "zendral_doc/entity/dimension.hpp"
 #include "zendral_geom/intersect.hpp"
 
 namespace zendral_doc {
 
+using zendral_base::Overloaded;
+
 using zendral_geom::norm_angle;
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // An arc as the snaps read it: |radius| and angles brought into [0, 2π).
 zendral_geom::Arc snap_arc(const Arc& a) {

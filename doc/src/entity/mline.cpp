@@ -37,17 +37,6 @@ bool total_greater(double a, double b) {
     return total_key(a) > total_key(b);
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 double sanitized_cap_angle(double a) {
     if (!std::isfinite(a)) return kHalfPi;
     return std::clamp(a, kMinCapAngle, kMaxCapAngle);
@@ -93,7 +82,7 @@ MLineStyle MLineStyle::sanitized() const {
 const MLineStyle* find_mline_style(const std::vector<MLineStyle>& styles, std::string_view name) {
     const std::string_view wanted = zendral_base::utf8::trim(name);
     for (const MLineStyle& s : styles) {
-        if (ascii_iequal(s.name, wanted)) return &s;
+        if (zendral_base::utf8::ascii_iequal(s.name, wanted)) return &s;
     }
     return nullptr;
 }

@@ -1,0 +1,89 @@
+// The entity store and the drawing at one million entities: filling, finding
+// by handle, taking a snapshot copy, and changing one entity after a copy.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "zendral_doc/drawing.hpp"
+
+namespace {
+
+using namespace zendral_doc;
+
+constexpr std::uint64_t kCount = 1'000'000;
+
+Entity line(std::uint64_t h) {
+    Entity e;
+    e.handle = Handle{h};
+    e.kind.v = Line{{static_cast<double>(h), 0.0, 0.0}, {static_cast<double>(h) + 1.0, 1.0, 0.0}};
+    return e;
+}
+
+// Built once and shared by the benchmarks that only read it or copy it.
+const Drawing& million() {
+    static const Drawing d = [] {
+        Drawing d = Drawing::bare();
+        for (std::uint64_t i = 0; i < kCount; ++i)
+            if (!d.add(Space::model(), Common{}, line(0).kind).ok()) std::abort();
+        return d;
+    }();
+    return d;
+}
+
+void BM_PushMillion(benchmark::State& state) {
+    // One untimed fill first, so that the timed ones reuse memory the process
+    // already has instead of measuring the system's first touch of new pages.
+    {
+        EntityStore warm;
+        for (std::uint64_t h = 1; h <= kCount; ++h) warm.push(line(h));
+    }
+    for (auto _ : state) {
+        EntityStore s;
+        for (std::uint64_t h = 1; h <= kCount; ++h) s.push(line(h));
+        benchmark::DoNotOptimize(s);
+        state.PauseTiming(); // leave the teardown out
+        s = EntityStore();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+BENCHMARK(BM_PushMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GetByHandle(benchmark::State& state) {
+    const Drawing& d = million();
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<std::uint64_t> pick(256, 256 + kCount - 1);
+    std::vector<Handle> handles(4096);
+    for (Handle& h : handles) h = Handle{pick(rng)};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(d.model.get(handles[i++ & 4095]));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_GetByHandle);
+
+void BM_CopyDrawing(benchmark::State& state) {
+    const Drawing& d = million();
+    for (auto _ : state) {
+        Drawing copy = d;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyDrawing)->Unit(benchmark::kMicrosecond);
+
+void BM_CopyThenModifyOne(benchmark::State& state) {
+    const Drawing& d = million();
+    std::uint64_t h = 256;
+    for (auto _ : state) {
+        Drawing copy = d;
+        auto r = copy.modify_entity(Handle{h}, [](Entity& e) { e.common.layer = "Changed"; });
+        benchmark::DoNotOptimize(r);
+        h = 256 + (h * 7919) % kCount;
+    }
+}
+BENCHMARK(BM_CopyThenModifyOne)->Unit(benchmark::kMicrosecond);
+
+} // namespace
