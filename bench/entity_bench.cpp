@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include "zendral_doc/entity_json.hpp"
 #include "zendral_doc/entity_ops.hpp"
 
 namespace {
@@ -148,5 +150,25 @@ void BM_Grips100k(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
 }
 BENCHMARK(BM_Grips100k)->Unit(benchmark::kMillisecond);
+
+// The compact JSON text of every entity's kind, as listings, comparison and
+// duplicate removal write it; one buffer reused for all of them.
+void BM_EntityJson100k(benchmark::State& state) {
+    const std::vector<EntityKind> all = drawing();
+    std::string out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const EntityKind& k : all) {
+            out.clear();
+            append_json(out, k);
+            bytes += out.size();
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_EntityJson100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
