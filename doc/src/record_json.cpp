@@ -1,5 +1,7 @@
 #include "record_json.hpp"
 
+#include "zendral_doc/entity_json.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -35,8 +37,6 @@ Result<void> read_uint(const json& v, T& out, std::string_view expected) {
     out = static_cast<T>(*n);
     return {};
 }
-
-constexpr std::string_view kLineweight = "enum Lineweight";
 
 } // namespace
 
@@ -86,45 +86,10 @@ Result<void> read(const json& v, std::optional<Color>& out) {
 }
 
 Result<void> read(const json& v, Lineweight& out) {
-    if (v.is_string()) {
-        const auto& s = v.get_ref<const std::string&>();
-        if (s == "byLayer") {
-            out = Lineweight::by_layer();
-        } else if (s == "byBlock") {
-            out = Lineweight::by_block();
-        } else if (s == "default") {
-            out = Lineweight::default_weight();
-        } else if (s == "mm100") {
-            return fail(std::string("invalid type: unit variant, expected newtype variant"));
-        } else {
-            return fail(je::unknown_variant(s, {"byLayer", "byBlock", "default", "mm100"}));
-        }
-        return {};
-    }
-    if (v.is_object()) {
-        if (v.size() != 1) return fail(je::invalid_value(v, "map with a single key"));
-        const auto it = v.begin();
-        const std::string& k = it.key();
-        const json& payload = it.value();
-        if (k == "mm100") {
-            std::uint16_t n = 0;
-            auto r = read(payload, n);
-            if (!r) return r;
-            out = Lineweight::of_mm100(n);
-            return {};
-        }
-        if (k == "byLayer" || k == "byBlock" || k == "default") {
-            if (!payload.is_null())
-                return fail(je::invalid_type(payload, "unit variant Lineweight::" + k));
-            Lineweight lw;
-            auto r = read(json(k), lw);
-            if (!r) return r;
-            out = lw;
-            return {};
-        }
-        return fail(je::unknown_variant(k, {"byLayer", "byBlock", "default", "mm100"}));
-    }
-    return fail(je::invalid_type(v, kLineweight));
+    auto lw = zendral_doc::lineweight_from_json(v);
+    if (!lw) return fail(lw.error());
+    out = *lw;
+    return {};
 }
 
 Result<void> read(const json& v, zendral_geom::Vec2& out) {
@@ -172,36 +137,11 @@ Result<void> read_record(const json& value, std::string_view name,
 }
 
 void append_json(std::string& out, Lineweight lw) {
-    switch (lw.kind) {
-    case Lineweight::Kind::ByLayer:
-        out += "\"byLayer\"";
-        return;
-    case Lineweight::Kind::ByBlock:
-        out += "\"byBlock\"";
-        return;
-    case Lineweight::Kind::Default:
-        out += "\"default\"";
-        return;
-    case Lineweight::Kind::Mm100:
-        out += "{\"mm100\":";
-        out += std::to_string(lw.mm100);
-        out += '}';
-        return;
-    }
+    zendral_doc::append_json(out, lw);
 }
 
 json to_json_value(Lineweight lw) {
-    switch (lw.kind) {
-    case Lineweight::Kind::ByLayer:
-        return "byLayer";
-    case Lineweight::Kind::ByBlock:
-        return "byBlock";
-    case Lineweight::Kind::Default:
-        return "default";
-    case Lineweight::Kind::Mm100:
-        return json{{"mm100", lw.mm100}};
-    }
-    return nullptr;
+    return zendral_doc::to_json_value(lw);
 }
 
 json number(double v) {

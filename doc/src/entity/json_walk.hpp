@@ -92,15 +92,7 @@ inline const char* name(MLineJust j) {
 }
 
 inline const char* name(BreakDirection d) {
-    switch (d) {
-    case BreakDirection::right:
-        return "right";
-    case BreakDirection::left:
-        return "left";
-    case BreakDirection::down:
-        return "down";
-    }
-    return "right";
+    return break_direction_name(d);
 }
 
 // ---- what the generic put() dispatches on ----
