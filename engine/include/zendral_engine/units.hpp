@@ -10,7 +10,7 @@
 //
 //   units::parse_distance("5' 6 1/2\"");               // 66.5
 //   units::format_distance(18.5, 4, 2);                 // 1'-6 1/2"
-//   units::AngleSettings{0, kPi / 2, true}.direction("30"); // 60 degrees
+//   units::AngleSettings{0, kPi / 2, true}.direction("30"); // π/3: 90° - 30°
 //   units::format_angle(kPi / 4, 4, 4);                 // N 45.0000d E
 #pragma once
 
