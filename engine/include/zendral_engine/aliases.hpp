@@ -1,0 +1,37 @@
+// Command name resolution: a typed word becomes the name under which the
+// command table is searched. Precedence: a command name, then the user's
+// aliases, then the table's built-in aliases, then the word itself.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zendral_engine {
+
+// The word lowered (ASCII letters only, nothing trimmed) and resolved in one
+// step; a word that is neither a name nor an alias comes back lowered.
+std::string resolve_alias(std::string_view word);
+
+// The user's alias table: one process-wide map from alias to command name,
+// filled and changed by the alias commands. Every access holds its lock only
+// for that access.
+namespace pgp::store {
+
+using AliasMap = std::map<std::string, std::string, std::less<>>;
+
+// The command name stored under exactly this key.
+std::optional<std::string> lookup(std::string_view alias);
+// A copy of the whole table.
+AliasMap snapshot();
+// Replaces the whole table.
+void replace(AliasMap aliases);
+// Adds or changes one entry.
+void set(std::string alias, std::string command);
+// Removes one entry; whether it was there.
+bool remove(std::string_view alias);
+
+} // namespace pgp::store
+
+} // namespace zendral_engine

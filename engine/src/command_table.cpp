@@ -1,0 +1,72 @@
+#include "zendral_engine/command_table.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace zendral_engine {
+
+// Defined with the table's rows (command_table_data.cpp).
+std::vector<CommandSpec> build_command_table();
+
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+nlohmann::json string_array(const std::vector<std::string_view>& texts) {
+    nlohmann::json out = nlohmann::json::array();
+    for (std::string_view t : texts) out.push_back(std::string(t));
+    return out;
+}
+
+} // namespace
+
+std::span<const CommandSpec> command_specs() {
+    // A function-local static: the first caller builds, concurrent callers wait.
+    static const std::vector<CommandSpec> table = build_command_table();
+    return table;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+    const std::string lowered = ascii_lower(name);
+    for (const CommandSpec& spec : command_specs()) {
+        if (spec.name == lowered) return &spec;
+    }
+    return nullptr;
+}
+
+JsonValue CommandSpec::info(const SessionView& session) const {
+    const std::optional<std::string> reason = enabled(session);
+    nlohmann::json out = nlohmann::json::object();
+    out["id"] = std::string(name);
+    out["label"] = std::string(title);
+    out["menu"] = string_array(menu);
+    out["shortcut"] = shortcut ? nlohmann::json(std::string(*shortcut)) : nlohmann::json(nullptr);
+    out["aliases"] = string_array(aliases);
+    out["params"] = std::string(params);
+    out["interactive"] = interactive;
+    out["enabled"] = !reason.has_value();
+    if (reason) out["disabledReason"] = *reason;
+    return JsonValue(std::move(out));
+}
+
+std::optional<std::string> has_doc(const SessionView& session) {
+    if (!session.has_document()) return std::string("no drawing open");
+    return std::nullopt;
+}
+
+std::optional<std::string> has_selection(const SessionView& session) {
+    if (auto reason = has_doc(session)) return reason;
+    if (session.selection_empty()) return std::string("nothing selected");
+    return std::nullopt;
+}
+
+std::optional<std::string> always(const SessionView&) {
+    return std::nullopt;
+}
+
+} // namespace zendral_engine
