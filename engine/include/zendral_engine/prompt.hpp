@@ -22,7 +22,9 @@
 
 namespace zendral_engine {
 
+namespace units {
 struct AngleSettings;
+}
 
 // The kinds of input a prompt takes. As JSON the keys are `point`, `number`,
 // `text`, `select` and `enter`.
@@ -149,13 +151,14 @@ enum class Step {
 // `base` ("@3,4", "@10<0", "@" alone). Distances may be feet and inches;
 // angles follow the drawing's angle settings. None when the text is not a
 // point or a coordinate is not finite.
-std::optional<zendral_geom::Vec2>
-parse_point_with(std::string_view text, const AngleSettings& angles, zendral_geom::Vec2 base);
+std::optional<zendral_geom::Vec2> parse_point_with(std::string_view text,
+                                                   const units::AngleSettings& angles,
+                                                   zendral_geom::Vec2 base);
 
 // A typed relative polar point "@D<A" as (distance, angle in radians): a plain
 // decimal distance and an angle in the drawing's angle units, neither base
 // angle nor direction applied.
 std::optional<std::pair<double, double>> parse_polar_text(std::string_view text,
-                                                          const AngleSettings& angles);
+                                                          const units::AngleSettings& angles);
 
 } // namespace zendral_engine
