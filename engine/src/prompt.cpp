@@ -1,10 +1,20 @@
 #include "zendral_engine/prompt.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "zendral_base/utf8.hpp"
 
 namespace zendral_engine {
 
 namespace utf8 = zendral_base::utf8;
+
+void to_json(nlohmann::json& j, const Accept& a) {
+    j = nlohmann::json{{"point", a.point},
+                       {"number", a.number},
+                       {"text", a.text},
+                       {"select", a.select},
+                       {"enter", a.enter}};
+}
 
 Prompt Prompt::make(std::string message, Accept accept) {
     Prompt p;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -18,6 +19,11 @@ TEST(Prompt, MakeSetsOnlyMessageAndKinds) {
     EXPECT_TRUE(p.keywords.empty());
     EXPECT_FALSE(p.default_ || p.base || p.grip || p.pattern);
     EXPECT_FALSE(p.deferred_snap || p.no_ortho || p.raw);
+}
+
+TEST(Accept, JsonKeysInByteOrder) {
+    const nlohmann::json j = Accept{.point = true, .select = true, .enter = true};
+    EXPECT_EQ(j.dump(), R"({"enter":true,"number":false,"point":true,"select":true,"text":false})");
 }
 
 TEST(Prompt, BuildersReplaceKeywordsAndDefault) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct Accept {
 
     friend bool operator==(const Accept&, const Accept&) = default;
 };
+
+// {"enter":…,"number":…,"point":…,"select":…,"text":…}
+void to_json(nlohmann::json& j, const Accept& accept);
 
 // The entity grip being edited at a prompt.
 struct GripRef {
