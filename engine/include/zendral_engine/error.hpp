@@ -3,9 +3,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "zendral_base/result.hpp"
+
+namespace zendral_doc {
+struct DocError;
+}
 
 namespace zendral_engine {
 
@@ -30,7 +35,15 @@ struct EngineError {
         std::string message;
     };
 
-    std::variant<UnknownCommand, Unavailable, InvalidParams, NoDocument, Message, Internal> v;
+    using Variant =
+        std::variant<UnknownCommand, Unavailable, InvalidParams, NoDocument, Message, Internal>;
+    Variant v;
+
+    EngineError() = default;
+    EngineError(Variant value) : v(std::move(value)) {}
+    // A document error becomes a plain message with the document error's own
+    // text, so that document operations fail straight into engine results.
+    EngineError(const zendral_doc::DocError& e);
 
     static EngineError unknown_command(std::string name) {
         return {UnknownCommand{std::move(name)}};

@@ -1,0 +1,168 @@
+// What a running command asks for (`Prompt`), what the user gives it
+// (`Input`), how a machine answers (`Step`), keyword matching and the grammar
+// of typed points.
+//
+//   Prompt p = Prompt::make("Specify next point", {.point = true, .enter = true})
+//                  .kw({"Undo", "Close"});
+//   p.display();             // "Specify next point or [Undo/Close]:"
+//   p.match_keyword("c");    // "Close"
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zendral_doc/handle.hpp"
+#include "zendral_geom/vec.hpp"
+
+namespace zendral_engine {
+
+namespace units {
+struct AngleSettings;
+}
+
+// The kinds of input a prompt takes. As JSON the keys are `point`, `number`,
+// `text`, `select` and `enter`.
+struct Accept {
+    bool point = false;
+    bool number = false; // typed numeric text is a number before it is a keyword
+    bool text = false;   // with neither point nor number: the whole line is one text
+    bool select = false; // a "Select objects" prompt
+    bool enter = false;  // an empty input is accepted
+
+    friend bool operator==(const Accept&, const Accept&) = default;
+};
+
+// {"enter":…,"number":…,"point":…,"select":…,"text":…}
+void to_json(nlohmann::json& j, const Accept& accept);
+
+// The entity grip being edited at a prompt.
+struct GripRef {
+    zendral_doc::Handle handle;
+    std::size_t index = 0;
+
+    friend bool operator==(const GripRef&, const GripRef&) = default;
+};
+
+struct Prompt {
+    std::string message;
+    // Each written with its abbreviation in capitals: "Undo", "conVert to arc".
+    std::vector<std::string> keywords;
+    // Taken on Enter, shown in angle brackets.
+    std::optional<std::string> default_;
+    // The point the current step is measured from.
+    std::optional<zendral_geom::Vec2> base;
+    std::optional<GripRef> grip;
+    // Set when the prompt asks for a hatch pattern name: the name chosen now.
+    std::optional<std::string> pattern;
+    Accept accept;
+    // Takes a tangent or perpendicular snap as a deferred snap while there is
+    // no base point yet.
+    bool deferred_snap = false;
+    // Ortho mode is ignored at this prompt.
+    bool no_ortho = false;
+    // The message is shown as written: no keywords, default or colon.
+    bool raw = false;
+
+    // A prompt with that message and those kinds, nothing else set.
+    static Prompt make(std::string message, Accept accept);
+    // Builders: the keyword list or the default replaced.
+    Prompt kw(std::vector<std::string> keywords) &&;
+    Prompt with_default(std::string text) &&;
+
+    // The command-line text: "Specify next point or [Undo]:",
+    // "Enter a pattern name <ANSI31>:".
+    std::string display() const;
+
+    // The keyword typed text stands for, as written in the prompt: the whole
+    // keyword or its abbreviation in the first pass, a prefix at least as long
+    // as the abbreviation in the second; case is ignored (ASCII).
+    std::optional<std::string> match_keyword(std::string_view typed) const;
+
+    friend bool operator==(const Prompt&, const Prompt&) = default;
+};
+
+// A keyword's abbreviation: its ASCII capitals and digits, lowered ("LType"
+// gives "lt"); else its first character, lowered when an ASCII capital.
+std::string keyword_abbreviation(std::string_view keyword);
+
+// The curve of a deferred tangent or perpendicular snap.
+struct DeferredCircle {
+    zendral_geom::Vec2 center;
+    double radius = 0.0;
+    friend bool operator==(const DeferredCircle&, const DeferredCircle&) = default;
+};
+struct DeferredSegment {
+    zendral_geom::Vec2 start;
+    zendral_geom::Vec2 end;
+    friend bool operator==(const DeferredSegment&, const DeferredSegment&) = default;
+};
+using DeferredCurve = std::variant<DeferredCircle, DeferredSegment>;
+
+// One user input given to a machine. Equality compares payloads: reals
+// numerically (a NaN is equal to nothing), texts byte for byte, handle lists
+// in order.
+struct Input {
+    struct Point {
+        zendral_geom::Vec2 p;
+        friend bool operator==(const Point&, const Point&) = default;
+    };
+    // A tangent or perpendicular snap waiting for the other end of its line.
+    struct Deferred {
+        DeferredCurve curve;
+        zendral_geom::Vec2 pick;
+        std::uint32_t snap = 0; // the object-snap mode bit
+        friend bool operator==(const Deferred&, const Deferred&) = default;
+    };
+    struct Keyword {
+        std::string text; // as written in the prompt
+        friend bool operator==(const Keyword&, const Keyword&) = default;
+    };
+    struct Text {
+        std::string text;
+        friend bool operator==(const Text&, const Text&) = default;
+    };
+    struct Selection {
+        std::vector<zendral_doc::Handle> handles;
+        friend bool operator==(const Selection&, const Selection&) = default;
+    };
+    struct Enter {
+        friend bool operator==(const Enter&, const Enter&) = default;
+    };
+    struct Cancel {
+        friend bool operator==(const Cancel&, const Cancel&) = default;
+    };
+
+    std::variant<Point, Deferred, Keyword, Text, Selection, Enter, Cancel> v;
+
+    friend bool operator==(const Input&, const Input&) = default;
+};
+
+// A machine's answer to its start or to one input.
+enum class Step {
+    Continue,  // stays the running command
+    Done,      // ended
+    Cancelled, // ended cancelled; the session echoes "*Cancel*"
+};
+
+// A typed point: absolute ("3,4", "*3,4", "#3,4", "10<90") or relative to
+// `base` ("@3,4", "@10<0", "@" alone). Distances may be feet and inches;
+// angles follow the drawing's angle settings. None when the text is not a
+// point or a coordinate is not finite.
+std::optional<zendral_geom::Vec2> parse_point_with(std::string_view text,
+                                                   const units::AngleSettings& angles,
+                                                   zendral_geom::Vec2 base);
+
+// A typed relative polar point "@D<A" as (distance, angle in radians): a plain
+// decimal distance and an angle in the drawing's angle units, neither base
+// angle nor direction applied.
+std::optional<std::pair<double, double>> parse_polar_text(std::string_view text,
+                                                          const units::AngleSettings& angles);
+
+} // namespace zendral_engine

@@ -1,0 +1,183 @@
+#include "zendral_engine/guard.hpp"
+
+#include <array>
+#include <bit>
+#include <utility>
+
+#include "zendral_base/utf8.hpp"
+
+namespace zendral_engine {
+
+namespace {
+
+constexpr std::string_view kPanicInPrompt = "panic in prompt";
+constexpr std::string_view kPanicInPreview = "panic in preview";
+
+// The object-snap modes by bit number.
+constexpr std::array<std::string_view, 14> kSnapModeNames = {
+    "Endpoint",  "Midpoint",      "Center",  "Node",    "Quadrant",         "Intersection",
+    "Insertion", "Perpendicular", "Tangent", "Nearest", "Geometric Center", "Apparent Intersection",
+    "Extension", "Parallel",
+};
+
+// The prompt of a modifier that asks for a point of its own.
+Prompt point_prompt(std::string message, std::optional<zendral_geom::Vec2> base) {
+    Prompt p = Prompt::make(std::move(message), Accept{.point = true, .enter = true});
+    p.base = base;
+    return p;
+}
+
+std::string filter_letters(const PendingModifier::Axes& axes, bool taken) {
+    std::string out;
+    if (axes.x == taken) out += 'X';
+    if (axes.y == taken) out += 'Y';
+    if (axes.z == taken) out += 'Z';
+    return out;
+}
+
+Prompt rewrite_one(Prompt prompt, const PendingModifier& m) {
+    using Kind = PendingModifier::Kind;
+    const bool second = m.first.has_value();
+    switch (m.kind) {
+    case Kind::FromBase:
+        return second ? point_prompt("<Offset>", m.first) : point_prompt("Base point", {});
+    case Kind::Midpoint:
+        return second ? point_prompt("Second point of mid", m.first)
+                      : point_prompt("First point of mid", {});
+    case Kind::Filter:
+        // A filter keeps the base of the prompt it stands in for: the point it
+        // completes still belongs to that step.
+        return second ? point_prompt("(need " + filter_letters(m.axes, false) + ")", prompt.base)
+                      : point_prompt("." + filter_letters(m.axes, true) + " of", prompt.base);
+    case Kind::SnapOverride:
+        if (m.snap_modes == 0) return prompt;
+        prompt.message = guard::snap_mode_name(m.snap_modes) + " of";
+        prompt.keywords.clear();
+        prompt.default_.reset();
+        return prompt;
+    case Kind::TempTrack:
+        return point_prompt("Specify temporary OTRACK point", {});
+    case Kind::Tracking:
+        return second ? point_prompt("Next point (Press ENTER to end tracking)", m.first)
+                      : point_prompt("First tracking point", {});
+    case Kind::AngleOverride:
+        return prompt;
+    }
+    return prompt;
+}
+
+} // namespace
+
+namespace guard {
+
+std::string message(std::exception_ptr failure) {
+    if (!failure) return "panic";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (const std::string& text) {
+        return text;
+    } catch (const char* text) {
+        return text != nullptr ? std::string(text) : std::string("panic");
+    } catch (...) {
+        return "panic";
+    }
+}
+
+Prompt fallback_prompt() {
+    return Prompt::make("Internal error; press Enter to end the command",
+                        Accept{.text = true, .enter = true});
+}
+
+std::string snap_mode_name(std::uint32_t modes) {
+    if (std::popcount(modes) != 1) return "None";
+    const int bit = std::countr_zero(modes);
+    if (bit >= static_cast<int>(kSnapModeNames.size())) return "None";
+    return std::string(kSnapModeNames[static_cast<std::size_t>(bit)]);
+}
+
+Prompt rewrite_prompt(Prompt prompt, std::span<const PendingModifier> pending) {
+    for (const PendingModifier& m : pending) prompt = rewrite_one(std::move(prompt), m);
+    return prompt;
+}
+
+} // namespace guard
+
+Guarded::Guarded(std::unique_ptr<Interactive> inner, ModifierSource pending)
+    : inner_(std::move(inner)), pending_(std::move(pending)) {}
+
+std::string Guarded::name() const {
+    return inner_->name();
+}
+
+EngineError Guarded::internal(std::string message) const {
+    return EngineError::internal(zendral_base::utf8::ascii_lower(inner_->name()),
+                                 std::move(message));
+}
+
+Prompt Guarded::prompt(const Session& session) {
+    if (failure_) return guard::fallback_prompt();
+    Prompt p;
+    try {
+        p = inner_->prompt(session);
+    } catch (...) {
+        failure_ = kPanicInPrompt;
+        return guard::fallback_prompt();
+    }
+    if (!pending_) return p;
+    const std::vector<PendingModifier> mods = pending_(session);
+    return guard::rewrite_prompt(std::move(p), mods);
+}
+
+EngineResult<Step> Guarded::input(Session& session, Input in) {
+    // A failed machine is not asked again: the input only ends the command.
+    if (failure_) return zendral_base::fail(internal(std::string(*failure_)));
+    try {
+        return inner_->input(session, std::move(in));
+    } catch (...) {
+        return zendral_base::fail(internal(guard::message(std::current_exception())));
+    }
+}
+
+EngineResult<Step> Guarded::begin(Session& session) {
+    try {
+        return inner_->begin(session);
+    } catch (...) {
+        return zendral_base::fail(internal(guard::message(std::current_exception())));
+    }
+}
+
+std::vector<zendral_doc::Entity> Guarded::preview(const Session& session,
+                                                  zendral_geom::Vec2 cursor) {
+    if (failure_) return {};
+    try {
+        return inner_->preview(session, cursor);
+    } catch (...) {
+        failure_ = kPanicInPreview;
+        return {};
+    }
+}
+
+std::optional<Drag> Guarded::drag(const Session& session, zendral_geom::Vec2 from,
+                                  zendral_geom::Vec2 cursor) {
+    if (failure_) return std::nullopt;
+    try {
+        return inner_->drag(session, from, cursor);
+    } catch (...) {
+        failure_ = kPanicInPreview;
+        return std::nullopt;
+    }
+}
+
+std::optional<zendral_doc::MText> Guarded::editing_mtext() {
+    if (failure_) return std::nullopt;
+    try {
+        return inner_->editing_mtext();
+    } catch (...) {
+        failure_ = kPanicInPrompt;
+        return std::nullopt;
+    }
+}
+
+} // namespace zendral_engine
