@@ -24,6 +24,8 @@
 
 namespace zendral_doc {
 
+struct Prim;
+
 // The payload of an entity whose DXF record type the model does not represent.
 struct Unknown {
     std::string dxf_type;
@@ -86,6 +88,15 @@ struct EntityKind {
     const char* type_name() const;
     // The JSON tag: "line", "lwPolyline", "insert", "unknown" ...
     const char* tag() const;
+
+    // Applies a plane affine transform to the payload in place; handle and
+    // common properties are the entity's business and stay as they are.
+    void transform(const zendral_geom::Mat3& m);
+    // The grip points in the fixed order of the kind; grip editing relies on
+    // the index of each grip.
+    std::vector<Vec2> grips() const;
+    // The planar drawing primitives of the payload (Prim in entity_ops.hpp).
+    std::vector<Prim> prims() const;
 
     template <class T>
     T* get() {

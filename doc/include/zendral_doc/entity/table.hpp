@@ -1,6 +1,7 @@
 // Tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +10,11 @@
 
 #include "zendral_doc/entity/common.hpp"
 #include "zendral_doc/table_break.hpp"
+#include "zendral_geom/bounds.hpp"
 
 namespace zendral_doc {
+
+struct TablePart;
 
 struct TableCell {
     std::string text;
@@ -34,6 +38,15 @@ struct Table {
     std::vector<std::string> rowStyles;
     std::optional<TableBreak> breaks;
     std::optional<DataLink> dataLink;
+
+    // Layout into parts and what is built on it (table_geometry.hpp). A
+    // default-constructed table is the default table payload.
+    std::vector<TablePart> parts() const;
+    std::vector<Vec2> grip_points() const;
+    // (row, column) of the cell under the point, both from 0.
+    std::optional<std::pair<std::size_t, std::size_t>> cell_at_point(Vec2 p) const;
+    zendral_geom::Bounds2 bounds() const;
+
     friend bool operator==(const Table&, const Table&) = default;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zendral_doc/entity/common.hpp"
+#include "zendral_geom/mat.hpp"
 
 namespace zendral_doc {
 
@@ -86,6 +87,10 @@ struct AttribModes {
 struct MultilineAttrib {
     MText mtext;
     std::string readAs; // plain reading of mtext.contents when it was stored
+
+    // The multiline text carried through a transform by the multiline text
+    // rule; readAs is kept as it is.
+    MultilineAttrib transformed(const zendral_geom::Mat3& m) const;
     friend bool operator==(const MultilineAttrib&, const MultilineAttrib&) = default;
 };
 
@@ -103,6 +108,10 @@ struct Attrib {
     // The multiline text to show: none for a single-line attribute; the stored
     // formatted contents while the value still matches their plain reading.
     std::optional<MText> multiline_text() const;
+
+    // Transforms the multiline text only, when there is one; `text` is left
+    // to the caller.
+    void transform_multiline(const zendral_geom::Mat3& m);
 
     friend bool operator==(const Attrib&, const Attrib&) = default;
 };
