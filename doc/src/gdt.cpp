@@ -288,7 +288,9 @@ class FrameParser {
         utf8::append(std::get<GdtRun::Text>(cl.back().v).text, c);
     }
 
-    void add_symbol(GdtSymbol s) { cell().push_back(GdtRun{GdtRun::Symbol{s}}); }
+    // Assigned in place rather than moved in: gcc 12 at -O3 warns falsely
+    // about the text member of a moved run that holds a symbol.
+    void add_symbol(GdtSymbol s) { cell().emplace_back().v = GdtRun::Symbol{s}; }
 
     // False when the frame already has its last row, which ends the parse.
     bool new_row() {

@@ -85,12 +85,19 @@ TEST(TableGeometry, UnbrokenTableCellsAndBounds) {
         Cell cell;
     };
     const Case cases[] = {
-        {{11, 19.5}, Cell{{0, 0}}}, {{12, 19}, Cell{{0, 0}}}, // the corner of four cells: upper
-                                                              // row, left column
-        {{14, 17}, Cell{{2, 1}}}, // the outer corner belongs to the table
-        {{10, 20}, Cell{{0, 0}}},   {{13, 18.5}, Cell{{1, 1}}},  {{14.01, 18}, std::nullopt},
-        {{9.99, 18}, std::nullopt}, {{11, 20.01}, std::nullopt}, {{11, 16.99}, std::nullopt},
-        {{kNaN, 18}, std::nullopt}, {{11, -kInf}, std::nullopt},
+        {{11, 19.5}, Cell{{0, 0}}},
+        // The corner of four cells goes to the upper row and the left column.
+        {{12, 19}, Cell{{0, 0}}},
+        // The outer edges belong to the table.
+        {{14, 17}, Cell{{2, 1}}},
+        {{10, 20}, Cell{{0, 0}}},
+        {{13, 18.5}, Cell{{1, 1}}},
+        {{14.01, 18}, std::nullopt},
+        {{9.99, 18}, std::nullopt},
+        {{11, 20.01}, std::nullopt},
+        {{11, 16.99}, std::nullopt},
+        {{kNaN, 18}, std::nullopt},
+        {{11, -kInf}, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(t.cell_at_point(c.p), c.cell) << c.p.x << ", " << c.p.y;
 }

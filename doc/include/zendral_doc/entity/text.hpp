@@ -91,6 +91,7 @@ struct MultilineAttrib {
     // The multiline text carried through a transform by the multiline text
     // rule; readAs is kept as it is.
     MultilineAttrib transformed(const zendral_geom::Mat3& m) const;
+
     friend bool operator==(const MultilineAttrib&, const MultilineAttrib&) = default;
 };
 

@@ -1,0 +1,59 @@
+// The engine's error: its text is what the command line echoes and what JSON
+// callers receive.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "zendral_base/result.hpp"
+
+namespace zendral_engine {
+
+struct EngineError {
+    struct UnknownCommand {
+        std::string name;
+    };
+    struct Unavailable {
+        std::string command;
+        std::string reason;
+    };
+    struct InvalidParams {
+        std::string command;
+        std::string message;
+    };
+    struct NoDocument {};
+    struct Message {
+        std::string text;
+    };
+    struct Internal {
+        std::string command;
+        std::string message;
+    };
+
+    std::variant<UnknownCommand, Unavailable, InvalidParams, NoDocument, Message, Internal> v;
+
+    static EngineError unknown_command(std::string name) {
+        return {UnknownCommand{std::move(name)}};
+    }
+    static EngineError unavailable(std::string command, std::string reason) {
+        return {Unavailable{std::move(command), std::move(reason)}};
+    }
+    static EngineError invalid_params(std::string command, std::string message) {
+        return {InvalidParams{std::move(command), std::move(message)}};
+    }
+    static EngineError no_document() { return {NoDocument{}}; }
+    static EngineError message(std::string text) { return {Message{std::move(text)}}; }
+    static EngineError internal(std::string command, std::string message) {
+        return {Internal{std::move(command), std::move(message)}};
+    }
+
+    // "unknown command `x`", "command `x` is not available right now: why",
+    // "invalid parameters for `x`: what", "no active document", the message
+    // itself, "internal error in `x` (the drawing was kept as it was): what".
+    std::string text() const;
+};
+
+template <class T>
+using EngineResult = zendral_base::Result<T, EngineError>;
+
+} // namespace zendral_engine

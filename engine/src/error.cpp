@@ -1,0 +1,29 @@
+#include "zendral_engine/error.hpp"
+
+#include "zendral_base/overloaded.hpp"
+
+namespace zendral_engine {
+
+using zendral_base::Overloaded;
+
+std::string EngineError::text() const {
+    return std::visit(
+        Overloaded{
+            [](const UnknownCommand& e) { return "unknown command `" + e.name + "`"; },
+            [](const Unavailable& e) {
+                return "command `" + e.command + "` is not available right now: " + e.reason;
+            },
+            [](const InvalidParams& e) {
+                return "invalid parameters for `" + e.command + "`: " + e.message;
+            },
+            [](const NoDocument&) { return std::string("no active document"); },
+            [](const Message& e) { return e.text; },
+            [](const Internal& e) {
+                return "internal error in `" + e.command +
+                       "` (the drawing was kept as it was): " + e.message;
+            },
+        },
+        v);
+}
+
+} // namespace zendral_engine
