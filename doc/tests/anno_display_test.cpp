@@ -28,7 +28,7 @@ Common annotative(std::vector<AnnoScale> scales) {
 
 Text text_of_height(double h) {
     Text t;
-    t.value = std::string("A"); // a move: gcc 12 -O3 misreads assigning the literal
+    t.value = "A";
     t.height = h;
     return t;
 }
