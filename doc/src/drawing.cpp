@@ -209,4 +209,33 @@ void Drawing::sync_dim_vars() {
     zendral_doc::sync_dim_vars(header, dim_styles);
 }
 
+namespace {
+
+// The text of a header variable; none when it is absent or holds no text.
+std::optional<std::string_view> header_text(const Header& header, std::string_view name) {
+    const HVal* v = header.get(name);
+    if (!v) return std::nullopt;
+    const auto* s = std::get_if<HVal::Str>(&v->value);
+    if (!s) return std::nullopt;
+    return std::string_view(s->value);
+}
+
+} // namespace
+
+const AnnoScale* Drawing::anno_scale(std::string_view name) const {
+    return anno::find_scale(anno_scales, name);
+}
+
+AnnoScale Drawing::current_anno_scale() const {
+    return anno::current_scale(anno_scales, header_text(header, "CANNOSCALE"));
+}
+
+const MLineStyle* Drawing::mline_style(std::string_view name) const {
+    return find_mline_style(mline_styles, name);
+}
+
+MLineStyle Drawing::current_mline_style() const {
+    return zendral_doc::current_mline_style(mline_styles, header_text(header, "CMLSTYLE"));
+}
+
 } // namespace zendral_doc

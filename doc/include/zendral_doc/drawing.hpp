@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
+#include "zendral_doc/anno_display.hpp"
 #include "zendral_doc/anno_scale.hpp"
 #include "zendral_doc/constraint.hpp"
 #include "zendral_doc/dim_style.hpp"
@@ -38,6 +39,7 @@
 #include "zendral_doc/space.hpp"
 #include "zendral_doc/store.hpp"
 #include "zendral_doc/tables.hpp"
+#include "zendral_geom/bounds.hpp"
 
 namespace zendral_doc {
 
@@ -219,6 +221,30 @@ struct Drawing {
     // did before, and the pending edit is cleared. `edit` may be this
     // drawing's own record or that of a drawing this one was copied from.
     void end_refedit_discard(const RefEdit& edit);
+
+    // The box of every shown entity of model space or of one layout's paper
+    // space (the layout named byte for byte), as displayed at the current
+    // annotation scale; empty when nothing shows or the layout is missing.
+    // Each block definition is measured once per call.
+    zendral_geom::Bounds2 extents(const Space& space) const;
+
+    // The first scale of the drawing's list named `name` (trimmed, ASCII
+    // letters folded); null when none.
+    const AnnoScale* anno_scale(std::string_view name) const;
+    // The scale CANNOSCALE names when its units are usable, else 1:1.
+    AnnoScale current_anno_scale() const;
+    // How the entity shows at the current annotation scale: as stored, as a
+    // scaled copy, or not at all (ANNOALLVISIBLE 0 and no scale matches).
+    AnnoDisplay anno_draw(const Entity& e) const;
+    // Whether the style, block definition or (for hatches) HPANNOTATIVE that
+    // a new entity of this kind follows makes it annotative.
+    bool annotative_by_style(const EntityKind& kind) const;
+
+    // The first multiline style named `name` (trimmed, ASCII letters folded);
+    // null when none.
+    const MLineStyle* mline_style(std::string_view name) const;
+    // The style CMLSTYLE names, else "STANDARD", else the default style.
+    MLineStyle current_mline_style() const;
 };
 
 // The result of Drawing::committed: the drawing itself, or an owned copy.
