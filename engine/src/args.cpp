@@ -1,0 +1,304 @@
+#include "zendral_engine/args.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <unistd.h>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/units.hpp"
+
+namespace zendral_engine {
+
+using nlohmann::json;
+using zendral_base::fail;
+using zendral_doc::Handle;
+using zendral_geom::Vec2;
+
+namespace {
+
+// The key's value, or null when args is not an object or lacks the key.
+const json* lookup(const json& args, std::string_view key) {
+    if (!args.is_object()) return nullptr;
+    const auto it = args.find(key);
+    return it == args.end() ? nullptr : &*it;
+}
+
+// Any JSON number as a double, when finite.
+std::optional<double> finite_number(const json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+std::optional<double> finite_number(const json* v) {
+    return v ? finite_number(*v) : std::nullopt;
+}
+
+std::string quoted(std::string_view key) {
+    std::string out = "`";
+    out += key;
+    out += '`';
+    return out;
+}
+
+// Compact JSON text of a value for an error message. Strings built in memory
+// may hold invalid UTF-8; those bytes are shown as U+FFFD rather than failing.
+std::string compact(const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A handle given as a hexadecimal string or a non-negative JSON integer.
+std::optional<Handle> handle_value(const json& v) {
+    if (v.is_string()) return Handle::parse_hex(v.get_ref<const std::string&>());
+    if (v.is_number_unsigned()) return Handle{v.get<std::uint64_t>()};
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i >= 0) return Handle{static_cast<std::uint64_t>(i)};
+    }
+    return std::nullopt;
+}
+
+std::string not_a_handle(std::string_view key, const json& v) {
+    return quoted(key) + ": " + compact(v) +
+           " is not an object handle (a hex string such as \"1A2\")";
+}
+
+// Bytes decoded as UTF-8, each invalid sequence (the longest start of a valid
+// sequence, or a single byte that cannot start one) replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char b0 = at(i);
+        if (b0 < 0x80) {
+            out += static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        // The number of continuation bytes, and the range of the first one
+        // (narrower after E0, ED, F0 and F4 to exclude overlong forms,
+        // surrogates and values above U+10FFFF).
+        std::size_t extra = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2;
+            if (b0 == 0xE0) lo = 0xA0;
+            if (b0 == 0xED) hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3;
+            if (b0 == 0xF0) lo = 0x90;
+            if (b0 == 0xF4) hi = 0x8F;
+        }
+        std::size_t n = 1; // bytes of the sequence seen to be valid so far
+        while (n <= extra && i + n < bytes.size()) {
+            const unsigned char b = at(i + n);
+            if (b < lo || b > hi) break;
+            lo = 0x80;
+            hi = 0xBF;
+            ++n;
+        }
+        if (extra > 0 && n == extra + 1) {
+            out.append(bytes.substr(i, n));
+        } else {
+            zendral_base::utf8::append(out, zendral_base::utf8::kReplacement);
+        }
+        i += n;
+    }
+    return out;
+}
+
+// Closes a file descriptor on every path out of the reader.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::string system_error_text(int err) {
+    return std::system_category().message(err);
+}
+
+// The file's bytes, at most `limit` + 1 of them so that a file above the limit
+// is recognised without reading it whole; else the error text.
+zendral_base::Result<std::string> read_capped(const std::string& path, std::size_t limit) {
+    if (path.find('\0') != std::string::npos) {
+        return fail("file name contained an unexpected NUL byte");
+    }
+    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) return fail(system_error_text(errno));
+    std::string bytes;
+    const std::size_t cap = limit + 1;
+    constexpr std::size_t kChunk = 64 * 1024;
+    while (bytes.size() < cap) {
+        const std::size_t old = bytes.size();
+        const std::size_t want = std::min(kChunk, cap - old);
+        bytes.resize(old + want);
+        const ssize_t got = ::read(file.fd, bytes.data() + old, want);
+        if (got < 0) {
+            bytes.resize(old);
+            if (errno == EINTR) continue;
+            return fail(system_error_text(errno));
+        }
+        bytes.resize(old + static_cast<std::size_t>(got));
+        if (got == 0) break;
+    }
+    return bytes;
+}
+
+std::string megabytes(std::size_t limit) {
+    return std::to_string(limit / (1024 * 1024));
+}
+
+} // namespace
+
+EngineError bad(std::string_view cmd, std::string_view message) {
+    return EngineError::invalid_params(std::string(cmd), std::string(message));
+}
+
+double f64_or(const json& args, std::string_view key, double fallback) {
+    return finite_number(lookup(args, key)).value_or(fallback);
+}
+
+bool bool_or(const json& args, std::string_view key, bool fallback) {
+    const json* v = lookup(args, key);
+    return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+std::optional<std::string_view> str_param(const json& args, std::string_view key) {
+    const json* v = lookup(args, key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return std::string_view(v->get_ref<const std::string&>());
+}
+
+EngineResult<double> f64_req(std::string_view cmd, const json& args, std::string_view key) {
+    if (const auto d = finite_number(lookup(args, key))) return *d;
+    return fail(bad(cmd, quoted(key) + " (number) is required"));
+}
+
+EngineResult<std::optional<double>> size_param(std::string_view cmd, const json& args,
+                                               std::string_view key, bool zero_allowed) {
+    const json* v = lookup(args, key);
+    if (!v || v->is_null()) return std::optional<double>{};
+    if (const auto d = finite_number(*v)) {
+        if (*d > 0.0 || (zero_allowed && *d == 0.0)) return std::optional<double>{*d};
+    }
+    return fail(
+        bad(cmd, quoted(key) + " must be " + (zero_allowed ? "zero or positive" : "positive")));
+}
+
+std::optional<Vec2> point_value(const json& value) {
+    if (value.is_string()) {
+        // JSON arguments carry no drawing context: relative and polar text is
+        // read against the origin, in the angle settings of a bare drawing.
+        return parse_point_with(value.get_ref<const std::string&>(), units::AngleSettings{},
+                                Vec2{0.0, 0.0});
+    }
+    if (value.is_array()) {
+        if (value.size() < 2) return std::nullopt;
+        const auto x = finite_number(value[0]);
+        const auto y = finite_number(value[1]);
+        if (!x || !y) return std::nullopt;
+        return Vec2{*x, *y};
+    }
+    if (value.is_object()) {
+        const auto x = finite_number(lookup(value, "x"));
+        const auto y = finite_number(lookup(value, "y"));
+        if (!x || !y) return std::nullopt;
+        return Vec2{*x, *y};
+    }
+    return std::nullopt;
+}
+
+std::optional<Vec2> point_param(const json& args, std::string_view key) {
+    const json* v = lookup(args, key);
+    return v ? point_value(*v) : std::nullopt;
+}
+
+EngineResult<Vec2> point_req(std::string_view cmd, const json& args, std::string_view key) {
+    if (const auto p = point_param(args, key)) return *p;
+    return fail(bad(cmd, quoted(key) + " ([x, y]) is required"));
+}
+
+std::optional<std::vector<Vec2>> points_param(const json& args, std::string_view key) {
+    const json* v = lookup(args, key);
+    if (!v || !v->is_array()) return std::nullopt;
+    std::vector<Vec2> points;
+    points.reserve(v->size());
+    for (const json& element : *v) {
+        const auto p = point_value(element);
+        if (!p) return std::nullopt;
+        points.push_back(*p);
+    }
+    return points;
+}
+
+std::vector<Vec2> distinct_points(std::span<const Vec2> points) {
+    std::vector<Vec2> out;
+    out.reserve(points.size());
+    for (const Vec2 p : points) {
+        if (out.empty() || out.back().dist(p) > 1e-12) out.push_back(p);
+    }
+    return out;
+}
+
+EngineResult<std::vector<Handle>> targets(const json& args, std::span<const Handle> selection) {
+    if (const json* list = lookup(args, "handles"); list && !list->is_null()) {
+        if (!list->is_array()) {
+            return fail(EngineError::message("`handles` must be an array of object handles, got " +
+                                             compact(*list)));
+        }
+        std::vector<Handle> handles;
+        handles.reserve(list->size());
+        for (const json& element : *list) {
+            const auto h = handle_value(element);
+            if (!h) return fail(EngineError::message(not_a_handle("handles", element)));
+            handles.push_back(*h);
+        }
+        return handles;
+    }
+    if (const json* one = lookup(args, "handle"); one && !one->is_null()) {
+        const auto h = handle_value(*one);
+        if (!h) return fail(EngineError::message(not_a_handle("handle", *one)));
+        return std::vector<Handle>{*h};
+    }
+    return std::vector<Handle>(selection.begin(), selection.end());
+}
+
+EngineResult<std::optional<SupportText>> support_text(std::string_view cmd, const json& args,
+                                                      std::string_view path_key,
+                                                      std::string_view text_key) {
+    if (!args.is_object()) return std::optional<SupportText>{};
+    if (const auto text = str_param(args, text_key)) {
+        if (text->size() > kSupportTextLimit) {
+            return fail(bad(cmd, quoted(text_key) + " is larger than " +
+                                     megabytes(kSupportTextLimit) + " MB"));
+        }
+        return std::optional<SupportText>{SupportText{std::string(*text), "the given text"}};
+    }
+    const json* path = lookup(args, path_key);
+    if (!path || path->is_null()) return std::optional<SupportText>{};
+    if (!path->is_string()) return fail(bad(cmd, quoted(path_key) + " must be a file path"));
+    const auto& name = path->get_ref<const std::string&>();
+    auto bytes = read_capped(name, kSupportTextLimit);
+    if (!bytes) return fail(bad(cmd, name + ": " + bytes.error()));
+    if (bytes->size() > kSupportTextLimit) {
+        return fail(bad(cmd, name + ": larger than " + megabytes(kSupportTextLimit) + " MB"));
+    }
+    return std::optional<SupportText>{SupportText{utf8_lossy(*bytes), name}};
+}
+
+} // namespace zendral_engine
