@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using zendral_engine::command_specs;
@@ -525,12 +527,7 @@ TEST(CommandTable, AvailabilityChecks) {
     }
 }
 
-// A runner of a family not built yet never touches the session, so these
-// tests hand it storage in place of one.
-Session& unused_session() {
-    alignas(std::max_align_t) static std::byte storage[64];
-    return *reinterpret_cast<Session*>(storage);
-}
+using zendral_engine::test::unused_session;
 
 TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};

@@ -10,6 +10,8 @@
 
 #include "zendral_doc/drawing.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using zendral_doc::DocError;
@@ -28,12 +30,7 @@ using zendral_engine::Step;
 using zendral_geom::Vec2;
 using Kind = PendingModifier::Kind;
 
-// The machines below never look at the session; the guard only hands the
-// reference on, so no session needs to exist for these tests.
-Session& unused_session() {
-    alignas(std::max_align_t) static std::byte storage[1];
-    return *reinterpret_cast<Session*>(storage);
-}
+using zendral_engine::test::unused_session;
 
 enum class Where { Nowhere, Prompt, Input, Begin, Preview, Drag, Mtext };
 
