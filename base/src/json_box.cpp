@@ -21,11 +21,19 @@ JsonBox& JsonBox::operator=(JsonBox&& other) noexcept {
 }
 JsonBox::~JsonBox() = default;
 
-nlohmann::json& JsonBox::get() { return *v_; }
-const nlohmann::json& JsonBox::get() const { return *v_; }
+nlohmann::json& JsonBox::get() {
+    return *v_;
+}
+const nlohmann::json& JsonBox::get() const {
+    return *v_;
+}
 
-bool JsonBox::empty() const { return v_->is_null() || ((v_->is_object() || v_->is_array()) && v_->empty()); }
+bool JsonBox::empty() const {
+    return v_->is_null() || ((v_->is_object() || v_->is_array()) && v_->empty());
+}
 
-bool operator==(const JsonBox& a, const JsonBox& b) { return a.get() == b.get(); }
+bool operator==(const JsonBox& a, const JsonBox& b) {
+    return a.get() == b.get();
+}
 
 } // namespace zendral_base

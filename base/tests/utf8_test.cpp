@@ -53,7 +53,7 @@ TEST(Utf8, NamesCompareWithAsciiLettersFolded) {
     EXPECT_TRUE(utf8::ascii_iequal("", ""));
     EXPECT_FALSE(utf8::ascii_iequal("Layout1", "Layout1 "));
     EXPECT_FALSE(utf8::ascii_iequal("\xC3\xA9", "\xC3\x89")); // é and É are not folded
-    EXPECT_FALSE(utf8::ascii_iequal("a[", "A{"));            // only letters fold
+    EXPECT_FALSE(utf8::ascii_iequal("a[", "A{"));             // only letters fold
 }
 
 } // namespace
