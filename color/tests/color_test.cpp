@@ -4,20 +4,14 @@
 
 #include "zendral_color/color.hpp"
 
+#include "color_test_support.hpp"
+
 namespace {
 
 using zendral_color::Color;
 using zendral_color::Rgb;
 
-const Color kByLayer = Color::ByLayer{};
-const Color kByBlock = Color::ByBlock{};
-Color idx(int i) {
-    return Color::Index{static_cast<std::uint8_t>(i)};
-}
-Color rgb(int r, int g, int b) {
-    return Color::True{Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                           static_cast<std::uint8_t>(b)}};
-}
+using namespace zendral_color::test;
 
 struct ParseCase {
     const char* text;

@@ -21,6 +21,13 @@ inline void expect_near(Vec2 a, Vec2 b, double tol = 1e-12, const std::string& w
     EXPECT_NEAR(a.y, b.y, tol) << what;
 }
 
+// Fit options with only the knot parametrisation set.
+inline FitOptions with_knots(KnotParam k) {
+    FitOptions o;
+    o.knots = k;
+    return o;
+}
+
 // A spline record as given, without any checks.
 inline Spline make_spline(std::size_t degree, std::vector<double> knots, std::vector<Vec2> control,
                           std::vector<double> weights = {}) {

@@ -20,12 +20,6 @@ using zendral_geom::Spline;
 using zendral_geom::Vec2;
 namespace fit = zendral_geom::spline_fit;
 
-FitOptions with_knots(KnotParam k) {
-    FitOptions o;
-    o.knots = k;
-    return o;
-}
-
 // |AB| = 3, |BC| = 4, |CD| = 5: the kink at B sits at 3/12 of the parameter.
 const Vec2 A{0, 0}, B{3, 0}, C{3, 4}, D{6, 8};
 

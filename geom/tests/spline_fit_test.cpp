@@ -22,12 +22,6 @@ using zendral_geom::Spline;
 using zendral_geom::Vec2;
 namespace fit = zendral_geom::spline_fit;
 
-FitOptions with_knots(KnotParam k) {
-    FitOptions o;
-    o.knots = k;
-    return o;
-}
-
 // An interpolating spline meets every fit point at that point's parameter.
 void expect_through(const Spline& s, const std::vector<Vec2>& points, const std::vector<double>& t,
                     double tol = 1e-9) {
