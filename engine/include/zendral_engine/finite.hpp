@@ -1,0 +1,33 @@
+// Finding entities that a command left with infinite or undefined numbers.
+//
+// Only what the command touched is examined: stores, chunks, entities and
+// block definitions that are still the very same shared pieces as before the
+// command are skipped without a look inside, so the cost follows the size of
+// the change, and bad data that was already in the drawing (read from a file,
+// say) does not make later commands fail.
+#pragma once
+
+#include <optional>
+
+#include "zendral_doc/drawing.hpp"
+
+namespace zendral_engine::finite {
+
+// An entity fails when a number its JSON would carry is infinite or NaN, or
+// when its displayed box is ordered but reaches infinity. `drawing` is the
+// drawing the entity lives in (for the box of block references and the like).
+bool entity_fails(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity);
+
+// The first entity of `after` (a store of `drawing`) that is new or changed
+// against `before` and fails; none when nothing changed or nothing fails.
+std::optional<zendral_doc::Handle> changed_non_finite(const zendral_doc::EntityStore* before,
+                                                      const zendral_doc::EntityStore& after,
+                                                      const zendral_doc::Drawing& drawing);
+
+// The first failing entity the step from `before` to `after` created or
+// changed: model space, then each layout (matched by name, ASCII case
+// folded), then each block definition in name order.
+std::optional<zendral_doc::Handle> first_non_finite(const zendral_doc::Drawing& before,
+                                                    const zendral_doc::Drawing& after);
+
+} // namespace zendral_engine::finite

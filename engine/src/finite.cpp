@@ -1,0 +1,76 @@
+#include "zendral_engine/finite.hpp"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_doc/entity_json.hpp"
+#include "zendral_doc/extents.hpp"
+
+namespace zendral_engine::finite {
+
+using zendral_doc::Drawing;
+using zendral_doc::Entity;
+using zendral_doc::EntityStore;
+using zendral_doc::Handle;
+
+bool entity_fails(const Drawing& drawing, const Entity& entity) {
+    if (!zendral_doc::is_finite(entity)) return true;
+    const zendral_geom::Bounds2 b = zendral_doc::extents::entity_bounds(drawing, entity, 0);
+    // An empty box, or one that a NaN keeps from being ordered, is no failure here.
+    if (!b.is_valid()) return false;
+    return std::isinf(b.min.x) || std::isinf(b.min.y) || std::isinf(b.max.x) || std::isinf(b.max.y);
+}
+
+std::optional<Handle> changed_non_finite(const EntityStore* before, const EntityStore& after,
+                                         const Drawing& drawing) {
+    const auto after_chunks = after.chunk_slices();
+    std::unordered_set<const void*> old_chunks;
+    if (before) {
+        const auto before_chunks = before->chunk_slices();
+        if (before->size() == after.size() && before_chunks.size() == after_chunks.size()) {
+            bool same = true;
+            for (std::size_t i = 0; same && i < after_chunks.size(); ++i)
+                same = after_chunks[i].first == before_chunks[i].first;
+            if (same) return std::nullopt;
+        }
+        for (const auto& [id, entities] : before_chunks) old_chunks.insert(id);
+    }
+    for (const auto& [id, entities] : after_chunks) {
+        if (old_chunks.contains(id)) continue;
+        for (const zendral_doc::EntityPtr& e : entities) {
+            if (before) {
+                const zendral_doc::EntityPtr* old = before->get(e->handle);
+                if (old && old->get() == e.get()) continue;
+            }
+            if (entity_fails(drawing, *e)) return e->handle;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Handle> first_non_finite(const Drawing& before, const Drawing& after) {
+    if (auto h = changed_non_finite(&before.model, after.model, after)) return h;
+
+    for (const zendral_doc::Layout& layout : after.layouts) {
+        const EntityStore* old = nullptr;
+        for (const zendral_doc::Layout& o : before.layouts) {
+            if (zendral_base::utf8::ascii_iequal(o.name, layout.name)) {
+                old = &o.entities;
+                break;
+            }
+        }
+        if (auto h = changed_non_finite(old, layout.entities, after)) return h;
+    }
+
+    for (const auto& [name, block] : after.blocks) {
+        const auto old = before.blocks.find(name);
+        if (old != before.blocks.end() && old->second == block) continue;
+        const EntityStore* old_store =
+            old != before.blocks.end() ? &old->second->entities : nullptr;
+        if (auto h = changed_non_finite(old_store, block->entities, after)) return h;
+    }
+    return std::nullopt;
+}
+
+} // namespace zendral_engine::finite
