@@ -51,7 +51,7 @@ std::set<std::string> name_set(const std::string& text) {
     return {names.begin(), names.end()};
 }
 
-// The groups of the table, in order, as the design lists them.
+// The groups of the table, in order, with the rows of each.
 const char* const kGroups = R"(
 file: `new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, `document.bytes`, `script`.
 file::pgp: `aliasedit`, `reinit`.

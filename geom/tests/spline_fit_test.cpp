@@ -102,7 +102,7 @@ TEST(SplineFitParams, SpacingRules) {
         ASSERT_EQ(t.size(), c.expected.size()) << c.name;
         for (std::size_t i = 0; i < t.size(); ++i) EXPECT_DOUBLE_EQ(t[i], c.expected[i]) << c.name;
     }
-    // The sqrt example of the design: about 0.366.
+    // Chords of 10 and 30 under the centripetal rule: the middle point sits near 0.366.
     EXPECT_NEAR(fit::params(chords, KnotParam::SqrtChord, false)[1], 0.366, 5e-4);
 }
 
