@@ -40,32 +40,6 @@ double AnnoScale::factor() const {
     return has_factor() ? drawingUnits / paperUnits : 1.0;
 }
 
-void append_json(std::string& out, const AnnoScale& s) {
-    out += '{';
-    key(out, "name", true);
-    put(out, s.name);
-    key(out, "paperUnits");
-    put(out, s.paperUnits);
-    key(out, "drawingUnits");
-    put(out, s.drawingUnits);
-    out += '}';
-}
-
-void append_json(std::string& out, const std::vector<AnnoScale>& scales) {
-    out += '[';
-    for (size_t i = 0; i < scales.size(); ++i) {
-        if (i > 0) out += ',';
-        append_json(out, scales[i]);
-    }
-    out += ']';
-}
-
-nlohmann::json to_json_value(const AnnoScale& s) {
-    return nlohmann::json{{"name", s.name},
-                          {"paperUnits", number(s.paperUnits)},
-                          {"drawingUnits", number(s.drawingUnits)}};
-}
-
 zendral_base::Result<AnnoScale> anno_scale_from_json(const json& value) {
     AnnoScale s;
     auto r = read_record(value, "struct AnnoScale",

@@ -38,63 +38,6 @@ Result<void> read_direction(const json& v, BreakDirection& out) {
 
 } // namespace
 
-void append_json(std::string& out, const TableBreak& b) {
-    out += '{';
-    key(out, "enabled", true);
-    put(out, b.enabled);
-    key(out, "direction");
-    put(out, break_direction_name(b.direction));
-    key(out, "repeatTop");
-    put(out, b.repeatTop);
-    key(out, "repeatBottom");
-    put(out, b.repeatBottom);
-    key(out, "height");
-    put(out, b.height);
-    key(out, "heights");
-    out += '[';
-    for (size_t i = 0; i < b.heights.size(); ++i) {
-        if (i > 0) out += ',';
-        put(out, b.heights[i]);
-    }
-    out += ']';
-    key(out, "spacing");
-    put(out, b.spacing);
-    key(out, "offsets");
-    out += '[';
-    for (size_t i = 0; i < b.offsets.size(); ++i) {
-        if (i > 0) out += ',';
-        zendral_geom::append_json(out, b.offsets[i]);
-    }
-    out += ']';
-    out += '}';
-}
-
-void append_json(std::string& out, const DataLink& link) {
-    out += '{';
-    key(out, "path", true);
-    put(out, link.path);
-    key(out, "startRow");
-    put_uint(out, link.startRow);
-    out += '}';
-}
-
-json to_json_value(const TableBreak& b) {
-    json heights = json::array();
-    for (double h : b.heights) heights.push_back(number(h));
-    json offsets = json::array();
-    for (const auto& o : b.offsets) offsets.push_back(zendral_geom::to_json_value(o));
-    return json{
-        {"enabled", b.enabled},         {"direction", break_direction_name(b.direction)},
-        {"repeatTop", b.repeatTop},     {"repeatBottom", b.repeatBottom},
-        {"height", number(b.height)},   {"heights", std::move(heights)},
-        {"spacing", number(b.spacing)}, {"offsets", std::move(offsets)},
-    };
-}
-
-json to_json_value(const DataLink& link) {
-    return json{{"path", link.path}, {"startRow", link.startRow}};
-}
-
 zendral_base::Result<std::optional<TableBreak>> table_break_from_json(const json& value) {
     if (value.is_null()) return std::optional<TableBreak>();
     TableBreak b;

@@ -342,6 +342,30 @@ json to_json_value(const MLineStyle& style) {
     return build_value(style);
 }
 
+// Records of the tables that entities carry: one text form, written by the
+// same walk as the entities that hold them.
+void append_json(std::string& out, const AnnoScale& scale) {
+    write_text(out, scale);
+}
+void append_json(std::string& out, const std::vector<AnnoScale>& scales) {
+    write_text(out, scales);
+}
+json to_json_value(const AnnoScale& scale) {
+    return build_value(scale);
+}
+void append_json(std::string& out, const TableBreak& brk) {
+    write_text(out, brk);
+}
+json to_json_value(const TableBreak& brk) {
+    return build_value(brk);
+}
+void append_json(std::string& out, const DataLink& link) {
+    write_text(out, link);
+}
+json to_json_value(const DataLink& link) {
+    return build_value(link);
+}
+
 bool is_finite(const Entity& entity) {
     return is_finite(entity.common) && is_finite(entity.kind);
 }
