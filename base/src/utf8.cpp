@@ -116,4 +116,51 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char b0 = at(i);
+        if (b0 < 0x80) {
+            out += static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        // The number of continuation bytes, and the range of the first one
+        // (narrower after E0, ED, F0 and F4 to exclude overlong forms,
+        // surrogates and values above U+10FFFF).
+        std::size_t extra = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2;
+            if (b0 == 0xE0) lo = 0xA0;
+            if (b0 == 0xED) hi = 0x9F;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3;
+            if (b0 == 0xF0) lo = 0x90;
+            if (b0 == 0xF4) hi = 0x8F;
+        }
+        std::size_t n = 1; // bytes of the sequence seen to be valid so far
+        while (n <= extra && i + n < bytes.size()) {
+            const unsigned char b = at(i + n);
+            if (b < lo || b > hi) break;
+            lo = 0x80;
+            hi = 0xBF;
+            ++n;
+        }
+        if (extra > 0 && n == extra + 1) {
+            out.append(bytes.substr(i, n));
+        } else {
+            append(out, kReplacement);
+        }
+        i += n;
+    }
+    return out;
+}
+
 } // namespace zendral_base::utf8

@@ -34,6 +34,13 @@ TEST(Utf8, RejectsMalformedSequences) {
     EXPECT_FALSE(utf8::is_valid("\xE2\x82"));     // truncated
 }
 
+TEST(Utf8, LossyReplacesEachBrokenSequenceOnce) {
+    EXPECT_EQ(utf8::lossy("ok \xE2\x82\xAC"), "ok \xE2\x82\xAC");
+    EXPECT_EQ(utf8::lossy("a\xE2\x82z"), "a\xEF\xBF\xBDz");         // truncated: one U+FFFD
+    EXPECT_EQ(utf8::lossy("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD"); // two bad bytes
+    EXPECT_EQ(utf8::lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"); // surrogate
+}
+
 TEST(Utf8, TrimsUnicodeWhiteSpace) {
     EXPECT_EQ(utf8::trim("  red \t"), "red");
     EXPECT_EQ(utf8::trim("\xC2\xA0"

@@ -184,10 +184,7 @@ Result<Lineweight> read_lineweight(const json& v) {
 // The value with bytes that are not UTF-8 turned into U+FFFD, for quoting in
 // an error message.
 json quotable(const std::string& text) {
-    std::string out;
-    for (size_t pos = 0; pos < text.size();)
-        zendral_base::utf8::append(out, zendral_base::utf8::decode(text, pos));
-    return out;
+    return zendral_base::utf8::lossy(text);
 }
 
 Result<void> read_field(DimStyle& s, const Field& f, const json& v) {

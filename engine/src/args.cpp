@@ -68,55 +68,6 @@ std::string not_a_handle(std::string_view key, const json& v) {
            " is not an object handle (a hex string such as \"1A2\")";
 }
 
-// Bytes decoded as UTF-8, each invalid sequence (the longest start of a valid
-// sequence, or a single byte that cannot start one) replaced by one U+FFFD.
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned char b0 = at(i);
-        if (b0 < 0x80) {
-            out += static_cast<char>(b0);
-            ++i;
-            continue;
-        }
-        // The number of continuation bytes, and the range of the first one
-        // (narrower after E0, ED, F0 and F4 to exclude overlong forms,
-        // surrogates and values above U+10FFFF).
-        std::size_t extra = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            extra = 1;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            extra = 2;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            extra = 3;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        }
-        std::size_t n = 1; // bytes of the sequence seen to be valid so far
-        while (n <= extra && i + n < bytes.size()) {
-            const unsigned char b = at(i + n);
-            if (b < lo || b > hi) break;
-            lo = 0x80;
-            hi = 0xBF;
-            ++n;
-        }
-        if (extra > 0 && n == extra + 1) {
-            out.append(bytes.substr(i, n));
-        } else {
-            zendral_base::utf8::append(out, zendral_base::utf8::kReplacement);
-        }
-        i += n;
-    }
-    return out;
-}
-
 // Closes a file descriptor on every path out of the reader.
 struct Fd {
     int fd = -1;
@@ -298,7 +249,7 @@ EngineResult<std::optional<SupportText>> support_text(std::string_view cmd, cons
     if (bytes->size() > kSupportTextLimit) {
         return fail(bad(cmd, name + ": larger than " + megabytes(kSupportTextLimit) + " MB"));
     }
-    return std::optional<SupportText>{SupportText{utf8_lossy(*bytes), name}};
+    return std::optional<SupportText>{SupportText{zendral_base::utf8::lossy(*bytes), name}};
 }
 
 } // namespace zendral_engine

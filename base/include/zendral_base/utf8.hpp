@@ -21,6 +21,10 @@ size_t count(std::string_view text);
 
 bool is_valid(std::string_view text);
 
+// The bytes as valid UTF-8: each invalid sequence (the longest start of a valid
+// sequence, or a single byte that cannot start one) becomes one U+FFFD.
+std::string lossy(std::string_view bytes);
+
 // The Unicode White_Space property.
 bool is_white_space(char32_t cp);
 
