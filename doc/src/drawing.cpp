@@ -3,6 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_doc/dim_vars.hpp"
 
 namespace zendral_doc {
@@ -11,23 +12,10 @@ using zendral_base::fail;
 
 namespace {
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Same length and the same bytes once ASCII letters are folded; other bytes,
-// those of non-ASCII characters included, must be equal.
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
 template <class Table>
 auto* find_named(Table& table, std::string_view name) {
     for (auto& record : table)
-        if (same_name(record.name, name)) return &record;
+        if (zendral_base::utf8::ascii_iequal(record.name, name)) return &record;
     return static_cast<decltype(&table.front())>(nullptr);
 }
 
@@ -176,7 +164,7 @@ const Layout* Drawing::layout(std::string_view name) const {
 const std::shared_ptr<const Block>* Drawing::block(std::string_view name) const {
     if (auto it = blocks.find(std::string(name)); it != blocks.end()) return &it->second;
     for (const auto& [key, b] : blocks)
-        if (same_name(key, name)) return &b;
+        if (zendral_base::utf8::ascii_iequal(key, name)) return &b;
     return nullptr;
 }
 

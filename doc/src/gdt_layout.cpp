@@ -51,10 +51,6 @@ bool positive(double v) {
     return std::isfinite(v) && v > 0.0;
 }
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && utf8::ascii_lower(a) == utf8::ascii_lower(b);
-}
-
 // A cell gets a box only when it shows something: a symbol or a text that is
 // not all white space.
 bool shows_something(const GdtCell& cell) {
@@ -75,7 +71,7 @@ std::pair<double, double> Tolerance::text_size(const std::vector<DimStyle>& dim_
     static const DimStyle kDefaultStyle{};
     const DimStyle* ds = &kDefaultStyle;
     for (const DimStyle& s : dim_styles) {
-        if (iequals_ascii(s.name, style)) {
+        if (utf8::ascii_iequal(s.name, style)) {
             ds = &s;
             break;
         }
@@ -91,7 +87,7 @@ std::pair<double, double> Tolerance::text_size(const std::vector<DimStyle>& dim_
 
     double height = ds->textHeight * scale;
     for (const TextStyle& ts : text_styles) {
-        if (iequals_ascii(ts.name, ds->textStyle)) {
+        if (utf8::ascii_iequal(ts.name, ds->textStyle)) {
             // A text style of fixed height wins and is not scaled.
             if (positive(ts.height)) height = ts.height;
             break;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace zendral_engine {
@@ -16,17 +17,6 @@ struct UserTable {
 UserTable& user_table() {
     static UserTable table;
     return table;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -71,10 +61,7 @@ bool remove(std::string_view alias) {
 } // namespace pgp::store
 
 std::string resolve_alias(std::string_view word) {
-    std::string lowered(word);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lowered = zendral_base::utf8::ascii_lower(word);
     const std::span<const CommandSpec> table = command_specs();
     for (const CommandSpec& spec : table) {
         if (spec.name == lowered) return lowered;
@@ -82,7 +69,7 @@ std::string resolve_alias(std::string_view word) {
     if (auto user = pgp::store::lookup(lowered)) return *user;
     for (const CommandSpec& spec : table) {
         for (std::string_view alias : spec.aliases) {
-            if (ascii_iequal(alias, lowered)) return std::string(spec.name);
+            if (zendral_base::utf8::ascii_iequal(alias, lowered)) return std::string(spec.name);
         }
     }
     return lowered;

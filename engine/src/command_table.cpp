@@ -1,5 +1,6 @@
 #include "zendral_engine/command_table.hpp"
 
+#include "zendral_base/utf8.hpp"
 #include <nlohmann/json.hpp>
 
 namespace zendral_engine {
@@ -8,14 +9,6 @@ namespace zendral_engine {
 std::vector<CommandSpec> build_command_table();
 
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 nlohmann::json string_array(const std::vector<std::string_view>& texts) {
     nlohmann::json out = nlohmann::json::array();
@@ -32,7 +25,7 @@ std::span<const CommandSpec> command_specs() {
 }
 
 const CommandSpec* find_command(std::string_view name) {
-    const std::string lowered = ascii_lower(name);
+    const std::string lowered = zendral_base::utf8::ascii_lower(name);
     for (const CommandSpec& spec : command_specs()) {
         if (spec.name == lowered) return &spec;
     }
