@@ -1,0 +1,226 @@
+// The engine's top-level object: every open drawing, the drafting settings,
+// the command in progress and the one it interrupted, the command-line
+// history, the point modifiers typed at a point prompt, the selection mode in
+// progress and the engine clipboard. One session per application, used from
+// the interface thread only.
+//
+// Everything the user does passes through it: a line typed at the command
+// line (`cmdline`), a script (`script`), a click or a typed value for the
+// running command (`input`, `typed`), a command run with JSON arguments
+// (`execute`), Escape (`cancel`).
+//
+//   Session s = Session::empty();
+//   s.new_drawing(true);
+//   s.cmdline("line 0,0 10,0 ");   // draws one line, the final blank is Enter
+//   s.prompt_text();               // "Command:"
+//   s.undo();                      // "Line"
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/entity.hpp"
+#include "zendral_doc/handle.hpp"
+#include "zendral_doc/space.hpp"
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/guard.hpp"
+#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/select_mode.hpp"
+#include "zendral_engine/services.hpp"
+#include "zendral_engine/settings.hpp"
+#include "zendral_engine/units.hpp"
+#include "zendral_geom/vec.hpp"
+
+namespace zendral_engine {
+
+// One command in progress.
+struct Running {
+    std::string name;                     // as in the command table
+    std::unique_ptr<Interactive> machine; // always a Guarded
+    DrawingPtr before;                    // the current drawing when the command started
+    std::vector<zendral_doc::Handle> selection; // its selection then
+};
+
+// The snap that produced a clicked point, as far as the session keeps it.
+struct SnapHit {
+    zendral_geom::Vec2 point;
+    std::uint32_t mode = 0; // the object-snap mode bit
+    std::optional<zendral_doc::Handle> handle;
+};
+
+// A click from the canvas after snapping: the snap hit (if any), the input
+// built for it and the snapped point.
+struct SnappedClick {
+    std::optional<SnapHit> hit;
+    Input input;
+    zendral_geom::Vec2 point;
+};
+
+// The most lines the history keeps; past it the oldest 1000 go.
+inline constexpr std::size_t kMaxHistory = 5000;
+// The most point modifiers queued at one point prompt.
+inline constexpr std::size_t kMaxPointMods = 32;
+
+class Session final : public SessionView {
+  public:
+    // --- State (declaration order is release order) ---
+    std::vector<DocState> docs; // every open drawing, in tab order
+    Settings settings;
+    std::optional<Running> running;
+    std::optional<Running> suspended; // interrupted by a transparent command
+    std::vector<std::string> history; // every echoed line, oldest first
+    std::optional<std::string> last_command; // Enter at the idle prompt starts it again
+    std::vector<PendingModifier> point_mods; // at most kMaxPointMods
+    std::vector<zendral_doc::Entity> clipboard;
+    std::optional<select::SelectMode> select_mode;
+    std::optional<ClipSource> clip_source;
+
+    // The families the session calls but that are built on top of it.
+    DraftingAids aids;
+    LispHost lisp;
+    CommandHooks hooks;
+
+    std::size_t current = 0; // the current drawing; none when not below docs.size()
+    zendral_geom::Vec2 last_point{0.0, 0.0};
+    std::optional<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>> last_segment;
+    // What the polar reader made of the last typed point: (distance, angle).
+    std::optional<std::pair<double, double>> typed_polar;
+    std::optional<SnapHit> input_snap; // only while one snapped click is handled
+    zendral_geom::Vec2 cursor{0.0, 0.0}; // drawing units, written by the canvas
+    zendral_geom::Vec2 canvas_size{1200.0, 800.0}; // pixels, written by the canvas
+    // First corner of a selection window; the flag is set when it belongs to
+    // a command's selection prompt.
+    std::optional<std::pair<zendral_geom::Vec2, bool>> window_corner;
+    zendral_geom::Vec2 clip_base{0.0, 0.0};
+    std::uint32_t untitled_count = 0;
+    bool script_running = false;
+    bool single_select = false;
+
+    // No drawing open, every field at its initial value.
+    static Session empty();
+
+    Session() = default;
+    Session(Session&&) noexcept = default;
+    Session& operator=(Session&&) noexcept = default;
+    ~Session();
+
+    // --- History ---
+    // Appends a line to the history (and the debug log); every message of
+    // every command reaches the user through it.
+    void echo(std::string line);
+    // The names of the most recently started commands, newest first, without
+    // repeats, at most `limit`.
+    std::vector<std::string> recent_commands(std::size_t limit) const;
+
+    // --- Command line and command start ---
+    // A line typed in the command-line panel.
+    EngineResult<void> cmdline(std::string_view line);
+    // Splits a line into tokens and routes each one.
+    EngineResult<void> input_line(std::string_view line, bool script);
+    // Runs each line of a script.
+    EngineResult<void> script(std::string_view text);
+    // Starts the command, alias, system variable or Lisp command function a
+    // word names; a leading "'" asks for a transparent start.
+    EngineResult<void> start(std::string_view word);
+
+    // --- Running commands ---
+    // Hands the running machine an input; none begins it.
+    EngineResult<void> feed(std::optional<Input> input);
+    // After-command work for a command that ended.
+    void finish(Running ended);
+    // Escape.
+    void cancel();
+    // Makes the suspended command the running one again.
+    void resume_suspended();
+    std::optional<Prompt> current_prompt() const;
+    // "Command:", "LINE Specify next point or [Undo]:", ">>ZOOM ...".
+    std::string prompt_text() const;
+    // Rubber-band entities for the cursor point.
+    std::vector<zendral_doc::Entity> preview(zendral_geom::Vec2 cursor) const;
+    // The running machine's drag, with its shapes as entities.
+    std::optional<std::pair<Drag, std::vector<zendral_doc::Entity>>>
+    drag(zendral_geom::Vec2 from, zendral_geom::Vec2 cursor) const;
+
+    // --- Typed input and routing ---
+    EngineResult<void> typed(std::string_view text);
+    EngineResult<void> input(Input input);
+    // A click while no command runs: selects.
+    EngineResult<void> idle_click(zendral_geom::Vec2 point, bool shift);
+
+    // --- JSON runs ---
+    // Runs a command's JSON runner by its table name, with the checks, hooks,
+    // non-finite check and undo step of an interactive command.
+    EngineResult<JsonValue> execute(std::string_view name, const nlohmann::json& args);
+    // The same for a row that is already found.
+    EngineResult<JsonValue> execute(const CommandSpec& spec, const nlohmann::json& args);
+
+    // --- The current document ---
+    EngineResult<const DocState*> state() const;
+    EngineResult<DocState*> state_mut();
+    // The current drawing for writing, copied first when shared.
+    EngineResult<zendral_doc::Drawing*> doc_mut();
+    // One more revision of the current document.
+    void touch();
+    zendral_doc::Space space() const;
+    std::optional<std::string> layout_space() const;
+    std::vector<zendral_doc::Handle> selection() const;
+    // Replaces the selection, keeping the first of repeated handles.
+    void set_selection(std::vector<zendral_doc::Handle> handles);
+    void remember_selection(std::vector<zendral_doc::Handle> handles);
+
+    // --- Drawings ---
+    std::size_t new_drawing(bool metric);
+    std::size_t open_drawing(zendral_doc::Drawing drawing, std::string name,
+                             std::optional<std::string> path);
+
+    // --- Entities ---
+    zendral_doc::Common current_common() const;
+    EngineResult<zendral_doc::Handle> add_entity(zendral_doc::EntityKind kind);
+
+    // --- Undo and redo: the label of the step, none when there is none ---
+    EngineResult<std::optional<std::string>> undo();
+    EngineResult<std::optional<std::string>> redo();
+
+    // --- Views and canvas ---
+    double pixel_size() const;
+    EngineResult<void> zoom_about(double factor, zendral_geom::Vec2 point);
+    EngineResult<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>> zoom_limits() const;
+    EngineResult<void> zoom_extents();
+    bool begin_window(zendral_geom::Vec2 point);
+    EngineResult<void> input_snapped(SnappedClick click);
+    bool previews_selection() const;
+
+    // --- Settings and summary ---
+    Settings drafting_settings() const;
+    units::AngleSettings angle_settings() const;
+    // The open documents, prompt, running command, selection and settings.
+    JsonValue summary() const;
+
+    // --- Non-finite check ---
+    // Puts the drawing and selection back and fails when the command left an
+    // infinite or undefined number; `doc` finds the document by identity,
+    // none means the current one.
+    EngineResult<void> refuse_non_finite(std::optional<std::uint64_t> doc, const DrawingPtr& before,
+                                         const std::vector<zendral_doc::Handle>& selection,
+                                         std::string_view command);
+
+    // --- SessionView ---
+    bool has_document() const override { return current < docs.size(); }
+    bool selection_empty() const override;
+
+    // The modifiers the guard shows in the prompt.
+    ModifierSource modifier_source() const;
+};
+
+} // namespace zendral_engine

@@ -1,0 +1,86 @@
+// The session record and the basic access to the current document that every
+// other part of the command road uses.
+#include "zendral_engine/session.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace zendral_engine {
+
+using zendral_doc::Drawing;
+using zendral_doc::Handle;
+
+Session Session::empty() { return Session(); }
+
+Session::~Session() = default;
+
+void Session::echo(std::string line) {
+    history.push_back(std::move(line));
+    if (history.size() > kMaxHistory) history.erase(history.begin(), history.begin() + 1000);
+}
+
+EngineResult<const DocState*> Session::state() const {
+    if (!has_document()) return zendral_base::fail(EngineError::no_document());
+    return &docs[current];
+}
+
+EngineResult<DocState*> Session::state_mut() {
+    if (!has_document()) return zendral_base::fail(EngineError::no_document());
+    return &docs[current];
+}
+
+EngineResult<Drawing*> Session::doc_mut() {
+    if (!has_document()) return zendral_base::fail(EngineError::no_document());
+    return &zendral_doc::make_mut(docs[current].drawing);
+}
+
+void Session::touch() {
+    if (has_document()) ++docs[current].revision;
+}
+
+zendral_doc::Space Session::space() const {
+    return has_document() ? docs[current].edit_space() : zendral_doc::Space::model();
+}
+
+std::optional<std::string> Session::layout_space() const {
+    if (!has_document()) return std::nullopt;
+    return docs[current].layout;
+}
+
+std::vector<Handle> Session::selection() const {
+    return has_document() ? docs[current].selection : std::vector<Handle>{};
+}
+
+bool Session::selection_empty() const {
+    return !has_document() || docs[current].selection.empty();
+}
+
+void Session::set_selection(std::vector<Handle> handles) {
+    if (!has_document()) return;
+    std::unordered_set<std::uint64_t> seen;
+    std::erase_if(handles, [&](Handle h) { return !seen.insert(h.value).second; });
+    docs[current].selection = std::move(handles);
+}
+
+void Session::remember_selection(std::vector<Handle> handles) {
+    if (has_document()) docs[current].previous_selection = std::move(handles);
+}
+
+std::size_t Session::new_drawing(bool metric) {
+    ++untitled_count;
+    Drawing drawing = metric ? Drawing::new_metric() : Drawing::bare();
+    if (!metric) drawing.header = zendral_doc::Header::imperial();
+    DocState doc =
+        DocState::make(std::move(drawing), "Drawing" + std::to_string(untitled_count), std::nullopt);
+    doc.store_view(metric ? View{{210.0, 148.5}, 297.0} : View{{6.0, 4.5}, 10.0});
+    if (running) cancel();
+    docs.push_back(std::move(doc));
+    current = docs.size() - 1;
+    return current;
+}
+
+ModifierSource Session::modifier_source() const {
+    return [](const Session& s) { return s.point_mods; };
+}
+
+} // namespace zendral_engine
