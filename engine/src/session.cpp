@@ -79,6 +79,12 @@ std::size_t Session::new_drawing(bool metric) {
     return current;
 }
 
+const CommandSpec* Session::find_spec(std::string_view name) const {
+    for (const CommandSpec& spec : extra_commands)
+        if (spec.name == name) return &spec;
+    return find_command(name);
+}
+
 ModifierSource Session::modifier_source() const {
     return [](const Session& s) { return s.point_mods; };
 }

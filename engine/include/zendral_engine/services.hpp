@@ -123,6 +123,14 @@ struct CommandHooks {
         refused_in_editor;
 };
 
+// The sheet of a layout as the renderer lays it out: its size (width,
+// height) in paper units; none when the layout has no sheet.
+struct PaperHost {
+    std::function<std::optional<zendral_geom::Vec2>(const zendral_doc::Drawing&,
+                                                    std::string_view layout)>
+        sheet_size;
+};
+
 // The clipboard, drawing comparison and hatch picks are owned by the session
 // for their families; the session only creates them empty and releases them.
 struct ClipSource {

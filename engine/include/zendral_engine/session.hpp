@@ -86,10 +86,15 @@ class Session final : public SessionView {
     std::optional<select::SelectMode> select_mode;
     std::optional<ClipSource> clip_source;
 
+    // Rows looked up before the command table, by exact name: the tests'
+    // own machines.
+    std::vector<CommandSpec> extra_commands;
+
     // The families the session calls but that are built on top of it.
     DraftingAids aids;
     LispHost lisp;
     CommandHooks hooks;
+    PaperHost paper;
 
     std::size_t current = 0; // the current drawing; none when not below docs.size()
     zendral_geom::Vec2 last_point{0.0, 0.0};
@@ -133,6 +138,11 @@ class Session final : public SessionView {
     // Starts the command, alias, system variable or Lisp command function a
     // word names; a leading "'" asks for a transparent start.
     EngineResult<void> start(std::string_view word);
+    // Starting a found row: the enabled checks, the echo and the machine or
+    // the JSON runner (the part of `start` after the name is resolved).
+    EngineResult<void> launch(const CommandSpec& spec, bool transparent);
+    // The row of that name: `extra_commands` first, then the command table.
+    const CommandSpec* find_spec(std::string_view name) const;
 
     // --- Running commands ---
     // Hands the running machine an input; none begins it.
