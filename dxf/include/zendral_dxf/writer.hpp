@@ -1,0 +1,27 @@
+// From groups to the bytes of an ASCII or binary DXF file. The writers add no
+// groups of their own (the caller's list ends with 0/EOF); the binary sentinel
+// is the only content that does not come from the list.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zendral_dxf/tag.hpp"
+
+namespace zendral_dxf {
+
+// ASCII DXF with CR LF line ends. With `utf8` off (releases before 2007)
+// strings are written with \U+XXXX escapes; CR and LF inside a string always
+// become spaces.
+std::string write_ascii_as(const std::vector<Tag>& tags, bool utf8);
+// Binary DXF: values encoded by the code's value kind; codes outside 16 bits
+// are left out.
+std::string write_binary(const std::vector<Tag>& tags, bool utf8);
+
+// The values (0-15) of the hexadecimal digits of `text`, in order; every other
+// character skipped.
+std::vector<std::uint8_t> hex_bytes(std::string_view text);
+
+} // namespace zendral_dxf

@@ -1,0 +1,130 @@
+#include "number_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "zendral_base/utf8.hpp"
+
+namespace zendral_dxf::detail {
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+template <class Int>
+std::optional<Int> parse_int(std::string_view text) {
+    const bool signed_text = !text.empty() && (text[0] == '+' || text[0] == '-');
+    const size_t digits_at = signed_text ? 1 : 0;
+    if (digits_at >= text.size() || !is_digit(text[digits_at])) return std::nullopt;
+    // from_chars takes a minus sign but no plus sign.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* last = text.data() + text.size();
+    Int value{};
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc{} || ptr != last) return std::nullopt;
+    return value;
+}
+
+// Whether the digits of a real that is out of range lie above 1 (an overflow)
+// rather than below (an underflow): the position of the first significant digit
+// plus the exponent.
+bool overflows(std::string_view text) {
+    size_t i = 0;
+    long long position = 0; // decimal exponent of the first significant digit + 1
+    bool seen_digit = false;
+    bool in_fraction = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            in_fraction = true;
+        } else if (is_digit(c)) {
+            if (c != '0') seen_digit = true;
+            if (!in_fraction && seen_digit) ++position;
+            if (in_fraction && !seen_digit) --position;
+        } else {
+            break;
+        }
+    }
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        for (; i < text.size() && is_digit(text[i]); ++i) {
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    return position + exponent > 0;
+}
+
+} // namespace
+
+std::optional<std::int64_t> parse_i64(std::string_view text) {
+    return parse_int<std::int64_t>(text);
+}
+
+std::optional<std::int32_t> parse_i32(std::string_view text) {
+    return parse_int<std::int32_t>(text);
+}
+
+std::optional<double> parse_f64(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    // from_chars would take a second sign, and "nan(...)" forms; neither is a number here.
+    if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+    if (text.find('(') != std::string_view::npos) return std::nullopt;
+    double value = 0.0;
+    const char* last = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), last, value, std::chars_format::general);
+    if (ptr != last) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        value = overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc{}) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::int64_t saturate_i64(double value) {
+    if (std::isnan(value)) return 0;
+    // 2^63 is exactly representable; every double below it converts without overflow.
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (value >= kTwo63) return std::numeric_limits<std::int64_t>::max();
+    if (value <= -kTwo63) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(value);
+}
+
+std::int64_t text_to_i64(std::string_view text) {
+    text = zendral_base::utf8::trim(text);
+    if (const auto i = parse_i64(text)) return *i;
+    if (const auto f = parse_f64(text)) return saturate_i64(*f);
+    return 0;
+}
+
+double text_to_f64(std::string_view text) {
+    const auto f = parse_f64(zendral_base::utf8::trim(text));
+    return f && std::isfinite(*f) ? *f : 0.0;
+}
+
+void append_real(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "0.0";
+        return;
+    }
+    // Shortest round-trip digits in positional form: up to 309 integer digits
+    // for the largest double, up to 326 characters for the smallest subnormal.
+    char buf[400];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    const std::string_view digits(buf, static_cast<size_t>(ptr - buf));
+    out += digits;
+    if (digits.find('.') == std::string_view::npos) out += ".0";
+}
+
+} // namespace zendral_dxf::detail

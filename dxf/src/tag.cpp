@@ -1,0 +1,67 @@
+#include "zendral_dxf/tag.hpp"
+
+#include <cmath>
+
+#include "number_text.hpp"
+#include "zendral_base/overloaded.hpp"
+
+namespace zendral_dxf {
+
+ValueKind kind_of(std::int32_t code) {
+    const auto in = [code](std::int32_t lo, std::int32_t hi) { return code >= lo && code <= hi; };
+    if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059))
+        return ValueKind::Real;
+    if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) ||
+        in(1060, 1070))
+        return ValueKind::Int16;
+    if (in(90, 99) || in(420, 429) || in(440, 459) || code == 1071) return ValueKind::Int32;
+    if (in(160, 169)) return ValueKind::Int64;
+    if (in(290, 299)) return ValueKind::Bool;
+    if (in(310, 319) || code == 1004) return ValueKind::Binary;
+    return ValueKind::Str;
+}
+
+std::int64_t Value::as_i64() const {
+    return std::visit(zendral_base::Overloaded{
+                          [](const Str& s) { return detail::text_to_i64(s.value); },
+                          [](Real r) { return detail::saturate_i64(r.value); },
+                          [](Int i) { return i.value; },
+                          [](Bool b) { return std::int64_t{b.value ? 1 : 0}; },
+                          [](const Binary&) { return std::int64_t{0}; },
+                      },
+                      v);
+}
+
+std::string Value::as_str() const {
+    return std::visit(zendral_base::Overloaded{
+                          [](const Str& s) { return s.value; },
+                          [](Real r) { return format_real(r.value); },
+                          [](Int i) { return std::to_string(i.value); },
+                          [](Bool b) { return std::string(b.value ? "1" : "0"); },
+                          [](const Binary& b) { return b.value; },
+                      },
+                      v);
+}
+
+double Tag::f64() const {
+    return std::visit(zendral_base::Overloaded{
+                          [](const Value::Str& s) { return detail::text_to_f64(s.value); },
+                          [](Value::Real r) { return std::isfinite(r.value) ? r.value : 0.0; },
+                          [](Value::Int i) { return static_cast<double>(i.value); },
+                          [](Value::Bool b) { return b.value ? 1.0 : 0.0; },
+                          [](const Value::Binary&) { return 0.0; },
+                      },
+                      value.v);
+}
+
+std::string Tag::str() const {
+    return value.as_str();
+}
+
+std::string format_real(double value) {
+    std::string out;
+    detail::append_real(out, value);
+    return out;
+}
+
+} // namespace zendral_dxf
