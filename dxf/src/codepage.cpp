@@ -174,13 +174,14 @@ void on_bad_sequence(const void* context, UConverterToUnicodeArgs* args, const c
                      int32_t length, UConverterCallbackReason reason, UErrorCode* err) {
     if (reason > UCNV_IRREGULAR) return; // reset, close and clone need nothing
     const auto* state = static_cast<const CallbackState*>(context);
-    // The GB 18030 decoder of the standard reads a lone 0x80 as the euro sign
-    // (the Windows code page 936 byte); the converter does not.
-    if (state->which == Published::Gbk && length == 1 &&
-        static_cast<unsigned char>(units[0]) == 0x80) {
+    // Lone bytes that the standard's decoders read but the converters refuse:
+    // 0x80 is the euro sign in GBK (the Windows code page 936 byte) and U+0080
+    // in Shift_JIS.
+    if (length == 1 && static_cast<unsigned char>(units[0]) == 0x80 &&
+        (state->which == Published::Gbk || state->which == Published::ShiftJis)) {
         *err = U_ZERO_ERROR;
-        const UChar euro = 0x20AC;
-        ucnv_cbToUWriteUChars(args, &euro, 1, 0, err);
+        const UChar cp = state->which == Published::Gbk ? 0x20AC : 0x0080;
+        ucnv_cbToUWriteUChars(args, &cp, 1, 0, err);
         return;
     }
     if (state->strict) return; // the error stays set and the conversion stops
