@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace zendral_dxf::codepage {
@@ -59,7 +60,7 @@ struct Encoding {
 };
 
 // A DOS code page: the characters of the bytes 0x80-0xFF; bytes below 0x80
-// stand for themselves.
+// stand for themselves. Without a table, code page 437 (the DOS default).
 struct Dos {
     const std::array<char16_t, 128>* high = nullptr;
     bool operator==(const Dos&) const = default;
