@@ -8,6 +8,7 @@ packages=(
     cmake ninja-build g++ ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
+    libicu-dev
 )
 
 missing=()
