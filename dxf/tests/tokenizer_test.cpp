@@ -359,6 +359,48 @@ TEST(BinaryTokenizer, ReleaseTwelveByteCodes) {
     EXPECT_EQ(tags, expected);
 }
 
+// ---- Code pages and escapes on the way in ------------------------------------
+
+const char* const kDaCyrillic = "\xD0\x94\xD0\xB0"; // the bytes C4 E0 in windows-1251
+
+TEST(TokenizerText, AsciiFileOfALegacyCodePage) {
+    // C4 E0 is not UTF-8, so the header's code page decides.
+    const std::string file = "  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\nANSI_1251\n"
+                             "  0\nENDSEC\n  1\n\xC4\xE0 \\U+00E9\n  0\nEOF\n";
+    const Tags tags = parse_ok(file);
+    ASSERT_EQ(tags.size(), 7u);
+    EXPECT_EQ(tags[5], S(1, std::string(kDaCyrillic) + " \xC3\xA9"));
+    // A valid UTF-8 file is UTF-8 whatever its header names.
+    const Tags utf8 = parse_ok("  9\n$DWGCODEPAGE\n  3\nANSI_1251\n  1\n\xC3\xA9\n  0\nEOF\n");
+    ASSERT_EQ(utf8.size(), 4u);
+    EXPECT_EQ(utf8[2], S(1, "\xC3\xA9"));
+}
+
+TEST(TokenizerText, AsciiEscapesOnlyInStrings) {
+    const Tags tags = parse_ok("  1\n\\U+D83D\\U+DE00 \\U+12\n310\n\\U+0041\n  0\nEOF\n");
+    EXPECT_EQ(tags[0], S(1, "\xF0\x9F\x98\x80 \\U+12"));
+    EXPECT_EQ(tags[1], X(310, "\\U+0041"));
+}
+
+TEST(TokenizerText, BinaryStringsFollowAcadverAndCodePage) {
+    const auto file = [](const char* acadver) {
+        BinaryBytes b;
+        b.sentinel().str(0, "SECTION").str(2, "HEADER");
+        b.str(9, "$ACADVER").str(1, acadver);
+        b.str(9, "$DWGCODEPAGE").code(70).le(1, 2).str(3, "ANSI_1251");
+        b.str(1, "\xC4\xE0").str(1, "\\U+00E9").str(0, "EOF");
+        return b.bytes;
+    };
+    const Tags old = parse_ok(file("AC1018"));
+    ASSERT_EQ(old.size(), 10u);
+    EXPECT_EQ(old[7], S(1, kDaCyrillic));
+    EXPECT_EQ(old[8], S(1, "\xC3\xA9"));
+    // From release 2007 on strings are UTF-8; these bytes are not, and read as windows-1252.
+    const Tags modern = parse_ok(file("AC1021"));
+    ASSERT_EQ(modern.size(), 10u);
+    EXPECT_EQ(modern[7], S(1, "\xC3\x84\xC3\xA0"));
+}
+
 // ---- Sections and records -----------------------------------------------------
 
 TEST(Sections, CutAtSectionAndEndsec) {
