@@ -117,10 +117,9 @@ TagsResult parse_with_limit(std::string_view bytes, std::uint64_t limit) {
 }
 
 TagsResult parse_ascii_with_limit(std::string_view text, std::uint64_t limit) {
+    // No reservation from the line count: a file of blank lines would reserve
+    // for groups it does not hold.
     Tags tags;
-    const auto lfs = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    tags.reserve(static_cast<size_t>(std::min((lfs + 1) / 2, limit)));
-
     Lines lines{text};
     for (;;) {
         auto code_line = lines.next();
