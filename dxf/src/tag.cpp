@@ -22,14 +22,15 @@ ValueKind kind_of(std::int32_t code) {
 }
 
 std::int64_t Value::as_i64() const {
-    return std::visit(zendral_base::Overloaded{
-                          [](const Str& s) { return detail::text_to_i64(s.value); },
-                          [](Real r) { return detail::saturate_i64(r.value); },
-                          [](Int i) { return i.value; },
-                          [](Bool b) { return std::int64_t{b.value ? 1 : 0}; },
-                          [](const Binary&) { return std::int64_t{0}; },
-                      },
-                      v);
+    return std::visit(
+        zendral_base::Overloaded{
+            [](const Str& s) { return detail::text_to_i64(s.value); },
+            [](Real r) { return std::isfinite(r.value) ? detail::saturate_i64(r.value) : 0; },
+            [](Int i) { return i.value; },
+            [](Bool b) { return std::int64_t{b.value ? 1 : 0}; },
+            [](const Binary&) { return std::int64_t{0}; },
+        },
+        v);
 }
 
 std::string Value::as_str() const {

@@ -1,0 +1,280 @@
+#include "zendral_dxf/tokenizer.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "number_text.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_dxf/codepage.hpp"
+
+namespace zendral_dxf {
+
+namespace {
+
+using zendral_base::fail;
+namespace utf8 = zendral_base::utf8;
+
+constexpr size_t kBadCodeChars = 40;
+
+// The first `n` characters of a text (a character being one UTF-8 sequence).
+std::string first_chars(std::string_view text, size_t n) {
+    size_t pos = 0;
+    for (size_t i = 0; i < n && pos < text.size(); ++i) utf8::decode(text, pos);
+    return std::string(text.substr(0, pos));
+}
+
+bool is_text(const Tag& tag, std::string_view text) {
+    if (const auto* s = std::get_if<Value::Str>(&tag.value.v)) return s->value == text;
+    return tag.str() == text;
+}
+
+bool is_eof(const Tag& tag) {
+    return tag.code == 0 && is_text(tag, "EOF");
+}
+
+// Lines cut at LF; a CR right before the LF is not part of the line; a last
+// line without LF counts, an LF at the very end opens no further line.
+struct Lines {
+    std::string_view text;
+    size_t pos = 0;
+    std::uint64_t number = 0; // of the line last returned
+
+    std::optional<std::string_view> next() {
+        if (pos >= text.size()) return std::nullopt;
+        const size_t lf = text.find('\n', pos);
+        const size_t end = lf == std::string_view::npos ? text.size() : lf;
+        std::string_view line = text.substr(pos, end - pos);
+        pos = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        ++number;
+        return line;
+    }
+};
+
+Value ascii_value(std::int32_t code, std::string_view line) {
+    switch (kind_of(code)) {
+    case ValueKind::Str: {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+        return Value::Str{unescape_unicode(line)};
+    }
+    case ValueKind::Real:
+        return Value::Real{detail::text_to_f64(line)};
+    case ValueKind::Int16:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+        return Value::Int{detail::text_to_i64(line)};
+    case ValueKind::Bool: {
+        const auto i = detail::parse_i64(utf8::trim(line));
+        return Value::Bool{i.has_value() && *i != 0};
+    }
+    case ValueKind::Binary:
+        return Value::Binary{std::string(utf8::trim(line))};
+    }
+    return Value{};
+}
+
+// Little-endian reads from a byte range whose length the caller has checked.
+std::uint64_t read_le(const unsigned char* p, size_t n) {
+    std::uint64_t v = 0;
+    for (size_t i = 0; i < n; ++i) v |= std::uint64_t{p[i]} << (8 * i);
+    return v;
+}
+
+std::int64_t read_signed(const unsigned char* p, size_t n) {
+    const std::uint64_t raw = read_le(p, n);
+    const unsigned shift = static_cast<unsigned>(64 - 8 * n);
+    // Sign-extend from n bytes: shift the sign bit to the top, then back arithmetically.
+    return static_cast<std::int64_t>(raw << shift) >> shift;
+}
+
+std::string upper_hex(const unsigned char* p, size_t n) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        out += kDigits[p[i] >> 4];
+        out += kDigits[p[i] & 0x0F];
+    }
+    return out;
+}
+
+} // namespace
+
+TagsResult parse_with_limit(std::string_view bytes, std::uint64_t limit) {
+    if (bytes.size() >= kBinarySentinel.size() &&
+        std::memcmp(bytes.data(), kBinarySentinel.data(), kBinarySentinel.size()) == 0)
+        return parse_binary_with_limit(bytes.substr(kBinarySentinel.size()), limit);
+
+    // Refuse an oversized file before decoding it: two lines per group.
+    const auto lfs = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    const std::uint64_t estimate = (lfs + 1) / 2;
+    if (estimate > limit) return fail(DxfError{DxfError::TooLarge{estimate, limit}});
+
+    const codepage::Decoded text = codepage::decode_ascii_file(bytes);
+    return parse_ascii_with_limit(text.text(), limit);
+}
+
+TagsResult parse_ascii_with_limit(std::string_view text, std::uint64_t limit) {
+    // No reservation from the line count: a file of blank lines would reserve
+    // for groups it does not hold.
+    Tags tags;
+    Lines lines{text};
+    for (;;) {
+        auto code_line = lines.next();
+        if (!code_line) break;
+        std::string_view trimmed = utf8::trim(*code_line);
+        if (trimmed.empty()) continue;
+        const auto code = detail::parse_i32(trimmed);
+        if (!code)
+            return fail(
+                DxfError{DxfError::BadCode{lines.number, first_chars(trimmed, kBadCodeChars)}});
+
+        const auto value_line = lines.next();
+        if (!value_line) return fail(DxfError{DxfError::UnexpectedEof{}});
+        tags.push_back(Tag{*code, ascii_value(*code, *value_line)});
+        if (tags.size() > limit) return fail(DxfError{DxfError::TooLarge{tags.size(), limit}});
+        if (is_eof(tags.back())) break;
+    }
+    if (tags.empty()) return fail(DxfError{DxfError::NotDxf{}});
+    return tags;
+}
+
+TagsResult parse_binary_with_limit(std::string_view bytes, std::uint64_t limit) {
+    if (bytes.empty()) return fail(DxfError{DxfError::NotDxf{}});
+    if (bytes.size() == 1) return fail(DxfError{DxfError::UnexpectedEof{}});
+
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    const auto eof = [] { return fail(DxfError{DxfError::UnexpectedEof{}}); };
+
+    // Files of release 12 and before write group codes as one byte (255 then a
+    // 16-bit word for larger codes); later releases write 16-bit words. Such a
+    // file opens with the one-byte code 0 directly followed by "SECTION", where
+    // a 16-bit code 0 would put a second zero byte.
+    const bool byte_codes = data[0] == 0 && data[1] != 0;
+
+    BinaryText strings; // one text state for the whole run
+    Tags tags;
+    size_t p = 0;
+    for (;;) {
+        std::int32_t code = 0;
+        if (byte_codes) {
+            if (data[p] == 255) {
+                if (size - p < 3) return eof();
+                code = static_cast<std::int32_t>(read_signed(data + p + 1, 2));
+                p += 3;
+            } else {
+                code = data[p];
+                p += 1;
+            }
+        } else {
+            if (size - p < 2) return eof();
+            const std::uint64_t word = read_le(data + p, 2);
+            if (word == 255) {
+                if (size - p < 4) return eof();
+                code = static_cast<std::int32_t>(read_signed(data + p + 2, 2));
+                p += 4;
+            } else {
+                code = static_cast<std::int32_t>(read_signed(data + p, 2));
+                p += 2;
+            }
+        }
+
+        const size_t left = size - p;
+        const unsigned char* at = data + p;
+        Value value;
+        switch (kind_of(code)) {
+        case ValueKind::Real: {
+            if (left < 8) return eof();
+            const std::uint64_t bits = read_le(at, 8);
+            double d = 0.0;
+            std::memcpy(&d, &bits, sizeof d);
+            value = Value::Real{d};
+            p += 8;
+            break;
+        }
+        case ValueKind::Int16:
+            if (left < 2) return eof();
+            value = Value::Int{read_signed(at, 2)};
+            p += 2;
+            break;
+        case ValueKind::Int32:
+            if (left < 4) return eof();
+            value = Value::Int{read_signed(at, 4)};
+            p += 4;
+            break;
+        case ValueKind::Int64:
+            if (left < 8) return eof();
+            value = Value::Int{read_signed(at, 8)};
+            p += 8;
+            break;
+        case ValueKind::Bool:
+            if (left < 1) return eof();
+            value = Value::Bool{*at != 0};
+            p += 1;
+            break;
+        case ValueKind::Binary: {
+            if (left < 1) return eof();
+            const size_t n = *at;
+            if (left - 1 < n) return eof();
+            value = Value::Binary{upper_hex(at + 1, n)};
+            p += 1 + n;
+            break;
+        }
+        case ValueKind::Str: {
+            const void* nul = std::memchr(at, 0, left);
+            if (!nul) return eof();
+            const auto n = static_cast<size_t>(static_cast<const unsigned char*>(nul) - at);
+            const std::string_view raw(reinterpret_cast<const char*>(at), n);
+            value = Value::Str{unescape_unicode(strings.string(code, raw))};
+            p += n + 1;
+            break;
+        }
+        }
+
+        tags.push_back(Tag{code, std::move(value)});
+        if (tags.size() > limit) return fail(DxfError{DxfError::TooLarge{tags.size(), limit}});
+        if (is_eof(tags.back())) break;
+        if (p == size) break;
+        if (size - p == 1) return eof();
+    }
+    return tags;
+}
+
+std::vector<Section> sections(const std::vector<Tag>& tags) {
+    std::vector<Section> out;
+    const size_t n = tags.size();
+    size_t i = 0;
+    while (i < n) {
+        if (!(tags[i].code == 0 && is_text(tags[i], "SECTION"))) {
+            ++i;
+            continue;
+        }
+        Section section;
+        if (i + 1 < n && tags[i + 1].code == 2) section.name = tags[i + 1].str();
+        // The body starts two groups after the opening one, name or not.
+        const size_t body = std::min(i + 2, n);
+        size_t end = body;
+        while (end < n && !(tags[end].code == 0 && is_text(tags[end], "ENDSEC"))) ++end;
+        section.tags.assign(tags.begin() + static_cast<std::ptrdiff_t>(body),
+                            tags.begin() + static_cast<std::ptrdiff_t>(end));
+        out.push_back(std::move(section));
+        i = end + 1;
+    }
+    return out;
+}
+
+std::vector<Section> records(const std::vector<Tag>& tags) {
+    std::vector<Section> out;
+    for (const Tag& tag : tags) {
+        if (tag.code == 0)
+            out.push_back(Section{tag.str(), {}});
+        else if (!out.empty())
+            out.back().tags.push_back(tag);
+    }
+    return out;
+}
+
+} // namespace zendral_dxf

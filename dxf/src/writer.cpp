@@ -1,0 +1,154 @@
+#include "zendral_dxf/writer.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "number_text.hpp"
+#include "zendral_base/overloaded.hpp"
+#include "zendral_dxf/codepage.hpp"
+#include "zendral_dxf/tokenizer.hpp"
+
+namespace zendral_dxf {
+
+namespace {
+
+// Strings of 2007 and later stay UTF-8; a line break inside one would end the
+// value line, so it becomes a space.
+void append_utf8_text(std::string& out, std::string_view text) {
+    for (const char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
+}
+
+void append_string_value(std::string& out, std::string_view text, bool utf8) {
+    if (utf8)
+        append_utf8_text(out, text);
+    else
+        escape_unicode(text, out);
+}
+
+void append_int(std::string& out, std::int64_t v) {
+    char buf[24];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, ptr);
+}
+
+void append_le(std::string& out, std::uint64_t v, size_t n) {
+    for (size_t i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::int64_t clamp_i64(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return std::clamp(v, lo, hi);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> hex_bytes(std::string_view text) {
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            out.push_back(static_cast<std::uint8_t>(c - '0'));
+        else if (c >= 'a' && c <= 'f')
+            out.push_back(static_cast<std::uint8_t>(c - 'a' + 10));
+        else if (c >= 'A' && c <= 'F')
+            out.push_back(static_cast<std::uint8_t>(c - 'A' + 10));
+    }
+    return out;
+}
+
+std::string write_ascii_as(const std::vector<Tag>& tags, bool utf8) {
+    std::string out;
+    out.reserve(16 * tags.size());
+    for (const Tag& tag : tags) {
+        char code[16];
+        const auto [end, ec] = std::to_chars(code, code + sizeof code, tag.code);
+        const auto width = static_cast<size_t>(end - code);
+        if (width < 3) out.append(3 - width, ' ');
+        out.append(code, end);
+        out += "\r\n";
+        std::visit(zendral_base::Overloaded{
+                       [&](const Value::Str& s) { append_string_value(out, s.value, utf8); },
+                       [&](Value::Real r) { detail::append_real(out, r.value); },
+                       [&](Value::Int i) { append_int(out, i.value); },
+                       [&](Value::Bool b) { out += b.value ? '1' : '0'; },
+                       [&](const Value::Binary& b) { out += b.value; },
+                   },
+                   tag.value.v);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string write_binary(const std::vector<Tag>& tags, bool utf8) {
+    std::string out;
+    out.reserve(kBinarySentinel.size() + 12 * tags.size());
+    out.append(reinterpret_cast<const char*>(kBinarySentinel.data()), kBinarySentinel.size());
+
+    std::string text; // reused for string values
+    for (const Tag& tag : tags) {
+        if (tag.code < std::numeric_limits<std::int16_t>::min() ||
+            tag.code > std::numeric_limits<std::int16_t>::max())
+            continue;
+        const auto code_word = static_cast<std::uint16_t>(static_cast<std::int16_t>(tag.code));
+        switch (kind_of(tag.code)) {
+        case ValueKind::Real: {
+            const double d = tag.f64();
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &d, sizeof d);
+            append_le(out, code_word, 2);
+            append_le(out, bits, 8);
+            break;
+        }
+        case ValueKind::Int16:
+            append_le(out, code_word, 2);
+            append_le(out, static_cast<std::uint64_t>(clamp_i64(tag.value.as_i64(), -32768, 32767)),
+                      2);
+            break;
+        case ValueKind::Int32:
+            append_le(out, code_word, 2);
+            append_le(out,
+                      static_cast<std::uint64_t>(
+                          clamp_i64(tag.value.as_i64(), -2147483648LL, 2147483647LL)),
+                      4);
+            break;
+        case ValueKind::Int64:
+            append_le(out, code_word, 2);
+            append_le(out, static_cast<std::uint64_t>(tag.value.as_i64()), 8);
+            break;
+        case ValueKind::Bool:
+            append_le(out, code_word, 2);
+            out += tag.value.as_i64() != 0 ? '\1' : '\0';
+            break;
+        case ValueKind::Binary: {
+            // One group per piece of at most 255 bytes; an empty value still
+            // writes one group of length 0.
+            const std::vector<std::uint8_t> digits = hex_bytes(tag.str());
+            const size_t n = digits.size() / 2;
+            size_t i = 0;
+            do {
+                const size_t piece = std::min<size_t>(255, n - i);
+                append_le(out, code_word, 2);
+                out += static_cast<char>(piece);
+                for (size_t k = i; k < i + piece; ++k)
+                    out += static_cast<char>((digits[2 * k] << 4) | digits[2 * k + 1]);
+                i += piece;
+            } while (i < n);
+            break;
+        }
+        case ValueKind::Str: {
+            text.clear();
+            append_string_value(text, tag.str(), utf8);
+            // A zero byte would end the value early.
+            std::erase(text, '\0');
+            append_le(out, code_word, 2);
+            out += text;
+            out += '\0';
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+} // namespace zendral_dxf

@@ -1,0 +1,69 @@
+// Helpers shared by the tag-stream tests: building binary DXF bytes by hand and
+// printing groups in failure messages.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "zendral_dxf/error.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_dxf/tokenizer.hpp"
+
+namespace zendral_dxf {
+
+inline void PrintTo(const Value& v, std::ostream* os) {
+    static const char* const kNames[] = {"Str", "Real", "Int", "Bool", "Binary"};
+    *os << kNames[v.v.index()] << "(" << v.as_str() << ")";
+}
+inline void PrintTo(const Tag& t, std::ostream* os) {
+    *os << t.code << "/";
+    PrintTo(t.value, os);
+}
+inline void PrintTo(const DxfError& e, std::ostream* os) {
+    *os << e.text();
+}
+
+namespace test {
+
+// Binary DXF bytes, little-endian, group by group.
+struct BinaryBytes {
+    std::string bytes;
+
+    BinaryBytes& sentinel() {
+        bytes.append(reinterpret_cast<const char*>(kBinarySentinel.data()), kBinarySentinel.size());
+        return *this;
+    }
+    BinaryBytes& le(std::uint64_t v, size_t n) {
+        for (size_t i = 0; i < n; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    BinaryBytes& code(std::int32_t c) { return le(static_cast<std::uint16_t>(c), 2); }
+    BinaryBytes& str(std::int32_t c, std::string_view s) {
+        code(c);
+        bytes += s;
+        bytes += '\0';
+        return *this;
+    }
+    BinaryBytes& real(std::int32_t c, double d) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof d);
+        return code(c).le(bits, 8);
+    }
+    BinaryBytes& raw(std::string_view s) {
+        bytes += s;
+        return *this;
+    }
+};
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace test
+} // namespace zendral_dxf

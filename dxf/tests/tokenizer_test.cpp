@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "dxf_test_util.hpp"
+#include "zendral_dxf/tokenizer.hpp"
+
+namespace {
+
+using namespace zendral_dxf;
+using test::BinaryBytes;
+
+constexpr std::uint64_t kLimit = 50'000'000;
+
+Tag S(std::int32_t code, std::string s) {
+    return {code, Value::Str{std::move(s)}};
+}
+Tag R(std::int32_t code, double d) {
+    return {code, Value::Real{d}};
+}
+Tag I(std::int32_t code, std::int64_t i) {
+    return {code, Value::Int{i}};
+}
+Tag B(std::int32_t code, bool b) {
+    return {code, Value::Bool{b}};
+}
+Tag X(std::int32_t code, std::string hex) {
+    return {code, Value::Binary{std::move(hex)}};
+}
+
+Tags parse_ok(std::string_view bytes) {
+    auto r = parse_with_limit(bytes, kLimit);
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+    return r.ok() ? *r : Tags{};
+}
+
+DxfError parse_err(std::string_view bytes, std::uint64_t limit = kLimit) {
+    auto r = parse_with_limit(bytes, limit);
+    EXPECT_FALSE(r.ok()) << "parsed " << (r.ok() ? r->size() : 0) << " groups";
+    return r.ok() ? DxfError{} : r.error();
+}
+
+std::string crlf(std::string_view lf_text) {
+    std::string out;
+    for (const char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// ---- ASCII --------------------------------------------------------------------
+
+const char* const kSmallAscii = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1032\n"
+                                "  9\n$INSBASE\n 10\n0.0\n 20\n-12.5\n 30\n1e3\n"
+                                "  0\nENDSEC\n  0\nEOF\n";
+
+TEST(AsciiTokenizer, LfAndCrlfGiveTheSameGroups) {
+    const Tags expected = {S(0, "SECTION"),  S(2, "HEADER"), S(9, "$ACADVER"), S(1, "AC1032"),
+                           S(9, "$INSBASE"), R(10, 0.0),     R(20, -12.5),     R(30, 1000.0),
+                           S(0, "ENDSEC"),   S(0, "EOF")};
+    EXPECT_EQ(parse_ok(kSmallAscii), expected);
+    EXPECT_EQ(parse_ok(crlf(kSmallAscii)), expected);
+    // The last value line may lack its line feed.
+    std::string no_final_lf = kSmallAscii;
+    no_final_lf.pop_back();
+    EXPECT_EQ(parse_ok(no_final_lf), expected);
+}
+
+TEST(AsciiTokenizer, ValuesByTheKindOfTheirCode) {
+    const std::string text = "  1\n  Hello  \r\r\n"   // spaces kept, every trailing CR dropped
+                             "  1\n\n"                // an empty string value
+                             "999\n\t tab \n"         // a comment keeps its tabs and spaces
+                             " 10\n 2.5 \n"           // reals are trimmed
+                             " 40\nabc\n"             // an unreadable real is 0
+                             " 40\ninf\n"             // a non-finite real is 0
+                             " 40\n1e400\n"           // and so is one out of range
+                             " 70\n3.7\n"             // integers truncate reals
+                             " 70\nletters\n"         // and read letters as 0
+                             " 70\n99999\n"           // no check against the 16-bit width
+                             " 90\n -2147483649 \n"   // nor the 32-bit one
+                             "160\n123456789012345\n" // 64-bit integers
+                             "290\n1.0\n"             // a bool needs an integer text
+                             "290\n2\n"
+                             "290\n0\n"
+                             "310\n 0a1B \n" // binary text is trimmed, case kept
+                             "1071\n-1e30\n" // saturated
+                             "  0\nEOF\n";
+    const Tags expected = {S(1, "  Hello  "),
+                           S(1, ""),
+                           S(999, "\t tab "),
+                           R(10, 2.5),
+                           R(40, 0.0),
+                           R(40, 0.0),
+                           R(40, 0.0),
+                           I(70, 3),
+                           I(70, 0),
+                           I(70, 99999),
+                           I(90, -2147483649),
+                           I(160, 123456789012345),
+                           B(290, false),
+                           B(290, true),
+                           B(290, false),
+                           X(310, "0a1B"),
+                           I(1071, std::numeric_limits<std::int64_t>::min()),
+                           S(0, "EOF")};
+    EXPECT_EQ(parse_ok(text), expected);
+}
+
+TEST(AsciiTokenizer, CodeLinesTrimmedSignedAndBlankOnesSkipped) {
+    const std::string text = "\n\n 10 \n1.5\n+20\n2.5\n\r\n  \n-1\nname\n1005\nABC\n  0\nEOF\n";
+    const Tags expected = {R(10, 1.5), R(20, 2.5), S(-1, "name"), S(1005, "ABC"), S(0, "EOF")};
+    EXPECT_EQ(parse_ok(text), expected);
+}
+
+TEST(AsciiTokenizer, Utf8TextPassesUnchanged) {
+    const Tags tags = parse_ok("  1\n\xC3\x9C"
+                               "ber \xE2\x88\x85\n  0\nEOF\n");
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].str(), "\xC3\x9C"
+                             "ber \xE2\x88\x85");
+}
+
+TEST(AsciiTokenizer, BadCodesNameTheirLine) {
+    const std::string sixty(60, '7');
+    struct Case {
+        std::string text;
+        std::uint64_t line;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"1e1\nx\n", 1, "1e1"},
+        {"  0\nSECTION\n10.0\n1\n", 3, "10.0"},
+        {"4294967296\nx\n", 1, "4294967296"},
+        {"2147483648\nx\n", 1, "2147483648"},
+        {"-2147483649\nx\n", 1, "-2147483649"},
+        {"0x10\nx\n", 1, "0x10"},
+        {"+-1\nx\n", 1, "+-1"},
+        {"\n\n\r\n  abc  \r\nx\n", 4, "abc"},
+        // A value line missing: the next code is taken as a value and the
+        // following value as a code.
+        {"  0\r\nSECTION\r\n  2\r\n  0\r\nENDSEC\r\n", 5, "ENDSEC"},
+        {sixty + "x\nv\n", 1, sixty.substr(0, 40)},
+        // Forty characters, not forty bytes.
+        {std::string(45, 'a') + "\xC3\xA9\n", 1, std::string(40, 'a')},
+        {std::string(39, '1') + "\xC3\xA9\xC3\xA9\nv\n", 1, std::string(39, '1') + "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        const DxfError e = parse_err(c.text);
+        EXPECT_EQ(e, (DxfError{DxfError::BadCode{c.line, c.shown}})) << c.text;
+    }
+    EXPECT_EQ(parse_err(sixty + "\nv\n").text(),
+              "line 1: bad group code `" + sixty.substr(0, 40) + "`");
+}
+
+TEST(AsciiTokenizer, EmptyAndTruncatedInput) {
+    const DxfError not_dxf{DxfError::NotDxf{}};
+    const DxfError eof{DxfError::UnexpectedEof{}};
+    EXPECT_EQ(parse_err(""), not_dxf);
+    EXPECT_EQ(parse_err("\n\n \r\n\t\n"), not_dxf);
+    EXPECT_EQ(parse_err("  0\nSECTION\n  2\n"), eof);
+    EXPECT_EQ(parse_err("  0\r\nSECTION\r\n  2"), eof);
+    EXPECT_EQ(parse_err("  0"), eof);
+}
+
+TEST(AsciiTokenizer, StopsAtEofAndReadsToTheEndWithoutIt) {
+    EXPECT_EQ(parse_ok("  0\nEOF\nnot a code\n\x01\x02"), Tags{S(0, "EOF")});
+    // Only an exact EOF ends the file.
+    const Tags loose = parse_ok("  0\nEOF \n  0\neof\n 10\n1.0\n");
+    EXPECT_EQ(loose, (Tags{S(0, "EOF "), S(0, "eof"), R(10, 1.0)}));
+    // EOF under another code is a plain value.
+    EXPECT_EQ(parse_ok("  1\nEOF\n  0\nX\n"), (Tags{S(1, "EOF"), S(0, "X")}));
+}
+
+std::string ascii_of_lines(size_t lines) {
+    std::string text;
+    for (size_t i = 0; i < lines; ++i) text += i % 2 == 0 ? "  1\n" : "v\n";
+    return text;
+}
+
+TEST(AsciiTokenizer, GroupLimitCountsLineFeedsFirst) {
+    constexpr std::uint64_t n = 5;
+    EXPECT_EQ(parse_with_limit(ascii_of_lines(2 * n), n)->size(), n);
+    const DxfError too_large{DxfError::TooLarge{n + 1, n}};
+    EXPECT_EQ(parse_err(ascii_of_lines(2 * n + 1), n), too_large);
+    EXPECT_EQ(parse_err(ascii_of_lines(2 * n + 2), n), too_large);
+    // The estimate comes before any line is read: a bad code line is never reached.
+    EXPECT_EQ(parse_err("bad\n" + ascii_of_lines(2 * n + 1), n).text(),
+              "drawing too large: 6 DXF group codes, more than the 5 Zendral reads");
+    // Blank lines count in the estimate although they hold no group.
+    EXPECT_EQ(parse_err(std::string(20, '\n') + "  0\nEOF\n", n),
+              (DxfError{DxfError::TooLarge{11, n}}));
+}
+
+TEST(AsciiTokenizer, GroupLimitWhileReadingText) {
+    // Given text directly there is no estimate; the count stops the read.
+    EXPECT_EQ(parse_ascii_with_limit(ascii_of_lines(8), 3).error(),
+              (DxfError{DxfError::TooLarge{4, 3}}));
+    EXPECT_EQ(parse_ascii_with_limit(ascii_of_lines(6), 3)->size(), 3u);
+    EXPECT_EQ(parse_ascii_with_limit(ascii_of_lines(6), 0).error(),
+              (DxfError{DxfError::TooLarge{1, 0}}));
+}
+
+TEST(AsciiTokenizer, EveryPrefixOfAFileFailsCleanlyOrReads) {
+    const std::string full = crlf(kSmallAscii);
+    for (size_t n = 0; n <= full.size(); ++n) {
+        const auto r = parse_with_limit(std::string_view(full).substr(0, n), kLimit);
+        if (!r.ok()) {
+            const auto& v = r.error().v;
+            EXPECT_TRUE(std::holds_alternative<DxfError::NotDxf>(v) ||
+                        std::holds_alternative<DxfError::UnexpectedEof>(v))
+                << n << ": " << r.error().text();
+        }
+    }
+}
+
+// ---- Binary -------------------------------------------------------------------
+
+std::string bytes_of(std::initializer_list<int> list) {
+    std::string out;
+    for (const int b : list) out += static_cast<char>(b);
+    return out;
+}
+
+TEST(BinaryTokenizer, ValuesByTheKindOfTheirCode) {
+    BinaryBytes b;
+    b.sentinel().str(0, "SECTION").str(2, "HEADER");
+    b.real(10, -566.1685822008872);
+    b.code(70).le(0xFFFE, 2);     // -2
+    b.code(90).le(0x80000000, 4); // -2147483648
+    b.code(160).le(0x0102030405060708, 8);
+    b.code(290).le(7, 1); // any non-zero byte is true
+    b.code(291).le(0, 1);
+    b.code(310).le(3, 1).raw(bytes_of({0x0a, 0xff, 0x00}));
+    b.code(1004).le(0, 1);
+    b.code(255).code(1000).raw("via escape").raw(bytes_of({0})); // the 255 escape word
+    b.code(0xFFFF).raw("negative").raw(bytes_of({0}));           // code word -1
+    b.str(1, "").str(0, "ENDSEC").str(0, "EOF");
+    b.raw("anything after EOF is not read");
+
+    const Tags expected = {S(0, "SECTION"), S(2, "HEADER"),        R(10, -566.1685822008872),
+                           I(70, -2),       I(90, -2147483648LL),  I(160, 0x0102030405060708),
+                           B(290, true),    B(291, false),         X(310, "0AFF00"),
+                           X(1004, ""),     S(1000, "via escape"), S(-1, "negative"),
+                           S(1, ""),        S(0, "ENDSEC"),        S(0, "EOF")};
+    EXPECT_EQ(parse_ok(b.bytes), expected);
+}
+
+TEST(BinaryTokenizer, RealsAreKeptAsRead) {
+    BinaryBytes b;
+    b.sentinel().real(40, std::numeric_limits<double>::infinity()).real(41, -0.0);
+    const Tags tags = parse_ok(b.bytes);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_TRUE(std::isinf(std::get<Value::Real>(tags[0].value.v).value));
+    EXPECT_TRUE(std::signbit(std::get<Value::Real>(tags[1].value.v).value));
+    EXPECT_EQ(tags[0].f64(), 0.0);
+}
+
+TEST(BinaryTokenizer, ReadsToTheEndWithoutEof) {
+    BinaryBytes b;
+    b.sentinel().str(0, "SECTION").code(70).le(5, 2);
+    EXPECT_EQ(parse_ok(b.bytes), (Tags{S(0, "SECTION"), I(70, 5)}));
+}
+
+TEST(BinaryTokenizer, TruncatedAndEmptyInput) {
+    const DxfError not_dxf{DxfError::NotDxf{}};
+    const DxfError eof{DxfError::UnexpectedEof{}};
+    const auto with_sentinel = [](const BinaryBytes& body) {
+        BinaryBytes b;
+        b.sentinel().raw(body.bytes);
+        return b.bytes;
+    };
+    EXPECT_EQ(parse_err(BinaryBytes{}.sentinel().bytes), not_dxf);
+    EXPECT_EQ(parse_err(with_sentinel(BinaryBytes{}.raw("\x01"))), eof);
+    struct Case {
+        const char* what;
+        BinaryBytes body;
+    };
+    const Case cases[] = {
+        {"string without its zero byte", BinaryBytes{}.code(1).raw("abc")},
+        {"real of 7 bytes", BinaryBytes{}.code(10).le(0, 7)},
+        {"int16 of 1 byte", BinaryBytes{}.str(1, "x").code(70).le(0, 1)},
+        {"int32 of 3 bytes", BinaryBytes{}.code(90).le(0, 3)},
+        {"int64 of 7 bytes", BinaryBytes{}.code(160).le(0, 7)},
+        {"bool without its byte", BinaryBytes{}.str(1, "x").code(290)},
+        {"binary without its length", BinaryBytes{}.str(1, "x").code(310)},
+        {"binary shorter than its length", BinaryBytes{}.code(310).le(4, 1).le(0, 3)},
+        {"escape word without its code", BinaryBytes{}.code(255).le(0, 1)},
+        {"escape word and code without value", BinaryBytes{}.code(255).code(1000)},
+        {"one stray byte after a group", BinaryBytes{}.str(1, "x").raw("\x01")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_err(with_sentinel(c.body)), eof) << c.what;
+    // Without the full sentinel the bytes are read as ASCII text.
+    const std::string partial(reinterpret_cast<const char*>(kBinarySentinel.data()), 21);
+    EXPECT_EQ(parse_err(partial), (DxfError{DxfError::BadCode{1, "AutoCAD Binary DXF"}}));
+}
+
+TEST(BinaryTokenizer, GroupLimit) {
+    BinaryBytes b;
+    b.sentinel().str(1, "a").str(1, "b").str(1, "c");
+    EXPECT_EQ(parse_with_limit(b.bytes, 3)->size(), 3u);
+    EXPECT_EQ(parse_err(b.bytes, 2), (DxfError{DxfError::TooLarge{3, 2}}));
+}
+
+TEST(BinaryTokenizer, EveryPrefixOfAFileFailsCleanlyOrReads) {
+    const std::string full = test::read_file(ZENDRAL_TEST_DATA "/r12_binary_cut.dxf");
+    ASSERT_FALSE(full.empty());
+    for (size_t n = kBinarySentinel.size(); n < full.size(); ++n) {
+        const auto r = parse_with_limit(std::string_view(full).substr(0, n), kLimit);
+        if (!r.ok()) {
+            const auto& v = r.error().v;
+            EXPECT_TRUE(std::holds_alternative<DxfError::NotDxf>(v) ||
+                        std::holds_alternative<DxfError::UnexpectedEof>(v))
+                << n << ": " << r.error().text();
+        }
+    }
+}
+
+// A release-12 binary file writes its group codes as single bytes. The
+// fixture is cut from a real file: the start of its header, one attribute
+// definition with extended data (codes 1001 and 1070 behind the 255 escape),
+// and the closing groups.
+TEST(BinaryTokenizer, ReleaseTwelveByteCodes) {
+    const Tags tags = parse_ok(test::read_file(ZENDRAL_TEST_DATA "/r12_binary_cut.dxf"));
+    const Tags expected = {S(0, "SECTION"),
+                           S(2, "HEADER"),
+                           S(9, "$ACADVER"),
+                           S(1, "AC1009"),
+                           S(9, "$INSBASE"),
+                           R(10, 0.0),
+                           R(20, 0.0),
+                           R(30, 0.0),
+                           S(9, "$EXTMIN"),
+                           R(10, 0.0),
+                           R(20, -566.1685822008872),
+                           R(30, -5.091688756873282),
+                           S(0, "ENDSEC"),
+                           S(0, "SECTION"),
+                           S(2, "BLOCKS"),
+                           S(0, "ATTDEF"),
+                           S(5, "6F8"),
+                           S(8, "0"),
+                           R(10, 0.0),
+                           R(20, 0.0),
+                           R(30, 0.0),
+                           R(40, 5.0),
+                           S(1, "1"),
+                           S(3, "Enter number:"),
+                           S(2, "ATTINFO"),
+                           I(70, 0),
+                           S(1001, "AcDbAttr"),
+                           I(1070, 0),
+                           I(1070, 1),
+                           S(0, "ENDSEC"),
+                           S(0, "EOF")};
+    EXPECT_EQ(tags, expected);
+}
+
+// ---- Code pages and escapes on the way in ------------------------------------
+
+const char* const kDaCyrillic = "\xD0\x94\xD0\xB0"; // the bytes C4 E0 in windows-1251
+
+TEST(TokenizerText, AsciiFileOfALegacyCodePage) {
+    // C4 E0 is not UTF-8, so the header's code page decides.
+    const std::string file = "  0\nSECTION\n  2\nHEADER\n  9\n$DWGCODEPAGE\n  3\nANSI_1251\n"
+                             "  0\nENDSEC\n  1\n\xC4\xE0 \\U+00E9\n  0\nEOF\n";
+    const Tags tags = parse_ok(file);
+    ASSERT_EQ(tags.size(), 7u);
+    EXPECT_EQ(tags[5], S(1, std::string(kDaCyrillic) + " \xC3\xA9"));
+    // A valid UTF-8 file is UTF-8 whatever its header names.
+    const Tags utf8 = parse_ok("  9\n$DWGCODEPAGE\n  3\nANSI_1251\n  1\n\xC3\xA9\n  0\nEOF\n");
+    ASSERT_EQ(utf8.size(), 4u);
+    EXPECT_EQ(utf8[2], S(1, "\xC3\xA9"));
+}
+
+TEST(TokenizerText, AsciiEscapesOnlyInStrings) {
+    const Tags tags = parse_ok("  1\n\\U+D83D\\U+DE00 \\U+12\n310\n\\U+0041\n  0\nEOF\n");
+    EXPECT_EQ(tags[0], S(1, "\xF0\x9F\x98\x80 \\U+12"));
+    EXPECT_EQ(tags[1], X(310, "\\U+0041"));
+}
+
+TEST(TokenizerText, BinaryStringsFollowAcadverAndCodePage) {
+    const auto file = [](const char* acadver) {
+        BinaryBytes b;
+        b.sentinel().str(0, "SECTION").str(2, "HEADER");
+        b.str(9, "$ACADVER").str(1, acadver);
+        b.str(9, "$DWGCODEPAGE").code(70).le(1, 2).str(3, "ANSI_1251");
+        b.str(1, "\xC4\xE0").str(1, "\\U+00E9").str(0, "EOF");
+        return b.bytes;
+    };
+    const Tags old = parse_ok(file("AC1018"));
+    ASSERT_EQ(old.size(), 10u);
+    EXPECT_EQ(old[7], S(1, kDaCyrillic));
+    EXPECT_EQ(old[8], S(1, "\xC3\xA9"));
+    // From release 2007 on strings are UTF-8; these bytes are not, and read as windows-1252.
+    const Tags modern = parse_ok(file("AC1021"));
+    ASSERT_EQ(modern.size(), 10u);
+    EXPECT_EQ(modern[7], S(1, "\xC3\x84\xC3\xA0"));
+}
+
+// ---- Sections and records -----------------------------------------------------
+
+TEST(Sections, CutAtSectionAndEndsec) {
+    const Tags tags = {S(999, "outside"), S(0, "SECTION"),    S(2, "HEADER"),  S(9, "$X"),
+                       I(70, 1),          S(0, "ENDSEC"),     S(5, "between"), S(0, "SECTION"),
+                       S(2, "ENTITIES"),  S(0, "LINE"),       S(0, "SECTION"), S(0, "ENDSEC"),
+                       S(0, "SECTION"),   S(1, "not a name"), S(0, "POINT"),   S(0, "EOF")};
+    const std::vector<Section> expected = {
+        {"HEADER", {S(9, "$X"), I(70, 1)}},
+        // Sections do not nest: the inner SECTION is a body group.
+        {"ENTITIES", {S(0, "LINE"), S(0, "SECTION")}},
+        // No name group: the name is empty and the group after the opening
+        // one is still left out of the body; without ENDSEC it runs to the end.
+        {"", {S(0, "POINT"), S(0, "EOF")}},
+    };
+    EXPECT_EQ(sections(tags), expected);
+}
+
+TEST(Sections, EdgeForms) {
+    EXPECT_EQ(sections({S(0, "SECTION"), S(0, "ENDSEC")}), (std::vector<Section>{{"", {}}}));
+    EXPECT_EQ(sections({S(0, "SECTION")}), (std::vector<Section>{{"", {}}}));
+    // Comparisons are exact.
+    EXPECT_TRUE(sections({S(0, "section"), S(2, "X"), S(0, " SECTION")}).empty());
+    EXPECT_EQ(sections({S(0, "SECTION"), S(2, "A"), S(0, "ENDSEC "), S(0, "ENDSEC")}),
+              (std::vector<Section>{{"A", {S(0, "ENDSEC ")}}}));
+    EXPECT_TRUE(sections({}).empty());
+}
+
+TEST(Records, StartAtEveryCodeZero) {
+    const Tags body = {S(5, "dropped"), S(0, "LINE"),   S(8, "0"), R(10, 1.0),
+                       S(0, "POINT"),   S(0, "CIRCLE"), R(40, 2.0)};
+    const std::vector<Section> expected = {
+        {"LINE", {S(8, "0"), R(10, 1.0)}}, {"POINT", {}}, {"CIRCLE", {R(40, 2.0)}}};
+    EXPECT_EQ(records(body), expected);
+    EXPECT_TRUE(records({S(5, "only")}).empty());
+}
+
+// ---- Real files ---------------------------------------------------------------
+
+const char* const kCorpus = "/work/shared/corpus";
+
+// Every DXF file of the shared corpus reads, ends with 0/EOF and has the five
+// sections; its $ACADVER names the release in the file name.
+TEST(Corpus, EveryFileReads) {
+    namespace fs = std::filesystem;
+    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus)) {
+        const std::string path = entry.path().string();
+        if (entry.path().extension() != ".dxf") continue;
+        ++files;
+        const auto r = parse_with_limit(test::read_file(path), kLimit);
+        ASSERT_TRUE(r.ok()) << path << ": " << r.error().text();
+        ASSERT_FALSE(r->empty());
+        EXPECT_EQ(r->back(), S(0, "EOF")) << path;
+        std::vector<std::string> names;
+        for (const auto& s : sections(*r)) names.push_back(s.name);
+        for (const char* name : {"HEADER", "TABLES", "BLOCKS", "ENTITIES"})
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+                << path << " lacks " << name;
+        const auto acadver = std::find(r->begin(), r->end(), S(9, "$ACADVER"));
+        ASSERT_TRUE(acadver != r->end() && acadver + 1 != r->end()) << path;
+        EXPECT_EQ(acadver[1].code, 1) << path;
+        EXPECT_NE(path.find("sample_" + acadver[1].str() + "_"), std::string::npos) << path;
+    }
+    EXPECT_GT(files, 0u);
+}
+
+} // namespace
