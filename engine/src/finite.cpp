@@ -1,7 +1,9 @@
 #include "zendral_engine/finite.hpp"
 
 #include <cmath>
+#include <span>
 #include <unordered_set>
+#include <vector>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_doc/entity_json.hpp"
@@ -26,8 +28,9 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
                                          const Drawing& drawing) {
     const auto after_chunks = after.chunk_slices();
     std::unordered_set<const void*> old_chunks;
+    std::vector<std::pair<const void*, std::span<const zendral_doc::EntityPtr>>> before_chunks;
     if (before) {
-        const auto before_chunks = before->chunk_slices();
+        before_chunks = before->chunk_slices();
         if (before->size() == after.size() && before_chunks.size() == after_chunks.size()) {
             bool same = true;
             for (std::size_t i = 0; same && i < after_chunks.size(); ++i)
@@ -36,9 +39,19 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
         }
         for (const auto& [id, entities] : before_chunks) old_chunks.insert(id);
     }
-    for (const auto& [id, entities] : after_chunks) {
+    // An entity of a changed chunk is most often still in the old chunk at the
+    // same position (the chunk was copied to change one entity), so those are
+    // recognised by pointer first; only the others cost a handle lookup.
+    std::unordered_set<const Entity*> same_place;
+    for (std::size_t i = 0; i < after_chunks.size(); ++i) {
+        const auto& [id, entities] = after_chunks[i];
         if (old_chunks.contains(id)) continue;
+        same_place.clear();
+        if (i < before_chunks.size())
+            for (const zendral_doc::EntityPtr& e : before_chunks[i].second)
+                same_place.insert(e.get());
         for (const zendral_doc::EntityPtr& e : entities) {
+            if (same_place.contains(e.get())) continue;
             if (before) {
                 const zendral_doc::EntityPtr* old = before->get(e->handle);
                 if (old && old->get() == e.get()) continue;
