@@ -100,6 +100,10 @@ struct LispHost {
     std::function<EngineResult<Value>(Session&, std::string_view text, bool print,
                                       bool synchronous)>
         eval;
+    // Whether the current drawing's Lisp environment holds a function under
+    // C:NAME (NAME in lower case, as typed); asked before anything is
+    // cancelled or echoed for it.
+    std::function<bool(const Session&, std::string_view name)> has_command_function;
     // Starts the command function C:NAME of the current drawing when there is
     // one; false when there is none.
     std::function<EngineResult<bool>(Session&, std::string_view name)> start_command_function;
