@@ -187,6 +187,11 @@ TEST_F(CommandLine, JsonFormRunsTheRunnerWithTheObject) {
     ASSERT_TRUE(s.cmdline("tjson   {}"));
     EXPECT_EQ(runner_calls().back(), nlohmann::json::object());
     EXPECT_EQ(since(s, from), (Strings{R"({"a":"x","b":2})"}));
+
+    // The word is resolved as an alias first.
+    auto r = s.cmdline("L {}");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "command `line` is not available right now: not available yet");
 }
 
 TEST_F(CommandLine, JsonFormWithAMalformedObjectNamesTheWordAsTyped) {
