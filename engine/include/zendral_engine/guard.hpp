@@ -48,6 +48,9 @@ struct PendingModifier {
     std::optional<zendral_geom::Vec2> first;
     Axes axes;                    // point filter
     std::uint32_t snap_modes = 0; // object-snap override: the mode word
+    // Angle override: the unit direction the next point is held to, measured
+    // from `first`.
+    zendral_geom::Vec2 direction{0.0, 0.0};
 
     friend bool operator==(const PendingModifier&, const PendingModifier&) = default;
 };

@@ -100,9 +100,16 @@ struct LispHost {
     std::function<EngineResult<Value>(Session&, std::string_view text, bool print,
                                       bool synchronous)>
         eval;
+    // Whether the current drawing's Lisp environment holds a function under
+    // C:NAME (NAME in lower case, as typed); asked before anything is
+    // cancelled or echoed for it.
+    std::function<bool(const Session&, std::string_view name)> has_command_function;
     // Starts the command function C:NAME of the current drawing when there is
     // one; false when there is none.
     std::function<EngineResult<bool>(Session&, std::string_view name)> start_command_function;
+    // The pending input request asks for the opposite corner of a rectangle;
+    // its rubber band is then the rectangle rather than a line.
+    std::function<bool(const Session&)> request_is_corner;
 };
 
 // The work done after every command, and the block-editor refusal.

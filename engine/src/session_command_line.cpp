@@ -1,0 +1,342 @@
+// The command line: a typed line or a script line is cut into tokens, each
+// token goes to the running command, to Lisp or to the command starter, and a
+// word is turned into a command, an alias, a system variable or a Lisp
+// command function.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/json_error.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/aliases.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_engine/sysvars.hpp"
+
+namespace zendral_engine {
+
+namespace utf8 = zendral_base::utf8;
+using zendral_base::fail;
+
+namespace {
+
+std::string ascii_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string_view trim_start(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t next = pos;
+        if (!utf8::is_white_space(utf8::decode(text, next))) break;
+        pos = next;
+    }
+    return text.substr(pos);
+}
+
+// The start of the last code point of a non-empty text.
+std::size_t last_code_point(std::string_view text) {
+    std::size_t pos = text.size() - 1;
+    while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
+    return pos;
+}
+
+// Removes trailing white space other than the blank: a script line's trailing
+// blanks are input (each one an Enter), its tabs and line ends are not.
+std::string_view trim_end_keep_blanks(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t start = last_code_point(text);
+        std::size_t pos = start;
+        const char32_t cp = utf8::decode(text, pos);
+        if (cp == U' ' || !utf8::is_white_space(cp)) break;
+        text = text.substr(0, start);
+    }
+    return text;
+}
+
+// Lines split at line feeds, a carriage return before a line feed dropped; a
+// final line feed adds no empty line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        if (lf != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+        if (lf == std::string_view::npos) break;
+        text.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
+std::string_view strip_leading(std::string_view text, std::string_view chars) {
+    const std::size_t pos = text.find_first_not_of(chars);
+    return pos == std::string_view::npos ? std::string_view{} : text.substr(pos);
+}
+
+bool is_separator(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// One token cut off the front of `text`: a parenthesised Lisp expression
+// (after any "!") up to its closing parenthesis, else everything up to the
+// first blank or tab. `rest` is none when the token took the whole text.
+struct Cut {
+    std::string_view token;
+    std::optional<std::string_view> rest;
+};
+
+Cut cut_token(std::string_view text) {
+    const std::size_t bangs = text.find_first_not_of('!');
+    if (bangs != std::string_view::npos && text[bangs] == '(') {
+        int depth = 0;
+        bool in_string = false;
+        for (std::size_t i = bangs; i < text.size(); ++i) {
+            const char c = text[i];
+            if (in_string) {
+                if (c == '\\') {
+                    ++i; // the next character is ordinary
+                } else if (c == '"') {
+                    in_string = false;
+                }
+                continue;
+            }
+            if (c == '"') {
+                in_string = true;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                if (i + 1 == text.size()) return {text, std::nullopt};
+                std::size_t rest = i + 1;
+                if (is_separator(text[rest])) ++rest;
+                return {text.substr(0, i + 1), text.substr(rest)};
+            }
+        }
+        return {text, std::nullopt}; // never closed: the whole text
+    }
+    const auto sep = std::find_if(text.begin(), text.end(), is_separator);
+    if (sep == text.end()) return {text, std::nullopt};
+    const auto at = static_cast<std::size_t>(sep - text.begin());
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+// A prompt whose answer is the whole typed line: free text, neither a point
+// nor a number.
+bool takes_whole_line(const Prompt& p) {
+    return p.accept.text && !p.accept.point && !p.accept.number;
+}
+
+} // namespace
+
+EngineResult<void> Session::cmdline(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (const auto prompt = current_prompt(); prompt && takes_whole_line(*prompt)) {
+        return typed(line);
+    }
+    if (!running && !utf8::trim(line).empty()) line = trim_start(line);
+    return input_line(line, false);
+}
+
+EngineResult<void> Session::input_line(std::string_view line, bool script) {
+    std::string_view rest = line;
+    bool first = true;
+    while (true) {
+        if (!running) {
+            // Once the command started by a typed line has ended, the rest of
+            // the line is dropped; a script line goes on.
+            if (!first && !script) return {};
+            const std::string_view t = utf8::trim(rest);
+            if (const std::size_t blank = t.find(' '); blank != std::string_view::npos) {
+                const std::string_view object = trim_start(t.substr(blank + 1));
+                if (object.starts_with('{')) {
+                    const std::string_view word = t.substr(0, blank);
+                    auto parsed = zendral_base::parse_json(utf8::trim(object));
+                    if (!parsed) {
+                        return fail(EngineError::invalid_params(std::string(word), parsed.error()));
+                    }
+                    const std::string name = resolve_alias(utf8::ascii_lower(word));
+                    auto result = execute(name, *parsed);
+                    if (!result) return fail(result.error());
+                    const nlohmann::json& value = result->get();
+                    if (!value.is_null()) {
+                        echo(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                    }
+                    return {};
+                }
+            }
+        }
+        if (running && script) {
+            if (const auto prompt = current_prompt();
+                prompt && takes_whole_line(*prompt) && prompt->keywords.empty()) {
+                return typed(rest);
+            }
+        }
+
+        const Cut cut = cut_token(rest);
+        const std::string_view token = cut.token;
+        const std::string_view trimmed = utf8::trim(token);
+        const bool request_pending = lisp.request_prompt && lisp.request_prompt(*this).has_value();
+
+        EngineResult<void> routed;
+        if (running || request_pending) {
+            routed = typed(token);
+        } else if (trimmed.starts_with('(') || (trimmed.size() > 1 && trimmed.starts_with('!'))) {
+            // An evaluation error is shown and the line goes on.
+            const std::string_view program = trimmed.starts_with('!') ? trimmed.substr(1) : trimmed;
+            if (!lisp.eval) {
+                echo(std::string(kLispNotAvailable));
+            } else if (auto value = lisp.eval(*this, program, true, false); !value) {
+                echo(value.error().text());
+            }
+        } else if (!trimmed.empty()) {
+            routed = start(token);
+        } else {
+            routed = input(Input{Input::Enter{}});
+        }
+        if (!routed) return routed;
+
+        if (!cut.rest) return {};
+        rest = *cut.rest;
+        first = false;
+    }
+}
+
+EngineResult<void> Session::script(std::string_view text) {
+    if (script_running) {
+        return fail(EngineError::invalid_params(
+            "script", "a script is already running; nested scripts are not supported"));
+    }
+    script_running = true;
+    for (std::string_view line : split_lines(text)) {
+        line = trim_end_keep_blanks(line);
+        if (trim_start(line).starts_with(';')) continue; // a comment
+        if (auto r = input_line(line, true); !r) {
+            script_running = false;
+            return r;
+        }
+    }
+    script_running = false;
+    return {};
+}
+
+EngineResult<void> Session::start(std::string_view word) {
+    typed_polar.reset();
+    std::string_view a = utf8::trim(word);
+    const bool transparent = a.starts_with('\'');
+    if (transparent) a.remove_prefix(1);
+
+    const std::string n1 = utf8::ascii_lower(strip_leading(a, "_."));
+    const std::string n2 = utf8::ascii_lower(strip_leading(a, "-._"));
+    const CommandSpec* spec = find_spec(resolve_alias(n1));
+    if (spec == nullptr) spec = find_spec(resolve_alias(n2));
+    if (spec != nullptr) return launch(*spec, transparent);
+
+    // A Lisp command function C:NAME.
+    const bool lisp_busy = lisp.busy && lisp.busy(*this);
+    if (!transparent && !lisp_busy && has_document() && lisp.has_command_function &&
+        lisp.start_command_function && lisp.has_command_function(*this, n2)) {
+        if (running) cancel();
+        last_command = n2;
+        echo("Command: " + ascii_upper(n2));
+        auto started = lisp.start_command_function(*this, n2);
+        if (!started) return fail(started.error());
+        return {};
+    }
+
+    // A system variable: SETVAR is started on it. Words with a prefix
+    // character never are, so "-osmode" stays unknown.
+    const bool prefixed = a.starts_with('-') || a.starts_with('.') || a.starts_with('_');
+    if (!prefixed && !n2.empty()) {
+        const std::string variable = ascii_upper(n2);
+        if (sysvars::get(*this, variable).has_value()) {
+            if (auto r = start(transparent ? "'setvar" : "setvar"); !r) return r;
+            return input(Input{Input::Text{variable}});
+        }
+    }
+    return fail(EngineError::unknown_command(std::string(a)));
+}
+
+EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent) {
+    const std::string name(spec.name);
+    if (transparent && spec.transparent && running) {
+        if (spec.starter == nullptr) {
+            // Runs at once; the interrupted command stays where it was.
+            echo(">>" + std::string(spec.title));
+            auto r = execute(spec, nlohmann::json(nullptr));
+            if (!r) return fail(r.error());
+            return {};
+        }
+        if (suspended) {
+            echo("A transparent command is already in progress.");
+            return {};
+        }
+    } else {
+        transparent = false;
+        if (name == "u" || name == "undo") {
+            // Undo inside a command that offers it steps back there instead of
+            // ending the command.
+            const auto prompt = current_prompt();
+            if (prompt && std::find(prompt->keywords.begin(), prompt->keywords.end(), "Undo") !=
+                              prompt->keywords.end()) {
+                echo("Command: " + ascii_upper(name));
+                return input(Input{Input::Keyword{"Undo"}});
+            }
+        }
+        if (running) cancel();
+    }
+
+    if (spec.enabled != nullptr) {
+        if (auto reason = spec.enabled(*this)) {
+            return fail(EngineError::unavailable(name, std::move(*reason)));
+        }
+    }
+    if (hooks.refused_in_editor) {
+        if (auto reason = hooks.refused_in_editor(*this, name)) {
+            return fail(EngineError::unavailable(name, std::move(*reason)));
+        }
+    }
+
+    if (transparent) {
+        echo(">>" + ascii_upper(name));
+    } else {
+        last_command = name;
+        echo("Command: " + ascii_upper(name));
+    }
+
+    if (spec.starter != nullptr) {
+        auto machine = spec.starter(*this);
+        if (!machine) return fail(machine.error());
+        auto guarded = std::make_unique<Guarded>(std::move(*machine), modifier_source());
+        if (!has_document()) return fail(EngineError::no_document());
+        const DocState& doc = docs[current];
+        Running started{name, std::move(guarded), doc.drawing, doc.selection};
+        if (transparent) {
+            suspended = std::move(running);
+            running.reset();
+        }
+        running = std::move(started);
+        window_corner.reset();
+        return feed(std::nullopt);
+    }
+
+    auto result = execute(spec, nlohmann::json(nullptr));
+    if (!result) return fail(result.error());
+    const nlohmann::json& value = result->get();
+    if (value.is_string()) {
+        echo(value.get<std::string>());
+    } else if (value.is_object()) {
+        const auto message = value.find("message");
+        if (message != value.end() && message->is_string()) {
+            for (std::string_view line : split_lines(message->get_ref<const std::string&>()))
+                echo(std::string(line));
+        }
+    }
+    return {};
+}
+
+} // namespace zendral_engine
