@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -156,6 +158,30 @@ TEST(OpenDrawing, FramesTheModelExtents) {
         s.open_drawing(std::move(d), "x", std::nullopt);
         SCOPED_TRACE(c.height);
         expect_view(doc(s).view(), c.center, c.height);
+    }
+}
+
+TEST(OpenDrawing, CancelsTheRunningCommandOnThePreviousDocument) {
+    for (bool open : {true, false}) {
+        Session s = Session::empty();
+        s.new_drawing(true);
+        CommandSpec ask;
+        ask.name = "ask";
+        ask.title = "Ask";
+        ask.undoable = true;
+        s.extra_commands.push_back(ask);
+        run_at(s, point_prompt("Specify point"));
+        ASSERT_TRUE(s.add_entity(line({0, 0}, {1, 1}))); // the command's work so far
+        if (open)
+            s.open_drawing(Drawing::bare(), "plan", std::nullopt);
+        else
+            s.new_drawing(true);
+        EXPECT_FALSE(s.running);
+        EXPECT_EQ(s.current, 1u);
+        // The ended command's step went to the drawing it worked on.
+        ASSERT_EQ(s.docs[0].undo.size(), 1u);
+        EXPECT_EQ(s.docs[0].undo[0].label, "Ask");
+        EXPECT_TRUE(s.docs[1].undo.empty());
     }
 }
 
