@@ -228,8 +228,11 @@ json real(double value) {
 }
 
 std::string shortest(double value) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // Room for the longest plain form of any double (about 330 characters).
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc()) return zendral_base::json_number(value);
     return std::string(buffer, end);
 }
 

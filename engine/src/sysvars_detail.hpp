@@ -28,7 +28,8 @@ EngineError read_only(std::string_view name);
 
 // A real as a JSON number; null when it is not finite.
 nlohmann::json real(double value);
-// The shortest decimal text that reads back to the same real ("0", "22.5").
+// The shortest plain decimal text, without an exponent, that reads back to
+// the same real ("0", "22.5", "0.000001").
 std::string shortest(double value);
 
 // What the catalogue says about a name when reading it.
