@@ -123,6 +123,16 @@ TEST(SettingsToggle, WorksWithoutADrawing) {
               json({{"on", false}, {"message", "<Selection Cycling off>"}}));
 }
 
+TEST(SettingsToggle, VariablesReadWhatTheCommandsSet) {
+    Session s = with_drawing();
+    run(s, "ortho", {{"on", true}});
+    run(s, "transparencydisplay", {{"on", false}});
+    run(s, "osnap", {{"modes", json::array({"end", "per"})}});
+    EXPECT_EQ(sysvars::get(s, "ORTHOMODE"), json(1));
+    EXPECT_EQ(sysvars::get(s, "TRANSPARENCYDISPLAY"), json(0));
+    EXPECT_EQ(sysvars::get(s, "OSMODE"), json(129));
+}
+
 TEST(SettingsToggle, SharedRunnerTakesAnyField) {
     Session s = with_drawing();
     s.settings.annoautoscale = false;
