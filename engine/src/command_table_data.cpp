@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace zendral_engine {
@@ -1636,19 +1637,42 @@ Rows inquiry_specs() {
 }
 
 Rows settings_specs() {
+    namespace st = cmd::settings;
+    // The family is built: each row takes its runner (and SETVAR its machine).
+    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
+        spec.run = run;
+        spec.starter = start;
+        return spec;
+    };
     const std::string_view on = "{on?: bool}";
     return {
-        row<"ortho">("Ortho Mode", {}, on).key("F8").no_undo().transparent().check(&always),
-        row<"grid">("Grid Display", {}, on).key("F7").no_undo().transparent().check(&always),
-        row<"snap">("Snap Mode", {}, on).key("F9").no_undo().transparent().check(&always),
-        row<"polar">("Polar Tracking", {}, on).key("F10").no_undo().transparent().check(&always),
-        row<"otrack">("Object Snap Tracking", {}, on)
-            .key("F11")
-            .no_undo()
-            .transparent()
-            .check(&always),
-        row<"dynmode">("Dynamic Input", {}, on).key("F12").no_undo().transparent().check(&always),
-        row<"lwdisplay">("Show/Hide Lineweight", {}, on).no_undo().transparent().check(&always),
+        wired(row<"ortho">("Ortho Mode", {}, on).key("F8").no_undo().transparent().check(&always),
+              &st::run_ortho),
+        wired(row<"grid">("Grid Display", {}, on).key("F7").no_undo().transparent().check(&always),
+              &st::run_grid),
+        wired(row<"snap">("Snap Mode", {}, on).key("F9").no_undo().transparent().check(&always),
+              &st::run_snap),
+        wired(row<"polar">("Polar Tracking", {}, on)
+                  .key("F10")
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &st::run_polar),
+        wired(row<"otrack">("Object Snap Tracking", {}, on)
+                  .key("F11")
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &st::run_otrack),
+        wired(row<"dynmode">("Dynamic Input", {}, on)
+                  .key("F12")
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &st::run_dynmode),
+        wired(
+            row<"lwdisplay">("Show/Hide Lineweight", {}, on).no_undo().transparent().check(&always),
+            &st::run_lwdisplay),
         row<"isodraft">(
             "Isometric Drafting", {},
             R"~({on?: bool, plane?: "left"|"top"|"right"|"orthographic"} (neither: toggle))~")
@@ -1663,25 +1687,35 @@ Rows settings_specs() {
             .no_undo()
             .transparent()
             .check(&always),
-        row<"transparencydisplay">("Show/Hide Transparency", {}, on).no_undo().check(&always),
-        row<"qpmode">("Quick Properties", {}, on).no_undo().transparent().check(&always),
-        row<"selectioncycling">("Selection Cycling", {}, on).no_undo().check(&always),
-        row<"osnap">("Object Snap", {}, R"~({on?: bool, modes?: ["end","mid",...] | osmode?: n})~")
-            .key("F3")
-            .alias({"os", "ddosnap"})
-            .no_undo()
-            .transparent()
-            .check(&always),
-        row<"dsettings">("Drafting Settings...", {"Tools", "Drafting Settings..."},
-                         "{snapunit?: [x,y], gridunit?: [x,y], polarang? (degrees), gridmajor?}")
-            .alias({"ds", "se"})
-            .check(&always),
-        row<"setvar">("Set Variable", {"Tools", "Inquiry", "Set Variable"}, "{name, value}")
-            .alias({"set"})
-            .machine()
-            .transparent(),
-        row<"getvar">("Get Variable", {}, "{name}").no_undo().check(&always),
-        row<"sysvars">("List System Variables", {}, "").no_undo().check(&always),
+        wired(row<"transparencydisplay">("Show/Hide Transparency", {}, on).no_undo().check(&always),
+              &st::run_transparencydisplay),
+        wired(row<"qpmode">("Quick Properties", {}, on).no_undo().transparent().check(&always),
+              &st::run_qpmode),
+        wired(row<"selectioncycling">("Selection Cycling", {}, on).no_undo().check(&always),
+              &st::run_selectioncycling),
+        wired(row<"osnap">("Object Snap", {},
+                           R"~({on?: bool, modes?: ["end","mid",...] | osmode?: n})~")
+                  .key("F3")
+                  .alias({"os", "ddosnap"})
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &st::run_osnap),
+        wired(row<"dsettings">("Drafting Settings...", {"Tools", "Drafting Settings..."},
+                               "{snapunit?: [x,y], gridunit?: [x,y], polarang? (degrees), "
+                               "gridmajor?}")
+                  .alias({"ds", "se"})
+                  .check(&always),
+              &st::run_dsettings),
+        wired(row<"setvar">("Set Variable", {"Tools", "Inquiry", "Set Variable"}, "{name, value}")
+                  .alias({"set"})
+                  .machine()
+                  .transparent(),
+              &st::run_setvar, &st::start_setvar),
+        wired(row<"getvar">("Get Variable", {}, "{name}").no_undo().check(&always),
+              &st::run_getvar),
+        wired(row<"sysvars">("List System Variables", {}, "").no_undo().check(&always),
+              &st::run_sysvars),
     };
 }
 

@@ -542,10 +542,18 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     auto line = spec("line").run(unused_session(), nullptr);
     ASSERT_FALSE(line.ok());
     EXPECT_EQ(line.error().text(), "command `line` is not available right now: not available yet");
-    // No row pretends to work.
+    // No row pretends to work, apart from those of the families already built.
+    const std::set<std::string> built =
+        name_set("`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
+                 "`transparencydisplay`, `qpmode`, `selectioncycling`, `osnap`, `dsettings`, "
+                 "`setvar`, `getvar`, `sysvars`");
+    const std::set<std::string> started = name_set("`setvar`");
     for (const CommandSpec& s : command_specs()) {
-        EXPECT_FALSE(s.run(unused_session(), nlohmann::json::object()).ok()) << s.name;
-        EXPECT_EQ(s.starter, nullptr) << s.name;
+        const std::string name(s.name);
+        if (built.count(name) == 0) {
+            EXPECT_FALSE(s.run(unused_session(), nlohmann::json::object()).ok()) << s.name;
+        }
+        EXPECT_EQ(s.starter != nullptr, started.count(name) == 1) << s.name;
     }
 }
 
