@@ -103,6 +103,9 @@ struct LispHost {
     // Starts the command function C:NAME of the current drawing when there is
     // one; false when there is none.
     std::function<EngineResult<bool>(Session&, std::string_view name)> start_command_function;
+    // The pending input request asks for the opposite corner of a rectangle;
+    // its rubber band is then the rectangle rather than a line.
+    std::function<bool(const Session&)> request_is_corner;
 };
 
 // The work done after every command, and the block-editor refusal.

@@ -1,0 +1,139 @@
+// Running a command's JSON runner by name, with the same checks and
+// after-command work as an interactive command, and the refusal of results
+// that hold infinite or undefined numbers.
+#include <exception>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_engine/finite.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine {
+
+using zendral_base::fail;
+using zendral_doc::Handle;
+
+namespace {
+
+DocState* find_doc(std::vector<DocState>& docs, std::uint64_t id) {
+    for (DocState& doc : docs)
+        if (doc.id == id) return &doc;
+    return nullptr;
+}
+
+} // namespace
+
+EngineResult<JsonValue> Session::execute(std::string_view name, const nlohmann::json& args) {
+    const CommandSpec* spec = find_spec(name);
+    if (spec == nullptr) return fail(EngineError::unknown_command(std::string(name)));
+    return execute(*spec, args);
+}
+
+EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann::json& args) {
+    const std::string name(spec.name);
+    if (spec.enabled != nullptr) {
+        if (std::optional<std::string> reason = spec.enabled(*this))
+            return fail(EngineError::unavailable(name, std::move(*reason)));
+    }
+    if (hooks.refused_in_editor) {
+        if (std::optional<std::string> reason = hooks.refused_in_editor(*this, spec.name))
+            return fail(EngineError::unavailable(name, std::move(*reason)));
+    }
+    if (spec.run == nullptr) {
+        return fail(EngineError::unavailable(name, std::string(kNotAvailableYet)));
+    }
+
+    // What the run is measured against. The document is remembered by
+    // identity: a runner may open or switch drawings, and its undo step and
+    // any rollback belong to the drawing it started on.
+    const bool had_doc = has_document();
+    DrawingPtr before;
+    std::vector<Handle> selection_before;
+    std::optional<std::uint64_t> doc_id;
+    bool was_in_editor = false;
+    if (had_doc) {
+        const DocState& doc = docs[current];
+        before = doc.drawing;
+        selection_before = doc.selection;
+        doc_id = doc.id;
+        was_in_editor = doc.block_edit.has_value();
+    }
+
+    std::optional<EngineResult<JsonValue>> ran;
+    try {
+        ran.emplace(spec.run(*this, args));
+    } catch (...) {
+        const std::string message = guard::message(std::current_exception());
+        if (had_doc) {
+            if (DocState* doc = find_doc(docs, *doc_id)) {
+                doc->drawing = before;
+                doc->selection = selection_before;
+            }
+        }
+        return fail(EngineError::internal(name, message));
+    }
+    EngineResult<JsonValue> result = std::move(*ran);
+
+    if (had_doc && hooks.refedit_after) {
+        std::optional<std::string> refused = hooks.refedit_after(*this, before, spec.name);
+        // A runner that failed keeps its own error.
+        if (refused && result.ok()) result = fail(EngineError::message(std::move(*refused)));
+    }
+
+    // Entering or leaving the block editor swaps the whole drawing; the
+    // upkeep hooks would compare unrelated drawings, so they are skipped.
+    const bool in_editor_now = has_document() && docs[current].block_edit.has_value();
+    if (in_editor_now == was_in_editor) {
+        const DrawingPtr* before_ptr = had_doc ? &before : nullptr;
+        if (hooks.groups_after) hooks.groups_after(*this, before_ptr);
+        if (hooks.constraints_after)
+            hooks.constraints_after(*this, before_ptr, spec.undoable && result.ok());
+        if (hooks.assoc_after) hooks.assoc_after(*this, before_ptr, doc_id);
+    }
+
+    if (had_doc && spec.undoable) {
+        // Whatever the runner left is checked, also when it failed half way:
+        // its partial change still becomes an undo step below and must not
+        // carry infinite numbers into the drawing.
+        EngineResult<void> refused = refuse_non_finite(doc_id, before, selection_before, spec.name);
+        if (!refused) result = fail(refused.error());
+
+        if (DocState* doc = find_doc(docs, *doc_id); doc != nullptr && doc->drawing != before) {
+            // Under a Lisp program the program's own step covers the change.
+            const bool lisp_running = lisp.busy && lisp.busy(*this);
+            if (!lisp_running)
+                doc->push_undo(Snapshot{std::string(spec.title), selection_before, before});
+            ++doc->revision;
+        }
+    }
+    return result;
+}
+
+EngineResult<void> Session::refuse_non_finite(std::optional<std::uint64_t> doc_id,
+                                              const DrawingPtr& before,
+                                              const std::vector<Handle>& selection,
+                                              std::string_view command) {
+    DocState* doc = nullptr;
+    if (doc_id) {
+        doc = find_doc(docs, *doc_id);
+    } else if (has_document()) {
+        doc = &docs[current];
+    }
+    if (doc == nullptr || before == nullptr || doc->drawing == before) return {};
+
+    const std::optional<Handle> bad = finite::first_non_finite(*before, *doc->drawing);
+    if (!bad) return {};
+
+    // Only the drawing and the selection go back; undo history and the change
+    // counter stay, and the restored pointer makes the caller see no change.
+    doc->drawing = before;
+    doc->selection = selection;
+    return fail(EngineError::invalid_params(
+        std::string(command), "the result is too large: object " + bad->hex() +
+                                  " would get infinite or undefined coordinates. Nothing was "
+                                  "changed"));
+}
+
+} // namespace zendral_engine

@@ -1,0 +1,385 @@
+// Running commands by name with JSON arguments: the checks before the runner,
+// rollback of a runner that throws, the after-command hooks, the refusal of
+// infinite results and the one undo step.
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_engine/session.hpp"
+
+namespace {
+
+using namespace zendral_engine;
+using zendral_doc::Circle;
+using zendral_doc::Common;
+using zendral_doc::EntityKind;
+using zendral_doc::Handle;
+using zendral_doc::Line;
+using zendral_doc::Space;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The handle of the last entity a runner added, for messages that name it.
+Handle g_added{0};
+
+Handle add(Session& s, EntityKind kind) {
+    auto drawing = s.doc_mut();
+    EXPECT_TRUE(drawing.ok());
+    auto h = (*drawing)->add(Space::model(), Common{}, std::move(kind));
+    EXPECT_TRUE(h.ok());
+    g_added = *h;
+    return *h;
+}
+
+EntityKind line(double x) {
+    return EntityKind{Line{{0, 0, 0}, {x, 1, 0}}};
+}
+
+EngineResult<JsonValue> run_nothing(Session&, const nlohmann::json&) {
+    return JsonValue(nlohmann::json{{"ok", true}});
+}
+EngineResult<JsonValue> run_add(Session& s, const nlohmann::json&) {
+    add(s, line(10));
+    return JsonValue(nlohmann::json{{"handle", g_added.hex()}});
+}
+EngineResult<JsonValue> run_add_then_fail(Session& s, const nlohmann::json&) {
+    add(s, line(10));
+    return zendral_base::fail(EngineError::invalid_params("t.addfail", "`x` is missing"));
+}
+EngineResult<JsonValue> run_add_infinite(Session& s, const nlohmann::json&) {
+    s.set_selection({Handle{0x999}});
+    add(s, line(kInf));
+    return JsonValue();
+}
+EngineResult<JsonValue> run_infinite_then_fail(Session& s, const nlohmann::json&) {
+    add(s, line(kInf));
+    return zendral_base::fail(EngineError::message("half way"));
+}
+EngineResult<JsonValue> run_huge_circle(Session& s, const nlohmann::json&) {
+    add(s, EntityKind{Circle{{1.7e308, 0, 0}, 1e308}});
+    return JsonValue();
+}
+EngineResult<JsonValue> run_throw(Session& s, const nlohmann::json&) {
+    add(s, line(10));
+    s.set_selection({});
+    throw std::runtime_error("boom");
+}
+EngineResult<JsonValue> run_throw_nothing(Session&, const nlohmann::json&) {
+    throw 42;
+}
+// Draws on the drawing it starts on, then opens another one, which becomes
+// current.
+EngineResult<JsonValue> run_switch(Session& s, const nlohmann::json&) {
+    add(s, line(10));
+    s.new_drawing(true);
+    return JsonValue();
+}
+// Echoes its arguments back, to show they reach the runner unchanged.
+EngineResult<JsonValue> run_echo_args(Session&, const nlohmann::json& args) {
+    return JsonValue(args);
+}
+// Opens the block editor on the current drawing.
+EngineResult<JsonValue> run_enter_editor(Session& s, const nlohmann::json&) {
+    DocState& doc = s.docs[s.current];
+    doc.block_edit.emplace("Door", doc, doc.drawing);
+    add(s, line(10));
+    return JsonValue();
+}
+
+std::optional<std::string> never(const SessionView&) {
+    return "select something first";
+}
+
+CommandSpec row(std::string_view name, Runner run, bool undoable = true) {
+    CommandSpec spec;
+    spec.name = name;
+    spec.title = "Test Title";
+    spec.run = run;
+    spec.enabled = &always;
+    spec.undoable = undoable;
+    return spec;
+}
+
+class Execute : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        s.new_drawing(true);
+        s.extra_commands = {
+            row("t.nothing", &run_nothing),
+            row("t.add", &run_add),
+            row("t.addplain", &run_add, false),
+            row("t.addfail", &run_add_then_fail),
+            row("t.inf", &run_add_infinite),
+            row("t.inffail", &run_infinite_then_fail),
+            row("t.infplain", &run_add_infinite, false),
+            row("t.circle", &run_huge_circle),
+            row("t.throw", &run_throw),
+            row("t.thrownothing", &run_throw_nothing),
+            row("t.switch", &run_switch),
+            row("t.args", &run_echo_args),
+            row("t.editor", &run_enter_editor),
+        };
+        CommandSpec disabled = row("t.disabled", &run_add);
+        disabled.enabled = &never;
+        s.extra_commands.push_back(disabled);
+    }
+
+    DocState& doc() { return s.docs[s.current]; }
+
+    Session s = Session::empty();
+};
+
+std::string text_of(const EngineResult<JsonValue>& r) {
+    return r.ok() ? "ok" : r.error().text();
+}
+
+std::string too_large(std::string_view command, Handle h) {
+    return "invalid parameters for `" + std::string(command) +
+           "`: the result is too large: object " + h.hex() +
+           " would get infinite or undefined coordinates. Nothing was changed";
+}
+
+TEST_F(Execute, RefusalsComeBeforeTheRunner) {
+    const auto before = doc().drawing;
+    EXPECT_EQ(text_of(s.execute("t.nosuch", nullptr)), "unknown command `t.nosuch`");
+    EXPECT_EQ(text_of(s.execute("t.disabled", nullptr)),
+              "command `t.disabled` is not available right now: select something first");
+
+    s.hooks.refused_in_editor = [](const Session&, std::string_view name) {
+        return name == "t.add" ? std::optional<std::string>("not while editing Door")
+                               : std::nullopt;
+    };
+    EXPECT_EQ(text_of(s.execute("t.add", nullptr)),
+              "command `t.add` is not available right now: not while editing Door");
+    EXPECT_TRUE(s.execute("t.nothing", nullptr).ok());
+
+    EXPECT_EQ(doc().drawing, before);
+    EXPECT_TRUE(doc().undo.empty());
+}
+
+// What one call leaves behind, for the table below.
+struct Case {
+    const char* command;
+    std::string error; // empty: the runner's value comes back
+    bool changed;      // the drawing differs from before
+    std::size_t undo_steps;
+};
+
+TEST_F(Execute, OutcomeOfOneCall) {
+    const std::vector<Case> cases = {
+        // No change, no step.
+        {"t.nothing", "", false, 0},
+        // A change becomes one step.
+        {"t.add", "", true, 1},
+        // A command that is not undoable records nothing and is not checked.
+        {"t.addplain", "", true, 0},
+        {"t.infplain", "", true, 0},
+        // The runner's own error comes back as it is; its change still counts.
+        {"t.addfail", "invalid parameters for `t.addfail`: `x` is missing", true, 1},
+        // A runner that throws: the internal error, nothing kept.
+        {"t.throw", "internal error in `t.throw` (the drawing was kept as it was): boom", false, 0},
+        {"t.thrownothing",
+         "internal error in `t.thrownothing` (the drawing was kept as it was): panic", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Session fresh = Session::empty();
+        fresh.new_drawing(true);
+        fresh.extra_commands = s.extra_commands;
+        const auto before = fresh.docs[0].drawing;
+        const std::uint64_t revision = fresh.docs[0].revision;
+        const auto r = fresh.execute(c.command, nullptr);
+        EXPECT_EQ(c.error.empty() ? "ok" : c.error, text_of(r));
+        EXPECT_EQ(c.changed, fresh.docs[0].drawing != before);
+        ASSERT_EQ(c.undo_steps, fresh.docs[0].undo.size());
+        if (c.undo_steps == 1) {
+            EXPECT_EQ(fresh.docs[0].undo[0].label, "Test Title");
+            EXPECT_EQ(fresh.docs[0].undo[0].drawing, before);
+            EXPECT_EQ(fresh.docs[0].revision, revision + 1);
+        }
+    }
+}
+
+TEST_F(Execute, ArgumentsReachTheRunnerAndItsValueComesBack) {
+    const nlohmann::json args = {{"center", {1, 2}}, {"radius", 5}};
+    const auto r = s.execute("t.args", args);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->get(), args);
+}
+
+TEST_F(Execute, UndoStepKeepsTheSelectionFromBefore) {
+    s.set_selection({Handle{0x10}, Handle{0x11}});
+    ASSERT_TRUE(s.execute("t.add", nullptr).ok());
+    ASSERT_EQ(doc().undo.size(), 1u);
+    EXPECT_EQ(doc().undo[0].selection, (std::vector<Handle>{Handle{0x10}, Handle{0x11}}));
+}
+
+TEST_F(Execute, AThrowingRunnerGetsItsDrawingAndSelectionBack) {
+    s.set_selection({Handle{0x10}});
+    const auto before = doc().drawing;
+    bool hook_ran = false;
+    s.hooks.groups_after = [&](Session&, const DrawingPtr*) { hook_ran = true; };
+    const auto r = s.execute("t.throw", nullptr);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(std::holds_alternative<EngineError::Internal>(r.error().v));
+    EXPECT_EQ(doc().drawing, before);
+    EXPECT_EQ(doc().selection, std::vector<Handle>{Handle{0x10}});
+    EXPECT_FALSE(hook_ran);
+}
+
+TEST_F(Execute, NonFiniteResultIsRefusedAndRolledBack) {
+    for (const char* command : {"t.inf", "t.circle", "t.inffail"}) {
+        SCOPED_TRACE(command);
+        Session fresh = Session::empty();
+        fresh.new_drawing(true);
+        fresh.extra_commands = s.extra_commands;
+        fresh.set_selection({Handle{0x20}});
+        const auto before = fresh.docs[0].drawing;
+        const std::uint64_t revision = fresh.docs[0].revision;
+        const auto r = fresh.execute(command, nullptr);
+        // Also a runner that failed after leaving an infinite number is refused.
+        EXPECT_EQ(text_of(r), too_large(command, g_added));
+        EXPECT_EQ(fresh.docs[0].drawing, before);
+        EXPECT_EQ(fresh.docs[0].selection, std::vector<Handle>{Handle{0x20}});
+        EXPECT_TRUE(fresh.docs[0].undo.empty());
+        EXPECT_EQ(fresh.docs[0].revision, revision);
+    }
+}
+
+TEST_F(Execute, NonFiniteDataAlreadyThereDoesNotFailLaterCommands) {
+    add(s, line(kInf)); // as if read from a file
+    const auto before = doc().drawing;
+    EXPECT_TRUE(s.execute("t.add", nullptr).ok());
+    EXPECT_NE(doc().drawing, before);
+    EXPECT_EQ(doc().undo.size(), 1u);
+}
+
+TEST_F(Execute, RefuseNonFiniteByIdentityAndForTheCurrentDocument) {
+    const auto before = doc().drawing;
+    const std::uint64_t id = doc().id;
+    s.set_selection({Handle{0x30}});
+    const Handle bad = add(s, line(kInf));
+    s.set_selection({bad});
+
+    // A document that is not open is not checked.
+    EXPECT_TRUE(s.refuse_non_finite(id + 1000, before, {}, "line").ok());
+    EXPECT_NE(doc().drawing, before);
+
+    const auto r = s.refuse_non_finite(id, before, {Handle{0x30}}, "line");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), too_large("line", bad));
+    EXPECT_EQ(doc().drawing, before);
+    EXPECT_EQ(doc().selection, std::vector<Handle>{Handle{0x30}});
+
+    // Unchanged: nothing to say.
+    EXPECT_TRUE(s.refuse_non_finite(std::nullopt, before, {}, "line").ok());
+}
+
+TEST_F(Execute, UndoStepGoesToTheDrawingTheRunnerStartedOn) {
+    const std::uint64_t first_id = doc().id;
+    const auto before = doc().drawing;
+    ASSERT_TRUE(s.execute("t.switch", nullptr).ok());
+    ASSERT_EQ(s.docs.size(), 2u);
+    EXPECT_EQ(s.current, 1u);
+    EXPECT_EQ(s.docs[0].id, first_id);
+    ASSERT_EQ(s.docs[0].undo.size(), 1u);
+    EXPECT_EQ(s.docs[0].undo[0].drawing, before);
+    EXPECT_TRUE(s.docs[1].undo.empty());
+}
+
+TEST_F(Execute, UnderALispProgramOnlyTheCounterMoves) {
+    s.lisp.busy = [](const Session&) { return true; };
+    const std::uint64_t revision = doc().revision;
+    ASSERT_TRUE(s.execute("t.add", nullptr).ok());
+    EXPECT_TRUE(doc().undo.empty());
+    EXPECT_EQ(doc().revision, revision + 1);
+
+    // A busy slot that answers false is no program running.
+    s.lisp.busy = [](const Session&) { return false; };
+    ASSERT_TRUE(s.execute("t.add", nullptr).ok());
+    EXPECT_EQ(doc().undo.size(), 1u);
+}
+
+TEST_F(Execute, HooksRunInOrderWithWhatTheyNeed) {
+    std::vector<std::string> calls;
+    const auto before = doc().drawing;
+    const std::uint64_t id = doc().id;
+    s.hooks.refedit_after = [&](Session&, const DrawingPtr& b, std::string_view name) {
+        calls.push_back("refedit " + std::string(name) + (b == before ? " before" : " ?"));
+        return std::optional<std::string>();
+    };
+    s.hooks.groups_after = [&](Session&, const DrawingPtr* b) {
+        calls.push_back(std::string("groups") + (b && *b == before ? " before" : " ?"));
+    };
+    s.hooks.constraints_after = [&](Session&, const DrawingPtr* b, bool infer) {
+        calls.push_back(std::string("constraints") + (b && *b == before ? " before" : " ?") +
+                        (infer ? " infer" : " no-infer"));
+    };
+    s.hooks.assoc_after = [&](Session&, const DrawingPtr* b, std::optional<std::uint64_t> doc) {
+        calls.push_back(std::string("assoc") + (b && *b == before ? " before" : " ?") +
+                        (doc == id ? " doc" : " ?"));
+    };
+    ASSERT_TRUE(s.execute("t.add", nullptr).ok());
+    EXPECT_EQ(calls, (std::vector<std::string>{"refedit t.add before", "groups before",
+                                               "constraints before infer", "assoc before doc"}));
+
+    // A failed runner, or one that is not undoable, asks for no inference.
+    calls.clear();
+    (void)s.execute("t.addfail", nullptr);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2], "constraints ? no-infer"); // `before` moved on with the step above
+    calls.clear();
+    (void)s.execute("t.addplain", nullptr);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2], "constraints ? no-infer");
+}
+
+TEST_F(Execute, WithoutADrawingTheHooksGetNothingToCompare) {
+    Session bare = Session::empty();
+    bare.extra_commands = s.extra_commands;
+    std::vector<std::string> calls;
+    bare.hooks.refedit_after = [&](Session&, const DrawingPtr&, std::string_view) {
+        calls.push_back("refedit");
+        return std::optional<std::string>();
+    };
+    bare.hooks.groups_after = [&](Session&, const DrawingPtr* b) {
+        calls.push_back(b ? "groups drawing" : "groups none");
+    };
+    bare.hooks.assoc_after = [&](Session&, const DrawingPtr* b, std::optional<std::uint64_t> d) {
+        calls.push_back(b || d ? "assoc something" : "assoc none");
+    };
+    ASSERT_TRUE(bare.execute("t.nothing", nullptr).ok());
+    EXPECT_EQ(calls, (std::vector<std::string>{"groups none", "assoc none"}));
+}
+
+TEST_F(Execute, ReferenceEditingMessageRefusesASuccess) {
+    s.hooks.refedit_after = [](Session&, const DrawingPtr&, std::string_view) {
+        return std::optional<std::string>("Objects outside the working set cannot change.");
+    };
+    EXPECT_EQ(text_of(s.execute("t.add", nullptr)),
+              "Objects outside the working set cannot change.");
+    // A runner that failed keeps its own error.
+    EXPECT_EQ(text_of(s.execute("t.addfail", nullptr)),
+              "invalid parameters for `t.addfail`: `x` is missing");
+}
+
+TEST_F(Execute, EnteringTheBlockEditorSkipsTheUpkeepHooks) {
+    int upkeep = 0;
+    s.hooks.groups_after = [&](Session&, const DrawingPtr*) { ++upkeep; };
+    s.hooks.constraints_after = [&](Session&, const DrawingPtr*, bool) { ++upkeep; };
+    s.hooks.assoc_after = [&](Session&, const DrawingPtr*, std::optional<std::uint64_t>) {
+        ++upkeep;
+    };
+    ASSERT_TRUE(s.execute("t.editor", nullptr).ok());
+    EXPECT_EQ(upkeep, 0);
+    // Inside the editor, ordinary commands get them again.
+    ASSERT_TRUE(s.execute("t.add", nullptr).ok());
+    EXPECT_EQ(upkeep, 3);
+}
+
+} // namespace
