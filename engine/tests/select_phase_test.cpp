@@ -1,5 +1,6 @@
 #include "zendral_engine/cmd/machines.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/args.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace {
@@ -519,6 +521,79 @@ TEST_F(SelectRunFixture, RunFindsRowsAndEchoesOnlyATextMessage) {
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().text(),
               "command `test.bare` is not available right now: not available yet");
+}
+
+// --- Inside the session ---
+
+// Erases the objects handed in; a handle of no object refuses them all.
+EngineResult<JsonValue> erase_them(Session& session, const nlohmann::json& args) {
+    auto handles = zendral_engine::targets(args, {});
+    if (!handles) return zendral_base::fail(handles.error());
+    auto drawing = session.doc_mut();
+    if (!drawing) return zendral_base::fail(drawing.error());
+    for (const Handle h : *handles) {
+        if (!(*drawing)->entity(h))
+            return zendral_base::fail(EngineError::message("no object " + h.hex()));
+    }
+    for (const Handle h : *handles) (*drawing)->remove_entity(h);
+    return JsonValue(nlohmann::json{{"message", std::to_string(handles->size()) + " erased"}});
+}
+
+// The run is part of the running command: the session records one undo step
+// titled with that command's title, and echoes a refusal while the machine
+// stays at its prompt.
+TEST(SelectRunInSession, RunsAsPartOfTheRunningCommand) {
+    Session s = Session::empty();
+    s.new_drawing(true);
+    CommandSpec erase;
+    erase.name = "test.erase";
+    erase.title = "Erase";
+    erase.interactive = true;
+    erase.enabled = &zendral_engine::has_doc;
+    erase.run = &erase_them;
+    erase.undoable = true;
+    s.extra_commands = {erase};
+    const auto line = [&s](double y) {
+        return *s.add_entity(zendral_doc::EntityKind{zendral_doc::Line{{0, y, 0}, {1, y, 0}}});
+    };
+    const Handle a = line(0);
+    const Handle b = line(1);
+
+    const auto start = [&s] {
+        auto machine = std::make_unique<SelectRun>("test.erase", "ERASE");
+        s.running = zendral_engine::Running{
+            "test.erase",
+            std::make_unique<zendral_engine::Guarded>(std::move(machine), s.modifier_source()),
+            s.docs[s.current].drawing, s.selection()};
+        return s.feed(std::nullopt);
+    };
+
+    ASSERT_TRUE(start().ok());
+    EXPECT_EQ(s.prompt_text(), "TEST.ERASE Select objects:");
+    ASSERT_TRUE(s.feed(pick({a, Handle{0x999}})).ok());
+    ASSERT_TRUE(s.feed(enter()).ok());
+    // Refused: echoed, the machine still asks, nothing changed.
+    EXPECT_EQ(s.history.back(), "no object 999");
+    ASSERT_TRUE(s.running.has_value());
+    EXPECT_TRUE(s.docs[0].undo.empty());
+
+    ASSERT_TRUE(s.feed(text("r")).ok());
+    ASSERT_TRUE(s.feed(pick({Handle{0x999}})).ok());
+    ASSERT_TRUE(s.feed(enter()).ok());
+    EXPECT_FALSE(s.running.has_value());
+    EXPECT_EQ(s.history.back(), "1 erased");
+    EXPECT_EQ(s.docs[0].drawing->entity(a), nullptr);
+    EXPECT_NE(s.docs[0].drawing->entity(b), nullptr);
+    EXPECT_TRUE(s.selection().empty());
+    ASSERT_EQ(s.docs[0].undo.size(), 1u);
+    EXPECT_EQ(s.docs[0].undo.back().label, "Erase");
+
+    // Pick-first: the command ends in its begin, without a prompt.
+    s.set_selection({b});
+    ASSERT_TRUE(start().ok());
+    EXPECT_FALSE(s.running.has_value());
+    EXPECT_EQ(s.docs[0].drawing->entity(b), nullptr);
+    EXPECT_EQ(s.docs[0].undo.size(), 2u);
 }
 
 } // namespace
