@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine_test_support.hpp"
+#include "zendral_engine/session.hpp"
 
 namespace {
 
@@ -527,19 +527,18 @@ TEST(CommandTable, AvailabilityChecks) {
     }
 }
 
-using zendral_engine::test::unused_session;
-
 TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
+    Session session = Session::empty();
     const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};
     for (const char* name : {"line", "zoom.extents", "-vports", "lisp", "tolerance"}) {
-        auto result = spec(name).run(unused_session(), args);
+        auto result = spec(name).run(session, args);
         ASSERT_FALSE(result.ok()) << name;
         const auto* e = std::get_if<EngineError::Unavailable>(&result.error().v);
         ASSERT_NE(e, nullptr) << name;
         EXPECT_EQ(e->command, name);
         EXPECT_EQ(e->reason, "not available yet");
     }
-    auto line = spec("line").run(unused_session(), nullptr);
+    auto line = spec("line").run(session, nullptr);
     ASSERT_FALSE(line.ok());
     EXPECT_EQ(line.error().text(), "command `line` is not available right now: not available yet");
     // No row pretends to work, apart from those of the families already built.
@@ -551,13 +550,14 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
-            EXPECT_FALSE(s.run(unused_session(), nlohmann::json::object()).ok()) << s.name;
+            EXPECT_FALSE(s.run(session, nlohmann::json::object()).ok()) << s.name;
         }
         EXPECT_EQ(s.starter != nullptr, started.count(name) == 1) << s.name;
     }
 }
 
 TEST(CommandTable, CommandsOutOfReachExplainThemselves) {
+    Session session = Session::empty();
     const std::pair<const char*, const char*> cases[] = {
         {"attach",
          "ATTACH is not available yet: raster images and PDF/DWF/DGN underlays can't be shown yet"},
@@ -567,7 +567,7 @@ TEST(CommandTable, CommandsOutOfReachExplainThemselves) {
         {"3dorbit", "3DORBIT is not available yet: Zendral draws in 2D (plan view) only"},
     };
     for (const auto& [name, text] : cases) {
-        auto result = spec(name).run(unused_session(), nlohmann::json::object());
+        auto result = spec(name).run(session, nlohmann::json::object());
         ASSERT_FALSE(result.ok());
         EXPECT_TRUE(std::holds_alternative<EngineError::Message>(result.error().v)) << name;
         EXPECT_EQ(result.error().text(), text);

@@ -10,7 +10,7 @@
 
 #include "zendral_doc/drawing.hpp"
 
-#include "engine_test_support.hpp"
+#include "zendral_engine/session.hpp"
 
 namespace {
 
@@ -29,8 +29,6 @@ using zendral_engine::Session;
 using zendral_engine::Step;
 using zendral_geom::Vec2;
 using Kind = PendingModifier::Kind;
-
-using zendral_engine::test::unused_session;
 
 enum class Where { Nowhere, Prompt, Input, Begin, Preview, Drag, Mtext };
 
@@ -107,46 +105,48 @@ Guarded guarded(std::string name, Where where, std::function<void()> fault, int*
 const std::string kInternalPrefix = "internal error in `";
 
 TEST(Interactive, DefaultOperations) {
+    Session session = Session::empty();
     Bare m;
-    const auto begun = m.begin(unused_session());
+    const auto begun = m.begin(session);
     ASSERT_TRUE(begun.ok());
     EXPECT_EQ(*begun, Step::Continue);
-    EXPECT_TRUE(m.preview(unused_session(), {1, 1}).empty());
-    EXPECT_FALSE(m.drag(unused_session(), {0, 0}, {1, 1}));
+    EXPECT_TRUE(m.preview(session, {1, 1}).empty());
+    EXPECT_FALSE(m.drag(session, {0, 0}, {1, 1}));
     EXPECT_FALSE(m.editing_mtext());
 }
 
 TEST(Guard, SoundMachinePassesEverythingThrough) {
+    Session session = Session::empty();
     int inputs = 0;
     Guarded g = guarded(
         "LINE", Where::Nowhere, [] {}, &inputs);
     EXPECT_EQ(g.name(), "LINE");
 
-    const Prompt p = g.prompt(unused_session());
+    const Prompt p = g.prompt(session);
     EXPECT_EQ(p.display(), "Specify next point or [Undo/Close] <Close>:");
     EXPECT_EQ(p.base, (Vec2{1, 2}));
 
-    const auto begun = g.begin(unused_session());
+    const auto begun = g.begin(session);
     ASSERT_TRUE(begun.ok());
     EXPECT_EQ(*begun, Step::Continue);
 
-    const auto moved = g.input(unused_session(), Input{Input::Point{{3, 4}}});
+    const auto moved = g.input(session, Input{Input::Point{{3, 4}}});
     ASSERT_TRUE(moved.ok());
     EXPECT_EQ(*moved, Step::Continue);
 
     // An error the machine returns itself is passed on unchanged.
-    const auto refused = g.input(unused_session(), Input{Input::Keyword{"Undo"}});
+    const auto refused = g.input(session, Input{Input::Keyword{"Undo"}});
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(), "Nothing to undo.");
 
-    EXPECT_EQ(g.preview(unused_session(), {0, 0}).size(), 1u);
-    const auto d = g.drag(unused_session(), {1, 1}, {4, 5});
+    EXPECT_EQ(g.preview(session, {0, 0}).size(), 1u);
+    const auto d = g.drag(session, {1, 1}, {4, 5});
     ASSERT_TRUE(d);
     EXPECT_EQ(d->handles, (std::vector<Handle>{Handle{0x2A}}));
     EXPECT_EQ(d->transform.apply(Vec2{0, 0}), (Vec2{3, 4}));
     EXPECT_TRUE(g.editing_mtext());
 
-    const auto done = g.input(unused_session(), Input{Input::Enter{}});
+    const auto done = g.input(session, Input{Input::Enter{}});
     ASSERT_TRUE(done.ok());
     EXPECT_EQ(*done, Step::Done);
     EXPECT_EQ(inputs, 3);
@@ -157,6 +157,7 @@ TEST(Guard, SoundMachinePassesEverythingThrough) {
 // fallback prompt, no rubber band or drag, and the next input ends the
 // command without reaching the machine.
 TEST(Guard, FailureOutsideInputLeavesTheGuardFailed) {
+    Session session = Session::empty();
     struct Case {
         Where where;
         std::string failure;
@@ -175,13 +176,13 @@ TEST(Guard, FailureOutsideInputLeavesTheGuardFailed) {
 
         switch (c.where) {
         case Where::Prompt:
-            EXPECT_EQ(g.prompt(unused_session()), zendral_engine::guard::fallback_prompt());
+            EXPECT_EQ(g.prompt(session), zendral_engine::guard::fallback_prompt());
             break;
         case Where::Preview:
-            EXPECT_TRUE(g.preview(unused_session(), {0, 0}).empty());
+            EXPECT_TRUE(g.preview(session, {0, 0}).empty());
             break;
         case Where::Drag:
-            EXPECT_FALSE(g.drag(unused_session(), {0, 0}, {1, 1}));
+            EXPECT_FALSE(g.drag(session, {0, 0}, {1, 1}));
             break;
         default:
             EXPECT_FALSE(g.editing_mtext());
@@ -189,15 +190,14 @@ TEST(Guard, FailureOutsideInputLeavesTheGuardFailed) {
         }
         ASSERT_EQ(g.failure(), c.failure);
 
-        EXPECT_EQ(g.prompt(unused_session()).display(),
-                  "Internal error; press Enter to end the command:");
-        EXPECT_TRUE(g.preview(unused_session(), {0, 0}).empty());
-        EXPECT_FALSE(g.drag(unused_session(), {0, 0}, {1, 1}));
+        EXPECT_EQ(g.prompt(session).display(), "Internal error; press Enter to end the command:");
+        EXPECT_TRUE(g.preview(session, {0, 0}).empty());
+        EXPECT_FALSE(g.drag(session, {0, 0}, {1, 1}));
         EXPECT_FALSE(g.editing_mtext());
         EXPECT_EQ(g.name(), "LINE");
 
         for (const Input& in : {Input{Input::Enter{}}, Input{Input::Text{"hello"}}}) {
-            const auto r = g.input(unused_session(), in);
+            const auto r = g.input(session, in);
             ASSERT_FALSE(r.ok());
             EXPECT_EQ(r.error().text(),
                       kInternalPrefix + "line` (the drawing was kept as it was): " + c.failure);
@@ -214,6 +214,7 @@ TEST(Guard, FailureOutsideInputLeavesTheGuardFailed) {
 // A failure in begin or input is the internal error at once, with the
 // failure's own message, and leaves the guard sound.
 TEST(Guard, FailureInBeginOrInputIsTheInternalError) {
+    Session session = Session::empty();
     struct Case {
         std::string label;
         std::function<void()> fault;
@@ -232,9 +233,8 @@ TEST(Guard, FailureInBeginOrInputIsTheInternalError) {
             SCOPED_TRACE(c.label);
             int inputs = 0;
             Guarded g = guarded("MoVe", where, c.fault, &inputs);
-            const auto r = where == Where::Begin
-                               ? g.begin(unused_session())
-                               : g.input(unused_session(), Input{Input::Point{{1, 1}}});
+            const auto r = where == Where::Begin ? g.begin(session)
+                                                 : g.input(session, Input{Input::Point{{1, 1}}});
             ASSERT_FALSE(r.ok());
             ASSERT_TRUE(std::holds_alternative<EngineError::Internal>(r.error().v));
             const auto& internal = std::get<EngineError::Internal>(r.error().v);
@@ -242,7 +242,7 @@ TEST(Guard, FailureInBeginOrInputIsTheInternalError) {
             EXPECT_EQ(internal.message, c.message);
             EXPECT_FALSE(g.failure());
             // Still sound: the machine's own prompt is shown.
-            EXPECT_EQ(g.prompt(unused_session()).message, "Specify next point");
+            EXPECT_EQ(g.prompt(session).message, "Specify next point");
         }
     }
 }
@@ -410,16 +410,17 @@ TEST(PromptRewrite, EachModifierRewritesTheOneBefore) {
 }
 
 TEST(PromptRewrite, GuardRewritesTheMachinePromptFromItsSource) {
+    Session session = Session::empty();
     int inputs = 0;
     std::vector<PendingModifier> pending;
     Guarded g(std::make_unique<Probe>(
                   "LINE", Where::Nowhere, [] {}, &inputs),
               [&pending](const Session&) { return pending; });
-    EXPECT_EQ(g.prompt(unused_session()).display(), "Specify next point or [Undo/Close] <Close>:");
+    EXPECT_EQ(g.prompt(session).display(), "Specify next point or [Undo/Close] <Close>:");
     pending = {mod(Kind::FromBase)};
-    EXPECT_EQ(g.prompt(unused_session()).display(), "Base point:");
+    EXPECT_EQ(g.prompt(session).display(), "Base point:");
     pending = {snap(2)};
-    const Prompt p = g.prompt(unused_session());
+    const Prompt p = g.prompt(session);
     EXPECT_EQ(p.display(), "Midpoint of:");
     EXPECT_EQ(p.base, (Vec2{1, 2}));
 }

@@ -1,0 +1,113 @@
+// One JSON command on a drawing of one million lines, run through the session
+// as palettes, scripts and the control channel run it: the availability check,
+// the runner (which moves one line), the after-command work, the check for
+// infinite numbers and the undo step. The time per iteration is the latency of
+// one small editing command on a large drawing.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_engine/args.hpp"
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace {
+
+using namespace zendral_doc;
+using zendral_engine::CommandSpec;
+using zendral_engine::DocState;
+using zendral_engine::EngineResult;
+using zendral_engine::JsonValue;
+using zendral_engine::Session;
+
+constexpr std::uint64_t kCount = 1'000'000;
+constexpr std::uint64_t kFirst = 256; // the first handle of a new drawing
+
+Drawing million() {
+    Drawing d = Drawing::bare();
+    for (std::uint64_t i = 0; i < kCount; ++i) {
+        const double x = static_cast<double>(i);
+        if (!d.add(Space::model(), Common{}, EntityKind{Line{{x, 0.0, 0.0}, {x + 1.0, 1.0, 0.0}}})
+                 .ok())
+            std::abort();
+    }
+    return d;
+}
+
+// Moves the line named by `handle` up by one unit.
+EngineResult<JsonValue> nudge(Session& session, const nlohmann::json& args) {
+    auto targets = zendral_engine::targets(args, {});
+    if (!targets) return zendral_base::fail(targets.error());
+    auto drawing = session.doc_mut();
+    if (!drawing) return zendral_base::fail(drawing.error());
+    for (const Handle h : *targets) {
+        auto moved = (*drawing)->modify_entity(h, [](Entity& e) {
+            if (auto* line = std::get_if<Line>(&e.kind.v)) {
+                line->a.y += 1.0;
+                line->b.y += 1.0;
+            }
+        });
+        if (!moved) return zendral_base::fail(moved.error());
+    }
+    return JsonValue(nlohmann::json{{"moved", targets->size()}});
+}
+
+CommandSpec nudge_spec() {
+    CommandSpec spec;
+    spec.name = "bench.nudge";
+    spec.title = "Nudge";
+    spec.params = "{handle: hex}";
+    spec.enabled = &zendral_engine::has_doc;
+    spec.run = &nudge;
+    spec.undoable = true;
+    return spec;
+}
+
+// Each iteration runs the command on a line spread over the chunks, so every
+// command copies a different chunk and index shard. Every 256 commands the
+// undo stack is emptied outside the timing, which keeps the memory held by
+// the private copies of the steps bounded.
+void run_commands(benchmark::State& state, bool undoable) {
+    Session session = Session::empty();
+    session.docs.push_back(DocState::make(million(), "Drawing1", std::nullopt));
+    session.current = 0;
+    CommandSpec spec = nudge_spec();
+    spec.undoable = undoable;
+
+    std::uint64_t i = 0;
+    for (auto _ : state) {
+        const Handle h{kFirst + (i * 7919) % kCount};
+        const nlohmann::json args = {{"handle", h.hex()}};
+        auto r = session.execute(spec, args);
+        if (!r) std::abort();
+        benchmark::DoNotOptimize(r);
+        if (++i % 256 == 0) {
+            state.PauseTiming();
+            // One step per undoable command, none otherwise.
+            if (session.docs[0].undo.size() != (undoable ? 256u : 0u)) std::abort();
+            session.docs[0].undo.clear();
+            state.ResumeTiming();
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+// The whole command: the change, the check of the changed chunk for infinite
+// numbers and the undo step.
+void BM_JsonCommandWithUndoStep(benchmark::State& state) {
+    run_commands(state, true);
+}
+BENCHMARK(BM_JsonCommandWithUndoStep)->Unit(benchmark::kMicrosecond);
+
+// The same command marked not undoable: no check and no undo step, which
+// shows what those two cost.
+void BM_JsonCommandWithoutUndo(benchmark::State& state) {
+    run_commands(state, false);
+}
+BENCHMARK(BM_JsonCommandWithoutUndo)->Unit(benchmark::kMicrosecond);
+
+} // namespace
