@@ -291,11 +291,12 @@ TEST_F(CommandLine, TransparentStarts) {
     EXPECT_EQ(running_name(), "tline");
     EXPECT_EQ(script<kLine>().inputs, (std::vector<Input>{point(0, 0)}));
 
-    // A table row typed transparently: its title.
+    // A table row typed transparently: its title, and its runner at once.
     from = s.history.size();
-    auto r = s.cmdline("'ortho");
+    const bool ortho = s.settings.orthomode;
+    ASSERT_TRUE(s.cmdline("'ortho"));
     EXPECT_EQ(since(s, from).front(), ">>Ortho Mode");
-    EXPECT_FALSE(r);
+    EXPECT_NE(s.settings.orthomode, ortho);
     EXPECT_EQ(running_name(), "tline");
 }
 

@@ -392,8 +392,10 @@ TEST_F(TypedInput, SnappedClickKeepsTheHitOnlyUnderSnapOverrides) {
 
 TEST_F(TypedInput, QuoteStartsATransparentCommand) {
     ask(next_point());
-    EXPECT_FALSE(s.typed("'ortho")); // the table row's runner is not built yet
+    const bool ortho = s.settings.orthomode;
+    ASSERT_TRUE(s.typed("'ortho"));
     EXPECT_EQ(s.history.back(), ">>Ortho Mode");
+    EXPECT_NE(s.settings.orthomode, ortho);
     EXPECT_TRUE(s.running);
 }
 
