@@ -314,7 +314,7 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent) {
         auto guarded = std::make_unique<Guarded>(std::move(*machine), modifier_source());
         if (!has_document()) return fail(EngineError::no_document());
         const DocState& doc = docs[current];
-        Running started{name, std::move(guarded), doc.drawing, doc.selection};
+        Running started{name, std::move(guarded), doc.drawing, doc.selection, doc.id};
         if (transparent) {
             suspended = std::move(running);
             running.reset();

@@ -90,9 +90,10 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
     if (const auto* internal = std::get_if<EngineError::Internal>(&error.v)) {
         // The machine failed in a way nobody foresaw: what it did is undone,
         // nothing runs after it and no undo step is kept.
-        if (has_document()) {
-            docs[current].drawing = cmd.before;
-            docs[current].selection = cmd.selection;
+        for (DocState& doc : docs) {
+            if (doc.id != cmd.doc) continue;
+            doc.drawing = cmd.before;
+            doc.selection = cmd.selection;
         }
         echo("Internal error in " + internal->command + ": " + internal->message);
         resume_suspended();

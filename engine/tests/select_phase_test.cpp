@@ -564,7 +564,7 @@ TEST(SelectRunInSession, RunsAsPartOfTheRunningCommand) {
         s.running = zendral_engine::Running{
             "test.erase",
             std::make_unique<zendral_engine::Guarded>(std::move(machine), s.modifier_source()),
-            s.docs[s.current].drawing, s.selection()};
+            s.docs[s.current].drawing, s.selection(), s.docs[s.current].id};
         return s.feed(std::nullopt);
     };
 

@@ -73,7 +73,8 @@ void run_at(Session& s, Prompt p) {
     s.running = Running{"ask",
                         std::make_unique<Guarded>(std::make_unique<Asking>(std::move(p))),
                         s.docs.empty() ? DrawingPtr{} : doc(s).drawing,
-                        {}};
+                        {},
+                        s.docs.empty() ? 0 : doc(s).id};
 }
 
 Prompt select_prompt() {

@@ -131,7 +131,7 @@ class Run : public ::testing::Test {
                              bool transparent = false) {
         last = m.get();
         Running r{std::move(name), std::make_unique<Guarded>(std::move(m), s.modifier_source()),
-                  doc().drawing, s.selection()};
+                  doc().drawing, s.selection(), doc().id};
         if (transparent) {
             s.suspended = std::move(s.running);
             s.running.reset();
@@ -300,6 +300,27 @@ TEST_F(Run, InternalErrorOnInputRestoresTheDrawingAndEndsTheCommand) {
     EXPECT_EQ(doc().selection, std::vector<Handle>{Handle{0x40}});
     EXPECT_TRUE(doc().undo.empty());
     EXPECT_FALSE(hook_ran);
+}
+
+TEST_F(Run, InternalErrorIsUndoneOnTheDocumentTheCommandStartedOn) {
+    s.new_drawing(true);
+    s.current = 0;
+    const auto first = s.docs[0].drawing;
+    // Draws in the first drawing, makes the second current, draws there and fails.
+    const auto switch_and_fail = [](Session& s, const Input&) -> EngineResult<Step> {
+        add_line(s, {0, 0}, {1, 1});
+        s.current = 1;
+        add_line(s, {0, 0}, {2, 2});
+        throw std::runtime_error("boom");
+    };
+    ASSERT_TRUE(start("t.line", std::make_unique<Machine>("T.LINE", point_prompt("Specify"),
+                                                          switch_and_fail))
+                    .ok());
+    const auto second = s.docs[1].drawing;
+    EXPECT_FALSE(text("x").ok());
+    EXPECT_EQ(s.docs[0].drawing, first);
+    EXPECT_EQ(s.docs[1].drawing->model.size(), 1u);
+    EXPECT_NE(s.docs[1].drawing, second);
 }
 
 TEST_F(Run, InternalErrorInATransparentCommandResumesTheOuterOne) {

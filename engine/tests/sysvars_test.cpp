@@ -605,7 +605,7 @@ TEST(SysvarsCatalogue, DocumentState) {
     EXPECT_EQ(*sysvars::get(s, "UNDOMARKS"), 2);
     EXPECT_EQ(*sysvars::get(s, "UNDOCTL"), 61);
 
-    s.running = Running{"circle.ttr", nullptr, nullptr, {}};
+    s.running = Running{"circle.ttr", nullptr, nullptr, {}, 0};
     EXPECT_EQ(*sysvars::get(s, "CMDNAMES"), "CIRCLE.TTR");
 }
 

@@ -50,6 +50,9 @@ struct Running {
     std::unique_ptr<Interactive> machine; // always a Guarded
     DrawingPtr before;                    // the current drawing when the command started
     std::vector<zendral_doc::Handle> selection; // its selection then
+    // The document it started on: a failed command is undone there, even
+    // when it made another drawing current meanwhile.
+    std::uint64_t doc = 0;
 };
 
 // The snap that produced a clicked point, as far as the session keeps it.
