@@ -81,4 +81,13 @@ void scan_handles(const std::vector<zendral_dxf::Section>& sections, zendral_doc
 // HANDSEED text. The counter never falls.
 void apply_handle_seed(zendral_doc::Drawing& d, std::optional<std::string_view> stored_seed);
 
+// Reads the body of a TABLES section into the drawing's symbol tables and
+// fills the handle maps of `rx`. Records of the same name merge into the
+// drawing's records by the rules of each table.
+void tables(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Drawing& d, Rx& rx);
+
+// One VPORT table record as a tile of a viewport configuration; a record that
+// does not qualify changes nothing.
+void vport_record(zendral_doc::Drawing& d, const std::vector<zendral_dxf::Tag>& tags);
+
 } // namespace zendral_io::dxf_read
