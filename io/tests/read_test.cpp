@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "io_test_util.hpp"
@@ -217,6 +219,46 @@ TEST(DxfReadCorpus, SamplesRead) {
         ++seen;
     }
     if (seen == 0) GTEST_SKIP() << "no sample_*.dxf in " << dir;
+}
+
+// The ASCII and the binary copy of one drawing give the same tables and
+// header text.
+TEST(DxfReadCorpus, AsciiAndBinaryCopiesAgree) {
+    const std::filesystem::path dir = "/work/shared/corpus";
+    auto load = [&](const std::string& name) -> std::optional<Drawing> {
+        std::ifstream in(dir / name, std::ios::binary);
+        if (!in) return std::nullopt;
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        auto r = read(bytes);
+        if (!r) return std::nullopt;
+        return std::move(*r);
+    };
+    int pairs = 0;
+    for (const char* release :
+         {"AC1009", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"}) {
+        const std::string stem = std::string("sample_") + release;
+        auto ascii = load(stem + "_ascii.dxf");
+        auto binary = load(stem + "_binary.dxf");
+        if (!ascii || !binary) continue;
+        ++pairs;
+        EXPECT_EQ(ascii->layers, binary->layers) << release;
+        EXPECT_EQ(ascii->linetypes, binary->linetypes) << release;
+        EXPECT_EQ(ascii->text_styles, binary->text_styles) << release;
+        // ASCII numbers carry 16 significant digits, binary ones all 17.
+        ASSERT_EQ(ascii->views.size(), binary->views.size()) << release;
+        for (std::size_t i = 0; i < ascii->views.size(); ++i) {
+            const auto& a = ascii->views[i];
+            const auto& b = binary->views[i];
+            EXPECT_EQ(a.name, b.name) << release;
+            EXPECT_EQ(a.layout, b.layout) << release;
+            EXPECT_NEAR(a.center.x, b.center.x, 1e-12 * std::abs(b.center.x)) << release;
+            EXPECT_NEAR(a.center.y, b.center.y, 1e-12 * std::abs(b.center.y)) << release;
+            EXPECT_NEAR(a.height, b.height, 1e-12 * b.height) << release;
+            EXPECT_NEAR(a.width, b.width, 1e-12 * b.width) << release;
+        }
+        EXPECT_EQ(ascii->header.str("ACADVER", ""), binary->header.str("ACADVER", "")) << release;
+    }
+    if (pairs == 0) GTEST_SKIP() << "no ASCII and binary sample pairs in " << dir;
 }
 
 } // namespace
