@@ -203,6 +203,50 @@ TEST(DxfReadPlotStyles, NothingWithoutAMatchingEntry) {
         names_of({{0, "ACDBDICTIONARYWDFLT"}, {5, "E"}, {3, "Normal"}, {350, "F"}}).empty());
 }
 
+// A small file as programs write it: padded codes, CR LF line ends, tables
+// with their TABLE and ENDTAB markers.
+TEST(DxfReadFrame, SmallDrawingFile) {
+    std::ifstream in(std::string(ZENDRAL_TEST_DATA) + "/small_drawing.dxf", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty());
+    auto r = read(bytes);
+    ASSERT_TRUE(r) << std::get<IoError::Message>(r.error().v).text;
+    const Drawing& d = *r;
+    using zendral_doc::HVal;
+    EXPECT_EQ(d.header.str("ACADVER", ""), "AC1018");
+    EXPECT_EQ(d.header.i64("INSUNITS", 0), 4);
+    EXPECT_EQ(d.header.i64("MEASUREMENT", 0), 1);
+    EXPECT_EQ(*d.header.get("EXTMAX"), HVal(HVal::Point{{420, 297, 0}}));
+    EXPECT_EQ(d.header.f64("DIMJOGANG", 0), 45.0);
+    EXPECT_EQ(*d.header.get("SNAPUNIT"), HVal(HVal::Point{{10, 10, 0}}));
+    // The seed lies past the largest handle of the file (31).
+    EXPECT_EQ(d.next_handle, 0x3E8u);
+
+    ASSERT_EQ(d.layers.size(), 3u);
+    EXPECT_EQ(d.layers[0].plotStyle, "Normal");
+    const zendral_doc::Layer* axes = d.layer("AXES");
+    ASSERT_NE(axes, nullptr);
+    EXPECT_FALSE(axes->on);
+    EXPECT_TRUE(axes->locked);
+    EXPECT_EQ(axes->color, zendral_color::Color::Index{1});
+    EXPECT_EQ(axes->linetype, "CENTER");
+    EXPECT_EQ(axes->lineweight, zendral_doc::Lineweight::of_mm100(18));
+    EXPECT_EQ(axes->transparency, 50);
+
+    ASSERT_EQ(d.linetypes.size(), 4u);
+    const auto* center = d.linetype("center");
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(center->description, "Center ____ _ ____");
+    ASSERT_EQ(center->elements.size(), 4u);
+    EXPECT_EQ(center->elements[0].length, 31.75);
+    EXPECT_EQ(center->elements[3].length, -6.35);
+
+    ASSERT_EQ(d.text_styles.size(), 1u);
+    EXPECT_EQ(d.text_styles[0].font, "Zendral Stroke");
+    EXPECT_TRUE(d.vport_configs.empty());
+    EXPECT_TRUE(d.dropped_records.empty());
+}
+
 // The sample drawings of the shared corpus, every release, ASCII and binary.
 TEST(DxfReadCorpus, SamplesRead) {
     const std::filesystem::path dir = "/work/shared/corpus";
