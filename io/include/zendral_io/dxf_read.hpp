@@ -1,0 +1,93 @@
+// Reading a DXF file, ASCII or binary, into a drawing.
+//
+//   auto r = zendral_io::dxf_read::read(bytes);
+//   if (!r) show(std::get<IoError::Message>(r.error().v).text);
+//   Drawing d = std::move(*r);
+//
+// Reading is tolerant: it fails only on bytes that do not tokenize and on a
+// file without any section. Records it cannot read are counted, by section,
+// in the drawing's `dropped_records`.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zendral_base/result.hpp"
+#include "zendral_doc/array.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/handle.hpp"
+#include "zendral_doc/header.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/io_error.hpp"
+
+namespace zendral_io::dxf_read {
+
+// The most groups a file may hold.
+inline constexpr std::uint64_t kGroupLimit = 50'000'000;
+
+// The key of records found outside every section in `Drawing::dropped_records`.
+inline constexpr std::string_view kNoSection = "(no section)";
+
+// Insertion units and whether references may be exploded, from a block record.
+struct BlockProps {
+    std::uint8_t units = 0;
+    bool explodable = true;
+    friend bool operator==(const BlockProps&, const BlockProps&) = default;
+};
+
+// What one phase of a read leaves for later ones. Handle texts used as keys
+// are trimmed and upper-cased in ASCII; block names used as keys are
+// upper-cased, not trimmed.
+struct Rx {
+    // (table entity, its table-style handle text)
+    std::vector<std::pair<zendral_doc::Handle, std::string>> table_refs;
+    std::unordered_map<std::string, std::string> text_style_names; // handle -> name
+    std::unordered_map<std::string, std::string> block_names;      // block-record handle -> name
+    std::unordered_map<std::string, std::string> linetype_names;   // handle -> name
+    std::unordered_map<std::string, std::string> layer_names;      // handle -> name
+    std::unordered_map<std::string, BlockProps> block_props;       // block name -> props
+    std::unordered_set<std::string> table_blocks;                  // named by table entities
+    std::unordered_set<std::string> used_blocks;                   // referenced by entities
+    std::unordered_map<std::string, std::string> xref_paths;       // block name -> path
+    std::unordered_map<std::string, std::string> plot_style_names; // object handle -> name
+    std::unordered_map<std::string, zendral_doc::ArrayParams> array_params; // block name -> params
+};
+
+// The drawing of a DXF file, or the reason it cannot be read.
+zendral_base::Result<zendral_doc::Drawing, IoError> read(std::string_view bytes);
+
+// The plot style names that the ACAD_PLOTSTYLENAME dictionary of the first
+// OBJECTS section lists, by entry handle. `sections` are the file's sections.
+std::unordered_map<std::string, std::string>
+plot_style_names(const std::vector<zendral_dxf::Section>& sections);
+
+// Sets the header variables that one HEADER section body lists; a later
+// value replaces an earlier one.
+void header_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Header& header);
+
+// Raises the drawing's next-handle counter past every handle (groups 5 and
+// 105) of every section but HEADER, whose HANDSEED is no handle in use.
+void scan_handles(const std::vector<zendral_dxf::Section>& sections, zendral_doc::Drawing& d);
+
+// Raises the counter to the file's handle seed: the text stored under the
+// ZENDRAL_HANDSEED entry when it is given and parses, else the header's
+// HANDSEED text. The counter never falls.
+void apply_handle_seed(zendral_doc::Drawing& d, std::optional<std::string_view> stored_seed);
+
+// Reads the body of a TABLES section into the drawing's symbol tables and
+// fills the handle maps of `rx`. Records of the same name merge into the
+// drawing's records by the rules of each table.
+void tables(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Drawing& d, Rx& rx);
+
+// One VPORT table record as a tile of a viewport configuration; a record that
+// does not qualify changes nothing.
+void vport_record(zendral_doc::Drawing& d, const std::vector<zendral_dxf::Tag>& tags);
+
+} // namespace zendral_io::dxf_read

@@ -1,0 +1,170 @@
+// The reading frame: tokenizing, the phases in their order, and the records
+// that no phase reads yet, which are counted as dropped.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "read_util.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_read.hpp"
+
+namespace zendral_io::dxf_read {
+
+using zendral_doc::Drawing;
+using zendral_dxf::Section;
+using zendral_dxf::Tag;
+
+namespace {
+
+constexpr std::size_t kMaxPlotStyleEntries = 100'000;
+constexpr std::size_t kMaxPlotStyleNameChars = 255;
+
+// The (name, handle) entries of a dictionary record: a code-3 name waits for
+// the next 350 or 360 group, whose text gives the handle.
+std::vector<std::pair<std::string, std::string>> dictionary_entries(const std::vector<Tag>& tags,
+                                                                    std::size_t limit) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::optional<std::string> pending;
+    for (const auto& t : tags) {
+        if (out.size() >= limit) break;
+        if (t.code == 3) {
+            pending = t.str();
+        } else if ((t.code == 350 || t.code == 360) && pending) {
+            out.emplace_back(std::move(*pending), detail::handle_key(t.str()));
+            pending.reset();
+        }
+    }
+    return out;
+}
+
+// The first `n` code points of a UTF-8 text.
+std::string first_chars(const std::string& text, std::size_t n) {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < n && pos < text.size(); ++i) zendral_base::utf8::decode(text, pos);
+    return text.substr(0, pos);
+}
+
+// Code-0 groups outside SECTION ... ENDSEC, EOF aside.
+std::uint64_t records_outside_sections(const std::vector<Tag>& tags) {
+    bool in_section = false;
+    std::uint64_t n = 0;
+    for (const auto& t : tags) {
+        if (t.code != 0) continue;
+        const std::string text = t.str();
+        if (text == "SECTION") {
+            in_section = true;
+        } else if (text == "ENDSEC") {
+            in_section = false;
+        } else if (text != "EOF" && !in_section) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// A section whose reader is not part of this build yet: every record in it is
+// counted as dropped under the section's name.
+void drop_unread_section(const Section& section, std::map<std::string, std::uint64_t>& dropped) {
+    std::uint64_t n = 0;
+    for (const auto& t : section.tags) n += t.code == 0 ? 1 : 0;
+    detail::count_dropped(dropped, section.name, n);
+}
+
+// DIMSTYLE records are read through the dimension-style group codec, which is
+// not part of this build yet: they are counted as dropped under TABLES.
+void drop_dimension_styles(const Section& section, std::map<std::string, std::uint64_t>& dropped) {
+    std::uint64_t n = 0;
+    for (const auto& t : section.tags) n += t.code == 0 && t.str() == "DIMSTYLE" ? 1 : 0;
+    detail::count_dropped(dropped, "TABLES", n);
+}
+
+} // namespace
+
+std::unordered_map<std::string, std::string>
+plot_style_names(const std::vector<Section>& sections) {
+    std::unordered_map<std::string, std::string> out;
+    const Section* objects = nullptr;
+    for (const auto& s : sections) {
+        if (s.name == "OBJECTS") {
+            objects = &s;
+            break;
+        }
+    }
+    if (!objects) return out;
+    const auto recs = zendral_dxf::records(objects->tags);
+    const Section* root = nullptr;
+    for (const auto& r : recs) {
+        if (r.name == "DICTIONARY") {
+            root = &r;
+            break;
+        }
+    }
+    if (!root) return out;
+
+    std::optional<std::string> target;
+    for (const auto& [name, handle] : dictionary_entries(root->tags, SIZE_MAX)) {
+        if (zendral_base::utf8::ascii_iequal(name, "ACAD_PLOTSTYLENAME")) {
+            target = handle;
+            break;
+        }
+    }
+    if (!target) return out;
+
+    for (const auto& r : recs) {
+        if (r.name != "DICTIONARY" && r.name != "ACDBDICTIONARYWDFLT") continue;
+        const Tag* h = detail::first(r.tags, 5);
+        if (!h || !zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(h->str()), *target))
+            continue;
+        for (auto& [name, handle] : dictionary_entries(r.tags, kMaxPlotStyleEntries)) {
+            if (zendral_base::utf8::trim(name).empty()) continue;
+            out[handle] = first_chars(name, kMaxPlotStyleNameChars);
+        }
+        break;
+    }
+    return out;
+}
+
+zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
+    auto tags = zendral_dxf::parse_with_limit(bytes, kGroupLimit);
+    if (!tags) return zendral_base::fail(IoError{IoError::Message{tags.error().text()}});
+    const std::vector<Section> secs = zendral_dxf::sections(*tags);
+    if (secs.empty()) return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
+
+    // The layouts come only from the file.
+    Drawing d = Drawing::bare();
+    d.header = zendral_doc::Header::imperial();
+    d.layouts.clear();
+
+    Rx rx;
+    rx.plot_style_names = plot_style_names(secs);
+    std::map<std::string, std::uint64_t> dropped;
+
+    scan_handles(secs, d);
+    detail::count_dropped(dropped, kNoSection, records_outside_sections(*tags));
+
+    // Strictly in file order: a section sees only what earlier ones left.
+    for (const auto& s : secs) {
+        if (s.name == "HEADER") {
+            header_section(s.tags, d.header);
+        } else if (s.name == "TABLES") {
+            tables(s.tags, d, rx);
+            drop_dimension_styles(s, dropped);
+        } else if (s.name == "BLOCKS" || s.name == "ENTITIES" || s.name == "OBJECTS") {
+            drop_unread_section(s, dropped);
+        }
+    }
+
+    // Block bodies, entities and objects are not read yet, so nothing waits
+    // for placement, style and payload resolution, associations or images;
+    // those phases come between the walk and the seed once their readers
+    // exist. Without the OBJECTS scan no stored seed is known.
+    apply_handle_seed(d, std::nullopt);
+    d.ensure_layer("0");
+
+    d.dropped_records = std::move(dropped);
+    return d;
+}
+
+} // namespace zendral_io::dxf_read

@@ -1,0 +1,450 @@
+// The TABLES section: layers, linetypes, text styles, UCS entries, named
+// views and viewport configurations, and the handle maps later phases use.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "read_util.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_ext.hpp"
+#include "zendral_io/dxf_read.hpp"
+
+namespace zendral_io::dxf_read {
+
+using detail::first;
+using detail::handle_key;
+using zendral_base::utf8::ascii_iequal;
+using zendral_base::utf8::trim;
+using zendral_doc::Drawing;
+using zendral_dxf::Section;
+using zendral_dxf::Tag;
+
+namespace {
+
+constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
+constexpr std::size_t kMaxUcs = 1'000'000;
+constexpr std::size_t kMaxViews = 1'000'000;
+constexpr std::size_t kMaxTiles = 64;
+constexpr std::size_t kMaxVportConfigs = 1'000'000;
+
+using Tags = std::vector<Tag>;
+using ShapeStyles = std::unordered_map<std::string, std::string>;
+
+bool blank(std::string_view text) {
+    return trim(text).empty();
+}
+
+// The text of the first group with the code, or none.
+std::optional<std::string> text_of(const Tags& tags, std::int32_t code) {
+    const Tag* t = first(tags, code);
+    return t ? std::optional<std::string>(t->str()) : std::nullopt;
+}
+
+// The number of the first group with the code; the default when missing.
+double number_of(const Tags& tags, std::int32_t code, double fallback = 0.0) {
+    const Tag* t = first(tags, code);
+    return t ? t->f64() : fallback;
+}
+
+std::optional<std::int64_t> int_of(const Tags& tags, std::int32_t code) {
+    const Tag* t = first(tags, code);
+    return t ? std::optional<std::int64_t>(t->value.as_i64()) : std::nullopt;
+}
+
+// The text of the 1000 group right after the first 1000 group that is exactly
+// `key`; the search ends at that first match.
+std::optional<std::string> value_after(const Tags& groups, std::string_view key) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (groups[i].code != 1000 || groups[i].str() != key) continue;
+        if (i + 1 < groups.size() && groups[i + 1].code == 1000) return groups[i + 1].str();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The second 1070 group of the AnnotativeData list of AcadAnnotative, not 0.
+bool annotative_flag(const Tags& tags) {
+    const Tags list = dxf_ext::xdata_list(dxf_ext::xdata(tags, "AcadAnnotative"), "AnnotativeData");
+    bool seen_first = false;
+    for (const auto& t : list) {
+        if (t.code != 1070) continue;
+        if (seen_first) return t.value.as_i64() != 0;
+        seen_first = true;
+    }
+    return false;
+}
+
+ShapeStyles shape_styles(const std::vector<Section>& recs) {
+    ShapeStyles out;
+    for (const auto& r : recs) {
+        if (r.name != "STYLE") continue;
+        const Tag* h = first(r.tags, 5);
+        if (!h) continue;
+        auto name = text_of(r.tags, 2);
+        if (name && !blank(*name)) {
+            out[handle_key(h->str())] = std::move(*name);
+        } else if (auto file = text_of(r.tags, 3)) {
+            out[handle_key(h->str())] = std::move(*file);
+        }
+    }
+    return out;
+}
+
+void handle_maps(const std::vector<Section>& recs, Rx& rx) {
+    for (const auto& r : recs) {
+        const Tag* h = first(r.tags, 5);
+        const Tag* n = first(r.tags, 2);
+        if (!h || !n) continue;
+        std::string key = handle_key(h->str());
+        std::string name = n->str();
+        if (r.name == "LAYER") {
+            rx.layer_names[std::move(key)] = std::move(name);
+        } else if (r.name == "LTYPE") {
+            rx.linetype_names[std::move(key)] = std::move(name);
+        } else if (r.name == "STYLE") {
+            rx.text_style_names[std::move(key)] = std::move(name);
+        } else if (r.name == "BLOCK_RECORD") {
+            BlockProps props;
+            const auto units = int_of(r.tags, 70);
+            props.units =
+                units && *units >= 0 && *units <= 255 ? static_cast<std::uint8_t>(*units) : 0;
+            const auto explode = int_of(r.tags, 280);
+            props.explodable = !explode || *explode != 0;
+            rx.block_props[detail::ascii_upper(name)] = props;
+            // Associative-array parameters from the record's extended data are
+            // read with the array codec, which this build does not hold yet.
+            rx.block_names[std::move(key)] = std::move(name);
+        }
+    }
+}
+
+zendral_doc::Lineweight lineweight_of(const Tags& tags) {
+    using zendral_doc::Lineweight;
+    const auto v = int_of(tags, 370);
+    if (!v) return Lineweight::default_weight();
+    const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(*v & 0xFFFF));
+    if (w == -3) return Lineweight::default_weight();
+    if (w == -2) return Lineweight::by_block();
+    if (w >= 0 && w <= 211) return Lineweight::of_mm100(static_cast<std::uint16_t>(w));
+    return Lineweight::by_layer();
+}
+
+void layer(const Tags& tags, Drawing& d, const Rx& rx) {
+    auto name = text_of(tags, 2);
+    if (!name || name->empty()) return;
+    const std::int64_t c = int_of(tags, 62).value_or(7);
+    const std::int64_t f = int_of(tags, 70).value_or(0);
+
+    zendral_doc::Layer l = zendral_doc::Layer::make(*name);
+    if (const auto rgb = int_of(tags, 420)) {
+        const auto v = static_cast<std::uint64_t>(*rgb);
+        l.color = zendral_color::Color::True{{static_cast<std::uint8_t>((v >> 16) & 255),
+                                              static_cast<std::uint8_t>((v >> 8) & 255),
+                                              static_cast<std::uint8_t>(v & 255)}};
+    } else {
+        // The magnitude without overflow at the most negative value.
+        const std::uint64_t mag =
+            c < 0 ? 0 - static_cast<std::uint64_t>(c) : static_cast<std::uint64_t>(c);
+        l.color = zendral_color::Color::Index{
+            static_cast<std::uint8_t>(std::clamp<std::uint64_t>(mag, 1, 255))};
+    }
+    l.on = c >= 0;
+    l.linetype = text_of(tags, 6).value_or("Continuous");
+    l.lineweight = lineweight_of(tags);
+    l.frozen = (f & 1) != 0;
+    l.vpFreezeNew = (f & 2) != 0;
+    l.locked = (f & 4) != 0;
+    const auto plot = int_of(tags, 290);
+    l.plot = !(plot && *plot == 0);
+    if (const Tag* ps = first(tags, 390)) {
+        const auto it = rx.plot_style_names.find(handle_key(ps->str()));
+        if (it != rx.plot_style_names.end()) l.plotStyle = it->second;
+    }
+    for (const auto& t : dxf_ext::xdata(tags, "AcCmTransparency")) {
+        if (t.code != 1071) continue;
+        const auto v = static_cast<std::uint64_t>(t.value.as_i64());
+        if (((v >> 24) & 0xFF) == 2) {
+            const std::uint64_t alpha = v & 0xFF;
+            const std::uint64_t opacity = (alpha * 100 + 127) / 255;
+            l.transparency = static_cast<std::uint8_t>(std::min<std::uint64_t>(100 - opacity, 90));
+        }
+        break;
+    }
+    bool seen_first = false;
+    for (const auto& t : dxf_ext::xdata(tags, "AcAecLayerStandard")) {
+        if (t.code != 1000) continue;
+        if (seen_first) {
+            l.description = t.str();
+            break;
+        }
+        seen_first = true;
+    }
+
+    if (zendral_doc::Layer* existing = d.layer_mut(*name)) {
+        *existing = std::move(l);
+    } else {
+        d.layers.push_back(std::move(l));
+    }
+}
+
+void linetype(const Tags& tags, Drawing& d, const ShapeStyles& shapes) {
+    auto name = text_of(tags, 2);
+    if (!name || name->empty()) return;
+    // The first definition wins; the built-in linetypes stay as they are.
+    if (d.linetype(*name)) return;
+
+    std::vector<zendral_doc::DashElement> elements;
+    for (const auto& t : tags) {
+        if (t.code >= 1000) break;
+        if (t.code == 49) {
+            zendral_doc::DashElement e;
+            e.length = t.f64();
+            elements.push_back(e);
+            continue;
+        }
+        if (elements.empty()) continue;
+        auto& e = elements.back();
+        const bool decorated = e.text.has_value() || e.shape.has_value();
+        switch (t.code) {
+        case 74: {
+            const std::int64_t v = t.value.as_i64();
+            e.absoluteRotation = (v & 1) != 0;
+            if ((v & 2) != 0) {
+                e.text = std::string();
+            } else if ((v & 4) != 0) {
+                e.shape = 0;
+            }
+            break;
+        }
+        case 75:
+            if (e.shape) {
+                const std::int64_t v = t.value.as_i64();
+                e.shape = v >= 0 && v <= 65535 ? static_cast<std::uint16_t>(v) : 0;
+            }
+            break;
+        case 9:
+            if (e.text) e.text = t.str();
+            break;
+        case 44:
+            if (decorated) e.offsetX = t.f64();
+            break;
+        case 45:
+            if (decorated) e.offsetY = t.f64();
+            break;
+        case 46:
+            if (decorated) e.scale = t.f64();
+            break;
+        case 50:
+            if (decorated) e.rotation = t.f64();
+            break;
+        case 340:
+            if (decorated) {
+                const auto it = shapes.find(handle_key(t.str()));
+                if (it != shapes.end() && !blank(it->second)) {
+                    e.style = it->second;
+                } else {
+                    e.style.reset();
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    d.linetypes.push_back({std::move(*name), text_of(tags, 3).value_or(""), std::move(elements)});
+}
+
+void text_style(const Tags& tags, Drawing& d) {
+    auto name = text_of(tags, 2);
+    if (!name || name->empty()) return;
+    const std::int64_t g = int_of(tags, 71).value_or(0);
+    const std::int64_t f = int_of(tags, 70).value_or(0);
+
+    zendral_doc::TextStyle s;
+    s.name = *name;
+    s.font = text_of(tags, 3).value_or("");
+    if (blank(s.font)) {
+        // A font family name kept in the extended data.
+        for (const auto& t : dxf_ext::xdata(tags, "ACAD")) {
+            if (t.code != 1000) continue;
+            const std::string family(trim(t.str()));
+            if (!family.empty()) s.font = family;
+            break;
+        }
+    } else {
+        // The built-in stroke font is written as "txt" with its own name
+        // beside it; a font another program changed stays as it is.
+        const Tags ours = dxf_ext::xdata(tags, "ZENDRAL");
+        const auto font = ours.size() >= 2 ? value_after(ours, "FONT") : std::nullopt;
+        const std::string file = zendral_base::utf8::ascii_lower(trim(s.font));
+        if (font && !blank(*font) && (file == "txt" || file == "txt.shx")) s.font = *font;
+    }
+    s.bigFont = text_of(tags, 4).value_or("");
+    s.height = number_of(tags, 40);
+    s.widthFactor = number_of(tags, 41, 1.0);
+    s.oblique = number_of(tags, 50) * kRadPerDeg;
+    s.backwards = (g & 2) != 0;
+    s.upsideDown = (g & 4) != 0;
+    s.vertical = (f & 4) != 0;
+    s.annotative = annotative_flag(tags);
+
+    auto same = [&](const zendral_doc::TextStyle& t) { return ascii_iequal(t.name, *name); };
+    auto it = std::find_if(d.text_styles.begin(), d.text_styles.end(), same);
+    if (it != d.text_styles.end()) {
+        *it = std::move(s);
+    } else {
+        d.text_styles.push_back(std::move(s));
+    }
+}
+
+void ucs(const Tags& tags, Drawing& d) {
+    const std::string name = text_of(tags, 2).value_or("");
+    if (name.empty() || d.ucs.size() >= kMaxUcs) return;
+    zendral_doc::Ucs u;
+    u.name = name;
+    u.origin = {number_of(tags, 10), number_of(tags, 20), number_of(tags, 30)};
+    u.xAxis = {number_of(tags, 11), number_of(tags, 21), number_of(tags, 31)};
+    u.yAxis = {number_of(tags, 12), number_of(tags, 22), number_of(tags, 32)};
+    auto it = std::find_if(d.ucs.begin(), d.ucs.end(),
+                           [&](const zendral_doc::Ucs& e) { return ascii_iequal(e.name, name); });
+    if (it != d.ucs.end()) {
+        *it = std::move(u);
+    } else {
+        d.ucs.push_back(std::move(u));
+    }
+}
+
+void view(const Tags& tags, Drawing& d) {
+    const std::string name = text_of(tags, 2).value_or("");
+    const double height = number_of(tags, 40);
+    const double width = number_of(tags, 41);
+    if (!(height > 0.0) || !(width > 0.0) || name.empty() || d.views.size() >= kMaxViews) return;
+
+    zendral_doc::NamedView v;
+    v.name = name;
+    v.center = {number_of(tags, 10), number_of(tags, 20)};
+    v.height = height;
+    v.width = width;
+    const Tags ours = dxf_ext::xdata(tags, "ZENDRAL");
+    const auto flags = int_of(tags, 70);
+    if (flags && (*flags & 1) != 0) v.layout = value_after(ours, "LAYOUT").value_or("");
+    if (const Tag* t = first(tags, 50)) {
+        double deg = std::fmod(t->f64(), 360.0);
+        if (deg < 0.0) deg += 360.0;
+        // A tiny negative angle rounds up to a whole turn.
+        if (deg >= 360.0) deg = 0.0;
+        v.twist = deg * kRadPerDeg;
+    }
+    v.layerState = value_after(ours, "LAYERSTATE");
+
+    auto it = std::find_if(d.views.begin(), d.views.end(), [&](const zendral_doc::NamedView& e) {
+        return ascii_iequal(e.name, name);
+    });
+    if (it != d.views.end()) {
+        *it = std::move(v);
+    } else {
+        d.views.push_back(std::move(v));
+    }
+}
+
+// Snap and grid of the current viewport arrangement, each only when its
+// groups qualify.
+void current_vport_settings(const Tags& tags, Drawing& d) {
+    using zendral_doc::HVal;
+    if (first(tags, 14) && first(tags, 24)) {
+        const double x = number_of(tags, 14);
+        const double y = number_of(tags, 24);
+        if (x > 0.0 && y > 0.0) d.header.set("SNAPUNIT", HVal::Point{{x, y, 0.0}});
+    }
+    if (first(tags, 15) && first(tags, 25)) {
+        const double x = number_of(tags, 15);
+        const double y = number_of(tags, 25);
+        if (x >= 0.0 && y >= 0.0) d.header.set("GRIDUNIT", HVal::Point{{x, y, 0.0}});
+    }
+    if (first(tags, 13) && first(tags, 23)) {
+        d.header.set("SNAPBASE", HVal::Point{{number_of(tags, 13), number_of(tags, 23), 0.0}});
+    }
+    if (const Tag* a = first(tags, 50)) d.header.set("SNAPANG", HVal::Real{a->f64()});
+}
+
+bool is_active_name(std::string_view name) {
+    return ascii_iequal(name, "*Active");
+}
+
+// Configurations without tiles, and a current arrangement of one tile (the
+// plain state of a drawing), are not kept.
+void clean_vport_configs(Drawing& d) {
+    std::erase_if(d.vport_configs, [](const zendral_doc::VportConfig& c) {
+        return c.tiles.empty() || (is_active_name(c.name) && c.tiles.size() < 2);
+    });
+}
+
+} // namespace
+
+void vport_record(Drawing& d, const std::vector<Tag>& tags) {
+    std::string name(trim(text_of(tags, 2).value_or("")));
+    zendral_doc::VportTile tile;
+    tile.lowerLeft = {number_of(tags, 10), number_of(tags, 20)};
+    tile.upperRight = {number_of(tags, 11), number_of(tags, 21)};
+    tile.center = {number_of(tags, 12), number_of(tags, 22)};
+    tile.height = number_of(tags, 40);
+
+    auto in_range = [](double v) { return v >= -1e-9 && v <= 1.000000001; };
+    const bool corners_ok = in_range(tile.lowerLeft.x) && in_range(tile.lowerLeft.y) &&
+                            in_range(tile.upperRight.x) && in_range(tile.upperRight.y);
+    if (!corners_ok || !(tile.upperRight.x > tile.lowerLeft.x + 1e-6) ||
+        !(tile.upperRight.y > tile.lowerLeft.y + 1e-6) || !(tile.height > 0.0) || name.empty())
+        return;
+
+    const double aspect = number_of(tags, 41);
+    tile.aspect = first(tags, 41) && aspect > 0.0 ? aspect : 0.0;
+    auto clamp01 = [](double v) { return std::clamp(v, 0.0, 1.0); };
+    tile.lowerLeft = {clamp01(tile.lowerLeft.x), clamp01(tile.lowerLeft.y)};
+    tile.upperRight = {clamp01(tile.upperRight.x), clamp01(tile.upperRight.y)};
+    if (is_active_name(name)) name = "*Active";
+
+    auto it =
+        std::find_if(d.vport_configs.begin(), d.vport_configs.end(),
+                     [&](const zendral_doc::VportConfig& c) { return ascii_iequal(c.name, name); });
+    if (it != d.vport_configs.end()) {
+        if (it->tiles.size() < kMaxTiles) it->tiles.push_back(tile);
+    } else if (d.vport_configs.size() < kMaxVportConfigs) {
+        d.vport_configs.push_back({std::move(name), {tile}});
+    }
+}
+
+void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
+    const std::vector<Section> recs = zendral_dxf::records(tags);
+    const ShapeStyles shapes = shape_styles(recs);
+    handle_maps(recs, rx);
+
+    bool current_taken = false;
+    for (const auto& r : recs) {
+        if (r.name == "LAYER") {
+            layer(r.tags, d, rx);
+        } else if (r.name == "LTYPE") {
+            linetype(r.tags, d, shapes);
+        } else if (r.name == "STYLE") {
+            text_style(r.tags, d);
+        } else if (r.name == "UCS") {
+            ucs(r.tags, d);
+        } else if (r.name == "VIEW") {
+            view(r.tags, d);
+        } else if (r.name == "VPORT") {
+            vport_record(d, r.tags);
+            if (!current_taken && is_active_name(trim(text_of(r.tags, 2).value_or("")))) {
+                current_vport_settings(r.tags, d);
+                current_taken = true;
+            }
+        }
+        // DIMSTYLE records need the dimension-style group codec of the
+        // extended-data family; the frame counts them as dropped until then.
+    }
+    clean_vport_configs(d);
+}
+
+} // namespace zendral_io::dxf_read

@@ -1,0 +1,64 @@
+// Building small ASCII DXF files in tests, group by group.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_io/dxf_read.hpp"
+
+namespace zendral_io::test {
+
+using Groups = std::vector<std::pair<int, std::string>>;
+
+// The groups as ASCII DXF lines.
+inline std::string dxf_text(const Groups& groups) {
+    std::string out;
+    for (const auto& [code, value] : groups) {
+        out += std::to_string(code);
+        out += '\n';
+        out += value;
+        out += '\n';
+    }
+    return out;
+}
+
+// One section with the given body, as groups.
+inline Groups section(std::string_view name, const Groups& body) {
+    Groups out{{0, "SECTION"}, {2, std::string(name)}};
+    out.insert(out.end(), body.begin(), body.end());
+    out.emplace_back(0, "ENDSEC");
+    return out;
+}
+
+inline Groups join(std::initializer_list<Groups> parts) {
+    Groups out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// Reads the file made of the groups (with 0/EOF after them); the test fails
+// when reading fails.
+inline zendral_doc::Drawing read_groups(const Groups& groups) {
+    Groups all = groups;
+    all.emplace_back(0, "EOF");
+    auto r = dxf_read::read(dxf_text(all));
+    if (!r) {
+        ADD_FAILURE() << "read failed: " << std::get<IoError::Message>(r.error().v).text;
+        return zendral_doc::Drawing::bare();
+    }
+    return std::move(*r);
+}
+
+// The message of a failed read; empty when reading succeeds.
+inline std::string read_error(std::string_view bytes) {
+    auto r = dxf_read::read(bytes);
+    if (r) return {};
+    return std::get<IoError::Message>(r.error().v).text;
+}
+
+} // namespace zendral_io::test
