@@ -1,0 +1,145 @@
+// The entity dispatch, the common properties and the object coordinate system.
+
+#include "zendral_io/dxf_entity.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dxf_entity_curves.hpp"
+#include "dxf_entity_groups.hpp"
+#include "read_util.hpp"
+#include "zendral_geom/mat.hpp"
+
+namespace zendral_io::dxf_read {
+
+using zendral_doc::Color;
+using zendral_doc::Common;
+using zendral_doc::EntityKind;
+using zendral_doc::Lineweight;
+using zendral_doc::Transparency;
+
+namespace {
+
+// A DXF colour number: 0 by block, 1-255 a palette entry, anything else (256
+// included) by layer. Only the low 16 bits count, as in a 16-bit group; a
+// negative number (a layer switched off) is by layer whatever its bits.
+Color color_number(std::int64_t n) {
+    if (n < 0) return Color::ByLayer{};
+    const std::uint64_t low = static_cast<std::uint64_t>(n) & 0xFFFFu;
+    if (low == 0) return Color::ByBlock{};
+    if (low <= 255) return Color::Index{static_cast<std::uint8_t>(low)};
+    return Color::ByLayer{};
+}
+
+// 0x00RRGGBB; the high byte is the colour's kind in some writers and is not read.
+Color true_color(std::int64_t v) {
+    const std::uint64_t u = static_cast<std::uint64_t>(v);
+    return Color::True{{static_cast<std::uint8_t>((u >> 16) & 0xFFu),
+                        static_cast<std::uint8_t>((u >> 8) & 0xFFu),
+                        static_cast<std::uint8_t>(u & 0xFFu)}};
+}
+
+// The 16-bit lineweight enumeration: -3 default, -2 by block, -1 by layer,
+// 0-211 hundredths of a millimetre; any other value falls back to by layer.
+Lineweight lineweight(std::int64_t n) {
+    const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(n & 0xFFFF));
+    if (w == -3) return Lineweight::default_weight();
+    if (w == -2) return Lineweight::by_block();
+    if (w >= 0 && w <= 211) return Lineweight::of_mm100(static_cast<std::uint16_t>(w));
+    return Lineweight::by_layer();
+}
+
+// The high byte says by layer (0), by block (1) or an alpha value (2); alpha
+// 255 is opaque. The model keeps whole per cent and stops at 90.
+Transparency transparency(std::int64_t n) {
+    const std::uint64_t v = static_cast<std::uint64_t>(n) & 0xFFFFFFFFu;
+    const std::uint64_t type = v >> 24;
+    if (type == 2) {
+        const std::uint64_t alpha = v & 0xFFu;
+        const std::uint64_t percent = 100 - (alpha * 100 + 127) / 255;
+        return Transparency::of_percent(
+            static_cast<std::uint8_t>(std::min<std::uint64_t>(percent, 90)));
+    }
+    if (type == 1) return Transparency::by_block();
+    return Transparency::by_layer();
+}
+
+// Every group kept as code and text, so that writing the drawing again gives
+// the record back.
+zendral_doc::Unknown proxy(std::string_view type, std::span<const Tag> groups) {
+    zendral_doc::Unknown u;
+    u.dxf_type = std::string(type);
+    u.tags.reserve(groups.size());
+    for (const Tag& t : groups) u.tags.push_back({t.code, t.str()});
+    return u;
+}
+
+EntityParts parts(Common c, zendral_doc::EntityKindVariant kind) {
+    return {std::move(c), EntityKind{std::move(kind)}};
+}
+
+} // namespace
+
+Common common(std::span<const Tag> groups) {
+    const T g{groups};
+    Common c;
+    if (const Tag* t = g.first(8)) c.layer = t->str();
+    if (const Tag* t = g.first(6)) c.linetype = t->str();
+    if (const Tag* t = g.first(62)) c.color = color_number(t->value.as_i64());
+    if (const Tag* t = g.first(420)) c.color = true_color(t->value.as_i64());
+    if (const Tag* t = g.first(370)) c.lineweight = lineweight(t->value.as_i64());
+    if (const Tag* t = g.first(48)) {
+        const double s = t->f64();
+        c.ltscale = s > 0.0 ? s : 1.0;
+    }
+    if (const Tag* t = g.first(60)) c.visible = t->value.as_i64() != 1;
+    if (const Tag* t = g.first(440)) c.transparency = transparency(t->value.as_i64());
+    c.thickness = g.f(39);
+    // Stored as read, not normalised: each kind decides what the extrusion means to it.
+    c.extrusion = {g.f(210), g.f(220), g.f(230, 1.0)};
+    return c;
+}
+
+Vec3 ocs_n(Vec3 normal, Vec3 p) {
+    if (std::fabs(normal.x) < 1e-12 && std::fabs(normal.y) < 1e-12 &&
+        std::fabs(normal.z - 1.0) < 1e-12)
+        return p;
+    return zendral_geom::Mat4::ocs(normal).apply(p);
+}
+
+std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> groups) {
+    Common c = common(groups);
+    const T g{groups};
+    const Vec3 ex = c.extrusion;
+
+    if (type == "LINE") return parts(std::move(c), read_line(g));
+    if (type == "POINT") return parts(std::move(c), read_point(g));
+    if (type == "CIRCLE") return parts(std::move(c), read_circle(g, ex));
+    if (type == "ARC") return parts(std::move(c), read_arc(g, ex));
+    if (type == "ELLIPSE") return parts(std::move(c), read_ellipse(g, ex.z));
+    if (type == "RAY") return parts(std::move(c), zendral_doc::Ray{read_ray_line(g)});
+    if (type == "XLINE") return parts(std::move(c), zendral_doc::XLine{read_ray_line(g)});
+    if (type == "SPLINE") return parts(std::move(c), read_spline(g));
+    // Regions written as tagged polylines are not recognised yet: every
+    // LWPOLYLINE, a region loop included, reads as the polyline it is.
+    if (type == "LWPOLYLINE") return parts(std::move(c), read_lwpolyline(g, ex.z));
+    if (type == "TEXT") return parts(std::move(c), text_from(groups));
+
+    // Everything else is kept whole: types the model has no kind for, the
+    // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
+    // SEQEND), and for now the kinds whose readers are still to come (HELIX,
+    // MTEXT, HATCH, DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER,
+    // INSERT, ATTDEF, VIEWPORT, SOLID, TRACE, 3DFACE, WIPEOUT, IMAGE, MLINE,
+    // ACAD_TABLE).
+    return parts(std::move(c), proxy(type, groups));
+}
+
+std::optional<EntityParts> entity_from_groups(std::string_view type, std::span<const Tag> groups) {
+    return entity(detail::ascii_upper(type), groups);
+}
+
+} // namespace zendral_io::dxf_read

@@ -1,0 +1,138 @@
+// Single-line text, and the fields of attribute records around it.
+
+#include "dxf_entity_text.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "dxf_entity_groups.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_entity.hpp"
+
+namespace zendral_io::dxf_read {
+
+using zendral_doc::HAlign;
+using zendral_doc::VAlign;
+
+zendral_doc::Text text_from(std::span<const Tag> groups) {
+    const T g{groups};
+    zendral_doc::Text t;
+
+    const std::int64_t h = g.i(72);
+    t.halign = h >= 0 && h <= 5 ? static_cast<HAlign>(h) : HAlign::left;
+    // TEXT records carry the vertical alignment in 73, attribute records in
+    // 74; a 73 of any value settles it.
+    const Tag* v = g.first(73);
+    if (!v) v = g.first(74);
+    const std::int64_t va = v ? v->value.as_i64() : 0;
+    t.valign = va >= 1 && va <= 3 ? static_cast<VAlign>(va) : VAlign::baseline;
+
+    t.insert = g.p(10);
+    // Left-baseline text is placed by its insertion point alone; the second
+    // point some writers add to it means nothing.
+    const bool has_align = g.has(11);
+    if (has_align && !(t.halign == HAlign::left && t.valign == VAlign::baseline))
+        t.alignPt = g.p(11);
+
+    const double height = g.f(40, 0.2);
+    t.height = height > 1e-9 ? height : 1e-9;
+    t.value = g.s(1);
+    t.rotation = g.f(50) * kDegToRad;
+    t.oblique = g.f(51) * kDegToRad;
+    t.widthFactor = g.f(41, 1.0);
+    t.style = g.s(7, kDefaultStyle);
+
+    // Text seen from below (the extrusion points down) is stored as the
+    // mirror image in the world plane: points in world coordinates, the
+    // rotation reversed, and the horizontal alignment swapped so that the
+    // text keeps reading left to right. A 230 that does not read as a
+    // negative number (missing, positive, a flag, binary) leaves the text as
+    // read; tilted extrusions are not handled here.
+    if (!g.has(230) || !(g.f(230) < 0.0)) return t;
+
+    const Vec3 normal{g.f(210), g.f(220), g.f(230)};
+    const Vec3 ins = ocs_n(normal, g.p(10));
+    std::optional<Vec3> al;
+    if (has_align) al = ocs_n(normal, g.p(11));
+    const bool baseline = t.valign == VAlign::baseline;
+
+    t.rotation = zendral_geom::norm_angle(-t.rotation);
+    switch (t.halign) {
+    case HAlign::left:
+        t.halign = HAlign::right;
+        t.insert = ins;
+        t.alignPt = al && !baseline ? *al : ins;
+        break;
+    case HAlign::right:
+        t.halign = HAlign::left;
+        t.insert = al.value_or(ins);
+        t.alignPt = baseline ? std::nullopt : std::optional<Vec3>(t.insert);
+        break;
+    case HAlign::aligned:
+    case HAlign::fit:
+        t.insert = al.value_or(ins);
+        t.alignPt = ins;
+        break;
+    case HAlign::center:
+    case HAlign::middle:
+        t.insert = ins;
+        t.alignPt = al;
+        break;
+    }
+    return t;
+}
+
+zendral_doc::AttribModes attrib_modes(std::span<const Tag> groups) {
+    const T g{groups};
+    zendral_doc::AttribModes m;
+    const std::int64_t flags = g.i(70) & 0xFF;
+    m.verify = (flags & 4) != 0;
+    m.preset = (flags & 8) != 0;
+
+    // The lock flag is a 280 after the attribute's tag; the 280 before the
+    // tag is the record's version number and must not be taken for it. The
+    // tag is looked for from the attribute subclass marker on, when there is one.
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        if (groups[k].code == 100 &&
+            zendral_base::utf8::trim(groups[k].str()).starts_with("AcDbAttribute")) {
+            from = k;
+            break;
+        }
+    }
+    const auto tag = std::find_if(groups.begin() + static_cast<std::ptrdiff_t>(from), groups.end(),
+                                  [](const Tag& t) { return t.code == 2; });
+    if (tag != groups.end())
+        m.lockPosition = std::any_of(tag + 1, groups.end(), [](const Tag& t) {
+            return t.code == 280 && t.value.as_i64() != 0;
+        });
+    return m;
+}
+
+std::pair<std::span<const Tag>, std::span<const Tag>> split_embedded(std::span<const Tag> groups) {
+    const auto marker =
+        std::find_if(groups.begin(), groups.end(), [](const Tag& t) { return t.code == 101; });
+    if (marker == groups.end()) return {groups, {}};
+    const auto at = static_cast<std::size_t>(marker - groups.begin());
+    return {groups.first(at), groups.subspan(at + 1)};
+}
+
+zendral_doc::Attrib attrib_head(std::span<const Tag> head, bool definition) {
+    const T g{head};
+    zendral_doc::Attrib a;
+    a.text = text_from(head);
+    a.tag = g.s(2);
+    const std::int64_t flags = g.i(70);
+    a.invisible = (flags & 1) != 0;
+    if (definition) {
+        a.constant = (flags & 2) != 0;
+        a.prompt = g.s(3);
+    }
+    a.modes = attrib_modes(head);
+    return a;
+}
+
+} // namespace zendral_io::dxf_read
