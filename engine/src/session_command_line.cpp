@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/json_text.hpp"
+
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/aliases.hpp"
@@ -164,7 +166,7 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
                     if (!result) return fail(result.error());
                     const nlohmann::json& value = result->get();
                     if (!value.is_null()) {
-                        echo(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                        echo(zendral_base::json_text(value));
                     }
                     return {};
                 }

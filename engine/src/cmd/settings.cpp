@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/json_text.hpp"
+
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
@@ -249,9 +251,7 @@ std::string show_value(const json& value) {
         }
         return out;
     }
-    // Texts inside objects may hold invalid UTF-8; show those bytes as U+FFFD
-    // rather than failing.
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return zendral_base::json_text(value);
 }
 
 // --- The SETVAR machine ---
