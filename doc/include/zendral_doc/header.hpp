@@ -41,7 +41,7 @@ struct HVal {
 
     std::variant<Int, Real, Str, Point> value;
 
-    HVal() = default; // Int 0
+    HVal() : value(Int{}) {} // Int 0
     HVal(Int v) : value(v) {}
     HVal(Real v) : value(v) {}
     HVal(Str v) : value(std::move(v)) {}
