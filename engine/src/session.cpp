@@ -10,7 +10,9 @@ namespace zendral_engine {
 using zendral_doc::Drawing;
 using zendral_doc::Handle;
 
-Session Session::empty() { return Session(); }
+Session Session::empty() {
+    return Session();
+}
 
 Session::~Session() = default;
 
@@ -70,8 +72,8 @@ std::size_t Session::new_drawing(bool metric) {
     ++untitled_count;
     Drawing drawing = metric ? Drawing::new_metric() : Drawing::bare();
     if (!metric) drawing.header = zendral_doc::Header::imperial();
-    DocState doc =
-        DocState::make(std::move(drawing), "Drawing" + std::to_string(untitled_count), std::nullopt);
+    DocState doc = DocState::make(std::move(drawing), "Drawing" + std::to_string(untitled_count),
+                                  std::nullopt);
     doc.store_view(metric ? View{{210.0, 148.5}, 297.0} : View{{6.0, 4.5}, 10.0});
     if (running) cancel();
     docs.push_back(std::move(doc));

@@ -313,8 +313,8 @@ TEST_F(Run, InternalErrorIsUndoneOnTheDocumentTheCommandStartedOn) {
         add_line(s, {0, 0}, {2, 2});
         throw std::runtime_error("boom");
     };
-    ASSERT_TRUE(start("t.line", std::make_unique<Machine>("T.LINE", point_prompt("Specify"),
-                                                          switch_and_fail))
+    ASSERT_TRUE(start("t.line",
+                      std::make_unique<Machine>("T.LINE", point_prompt("Specify"), switch_and_fail))
                     .ok());
     const auto second = s.docs[1].drawing;
     EXPECT_FALSE(text("x").ok());

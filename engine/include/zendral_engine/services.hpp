@@ -70,8 +70,7 @@ struct DraftingAids {
                                      zendral_geom::Vec2 point)>
         constrain;
     // The current tracking alignment, as origin and unit direction.
-    std::function<std::optional<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>>(
-        const Session&)>
+    std::function<std::optional<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>>(const Session&)>
         tracking_alignment;
     // Drops the temporary acquired tracking points (done on every point input).
     std::function<void(Session&)> drop_temporary_points;
@@ -93,9 +92,9 @@ struct LispHost {
     // value is given back as the text it would be typed as, a point, or
     // nothing; an error gives its text.
     struct Value {
-        std::optional<std::string> typed;      // an integer, a real or a string
+        std::optional<std::string> typed; // an integer, a real or a string
         std::optional<zendral_geom::Vec2> point;
-        std::optional<std::string> other;      // the printed form of anything else
+        std::optional<std::string> other; // the printed form of anything else
     };
     std::function<EngineResult<Value>(Session&, std::string_view text, bool print,
                                       bool synchronous)>

@@ -46,9 +46,9 @@ namespace zendral_engine {
 
 // One command in progress.
 struct Running {
-    std::string name;                     // as in the command table
-    std::unique_ptr<Interactive> machine; // always a Guarded
-    DrawingPtr before;                    // the current drawing when the command started
+    std::string name;                           // as in the command table
+    std::unique_ptr<Interactive> machine;       // always a Guarded
+    DrawingPtr before;                          // the current drawing when the command started
     std::vector<zendral_doc::Handle> selection; // its selection then
     // The document it started on: a failed command is undone there, even
     // when it made another drawing current meanwhile.
@@ -81,8 +81,8 @@ class Session final : public SessionView {
     std::vector<DocState> docs; // every open drawing, in tab order
     Settings settings;
     std::optional<Running> running;
-    std::optional<Running> suspended; // interrupted by a transparent command
-    std::vector<std::string> history; // every echoed line, oldest first
+    std::optional<Running> suspended;        // interrupted by a transparent command
+    std::vector<std::string> history;        // every echoed line, oldest first
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
     std::vector<PendingModifier> point_mods; // at most kMaxPointMods
     std::vector<zendral_doc::Entity> clipboard;
@@ -104,8 +104,8 @@ class Session final : public SessionView {
     std::optional<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>> last_segment;
     // What the polar reader made of the last typed point: (distance, angle).
     std::optional<std::pair<double, double>> typed_polar;
-    std::optional<SnapHit> input_snap; // only while one snapped click is handled
-    zendral_geom::Vec2 cursor{0.0, 0.0}; // drawing units, written by the canvas
+    std::optional<SnapHit> input_snap;             // only while one snapped click is handled
+    zendral_geom::Vec2 cursor{0.0, 0.0};           // drawing units, written by the canvas
     zendral_geom::Vec2 canvas_size{1200.0, 800.0}; // pixels, written by the canvas
     // First corner of a selection window; the flag is set when it belongs to
     // a command's selection prompt.

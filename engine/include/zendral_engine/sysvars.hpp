@@ -58,8 +58,7 @@ enum class SetAnswer { NotInTable, Done };
 
 // Exact names, already trimmed and upper-cased.
 std::optional<nlohmann::json> get(const Session& session, std::string_view name);
-EngineResult<SetAnswer> set(Session& session, std::string_view name,
-                            const nlohmann::json& value);
+EngineResult<SetAnswer> set(Session& session, std::string_view name, const nlohmann::json& value);
 // Adds every table variable and dimension variable the object does not hold
 // yet, each read through sysvars::get.
 void list(const Session& session, nlohmann::json& into);
