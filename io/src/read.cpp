@@ -1,14 +1,19 @@
 // The reading frame: tokenizing, the phases in their order, and the records
 // that no phase reads yet, which are counted as dropped.
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -140,6 +145,11 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
     Rx rx;
     rx.plot_style_names = plot_style_names(secs);
     std::map<std::string, std::uint64_t> dropped;
+    std::vector<BlockBody> bodies;
+    std::vector<PendingEntity> entities;
+    // Handles of the entities read so far: a later record that repeats one
+    // gets a new handle instead of taking the earlier entity's place.
+    std::unordered_set<zendral_doc::Handle> seen_handles;
 
     scan_handles(secs, d);
     detail::count_dropped(dropped, kNoSection, records_outside_sections(*tags));
@@ -151,15 +161,24 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
         } else if (s.name == "TABLES") {
             tables(s.tags, d, rx);
             drop_dimension_styles(s, dropped);
-        } else if (s.name == "BLOCKS" || s.name == "ENTITIES" || s.name == "OBJECTS") {
+        } else if (s.name == "BLOCKS") {
+            blocks_section(s.tags, d, rx, bodies, seen_handles, dropped);
+        } else if (s.name == "ENTITIES") {
+            std::uint64_t unread = 0;
+            auto got = parse_entities(zendral_dxf::records(s.tags), d, rx, unread);
+            unread = detail::saturating_add(unread, keep_handles_unique(got, seen_handles, d));
+            std::move(got.begin(), got.end(), std::back_inserter(entities));
+            detail::count_dropped(dropped, "ENTITIES", unread);
+        } else if (s.name == "OBJECTS") {
             drop_unread_section(s, dropped);
         }
     }
 
-    // Block bodies, entities and objects are not read yet, so nothing waits
-    // for placement, style and payload resolution, associations or images;
-    // those phases come between the walk and the seed once their readers
-    // exist. Without the OBJECTS scan no stored seed is known.
+    // Objects are not read yet: no layout records and no draw order come
+    // from them, so paper space falls to the one fallback layout, and style
+    // and payload resolution, associations and images have nothing to work
+    // on. Without the OBJECTS scan no stored seed is known either.
+    place({}, std::move(bodies), std::move(entities), d, rx);
     apply_handle_seed(d, std::nullopt);
     d.ensure_layer("0");
 

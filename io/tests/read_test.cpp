@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "io_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -35,8 +36,9 @@ TEST(DxfReadFrame, RefusesWhatCannotBeRead) {
 TEST(DxfReadFrame, EmptyHeaderSectionGivesTheStartingDrawing) {
     const Drawing d = read_groups(section("HEADER", {}));
     EXPECT_EQ(d.header, Header::imperial());
-    // The layouts come from the file only.
-    EXPECT_TRUE(d.layouts.empty());
+    // The layouts come from the file only, or the one fallback layout.
+    ASSERT_EQ(d.layouts.size(), 1u);
+    EXPECT_EQ(d.layouts[0].name, "Layout1");
     ASSERT_NE(d.layer("0"), nullptr);
     EXPECT_NE(d.layer("Defpoints"), nullptr);
     EXPECT_EQ(d.next_handle, 256u);
@@ -61,17 +63,22 @@ TEST(DxfReadFrame, SectionsOfUnknownNamesArePassedBy) {
     EXPECT_EQ(d.layer("A"), nullptr);
 }
 
-// Sections whose readers are not in this build count every record as dropped,
-// every section of a name included.
-TEST(DxfReadFrame, UnreadSectionsCountTheirRecords) {
+// Block bodies and both ENTITIES sections are read, first section first;
+// the OBJECTS section, whose reader is not in this build, counts its records
+// as dropped.
+TEST(DxfReadFrame, ReadsBlocksAndEverySectionOfEntities) {
     const Drawing d = read_groups(join({
         section("BLOCKS", {{0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {0, "ENDBLK"}}),
-        section("ENTITIES", {{0, "LINE"}, {0, "CIRCLE"}}),
-        section("ENTITIES", {{0, "ARC"}}),
+        section("ENTITIES", {{0, "LINE"}, {8, "L1"}, {0, "CIRCLE"}, {8, "L2"}}),
+        section("ENTITIES", {{0, "ARC"}, {8, "L3"}}),
         section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}}),
     }));
-    const std::map<std::string, std::uint64_t> want{{"BLOCKS", 3}, {"ENTITIES", 3}, {"OBJECTS", 1}};
+    const std::map<std::string, std::uint64_t> want{{"OBJECTS", 1}};
     EXPECT_EQ(d.dropped_records, want);
+    std::vector<std::string> layers;
+    for (const auto& e : d.model) layers.push_back(e->common.layer);
+    EXPECT_EQ(layers, (std::vector<std::string>{"L1", "L2", "L3"}));
+    EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
 }
 
 TEST(DxfReadFrame, ReadsBinaryFiles) {

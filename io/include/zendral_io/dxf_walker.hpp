@@ -1,0 +1,64 @@
+// The walk over the entity records of an ENTITIES section or of one block
+// body: each record through the per-kind reader, plus what needs more than
+// one record (attributes after a block reference, a polyline with its
+// vertices) or the read context (plot style names, referenced blocks,
+// viewport frozen layers), and a handle for every entity.
+//
+//   std::uint64_t unread = 0;
+//   auto pending = dxf_read::parse_entities(zendral_dxf::records(tags), d, rx, unread);
+//
+// Where each entity goes (model space, a layout, a block) is the caller's
+// business; the walk only reports the owner handle and the paper-space flag.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/entity.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_read.hpp"
+
+namespace zendral_io::dxf_read {
+
+// One entity read from a record, not yet placed.
+struct PendingEntity {
+    std::optional<std::string> owner; // the owner handle text as written
+    bool paper = false;               // group 67 is 1
+    zendral_doc::Entity entity;
+};
+
+// The entities of a run of records, in record order. Raises the drawing's
+// next-handle counter past every handle it keeps or hands out; records that
+// cannot be read are added to `unread` (saturating). Handles are unique
+// within the call. Never fails.
+std::vector<PendingEntity> parse_entities(std::span<const zendral_dxf::Section> records,
+                                          zendral_doc::Drawing& d, Rx& rx, std::uint64_t& unread);
+
+// Gives every entity whose handle is already in `seen` a new handle from the
+// drawing's counter, and adds every handle it keeps or hands out to `seen`.
+// The reader runs it over each section and block body in file order with one
+// set, so a record that repeats a handle of an earlier one never takes the
+// earlier entity's place. An entity for which no free handle is left (the
+// counter at the top of the range) is removed; returns how many were.
+std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
+                                  std::unordered_set<zendral_doc::Handle>& seen,
+                                  zendral_doc::Drawing& d);
+
+// An ATTRIB record gathered after a block reference on the layer
+// `base_layer`: the attribute with its own layer (when it differs from the
+// reference's in ASCII letter case), colour, linetype and lineweight.
+zendral_doc::Attrib attrib_record(std::span<const zendral_dxf::Tag> groups,
+                                  std::string_view base_layer);
+
+// The owner handle text of a record: the first group 330 outside a 102 group
+// pair opened by a text beginning with "{", looked for before the first
+// group of code 1000 or above; as written, not trimmed.
+std::optional<std::string> record_owner(std::span<const zendral_dxf::Tag> groups);
+
+} // namespace zendral_io::dxf_read

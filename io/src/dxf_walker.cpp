@@ -1,0 +1,389 @@
+// The entity-section walker: records in, pending entities out.
+
+#include "zendral_io/dxf_walker.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "dxf_entity_groups.hpp"
+#include "dxf_entity_text.hpp"
+#include "read_util.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_entity.hpp"
+
+namespace zendral_io::dxf_read {
+
+using zendral_doc::Entity;
+using zendral_doc::Handle;
+using zendral_dxf::Section;
+
+namespace {
+
+constexpr std::uint64_t kMaxHandle = std::numeric_limits<std::uint64_t>::max();
+
+// The counter's value as a new handle; the counter then grows, stopping at
+// the largest value.
+Handle take_handle(zendral_doc::Drawing& d) {
+    const Handle h{d.next_handle};
+    if (d.next_handle < kMaxHandle) ++d.next_handle;
+    return h;
+}
+
+// A handle the file gives: the counter moves past it.
+void note_handle(zendral_doc::Drawing& d, Handle h) {
+    if (h.value >= d.next_handle) d.next_handle = h.value == kMaxHandle ? kMaxHandle : h.value + 1;
+}
+
+// The plot style of the entity subclass: the first 390 between the
+// "AcDbEntity" marker and the next subclass marker, by its handle.
+std::optional<std::string> plot_style(std::span<const Tag> groups, const Rx& rx) {
+    bool inside = false;
+    for (const Tag& t : groups) {
+        if (t.code == 100) {
+            if (inside) return std::nullopt;
+            inside = t.str() == "AcDbEntity";
+        } else if (inside && t.code == 390) {
+            const auto it = rx.plot_style_names.find(detail::handle_key(t.str()));
+            if (it == rx.plot_style_names.end()) return std::nullopt;
+            return it->second;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Vertex {
+    Vec3 p;
+    double bulge = 0.0;
+    double start_width = 0.0;
+    double end_width = 0.0;
+};
+
+// What a POLYLINE record and its vertices make: one kind, and for a mesh
+// the further faces after the first. Nothing for a mesh without faces.
+struct Assembled {
+    std::optional<zendral_doc::EntityKind> kind;
+    std::vector<zendral_doc::Face3d> more_faces;
+};
+
+std::vector<zendral_doc::Face3d>
+polyface_faces(const std::vector<Vertex>& vertices,
+               const std::vector<std::array<std::int64_t, 4>>& faces) {
+    std::vector<zendral_doc::Face3d> out;
+    for (const auto& idx : faces) {
+        std::vector<Vec3> corners;
+        std::uint8_t hidden = 0;
+        bool dropped = false;
+        for (const std::int64_t i : idx) {
+            if (i == 0) continue;
+            // |i| without overflow at the smallest value, which is out of range anyway.
+            const std::uint64_t mag =
+                i < 0 ? static_cast<std::uint64_t>(-(i + 1)) + 1 : static_cast<std::uint64_t>(i);
+            if (mag - 1 >= vertices.size()) {
+                dropped = true;
+                break;
+            }
+            if (i < 0) hidden |= static_cast<std::uint8_t>(1u << corners.size());
+            corners.push_back(vertices[mag - 1].p);
+        }
+        if (dropped || corners.size() < 3) continue;
+        zendral_doc::Face3d f;
+        if (corners.size() == 3) {
+            f.corners = {corners[0], corners[1], corners[2], corners[2]};
+            // The closing edge of a triangle runs from the repeated corner.
+            f.hidden_edges = static_cast<std::uint8_t>(hidden | ((hidden & 4) ? 8 : 0));
+        } else {
+            f.corners = {corners[0], corners[1], corners[2], corners[3]};
+            f.hidden_edges = hidden;
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+// The size (M, N) of a polygon mesh: 71/72 matching the vertex count, else
+// 73/74 matching it, else 71/72 covering no more than there are.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> mesh_size(const T& g, std::size_t count) {
+    auto pair_of = [&](std::int32_t a,
+                       std::int32_t b) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+        if (!g.has(a) || !g.has(b)) return std::nullopt;
+        const std::int64_t m = g.i(a);
+        const std::int64_t n = g.i(b);
+        if (m <= 1 || n <= 1) return std::nullopt;
+        return std::pair{static_cast<std::uint64_t>(m), static_cast<std::uint64_t>(n)};
+    };
+    auto product = [](std::pair<std::uint64_t, std::uint64_t> s) -> std::optional<std::uint64_t> {
+        if (s.first > kMaxHandle / s.second) return std::nullopt;
+        return s.first * s.second;
+    };
+    for (const auto& codes : {std::pair{71, 72}, std::pair{73, 74}}) {
+        if (auto s = pair_of(codes.first, codes.second)) {
+            if (auto p = product(*s); p && *p == count) return s;
+        }
+    }
+    if (auto s = pair_of(71, 72)) {
+        if (auto p = product(*s); p && *p <= count) return s;
+    }
+    return std::nullopt;
+}
+
+std::vector<zendral_doc::Face3d> polygon_faces(const T& g, std::int64_t flags,
+                                               const std::vector<Vertex>& vertices) {
+    std::vector<zendral_doc::Face3d> out;
+    const auto size = mesh_size(g, vertices.size());
+    if (!size) return out;
+    const auto [m, n] = *size;
+    const std::uint64_t rows = (flags & 1) ? m : m - 1;
+    const std::uint64_t cols = (flags & 32) ? n : n - 1;
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const std::uint64_t i2 = i + 1 == m ? 0 : i + 1;
+        for (std::uint64_t j = 0; j < cols; ++j) {
+            const std::uint64_t j2 = (j + 1) % n;
+            const std::array<std::uint64_t, 4> k{i * n + j, i * n + j2, i2 * n + j2, i2 * n + j};
+            bool inside = true;
+            for (const auto v : k) inside = inside && v < vertices.size();
+            if (!inside) continue;
+            zendral_doc::Face3d f;
+            for (std::size_t c = 0; c < 4; ++c) f.corners[c] = vertices[k[c]].p;
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
+// Consumes the VERTEX records after records[i] (and a SEQEND after them);
+// `next` is set to the first record not consumed.
+Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
+                            const zendral_doc::Common& c, std::size_t& next) {
+    const T g{records[i].tags};
+    const std::int64_t flags = g.i(70);
+    std::vector<Vertex> vertices;
+    std::vector<std::array<std::int64_t, 4>> faces;
+    std::size_t j = i + 1;
+    for (; j < records.size() && records[j].name == "VERTEX"; ++j) {
+        const T v{records[j].tags};
+        const std::int64_t vf = v.i(70);
+        if ((vf & 128) && !(vf & 64)) {
+            faces.push_back({v.i(71), v.i(72), v.i(73), v.i(74)});
+        } else if (vf & 16) {
+            continue; // a spline frame control point
+        } else {
+            vertices.push_back({{v.f(10), v.f(20), v.f(30)}, v.f(42), v.f(40), v.f(41)});
+        }
+    }
+    if (j < records.size() && records[j].name == "SEQEND") ++j;
+    next = j;
+
+    Assembled out;
+    if ((flags & 64) || (flags & 16)) {
+        auto all =
+            (flags & 64) ? polyface_faces(vertices, faces) : polygon_faces(g, flags, vertices);
+        if (all.empty()) return out;
+        out.kind = zendral_doc::EntityKind{all.front()};
+        out.more_faces.assign(all.begin() + 1, all.end());
+        return out;
+    }
+    if (flags & 8) {
+        zendral_doc::Polyline3d p;
+        for (const auto& v : vertices) p.points.push_back(v.p);
+        p.closed = (flags & 1) != 0;
+        out.kind = zendral_doc::EntityKind{std::move(p)};
+        return out;
+    }
+    // Seen from below, the polyline's plane is mirrored about the world y axis.
+    const bool mirrored = c.extrusion.z < 0.0;
+    zendral_doc::LwPolyline lw;
+    for (const auto& v : vertices) {
+        zendral_geom::PolyVertex pv;
+        pv.p = {mirrored ? -v.p.x : v.p.x, v.p.y};
+        pv.bulge = mirrored ? -v.bulge : v.bulge;
+        pv.start_width = v.start_width;
+        pv.end_width = v.end_width;
+        lw.vertices.push_back(pv);
+    }
+    lw.closed = (flags & 1) != 0;
+    lw.plinegen = (flags & 128) != 0;
+    lw.elevation = g.f(30);
+    double w = 0.0;
+    const double w40 = g.f(40);
+    const double w41 = g.f(41);
+    if (std::isnan(w40)) {
+        w = w41;
+    } else if (std::isnan(w41)) {
+        w = w40;
+    } else {
+        w = std::min(w40, w41);
+    }
+    lw.const_width = w > 0.0 ? w : 0.0;
+    out.kind = zendral_doc::EntityKind{std::move(lw)};
+    return out;
+}
+
+// The per-kind additions that need the read context.
+void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, Rx& rx) {
+    if (type == "INSERT") {
+        if (const auto* ins = e.kind.get<zendral_doc::Insert>())
+            rx.used_blocks.insert(detail::ascii_upper(ins->block));
+    } else if (type == "VIEWPORT") {
+        auto* vp = e.kind.get<zendral_doc::Viewport>();
+        if (!vp || !vp->frozenLayers.empty()) return;
+        for (const Tag& t : groups) {
+            if (t.code >= 1000) break;
+            if (t.code != 341) continue;
+            const auto it = rx.layer_names.find(detail::handle_key(t.str()));
+            if (it != rx.layer_names.end()) vp->frozenLayers.push_back(it->second);
+        }
+    }
+    // Dimensions, tables and multileaders have their own additions; their
+    // records are not read into those kinds in this build, so there is
+    // nothing to add to them yet.
+}
+
+} // namespace
+
+zendral_doc::Attrib attrib_record(std::span<const Tag> groups, std::string_view base_layer) {
+    const auto [head, tail] = split_embedded(groups);
+    zendral_doc::Attrib a = attrib_head(head, false);
+    // The multiline text of an attribute (the groups after the 101 marker)
+    // needs the multiline text reader, which this build does not have yet:
+    // such an attribute keeps its single-line text.
+    (void)tail;
+
+    const T g{groups};
+    const zendral_doc::Common c = common(groups);
+    const std::string layer = g.s(8);
+    if (!layer.empty() && !zendral_base::utf8::ascii_iequal(layer, base_layer))
+        a.props.layer = layer;
+    if (g.has(62) || g.has(420)) a.props.color = c.color;
+    if (std::string lt = g.s(6); !lt.empty()) a.props.linetype = std::move(lt);
+    if (g.has(370)) a.props.lineweight = c.lineweight;
+    return a;
+}
+
+std::optional<std::string> record_owner(std::span<const Tag> groups) {
+    bool in_pair = false;
+    for (const Tag& t : groups) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            const std::string text = t.str();
+            const std::size_t k = text.find_first_not_of(" \t\r\n\v\f");
+            in_pair = k != std::string::npos && text[k] == '{';
+        } else if (t.code == 330 && !in_pair) {
+            return t.str();
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
+                                  std::unordered_set<Handle>& seen, zendral_doc::Drawing& d) {
+    std::uint64_t dropped = 0;
+    std::vector<PendingEntity> kept;
+    kept.reserve(entities.size());
+    for (auto& p : entities) {
+        if (seen.contains(p.entity.handle)) p.entity.handle = take_handle(d);
+        // Only with the counter at the top of the range can the new handle be
+        // taken too; the entity then has no handle of its own left, and would
+        // replace the earlier one if it were kept.
+        if (!seen.insert(p.entity.handle).second) {
+            ++dropped;
+            continue;
+        }
+        kept.push_back(std::move(p));
+    }
+    entities = std::move(kept);
+    return dropped;
+}
+
+std::vector<PendingEntity> parse_entities(std::span<const Section> records, zendral_doc::Drawing& d,
+                                          Rx& rx, std::uint64_t& unread) {
+    std::vector<PendingEntity> out;
+    auto count_unread = [&] { unread = detail::saturating_add(unread, 1); };
+
+    std::size_t i = 0;
+    while (i < records.size()) {
+        const Section& rec = records[i];
+        const std::string& type = rec.name;
+        const std::span<const Tag> groups{rec.tags};
+        const T g{groups};
+        std::size_t next = i + 1;
+
+        std::optional<std::string> owner = record_owner(groups);
+        const bool paper = g.has(67) && g.i(67) == 1;
+        std::optional<Handle> handle;
+        if (const Tag* h = g.first(5)) handle = Handle::parse_hex(h->str());
+
+        std::optional<EntityParts> parts = entity(type, groups);
+        if (parts) {
+            if (auto ps = plot_style(groups, rx)) parts->first.plotStyle = std::move(*ps);
+        }
+
+        std::vector<zendral_doc::Face3d> more_faces;
+        if (type == "INSERT") {
+            if (g.has(66) && g.i(66) == 1) {
+                const std::string base_layer = parts ? parts->first.layer : common(groups).layer;
+                std::vector<zendral_doc::Attrib> attribs;
+                for (; next < records.size() && records[next].name == "ATTRIB"; ++next)
+                    attribs.push_back(attrib_record(records[next].tags, base_layer));
+                if (next < records.size() && records[next].name == "SEQEND") ++next;
+                if (parts) {
+                    if (auto* ins = parts->second.get<zendral_doc::Insert>())
+                        ins->attribs = std::move(attribs);
+                }
+            }
+        } else if (type == "POLYLINE") {
+            const zendral_doc::Common c = common(groups);
+            Assembled a = assemble_polyline(records, i, c, next);
+            if (!a.kind) {
+                count_unread();
+                i = next;
+                continue;
+            }
+            std::string plot = parts ? parts->first.plotStyle : c.plotStyle;
+            parts = EntityParts{c, std::move(*a.kind)};
+            parts->first.plotStyle = std::move(plot);
+            more_faces = std::move(a.more_faces);
+        } else if (type == "VERTEX" || type == "ATTRIB") {
+            count_unread();
+            i = next;
+            continue;
+        } else if (type == "SEQEND") {
+            i = next;
+            continue;
+        }
+
+        if (!parts) {
+            if (type == "HATCH") count_unread();
+            i = next;
+            continue;
+        }
+
+        Entity e;
+        if (handle) {
+            e.handle = *handle;
+            note_handle(d, *handle);
+        } else {
+            e.handle = take_handle(d);
+        }
+        e.common = std::move(parts->first);
+        e.kind = std::move(parts->second);
+        entity_extras(type, groups, e, rx);
+
+        const zendral_doc::Common extra_common =
+            more_faces.empty() ? zendral_doc::Common{} : e.common;
+        out.push_back({owner, paper, std::move(e)});
+        for (const auto& f : more_faces)
+            out.push_back({owner, paper, Entity{take_handle(d), extra_common, {f}}});
+        i = next;
+    }
+
+    std::unordered_set<Handle> seen;
+    unread = detail::saturating_add(unread, keep_handles_unique(out, seen, d));
+    return out;
+}
+
+} // namespace zendral_io::dxf_read

@@ -1,0 +1,317 @@
+// Block bodies and where the entities of a file end up: model space, the
+// paper space of a layout, or a block definition.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io_test_util.hpp"
+#include "zendral_io/dxf_place.hpp"
+
+namespace zendral_io {
+namespace {
+
+using test::Groups;
+using test::join;
+using test::read_groups;
+using test::section;
+using zendral_doc::Drawing;
+using zendral_doc::Handle;
+
+Groups line(const std::string& handle, const std::string& layer, Groups extra = {}) {
+    Groups g = {{0, "LINE"}, {5, handle}, {8, layer}};
+    g.insert(g.end(), extra.begin(), extra.end());
+    return g;
+}
+
+Groups block(const std::string& name, const Groups& contents, Groups head = {}) {
+    Groups g = {{0, "BLOCK"}, {2, name}};
+    g.insert(g.end(), head.begin(), head.end());
+    g.insert(g.end(), contents.begin(), contents.end());
+    g.emplace_back(0, "ENDBLK");
+    return g;
+}
+
+Groups block_records(const std::vector<std::pair<std::string, std::string>>& handle_names) {
+    Groups g = {{0, "TABLE"}, {2, "BLOCK_RECORD"}};
+    for (const auto& [h, n] : handle_names) {
+        g.insert(g.end(), {{0, "BLOCK_RECORD"}, {5, h}, {2, n}});
+    }
+    g.emplace_back(0, "ENDTAB");
+    return section("TABLES", g);
+}
+
+std::vector<std::uint64_t> handles(const zendral_doc::EntityStore& s) {
+    std::vector<std::uint64_t> out;
+    for (const auto& e : s) out.push_back(e->handle.value);
+    return out;
+}
+
+TEST(DxfPlace, WithoutLayoutObjectsOneFallbackLayoutTakesPaperSpace) {
+    const Drawing d =
+        read_groups(section("ENTITIES", join({line("A1", "Walls"), line("A2", "Sheet", {{67, "1"}}),
+                                              line("A3", "0", {{67, "0"}})})));
+    ASSERT_EQ(d.layouts.size(), 1u);
+    EXPECT_EQ(d.layouts[0].name, "Layout1");
+    EXPECT_EQ(d.layouts[0].tabOrder, 1u);
+    EXPECT_EQ(d.layouts[0].page, zendral_doc::PageSetup{});
+    EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0xA1, 0xA3}));
+    EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0xA2}));
+    // Every ENTITIES entity has its layer, paper space included.
+    EXPECT_NE(d.layer("Walls"), nullptr);
+    EXPECT_NE(d.layer("Sheet"), nullptr);
+    EXPECT_TRUE(d.dropped_records.empty());
+}
+
+TEST(DxfPlace, SpaceBlocksAndBlockDefinitions) {
+    const Drawing d = read_groups(
+        section("BLOCKS", join({block("*Model_Space", line("B1", "FromBlock")),
+                                block("*Paper_Space", line("B2", "PaperOnly")),
+                                block("*Paper_Space7", line("B3", "PaperOnly")),
+                                block("*Model_Space0", line("B4", "InBlock")),
+                                block("Door", join({line("B5", "InBlock"), line("B6", "InBlock")}),
+                                      {{4, "A door"}, {10, "1"}, {20, "2"}, {30, "3"}})})));
+    EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0xB1}));
+    EXPECT_NE(d.layer("FromBlock"), nullptr);
+    // Layers named only by paper space blocks and definitions are not added.
+    EXPECT_EQ(d.layer("PaperOnly"), nullptr);
+    EXPECT_EQ(d.layer("InBlock"), nullptr);
+    // A numbered paper-space block no layout names falls to the default layout.
+    ASSERT_EQ(d.layouts.size(), 1u);
+    EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0xB2, 0xB3}));
+
+    ASSERT_EQ(d.blocks.size(), 2u);
+    const auto& anon = *d.blocks.at("*Model_Space0");
+    EXPECT_TRUE(anon.anonymous);
+    EXPECT_EQ(handles(anon.entities), (std::vector<std::uint64_t>{0xB4}));
+    const auto& door = *d.blocks.at("Door");
+    EXPECT_FALSE(door.anonymous);
+    EXPECT_EQ(door.description, "A door");
+    EXPECT_EQ(door.base, (zendral_geom::Vec3{1, 2, 3}));
+    EXPECT_EQ(handles(door.entities), (std::vector<std::uint64_t>{0xB5, 0xB6}));
+    EXPECT_FALSE(door.path);
+}
+
+TEST(DxfPlace, BlockPropsFromTheBlockRecordTable) {
+    Groups table = {{0, "TABLE"}, {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "1F"},
+                    {2, "Door"},  {70, "4"},           {280, "0"},          {0, "ENDTAB"}};
+    const Drawing d = read_groups(
+        join({section("TABLES", table), section("BLOCKS", block("DOOR", line("C1", "0")))}));
+    const auto& door = *d.blocks.at("DOOR");
+    EXPECT_EQ(door.units, 4);
+    EXPECT_FALSE(door.explodable);
+}
+
+TEST(DxfPlace, UnreferencedArrowheadBlocksAreNotDefined) {
+    const Drawing d = read_groups(
+        section("BLOCKS", join({block("_Dot", line("D1", "0")), block("_DOTSMALL", line("D2", "0")),
+                                block("_Dotted", line("D3", "0"))})));
+    ASSERT_EQ(d.blocks.size(), 1u);
+    EXPECT_TRUE(d.blocks.contains("_Dotted"));
+}
+
+TEST(DxfPlace, ExternalReferencesKeepTheirPathAndNoEntities) {
+    const Drawing d = read_groups(
+        section("BLOCKS", join({block("Site", line("E1", "0"), {{70, "4"}, {1, "site.dwg"}}),
+                                block("Over", line("E2", "0"), {{70, "12"}, {1, "over.dwg"}}),
+                                block("Plain", line("E3", "0"), {{70, "2"}, {1, "ignored"}})})));
+    const auto& site = *d.blocks.at("Site");
+    EXPECT_EQ(site.path, "site.dwg");
+    EXPECT_FALSE(site.overlay);
+    EXPECT_TRUE(site.entities.empty());
+    EXPECT_TRUE(d.blocks.at("Over")->overlay);
+    EXPECT_EQ(d.blocks.at("Over")->path, "over.dwg");
+    EXPECT_FALSE(d.blocks.at("Plain")->path);
+    EXPECT_EQ(d.blocks.at("Plain")->entities.size(), 1u);
+}
+
+TEST(DxfPlace, LaterDefinitionOfANameWins) {
+    const Drawing d = read_groups(
+        section("BLOCKS", join({block("Door", line("F1", "0")), block("Door", line("F2", "0")),
+                                block("DOOR", line("F3", "0"))})));
+    ASSERT_EQ(d.blocks.size(), 2u);
+    EXPECT_EQ(handles(d.blocks.at("Door")->entities), (std::vector<std::uint64_t>{0xF2}));
+    EXPECT_EQ(handles(d.blocks.at("DOOR")->entities), (std::vector<std::uint64_t>{0xF3}));
+}
+
+TEST(DxfPlace, RecordsBetweenBlocksAndUnreadRecordsAreCounted) {
+    const Drawing d = read_groups(
+        section("BLOCKS", join({{{0, "LINE"}, {0, "ENDBLK"}, {0, "CIRCLE"}},
+                                block("B", join({line("1A", "0"), {{0, "VERTEX"}}}))})));
+    const std::map<std::string, std::uint64_t> want{{"BLOCKS", 3}};
+    EXPECT_EQ(d.dropped_records, want);
+    EXPECT_EQ(d.blocks.at("B")->entities.size(), 1u);
+}
+
+TEST(DxfPlace, OwnerBlockRecordDecidesPaperSpace) {
+    const Drawing d = read_groups(join({
+        block_records({{"1E", "*Model_Space"}, {"1F", "*Paper_Space"}, {"20", "Door"}}),
+        section("ENTITIES",
+                join({line("A1", "0", {{330, "1f"}}), line("A2", "0", {{330, "20"}}),
+                      line("A3", "0", {{330, "99"}}), line("A4", "0", {{330, "99"}, {67, "1"}})})),
+    }));
+    // An owner that is a definition, or no known owner, leaves model space.
+    EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0xA2, 0xA3}));
+    EXPECT_EQ(handles(d.layouts.at(0).entities), (std::vector<std::uint64_t>{0xA1, 0xA4}));
+}
+
+TEST(DxfPlace, LayoutsFromLayoutRecords) {
+    using dxf_read::LayoutRecord;
+    Drawing d = Drawing::bare();
+    d.layouts.clear();
+    dxf_read::Rx rx;
+    rx.block_names = {{"1F", "*Paper_Space"}, {"30", "*Paper_Space0"}};
+    zendral_doc::PageSetup a4;
+    a4.paper = "ISO A4";
+    const std::vector<LayoutRecord> recs = {
+        {"Third", 3, "30", {}}, {"First", 1, "1F", a4}, {"Model", 0, "1E", {}},
+        {"Second", 2, "", {}},  {"Also1", 1, "", {}},
+    };
+    std::vector<dxf_read::BlockBody> bodies(2);
+    bodies[0].name = "*PAPER_SPACE0";
+    bodies[0].entities.push_back({std::nullopt, false, {Handle{0x40}, {}, {}}});
+    bodies[1].name = "*Paper_Space";
+    bodies[1].entities.push_back({std::nullopt, false, {Handle{0x41}, {}, {}}});
+    std::vector<dxf_read::PendingEntity> ents;
+    ents.push_back({"30", false, {Handle{0x42}, {}, {}}});
+    ents.push_back({std::nullopt, true, {Handle{0x43}, {}, {}}});
+
+    dxf_read::place(recs, std::move(bodies), std::move(ents), d, rx);
+    std::vector<std::string> names;
+    for (const auto& l : d.layouts) names.push_back(l.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "Also1", "Second", "Third"}));
+    EXPECT_EQ(d.layouts[0].page.paper, "ISO A4");
+    // The numbered paper block goes where its layout names it; the default
+    // layout is the first one.
+    EXPECT_EQ(handles(d.layouts[3].entities), (std::vector<std::uint64_t>{0x40, 0x42}));
+    EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0x41, 0x43}));
+    EXPECT_TRUE(d.model.empty());
+}
+
+// Handles stay unique in the drawing: a record that repeats the handle of an
+// earlier one, in another section or a block, gets a new handle and both
+// entities are kept.
+TEST(DxfPlace, RepeatedHandlesAcrossSectionsAreRenewed) {
+    const Drawing d = read_groups(join({
+        section("BLOCKS", block("Door", line("AB", "0"))),
+        section("ENTITIES", join({line("AA", "First"), line("AB", "0")})),
+        section("ENTITIES", line("AA", "Second")),
+    }));
+    ASSERT_EQ(d.model.size(), 3u);
+    const auto got = handles(d.model);
+    EXPECT_EQ(got[0], 0xAAu);
+    const std::set<std::uint64_t> distinct(got.begin(), got.end());
+    EXPECT_EQ(distinct.size(), 3u);
+    EXPECT_FALSE(distinct.contains(0xAB)); // the block's entity has it
+    EXPECT_EQ(handles(d.blocks.at("Door")->entities), (std::vector<std::uint64_t>{0xAB}));
+    // Both records kept, in file order.
+    std::vector<std::string> layers;
+    for (const auto& e : d.model) layers.push_back(e->common.layer);
+    EXPECT_EQ(layers, (std::vector<std::string>{"First", "0", "Second"}));
+    EXPECT_GT(d.next_handle, *std::max_element(got.begin(), got.end()));
+}
+
+TEST(DxfPlace, BrokenSectionsNeverFail) {
+    const std::vector<Groups> cases = {
+        section("BLOCKS", {{0, "BLOCK"}, {2, "Open"}, {0, "LINE"}}), // no ENDBLK
+        section("BLOCKS", {{0, "ENDBLK"}, {0, "ENDBLK"}}),
+        section("BLOCKS", {{0, "BLOCK"}}),                     // no name
+        section("ENTITIES", {{0, "POLYLINE"}, {0, "VERTEX"}}), // no SEQEND
+        section("ENTITIES", {{0, "INSERT"}, {66, "1"}, {0, "ATTRIB"}}),
+        section("ENTITIES", {{0, "POLYLINE"},
+                             {70, "16"},
+                             {71, "-5"},
+                             {72, "99999999999"},
+                             {0, "VERTEX"},
+                             {0, "SEQEND"}}),
+        section("ENTITIES", {{0, "POLYLINE"},
+                             {70, "64"},
+                             {0, "VERTEX"},
+                             {70, "128"},
+                             {71, "-9223372036854775808"},
+                             {72, "1"},
+                             {73, "1"}}),
+        section("ENTITIES", {{0, "LINE"}, {5, "FFFFFFFFFFFFFFFF"}, {0, "LINE"}, {0, "LINE"}}),
+    };
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Drawing d = read_groups(cases[k]);
+        EXPECT_FALSE(d.layouts.empty());
+    }
+    // A block without ENDBLK takes the rest of the section; one without a
+    // name is a block of empty name.
+    EXPECT_EQ(read_groups(cases[0]).blocks.at("Open")->entities.size(), 1u);
+    EXPECT_TRUE(read_groups(cases[2]).blocks.contains(""));
+    // At the top of the handle range the counter stays put: the lines that
+    // find no free handle are dropped and counted rather than replacing the
+    // first.
+    const Drawing top = read_groups(cases.back());
+    ASSERT_EQ(top.model.size(), 1u);
+    EXPECT_EQ(top.model.begin()->get()->handle.value, UINT64_MAX);
+    EXPECT_EQ(top.dropped_records.at("ENTITIES"), 2u);
+}
+
+// The sample drawings: ASCII and binary copies place alike, and every space
+// and block holds entities.
+TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
+    const std::filesystem::path dir = "/work/shared/corpus";
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample corpus at " << dir;
+    auto load = [&](const std::string& name) -> std::optional<Drawing> {
+        std::ifstream in(dir / name, std::ios::binary);
+        if (!in) return std::nullopt;
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        auto r = dxf_read::read(bytes);
+        if (!r) return std::nullopt;
+        return std::move(*r);
+    };
+    int pairs = 0;
+    for (const char* release : {"AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"}) {
+        SCOPED_TRACE(release);
+        const std::string stem = std::string("sample_") + release;
+        auto ascii = load(stem + "_ascii.dxf");
+        auto binary = load(stem + "_binary.dxf");
+        if (!ascii || !binary) continue;
+        ++pairs;
+        // About 160 model-space entities, some in paper space, many blocks.
+        EXPECT_GE(ascii->model.size(), 150u);
+        EXPECT_EQ(ascii->model.size(), binary->model.size());
+        ASSERT_EQ(ascii->layouts.size(), binary->layouts.size());
+        std::size_t paper = 0;
+        for (std::size_t k = 0; k < ascii->layouts.size(); ++k) {
+            EXPECT_EQ(ascii->layouts[k].entities.size(), binary->layouts[k].entities.size());
+            paper += ascii->layouts[k].entities.size();
+        }
+        EXPECT_GT(paper, 0u);
+        EXPECT_GT(ascii->blocks.size(), 5u);
+        ASSERT_EQ(ascii->blocks.size(), binary->blocks.size());
+        for (auto a = ascii->blocks.begin(), b = binary->blocks.begin(); a != ascii->blocks.end();
+             ++a, ++b) {
+            EXPECT_EQ(a->first, b->first);
+            EXPECT_EQ(a->second->entities.size(), b->second->entities.size()) << a->first;
+        }
+        for (const auto* d : {&*ascii, &*binary}) {
+            EXPECT_FALSE(d->dropped_records.contains("ENTITIES"));
+            EXPECT_FALSE(d->dropped_records.contains("BLOCKS"));
+        }
+        // Handles unique across model and paper space.
+        std::set<std::uint64_t> seen;
+        std::size_t total = 0;
+        for (const auto& e : ascii->model) seen.insert(e->handle.value), ++total;
+        for (const auto& l : ascii->layouts)
+            for (const auto& e : l.entities) seen.insert(e->handle.value), ++total;
+        EXPECT_EQ(seen.size(), total);
+        EXPECT_GT(ascii->next_handle, *seen.rbegin());
+    }
+    if (pairs == 0) GTEST_SKIP() << "no ASCII and binary sample pairs in " << dir;
+}
+
+} // namespace
+} // namespace zendral_io

@@ -1,0 +1,273 @@
+// The entity-section walker: a run of records in, pending entities out.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io_test_util.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_walker.hpp"
+
+namespace zendral_io {
+namespace {
+
+using dxf_read::parse_entities;
+using dxf_read::PendingEntity;
+using dxf_read::Rx;
+using test::Groups;
+using zendral_doc::Drawing;
+using zendral_doc::Face3d;
+using zendral_doc::Handle;
+using zendral_doc::LwPolyline;
+using zendral_doc::Polyline3d;
+using zendral_geom::Vec3;
+
+// The records of an ENTITIES section with the given body.
+std::vector<zendral_dxf::Section> records(const Groups& body) {
+    Groups file = test::section("ENTITIES", body);
+    file.emplace_back(0, "EOF");
+    auto tags = zendral_dxf::parse_ascii_with_limit(test::dxf_text(file), 1'000'000);
+    if (!tags) {
+        ADD_FAILURE() << "fixture does not tokenize";
+        return {};
+    }
+    return zendral_dxf::records(zendral_dxf::sections(*tags).at(0).tags);
+}
+
+struct Walk {
+    Drawing d = Drawing::bare();
+    Rx rx;
+    std::uint64_t unread = 0;
+    std::vector<PendingEntity> out;
+
+    explicit Walk(const Groups& body) {
+        const auto recs = records(body);
+        out = parse_entities(recs, d, rx, unread);
+    }
+};
+
+Groups vertex(double x, double y, double z = 0.0, int flags = 0, double bulge = 0.0) {
+    return {{0, "VERTEX"},
+            {8, "0"},
+            {10, std::to_string(x)},
+            {20, std::to_string(y)},
+            {30, std::to_string(z)},
+            {42, std::to_string(bulge)},
+            {70, std::to_string(flags)}};
+}
+
+Groups face(int a, int b, int c, int d) {
+    return {{0, "VERTEX"},
+            {8, "0"},
+            {10, "0"},
+            {20, "0"},
+            {30, "0"},
+            {70, "128"},
+            {71, std::to_string(a)},
+            {72, std::to_string(b)},
+            {73, std::to_string(c)},
+            {74, std::to_string(d)}};
+}
+
+TEST(DxfWalker, AttributesAfterABlockReferenceAreGathered) {
+    const Groups attrib = {{0, "ATTRIB"}, {8, "0"}, {10, "1"}, {20, "2"}, {1, "v"}, {2, "TAG"}};
+    const Walk with = Walk(test::join({{{0, "INSERT"}, {5, "A0"}, {66, "1"}, {2, "B"}},
+                                       attrib,
+                                       attrib,
+                                       {{0, "SEQEND"}, {5, "A3"}},
+                                       {{0, "LINE"}, {5, "A4"}}}));
+    // The reference and the line; attributes and their end marker are part
+    // of the reference.
+    ASSERT_EQ(with.out.size(), 2u);
+    EXPECT_EQ(with.out[0].entity.handle, Handle{0xA0});
+    EXPECT_EQ(with.out[1].entity.handle, Handle{0xA4});
+    EXPECT_EQ(with.unread, 0u);
+
+    // Without 66 = 1 nothing is gathered: the attributes are strays.
+    const Walk without =
+        Walk(test::join({{{0, "INSERT"}, {2, "B"}}, attrib, attrib, {{0, "SEQEND"}}}));
+    EXPECT_EQ(without.out.size(), 1u);
+    EXPECT_EQ(without.unread, 2u);
+}
+
+TEST(DxfWalker, AttributePropertiesAreThoseThatDifferFromTheReference) {
+    using zendral_dxf::Tag;
+    using zendral_dxf::Value;
+    auto s = [](int code, const char* text) { return Tag{code, Value{Value::Str{text}}}; };
+
+    const std::vector<Tag> same_layer = {s(8, "walls"), s(2, "T"), s(1, "x")};
+    const auto a = dxf_read::attrib_record(same_layer, "Walls");
+    EXPECT_TRUE(a.props.is_default());
+    EXPECT_EQ(a.tag, "T");
+    EXPECT_EQ(a.text.value, "x");
+    EXPECT_FALSE(a.constant);
+    EXPECT_TRUE(a.prompt.empty());
+
+    const std::vector<Tag> own = {s(8, "Notes"), s(6, "DASHED"), s(62, "3"),
+                                  s(370, "25"),  s(2, "T"),      s(70, "1")};
+    const auto b = dxf_read::attrib_record(own, "Walls");
+    EXPECT_EQ(b.props.layer, "Notes");
+    EXPECT_EQ(b.props.linetype, "DASHED");
+    EXPECT_EQ(b.props.color, zendral_doc::Color(zendral_doc::Color::Index{3}));
+    EXPECT_EQ(b.props.lineweight, zendral_doc::Lineweight::of_mm100(25));
+    EXPECT_TRUE(b.invisible);
+}
+
+TEST(DxfWalker, PolylineWithVerticesBecomesOneLightweightPolyline) {
+    const Groups head = {{0, "POLYLINE"}, {5, "50"},   {8, "P"},    {66, "1"},
+                         {70, "1"},       {30, "2.5"}, {40, "0.5"}, {41, "0.25"}};
+    const Walk w = Walk(
+        test::join({head, vertex(1, 2, 0, 0, 0.5), vertex(3, 4), vertex(5, 6), {{0, "SEQEND"}}}));
+    ASSERT_EQ(w.out.size(), 1u);
+    EXPECT_EQ(w.unread, 0u);
+    const auto* lw = w.out[0].entity.kind.get<LwPolyline>();
+    ASSERT_NE(lw, nullptr);
+    ASSERT_EQ(lw->vertices.size(), 3u);
+    EXPECT_EQ(lw->vertices[0].p, (zendral_geom::Vec2{1, 2}));
+    EXPECT_EQ(lw->vertices[0].bulge, 0.5);
+    EXPECT_EQ(lw->vertices[2].p, (zendral_geom::Vec2{5, 6}));
+    EXPECT_TRUE(lw->closed);
+    EXPECT_EQ(lw->elevation, 2.5);
+    EXPECT_EQ(lw->const_width, 0.25);
+    EXPECT_EQ(w.out[0].entity.common.layer, "P");
+    EXPECT_EQ(w.out[0].entity.handle, Handle{0x50});
+
+    // Seen from below: x and bulge change sign.
+    const Walk below = Walk(test::join(
+        {{{0, "POLYLINE"}, {230, "-1"}}, vertex(1, 2, 0, 0, 0.5), vertex(3, 4), {{0, "SEQEND"}}}));
+    const auto* m = below.out.at(0).entity.kind.get<LwPolyline>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->vertices[0].p, (zendral_geom::Vec2{-1, 2}));
+    EXPECT_EQ(m->vertices[0].bulge, -0.5);
+    EXPECT_EQ(m->vertices[1].p, (zendral_geom::Vec2{-3, 4}));
+}
+
+TEST(DxfWalker, ThreeDimensionalPolyline) {
+    const Walk w = Walk(test::join(
+        {{{0, "POLYLINE"}, {70, "9"}}, vertex(1, 2, 3, 32), vertex(4, 5, 6, 32), {{0, "SEQEND"}}}));
+    ASSERT_EQ(w.out.size(), 1u);
+    const auto* p = w.out[0].entity.kind.get<Polyline3d>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->closed);
+    EXPECT_EQ(p->points, (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}}));
+}
+
+TEST(DxfWalker, PolyfaceMeshGivesThreeDimensionalFaces) {
+    const Groups head = {{0, "POLYLINE"}, {5, "60"}, {70, "64"}};
+    const Groups verts = test::join(
+        {vertex(0, 0, 0, 192), vertex(1, 0, 0, 192), vertex(1, 1, 0, 192), vertex(0, 1, 0, 192)});
+    const Walk w = Walk(test::join({head, verts, face(1, 2, -3, 0), {{0, "SEQEND"}}}));
+    ASSERT_EQ(w.out.size(), 1u);
+    const auto* f = w.out[0].entity.kind.get<Face3d>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->corners[0], (Vec3{0, 0, 0}));
+    EXPECT_EQ(f->corners[1], (Vec3{1, 0, 0}));
+    EXPECT_EQ(f->corners[2], (Vec3{1, 1, 0}));
+    EXPECT_EQ(f->corners[3], (Vec3{1, 1, 0}));
+    EXPECT_EQ(f->hidden_edges, 12);
+    EXPECT_EQ(w.out[0].entity.handle, Handle{0x60});
+
+    // A face that names a fifth vertex of four is dropped with its record.
+    const Walk none = Walk(test::join({head, verts, face(1, 2, 5, 0), {{0, "SEQEND"}}}));
+    EXPECT_TRUE(none.out.empty());
+    EXPECT_EQ(none.unread, 1u);
+
+    // Four corners, two edges hidden.
+    const Walk quad = Walk(test::join({head, verts, face(-1, 2, 3, -4), {{0, "SEQEND"}}}));
+    const auto* q = quad.out.at(0).entity.kind.get<Face3d>();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->corners[3], (Vec3{0, 1, 0}));
+    EXPECT_EQ(q->hidden_edges, 1 + 8);
+}
+
+TEST(DxfWalker, PolygonMeshGivesAFacePerCell) {
+    auto mesh = [](const char* flags) {
+        Groups g = {{0, "POLYLINE"}, {5, "70"}, {8, "M"}, {70, flags}, {71, "3"}, {72, "4"}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j) {
+                const Groups v = vertex(j, i, 0, 64);
+                g.insert(g.end(), v.begin(), v.end());
+            }
+        g.emplace_back(0, "SEQEND");
+        return g;
+    };
+    Walk open = Walk(mesh("16"));
+    ASSERT_EQ(open.out.size(), 6u);
+    EXPECT_EQ(open.out[0].entity.handle, Handle{0x70});
+    for (std::size_t k = 1; k < 6; ++k) {
+        EXPECT_GE(open.out[k].entity.handle.value, 0x71u);
+        EXPECT_EQ(open.out[k].entity.common.layer, "M");
+        EXPECT_NE(open.out[k].entity.kind.get<Face3d>(), nullptr);
+    }
+    // First cell: vertices 0, 1, 5, 4.
+    const auto* f = open.out[0].entity.kind.get<Face3d>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->corners[0], (Vec3{0, 0, 0}));
+    EXPECT_EQ(f->corners[1], (Vec3{1, 0, 0}));
+    EXPECT_EQ(f->corners[2], (Vec3{1, 1, 0}));
+    EXPECT_EQ(f->corners[3], (Vec3{0, 1, 0}));
+
+    // Closed in N adds the cells that wrap round from the last column.
+    EXPECT_EQ(Walk(mesh("48")).out.size(), 8u);
+}
+
+TEST(DxfWalker, HandlesAreKeptRaisedAndMadeUnique) {
+    Walk w = Walk({{0, "LINE"}, {5, "2A0"}, {0, "LINE"}, {5, "2a0"}, {0, "LINE"}});
+    ASSERT_EQ(w.out.size(), 3u);
+    EXPECT_EQ(w.out[0].entity.handle, Handle{0x2A0});
+    // The record without a handle took the counter's value first; the
+    // repeated handle then got the next one.
+    EXPECT_EQ(w.out[2].entity.handle, Handle{0x2A1});
+    EXPECT_EQ(w.out[1].entity.handle, Handle{0x2A2});
+    EXPECT_EQ(w.d.next_handle, 0x2A3u);
+}
+
+TEST(DxfWalker, StrayPiecesAndUnreadRecords) {
+    const Walk w = Walk({{0, "SEQEND"},
+                         {0, "VERTEX"},
+                         {0, "ATTRIB"},
+                         {0, "POLYLINE"},
+                         {70, "64"}, // a mesh without faces, at the end of the section
+                         {0, "INSERT"},
+                         {66, "1"}});
+    // Only the reference: stray vertex and attribute and the empty mesh are
+    // counted, the stray end marker is not.
+    ASSERT_EQ(w.out.size(), 1u);
+    EXPECT_EQ(w.unread, 3u);
+}
+
+TEST(DxfWalker, OwnerPaperSpaceAndPlotStyle) {
+    Drawing d = Drawing::bare();
+    Rx rx;
+    rx.plot_style_names["1F"] = "Thick";
+    std::uint64_t unread = 0;
+    const auto recs = records({{0, "LINE"},
+                               {102, "{ACAD_REACTORS"},
+                               {330, "AA"},
+                               {102, "}"},
+                               {330, "1B"},
+                               {100, "AcDbEntity"},
+                               {67, "1"},
+                               {390, " 1f "},
+                               {100, "AcDbLine"},
+                               {0, "LINE"},
+                               {390, "1F"}, // outside the entity subclass
+                               {67, "0"},
+                               {1001, "APP"},
+                               {330, "CC"}});
+    const auto out = parse_entities(recs, d, rx, unread);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].owner, "1B");
+    EXPECT_TRUE(out[0].paper);
+    EXPECT_EQ(out[0].entity.common.plotStyle, "Thick");
+    EXPECT_EQ(out[1].owner, std::nullopt);
+    EXPECT_FALSE(out[1].paper);
+    EXPECT_EQ(out[1].entity.common.plotStyle, "ByLayer");
+}
+
+} // namespace
+} // namespace zendral_io
