@@ -259,6 +259,49 @@ TEST(DxfPlace, BrokenSectionsNeverFail) {
     EXPECT_EQ(top.dropped_records.at("ENTITIES"), 2u);
 }
 
+// A small file end to end: a polyline with its vertices inside a block, a
+// block reference with its attributes and a 3D polyline in model space,
+// paper space from its block and from an entity's owner, a record between
+// blocks and a stray vertex.
+TEST(DxfPlace, SmallFileWithBlocksAndSpaces) {
+    std::ifstream in(std::string(ZENDRAL_TEST_DATA) + "/blocks_and_spaces.dxf", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    auto r = dxf_read::read(bytes);
+    ASSERT_TRUE(r);
+    const Drawing& d = *r;
+
+    EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0x40, 0x44}));
+    const auto* p3 = d.model.get(Handle{0x44})->get()->kind.get<zendral_doc::Polyline3d>();
+    ASSERT_NE(p3, nullptr);
+    EXPECT_EQ(p3->points, (std::vector<zendral_geom::Vec3>{{0, 0, 0}, {10, 0, 3}}));
+    EXPECT_FALSE(p3->closed);
+
+    ASSERT_EQ(d.layouts.size(), 1u);
+    EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0x30, 0x48}));
+
+    ASSERT_EQ(d.blocks.size(), 1u);
+    const auto& door = *d.blocks.at("Door");
+    EXPECT_EQ(door.description, "Single door");
+    EXPECT_EQ(door.base, (zendral_geom::Vec3{0.5, 0, 0}));
+    EXPECT_EQ(handles(door.entities), (std::vector<std::uint64_t>{0x31}));
+    const auto* lw = door.entities.get(Handle{0x31})->get()->kind.get<zendral_doc::LwPolyline>();
+    ASSERT_NE(lw, nullptr);
+    EXPECT_EQ(lw->vertices.size(), 3u);
+    EXPECT_TRUE(lw->closed);
+    EXPECT_EQ(lw->vertices[2].bulge, 0.5);
+
+    // The attributes and end markers belong to their heads: only the point
+    // between blocks and the stray vertex are counted.
+    const std::map<std::string, std::uint64_t> want{{"BLOCKS", 1}, {"ENTITIES", 1}};
+    EXPECT_EQ(d.dropped_records, want);
+    for (const char* layer : {"Doors", "Walls", "Title"})
+        EXPECT_NE(d.layer(layer), nullptr) << layer;
+    for (const char* layer : {"Frame", "Panel", "Notes"})
+        EXPECT_EQ(d.layer(layer), nullptr) << layer;
+    EXPECT_GT(d.next_handle, 0x49u);
+}
+
 // The sample drawings: ASCII and binary copies place alike, and every space
 // and block holds entities.
 TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
