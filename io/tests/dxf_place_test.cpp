@@ -316,6 +316,8 @@ TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
         return std::move(*r);
     };
     int pairs = 0;
+    // The same drawing saved in every release: the counts per space agree.
+    std::optional<std::size_t> model_count;
     for (const char* release : {"AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"}) {
         SCOPED_TRACE(release);
         const std::string stem = std::string("sample_") + release;
@@ -326,6 +328,8 @@ TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
         // About 160 model-space entities, some in paper space, many blocks.
         EXPECT_GE(ascii->model.size(), 150u);
         EXPECT_EQ(ascii->model.size(), binary->model.size());
+        if (!model_count) model_count = ascii->model.size();
+        EXPECT_EQ(ascii->model.size(), *model_count);
         ASSERT_EQ(ascii->layouts.size(), binary->layouts.size());
         std::size_t paper = 0;
         for (std::size_t k = 0; k < ascii->layouts.size(); ++k) {
