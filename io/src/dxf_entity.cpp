@@ -11,6 +11,7 @@
 
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
+#include "dxf_insert.hpp"
 #include "read_util.hpp"
 #include "zendral_geom/mat.hpp"
 
@@ -112,6 +113,7 @@ Vec3 ocs_n(Vec3 normal, Vec3 p) {
 }
 
 std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> groups) {
+    if (type == "VIEWPORT" && paper_view(groups)) return std::nullopt;
     Common c = common(groups);
     const T g{groups};
     const Vec3 ex = c.extrusion;
@@ -128,6 +130,13 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     // LWPOLYLINE, a region loop included, reads as the polyline it is.
     if (type == "LWPOLYLINE") return parts(std::move(c), read_lwpolyline(g, ex.z));
     if (type == "TEXT") return parts(std::move(c), text_from(groups));
+    if (type == "INSERT") return parts(std::move(c), read_insert(g, ex));
+    if (type == "ATTDEF") return parts(std::move(c), read_attdef(groups));
+    if (type == "VIEWPORT") return parts(std::move(c), read_viewport(groups));
+    if (type == "SOLID") return parts(std::move(c), read_solid(g, ex));
+    if (type == "TRACE") return parts(std::move(c), zendral_doc::Trace{read_solid(g, ex)});
+    if (type == "3DFACE") return parts(std::move(c), read_face3d(g));
+    if (type == "WIPEOUT") return parts(std::move(c), read_wipeout(g));
 
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,

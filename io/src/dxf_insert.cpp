@@ -1,0 +1,146 @@
+// Block references, attribute definitions, viewports and the planar records.
+
+#include "dxf_insert.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dxf_entity_text.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_entity.hpp"
+#include "zendral_io/dxf_ext.hpp"
+
+namespace zendral_io::dxf_read {
+
+namespace {
+
+// The application under which the system keeps its own extended data.
+constexpr const char* kApp = "ZENDRAL";
+
+// Viewport status bits (group 90).
+constexpr std::int64_t kLocked = 16384;
+constexpr std::int64_t kPolygonClip = 65536;
+constexpr std::int64_t kOff = 131072;
+
+// Only so many groups of the frozen-layer list are looked at.
+constexpr std::size_t kFrozenWindow = 4096;
+
+// Block reference arrays hold 1 to 10000 columns and rows.
+std::uint32_t array_count(const T& g, std::int32_t code) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(g.i(code, 1), 1, 10000));
+}
+
+std::vector<Tag> zendral_xdata(std::span<const Tag> groups) {
+    return dxf_ext::xdata(std::vector<Tag>(groups.begin(), groups.end()), kApp);
+}
+
+} // namespace
+
+zendral_doc::Insert read_insert(const T& g, Vec3 extrusion) {
+    zendral_doc::Insert r;
+    r.block = g.s(2);
+    r.insert = g.p(10);
+    r.scale = {g.f(41, 1.0), g.f(42, 1.0), g.f(43, 1.0)};
+    r.rotation = g.f(50) * kDegToRad;
+    r.colSpacing = g.f(44);
+    r.rowSpacing = g.f(45);
+    r.cols = array_count(g, 70);
+    r.rows = array_count(g, 71);
+
+    // A reference seen from below (the normal within about 0.06 degrees of
+    // -Z) is stored as its mirror image in the world plane: the insertion in
+    // world coordinates, and the block flipped along its own x. Any other
+    // extrusion, tilted ones included, leaves the reference as read.
+    const bool mirrored =
+        extrusion.z < 0.0 && std::hypot(extrusion.x, extrusion.y) <= std::fabs(extrusion.z) * 0.001;
+    if (mirrored) {
+        r.insert = ocs_n(extrusion, r.insert);
+        r.scale.x = -r.scale.x;
+        r.rotation = -r.rotation;
+        r.colSpacing = -r.colSpacing;
+    }
+    return r;
+}
+
+zendral_doc::Attrib read_attdef(std::span<const Tag> groups) {
+    // The tail after the 101 marker holds the embedded multiline text, which
+    // this reader does not take; the definition reads as its single line.
+    return attrib_head(split_embedded(groups).first, true);
+}
+
+bool paper_view(std::span<const Tag> groups) {
+    const std::vector<Tag> ours = zendral_xdata(groups);
+    const auto first =
+        std::find_if(ours.begin(), ours.end(), [](const Tag& t) { return t.code == 1000; });
+    return first != ours.end() &&
+           zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(first->str()), "PAPERVIEW");
+}
+
+zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {
+    const T g{groups};
+    zendral_doc::Viewport v;
+    v.center = g.p(10);
+    v.width = g.f(40, 1.0);
+    v.height = g.f(41, 1.0);
+    v.viewHeight = g.f(45, 1.0);
+    v.viewCenter = {g.f(12), g.f(22)};
+    // Group 69 is a 16-bit number in DXF; anything outside the model's range
+    // is brought to its nearest end rather than wrapped.
+    v.id = static_cast<std::uint32_t>(std::clamp<std::int64_t>(g.i(69), 0, UINT32_MAX));
+
+    const std::int64_t status = g.i(90);
+    v.locked = (status & kLocked) != 0;
+    v.on = (status & kOff) == 0;
+
+    const std::vector<Tag> frozen = dxf_ext::xdata_list(zendral_xdata(groups), "VPFROZEN");
+    const std::size_t window = std::min(frozen.size(), kFrozenWindow);
+    for (std::size_t k = 0; k < window; ++k)
+        if (frozen[k].code == 1000) v.frozenLayers.push_back(frozen[k].str());
+
+    // The clipping boundary counts only for a viewport clipped by a polygon.
+    if ((status & kPolygonClip) != 0) {
+        if (const Tag* t = g.first(340)) {
+            const std::optional<zendral_doc::Handle> h = zendral_doc::Handle::parse_hex(t->str());
+            if (h && h->value != 0) v.clip = h;
+        }
+    }
+    return v;
+}
+
+zendral_doc::Solid read_solid(const T& g, Vec3 extrusion) {
+    // Three corners make a triangle: the fourth repeats the third. The DXF
+    // order is kept, third and fourth corners crosswise.
+    const Vec3 third = g.p(12);
+    const Vec3 read[4] = {g.p(10), g.p(11), third, g.has(13) ? g.p(13) : third};
+    zendral_doc::Solid s;
+    for (std::size_t k = 0; k < 4; ++k) s.corners[k] = ocs_n(extrusion, read[k]);
+    return s;
+}
+
+zendral_doc::Face3d read_face3d(const T& g) {
+    zendral_doc::Face3d f;
+    f.corners = {g.p(10), g.p(11), g.p(12), g.p(13)};
+    f.hidden_edges = static_cast<std::uint8_t>(g.i(70) & 0xFF);
+    return f;
+}
+
+zendral_doc::Wipeout read_wipeout(const T& g) {
+    const Vec3 o = g.p(10);
+    const Vec3 u = g.p(11);
+    const Vec3 v = g.p(12);
+    // The boundary is given in image coordinates: the image spans -0.5 to
+    // 0.5 on both axes, its y growing downwards.
+    zendral_doc::Wipeout w;
+    for (const Vec2 p : g.pts(14)) {
+        const double a = p.x + 0.5;
+        const double b = 0.5 - p.y;
+        w.boundary.push_back({o.x + u.x * a + v.x * b, o.y + u.y * a + v.y * b});
+    }
+    return w;
+}
+
+} // namespace zendral_io::dxf_read

@@ -1,0 +1,35 @@
+// Readers of block references, attribute definitions, viewports and the
+// planar records (solids, traces, 3D faces, wipeouts). Each takes the
+// record's groups, and what it needs of the common properties, and returns
+// the payload.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "dxf_entity_groups.hpp"
+#include "zendral_doc/entity.hpp"
+
+namespace zendral_io::dxf_read {
+
+// A block reference; its attributes are left empty, the section walker
+// appends the ATTRIB records that follow it.
+zendral_doc::Insert read_insert(const T& g, Vec3 extrusion);
+
+// An attribute definition. Only the part before the embedded multiline text
+// marker (group 101) is read; the multiline part is not.
+zendral_doc::Attrib read_attdef(std::span<const Tag> groups);
+
+// True when the record's ZENDRAL extended data opens with "PAPERVIEW": the
+// viewport stands for its layout's own paper-space view and is no entity.
+bool paper_view(std::span<const Tag> groups);
+
+// A viewport; the caller has already passed over the paper-space view.
+zendral_doc::Viewport read_viewport(std::span<const Tag> groups);
+
+// SOLID and TRACE share their groups; the caller picks the kind.
+zendral_doc::Solid read_solid(const T& g, Vec3 extrusion);
+zendral_doc::Face3d read_face3d(const T& g);
+zendral_doc::Wipeout read_wipeout(const T& g);
+
+} // namespace zendral_io::dxf_read
