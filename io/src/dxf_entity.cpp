@@ -11,6 +11,7 @@
 
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
+#include "dxf_mtext.hpp"
 #include "read_util.hpp"
 #include "zendral_geom/mat.hpp"
 
@@ -128,6 +129,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     // LWPOLYLINE, a region loop included, reads as the polyline it is.
     if (type == "LWPOLYLINE") return parts(std::move(c), read_lwpolyline(g, ex.z));
     if (type == "TEXT") return parts(std::move(c), text_from(groups));
+    if (type == "MTEXT") return parts(std::move(c), mtext_from(groups, ex.z));
 
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
