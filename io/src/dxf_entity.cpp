@@ -12,6 +12,7 @@
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
 #include "dxf_insert.hpp"
+#include "dxf_mtext.hpp"
 #include "read_util.hpp"
 #include "zendral_geom/mat.hpp"
 
@@ -137,12 +138,12 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "TRACE") return parts(std::move(c), zendral_doc::Trace{read_solid(g, ex)});
     if (type == "3DFACE") return parts(std::move(c), read_face3d(g));
     if (type == "WIPEOUT") return parts(std::move(c), read_wipeout(g));
+    if (type == "MTEXT") return parts(std::move(c), mtext_from(groups, ex.z));
 
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
     // SEQEND), and for now the kinds whose readers are still to come (HELIX,
-    // MTEXT, HATCH, DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER,
-    // INSERT, ATTDEF, VIEWPORT, SOLID, TRACE, 3DFACE, WIPEOUT, IMAGE, MLINE,
+    // HATCH, DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER, IMAGE, MLINE,
     // ACAD_TABLE).
     return parts(std::move(c), proxy(type, groups));
 }
