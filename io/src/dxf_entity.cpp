@@ -11,6 +11,8 @@
 
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
+#include "dxf_hatch.hpp"
+#include "dxf_helix.hpp"
 #include "read_util.hpp"
 #include "zendral_geom/mat.hpp"
 
@@ -128,6 +130,11 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     // LWPOLYLINE, a region loop included, reads as the polyline it is.
     if (type == "LWPOLYLINE") return parts(std::move(c), read_lwpolyline(g, ex.z));
     if (type == "TEXT") return parts(std::move(c), text_from(groups));
+    if (type == "HELIX") return parts(std::move(c), helix(groups));
+    if (type == "HATCH") {
+        auto h = hatch_on_plane(groups, ex.z); // a declined hatch gives no entity
+        return h ? std::optional(parts(std::move(c), std::move(*h))) : std::nullopt;
+    }
 
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
