@@ -11,6 +11,8 @@
 
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
+#include "dxf_hatch.hpp"
+#include "dxf_helix.hpp"
 #include "dxf_insert.hpp"
 #include "dxf_mtext.hpp"
 #include "read_util.hpp"
@@ -139,11 +141,16 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "3DFACE") return parts(std::move(c), read_face3d(g));
     if (type == "WIPEOUT") return parts(std::move(c), read_wipeout(g));
     if (type == "MTEXT") return parts(std::move(c), mtext_from(groups, ex.z));
+    if (type == "HELIX") return parts(std::move(c), helix(groups));
+    if (type == "HATCH") {
+        auto h = hatch_on_plane(groups, ex.z); // a declined hatch gives no entity
+        return h ? std::optional(parts(std::move(c), std::move(*h))) : std::nullopt;
+    }
 
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
-    // SEQEND), and for now the kinds whose readers are still to come (HELIX,
-    // HATCH, DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER, IMAGE, MLINE,
+    // SEQEND), and for now the kinds whose readers are still to come
+    // (DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER, IMAGE, MLINE,
     // ACAD_TABLE).
     return parts(std::move(c), proxy(type, groups));
 }

@@ -1,0 +1,514 @@
+// HATCH records. The boundary is a run of paths whose structure the record
+// announces with counts; a record that does not hold what it announces is not
+// trusted and yields no hatch. Everything else falls back to defaults.
+//
+// Counts read from the file only bound loops: nothing is reserved ahead of the
+// groups that are actually there, so a hostile count cannot make the reader
+// allocate more than the record itself holds.
+
+#include "dxf_hatch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "read_util.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_geom/curve.hpp"
+#include "zendral_geom/spline.hpp"
+#include "zendral_io/dxf_ext.hpp"
+
+namespace zendral_io::dxf_read {
+
+using zendral_doc::Color;
+using zendral_doc::Gradient;
+using zendral_doc::Handle;
+using zendral_doc::Hatch;
+using zendral_doc::HatchLoop;
+using zendral_doc::PatternLine;
+using zendral_dxf::Tag;
+using zendral_geom::kPi;
+using zendral_geom::kTau;
+using zendral_geom::norm_angle;
+using zendral_geom::PolyVertex;
+using zendral_geom::Vec2;
+
+namespace {
+
+constexpr std::int64_t kMaxPaths = 100'000;
+constexpr std::int64_t kMaxEdges = 1'000'000;
+constexpr std::int64_t kMaxVertices = 1'000'000;
+constexpr std::int64_t kMaxSources = 4'096;
+constexpr std::size_t kMaxPatternLines = 1'024;
+constexpr std::size_t kMaxDashes = 256;
+constexpr std::int64_t kMaxSplineCount = 100'000;
+// Points closer than this are the same boundary point.
+constexpr double kSame = 1e-9;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kDegToRad = 0.017453292519943295;
+
+// Positional access: the group list is read by position as much as by code.
+struct Pos {
+    std::span<const Tag> g;
+
+    std::size_t size() const { return g.size(); }
+    // The code at k, or -1 past the end (no group has that code).
+    std::int32_t code(std::size_t k) const { return k < g.size() ? g[k].code : -1; }
+    double real(std::size_t k) const { return k < g.size() ? g[k].f64() : 0.0; }
+    std::int64_t integer(std::size_t k) const { return k < g.size() ? g[k].value.as_i64() : 0; }
+    // The first group of the code at or after k, or size() when there is none.
+    std::size_t next(std::int32_t c, std::size_t k) const {
+        while (k < g.size() && g[k].code != c) ++k;
+        return k;
+    }
+};
+
+std::int64_t clamp_count(std::int64_t v, std::int64_t hi) {
+    return std::clamp<std::int64_t>(v, 0, hi);
+}
+
+// The loop's point appended unless it repeats the last one.
+void append_unless_same(std::vector<PolyVertex>& vs, Vec2 p) {
+    if (vs.empty() || !(vs.back().p.dist(p) <= kSame)) vs.push_back(PolyVertex::make(p));
+}
+
+// The vector turned by a (radians) counter-clockwise.
+Vec2 rotate(Vec2 v, double a) {
+    const double c = std::cos(a), s = std::sin(a);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+void line_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+    append_unless_same(vs, {r.real(k + 1), r.real(k + 2)});
+    vs.push_back(PolyVertex::make({r.real(k + 3), r.real(k + 4)}));
+}
+
+// A circular arc becomes its end points with the bulge of the sweep on the
+// first; a whole circle needs a middle point, as one bulge cannot close it.
+void arc_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+    const Vec2 c{r.real(k + 1), r.real(k + 2)};
+    const double radius = r.real(k + 3);
+    const double a0 = r.real(k + 4) * kDegToRad;
+    const double a1 = r.real(k + 5) * kDegToRad;
+    const bool ccw = k + 6 >= r.size() || r.integer(k + 6) != 0;
+    const double reduced = norm_angle(a1 - a0);
+    const double turn = reduced <= 1e-9 ? kTau : reduced;
+    const double start = ccw ? a0 : -a0;
+    const double end = ccw ? a1 : -a1;
+    const double sweep = ccw ? turn : -turn;
+
+    append_unless_same(vs, Vec2::polar(c, radius, start));
+    if (std::fabs(std::fabs(sweep) - kTau) <= 1e-9) {
+        const double b = std::tan(sweep / 8.0);
+        vs.back().bulge = b;
+        vs.push_back({Vec2::polar(c, radius, start + sweep / 2.0), b, 0.0, 0.0});
+    } else {
+        vs.back().bulge = std::tan(sweep / 4.0);
+    }
+    vs.push_back(PolyVertex::make(Vec2::polar(c, radius, end)));
+}
+
+// Returns the position after the groups the edge reads.
+std::size_t ellipse_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+    zendral_geom::Ellipse e;
+    e.center = {r.real(k + 1), r.real(k + 2)};
+    e.major = {r.real(k + 3), r.real(k + 4)};
+    e.ratio = r.real(k + 5);
+    e.start = r.real(k + 6) * kDegToRad;
+    e.end = r.real(k + 7) * kDegToRad;
+    const bool has_flag = r.code(k + 8) == 73;
+    const bool cw = has_flag && r.integer(k + 8) == 0;
+    if (cw) e = {e.center, e.major, e.ratio, -e.end, -e.start};
+    std::vector<Vec2> pts;
+    e.tessellate(0.001 * e.major.len(), pts);
+    if (cw) std::reverse(pts.begin(), pts.end());
+    for (const Vec2& p : pts) vs.push_back(PolyVertex::make(p));
+    return std::min(k + (has_flag ? 9 : 8), r.size());
+}
+
+// Returns the position after the groups the edge reads.
+std::size_t spline_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs) {
+    std::size_t i = k + 1;
+    std::size_t degree = 3;
+    std::size_t knot_count = 0;
+    std::size_t control_count = 0;
+    for (; i < r.size(); ++i) {
+        const std::int32_t c = r.code(i);
+        if (c == 94)
+            degree = static_cast<std::size_t>(clamp_count(r.integer(i), kMaxSplineCount));
+        else if (c == 95)
+            knot_count = static_cast<std::size_t>(clamp_count(r.integer(i), kMaxSplineCount));
+        else if (c == 96)
+            control_count = static_cast<std::size_t>(clamp_count(r.integer(i), kMaxSplineCount));
+        else if (c != 73 && c != 74) // rational and periodic flags are not needed
+            break;
+    }
+
+    std::vector<double> knots;
+    while (knots.size() < knot_count && r.code(i) == 40) knots.push_back(r.real(i++));
+
+    std::vector<Vec2> control;
+    std::vector<double> weights;
+    while (control.size() < control_count && r.code(i) == 10) {
+        control.push_back({r.real(i), r.real(i + 1)});
+        i += 2;
+        if (r.code(i) == 42) weights.push_back(r.real(i++));
+    }
+
+    std::vector<Vec2> fit;
+    if (r.code(i) == 97) {
+        const std::size_t fit_count =
+            static_cast<std::size_t>(clamp_count(r.integer(i), kMaxSplineCount));
+        ++i;
+        while (fit.size() < fit_count && r.code(i) == 11) {
+            fit.push_back({r.real(i), r.real(i + 1)});
+            i += 2;
+        }
+    }
+    i = std::min(i, r.size());
+
+    if (weights.size() != control.size()) weights.clear();
+
+    zendral_geom::Spline s;
+    s.degree = degree;
+    s.knots = std::move(knots);
+    s.control = std::move(control);
+    s.weights = std::move(weights);
+    if (!s.is_valid()) {
+        if (!s.control.empty() || fit.size() < 2)
+            s = zendral_geom::Spline::from_control(std::move(s.control), degree);
+        else
+            s = zendral_geom::Spline::fit_with(fit, false, zendral_geom::FitOptions{});
+    }
+    const std::vector<Vec2> pts = s.tessellate(0.001);
+    for (std::size_t n = 0; n < pts.size(); ++n) {
+        if (n == 0 && !vs.empty() && vs.back().p.dist(pts[0]) <= kSame) continue;
+        vs.push_back(PolyVertex::make(pts[n]));
+    }
+    return i;
+}
+
+// The count group of a path's source objects, or size() when the path names
+// none. A spline edge's fit-point count is also a 97; the group after a
+// source count (a handle, the next path or the island style) tells them apart.
+std::size_t source_count_at(const Pos& r, std::size_t from) {
+    std::size_t i = from;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        while (i < r.size() && r.code(i) != 97) {
+            if (r.code(i) == 75 || r.code(i) == 92) return r.size();
+            ++i;
+        }
+        if (i >= r.size()) return r.size();
+        const std::int32_t after = r.code(i + 1);
+        if (i + 1 == r.size() || after == 330 || after == 92 || after == 75) return i;
+        ++i;
+    }
+    return r.size();
+}
+
+// One boundary path from its 92 group at j; the position after it, or
+// nothing when the path is incomplete.
+std::optional<std::size_t> read_path(const Pos& r, std::size_t j, HatchLoop& loop) {
+    const std::int64_t flags = r.integer(j);
+    loop.outer = (flags & 1) != 0;
+    std::vector<PolyVertex>& vs = loop.vertices;
+    std::size_t pos = j + 1;
+
+    if ((flags & 2) != 0) {
+        if (pos >= r.size()) return std::nullopt;
+        const bool bulges = r.code(pos) == 72 && r.integer(pos) != 0;
+        const std::size_t q = r.next(93, pos);
+        if (q >= r.size()) return std::nullopt;
+        const std::int64_t count = clamp_count(r.integer(q), kMaxVertices);
+        pos = q + 1;
+        for (std::int64_t n = 0; n < count; ++n) {
+            // Groups between vertices (a bulge that is not read) are passed by.
+            pos = r.next(10, pos);
+            if (pos >= r.size() || r.code(pos + 1) != 20) return std::nullopt;
+            PolyVertex v = PolyVertex::make({r.real(pos), r.real(pos + 1)});
+            pos += 2;
+            if (bulges && r.code(pos) == 42) v.bulge = r.real(pos++);
+            vs.push_back(v);
+        }
+    } else {
+        const std::size_t q = r.next(93, pos);
+        if (q >= r.size()) return std::nullopt;
+        const std::int64_t count = clamp_count(r.integer(q), kMaxEdges);
+        pos = q + 1;
+        for (std::int64_t n = 0; n < count; ++n) {
+            const std::size_t k = r.next(72, pos);
+            if (k >= r.size()) return std::nullopt;
+            switch (r.integer(k)) {
+            case 1:
+                line_edge(r, k, vs);
+                pos = k + 5;
+                break;
+            case 2:
+                arc_edge(r, k, vs);
+                pos = k + 7;
+                break;
+            case 3:
+                pos = ellipse_edge(r, k, vs);
+                break;
+            case 4:
+                pos = spline_edge(r, k, vs);
+                break;
+            default: // an edge of no known type still counts
+                pos = k + 1;
+                break;
+            }
+            pos = std::min(pos, r.size());
+        }
+    }
+
+    // The loop closes on its own; a repeated first point is not kept.
+    if (vs.size() >= 2 && vs.back().p.dist(vs.front().p) <= kSame) vs.pop_back();
+
+    const std::size_t c = source_count_at(r, pos);
+    if (c < r.size()) {
+        const std::size_t count = static_cast<std::size_t>(clamp_count(r.integer(c), kMaxSources));
+        pos = c + 1;
+        while (loop.sources.size() < count && r.code(pos) == 330) {
+            if (auto h = Handle::parse_hex(r.g[pos].str())) loop.sources.push_back(*h);
+            ++pos;
+        }
+    }
+    return pos;
+}
+
+Color gradient_color_number(std::int64_t n) {
+    if (n == 0) return Color::ByBlock{};
+    if (n >= 1 && n <= 255) return Color::Index{static_cast<std::uint8_t>(n)};
+    return Color::ByLayer{};
+}
+
+Color true_color(std::int64_t v) {
+    const auto u = static_cast<std::uint64_t>(v);
+    return Color::True{{static_cast<std::uint8_t>((u >> 16) & 0xFFu),
+                        static_cast<std::uint8_t>((u >> 8) & 0xFFu),
+                        static_cast<std::uint8_t>(u & 0xFFu)}};
+}
+
+// The gradient of the 450 to 470 groups, starting after the first 450.
+Gradient gradient_groups(const Pos& r, std::size_t at) {
+    Gradient gr;
+    gr.name = "LINEAR";
+    gr.centered = true;
+    struct Slot {
+        std::optional<Color> index;
+        std::optional<Color> true_color;
+    };
+    Slot slots[2];
+    std::size_t open = 0; // 0: no slot yet; 1 and 2 the colour slots; more are ignored
+    for (std::size_t i = at + 1; i < r.size() && r.code(i) != 1001; ++i) {
+        switch (r.code(i)) {
+        case 460:
+            gr.angle = r.real(i);
+            break;
+        case 461:
+            gr.centered = std::fabs(r.real(i)) < 1e-9;
+            break;
+        case 470:
+            gr.name = r.g[i].str();
+            break;
+        case 463:
+            ++open;
+            break;
+        case 63:
+            if (open == 1 || open == 2) slots[open - 1].index = gradient_color_number(r.integer(i));
+            break;
+        case 421:
+            if (open == 1 || open == 2) slots[open - 1].true_color = true_color(r.integer(i));
+            break;
+        default:
+            break;
+        }
+    }
+    auto pick = [](const Slot& s, std::uint8_t fallback) -> Color {
+        if (s.true_color) return *s.true_color;
+        if (s.index) return *s.index;
+        return Color::Index{fallback};
+    };
+    gr.color1 = pick(slots[0], 5);
+    gr.color2 = pick(slots[1], 7);
+    return gr;
+}
+
+// The gradient kept in the system's own extended data, when the record has
+// no gradient groups of its own.
+std::optional<Gradient> gradient_own(const std::vector<Tag>& own) {
+    std::size_t m = 0;
+    while (m < own.size() && !(own[m].code == 1000 && own[m].str() == "GRADIENT")) ++m;
+    if (m == own.size()) return std::nullopt;
+    std::vector<std::string> texts;
+    std::optional<double> angle;
+    std::optional<std::int64_t> centered;
+    for (std::size_t i = m + 1; i < own.size(); ++i) {
+        const Tag& t = own[i];
+        if (t.code == 1000 && texts.size() < 3) texts.push_back(t.str());
+        if (t.code == 1040 && !angle) angle = t.f64();
+        if (t.code == 1070 && !centered) centered = t.value.as_i64();
+    }
+    auto color = [&](std::size_t k, std::uint8_t fallback) -> Color {
+        if (k < texts.size())
+            if (auto c = Color::parse(texts[k])) return *c;
+        return Color::Index{fallback};
+    };
+    Gradient gr;
+    gr.name = texts.empty() ? std::string("LINEAR") : texts[0];
+    gr.color1 = color(1, 5);
+    gr.color2 = color(2, 7);
+    gr.angle = angle.value_or(0.0);
+    gr.centered = !(centered && *centered == 0);
+    return gr;
+}
+
+// The pattern's definition lines, read from the groups after the first 78.
+std::vector<PatternLine> pattern_lines(const Pos& r, const Hatch& h) {
+    const std::size_t at = r.next(78, 0);
+    if (at >= r.size() || r.code(at + 1) != 53) return {};
+
+    struct Raw {
+        double angle = 0.0;
+        Vec2 base;
+        Vec2 offset;
+        std::vector<double> dashes;
+    };
+    std::vector<Raw> raw;
+    for (std::size_t i = at + 1; i < r.size(); ++i) {
+        const double v = r.real(i);
+        const std::int32_t c = r.code(i);
+        if (c == 53) {
+            if (raw.size() >= kMaxPatternLines) break;
+            raw.push_back({v, {}, {}, {}});
+        } else if (c == 43) {
+            raw.back().base.x = v;
+        } else if (c == 44) {
+            raw.back().base.y = v;
+        } else if (c == 45) {
+            raw.back().offset.x = v;
+        } else if (c == 46) {
+            raw.back().offset.y = v;
+        } else if (c == 49) {
+            if (raw.back().dashes.size() < kMaxDashes) raw.back().dashes.push_back(v);
+        } else if (c != 79) {
+            break;
+        }
+    }
+
+    // The file keeps the lines in drawing units, scaled, turned and placed
+    // with the hatch; the model keeps them in the pattern's own units.
+    const double s = std::isfinite(h.scale) && h.scale > 1e-9 ? h.scale : 1.0;
+    const double turn = std::isfinite(h.angle) ? h.angle : 0.0;
+    std::vector<PatternLine> out;
+    for (const Raw& l : raw) {
+        const bool finite = std::isfinite(l.angle) && l.base.is_finite() && l.offset.is_finite() &&
+                            std::all_of(l.dashes.begin(), l.dashes.end(),
+                                        [](double d) { return std::isfinite(d); });
+        if (!finite) continue;
+        PatternLine p;
+        p.angle = l.angle - turn * kRadToDeg;
+        const Vec2 o = rotate(l.base - h.origin, -turn) / s;
+        const Vec2 d = rotate(l.offset, -l.angle * kDegToRad) / s;
+        p.origin = {o.x, o.y};
+        p.delta = {d.x, d.y};
+        p.dashes.reserve(l.dashes.size());
+        for (double dash : l.dashes) p.dashes.push_back(dash / s);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xdata_groups) {
+    const Pos r{groups};
+    Hatch h;
+
+    // The system's own data: only the extended data is copied for the lookup,
+    // not the whole record.
+    std::vector<Tag> own;
+    {
+        std::size_t x = 0;
+        while (x < xdata_groups.size() && xdata_groups[x].code != 1001) ++x;
+        own = dxf_ext::xdata(std::vector<Tag>(xdata_groups.begin() + static_cast<std::ptrdiff_t>(x),
+                                              xdata_groups.end()),
+                             "ZENDRAL");
+    }
+    if (own.size() >= 2) {
+        for (std::size_t m = 0; m + 1 < own.size(); ++m) {
+            if (own[m].code != 1000 || own[m].str() != "HATCH" || own[m + 1].code != 1011) continue;
+            h.origin.x = own[m + 1].f64();
+            if (m + 2 < own.size() && own[m + 2].code == 1021) h.origin.y = own[m + 2].f64();
+            if (m + 4 < own.size() && own[m + 4].code == 1000)
+                h.background = Color::parse(own[m + 4].str());
+            break;
+        }
+    }
+
+    const std::size_t p2 = r.next(2, 0);
+    const std::string name = p2 < r.size() ? groups[p2].str() : std::string("SOLID");
+    h.pattern = detail::ascii_upper(name);
+    const std::size_t p70 = r.next(70, 0);
+    h.solid =
+        (p70 < r.size() && r.integer(p70) == 1) || zendral_base::utf8::ascii_iequal(name, "SOLID");
+
+    const std::size_t p91 = r.next(91, 0);
+    if (p91 >= r.size()) return std::nullopt;
+    const std::int64_t paths = clamp_count(r.integer(p91), kMaxPaths);
+    std::size_t pos = p91 + 1;
+    for (std::int64_t n = 0; n < paths; ++n) {
+        const std::size_t j = r.next(92, pos);
+        if (j >= r.size()) return std::nullopt;
+        HatchLoop loop;
+        const std::optional<std::size_t> after = read_path(r, j, loop);
+        if (!after) return std::nullopt;
+        pos = *after;
+        h.loops.push_back(std::move(loop));
+    }
+
+    const std::size_t p41 = r.next(41, 0);
+    h.scale = p41 < r.size() ? r.real(p41) : 1.0;
+    h.angle = r.real(r.next(52, 0)) * kDegToRad;
+
+    if (!h.solid) h.patternLines = pattern_lines(r, h);
+
+    const std::size_t p71 = r.next(71, 0);
+    h.associative = p71 < r.size() && r.integer(p71) != 0;
+    h.style = static_cast<std::uint8_t>(r.integer(r.next(75, 0)) & 0xFF);
+    h.elevation = r.real(r.next(30, 0));
+
+    const std::size_t p450 = r.next(450, 0);
+    if (p450 < r.size()) {
+        // A gradient flag of the record's own overrides the extended data,
+        // also when it says there is no gradient.
+        if (r.integer(p450) == 1) h.gradient = gradient_groups(r, p450);
+    } else {
+        h.gradient = gradient_own(own);
+    }
+    return h;
+}
+
+std::optional<Hatch> hatch_on_plane(std::span<const Tag> groups, double extrusion_z) {
+    std::optional<Hatch> h = hatch(groups, groups);
+    if (h && extrusion_z < 0.0) {
+        // Seen from below: the boundary mirrors about the world y axis and the
+        // pattern turns the other way. The pattern origin stays as read.
+        for (HatchLoop& loop : h->loops) {
+            for (PolyVertex& v : loop.vertices) {
+                v.p.x = -v.p.x;
+                v.bulge = -v.bulge;
+            }
+        }
+        h->angle = norm_angle(kPi - h->angle);
+    }
+    return h;
+}
+
+} // namespace zendral_io::dxf_read
