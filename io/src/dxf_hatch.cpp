@@ -48,6 +48,12 @@ constexpr std::int64_t kMaxSources = 4'096;
 constexpr std::size_t kMaxPatternLines = 1'024;
 constexpr std::size_t kMaxDashes = 256;
 constexpr std::int64_t kMaxSplineCount = 100'000;
+// A hostile file could otherwise make curved edges cost without bound: the
+// degree is held to what the spline code evaluates in reasonable time, and one
+// hatch turns at most this many points of curved edges into vertices; past
+// it a curved edge keeps only its end point.
+constexpr std::int64_t kMaxEdgeDegree = 25;
+constexpr std::size_t kMaxCurvePoints = 1'000'000;
 // Points closer than this are the same boundary point.
 constexpr double kSame = 1e-9;
 constexpr double kRadToDeg = 57.29577951308232;
@@ -56,6 +62,17 @@ constexpr double kDegToRad = 0.017453292519943295;
 // Positional access: the group list is read by position as much as by code.
 struct Pos {
     std::span<const Tag> g;
+    mutable std::size_t curve_points = 0; // points of curved edges taken so far
+
+    // Whether `n` more curve points fit the hatch's budget; takes them if so.
+    bool take_curve_points(std::size_t n) const {
+        if (curve_points >= kMaxCurvePoints || n > kMaxCurvePoints - curve_points) {
+            curve_points = kMaxCurvePoints;
+            return false;
+        }
+        curve_points += n;
+        return true;
+    }
 
     std::size_t size() const { return g.size(); }
     // The code at k, or -1 past the end (no group has that code).
@@ -126,8 +143,9 @@ std::size_t ellipse_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& v
     const bool cw = has_flag && r.integer(k + 8) == 0;
     if (cw) e = {e.center, e.major, e.ratio, -e.end, -e.start};
     std::vector<Vec2> pts;
-    e.tessellate(0.001 * e.major.len(), pts);
+    if (r.curve_points < kMaxCurvePoints) e.tessellate(0.001 * e.major.len(), pts);
     if (cw) std::reverse(pts.begin(), pts.end());
+    if (!r.take_curve_points(pts.size())) pts = {e.point_at(cw ? e.start : e.end)};
     for (const Vec2& p : pts) vs.push_back(PolyVertex::make(p));
     return std::min(k + (has_flag ? 9 : 8), r.size());
 }
@@ -141,7 +159,7 @@ std::size_t spline_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs
     for (; i < r.size(); ++i) {
         const std::int32_t c = r.code(i);
         if (c == 94)
-            degree = static_cast<std::size_t>(clamp_count(r.integer(i), kMaxSplineCount));
+            degree = static_cast<std::size_t>(clamp_count(r.integer(i), kMaxEdgeDegree));
         else if (c == 95)
             knot_count = static_cast<std::size_t>(clamp_count(r.integer(i), kMaxSplineCount));
         else if (c == 96)
@@ -186,7 +204,12 @@ std::size_t spline_edge(const Pos& r, std::size_t k, std::vector<PolyVertex>& vs
         else
             s = zendral_geom::Spline::fit_with(fit, false, zendral_geom::FitOptions{});
     }
-    const std::vector<Vec2> pts = s.tessellate(0.001);
+    std::vector<Vec2> pts;
+    if (r.curve_points < kMaxCurvePoints) pts = s.tessellate(0.001);
+    if (!r.take_curve_points(pts.size())) {
+        pts.clear();
+        if (s.is_valid()) pts.push_back(s.eval(s.hi()));
+    }
     for (std::size_t n = 0; n < pts.size(); ++n) {
         if (n == 0 && !vs.empty() && vs.back().p.dist(pts[0]) <= kSame) continue;
         vs.push_back(PolyVertex::make(pts[n]));

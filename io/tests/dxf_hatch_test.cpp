@@ -433,3 +433,26 @@ TEST(DxfHatchHostile, CountsBeyondTheGroupsNeverAllocateOrCrash) {
 
 } // namespace
 } // namespace zendral_io::entity_test
+
+namespace zendral_io::entity_test {
+namespace {
+
+TEST(DxfHatchHostile, CurvedEdgesStopTurningIntoVerticesPastTheBudget) {
+    // 40,000 half ellipses tessellate to about 1.5 million points; past the
+    // hatch's budget each further edge keeps only its end point.
+    const Groups half = {g(72, 3),   g(10, 0.0), g(20, 0.0),   g(11, 2.0), g(21, 0.0),
+                         g(40, 0.5), g(50, 0.0), g(51, 180.0), g(73, 1)};
+    const int edges = 40'000;
+    Groups body;
+    for (int n = 0; n < edges; ++n) body.insert(body.end(), half.begin(), half.end());
+    const std::size_t one =
+        must_read(with_paths(1, edge_path(1, half))).loops.at(0).vertices.size();
+    ASSERT_GT(one * edges, 1'000'000u); // the edges alone would exceed the budget
+    const Hatch h = must_read(with_paths(1, edge_path(edges, body)));
+    const auto& vs = h.loops.at(0).vertices;
+    EXPECT_LE(vs.size(), 1'000'000u + edges);
+    expect_near(vs.back().p, {-2, 0});
+}
+
+} // namespace
+} // namespace zendral_io::entity_test
