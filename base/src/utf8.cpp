@@ -84,25 +84,37 @@ bool is_white_space(char32_t cp) {
            cp == 0x205F || cp == 0x3000;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_start(std::string_view text) {
     size_t start = 0;
     while (start < text.size()) {
         size_t next = start;
         if (!is_white_space(decode(text, next))) break;
         start = next;
     }
-    size_t end = start;
-    for (size_t pos = start; pos < text.size();) {
+    return text.substr(start);
+}
+
+std::string_view trim(std::string_view text) {
+    text = trim_start(text);
+    size_t end = 0;
+    for (size_t pos = 0; pos < text.size();) {
         const char32_t cp = decode(text, pos);
         if (!is_white_space(cp)) end = pos;
     }
-    return text.substr(start, end - start);
+    return text.substr(0, end);
 }
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 

@@ -64,3 +64,9 @@ TEST(Utf8, NamesCompareWithAsciiLettersFolded) {
 }
 
 } // namespace
+
+TEST(Utf8Case, UpperRaisesOnlyAsciiLettersAndTrimStartKeepsTheEnd) {
+    EXPECT_EQ(zendral_base::utf8::ascii_upper("line_é1z"), "LINE_é1Z");
+    EXPECT_EQ(zendral_base::utf8::trim_start("\u3000 \tab \t"), "ab \t");
+    EXPECT_EQ(zendral_base::utf8::trim_start(" \t"), "");
+}

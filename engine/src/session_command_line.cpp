@@ -24,23 +24,6 @@ using zendral_base::fail;
 
 namespace {
 
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string_view trim_start(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t next = pos;
-        if (!utf8::is_white_space(utf8::decode(text, next))) break;
-        pos = next;
-    }
-    return text.substr(pos);
-}
-
 // The start of the last code point of a non-empty text.
 std::size_t last_code_point(std::string_view text) {
     std::size_t pos = text.size() - 1;
@@ -140,7 +123,7 @@ EngineResult<void> Session::cmdline(std::string_view line) {
     if (const auto prompt = current_prompt(); prompt && takes_whole_line(*prompt)) {
         return typed(line);
     }
-    if (!running && !utf8::trim(line).empty()) line = trim_start(line);
+    if (!running && !utf8::trim(line).empty()) line = zendral_base::utf8::trim_start(line);
     return input_line(line, false);
 }
 
@@ -154,7 +137,7 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
             if (!first && !script) return {};
             const std::string_view t = utf8::trim(rest);
             if (const std::size_t blank = t.find(' '); blank != std::string_view::npos) {
-                const std::string_view object = trim_start(t.substr(blank + 1));
+                const std::string_view object = zendral_base::utf8::trim_start(t.substr(blank + 1));
                 if (object.starts_with('{')) {
                     const std::string_view word = t.substr(0, blank);
                     auto parsed = zendral_base::parse_json(utf8::trim(object));
@@ -216,7 +199,7 @@ EngineResult<void> Session::script(std::string_view text) {
     script_running = true;
     for (std::string_view line : split_lines(text)) {
         line = trim_end_keep_blanks(line);
-        if (trim_start(line).starts_with(';')) continue; // a comment
+        if (zendral_base::utf8::trim_start(line).starts_with(';')) continue; // a comment
         if (auto r = input_line(line, true); !r) {
             script_running = false;
             return r;
@@ -244,7 +227,7 @@ EngineResult<void> Session::start(std::string_view word) {
         lisp.start_command_function && lisp.has_command_function(*this, n2)) {
         if (running) cancel();
         last_command = n2;
-        echo("Command: " + ascii_upper(n2));
+        echo("Command: " + zendral_base::utf8::ascii_upper(n2));
         auto started = lisp.start_command_function(*this, n2);
         if (!started) return fail(started.error());
         return {};
@@ -254,7 +237,7 @@ EngineResult<void> Session::start(std::string_view word) {
     // character never are, so "-osmode" stays unknown.
     const bool prefixed = a.starts_with('-') || a.starts_with('.') || a.starts_with('_');
     if (!prefixed && !n2.empty()) {
-        const std::string variable = ascii_upper(n2);
+        const std::string variable = zendral_base::utf8::ascii_upper(n2);
         if (sysvars::get(*this, variable).has_value()) {
             if (auto r = start(transparent ? "'setvar" : "setvar"); !r) return r;
             return input(Input{Input::Text{variable}});
@@ -285,7 +268,7 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent) {
             const auto prompt = current_prompt();
             if (prompt && std::find(prompt->keywords.begin(), prompt->keywords.end(), "Undo") !=
                               prompt->keywords.end()) {
-                echo("Command: " + ascii_upper(name));
+                echo("Command: " + zendral_base::utf8::ascii_upper(name));
                 return input(Input{Input::Keyword{"Undo"}});
             }
         }
@@ -304,10 +287,10 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent) {
     }
 
     if (transparent) {
-        echo(">>" + ascii_upper(name));
+        echo(">>" + zendral_base::utf8::ascii_upper(name));
     } else {
         last_command = name;
-        echo("Command: " + ascii_upper(name));
+        echo("Command: " + zendral_base::utf8::ascii_upper(name));
     }
 
     if (spec.starter != nullptr) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine {
@@ -15,13 +16,6 @@ using zendral_doc::EntityKind;
 using zendral_geom::Vec2;
 
 namespace {
-
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 
 EntityKind line(Vec2 a, Vec2 b) {
     return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
@@ -179,7 +173,7 @@ void Session::resume_suspended() {
     if (!suspended) return;
     Running outer = std::move(*suspended);
     suspended.reset();
-    echo("Resuming " + ascii_upper(outer.name) + " command.");
+    echo("Resuming " + zendral_base::utf8::ascii_upper(outer.name) + " command.");
     running = std::move(outer);
 }
 
@@ -200,7 +194,7 @@ std::string Session::prompt_text() const {
     if (!running) return "Command:";
     const std::optional<Prompt> prompt = current_prompt();
     std::string text = suspended ? ">>" : "";
-    text += ascii_upper(running->name);
+    text += zendral_base::utf8::ascii_upper(running->name);
     text += ' ';
     if (prompt) text += prompt->display();
     return text;

@@ -202,15 +202,8 @@ std::optional<json> dim_style_value(const zendral_doc::Drawing& drawing, std::st
 
 namespace detail {
 
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 std::string normalize(std::string_view name) {
-    return ascii_upper(utf8::trim(name));
+    return zendral_base::utf8::ascii_upper(utf8::trim(name));
 }
 
 EngineError invalid_value(std::string_view name, std::string_view expectation) {
@@ -299,7 +292,7 @@ bool is_read_only(std::string_view name) {
     const std::string_view trimmed = utf8::trim(name);
     for (std::string_view ro : kReadOnly)
         if (utf8::ascii_iequal(trimmed, ro)) return true;
-    return table::read_only(detail::ascii_upper(trimmed));
+    return table::read_only(zendral_base::utf8::ascii_upper(trimmed));
 }
 
 // --- Angle lists ---

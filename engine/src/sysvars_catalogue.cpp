@@ -341,7 +341,7 @@ std::map<std::string, Entry, std::less<>> build_catalogue() {
         return doc && doc->block_edit ? 1 : 0;
     });
     c["CMDNAMES"] = read_only_value([](const Session& s) -> std::optional<json> {
-        return s.running ? ascii_upper(s.running->name) : std::string();
+        return s.running ? zendral_base::utf8::ascii_upper(s.running->name) : std::string();
     });
     c["LASTPOINT"] = read_only_value(
         [](const Session& s) -> std::optional<json> { return point3(s.last_point); });

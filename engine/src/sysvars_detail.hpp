@@ -15,8 +15,6 @@
 
 namespace zendral_engine::sysvars::detail {
 
-// ASCII letters raised; every other byte kept.
-std::string ascii_upper(std::string_view text);
 // Trimmed of white space, ASCII letters raised: the form every name is compared in.
 std::string normalize(std::string_view name);
 

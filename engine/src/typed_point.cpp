@@ -20,17 +20,6 @@ using zendral_geom::Vec2;
 
 namespace {
 
-// The text with the white space at its start removed.
-std::string_view trim_start(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t next = pos;
-        if (!utf8::is_white_space(utf8::decode(text, next))) break;
-        pos = next;
-    }
-    return text.substr(pos);
-}
-
 // A plain decimal number: an optional sign, digits with an optional point, an
 // optional exponent, or the words for infinity and not-a-number; nothing
 // around it. Out-of-range values read as infinity or (nearly) zero.
@@ -70,12 +59,12 @@ std::optional<Vec2> parse_point_with(std::string_view text, const AngleSettings&
     // "*" and "#" mark an absolute point, "@" a relative one; "*" may stand
     // before either, and after "@" it changes nothing.
     bool relative = false;
-    if (take_prefix(t, '*')) t = trim_start(t);
+    if (take_prefix(t, '*')) t = zendral_base::utf8::trim_start(t);
     if (take_prefix(t, '#')) t = utf8::trim(t);
     if (take_prefix(t, '@')) {
         relative = true;
         t = utf8::trim(t);
-        if (take_prefix(t, '*')) t = trim_start(t);
+        if (take_prefix(t, '*')) t = zendral_base::utf8::trim_start(t);
         if (t.empty()) return base;
     }
     const Vec2 origin = relative ? base : Vec2{0.0, 0.0};

@@ -13,14 +13,7 @@
 
 namespace zendral_io::dxf_read::detail {
 
-// ASCII letters raised; every other byte kept.
-inline std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
+using zendral_base::utf8::ascii_upper;
 
 // A handle text as the reader keys it: trimmed and upper-cased.
 inline std::string handle_key(std::string_view text) {

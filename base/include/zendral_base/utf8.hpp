@@ -30,9 +30,13 @@ bool is_white_space(char32_t cp);
 
 // The text without Unicode white space at either end.
 std::string_view trim(std::string_view text);
+// The text without Unicode white space at its start.
+std::string_view trim_start(std::string_view text);
 
 // ASCII letters A-Z lowered; every other byte kept.
 std::string ascii_lower(std::string_view text);
+// ASCII letters a-z raised; every other byte kept.
+std::string ascii_upper(std::string_view text);
 
 // Equal when of the same length and equal once ASCII letters are folded; every
 // other byte (non-ASCII letters included) compared exactly. The rule by which

@@ -40,13 +40,6 @@ std::optional<std::uint64_t> non_negative_integer(const json* v) {
     return std::nullopt;
 }
 
-std::string ascii_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 // The object-snap modes in reporting order: bit, name, abbreviation.
 struct SnapMode {
     std::uint32_t bit;
@@ -219,7 +212,7 @@ EngineResult<JsonValue> run_getvar(Session& session, const json& args) {
     auto value = sysvars::get(session, *name);
     if (!value) return fail(bad("getvar", "unknown variable `" + std::string(*name) + "`"));
     json out = json::object();
-    out["name"] = ascii_upper(*name);
+    out["name"] = zendral_base::utf8::ascii_upper(*name);
     out["value"] = std::move(*value);
     return JsonValue(std::move(out));
 }
@@ -232,7 +225,7 @@ EngineResult<JsonValue> run_setvar(Session& session, const json& args) {
     if (auto done = sysvars::set(session, *name, *value); !done) return fail(done.error());
     session.touch();
     json out = json::object();
-    out["name"] = ascii_upper(*name);
+    out["name"] = zendral_base::utf8::ascii_upper(*name);
     out["value"] = sysvars::get(session, *name).value_or(json(nullptr));
     return JsonValue(std::move(out));
 }
@@ -290,7 +283,8 @@ EngineResult<Step> SetvarM::input(Session& session, Input in) {
             [](const Input::Enter&) -> EngineResult<Step> { return Step::Done; },
             [&](const Input::Text& t) -> EngineResult<Step> {
                 if (!variable) {
-                    std::string wanted = ascii_upper(zendral_base::utf8::trim(t.text));
+                    std::string wanted =
+                        zendral_base::utf8::ascii_upper(zendral_base::utf8::trim(t.text));
                     const auto value = sysvars::get(session, wanted);
                     if (!value) {
                         session.echo("Unknown variable " + wanted +
