@@ -95,8 +95,9 @@ constexpr std::array<std::string_view, 57> kListed = {
     "SAVEFILEPATH",
 };
 
-constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kDegToRad = 0.017453292519943295;
+using detail::kDegToRad;
+using detail::kRadToDeg;
+using detail::kTau;
 constexpr std::size_t kMaxAngles = 10;
 
 // A JSON integer as a signed 64-bit value; none for an unsigned one beyond it.
@@ -201,6 +202,12 @@ std::optional<json> dim_style_value(const zendral_doc::Drawing& drawing, std::st
 // --- Shared pieces ---
 
 namespace detail {
+
+double full_turn(double radians) {
+    double r = std::fmod(radians, kTau);
+    if (r < 0.0) r += kTau;
+    return r >= kTau ? 0.0 : r;
+}
 
 std::string normalize(std::string_view name) {
     return zendral_base::utf8::ascii_upper(utf8::trim(name));

@@ -27,10 +27,6 @@ using zendral_doc::HVal;
 using zendral_geom::Vec2;
 namespace utf8 = zendral_base::utf8;
 
-constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kTau = 2.0 * std::numbers::pi;
-
 using Getter = std::function<std::optional<json>(const Session&)>;
 using Setter = std::function<EngineResult<void>(Session&, std::string_view name, const json&)>;
 
@@ -394,10 +390,7 @@ std::map<std::string, Entry, std::less<>> build_catalogue() {
                             radians = *degrees * kDegToRad;
                         }
                         if (!radians || !std::isfinite(*radians)) return fail(invalid_value(name));
-                        double r = std::fmod(*radians, kTau);
-                        if (r < 0.0) r += kTau;
-                        if (r >= kTau) r = 0.0;
-                        return store_header(s, name, HVal::Real{r});
+                        return store_header(s, name, HVal::Real{full_turn(*radians)});
                     }};
     c["SNAPUNIT"] = {[](const Session& s) -> std::optional<json> {
                          return point2(s.drafting_settings().snapunit);

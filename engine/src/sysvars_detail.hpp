@@ -4,6 +4,8 @@
 // style.
 #pragma once
 
+#include <numbers>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,14 @@
 #include "zendral_engine/fwd.hpp"
 
 namespace zendral_engine::sysvars::detail {
+
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kTau = 2.0 * std::numbers::pi;
+
+// A finite angle in radians brought into [0, 2π); a remainder that comes out
+// as 2π counts as 0.
+double full_turn(double radians);
 
 // Trimmed of white space, ASCII letters raised: the form every name is compared in.
 std::string normalize(std::string_view name);

@@ -28,10 +28,9 @@ using json = nlohmann::json;
 using zendral_base::fail;
 using zendral_doc::HVal;
 namespace utf8 = zendral_base::utf8;
-
-constexpr double kRadToDeg = 57.29577951308232;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kTau = 2.0 * std::numbers::pi;
+using detail::full_turn;
+using detail::kDegToRad;
+using detail::kRadToDeg;
 
 constexpr std::string_view kTransparencyDisplay = "TRANSPARENCYDISPLAY";
 
@@ -156,28 +155,17 @@ std::string expectation(const Row& row) {
     return {};
 }
 
-// A number given as a JSON number or as distance text (feet and inches too).
-std::optional<double> distance(const json& value) {
-    std::optional<double> v;
-    if (value.is_number())
-        v = value.get<double>();
-    else if (value.is_string())
-        v = units::parse_distance(value.get_ref<const std::string&>());
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
-
 // The header value a row stores for a JSON argument; none when the value
 // fails the row's rule.
 std::optional<HVal> read_value(const Session& session, const Row& row, const json& value) {
     switch (row.rule) {
     case Rule::RealAtLeast: {
-        const auto v = distance(value);
+        const auto v = as_f64(value);
         if (!v || (row.strict ? !(*v > row.bound) : !(*v >= row.bound))) return std::nullopt;
         return HVal(HVal::Real{*v});
     }
     case Rule::Real: {
-        const auto v = distance(value);
+        const auto v = as_f64(value);
         if (!v) return std::nullopt;
         return HVal(HVal::Real{*v});
     }
@@ -193,10 +181,7 @@ std::optional<HVal> read_value(const Session& session, const Row& row, const jso
             if (parsed) radians = parsed->radians;
         }
         if (!radians || !std::isfinite(*radians)) return std::nullopt;
-        double r = std::fmod(*radians, kTau);
-        if (r < 0.0) r += kTau;
-        if (r >= kTau) r = 0.0;
-        return HVal(HVal::Real{r});
+        return HVal(HVal::Real{full_turn(*radians)});
     }
     case Rule::List: {
         const auto v = int_value(value);
