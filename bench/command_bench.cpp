@@ -5,6 +5,8 @@
 // one small editing command on a large drawing.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -24,19 +26,9 @@ using zendral_engine::EngineResult;
 using zendral_engine::JsonValue;
 using zendral_engine::Session;
 
-constexpr std::uint64_t kCount = 1'000'000;
-constexpr std::uint64_t kFirst = 256; // the first handle of a new drawing
-
-Drawing million() {
-    Drawing d = Drawing::bare();
-    for (std::uint64_t i = 0; i < kCount; ++i) {
-        const double x = static_cast<double>(i);
-        if (!d.add(Space::model(), Common{}, EntityKind{Line{{x, 0.0, 0.0}, {x + 1.0, 1.0, 0.0}}})
-                 .ok())
-            std::abort();
-    }
-    return d;
-}
+constexpr std::uint64_t kCount = zendral_bench::kMillion;
+constexpr std::uint64_t kFirst = zendral_bench::kFirstHandle;
+using zendral_bench::million_lines;
 
 // Moves the line named by `handle` up by one unit.
 EngineResult<JsonValue> nudge(Session& session, const nlohmann::json& args) {
@@ -73,7 +65,7 @@ CommandSpec nudge_spec() {
 // the private copies of the steps bounded.
 void run_commands(benchmark::State& state, bool undoable) {
     Session session = Session::empty();
-    session.docs.push_back(DocState::make(million(), "Drawing1", std::nullopt));
+    session.docs.push_back(DocState::make(million_lines(), "Drawing1", std::nullopt));
     session.current = 0;
     CommandSpec spec = nudge_spec();
     spec.undoable = undoable;

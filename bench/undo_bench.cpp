@@ -3,6 +3,8 @@
 // push alone on a stack already at its limit of 2000 steps.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,19 +16,9 @@ using namespace zendral_doc;
 using zendral_engine::DocState;
 using zendral_engine::Snapshot;
 
-constexpr std::uint64_t kCount = 1'000'000;
-constexpr std::uint64_t kFirst = 256; // the first handle of a new drawing
-
-Drawing million() {
-    Drawing d = Drawing::bare();
-    for (std::uint64_t i = 0; i < kCount; ++i) {
-        const double x = static_cast<double>(i);
-        if (!d.add(Space::model(), Common{}, EntityKind{Line{{x, 0.0, 0.0}, {x + 1.0, 1.0, 0.0}}})
-                 .ok())
-            std::abort();
-    }
-    return d;
-}
+constexpr std::uint64_t kCount = zendral_bench::kMillion;
+constexpr std::uint64_t kFirst = zendral_bench::kFirstHandle;
+using zendral_bench::million_lines;
 
 // Each iteration is what a command that moves one line leaves behind: the
 // drawing taken for writing (copied, sharing all but the touched chunk), the
@@ -34,7 +26,7 @@ Drawing million() {
 // steps the stack is emptied outside the timing, which keeps the memory held
 // by the private chunk and index copies of the steps bounded.
 void BM_ChangeOneThenPushUndo(benchmark::State& state) {
-    DocState doc = DocState::make(million(), "Drawing1", std::nullopt);
+    DocState doc = DocState::make(million_lines(), "Drawing1", std::nullopt);
     std::uint64_t i = 0;
     for (auto _ : state) {
         const Handle h{kFirst + (i * 7919) % kCount}; // spread over the chunks
@@ -57,7 +49,7 @@ BENCHMARK(BM_ChangeOneThenPushUndo)->Unit(benchmark::kMicrosecond);
 // The push alone with the stack full: the redo stack is emptied, the oldest
 // step dropped and the marks lowered.
 void BM_PushUndoAtLimit(benchmark::State& state) {
-    DocState doc = DocState::make(million(), "Drawing1", std::nullopt);
+    DocState doc = DocState::make(million_lines(), "Drawing1", std::nullopt);
     for (std::size_t k = 0; k < zendral_engine::kMaxUndo; ++k)
         doc.push_undo(Snapshot{"Move", {}, doc.drawing});
     doc.undo_mark();
