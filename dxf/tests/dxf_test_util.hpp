@@ -30,6 +30,26 @@ inline void PrintTo(const DxfError& e, std::ostream* os) {
 
 namespace test {
 
+// The group cap of a whole file.
+constexpr std::uint64_t kLimit = 50'000'000;
+
+// Groups of each value kind, short to write in tables of cases.
+inline Tag S(std::int32_t code, std::string s) {
+    return {code, Value::Str{std::move(s)}};
+}
+inline Tag R(std::int32_t code, double d) {
+    return {code, Value::Real{d}};
+}
+inline Tag I(std::int32_t code, std::int64_t i) {
+    return {code, Value::Int{i}};
+}
+inline Tag B(std::int32_t code, bool b) {
+    return {code, Value::Bool{b}};
+}
+inline Tag X(std::int32_t code, std::string hex) {
+    return {code, Value::Binary{std::move(hex)}};
+}
+
 // Binary DXF bytes, little-endian, group by group.
 struct BinaryBytes {
     std::string bytes;

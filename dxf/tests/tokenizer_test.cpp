@@ -13,23 +13,12 @@ namespace {
 using namespace zendral_dxf;
 using test::BinaryBytes;
 
-constexpr std::uint64_t kLimit = 50'000'000;
-
-Tag S(std::int32_t code, std::string s) {
-    return {code, Value::Str{std::move(s)}};
-}
-Tag R(std::int32_t code, double d) {
-    return {code, Value::Real{d}};
-}
-Tag I(std::int32_t code, std::int64_t i) {
-    return {code, Value::Int{i}};
-}
-Tag B(std::int32_t code, bool b) {
-    return {code, Value::Bool{b}};
-}
-Tag X(std::int32_t code, std::string hex) {
-    return {code, Value::Binary{std::move(hex)}};
-}
+using test::B;
+using test::I;
+using test::kLimit;
+using test::R;
+using test::S;
+using test::X;
 
 Tags parse_ok(std::string_view bytes) {
     auto r = parse_with_limit(bytes, kLimit);
