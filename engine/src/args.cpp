@@ -18,14 +18,13 @@ using zendral_base::fail;
 using zendral_doc::Handle;
 using zendral_geom::Vec2;
 
-namespace {
-
-// The key's value, or null when args is not an object or lacks the key.
-const json* lookup(const json& args, std::string_view key) {
+const json* member(const json& args, std::string_view key) {
     if (!args.is_object()) return nullptr;
     const auto it = args.find(key);
     return it == args.end() ? nullptr : &*it;
 }
+
+namespace {
 
 // Any JSON number as a double, when finite.
 std::optional<double> finite_number(const json& v) {
@@ -121,28 +120,28 @@ EngineError bad(std::string_view cmd, std::string_view message) {
 }
 
 double f64_or(const json& args, std::string_view key, double fallback) {
-    return finite_number(lookup(args, key)).value_or(fallback);
+    return finite_number(member(args, key)).value_or(fallback);
 }
 
 bool bool_or(const json& args, std::string_view key, bool fallback) {
-    const json* v = lookup(args, key);
+    const json* v = member(args, key);
     return v && v->is_boolean() ? v->get<bool>() : fallback;
 }
 
 std::optional<std::string_view> str_param(const json& args, std::string_view key) {
-    const json* v = lookup(args, key);
+    const json* v = member(args, key);
     if (!v || !v->is_string()) return std::nullopt;
     return std::string_view(v->get_ref<const std::string&>());
 }
 
 EngineResult<double> f64_req(std::string_view cmd, const json& args, std::string_view key) {
-    if (const auto d = finite_number(lookup(args, key))) return *d;
+    if (const auto d = finite_number(member(args, key))) return *d;
     return fail(bad(cmd, quoted(key) + " (number) is required"));
 }
 
 EngineResult<std::optional<double>> size_param(std::string_view cmd, const json& args,
                                                std::string_view key, bool zero_allowed) {
-    const json* v = lookup(args, key);
+    const json* v = member(args, key);
     if (!v || v->is_null()) return std::optional<double>{};
     if (const auto d = finite_number(*v)) {
         if (*d > 0.0 || (zero_allowed && *d == 0.0)) return std::optional<double>{*d};
@@ -166,8 +165,8 @@ std::optional<Vec2> point_value(const json& value) {
         return Vec2{*x, *y};
     }
     if (value.is_object()) {
-        const auto x = finite_number(lookup(value, "x"));
-        const auto y = finite_number(lookup(value, "y"));
+        const auto x = finite_number(member(value, "x"));
+        const auto y = finite_number(member(value, "y"));
         if (!x || !y) return std::nullopt;
         return Vec2{*x, *y};
     }
@@ -175,7 +174,7 @@ std::optional<Vec2> point_value(const json& value) {
 }
 
 std::optional<Vec2> point_param(const json& args, std::string_view key) {
-    const json* v = lookup(args, key);
+    const json* v = member(args, key);
     return v ? point_value(*v) : std::nullopt;
 }
 
@@ -185,7 +184,7 @@ EngineResult<Vec2> point_req(std::string_view cmd, const json& args, std::string
 }
 
 std::optional<std::vector<Vec2>> points_param(const json& args, std::string_view key) {
-    const json* v = lookup(args, key);
+    const json* v = member(args, key);
     if (!v || !v->is_array()) return std::nullopt;
     std::vector<Vec2> points;
     points.reserve(v->size());
@@ -207,7 +206,7 @@ std::vector<Vec2> distinct_points(std::span<const Vec2> points) {
 }
 
 EngineResult<std::vector<Handle>> targets(const json& args, std::span<const Handle> selection) {
-    if (const json* list = lookup(args, "handles"); list && !list->is_null()) {
+    if (const json* list = member(args, "handles"); list && !list->is_null()) {
         if (!list->is_array()) {
             return fail(EngineError::message("`handles` must be an array of object handles, got " +
                                              compact(*list)));
@@ -221,7 +220,7 @@ EngineResult<std::vector<Handle>> targets(const json& args, std::span<const Hand
         }
         return handles;
     }
-    if (const json* one = lookup(args, "handle"); one && !one->is_null()) {
+    if (const json* one = member(args, "handle"); one && !one->is_null()) {
         const auto h = handle_value(*one);
         if (!h) return fail(EngineError::message(not_a_handle("handle", *one)));
         return std::vector<Handle>{*h};
@@ -240,7 +239,7 @@ EngineResult<std::optional<SupportText>> support_text(std::string_view cmd, cons
         }
         return std::optional<SupportText>{SupportText{std::string(*text), "the given text"}};
     }
-    const json* path = lookup(args, path_key);
+    const json* path = member(args, path_key);
     if (!path || path->is_null()) return std::optional<SupportText>{};
     if (!path->is_string()) return fail(bad(cmd, quoted(path_key) + " must be a file path"));
     const auto& name = path->get_ref<const std::string&>();

@@ -29,6 +29,9 @@
 
 namespace zendral_engine {
 
+// The key's value; null when `args` is not an object or lacks the key.
+const nlohmann::json* member(const nlohmann::json& args, std::string_view key);
+
 // The key's number (any JSON number, read as a double) when it is finite;
 // otherwise `fallback`.
 double f64_or(const nlohmann::json& args, std::string_view key, double fallback);

@@ -22,13 +22,6 @@ using zendral_base::fail;
 
 namespace {
 
-// The key's value, or nothing when args is not an object or lacks the key.
-const json* member(const json& args, std::string_view key) {
-    if (!args.is_object()) return nullptr;
-    const auto it = args.find(key);
-    return it == args.end() ? nullptr : &*it;
-}
-
 // A JSON integer that is 0 or more (reals, even whole ones, are not integers).
 std::optional<std::uint64_t> non_negative_integer(const json* v) {
     if (v == nullptr) return std::nullopt;
