@@ -197,32 +197,36 @@ EngineResult<Handle> Session::add_entity(zendral_doc::EntityKind kind) {
 
 // --- Undo and redo ---
 
+namespace {
+
+// Moves the newest step of `from` onto `to` as the present state (label,
+// selection, drawing) and installs the step's drawing; none when `from` is
+// empty. The selection of the step is not brought back: its handles may not
+// exist in the drawing stepped to. A redone step goes straight onto the undo
+// stack: it is no new step, so the redo stack, the marks and the stack limit
+// are left alone.
+std::optional<std::string> step_across(DocState& doc, std::vector<Snapshot>& from,
+                                       std::vector<Snapshot>& to) {
+    if (from.empty()) return std::nullopt;
+    Snapshot step = std::move(from.back());
+    from.pop_back();
+    to.push_back(Snapshot{step.label, doc.selection, doc.drawing});
+    install(doc, std::move(step.drawing));
+    return std::move(step.label);
+}
+
+} // namespace
+
 EngineResult<std::optional<std::string>> Session::undo() {
     if (!has_document()) return zendral_base::fail(EngineError::no_document());
     DocState& doc = docs[current];
-    if (doc.undo.empty()) return std::optional<std::string>{};
-
-    Snapshot step = std::move(doc.undo.back());
-    doc.undo.pop_back();
-    // The selection of the step is not brought back: its handles may not
-    // exist in the drawing undone to.
-    doc.redo.push_back(Snapshot{step.label, doc.selection, doc.drawing});
-    install(doc, std::move(step.drawing));
-    return std::optional<std::string>{std::move(step.label)};
+    return step_across(doc, doc.undo, doc.redo);
 }
 
 EngineResult<std::optional<std::string>> Session::redo() {
     if (!has_document()) return zendral_base::fail(EngineError::no_document());
     DocState& doc = docs[current];
-    if (doc.redo.empty()) return std::optional<std::string>{};
-
-    Snapshot step = std::move(doc.redo.back());
-    doc.redo.pop_back();
-    // Straight onto the stack: a redone step is no new step, so the redo
-    // stack, the marks and the stack limit are left alone.
-    doc.undo.push_back(Snapshot{step.label, doc.selection, doc.drawing});
-    install(doc, std::move(step.drawing));
-    return std::optional<std::string>{std::move(step.label)};
+    return step_across(doc, doc.redo, doc.undo);
 }
 
 // --- Views and canvas ---
