@@ -2,8 +2,11 @@
 // the groups of one application, and a named, braced list inside them.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "zendral_doc/anno_scale.hpp"
 
 #include "zendral_dxf/tag.hpp"
 
@@ -21,5 +24,11 @@ std::vector<zendral_dxf::Tag> xdata(const std::vector<zendral_dxf::Tag>& tags,
 // end when the braces do not close; empty when there is no such list.
 std::vector<zendral_dxf::Tag> xdata_list(const std::vector<zendral_dxf::Tag>& groups,
                                          std::string_view name);
+
+// The annotation scale of a SCALE object: name (group 300, trimmed), paper
+// units (140) and drawing units (141). None when a group is missing, a
+// unit or their quotient is not a positive finite number, or the name is
+// empty or longer than 255 bytes.
+std::optional<zendral_doc::AnnoScale> read_scale(const std::vector<zendral_dxf::Tag>& tags);
 
 } // namespace zendral_io::dxf_ext

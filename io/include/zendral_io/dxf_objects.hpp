@@ -1,0 +1,72 @@
+// The OBJECTS section scan: what the steps after the section walk need of the
+// file's objects, collected record by record. The scan puts nothing into the
+// drawing; placement and resolution apply what it gathers once every section
+// has been read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "zendral_doc/anno_scale.hpp"
+#include "zendral_doc/handle.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_place.hpp"
+
+namespace zendral_io::dxf_read {
+
+// The saved paper-space view of a layout.
+struct PaperView {
+    std::string layout;
+    double cx = 0.0;
+    double cy = 0.0;
+    double height = 0.0;
+};
+
+// One SORTENTSTABLE: the owner block record and each listed entity's sort handle.
+struct SortTable {
+    std::string owner; // block-record handle text, upper case
+    std::unordered_map<zendral_doc::Handle, std::uint64_t> keys;
+};
+
+// A record kept whole for a later step: its handle text (upper case) and groups.
+struct KeptRecord {
+    std::string handle;
+    std::vector<zendral_dxf::Tag> tags;
+};
+
+// What every OBJECTS section of one file leaves for the later steps. Handle
+// texts used as keys are trimmed and upper-cased in ASCII. Each list and map
+// holds fewer than `kObjectsCap` records (scales: fewer than `kScalesCap`);
+// a record that arrives at the cap is passed over.
+struct Objects {
+    std::vector<zendral_doc::AnnoScale> scales;
+    std::vector<KeptRecord> table_styles;
+    std::vector<std::vector<zendral_dxf::Tag>> dim_assocs;
+    std::vector<KeptRecord> mleader_styles;
+    std::vector<KeptRecord> groups;
+    std::vector<PaperView> paper_views;
+    std::vector<SortTable> sort_tables;
+    std::unordered_map<std::string, std::string> entry_names; // object handle -> entry name
+    std::unordered_map<std::string, std::vector<zendral_dxf::Tag>> xrecords; // handle -> groups
+};
+
+inline constexpr std::size_t kObjectsCap = 1'000'000;
+inline constexpr std::size_t kScalesCap = 1000;
+
+// Scans the body of one OBJECTS section into `objects` and appends one
+// layout record per LAYOUT object to `layouts`.
+void objects_section(const std::vector<zendral_dxf::Tag>& tags, Objects& objects,
+                     std::vector<LayoutRecord>& layouts);
+
+// The text of the xrecord that a dictionary lists under `entry_name` (exact
+// comparison): its code-1 and code-3 texts joined in order, stopping once
+// the text passes 64 MiB. None when no dictionary lists the name or the
+// entry points at no xrecord.
+std::optional<std::string> xrecord_text(const Objects& objects, std::string_view entry_name);
+
+} // namespace zendral_io::dxf_read
