@@ -1,0 +1,193 @@
+// Post-read resolution: the steps that tie records of the file to one another
+// once every section has been read and every entity placed.
+
+#include "zendral_io/dxf_resolve.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "read_util.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_doc/anno_scale.hpp"
+
+namespace zendral_io::dxf_read {
+
+using zendral_base::utf8::ascii_iequal;
+using zendral_doc::Drawing;
+using zendral_doc::Handle;
+using zendral_dxf::Tag;
+
+namespace {
+
+// Members kept of one group read from a file.
+constexpr std::size_t kMaxGroupMembers = 1'000'000;
+
+// Text height of a table whose style the drawing does not have.
+constexpr double kDefaultTableTextHeight = 0.18;
+
+// The name a dictionary lists the object under; none when it is not listed or
+// listed under an empty name.
+const std::string* listed_name(const Objects& objects, const std::string& handle) {
+    const auto it = objects.entry_names.find(handle);
+    if (it == objects.entry_names.end() || it->second.empty()) return nullptr;
+    return &it->second;
+}
+
+// Puts `item` in the place of the first element whose name matches ignoring
+// ASCII letter case, or appends it.
+template <class T>
+void replace_or_append(std::vector<T>& list, T item) {
+    for (auto& existing : list) {
+        if (ascii_iequal(existing.name, item.name)) {
+            existing = std::move(item);
+            return;
+        }
+    }
+    list.push_back(std::move(item));
+}
+
+// The multileader style a drawing written by this system had current.
+void current_mleader_style(const Objects& objects, Drawing& d) {
+    auto text = xrecord_text(objects, "ZENDRAL_MLEADERSTYLE");
+    if (!text || zendral_base::utf8::trim(*text).empty()) return;
+    d.header.set("CMLEADERSTYLE", zendral_doc::HVal::Str{std::move(*text)});
+}
+
+// Each table entity takes the name of its style and that style's text height.
+void table_entities(const Objects& objects, const Rx& rx, Drawing& d) {
+    for (const auto& [handle, style_handle] : rx.table_refs) {
+        std::optional<std::string> name;
+        if (const auto it = objects.entry_names.find(style_handle);
+            it != objects.entry_names.end()) {
+            name = it->second;
+        }
+        const std::string_view lookup = name ? std::string_view(*name) : "Standard";
+        double height = kDefaultTableTextHeight;
+        for (const auto& style : d.table_styles) {
+            if (ascii_iequal(style.name, lookup)) {
+                height = style.textHeight;
+                break;
+            }
+        }
+        // A handle that names no entity is left alone.
+        (void)d.modify_entity(handle, [&](zendral_doc::Entity& e) {
+            auto* table = e.kind.get<zendral_doc::Table>();
+            if (table == nullptr) return;
+            if (name) table->style = *name;
+            table->textHeight = height;
+        });
+    }
+}
+
+// The file's own scale list, else the metric list for a metric drawing.
+void anno_scale_list(const Objects& objects, Drawing& d) {
+    if (!objects.scales.empty()) {
+        d.anno_scales = objects.scales;
+        return;
+    }
+    const zendral_doc::HVal* measurement = d.header.get("MEASUREMENT");
+    if (measurement != nullptr && measurement->as_i64() == 1) {
+        d.anno_scales = zendral_doc::anno::metric_scales();
+    }
+}
+
+// A size from the first group of the code; negative values and a missing
+// group give the default.
+double size_or(const std::vector<Tag>& tags, std::int32_t code, double fallback) {
+    const Tag* t = detail::first(tags, code);
+    if (t == nullptr) return fallback;
+    const double v = t->f64();
+    return v < 0.0 ? fallback : v;
+}
+
+zendral_doc::MLeaderStyle mleader_style(std::string name, const std::vector<Tag>& tags,
+                                        const Rx& rx) {
+    zendral_doc::MLeaderStyle style;
+    style.name = std::move(name);
+    if (const Tag* t = detail::first(tags, 342)) {
+        const auto it = rx.text_style_names.find(detail::handle_key(t->str()));
+        if (it != rx.text_style_names.end() && !it->second.empty()) style.textStyle = it->second;
+    }
+    style.arrowSize = size_or(tags, 44, style.arrowSize);
+    style.landingGap = size_or(tags, 42, style.landingGap);
+    style.dogleg = size_or(tags, 43, style.dogleg);
+    if (const Tag* t = detail::first(tags, 45); t != nullptr && t->f64() > 0.0) {
+        style.textHeight = t->f64();
+    }
+    const Tag* annotative = detail::first(tags, 296);
+    style.annotative = annotative != nullptr && annotative->value.as_i64() != 0;
+    return style;
+}
+
+void mleader_styles(const Objects& objects, const Rx& rx, Drawing& d) {
+    if (objects.entry_names.empty()) return;
+    for (const auto& rec : objects.mleader_styles) {
+        const std::string* name = listed_name(objects, rec.handle);
+        if (name == nullptr) continue;
+        replace_or_append(d.mleader_styles, mleader_style(*name, rec.tags, rx));
+    }
+}
+
+// The saved paper-space view of each layout; a later entry for the same
+// layout wins.
+void paper_views(const Objects& objects, Drawing& d) {
+    for (const auto& view : objects.paper_views) {
+        for (auto& layout : d.layouts) {
+            if (layout.name != view.layout) continue;
+            layout.paperView = zendral_doc::PaperView{{view.cx, view.cy}, view.height};
+            break;
+        }
+    }
+}
+
+zendral_doc::Group group(std::string name, const std::vector<Tag>& tags, const Drawing& d) {
+    zendral_doc::Group g;
+    g.name = std::move(name);
+    if (const Tag* t = detail::first(tags, 300)) g.description = t->str();
+    if (const Tag* t = detail::first(tags, 71)) g.selectable = t->value.as_i64() != 0;
+    for (const auto& t : tags) {
+        if (g.members.size() >= kMaxGroupMembers) break;
+        if (t.code != 340) continue;
+        // Block contents cannot be members: only model space and layouts count.
+        const auto h = Handle::parse_hex(t.str());
+        if (h && d.entity(*h) != nullptr) g.members.push_back(*h);
+    }
+    return g;
+}
+
+void groups(const Objects& objects, Drawing& d) {
+    if (objects.entry_names.empty()) return;
+    for (const auto& rec : objects.groups) {
+        const std::string* name = listed_name(objects, rec.handle);
+        if (name == nullptr) continue;
+        replace_or_append(d.groups, group(*name, rec.tags, d));
+    }
+}
+
+} // namespace
+
+void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
+    current_mleader_style(objects, d);
+    // Table styles from TABLESTYLE objects: absent, their reader is not in this build.
+    table_entities(objects, rx, d);
+    // Constraints from the ZENDRAL_CONSTRAINTS record: absent, their reader is not in this build.
+    anno_scale_list(objects, d);
+    // The ZENDRAL_ANNOTATION payload: absent, its reader is not in this build.
+    // Layer states from ZENDRAL_LAYERSTATES: absent, their reader is not in this build.
+    // Plot style tables from ZENDRAL_PLOTSTYLES: absent, their reader is not in this build.
+    mleader_styles(objects, rx, d);
+    // Multileaders from the pending records: absent, their reader is not in this build.
+    paper_views(objects, d);
+    groups(objects, d);
+    dim_assocs(objects, d);
+    // Raster images bound to their definitions: absent, their resolver is not in this build.
+    // Multilines bound to their styles: absent, their resolver is not in this build.
+    // Foreign data, kept after the caller's handle seed and layer "0": absent, its keeper is not in
+    // this build.
+}
+
+} // namespace zendral_io::dxf_read
