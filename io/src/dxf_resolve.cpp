@@ -186,8 +186,7 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     dim_assocs(objects, d);
     // Raster images bound to their definitions: absent, their resolver is not in this build.
     // Multilines bound to their styles: absent, their resolver is not in this build.
-    // Foreign data, kept after the caller's handle seed and layer "0": absent, its keeper is not in
-    // this build.
+    // Foreign data (after the caller's layer "0"): absent, its keeper is not in this build.
 }
 
 } // namespace zendral_io::dxf_read
