@@ -205,7 +205,7 @@ TEST(DxfReadDimStyles, CorpusSamples) {
     if (seen == 0) GTEST_SKIP() << "no sample_*.dxf in " << dir;
 }
 
-// The 12 release names its records without handles: the first style
+// A release 12 file has no handles in its records: the first style
 // replaces the built-in one under its upper-case name.
 TEST(DxfReadDimStyles, CorpusSampleOfRelease12) {
     const std::filesystem::path path = "/work/shared/corpus/sample_AC1009_ascii.dxf";
