@@ -77,14 +77,6 @@ void drop_unread_section(const Section& section, std::map<std::string, std::uint
     detail::count_dropped(dropped, section.name, n);
 }
 
-// DIMSTYLE records are read through the dimension-style group codec, which is
-// not part of this build yet: they are counted as dropped under TABLES.
-void drop_dimension_styles(const Section& section, std::map<std::string, std::uint64_t>& dropped) {
-    std::uint64_t n = 0;
-    for (const auto& t : section.tags) n += t.code == 0 && t.str() == "DIMSTYLE" ? 1 : 0;
-    detail::count_dropped(dropped, "TABLES", n);
-}
-
 } // namespace
 
 std::unordered_map<std::string, std::string>
@@ -160,7 +152,6 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
             header_section(s.tags, d.header);
         } else if (s.name == "TABLES") {
             tables(s.tags, d, rx);
-            drop_dimension_styles(s, dropped);
         } else if (s.name == "BLOCKS") {
             blocks_section(s.tags, d, rx, bodies, seen_handles, dropped);
         } else if (s.name == "ENTITIES") {

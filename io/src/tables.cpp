@@ -1,8 +1,10 @@
-// The TABLES section: layers, linetypes, text styles, UCS entries, named
-// views and viewport configurations, and the handle maps later phases use.
+// The TABLES section: layers, linetypes, text styles, dimension styles, UCS
+// entries, named views and viewport configurations, and the handle maps later
+// phases use.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
 
@@ -301,6 +304,42 @@ void text_style(const Tags& tags, Drawing& d) {
     }
 }
 
+void dim_style(const Tags& tags, Drawing& d, const Rx& rx) {
+    auto name = text_of(tags, 2);
+    if (!name || name->empty()) return;
+    const dxf_ext::HandleNames names{rx.text_style_names, rx.block_names, rx.linetype_names};
+
+    // The record's own variable groups, a later group of a code replacing an
+    // earlier one; then the variables kept in our own extended data, which
+    // replace those.
+    nlohmann::json fields = nlohmann::json::object();
+    for (const auto& t : tags) {
+        if (t.code >= 1000) break;
+        const auto field = dxf_ext::dim_field(t.code);
+        if (!field) continue;
+        if (auto v = dxf_ext::decode(field->kind, t, names))
+            fields[std::string(field->field)] = std::move(*v);
+    }
+    const nlohmann::json extra = dxf_ext::read_dimvar_list(
+        dxf_ext::xdata_list(dxf_ext::xdata(tags, "ZENDRAL"), "DIMVARS"), names);
+    for (auto it = extra.begin(); it != extra.end(); ++it) fields[it.key()] = it.value();
+
+    // Whatever the file leaves out keeps the default style's value; values a
+    // style cannot hold are passed over.
+    zendral_doc::DimStyle s;
+    s.name = *name;
+    s.annotative = annotative_flag(tags);
+    (void)s.apply_fields(fields);
+
+    auto same = [&](const zendral_doc::DimStyle& e) { return ascii_iequal(e.name, *name); };
+    auto it = std::find_if(d.dim_styles.begin(), d.dim_styles.end(), same);
+    if (it != d.dim_styles.end()) {
+        *it = std::move(s);
+    } else {
+        d.dim_styles.push_back(std::move(s));
+    }
+}
+
 void ucs(const Tags& tags, Drawing& d) {
     const std::string name = text_of(tags, 2).value_or("");
     if (name.empty() || d.ucs.size() >= kMaxUcs) return;
@@ -430,6 +469,8 @@ void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
             linetype(r.tags, d, shapes);
         } else if (r.name == "STYLE") {
             text_style(r.tags, d);
+        } else if (r.name == "DIMSTYLE") {
+            dim_style(r.tags, d, rx);
         } else if (r.name == "UCS") {
             ucs(r.tags, d);
         } else if (r.name == "VIEW") {
@@ -441,8 +482,6 @@ void tables(const std::vector<Tag>& tags, Drawing& d, Rx& rx) {
                 current_taken = true;
             }
         }
-        // DIMSTYLE records need the dimension-style group codec of the
-        // extended-data family; the frame counts them as dropped until then.
     }
     clean_vport_configs(d);
 }

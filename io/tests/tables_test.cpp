@@ -350,13 +350,6 @@ TEST(DxfReadSymbolTables, NamedViews) {
     EXPECT_EQ(twisted.views.at(0).layout, std::nullopt);
 }
 
-TEST(DxfReadSymbolTables, DimensionStylesAreCountedAsDropped) {
-    const Drawing d = read_tables(
-        join({rec("DIMSTYLE", {{2, "Arch"}, {41, "0.2"}}), rec("DIMSTYLE", {{2, "Other"}})}));
-    EXPECT_EQ(d.dim_style("Arch"), nullptr);
-    EXPECT_EQ(d.dropped_records.at("TABLES"), 2u);
-}
-
 TEST(DxfReadSymbolTables, OtherRecordsArePassedOver) {
     const Drawing d = read_tables(join({
         rec("TABLE", {{2, "LAYER"}}),
