@@ -384,6 +384,12 @@ nlohmann::json to_json_value(const DimStyle& s) {
     return out;
 }
 
+std::optional<nlohmann::json> field_json_value(const DimStyle& s, std::string_view key) {
+    const Field* f = find_field(key);
+    if (!f) return std::nullopt;
+    return field_json(s, *f);
+}
+
 zendral_base::Result<DimStyle> dim_style_from_json(const nlohmann::json& value) {
     DimStyle s;
     if (value.is_object()) {

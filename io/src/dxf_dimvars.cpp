@@ -73,10 +73,7 @@ std::optional<json> as_style_holds(std::string_view field, const json& value) {
     json one = json::object();
     one[std::string(field)] = value;
     if (!style.apply_fields(one).empty()) return std::nullopt;
-    json all = zendral_doc::to_json_value(style);
-    const auto it = all.find(std::string(field));
-    if (it == all.end()) return std::nullopt;
-    return std::move(*it);
+    return zendral_doc::field_json_value(style, field);
 }
 
 } // namespace

@@ -129,6 +129,10 @@ struct DimStyle {
 // numbers (null when not finite), colours as their JSON objects.
 nlohmann::json to_json_value(const DimStyle& s);
 
+// The JSON value of one field, by its exact key, as `to_json_value` gives it;
+// none for a key that names no field.
+std::optional<nlohmann::json> field_json_value(const DimStyle& s, std::string_view key);
+
 // Reads the object form (exact keys, unknown keys ignored, missing fields from
 // "Standard") or the array form (values in field order, at most 69).
 zendral_base::Result<DimStyle> dim_style_from_json(const nlohmann::json& value);
