@@ -409,5 +409,64 @@ TEST(DxfObjectsLayout, PaperViewFromOwnExtendedData) {
     EXPECT_EQ(s.layouts.size(), 3u);
 }
 
+// An OBJECTS section of every scanned type, cut short and damaged: the read
+// either fails with a message or gives a drawing, never crashes.
+TEST(DxfObjectsBroken, DamagedSectionsNeverCrash) {
+    const std::string good = dxf_text(join({
+        section("OBJECTS", {{0, "DICTIONARY"},
+                            {5, "C"},
+                            {3, "ZENDRAL_HANDSEED"},
+                            {350, "D"},
+                            {0, "XRECORD"},
+                            {5, "D"},
+                            {1, "4000"},
+                            {0, "SCALE"},
+                            {300, "1:2"},
+                            {140, "1"},
+                            {141, "2"},
+                            {0, "SORTENTSTABLE"},
+                            {100, "AcDbSortentsTable"},
+                            {330, "1F"},
+                            {331, "20"},
+                            {5, "1"},
+                            {0, "LAYOUT"},
+                            {100, "AcDbPlotSettings"},
+                            {2, "none_device"},
+                            {44, "297"},
+                            {45, "210"},
+                            {73, "1"},
+                            {142, "1"},
+                            {143, "2"},
+                            {100, "AcDbLayout"},
+                            {1, "Sheet"},
+                            {71, "1"},
+                            {330, "58"},
+                            {1001, "ZENDRAL"},
+                            {1000, "PSVIEW"},
+                            {1002, "{"},
+                            {1010, "1"},
+                            {1020, "2"},
+                            {1040, "3"},
+                            {1002, "}"},
+                            {0, "GROUP"},
+                            {5, "E"},
+                            {340, "20"}}),
+        {{0, "EOF"}},
+    }));
+    ASSERT_TRUE(dxf_read::read(good));
+    auto check = [](const std::string& bytes) {
+        auto r = dxf_read::read(bytes);
+        if (!r) {
+            EXPECT_FALSE(std::get<IoError::Message>(r.error().v).text.empty());
+        }
+    };
+    for (std::size_t cut = 0; cut < good.size(); cut += 3) check(good.substr(0, cut));
+    std::string flipped = good;
+    for (std::size_t i = 0; i < flipped.size(); i += 5) {
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+        check(flipped);
+    }
+}
+
 } // namespace
 } // namespace zendral_io
