@@ -99,7 +99,8 @@ void blocks_section(const std::vector<Tag>& tags, Drawing& d, Rx& rx,
 }
 
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
-           std::vector<PendingEntity> entities, Drawing& d, Rx& rx) {
+           std::vector<PendingEntity> entities, const std::vector<SortTable>& sort_tables,
+           Drawing& d, Rx& rx) {
     // Layouts, in tab order; equal tab orders keep file order.
     std::unordered_map<std::string, std::string> paper_blocks; // upper-case block -> layout
     std::vector<const LayoutRecord*> sorted;
@@ -183,6 +184,36 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         Layout* l = owner_block ? paper_target(*owner_block) : layout_named(d, default_layout);
         if (l) l->entities.push(std::move(p.entity));
     }
+
+    // Draw order: each sort table reorders the store of its owner block
+    // record; entities it does not list sort by their own handle.
+    if (rx.block_names.empty()) return;
+    for (const SortTable& table : sort_tables) {
+        const auto owner = rx.block_names.find(table.owner);
+        if (owner == rx.block_names.end()) continue;
+        const std::string& name = owner->second;
+        const std::string u = detail::ascii_upper(name);
+        zendral_doc::EntityStore* store = nullptr;
+        if (u == "*MODEL_SPACE") {
+            store = &d.model;
+        } else if (u.starts_with("*PAPER_SPACE")) {
+            if (Layout* l = paper_target(u)) store = &l->entities;
+        } else if (const auto it = d.blocks.find(name); it != d.blocks.end()) {
+            store = &zendral_doc::make_mut(it->second).entities;
+        }
+        if (!store) continue;
+        store->sort_by_key([&](const zendral_doc::Entity& e) {
+            const auto k = table.keys.find(e.handle);
+            return k != table.keys.end() ? k->second : e.handle.value;
+        });
+    }
+}
+
+void ensure_layer_zero(Drawing& d) {
+    const bool has_zero = std::any_of(d.layers.begin(), d.layers.end(), [](const auto& l) {
+        return zendral_base::utf8::ascii_iequal(l.name, "0");
+    });
+    if (!has_zero) d.layers.insert(d.layers.begin(), zendral_doc::Layer::make("0"));
 }
 
 } // namespace zendral_io::dxf_read

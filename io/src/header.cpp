@@ -103,6 +103,14 @@ void header_section(const std::vector<Tag>& tags, Header& header) {
 }
 
 void scan_handles(const std::vector<zendral_dxf::Section>& sections, zendral_doc::Drawing& d) {
+    // A file that stores its own seed names the next free handle there; its
+    // handles need no scan.
+    for (const auto& s : sections) {
+        if (s.name != "OBJECTS") continue;
+        for (const auto& t : s.tags) {
+            if (t.code == 3 && t.str() == "ZENDRAL_HANDSEED") return;
+        }
+    }
     for (const auto& s : sections) {
         // Groups of the HEADER section are variable values, not handles in
         // use: the seed there names the next free handle, which the seed step

@@ -1,8 +1,9 @@
 // The reading frame: tokenizing, the phases in their order, and the records
-// that no phase reads yet, which are counted as dropped.
+// that no phase reads, which are counted as dropped.
 #include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -11,8 +12,10 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_resolve.hpp"
 #include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::dxf_read {
@@ -67,14 +70,6 @@ std::uint64_t records_outside_sections(const std::vector<Tag>& tags) {
         }
     }
     return n;
-}
-
-// A section whose reader is not part of this build yet: every record in it is
-// counted as dropped under the section's name.
-void drop_unread_section(const Section& section, std::map<std::string, std::uint64_t>& dropped) {
-    std::uint64_t n = 0;
-    for (const auto& t : section.tags) n += t.code == 0 ? 1 : 0;
-    detail::count_dropped(dropped, section.name, n);
 }
 
 } // namespace
@@ -139,6 +134,8 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
     std::map<std::string, std::uint64_t> dropped;
     std::vector<BlockBody> bodies;
     std::vector<PendingEntity> entities;
+    Objects objects;
+    std::vector<LayoutRecord> layout_records;
     // Handles of the entities read so far: a later record that repeats one
     // gets a new handle instead of taking the earlier entity's place.
     std::unordered_set<zendral_doc::Handle> seen_handles;
@@ -161,17 +158,17 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
             std::move(got.begin(), got.end(), std::back_inserter(entities));
             detail::count_dropped(dropped, "ENTITIES", unread);
         } else if (s.name == "OBJECTS") {
-            drop_unread_section(s, dropped);
+            objects_section(s.tags, objects, layout_records);
         }
     }
 
-    // Objects are not read yet: no layout records and no draw order come
-    // from them, so paper space falls to the one fallback layout, and style
-    // and payload resolution, associations and images have nothing to work
-    // on. Without the OBJECTS scan no stored seed is known either.
-    place({}, std::move(bodies), std::move(entities), d, rx);
-    apply_handle_seed(d, std::nullopt);
-    d.ensure_layer("0");
+    place(layout_records, std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
+
+    resolve(objects, rx, d);
+
+    const std::optional<std::string> stored_seed = xrecord_text(objects, "ZENDRAL_HANDSEED");
+    apply_handle_seed(d, stored_seed);
+    ensure_layer_zero(d);
 
     d.dropped_records = std::move(dropped);
     return d;

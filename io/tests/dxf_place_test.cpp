@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -184,7 +185,7 @@ TEST(DxfPlace, LayoutsFromLayoutRecords) {
     ents.push_back({"30", false, {Handle{0x42}, {}, {}}});
     ents.push_back({std::nullopt, true, {Handle{0x43}, {}, {}}});
 
-    dxf_read::place(recs, std::move(bodies), std::move(ents), d, rx);
+    dxf_read::place(recs, std::move(bodies), std::move(ents), {}, d, rx);
     std::vector<std::string> names;
     for (const auto& l : d.layouts) names.push_back(l.name);
     EXPECT_EQ(names, (std::vector<std::string>{"First", "Also1", "Second", "Third"}));
@@ -194,6 +195,112 @@ TEST(DxfPlace, LayoutsFromLayoutRecords) {
     EXPECT_EQ(handles(d.layouts[3].entities), (std::vector<std::uint64_t>{0x40, 0x42}));
     EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0x41, 0x43}));
     EXPECT_TRUE(d.model.empty());
+}
+
+Groups layout_object(const std::string& name, const std::string& tab, const std::string& block,
+                     Groups plot = {}) {
+    Groups g = {{0, "LAYOUT"}, {100, "AcDbPlotSettings"}};
+    g.insert(g.end(), plot.begin(), plot.end());
+    g.insert(g.end(), {{100, "AcDbLayout"}, {1, name}, {71, tab}});
+    if (!block.empty()) g.emplace_back(330, block);
+    return g;
+}
+
+std::vector<std::string> layout_names(const Drawing& d) {
+    std::vector<std::string> out;
+    for (const auto& l : d.layouts) out.push_back(l.name);
+    return out;
+}
+
+// A whole file: LAYOUT objects give the layouts in tab order, and the paper
+// space of each numbered block and of each owned entity lands in the layout
+// that names its block record.
+TEST(DxfPlace, LayoutObjectsOfAFile) {
+    const Drawing d = read_groups(join({
+        block_records({{"1F", "*Model_Space"},
+                       {"58", "*Paper_Space"},
+                       {"5D", "*Paper_Space0"},
+                       {"60", "*Paper_Space1"}}),
+        section("BLOCKS", join({block("*Paper_Space", line("B1", "0")),
+                                block("*Paper_Space0", line("B2", "0")),
+                                block("*Paper_Space1", line("B3", "0")),
+                                block("*Paper_Space2", line("B4", "0"))})),
+        section("ENTITIES", join({line("E1", "0", {{330, "5d"}}), line("E2", "0", {{67, "1"}}),
+                                  line("E3", "0", {{330, "1F"}})})),
+        section("OBJECTS",
+                join({layout_object("Third", "3", "60"), layout_object("First", "1", "58"),
+                      layout_object("MODEL", "0", "1F"), layout_object("Second", "2", "5D"),
+                      layout_object("Also first", "1", "",
+                                    {{4, "ISO_A4"}, {44, "210"}, {45, "297"}})})),
+    }));
+    EXPECT_EQ(layout_names(d),
+              (std::vector<std::string>{"First", "Also first", "Second", "Third"}));
+    EXPECT_EQ(d.layouts[2].tabOrder, 2u);
+    EXPECT_EQ(d.layouts[1].page.paper, "ISO A4");
+    EXPECT_EQ(d.layouts[1].page.widthMm, 210.0);
+    EXPECT_FALSE(d.layouts[1].page.landscape);
+    EXPECT_EQ(d.layouts[0].page, zendral_doc::PageSetup{});
+    // A paper block that no layout names, and an entity flagged paper space
+    // without an owner, go to the first layout.
+    EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0xB1, 0xB4, 0xE2}));
+    EXPECT_EQ(handles(d.layouts[1].entities), (std::vector<std::uint64_t>{}));
+    EXPECT_EQ(handles(d.layouts[2].entities), (std::vector<std::uint64_t>{0xB2, 0xE1}));
+    EXPECT_EQ(handles(d.layouts[3].entities), (std::vector<std::uint64_t>{0xB3}));
+    EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0xE3}));
+    EXPECT_TRUE(d.dropped_records.empty());
+}
+
+// SORTENTSTABLE objects reorder the store of their owner: model space, a
+// layout or a block definition. Unlisted entities sort by their own handle,
+// and equal keys keep their order.
+TEST(DxfPlace, DrawOrderFromSortTables) {
+    auto sort_table = [](const std::string& owner, const Groups& pairs) {
+        Groups g = {{0, "SORTENTSTABLE"}, {100, "AcDbSortentsTable"}, {330, owner}};
+        g.insert(g.end(), pairs.begin(), pairs.end());
+        return g;
+    };
+    const Groups file = join({
+        block_records({{"1F", "*Model_Space"}, {"58", "*Paper_Space"}, {"70", "Door"}}),
+        section("BLOCKS", block("Door", join({line("D1", "0"), line("D2", "0")}))),
+        section("ENTITIES",
+                join({line("20", "0"), line("21", "0"), line("23", "0"), line("22", "0"),
+                      line("30", "0", {{67, "1"}}), line("31", "0", {{67, "1"}})})),
+    });
+    const Drawing unsorted = read_groups(file);
+    EXPECT_EQ(handles(unsorted.model), (std::vector<std::uint64_t>{0x20, 0x21, 0x23, 0x22}));
+
+    const Drawing d = read_groups(join({
+        file,
+        section(
+            "OBJECTS",
+            join({sort_table(
+                      "1f", {{331, "21"}, {5, "1"}, {331, "20"}, {5, "2"}, {331, "23"}, {5, "22"}}),
+                  sort_table("70", {{331, "D2"}, {5, "1"}}),
+                  sort_table("58", {{331, "31"}, {5, "1"}}),
+                  // No block record has this handle.
+                  sort_table("99", {{331, "22"}, {5, "0"}})})),
+    }));
+    EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0x21, 0x20, 0x23, 0x22}));
+    EXPECT_EQ(handles(d.blocks.at("Door")->entities), (std::vector<std::uint64_t>{0xD2, 0xD1}));
+    EXPECT_EQ(handles(d.layouts.at(0).entities), (std::vector<std::uint64_t>{0x31, 0x30}));
+    // The handle index follows the new order.
+    ASSERT_NE(d.model.get(Handle{0x23}), nullptr);
+    EXPECT_EQ(d.model.get(Handle{0x23})->get()->handle, Handle{0x23});
+}
+
+TEST(DxfPlace, LayerZeroGoesFirstWhenMissing) {
+    Drawing d = Drawing::bare();
+    d.layers = {zendral_doc::Layer::make("Walls"), zendral_doc::Layer::make("Doors")};
+    dxf_read::ensure_layer_zero(d);
+    ASSERT_EQ(d.layers.size(), 3u);
+    EXPECT_EQ(d.layers[0], zendral_doc::Layer{});
+    EXPECT_EQ(d.layers[1].name, "Walls");
+
+    d.layers = {zendral_doc::Layer::make("Walls"), zendral_doc::Layer::make("0")};
+    d.layers[1].on = false;
+    dxf_read::ensure_layer_zero(d);
+    ASSERT_EQ(d.layers.size(), 2u);
+    EXPECT_FALSE(d.layers[1].on);
 }
 
 // Handles stay unique in the drawing: a record that repeats the handle of an
@@ -302,6 +409,30 @@ TEST(DxfPlace, SmallFileWithBlocksAndSpaces) {
     EXPECT_GT(d.next_handle, 0x49u);
 }
 
+// ASCII numbers carry 16 significant digits, binary ones all 17.
+void expect_near_pages(const zendral_doc::PageSetup& a, const zendral_doc::PageSetup& b) {
+    auto near = [](double x, double y) { return std::abs(x - y) <= 1e-12 * std::abs(y); };
+    zendral_doc::PageSetup a_as_b = a;
+    if (near(a.widthMm, b.widthMm)) a_as_b.widthMm = b.widthMm;
+    if (near(a.heightMm, b.heightMm)) a_as_b.heightMm = b.heightMm;
+    if (near(a.scale, b.scale)) a_as_b.scale = b.scale;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (near(a.marginsMm[i], b.marginsMm[i])) a_as_b.marginsMm[i] = b.marginsMm[i];
+    }
+    EXPECT_EQ(a_as_b, b);
+}
+
+// The draw order of a store by the handles the file gives. The two copies
+// of a sample were saved apart and have different handle seeds, so the
+// entities that the reader makes itself (the faces of a polygon mesh), whose
+// handles come from the counter at or past that seed, stand as 0.
+std::vector<std::uint64_t> file_order(const Drawing& d, const zendral_doc::EntityStore& s) {
+    const auto seed = Handle::parse_hex(d.header.str("HANDSEED", ""));
+    std::vector<std::uint64_t> out;
+    for (const auto& e : s) out.push_back(seed && e->handle >= *seed ? 0 : e->handle.value);
+    return out;
+}
+
 // The sample drawings: ASCII and binary copies place alike, and every space
 // and block holds entities.
 TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
@@ -330,11 +461,21 @@ TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
         EXPECT_EQ(ascii->model.size(), binary->model.size());
         if (!model_count) model_count = ascii->model.size();
         EXPECT_EQ(ascii->model.size(), *model_count);
+        // Three layouts from the LAYOUT objects, "Model" left out; both
+        // copies give the same layouts and draw order.
+        EXPECT_EQ(layout_names(*ascii),
+                  (std::vector<std::string>{"Layout1", "Layout2", "MyLayout"}));
+        EXPECT_EQ(layout_names(*ascii), layout_names(*binary));
+        EXPECT_EQ(file_order(*ascii, ascii->model), file_order(*binary, binary->model));
         ASSERT_EQ(ascii->layouts.size(), binary->layouts.size());
         std::size_t paper = 0;
         for (std::size_t k = 0; k < ascii->layouts.size(); ++k) {
-            EXPECT_EQ(ascii->layouts[k].entities.size(), binary->layouts[k].entities.size());
-            paper += ascii->layouts[k].entities.size();
+            const auto& a = ascii->layouts[k];
+            const auto& b = binary->layouts[k];
+            EXPECT_EQ(a.tabOrder, b.tabOrder);
+            EXPECT_EQ(file_order(*ascii, a.entities), file_order(*binary, b.entities));
+            expect_near_pages(a.page, b.page);
+            paper += a.entities.size();
         }
         EXPECT_GT(paper, 0u);
         EXPECT_GT(ascii->blocks.size(), 5u);
@@ -358,6 +499,13 @@ TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
         EXPECT_GT(ascii->next_handle, *seen.rbegin());
     }
     if (pairs == 0) GTEST_SKIP() << "no ASCII and binary sample pairs in " << dir;
+    // Release 12 has no LAYOUT objects: its paper space gets the one
+    // fallback layout.
+    for (const char* copy : {"sample_AC1009_ascii.dxf", "sample_AC1009_binary.dxf"}) {
+        if (auto r12 = load(copy)) {
+            EXPECT_EQ(layout_names(*r12), (std::vector<std::string>{"Layout1"})) << copy;
+        }
+    }
 }
 
 } // namespace

@@ -64,17 +64,15 @@ TEST(DxfReadFrame, SectionsOfUnknownNamesArePassedBy) {
 }
 
 // Block bodies and both ENTITIES sections are read, first section first;
-// the OBJECTS section, whose reader is not in this build, counts its records
-// as dropped.
+// objects of any type are scanned, never counted as dropped.
 TEST(DxfReadFrame, ReadsBlocksAndEverySectionOfEntities) {
     const Drawing d = read_groups(join({
         section("BLOCKS", {{0, "BLOCK"}, {2, "B"}, {0, "LINE"}, {0, "ENDBLK"}}),
         section("ENTITIES", {{0, "LINE"}, {8, "L1"}, {0, "CIRCLE"}, {8, "L2"}}),
         section("ENTITIES", {{0, "ARC"}, {8, "L3"}}),
-        section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}}),
+        section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {0, "UNKNOWN_OBJECT"}}),
     }));
-    const std::map<std::string, std::uint64_t> want{{"OBJECTS", 1}};
-    EXPECT_EQ(d.dropped_records, want);
+    EXPECT_TRUE(d.dropped_records.empty());
     std::vector<std::string> layers;
     for (const auto& e : d.model) layers.push_back(e->common.layer);
     EXPECT_EQ(layers, (std::vector<std::string>{"L1", "L2", "L3"}));
@@ -142,6 +140,46 @@ TEST(DxfReadFrame, BrokenInputNeverCrashes) {
         if (!r) {
             EXPECT_FALSE(std::get<IoError::Message>(r.error().v).text.empty());
         }
+    }
+}
+
+// The handle counter: past every handle of the file, or at the seed that
+// the file stores for itself, then at least at the header's HANDSEED.
+TEST(DxfReadHandles, CounterFromHandlesAndSeeds) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> header_seed;
+        std::optional<std::string> stored_seed;
+        std::uint64_t want;
+    };
+    // The largest handle of the file is 7000, on an object, which only the
+    // scan sees; reading the line moves the counter past its handle 2A0.
+    const Case cases[] = {
+        {"handles scanned", std::nullopt, std::nullopt, 0x7001},
+        {"header seed below the handles", "5000", std::nullopt, 0x7001},
+        {"header seed above the handles", "8000", std::nullopt, 0x8000},
+        {"stored seed, handles not scanned", "8000", " 5000 ", 0x5000},
+        {"stored seed 0 changes nothing", std::nullopt, "0", 0x2A1},
+        {"unreadable stored seed falls to the header", "4000", "zz", 0x4000},
+        {"unreadable stored seed, no header seed", std::nullopt, "zz", 0x2A1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Groups header;
+        if (c.header_seed) header = {{9, "$HANDSEED"}, {5, *c.header_seed}};
+        Groups objects = {{0, "DICTIONARY"}, {5, "C"}};
+        if (c.stored_seed) {
+            objects.insert(objects.end(), {{3, "ZENDRAL_HANDSEED"},
+                                           {350, "9a"},
+                                           {0, "XRECORD"},
+                                           {5, "9A"},
+                                           {1, *c.stored_seed}});
+        }
+        objects.insert(objects.end(), {{0, "GROUP"}, {5, "7000"}});
+        const Drawing d = read_groups(
+            join({section("HEADER", header), section("ENTITIES", {{0, "LINE"}, {5, "2A0"}}),
+                  section("OBJECTS", objects)}));
+        EXPECT_EQ(d.next_handle, c.want);
     }
 }
 

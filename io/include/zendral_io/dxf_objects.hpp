@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "zendral_doc/anno_scale.hpp"
-#include "zendral_doc/handle.hpp"
 #include "zendral_dxf/tag.hpp"
-#include "zendral_io/dxf_place.hpp"
+#include "zendral_io/dxf_place.hpp" // LayoutRecord, SortTable
 
 namespace zendral_io::dxf_read {
 
@@ -25,12 +24,6 @@ struct PaperView {
     double cx = 0.0;
     double cy = 0.0;
     double height = 0.0;
-};
-
-// One SORTENTSTABLE: the owner block record and each listed entity's sort handle.
-struct SortTable {
-    std::string owner; // block-record handle text, upper case
-    std::unordered_map<zendral_doc::Handle, std::uint64_t> keys;
 };
 
 // A record kept whole for a later step: its handle text (upper case) and groups.

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "zendral_doc/block.hpp"
 #include "zendral_doc/drawing.hpp"
+#include "zendral_doc/handle.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_walker.hpp"
@@ -35,6 +37,13 @@ struct LayoutRecord {
     zendral_doc::PageSetup page;
 };
 
+// One SORTENTSTABLE object: the block record whose contents it orders and
+// the sort handle of each entity it lists.
+struct SortTable {
+    std::string owner; // block-record handle text, upper case
+    std::unordered_map<zendral_doc::Handle, std::uint64_t> keys;
+};
+
 // The BLOCKS step: appends the section's block bodies to `bodies`, notes the
 // paths of external references in `rx.xref_paths`, and counts records
 // outside every block and records the walker cannot read under "BLOCKS".
@@ -46,8 +55,14 @@ void blocks_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Draw
 
 // The placement step, after every section was read: layouts from the layout
 // records (or the one fallback layout "Layout1"), then the block bodies in
-// file order, then the entities of the ENTITIES sections in file order.
+// file order, then the entities of the ENTITIES sections in file order, and
+// last the draw order that the sort tables give model space, layouts and
+// block definitions.
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
-           std::vector<PendingEntity> entities, zendral_doc::Drawing& d, Rx& rx);
+           std::vector<PendingEntity> entities, const std::vector<SortTable>& sort_tables,
+           zendral_doc::Drawing& d, Rx& rx);
+
+// A default layer "0" put in front of all others when no layer has that name.
+void ensure_layer_zero(zendral_doc::Drawing& d);
 
 } // namespace zendral_io::dxf_read

@@ -74,6 +74,8 @@ void header_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Head
 
 // Raises the drawing's next-handle counter past every handle (groups 5 and
 // 105) of every section but HEADER, whose HANDSEED is no handle in use.
+// Nothing is scanned when an OBJECTS section lists the entry name
+// ZENDRAL_HANDSEED: the seed stored there is applied later instead.
 void scan_handles(const std::vector<zendral_dxf::Section>& sections, zendral_doc::Drawing& d);
 
 // Raises the counter to the file's handle seed: the text stored under the
