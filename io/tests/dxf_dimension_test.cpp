@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "dxf_entity_test_util.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_walker.hpp"
 
@@ -328,6 +331,72 @@ TEST(DxfDimensionExtras, AssociationsMarksAndArcLengthFromExtendedData) {
     EXPECT_EQ(o.kind, (DimKind{DimKind::ArcLength{}}));
     EXPECT_EQ(o.p15, (Vec3{1, 1, 0}));
     EXPECT_TRUE(o.marks.empty());
+}
+
+// ----------------------------------------------------------------- hostile
+
+// Random groups, our list names and bad numbers through the readers and the
+// walker's additions: nothing may crash or trip the sanitizers, and what
+// comes back keeps its bounds.
+TEST(DxfDimensionHostile, RandomGroupsNeverBreakTheReaders) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {0.0,  -0.0, 1e308, -inf, std::numeric_limits<double>::quiet_NaN(),
+                               -1.0, 0.5,  30.0,  180.0};
+    const char* texts[] = {"",        " ",
+                           "{",       "}",
+                           "ZENDRAL", "ASSOC",
+                           "MARKS",   "ARCLEN",
+                           "BREAK",   "JOGGED",
+                           "JOGLINE", "INSPECT",
+                           "p13",     "defpt",
+                           "2A",      "nan",
+                           "1e999",   "VPCOLORS",
+                           "ARRAY",   "Red",
+                           "\xff",    "99999999999999999999"};
+    const std::int32_t codes[] = {1,    2,    3,    10,   11,   13,   14,   15,   20,   21,   23,
+                                  30,   31,   42,   50,   52,   53,   70,   71,   72,   230,  1000,
+                                  1000, 1001, 1002, 1002, 1005, 1010, 1020, 1030, 1040, 1070, 1071};
+    std::mt19937 rng(20261216);
+    auto pick = [&](auto& arr) { return arr[rng() % std::size(arr)]; };
+    for (int round = 0; round < 300; ++round) {
+        Groups groups;
+        const int n = static_cast<int>(rng() % 80);
+        for (int k = 0; k < n; ++k) {
+            // Half the records open one of our lists somewhere, so that the
+            // list readers see bodies of random groups.
+            if (round % 2 == 0 && k == n / 2) {
+                const char* lists[] = {"ASSOC", "MARKS", "ARCLEN", "VPCOLORS", "ARRAY"};
+                groups.insert(groups.end(),
+                              {g(1001, "ZENDRAL"), g(1000, pick(lists)), g(1002, "{")});
+            }
+            const std::int32_t code = pick(codes);
+            switch (rng() % 3) {
+            case 0:
+                groups.push_back(g(code, pick(specials)));
+                break;
+            case 1:
+                groups.push_back(g(code, static_cast<std::int64_t>(rng() % 16) - 4));
+                break;
+            default:
+                groups.push_back(g(code, pick(texts)));
+                break;
+            }
+        }
+        const Dimension d = walked(groups);
+        if (d.marks.oblique) {
+            EXPECT_GE(*d.marks.oblique, 0.0);
+            EXPECT_LT(*d.marks.oblique, 2 * kPi);
+        }
+        for (const auto& b : d.marks.breaks) EXPECT_GT(b.size, 0.0);
+        if (d.marks.inspect) {
+            EXPECT_LE(d.marks.inspect->shape, 2);
+        }
+        const Tolerance t = payload<Tolerance>("TOLERANCE", groups);
+        EXPECT_GT(std::hypot(t.dir.x, t.dir.y), 1e-12);
+        payload<Leader>("LEADER", groups);
+        dxf_ext::read_array(groups);
+        dxf_ext::read_layer_colors(groups);
+    }
 }
 
 // ----------------------------------------------------------------- whole file
