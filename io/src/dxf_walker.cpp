@@ -224,9 +224,9 @@ Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
     return out;
 }
 
-// The oblique angle of a linear or aligned dimension's extension lines, from
-// its group 52 (degrees, measured from the dimension line): none when the
-// kind has no such lines or the lines stand square to the dimension line.
+// The oblique angle of a linear or aligned dimension's extension lines: the
+// direction of the dimension line turned by its group 52 (degrees). None for
+// other kinds, and when 52 is a multiple of 180, which sets no angle.
 std::optional<double> oblique_angle(const zendral_doc::Dimension& dim, const T& g) {
     double base = 0.0;
     if (const auto* lin = std::get_if<zendral_doc::DimKind::Linear>(&dim.kind.v)) {
