@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_dimension.hpp"
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
 #include "dxf_hatch.hpp"
@@ -17,6 +18,7 @@
 #include "dxf_mtext.hpp"
 #include "read_util.hpp"
 #include "zendral_geom/mat.hpp"
+#include "zendral_io/dxf_ext.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -116,7 +118,7 @@ Vec3 ocs_n(Vec3 normal, Vec3 p) {
 }
 
 std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> groups) {
-    if (type == "VIEWPORT" && paper_view(groups)) return std::nullopt;
+    if (type == "VIEWPORT" && dxf_ext::is_paper_view(groups)) return std::nullopt;
     Common c = common(groups);
     const T g{groups};
     const Vec3 ex = c.extrusion;
@@ -142,6 +144,9 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "WIPEOUT") return parts(std::move(c), read_wipeout(g));
     if (type == "MTEXT") return parts(std::move(c), mtext_from(groups, ex.z));
     if (type == "HELIX") return parts(std::move(c), helix(groups));
+    if (type == "DIMENSION") return parts(std::move(c), read_dimension(g, ex));
+    if (type == "LEADER") return parts(std::move(c), read_leader(g));
+    if (type == "TOLERANCE") return parts(std::move(c), read_tolerance(g));
     if (type == "HATCH") {
         auto h = hatch_on_plane(groups, ex.z); // a declined hatch gives no entity
         return h ? std::optional(parts(std::move(c), std::move(*h))) : std::nullopt;
@@ -150,8 +155,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
     // SEQEND), and for now the kinds whose readers are still to come
-    // (DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER, IMAGE, MLINE,
-    // ACAD_TABLE).
+    // (MLEADER, MULTILEADER, IMAGE, MLINE, ACAD_TABLE).
     return parts(std::move(c), proxy(type, groups));
 }
 

@@ -1,16 +1,300 @@
 #include "zendral_io/dxf_ext.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_doc/handle.hpp"
 
 namespace zendral_io::dxf_ext {
 
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::trim;
+using zendral_doc::Handle;
 using zendral_dxf::Tag;
+using zendral_geom::Vec3;
 
-std::vector<Tag> xdata(const std::vector<Tag>& tags, std::string_view app) {
+namespace {
+
+// The application under which the system keeps its own extended data.
+constexpr std::string_view kApp = "ZENDRAL";
+
+// How much of a list the readers look at, and how many associations one
+// dimension may hold.
+constexpr std::size_t kArrayWindow = 4096;
+constexpr std::size_t kMarksWindow = 4096;
+constexpr std::size_t kColorsWindow = 8192;
+constexpr std::size_t kMaxAssoc = 4096;
+
+// The most items an array may stand for, and the most replaced items it may list.
+constexpr std::uint64_t kMaxItems = 10'000'000;
+
+bool is_brace(const Tag& t, std::string_view brace) {
+    return t.code == 1002 && trim(t.str()) == brace;
+}
+
+// The body of one of our named lists in a record.
+std::vector<Tag> our_list(std::span<const Tag> tags, std::string_view name) {
+    return xdata_list(xdata(tags, kApp), name);
+}
+
+// ---------------------------------------------------------------- array JSON
+//
+// The parameters' JSON form: keys in any order, unknown keys ignored, the
+// optional keys defaulted; a missing required key or a value of the wrong
+// type fails the whole read. Repeated keys are already refused by the parser.
+
+using json = nlohmann::json;
+
+const json* member(const json& obj, const char* key) {
+    const auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+std::optional<double> as_float(const json& v) {
+    if (!v.is_number()) return std::nullopt;
+    return v.get<double>();
+}
+
+std::optional<std::uint32_t> as_count(const json& v) {
+    if (v.is_number_unsigned()) {
+        const auto n = v.get<std::uint64_t>();
+        if (n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        return static_cast<std::uint32_t>(n);
+    }
+    if (v.is_number_integer()) {
+        const auto n = v.get<std::int64_t>();
+        if (n < 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        return static_cast<std::uint32_t>(n);
+    }
+    return std::nullopt;
+}
+
+// A required member read by `get`; false when it is missing or does not read.
+template <class V, class Get>
+bool required(const json& obj, const char* key, V& out, Get get) {
+    const json* m = member(obj, key);
+    if (!m) return false;
+    auto v = get(*m);
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+
+// An optional member: absent keeps `out` as it is.
+template <class V, class Get>
+bool optional_member(const json& obj, const char* key, V& out, Get get) {
+    const json* m = member(obj, key);
+    if (!m) return true;
+    auto v = get(*m);
+    if (!v) return false;
+    out = *v;
+    return true;
+}
+
+std::optional<zendral_doc::RectArray> rect_from(const json& o) {
+    zendral_doc::RectArray r;
+    if (!required(o, "cols", r.cols, as_count) || !required(o, "rows", r.rows, as_count) ||
+        !required(o, "colSpacing", r.col_spacing, as_float) ||
+        !required(o, "rowSpacing", r.row_spacing, as_float) ||
+        !optional_member(o, "axisAngle", r.axis_angle, as_float) ||
+        !optional_member(o, "rowElevation", r.row_elevation, as_float))
+        return std::nullopt;
+    return r;
+}
+
+std::optional<zendral_doc::PolarArray> polar_from(const json& o) {
+    auto center = [](const json& v) -> std::optional<zendral_geom::Vec2> {
+        auto c = zendral_geom::vec2_from_json(v);
+        return c ? std::optional(*c) : std::nullopt;
+    };
+    auto boolean = [](const json& v) -> std::optional<bool> {
+        return v.is_boolean() ? std::optional(v.get<bool>()) : std::nullopt;
+    };
+    zendral_doc::PolarArray p;
+    if (!required(o, "center", p.center, center) || !required(o, "items", p.items, as_count) ||
+        !required(o, "fill", p.fill, as_float) || !required(o, "rotate", p.rotate, boolean) ||
+        !optional_member(o, "rows", p.rows, as_count) ||
+        !optional_member(o, "rowSpacing", p.row_spacing, as_float) ||
+        !optional_member(o, "rowElevation", p.row_elevation, as_float))
+        return std::nullopt;
+    return p;
+}
+
+std::optional<zendral_doc::ArrayKind> kind_from(const json& o) {
+    if (!o.is_object()) return std::nullopt;
+    const json* type = member(o, "type");
+    if (!type || !type->is_string()) return std::nullopt;
+    const auto& name = type->get_ref<const std::string&>();
+    if (name == "rect") {
+        if (auto r = rect_from(o)) return zendral_doc::ArrayKind{*r};
+    } else if (name == "polar") {
+        if (auto p = polar_from(o)) return zendral_doc::ArrayKind{*p};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> as_text(const json& v) {
+    if (!v.is_string()) return std::nullopt;
+    return v.get<std::string>();
+}
+
+std::optional<std::vector<zendral_doc::ReplacedItem>> replaced_from(const json& v) {
+    if (!v.is_array()) return std::nullopt;
+    std::vector<zendral_doc::ReplacedItem> out;
+    out.reserve(v.size());
+    for (const json& e : v) {
+        if (!e.is_object()) return std::nullopt;
+        zendral_doc::ReplacedItem r;
+        if (!required(e, "i", r.i, as_count) || !required(e, "j", r.j, as_count) ||
+            !required(e, "block", r.block, as_text) ||
+            !optional_member(e, "level", r.level, as_count))
+            return std::nullopt;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// The parameters from their object form, or from the array of their values
+// [source, kind, levels, levelSpacing, replaced], the last three optional.
+std::optional<zendral_doc::ArrayParams> params_from(const json& v) {
+    zendral_doc::ArrayParams a;
+    if (v.is_object()) {
+        if (!required(v, "source", a.source, as_text) || !required(v, "kind", a.kind, kind_from) ||
+            !optional_member(v, "levels", a.levels, as_count) ||
+            !optional_member(v, "levelSpacing", a.level_spacing, as_float) ||
+            !optional_member(v, "replaced", a.replaced, replaced_from))
+            return std::nullopt;
+        return a;
+    }
+    if (!v.is_array() || v.size() < 2 || v.size() > 5) return std::nullopt;
+    auto source = as_text(v[0]);
+    auto kind = kind_from(v[1]);
+    if (!source || !kind) return std::nullopt;
+    a.source = std::move(*source);
+    a.kind = std::move(*kind);
+    if (v.size() > 2) {
+        auto levels = as_count(v[2]);
+        if (!levels) return std::nullopt;
+        a.levels = *levels;
+    }
+    if (v.size() > 3) {
+        auto spacing = as_float(v[3]);
+        if (!spacing) return std::nullopt;
+        a.level_spacing = *spacing;
+    }
+    if (v.size() > 4) {
+        auto replaced = replaced_from(v[4]);
+        if (!replaced) return std::nullopt;
+        a.replaced = std::move(*replaced);
+    }
+    return a;
+}
+
+// Whether the parameters can be used: non-zero counts standing for at most
+// ten million items, a source name, finite numbers, a bounded replaced list.
+bool usable(const zendral_doc::ArrayParams& a) {
+    std::uint64_t c1 = 0;
+    std::uint64_t c2 = 0;
+    bool finite = std::isfinite(a.level_spacing);
+    if (const auto* r = std::get_if<zendral_doc::RectArray>(&a.kind)) {
+        c1 = r->cols;
+        c2 = r->rows;
+        finite = finite && std::isfinite(r->col_spacing) && std::isfinite(r->row_spacing) &&
+                 std::isfinite(r->axis_angle) && std::isfinite(r->row_elevation);
+    } else if (const auto* p = std::get_if<zendral_doc::PolarArray>(&a.kind)) {
+        c1 = p->items;
+        c2 = p->rows;
+        finite = finite && p->center.is_finite() && std::isfinite(p->fill) &&
+                 std::isfinite(p->row_spacing) && std::isfinite(p->row_elevation);
+    }
+    if (c1 == 0 || c2 == 0 || a.levels == 0 || !finite) return false;
+    // Each count is below 2^32, so two of them multiply without overflow.
+    const std::uint64_t plane = c1 * c2;
+    if (plane > kMaxItems || plane * a.levels > kMaxItems) return false;
+    return !trim(a.source).empty() && a.replaced.size() <= kMaxItems;
+}
+
+// ---------------------------------------------------------------- marks
+
+// Three groups 1010, 1020, 1030 from position k on, as a point.
+std::optional<Vec3> point_at(const std::vector<Tag>& w, std::size_t k) {
+    if (k + 2 >= w.size() || w[k].code != 1010 || w[k + 1].code != 1020 || w[k + 2].code != 1030)
+        return std::nullopt;
+    return Vec3{w[k].f64(), w[k + 1].f64(), w[k + 2].f64()};
+}
+
+bool code_at(const std::vector<Tag>& w, std::size_t k, std::int32_t code) {
+    return k < w.size() && w[k].code == code;
+}
+
+// ---------------------------------------------------------------- associations
+
+// The snap of an entry, with what its variant needs; none when something is
+// missing.
+std::optional<zendral_doc::AssocSnap> snap_of(std::span<const Tag> entry,
+                                              const std::vector<Handle>& handles) {
+    using zendral_doc::AssocSnap;
+    const auto find = [&](std::int32_t code) -> const Tag* {
+        for (const Tag& t : entry)
+            if (t.code == code) return &t;
+        return nullptr;
+    };
+    const Tag* number = find(1070);
+    if (!number) return std::nullopt;
+    switch (number->value.as_i64()) {
+    case 0:
+        return AssocSnap{AssocSnap::Start{}};
+    case 1:
+        return AssocSnap{AssocSnap::End{}};
+    case 2:
+        return AssocSnap{AssocSnap::Mid{}};
+    case 3:
+        return AssocSnap{AssocSnap::Center{}};
+    case 4:
+        if (const Tag* a = find(1040)) return AssocSnap{AssocSnap::OnCircle{a->f64()}};
+        return std::nullopt;
+    case 5:
+        if (handles.size() >= 2) return AssocSnap{AssocSnap::Intersection{handles[1]}};
+        return std::nullopt;
+    case 6:
+        if (const Tag* i = find(1071); i && i->value.as_i64() >= 0)
+            return AssocSnap{AssocSnap::Vertex{static_cast<std::uint64_t>(i->value.as_i64())}};
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<zendral_doc::DimAssoc> assoc_entry(std::span<const Tag> entry) {
+    const auto name =
+        std::find_if(entry.begin(), entry.end(), [](const Tag& t) { return t.code == 1000; });
+    if (name == entry.end()) return std::nullopt;
+    const std::string point{trim(name->str())};
+    // The names of the definition points, letter case included.
+    if (point != "defpt" && point != "p13" && point != "p14" && point != "p15" && point != "p16")
+        return std::nullopt;
+    std::vector<Handle> handles;
+    for (const Tag& t : entry) {
+        if (t.code != 1005) continue;
+        if (auto h = Handle::parse_hex(t.str())) handles.push_back(*h);
+    }
+    if (handles.empty()) return std::nullopt;
+    auto snap = snap_of(entry, handles);
+    if (!snap) return std::nullopt;
+    return zendral_doc::DimAssoc{point, handles.front(), std::move(*snap)};
+}
+
+} // namespace
+
+std::vector<Tag> xdata(std::span<const Tag> tags, std::string_view app) {
     std::size_t i = 0;
     while (i < tags.size() && !(tags[i].code == 1001 && ascii_iequal(trim(tags[i].str()), app)))
         ++i;
@@ -21,28 +305,141 @@ std::vector<Tag> xdata(const std::vector<Tag>& tags, std::string_view app) {
             tags.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
-std::vector<Tag> xdata_list(const std::vector<Tag>& groups, std::string_view name) {
+std::vector<Tag> xdata_list(std::span<const Tag> groups, std::string_view name) {
     std::size_t i = 0;
     while (i < groups.size() &&
            !(groups[i].code == 1000 && ascii_iequal(trim(groups[i].str()), name)))
         ++i;
-    if (i + 1 >= groups.size()) return {};
-    const Tag& open = groups[i + 1];
-    if (open.code != 1002 || open.str() != "{") return {};
+    if (i + 1 >= groups.size() || !is_brace(groups[i + 1], "{")) return {};
     const std::size_t begin = i + 2;
     std::size_t depth = 1;
     std::size_t end = begin;
     for (; end < groups.size(); ++end) {
-        if (groups[end].code != 1002) continue;
-        const std::string text = groups[end].str();
-        if (text == "{") {
+        if (is_brace(groups[end], "{")) {
             ++depth;
-        } else if (text == "}" && --depth == 0) {
+        } else if (is_brace(groups[end], "}") && --depth == 0) {
             break;
         }
     }
     return {groups.begin() + static_cast<std::ptrdiff_t>(begin),
             groups.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+std::optional<std::string> owner(std::span<const Tag> tags) {
+    bool in_pair = false;
+    for (const Tag& t : tags) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            in_pair = zendral_base::utf8::trim_start(t.str()).starts_with('{');
+        } else if (t.code == 330 && !in_pair) {
+            return t.str();
+        }
+    }
+    return std::nullopt;
+}
+
+bool is_paper_view(std::span<const Tag> tags) {
+    const std::vector<Tag> ours = xdata(tags, kApp);
+    const auto first =
+        std::find_if(ours.begin(), ours.end(), [](const Tag& t) { return t.code == 1000; });
+    return first != ours.end() && ascii_iequal(trim(first->str()), "PAPERVIEW");
+}
+
+std::optional<zendral_doc::ArrayParams> read_array(std::span<const Tag> tags) {
+    const std::vector<Tag> list = our_list(tags, "ARRAY");
+    std::string text;
+    const std::size_t window = std::min(list.size(), kArrayWindow);
+    for (std::size_t k = 0; k < window; ++k)
+        if (list[k].code == 1000) text += list[k].str();
+    if (text.empty()) return std::nullopt;
+    // Escaped backslashes were stored as \u005c, which the JSON reader turns
+    // back into backslashes by itself.
+    const auto doc = zendral_base::parse_json(text);
+    if (!doc) return std::nullopt;
+    auto params = params_from(*doc);
+    if (!params || !usable(*params)) return std::nullopt;
+    return params;
+}
+
+std::vector<zendral_doc::DimAssoc> read_assoc(std::span<const Tag> tags) {
+    const std::vector<Tag> list = our_list(tags, "ASSOC");
+    std::vector<zendral_doc::DimAssoc> out;
+    std::size_t k = 0;
+    while (k < list.size() && out.size() < kMaxAssoc) {
+        if (!is_brace(list[k], "{")) {
+            ++k;
+            continue;
+        }
+        // The entry ends at the next brace group of any text.
+        std::size_t end = k + 1;
+        while (end < list.size() && list[end].code != 1002) ++end;
+        const std::span<const Tag> entry{list.data() + k + 1, end - k - 1};
+        if (auto a = assoc_entry(entry)) out.push_back(std::move(*a));
+        k = end + 1;
+    }
+    return out;
+}
+
+zendral_doc::DimMarks read_marks(std::span<const Tag> tags) {
+    std::vector<Tag> w = our_list(tags, "MARKS");
+    if (w.size() > kMarksWindow) w.resize(kMarksWindow);
+    zendral_doc::DimMarks m;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        if (w[k].code != 1000) continue;
+        // Keywords are matched exactly, as the writer spells them.
+        const std::string word = w[k].str();
+        if (word == "BREAK") {
+            const auto at = point_at(w, k + 1);
+            if (!at || !code_at(w, k + 4, 1040)) continue;
+            const double size = w[k + 4].f64();
+            if (!(size > 0.0)) continue;
+            const bool on = code_at(w, k + 5, 1070) && w[k + 5].value.as_i64() != 0;
+            m.breaks.push_back({*at, size, on});
+        } else if (word == "JOGGED") {
+            const auto center = point_at(w, k + 1);
+            const auto jog = point_at(w, k + 4);
+            if (center && jog) m.jogged = zendral_doc::JoggedRadius{*center, *jog};
+        } else if (word == "JOGLINE") {
+            if (const auto p = point_at(w, k + 1)) m.jogLine = *p;
+        } else if (word == "INSPECT") {
+            if (!code_at(w, k + 1, 1070) || !code_at(w, k + 2, 1000) || !code_at(w, k + 3, 1000))
+                continue;
+            const std::int64_t shape = w[k + 1].value.as_i64();
+            if (shape < 0 || shape > 2) continue;
+            m.inspect = zendral_doc::Inspection{static_cast<std::uint8_t>(shape), w[k + 2].str(),
+                                                w[k + 3].str()};
+        }
+    }
+    return m;
+}
+
+std::optional<Vec3> read_arclen(std::span<const Tag> tags) {
+    const std::vector<Tag> list = our_list(tags, "ARCLEN");
+    const auto first = [&](std::int32_t code) -> const Tag* {
+        for (const Tag& t : list)
+            if (t.code == code) return &t;
+        return nullptr;
+    };
+    const Tag* x = first(1010);
+    const Tag* y = first(1020);
+    if (!x || !y) return std::nullopt;
+    const Tag* z = first(1030);
+    return Vec3{x->f64(), y->f64(), z ? z->f64() : 0.0};
+}
+
+std::vector<std::pair<std::string, zendral_color::Color>>
+read_layer_colors(std::span<const Tag> tags) {
+    const std::vector<Tag> list = our_list(tags, "VPCOLORS");
+    std::vector<std::string> texts;
+    const std::size_t window = std::min(list.size(), kColorsWindow);
+    for (std::size_t k = 0; k < window; ++k)
+        if (list[k].code == 1000) texts.push_back(list[k].str());
+    std::vector<std::pair<std::string, zendral_color::Color>> out;
+    for (std::size_t k = 0; k + 1 < texts.size(); k += 2) {
+        if (auto c = zendral_color::Color::parse(texts[k + 1]))
+            out.emplace_back(std::move(texts[k]), *c);
+    }
+    return out;
 }
 
 } // namespace zendral_io::dxf_ext

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dxf_entity_text.hpp"
-#include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_ext.hpp"
 
@@ -32,10 +31,6 @@ constexpr std::size_t kFrozenWindow = 4096;
 // Block reference arrays hold 1 to 10000 columns and rows.
 std::uint32_t array_count(const T& g, std::int32_t code) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(g.i(code, 1), 1, 10000));
-}
-
-std::vector<Tag> zendral_xdata(std::span<const Tag> groups) {
-    return dxf_ext::xdata(std::vector<Tag>(groups.begin(), groups.end()), kApp);
 }
 
 } // namespace
@@ -72,14 +67,6 @@ zendral_doc::Attrib read_attdef(std::span<const Tag> groups) {
     return attrib_head(split_embedded(groups).first, true);
 }
 
-bool paper_view(std::span<const Tag> groups) {
-    const std::vector<Tag> ours = zendral_xdata(groups);
-    const auto first =
-        std::find_if(ours.begin(), ours.end(), [](const Tag& t) { return t.code == 1000; });
-    return first != ours.end() &&
-           zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(first->str()), "PAPERVIEW");
-}
-
 zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {
     const T g{groups};
     zendral_doc::Viewport v;
@@ -96,10 +83,11 @@ zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {
     v.locked = (status & kLocked) != 0;
     v.on = (status & kOff) == 0;
 
-    const std::vector<Tag> frozen = dxf_ext::xdata_list(zendral_xdata(groups), "VPFROZEN");
+    const std::vector<Tag> frozen = dxf_ext::xdata_list(dxf_ext::xdata(groups, kApp), "VPFROZEN");
     const std::size_t window = std::min(frozen.size(), kFrozenWindow);
     for (std::size_t k = 0; k < window; ++k)
         if (frozen[k].code == 1000) v.frozenLayers.push_back(frozen[k].str());
+    v.layerColors = dxf_ext::read_layer_colors(groups);
 
     // The clipping boundary counts only for a viewport clipped by a polygon.
     if ((status & kPolygonClip) != 0) {

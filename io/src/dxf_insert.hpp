@@ -20,10 +20,6 @@ zendral_doc::Insert read_insert(const T& g, Vec3 extrusion);
 // marker (group 101) is read; the multiline part is not.
 zendral_doc::Attrib read_attdef(std::span<const Tag> groups);
 
-// True when the record's ZENDRAL extended data opens with "PAPERVIEW": the
-// viewport stands for its layout's own paper-space view and is no entity.
-bool paper_view(std::span<const Tag> groups);
-
 // A viewport; the caller has already passed over the paper-space view.
 zendral_doc::Viewport read_viewport(std::span<const Tag> groups);
 

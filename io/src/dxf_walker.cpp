@@ -15,6 +15,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_entity.hpp"
+#include "zendral_io/dxf_ext.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -223,9 +224,46 @@ Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
     return out;
 }
 
+// The oblique angle of a linear or aligned dimension's extension lines: the
+// direction of the dimension line turned by its group 52 (degrees). None for
+// other kinds, and when 52 is a multiple of 180, which sets no angle.
+std::optional<double> oblique_angle(const zendral_doc::Dimension& dim, const T& g) {
+    double base = 0.0;
+    if (const auto* lin = std::get_if<zendral_doc::DimKind::Linear>(&dim.kind.v)) {
+        base = lin->rotation;
+    } else if (std::holds_alternative<zendral_doc::DimKind::Aligned>(dim.kind.v)) {
+        base = zendral_geom::norm_angle(std::atan2(dim.p14.y - dim.p13.y, dim.p14.x - dim.p13.x));
+    } else {
+        return std::nullopt;
+    }
+    const double v = g.f(52);
+    double r = std::fmod(v, 180.0);
+    if (r < 0.0) r += 180.0;
+    if (r == 0.0 || r >= 180.0) return std::nullopt;
+    return zendral_geom::norm_angle(base + v * kDegToRad);
+}
+
+// What a dimension keeps in its extended data: overrides, associations, the
+// arc-length marker and the marks, then the oblique angle of its own groups.
+void dimension_extras(std::span<const Tag> groups, zendral_doc::Dimension& dim,
+                      [[maybe_unused]] Rx& rx) {
+    // OVERRIDES: the dimension-style overrides of the ACAD application's
+    // DSTYLE list, read with the text style, block and linetype names of
+    // `rx`, replace dim.overrides here, before everything below.
+    dim.assoc = dxf_ext::read_assoc(groups);
+    if (const auto p15 = dxf_ext::read_arclen(groups)) {
+        dim.kind = {zendral_doc::DimKind::ArcLength{}};
+        dim.p15 = *p15;
+    }
+    dim.marks = dxf_ext::read_marks(groups);
+    if (const auto oblique = oblique_angle(dim, T{groups})) dim.marks.oblique = oblique;
+}
+
 // The per-kind additions that need the read context.
 void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, Rx& rx) {
-    if (type == "INSERT") {
+    if (type == "DIMENSION") {
+        if (auto* dim = e.kind.get<zendral_doc::Dimension>()) dimension_extras(groups, *dim, rx);
+    } else if (type == "INSERT") {
         if (const auto* ins = e.kind.get<zendral_doc::Insert>())
             rx.used_blocks.insert(detail::ascii_upper(ins->block));
     } else if (type == "VIEWPORT") {
@@ -238,9 +276,9 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
             if (it != rx.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }
     }
-    // Dimensions, tables and multileaders have their own additions; their
-    // records are not read into those kinds in this build, so there is
-    // nothing to add to them yet.
+    // Tables and multileaders have their own additions; their records are
+    // not read into those kinds in this build, so there is nothing to add to
+    // them yet.
 }
 
 } // namespace
@@ -262,21 +300,6 @@ zendral_doc::Attrib attrib_record(std::span<const Tag> groups, std::string_view 
     if (std::string lt = g.s(6); !lt.empty()) a.props.linetype = std::move(lt);
     if (g.has(370)) a.props.lineweight = c.lineweight;
     return a;
-}
-
-std::optional<std::string> record_owner(std::span<const Tag> groups) {
-    bool in_pair = false;
-    for (const Tag& t : groups) {
-        if (t.code >= 1000) break;
-        if (t.code == 102) {
-            const std::string text = t.str();
-            const std::size_t k = text.find_first_not_of(" \t\r\n\v\f");
-            in_pair = k != std::string::npos && text[k] == '{';
-        } else if (t.code == 330 && !in_pair) {
-            return t.str();
-        }
-    }
-    return std::nullopt;
 }
 
 std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
@@ -312,7 +335,7 @@ std::vector<PendingEntity> parse_entities(std::span<const Section> records, zend
         const T g{groups};
         std::size_t next = i + 1;
 
-        std::optional<std::string> owner = record_owner(groups);
+        std::optional<std::string> owner = dxf_ext::owner(groups);
         const bool paper = g.has(67) && g.i(67) == 1;
         std::optional<Handle> handle;
         if (const Tag* h = g.first(5)) handle = Handle::parse_hex(h->str());

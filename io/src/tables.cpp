@@ -118,8 +118,9 @@ void handle_maps(const std::vector<Section>& recs, Rx& rx) {
             const auto explode = int_of(r.tags, 280);
             props.explodable = !explode || *explode != 0;
             rx.block_props[detail::ascii_upper(name)] = props;
-            // Associative-array parameters from the record's extended data are
-            // read with the array codec, which this build does not hold yet.
+            // The array's parameters wait here until the block they belong to is read.
+            if (auto params = dxf_ext::read_array(r.tags))
+                rx.array_params[detail::ascii_upper(name)] = std::move(*params);
             rx.block_names[std::move(key)] = std::move(name);
         }
     }

@@ -56,9 +56,4 @@ std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
 zendral_doc::Attrib attrib_record(std::span<const zendral_dxf::Tag> groups,
                                   std::string_view base_layer);
 
-// The owner handle text of a record: the first group 330 outside a 102 group
-// pair opened by a text beginning with "{", looked for before the first
-// group of code 1000 or above; as written, not trimmed.
-std::optional<std::string> record_owner(std::span<const zendral_dxf::Tag> groups);
-
 } // namespace zendral_io::dxf_read

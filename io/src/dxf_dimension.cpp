@@ -1,0 +1,105 @@
+// Dimensions, leaders and feature control frames.
+
+#include "dxf_dimension.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_entity.hpp"
+
+namespace zendral_io::dxf_read {
+
+using zendral_doc::DimKind;
+
+namespace {
+
+// A feature control frame keeps at most this many characters of text.
+constexpr std::size_t kMaxToleranceChars = 4096;
+
+// The kind from the low four bits of the type value. The codes that name
+// no kind of their own read as aligned.
+DimKind dim_kind(const T& g, std::int64_t type) {
+    switch (type & 15) {
+    case 0:
+        return {DimKind::Linear{g.f(50) * kDegToRad}};
+    case 2:
+        return {DimKind::Angular{}};
+    case 3:
+        return {DimKind::Diameter{}};
+    case 4:
+        return {DimKind::Radius{}};
+    case 5:
+        return {DimKind::Angular3P{}};
+    case 6:
+        return {DimKind::Ordinate{(type & 64) != 0}};
+    case 8:
+        return {DimKind::ArcLength{}};
+    default:
+        return {DimKind::Aligned{}};
+    }
+}
+
+// The first `n` characters (code points) of a text.
+std::string first_chars(std::string text, std::size_t n) {
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < n && pos < text.size(); ++k) zendral_base::utf8::decode(text, pos);
+    text.resize(pos);
+    return text;
+}
+
+} // namespace
+
+zendral_doc::Dimension read_dimension(const T& g, Vec3 extrusion) {
+    zendral_doc::Dimension d;
+    const std::int64_t type = g.i(70);
+    d.kind = dim_kind(g, type);
+    d.userTextPos = (type & 128) != 0;
+    d.defpt = g.p(10);
+    // The text position is the one point DXF gives in the object coordinate
+    // system; seen from below it is brought to world coordinates.
+    d.textMid = extrusion.z < 0.0 ? ocs_n(extrusion, g.p(11)) : g.p(11);
+    d.p13 = g.p(13);
+    d.p14 = g.p(14);
+    d.p15 = g.p(15);
+    d.p16 = g.p(16);
+    d.text = g.s(1);
+    d.style = g.s(3, kDefaultStyle);
+    d.measurement = g.f(42);
+    d.textRotation = g.f(53) * kDegToRad;
+    // The anonymous block that draws the dimension in other programs; the
+    // system draws from the definition points and only keeps the name.
+    if (std::string block = g.s(2); !block.empty()) d.block = std::move(block);
+    return d;
+}
+
+zendral_doc::Leader read_leader(const T& g) {
+    zendral_doc::Leader l;
+    for (const Vec2 p : g.pts(10)) l.vertices.push_back({p.x, p.y, 0.0});
+    l.arrow = !g.has(71) || g.i(71) != 0;
+    l.spline = g.has(72) && g.i(72) != 0;
+    l.style = g.s(3, kDefaultStyle);
+    return l;
+}
+
+zendral_doc::Tolerance read_tolerance(const T& g) {
+    zendral_doc::Tolerance t;
+    const double x = g.f(11);
+    const double y = g.f(21);
+    // The frame's x axis as written, not normalised; a missing or degenerate
+    // one is the world x axis.
+    if (std::isfinite(x) && std::isfinite(y) && std::hypot(x, y) > 1e-12) {
+        t.dir = {x, y, g.f(31)};
+    } else {
+        t.dir = {1.0, 0.0, 0.0};
+    }
+    t.insert = g.p(10);
+    t.style = g.s(3, kDefaultStyle);
+    t.text = first_chars(g.s(1), kMaxToleranceChars);
+    return t;
+}
+
+} // namespace zendral_io::dxf_read
