@@ -10,11 +10,14 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "dxf_entity_groups.hpp"
 #include "dxf_entity_text.hpp"
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_entity.hpp"
+#include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_ext.hpp"
 
 namespace zendral_io::dxf_read {
@@ -245,11 +248,10 @@ std::optional<double> oblique_angle(const zendral_doc::Dimension& dim, const T& 
 
 // What a dimension keeps in its extended data: overrides, associations, the
 // arc-length marker and the marks, then the oblique angle of its own groups.
-void dimension_extras(std::span<const Tag> groups, zendral_doc::Dimension& dim,
-                      [[maybe_unused]] Rx& rx) {
-    // OVERRIDES: the dimension-style overrides of the ACAD application's
-    // DSTYLE list, read with the text style, block and linetype names of
-    // `rx`, replace dim.overrides here, before everything below.
+void dimension_extras(std::span<const Tag> groups, zendral_doc::Dimension& dim, const Rx& rx) {
+    dim.overrides = zendral_base::JsonBox(dxf_ext::read_dimvar_list(
+        dxf_ext::xdata_list(dxf_ext::xdata(groups, "ACAD"), "DSTYLE"),
+        {rx.text_style_names, rx.block_names, rx.linetype_names}));
     dim.assoc = dxf_ext::read_assoc(groups);
     if (const auto p15 = dxf_ext::read_arclen(groups)) {
         dim.kind = {zendral_doc::DimKind::ArcLength{}};

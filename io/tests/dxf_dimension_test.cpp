@@ -3,6 +3,7 @@
 // small file end to end.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -422,6 +423,8 @@ TEST(DxfDimensionFile, AnnotationsReadEndToEnd) {
     EXPECT_EQ(dim->p14, (Vec3{10, 10, 0}));
     EXPECT_EQ(dim->style, "ISO-25");
     EXPECT_EQ(dim->block, "*D1");
+    // The ACAD DSTYLE list: 41 (arrow size) = 2.5.
+    EXPECT_EQ(dim->overrides.get(), (nlohmann::json{{"arrowSize", 2.5}}));
     EXPECT_EQ(dim->assoc, (std::vector<DimAssoc>{{"p13", Handle{0x41}, {AssocSnap::Start{}}},
                                                  {"p14", Handle{0x41}, {AssocSnap::End{}}}}));
     ASSERT_TRUE(dim->marks.jogLine);
