@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "dxf_entity_groups.hpp"
+#include "dxf_mtext.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_io/dxf_entity.hpp"
 
 namespace zendral_io::dxf_read {
@@ -132,6 +134,26 @@ zendral_doc::Attrib attrib_head(std::span<const Tag> head, bool definition) {
         a.prompt = g.s(3);
     }
     a.modes = attrib_modes(head);
+    return a;
+}
+
+std::optional<zendral_doc::MultilineAttrib> multiline_attrib(std::span<const Tag> tail,
+                                                             double extrusion_z) {
+    if (tail.empty()) return std::nullopt;
+    zendral_doc::MultilineAttrib m;
+    m.mtext = mtext_from(tail, extrusion_z);
+    m.readAs = zendral_fonts::plain_mtext(m.mtext.contents);
+    return m;
+}
+
+zendral_doc::Attrib attrib_fields(std::span<const Tag> groups, bool definition,
+                                  double extrusion_z) {
+    const auto [head, tail] = split_embedded(groups);
+    zendral_doc::Attrib a = attrib_head(head, definition);
+    a.multiline = multiline_attrib(tail, extrusion_z);
+    // A single-line reader of the attribute sees the multiline text's plain
+    // reading rather than the shorter value the record may also carry.
+    if (a.multiline) a.text.value = a.multiline->readAs;
     return a;
 }
 

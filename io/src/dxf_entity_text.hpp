@@ -1,7 +1,9 @@
-// The parts of an attribute record (ATTRIB after a block reference, ATTDEF
-// on its own) that do not depend on its embedded multiline text.
+// The fields of an attribute record (ATTRIB after a block reference, ATTDEF
+// on its own): the single-line part before the embedded multiline text and
+// the multiline text itself.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -20,5 +22,18 @@ split_embedded(std::span<const zendral_dxf::Tag> groups);
 // invisible, modes, and for a definition also constant and prompt. `props`
 // and `multiline` stay empty; the multiline text comes from the tail.
 zendral_doc::Attrib attrib_head(std::span<const zendral_dxf::Tag> head, bool definition);
+
+// The multiline text of an attribute from the groups after the 101 marker,
+// with the plain reading of its contents; none when there are no such groups.
+// `extrusion_z` is the z of the record's extrusion as its common properties
+// read it.
+std::optional<zendral_doc::MultilineAttrib> multiline_attrib(std::span<const zendral_dxf::Tag> tail,
+                                                             double extrusion_z);
+
+// Every attribute field a record gives: those of its head, and the multiline
+// text of its tail, whose plain reading then stands as the single-line value.
+// `props` stay empty.
+zendral_doc::Attrib attrib_fields(std::span<const zendral_dxf::Tag> groups, bool definition,
+                                  double extrusion_z);
 
 } // namespace zendral_io::dxf_read

@@ -62,9 +62,9 @@ zendral_doc::Insert read_insert(const T& g, Vec3 extrusion) {
 }
 
 zendral_doc::Attrib read_attdef(std::span<const Tag> groups) {
-    // The tail after the 101 marker holds the embedded multiline text, which
-    // this reader does not take; the definition reads as its single line.
-    return attrib_head(split_embedded(groups).first, true);
+    // The embedded multiline text turns with the extrusion the common
+    // properties read, so it is read by the same rule.
+    return attrib_fields(groups, true, common(groups).extrusion.z);
 }
 
 zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {

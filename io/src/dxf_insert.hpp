@@ -16,8 +16,8 @@ namespace zendral_io::dxf_read {
 // appends the ATTRIB records that follow it.
 zendral_doc::Insert read_insert(const T& g, Vec3 extrusion);
 
-// An attribute definition. Only the part before the embedded multiline text
-// marker (group 101) is read; the multiline part is not.
+// An attribute definition: the part before the embedded multiline text
+// marker (group 101) and, after it, the multiline text when there is one.
 zendral_doc::Attrib read_attdef(std::span<const Tag> groups);
 
 // A viewport; the caller has already passed over the paper-space view.

@@ -286,15 +286,10 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
 } // namespace
 
 zendral_doc::Attrib attrib_record(std::span<const Tag> groups, std::string_view base_layer) {
-    const auto [head, tail] = split_embedded(groups);
-    zendral_doc::Attrib a = attrib_head(head, false);
-    // The multiline text of an attribute (the groups after the 101 marker)
-    // needs the multiline text reader, which this build does not have yet:
-    // such an attribute keeps its single-line text.
-    (void)tail;
-
     const T g{groups};
     const zendral_doc::Common c = common(groups);
+    zendral_doc::Attrib a = attrib_fields(groups, false, c.extrusion.z);
+
     const std::string layer = g.s(8);
     if (!layer.empty() && !zendral_base::utf8::ascii_iequal(layer, base_layer))
         a.props.layer = layer;

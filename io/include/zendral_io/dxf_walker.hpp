@@ -51,8 +51,9 @@ std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
                                   zendral_doc::Drawing& d);
 
 // An ATTRIB record gathered after a block reference on the layer
-// `base_layer`: the attribute with its own layer (when it differs from the
-// reference's in ASCII letter case), colour, linetype and lineweight.
+// `base_layer`: the attribute, with its multiline text when it carries one,
+// and its own layer (when it differs from the reference's in ASCII letter
+// case), colour, linetype and lineweight.
 zendral_doc::Attrib attrib_record(std::span<const zendral_dxf::Tag> groups,
                                   std::string_view base_layer);
 
