@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_acad_table.hpp"
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
 #include "dxf_hatch.hpp"
@@ -17,6 +18,7 @@
 #include "dxf_mtext.hpp"
 #include "read_util.hpp"
 #include "zendral_geom/mat.hpp"
+#include "zendral_io/dxf_region.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -129,9 +131,12 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "RAY") return parts(std::move(c), zendral_doc::Ray{read_ray_line(g)});
     if (type == "XLINE") return parts(std::move(c), zendral_doc::XLine{read_ray_line(g)});
     if (type == "SPLINE") return parts(std::move(c), read_spline(g));
-    // Regions written as tagged polylines are not recognised yet: every
-    // LWPOLYLINE, a region loop included, reads as the polyline it is.
-    if (type == "LWPOLYLINE") return parts(std::move(c), read_lwpolyline(g, ex.z));
+    if (type == "LWPOLYLINE") {
+        // A region travels as tagged polylines: the head record becomes the
+        // region, the parts whose loops it carries give no entity.
+        auto kind = dxf_region::from_polyline(groups, read_lwpolyline(g, ex.z));
+        return kind ? std::optional(EntityParts{std::move(c), std::move(*kind)}) : std::nullopt;
+    }
     if (type == "TEXT") return parts(std::move(c), text_from(groups));
     if (type == "INSERT") return parts(std::move(c), read_insert(g, ex));
     if (type == "ATTDEF") return parts(std::move(c), read_attdef(groups));
@@ -142,6 +147,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "WIPEOUT") return parts(std::move(c), read_wipeout(g));
     if (type == "MTEXT") return parts(std::move(c), mtext_from(groups, ex.z));
     if (type == "HELIX") return parts(std::move(c), helix(groups));
+    if (type == "ACAD_TABLE") return parts(std::move(c), acad_table(groups));
     if (type == "HATCH") {
         auto h = hatch_on_plane(groups, ex.z); // a declined hatch gives no entity
         return h ? std::optional(parts(std::move(c), std::move(*h))) : std::nullopt;
@@ -150,8 +156,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
     // SEQEND), and for now the kinds whose readers are still to come
-    // (DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER, IMAGE, MLINE,
-    // ACAD_TABLE).
+    // (DIMENSION, LEADER, TOLERANCE, MLEADER, MULTILEADER, IMAGE, MLINE).
     return parts(std::move(c), proxy(type, groups));
 }
 

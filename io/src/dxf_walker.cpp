@@ -15,6 +15,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_entity.hpp"
+#include "zendral_io/dxf_ext.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -223,6 +224,24 @@ Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
     return out;
 }
 
+// A table names the block that draws it; the block belongs to the table, not
+// to the drawing's block references. A table that the system wrote carries
+// its own TABLE list; any other has its table style bound after the OBJECTS
+// section, by the style handle of its 342 group.
+void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
+    const T g{groups};
+    if (const Tag* block = g.first(2)) rx.table_blocks.insert(detail::ascii_upper(block->str()));
+    std::size_t x = 0;
+    while (x < groups.size() && groups[x].code != 1001) ++x;
+    const std::vector<Tag> ours = dxf_ext::xdata(
+        std::vector<Tag>(groups.begin() + static_cast<std::ptrdiff_t>(x), groups.end()), "ZENDRAL");
+    for (const Tag& t : ours) {
+        if (t.code == 1000 && t.str() == "TABLE") return;
+    }
+    const Tag* style = g.first(342);
+    rx.table_refs.emplace_back(handle, style ? detail::handle_key(style->str()) : std::string());
+}
+
 // The per-kind additions that need the read context.
 void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, Rx& rx) {
     if (type == "INSERT") {
@@ -237,10 +256,12 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
             const auto it = rx.layer_names.find(detail::handle_key(t.str()));
             if (it != rx.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }
+    } else if (type == "ACAD_TABLE") {
+        if (e.kind.get<zendral_doc::Table>()) table_extras(groups, e.handle, rx);
     }
-    // Dimensions, tables and multileaders have their own additions; their
-    // records are not read into those kinds in this build, so there is
-    // nothing to add to them yet.
+    // Dimensions and multileaders have their own additions; their records
+    // are not read into those kinds in this build, so there is nothing to add
+    // to them yet.
 }
 
 } // namespace
