@@ -206,8 +206,7 @@ Table acad_table(std::span<const Tag> groups) {
     }
 
     table.insert = T{groups}.p(10);
-    // The system's TABLEX extras (row styles, breaks, data link, cell
-    // details) are not read in this build.
+    // The system's TABLEX extras (row styles, breaks, data link) are not read in this build.
     return table;
 }
 

@@ -224,10 +224,10 @@ Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
     return out;
 }
 
-// A table names the block that draws it; the block belongs to the table, not
-// to the drawing's block references. A table that the system wrote carries
-// its own TABLE list; any other has its table style bound after the OBJECTS
-// section, by the style handle of its 342 group.
+// A table names the block that draws it for other programs; the table draws
+// itself, so that block is not kept among the drawing's blocks. A table that
+// the system wrote carries its own TABLE list; any other has its table style
+// bound after the OBJECTS section, by the style handle of its 342 group.
 void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
     const T g{groups};
     if (const Tag* block = g.first(2)) rx.table_blocks.insert(detail::ascii_upper(block->str()));
