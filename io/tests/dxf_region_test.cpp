@@ -283,5 +283,27 @@ TEST(DxfRegion, AtMostTenThousandLoopsAreRead) {
     EXPECT_EQ(loops.back().vertices.front().p.y, 9'998.0);
 }
 
+TEST(DxfRegion, ListVerticesStopAtAMillionAndTheRestLeaveTheKeptOnesAlone) {
+    Groups groups = {g(1001, "ZENDRAL"), g(1000, "REGION"), g(1002, "{"), g(1070, 1),
+                     g(1000, "LOOP")};
+    constexpr std::size_t kCap = 1'000'000;
+    groups.reserve(groups.size() + kCap + 8);
+    for (std::size_t i = 0; i < kCap; ++i) groups.push_back(g(1010, 1.0));
+    // A vertex beyond the cap: its y and bulge belong to it, not to the last
+    // vertex kept.
+    groups.push_back(g(1010, 7.0));
+    groups.push_back(g(1020, 8.0));
+    groups.push_back(g(1040, 0.5));
+    groups.push_back(g(1002, "}"));
+
+    const auto kind = dxf_region::from_polyline(groups, LwPolyline{});
+    ASSERT_TRUE(kind);
+    const Region* r = kind->get<Region>();
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->loops.size(), 1u); // the empty head loop is gone
+    ASSERT_EQ(r->loops[0].vertices.size(), kCap);
+    EXPECT_EQ(r->loops[0].vertices.back(), v(1, 0));
+}
+
 } // namespace
 } // namespace zendral_io::entity_test
