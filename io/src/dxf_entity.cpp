@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dxf_dimension.hpp"
+#include "dxf_acad_table.hpp"
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
 #include "dxf_hatch.hpp"
@@ -19,6 +20,7 @@
 #include "read_util.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_io/dxf_ext.hpp"
+#include "zendral_io/dxf_region.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -131,9 +133,12 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "RAY") return parts(std::move(c), zendral_doc::Ray{read_ray_line(g)});
     if (type == "XLINE") return parts(std::move(c), zendral_doc::XLine{read_ray_line(g)});
     if (type == "SPLINE") return parts(std::move(c), read_spline(g));
-    // Regions written as tagged polylines are not recognised yet: every
-    // LWPOLYLINE, a region loop included, reads as the polyline it is.
-    if (type == "LWPOLYLINE") return parts(std::move(c), read_lwpolyline(g, ex.z));
+    if (type == "LWPOLYLINE") {
+        // A region travels as tagged polylines: the head record becomes the
+        // region, the parts whose loops it carries give no entity.
+        auto kind = dxf_region::from_polyline(groups, read_lwpolyline(g, ex.z));
+        return kind ? std::optional(EntityParts{std::move(c), std::move(*kind)}) : std::nullopt;
+    }
     if (type == "TEXT") return parts(std::move(c), text_from(groups));
     if (type == "INSERT") return parts(std::move(c), read_insert(g, ex));
     if (type == "ATTDEF") return parts(std::move(c), read_attdef(groups));
@@ -147,6 +152,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "DIMENSION") return parts(std::move(c), read_dimension(g, ex));
     if (type == "LEADER") return parts(std::move(c), read_leader(g));
     if (type == "TOLERANCE") return parts(std::move(c), read_tolerance(g));
+    if (type == "ACAD_TABLE") return parts(std::move(c), acad_table(groups));
     if (type == "HATCH") {
         auto h = hatch_on_plane(groups, ex.z); // a declined hatch gives no entity
         return h ? std::optional(parts(std::move(c), std::move(*h))) : std::nullopt;
@@ -155,7 +161,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
     // SEQEND), and for now the kinds whose readers are still to come
-    // (MLEADER, MULTILEADER, IMAGE, MLINE, ACAD_TABLE).
+    // (MLEADER, MULTILEADER, IMAGE, MLINE).
     return parts(std::move(c), proxy(type, groups));
 }
 

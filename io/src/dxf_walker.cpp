@@ -261,6 +261,20 @@ void dimension_extras(std::span<const Tag> groups, zendral_doc::Dimension& dim, 
     if (const auto oblique = oblique_angle(dim, T{groups})) dim.marks.oblique = oblique;
 }
 
+// A table names the block that draws it for other programs; the table draws
+// itself, so that block is not kept among the drawing's blocks. A table that
+// the system wrote carries its own TABLE list; any other has its table style
+// bound after the OBJECTS section, by the style handle of its 342 group.
+void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
+    const T g{groups};
+    if (const Tag* block = g.first(2)) rx.table_blocks.insert(detail::ascii_upper(block->str()));
+    for (const Tag& t : dxf_ext::xdata(groups, "ZENDRAL")) {
+        if (t.code == 1000 && t.str() == "TABLE") return;
+    }
+    const Tag* style = g.first(342);
+    rx.table_refs.emplace_back(handle, style ? detail::handle_key(style->str()) : std::string());
+}
+
 // The per-kind additions that need the read context.
 void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, Rx& rx) {
     if (type == "DIMENSION") {
@@ -277,10 +291,11 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
             const auto it = rx.layer_names.find(detail::handle_key(t.str()));
             if (it != rx.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }
+    } else if (type == "ACAD_TABLE") {
+        if (e.kind.get<zendral_doc::Table>()) table_extras(groups, e.handle, rx);
     }
-    // Tables and multileaders have their own additions; their records are
-    // not read into those kinds in this build, so there is nothing to add to
-    // them yet.
+    // Multileaders have their own additions; their records are not read
+    // into that kind in this build, so there is nothing to add to them yet.
 }
 
 } // namespace

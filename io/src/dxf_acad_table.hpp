@@ -1,0 +1,18 @@
+// The reader of ACAD_TABLE records.
+#pragma once
+
+#include <span>
+
+#include "zendral_doc/entity.hpp"
+#include "zendral_dxf/tag.hpp"
+
+namespace zendral_io::dxf_read {
+
+// The table of one record's groups: its size, row heights, column widths,
+// cells (texts, merges, text heights), insertion point, and the style, text
+// height, title and header row from the system's own TABLE list in the
+// extended data. Never fails; a size that the record cannot back with cells,
+// or more than a million cells, gives a table without rows or columns.
+zendral_doc::Table acad_table(std::span<const zendral_dxf::Tag> groups);
+
+} // namespace zendral_io::dxf_read
