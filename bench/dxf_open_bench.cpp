@@ -3,7 +3,8 @@
 // Besides the time per open, every read reports its peak memory: the most
 // bytes live at once during the read above what was live before it
 // (`peak_bytes`), and that peak over the file size (`peak_over_file`). The
-// file's own bytes are held by the caller and not part of the peak.
+// file's own bytes are held by the caller and not part of the peak;
+// `drawing_bytes` is what the finished drawing keeps.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -124,11 +125,13 @@ const std::string& mixed_file() {
 // Times one read per iteration; the drawing is freed outside the timing.
 void open(benchmark::State& state, const std::string& bytes, std::size_t entities) {
     std::size_t peak = 0;
+    std::size_t kept = 0;
     {
         const std::size_t before = g_live;
         g_peak = g_live;
         auto r = zendral_io::dxf_read::read(bytes);
         peak = g_peak - before;
+        kept = g_live - before;
         if (!r) {
             state.SkipWithError("the generated file does not read");
             return;
@@ -158,6 +161,8 @@ void open(benchmark::State& state, const std::string& bytes, std::size_t entitie
     state.counters["entities"] = static_cast<double>(entities);
     state.counters["peak_bytes"] = static_cast<double>(peak);
     state.counters["peak_over_file"] = static_cast<double>(peak) / size;
+    // What the drawing itself holds after the read: the floor of the peak.
+    state.counters["drawing_bytes"] = static_cast<double>(kept);
 }
 
 void BM_DxfOpenLines(benchmark::State& state) {
