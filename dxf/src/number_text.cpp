@@ -22,6 +22,16 @@ std::optional<Int> parse_int(std::string_view text) {
     // from_chars takes a minus sign but no plus sign.
     const char* first = text.data() + (text[0] == '+' ? 1 : 0);
     const char* last = text.data() + text.size();
+    // Group codes and most values are short: digits that cannot overflow the
+    // type are summed directly.
+    if (text.size() - digits_at < static_cast<size_t>(std::numeric_limits<Int>::digits10)) {
+        Int value = 0;
+        for (const char* p = text.data() + digits_at; p != last; ++p) {
+            if (!is_digit(*p)) return std::nullopt;
+            value = static_cast<Int>(value * 10 + (*p - '0'));
+        }
+        return text[0] == '-' ? static_cast<Int>(-value) : value;
+    }
     Int value{};
     const auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec != std::errc{} || ptr != last) return std::nullopt;
@@ -61,7 +71,26 @@ bool overflows(std::string_view text) {
     return position + exponent > 0;
 }
 
+// An ASCII byte is a code point of its own, whatever surrounds it, so ASCII
+// white space at an end can be cut byte by byte, and an ASCII character that
+// is not white space ends the trimming at its end.
+bool is_ascii_space(char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+bool is_ascii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
 } // namespace
+
+std::string_view trim(std::string_view text) {
+    std::string_view t = text;
+    while (!t.empty() && is_ascii_space(t.front())) t.remove_prefix(1);
+    while (!t.empty() && is_ascii_space(t.back())) t.remove_suffix(1);
+    if (t.empty() || (is_ascii(t.front()) && is_ascii(t.back()))) return t;
+    return zendral_base::utf8::trim(text); // other white space may remain at an end
+}
 
 std::optional<std::int64_t> parse_i64(std::string_view text) {
     return parse_int<std::int64_t>(text);
@@ -102,14 +131,14 @@ std::int64_t saturate_i64(double value) {
 }
 
 std::int64_t text_to_i64(std::string_view text) {
-    text = zendral_base::utf8::trim(text);
+    text = trim(text);
     if (const auto i = parse_i64(text)) return *i;
     if (const auto f = parse_f64(text)) return saturate_i64(*f);
     return 0;
 }
 
 double text_to_f64(std::string_view text) {
-    const auto f = parse_f64(zendral_base::utf8::trim(text));
+    const auto f = parse_f64(trim(text));
     return f && std::isfinite(*f) ? *f : 0.0;
 }
 

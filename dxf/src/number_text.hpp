@@ -9,6 +9,10 @@
 
 namespace zendral_dxf::detail {
 
+// utf8::trim, with a shortcut for the common text that begins and ends with
+// a printable ASCII character and so has nothing to trim.
+std::string_view trim(std::string_view text);
+
 // An optional + or - sign followed by ASCII digits only, fitting the type.
 std::optional<std::int64_t> parse_i64(std::string_view text);
 std::optional<std::int32_t> parse_i32(std::string_view text);

@@ -66,13 +66,34 @@ Value ascii_value(std::int32_t code, std::string_view line) {
     case ValueKind::Int64:
         return Value::Int{detail::text_to_i64(line)};
     case ValueKind::Bool: {
-        const auto i = detail::parse_i64(utf8::trim(line));
+        const auto i = detail::parse_i64(detail::trim(line));
         return Value::Bool{i.has_value() && *i != 0};
     }
     case ValueKind::Binary:
-        return Value::Binary{std::string(utf8::trim(line))};
+        return Value::Binary{std::string(detail::trim(line))};
     }
     return Value{};
+}
+
+// How many groups parse_ascii_with_limit reads from the text, at most
+// `limit` + 1: the same walk, without keeping the values. Stops where the
+// parse would fail.
+std::uint64_t count_ascii_groups(std::string_view text, std::uint64_t limit) {
+    Lines lines{text};
+    std::uint64_t n = 0;
+    for (;;) {
+        const auto code_line = lines.next();
+        if (!code_line) break;
+        const std::string_view trimmed = detail::trim(*code_line);
+        if (trimmed.empty()) continue;
+        const auto code = detail::parse_i32(trimmed);
+        if (!code) break;
+        const auto value_line = lines.next();
+        if (!value_line) break;
+        if (++n > limit) break;
+        if (*code == 0 && is_eof(Tag{0, ascii_value(0, *value_line)})) break;
+    }
+    return n;
 }
 
 // Little-endian reads from a byte range whose length the caller has checked.
@@ -117,14 +138,17 @@ TagsResult parse_with_limit(std::string_view bytes, std::uint64_t limit) {
 }
 
 TagsResult parse_ascii_with_limit(std::string_view text, std::uint64_t limit) {
-    // No reservation from the line count: a file of blank lines would reserve
-    // for groups it does not hold.
+    // Reserved for exactly the groups there are: a list grown by doubling
+    // would copy every group several times and leave up to half its capacity
+    // unused. A count from the line feeds would not do: a file of blank lines
+    // would reserve for groups it does not hold.
     Tags tags;
+    tags.reserve(static_cast<size_t>(count_ascii_groups(text, limit)));
     Lines lines{text};
     for (;;) {
         auto code_line = lines.next();
         if (!code_line) break;
-        std::string_view trimmed = utf8::trim(*code_line);
+        std::string_view trimmed = detail::trim(*code_line);
         if (trimmed.empty()) continue;
         const auto code = detail::parse_i32(trimmed);
         if (!code)
@@ -267,12 +291,17 @@ std::vector<Section> sections(const std::vector<Tag>& tags) {
 }
 
 std::vector<Section> records(const std::vector<Tag>& tags) {
+    // Counted first, so that every list is allocated once at its size.
+    const auto first =
+        std::find_if(tags.begin(), tags.end(), [](const Tag& t) { return t.code == 0; });
+    const auto heads = static_cast<size_t>(
+        std::count_if(first, tags.end(), [](const Tag& t) { return t.code == 0; }));
     std::vector<Section> out;
-    for (const Tag& tag : tags) {
-        if (tag.code == 0)
-            out.push_back(Section{tag.str(), {}});
-        else if (!out.empty())
-            out.back().tags.push_back(tag);
+    out.reserve(heads);
+    for (auto it = first; it != tags.end();) {
+        const auto end = std::find_if(it + 1, tags.end(), [](const Tag& t) { return t.code == 0; });
+        out.push_back(Section{it->str(), std::vector<Tag>(it + 1, end)});
+        it = end;
     }
     return out;
 }
