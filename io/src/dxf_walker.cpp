@@ -317,9 +317,10 @@ zendral_doc::Attrib attrib_record(std::span<const Tag> groups, std::string_view 
 std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
                                   std::unordered_set<Handle>& seen, zendral_doc::Drawing& d) {
     std::uint64_t dropped = 0;
-    std::vector<PendingEntity> kept;
-    kept.reserve(entities.size());
-    for (auto& p : entities) {
+    // Kept entities are moved down over removed ones, in place.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < entities.size(); ++k) {
+        auto& p = entities[k];
         if (seen.contains(p.entity.handle)) p.entity.handle = take_handle(d);
         // Only with the counter at the top of the range can the new handle be
         // taken too; the entity then has no handle of its own left, and would
@@ -328,15 +329,23 @@ std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
             ++dropped;
             continue;
         }
-        kept.push_back(std::move(p));
+        if (kept != k) entities[kept] = std::move(p);
+        ++kept;
     }
-    entities = std::move(kept);
+    entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(kept), entities.end());
     return dropped;
 }
 
 std::vector<PendingEntity> parse_entities(std::span<const Section> records, zendral_doc::Drawing& d,
                                           Rx& rx, std::uint64_t& unread) {
     std::vector<PendingEntity> out;
+    // Every record but the pieces the walk consumes or skips gives an entity
+    // (unknown types as proxies), so this reserves no more than is filled,
+    // apart from the few records a reader declines.
+    std::size_t expected = 0;
+    for (const Section& r : records)
+        expected += r.name == "VERTEX" || r.name == "ATTRIB" || r.name == "SEQEND" ? 0 : 1;
+    out.reserve(expected);
     auto count_unread = [&] { unread = detail::saturating_add(unread, 1); };
 
     std::size_t i = 0;

@@ -121,8 +121,13 @@ plot_style_names(const std::vector<Section>& sections) {
 zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
     auto tags = zendral_dxf::parse_with_limit(bytes, kGroupLimit);
     if (!tags) return zendral_base::fail(IoError{IoError::Message{tags.error().text()}});
-    const std::vector<Section> secs = zendral_dxf::sections(*tags);
+    std::vector<Section> secs = zendral_dxf::sections(*tags);
     if (secs.empty()) return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
+    // The whole-file group list is done with once cut into sections; the
+    // groups of an ENTITIES section once cut into records. Freeing them as
+    // soon as possible keeps the peak of a large read down.
+    const std::uint64_t outside = records_outside_sections(*tags);
+    std::vector<Tag>().swap(*tags);
 
     // The layouts come only from the file.
     Drawing d = Drawing::bare();
@@ -141,10 +146,10 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
     std::unordered_set<zendral_doc::Handle> seen_handles;
 
     scan_handles(secs, d);
-    detail::count_dropped(dropped, kNoSection, records_outside_sections(*tags));
+    detail::count_dropped(dropped, kNoSection, outside);
 
     // Strictly in file order: a section sees only what earlier ones left.
-    for (const auto& s : secs) {
+    for (auto& s : secs) {
         if (s.name == "HEADER") {
             header_section(s.tags, d.header);
         } else if (s.name == "TABLES") {
@@ -153,9 +158,15 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
             blocks_section(s.tags, d, rx, bodies, seen_handles, dropped);
         } else if (s.name == "ENTITIES") {
             std::uint64_t unread = 0;
-            auto got = parse_entities(zendral_dxf::records(s.tags), d, rx, unread);
+            std::vector<Section> recs = zendral_dxf::records(s.tags);
+            std::vector<Tag>().swap(s.tags);
+            auto got = parse_entities(recs, d, rx, unread);
+            std::vector<Section>().swap(recs);
             unread = detail::saturating_add(unread, keep_handles_unique(got, seen_handles, d));
-            std::move(got.begin(), got.end(), std::back_inserter(entities));
+            if (entities.empty())
+                entities = std::move(got);
+            else
+                std::move(got.begin(), got.end(), std::back_inserter(entities));
             detail::count_dropped(dropped, "ENTITIES", unread);
         } else if (s.name == "OBJECTS") {
             objects_section(s.tags, objects, layout_records);
