@@ -1,15 +1,11 @@
 #include "zendral_io/dxf_ext.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
+#include <utility>
 
-#include <nlohmann/json.hpp>
-
-#include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_doc/handle.hpp"
 
@@ -33,9 +29,6 @@ constexpr std::size_t kMarksWindow = 4096;
 constexpr std::size_t kColorsWindow = 8192;
 constexpr std::size_t kMaxAssoc = 4096;
 
-// The most items an array may stand for, and the most replaced items it may list.
-constexpr std::uint64_t kMaxItems = 10'000'000;
-
 bool is_brace(const Tag& t, std::string_view brace) {
     return t.code == 1002 && trim(t.str()) == brace;
 }
@@ -43,183 +36,6 @@ bool is_brace(const Tag& t, std::string_view brace) {
 // The body of one of our named lists in a record.
 std::vector<Tag> our_list(std::span<const Tag> tags, std::string_view name) {
     return xdata_list(xdata(tags, kApp), name);
-}
-
-// ---------------------------------------------------------------- array JSON
-//
-// The parameters' JSON form: keys in any order, unknown keys ignored, the
-// optional keys defaulted; a missing required key or a value of the wrong
-// type fails the whole read. Repeated keys are already refused by the parser.
-
-using json = nlohmann::json;
-
-const json* member(const json& obj, const char* key) {
-    const auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-std::optional<double> as_float(const json& v) {
-    if (!v.is_number()) return std::nullopt;
-    return v.get<double>();
-}
-
-std::optional<std::uint32_t> as_count(const json& v) {
-    if (v.is_number_unsigned()) {
-        const auto n = v.get<std::uint64_t>();
-        if (n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-        return static_cast<std::uint32_t>(n);
-    }
-    if (v.is_number_integer()) {
-        const auto n = v.get<std::int64_t>();
-        if (n < 0 || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-        return static_cast<std::uint32_t>(n);
-    }
-    return std::nullopt;
-}
-
-// A required member read by `get`; false when it is missing or does not read.
-template <class V, class Get>
-bool required(const json& obj, const char* key, V& out, Get get) {
-    const json* m = member(obj, key);
-    if (!m) return false;
-    auto v = get(*m);
-    if (!v) return false;
-    out = *v;
-    return true;
-}
-
-// An optional member: absent keeps `out` as it is.
-template <class V, class Get>
-bool optional_member(const json& obj, const char* key, V& out, Get get) {
-    const json* m = member(obj, key);
-    if (!m) return true;
-    auto v = get(*m);
-    if (!v) return false;
-    out = *v;
-    return true;
-}
-
-std::optional<zendral_doc::RectArray> rect_from(const json& o) {
-    zendral_doc::RectArray r;
-    if (!required(o, "cols", r.cols, as_count) || !required(o, "rows", r.rows, as_count) ||
-        !required(o, "colSpacing", r.col_spacing, as_float) ||
-        !required(o, "rowSpacing", r.row_spacing, as_float) ||
-        !optional_member(o, "axisAngle", r.axis_angle, as_float) ||
-        !optional_member(o, "rowElevation", r.row_elevation, as_float))
-        return std::nullopt;
-    return r;
-}
-
-std::optional<zendral_doc::PolarArray> polar_from(const json& o) {
-    auto center = [](const json& v) -> std::optional<zendral_geom::Vec2> {
-        auto c = zendral_geom::vec2_from_json(v);
-        return c ? std::optional(*c) : std::nullopt;
-    };
-    auto boolean = [](const json& v) -> std::optional<bool> {
-        return v.is_boolean() ? std::optional(v.get<bool>()) : std::nullopt;
-    };
-    zendral_doc::PolarArray p;
-    if (!required(o, "center", p.center, center) || !required(o, "items", p.items, as_count) ||
-        !required(o, "fill", p.fill, as_float) || !required(o, "rotate", p.rotate, boolean) ||
-        !optional_member(o, "rows", p.rows, as_count) ||
-        !optional_member(o, "rowSpacing", p.row_spacing, as_float) ||
-        !optional_member(o, "rowElevation", p.row_elevation, as_float))
-        return std::nullopt;
-    return p;
-}
-
-std::optional<zendral_doc::ArrayKind> kind_from(const json& o) {
-    if (!o.is_object()) return std::nullopt;
-    const json* type = member(o, "type");
-    if (!type || !type->is_string()) return std::nullopt;
-    const auto& name = type->get_ref<const std::string&>();
-    if (name == "rect") {
-        if (auto r = rect_from(o)) return zendral_doc::ArrayKind{*r};
-    } else if (name == "polar") {
-        if (auto p = polar_from(o)) return zendral_doc::ArrayKind{*p};
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> as_text(const json& v) {
-    if (!v.is_string()) return std::nullopt;
-    return v.get<std::string>();
-}
-
-std::optional<std::vector<zendral_doc::ReplacedItem>> replaced_from(const json& v) {
-    if (!v.is_array()) return std::nullopt;
-    std::vector<zendral_doc::ReplacedItem> out;
-    out.reserve(v.size());
-    for (const json& e : v) {
-        if (!e.is_object()) return std::nullopt;
-        zendral_doc::ReplacedItem r;
-        if (!required(e, "i", r.i, as_count) || !required(e, "j", r.j, as_count) ||
-            !required(e, "block", r.block, as_text) ||
-            !optional_member(e, "level", r.level, as_count))
-            return std::nullopt;
-        out.push_back(std::move(r));
-    }
-    return out;
-}
-
-// The parameters from their object form, or from the array of their values
-// [source, kind, levels, levelSpacing, replaced], the last three optional.
-std::optional<zendral_doc::ArrayParams> params_from(const json& v) {
-    zendral_doc::ArrayParams a;
-    if (v.is_object()) {
-        if (!required(v, "source", a.source, as_text) || !required(v, "kind", a.kind, kind_from) ||
-            !optional_member(v, "levels", a.levels, as_count) ||
-            !optional_member(v, "levelSpacing", a.level_spacing, as_float) ||
-            !optional_member(v, "replaced", a.replaced, replaced_from))
-            return std::nullopt;
-        return a;
-    }
-    if (!v.is_array() || v.size() < 2 || v.size() > 5) return std::nullopt;
-    auto source = as_text(v[0]);
-    auto kind = kind_from(v[1]);
-    if (!source || !kind) return std::nullopt;
-    a.source = std::move(*source);
-    a.kind = std::move(*kind);
-    if (v.size() > 2) {
-        auto levels = as_count(v[2]);
-        if (!levels) return std::nullopt;
-        a.levels = *levels;
-    }
-    if (v.size() > 3) {
-        auto spacing = as_float(v[3]);
-        if (!spacing) return std::nullopt;
-        a.level_spacing = *spacing;
-    }
-    if (v.size() > 4) {
-        auto replaced = replaced_from(v[4]);
-        if (!replaced) return std::nullopt;
-        a.replaced = std::move(*replaced);
-    }
-    return a;
-}
-
-// Whether the parameters can be used: non-zero counts standing for at most
-// ten million items, a source name, finite numbers, a bounded replaced list.
-bool usable(const zendral_doc::ArrayParams& a) {
-    std::uint64_t c1 = 0;
-    std::uint64_t c2 = 0;
-    bool finite = std::isfinite(a.level_spacing);
-    if (const auto* r = std::get_if<zendral_doc::RectArray>(&a.kind)) {
-        c1 = r->cols;
-        c2 = r->rows;
-        finite = finite && std::isfinite(r->col_spacing) && std::isfinite(r->row_spacing) &&
-                 std::isfinite(r->axis_angle) && std::isfinite(r->row_elevation);
-    } else if (const auto* p = std::get_if<zendral_doc::PolarArray>(&a.kind)) {
-        c1 = p->items;
-        c2 = p->rows;
-        finite = finite && p->center.is_finite() && std::isfinite(p->fill) &&
-                 std::isfinite(p->row_spacing) && std::isfinite(p->row_elevation);
-    }
-    if (c1 == 0 || c2 == 0 || a.levels == 0 || !finite) return false;
-    // Each count is below 2^32, so two of them multiply without overflow.
-    const std::uint64_t plane = c1 * c2;
-    if (plane > kMaxItems || plane * a.levels > kMaxItems) return false;
-    return !trim(a.source).empty() && a.replaced.size() <= kMaxItems;
 }
 
 // ---------------------------------------------------------------- marks
@@ -354,11 +170,9 @@ std::optional<zendral_doc::ArrayParams> read_array(std::span<const Tag> tags) {
     if (text.empty()) return std::nullopt;
     // Escaped backslashes were stored as \u005c, which the JSON reader turns
     // back into backslashes by itself.
-    const auto doc = zendral_base::parse_json(text);
-    if (!doc) return std::nullopt;
-    auto params = params_from(*doc);
-    if (!params || !usable(*params)) return std::nullopt;
-    return params;
+    auto params = zendral_doc::array_params_from_json_text(text);
+    if (!params || !params->is_valid()) return std::nullopt;
+    return std::move(*params);
 }
 
 std::vector<zendral_doc::DimAssoc> read_assoc(std::span<const Tag> tags) {

@@ -157,9 +157,13 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         } else {
             for (auto& p : body.entities) block->entities.push(std::move(p.entity));
         }
-        // Associative-array parameters are kept only after a check against the
-        // block's item references, which needs the items the array code
-        // computes; without it they are not attached.
+        // Array parameters are kept only when the block holds exactly the item
+        // references they describe; the check also takes the block names as
+        // this file spells them, since anonymous blocks may have been renamed.
+        if (const auto it = rx.array_params.find(u); it != rx.array_params.end()) {
+            zendral_doc::ArrayParams params = it->second;
+            if (params.sync_names(block->entities)) block->array = std::move(params);
+        }
         if (const auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
             block->path = std::move(it->second);
             rx.xref_paths.erase(it);

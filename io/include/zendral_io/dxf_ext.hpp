@@ -52,7 +52,7 @@ bool is_paper_view(std::span<const zendral_dxf::Tag> tags);
 // The associative-array parameters of a BLOCK_RECORD: the 1000 texts among
 // the first 4096 groups of its ARRAY list joined and read as the parameters'
 // JSON form. None when the list is missing, the text does not read or the
-// parameters are not usable.
+// parameters are not valid.
 std::optional<zendral_doc::ArrayParams> read_array(std::span<const zendral_dxf::Tag> tags);
 
 // The associations of a dimension from its ASSOC list, one braced entry each
