@@ -129,7 +129,7 @@ std::vector<TableCell> read_cells(std::span<const Tag> cell_part, std::uint64_t 
 // The system's TABLE list in the ZENDRAL extended data: title and header
 // flags, text height and style. False when the record has no such list.
 bool read_table_list(std::span<const Tag> groups, Table& table) {
-    const std::vector<Tag> ours = dxf_ext::xdata(groups, "ZENDRAL");
+    const std::vector<Tag> ours = dxf_ext::xdata(groups, dxf_ext::kApp);
     std::size_t start = 0;
     while (start < ours.size() && !(ours[start].code == 1000 && ours[start].str() == "TABLE"))
         ++start;

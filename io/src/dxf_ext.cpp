@@ -19,8 +19,6 @@ using zendral_geom::Vec3;
 
 namespace {
 
-// The application under which the system keeps its own extended data.
-constexpr std::string_view kApp = "ZENDRAL";
 
 // How much of a list the readers look at, and how many associations one
 // dimension may hold.

@@ -462,7 +462,7 @@ std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xda
         while (x < xdata_groups.size() && xdata_groups[x].code != 1001) ++x;
         own = dxf_ext::xdata(std::vector<Tag>(xdata_groups.begin() + static_cast<std::ptrdiff_t>(x),
                                               xdata_groups.end()),
-                             "ZENDRAL");
+                             dxf_ext::kApp);
     }
     if (own.size() >= 2) {
         for (std::size_t m = 0; m + 1 < own.size(); ++m) {

@@ -17,9 +17,6 @@ namespace zendral_io::dxf_read {
 
 namespace {
 
-// The application under which the system keeps its own extended data.
-constexpr const char* kApp = "ZENDRAL";
-
 // Viewport status bits (group 90).
 constexpr std::int64_t kLocked = 16384;
 constexpr std::int64_t kPolygonClip = 65536;
@@ -83,7 +80,7 @@ zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {
     v.locked = (status & kLocked) != 0;
     v.on = (status & kOff) == 0;
 
-    const std::vector<Tag> frozen = dxf_ext::xdata_list(dxf_ext::xdata(groups, kApp), "VPFROZEN");
+    const std::vector<Tag> frozen = dxf_ext::xdata_list(dxf_ext::xdata(groups, dxf_ext::kApp), "VPFROZEN");
     const std::size_t window = std::min(frozen.size(), kFrozenWindow);
     for (std::size_t k = 0; k < window; ++k)
         if (frozen[k].code == 1000) v.frozenLayers.push_back(frozen[k].str());

@@ -201,7 +201,7 @@ void layout_record(Span tags, Objects& objects, std::vector<LayoutRecord>& layou
         std::vector<Tag> extended;
         std::copy_if(tags.begin(), tags.end(), std::back_inserter(extended),
                      [](const Tag& t) { return t.code >= 1000; });
-        const auto view = dxf_ext::xdata_list(dxf_ext::xdata(extended, "ZENDRAL"), "PSVIEW");
+        const auto view = dxf_ext::xdata_list(dxf_ext::xdata(extended, dxf_ext::kApp), "PSVIEW");
         const Tag* cx = first_in(view, 1010);
         const Tag* cy = first_in(view, 1020);
         const Tag* height = first_in(view, 1040);

@@ -25,8 +25,6 @@ using zendral_geom::PolyVertex;
 
 namespace {
 
-constexpr std::string_view kApp = "ZENDRAL";
-
 // Up to this many vertices in the further loops together, they ride in the
 // head record's extended data; beyond it the head would grow too large, and
 // the further loops are written as plain polylines instead.
@@ -131,7 +129,7 @@ std::vector<std::vector<Tag>> polylines(const Region& region) {
     const bool few = further <= kFewVertices;
 
     std::vector<Tag> head = polyline_tags(region.loops.front().vertices);
-    head.push_back(str(1001, std::string(kApp)));
+    head.push_back(str(1001, std::string(dxf_ext::kApp)));
     head.push_back(str(1000, "REGION"));
     head.push_back(str(1002, "{"));
     head.push_back(integer(1070, region.loops.front().outer ? 1 : 0));
@@ -155,7 +153,7 @@ std::vector<std::vector<Tag>> polylines(const Region& region) {
     for (std::size_t i = 1; i < region.loops.size(); ++i) {
         std::vector<Tag> piece = polyline_tags(region.loops[i].vertices);
         if (few) {
-            piece.push_back(str(1001, std::string(kApp)));
+            piece.push_back(str(1001, std::string(dxf_ext::kApp)));
             piece.push_back(str(1000, "REGIONPART"));
         }
         out.push_back(std::move(piece));
@@ -165,7 +163,7 @@ std::vector<std::vector<Tag>> polylines(const Region& region) {
 
 std::optional<zendral_doc::EntityKind> from_polyline(std::span<const Tag> groups,
                                                      zendral_doc::LwPolyline polyline) {
-    const std::vector<Tag> ours = dxf_ext::xdata(groups, kApp);
+    const std::vector<Tag> ours = dxf_ext::xdata(groups, dxf_ext::kApp);
     if (ours.empty()) return zendral_doc::EntityKind{std::move(polyline)};
     // A part's loop is read with its head record.
     if (has_marker(ours, "REGIONPART")) return std::nullopt;

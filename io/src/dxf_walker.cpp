@@ -268,7 +268,7 @@ void dimension_extras(std::span<const Tag> groups, zendral_doc::Dimension& dim, 
 void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
     const T g{groups};
     if (const Tag* block = g.first(2)) rx.table_blocks.insert(detail::ascii_upper(block->str()));
-    for (const Tag& t : dxf_ext::xdata(groups, "ZENDRAL")) {
+    for (const Tag& t : dxf_ext::xdata(groups, dxf_ext::kApp)) {
         if (t.code == 1000 && t.str() == "TABLE") return;
     }
     const Tag* style = g.first(342);

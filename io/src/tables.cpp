@@ -282,7 +282,7 @@ void text_style(const Tags& tags, Drawing& d) {
     } else {
         // The built-in stroke font is written as "txt" with its own name
         // beside it; a font another program changed stays as it is.
-        const Tags ours = dxf_ext::xdata(tags, "ZENDRAL");
+        const Tags ours = dxf_ext::xdata(tags, dxf_ext::kApp);
         const auto font = ours.size() >= 2 ? value_after(ours, "FONT") : std::nullopt;
         const std::string file = zendral_base::utf8::ascii_lower(trim(s.font));
         if (font && !blank(*font) && (file == "txt" || file == "txt.shx")) s.font = *font;
@@ -322,7 +322,7 @@ void dim_style(const Tags& tags, Drawing& d, const Rx& rx) {
             fields[std::string(field->field)] = std::move(*v);
     }
     const nlohmann::json extra = dxf_ext::read_dimvar_list(
-        dxf_ext::xdata_list(dxf_ext::xdata(tags, "ZENDRAL"), "DIMVARS"), names);
+        dxf_ext::xdata_list(dxf_ext::xdata(tags, dxf_ext::kApp), "DIMVARS"), names);
     for (auto it = extra.begin(); it != extra.end(); ++it) fields[it.key()] = it.value();
 
     // Whatever the file leaves out keeps the default style's value; values a
@@ -369,7 +369,7 @@ void view(const Tags& tags, Drawing& d) {
     v.center = {number_of(tags, 10), number_of(tags, 20)};
     v.height = height;
     v.width = width;
-    const Tags ours = dxf_ext::xdata(tags, "ZENDRAL");
+    const Tags ours = dxf_ext::xdata(tags, dxf_ext::kApp);
     const auto flags = int_of(tags, 70);
     if (flags && (*flags & 1) != 0) v.layout = value_after(ours, "LAYOUT").value_or("");
     if (const Tag* t = first(tags, 50)) {

@@ -25,6 +25,9 @@
 
 namespace zendral_io::dxf_ext {
 
+// The application under which the system keeps its own extended data.
+inline constexpr std::string_view kApp = "ZENDRAL";
+
 // The groups after the first 1001 group whose trimmed text names the
 // application (ASCII letter case ignored), up to the next 1001 group or the
 // end; empty when the application has no data.
