@@ -19,7 +19,6 @@ using zendral_geom::Vec3;
 
 namespace {
 
-
 // How much of a list the readers look at, and how many associations one
 // dimension may hold.
 constexpr std::size_t kArrayWindow = 4096;
