@@ -10,6 +10,7 @@
 
 #include "io_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io {
@@ -293,6 +294,49 @@ TEST(DxfReadFrame, SmallDrawingFile) {
 }
 
 // The sample drawings of the shared corpus, every release, ASCII and binary.
+// The text of a file reaches the drawing as UTF-8 whatever the file's
+// encoding: a legacy code page named in the header, the \U+ and \M+ escapes
+// of older releases, and plain UTF-8 from 2007 on, ASCII or binary.
+TEST(DxfReadText, EveryEncodingGivesTheSameText) {
+    // "Привет" in windows-1251, a degree sign as \U+00B0 and a Japanese
+    // character as a Shift_JIS \M+ escape (1 = Shift_JIS, 82A0 = あ).
+    const std::string cp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2 \\U+00B0 \\M+182A0";
+    const Groups legacy = join(
+        {section("HEADER", {{9, "$ACADVER"}, {1, "AC1018"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}}),
+         section("ENTITIES", {{0, "TEXT"}, {5, "2A"}, {8, "\xD1\xEB\xEE\xE9"}, {1, cp1251}})});
+    const std::string want = "Привет ° あ";
+
+    const Drawing ascii = read_groups(legacy);
+    const auto* e = ascii.model.get(zendral_doc::Handle{0x2A});
+    ASSERT_NE(e, nullptr);
+    const auto* text = (*e)->kind.get<zendral_doc::Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->value, want);
+    EXPECT_EQ((*e)->common.layer, "Слой");
+    EXPECT_NE(ascii.layer("Слой"), nullptr);
+
+    // The same drawing as a 2010 binary file: UTF-8 throughout.
+    using zendral_dxf::Tag;
+    using zendral_dxf::Value;
+    const auto str = [](int code, std::string v) {
+        return Tag{code, Value{Value::Str{std::move(v)}}};
+    };
+    const std::vector<Tag> tags{str(0, "SECTION"),  str(2, "HEADER"), str(9, "$ACADVER"),
+                                str(1, "AC1024"),   str(0, "ENDSEC"), str(0, "SECTION"),
+                                str(2, "ENTITIES"), str(0, "TEXT"),   str(5, "2A"),
+                                str(8, "Слой"),     str(1, want),     str(0, "ENDSEC"),
+                                str(0, "EOF")};
+    for (const std::string& bytes :
+         {zendral_dxf::write_binary(tags, true), zendral_dxf::write_ascii_as(tags, true)}) {
+        auto r = read(bytes);
+        ASSERT_TRUE(r);
+        const auto* b = r->model.get(zendral_doc::Handle{0x2A});
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ((*b)->kind.get<zendral_doc::Text>()->value, want);
+        EXPECT_EQ((*b)->common.layer, "Слой");
+    }
+}
+
 TEST(DxfReadCorpus, SamplesRead) {
     const std::filesystem::path dir = "/work/shared/corpus";
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample corpus at " << dir;
