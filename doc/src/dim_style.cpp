@@ -427,9 +427,9 @@ std::vector<std::string> DimStyle::apply_fields(const nlohmann::json& fields) {
     std::vector<std::string> rejected;
     if (!fields.is_object() || fields.empty()) return rejected;
 
-    // Values go into a JSON mirror of the style, and the style takes the
-    // mirror only when the whole of it reads back as a record.
-    json mirror = to_json_value(*this);
+    // Each value is brought into the kind of the field's current JSON value
+    // and read into the field alone; the field keeps its value when it does
+    // not read. One field at a time keeps a long override list linear.
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const std::string& key = it.key();
         const auto field_key = field_name(key);
@@ -438,9 +438,8 @@ std::vector<std::string> DimStyle::apply_fields(const nlohmann::json& fields) {
             continue;
         }
         const Field& field = *find_field(*field_key);
-        json& slot = mirror[std::string(*field_key)];
 
-        json value = convert(slot, field.key, it.value());
+        json value = convert(field_json(*this, field), field.key, it.value());
         // A non-finite float (possible only in a value built in memory) is what
         // the JSON writer would write as null, which no field reads.
         if (value.is_number_float() && !std::isfinite(value.get<double>())) value = nullptr;
@@ -451,16 +450,7 @@ std::vector<std::string> DimStyle::apply_fields(const nlohmann::json& fields) {
                 continue;
             }
         }
-
-        json previous = std::move(slot);
-        slot = std::move(value);
-        auto record = dim_style_from_json(mirror);
-        if (record) {
-            *this = std::move(*record);
-        } else {
-            slot = std::move(previous);
-            rejected.push_back(key);
-        }
+        if (!read_field(*this, field, value)) rejected.push_back(key);
     }
     return rejected;
 }

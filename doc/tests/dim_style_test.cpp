@@ -471,6 +471,11 @@ TEST(DimStyleApply, StyleWithANonFiniteFieldStillTakesThatField) {
     s.scale = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(s.apply_fields(parse(R"({"DIMSCALE":2})")).empty());
     EXPECT_EQ(s.scale, 2.0);
+
+    // Nor does a non-finite field keep the others from taking their values.
+    s.scale = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(s.apply_fields(parse(R"({"DIMASZ":0.5})")).empty());
+    EXPECT_EQ(s.arrowSize, 0.5);
 }
 
 TEST(DimStyleApply, OddValuesNeverLeaveAnUnreadableStyle) {
