@@ -76,6 +76,24 @@ Value ascii_value(std::int32_t code, std::string_view line) {
     return Value{};
 }
 
+// The group code of a trimmed code line. Codes are short runs of digits, read
+// here directly; anything else goes through the full integer rule.
+std::optional<std::int32_t> group_code(std::string_view trimmed) {
+    if (trimmed.size() <= 9) {
+        std::int32_t v = 0;
+        bool digits = !trimmed.empty();
+        for (const char c : trimmed) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (c - '0');
+        }
+        if (digits) return v;
+    }
+    return detail::parse_i32(trimmed);
+}
+
 // Little-endian reads from a byte range whose length the caller has checked.
 std::uint64_t read_le(const unsigned char* p, size_t n) {
     std::uint64_t v = 0;
@@ -177,7 +195,7 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
         }
         const std::string_view trimmed = detail::trim(*code_line);
         if (trimmed.empty()) continue;
-        const auto code = detail::parse_i32(trimmed);
+        const auto code = group_code(trimmed);
         if (!code)
             return fail(
                 DxfError{DxfError::BadCode{lines.number, first_chars(trimmed, kBadCodeChars)}});

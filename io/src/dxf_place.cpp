@@ -70,14 +70,10 @@ void PendingList::push_back(PendingEntity e) {
     ++size_;
 }
 
-PendingEntity& PendingList::operator[](std::size_t i) {
-    // Chunks hold kChunk entities each, except a first one moved in from a
-    // vector and the chunks that erase_at shortened.
-    for (auto& c : chunks_) {
-        if (i < c.size()) return c[i];
-        i -= c.size();
-    }
-    return chunks_.back().back(); // not reached for a valid position
+void PendingList::append(std::vector<PendingEntity> entities) {
+    if (entities.empty()) return;
+    size_ += entities.size();
+    chunks_.push_back(std::move(entities));
 }
 
 void PendingList::erase_at(const std::vector<std::size_t>& positions) {
@@ -100,6 +96,15 @@ void PendingList::erase_at(const std::vector<std::size_t>& positions) {
     size_ -= positions.size();
 }
 
+void PendingList::for_each_from(std::size_t from,
+                                const std::function<void(std::size_t, PendingEntity&)>& f) {
+    std::size_t base = 0;
+    for (auto& c : chunks_) {
+        for (std::size_t k = from > base ? from - base : 0; k < c.size(); ++k) f(base + k, c[k]);
+        base += c.size();
+    }
+}
+
 void PendingList::consume(const std::function<void(PendingEntity&)>& f) {
     for (auto& c : chunks_) {
         for (auto& p : c) f(p);
@@ -112,8 +117,7 @@ void PendingList::consume(const std::function<void(PendingEntity&)>& f) {
 std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
                                   std::unordered_set<zendral_doc::Handle>& seen, Drawing& d) {
     std::vector<std::size_t> drop;
-    for (std::size_t k = from; k < entities.size(); ++k) {
-        auto& p = entities[k];
+    entities.for_each_from(from, [&](std::size_t k, PendingEntity& p) {
         if (seen.contains(p.entity.handle)) {
             p.entity.handle = zendral_doc::Handle{d.next_handle};
             if (d.next_handle < std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
@@ -121,7 +125,7 @@ std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
         // With the counter at the top of the range the new handle may be
         // taken too: the entity is dropped rather than replace an earlier one.
         if (!seen.insert(p.entity.handle).second) drop.push_back(k);
-    }
+    });
     if (!drop.empty()) entities.erase_at(drop);
     return drop.size();
 }
@@ -135,7 +139,6 @@ namespace {
 struct Batch {
     std::size_t limit = kWalkBatch;
     std::vector<Section> records;
-    std::vector<PendingEntity> walked;
 
     void add(Section r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
         const bool continues = r.name == "VERTEX" || r.name == "ATTRIB" || r.name == "SEQEND";
@@ -145,9 +148,15 @@ struct Batch {
 
     void flush(Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
         if (records.empty()) return;
+        // Reserved as parse_entities does: one entity for every record that
+        // does not belong to the one before it.
+        std::vector<PendingEntity> walked;
+        walked.reserve(static_cast<std::size_t>(
+            std::count_if(records.begin(), records.end(), [](const Section& r) {
+                return r.name != "VERTEX" && r.name != "ATTRIB" && r.name != "SEQEND";
+            })));
         walk_entities(records, d, rx, unread, walked);
-        for (auto& p : walked) out.push_back(std::move(p));
-        walked.clear();
+        out.append(std::move(walked));
         records.clear();
     }
 };
@@ -158,6 +167,7 @@ void unique_handles(PendingList& entities, std::size_t from,
                     std::unordered_set<zendral_doc::Handle>& seen, Drawing& d,
                     std::uint64_t& unread) {
     std::unordered_set<zendral_doc::Handle> own;
+    own.reserve(entities.size() - from);
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, own, d));
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, seen, d));
 }
@@ -181,7 +191,7 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
     std::uint64_t unread = 0;
     std::optional<BlockBody> body; // the block being read, from its BLOCK on
-    Batch batch{std::max<std::size_t>(batch_size, 1), {}, {}};
+    Batch batch{std::max<std::size_t>(batch_size, 1), {}};
     auto end_body = [&] {
         batch.flush(d, rx, unread, body->entities);
         unique_handles(body->entities, 0, seen, d, unread);
@@ -226,7 +236,7 @@ void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingLi
                       std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
     std::uint64_t unread = 0;
     const std::size_t from = entities.size();
-    Batch batch{std::max<std::size_t>(batch_size, 1), {}, {}};
+    Batch batch{std::max<std::size_t>(batch_size, 1), {}};
     while (auto rec = records()) batch.add(std::move(*rec), d, rx, unread, entities);
     batch.flush(d, rx, unread, entities);
     unique_handles(entities, from, seen, d, unread);

@@ -136,8 +136,10 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r) {
             if (open->name == "OBJECTS" && t.code == 3 && has_text(t, "ZENDRAL_HANDSEED"))
                 out.stores_seed = true;
             if (open->name != "HEADER" && (t.code == 5 || t.code == 105)) {
-                if (const auto h = zendral_doc::Handle::parse_hex(t.str()))
-                    out.largest_handle = std::max(out.largest_handle.value_or(0), h->value);
+                const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+                const auto h = text ? zendral_doc::Handle::parse_hex(text->value)
+                                    : zendral_doc::Handle::parse_hex(t.str());
+                if (h) out.largest_handle = std::max(out.largest_handle.value_or(0), h->value);
             }
             break;
         }
@@ -173,6 +175,8 @@ std::vector<Tag> body_groups(TagReader& r, const TagReader::Position& body) {
 
 // The records of a section body one at a time, as `zendral_dxf::records`
 // cuts them: groups before the first code-0 group are dropped.
+constexpr std::size_t kRecordGroups = 16;
+
 RecordSource body_records(BodyReader& in) {
     auto head = std::make_shared<std::optional<Tag>>();
     auto started = std::make_shared<bool>(false);
@@ -190,6 +194,8 @@ RecordSource body_records(BodyReader& in) {
         if (!*head) return std::nullopt;
         Section rec{(*head)->str(), {}};
         head->reset();
+        // Most records hold a few groups: one allocation for them.
+        rec.tags.reserve(kRecordGroups);
         while (in.next(t)) {
             if (t.code == 0) {
                 *head = std::move(t);

@@ -36,11 +36,14 @@ class PendingList {
     PendingList(std::vector<PendingEntity> entities); // NOLINT: implicit on purpose
 
     void push_back(PendingEntity e);
+    // Appends the entities of a vector as they are, as one chunk.
+    void append(std::vector<PendingEntity> entities);
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    PendingEntity& operator[](std::size_t i);
     // Removes the entities at the given positions (ascending).
     void erase_at(const std::vector<std::size_t>& positions);
+    // Calls `f` on every entity from position `from` on, in order.
+    void for_each_from(std::size_t from, const std::function<void(std::size_t, PendingEntity&)>& f);
     // Calls `f` on every entity in order, freeing each chunk after it; the
     // list is empty afterwards.
     void consume(const std::function<void(PendingEntity&)>& f);
