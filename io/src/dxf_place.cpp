@@ -269,12 +269,21 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         return layout_named(d, it != paper_blocks.end() ? it->second : default_layout);
     };
 
+    // Runs of entities on one layer are common: the layer is looked up once
+    // for each run (a layer once ensured stays).
+    std::optional<std::string> ensured;
+    auto ensure_layer = [&](const std::string& name) {
+        if (ensured && *ensured == name) return;
+        d.ensure_layer(name);
+        ensured = name;
+    };
+
     // Block bodies: model space, a layout's paper space, or a definition.
     for (auto& body : bodies) {
         const std::string u = detail::ascii_upper(body.name);
         if (u == "*MODEL_SPACE") {
             body.entities.consume([&](PendingEntity& p) {
-                d.ensure_layer(p.entity.common.layer);
+                ensure_layer(p.entity.common.layer);
                 d.model.push(std::move(p.entity));
             });
             continue;
@@ -316,7 +325,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     // Entities of the ENTITIES sections: paper space by their flag or by an
     // owner that is a paper-space block, model space otherwise.
     entities.consume([&](PendingEntity& p) {
-        d.ensure_layer(p.entity.common.layer);
+        ensure_layer(p.entity.common.layer);
         std::optional<std::string> owner_block;
         if (p.owner) {
             const auto it = rx.block_names.find(detail::handle_key(*p.owner));
