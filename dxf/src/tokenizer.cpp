@@ -94,6 +94,22 @@ std::optional<std::int32_t> group_code(std::string_view trimmed) {
     return detail::parse_i32(trimmed);
 }
 
+// The code of a code line as files write it, ASCII spaces around one to nine
+// digits; none for any other line, which then takes the full rule.
+std::optional<std::int32_t> plain_code(std::string_view line) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    const size_t n = line.size();
+    while (i < n && line[i] == ' ') ++i;
+    const size_t first = i;
+    std::int32_t v = 0;
+    while (i < n && i - first < 9 && digit(line[i])) v = v * 10 + (line[i++] - '0');
+    if (i == first || (i < n && digit(line[i]))) return std::nullopt;
+    while (i < n && line[i] == ' ') ++i;
+    if (i != n) return std::nullopt;
+    return v;
+}
+
 // Little-endian reads from a byte range whose length the caller has checked.
 std::uint64_t read_le(const unsigned char* p, size_t n) {
     std::uint64_t v = 0;
@@ -193,12 +209,15 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
             if (at_.count == 0) return fail(DxfError{DxfError::NotDxf{}});
             return false;
         }
-        const std::string_view trimmed = detail::trim(*code_line);
-        if (trimmed.empty()) continue;
-        const auto code = group_code(trimmed);
-        if (!code)
-            return fail(
-                DxfError{DxfError::BadCode{lines.number, first_chars(trimmed, kBadCodeChars)}});
+        auto code = plain_code(*code_line);
+        if (!code) {
+            const std::string_view trimmed = detail::trim(*code_line);
+            if (trimmed.empty()) continue;
+            code = group_code(trimmed);
+            if (!code)
+                return fail(
+                    DxfError{DxfError::BadCode{lines.number, first_chars(trimmed, kBadCodeChars)}});
+        }
         const auto value_line = lines.next();
         if (!value_line) return fail(DxfError{DxfError::UnexpectedEof{}});
         at_.pos = lines.pos;
