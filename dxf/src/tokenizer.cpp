@@ -7,6 +7,7 @@
 #include "number_text.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/codepage.hpp"
+#include "zendral_dxf/tag_reader.hpp"
 
 namespace zendral_dxf {
 
@@ -75,25 +76,38 @@ Value ascii_value(std::int32_t code, std::string_view line) {
     return Value{};
 }
 
-// How many groups parse_ascii_with_limit reads from the text, at most
-// `limit` + 1: the same walk, without keeping the values. Stops where the
-// parse would fail.
-std::uint64_t count_ascii_groups(std::string_view text, std::uint64_t limit) {
-    Lines lines{text};
-    std::uint64_t n = 0;
-    for (;;) {
-        const auto code_line = lines.next();
-        if (!code_line) break;
-        const std::string_view trimmed = detail::trim(*code_line);
-        if (trimmed.empty()) continue;
-        const auto code = detail::parse_i32(trimmed);
-        if (!code) break;
-        const auto value_line = lines.next();
-        if (!value_line) break;
-        if (++n > limit) break;
-        if (*code == 0 && is_eof(Tag{0, ascii_value(0, *value_line)})) break;
+// The group code of a trimmed code line. Codes are short runs of digits, read
+// here directly; anything else goes through the full integer rule.
+std::optional<std::int32_t> group_code(std::string_view trimmed) {
+    if (trimmed.size() <= 9) {
+        std::int32_t v = 0;
+        bool digits = !trimmed.empty();
+        for (const char c : trimmed) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (c - '0');
+        }
+        if (digits) return v;
     }
-    return n;
+    return detail::parse_i32(trimmed);
+}
+
+// The code of a code line as files write it, ASCII spaces around one to nine
+// digits; none for any other line, which then takes the full rule.
+std::optional<std::int32_t> plain_code(std::string_view line) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0;
+    const size_t n = line.size();
+    while (i < n && line[i] == ' ') ++i;
+    const size_t first = i;
+    std::int32_t v = 0;
+    while (i < n && i - first < 9 && digit(line[i])) v = v * 10 + (line[i++] - '0');
+    if (i == first || (i < n && digit(line[i]))) return std::nullopt;
+    while (i < n && line[i] == ' ') ++i;
+    if (i != n) return std::nullopt;
+    return v;
 }
 
 // Little-endian reads from a byte range whose length the caller has checked.
@@ -121,150 +135,229 @@ std::string upper_hex(const unsigned char* p, size_t n) {
     return out;
 }
 
+std::optional<DxfError> binary_start_error(std::string_view bytes) {
+    if (bytes.empty()) return DxfError{DxfError::NotDxf{}};
+    if (bytes.size() == 1) return DxfError{DxfError::UnexpectedEof{}};
+    return std::nullopt;
+}
+
+bool is_binary(std::string_view bytes) {
+    return bytes.size() >= kBinarySentinel.size() &&
+           std::memcmp(bytes.data(), kBinarySentinel.data(), kBinarySentinel.size()) == 0;
+}
+
+// Every group of a reader into one list.
+TagsResult collect(TagReader reader, size_t reserve) {
+    Tags tags;
+    tags.reserve(reserve);
+    Tag t;
+    for (;;) {
+        auto got = reader.next(t);
+        if (!got) return fail(got.error());
+        if (!*got) break;
+        tags.push_back(std::move(t));
+    }
+    return tags;
+}
+
+bool no_value(std::int32_t) {
+    return false;
+}
+
 } // namespace
 
-TagsResult parse_with_limit(std::string_view bytes, std::uint64_t limit) {
-    if (bytes.size() >= kBinarySentinel.size() &&
-        std::memcmp(bytes.data(), kBinarySentinel.data(), kBinarySentinel.size()) == 0)
-        return parse_binary_with_limit(bytes.substr(kBinarySentinel.size()), limit);
+TagReader TagReader::ascii(std::string_view text, std::uint64_t limit) {
+    return TagReader(text, false, limit);
+}
+
+TagReader TagReader::binary(std::string_view bytes, std::uint64_t limit) {
+    TagReader r(bytes, true, limit);
+    // Files of release 12 and before write group codes as one byte (255 then a
+    // 16-bit word for larger codes); later releases write 16-bit words. Such a
+    // file opens with the one-byte code 0 directly followed by "SECTION", where
+    // a 16-bit code 0 would put a second zero byte.
+    r.byte_codes_ = bytes.size() >= 2 && bytes[0] == 0 && bytes[1] != 0;
+    return r;
+}
+
+zendral_base::Result<TagReader, DxfError>
+TagReader::open(std::string_view bytes, std::uint64_t limit, codepage::Decoded& decoded) {
+    if (is_binary(bytes)) return binary(bytes.substr(kBinarySentinel.size()), limit);
 
     // Refuse an oversized file before decoding it: two lines per group.
     const auto lfs = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     const std::uint64_t estimate = (lfs + 1) / 2;
     if (estimate > limit) return fail(DxfError{DxfError::TooLarge{estimate, limit}});
 
-    const codepage::Decoded text = codepage::decode_ascii_file(bytes);
-    return parse_ascii_with_limit(text.text(), limit);
+    decoded = codepage::decode_ascii_file(bytes);
+    return ascii(decoded.text(), limit);
+}
+
+zendral_base::Result<bool, DxfError> TagReader::next(Tag& out, Want want) {
+    if (at_.done) return false;
+    return binary_ ? next_binary(out, want) : next_ascii(out, want);
+}
+
+zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) {
+    Lines lines{data_, at_.pos, at_.line};
+    for (;;) {
+        const auto code_line = lines.next();
+        if (!code_line) {
+            at_.pos = lines.pos;
+            at_.line = lines.number;
+            at_.done = true;
+            if (at_.count == 0) return fail(DxfError{DxfError::NotDxf{}});
+            return false;
+        }
+        auto code = plain_code(*code_line);
+        if (!code) {
+            const std::string_view trimmed = detail::trim(*code_line);
+            if (trimmed.empty()) continue;
+            code = group_code(trimmed);
+            if (!code)
+                return fail(
+                    DxfError{DxfError::BadCode{lines.number, first_chars(trimmed, kBadCodeChars)}});
+        }
+        const auto value_line = lines.next();
+        if (!value_line) return fail(DxfError{DxfError::UnexpectedEof{}});
+        at_.pos = lines.pos;
+        at_.line = lines.number;
+        out.code = *code;
+        if (*code == 0 || !want || want(*code))
+            out.value = ascii_value(*code, *value_line);
+        else
+            out.value = Value{};
+        if (++at_.count > limit_) return fail(DxfError{DxfError::TooLarge{at_.count, limit_}});
+        if (is_eof(out)) at_.done = true;
+        return true;
+    }
+}
+
+zendral_base::Result<bool, DxfError> TagReader::next_binary(Tag& out, Want want) {
+    if (at_.broken) return fail(DxfError{DxfError::UnexpectedEof{}});
+    if (at_.count == 0 && at_.pos == 0) {
+        if (auto e = binary_start_error(data_)) return fail(std::move(*e));
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(data_.data());
+    const size_t size = data_.size();
+    const auto eof = [] { return fail(DxfError{DxfError::UnexpectedEof{}}); };
+    size_t p = at_.pos;
+
+    std::int32_t code = 0;
+    if (byte_codes_) {
+        if (data[p] == 255) {
+            if (size - p < 3) return eof();
+            code = static_cast<std::int32_t>(read_signed(data + p + 1, 2));
+            p += 3;
+        } else {
+            code = data[p];
+            p += 1;
+        }
+    } else {
+        if (size - p < 2) return eof();
+        const std::uint64_t word = read_le(data + p, 2);
+        if (word == 255) {
+            if (size - p < 4) return eof();
+            code = static_cast<std::int32_t>(read_signed(data + p + 2, 2));
+            p += 4;
+        } else {
+            code = static_cast<std::int32_t>(read_signed(data + p, 2));
+            p += 2;
+        }
+    }
+
+    const bool keep = code == 0 || !want || want(code);
+    const size_t left = size - p;
+    const unsigned char* at = data + p;
+    Value value;
+    switch (kind_of(code)) {
+    case ValueKind::Real: {
+        if (left < 8) return eof();
+        const std::uint64_t bits = read_le(at, 8);
+        double d = 0.0;
+        std::memcpy(&d, &bits, sizeof d);
+        if (keep) value = Value::Real{d};
+        p += 8;
+        break;
+    }
+    case ValueKind::Int16:
+        if (left < 2) return eof();
+        if (keep) value = Value::Int{read_signed(at, 2)};
+        p += 2;
+        break;
+    case ValueKind::Int32:
+        if (left < 4) return eof();
+        if (keep) value = Value::Int{read_signed(at, 4)};
+        p += 4;
+        break;
+    case ValueKind::Int64:
+        if (left < 8) return eof();
+        if (keep) value = Value::Int{read_signed(at, 8)};
+        p += 8;
+        break;
+    case ValueKind::Bool:
+        if (left < 1) return eof();
+        if (keep) value = Value::Bool{*at != 0};
+        p += 1;
+        break;
+    case ValueKind::Binary: {
+        if (left < 1) return eof();
+        const size_t n = *at;
+        if (left - 1 < n) return eof();
+        if (keep) value = Value::Binary{upper_hex(at + 1, n)};
+        p += 1 + n;
+        break;
+    }
+    case ValueKind::Str: {
+        const void* nul = std::memchr(at, 0, left);
+        if (!nul) return eof();
+        const auto n = static_cast<size_t>(static_cast<const unsigned char*>(nul) - at);
+        const std::string_view raw(reinterpret_cast<const char*>(at), n);
+        // Every string goes through the text state, wanted or not: a later
+        // string's code page depends on the header values before it.
+        std::string text = at_.text.string(code, raw);
+        if (keep) value = Value::Str{unescape_unicode(text)};
+        p += n + 1;
+        break;
+    }
+    }
+
+    at_.pos = p;
+    out.code = code;
+    out.value = std::move(value);
+    if (++at_.count > limit_) return fail(DxfError{DxfError::TooLarge{at_.count, limit_}});
+    if (is_eof(out) || p == size)
+        at_.done = true;
+    else if (size - p == 1)
+        at_.broken = true;
+    return true;
+}
+
+TagsResult parse_with_limit(std::string_view bytes, std::uint64_t limit) {
+    codepage::Decoded decoded;
+    auto reader = TagReader::open(bytes, limit, decoded);
+    if (!reader) return fail(reader.error());
+    if (is_binary(bytes)) return collect(std::move(*reader), 0);
+    return parse_ascii_with_limit(decoded.text(), limit);
 }
 
 TagsResult parse_ascii_with_limit(std::string_view text, std::uint64_t limit) {
     // Reserved for exactly the groups there are: a list grown by doubling
     // would copy every group several times and leave up to half its capacity
     // unused. A count from the line feeds would not do: a file of blank lines
-    // would reserve for groups it does not hold.
-    Tags tags;
-    tags.reserve(static_cast<size_t>(count_ascii_groups(text, limit)));
-    Lines lines{text};
+    // would reserve for groups it does not hold. The count stops where the
+    // reading would fail; the reading then fails there.
+    TagReader counter = TagReader::ascii(text, limit);
+    Tag t;
     for (;;) {
-        auto code_line = lines.next();
-        if (!code_line) break;
-        std::string_view trimmed = detail::trim(*code_line);
-        if (trimmed.empty()) continue;
-        const auto code = detail::parse_i32(trimmed);
-        if (!code)
-            return fail(
-                DxfError{DxfError::BadCode{lines.number, first_chars(trimmed, kBadCodeChars)}});
-
-        const auto value_line = lines.next();
-        if (!value_line) return fail(DxfError{DxfError::UnexpectedEof{}});
-        tags.push_back(Tag{*code, ascii_value(*code, *value_line)});
-        if (tags.size() > limit) return fail(DxfError{DxfError::TooLarge{tags.size(), limit}});
-        if (is_eof(tags.back())) break;
+        auto got = counter.next(t, no_value);
+        if (!got || !*got) break;
     }
-    if (tags.empty()) return fail(DxfError{DxfError::NotDxf{}});
-    return tags;
+    return collect(TagReader::ascii(text, limit), static_cast<size_t>(counter.count()));
 }
 
 TagsResult parse_binary_with_limit(std::string_view bytes, std::uint64_t limit) {
-    if (bytes.empty()) return fail(DxfError{DxfError::NotDxf{}});
-    if (bytes.size() == 1) return fail(DxfError{DxfError::UnexpectedEof{}});
-
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t size = bytes.size();
-    const auto eof = [] { return fail(DxfError{DxfError::UnexpectedEof{}}); };
-
-    // Files of release 12 and before write group codes as one byte (255 then a
-    // 16-bit word for larger codes); later releases write 16-bit words. Such a
-    // file opens with the one-byte code 0 directly followed by "SECTION", where
-    // a 16-bit code 0 would put a second zero byte.
-    const bool byte_codes = data[0] == 0 && data[1] != 0;
-
-    BinaryText strings; // one text state for the whole run
-    Tags tags;
-    size_t p = 0;
-    for (;;) {
-        std::int32_t code = 0;
-        if (byte_codes) {
-            if (data[p] == 255) {
-                if (size - p < 3) return eof();
-                code = static_cast<std::int32_t>(read_signed(data + p + 1, 2));
-                p += 3;
-            } else {
-                code = data[p];
-                p += 1;
-            }
-        } else {
-            if (size - p < 2) return eof();
-            const std::uint64_t word = read_le(data + p, 2);
-            if (word == 255) {
-                if (size - p < 4) return eof();
-                code = static_cast<std::int32_t>(read_signed(data + p + 2, 2));
-                p += 4;
-            } else {
-                code = static_cast<std::int32_t>(read_signed(data + p, 2));
-                p += 2;
-            }
-        }
-
-        const size_t left = size - p;
-        const unsigned char* at = data + p;
-        Value value;
-        switch (kind_of(code)) {
-        case ValueKind::Real: {
-            if (left < 8) return eof();
-            const std::uint64_t bits = read_le(at, 8);
-            double d = 0.0;
-            std::memcpy(&d, &bits, sizeof d);
-            value = Value::Real{d};
-            p += 8;
-            break;
-        }
-        case ValueKind::Int16:
-            if (left < 2) return eof();
-            value = Value::Int{read_signed(at, 2)};
-            p += 2;
-            break;
-        case ValueKind::Int32:
-            if (left < 4) return eof();
-            value = Value::Int{read_signed(at, 4)};
-            p += 4;
-            break;
-        case ValueKind::Int64:
-            if (left < 8) return eof();
-            value = Value::Int{read_signed(at, 8)};
-            p += 8;
-            break;
-        case ValueKind::Bool:
-            if (left < 1) return eof();
-            value = Value::Bool{*at != 0};
-            p += 1;
-            break;
-        case ValueKind::Binary: {
-            if (left < 1) return eof();
-            const size_t n = *at;
-            if (left - 1 < n) return eof();
-            value = Value::Binary{upper_hex(at + 1, n)};
-            p += 1 + n;
-            break;
-        }
-        case ValueKind::Str: {
-            const void* nul = std::memchr(at, 0, left);
-            if (!nul) return eof();
-            const auto n = static_cast<size_t>(static_cast<const unsigned char*>(nul) - at);
-            const std::string_view raw(reinterpret_cast<const char*>(at), n);
-            value = Value::Str{unescape_unicode(strings.string(code, raw))};
-            p += n + 1;
-            break;
-        }
-        }
-
-        tags.push_back(Tag{code, std::move(value)});
-        if (tags.size() > limit) return fail(DxfError{DxfError::TooLarge{tags.size(), limit}});
-        if (is_eof(tags.back())) break;
-        if (p == size) break;
-        if (size - p == 1) return eof();
-    }
-    return tags;
+    return collect(TagReader::binary(bytes, limit), 0);
 }
 
 std::vector<Section> sections(const std::vector<Tag>& tags) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -54,53 +57,194 @@ Layout* layout_named(Drawing& d, std::string_view name) {
 
 } // namespace
 
+PendingList::PendingList(std::vector<PendingEntity> entities) : size_(entities.size()) {
+    if (!entities.empty()) chunks_.push_back(std::move(entities));
+}
+
+void PendingList::push_back(PendingEntity e) {
+    if (chunks_.empty() || chunks_.back().size() >= kChunk) {
+        chunks_.emplace_back();
+        chunks_.back().reserve(kChunk);
+    }
+    chunks_.back().push_back(std::move(e));
+    ++size_;
+}
+
+void PendingList::append(std::vector<PendingEntity> entities) {
+    if (entities.empty()) return;
+    size_ += entities.size();
+    chunks_.push_back(std::move(entities));
+}
+
+void PendingList::erase_at(const std::vector<std::size_t>& positions) {
+    std::size_t base = 0;
+    auto it = positions.begin();
+    for (auto& c : chunks_) {
+        const std::size_t n = c.size();
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (it != positions.end() && *it == base + k) {
+                ++it;
+                continue;
+            }
+            if (kept != k) c[kept] = std::move(c[k]);
+            ++kept;
+        }
+        c.erase(c.begin() + static_cast<std::ptrdiff_t>(kept), c.end());
+        base += n;
+    }
+    size_ -= positions.size();
+}
+
+void PendingList::for_each_from(std::size_t from,
+                                const std::function<void(std::size_t, PendingEntity&)>& f) {
+    std::size_t base = 0;
+    for (auto& c : chunks_) {
+        for (std::size_t k = from > base ? from - base : 0; k < c.size(); ++k) f(base + k, c[k]);
+        base += c.size();
+    }
+}
+
+void PendingList::consume(const std::function<void(PendingEntity&)>& f) {
+    for (auto& c : chunks_) {
+        for (auto& p : c) f(p);
+        std::vector<PendingEntity>().swap(c);
+    }
+    chunks_.clear();
+    size_ = 0;
+}
+
+std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
+                                  std::unordered_set<zendral_doc::Handle>& seen, Drawing& d) {
+    std::vector<std::size_t> drop;
+    entities.for_each_from(from, [&](std::size_t k, PendingEntity& p) {
+        if (seen.contains(p.entity.handle)) {
+            p.entity.handle = zendral_doc::Handle{d.next_handle};
+            if (d.next_handle < std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
+        }
+        // With the counter at the top of the range the new handle may be
+        // taken too: the entity is dropped rather than replace an earlier one.
+        if (!seen.insert(p.entity.handle).second) drop.push_back(k);
+    });
+    if (!drop.empty()) entities.erase_at(drop);
+    return drop.size();
+}
+
+namespace {
+
+// Records waiting for the entity walk. A batch is walked once it holds
+// `limit` records and the next record starts an entity of its own: VERTEX,
+// ATTRIB and SEQEND records belong to the POLYLINE or INSERT before them and
+// stay in its batch.
+struct Batch {
+    std::size_t limit = kWalkBatch;
+    std::vector<Section> records;
+
+    void add(Section r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
+        const bool continues = r.name == "VERTEX" || r.name == "ATTRIB" || r.name == "SEQEND";
+        if (records.size() >= limit && !continues) flush(d, rx, unread, out);
+        records.push_back(std::move(r));
+    }
+
+    void flush(Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
+        if (records.empty()) return;
+        // Reserved as parse_entities does: one entity for every record that
+        // does not belong to the one before it.
+        std::vector<PendingEntity> walked;
+        walked.reserve(static_cast<std::size_t>(
+            std::count_if(records.begin(), records.end(), [](const Section& r) {
+                return r.name != "VERTEX" && r.name != "ATTRIB" && r.name != "SEQEND";
+            })));
+        walk_entities(records, d, rx, unread, walked);
+        out.append(std::move(walked));
+        records.clear();
+    }
+};
+
+// Handles made unique as a whole walk of the entities from `from` on would
+// make them: first within them, then against every entity read before.
+void unique_handles(PendingList& entities, std::size_t from,
+                    std::unordered_set<zendral_doc::Handle>& seen, Drawing& d,
+                    std::uint64_t& unread) {
+    std::unordered_set<zendral_doc::Handle> own;
+    own.reserve(entities.size() - from);
+    unread = detail::saturating_add(unread, keep_handles_unique(entities, from, own, d));
+    unread = detail::saturating_add(unread, keep_handles_unique(entities, from, seen, d));
+}
+
+} // namespace
+
 void blocks_section(const std::vector<Tag>& tags, Drawing& d, Rx& rx,
                     std::vector<BlockBody>& bodies, std::unordered_set<zendral_doc::Handle>& seen,
                     std::map<std::string, std::uint64_t>& dropped) {
-    const std::vector<Section> recs = zendral_dxf::records(tags);
-
-    // External references first, so that every block body can be told apart.
-    for (const auto& r : recs) {
-        if (r.name != "BLOCK") continue;
-        const Tag* flags = detail::first(r.tags, 70);
-        if (!flags || (flags->value.as_i64() & 4) == 0) continue;
-        rx.xref_paths[detail::ascii_upper(text_of(r.tags, 2))] = text_of(r.tags, 1);
-    }
-
-    std::uint64_t unread = 0;
+    std::vector<Section> recs = zendral_dxf::records(tags);
     std::size_t i = 0;
-    while (i < recs.size()) {
-        const Section& r = recs[i];
-        if (r.name == "ENDBLK") {
-            ++i;
+    const RecordSource source = [&]() -> std::optional<Section> {
+        if (i >= recs.size()) return std::nullopt;
+        return std::move(recs[i++]);
+    };
+    blocks_section(source, d, rx, bodies, seen, dropped, SIZE_MAX);
+}
+
+void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector<BlockBody>& bodies,
+                    std::unordered_set<zendral_doc::Handle>& seen,
+                    std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
+    std::uint64_t unread = 0;
+    std::optional<BlockBody> body; // the block being read, from its BLOCK on
+    Batch batch{std::max<std::size_t>(batch_size, 1), {}};
+    auto end_body = [&] {
+        batch.flush(d, rx, unread, body->entities);
+        unique_handles(body->entities, 0, seen, d, unread);
+        bodies.push_back(std::move(*body));
+        body.reset();
+    };
+
+    while (auto rec = records()) {
+        Section& r = *rec;
+        // Every BLOCK record names its external reference, inside a body or not.
+        if (r.name == "BLOCK") {
+            const Tag* flags = detail::first(r.tags, 70);
+            if (flags && (flags->value.as_i64() & 4) != 0)
+                rx.xref_paths[detail::ascii_upper(text_of(r.tags, 2))] = text_of(r.tags, 1);
+        }
+        if (body) {
+            if (r.name == "ENDBLK")
+                end_body();
+            else
+                batch.add(std::move(r), d, rx, unread, body->entities);
             continue;
         }
+        if (r.name == "ENDBLK") continue;
         if (r.name != "BLOCK") {
             unread = detail::saturating_add(unread, 1);
-            ++i;
             continue;
         }
-        std::size_t end = i + 1;
-        while (end < recs.size() && recs[end].name != "ENDBLK") ++end;
-
-        BlockBody body;
-        body.name = text_of(r.tags, 2);
-        body.description = text_of(r.tags, 4);
-        body.base = {real_of(r.tags, 10), real_of(r.tags, 20), real_of(r.tags, 30)};
+        body.emplace();
+        body->name = text_of(r.tags, 2);
+        body->description = text_of(r.tags, 4);
+        body->base = {real_of(r.tags, 10), real_of(r.tags, 20), real_of(r.tags, 30)};
         if (const Tag* flags = detail::first(r.tags, 70))
-            body.xref_flags = flags->value.as_i64() & 12;
-        body.entities = parse_entities(std::span<const Section>(recs).subspan(i + 1, end - (i + 1)),
-                                       d, rx, unread);
-        unread = detail::saturating_add(unread, keep_handles_unique(body.entities, seen, d));
-        bodies.push_back(std::move(body));
-        i = end + 1; // past the ENDBLK, or past the end when there is none
+            body->xref_flags = flags->value.as_i64() & 12;
     }
+    // A BLOCK without ENDBLK takes the rest of the section.
+    if (body) end_body();
     detail::count_dropped(dropped, "BLOCKS", unread);
 }
 
+void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingList& entities,
+                      std::unordered_set<zendral_doc::Handle>& seen,
+                      std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
+    std::uint64_t unread = 0;
+    const std::size_t from = entities.size();
+    Batch batch{std::max<std::size_t>(batch_size, 1), {}};
+    while (auto rec = records()) batch.add(std::move(*rec), d, rx, unread, entities);
+    batch.flush(d, rx, unread, entities);
+    unique_handles(entities, from, seen, d, unread);
+    detail::count_dropped(dropped, "ENTITIES", unread);
+}
+
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
-           std::vector<PendingEntity> entities, const std::vector<SortTable>& sort_tables,
-           Drawing& d, Rx& rx) {
+           PendingList entities, const std::vector<SortTable>& sort_tables, Drawing& d, Rx& rx) {
     // Layouts, in tab order; equal tab orders keep file order.
     std::unordered_map<std::string, std::string> paper_blocks; // upper-case block -> layout
     std::vector<const LayoutRecord*> sorted;
@@ -125,19 +269,29 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         return layout_named(d, it != paper_blocks.end() ? it->second : default_layout);
     };
 
+    // Runs of entities on one layer are common: the layer is looked up once
+    // for each run (a layer once ensured stays).
+    std::optional<std::string> ensured;
+    auto ensure_layer = [&](const std::string& name) {
+        if (ensured && *ensured == name) return;
+        d.ensure_layer(name);
+        ensured = name;
+    };
+
     // Block bodies: model space, a layout's paper space, or a definition.
     for (auto& body : bodies) {
         const std::string u = detail::ascii_upper(body.name);
         if (u == "*MODEL_SPACE") {
-            for (auto& p : body.entities) {
-                d.ensure_layer(p.entity.common.layer);
+            body.entities.consume([&](PendingEntity& p) {
+                ensure_layer(p.entity.common.layer);
                 d.model.push(std::move(p.entity));
-            }
+            });
             continue;
         }
         if (u.starts_with("*PAPER_SPACE")) {
             if (Layout* l = paper_target(u)) {
-                for (auto& p : body.entities) l->entities.push(std::move(p.entity));
+                body.entities.consume(
+                    [&](PendingEntity& p) { l->entities.push(std::move(p.entity)); });
             }
             continue;
         }
@@ -155,7 +309,8 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
             block->path = std::string();
             block->overlay = (body.xref_flags & 8) != 0;
         } else {
-            for (auto& p : body.entities) block->entities.push(std::move(p.entity));
+            body.entities.consume(
+                [&](PendingEntity& p) { block->entities.push(std::move(p.entity)); });
         }
         // Array parameters are kept only when the block holds exactly the item
         // references they describe; the check also takes the block names as
@@ -173,8 +328,8 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
 
     // Entities of the ENTITIES sections: paper space by their flag or by an
     // owner that is a paper-space block, model space otherwise.
-    for (auto& p : entities) {
-        d.ensure_layer(p.entity.common.layer);
+    entities.consume([&](PendingEntity& p) {
+        ensure_layer(p.entity.common.layer);
         std::optional<std::string> owner_block;
         if (p.owner) {
             const auto it = rx.block_names.find(detail::handle_key(*p.owner));
@@ -183,11 +338,11 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         const bool paper = p.paper || (owner_block && owner_block->starts_with("*PAPER_SPACE"));
         if (!paper) {
             d.model.push(std::move(p.entity));
-            continue;
+            return;
         }
         Layout* l = owner_block ? paper_target(*owner_block) : layout_named(d, default_layout);
         if (l) l->entities.push(std::move(p.entity));
-    }
+    });
 
     // Draw order: each sort table reorders the store of its owner block
     // record; entities it does not list sort by their own handle.

@@ -16,8 +16,8 @@
 #include "dxf_entity_text.hpp"
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_dimvars.hpp"
+#include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_ext.hpp"
 
 namespace zendral_io::dxf_read {
@@ -249,9 +249,9 @@ std::optional<double> oblique_angle(const zendral_doc::Dimension& dim, const T& 
 // What a dimension keeps in its extended data: overrides, associations, the
 // arc-length marker and the marks, then the oblique angle of its own groups.
 void dimension_extras(std::span<const Tag> groups, zendral_doc::Dimension& dim, const Rx& rx) {
-    dim.overrides = zendral_base::JsonBox(dxf_ext::read_dimvar_list(
-        dxf_ext::xdata_list(dxf_ext::xdata(groups, "ACAD"), "DSTYLE"),
-        {rx.text_style_names, rx.block_names, rx.linetype_names}));
+    dim.overrides = zendral_base::JsonBox(
+        dxf_ext::read_dimvar_list(dxf_ext::xdata_list(dxf_ext::xdata(groups, "ACAD"), "DSTYLE"),
+                                  {rx.text_style_names, rx.block_names, rx.linetype_names}));
     dim.assoc = dxf_ext::read_assoc(groups);
     if (const auto p15 = dxf_ext::read_arclen(groups)) {
         dim.kind = {zendral_doc::DimKind::ArcLength{}};
@@ -346,6 +346,14 @@ std::vector<PendingEntity> parse_entities(std::span<const Section> records, zend
     for (const Section& r : records)
         expected += r.name == "VERTEX" || r.name == "ATTRIB" || r.name == "SEQEND" ? 0 : 1;
     out.reserve(expected);
+    walk_entities(records, d, rx, unread, out);
+    std::unordered_set<Handle> seen;
+    unread = detail::saturating_add(unread, keep_handles_unique(out, seen, d));
+    return out;
+}
+
+void walk_entities(std::span<const Section> records, zendral_doc::Drawing& d, Rx& rx,
+                   std::uint64_t& unread, std::vector<PendingEntity>& out) {
     auto count_unread = [&] { unread = detail::saturating_add(unread, 1); };
 
     std::size_t i = 0;
@@ -424,10 +432,6 @@ std::vector<PendingEntity> parse_entities(std::span<const Section> records, zend
             out.push_back({owner, paper, Entity{take_handle(d), extra_common, {f}}});
         i = next;
     }
-
-    std::unordered_set<Handle> seen;
-    unread = detail::saturating_add(unread, keep_handles_unique(out, seen, d));
-    return out;
 }
 
 } // namespace zendral_io::dxf_read

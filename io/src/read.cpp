@@ -1,16 +1,21 @@
 // The reading frame: tokenizing, the phases in their order, and the records
 // that no phase reads, which are counted as dropped.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <iterator>
+#include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_dxf/tag_reader.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_place.hpp"
@@ -54,22 +59,157 @@ std::string first_chars(const std::string& text, std::size_t n) {
     return text.substr(0, pos);
 }
 
-// Code-0 groups outside SECTION ... ENDSEC, EOF aside.
-std::uint64_t records_outside_sections(const std::vector<Tag>& tags) {
+using zendral_dxf::TagReader;
+
+bool has_text(const Tag& t, std::string_view text) {
+    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v)) return s->value == text;
+    return t.str() == text;
+}
+
+// A section of the file: its name and where its body starts.
+struct SectionMark {
+    std::string name;
+    TagReader::Position body;
+};
+
+// What the first pass over the groups learns: the file holds no groups that
+// do not tokenize, and where its sections are.
+struct Survey {
+    std::vector<SectionMark> sections;
+    std::uint64_t outside = 0; // records outside every section
+    std::optional<std::uint64_t> largest_handle;
+    bool stores_seed = false; // an OBJECTS section lists ZENDRAL_HANDSEED
+};
+
+// The first pass needs the text of these codes only: section names, the
+// ZENDRAL_HANDSEED entry name and handles.
+bool survey_wants(std::int32_t code) {
+    return code == 2 || code == 3 || code == 5 || code == 105;
+}
+
+// Every group once, none kept: raises every tokenizing error, finds the
+// sections as `zendral_dxf::sections` cuts them, counts the records outside
+// them and notes the largest handle (groups 5 and 105 of every section body
+// but HEADER's, whose HANDSEED is no handle in use).
+zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r) {
+    Survey out;
+    // The in-section flag of the outside count: every SECTION sets it and
+    // every ENDSEC clears it.
     bool in_section = false;
-    std::uint64_t n = 0;
-    for (const auto& t : tags) {
-        if (t.code != 0) continue;
-        const std::string text = t.str();
-        if (text == "SECTION") {
-            in_section = true;
-        } else if (text == "ENDSEC") {
-            in_section = false;
-        } else if (text != "EOF" && !in_section) {
-            ++n;
+    enum class At { Outside, Name, Body } at = At::Outside;
+    SectionMark* open = nullptr;
+    Tag t;
+    for (;;) {
+        auto got = r.next(t, survey_wants);
+        if (!got) return zendral_base::fail(got.error());
+        if (!*got) break;
+
+        if (t.code == 0) {
+            if (has_text(t, "SECTION")) {
+                in_section = true;
+            } else if (has_text(t, "ENDSEC")) {
+                in_section = false;
+            } else if (!in_section && !has_text(t, "EOF")) {
+                ++out.outside;
+            }
+        }
+
+        switch (at) {
+        case At::Outside:
+            if (t.code == 0 && has_text(t, "SECTION")) {
+                // The body starts two groups on, whether the next is a name or not.
+                out.sections.push_back({std::string(), r.position()});
+                open = &out.sections.back();
+                at = At::Name;
+            }
+            break;
+        case At::Name:
+            if (t.code == 2) open->name = t.str();
+            open->body = r.position();
+            at = At::Body;
+            break;
+        case At::Body:
+            if (t.code == 0 && has_text(t, "ENDSEC")) {
+                at = At::Outside;
+                break;
+            }
+            if (open->name == "OBJECTS" && t.code == 3 && has_text(t, "ZENDRAL_HANDSEED"))
+                out.stores_seed = true;
+            if (open->name != "HEADER" && (t.code == 5 || t.code == 105)) {
+                const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+                const auto h = text ? zendral_doc::Handle::parse_hex(text->value)
+                                    : zendral_doc::Handle::parse_hex(t.str());
+                if (h) out.largest_handle = std::max(out.largest_handle.value_or(0), h->value);
+            }
+            break;
         }
     }
-    return n;
+    return out;
+}
+
+// The groups of a section body from its start up to its ENDSEC, or to the
+// end of the file when none follows.
+struct BodyReader {
+    TagReader& reader;
+    bool ended = false;
+
+    BodyReader(TagReader& r, const TagReader::Position& body) : reader(r) { reader.seek(body); }
+
+    // The next group of the body into `t`; false at its end. The first pass
+    // has read every group already, so nothing fails here.
+    bool next(Tag& t) {
+        if (ended) return false;
+        auto got = reader.next(t);
+        if (!got || !*got || (t.code == 0 && has_text(t, "ENDSEC"))) ended = true;
+        return !ended;
+    }
+};
+
+std::vector<Tag> body_groups(TagReader& r, const TagReader::Position& body) {
+    BodyReader in(r, body);
+    std::vector<Tag> out;
+    Tag t;
+    while (in.next(t)) out.push_back(std::move(t));
+    return out;
+}
+
+// The records of a section body one at a time, as `zendral_dxf::records`
+// cuts them: groups before the first code-0 group are dropped.
+constexpr std::size_t kRecordGroups = 16;
+
+RecordSource body_records(BodyReader& in) {
+    auto head = std::make_shared<std::optional<Tag>>();
+    auto started = std::make_shared<bool>(false);
+    return [&in, head, started]() -> std::optional<Section> {
+        Tag t;
+        if (!*started) {
+            *started = true;
+            while (in.next(t)) {
+                if (t.code == 0) {
+                    *head = std::move(t);
+                    break;
+                }
+            }
+        }
+        if (!*head) return std::nullopt;
+        Section rec{(*head)->str(), {}};
+        head->reset();
+        // Most records hold a few groups: one allocation for them.
+        rec.tags.reserve(kRecordGroups);
+        while (in.next(t)) {
+            if (t.code == 0) {
+                *head = std::move(t);
+                break;
+            }
+            rec.tags.push_back(std::move(t));
+        }
+        return rec;
+    };
+}
+
+void raise_past(std::uint64_t& counter, std::uint64_t h) {
+    if (h < counter) return;
+    counter = h == std::numeric_limits<std::uint64_t>::max() ? h : h + 1;
 }
 
 } // namespace
@@ -119,15 +259,22 @@ plot_style_names(const std::vector<Section>& sections) {
 }
 
 zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
-    auto tags = zendral_dxf::parse_with_limit(bytes, kGroupLimit);
-    if (!tags) return zendral_base::fail(IoError{IoError::Message{tags.error().text()}});
-    std::vector<Section> secs = zendral_dxf::sections(*tags);
-    if (secs.empty()) return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
-    // The whole-file group list is done with once cut into sections; the
-    // groups of an ENTITIES section once cut into records. Freeing them as
-    // soon as possible keeps the peak of a large read down.
-    const std::uint64_t outside = records_outside_sections(*tags);
-    std::vector<Tag>().swap(*tags);
+    return read_in_batches(bytes, kWalkBatch);
+}
+
+// The file is read twice and never held as groups: a first pass checks that
+// every group tokenizes and finds the sections, a second reads the sections
+// in file order, the large ones record by record.
+zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, std::size_t batch) {
+    zendral_dxf::codepage::Decoded decoded;
+    auto opened = TagReader::open(bytes, kGroupLimit, decoded);
+    if (!opened) return zendral_base::fail(IoError{IoError::Message{opened.error().text()}});
+    TagReader& reader = *opened;
+    auto surveyed = survey(reader);
+    if (!surveyed) return zendral_base::fail(IoError{IoError::Message{surveyed.error().text()}});
+    const Survey& file = *surveyed;
+    if (file.sections.empty())
+        return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
 
     // The layouts come only from the file.
     Drawing d = Drawing::bare();
@@ -135,41 +282,40 @@ zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
     d.layouts.clear();
 
     Rx rx;
-    rx.plot_style_names = plot_style_names(secs);
+    for (const auto& s : file.sections) {
+        if (s.name != "OBJECTS") continue;
+        const std::vector<Section> objects_only{Section{s.name, body_groups(reader, s.body)}};
+        rx.plot_style_names = plot_style_names(objects_only);
+        break;
+    }
     std::map<std::string, std::uint64_t> dropped;
     std::vector<BlockBody> bodies;
-    std::vector<PendingEntity> entities;
+    PendingList entities;
     Objects objects;
     std::vector<LayoutRecord> layout_records;
     // Handles of the entities read so far: a later record that repeats one
     // gets a new handle instead of taking the earlier entity's place.
     std::unordered_set<zendral_doc::Handle> seen_handles;
 
-    scan_handles(secs, d);
-    detail::count_dropped(dropped, kNoSection, outside);
+    // A file that stores its own seed names the next free handle there; its
+    // handles need no scan.
+    if (!file.stores_seed && file.largest_handle) raise_past(d.next_handle, *file.largest_handle);
+    detail::count_dropped(dropped, kNoSection, file.outside);
 
     // Strictly in file order: a section sees only what earlier ones left.
-    for (auto& s : secs) {
+    for (const auto& s : file.sections) {
         if (s.name == "HEADER") {
-            header_section(s.tags, d.header);
+            header_section(body_groups(reader, s.body), d.header);
         } else if (s.name == "TABLES") {
-            tables(s.tags, d, rx);
+            tables(body_groups(reader, s.body), d, rx);
         } else if (s.name == "BLOCKS") {
-            blocks_section(s.tags, d, rx, bodies, seen_handles, dropped);
+            BodyReader in(reader, s.body);
+            blocks_section(body_records(in), d, rx, bodies, seen_handles, dropped, batch);
         } else if (s.name == "ENTITIES") {
-            std::uint64_t unread = 0;
-            std::vector<Section> recs = zendral_dxf::records(s.tags);
-            std::vector<Tag>().swap(s.tags);
-            auto got = parse_entities(recs, d, rx, unread);
-            std::vector<Section>().swap(recs);
-            unread = detail::saturating_add(unread, keep_handles_unique(got, seen_handles, d));
-            if (entities.empty())
-                entities = std::move(got);
-            else
-                std::move(got.begin(), got.end(), std::back_inserter(entities));
-            detail::count_dropped(dropped, "ENTITIES", unread);
+            BodyReader in(reader, s.body);
+            entities_section(body_records(in), d, rx, entities, seen_handles, dropped, batch);
         } else if (s.name == "OBJECTS") {
-            objects_section(s.tags, objects, layout_records);
+            objects_section(body_groups(reader, s.body), objects, layout_records);
         }
     }
 

@@ -4,9 +4,13 @@
 // definition, and every ENTITIES entity put into model space or a layout.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,11 +24,52 @@
 
 namespace zendral_io::dxf_read {
 
+// Entities read but not yet placed, in file order, held in chunks so that
+// placement can free each chunk as soon as its entities are in their stores:
+// the pending entities and the filled stores never both exist in full.
+class PendingList {
+  public:
+    static constexpr std::size_t kChunk = 1024;
+
+    PendingList() = default;
+    // The entities of a vector, moved in as they are.
+    PendingList(std::vector<PendingEntity> entities); // NOLINT: implicit on purpose
+
+    void push_back(PendingEntity e);
+    // Appends the entities of a vector as they are, as one chunk.
+    void append(std::vector<PendingEntity> entities);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Removes the entities at the given positions (ascending).
+    void erase_at(const std::vector<std::size_t>& positions);
+    // Calls `f` on every entity from position `from` on, in order.
+    void for_each_from(std::size_t from, const std::function<void(std::size_t, PendingEntity&)>& f);
+    // Calls `f` on every entity in order, freeing each chunk after it; the
+    // list is empty afterwards.
+    void consume(const std::function<void(PendingEntity&)>& f);
+
+  private:
+    std::vector<std::vector<PendingEntity>> chunks_;
+    std::size_t size_ = 0;
+};
+
+// `keep_handles_unique` over the entities from position `from` on.
+std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
+                                  std::unordered_set<zendral_doc::Handle>& seen,
+                                  zendral_doc::Drawing& d);
+
+// The records of a section body one at a time; none at the end of the body.
+using RecordSource = std::function<std::optional<zendral_dxf::Section>()>;
+
+// How many records the entity walk takes at once when a section is read
+// record by record.
+inline constexpr std::size_t kWalkBatch = 2048;
+
 // One BLOCK record with the entities up to its ENDBLK.
 struct BlockBody {
     std::string name;        // group 2, empty when absent
     std::string description; // group 4
-    std::vector<PendingEntity> entities;
+    PendingList entities;
     zendral_doc::Vec3 base;      // groups 10, 20, 30
     std::int64_t xref_flags = 0; // group 70 masked with 12: 4 external reference, 8 overlay
 };
@@ -52,6 +97,24 @@ struct SortTable {
 void blocks_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Drawing& d, Rx& rx,
                     std::vector<BlockBody>& bodies, std::unordered_set<zendral_doc::Handle>& seen,
                     std::map<std::string, std::uint64_t>& dropped);
+// The same from records read one at a time: each block body is walked in
+// batches of about `batch` records.
+void blocks_section(const RecordSource& records, zendral_doc::Drawing& d, Rx& rx,
+                    std::vector<BlockBody>& bodies, std::unordered_set<zendral_doc::Handle>& seen,
+                    std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
+
+// The ENTITIES step from records read one at a time: the walk takes them in
+// batches of about `batch` records (never splitting a record from the
+// VERTEX, ATTRIB and SEQEND records after it), appends the entities to
+// `entities`, makes their handles unique as one walk of the whole section
+// would, and counts what it cannot read under "ENTITIES".
+void entities_section(const RecordSource& records, zendral_doc::Drawing& d, Rx& rx,
+                      PendingList& entities, std::unordered_set<zendral_doc::Handle>& seen,
+                      std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
+
+// `read` with the batch size of the entity walk given: for tests.
+zendral_base::Result<zendral_doc::Drawing, IoError> read_in_batches(std::string_view bytes,
+                                                                    std::size_t batch);
 
 // The placement step, after every section was read: layouts from the layout
 // records (or the one fallback layout "Layout1"), then the block bodies in
@@ -59,8 +122,8 @@ void blocks_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Draw
 // last the draw order that the sort tables give model space, layouts and
 // block definitions.
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
-           std::vector<PendingEntity> entities, const std::vector<SortTable>& sort_tables,
-           zendral_doc::Drawing& d, Rx& rx);
+           PendingList entities, const std::vector<SortTable>& sort_tables, zendral_doc::Drawing& d,
+           Rx& rx);
 
 // A default layer "0" put in front of all others when no layer has that name.
 void ensure_layer_zero(zendral_doc::Drawing& d);

@@ -40,6 +40,14 @@ struct PendingEntity {
 std::vector<PendingEntity> parse_entities(std::span<const zendral_dxf::Section> records,
                                           zendral_doc::Drawing& d, Rx& rx, std::uint64_t& unread);
 
+// The walk of `parse_entities` without its closing handle check: the
+// entities are appended to `out`. A run of records may be walked in pieces
+// with the same result as a whole, as long as no piece starts with a VERTEX,
+// ATTRIB or SEQEND record (those belong to the record before them); the
+// caller then makes the handles unique over the whole run.
+void walk_entities(std::span<const zendral_dxf::Section> records, zendral_doc::Drawing& d, Rx& rx,
+                   std::uint64_t& unread, std::vector<PendingEntity>& out);
+
 // Gives every entity whose handle is already in `seen` a new handle from the
 // drawing's counter, and adds every handle it keeps or hands out to `seen`.
 // The reader runs it over each section and block body in file order with one
