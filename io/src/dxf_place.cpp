@@ -174,18 +174,6 @@ void unique_handles(PendingList& entities, std::size_t from,
 
 } // namespace
 
-void blocks_section(const std::vector<Tag>& tags, Drawing& d, Rx& rx,
-                    std::vector<BlockBody>& bodies, std::unordered_set<zendral_doc::Handle>& seen,
-                    std::map<std::string, std::uint64_t>& dropped) {
-    std::vector<Section> recs = zendral_dxf::records(tags);
-    std::size_t i = 0;
-    const RecordSource source = [&]() -> std::optional<Section> {
-        if (i >= recs.size()) return std::nullopt;
-        return std::move(recs[i++]);
-    };
-    blocks_section(source, d, rx, bodies, seen, dropped, SIZE_MAX);
-}
-
 void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector<BlockBody>& bodies,
                     std::unordered_set<zendral_doc::Handle>& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {

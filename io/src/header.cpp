@@ -102,27 +102,6 @@ void header_section(const std::vector<Tag>& tags, Header& header) {
     }
 }
 
-void scan_handles(const std::vector<zendral_dxf::Section>& sections, zendral_doc::Drawing& d) {
-    // A file that stores its own seed names the next free handle there; its
-    // handles need no scan.
-    for (const auto& s : sections) {
-        if (s.name != "OBJECTS") continue;
-        for (const auto& t : s.tags) {
-            if (t.code == 3 && t.str() == "ZENDRAL_HANDSEED") return;
-        }
-    }
-    for (const auto& s : sections) {
-        // Groups of the HEADER section are variable values, not handles in
-        // use: the seed there names the next free handle, which the seed step
-        // applies as such.
-        if (s.name == "HEADER") continue;
-        for (const auto& t : s.tags) {
-            if (t.code != 5 && t.code != 105) continue;
-            if (auto h = Handle::parse_hex(t.str())) raise_past(d.next_handle, h->value);
-        }
-    }
-}
-
 void apply_handle_seed(zendral_doc::Drawing& d, std::optional<std::string_view> stored_seed) {
     std::optional<Handle> seed;
     if (stored_seed) seed = Handle::parse_hex(*stored_seed);

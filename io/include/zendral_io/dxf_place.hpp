@@ -94,11 +94,8 @@ struct SortTable {
 // outside every block and records the walker cannot read under "BLOCKS".
 // `seen` holds the handles of entities read so far in the file; block
 // entities that repeat one get new handles.
-void blocks_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Drawing& d, Rx& rx,
-                    std::vector<BlockBody>& bodies, std::unordered_set<zendral_doc::Handle>& seen,
-                    std::map<std::string, std::uint64_t>& dropped);
-// The same from records read one at a time: each block body is walked in
-// batches of about `batch` records.
+// Records are read one at a time; each block body is walked in batches of
+// about `batch` records.
 void blocks_section(const RecordSource& records, zendral_doc::Drawing& d, Rx& rx,
                     std::vector<BlockBody>& bodies, std::unordered_set<zendral_doc::Handle>& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch);

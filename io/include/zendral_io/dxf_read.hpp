@@ -72,12 +72,6 @@ plot_style_names(const std::vector<zendral_dxf::Section>& sections);
 // value replaces an earlier one.
 void header_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Header& header);
 
-// Raises the drawing's next-handle counter past every handle (groups 5 and
-// 105) of every section but HEADER, whose HANDSEED is no handle in use.
-// Nothing is scanned when an OBJECTS section lists the entry name
-// ZENDRAL_HANDSEED: the seed stored there is applied later instead.
-void scan_handles(const std::vector<zendral_dxf::Section>& sections, zendral_doc::Drawing& d);
-
 // Raises the counter to the file's handle seed: the text stored under the
 // ZENDRAL_HANDSEED entry when it is given and parses, else the header's
 // HANDSEED text. The counter never falls.
