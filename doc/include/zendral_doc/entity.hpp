@@ -44,8 +44,9 @@ struct Trace : Solid {};
 // The 30 kinds, in declaration order (the index is the kind's number).
 // Payloads larger than 112 bytes sit in a box, so that the variant, and with
 // it every entity, is sized by the largest small payload rather than by the
-// largest of all; code reaches the payloads through EntityKind::get and
-// EntityKind::visit, which look through the box.
+// largest of all. Code reaches the payloads through EntityKind::get and
+// EntityKind::visit, which look through the box; std::visit on the variant
+// itself would hand a visitor the box, and a catch-all branch would take it.
 using EntityKindVariant =
     std::variant<Line, Point, Circle, Arc, Ellipse, LwPolyline, Polyline3d,
                  Boxed<zendral_geom::Spline>, Helix, Ray, XLine, Boxed<Text>, Boxed<MText>,
