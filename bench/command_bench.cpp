@@ -38,7 +38,7 @@ EngineResult<JsonValue> nudge(Session& session, const nlohmann::json& args) {
     if (!drawing) return zendral_base::fail(drawing.error());
     for (const Handle h : *targets) {
         auto moved = (*drawing)->modify_entity(h, [](Entity& e) {
-            if (auto* line = std::get_if<Line>(&e.kind.v)) {
+            if (auto* line = e.kind.get<Line>()) {
                 line->a.y += 1.0;
                 line->b.y += 1.0;
             }

@@ -32,7 +32,7 @@ void BM_ChangeOneThenPushUndo(benchmark::State& state) {
         const Handle h{kFirst + (i * 7919) % kCount}; // spread over the chunks
         Snapshot before{"Move", doc.selection, doc.drawing};
         auto r = make_mut(doc.drawing).modify_entity(h, [](Entity& e) {
-            std::get<Line>(e.kind.v).a.y += 1.0;
+            e.kind.get<Line>()->a.y += 1.0;
         });
         if (!r.ok()) std::abort();
         doc.push_undo(std::move(before));

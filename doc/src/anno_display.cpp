@@ -97,18 +97,17 @@ bool same_factor(double a, double b) {
 Entity anno_scaled(const Entity& entity, double factor) {
     const double f = std::isfinite(factor) && factor > 0.0 ? factor : 1.0;
     Entity out = entity;
-    std::visit(zendral_base::Overloaded{
-                   [f](Text& t) { t.height *= f; },
-                   [f](MText& m) { scale_mtext(m, f); },
-                   [f](Insert& ins) { scale_insert(ins, f); },
-                   [f](Dimension& dim) { scale_dimension(dim, f); },
-                   [f](MLeader& ml) { scale_mleader(ml, f); },
-                   [f](Hatch& h) {
-                       if (!h.solid) h.scale *= f;
-                   },
-                   [](auto&) {},
-               },
-               out.kind.v);
+    out.kind.visit(zendral_base::Overloaded{
+        [f](Text& t) { t.height *= f; },
+        [f](MText& m) { scale_mtext(m, f); },
+        [f](Insert& ins) { scale_insert(ins, f); },
+        [f](Dimension& dim) { scale_dimension(dim, f); },
+        [f](MLeader& ml) { scale_mleader(ml, f); },
+        [f](Hatch& h) {
+            if (!h.solid) h.scale *= f;
+        },
+        [](auto&) {},
+    });
     return out;
 }
 
@@ -134,36 +133,35 @@ AnnoDisplay Drawing::anno_draw(const Entity& e) const {
 }
 
 bool Drawing::annotative_by_style(const EntityKind& kind) const {
-    return std::visit(zendral_base::Overloaded{
-                          [this](const Text& t) {
-                              const TextStyle* s = text_style(t.style);
-                              return s && s->annotative;
-                          },
-                          [this](const MText& m) {
-                              const TextStyle* s = text_style(m.style);
-                              return s && s->annotative;
-                          },
-                          [this](const Insert& ins) {
-                              const auto* b = block(ins.block);
-                              return b && (*b)->annotative;
-                          },
-                          [this](const Dimension& dim) {
-                              const DimStyle* s = dim_style(dim.style);
-                              return s && s->annotative;
-                          },
-                          [this](const MLeader& ml) {
-                              const MLeaderStyle* s = first_named(mleader_styles, ml.style);
-                              return s && s->annotative;
-                          },
-                          [this](const Hatch&) {
-                              const HVal* v = header.get("HPANNOTATIVE");
-                              if (!v) return false;
-                              const auto n = v->as_i64();
-                              return n && *n != 0;
-                          },
-                          [](const auto&) { return false; },
-                      },
-                      kind.v);
+    return kind.visit(zendral_base::Overloaded{
+        [this](const Text& t) {
+            const TextStyle* s = text_style(t.style);
+            return s && s->annotative;
+        },
+        [this](const MText& m) {
+            const TextStyle* s = text_style(m.style);
+            return s && s->annotative;
+        },
+        [this](const Insert& ins) {
+            const auto* b = block(ins.block);
+            return b && (*b)->annotative;
+        },
+        [this](const Dimension& dim) {
+            const DimStyle* s = dim_style(dim.style);
+            return s && s->annotative;
+        },
+        [this](const MLeader& ml) {
+            const MLeaderStyle* s = first_named(mleader_styles, ml.style);
+            return s && s->annotative;
+        },
+        [this](const Hatch&) {
+            const HVal* v = header.get("HPANNOTATIVE");
+            if (!v) return false;
+            const auto n = v->as_i64();
+            return n && *n != 0;
+        },
+        [](const auto&) { return false; },
+    });
 }
 
 } // namespace zendral_doc

@@ -320,22 +320,20 @@ Bounds2 measure(const Drawing& d, const Entity& e, std::uint32_t depth, BlockBox
 } // namespace
 
 Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, BlockBoxCache& cache) {
-    return std::visit(
-        zendral_base::Overloaded{
-            [&](const LwPolyline& pl) { return lwpolyline_box(pl); },
-            [&](const Text& t) { return blank(t.value) ? Bounds2{} : text_box(t, count(t.value)); },
-            [&](const MText& m) { return blank(m.contents) ? Bounds2{} : mtext_box(m); },
-            // An attribute definition shows its tag, blank or not.
-            [&](const Attrib& a) { return text_box(a.text, count(a.tag)); },
-            [&](const Insert& ins) { return insert_box(d, ins, depth, cache); },
-            [&](const Dimension& dim) { return dimension_box(d, dim, depth, cache); },
-            [&](const MLeader& ml) { return mleader_box(d, e, ml, depth, cache); },
-            [&](const Image& im) { return image_box(im); },
-            [&](const Table& t) { return table_box(t); },
-            [&](const Tolerance& tol) { return tolerance_box(d, tol); },
-            [&](const auto&) { return prims_box(e.kind); },
-        },
-        e.kind.v);
+    return e.kind.visit(zendral_base::Overloaded{
+        [&](const LwPolyline& pl) { return lwpolyline_box(pl); },
+        [&](const Text& t) { return blank(t.value) ? Bounds2{} : text_box(t, count(t.value)); },
+        [&](const MText& m) { return blank(m.contents) ? Bounds2{} : mtext_box(m); },
+        // An attribute definition shows its tag, blank or not.
+        [&](const Attrib& a) { return text_box(a.text, count(a.tag)); },
+        [&](const Insert& ins) { return insert_box(d, ins, depth, cache); },
+        [&](const Dimension& dim) { return dimension_box(d, dim, depth, cache); },
+        [&](const MLeader& ml) { return mleader_box(d, e, ml, depth, cache); },
+        [&](const Image& im) { return image_box(im); },
+        [&](const Table& t) { return table_box(t); },
+        [&](const Tolerance& tol) { return tolerance_box(d, tol); },
+        [&](const auto&) { return prims_box(e.kind); },
+    });
 }
 
 Bounds2 entity_bounds(const Drawing& d, const Entity& e, std::uint32_t depth) {

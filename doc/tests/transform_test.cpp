@@ -142,7 +142,7 @@ struct Nums {
     void operator()(Tolerance& e) { (*this)(e.insert), (*this)(e.dir); }
     void operator()(Unknown&) {}
     void operator()(EntityKind& k) {
-        std::visit([&](auto& p) { (*this)(p); }, k.v);
+        k.visit([&](auto& p) { (*this)(p); });
     }
 };
 
@@ -959,18 +959,16 @@ TEST(Transform, QuarterTurn) {
     const EntityKind turned[] = {K(t), K(mt), K(ins), K(h)};
     for (EntityKind k : turned) {
         k.transform(m);
-        const double a = std::visit(
-            [](const auto& p) -> double {
-                using T = std::decay_t<decltype(p)>;
-                if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, MText> ||
-                              std::is_same_v<T, Insert>)
-                    return p.rotation;
-                else if constexpr (std::is_same_v<T, Hatch>)
-                    return p.angle;
-                else
-                    return kNaN;
-            },
-            k.v);
+        const double a = k.visit([](const auto& p) -> double {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, Text> || std::is_same_v<T, MText> ||
+                          std::is_same_v<T, Insert>)
+                return p.rotation;
+            else if constexpr (std::is_same_v<T, Hatch>)
+                return p.angle;
+            else
+                return kNaN;
+        });
         EXPECT_NEAR(a, 0.2 + kPi / 2, 1e-12) << k.tag();
     }
 

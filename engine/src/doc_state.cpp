@@ -128,7 +128,7 @@ std::optional<std::pair<Handle, Viewport>> DocState::active_viewport_data() cons
     if (!store) return std::nullopt;
     const zendral_doc::EntityPtr* e = store->get(*active_viewport);
     if (!e || !*e) return std::nullopt;
-    const Viewport* vp = std::get_if<Viewport>(&(*e)->kind.v);
+    const Viewport* vp = (*e)->kind.get<Viewport>();
     if (!vp || !(vp->height > kTiny) || !(vp->viewHeight > kTiny)) return std::nullopt;
     return std::pair{*active_viewport, *vp};
 }
@@ -182,7 +182,7 @@ bool DocState::store_view(View v) {
     zendral_doc::EntityStore* store = zendral_doc::make_mut(drawing).space_mut(layout_space(*this));
     if (!store) return false;
     store->modify(handle, [&](zendral_doc::Entity& e) {
-        if (auto* w = std::get_if<Viewport>(&e.kind.v)) {
+        if (auto* w = e.kind.get<Viewport>()) {
             w->viewCenter = view_center;
             w->viewHeight = view_height;
         }

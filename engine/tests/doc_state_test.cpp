@@ -402,7 +402,7 @@ struct ViewportDoc {
         doc.active_viewport = vp;
     }
     Viewport data() const {
-        return std::get<Viewport>((*doc.drawing->space(Space::paper("Layout1"))->get(vp))->kind.v);
+        return *(*doc.drawing->space(Space::paper("Layout1"))->get(vp))->kind.get<Viewport>();
     }
 };
 
@@ -429,7 +429,7 @@ TEST(ViewportViews, UnlockedViewportMovesItsContent) {
     EXPECT_DOUBLE_EQ(v.viewCenter.y, 210.0);
     EXPECT_DOUBLE_EQ(v.viewHeight, 40.0);
     EXPECT_EQ(
-        std::get<Viewport>((*before->space(Space::paper("Layout1"))->get(f.vp))->kind.v).viewHeight,
+        (*before->space(Space::paper("Layout1"))->get(f.vp))->kind.get<Viewport>()->viewHeight,
         80.0);
     EXPECT_DOUBLE_EQ(f.doc.view().center.x, 120.0);
     EXPECT_DOUBLE_EQ(f.doc.view().center.y, 210.0);
@@ -498,14 +498,14 @@ TEST(ViewportViews, UnusableViewportCountsAsNoneAndStaysSet) {
                   [](ViewportDoc& f) {
                       (void)zendral_doc::make_mut(f.doc.drawing)
                           .modify_entity(f.vp, [](zendral_doc::Entity& e) {
-                              std::get<Viewport>(e.kind.v).viewHeight = 0.0;
+                              e.kind.get<Viewport>()->viewHeight = 0.0;
                           });
                   }},
              Case{"zero height",
                   [](ViewportDoc& f) {
                       (void)zendral_doc::make_mut(f.doc.drawing)
                           .modify_entity(f.vp, [](zendral_doc::Entity& e) {
-                              std::get<Viewport>(e.kind.v).height = 0.0;
+                              e.kind.get<Viewport>()->height = 0.0;
                           });
                   }},
              Case{"not a viewport",
@@ -529,7 +529,7 @@ TEST(ViewportViews, UnusableViewportCountsAsNoneAndStaysSet) {
 TEST(ViewportViews, NarrowViewportIsNotZoomedDirectly) {
     ViewportDoc f(false);
     (void)zendral_doc::make_mut(f.doc.drawing).modify_entity(f.vp, [](zendral_doc::Entity& e) {
-        std::get<Viewport>(e.kind.v).width = 0.0;
+        e.kind.get<Viewport>()->width = 0.0;
     });
     EXPECT_TRUE(f.doc.active_viewport_data().has_value());
     EXPECT_FALSE(f.doc.zoom_viewport().has_value());

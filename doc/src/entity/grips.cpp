@@ -211,7 +211,7 @@ Grips grips(const Unknown&) {
 } // namespace
 
 std::vector<Vec2> EntityKind::grips() const {
-    return std::visit([](const auto& payload) { return zendral_doc::grips(payload); }, v);
+    return visit([](const auto& payload) { return zendral_doc::grips(payload); });
 }
 
 } // namespace zendral_doc

@@ -944,20 +944,18 @@ void members(S& s, const Unknown& x) {
 // spline's form, "type" included, belongs to the geometry library.
 template <class S>
 void walk(S& s, const EntityKind& k) {
-    std::visit(
-        [&](const auto& payload) {
-            using P = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<P, zendral_geom::Spline>) {
-                s.spline(payload);
-            } else {
-                s.begin_object();
-                s.key("type");
-                s.text(k.tag());
-                members(s, payload);
-                s.end_object();
-            }
-        },
-        k.v);
+    k.visit([&](const auto& payload) {
+        using P = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<P, zendral_geom::Spline>) {
+            s.spline(payload);
+        } else {
+            s.begin_object();
+            s.key("type");
+            s.text(k.tag());
+            members(s, payload);
+            s.end_object();
+        }
+    });
 }
 
 } // namespace zendral_doc::json_walk

@@ -208,7 +208,7 @@ Prims prims(const Unknown&) {
 } // namespace
 
 std::vector<Prim> EntityKind::prims() const {
-    return std::visit([](const auto& payload) { return zendral_doc::prims(payload); }, v);
+    return visit([](const auto& payload) { return zendral_doc::prims(payload); });
 }
 
 } // namespace zendral_doc

@@ -323,7 +323,7 @@ void apply(Unknown&, const Xf&) {}
 
 void EntityKind::transform(const Mat3& m) {
     const Xf x(m);
-    std::visit([&](auto& payload) { apply(payload, x); }, v);
+    visit([&](auto& payload) { apply(payload, x); });
 }
 
 MultilineAttrib MultilineAttrib::transformed(const Mat3& m) const {
