@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "dxf_dimension.hpp"
 #include "dxf_acad_table.hpp"
+#include "dxf_dimension.hpp"
 #include "dxf_entity_curves.hpp"
 #include "dxf_entity_groups.hpp"
 #include "dxf_hatch.hpp"

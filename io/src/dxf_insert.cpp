@@ -80,7 +80,8 @@ zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {
     v.locked = (status & kLocked) != 0;
     v.on = (status & kOff) == 0;
 
-    const std::vector<Tag> frozen = dxf_ext::xdata_list(dxf_ext::xdata(groups, dxf_ext::kApp), "VPFROZEN");
+    const std::vector<Tag> frozen =
+        dxf_ext::xdata_list(dxf_ext::xdata(groups, dxf_ext::kApp), "VPFROZEN");
     const std::size_t window = std::min(frozen.size(), kFrozenWindow);
     for (std::size_t k = 0; k < window; ++k)
         if (frozen[k].code == 1000) v.frozenLayers.push_back(frozen[k].str());

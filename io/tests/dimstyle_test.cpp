@@ -139,15 +139,10 @@ TEST(DxfReadDimStyles, RecordsWithoutANameAreLeftOut) {
     EXPECT_TRUE(d.dropped_records.empty());
 }
 
-std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The sample drawings define six dimension styles; from the 2000 release on
 // their references are handles.
 TEST(DxfReadDimStyles, CorpusSamples) {
-    const std::filesystem::path dir = "/work/shared/corpus";
+    const std::filesystem::path dir = test::corpus_dir();
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample corpus at " << dir;
     int seen = 0;
     for (const char* release : {"AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"}) {
@@ -155,7 +150,7 @@ TEST(DxfReadDimStyles, CorpusSamples) {
             const std::string name = std::string("sample_") + release + "_" + form + ".dxf";
             if (!std::filesystem::exists(dir / name)) continue;
             ++seen;
-            auto r = dxf_read::read(file_bytes(dir / name));
+            auto r = dxf_read::read(test::file_bytes(dir / name));
             ASSERT_TRUE(r) << name;
             const Drawing& d = *r;
             std::vector<std::string> names;
@@ -208,9 +203,9 @@ TEST(DxfReadDimStyles, CorpusSamples) {
 // A release 12 file has no handles in its records: the first style
 // replaces the built-in one under its upper-case name.
 TEST(DxfReadDimStyles, CorpusSampleOfRelease12) {
-    const std::filesystem::path path = "/work/shared/corpus/sample_AC1009_ascii.dxf";
+    const std::filesystem::path path = test::corpus_dir() / "sample_AC1009_ascii.dxf";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
-    auto r = dxf_read::read(file_bytes(path));
+    auto r = dxf_read::read(test::file_bytes(path));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->dim_styles.size(), 6u);
     EXPECT_EQ(r->dim_styles[0].name, "STANDARD");

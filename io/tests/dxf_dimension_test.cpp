@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dxf_entity_test_util.hpp"
+#include "io_test_util.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_ext.hpp"
@@ -403,9 +404,8 @@ TEST(DxfDimensionHostile, RandomGroupsNeverBreakTheReaders) {
 // ----------------------------------------------------------------- whole file
 
 TEST(DxfDimensionFile, AnnotationsReadEndToEnd) {
-    std::ifstream in(std::string(ZENDRAL_TEST_DATA) + "/annotations.dxf", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = zendral_io::test::fixture_bytes("annotations.dxf");
+    ASSERT_FALSE(bytes.empty());
     auto r = dxf_read::read(bytes);
     ASSERT_TRUE(r);
     const zendral_doc::Drawing& d = *r;

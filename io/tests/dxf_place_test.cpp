@@ -371,9 +371,8 @@ TEST(DxfPlace, BrokenSectionsNeverFail) {
 // paper space from its block and from an entity's owner, a record between
 // blocks and a stray vertex.
 TEST(DxfPlace, SmallFileWithBlocksAndSpaces) {
-    std::ifstream in(std::string(ZENDRAL_TEST_DATA) + "/blocks_and_spaces.dxf", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = test::fixture_bytes("blocks_and_spaces.dxf");
+    ASSERT_FALSE(bytes.empty());
     auto r = dxf_read::read(bytes);
     ASSERT_TRUE(r);
     const Drawing& d = *r;
@@ -436,16 +435,9 @@ std::vector<std::uint64_t> file_order(const Drawing& d, const zendral_doc::Entit
 // The sample drawings: ASCII and binary copies place alike, and every space
 // and block holds entities.
 TEST(DxfPlaceCorpus, SamplesPlaceTheirEntities) {
-    const std::filesystem::path dir = "/work/shared/corpus";
+    const std::filesystem::path dir = test::corpus_dir();
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample corpus at " << dir;
-    auto load = [&](const std::string& name) -> std::optional<Drawing> {
-        std::ifstream in(dir / name, std::ios::binary);
-        if (!in) return std::nullopt;
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        auto r = dxf_read::read(bytes);
-        if (!r) return std::nullopt;
-        return std::move(*r);
-    };
+    auto load = [&](const std::string& name) { return test::read_file(dir / name); };
     int pairs = 0;
     // The same drawing saved in every release: the counts per space agree.
     std::optional<std::size_t> model_count;

@@ -1,6 +1,11 @@
 // Building small ASCII DXF files in tests, group by group.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +64,33 @@ inline std::string read_error(std::string_view bytes) {
     auto r = dxf_read::read(bytes);
     if (r) return {};
     return std::get<IoError::Message>(r.error().v).text;
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The bytes of a fixture file of io/tests/data.
+inline std::string fixture_bytes(std::string_view name) {
+    return file_bytes(std::filesystem::path(ZENDRAL_TEST_DATA) / name);
+}
+
+// The folder of real sample drawings (ZENDRAL_CORPUS, else the shared one);
+// tests that use it skip when it is missing.
+inline std::filesystem::path corpus_dir() {
+    if (const char* dir = std::getenv("ZENDRAL_CORPUS")) return dir;
+    return "/work/shared/corpus";
+}
+
+// The drawing of a file; none when the file cannot be read or does not read.
+inline std::optional<zendral_doc::Drawing> read_file(const std::filesystem::path& path) {
+    const std::string bytes = file_bytes(path);
+    if (bytes.empty()) return std::nullopt;
+    auto r = dxf_read::read(bytes);
+    if (!r) return std::nullopt;
+    return std::move(*r);
 }
 
 } // namespace zendral_io::test

@@ -252,8 +252,7 @@ TEST(DxfReadPlotStyles, NothingWithoutAMatchingEntry) {
 // A small file as programs write it: padded codes, CR LF line ends, tables
 // with their TABLE and ENDTAB markers.
 TEST(DxfReadFrame, SmallDrawingFile) {
-    std::ifstream in(std::string(ZENDRAL_TEST_DATA) + "/small_drawing.dxf", std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = test::fixture_bytes("small_drawing.dxf");
     ASSERT_FALSE(bytes.empty());
     auto r = read(bytes);
     ASSERT_TRUE(r) << std::get<IoError::Message>(r.error().v).text;
@@ -338,15 +337,13 @@ TEST(DxfReadText, EveryEncodingGivesTheSameText) {
 }
 
 TEST(DxfReadCorpus, SamplesRead) {
-    const std::filesystem::path dir = "/work/shared/corpus";
+    const std::filesystem::path dir = test::corpus_dir();
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no sample corpus at " << dir;
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const auto name = entry.path().filename().string();
         if (!name.starts_with("sample_") || entry.path().extension() != ".dxf") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        auto r = read(bytes);
+        auto r = read(test::file_bytes(entry.path()));
         ASSERT_TRUE(r) << name << ": " << std::get<IoError::Message>(r.error().v).text;
         EXPECT_FALSE(r->header.str("ACADVER", "").empty()) << name;
         ++seen;
@@ -357,15 +354,8 @@ TEST(DxfReadCorpus, SamplesRead) {
 // The ASCII and the binary copy of one drawing give the same tables and
 // header text.
 TEST(DxfReadCorpus, AsciiAndBinaryCopiesAgree) {
-    const std::filesystem::path dir = "/work/shared/corpus";
-    auto load = [&](const std::string& name) -> std::optional<Drawing> {
-        std::ifstream in(dir / name, std::ios::binary);
-        if (!in) return std::nullopt;
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        auto r = read(bytes);
-        if (!r) return std::nullopt;
-        return std::move(*r);
-    };
+    const std::filesystem::path dir = test::corpus_dir();
+    auto load = [&](const std::string& name) { return test::read_file(dir / name); };
     int pairs = 0;
     for (const char* release :
          {"AC1009", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"}) {
