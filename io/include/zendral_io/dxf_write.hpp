@@ -1,0 +1,120 @@
+// The DXF writer's state for one writing run: the growing group list, the
+// handle counter, the name-to-handle maps, and the group writers every record
+// writer appends with; and the context that tells record writers about other
+// records. Both live for one run and are dropped with it.
+//
+//   W w = W::starting_at(drawing.next_handle);
+//   const std::string layers = table_head(w, "LAYER", 2);
+//   record_head(w, "LAYER", layers, "AcDbLayerTableRecord");
+//   w.s(2, "0");
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zendral_doc/handle.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_geom/vec.hpp"
+
+namespace zendral_io::dxf_write {
+
+// One encoded dimension-style value: a real, an integer, a text or a handle text.
+struct DimValue {
+    struct Real {
+        double value = 0.0;
+    };
+    struct Int {
+        std::int64_t value = 0;
+    };
+    struct Text {
+        std::string value;
+    };
+    struct HandleText {
+        std::string value;
+    };
+    std::variant<Real, Int, Text, HandleText> v;
+};
+
+// The writer state of one run.
+struct W {
+    std::vector<zendral_dxf::Tag> tags; // the output, in file order
+    // Upper-case plot-style name -> handle text (filled while preparing).
+    std::unordered_map<std::string, std::string> plot_style_handles;
+    // Upper-case layer name -> layer-record handle text (the last record wins).
+    std::unordered_map<std::string, std::string> layer_handles;
+    // Entity -> handle texts of the records that react to it.
+    std::unordered_map<zendral_doc::Handle, std::vector<std::string>> reactors;
+    std::uint64_t next = 0; // the next free handle
+
+    // A writer whose first handle is the larger of the drawing's counter and
+    // 256, plus 4096 (saturating): records of the file never take a handle
+    // the drawing may still hand out.
+    static W starting_at(std::uint64_t drawing_counter);
+
+    // The counter's value as a handle, then one more; at the largest value
+    // the counter stays there.
+    std::uint64_t allocate();
+    // `allocate` as upper-case hexadecimal text.
+    std::string allocate_hex();
+
+    void s(std::int32_t code, std::string_view text);
+    // Not finite is written as 0.0.
+    void f(std::int32_t code, double value);
+    void i(std::int32_t code, std::int64_t value);
+    // x, y, z at code, code + 10, code + 20.
+    void p(std::int32_t code, const zendral_geom::Vec3& point);
+    void p2(std::int32_t code, double x, double y);
+    // 102 "{APP", one group of `code` per text, 102 "}"; written also when
+    // `texts` is empty.
+    void group(std::string_view app, std::int32_t code, const std::vector<std::string>& texts);
+    // A dimension value at its style group code, or in extended data (1040,
+    // 1070, 1000, 1005). In a style record an empty text and the handle "0"
+    // write nothing; in extended data they are written.
+    void dimval(std::int32_t code, const DimValue& value, bool xdata);
+};
+
+// What record writers must know about other records. Maps keyed by names
+// hold the names upper-cased in ASCII.
+struct Ctx {
+    std::vector<std::pair<std::string, std::string>> table_styles;   // (name, handle)
+    std::vector<std::pair<std::string, std::string>> mleader_styles; // (name, handle)
+    std::unordered_map<zendral_doc::Handle, std::size_t> viewport_layouts;
+    std::unordered_map<zendral_doc::Handle, std::string> dimension_blocks;
+    std::unordered_map<std::string, std::string> text_styles;
+    std::unordered_map<std::string, std::string> arrow_blocks; // block-record handles
+    std::unordered_map<std::string, std::string> linetypes;
+    // Table entity -> (its block name, block-record handle).
+    std::unordered_map<zendral_doc::Handle, std::pair<std::string, std::string>> table_blocks;
+    std::unordered_map<std::string, std::string> block_handles; // user blocks
+    zendral_dxf::Version version = zendral_dxf::Version::R2018; // the record release
+
+    // The handle of the first entry named `name` (ASCII case ignored), else
+    // of the first entry, else "0".
+    static std::string named(const std::vector<std::pair<std::string, std::string>>& list,
+                             std::string_view name);
+    // The text-style handle of `name`, upper-cased, not trimmed.
+    std::optional<std::string> style(std::string_view name) const;
+    // The arrow-block and linetype handles of a name, trimmed and upper-cased.
+    std::optional<std::string> arrow_block(std::string_view name) const;
+    std::optional<std::string> linetype(std::string_view name) const;
+};
+
+// Opens a symbol table: 0 TABLE, 2 name, 5 a new handle, 330 "0", 100
+// "AcDbSymbolTable", 70 entry count. Returns the table's handle text.
+std::string table_head(W& w, std::string_view table, std::int64_t count);
+
+// Starts a table record: 0 type, 5 a new handle (105 for DIMSTYLE), 330 the
+// owner table, 100 "AcDbSymbolTableRecord", 100 the subclass. Returns the
+// record's handle text.
+std::string record_head(W& w, std::string_view type, std::string_view owner,
+                        std::string_view subclass);
+
+} // namespace zendral_io::dxf_write

@@ -1,0 +1,142 @@
+// The writer state, its group writers, the table heads and the context lookups.
+
+#include "zendral_io/dxf_write.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "zendral_base/overloaded.hpp"
+#include "zendral_base/utf8.hpp"
+
+namespace zendral_io::dxf_write {
+
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+
+namespace {
+
+constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
+    return a > kTop - b ? kTop : a + b;
+}
+
+std::optional<std::string> lookup(const std::unordered_map<std::string, std::string>& map,
+                                  const std::string& key) {
+    const auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+}
+
+} // namespace
+
+W W::starting_at(std::uint64_t drawing_counter) {
+    W w;
+    w.next = add_saturating(std::max<std::uint64_t>(drawing_counter, 256), 4096);
+    return w;
+}
+
+std::uint64_t W::allocate() {
+    const std::uint64_t h = next;
+    next = add_saturating(next, 1);
+    return h;
+}
+
+std::string W::allocate_hex() {
+    return zendral_doc::Handle{allocate()}.hex();
+}
+
+void W::s(std::int32_t code, std::string_view text) {
+    tags.push_back(Tag{code, Value{Value::Str{std::string(text)}}});
+}
+
+void W::f(std::int32_t code, double value) {
+    tags.push_back(Tag{code, Value{Value::Real{std::isfinite(value) ? value : 0.0}}});
+}
+
+void W::i(std::int32_t code, std::int64_t value) {
+    tags.push_back(Tag{code, Value{Value::Int{value}}});
+}
+
+void W::p(std::int32_t code, const zendral_geom::Vec3& point) {
+    f(code, point.x);
+    f(code + 10, point.y);
+    f(code + 20, point.z);
+}
+
+void W::p2(std::int32_t code, double x, double y) {
+    f(code, x);
+    f(code + 10, y);
+}
+
+void W::group(std::string_view app, std::int32_t code, const std::vector<std::string>& texts) {
+    s(102, "{" + std::string(app));
+    for (const std::string& t : texts) s(code, t);
+    s(102, "}");
+}
+
+void W::dimval(std::int32_t code, const DimValue& value, bool xdata) {
+    std::visit(zendral_base::Overloaded{
+                   [&](const DimValue::Real& r) { f(xdata ? 1040 : code, r.value); },
+                   [&](const DimValue::Int& n) { i(xdata ? 1070 : code, n.value); },
+                   [&](const DimValue::Text& t) {
+                       if (xdata) {
+                           s(1000, t.value);
+                       } else if (!t.value.empty()) {
+                           s(code, t.value);
+                       }
+                   },
+                   [&](const DimValue::HandleText& h) {
+                       if (xdata) {
+                           s(1005, h.value);
+                       } else if (h.value != "0") {
+                           s(code, h.value);
+                       }
+                   },
+               },
+               value.v);
+}
+
+std::string Ctx::named(const std::vector<std::pair<std::string, std::string>>& list,
+                       std::string_view name) {
+    for (const auto& [n, h] : list)
+        if (zendral_base::utf8::ascii_iequal(n, name)) return h;
+    return list.empty() ? "0" : list.front().second;
+}
+
+std::optional<std::string> Ctx::style(std::string_view name) const {
+    return lookup(text_styles, zendral_base::utf8::ascii_upper(name));
+}
+
+std::optional<std::string> Ctx::arrow_block(std::string_view name) const {
+    return lookup(arrow_blocks, zendral_base::utf8::ascii_upper(zendral_base::utf8::trim(name)));
+}
+
+std::optional<std::string> Ctx::linetype(std::string_view name) const {
+    return lookup(linetypes, zendral_base::utf8::ascii_upper(zendral_base::utf8::trim(name)));
+}
+
+std::string table_head(W& w, std::string_view table, std::int64_t count) {
+    const std::string handle = w.allocate_hex();
+    w.s(0, "TABLE");
+    w.s(2, table);
+    w.s(5, handle);
+    w.s(330, "0");
+    w.s(100, "AcDbSymbolTable");
+    w.i(70, count);
+    return handle;
+}
+
+std::string record_head(W& w, std::string_view type, std::string_view owner,
+                        std::string_view subclass) {
+    const std::string handle = w.allocate_hex();
+    w.s(0, type);
+    w.s(type == "DIMSTYLE" ? 105 : 5, handle);
+    w.s(330, owner);
+    w.s(100, "AcDbSymbolTableRecord");
+    w.s(100, subclass);
+    return handle;
+}
+
+} // namespace zendral_io::dxf_write
