@@ -1,0 +1,44 @@
+// The first two sections of every written file: HEADER (release, code page,
+// model-space extents, a fixed list of header variables, the handle seed) and
+// CLASSES (the classes the file uses, chosen by what the drawing holds).
+//
+//   const std::size_t seed = write_header(w, drawing, Version::R2018);
+//   write_classes(w, ctx, ClassUse{.helix = true});
+//   ...                          // the other sections
+//   w.tags[seed] = {5, ...};     // the final pass puts the next free handle here
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_io/dxf_write.hpp"
+
+namespace zendral_io::dxf_write {
+
+// The $DWGCODEPAGE text for a header release: "ANSI_1252" from 2007 on;
+// before, the drawing's DWGCODEPAGE text, trimmed, when it is ASCII, 1 to 32
+// bytes and a code page the codec knows; else "ANSI_1252".
+std::string header_codepage(const zendral_doc::Header& header, zendral_dxf::Version release);
+
+// Writes the HEADER section for the header release and returns the index in
+// `w.tags` of the $HANDSEED value group, a placeholder 5 "0" that the final
+// pass replaces with the next free handle.
+std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, zendral_dxf::Version release);
+
+// What the drawing as saved holds that brings optional classes. Tables come
+// from `Ctx::table_blocks`, the release gate of MULTILEADER from `Ctx::version`.
+struct ClassUse {
+    bool helix = false;       // a helix among the entities written
+    bool multileader = false; // a multileader among the entities written
+    bool wipeout = false;     // a wipeout among the entities written
+    bool dim_assoc = false;   // at least one associativity object
+    bool images = false;      // the raster-image plan writes images
+};
+
+// Writes the CLASSES section. The instance counts (91) are left to the final
+// pass.
+void write_classes(W& w, const Ctx& ctx, const ClassUse& use);
+
+} // namespace zendral_io::dxf_write

@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/entity.hpp"
+#include "zendral_doc/header.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write.hpp"
+#include "zendral_io/dxf_write_header.hpp"
+
+namespace zendral_io {
+namespace {
+
+using dxf_write::ClassUse;
+using dxf_write::Ctx;
+using dxf_write::W;
+using zendral_doc::Drawing;
+using zendral_doc::Header;
+using zendral_doc::HVal;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using zendral_dxf::Version;
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// One group as a line: "9 $ACADVER" for text, "40 R 2.5" for a real,
+// "70 I 1" for an integer, so a mismatch shows the value's kind as well.
+std::string line(const Tag& t) {
+    const std::string code = std::to_string(t.code) + " ";
+    if (std::holds_alternative<Value::Real>(t.value.v)) return code + "R " + t.str();
+    if (std::holds_alternative<Value::Int>(t.value.v)) return code + "I " + t.str();
+    return code + t.str();
+}
+
+std::vector<std::string> lines(const std::vector<Tag>& tags) {
+    std::vector<std::string> out;
+    for (const Tag& t : tags) out.push_back(line(t));
+    return out;
+}
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+struct Written {
+    std::vector<Tag> tags;
+    std::size_t seed = 0;
+};
+
+Written header_of(const Drawing& d, Version release = Version::R2018) {
+    W w = W::starting_at(d.next_handle);
+    const std::size_t seed = dxf_write::write_header(w, d, release);
+    return {std::move(w.tags), seed};
+}
+
+// A bare drawing whose header holds only the given variables.
+Drawing with_header(std::initializer_list<std::pair<const char*, HVal>> vars) {
+    Drawing d = Drawing::bare();
+    for (const auto& [name, value] : vars) d.header.set(name, value);
+    return d;
+}
+
+// The groups between $DWGCODEPAGE's value and $HANDSEED: the extents and the
+// header variables.
+std::vector<std::string> variables(const Drawing& d) {
+    const Written w = header_of(d);
+    // 0 SECTION, 2 HEADER, 9/1 ACADVER, 9/3 DWGCODEPAGE ... 9/5 HANDSEED, 0 ENDSEC
+    return lines({w.tags.begin() + 6, w.tags.end() - 3});
+}
+
+const std::vector<std::string> kOpen = {"0 SECTION", "2 HEADER"};
+const std::vector<std::string> kClose = {"9 $HANDSEED", "5 0", "0 ENDSEC"};
+
+TEST(DxfWriteHeader, BareDrawingWritesOnlyReleaseCodePageAndSeed) {
+    const Written w = header_of(Drawing::bare());
+    EXPECT_EQ(lines(w.tags),
+              join({kOpen, {"9 $ACADVER", "1 AC1032", "9 $DWGCODEPAGE", "3 ANSI_1252"}, kClose}));
+    EXPECT_EQ(w.seed, w.tags.size() - 2);
+}
+
+TEST(DxfWriteHeader, NewMetricDrawingGolden) {
+    const Drawing d = Drawing::new_metric();
+    const Written w = header_of(d, Version::R2018);
+    const std::vector<std::string> expected = join({
+        kOpen,
+        {"9 $ACADVER", "1 AC1032", "9 $DWGCODEPAGE", "3 ANSI_1252"},
+        {"9 $INSBASE", "10 R 0.0", "20 R 0.0", "30 R 0.0"},
+        {"9 $LIMMIN", "10 R 0.0", "20 R 0.0"},
+        {"9 $LIMMAX", "10 R 420.0", "20 R 297.0"},
+        {"9 $SNAPUNIT", "10 R 0.5", "20 R 0.5"},
+        {"9 $GRIDUNIT", "10 R 0.5", "20 R 0.5"},
+        {"9 $FILLMODE", "70 I 1"},
+        {"9 $MIRRTEXT", "70 I 0"},
+        {"9 $LTSCALE", "40 R 1.0"},
+        {"9 $ATTMODE", "70 I 1"},
+        {"9 $TEXTSIZE", "40 R 2.5"},
+        {"9 $TEXTSTYLE", "7 Standard"},
+        {"9 $CLAYER", "8 0"},
+        {"9 $CELTYPE", "6 ByLayer"},
+        {"9 $CECOLOR", "62 I 256"},
+        {"9 $CELTSCALE", "40 R 1.0"},
+        {"9 $DIMSCALE", "40 R 1.0"},
+        {"9 $DIMSTYLE", "2 ISO-25"},
+        {"9 $LUNITS", "70 I 2"},
+        {"9 $LUPREC", "70 I 4"},
+        {"9 $AUNITS", "70 I 0"},
+        {"9 $AUPREC", "70 I 0"},
+        {"9 $ELEVATION", "40 R 0.0"},
+        {"9 $THICKNESS", "40 R 0.0"},
+        {"9 $FILLETRAD", "40 R 0.0"},
+        {"9 $ANGBASE", "50 R 0.0"},
+        {"9 $ANGDIR", "70 I 0"},
+        {"9 $PDMODE", "70 I 0"},
+        {"9 $PDSIZE", "40 R 0.0"},
+        {"9 $CELWEIGHT", "370 I -1"},
+        {"9 $LWDISPLAY", "290 I 0"},
+        {"9 $INSUNITS", "70 I 4"},
+        {"9 $MEASUREMENT", "70 I 1"},
+        {"9 $PSLTSCALE", "70 I 1"},
+        kClose,
+    });
+    EXPECT_EQ(lines(w.tags), expected);
+    EXPECT_EQ(line(w.tags[w.seed - 1]), "9 $HANDSEED");
+    EXPECT_EQ(line(w.tags[w.seed]), "5 0");
+}
+
+TEST(DxfWriteHeader, ReleaseCodesAndCodePage) {
+    const struct {
+        Version release;
+        const char* acadver;
+        const char* codepage; // for a drawing whose DWGCODEPAGE is "ANSI_1251"
+    } cases[] = {
+        {Version::R2000, "AC1015", "ANSI_1251"}, {Version::R2004, "AC1018", "ANSI_1251"},
+        {Version::R2007, "AC1021", "ANSI_1252"}, {Version::R2010, "AC1024", "ANSI_1252"},
+        {Version::R2013, "AC1027", "ANSI_1252"}, {Version::R2018, "AC1032", "ANSI_1252"},
+    };
+    Drawing d = Drawing::new_metric();
+    d.header.set("DWGCODEPAGE", HVal::Str{"ANSI_1251"});
+    const std::vector<std::string> metric_vars = variables(d);
+    for (const auto& c : cases) {
+        const Written w = header_of(d, c.release);
+        ASSERT_GE(w.tags.size(), 6u);
+        EXPECT_EQ(lines({w.tags.begin(), w.tags.begin() + 6}),
+                  join({kOpen,
+                        {"9 $ACADVER", std::string("1 ") + c.acadver, "9 $DWGCODEPAGE",
+                         std::string("3 ") + c.codepage}}))
+            << c.acadver;
+        // The header's own ACADVER never replaces the release written.
+        EXPECT_EQ(lines({w.tags.begin() + 6, w.tags.end() - 3}), metric_vars) << c.acadver;
+    }
+}
+
+TEST(DxfWriteHeader, CodePageBeforeRelease2007) {
+    const struct {
+        HVal stored;
+        const char* written;
+    } cases[] = {
+        {HVal::Str{"ANSI_1251"}, "ANSI_1251"},
+        {HVal::Str{"  ANSI_1251 \t"}, "ANSI_1251"},
+        {HVal::Str{"ansi_1250"}, "ansi_1250"}, // case kept
+        {HVal::Str{""}, "ANSI_1252"},
+        {HVal::Str{"   "}, "ANSI_1252"},
+        {HVal::Str{"ANSI_9999"}, "ANSI_1252"},
+        {HVal::Str{"ANSI_1251\xC3\xA9"}, "ANSI_1252"},
+        {HVal::Str{std::string(33, 'A')}, "ANSI_1252"},
+        {HVal::Int{1251}, "ANSI_1252"},
+    };
+    for (const auto& c : cases) {
+        Header h;
+        h.set("DWGCODEPAGE", c.stored);
+        EXPECT_EQ(dxf_write::header_codepage(h, Version::R2004), c.written);
+        EXPECT_EQ(dxf_write::header_codepage(h, Version::R2007), "ANSI_1252");
+    }
+    EXPECT_EQ(dxf_write::header_codepage(Header{}, Version::R2000), "ANSI_1252");
+}
+
+TEST(DxfWriteHeader, ValueKindsAgainstVariableCodes) {
+    const struct {
+        const char* name;
+        HVal value;
+        std::vector<std::string> written; // empty: left out
+    } cases[] = {
+        // Reals: integers widen, numeric texts are read, other kinds drop.
+        {"LTSCALE", HVal::Real{2.5}, {"9 $LTSCALE", "40 R 2.5"}},
+        {"LTSCALE", HVal::Int{3}, {"9 $LTSCALE", "40 R 3.0"}},
+        {"LTSCALE", HVal::Str{" 2.5 "}, {"9 $LTSCALE", "40 R 2.5"}},
+        {"LTSCALE", HVal::Str{"big"}, {}},
+        {"LTSCALE", HVal::Point{{1, 2, 3}}, {}},
+        {"LTSCALE", HVal::Real{kNan}, {"9 $LTSCALE", "40 R 0.0"}},
+        {"ANGBASE", HVal::Real{-kInf}, {"9 $ANGBASE", "50 R 0.0"}},
+        // Integers: reals truncate toward zero, texts read as decimal integers.
+        {"CECOLOR", HVal::Real{3.7}, {"9 $CECOLOR", "62 I 3"}},
+        {"CECOLOR", HVal::Real{-3.7}, {"9 $CECOLOR", "62 I -3"}},
+        {"CECOLOR", HVal::Real{kNan}, {}},
+        {"CECOLOR", HVal::Real{kInf}, {}},
+        {"CELWEIGHT", HVal::Real{1e300}, {"9 $CELWEIGHT", "370 I 9223372036854775807"}},
+        {"PDMODE", HVal::Str{" -34 "}, {"9 $PDMODE", "70 I -34"}},
+        {"PDMODE", HVal::Str{"3.5"}, {}},
+        {"LWDISPLAY", HVal::Int{1}, {"9 $LWDISPLAY", "290 I 1"}},
+        {"ORTHOMODE", HVal::Point{{1, 0, 0}}, {}},
+        // Texts are written as stored; any other kind drops.
+        {"CLAYER", HVal::Str{" Walls "}, {"9 $CLAYER", "8  Walls "}},
+        {"CLAYER", HVal::Int{5}, {}},
+        {"CELTYPE", HVal::Real{1.0}, {}},
+        {"CMLSTYLE", HVal::Str{"STANDARD"}, {"9 $CMLSTYLE", "2 STANDARD"}},
+        // Points: 3D with 30, 2D without; other kinds drop.
+        {"INSBASE", HVal::Point{{1, 2, 3}}, {"9 $INSBASE", "10 R 1.0", "20 R 2.0", "30 R 3.0"}},
+        {"LIMMIN", HVal::Point{{1, 2, 3}}, {"9 $LIMMIN", "10 R 1.0", "20 R 2.0"}},
+        {"LIMMAX", HVal::Point{{kNan, 2, 0}}, {"9 $LIMMAX", "10 R 0.0", "20 R 2.0"}},
+        {"INSBASE", HVal::Str{"1,2"}, {}},
+        {"LIMMIN", HVal::Real{1.0}, {}},
+        // Spacing: snap must be positive, grid not negative.
+        {"SNAPUNIT", HVal::Point{{0, 10, 0}}, {"9 $SNAPUNIT", "10 R 0.5", "20 R 0.5"}},
+        {"SNAPUNIT", HVal::Point{{2, 3, 9}}, {"9 $SNAPUNIT", "10 R 2.0", "20 R 3.0"}},
+        {"SNAPUNIT", HVal::Point{{kInf, 3, 0}}, {"9 $SNAPUNIT", "10 R 0.5", "20 R 0.5"}},
+        {"GRIDUNIT", HVal::Point{{0, 10, 0}}, {"9 $GRIDUNIT", "10 R 0.0", "20 R 10.0"}},
+        {"GRIDUNIT", HVal::Point{{-1, 10, 0}}, {"9 $GRIDUNIT", "10 R 0.5", "20 R 0.5"}},
+        {"GRIDUNIT", HVal::Point{{1, kNan, 0}}, {"9 $GRIDUNIT", "10 R 0.5", "20 R 0.5"}},
+        {"SNAPUNIT", HVal::Real{1.0}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(variables(with_header({{c.name, c.value}})), c.written) << c.name;
+    }
+}
+
+TEST(DxfWriteHeader, OnlyListedVariablesInListOrder) {
+    // Stored in name order, written in the list's order; unlisted ones stay out.
+    const Drawing d = with_header({{"PSLTSCALE", HVal::Int{0}},
+                                   {"ACADVER", HVal::Str{"AC1009"}},
+                                   {"DWGCODEPAGE", HVal::Str{"ANSI_1251"}},
+                                   {"CANNOSCALE", HVal::Str{"1:1"}},
+                                   {"HANDSEED", HVal::Str{"FFFF"}},
+                                   {"EXTMIN", HVal::Point{{1, 1, 0}}},
+                                   {"ORTHOMODE", HVal::Int{1}}});
+    EXPECT_EQ(variables(d),
+              (std::vector<std::string>{"9 $ORTHOMODE", "70 I 1", "9 $PSLTSCALE", "70 I 0"}));
+}
+
+TEST(DxfWriteHeader, ExtentsOfModelSpace) {
+    Drawing d = Drawing::bare();
+    EXPECT_EQ(variables(d), std::vector<std::string>{}); // empty model space: no extents
+
+    // Paper-space entities do not count.
+    ASSERT_TRUE(d.add(zendral_doc::Space::paper("Layout1"), zendral_doc::Common{},
+                      zendral_doc::EntityKind{zendral_doc::Line{{-50, -50, 0}, {50, 50, 0}}}));
+    EXPECT_EQ(variables(d), std::vector<std::string>{});
+
+    ASSERT_TRUE(d.add(zendral_doc::Space::model(), zendral_doc::Common{},
+                      zendral_doc::EntityKind{zendral_doc::Line{{1, 2, 5}, {11, -3, 7}}}));
+    EXPECT_EQ(variables(d),
+              (std::vector<std::string>{"9 $EXTMIN", "10 R 1.0", "20 R -3.0", "30 R 0.0",
+                                        "9 $EXTMAX", "10 R 11.0", "20 R 2.0", "30 R 0.0"}));
+}
+
+TEST(DxfWriteHeader, SeedIndexFollowsWhatWasWrittenBefore) {
+    W w = W::starting_at(0);
+    w.s(999, "earlier group");
+    const std::size_t seed = dxf_write::write_header(w, Drawing::new_metric(), Version::R2010);
+    ASSERT_LT(seed, w.tags.size());
+    EXPECT_EQ(line(w.tags[seed - 1]), "9 $HANDSEED");
+    EXPECT_EQ(line(w.tags[seed]), "5 0");
+    EXPECT_EQ(w.next, 0x1100u); // the header takes no handle
+}
+
+std::vector<std::string> class_names(const std::vector<Tag>& tags) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 1 < tags.size(); ++i) {
+        if (tags[i].code == 0 && tags[i].str() == "CLASS") out.push_back(tags[i + 1].str());
+    }
+    return out;
+}
+
+std::vector<Tag> classes_of(const Ctx& ctx, const ClassUse& use) {
+    W w = W::starting_at(0);
+    dxf_write::write_classes(w, ctx, use);
+    return w.tags;
+}
+
+TEST(DxfWriteClasses, PlainDrawingWritesFiveClassesGolden) {
+    const std::vector<Tag> tags = classes_of(Ctx{}, ClassUse{});
+    const auto cls = [](std::string rec, std::string name, std::string proxy, std::string entity) {
+        return std::vector<std::string>{
+            "0 CLASS",       "1 " + rec, "2 " + name,      "3 ObjectDBX Classes",
+            "90 I " + proxy, "280 I 0",  "281 I " + entity};
+    };
+    EXPECT_EQ(lines(tags), join({
+                               {"0 SECTION", "2 CLASSES"},
+                               cls("TABLESTYLE", "AcDbTableStyle", "4095", "0"),
+                               cls("MLEADERSTYLE", "AcDbMLeaderStyle", "4095", "0"),
+                               cls("ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault", "0", "0"),
+                               cls("ACDBPLACEHOLDER", "AcDbPlaceHolder", "0", "0"),
+                               cls("SCALE", "AcDbScale", "0", "0"),
+                               {"0 ENDSEC"},
+                           }));
+}
+
+TEST(DxfWriteClasses, EveryConditionalClassInListOrder) {
+    Ctx ctx;
+    ctx.version = Version::R2007;
+    ctx.table_blocks[zendral_doc::Handle{0x40}] = {"*T1", "1A0"};
+    const ClassUse all{
+        .helix = true, .multileader = true, .wipeout = true, .dim_assoc = true, .images = true};
+    const std::vector<Tag> tags = classes_of(ctx, all);
+    EXPECT_EQ(class_names(tags),
+              (std::vector<std::string>{"TABLESTYLE", "MLEADERSTYLE", "ACDBDICTIONARYWDFLT",
+                                        "ACDBPLACEHOLDER", "ACAD_TABLE", "HELIX", "DIMASSOC",
+                                        "MULTILEADER", "WIPEOUT", "IMAGE", "IMAGEDEF",
+                                        "IMAGEDEF_REACTOR", "RASTERVARIABLES", "SCALE"}));
+    // Spot-check the flags of the entity classes.
+    std::vector<std::string> seen = lines(tags);
+    const auto has = [&](std::vector<std::string> run) {
+        return std::search(seen.begin(), seen.end(), run.begin(), run.end()) != seen.end();
+    };
+    EXPECT_TRUE(has(
+        {"1 ACAD_TABLE", "2 AcDbTable", "3 ObjectDBX Classes", "90 I 1025", "280 I 0", "281 I 1"}));
+    EXPECT_TRUE(has(
+        {"1 WIPEOUT", "2 AcDbWipeout", "3 ObjectDBX Classes", "90 I 127", "280 I 0", "281 I 1"}));
+    EXPECT_TRUE(has({"1 IMAGEDEF_REACTOR", "2 AcDbRasterImageDefReactor", "3 ObjectDBX Classes",
+                     "90 I 1", "280 I 0", "281 I 0"}));
+    EXPECT_TRUE(
+        has({"1 HELIX", "2 AcDbHelix", "3 ObjectDBX Classes", "90 I 4095", "280 I 0", "281 I 1"}));
+}
+
+TEST(DxfWriteClasses, MultileaderClassOnlyFromRelease2007) {
+    const struct {
+        Version release;
+        bool written;
+    } cases[] = {
+        {Version::R2000, false}, {Version::R2004, false}, {Version::R2007, true},
+        {Version::R2010, true},  {Version::R2013, true},  {Version::R2018, true},
+    };
+    for (const auto& c : cases) {
+        Ctx ctx;
+        ctx.version = c.release;
+        const auto names = class_names(classes_of(ctx, ClassUse{.multileader = true}));
+        EXPECT_EQ(std::find(names.begin(), names.end(), "MULTILEADER") != names.end(), c.written)
+            << zendral_dxf::to_string(c.release);
+        // Without a multileader no release writes it.
+        const auto none = class_names(classes_of(ctx, ClassUse{}));
+        EXPECT_EQ(none.size(), 5u);
+    }
+}
+
+TEST(DxfWriteClasses, EachConditionBringsOnlyItsClasses) {
+    const struct {
+        ClassUse use;
+        bool table;
+        std::vector<std::string> extra;
+    } cases[] = {
+        {ClassUse{}, true, {"ACAD_TABLE"}},
+        {ClassUse{.helix = true}, false, {"HELIX"}},
+        {ClassUse{.wipeout = true}, false, {"WIPEOUT"}},
+        {ClassUse{.dim_assoc = true}, false, {"DIMASSOC"}},
+        {ClassUse{.images = true},
+         false,
+         {"IMAGE", "IMAGEDEF", "IMAGEDEF_REACTOR", "RASTERVARIABLES"}},
+    };
+    for (const auto& c : cases) {
+        Ctx ctx;
+        if (c.table) ctx.table_blocks[zendral_doc::Handle{0x40}] = {"*T1", "1A0"};
+        std::vector<std::string> expected{"TABLESTYLE", "MLEADERSTYLE", "ACDBDICTIONARYWDFLT",
+                                          "ACDBPLACEHOLDER"};
+        expected.insert(expected.end(), c.extra.begin(), c.extra.end());
+        expected.push_back("SCALE");
+        EXPECT_EQ(class_names(classes_of(ctx, c.use)), expected) << c.extra.front();
+    }
+}
+
+// HEADER and CLASSES wrapped into a file with empty remaining sections.
+std::string file_of(const Drawing& d, Version release, std::uint64_t seed_value) {
+    W w = W::starting_at(d.next_handle);
+    const std::size_t seed = dxf_write::write_header(w, d, release);
+    Ctx ctx;
+    ctx.version = release;
+    dxf_write::write_classes(w, ctx, ClassUse{.helix = true});
+    for (const char* name : {"TABLES", "BLOCKS", "ENTITIES", "OBJECTS"}) {
+        w.s(0, "SECTION");
+        w.s(2, name);
+        w.s(0, "ENDSEC");
+    }
+    w.s(0, "EOF");
+    w.tags[seed] = Tag{5, Value{Value::Str{std::to_string(seed_value)}}}; // hex digits only
+    return zendral_dxf::write_ascii_as(w.tags, release >= Version::R2007);
+}
+
+TEST(DxfWriteHeaderReadBack, VariablesComeBack) {
+    for (const Version release : {Version::R2000, Version::R2004, Version::R2007, Version::R2010,
+                                  Version::R2013, Version::R2018}) {
+        Drawing d = Drawing::new_metric();
+        d.header.set("DWGCODEPAGE", HVal::Str{"ANSI_1251"});
+        d.header.set("CLAYER", HVal::Str{"Wände"});
+        d.header.set("CECOLOR", HVal::Real{3.7});
+        d.header.set("LTSCALE", HVal::Str{" 2.5 "});
+        d.header.set("INSBASE", HVal::Point{{1.25, -2, 3}});
+        d.header.set("LIMMAX", HVal::Point{{420, 297, 9}});
+        d.header.set("SNAPUNIT", HVal::Point{{0, 10, 0}});
+        d.header.set("GRIDUNIT", HVal::Point{{0, 10, 0}});
+        ASSERT_TRUE(d.add(zendral_doc::Space::model(), zendral_doc::Common{},
+                          zendral_doc::EntityKind{zendral_doc::Line{{1, 2, 0}, {11, -3, 0}}}));
+
+        const auto r = dxf_read::read(file_of(d, release, 4321));
+        ASSERT_TRUE(r) << zendral_dxf::to_string(release);
+        const Header& back = r->header;
+        const auto point = [](double x, double y, double z) {
+            return HVal{HVal::Point{{x, y, z}}};
+        };
+        const auto get = [&](const char* name) {
+            const HVal* v = back.get(name);
+            return v ? *v : HVal{HVal::Str{"<absent>"}};
+        };
+        SCOPED_TRACE(std::string(zendral_dxf::to_string(release)));
+        EXPECT_EQ(get("ACADVER"), HVal{HVal::Str{std::string(release.acadver())}});
+        EXPECT_EQ(get("DWGCODEPAGE"),
+                  HVal{HVal::Str{release >= Version::R2007 ? "ANSI_1252" : "ANSI_1251"}});
+        EXPECT_EQ(get("CLAYER"), HVal{HVal::Str{"Wände"}});
+        EXPECT_EQ(get("CECOLOR"), HVal{HVal::Int{3}});
+        EXPECT_EQ(get("LTSCALE"), HVal{HVal::Real{2.5}});
+        EXPECT_EQ(get("INSBASE"), point(1.25, -2, 3));
+        EXPECT_EQ(get("LIMMAX"), point(420, 297, 0));
+        EXPECT_EQ(get("SNAPUNIT"), point(0.5, 0.5, 0));
+        EXPECT_EQ(get("GRIDUNIT"), point(0, 10, 0));
+        EXPECT_EQ(get("EXTMIN"), point(1, -3, 0));
+        EXPECT_EQ(get("EXTMAX"), point(11, 2, 0));
+        // Unchanged values of each kind come back as they were.
+        for (const char* name : {"TEXTSIZE", "DIMSTYLE", "CELTYPE", "LUPREC", "CELWEIGHT",
+                                 "ANGBASE", "MEASUREMENT", "LIMMIN", "TEXTSTYLE", "PSLTSCALE"}) {
+            EXPECT_EQ(get(name), *d.header.get(name)) << name;
+        }
+        // The seed position holds the value the final pass puts there.
+        EXPECT_EQ(get("HANDSEED"), HVal{HVal::Str{"4321"}});
+        EXPECT_GE(r->next_handle, 0x4321u);
+    }
+}
+
+} // namespace
+} // namespace zendral_io
