@@ -11,16 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "dxf_test_util.hpp" // printing groups in failure messages
 #include "zendral_doc/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_entity.hpp"
-
-namespace zendral_dxf {
-inline void PrintTo(const Tag& t, std::ostream* os) {
-    static const char* const kNames[] = {"Str", "Real", "Int", "Bool", "Binary"};
-    *os << t.code << "/" << kNames[t.value.v.index()] << "(" << t.str() << ")";
-}
-} // namespace zendral_dxf
 
 namespace zendral_io::entity_test {
 

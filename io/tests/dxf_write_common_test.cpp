@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dxf_entity_test_util.hpp"
+#include "dxf_test_util.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_write_common.hpp"
 
@@ -38,15 +39,9 @@ using zendral_geom::kPi;
 using zendral_geom::Vec3;
 using Groups = std::vector<Tag>;
 
-Tag S(int code, std::string v) {
-    return Tag{code, Value{Value::Str{std::move(v)}}};
-}
-Tag R(int code, double v) {
-    return Tag{code, Value{Value::Real{v}}};
-}
-Tag I(int code, std::int64_t v) {
-    return Tag{code, Value{Value::Int{v}}};
-}
+using zendral_dxf::test::I;
+using zendral_dxf::test::R;
+using zendral_dxf::test::S;
 
 // Same codes, same value kinds, same values; reals to 1e-9 (angles pass
 // through a degree conversion).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dxf_test_util.hpp"
 #include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io {
@@ -17,15 +18,9 @@ using dxf_write::W;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 
-Tag str(int code, std::string v) {
-    return Tag{code, Value{Value::Str{std::move(v)}}};
-}
-Tag real(int code, double v) {
-    return Tag{code, Value{Value::Real{v}}};
-}
-Tag integer(int code, std::int64_t v) {
-    return Tag{code, Value{Value::Int{v}}};
-}
+using zendral_dxf::test::I;
+using zendral_dxf::test::R;
+using zendral_dxf::test::S;
 
 constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
 
@@ -67,22 +62,22 @@ TEST(DxfWriteState, GroupWriters) {
     w.group("ACAD_REACTORS", 330, {"1F", "2A"});
     w.group("ACAD_XDICTIONARY", 360, {});
     const std::vector<Tag> want{
-        str(8, "Walls"),
-        real(40, 2.5),
-        real(40, 0.0),
-        real(41, 0.0),
-        integer(70, 6),
-        real(10, 1),
-        real(20, 2),
-        real(30, 0.0),
-        real(11, 3),
-        real(21, 4),
-        str(102, "{ACAD_REACTORS"),
-        str(330, "1F"),
-        str(330, "2A"),
-        str(102, "}"),
-        str(102, "{ACAD_XDICTIONARY"),
-        str(102, "}"),
+        S(8, "Walls"),
+        R(40, 2.5),
+        R(40, 0.0),
+        R(41, 0.0),
+        I(70, 6),
+        R(10, 1),
+        R(20, 2),
+        R(30, 0.0),
+        R(11, 3),
+        R(21, 4),
+        S(102, "{ACAD_REACTORS"),
+        S(330, "1F"),
+        S(330, "2A"),
+        S(102, "}"),
+        S(102, "{ACAD_XDICTIONARY"),
+        S(102, "}"),
     };
     EXPECT_EQ(w.tags, want);
 }
@@ -93,13 +88,13 @@ TEST(DxfWriteState, DimensionValuesInStyleRecordsAndExtendedData) {
         std::vector<Tag> record; // at the style code 41
         std::vector<Tag> xdata;
     } cases[] = {
-        {{DimValue::Real{0.18}}, {real(41, 0.18)}, {real(1040, 0.18)}},
-        {{DimValue::Real{std::nan("")}}, {real(41, 0.0)}, {real(1040, 0.0)}},
-        {{DimValue::Int{3}}, {integer(41, 3)}, {integer(1070, 3)}},
-        {{DimValue::Text{"mm"}}, {str(41, "mm")}, {str(1000, "mm")}},
-        {{DimValue::Text{""}}, {}, {str(1000, "")}},
-        {{DimValue::HandleText{"1A"}}, {str(41, "1A")}, {str(1005, "1A")}},
-        {{DimValue::HandleText{"0"}}, {}, {str(1005, "0")}},
+        {{DimValue::Real{0.18}}, {R(41, 0.18)}, {R(1040, 0.18)}},
+        {{DimValue::Real{std::nan("")}}, {R(41, 0.0)}, {R(1040, 0.0)}},
+        {{DimValue::Int{3}}, {I(41, 3)}, {I(1070, 3)}},
+        {{DimValue::Text{"mm"}}, {S(41, "mm")}, {S(1000, "mm")}},
+        {{DimValue::Text{""}}, {}, {S(1000, "")}},
+        {{DimValue::HandleText{"1A"}}, {S(41, "1A")}, {S(1005, "1A")}},
+        {{DimValue::HandleText{"0"}}, {}, {S(1005, "0")}},
     };
     for (const auto& c : cases) {
         W record;
@@ -121,22 +116,22 @@ TEST(DxfWriteState, TableAndRecordHeads) {
     EXPECT_EQ(layer, "1101");
     EXPECT_EQ(style, "1102");
     const std::vector<Tag> want{
-        str(0, "TABLE"),
-        str(2, "LAYER"),
-        str(5, "1100"),
-        str(330, "0"),
-        str(100, "AcDbSymbolTable"),
-        integer(70, 2),
-        str(0, "LAYER"),
-        str(5, "1101"),
-        str(330, "1100"),
-        str(100, "AcDbSymbolTableRecord"),
-        str(100, "AcDbLayerTableRecord"),
-        str(0, "DIMSTYLE"),
-        str(105, "1102"),
-        str(330, "1100"),
-        str(100, "AcDbSymbolTableRecord"),
-        str(100, "AcDbDimStyleTableRecord"),
+        S(0, "TABLE"),
+        S(2, "LAYER"),
+        S(5, "1100"),
+        S(330, "0"),
+        S(100, "AcDbSymbolTable"),
+        I(70, 2),
+        S(0, "LAYER"),
+        S(5, "1101"),
+        S(330, "1100"),
+        S(100, "AcDbSymbolTableRecord"),
+        S(100, "AcDbLayerTableRecord"),
+        S(0, "DIMSTYLE"),
+        S(105, "1102"),
+        S(330, "1100"),
+        S(100, "AcDbSymbolTableRecord"),
+        S(100, "AcDbDimStyleTableRecord"),
     };
     EXPECT_EQ(w.tags, want);
 }
