@@ -67,6 +67,12 @@ size_t count(std::string_view text) {
     return n;
 }
 
+std::string_view first_chars(std::string_view text, size_t n) {
+    size_t pos = 0;
+    for (size_t k = 0; k < n && pos < text.size(); ++k) decode(text, pos);
+    return text.substr(0, pos);
+}
+
 bool is_valid(std::string_view text) {
     for (size_t pos = 0; pos < text.size();) {
         const size_t before = pos;

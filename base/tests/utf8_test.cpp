@@ -16,6 +16,14 @@ TEST(Utf8, CountsCodePoints) {
     EXPECT_EQ(utf8::count("\xFF\xC3"), 2u);          // two malformed bytes
 }
 
+TEST(Utf8, FirstCharsNeverCutsASequence) {
+    EXPECT_EQ(utf8::first_chars("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t"); // été -> ét
+    EXPECT_EQ(utf8::first_chars("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(utf8::first_chars("ab", 5), "ab");
+    EXPECT_EQ(utf8::first_chars("ab", 0), "");
+    EXPECT_EQ(utf8::first_chars("\xFFz", 1), "\xFF"); // a malformed byte is one
+}
+
 TEST(Utf8, EncodesAndDecodesEveryLength) {
     for (char32_t cp : {U'A', U'\u00E9', U'\u20AC', U'\U0001F600'}) {
         std::string s;

@@ -19,13 +19,6 @@ constexpr double kMaxSize = 1e9;
 constexpr size_t kMaxNameChars = 255;
 constexpr std::uint8_t kMaxPrecision = 8;
 
-// The first `max` characters (code points) of the text.
-std::string first_chars(std::string_view text, size_t max) {
-    size_t pos = 0;
-    for (size_t n = 0; n < max && pos < text.size(); ++n) utf8::decode(text, pos);
-    return std::string(text.substr(0, pos));
-}
-
 // The value rounded to p digits after the point from its exact binary value,
 // ties to the even digit, no exponent; the sign of a negative zero is kept.
 std::string fixed(double value, int p) {
@@ -131,7 +124,7 @@ CellStyle CellStyle::sanitized() const {
     }
     if (s.align < 1 || s.align > 9) s.align = 4;
     if (s.precision > kMaxPrecision) s.precision = kMaxPrecision;
-    s.name = first_chars(utf8::trim(s.name), kMaxNameChars);
+    s.name = std::string(utf8::first_chars(utf8::trim(s.name), kMaxNameChars));
     if (utf8::trim(s.textStyle).empty()) s.textStyle = "Standard";
     return s;
 }

@@ -18,13 +18,6 @@ namespace utf8 = zendral_base::utf8;
 
 constexpr size_t kBadCodeChars = 40;
 
-// The first `n` characters of a text (a character being one UTF-8 sequence).
-std::string first_chars(std::string_view text, size_t n) {
-    size_t pos = 0;
-    for (size_t i = 0; i < n && pos < text.size(); ++i) utf8::decode(text, pos);
-    return std::string(text.substr(0, pos));
-}
-
 bool is_text(const Tag& tag, std::string_view text) {
     if (const auto* s = std::get_if<Value::Str>(&tag.value.v)) return s->value == text;
     return tag.str() == text;
@@ -215,8 +208,8 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
             if (trimmed.empty()) continue;
             code = group_code(trimmed);
             if (!code)
-                return fail(
-                    DxfError{DxfError::BadCode{lines.number, first_chars(trimmed, kBadCodeChars)}});
+                return fail(DxfError{DxfError::BadCode{
+                    lines.number, std::string(utf8::first_chars(trimmed, kBadCodeChars))}});
         }
         const auto value_line = lines.next();
         if (!value_line) return fail(DxfError{DxfError::UnexpectedEof{}});

@@ -101,10 +101,7 @@ std::string clean_name(std::string_view text) {
     const std::string_view trimmed = utf8::trim(text);
     if (trimmed == ".") return {};
     // Cut after the 255th code point, never inside one.
-    std::size_t pos = 0;
-    for (std::size_t n = 0; n < kMaxFontNameChars && pos < trimmed.size(); ++n)
-        utf8::decode(trimmed, pos);
-    return std::string(trimmed.substr(0, pos));
+    return std::string(utf8::first_chars(trimmed, kMaxFontNameChars));
 }
 
 std::vector<std::string> split_list(std::string_view text) {

@@ -43,14 +43,6 @@ DimKind dim_kind(const T& g, std::int64_t type) {
     }
 }
 
-// The first `n` characters (code points) of a text.
-std::string first_chars(std::string text, std::size_t n) {
-    std::size_t pos = 0;
-    for (std::size_t k = 0; k < n && pos < text.size(); ++k) zendral_base::utf8::decode(text, pos);
-    text.resize(pos);
-    return text;
-}
-
 } // namespace
 
 zendral_doc::Dimension read_dimension(const T& g, Vec3 extrusion) {
@@ -98,7 +90,7 @@ zendral_doc::Tolerance read_tolerance(const T& g) {
     }
     t.insert = g.p(10);
     t.style = g.s(3, kDefaultStyle);
-    t.text = first_chars(g.s(1), kMaxToleranceChars);
+    t.text = std::string(zendral_base::utf8::first_chars(g.s(1), kMaxToleranceChars));
     return t;
 }
 

@@ -62,17 +62,11 @@ void scale_record(Span tags, Objects& objects) {
 }
 
 void dictionary_record(Span tags, Objects& objects) {
-    std::optional<std::string> pending;
-    for (const auto& t : tags) {
-        if (t.code == 3) {
-            pending = t.str();
-        } else if ((t.code == 350 || t.code == 360) && pending) {
-            if (objects.entry_names.size() < kObjectsCap)
-                objects.entry_names.insert_or_assign(detail::handle_key(t.str()),
-                                                     std::move(*pending));
-            pending.reset();
-        }
-    }
+    detail::dictionary_entries(tags, [&](std::string name, std::string handle) {
+        if (objects.entry_names.size() < kObjectsCap)
+            objects.entry_names.insert_or_assign(std::move(handle), std::move(name));
+        return true;
+    });
 }
 
 void sort_table_record(Span tags, Objects& objects) {

@@ -34,31 +34,6 @@ namespace {
 constexpr std::size_t kMaxPlotStyleEntries = 100'000;
 constexpr std::size_t kMaxPlotStyleNameChars = 255;
 
-// The (name, handle) entries of a dictionary record: a code-3 name waits for
-// the next 350 or 360 group, whose text gives the handle.
-std::vector<std::pair<std::string, std::string>> dictionary_entries(const std::vector<Tag>& tags,
-                                                                    std::size_t limit) {
-    std::vector<std::pair<std::string, std::string>> out;
-    std::optional<std::string> pending;
-    for (const auto& t : tags) {
-        if (out.size() >= limit) break;
-        if (t.code == 3) {
-            pending = t.str();
-        } else if ((t.code == 350 || t.code == 360) && pending) {
-            out.emplace_back(std::move(*pending), detail::handle_key(t.str()));
-            pending.reset();
-        }
-    }
-    return out;
-}
-
-// The first `n` code points of a UTF-8 text.
-std::string first_chars(const std::string& text, std::size_t n) {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < n && pos < text.size(); ++i) zendral_base::utf8::decode(text, pos);
-    return text.substr(0, pos);
-}
-
 using zendral_dxf::TagReader;
 
 bool has_text(const Tag& t, std::string_view text) {
@@ -236,12 +211,11 @@ plot_style_names(const std::vector<Section>& sections) {
     if (!root) return out;
 
     std::optional<std::string> target;
-    for (const auto& [name, handle] : dictionary_entries(root->tags, SIZE_MAX)) {
-        if (zendral_base::utf8::ascii_iequal(name, "ACAD_PLOTSTYLENAME")) {
-            target = handle;
-            break;
-        }
-    }
+    detail::dictionary_entries(root->tags, [&](std::string name, std::string handle) {
+        if (!zendral_base::utf8::ascii_iequal(name, "ACAD_PLOTSTYLENAME")) return true;
+        target = std::move(handle);
+        return false;
+    });
     if (!target) return out;
 
     for (const auto& r : recs) {
@@ -249,10 +223,13 @@ plot_style_names(const std::vector<Section>& sections) {
         const Tag* h = detail::first(r.tags, 5);
         if (!h || !zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(h->str()), *target))
             continue;
-        for (auto& [name, handle] : dictionary_entries(r.tags, kMaxPlotStyleEntries)) {
-            if (zendral_base::utf8::trim(name).empty()) continue;
-            out[handle] = first_chars(name, kMaxPlotStyleNameChars);
-        }
+        std::size_t entries = 0;
+        detail::dictionary_entries(r.tags, [&](std::string name, std::string handle) {
+            if (!zendral_base::utf8::trim(name).empty())
+                out[std::move(handle)] =
+                    std::string(zendral_base::utf8::first_chars(name, kMaxPlotStyleNameChars));
+            return ++entries < kMaxPlotStyleEntries;
+        });
         break;
     }
     return out;

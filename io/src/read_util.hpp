@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,24 @@ inline const zendral_dxf::Tag* first(const std::vector<zendral_dxf::Tag>& tags, 
         if (t.code == code) return &t;
     }
     return nullptr;
+}
+
+// Walks the entries of a dictionary record: a code-3 group's text is the
+// name waiting for the next 350 or 360 group, whose text, trimmed and
+// upper-cased, is the handle of the object listed under it. `f(name, handle)`
+// returns false to stop the walk.
+template <class F>
+void dictionary_entries(std::span<const zendral_dxf::Tag> tags, F&& f) {
+    std::optional<std::string> pending;
+    for (const auto& t : tags) {
+        if (t.code == 3) {
+            pending = t.str();
+        } else if ((t.code == 350 || t.code == 360) && pending) {
+            std::string name = std::move(*pending);
+            pending.reset();
+            if (!f(std::move(name), handle_key(t.str()))) return;
+        }
+    }
 }
 
 inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {

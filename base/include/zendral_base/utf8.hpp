@@ -21,6 +21,10 @@ size_t count(std::string_view text);
 
 bool is_valid(std::string_view text);
 
+// The first `n` code points of the text (all of it when it holds fewer); a
+// malformed byte counts as one, so the cut never falls inside a sequence.
+std::string_view first_chars(std::string_view text, size_t n);
+
 // The bytes as valid UTF-8: each invalid sequence (the longest start of a valid
 // sequence, or a single byte that cannot start one) becomes one U+FFFD.
 std::string lossy(std::string_view bytes);
