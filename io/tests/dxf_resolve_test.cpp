@@ -117,38 +117,30 @@ struct TableScene {
     }
 };
 
-TEST(ResolveTables, KnownStyleGivesItsNameAndHeight) {
-    TableScene s;
-    Objects o;
-    o.entry_names["2F"] = "BIG";
-    Rx rx;
-    rx.table_refs = {{s.table, "2F"}};
-    dxf_read::resolve(o, rx, s.d);
-    EXPECT_EQ(s.get_table().style, "BIG");
-    EXPECT_DOUBLE_EQ(s.get_table().textHeight, 0.5);
-}
-
-TEST(ResolveTables, UnknownStyleKeepsTheNameAndTakesStandardHeight) {
-    TableScene s;
-    Objects o;
-    o.entry_names["2F"] = "BIG";
-    Rx rx;
-    rx.table_refs = {{s.table, "99"}};
-    dxf_read::resolve(o, rx, s.d);
-    EXPECT_EQ(s.get_table().style, "Mine");
-    EXPECT_DOUBLE_EQ(s.get_table().textHeight, 0.25);
-}
-
-TEST(ResolveTables, WithoutAnyMatchingStyleTheHeightIsTheDefault) {
-    TableScene s;
-    s.d.table_styles.clear();
-    Objects o;
-    o.entry_names["2F"] = "Big";
-    Rx rx;
-    rx.table_refs = {{s.table, "2F"}};
-    dxf_read::resolve(o, rx, s.d);
-    EXPECT_EQ(s.get_table().style, "Big");
-    EXPECT_DOUBLE_EQ(s.get_table().textHeight, 0.18);
+TEST(ResolveTables, StyleNameAndTextHeight) {
+    const struct {
+        const char* what;
+        std::string entry_name; // the name the dictionary lists handle 2F under
+        std::string ref;        // the table's style handle
+        bool styles;            // whether the drawing holds the styles Big and standard
+        std::string style;
+        double height;
+    } cases[] = {
+        {"known style: its name and height", "BIG", "2F", true, "BIG", 0.5},
+        {"unknown handle: name kept, height of Standard", "BIG", "99", true, "Mine", 0.25},
+        {"no matching style: the default height", "Big", "2F", false, "Big", 0.18},
+    };
+    for (const auto& c : cases) {
+        TableScene s;
+        if (!c.styles) s.d.table_styles.clear();
+        Objects o;
+        o.entry_names["2F"] = c.entry_name;
+        Rx rx;
+        rx.table_refs = {{s.table, c.ref}};
+        dxf_read::resolve(o, rx, s.d);
+        EXPECT_EQ(s.get_table().style, c.style) << c.what;
+        EXPECT_DOUBLE_EQ(s.get_table().textHeight, c.height) << c.what;
+    }
 }
 
 TEST(ResolveTables, OtherKindsAndMissingEntitiesAreLeftAlone) {
