@@ -117,6 +117,14 @@ std::optional<std::string> Ctx::linetype(std::string_view name) const {
     return lookup(linetypes, zendral_base::utf8::ascii_upper(zendral_base::utf8::trim(name)));
 }
 
+EncodeLookups Ctx::encode() const {
+    // The lookups keep a pointer to this context, which outlives every
+    // encoding of the run.
+    return {[this](std::string_view n) { return style(n); },
+            [this](std::string_view n) { return arrow_block(n); },
+            [this](std::string_view n) { return linetype(n); }};
+}
+
 std::string table_head(W& w, std::string_view table, std::int64_t count) {
     const std::string handle = w.allocate_hex();
     w.s(0, "TABLE");

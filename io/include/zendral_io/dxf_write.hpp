@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_io/dxf_image.hpp"
+#include "zendral_io/dxf_mline.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -81,6 +84,32 @@ struct W {
     void dimval(std::int32_t code, const DimValue& value, bool xdata);
 };
 
+// One point reference of a dimension's associativity object.
+struct OsnapRef {
+    std::optional<zendral_doc::Handle> other; // second entity of an intersection
+    std::int64_t snap_type = 0;
+    zendral_doc::Handle entity;
+    double parameter = 0.0; // near-snap parameter, 0 when unused
+    zendral_geom::Vec3 point;
+};
+
+// The extension dictionary and DIMASSOC object of one associative dimension.
+struct AssocObj {
+    std::string dictionary; // handle of the dimension's extension dictionary
+    std::string dimassoc;   // handle of the DIMASSOC object
+    std::vector<OsnapRef> refs;
+    std::uint64_t bits = 0; // bit i: definition point i has a reference
+};
+
+// A name -> optional handle text lookup, as the dimension-value encoder
+// takes them.
+using NameLookup = std::function<std::optional<std::string>(std::string_view)>;
+struct EncodeLookups {
+    NameLookup text_style;
+    NameLookup arrow_block;
+    NameLookup linetype;
+};
+
 // What record writers must know about other records. Maps keyed by names
 // hold the names upper-cased in ASCII.
 struct Ctx {
@@ -94,7 +123,10 @@ struct Ctx {
     // Table entity -> (its block name, block-record handle).
     std::unordered_map<zendral_doc::Handle, std::pair<std::string, std::string>> table_blocks;
     std::unordered_map<std::string, std::string> block_handles; // user blocks
-    zendral_dxf::Version version = zendral_dxf::Version::R2018; // the record release
+    dxf_mline::Plan mline_plan;
+    dxf_image::Plan image_plan;
+    std::unordered_map<zendral_doc::Handle, AssocObj> assoc_objects; // by dimension
+    zendral_dxf::Version version = zendral_dxf::Version::R2018;      // the record release
 
     // The handle of the first entry named `name` (ASCII case ignored), else
     // of the first entry, else "0".
@@ -105,6 +137,9 @@ struct Ctx {
     // The arrow-block and linetype handles of a name, trimmed and upper-cased.
     std::optional<std::string> arrow_block(std::string_view name) const;
     std::optional<std::string> linetype(std::string_view name) const;
+    // The three lookups of the dimension-value encoder over this context:
+    // text style as `style`, arrow block and linetype as above.
+    EncodeLookups encode() const;
 };
 
 // Opens a symbol table: 0 TABLE, 2 name, 5 a new handle, 330 "0", 100

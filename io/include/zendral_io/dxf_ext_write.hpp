@@ -1,0 +1,59 @@
+// The writing side of the system's own data in DXF: dimension-style values
+// as groups, the extended-data blocks of dimensions, viewports and array
+// blocks, and the text chunks of the stored payloads.
+//
+//   if (auto v = encode(DimVarKind::ArrowBlock, json("_Dot"), ctx.encode())) w.dimval(5, *v, true);
+//   for (const auto& t : assoc_xdata(dim.assoc)) w.tags.push_back(t);
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zendral_color/color.hpp"
+#include "zendral_doc/array.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/entity/dimension.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_io/dxf_dimvars.hpp"
+#include "zendral_io/dxf_write.hpp"
+
+namespace zendral_io::dxf_ext {
+
+// One dimension-style field's JSON value as the group value of its kind, the
+// names of styles, arrow blocks and linetypes turned into handles through
+// `lookups`. None when the value does not fit the kind or a lookup finds
+// nothing.
+std::optional<dxf_write::DimValue> encode(DimVarKind kind, const nlohmann::json& value,
+                                          const dxf_write::EncodeLookups& lookups);
+
+// A dimension override's value normalised for its style field; none when the
+// field rejects it.
+std::optional<nlohmann::json> canonical(std::string_view field, const nlohmann::json& value);
+
+// 1000 "ASSOC", 1002 "{", each association, 1002 "}".
+std::vector<zendral_dxf::Tag> assoc_xdata(const std::vector<zendral_doc::DimAssoc>& assoc);
+// 1000 "ARCLEN", 1002 "{", the point, 1002 "}".
+std::vector<zendral_dxf::Tag> arclen_xdata(const zendral_geom::Vec3& point);
+// The "MARKS" block of a dimension; empty when it has no marks.
+std::vector<zendral_dxf::Tag> marks_xdata(const zendral_doc::Dimension& dim);
+// 1000 "VPFROZEN", 1002 "{", the layer names, 1002 "}".
+std::vector<zendral_dxf::Tag> frozen_xdata(const std::vector<std::string>& layers);
+// 1000 "VPCOLORS", 1002 "{", per entry layer name and colour, 1002 "}".
+std::vector<zendral_dxf::Tag>
+layer_colors_xdata(const std::vector<std::pair<std::string, zendral_color::Color>>& colors);
+// The array extended data of a block's associative-array parameters, written
+// after 1001 "ZENDRAL".
+std::vector<zendral_dxf::Tag> array_xdata(const zendral_doc::ArrayParams& params);
+
+// The text chunks of the stored payloads; none when there is nothing to store.
+std::optional<std::vector<std::string>> anno_chunks(const zendral_doc::Drawing& drawing);
+std::optional<std::vector<std::string>> constraint_chunks(const zendral_doc::Drawing& drawing);
+std::optional<std::vector<std::string>> layer_state_chunks(const zendral_doc::Drawing& drawing);
+std::optional<std::vector<std::string>> plot_style_chunks(const zendral_doc::Drawing& drawing);
+
+} // namespace zendral_io::dxf_ext

@@ -1,0 +1,114 @@
+// Preparing a drawing for writing: which copy of the drawing is written, the
+// layouts in tab order with their block names, the blocks the file holds and
+// under which names, and the handle of every prepared record. The sections
+// only read what this leaves; nothing after it renames or reorders.
+//
+//   W w;
+//   Ctx ctx;
+//   Prep prep;
+//   prepare(prep, w, ctx, drawing, Version::R2018);
+//   write_header(w, prep.saved(), Version::R2018);
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "zendral_doc/anno_scale.hpp"
+#include "zendral_doc/block.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/entity.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_io/dxf_write.hpp"
+
+namespace zendral_io::dxf_write {
+
+// A block the writer makes for this file only (dimension, arrowhead and table
+// blocks). Entities made here carry handle 0 until the BLOCKS section gives
+// them one.
+struct GeneratedBlock {
+    std::string name;
+    std::string handle; // block-record handle
+    std::vector<zendral_doc::Entity> entities;
+};
+
+// One layout in tab order with the paper-space block it is written as.
+struct LayoutEntry {
+    std::string block_name;   // "*Paper_Space", "*Paper_Space0", ...
+    std::string block_handle; // block-record handle
+    std::size_t index = 0;    // into the drawing's layouts (stored order)
+};
+
+// A block definition written as itself.
+struct UserBlock {
+    std::string name;
+    std::string handle; // block-record handle
+    std::shared_ptr<const zendral_doc::Block> block;
+};
+
+// One application data record of the OBJECTS section.
+struct AppData {
+    std::string handle;
+    std::string name; // "ZENDRAL_HANDSEED", ...
+    std::vector<std::string> chunks;
+};
+
+// Which existing "*D" blocks dimensions keep, and which unreferenced "*D"
+// blocks are not written as user blocks.
+struct DimBlockPlan {
+    std::unordered_map<zendral_doc::Handle, std::shared_ptr<const zendral_doc::Block>> reuse;
+    std::set<std::string> skip; // upper-cased names
+};
+
+// Everything preparation leaves for the sections. Holds pointers into the
+// drawing it keeps, so it stays where it was made.
+struct Prep {
+    Prep() = default;
+    Prep(const Prep&) = delete;
+    Prep& operator=(const Prep&) = delete;
+
+    std::optional<zendral_doc::Committed> committed;
+    std::optional<zendral_doc::Drawing> saved_copy; // set when the saved view differs
+    // The drawing as saved: every section reads this one.
+    const zendral_doc::Drawing& saved() const {
+        return saved_copy ? *saved_copy : committed->get();
+    }
+
+    std::vector<LayoutEntry> layouts; // tab order
+    // Model space, then each layout's store in stored layout order.
+    std::vector<const zendral_doc::EntityStore*> space_stores;
+    // Every entity of the space stores, then of every block (name order).
+    std::vector<const zendral_doc::Entity*> entity_list;
+    std::vector<UserBlock> user_blocks; // byte order of the names
+    DimBlockPlan dim_plan;
+    std::vector<GeneratedBlock> dim_blocks;
+    std::vector<GeneratedBlock> arrow_blocks;
+    std::vector<GeneratedBlock> table_blocks;
+    std::vector<AppData> app_data;
+    std::vector<std::pair<zendral_doc::AnnoScale, std::string>> scales; // (scale, handle)
+    std::vector<std::pair<std::string, std::string>> plot_style_names;  // (name, handle)
+    std::vector<std::string> layout_handles; // LAYOUT objects, one per `layouts` entry
+
+    // Handles of single records.
+    std::string model_space; // "*Model_Space" block record
+    std::string root_dictionary;
+    std::string group_dictionary;
+    std::string layout_dictionary;
+    std::string table_style_dictionary;
+    std::string scale_dictionary;
+    std::string plot_style_dictionary;
+    std::string model_layout; // the "Model" LAYOUT object
+};
+
+// Runs the preparation stage: sets `w`'s counter from the drawing, fills
+// `w`'s reactors and plot-style handles, `ctx` (its version the record
+// release) and `prep`.
+void prepare(Prep& prep, W& w, Ctx& ctx, const zendral_doc::Drawing& drawing,
+             zendral_dxf::Version record_release);
+
+} // namespace zendral_io::dxf_write
