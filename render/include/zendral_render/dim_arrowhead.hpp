@@ -1,0 +1,56 @@
+// The catalogue of arrowhead kinds that dimensions, leaders and the DXF
+// writer's arrow blocks share, and the reading of an arrow block name as one
+// of them.
+//
+//   Arrowhead a = Arrowhead::parse(" _ClosedBlank ");  // Arrowhead::ClosedBlank
+//   std::string_view block = a.block_name();           // "_ClosedBlank"
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zendral_render::dim {
+
+struct Arrowhead {
+    // The kind codes, as stored in one byte.
+    enum Kind : std::uint8_t {
+        ClosedFilled = 0,
+        ClosedBlank = 1,
+        Closed = 2,
+        Dot = 3,
+        DotSmall = 4,
+        DotBlank = 5,
+        Oblique = 6,
+        ArchTick = 7,
+        Open = 8,
+        Open90 = 9, // right angle
+        Open30 = 10,
+        Origin = 11,  // origin indicator
+        Origin2 = 12, // origin indicator 2
+        Small = 13,
+        BoxFilled = 14,
+        BoxBlank = 15,
+        DatumFilled = 16,
+        DatumBlank = 17,
+        Integral = 18,
+        None = 19,
+    };
+    static constexpr std::uint8_t kCount = 20;
+
+    Kind kind = ClosedFilled;
+
+    // The kind an arrow block name stands for. White space around the name,
+    // leading underscores and every character that is not an ASCII letter or
+    // digit are ignored, and so is letter case. Never fails: the empty name
+    // and names of no kind give the closed filled arrow, so a caller that must
+    // tell them apart looks at the name itself.
+    static Arrowhead parse(std::string_view name);
+
+    // The standard DXF block name of the kind ("_ClosedFilled" ...); "_None"
+    // for a code outside the catalogue.
+    std::string_view block_name() const;
+
+    friend bool operator==(Arrowhead, Arrowhead) = default;
+};
+
+} // namespace zendral_render::dim
