@@ -295,10 +295,10 @@ TEST(DxfWriteStyle, FontAngleAndNumbers) {
         Drawing d;
         d.text_styles.push_back(c.style);
         const auto groups = record(style_tables(d), "STYLE", c.style.name);
+        // Group 3 and every extended-data group (codes 1000 and up).
         std::vector<std::string> font;
         for (const auto& g : groups)
-            if (g.rfind("3 ", 0) == 0 || (g.rfind("100", 0) == 0 && g.rfind("100 ", 0) != 0))
-                font.push_back(g);
+            if (g.rfind("3 ", 0) == 0 || std::stoi(g) >= 1000) font.push_back(g);
         EXPECT_EQ(font, c.font) << c.style.name;
         const auto oblique = values(groups, 50);
         ASSERT_EQ(oblique.size(), 1u) << c.style.name;
