@@ -3,6 +3,7 @@
 // extended data.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,13 @@
 #include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_table {
+
+// The longest piece of extended-data text, in bytes.
+inline constexpr std::size_t kPieceBytes = 250;
+
+// The text cut into pieces of at most kPieceBytes bytes, never inside a UTF-8
+// character; none for an empty text.
+std::vector<std::string> chunks(std::string_view text);
 
 // The groups of one cell type of a TABLESTYLE object, from 7 (the text-style
 // name) on.
