@@ -61,11 +61,11 @@ bool annotative_object(const Entity& e) {
     return zendral_doc::anno::annotation_capable(e) && !e.common.annoScales.empty();
 }
 
-void append_anno_objects(std::string& out, bool& first, const zendral_doc::EntityStore& store) {
+void append_anno_objects(std::string& out, bool& none_yet, const zendral_doc::EntityStore& store) {
     for (const auto& e : store.iter()) {
         if (!annotative_object(*e)) continue;
-        if (!first) out += ',';
-        first = false;
+        if (!none_yet) out += ',';
+        none_yet = false;
         out += "{\"handle\":";
         zendral_base::append_json_string(out, e->handle.hex());
         out += ",\"scales\":";
@@ -111,12 +111,13 @@ std::optional<std::vector<std::string>> anno_chunks(const Drawing& drawing) {
     // Model space in draw order, then each layout in stored order; block
     // contents are not annotation objects of the drawing.
     std::string objects = "[";
-    bool first = true;
-    append_anno_objects(objects, first, drawing.model);
-    for (const auto& layout : drawing.layouts) append_anno_objects(objects, first, layout.entities);
+    bool no_object = true;
+    append_anno_objects(objects, no_object, drawing.model);
+    for (const auto& layout : drawing.layouts)
+        append_anno_objects(objects, no_object, layout.entities);
     objects += ']';
 
-    if (cannoscale == "1:1" && annoallvisible == 1 && !any_block && first) return std::nullopt;
+    if (cannoscale == "1:1" && annoallvisible == 1 && !any_block && no_object) return std::nullopt;
 
     std::string text = "{\"version\":1,\"cannoscale\":";
     zendral_base::append_json_string(text, cannoscale);
