@@ -50,6 +50,12 @@ layer_colors_xdata(const std::vector<std::pair<std::string, zendral_color::Color
 // after 1001 "ZENDRAL".
 std::vector<zendral_dxf::Tag> array_xdata(const zendral_doc::ArrayParams& params);
 
+// A payload's JSON text cut into pieces of at most 250 characters (never
+// splitting a character), one DXF string group each. Each escaped backslash
+// is first written as the escape "\u005c", so that no piece holds two
+// backslashes in a row. An empty text gives no piece.
+std::vector<std::string> json_chunks(std::string_view text);
+
 // The text chunks of the stored payloads; none when there is nothing to store.
 std::optional<std::vector<std::string>> anno_chunks(const zendral_doc::Drawing& drawing);
 std::optional<std::vector<std::string>> constraint_chunks(const zendral_doc::Drawing& drawing);

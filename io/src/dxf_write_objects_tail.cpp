@@ -1,0 +1,312 @@
+// The OBJECTS section after the table styles: the plot-style-name dictionary
+// and its placeholders, the application data records, the scale list, the
+// associativity objects of associative dimensions, the layouts with their plot
+// settings, and the image records.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dxf_write_sections.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_doc/block.hpp"
+#include "zendral_io/dxf_image.hpp"
+
+namespace zendral_io::dxf_write {
+
+using zendral_doc::AnnoScale;
+using zendral_doc::PageSetup;
+using zendral_doc::PaperView;
+
+namespace {
+
+// Longest scale name a SCALE object carries, in bytes.
+constexpr std::size_t kScaleNameBytes = 255;
+
+bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+// 102 "{ACAD_REACTORS", 330 owner, 102 "}", 330 owner: the owner is also the
+// only reactor.
+void owned_by(W& w, std::string_view owner) {
+    w.s(102, "{ACAD_REACTORS");
+    w.s(330, owner);
+    w.s(102, "}");
+    w.s(330, owner);
+}
+
+// The first 255 bytes of a name, cut back to the start of the character the
+// cut would split.
+std::string_view scale_name(std::string_view name) {
+    if (name.size() <= kScaleNameBytes) return name;
+    std::size_t cut = kScaleNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
+// Whether the scale shows drawing units one to one, with a relative
+// tolerance; a scale without a usable ratio counts as one to one.
+bool unit_scale(const AnnoScale& scale) {
+    double r = 1.0;
+    if (positive_finite(scale.paperUnits) && positive_finite(scale.drawingUnits)) {
+        r = scale.drawingUnits / scale.paperUnits;
+        if (std::isinf(r) || !(r > 0.0)) r = 1.0;
+    }
+    return std::max(r, 1.0) * 1e-9 >= std::abs(r - 1.0);
+}
+
+void plot_style_names(W& w, const Prep& prep) {
+    w.s(0, "ACDBDICTIONARYWDFLT");
+    w.s(5, prep.plot_style_dictionary);
+    owned_by(w, prep.root_dictionary);
+    w.s(100, "AcDbDictionary");
+    w.i(281, 1);
+    for (const auto& [name, handle] : prep.plot_style_names) {
+        w.s(3, name);
+        w.s(350, handle);
+    }
+    w.s(100, "AcDbDictionaryWithDefault");
+    w.s(340, prep.plot_style_names.empty() ? std::string("0") : prep.plot_style_names[0].second);
+
+    for (const auto& entry : prep.plot_style_names) {
+        w.s(0, "ACDBPLACEHOLDER");
+        w.s(5, entry.second);
+        owned_by(w, prep.plot_style_dictionary);
+    }
+}
+
+void app_records(W& w, const Prep& prep) {
+    for (const AppData& app : prep.app_data) {
+        w.s(0, "XRECORD");
+        w.s(5, app.handle);
+        owned_by(w, prep.root_dictionary);
+        w.s(100, "AcDbXrecord");
+        w.i(280, 1);
+        for (const std::string& chunk : app.chunks) w.s(1, chunk);
+    }
+}
+
+void scale_list(W& w, const Prep& prep) {
+    w.s(0, "DICTIONARY");
+    w.s(5, prep.scale_dictionary);
+    owned_by(w, prep.root_dictionary);
+    w.s(100, "AcDbDictionary");
+    w.i(281, 1);
+    // Entry names are positions, so that scale names never need escaping.
+    for (std::size_t i = 0; i < prep.scales.size(); ++i) {
+        w.s(3, "S" + std::to_string(i));
+        w.s(350, prep.scales[i].second);
+    }
+
+    for (const auto& [scale, handle] : prep.scales) {
+        w.s(0, "SCALE");
+        w.s(5, handle);
+        owned_by(w, prep.scale_dictionary);
+        w.s(100, "AcDbScale");
+        w.i(70, 0);
+        w.s(300, scale_name(scale.name));
+        w.f(140, scale.paperUnits);
+        w.f(141, scale.drawingUnits);
+        w.i(290, unit_scale(scale) ? 1 : 0);
+    }
+}
+
+void dimassoc(W& w, zendral_doc::Handle dimension, const AssocObj& obj) {
+    const std::string dim = dimension.hex();
+    w.s(0, "DICTIONARY");
+    w.s(5, obj.dictionary);
+    owned_by(w, dim);
+    w.s(100, "AcDbDictionary");
+    w.i(280, 1);
+    w.i(281, 1);
+    w.s(3, "ACAD_DIMASSOC");
+    w.s(360, obj.dimassoc);
+
+    w.s(0, "DIMASSOC");
+    w.s(5, obj.dimassoc);
+    owned_by(w, obj.dictionary);
+    w.s(100, "AcDbDimAssoc");
+    w.s(330, dim);
+    w.i(90, static_cast<std::int64_t>(obj.bits));
+    w.i(70, 0);
+    w.i(71, 0);
+    for (const OsnapRef& ref : obj.refs) {
+        w.s(1, "AcDbOsnapPointRef");
+        w.i(72, ref.snap_type);
+        w.s(331, ref.entity.hex());
+        w.i(73, 0);
+        w.i(91, 0);
+        w.s(301, "");
+        w.f(40, ref.parameter);
+        w.p(10, ref.point);
+        if (ref.other) {
+            w.s(332, ref.other->hex());
+            w.i(74, 0);
+            w.i(92, 0);
+            w.s(302, "");
+        }
+        w.i(75, 0);
+    }
+}
+
+void assoc_records(W& w, const Ctx& ctx) {
+    // Sorted by handle value, so that the file does not depend on the map's
+    // iteration order.
+    std::vector<std::pair<zendral_doc::Handle, const AssocObj*>> sorted;
+    sorted.reserve(ctx.assoc_objects.size());
+    for (const auto& [dim, obj] : ctx.assoc_objects) sorted.emplace_back(dim, &obj);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [dim, obj] : sorted) dimassoc(w, dim, *obj);
+}
+
+// What one LAYOUT object says about itself besides its page setup.
+struct LayoutArgs {
+    std::string_view owner;
+    std::string_view handle;
+    std::string_view name;
+    std::uint32_t tab_order = 0;
+    std::string_view block_record;
+};
+
+int plot_type(const std::string& area) {
+    if (area == "display") return 0;
+    if (area == "extents") return 1;
+    if (area == "limits") return 2;
+    if (area == "window") return 4;
+    return 5;
+}
+
+std::string device_name(const std::string& device) {
+    const std::string_view trimmed = zendral_base::utf8::trim(device);
+    if (trimmed.empty() || zendral_base::utf8::ascii_iequal(trimmed, "none")) return "none_device";
+    return std::string(trimmed);
+}
+
+void layout_object(W& w, const LayoutArgs& a, const PageSetup& page,
+                   const std::optional<PaperView>& view) {
+    const double s = positive_finite(page.scale) ? page.scale : 1.0;
+    std::int64_t flags = 32 + 512;
+    if (page.scaleToFit || s == 1.0) flags += 16;
+    if (page.lineweights) flags += 128;
+    if (page.center) flags += 4;
+    if (page.showPlotStyles) flags += 2;
+    std::string paper = page.paper;
+    std::replace(paper.begin(), paper.end(), ' ', '_');
+
+    w.s(0, "LAYOUT");
+    w.s(5, a.handle);
+    w.s(330, a.owner);
+    w.s(100, "AcDbPlotSettings");
+    w.s(1, "");
+    w.s(2, device_name(page.device));
+    w.s(4, paper);
+    w.s(6, "");
+    for (std::size_t i = 0; i < page.marginsMm.size(); ++i)
+        w.f(40 + static_cast<std::int32_t>(i), page.marginsMm[i]);
+    w.f(44, page.widthMm);
+    w.f(45, page.heightMm);
+    w.f(46, 0.0); // plot origin
+    w.f(47, 0.0);
+    w.f(48, 0.0); // plot window
+    w.f(49, 0.0);
+    w.f(140, 0.0);
+    w.f(141, 0.0);
+    w.f(142, s);
+    w.f(143, 1.0);
+    w.i(70, flags);
+    w.i(72, 0);
+    w.i(73, page.landscape ? 1 : 0);
+    w.i(74, plot_type(page.plotArea));
+    w.s(7, page.plotStyleTable);
+    w.i(75, page.scaleToFit ? 0 : 16);
+    w.f(147, s);
+    w.f(148, 0.0);
+    w.f(149, 0.0);
+
+    w.s(100, "AcDbLayout");
+    w.s(1, a.name);
+    w.i(70, 1);
+    w.i(71, a.tab_order);
+    w.p2(10, 0.0, 0.0);
+    w.p2(11, 12.0, 9.0);
+    w.p(12, {});
+    w.p(14, {});
+    w.p(15, {});
+    w.f(146, 0.0);
+    w.p(13, {});
+    w.p(16, {1.0, 0.0, 0.0});
+    w.p(17, {0.0, 1.0, 0.0});
+    w.i(76, 0);
+    w.s(330, a.block_record);
+
+    if (view && std::isfinite(view->center.x) && std::isfinite(view->center.y) &&
+        std::isfinite(view->height)) {
+        w.s(1001, "ZENDRAL");
+        w.s(1000, "PSVIEW");
+        w.s(1002, "{");
+        w.p(1010, {view->center.x, view->center.y, 0.0});
+        w.f(1040, view->height);
+        w.s(1002, "}");
+    }
+}
+
+// The page setup of the model layout: the default one, plotting the
+// drawing's extents scaled to fit.
+PageSetup model_page() {
+    PageSetup page;
+    page.plotArea = "extents";
+    page.scaleToFit = true;
+    return page;
+}
+
+void layouts(W& w, const Prep& prep) {
+    const auto& drawing_layouts = prep.saved().layouts;
+
+    w.s(0, "DICTIONARY");
+    w.s(5, prep.layout_dictionary);
+    w.s(330, prep.root_dictionary);
+    w.s(100, "AcDbDictionary");
+    w.i(281, 1);
+    w.s(3, "Model");
+    w.s(350, prep.model_layout);
+    for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
+        w.s(3, drawing_layouts[prep.layouts[i].index].name);
+        w.s(350, prep.layout_handles[i]);
+    }
+
+    layout_object(w, {prep.layout_dictionary, prep.model_layout, "Model", 0, prep.model_space},
+                  model_page(), std::nullopt);
+    for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
+        const LayoutEntry& entry = prep.layouts[i];
+        const zendral_doc::Layout& layout = drawing_layouts[entry.index];
+        // Tab 0 belongs to the model layout.
+        const std::uint32_t tab = std::max<std::uint32_t>(layout.tabOrder, 1);
+        layout_object(
+            w,
+            {prep.layout_dictionary, prep.layout_handles[i], layout.name, tab, entry.block_handle},
+            layout.page, layout.paperView);
+    }
+}
+
+} // namespace
+
+void write_objects_tail(W& w, const Ctx& ctx, const Prep& prep) {
+    plot_style_names(w, prep);
+    app_records(w, prep);
+    scale_list(w, prep);
+    assoc_records(w, ctx);
+    layouts(w, prep);
+    const std::vector<zendral_dxf::Tag> images =
+        dxf_image::objects(ctx.image_plan, prep.root_dictionary);
+    w.tags.insert(w.tags.end(), images.begin(), images.end());
+}
+
+} // namespace zendral_io::dxf_write
