@@ -7,7 +7,7 @@
 namespace zendral_io::dxf_write {
 
 #define PENDING(T)                                                                                 \
-    void record(W&, const zendral_doc::Drawing&, const zendral_doc::Entity&, const T&,            \
+    void record(W&, const zendral_doc::Drawing&, const zendral_doc::Entity&, const T&,             \
                 std::string_view, bool, const Ctx&) {                                              \
         std::abort();                                                                              \
     }
