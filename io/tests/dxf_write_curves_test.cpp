@@ -251,6 +251,12 @@ TEST(DxfWriteCurves, SplineFlags) {
         {"closed, knot count equal to the degree", 3, {0, 0, 0}, true, {}, 11},
         {"closed, knot count below the degree", 3, {0}, true, {}, 11},
         {"closed, degree 1, first two knots equal", 1, {2, 2, 3, 4}, true, {}, 9},
+        {"closed, first knot repeated only degree times",
+         3,
+         {0, 0, 0, 1, 2, 3, 4, 4, 4},
+         true,
+         {},
+         11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
