@@ -47,6 +47,8 @@ Vec3 flat(Vec2 p) {
     return {p.x, p.y, 0.0};
 }
 
+// A count or degree as an integer group; one beyond the signed range stays
+// at its top rather than turning negative.
 std::int64_t count(std::size_t n) {
     return static_cast<std::int64_t>(
         std::min<std::size_t>(n, std::numeric_limits<std::int64_t>::max()));
