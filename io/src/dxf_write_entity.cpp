@@ -1,0 +1,17 @@
+// The entity record writer: the one place that picks a record by entity kind.
+
+#include "zendral_io/dxf_write_entity.hpp"
+
+#include "dxf_write_records.hpp"
+
+namespace zendral_io::dxf_write {
+
+void entity(W& w, const zendral_doc::Drawing& drawing, const zendral_doc::Entity& e,
+            std::string_view owner, bool paper, const Ctx& ctx) {
+    // The kind's payload type picks its overload; boxed payloads arrive
+    // unboxed, and the kinds that share a payload record (ray and
+    // construction line, solid and trace) have distinct wrapper types.
+    e.kind.visit([&](const auto& payload) { record(w, drawing, e, payload, owner, paper, ctx); });
+}
+
+} // namespace zendral_io::dxf_write

@@ -1,0 +1,163 @@
+// The records of the text kinds and of block references: TEXT, MTEXT,
+// ATTDEF, and INSERT with its ATTRIB records and their SEQEND.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dxf_mtext.hpp"
+#include "dxf_write_records.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_write_common.hpp"
+
+namespace zendral_io::dxf_write {
+
+namespace utf8 = zendral_base::utf8;
+using zendral_doc::Attrib;
+using zendral_doc::Common;
+using zendral_doc::Drawing;
+using zendral_doc::Entity;
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+// MTEXT contents longer than this many characters go out in several groups.
+constexpr std::size_t kPieceChars = 250;
+
+// The text mode of attribute records: their record release.
+std::uint8_t attrib_mode(const Ctx& ctx) {
+    return static_cast<std::uint8_t>(ctx.version.release);
+}
+
+bool has_multiline_groups(const Ctx& ctx) {
+    return ctx.version >= zendral_dxf::Version::R2007;
+}
+
+// The text cut after every `n` characters (a character being one UTF-8
+// sequence, however many bytes it takes); empty text is one empty piece.
+std::vector<std::string_view> pieces(std::string_view text, std::size_t n) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    std::size_t chars = 0;
+    while (pos < text.size()) {
+        utf8::decode(text, pos);
+        if (++chars == n && pos < text.size()) {
+            out.push_back(text.substr(start, pos - start));
+            start = pos;
+            chars = 0;
+        }
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
+// The properties an attribute's own ones are laid over: those of the first
+// attribute definition of the referenced block with the same tag (ASCII case
+// ignored), else the defaults.
+Common attrib_base(const Drawing& drawing, std::string_view block, std::string_view tag) {
+    const std::shared_ptr<const zendral_doc::Block>* def = drawing.block(block);
+    if (def == nullptr || *def == nullptr) return Common{};
+    for (const zendral_doc::EntityPtr& item : (*def)->entities) {
+        if (item->kind.id() != zendral_doc::KindId::AttDef) continue;
+        const Attrib* a = item->kind.get<Attrib>();
+        if (a != nullptr && utf8::ascii_iequal(a->tag, tag)) return item->common;
+    }
+    return Common{};
+}
+
+// One ATTRIB record after the block reference `ref`.
+void attrib_record(W& w, const Drawing& drawing, const Entity& ref,
+                   const zendral_doc::Insert& insert, const Attrib& a, const Ctx& ctx) {
+    w.s(0, "ATTRIB");
+    w.s(5, w.allocate_hex());
+    w.s(330, ref.handle.hex());
+    w.s(100, "AcDbEntity");
+
+    const Common base = attrib_base(drawing, insert.block, a.tag);
+    Common props = a.props.over(base);
+    // An attribute on layer "0" shows on the layer of its reference.
+    if (props.layer == "0") props.layer = ref.common.layer;
+    layer_and_props(w, props, &base);
+    if (!base.visible) w.i(60, 1);
+
+    w.s(100, "AcDbText");
+    text_tags(w, a.text, AttribData::of(a), attrib_mode(ctx));
+    if (has_multiline_groups(ctx)) multiline_tags(w, a, false);
+}
+
+} // namespace
+
+void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Text& payload,
+            std::string_view owner, bool paper, const Ctx&) {
+    w.s(0, "TEXT");
+    common_x(w, e, owner, paper, "AcDbText");
+    if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
+    text_tags(w, payload, AttribData{}, kPlainText);
+}
+
+void record(W& w, const Drawing&, const Entity& e, const zendral_doc::MText& payload,
+            std::string_view owner, bool paper, const Ctx&) {
+    w.s(0, "MTEXT");
+    common_x(w, e, owner, paper, "AcDbMText");
+    w.p(10, payload.insert);
+    w.f(40, payload.height);
+    w.f(41, payload.width);
+    w.i(71, payload.attach);
+    w.i(72, 1); // left to right
+
+    // The pieces are counted on the file form of the contents, after the
+    // caret escapes.
+    const std::string contents = dxf_read::mtext_dxf::encode_contents(payload.contents);
+    const std::vector<std::string_view> parts = pieces(contents, kPieceChars);
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) w.s(3, parts[k]);
+    w.s(1, parts.back());
+
+    w.s(7, payload.style);
+    if (payload.rotation != 0.0) w.f(50, payload.rotation * kDegrees);
+    w.i(73, payload.lineSpacingExact ? 2 : 1);
+    w.f(44, payload.lineSpacing);
+    for (zendral_dxf::Tag& t : dxf_read::mtext_dxf::column_tags(payload))
+        w.tags.push_back(std::move(t));
+}
+
+void record(W& w, const Drawing&, const Entity& e, const Attrib& payload, std::string_view owner,
+            bool paper, const Ctx& ctx) {
+    w.s(0, "ATTDEF");
+    common_x(w, e, owner, paper, "AcDbText");
+    text_tags(w, payload.text, AttribData::of(payload), attrib_mode(ctx),
+              std::string_view(payload.prompt));
+    if (has_multiline_groups(ctx)) multiline_tags(w, payload, true);
+}
+
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Insert& payload,
+            std::string_view owner, bool paper, const Ctx& ctx) {
+    w.s(0, "INSERT");
+    common_x(w, e, owner, paper, "AcDbBlockReference");
+    if (!payload.attribs.empty()) w.i(66, 1);
+    w.s(2, payload.block);
+    w.p(10, payload.insert);
+    w.f(41, payload.scale.x);
+    w.f(42, payload.scale.y);
+    w.f(43, payload.scale.z);
+    w.f(50, payload.rotation * kDegrees);
+    // Only the array groups tell a multiple insert from a single one.
+    if (payload.cols > 1 || payload.rows > 1) {
+        w.i(70, payload.cols);
+        w.i(71, payload.rows);
+        w.f(44, payload.colSpacing);
+        w.f(45, payload.rowSpacing);
+    }
+    if (payload.attribs.empty()) return;
+
+    for (const Attrib& a : payload.attribs) attrib_record(w, drawing, e, payload, a, ctx);
+    w.s(0, "SEQEND");
+    w.s(5, w.allocate_hex());
+    w.s(330, e.handle.hex());
+    w.s(100, "AcDbEntity");
+    w.s(8, e.common.layer);
+}
+
+} // namespace zendral_io::dxf_write

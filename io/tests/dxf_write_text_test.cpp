@@ -1,0 +1,671 @@
+// The records of text, attribute definitions and block references with their
+// attributes, checked as the exact group lists the entity writer appends, and
+// read back through the reader.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "dxf_test_util.hpp"
+#include "zendral_doc/block.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_dxf/tokenizer.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_io/dxf_walker.hpp"
+#include "zendral_io/dxf_write_entity.hpp"
+
+namespace zendral_io {
+namespace {
+
+using dxf_write::Ctx;
+using dxf_write::W;
+using zendral_color::Color;
+using zendral_doc::Attrib;
+using zendral_doc::Common;
+using zendral_doc::Drawing;
+using zendral_doc::Entity;
+using zendral_doc::EntityKind;
+using zendral_doc::EntityKindVariant;
+using zendral_doc::Handle;
+using zendral_doc::Insert;
+using zendral_doc::Lineweight;
+using zendral_doc::MText;
+using zendral_doc::Text;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using zendral_dxf::Version;
+using zendral_geom::kPi;
+using zendral_geom::Vec3;
+using Groups = std::vector<Tag>;
+
+using zendral_dxf::test::I;
+using zendral_dxf::test::R;
+using zendral_dxf::test::S;
+
+// Same codes, same value kinds, same values; reals to 1e-9 (angles pass
+// through a degree conversion).
+void expect_groups(const Groups& actual, const Groups& expected) {
+    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t k = 0; k < actual.size(); ++k) {
+        SCOPED_TRACE("group " + std::to_string(k));
+        EXPECT_EQ(actual[k].code, expected[k].code);
+        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
+        if (const auto* r = std::get_if<Value::Real>(&expected[k].value.v))
+            EXPECT_NEAR(std::get<Value::Real>(actual[k].value.v).value, r->value, 1e-9);
+        else
+            EXPECT_EQ(actual[k], expected[k]);
+    }
+}
+
+Groups cat(Groups a, const Groups& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Groups P(std::int32_t code, double x, double y, double z) {
+    return {R(code, x), R(code + 10, y), R(code + 20, z)};
+}
+
+Entity make(EntityKindVariant kind, Common c = Common{}) {
+    return Entity{Handle{0x2A}, std::move(c), EntityKind{std::move(kind)}};
+}
+
+Ctx release(Version v) {
+    Ctx ctx;
+    ctx.version = v;
+    return ctx;
+}
+
+// The groups of one entity written into model space owned by "1F".
+Groups written(const Entity& e, W& w, const Drawing& drawing, const Ctx& ctx = Ctx{}) {
+    dxf_write::entity(w, drawing, e, "1F", false, ctx);
+    return w.tags;
+}
+
+Groups written(const Entity& e, const Ctx& ctx = Ctx{}) {
+    static const Drawing drawing = Drawing::bare();
+    W w;
+    return written(e, w, drawing, ctx);
+}
+
+// 0 type, the common groups of a default entity with handle 2A, the marker.
+Groups head(const char* type, const char* marker) {
+    return {S(0, type), S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"), S(100, marker)};
+}
+
+Text sample_text() {
+    Text t;
+    t.insert = Vec3{1.0, 2.0, 3.0};
+    t.height = 2.5;
+    t.value = "Hello";
+    t.style = "Standard";
+    return t;
+}
+
+// ---- TEXT -----------------------------------------------------------------
+
+TEST(DxfWriteTextRecords, TextRecords) {
+    Common thick;
+    thick.thickness = 1.5;
+    Text aligned = sample_text();
+    aligned.halign = zendral_doc::HAlign::center;
+    aligned.valign = zendral_doc::VAlign::top;
+    aligned.alignPt = Vec3{4.0, 5.0, 0.0};
+    aligned.rotation = kPi / 2;
+
+    struct Case {
+        const char* name;
+        Entity e;
+        Groups expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", make(sample_text()),
+         cat(head("TEXT", "AcDbText"),
+             cat(P(10, 1, 2, 3),
+                 {R(40, 2.5), S(1, "Hello"), S(7, "Standard"), S(100, "AcDbText")}))},
+        {"with thickness, aligned and turned", make(aligned, thick),
+         cat(head("TEXT", "AcDbText"),
+             cat({R(39, 1.5)},
+                 cat(P(10, 1, 2, 3),
+                     cat({R(40, 2.5), S(1, "Hello"), R(50, 90.0), S(7, "Standard"), I(72, 1)},
+                         cat(P(11, 4, 5, 0), {S(100, "AcDbText"), I(73, 3)})))))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_groups(written(c.e), c.expected);
+    }
+}
+
+// ---- MTEXT ----------------------------------------------------------------
+
+MText sample_mtext() {
+    MText m;
+    m.insert = Vec3{1.0, 2.0, 0.0};
+    m.height = 0.5;
+    m.width = 10.0;
+    m.attach = 5;
+    m.style = "Notes";
+    m.contents = "Line one\\PLine two";
+    m.lineSpacing = 1.0;
+    return m;
+}
+
+TEST(DxfWriteTextRecords, MTextRecord) {
+    expect_groups(written(make(sample_mtext())),
+                  cat(head("MTEXT", "AcDbMText"),
+                      cat(P(10, 1, 2, 0),
+                          {R(40, 0.5), R(41, 10.0), I(71, 5), I(72, 1), S(1, "Line one\\PLine two"),
+                           S(7, "Notes"), I(73, 1), R(44, 1.0)})));
+
+    // Turned, exactly spaced, in two static columns; a thickness is never
+    // written.
+    MText m = sample_mtext();
+    m.rotation = kPi / 6;
+    m.lineSpacingExact = true;
+    m.lineSpacing = 1.5;
+    zendral_doc::MTextColumns cols;
+    cols.count = 2;
+    cols.gutter = 0.5;
+    cols.height = 4.0;
+    m.columns = cols;
+    Common c;
+    c.thickness = 2.0;
+    expect_groups(written(make(m, c)),
+                  cat(head("MTEXT", "AcDbMText"),
+                      cat(P(10, 1, 2, 0),
+                          {R(40, 0.5), R(41, 10.0), I(71, 5), I(72, 1), S(1, "Line one\\PLine two"),
+                           S(7, "Notes"), R(50, 30.0), I(73, 2), R(44, 1.5), I(75, 1), I(76, 2),
+                           I(78, 0), I(79, 0), R(48, 10.0), R(49, 0.5), R(50, 4.0), R(50, 4.0)})));
+}
+
+TEST(DxfWriteTextRecords, MTextContentsInPiecesOf250Characters) {
+    const std::string a249(249, 'a');
+    const std::string a250(250, 'a');
+    std::string e251; // 251 two-byte characters
+    for (int k = 0; k < 251; ++k) e251 += "\xC3\xA9";
+    struct Case {
+        const char* name;
+        std::string contents;
+        Groups pieces;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", {S(1, "")}},
+        {"250 characters", a250, {S(1, a250)}},
+        {"251 characters", a250 + "b", {S(3, a250), S(1, "b")}},
+        {"500 characters", a250 + a250, {S(3, a250), S(1, a250)}},
+        {"501 characters", a250 + a250 + "c", {S(3, a250), S(3, a250), S(1, "c")}},
+        {"characters, not bytes", e251, {S(3, e251.substr(0, 500)), S(1, "\xC3\xA9")}},
+        // The line feed becomes "^J": the pieces are cut from the encoded text.
+        {"line feed encoded first", a249 + "\n", {S(3, a249 + "^"), S(1, "J")}},
+        {"tab and caret", "x\ty^z", {S(1, "x^Iy^ z")}},
+        {"other control characters dropped", a250 + "\x01", {S(1, a250)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MText m = sample_mtext();
+        m.contents = c.contents;
+        const Groups g = written(make(m));
+        // The contents sit between 72 and 7.
+        const Groups expected =
+            cat(cat(head("MTEXT", "AcDbMText"),
+                    cat(P(10, 1, 2, 0), {R(40, 0.5), R(41, 10.0), I(71, 5), I(72, 1)})),
+                cat(c.pieces, {S(7, "Notes"), I(73, 1), R(44, 1.0)}));
+        expect_groups(g, expected);
+    }
+}
+
+// ---- ATTDEF ---------------------------------------------------------------
+
+Attrib sample_definition() {
+    Attrib a;
+    a.tag = "NUMBER";
+    a.text = sample_text();
+    a.prompt = "Number?";
+    a.modes.lockPosition = true;
+    a.constant = true;
+    return a;
+}
+
+// An attribute (or definition) with an embedded multiline text.
+Attrib with_multiline(Attrib a) {
+    zendral_doc::MultilineAttrib m;
+    m.mtext.insert = Vec3{7.0, 8.0, 0.0};
+    m.mtext.height = 1.5;
+    m.mtext.width = 30.0;
+    m.mtext.attach = 1;
+    m.mtext.style = "Notes";
+    m.mtext.contents = a.text.value;
+    m.readAs = a.text.value;
+    a.multiline = m;
+    return a;
+}
+
+TEST(DxfWriteTextRecords, AttributeDefinitionByRelease) {
+    const Groups text = cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard")});
+    // The embedded text of a definition, written from 2007 on.
+    const Groups embedded =
+        cat({I(71, 4), I(72, 0)},
+            cat(P(11, 1, 2, 3),
+                cat({S(101, "Embedded Object")},
+                    cat(P(10, 7, 8, 0), {R(40, 1.5), R(41, 30.0), R(46, 0.0), I(71, 1), I(72, 5),
+                                         S(1, "Hello"), S(7, "Notes"), I(73, 1), R(44, 1.0)}))));
+    struct Case {
+        Version version;
+        Groups tail;
+    };
+    const std::vector<Case> cases = {
+        {Version::R2000,
+         {S(100, "AcDbAttributeDefinition"), S(3, "Number?"), S(2, "NUMBER"), I(70, 2)}},
+        {Version::R2004,
+         {S(100, "AcDbAttributeDefinition"), S(3, "Number?"), S(2, "NUMBER"), I(70, 2)}},
+        {Version::R2007, cat({S(100, "AcDbAttributeDefinition"), S(3, "Number?"), S(2, "NUMBER"),
+                              I(70, 2), I(280, 1)},
+                             embedded)},
+        {Version::R2010, cat({S(100, "AcDbAttributeDefinition"), I(280, 0), S(3, "Number?"),
+                              S(2, "NUMBER"), I(70, 2), I(280, 1)},
+                             embedded)},
+        {Version::R2018, cat({S(100, "AcDbAttributeDefinition"), I(280, 0), S(3, "Number?"),
+                              S(2, "NUMBER"), I(70, 2), I(280, 1)},
+                             embedded)},
+    };
+    Common c;
+    c.thickness = 3.0; // never written for a definition
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(zendral_dxf::to_string(k.version)));
+        expect_groups(written(make(with_multiline(sample_definition()), c), release(k.version)),
+                      cat(head("ATTDEF", "AcDbText"), cat(text, k.tail)));
+    }
+
+    // A single-line definition has no embedded text in any release.
+    expect_groups(written(make(sample_definition()), release(Version::R2018)),
+                  cat(head("ATTDEF", "AcDbText"),
+                      cat(text, {S(100, "AcDbAttributeDefinition"), I(280, 0), S(3, "Number?"),
+                                 S(2, "NUMBER"), I(70, 2), I(280, 1)})));
+}
+
+// ---- INSERT ---------------------------------------------------------------
+
+Insert sample_insert() {
+    Insert r;
+    r.block = "Door";
+    r.insert = Vec3{10.0, 20.0, 0.0};
+    r.scale = Vec3{2.0, 3.0, 1.0};
+    return r;
+}
+
+TEST(DxfWriteTextRecords, BlockReferenceHead) {
+    Insert turned = sample_insert();
+    turned.rotation = kPi;
+    Insert rows = sample_insert();
+    rows.rows = 3;
+    rows.colSpacing = 5.0;
+    rows.rowSpacing = 7.0;
+    Insert cols = sample_insert();
+    cols.cols = 4;
+    Insert single = sample_insert();
+    single.colSpacing = 5.0;
+    single.rowSpacing = 7.0;
+    Common thick;
+    thick.thickness = 2.0;
+
+    const Groups place = cat(P(10, 10, 20, 0), {R(41, 2.0), R(42, 3.0), R(43, 1.0)});
+    struct Case {
+        const char* name;
+        Entity e;
+        Groups tail; // after 2 and the placement
+    };
+    const std::vector<Case> cases = {
+        {"rotation zero is written, no thickness", make(sample_insert(), thick), {R(50, 0.0)}},
+        {"turned half a turn", make(turned), {R(50, 180.0)}},
+        {"one column, three rows",
+         make(rows),
+         {R(50, 0.0), I(70, 1), I(71, 3), R(44, 5.0), R(45, 7.0)}},
+        {"four columns, one row",
+         make(cols),
+         {R(50, 0.0), I(70, 4), I(71, 1), R(44, 0.0), R(45, 0.0)}},
+        {"one by one keeps no spacing", make(single), {R(50, 0.0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        W w;
+        w.next = 0x400;
+        expect_groups(
+            written(c.e, w, Drawing::bare()),
+            cat(head("INSERT", "AcDbBlockReference"), cat({S(2, "Door")}, cat(place, c.tail))));
+        // Without attributes: no 66, no ATTRIB, no SEQEND, no handle taken.
+        EXPECT_EQ(w.next, 0x400u);
+    }
+}
+
+// A drawing whose block "Door" holds the given entities.
+Drawing with_block(const std::vector<Entity>& entities) {
+    Drawing d = Drawing::bare();
+    auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("Door"));
+    for (const Entity& e : entities) block->entities.push(e);
+    d.blocks["Door"] = block;
+    return d;
+}
+
+Entity definition(std::uint64_t handle, const std::string& tag, Common c) {
+    Attrib a;
+    a.tag = tag;
+    a.text = sample_text();
+    return Entity{Handle{handle}, std::move(c), EntityKind{a}};
+}
+
+Attrib attribute(const std::string& tag, const std::string& value) {
+    Attrib a;
+    a.tag = tag;
+    a.text = sample_text();
+    a.text.value = value;
+    return a;
+}
+
+TEST(DxfWriteTextRecords, BlockReferenceWithAttributes) {
+    Common def_props;
+    def_props.color = Color::Index{3};
+    const Drawing drawing = with_block({definition(0x90, "WIDTH", def_props)});
+
+    Insert r = sample_insert();
+    r.block = "door"; // found whatever the letter case
+    Attrib height = attribute("HEIGHT", "2100");
+    height.props.layer = "Notes";
+    height.modes.lockPosition = true;
+    r.attribs = {attribute("width", "900"), height};
+    Common ref;
+    ref.layer = "Walls";
+    ref.ltscale = 2.0;
+    ref.transparency = zendral_doc::Transparency::of_percent(50);
+
+    W paper;
+    paper.next = 0x500;
+    dxf_write::entity(paper, drawing, make(r, ref), "B0", true, release(Version::R2018));
+
+    const Groups text_head = cat(P(10, 1, 2, 3), {R(40, 2.5)});
+    Groups expected = {
+        S(0, "INSERT"), S(5, "2A"), S(330, "B0"),      S(100, "AcDbEntity"),         I(67, 1),
+        S(8, "Walls"),  R(48, 2.0), I(440, 0x200007F), S(100, "AcDbBlockReference"), I(66, 1),
+        S(2, "door")};
+    expected = cat(expected, P(10, 10, 20, 0));
+    expected = cat(expected, {R(41, 2.0), R(42, 3.0), R(43, 1.0), R(50, 0.0)});
+    // The first attribute takes the definition's colour, and the reference's
+    // layer for the definition's layer "0"; none of the reference's 67, 48
+    // or 440.
+    expected = cat(expected, {S(0, "ATTRIB"), S(5, "500"), S(330, "2A"), S(100, "AcDbEntity"),
+                              S(8, "Walls"), I(62, 3), S(100, "AcDbText")});
+    expected = cat(expected, text_head);
+    expected = cat(expected, {S(1, "900"), S(7, "Standard"), S(100, "AcDbAttribute"), I(280, 0),
+                              S(2, "width"), I(70, 0), I(280, 0)});
+    // The second has no definition: its own layer over the defaults.
+    expected = cat(expected, {S(0, "ATTRIB"), S(5, "501"), S(330, "2A"), S(100, "AcDbEntity"),
+                              S(8, "Notes"), S(100, "AcDbText")});
+    expected = cat(expected, text_head);
+    expected = cat(expected, {S(1, "2100"), S(7, "Standard"), S(100, "AcDbAttribute"), I(280, 0),
+                              S(2, "HEIGHT"), I(70, 0), I(280, 1)});
+    expected = cat(
+        expected, {S(0, "SEQEND"), S(5, "502"), S(330, "2A"), S(100, "AcDbEntity"), S(8, "Walls")});
+    expect_groups(paper.tags, expected);
+    EXPECT_EQ(paper.next, 0x503u);
+}
+
+// The groups of the first ATTRIB record from its layer up to its "AcDbText"
+// marker (both included).
+Groups attrib_props(const Groups& g) {
+    std::size_t at = 0;
+    while (at < g.size() && !(g[at].code == 0 && g[at].str() == "ATTRIB")) ++at;
+    at += 4; // 0, 5, 330, 100 "AcDbEntity"
+    std::size_t end = at;
+    while (end < g.size() && !(g[end].code == 100 && g[end].str() == "AcDbText")) ++end;
+    if (end >= g.size()) return {};
+    return Groups(g.begin() + static_cast<std::ptrdiff_t>(at),
+                  g.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+}
+
+TEST(DxfWriteTextRecords, AttributePropertiesOverTheirDefinition) {
+    auto props = [](auto change) {
+        Common c;
+        change(c);
+        return c;
+    };
+    zendral_doc::AttribProps own_colour_bylayer;
+    own_colour_bylayer.color = Color::ByLayer{};
+    zendral_doc::AttribProps own_layer_zero;
+    own_layer_zero.layer = "0";
+    zendral_doc::AttribProps own_all;
+    own_all.layer = "Tags";
+    own_all.color = Color::Index{6};
+    own_all.linetype = "Hidden";
+    own_all.lineweight = Lineweight::of_mm100(50);
+
+    struct Case {
+        const char* name;
+        std::vector<Entity> block; // none: the block is missing
+        bool has_block;
+        std::string tag;
+        zendral_doc::AttribProps own;
+        Groups expected;
+    };
+    const Common plain;
+    const std::vector<Case> cases = {
+        {"no block: defaults, layer 0 becomes the reference's",
+         {},
+         false,
+         "A",
+         {},
+         {S(8, "Walls"), S(100, "AcDbText")}},
+        {"no definition of that tag",
+         {definition(0x90, "B", props([](Common& c) { c.color = Color::Index{1}; }))},
+         true,
+         "A",
+         {},
+         {S(8, "Walls"), S(100, "AcDbText")}},
+        {"definition's linetype and lineweight",
+         {definition(0x90, "a", props([](Common& c) {
+                         c.linetype = "Dashed";
+                         c.lineweight = Lineweight::of_mm100(35);
+                     }))},
+         true,
+         "A",
+         {},
+         {S(8, "Walls"), S(6, "Dashed"), I(370, 35), S(100, "AcDbText")}},
+        {"definition on its own layer keeps it",
+         {definition(0x90, "A", props([](Common& c) { c.layer = "Dims"; }))},
+         true,
+         "A",
+         {},
+         {S(8, "Dims"), S(100, "AcDbText")}},
+        {"first matching definition in draw order",
+         {definition(0x90, "A", props([](Common& c) { c.color = Color::Index{2}; })),
+          definition(0x91, "A", props([](Common& c) { c.color = Color::Index{4}; }))},
+         true,
+         "A",
+         {},
+         {S(8, "Walls"), I(62, 2), S(100, "AcDbText")}},
+        {"own by-layer colour over a definition's colour is written out",
+         {definition(0x90, "A", props([](Common& c) { c.color = Color::Index{2}; }))},
+         true,
+         "A",
+         own_colour_bylayer,
+         {S(8, "Walls"), I(62, 256), S(100, "AcDbText")}},
+        {"own layer 0 shows on the reference's layer too",
+         {definition(0x90, "A", props([](Common& c) { c.layer = "Dims"; }))},
+         true,
+         "A",
+         own_layer_zero,
+         {S(8, "Walls"), S(100, "AcDbText")}},
+        {"all own properties",
+         {definition(0x90, "A", props([](Common& c) { c.color = Color::Index{2}; }))},
+         true,
+         "A",
+         own_all,
+         {S(8, "Tags"), S(6, "Hidden"), I(62, 6), I(370, 50), S(100, "AcDbText")}},
+        {"invisible definition",
+         {definition(0x90, "A", props([](Common& c) { c.visible = false; }))},
+         true,
+         "A",
+         {},
+         {S(8, "Walls"), I(60, 1), S(100, "AcDbText")}},
+        {"a text in the block is no definition",
+         {Entity{Handle{0x90}, props([](Common& c) { c.color = Color::Index{1}; }),
+                 EntityKind{sample_text()}}},
+         true,
+         "A",
+         {},
+         {S(8, "Walls"), S(100, "AcDbText")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawing d = c.has_block ? with_block(c.block) : Drawing::bare();
+        Insert r = sample_insert();
+        Attrib a = attribute(c.tag, "v");
+        a.props = c.own;
+        r.attribs = {a};
+        Common ref;
+        ref.layer = "Walls";
+        ref.color = Color::Index{5}; // never a parent of the attribute
+        W w;
+        expect_groups(attrib_props(written(make(r, ref), w, d)), c.expected);
+    }
+}
+
+TEST(DxfWriteTextRecords, MultilineAttributesFrom2007On) {
+    Insert r = sample_insert();
+    r.attribs = {with_multiline(attribute("NOTE", "Hello"))};
+    const Groups embedded =
+        cat({I(71, 2), I(72, 1)},
+            cat(P(11, 1, 2, 3),
+                cat({S(101, "Embedded Object")},
+                    cat(P(10, 7, 8, 0), {R(40, 1.5), R(41, 30.0), R(46, 0.0), I(71, 1), I(72, 5),
+                                         S(1, "Hello"), S(7, "Notes"), I(73, 1), R(44, 1.0)}))));
+    const Groups seqend = {S(0, "SEQEND"), S(5, "11"), S(330, "2A"), S(100, "AcDbEntity"),
+                           S(8, "0")};
+    const Groups attrib_head = cat({S(0, "ATTRIB"), S(5, "10"), S(330, "2A"), S(100, "AcDbEntity"),
+                                    S(8, "0"), S(100, "AcDbText")},
+                                   cat(P(10, 1, 2, 3), {R(40, 2.5), S(1, "Hello"), S(7, "Standard"),
+                                                        S(100, "AcDbAttribute")}));
+    struct Case {
+        Version version;
+        Groups tail; // after the attribute subclass marker
+    };
+    const std::vector<Case> cases = {
+        {Version::R2004, {S(2, "NOTE"), I(70, 0)}},
+        {Version::R2007, cat({S(2, "NOTE"), I(70, 0), I(280, 0)}, embedded)},
+        {Version::R2013, cat({I(280, 0), S(2, "NOTE"), I(70, 0), I(280, 0)}, embedded)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(zendral_dxf::to_string(c.version)));
+        W w;
+        w.next = 0x10;
+        const Groups g = written(make(r), w, Drawing::bare(), release(c.version));
+        // From the ATTRIB record on.
+        std::size_t at = 0;
+        while (at < g.size() && g[at] != S(0, "ATTRIB")) ++at;
+        expect_groups(Groups(g.begin() + static_cast<std::ptrdiff_t>(at), g.end()),
+                      cat(attrib_head, cat(c.tail, seqend)));
+    }
+}
+
+// ---- reading back ---------------------------------------------------------
+
+std::vector<dxf_read::PendingEntity> read_back(const Groups& records) {
+    const std::string text = zendral_dxf::write_ascii_as(records, true);
+    auto tags = zendral_dxf::parse_ascii_with_limit(text, 1'000'000);
+    if (!tags) {
+        ADD_FAILURE() << "written records do not tokenize";
+        return {};
+    }
+    Drawing d = Drawing::bare();
+    dxf_read::Rx rx;
+    std::uint64_t unread = 0;
+    auto out = dxf_read::parse_entities(zendral_dxf::records(*tags), d, rx, unread);
+    EXPECT_EQ(unread, 0u);
+    return out;
+}
+
+TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
+    Common props;
+    props.layer = "Notes";
+    props.color = Color::Index{2};
+    props.lineweight = Lineweight::of_mm100(25);
+    // A record with no linetype scale of its own would have the column width
+    // of MTEXT (also group 48) read back as one.
+    props.ltscale = 2.0;
+
+    Text aligned = sample_text();
+    aligned.halign = zendral_doc::HAlign::right;
+    aligned.valign = zendral_doc::VAlign::bottom;
+    aligned.alignPt = Vec3{9.0, 2.0, 3.0};
+    aligned.widthFactor = 0.75;
+
+    MText long_mtext = sample_mtext();
+    long_mtext.contents = std::string(300, 'x') + "\ttab^caret\nline";
+    long_mtext.lineSpacingExact = true;
+    long_mtext.lineSpacing = 1.25;
+    zendral_doc::MTextColumns cols;
+    cols.count = 2;
+    cols.gutter = 0.5;
+    cols.height = 4.0;
+    MText columns = sample_mtext();
+    columns.columns = cols;
+
+    Attrib def = sample_definition();
+    def.invisible = true;
+    def.modes.verify = true;
+    Attrib multiline_def = with_multiline(sample_definition());
+
+    Insert plain = sample_insert();
+    plain.rotation = 0.0;
+    Insert array = sample_insert();
+    array.cols = 3;
+    array.rows = 2;
+    array.colSpacing = 4.0;
+    array.rowSpacing = -6.0;
+    Insert with_attribs = sample_insert();
+    Attrib own = attribute("B", "second");
+    own.props.layer = "Tags";
+    own.props.color = Color::Index{6};
+    own.modes.preset = true;
+    // The embedded text's own 72 and 11 come after those of the single-line
+    // text, which the reader takes first; a left-aligned multiline attribute
+    // would read back centred on its insertion point.
+    Attrib centred = attribute("C", "third");
+    centred.text.halign = zendral_doc::HAlign::center;
+    centred.text.alignPt = Vec3{4.0, 2.0, 3.0};
+    with_attribs.attribs = {attribute("A", "first"), own, with_multiline(centred)};
+
+    struct Case {
+        const char* name;
+        Entity e;
+    };
+    const std::vector<Case> cases = {
+        {"text", make(sample_text(), props)},
+        {"aligned text", make(aligned, props)},
+        {"multiline text in pieces, with escapes", make(long_mtext, props)},
+        {"multiline text in columns", make(columns, props)},
+        {"attribute definition", make(def, props)},
+        {"multiline attribute definition", make(multiline_def, props)},
+        {"block reference", make(plain, props)},
+        {"multiple block reference", make(array, props)},
+        {"block reference with attributes", make(with_attribs, props)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        W w;
+        w.next = 0x300;
+        const auto back = read_back(written(c.e, w, Drawing::bare()));
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0].owner, "1F");
+        EXPECT_EQ(back[0].entity, c.e);
+    }
+}
+
+} // namespace
+} // namespace zendral_io
