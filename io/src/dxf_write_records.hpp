@@ -5,10 +5,16 @@
 //   e.kind.visit([&](const auto& payload) { record(w, drawing, e, payload, owner, paper, ctx); });
 #pragma once
 
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
@@ -55,5 +61,27 @@ ZENDRAL_DXF_RECORD(zendral_doc::Tolerance);
 ZENDRAL_DXF_RECORD(zendral_doc::Unknown);
 
 #undef ZENDRAL_DXF_RECORD
+
+// A multileader for releases that have no MULTILEADER record: one LEADER per
+// leader line (at most 64), then its text as MTEXT and its block content as
+// INSERT, each with a new handle and the multileader's properties.
+void mleader_fallback(W& w, const zendral_doc::Drawing& drawing, const zendral_doc::Entity& e,
+                      const zendral_doc::MLeader& mleader, std::string_view owner, bool paper,
+                      const Ctx& ctx);
+
+// The group value of one dimension override for its row of the variable
+// table; none leaves the entry out.
+using OverrideValue =
+    std::function<std::optional<DimValue>(const dxf_ext::DimVarRow&, const nlohmann::json&)>;
+
+// What the DIMENSION record uses: the value normalised for its field, then
+// encoded by the row's kind through the lookups of `ctx`.
+OverrideValue override_value(const Ctx& ctx);
+
+// 1001 "ACAD", 1000 "DSTYLE" and the braced (1070 code, value) pairs of a
+// dimension's overrides, in key order; 1070 173, 1070 1 after them when a
+// separate arrow block was written. Empty when no entry gives a value.
+std::vector<zendral_dxf::Tag> dstyle_xdata(const nlohmann::json& overrides,
+                                           const OverrideValue& value);
 
 } // namespace zendral_io::dxf_write
