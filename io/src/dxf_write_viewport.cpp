@@ -1,0 +1,274 @@
+// Entity records of viewports (with the overall paper viewport of a layout),
+// raster images and tables.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dxf_write_records.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_ext_write.hpp"
+#include "zendral_io/dxf_image.hpp"
+#include "zendral_io/dxf_table.hpp"
+#include "zendral_io/dxf_write_common.hpp"
+
+namespace zendral_io::dxf_write {
+
+namespace utf8 = zendral_base::utf8;
+using zendral_doc::Drawing;
+using zendral_doc::Entity;
+using zendral_geom::Vec2;
+using zendral_geom::Vec3;
+
+namespace {
+
+// Rows and columns beyond these are not written.
+constexpr std::size_t kMaxRowsCols = 10000;
+// Above this many cells no cell counts as covered by a merge.
+constexpr std::size_t kMaxCoveredGrid = 1'000'000;
+// Cell text goes out in pieces of this many characters.
+constexpr std::size_t kPieceChars = 250;
+constexpr std::int64_t kMaxSpan = 32767;
+
+void append(W& w, const std::vector<zendral_dxf::Tag>& tags) {
+    w.tags.insert(w.tags.end(), tags.begin(), tags.end());
+}
+
+// A page-setup length in millimetres: finite and above zero (capped at
+// 100 m), else the fallback.
+double sheet_mm(double mm, double fallback) {
+    return std::isfinite(mm) && mm > 0.0 ? std::min(mm, 100000.0) : fallback;
+}
+
+// The size of a layout's sheet in paper units (millimetres in a metric
+// drawing, else inches), oriented as the page setup says; none when no layout
+// bears the name (exact first, then ASCII case ignored). This is the sheet
+// that paper space is drawn on.
+std::optional<Vec2> sheet_size(const Drawing& drawing, std::string_view layout) {
+    const zendral_doc::Layout* found = nullptr;
+    for (const zendral_doc::Layout& l : drawing.layouts)
+        if (l.name == layout) {
+            found = &l;
+            break;
+        }
+    if (found == nullptr) found = drawing.layout(layout);
+    if (found == nullptr) return std::nullopt;
+
+    const double unit = drawing.header.i64("MEASUREMENT", 0) == 1 ? 1.0 : 25.4;
+    const double a = sheet_mm(found->page.widthMm, 215.9);
+    const double b = sheet_mm(found->page.heightMm, 279.4);
+    const double w = found->page.landscape ? std::max(a, b) : std::min(a, b);
+    const double h = found->page.landscape ? std::min(a, b) : std::max(a, b);
+    return Vec2{w / unit, h / unit};
+}
+
+// The viewport that stands for the layout's own paper-space view; it goes
+// before the layout's first viewport.
+void paper_viewport(W& w, Vec2 sheet, std::string_view owner) {
+    const double width = sheet.x;
+    const double height = sheet.y;
+    w.s(0, "VIEWPORT");
+    w.s(5, w.allocate_hex());
+    w.s(330, owner);
+    w.s(100, "AcDbEntity");
+    w.i(67, 1);
+    w.s(8, "0");
+    w.s(100, "AcDbViewport");
+    w.p(10, Vec3{width / 2, height / 2, 0.0});
+    w.f(40, width);
+    w.f(41, height);
+    w.i(68, 1);
+    w.i(69, 1);
+    w.p2(12, width / 2, height / 2);
+    w.f(45, height);
+    w.i(90, 32768);
+    w.s(1001, "ZENDRAL");
+    w.s(1000, "PAPERVIEW");
+}
+
+// For the first min(rows, 10000) by min(columns, 10000) cells: whether the
+// cell lies inside another cell's merge span (the merging cell itself is not
+// covered). Spans of 0 count as 1. Coverage is counted with a difference
+// grid, so overlapping large spans cost no more than the grid itself.
+std::vector<std::vector<bool>> covered_cells(const zendral_doc::Table& t, std::size_t rmin,
+                                             std::size_t cmin) {
+    std::vector<std::vector<bool>> out(rmin);
+    if (rmin * cmin > kMaxCoveredGrid || rmin == 0 || cmin == 0) return out;
+
+    std::vector<std::vector<std::int64_t>> diff(rmin + 1, std::vector<std::int64_t>(cmin + 1, 0));
+    std::vector<std::vector<bool>> merging(rmin, std::vector<bool>(cmin, false));
+    for (std::size_t i = 0; i < rmin && i < t.cells.size(); ++i) {
+        for (std::size_t j = 0; j < cmin && j < t.cells[i].size(); ++j) {
+            const auto& merged = t.cells[i][j].merged;
+            if (!merged) continue;
+            const std::size_t rs = std::max<std::size_t>(merged->first, 1);
+            const std::size_t cs = std::max<std::size_t>(merged->second, 1);
+            const std::size_t r_end = std::min(rmin, i + rs);
+            const std::size_t c_end = std::min(cmin, j + cs);
+            ++diff[i][j];
+            --diff[i][c_end];
+            --diff[r_end][j];
+            ++diff[r_end][c_end];
+            merging[i][j] = true;
+        }
+    }
+    std::vector<std::int64_t> above(cmin, 0);
+    for (std::size_t i = 0; i < rmin; ++i) {
+        out[i].assign(cmin, false);
+        std::int64_t row = 0;
+        for (std::size_t j = 0; j < cmin; ++j) {
+            row += diff[i][j];
+            above[j] += row;
+            out[i][j] = above[j] - (merging[i][j] ? 1 : 0) > 0;
+        }
+    }
+    return out;
+}
+
+void table_cell(W& w, const zendral_doc::TableCell* cell, bool covered) {
+    const bool merged = cell != nullptr && cell->merged && cell->merged->first != 0 &&
+                        cell->merged->second != 0 &&
+                        !(cell->merged->first == 1 && cell->merged->second == 1);
+    w.i(171, 1);
+    w.i(172, 0);
+    w.i(173, covered || merged ? 1 : 0);
+    w.i(174, 0);
+    if (covered) {
+        w.i(175, 0);
+        w.i(176, 0);
+    } else if (merged) {
+        w.i(175, std::min<std::int64_t>(cell->merged->second, kMaxSpan));
+        w.i(176, std::min<std::int64_t>(cell->merged->first, kMaxSpan));
+    } else {
+        w.i(175, 1);
+        w.i(176, 1);
+    }
+    w.i(91, 0);
+    w.i(178, 0);
+    w.f(145, 0.0);
+    if (cell != nullptr && cell->textHeight && *cell->textHeight > 0.0 &&
+        std::isfinite(*cell->textHeight))
+        w.f(140, *cell->textHeight);
+
+    // Long text goes out as 2 groups of 250 characters, the rest as 1.
+    const std::string_view text = cell != nullptr ? std::string_view(cell->text) : "";
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    std::size_t count = 0;
+    while (pos < text.size()) {
+        utf8::decode(text, pos);
+        if (++count == kPieceChars && pos < text.size()) {
+            w.s(2, text.substr(start, pos - start));
+            start = pos;
+            count = 0;
+        }
+    }
+    w.s(1, text.substr(start));
+}
+
+} // namespace
+
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Viewport& v,
+            std::string_view owner, bool paper, const Ctx& ctx) {
+    if (const auto it = ctx.viewport_layouts.find(e.handle);
+        it != ctx.viewport_layouts.end() && it->second < drawing.layouts.size()) {
+        const std::optional<Vec2> sheet = sheet_size(drawing, drawing.layouts[it->second].name);
+        paper_viewport(w, sheet.value_or(Vec2{12.0, 9.0}), owner);
+    }
+
+    const bool clip = v.clip && *v.clip != e.handle && drawing.entity(*v.clip) != nullptr;
+
+    w.s(0, "VIEWPORT");
+    common_x(w, e, owner, paper, "AcDbViewport");
+    w.p(10, v.center);
+    w.f(40, v.width);
+    w.f(41, v.height);
+    // The status counts viewports on screen; 1 is the paper view's number.
+    std::int64_t status = 0;
+    if (v.on) status = v.id == 0 ? 1 : std::min<std::int64_t>(v.id, 32767);
+    w.i(68, status);
+    w.i(69, v.id);
+    w.p2(12, v.viewCenter.x, v.viewCenter.y);
+    w.f(45, v.viewHeight);
+    w.i(90, 32768 + (v.locked ? 16384 : 0) + (clip ? 65536 : 0) + (v.on ? 0 : 131072));
+    if (clip) w.s(340, v.clip->hex());
+    for (const std::string& name : v.frozenLayers) {
+        const auto layer = w.layer_handles.find(utf8::ascii_upper(name));
+        if (layer != w.layer_handles.end()) w.s(341, layer->second);
+    }
+
+    // The extended data keeps every frozen name, also those without a layer
+    // record, and the per-viewport colours that DXF has no groups for.
+    if (!v.frozenLayers.empty()) {
+        w.s(1001, "ZENDRAL");
+        append(w, dxf_ext::frozen_xdata(v.frozenLayers));
+    }
+    if (!v.layerColors.empty()) {
+        if (v.frozenLayers.empty()) w.s(1001, "ZENDRAL");
+        append(w, dxf_ext::layer_colors_xdata(v.layerColors));
+    }
+}
+
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Image& image,
+            std::string_view owner, bool paper, const Ctx& ctx) {
+    // An image the plan does not know has no definition to point at.
+    const auto it = ctx.image_plan.images.find(e.handle);
+    if (it == ctx.image_plan.images.end()) return;
+    w.s(0, "IMAGE");
+    common_x(w, e, owner, paper, "AcDbRasterImage");
+    append(w, dxf_image::entity_tags(image, it->second.first, it->second.second));
+}
+
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Table& t,
+            std::string_view owner, bool paper, const Ctx& ctx) {
+    // A table is a reference to its generated block; without one there is
+    // nothing to refer to.
+    const auto block = ctx.table_blocks.find(e.handle);
+    if (block == ctx.table_blocks.end()) return;
+    const std::size_t rows = std::min(t.rowHeights.size(), kMaxRowsCols);
+    const std::size_t cols = std::min(t.colWidths.size(), kMaxRowsCols);
+
+    w.s(0, "ACAD_TABLE");
+    common_x(w, e, owner, paper, "AcDbBlockReference");
+    w.s(2, block->second.first);
+    w.p(10, t.insert);
+    w.s(100, "AcDbTable");
+    w.i(280, 0);
+    w.s(342, Ctx::named(ctx.table_styles, t.style));
+    w.s(343, block->second.second);
+    w.p(11, Vec3{1.0, 0.0, 0.0});
+    w.i(90, 0);
+    w.i(91, static_cast<std::int64_t>(rows));
+    w.i(92, static_cast<std::int64_t>(cols));
+    w.i(93, 0);
+    w.i(94, 0);
+    w.i(95, 0);
+    w.i(96, 0);
+    for (std::size_t r = 0; r < rows; ++r) w.f(141, t.rowHeights[r]);
+    for (std::size_t c = 0; c < cols; ++c) w.f(142, t.colWidths[c]);
+
+    if (rows > 0 && cols > 0) {
+        const std::vector<std::vector<bool>> covered = covered_cells(t, rows, cols);
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t c = 0; c < cols; ++c) {
+                const zendral_doc::TableCell* cell =
+                    r < t.cells.size() && c < t.cells[r].size() ? &t.cells[r][c] : nullptr;
+                table_cell(w, cell, c < covered[r].size() && covered[r][c]);
+            }
+        }
+    }
+
+    w.s(1001, "ZENDRAL");
+    w.s(1000, "TABLE");
+    w.i(1070, t.title ? 1 : 0);
+    w.i(1070, t.header ? 1 : 0);
+    w.f(1040, t.textHeight);
+    w.s(1000, t.style);
+    for (const std::string& text : dxf_table::table_xdata(t)) w.s(1000, text);
+}
+
+} // namespace zendral_io::dxf_write
