@@ -188,11 +188,12 @@ TEST(DxfWriteSaveRelease, TheReleaseTheHeaderNames) {
 
 // --- Whole runs (need every section writer) ---
 
-// Records as (type, handle) where the record carries a 5 or 105 group.
+// Records as (type, handle) where the record carries a 5 or 105 group; the
+// HEADER section's seed value is no record's handle.
 std::vector<std::pair<std::string, std::string>> handled_records(const Tags& tags) {
     std::vector<std::pair<std::string, std::string>> out;
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].code != 0) continue;
+        if (tags[i].code != 0 || tags[i].str() == "SECTION") continue;
         for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
             if (tags[k].code == 5 || tags[k].code == 105) {
                 out.emplace_back(tags[i].str(), tags[k].str());
