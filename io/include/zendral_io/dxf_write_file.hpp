@@ -25,6 +25,12 @@ std::vector<zendral_dxf::Tag> tags_for(const zendral_doc::Drawing& drawing,
 // header, the records of `release`, every non-ASCII character escaped.
 std::string dwg_bridge(const zendral_doc::Drawing& drawing, zendral_dxf::Version release);
 
+// Fills in every CLASS record's instance count: the number of records of the
+// list whose type is the class's record name (group 1), ASCII case ignored. The
+// count replaces the first 91 group or follows the first 90 group; a class
+// with neither is left as it is.
+void count_classes(std::vector<zendral_dxf::Tag>& tags);
+
 // Gives the BLOCK records of the drawing's external-reference blocks their
 // path (group 1) and the external-reference flags (4, plus 8 for an overlay)
 // in group 70.

@@ -1,0 +1,477 @@
+// Putting back into a finished file what the drawing kept from the file it was
+// read from: proxy entities in the spaces and blocks they came from, the
+// data-store section, and a handle seed above every handle of the file.
+
+#include "zendral_io/dxf_raw.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_doc/handle.hpp"
+
+namespace zendral_io::dxf_raw {
+
+using zendral_base::utf8::ascii_upper;
+using zendral_base::utf8::trim;
+using zendral_doc::Drawing;
+using zendral_doc::Handle;
+using zendral_doc::RawTag;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using zendral_dxf::ValueKind;
+
+namespace {
+
+using Tags = std::vector<Tag>;
+using Body = std::span<const Tag>;
+
+constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+
+Tag text_tag(std::int32_t code, std::string text) {
+    return Tag{code, Value{Value::Str{std::move(text)}}};
+}
+
+// A signed decimal integer: an optional sign, then digits only.
+std::optional<std::int64_t> read_int(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
+    // Read the magnitude with the sign put back, so the most negative value fits.
+    std::string digits = negative ? "-" : "";
+    digits += s;
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return v;
+}
+
+// A decimal number with optional sign, point and exponent; none when it does
+// not read or is not finite.
+std::optional<double> read_real(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    const char c = s.front() == '-' && s.size() > 1 ? s[1] : s.front();
+    if (!(c == '.' || (c >= '0' && c <= '9'))) return std::nullopt; // no inf, nan or second sign
+    double v = 0.0;
+    const auto [end, ec] =
+        std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// A kept group as a typed group, by the value kind of its code; text that does
+// not read as that kind stays text, untrimmed.
+Tag tag(const RawTag& raw) {
+    const std::string_view t = trim(raw.value);
+    switch (zendral_dxf::kind_of(raw.code)) {
+    case ValueKind::Real:
+        if (const auto v = read_real(t)) return Tag{raw.code, Value{Value::Real{*v}}};
+        break;
+    case ValueKind::Int16:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+        if (const auto v = read_int(t)) return Tag{raw.code, Value{Value::Int{*v}}};
+        break;
+    case ValueKind::Bool:
+        if (const auto v = read_int(t)) return Tag{raw.code, Value{Value::Bool{*v != 0}}};
+        break;
+    case ValueKind::Binary:
+        return Tag{raw.code, Value{Value::Binary{std::string(t)}}};
+    case ValueKind::Str:
+        break;
+    }
+    return text_tag(raw.code, raw.value);
+}
+
+// The text under which handles are compared: a handle in upper-case
+// hexadecimal, any other text trimmed and upper-cased.
+std::string norm(std::string_view text) {
+    if (const auto h = Handle::parse_hex(text)) return h->hex();
+    return ascii_upper(trim(text));
+}
+
+// One record of a written list: the section it lies in, its type, the index
+// of its 0 group and one past its last group.
+struct Rec {
+    std::string section{};
+    std::string kind{};
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+std::vector<Rec> written_records(const Tags& tags) {
+    std::vector<Rec> recs;
+    std::string section;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        if (!recs.empty()) recs.back().end = i;
+        Rec r{.kind = tags[i].str(), .start = i, .end = tags.size()};
+        if (r.kind == "SECTION") {
+            section.clear();
+            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
+                if (tags[k].code == 2) {
+                    section = tags[k].str();
+                    break;
+                }
+            }
+        }
+        r.section = section;
+        // Records after ENDSEC lie in no section; ENDSEC itself still does.
+        if (r.kind == "ENDSEC") section.clear();
+        recs.push_back(std::move(r));
+    }
+    return recs;
+}
+
+Body body_of(const Tags& tags, const Rec& r) {
+    if (r.end < r.start + 1 || r.end > tags.size()) return {};
+    return Body(tags).subspan(r.start + 1, r.end - r.start - 1);
+}
+
+// The record's own handle: the first 5 or 105 outside application groups,
+// before the extended data.
+std::optional<std::string> head_handle(Body body) {
+    bool in_group = false;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            const std::string_view s = trim(t.str());
+            in_group = !s.empty() && s.front() == '{';
+            continue;
+        }
+        if (!in_group && (t.code == 5 || t.code == 105)) return norm(t.str());
+    }
+    return std::nullopt;
+}
+
+// The text of the first code-2 group before the extended data, trimmed and
+// upper-cased; empty when there is none.
+std::string record_name(Body body) {
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 2) return ascii_upper(trim(t.str()));
+    }
+    return {};
+}
+
+// Index of the ENDBLK record that closes the written block of that name
+// (trimmed, ASCII case ignored).
+std::optional<std::size_t> endblk_of(const Tags& tags, const std::vector<Rec>& recs,
+                                     std::string_view name) {
+    const std::string wanted = ascii_upper(trim(name));
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        const Rec& r = recs[i];
+        if (r.section != "BLOCKS" || r.kind != "BLOCK") continue;
+        bool named = false;
+        std::string block;
+        for (const Tag& t : body_of(tags, r)) {
+            if (t.code >= 1000) break;
+            if (t.code == 2) {
+                block = ascii_upper(trim(t.str()));
+                named = true;
+                break;
+            }
+        }
+        if (!named || block != wanted) continue;
+        for (std::size_t k = i; k < recs.size(); ++k) {
+            if (recs[k].kind == "ENDBLK") return recs[k].start;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool structural(std::string_view type) {
+    for (const std::string_view s : {"EOF", "TABLE", "BLOCK", "CLASS", "ENDSEC", "ENDTAB", "ENDBLK",
+                                     "SEQEND", "VERTEX", "ATTRIB", "SECTION"}) {
+        if (type == s) return true;
+    }
+    return false;
+}
+
+// The groups of a proxy entity fitted to the record that now owns it: its
+// type, handle, new owner, its current layer, 67 in paper space, and its own
+// groups without their old handle, owner, application groups and extended
+// data. Empty when the entity cannot be written.
+Tags rebuild_proxy(const zendral_doc::Entity& e, const zendral_doc::Unknown& proxy,
+                   const std::string& owner, bool paper) {
+    const std::string_view trimmed = trim(proxy.dxf_type);
+    if (trimmed.empty() || trimmed != proxy.dxf_type || structural(ascii_upper(trimmed))) return {};
+
+    Tags out{text_tag(0, proxy.dxf_type), text_tag(5, e.handle.hex()), text_tag(330, owner)};
+    bool in_group = false;
+    bool owner_skipped = false;
+    bool has_67 = false;
+    bool has_layer = false;
+    for (const RawTag& raw : proxy.tags) {
+        if (raw.code >= 1000) break; // extended data is never taken from here
+        if (raw.code == 102) {
+            const std::string_view s = trim(raw.value);
+            in_group = !s.empty() && s.front() == '{';
+            continue;
+        }
+        if (in_group || raw.code == 5 || raw.code == 67) continue;
+        if (raw.code == 330 && !owner_skipped) {
+            owner_skipped = true;
+            continue;
+        }
+        if (raw.code == 8) {
+            out.push_back(text_tag(8, e.common.layer));
+            has_layer = true;
+            continue;
+        }
+        out.push_back(tag(raw));
+        if (raw.code == 100 && trim(raw.value) == "AcDbEntity" && paper && !has_67) {
+            out.push_back(Tag{67, Value{Value::Int{1}}});
+            has_67 = true;
+        }
+    }
+    Tags head;
+    if (paper && !has_67) head.push_back(Tag{67, Value{Value::Int{1}}});
+    if (!has_layer) head.push_back(text_tag(8, e.common.layer));
+    out.insert(out.begin() + 3, head.begin(), head.end());
+    return out;
+}
+
+// One space whose proxy entities go back into the file.
+struct Placement {
+    const zendral_doc::EntityStore* store = nullptr;
+    std::optional<std::string> owner; // its written block record
+    std::optional<std::size_t> position;
+    bool paper = false;
+};
+
+using Insertions = std::map<std::size_t, std::vector<Tags>>;
+
+// Every proxy entity lands right before the first modelled entity written
+// after it in its store; those after the last one land at the space's end.
+Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vector<Rec>& recs) {
+    std::unordered_map<std::string, std::string> block_records; // upper name -> handle
+    std::unordered_map<std::string, std::size_t> written;       // entity handle -> 0 group
+    std::optional<std::size_t> entities_end;
+    for (const Rec& r : recs) {
+        if (r.section == "TABLES" && r.kind == "BLOCK_RECORD") {
+            const Body body = body_of(tags, r);
+            const std::string name = record_name(body);
+            const auto handle = head_handle(body);
+            if (!name.empty() && handle) block_records.try_emplace(name, *handle);
+        } else if ((r.section == "BLOCKS" || r.section == "ENTITIES") && r.kind != "BLOCK" &&
+                   r.kind != "ENDBLK") {
+            if (const auto handle = head_handle(body_of(tags, r))) {
+                written.try_emplace(*handle, r.start);
+            }
+        }
+        if (!entities_end && r.section == "ENTITIES" && r.kind == "ENDSEC") entities_end = r.start;
+    }
+    const auto owner_of = [&](std::string_view block) -> std::optional<std::string> {
+        const auto it = block_records.find(ascii_upper(trim(block)));
+        if (it == block_records.end()) return std::nullopt;
+        return it->second;
+    };
+
+    std::vector<const zendral_doc::Layout*> layouts;
+    for (const zendral_doc::Layout& l : drawing.layouts) layouts.push_back(&l);
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
+
+    std::vector<Placement> placements;
+    std::optional<std::size_t> model_end = entities_end;
+    if (!layouts.empty()) {
+        for (const zendral_doc::EntityPtr& e : layouts.front()->entities) {
+            const auto it = written.find(e->handle.hex());
+            if (it != written.end()) {
+                model_end = it->second;
+                break;
+            }
+        }
+    }
+    placements.push_back({&drawing.model, owner_of("*Model_Space"), model_end, false});
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        if (i == 0) {
+            placements.push_back(
+                {&layouts[i]->entities, owner_of("*Paper_Space"), entities_end, true});
+        } else {
+            const std::string name = "*Paper_Space" + std::to_string(i - 1);
+            placements.push_back(
+                {&layouts[i]->entities, owner_of(name), endblk_of(tags, recs, name), true});
+        }
+    }
+    for (const auto& [name, block] : drawing.blocks) {
+        if (!block) continue;
+        placements.push_back(
+            {&block->entities, owner_of(name), endblk_of(tags, recs, name), false});
+    }
+
+    Insertions table;
+    for (const Placement& p : placements) {
+        if (!p.owner || !p.position) continue;
+        std::vector<Tags> pending;
+        for (const zendral_doc::EntityPtr& e : *p.store) {
+            if (const auto* proxy = e->kind.get<zendral_doc::Unknown>()) {
+                Tags groups = rebuild_proxy(*e, *proxy, *p.owner, p.paper);
+                if (!groups.empty()) pending.push_back(std::move(groups));
+                continue;
+            }
+            if (pending.empty()) continue;
+            const auto it = written.find(e->handle.hex());
+            if (it == written.end()) continue;
+            auto& slot = table[it->second];
+            for (Tags& g : pending) slot.push_back(std::move(g));
+            pending.clear();
+        }
+        if (!pending.empty()) {
+            auto& slot = table[*p.position];
+            for (Tags& g : pending) slot.push_back(std::move(g));
+        }
+    }
+    return table;
+}
+
+bool has_proxy(const zendral_doc::EntityStore& store) {
+    return std::any_of(store.begin(), store.end(), [](const zendral_doc::EntityPtr& e) {
+        return e->kind.id() == zendral_doc::KindId::Unknown;
+    });
+}
+
+bool has_xdata(const zendral_doc::EntityStore& store) {
+    return std::any_of(store.begin(), store.end(),
+                       [](const zendral_doc::EntityPtr& e) { return !e->common.xdata.empty(); });
+}
+
+// Whether anything kept from a read file may have to go back in.
+bool keeps_anything(const Drawing& drawing) {
+    const zendral_doc::Foreign& f = *drawing.foreign;
+    if (!f.raw_groups.empty() || !f.objects.empty() || !f.named_handles.empty() ||
+        !f.extra_by_handle.empty() || !f.extra_by_name.empty() || !f.handle_names.empty() ||
+        !f.data_store.empty()) {
+        return true;
+    }
+    const auto any_store = [&](auto&& test) {
+        if (test(drawing.model)) return true;
+        for (const zendral_doc::Layout& l : drawing.layouts)
+            if (test(l.entities)) return true;
+        for (const auto& [name, block] : drawing.blocks)
+            if (block && test(block->entities)) return true;
+        return false;
+    };
+    return any_store(has_proxy) || any_store(has_xdata);
+}
+
+// The value group of the $HANDSEED header variable.
+std::optional<std::size_t> seed_index(const Tags& tags) {
+    for (std::size_t i = 1; i < tags.size(); ++i) {
+        if (tags[i].code == 5 && tags[i - 1].code == 9 && tags[i - 1].str() == "$HANDSEED") {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Raises $HANDSEED, when it is lower or no handle, to one more than the
+// largest handle of the file's other 5 and 105 groups.
+void raise_seed(Tags& tags) {
+    const auto seed = seed_index(tags);
+    if (!seed) return;
+    std::uint64_t top = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (i == *seed || (tags[i].code != 5 && tags[i].code != 105)) continue;
+        if (const auto h = Handle::parse_hex(tags[i].str())) top = std::max(top, h->value);
+    }
+    const std::uint64_t next = top == kTop ? kTop : top + 1;
+    const auto current = Handle::parse_hex(tags[*seed].str());
+    if (!current || current->value < next) tags[*seed] = text_tag(5, Handle{next}.hex());
+}
+
+} // namespace
+
+void finish(std::vector<Tag>& tags, const Drawing& drawing) {
+    if (!keeps_anything(drawing)) return;
+
+    const std::vector<Rec> recs = written_records(tags);
+    Insertions table = plan_unknown(drawing, tags, recs);
+    if (!table.empty()) {
+        std::size_t added = 0;
+        for (const auto& [at, lists] : table)
+            for (const Tags& g : lists) added += g.size();
+        Tags out;
+        out.reserve(tags.size() + added);
+        auto next = table.begin();
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            if (next != table.end() && next->first == i) {
+                for (Tags& g : next->second)
+                    for (Tag& t : g) out.push_back(std::move(t));
+                ++next;
+            }
+            out.push_back(std::move(tags[i]));
+        }
+        tags = std::move(out);
+    }
+    raise_seed(tags);
+}
+
+void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
+    const std::vector<RawTag>& kept = drawing.foreign->data_store;
+    if (!modern || kept.empty()) return;
+
+    std::unordered_set<std::string> written;
+    for (const Tag& t : tags)
+        if (t.code == 5) written.insert(norm(t.str()));
+
+    Tags section{text_tag(0, "SECTION"), text_tag(2, "ACDSDATA")};
+    std::size_t i = 0;
+    for (; i < kept.size() && kept[i].code != 0; ++i) section.push_back(tag(kept[i]));
+
+    std::size_t kept_records = 0;
+    while (i < kept.size()) {
+        std::size_t end = i + 1;
+        while (end < kept.size() && kept[end].code != 0) ++end;
+        const bool acds = ascii_upper(trim(kept[i].value)) == "ACDSRECORD";
+        bool keep = !acds;
+        if (acds) {
+            for (std::size_t k = i + 1; k < end; ++k) {
+                if (kept[k].code == 320) {
+                    keep = written.contains(norm(kept[k].value));
+                    break;
+                }
+            }
+        }
+        if (keep) {
+            for (std::size_t k = i; k < end; ++k) section.push_back(tag(kept[k]));
+            if (acds) ++kept_records;
+        }
+        i = end;
+    }
+    // Schema records alone describe nothing the file holds.
+    if (kept_records == 0) return;
+    section.push_back(text_tag(0, "ENDSEC"));
+
+    auto at = tags.end();
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+        if (it->code == 0 && it->str() == "EOF") {
+            at = std::prev(it.base());
+            break;
+        }
+    }
+    tags.insert(at, section.begin(), section.end());
+}
+
+} // namespace zendral_io::dxf_raw

@@ -1,0 +1,200 @@
+// Where entities live in the file: the BLOCK_RECORD table, the BLOCKS section
+// and the ENTITIES section. Names and block-record handles were all decided
+// while preparing; these writers only put them down in a fixed order.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dxf_write_prepare.hpp"
+#include "dxf_write_sections.hpp"
+#include "zendral_io/dxf_ext_write.hpp"
+#include "zendral_io/dxf_write.hpp"
+#include "zendral_io/dxf_write_entity.hpp"
+
+namespace zendral_io::dxf_write {
+
+using zendral_doc::Drawing;
+using zendral_doc::Entity;
+using zendral_geom::Vec3;
+
+namespace {
+
+// The LAYOUT object a paper-space block record points to; "0" when there is none.
+std::string layout_handle(const Prep& prep, std::size_t i) {
+    if (i < prep.layout_handles.size() && !prep.layout_handles[i].empty()) {
+        return prep.layout_handles[i];
+    }
+    return "0";
+}
+
+// The store of a layout entry; null when the entry points past the layouts.
+const zendral_doc::EntityStore* layout_store(const Prep& prep, const LayoutEntry& entry) {
+    const Drawing& saved = prep.saved();
+    if (entry.index >= saved.layouts.size()) return nullptr;
+    return &saved.layouts[entry.index].entities;
+}
+
+void block_record(W& w, std::string_view table, std::string_view name, std::string_view handle,
+                  std::string_view layout) {
+    w.s(0, "BLOCK_RECORD");
+    w.s(5, handle);
+    w.s(330, table);
+    w.s(100, "AcDbSymbolTableRecord");
+    w.s(100, "AcDbBlockTableRecord");
+    w.s(2, name);
+    w.s(340, layout);
+}
+
+// What a BLOCK record says about its block.
+struct BlockHead {
+    std::string_view name{};
+    std::string_view handle{}; // block-record handle
+    std::string_view description{};
+    Vec3 base{};
+    std::int64_t flags = 0;
+    bool paper = false;
+};
+
+void block_begin(W& w, const BlockHead& b) {
+    w.s(0, "BLOCK");
+    w.s(5, w.allocate_hex());
+    w.s(330, b.handle);
+    w.s(100, "AcDbEntity");
+    if (b.paper) w.i(67, 1);
+    w.s(8, "0");
+    w.s(100, "AcDbBlockBegin");
+    w.s(2, b.name);
+    w.i(70, b.flags);
+    w.p(10, b.base);
+    w.s(3, b.name);
+    // The path of an external reference; the final pass fills it in.
+    w.s(1, "");
+    if (!b.description.empty()) w.s(4, b.description);
+}
+
+// ENDBLK takes its handle after the block's entities and their sub-records.
+void block_end(W& w, const BlockHead& b) {
+    w.s(0, "ENDBLK");
+    w.s(5, w.allocate_hex());
+    w.s(330, b.handle);
+    w.s(100, "AcDbEntity");
+    if (b.paper) w.i(67, 1);
+    w.s(8, "0");
+    w.s(100, "AcDbBlockEnd");
+}
+
+// Entities inside a block never carry 67, also in paper-space blocks.
+void store_block(W& w, const Ctx& ctx, const Drawing& saved, const BlockHead& b,
+                 const zendral_doc::EntityStore* store) {
+    block_begin(w, b);
+    if (store != nullptr) {
+        for (const zendral_doc::EntityPtr& e : *store) entity(w, saved, *e, b.handle, false, ctx);
+    }
+    block_end(w, b);
+}
+
+void generated_block(W& w, const Ctx& ctx, const Drawing& saved, const GeneratedBlock& g,
+                     std::int64_t flags) {
+    const BlockHead b{.name = g.name, .handle = g.handle, .flags = flags};
+    block_begin(w, b);
+    for (const Entity& e : g.entities) entity(w, saved, e, g.handle, false, ctx);
+    block_end(w, b);
+}
+
+void give_handles(W& w, std::vector<GeneratedBlock>& blocks) {
+    for (GeneratedBlock& g : blocks) {
+        for (Entity& e : g.entities) {
+            if (e.handle.value == 0) e.handle = zendral_doc::Handle{w.allocate()};
+        }
+    }
+}
+
+} // namespace
+
+void write_block_record_table(W& w, const Prep& prep) {
+    const std::size_t count = 1 + prep.layouts.size() + prep.user_blocks.size() +
+                              prep.dim_blocks.size() + prep.arrow_blocks.size() +
+                              prep.table_blocks.size();
+    const std::string table = table_head(w, "BLOCK_RECORD", static_cast<std::int64_t>(count));
+
+    block_record(w, table, "*Model_Space", prep.model_space, prep.model_layout);
+    for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
+        const LayoutEntry& l = prep.layouts[i];
+        block_record(w, table, l.block_name, l.block_handle, layout_handle(prep, i));
+    }
+    for (const UserBlock& u : prep.user_blocks) {
+        block_record(w, table, u.name, u.handle, "0");
+        w.i(70, u.block->units);
+        w.i(280, u.block->explodable ? 1 : 0);
+        if (u.block->array) {
+            w.s(1001, "ZENDRAL");
+            for (zendral_dxf::Tag& t : dxf_ext::array_xdata(*u.block->array)) {
+                w.tags.push_back(std::move(t));
+            }
+        }
+    }
+    for (const auto* list : {&prep.dim_blocks, &prep.arrow_blocks, &prep.table_blocks}) {
+        for (const GeneratedBlock& g : *list) block_record(w, table, g.name, g.handle, "0");
+    }
+    w.s(0, "ENDTAB");
+    w.s(0, "ENDSEC");
+}
+
+void write_blocks(W& w, const Ctx& ctx, Prep& prep) {
+    const Drawing& saved = prep.saved();
+    w.s(0, "SECTION");
+    w.s(2, "BLOCKS");
+
+    store_block(w, ctx, saved, {.name = "*Model_Space", .handle = prep.model_space}, nullptr);
+    for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
+        const LayoutEntry& l = prep.layouts[i];
+        // The first paper space's entities belong to ENTITIES.
+        const zendral_doc::EntityStore* store = i == 0 ? nullptr : layout_store(prep, l);
+        store_block(w, ctx, saved, {.name = l.block_name, .handle = l.block_handle, .paper = true},
+                    store);
+    }
+    for (const UserBlock& u : prep.user_blocks) {
+        const zendral_doc::Block& block = *u.block;
+        const BlockHead b{.name = u.name,
+                          .handle = u.handle,
+                          .description = block.description,
+                          .base = block.base,
+                          .flags = u.name.starts_with('*') ? 1 : 0};
+        store_block(w, ctx, saved, b, &block.entities);
+    }
+
+    // Entities made for this file get their handles before any of their
+    // blocks is written, so each BLOCK's handle comes after its entities'.
+    give_handles(w, prep.dim_blocks);
+    give_handles(w, prep.arrow_blocks);
+    give_handles(w, prep.table_blocks);
+    for (const GeneratedBlock& g : prep.dim_blocks) generated_block(w, ctx, saved, g, 1);
+    for (const GeneratedBlock& g : prep.arrow_blocks) generated_block(w, ctx, saved, g, 0);
+    for (const GeneratedBlock& g : prep.table_blocks) generated_block(w, ctx, saved, g, 1);
+
+    w.s(0, "ENDSEC");
+}
+
+void write_entities(W& w, const Ctx& ctx, const Prep& prep) {
+    const Drawing& saved = prep.saved();
+    w.s(0, "SECTION");
+    w.s(2, "ENTITIES");
+    for (const zendral_doc::EntityPtr& e : saved.model) {
+        entity(w, saved, *e, prep.model_space, false, ctx);
+    }
+    if (!prep.layouts.empty()) {
+        const LayoutEntry& first = prep.layouts.front();
+        if (const zendral_doc::EntityStore* store = layout_store(prep, first)) {
+            for (const zendral_doc::EntityPtr& e : *store) {
+                entity(w, saved, *e, first.block_handle, true, ctx);
+            }
+        }
+    }
+    w.s(0, "ENDSEC");
+}
+
+} // namespace zendral_io::dxf_write

@@ -1,0 +1,202 @@
+// One writing run: preparation, the sections in file order, and the final pass
+// over the finished list (handle seed, kept records, data store, class counts,
+// external-reference blocks).
+
+#include "zendral_io/dxf_write_file.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "dxf_write_prepare.hpp"
+#include "dxf_write_sections.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_doc/header.hpp"
+#include "zendral_doc/space.hpp"
+#include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_raw.hpp"
+#include "zendral_io/dxf_write.hpp"
+#include "zendral_io/dxf_write_header.hpp"
+#include "zendral_io/dxf_write_tables.hpp"
+
+namespace zendral_io::dxf_write {
+
+using zendral_base::utf8::ascii_upper;
+using zendral_doc::Drawing;
+using zendral_doc::KindId;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using zendral_dxf::Version;
+
+namespace {
+
+// Which optional classes the entities of the drawing as saved bring.
+ClassUse class_use(const Prep& prep, const Ctx& ctx) {
+    ClassUse use;
+    for (const zendral_doc::Entity* e : prep.entity_list) {
+        switch (e->kind.id()) {
+        case KindId::Helix:
+            use.helix = true;
+            break;
+        case KindId::MLeader:
+            use.multileader = true;
+            break;
+        case KindId::Wipeout:
+            use.wipeout = true;
+            break;
+        default:
+            break;
+        }
+    }
+    use.dim_assoc = !ctx.assoc_objects.empty();
+    use.images = ctx.image_plan.has_definitions();
+    return use;
+}
+
+} // namespace
+
+void count_classes(std::vector<Tag>& tags) {
+    std::unordered_map<std::string, std::int64_t> counts;
+    for (const Tag& t : tags) {
+        if (t.code != 0) continue;
+        const std::string type = t.str();
+        if (type != "CLASS") ++counts[ascii_upper(type)];
+    }
+
+    std::size_t i = 0;
+    while (i < tags.size()) {
+        if (tags[i].code != 0 || tags[i].str() != "CLASS") {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < tags.size() && tags[end].code != 0) ++end;
+
+        std::string name;
+        std::size_t first_90 = end;
+        std::size_t first_91 = end;
+        bool named = false;
+        for (std::size_t k = i + 1; k < end; ++k) {
+            if (tags[k].code == 1 && !named) {
+                name = ascii_upper(tags[k].str());
+                named = true;
+            } else if (tags[k].code == 90 && first_90 == end) {
+                first_90 = k;
+            } else if (tags[k].code == 91 && first_91 == end) {
+                first_91 = k;
+            }
+        }
+        const auto it = counts.find(name);
+        const std::int64_t count = it == counts.end() ? 0 : it->second;
+        const Tag count_tag{91, Value{Value::Int{count}}};
+        if (first_91 != end) {
+            tags[first_91] = count_tag;
+        } else if (first_90 != end) {
+            tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(first_90) + 1, count_tag);
+            ++end;
+        }
+        i = end;
+    }
+}
+
+void mark_xrefs(std::vector<Tag>& tags, const Drawing& drawing) {
+    struct Xref {
+        std::string path;
+        std::int64_t flags = 0;
+    };
+    std::unordered_map<std::string, Xref> xrefs;
+    for (const auto& [name, block] : drawing.blocks) {
+        if (!block || !block->path) continue;
+        xrefs.try_emplace(ascii_upper(name), Xref{*block->path, block->overlay ? 12 : 4});
+    }
+    if (xrefs.empty()) return;
+
+    bool in_block = false;
+    const Xref* matched = nullptr;
+    for (Tag& t : tags) {
+        if (t.code == 0) {
+            in_block = t.str() == "BLOCK";
+            matched = nullptr;
+            continue;
+        }
+        if (!in_block) continue;
+        if (matched == nullptr) {
+            if (t.code != 2) continue;
+            const auto it = xrefs.find(ascii_upper(t.str()));
+            if (it != xrefs.end()) matched = &it->second;
+            continue;
+        }
+        if (t.code == 1) {
+            t.value = Value{Value::Str{matched->path}};
+        } else if (t.code == 70) {
+            t.value = Value{Value::Int{t.value.as_i64() | matched->flags}};
+        }
+    }
+}
+
+std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Version record_release) {
+    W w;
+    Ctx ctx;
+    Prep prep;
+    // Takes the committed drawing, sets the counter and hands out every
+    // prepared record's handle, "*Model_Space" first.
+    prepare(prep, w, ctx, drawing, record_release);
+    const Drawing& saved = prep.saved();
+
+    const std::size_t seed = write_header(w, saved, header_release);
+    write_classes(w, ctx, class_use(prep, ctx));
+
+    TablesState tables;
+    begin_tables(w);
+    write_vport_table(w, saved.header, saved.vport_configs,
+                      saved.extents(zendral_doc::Space::model()));
+    write_ltype_table(w, ctx, saved.linetypes, tables);
+    write_layer_table(w, saved.layers);
+    write_style_tables(w, ctx, saved, tables, header_release);
+    write_block_record_table(w, prep);
+
+    write_blocks(w, ctx, prep);
+    write_entities(w, ctx, prep);
+
+    write_objects_head(w, ctx, prep, tables);
+    write_objects_tail(w, ctx, prep);
+    w.s(0, "ENDSEC");
+    w.s(0, "EOF");
+
+    // The next handle not yet given out.
+    w.tags[seed] = Tag{5, Value{Value::Str{zendral_doc::Handle{w.next}.hex()}}};
+    dxf_raw::finish(w.tags, saved);
+    dxf_raw::data_store(w.tags, saved, record_release >= Version::R2013);
+    count_classes(w.tags);
+    mark_xrefs(w.tags, saved);
+    return std::move(w.tags);
+}
+
+std::string dwg_bridge(const Drawing& drawing, Version release) {
+    std::vector<Tag> tags = tags_for(drawing, Version::R2000, release);
+    constexpr std::string_view kLookup = "AcDbBlockLookupParameter";
+    for (Tag& t : tags) {
+        if (t.code != 100) continue;
+        if (zendral_base::utf8::ascii_iequal(zendral_base::utf8::trim(t.str()), kLookup)) {
+            t.value = Value{Value::Str{std::string(kLookup)}};
+        }
+    }
+    // The DWG writer reads text of the oldest releases: everything beyond
+    // ASCII is escaped.
+    return zendral_dxf::write_ascii_as(tags, false);
+}
+
+Version save_release(const Drawing& drawing) {
+    if (const zendral_doc::HVal* v = drawing.header.get("ACADVER")) {
+        if (const auto* text = std::get_if<zendral_doc::HVal::Str>(&v->value)) {
+            if (const auto release = Version::for_acadver(text->value)) return *release;
+        }
+    }
+    return Version::R2018;
+}
+
+} // namespace zendral_io::dxf_write

@@ -1,0 +1,37 @@
+// The groups of one entity for the Lisp entity functions: the file record
+// writer run on a private, empty context, its own record cut out of the result.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zendral_doc/space.hpp"
+#include "zendral_io/dxf_write.hpp"
+#include "zendral_io/dxf_write_entity.hpp"
+
+namespace zendral_io::dxf_write {
+
+using zendral_dxf::Tag;
+
+std::pair<std::string, std::vector<Tag>> entity_groups(const zendral_doc::Drawing& drawing,
+                                                       const zendral_doc::Entity& e) {
+    W w = W::starting_at(drawing.next_handle);
+    const Ctx ctx; // release 2018, every lookup empty
+    const std::optional<zendral_doc::Space> space = drawing.space_of(e.handle);
+    const bool paper = space && !space->is_model();
+    entity(w, drawing, e, "0", paper, ctx);
+
+    std::pair<std::string, std::vector<Tag>> out;
+    if (w.tags.empty()) return out;
+    if (w.tags.front().code == 0) out.first = w.tags.front().str();
+    // Sub-records (vertices, attributes, further records) start at the next
+    // 0 group; owner and reactor pointers (330) mean nothing outside a file.
+    for (std::size_t i = 1; i < w.tags.size() && w.tags[i].code != 0; ++i) {
+        if (w.tags[i].code != 330) out.second.push_back(std::move(w.tags[i]));
+    }
+    return out;
+}
+
+} // namespace zendral_io::dxf_write
