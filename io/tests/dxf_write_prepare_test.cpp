@@ -707,6 +707,30 @@ TEST(DxfWritePrepare, PlotStyleNameListStopsGrowingAtItsLimit) {
 
 // ---- the drawing as saved ---------------------------------------------------
 
+TEST(DxfWritePrepare, OpenReferenceEditIsLeftOutAndTheDrawingUnchanged) {
+    Drawing d;
+    add_block(d, "B", {line(0x40)});
+    d.model.push(insert_of(0x20, "B"));
+    // The working copy of the block's line, in model space while the edit
+    // is open.
+    d.model.push(line(0x30));
+    zendral_doc::RefEdit edit;
+    edit.block = "B";
+    edit.working = {zendral_doc::WorkItem{Handle{0x40}, Handle{0x30}}};
+    edit.space = zendral_doc::Space::model();
+    edit.insert = Handle{0x20};
+    d.refedit = edit;
+
+    const auto r = prepare(d);
+    ASSERT_TRUE(r->prep.committed.has_value());
+    EXPECT_TRUE(r->prep.committed->is_copy());
+    std::vector<std::uint64_t> handles;
+    for (const Entity* e : r->prep.entity_list) handles.push_back(e->handle.value);
+    EXPECT_EQ(handles, (std::vector<std::uint64_t>{0x20, 0x40}));
+    EXPECT_EQ(d.model.size(), 2u);
+    EXPECT_TRUE(d.refedit.has_value());
+}
+
 TEST(DxfWritePrepare, BlocksBroughtInByReferencesAreNotWritten) {
     Drawing d;
     add_block(d, "Site|Tree", {line(0x40)});
