@@ -58,7 +58,7 @@ struct FreeNames {
     }
 };
 
-// Step 3: a boundary object of an associative hatch lists the hatches that
+// A boundary object of an associative hatch lists the hatches that
 // follow it. Only boundaries in the hatch's own store count.
 void add_reactors(W& w, const EntityStore& store) {
     for (const EntityPtr& p : store) {
@@ -75,7 +75,7 @@ void add_reactors(W& w, const EntityStore& store) {
     }
 }
 
-// Step 8: the block names an entity refers to, upper-cased. Dimensions count
+// The block names an entity refers to, upper-cased. Dimensions count
 // only inside block definitions.
 void add_referenced(std::unordered_set<std::string>& names, const Entity& e, bool with_dimensions) {
     if (const auto* ins = e.kind.get<zendral_doc::Insert>()) names.insert(ascii_upper(ins->block));
@@ -151,19 +151,20 @@ void prepare(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
 
 void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
                   zendral_dxf::Version record_release, const PrepHooks& hooks) {
-    // 1. The drawing without an open in-place reference edit.
+    // The drawing without an open in-place reference edit.
+    prep.saved_copy.reset();
     prep.committed.emplace(drawing.committed());
     const Drawing& committed = prep.committed->get();
 
-    // 2. Handles of the file start above any the drawing may still give out.
+    // Handles of the file start above any the drawing may still give out.
     w.next = W::starting_at(committed.next_handle).next;
 
-    // 3. Reactors, over every store of the committed drawing.
+    // Reactors, over every store of the committed drawing.
     add_reactors(w, committed.model);
     for (const zendral_doc::Layout& l : committed.layouts) add_reactors(w, l.entities);
     for (const auto& [name, block] : committed.blocks) add_reactors(w, block->entities);
 
-    // 4. Layouts in tab order; the model-space record takes the first handle.
+    // Layouts in tab order; the model-space record takes the first handle.
     std::vector<std::size_t> tab_order(committed.layouts.size());
     std::iota(tab_order.begin(), tab_order.end(), std::size_t{0});
     std::stable_sort(tab_order.begin(), tab_order.end(), [&](std::size_t a, std::size_t b) {
@@ -171,11 +172,11 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     });
     prep.model_space = w.allocate_hex();
 
-    // 5. The drawing as saved: what external references brought in is left out.
+    // The drawing as saved: what external references brought in is left out.
     if (auto copy = dxf_xref::saved_view(committed)) prep.saved_copy.emplace(std::move(*copy));
     const Drawing& saved = prep.saved();
 
-    // 6. Layout list.
+    // Layout list.
     prep.layouts.clear();
     for (std::size_t i = 0; i < tab_order.size(); ++i) {
         LayoutEntry entry;
@@ -185,19 +186,19 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     }
     for (LayoutEntry& entry : prep.layouts) entry.block_handle = w.allocate_hex();
 
-    // 7. Space stores, layouts in stored order.
+    // Space stores, layouts in stored order.
     prep.space_stores.clear();
     prep.space_stores.push_back(&saved.model);
     for (const zendral_doc::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
 
-    // 8. Block names that something other than a top-level dimension uses.
+    // Block names that something other than a top-level dimension uses.
     std::unordered_set<std::string> referenced;
     for (const EntityStore* store : prep.space_stores)
         for (const EntityPtr& p : *store) add_referenced(referenced, *p, false);
     for (const auto& [name, block] : saved.blocks)
         for (const EntityPtr& p : block->entities) add_referenced(referenced, *p, true);
 
-    // 9. Unreferenced "*D" blocks are left out, unless a top-level dimension
+    // Unreferenced "*D" blocks are left out, unless a top-level dimension
     // keeps one as its own (the first dimension that names it).
     prep.dim_plan = DimBlockPlan{};
     for (const auto& [name, block] : saved.blocks) {
@@ -219,7 +220,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         }
     }
 
-    // 10. User blocks, in byte order of the names (the map's order).
+    // User blocks, in byte order of the names (the map's order).
     prep.user_blocks.clear();
     for (const auto& [name, block] : saved.blocks) {
         if (prep.dim_plan.skip.contains(ascii_upper(name))) continue;
@@ -245,14 +246,14 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         if (!has_own_view && first) viewport_layouts.emplace(*first, i);
     }
 
-    // 11. The writing context.
+    // The writing context.
     ctx = Ctx{};
     ctx.version = record_release;
     ctx.viewport_layouts = std::move(viewport_layouts);
     for (const UserBlock& b : prep.user_blocks)
         ctx.block_handles.try_emplace(ascii_upper(b.name), b.handle);
 
-    // 12. Dimension blocks, one per dimension of model space and the layouts.
+    // Dimension blocks, one per dimension of model space and the layouts.
     // The drawn contents of a block made afresh come from the dimension
     // geometry, which the writer does not have yet: until then such a block
     // is written empty. A kept block from the file keeps its own entities.
@@ -276,14 +277,14 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         }
     }
 
-    // 13. Entity list: the spaces, then every block definition in name order.
+    // Entity list: the spaces, then every block definition in name order.
     prep.entity_list.clear();
     for (const EntityStore* store : prep.space_stores)
         for (const EntityPtr& p : *store) prep.entity_list.push_back(p.get());
     for (const auto& [name, block] : saved.blocks)
         for (const EntityPtr& p : block->entities) prep.entity_list.push_back(p.get());
 
-    // 14. Arrow blocks: the arrow names of the dimension styles, then those
+    // Arrow blocks: the arrow names of the dimension styles, then those
     // of dimension overrides.
     std::vector<std::string> arrow_names;
     for (const zendral_doc::DimStyle& s : saved.dim_styles) {
@@ -337,7 +338,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         prep.arrow_blocks.push_back(std::move(gb));
     }
 
-    // 15. Table blocks, one per table entity, blocks included. The cell
+    // Table blocks, one per table entity, blocks included. The cell
     // fills, grid lines and texts come from the table geometry, which the
     // writer does not have yet: until then a table block is written empty.
     prep.table_blocks.clear();
@@ -352,11 +353,11 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         prep.table_blocks.push_back(std::move(gb));
     }
 
-    // 16. The image and multiline planners take their handles next.
+    // The image and multiline planners take their handles next.
     ctx.image_plan = hooks.image_plan(prep.entity_list, w);
     ctx.mline_plan = dxf_mline::plan(saved, prep.entity_list, w);
 
-    // 17. Associativity objects of linear, aligned and ordinate dimensions.
+    // Associativity objects of linear, aligned and ordinate dimensions.
     const auto in_space = [&](Handle h) -> const Entity* {
         for (const EntityStore* store : prep.space_stores)
             if (const EntityPtr* p = store->get(h)) return p->get();
@@ -399,7 +400,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         }
     }
 
-    // 18. Table and multileader styles; a drawing without any writes the
+    // Table and multileader styles; a drawing without any writes the
     // default one.
     for (const zendral_doc::TableStyle& s : saved.table_styles)
         ctx.table_styles.emplace_back(s.name, w.allocate_hex());
@@ -410,13 +411,13 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     if (saved.mleader_styles.empty())
         ctx.mleader_styles.emplace_back(zendral_doc::MLeaderStyle{}.name, w.allocate_hex());
 
-    // 19. Dictionaries.
+    // Dictionaries.
     prep.root_dictionary = w.allocate_hex();
     prep.group_dictionary = w.allocate_hex();
     prep.layout_dictionary = w.allocate_hex();
     prep.table_style_dictionary = w.allocate_hex();
 
-    // 20. Application data. The drawing's own counter is kept apart from the
+    // Application data. The drawing's own counter is kept apart from the
     // file's $HANDSEED, which is the writer's.
     prep.app_data.clear();
     const auto add_app = [&](std::string name, std::optional<std::vector<std::string>> chunks) {
@@ -434,16 +435,16 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     add_app("ZENDRAL_PLOTSTYLES", hooks.plot_style_chunks(saved));
     add_app("ZENDRAL_ANNOTATION", hooks.anno_chunks(saved));
 
-    // 21. Scales; one without a usable factor is left out of the file.
+    // Scales; one without a usable factor is left out of the file.
     prep.scale_dictionary = w.allocate_hex();
     prep.scales.clear();
     for (const zendral_doc::AnnoScale& s : saved.anno_scales)
         if (s.has_factor()) prep.scales.emplace_back(s, w.allocate_hex());
 
-    // 22. Plot-style-name dictionary.
+    // Plot-style-name dictionary.
     prep.plot_style_dictionary = w.allocate_hex();
 
-    // 23. Plot-style names: "Normal", then those of layers and entities, each
+    // Plot-style names: "Normal", then those of layers and entities, each
     // once in the spelling met first.
     std::vector<std::string> style_names{"Normal"};
     std::unordered_set<std::string> seen{"NORMAL"};
@@ -457,7 +458,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     for (const zendral_doc::Layer& l : saved.layers) add_style(l.plotStyle);
     for (const Entity* e : prep.entity_list) add_style(e->common.plotStyle);
 
-    // 24. Plot-style placeholders.
+    // Plot-style placeholders.
     prep.plot_style_names.clear();
     for (std::string& name : style_names) {
         std::string handle = w.allocate_hex();
@@ -465,7 +466,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         prep.plot_style_names.emplace_back(std::move(name), std::move(handle));
     }
 
-    // 25. The "Model" layout object, then 26. one LAYOUT per layout entry.
+    // The "Model" layout object, then one LAYOUT per layout entry.
     prep.model_layout = w.allocate_hex();
     prep.layout_handles.clear();
     for (std::size_t i = 0; i < prep.layouts.size(); ++i)

@@ -165,9 +165,9 @@ std::vector<std::string> user_block_names(const Prep& p) {
 
 // ---- handle order ---------------------------------------------------------
 
-// One record of every prepared kind, so that each step's handles can be
+// One record of every prepared kind, so that each kind's handles can be
 // told apart: they must come in exactly this order.
-TEST(DxfWritePrepare, HandlesAreAllocatedInStepOrder) {
+TEST(DxfWritePrepare, HandlesAreAllocatedInAFixedOrder) {
     Drawing d;
     d.next_handle = 0x100;
     d.layouts = {layout("First", 0), layout("Second", 1)};
