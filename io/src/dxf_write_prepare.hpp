@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity.hpp"
 #include "zendral_dxf/version.hpp"
+#include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
@@ -105,10 +109,34 @@ struct Prep {
     std::string model_layout; // the "Model" LAYOUT object
 };
 
+// The services of other modules that preparation calls, gathered so that a
+// test can stand in for them. `standard` holds the real ones.
+struct PrepHooks {
+    using Chunks =
+        std::function<std::optional<std::vector<std::string>>(const zendral_doc::Drawing&)>;
+
+    // Arrow name -> the name of the block that draws it; none for a name
+    // that names no arrowhead.
+    std::function<std::optional<std::string>(std::string_view)> arrow_block;
+    // (style field name, override value) -> the value normalised for the
+    // field; none when rejected.
+    std::function<std::optional<nlohmann::json>(std::string_view, const nlohmann::json&)> canonical;
+    std::function<dxf_image::Plan(const std::vector<const zendral_doc::Entity*>&, W&)> image_plan;
+    Chunks constraint_chunks;
+    Chunks layer_state_chunks;
+    Chunks plot_style_chunks;
+    Chunks anno_chunks;
+
+    static PrepHooks standard();
+};
+
 // Runs the preparation stage: sets `w`'s counter from the drawing, fills
 // `w`'s reactors and plot-style handles, `ctx` (its version the record
 // release) and `prep`.
 void prepare(Prep& prep, W& w, Ctx& ctx, const zendral_doc::Drawing& drawing,
              zendral_dxf::Version record_release);
+// The same with the given services in place of the standard ones.
+void prepare_with(Prep& prep, W& w, Ctx& ctx, const zendral_doc::Drawing& drawing,
+                  zendral_dxf::Version record_release, const PrepHooks& hooks);
 
 } // namespace zendral_io::dxf_write

@@ -1,0 +1,476 @@
+// Preparing a drawing for writing. Every name and order the file uses is
+// decided here, and every prepared record's handle is taken here, in one
+// fixed order, so that the sections that follow only read.
+
+#include "dxf_write_prepare.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <string>
+#include <unordered_set>
+#include <variant>
+
+#include "pending_wg.hpp"
+#include "zendral_base/overloaded.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_ext_write.hpp"
+#include "zendral_io/dxf_mline.hpp"
+#include "zendral_io/dxf_xref.hpp"
+
+namespace zendral_io::dxf_write {
+
+namespace {
+
+using zendral_base::utf8::ascii_iequal;
+using zendral_base::utf8::ascii_upper;
+using zendral_base::utf8::trim;
+using zendral_doc::Block;
+using zendral_doc::Dimension;
+using zendral_doc::Drawing;
+using zendral_doc::Entity;
+using zendral_doc::EntityPtr;
+using zendral_doc::EntityStore;
+using zendral_doc::Handle;
+
+// The plot-style name list never grows beyond this ("Normal" included).
+constexpr std::size_t kMaxPlotStyleNames = 100'000;
+
+// "*D..." in any letter case: the names of dimension blocks.
+bool dimension_block_name(std::string_view name) {
+    return name.size() >= 2 && name[0] == '*' && (name[1] == 'D' || name[1] == 'd');
+}
+
+// Hands out "*D1", "*D2", ... (or "*T...") skipping every name a block of
+// the drawing holds in any letter case. The number only grows during a run,
+// so no name is given twice.
+struct FreeNames {
+    std::string prefix;
+    std::uint32_t counter = 1;
+
+    std::string next(const Drawing& d) {
+        for (;;) {
+            std::string candidate = prefix + std::to_string(counter);
+            ++counter;
+            if (d.block(candidate) == nullptr) return candidate;
+        }
+    }
+};
+
+// A boundary object of an associative hatch lists the hatches that
+// follow it. Only boundaries in the hatch's own store count.
+void add_reactors(W& w, const EntityStore& store) {
+    for (const EntityPtr& p : store) {
+        const auto* hatch = p->kind.get<zendral_doc::Hatch>();
+        if (hatch == nullptr || !hatch->associative) continue;
+        const std::string own = p->handle.hex();
+        for (const zendral_doc::HatchLoop& loop : hatch->loops) {
+            for (const Handle source : loop.sources) {
+                if (source == p->handle || store.get(source) == nullptr) continue;
+                auto& list = w.reactors[source];
+                if (std::find(list.begin(), list.end(), own) == list.end()) list.push_back(own);
+            }
+        }
+    }
+}
+
+// The block names an entity refers to, upper-cased. Dimensions count
+// only inside block definitions.
+void add_referenced(std::unordered_set<std::string>& names, const Entity& e, bool with_dimensions) {
+    if (const auto* ins = e.kind.get<zendral_doc::Insert>()) names.insert(ascii_upper(ins->block));
+    if (const auto* ml = e.kind.get<zendral_doc::MLeader>(); ml != nullptr && ml->block)
+        names.insert(ascii_upper(ml->block->block));
+    if (with_dimensions) {
+        if (const auto* dim = e.kind.get<Dimension>(); dim != nullptr && dim->block)
+            names.insert(ascii_upper(*dim->block));
+    }
+}
+
+// The object-snap type and parameter of a dimension's point reference; none
+// when the reference cannot be written (an intersection whose other entity
+// is not in any space).
+struct Snap {
+    std::int64_t type = 0;
+    double parameter = 0.0;
+    std::optional<Handle> other;
+};
+
+template <class InSpace>
+std::optional<Snap> snap_of(const zendral_doc::AssocSnap& snap, const Entity& target,
+                            const InSpace& in_space) {
+    using S = zendral_doc::AssocSnap;
+    const auto plain = [](std::int64_t type) { return Snap{type, 0.0, std::nullopt}; };
+    return std::visit(zendral_base::Overloaded{
+                          [&](const S::Start&) -> std::optional<Snap> { return plain(1); },
+                          [&](const S::End&) -> std::optional<Snap> { return plain(1); },
+                          [&](const S::Vertex&) -> std::optional<Snap> { return plain(1); },
+                          [&](const S::Mid&) -> std::optional<Snap> { return plain(2); },
+                          [&](const S::Center&) -> std::optional<Snap> {
+                              // The centre of a point entity is the point itself.
+                              return plain(target.kind.get<zendral_doc::Point>() != nullptr ? 4
+                                                                                            : 3);
+                          },
+                          [](const S::OnCircle& c) -> std::optional<Snap> {
+                              return Snap{10, c.angle, std::nullopt};
+                          },
+                          [&](const S::Intersection& x) -> std::optional<Snap> {
+                              if (in_space(x.other) == nullptr) return std::nullopt;
+                              return Snap{6, 0.0, x.other};
+                          },
+                      },
+                      snap.v);
+}
+
+} // namespace
+
+PrepHooks PrepHooks::standard() {
+    PrepHooks h;
+    h.arrow_block = [](std::string_view name) -> std::optional<std::string> {
+        auto found = dxf_ext::arrow_block_name(name);
+        if (!found) return std::nullopt;
+        return std::move(found->block);
+    };
+    h.canonical = [](std::string_view field, const nlohmann::json& value) {
+        return dxf_ext::canonical(field, value);
+    };
+    h.image_plan = [](const std::vector<const Entity*>& entities, W& w) {
+        return dxf_image::plan(entities, w);
+    };
+    h.constraint_chunks = [](const Drawing& d) { return dxf_ext::constraint_chunks(d); };
+    h.layer_state_chunks = [](const Drawing& d) { return dxf_ext::layer_state_chunks(d); };
+    h.plot_style_chunks = [](const Drawing& d) { return dxf_ext::plot_style_chunks(d); };
+    h.anno_chunks = [](const Drawing& d) { return dxf_ext::anno_chunks(d); };
+    return h;
+}
+
+void prepare(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
+             zendral_dxf::Version record_release) {
+    prepare_with(prep, w, ctx, drawing, record_release, PrepHooks::standard());
+}
+
+void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
+                  zendral_dxf::Version record_release, const PrepHooks& hooks) {
+    // The drawing without an open in-place reference edit.
+    prep.saved_copy.reset();
+    prep.committed.emplace(drawing.committed());
+    const Drawing& committed = prep.committed->get();
+
+    // Handles of the file start above any the drawing may still give out.
+    w.next = W::starting_at(committed.next_handle).next;
+
+    // Reactors, over every store of the committed drawing.
+    add_reactors(w, committed.model);
+    for (const zendral_doc::Layout& l : committed.layouts) add_reactors(w, l.entities);
+    for (const auto& [name, block] : committed.blocks) add_reactors(w, block->entities);
+
+    // Layouts in tab order; the model-space record takes the first handle.
+    std::vector<std::size_t> tab_order(committed.layouts.size());
+    std::iota(tab_order.begin(), tab_order.end(), std::size_t{0});
+    std::stable_sort(tab_order.begin(), tab_order.end(), [&](std::size_t a, std::size_t b) {
+        return committed.layouts[a].tabOrder < committed.layouts[b].tabOrder;
+    });
+    prep.model_space = w.allocate_hex();
+
+    // The drawing as saved: what external references brought in is left out.
+    if (auto copy = dxf_xref::saved_view(committed)) prep.saved_copy.emplace(std::move(*copy));
+    const Drawing& saved = prep.saved();
+
+    // Layout list.
+    prep.layouts.clear();
+    for (std::size_t i = 0; i < tab_order.size(); ++i) {
+        LayoutEntry entry;
+        entry.block_name = i == 0 ? "*Paper_Space" : "*Paper_Space" + std::to_string(i - 1);
+        entry.index = tab_order[i];
+        prep.layouts.push_back(std::move(entry));
+    }
+    for (LayoutEntry& entry : prep.layouts) entry.block_handle = w.allocate_hex();
+
+    // Space stores, layouts in stored order.
+    prep.space_stores.clear();
+    prep.space_stores.push_back(&saved.model);
+    for (const zendral_doc::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
+
+    // Block names that something other than a top-level dimension uses.
+    std::unordered_set<std::string> referenced;
+    for (const EntityStore* store : prep.space_stores)
+        for (const EntityPtr& p : *store) add_referenced(referenced, *p, false);
+    for (const auto& [name, block] : saved.blocks)
+        for (const EntityPtr& p : block->entities) add_referenced(referenced, *p, true);
+
+    // Unreferenced "*D" blocks are left out, unless a top-level dimension
+    // keeps one as its own (the first dimension that names it).
+    prep.dim_plan = DimBlockPlan{};
+    for (const auto& [name, block] : saved.blocks) {
+        std::string key = ascii_upper(name);
+        if (dimension_block_name(name) && !referenced.contains(key))
+            prep.dim_plan.skip.insert(std::move(key));
+    }
+    std::unordered_set<std::string> claimed;
+    for (const EntityStore* store : prep.space_stores) {
+        for (const EntityPtr& p : *store) {
+            const auto* dim = p->kind.get<Dimension>();
+            if (dim == nullptr || !dim->block || !dimension_block_name(*dim->block)) continue;
+            const auto* found = saved.block(*dim->block);
+            if (found == nullptr) continue;
+            std::string key = ascii_upper(*dim->block);
+            if (!prep.dim_plan.skip.contains(key) || claimed.contains(key)) continue;
+            claimed.insert(std::move(key));
+            prep.dim_plan.reuse.emplace(p->handle, *found);
+        }
+    }
+
+    // User blocks, in byte order of the names (the map's order).
+    prep.user_blocks.clear();
+    for (const auto& [name, block] : saved.blocks) {
+        if (prep.dim_plan.skip.contains(ascii_upper(name))) continue;
+        prep.user_blocks.push_back(UserBlock{name, {}, block});
+    }
+    for (UserBlock& b : prep.user_blocks) b.handle = w.allocate_hex();
+
+    // A layout whose own paper-space view (ID 1) is missing has its first
+    // viewport stand for it.
+    std::unordered_map<Handle, std::size_t> viewport_layouts;
+    for (std::size_t i = 0; i < saved.layouts.size(); ++i) {
+        std::optional<Handle> first;
+        bool has_own_view = false;
+        for (const EntityPtr& p : saved.layouts[i].entities) {
+            const auto* vp = p->kind.get<zendral_doc::Viewport>();
+            if (vp == nullptr) continue;
+            if (vp->id == 1) {
+                has_own_view = true;
+                break;
+            }
+            if (!first) first = p->handle;
+        }
+        if (!has_own_view && first) viewport_layouts.emplace(*first, i);
+    }
+
+    // The writing context.
+    ctx = Ctx{};
+    ctx.version = record_release;
+    ctx.viewport_layouts = std::move(viewport_layouts);
+    for (const UserBlock& b : prep.user_blocks)
+        ctx.block_handles.try_emplace(ascii_upper(b.name), b.handle);
+
+    // Dimension blocks, one per dimension of model space and the layouts.
+    // The drawn contents of a block made afresh come from the dimension
+    // geometry, which the writer does not have yet: until then such a block
+    // is written empty. A kept block from the file keeps its own entities.
+    prep.dim_blocks.clear();
+    FreeNames dim_names{"*D", 1};
+    for (const EntityStore* store : prep.space_stores) {
+        for (const EntityPtr& p : *store) {
+            if (p->kind.get<Dimension>() == nullptr) continue;
+            GeneratedBlock gb;
+            if (const auto it = prep.dim_plan.reuse.find(p->handle);
+                it != prep.dim_plan.reuse.end()) {
+                const Block& kept = *it->second;
+                gb.name = kept.name;
+                for (const EntityPtr& e : kept.entities) gb.entities.push_back(*e);
+            } else {
+                gb.name = dim_names.next(saved);
+            }
+            gb.handle = w.allocate_hex();
+            ctx.dimension_blocks[p->handle] = gb.name;
+            prep.dim_blocks.push_back(std::move(gb));
+        }
+    }
+
+    // Entity list: the spaces, then every block definition in name order.
+    prep.entity_list.clear();
+    for (const EntityStore* store : prep.space_stores)
+        for (const EntityPtr& p : *store) prep.entity_list.push_back(p.get());
+    for (const auto& [name, block] : saved.blocks)
+        for (const EntityPtr& p : block->entities) prep.entity_list.push_back(p.get());
+
+    // Arrow blocks: the arrow names of the dimension styles, then those
+    // of dimension overrides.
+    std::vector<std::string> arrow_names;
+    for (const zendral_doc::DimStyle& s : saved.dim_styles) {
+        arrow_names.push_back(s.arrowBlock);
+        arrow_names.push_back(s.arrowBlock1);
+        arrow_names.push_back(s.arrowBlock2);
+        arrow_names.push_back(s.leaderArrowBlock);
+    }
+    for (const Entity* e : prep.entity_list) {
+        const auto* dim = e->kind.get<Dimension>();
+        if (dim == nullptr || !dim->overrides.get().is_object()) continue;
+        for (const auto& [key, value] : dim->overrides.get().items()) {
+            const auto field = zendral_doc::DimStyle::field_name(key);
+            if (!field || !(field->starts_with("arrowBlock") || *field == "leaderArrowBlock"))
+                continue;
+            const auto text = hooks.canonical(*field, value);
+            if (text && text->is_string()) arrow_names.push_back(text->get<std::string>());
+        }
+    }
+    // The drawn arrowhead comes from the arrowhead geometry, which the writer
+    // does not have yet: until then an arrow block made here is written empty.
+    prep.arrow_blocks.clear();
+    for (const std::string& arrow : arrow_names) {
+        const std::string_view trimmed = trim(arrow);
+        if (trimmed.empty()) continue;
+        std::string key = ascii_upper(trimmed);
+        if (ctx.arrow_blocks.contains(key)) continue;
+        // A user block of the arrow's own name draws it.
+        if (const auto it = ctx.block_handles.find(key); it != ctx.block_handles.end()) {
+            ctx.arrow_blocks.emplace(std::move(key), it->second);
+            continue;
+        }
+        const std::optional<std::string> block_name = hooks.arrow_block(arrow);
+        if (!block_name) continue;
+        const auto made = std::find_if(
+            prep.arrow_blocks.begin(), prep.arrow_blocks.end(),
+            [&](const GeneratedBlock& b) { return ascii_iequal(b.name, *block_name); });
+        if (made != prep.arrow_blocks.end()) {
+            ctx.arrow_blocks.emplace(std::move(key), made->handle);
+            continue;
+        }
+        if (const auto it = ctx.block_handles.find(ascii_upper(*block_name));
+            it != ctx.block_handles.end()) {
+            ctx.arrow_blocks.emplace(std::move(key), it->second);
+            continue;
+        }
+        GeneratedBlock gb;
+        gb.name = *block_name;
+        gb.handle = w.allocate_hex();
+        ctx.arrow_blocks.emplace(std::move(key), gb.handle);
+        prep.arrow_blocks.push_back(std::move(gb));
+    }
+
+    // Table blocks, one per table entity, blocks included. The cell
+    // fills, grid lines and texts come from the table geometry, which the
+    // writer does not have yet: until then a table block is written empty.
+    prep.table_blocks.clear();
+    FreeNames table_names{"*T", 1};
+    for (const Entity* e : prep.entity_list) {
+        if (e->kind.get<zendral_doc::Table>() == nullptr || ctx.table_blocks.contains(e->handle))
+            continue;
+        GeneratedBlock gb;
+        gb.name = table_names.next(saved);
+        gb.handle = w.allocate_hex();
+        ctx.table_blocks.emplace(e->handle, std::make_pair(gb.name, gb.handle));
+        prep.table_blocks.push_back(std::move(gb));
+    }
+
+    // The image and multiline planners take their handles next.
+    ctx.image_plan = hooks.image_plan(prep.entity_list, w);
+    ctx.mline_plan = dxf_mline::plan(saved, prep.entity_list, w);
+
+    // Associativity objects of linear, aligned and ordinate dimensions.
+    const auto in_space = [&](Handle h) -> const Entity* {
+        for (const EntityStore* store : prep.space_stores)
+            if (const EntityPtr* p = store->get(h)) return p->get();
+        return nullptr;
+    };
+    for (const EntityStore* store : prep.space_stores) {
+        for (const EntityPtr& p : *store) {
+            const auto* dim = p->kind.get<Dimension>();
+            if (dim == nullptr) continue;
+            std::vector<std::string_view> points;
+            if (std::holds_alternative<zendral_doc::DimKind::Linear>(dim->kind.v) ||
+                std::holds_alternative<zendral_doc::DimKind::Aligned>(dim->kind.v)) {
+                points = {"p13", "p14"};
+            } else if (std::holds_alternative<zendral_doc::DimKind::Ordinate>(dim->kind.v)) {
+                points = {"p13"};
+            }
+            AssocObj obj;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                const auto entry = std::find_if(
+                    dim->assoc.begin(), dim->assoc.end(),
+                    [&](const zendral_doc::DimAssoc& a) { return a.point == points[i]; });
+                if (entry == dim->assoc.end()) continue;
+                const Entity* target = in_space(entry->handle);
+                if (target == nullptr) continue;
+                const std::optional<Snap> snap = snap_of(entry->snap, *target, in_space);
+                if (!snap) continue;
+                OsnapRef ref;
+                ref.other = snap->other;
+                ref.snap_type = snap->type;
+                ref.entity = entry->handle;
+                ref.parameter = snap->parameter;
+                ref.point = points[i] == "p13" ? dim->p13 : dim->p14;
+                obj.refs.push_back(ref);
+                obj.bits |= std::uint64_t{1} << i;
+            }
+            if (obj.refs.empty()) continue;
+            obj.dictionary = w.allocate_hex();
+            obj.dimassoc = w.allocate_hex();
+            ctx.assoc_objects.emplace(p->handle, std::move(obj));
+        }
+    }
+
+    // Table and multileader styles; a drawing without any writes the
+    // default one.
+    for (const zendral_doc::TableStyle& s : saved.table_styles)
+        ctx.table_styles.emplace_back(s.name, w.allocate_hex());
+    if (saved.table_styles.empty())
+        ctx.table_styles.emplace_back(zendral_doc::TableStyle{}.name, w.allocate_hex());
+    for (const zendral_doc::MLeaderStyle& s : saved.mleader_styles)
+        ctx.mleader_styles.emplace_back(s.name, w.allocate_hex());
+    if (saved.mleader_styles.empty())
+        ctx.mleader_styles.emplace_back(zendral_doc::MLeaderStyle{}.name, w.allocate_hex());
+
+    // Dictionaries.
+    prep.root_dictionary = w.allocate_hex();
+    prep.group_dictionary = w.allocate_hex();
+    prep.layout_dictionary = w.allocate_hex();
+    prep.table_style_dictionary = w.allocate_hex();
+
+    // Application data. The drawing's own counter is kept apart from the
+    // file's $HANDSEED, which is the writer's.
+    prep.app_data.clear();
+    const auto add_app = [&](std::string name, std::optional<std::vector<std::string>> chunks) {
+        // Nothing to store, no record.
+        if (!chunks || chunks->empty()) return;
+        prep.app_data.push_back(AppData{w.allocate_hex(), std::move(name), std::move(*chunks)});
+    };
+    add_app("ZENDRAL_HANDSEED", std::vector<std::string>{Handle{saved.next_handle}.hex()});
+    if (const zendral_doc::HVal* v = saved.header.get("CMLEADERSTYLE")) {
+        if (const auto* text = std::get_if<zendral_doc::HVal::Str>(&v->value))
+            add_app("ZENDRAL_MLEADERSTYLE", std::vector<std::string>{text->value});
+    }
+    add_app("ZENDRAL_CONSTRAINTS", hooks.constraint_chunks(saved));
+    add_app("ZENDRAL_LAYERSTATES", hooks.layer_state_chunks(saved));
+    add_app("ZENDRAL_PLOTSTYLES", hooks.plot_style_chunks(saved));
+    add_app("ZENDRAL_ANNOTATION", hooks.anno_chunks(saved));
+
+    // Scales; one without a usable factor is left out of the file.
+    prep.scale_dictionary = w.allocate_hex();
+    prep.scales.clear();
+    for (const zendral_doc::AnnoScale& s : saved.anno_scales)
+        if (s.has_factor()) prep.scales.emplace_back(s, w.allocate_hex());
+
+    // Plot-style-name dictionary.
+    prep.plot_style_dictionary = w.allocate_hex();
+
+    // Plot-style names: "Normal", then those of layers and entities, each
+    // once in the spelling met first.
+    std::vector<std::string> style_names{"Normal"};
+    std::unordered_set<std::string> seen{"NORMAL"};
+    const auto add_style = [&](std::string_view name) {
+        const std::string_view t = trim(name);
+        if (t.empty() || ascii_iequal(t, "ByBlock") || ascii_iequal(t, "ByLayer")) return;
+        if (style_names.size() >= kMaxPlotStyleNames) return;
+        if (!seen.insert(ascii_upper(t)).second) return;
+        style_names.emplace_back(t);
+    };
+    for (const zendral_doc::Layer& l : saved.layers) add_style(l.plotStyle);
+    for (const Entity* e : prep.entity_list) add_style(e->common.plotStyle);
+
+    // Plot-style placeholders.
+    prep.plot_style_names.clear();
+    for (std::string& name : style_names) {
+        std::string handle = w.allocate_hex();
+        w.plot_style_handles[ascii_upper(name)] = handle;
+        prep.plot_style_names.emplace_back(std::move(name), std::move(handle));
+    }
+
+    // The "Model" layout object, then one LAYOUT per layout entry.
+    prep.model_layout = w.allocate_hex();
+    prep.layout_handles.clear();
+    for (std::size_t i = 0; i < prep.layouts.size(); ++i)
+        prep.layout_handles.push_back(w.allocate_hex());
+}
+
+} // namespace zendral_io::dxf_write
