@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     libicu-dev
+    python3-ezdxf
 )
 
 missing=()

@@ -100,7 +100,18 @@ Common common(std::span<const Tag> groups) {
     if (const Tag* t = g.first(62)) c.color = color_number(t->value.as_i64());
     if (const Tag* t = g.first(420)) c.color = true_color(t->value.as_i64());
     if (const Tag* t = g.first(370)) c.lineweight = lineweight(t->value.as_i64());
-    if (const Tag* t = g.first(48)) {
+    // The linetype scale belongs to the entity part of the record: a 48 after
+    // the next subclass marker is the kind's own (an MTEXT column width).
+    std::span<const Tag> entity_part = groups;
+    if (auto at =
+            std::find_if(groups.begin(), groups.end(),
+                         [](const Tag& t) { return t.code == 100 && t.str() == "AcDbEntity"; });
+        at != groups.end()) {
+        const auto end =
+            std::find_if(at + 1, groups.end(), [](const Tag& t) { return t.code == 100; });
+        entity_part = groups.first(static_cast<std::size_t>(end - groups.begin()));
+    }
+    if (const Tag* t = T{entity_part}.first(48)) {
         const double s = t->f64();
         c.ltscale = s > 0.0 ? s : 1.0;
     }

@@ -148,7 +148,15 @@ std::optional<zendral_doc::MultilineAttrib> multiline_attrib(std::span<const Tag
 
 zendral_doc::Attrib attrib_fields(std::span<const Tag> groups, bool definition,
                                   double extrusion_z) {
-    const auto [head, tail] = split_embedded(groups);
+    auto [head, tail] = split_embedded(groups);
+    // The 71, 72 and 11 groups just before the embedded object describe the
+    // multiline text, not the single-line one: a 72 there is no alignment.
+    if (!tail.empty()) {
+        auto is_multiline_head = [](const Tag& t) {
+            return t.code == 71 || t.code == 72 || t.code == 11 || t.code == 21 || t.code == 31;
+        };
+        while (!head.empty() && is_multiline_head(head.back())) head = head.first(head.size() - 1);
+    }
     zendral_doc::Attrib a = attrib_head(head, definition);
     a.multiline = multiline_attrib(tail, extrusion_z);
     // A single-line reader of the attribute sees the multiline text's plain

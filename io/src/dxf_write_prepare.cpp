@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <variant>
 
-#include "pending_wg.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_ext_arrow.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_xref.hpp"

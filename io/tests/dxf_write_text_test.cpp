@@ -595,9 +595,8 @@ TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
     props.layer = "Notes";
     props.color = Color::Index{2};
     props.lineweight = Lineweight::of_mm100(25);
-    // A record with no linetype scale of its own would have the column width
-    // of MTEXT (also group 48) read back as one.
-    props.ltscale = 2.0;
+    // No linetype scale of its own: the column width of MTEXT (also group 48)
+    // must not be read back as one.
 
     Text aligned = sample_text();
     aligned.halign = zendral_doc::HAlign::right;
@@ -633,13 +632,14 @@ TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
     own.props.layer = "Tags";
     own.props.color = Color::Index{6};
     own.modes.preset = true;
-    // The embedded text's own 72 and 11 come after those of the single-line
-    // text, which the reader takes first; a left-aligned multiline attribute
-    // would read back centred on its insertion point.
+    // The embedded text's own 72 and 11 stand right before the embedded
+    // object; a left-aligned multiline attribute must not read them as its
+    // alignment.
     Attrib centred = attribute("C", "third");
     centred.text.halign = zendral_doc::HAlign::center;
     centred.text.alignPt = Vec3{4.0, 2.0, 3.0};
-    with_attribs.attribs = {attribute("A", "first"), own, with_multiline(centred)};
+    with_attribs.attribs = {attribute("A", "first"), own, with_multiline(centred),
+                            with_multiline(attribute("D", "fourth"))};
 
     struct Case {
         const char* name;

@@ -1,0 +1,424 @@
+// Saving and reading back: every fixture drawing, written in each release as
+// ASCII and as binary DXF, reads back through our reader with the same
+// entities, tables and header values.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "dxf_kinds_fixture.hpp"
+#include "io_test_util.hpp"
+#include "zendral_doc/entity_json.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
+
+namespace zendral_io {
+namespace {
+
+using zendral_doc::Drawing;
+using zendral_doc::EntityStore;
+using zendral_dxf::Version;
+
+// The differences between two drawings, one readable line each.
+struct Diff {
+    std::vector<std::string> lines;
+    void add(std::string line) {
+        if (lines.size() < 400) lines.push_back(std::move(line));
+    }
+    std::string text() const {
+        std::string out;
+        for (const auto& l : lines) out += l + "\n";
+        return out;
+    }
+};
+
+// The paths at which two JSON values differ, with both values.
+void json_diff(const nlohmann::json& a, const nlohmann::json& b, const std::string& path,
+               std::vector<std::string>& out) {
+    if (a == b) return;
+    // Angles travel in degrees and come back in radians: the last bit may
+    // differ.
+    if (a.is_number() && b.is_number()) {
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        if (std::abs(x - y) <= 1e-12 * std::max({1.0, std::abs(x), std::abs(y)})) return;
+    }
+    if (a.is_object() && b.is_object()) {
+        for (const auto& [key, value] : a.items())
+            json_diff(value, b.contains(key) ? b[key] : nlohmann::json(), path + "." + key, out);
+        for (const auto& [key, value] : b.items())
+            if (!a.contains(key)) json_diff(nlohmann::json(), value, path + "." + key, out);
+        return;
+    }
+    if (a.is_array() && b.is_array() && a.size() == b.size()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            json_diff(a[i], b[i], path + "[" + std::to_string(i) + "]", out);
+        return;
+    }
+    if (a.is_array() && b.is_array()) {
+        // Different lengths: name the first element that differs.
+        std::size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+        out.push_back(path + ": " + std::to_string(a.size()) + " elements became " +
+                      std::to_string(b.size()) + ", first difference at " + std::to_string(i) +
+                      ": " + (i < a.size() ? a[i].dump() : "end") + " -> " +
+                      (i < b.size() ? b[i].dump() : "end"));
+        return;
+    }
+    std::string was = a.dump();
+    std::string now = b.dump();
+    if (was.size() > 200) was = was.substr(0, 200) + "...";
+    if (now.size() > 200) now = now.substr(0, 200) + "...";
+    out.push_back(path + ": " + was + " -> " + now);
+}
+
+// Drops what a file of `release` cannot carry from an attribute's JSON form.
+void attribute_as_saved(nlohmann::json& a, Version release, bool in_reference) {
+    if (release < Version::R2007) {
+        a.erase("multiline");
+        if (a.contains("modes")) {
+            a["modes"]["lockPosition"] = false;
+            if (a["modes"] ==
+                nlohmann::json{{"lockPosition", false}, {"preset", false}, {"verify", false}})
+                a.erase("modes");
+        }
+    }
+    // An attribute on layer "0" is written on its reference's layer.
+    if (in_reference && a.contains("props") && a["props"].value("layer", "") == "0") {
+        a["props"].erase("layer");
+        if (a["props"].empty()) a.erase("props");
+    }
+}
+
+// An entity's JSON form as a file of `release` keeps it.
+nlohmann::json entity_json(const zendral_doc::Entity& e, Version release) {
+    nlohmann::json j;
+    j["handle"] = zendral_doc::to_json_value(e.handle);
+    j["common"] = zendral_doc::to_json_value(e.common);
+    j["kind"] = zendral_doc::to_json_value(e.kind);
+    // The reader brings points given in an entity's own plane into world
+    // coordinates; the file carries them so, with the default normal.
+    j["common"].erase("extrusion");
+    auto& kind = j["kind"];
+    const std::string type = kind.value("type", "");
+    if (type == "unknown") {
+        // A kept record comes back with its own groups: its owner names the
+        // block record that now holds it, and its application groups and
+        // extended data return with the rest of the kept extras.
+        nlohmann::json kept = nlohmann::json::array();
+        bool in_group = false;
+        for (const auto& t : kind["tags"]) {
+            const int code = t["code"].get<int>();
+            if (code >= 1000) break;
+            if (code == 102) {
+                in_group = t["value"].get<std::string>().starts_with("{");
+                continue;
+            }
+            if (in_group || code == 330) continue;
+            kept.push_back(t);
+        }
+        kind["tags"] = kept;
+    } else if (type == "attDef") {
+        attribute_as_saved(kind, release, false);
+    } else if (type == "insert") {
+        for (auto& a : kind["attribs"]) attribute_as_saved(a, release, true);
+    }
+    return j;
+}
+
+// What the reader gives back for an entity whose kind it does not read yet:
+// the record types it keeps as proxies, in order (the multileader of a file
+// before 2007 travels as leaders, text and block reference). Empty for the
+// kinds that read back as themselves.
+std::vector<std::string> read_back_as(const zendral_doc::Entity& e, Version release) {
+    using zendral_doc::KindId;
+    switch (e.kind.id()) {
+    case KindId::MLine:
+        return {"unknown MLINE"};
+    case KindId::Image:
+        return {"unknown IMAGE"};
+    case KindId::MLeader: {
+        if (release >= Version::R2007) return {"unknown MULTILEADER"};
+        const auto& m = *e.kind.get<zendral_doc::MLeader>();
+        std::vector<std::string> out(std::min<std::size_t>(m.leaders.size(), 64), "leader");
+        if (m.text) out.push_back("mText");
+        if (m.block) out.push_back("insert");
+        return out;
+    }
+    default:
+        return {};
+    }
+}
+
+std::string read_type(const zendral_doc::Entity& e) {
+    const auto j = zendral_doc::to_json_value(e.kind);
+    const std::string type = j.value("type", "");
+    return type == "unknown" ? type + " " + j.value("dxf_type", "") : type;
+}
+
+void compare_store(const std::string& where, const EntityStore& a, const EntityStore& b,
+                   Version release, Diff& d) {
+    std::vector<const zendral_doc::Entity*> got;
+    for (const auto& e : b) got.push_back(e.get());
+    std::size_t k = 0;
+    std::size_t i = 0;
+    for (auto ia = a.begin(); ia != a.end(); ++ia, ++i) {
+        const std::string at = where + " #" + std::to_string(i);
+        if (const auto types = read_back_as(**ia, release); !types.empty()) {
+            for (const auto& type : types) {
+                if (k >= got.size() || read_type(*got[k]) != type)
+                    d.add(at + ": expected a " + type + " record back");
+                ++k;
+            }
+            continue;
+        }
+        if (k >= got.size()) {
+            d.add(at + " (" + read_type(**ia) + ") lost");
+            continue;
+        }
+        const zendral_doc::Entity& back = *got[k++];
+        if (**ia == back) continue;
+        std::vector<std::string> paths;
+        const auto ja = entity_json(**ia, release);
+        json_diff(ja, entity_json(back, release), "", paths);
+        if (paths.empty()) continue;
+        std::string line = at + " (" + ja["kind"].value("type", std::string("?")) + "):";
+        for (std::size_t n = 0; n < std::min<std::size_t>(paths.size(), 4); ++n)
+            line += "\n    " + paths[n];
+        d.add(line);
+    }
+    if (k < got.size())
+        d.add(where + ": " + std::to_string(got.size() - k) + " entities more than written");
+}
+
+template <class T, class Name>
+void compare_list(const std::string& what, const std::vector<T>& a, const std::vector<T>& b,
+                  Name name, Diff& d) {
+    if (a.size() != b.size())
+        d.add(what + ": " + std::to_string(a.size()) + " records became " +
+              std::to_string(b.size()));
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (!(a[i] == b[i])) d.add(what + " '" + name(a[i]) + "' changed");
+}
+
+// As compare_list, naming the fields that changed.
+// A style's JSON form with its text style named as the drawing's text-style
+// table names it: references resolve ignoring letter case.
+template <class T>
+nlohmann::json style_json(const T& style, const Drawing& d) {
+    nlohmann::json j = zendral_doc::to_json_value(style);
+    if (j.contains("textStyle") && j["textStyle"].is_string())
+        if (const auto* ts = d.text_style(j["textStyle"].get<std::string>()))
+            j["textStyle"] = ts->name;
+    return j;
+}
+
+template <class T>
+void compare_json_list(const std::string& what, const std::vector<T>& a, const std::vector<T>& b,
+                       const Drawing& da, const Drawing& db, Diff& d) {
+    if (a.size() != b.size())
+        d.add(what + ": " + std::to_string(a.size()) + " records became " +
+              std::to_string(b.size()));
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i] == b[i]) continue;
+        std::vector<std::string> paths;
+        json_diff(style_json(a[i], da), style_json(b[i], db), "", paths);
+        if (paths.empty()) continue;
+        std::string line = what + " '" + a[i].name + "' changed:";
+        for (const auto& p : paths) line += "\n    " + p;
+        d.add(line);
+    }
+}
+
+Diff compare(const Drawing& a, const Drawing& b, Version release) {
+    Diff d;
+    auto by_name = [](const auto& r) { return r.name; };
+    compare_list("layer", a.layers, b.layers, by_name, d);
+    compare_list("linetype", a.linetypes, b.linetypes, by_name, d);
+    compare_list("text style", a.text_styles, b.text_styles, by_name, d);
+    compare_json_list("dimension style", a.dim_styles, b.dim_styles, a, b, d);
+    compare_json_list("multileader style", a.mleader_styles, b.mleader_styles, a, b, d);
+    compare_list("table style", a.table_styles, b.table_styles, by_name, d);
+    compare_list("view", a.views, b.views, by_name, d);
+    compare_list("ucs", a.ucs, b.ucs, by_name, d);
+    compare_list("viewport configuration", a.vport_configs, b.vport_configs, by_name, d);
+    compare_list("group", a.groups, b.groups, by_name, d);
+    compare_list("annotation scale", a.anno_scales, b.anno_scales, by_name, d);
+
+    // A file carries a fixed list of header variables; the others start from
+    // their defaults when it is read.
+    static constexpr std::string_view kFileVariables[] = {
+        "INSBASE",   "LIMMIN",    "LIMMAX",    "SNAPUNIT", "GRIDUNIT",    "ORTHOMODE", "FILLMODE",
+        "MIRRTEXT",  "LTSCALE",   "ATTMODE",   "TEXTSIZE", "TRACEWID",    "CMLSTYLE",  "CMLJUST",
+        "CMLSCALE",  "TEXTSTYLE", "CLAYER",    "CELTYPE",  "CECOLOR",     "CELTSCALE", "DIMSCALE",
+        "DIMSTYLE",  "LUNITS",    "LUPREC",    "AUNITS",   "AUPREC",      "ELEVATION", "THICKNESS",
+        "FILLETRAD", "CHAMFERA",  "CHAMFERB",  "ANGBASE",  "ANGDIR",      "PDMODE",    "PDSIZE",
+        "PLINEWID",  "CELWEIGHT", "LWDISPLAY", "INSUNITS", "MEASUREMENT", "PSLTSCALE"};
+    for (const std::string_view name : kFileVariables) {
+        const auto* value = a.header.get(name);
+        if (!value) continue;
+        const auto* got = b.header.get(name);
+        if (!got)
+            d.add("header " + std::string(name) + " lost");
+        else if (!(*got == *value))
+            d.add("header " + std::string(name) + ": " + zendral_doc::to_json_value(*value).dump() +
+                  " became " + zendral_doc::to_json_value(*got).dump());
+    }
+
+    compare_store("model space", a.model, b.model, release, d);
+    if (a.layouts.size() != b.layouts.size())
+        d.add(std::to_string(a.layouts.size()) + " layouts became " +
+              std::to_string(b.layouts.size()));
+    for (std::size_t i = 0; i < std::min(a.layouts.size(), b.layouts.size()); ++i) {
+        const auto& la = a.layouts[i];
+        const auto& lb = b.layouts[i];
+        if (la.name != lb.name || la.tabOrder != lb.tabOrder || !(la.page == lb.page) ||
+            !(la.paperView == lb.paperView))
+            d.add("layout '" + la.name + "' changed");
+        compare_store("layout '" + la.name + "'", la.entities, lb.entities, release, d);
+    }
+
+    for (const auto& [name, block] : a.blocks) {
+        const auto it = b.blocks.find(name);
+        if (it == b.blocks.end()) {
+            d.add("block '" + name + "' lost");
+            continue;
+        }
+        const auto& x = *block;
+        const auto& y = *it->second;
+        if (x.description != y.description || !(x.base == y.base) || x.path != y.path ||
+            x.overlay != y.overlay || x.anonymous != y.anonymous || x.explodable != y.explodable ||
+            x.units != y.units || !(x.array == y.array))
+            d.add("block '" + name + "' changed");
+        compare_store("block '" + name + "'", x.entities, y.entities, release, d);
+    }
+    for (const auto& [name, block] : b.blocks)
+        if (!a.blocks.contains(name)) d.add("block '" + name + "' appeared");
+    return d;
+}
+
+struct Release {
+    Version version;
+    const char* name;
+};
+constexpr Release kReleases[] = {{Version::R2000, "2000"}, {Version::R2004, "2004"},
+                                 {Version::R2007, "2007"}, {Version::R2010, "2010"},
+                                 {Version::R2013, "2013"}, {Version::R2018, "2018"}};
+
+// One drawing saved in one release and encoding.
+struct Saved {
+    std::string label;
+    Version release = Version::R2018;
+    const Drawing* source = nullptr;
+    std::filesystem::path path;
+};
+
+// The fixture drawings: a drawing of every kind and every DXF file of the
+// corpus (when it is there), but the binary copies of
+// the ASCII samples (the same drawings; reading both is the reader's test).
+const std::vector<std::pair<std::string, Drawing>>& fixtures() {
+    static const auto all = [] {
+        std::vector<std::pair<std::string, Drawing>> out;
+        const auto dir = test::corpus_dir();
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(dir))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+                if (entry.path().extension() == ".dxf" &&
+                    entry.path().filename().string().find("_binary") == std::string::npos)
+                    files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& path : files)
+            if (auto d = test::read_file(path))
+                out.emplace_back(path.filename().string(), std::move(*d));
+        out.emplace_back("a drawing of every kind", test::every_kind_drawing());
+        return out;
+    }();
+    return all;
+}
+
+// Every fixture written in every release, ASCII and binary, into a private
+// folder, once per test run.
+const std::vector<Saved>& saved_files() {
+    static const auto all = [] {
+        std::vector<Saved> out;
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("zendral-roundtrip-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        // The folder goes when the test program ends.
+        static const struct Cleanup {
+            std::filesystem::path dir;
+            ~Cleanup() {
+                std::error_code ignored;
+                std::filesystem::remove_all(dir, ignored);
+            }
+        } cleanup{dir};
+        std::size_t n = 0;
+        for (const auto& [name, d] : fixtures()) {
+            for (const auto& r : kReleases) {
+                const auto tags = dxf_write::tags_for(d, r.version, r.version);
+                const bool utf8 = r.version >= Version::R2007;
+                for (const bool binary : {false, true}) {
+                    Saved s;
+                    s.label = name + " saved as " + r.name + (binary ? " binary" : " ascii");
+                    s.source = &d;
+                    s.release = r.version;
+                    s.path = dir / (std::to_string(n++) + ".dxf");
+                    std::ofstream(s.path, std::ios::binary)
+                        << (binary ? zendral_dxf::write_binary(tags, utf8)
+                                   : zendral_dxf::write_ascii_as(tags, utf8));
+                    out.push_back(std::move(s));
+                }
+            }
+        }
+        return out;
+    }();
+    return all;
+}
+
+TEST(DxfRoundTrip, CorpusDrawingsComeBackInEveryReleaseAndEncoding) {
+    for (const auto& s : saved_files()) {
+        auto back = dxf_read::read(test::file_bytes(s.path));
+        ASSERT_TRUE(back) << s.label << " does not read back";
+        const Diff diff = compare(*s.source, *back, s.release);
+        EXPECT_TRUE(diff.lines.empty()) << s.label << ":\n" << diff.text();
+    }
+}
+
+// An independent DXF reader loads every written file and its audit finds no
+// error.
+TEST(DxfRoundTrip, IndependentReaderAcceptsEveryWrittenFile) {
+    const std::string python = "/usr/bin/python3";
+    if (std::system((python + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf); the "
+                        "independent reader's audit of written files did not run";
+    std::string command = python + " " + ZENDRAL_TEST_DATA "/dxf_audit.py";
+    for (const auto& s : saved_files()) command += " " + s.path.string();
+    command += " 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    // Name the drawing behind each numbered file in the report.
+    for (const auto& s : saved_files()) {
+        const std::string p = s.path.string();
+        for (auto at = output.find(p); at != std::string::npos; at = output.find(p, at))
+            output.replace(at, p.size(), s.label);
+    }
+    EXPECT_EQ(status, 0) << output;
+}
+
+} // namespace
+} // namespace zendral_io
