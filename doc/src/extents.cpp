@@ -343,6 +343,22 @@ Bounds2 entity_bounds(const Drawing& d, const Entity& e, std::uint32_t depth) {
 
 } // namespace extents
 
+namespace {
+
+// Whether every control point lies in `box` and every weight is positive, so
+// that the whole curve does.
+bool inside_control_hull(const zendral_geom::Spline& s, const Bounds2& box) {
+    if (s.control.empty() || !box.is_valid()) return false;
+    for (const double w : s.weights)
+        if (!(w > 0.0)) return false;
+    for (const Vec2& p : s.control)
+        if (!(p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y))
+            return false;
+    return true;
+}
+
+} // namespace
+
 Bounds2 Drawing::extents(const Space& where) const {
     Bounds2 box;
     const EntityStore* store = space(where);
@@ -350,8 +366,23 @@ Bounds2 Drawing::extents(const Space& where) const {
     // One cache for the whole space: a block is measured once, however many
     // references it has.
     extents::BlockBoxCache cache;
+    // Splines are measured last, and only those that can still widen the
+    // box: a curve with positive weights never leaves the hull of its
+    // control points, and measuring one means tessellating it.
+    std::vector<const Entity*> splines;
     for (const EntityPtr& e : store->iter()) {
         if (!is_visible(*e)) continue;
+        if (e->kind.id() == KindId::Spline) {
+            splines.push_back(e.get());
+            continue;
+        }
+        const Bounds2 b = extents::measure(*this, *e, 0, cache);
+        if (b.is_valid()) box.merge(b);
+    }
+    for (const Entity* e : splines) {
+        if (std::holds_alternative<AnnoDisplay::Plain>(anno_draw(*e).v) &&
+            inside_control_hull(*e->kind.get<zendral_geom::Spline>(), box))
+            continue;
         const Bounds2 b = extents::measure(*this, *e, 0, cache);
         if (b.is_valid()) box.merge(b);
     }

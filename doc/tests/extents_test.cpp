@@ -143,6 +143,34 @@ TEST(SpaceExtents, AnnotationHiddenAtTheCurrentScaleAddsNothing) {
     expect_box(extents::entity_bounds(d, **d.entity(t), 1), {50, 50}, {53.6, 51});
 }
 
+// Splines inside what the other entities cover add nothing; one that reaches
+// past them widens the box by its curve, not by its control points; a
+// negative weight can pull the curve outside its control points' hull.
+TEST(SpaceExtents, SplinesCountByTheirCurve) {
+    auto spline = [](std::vector<Vec2> control, std::vector<double> weights = {}) {
+        zendral_geom::Spline s;
+        s.degree = 2;
+        s.control = std::move(control);
+        s.weights = std::move(weights);
+        s.knots = {0, 0, 0, 1, 1, 1};
+        return EntityKind{s};
+    };
+    Drawing d = Drawing::bare();
+    add(d, EntityKind{line({0, 0}, {10, 10})});
+    add(d, spline({{1, 1}, {5, 9}, {9, 1}}));
+    expect_box(d.extents(Space::model()), {0, 0}, {10, 10});
+
+    // The quadratic's peak is halfway to its middle control point.
+    add(d, spline({{0, 10}, {5, 20}, {10, 10}}));
+    expect_box(d.extents(Space::model()), {0, 0}, {10, 15});
+
+    Drawing w = Drawing::bare();
+    add(w, EntityKind{line({0, 0}, {10, 10})});
+    add(w, spline({{1, 1}, {5, 9}, {9, 1}}, {1.0, -0.5, 1.0}));
+    const Bounds2 got = w.extents(Space::model());
+    EXPECT_LT(got.min.y, 0.0); // the curve dips below its control points
+}
+
 TEST(EntityBounds, PrimitiveKinds) {
     const Drawing d = Drawing::bare();
     zendral_geom::Spline spline;

@@ -147,13 +147,17 @@ std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Versio
     prepare(prep, w, ctx, drawing, record_release);
     const Drawing& saved = prep.saved();
 
-    const std::size_t seed = write_header(w, saved, header_release);
+    // Room for every group at once: growing a list of millions of groups
+    // step by step moves it many times over.
+    w.tags.reserve(w.tags.size() + 4096 + 32 * prep.entity_list.size());
+    // Computed once: the header and the viewport table both need them.
+    const zendral_geom::Bounds2 model_extents = saved.extents(zendral_doc::Space::model());
+    const std::size_t seed = write_header(w, saved, header_release, model_extents);
     write_classes(w, ctx, class_use(prep, ctx));
 
     TablesState tables;
     begin_tables(w);
-    write_vport_table(w, saved.header, saved.vport_configs,
-                      saved.extents(zendral_doc::Space::model()));
+    write_vport_table(w, saved.header, saved.vport_configs, model_extents);
     write_ltype_table(w, ctx, saved.linetypes, tables);
     write_layer_table(w, saved.layers);
     write_style_tables(w, ctx, saved, tables, header_release);

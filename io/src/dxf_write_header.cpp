@@ -179,6 +179,11 @@ std::string header_codepage(const zendral_doc::Header& header, Version release) 
 }
 
 std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, Version release) {
+    return write_header(w, drawing, release, drawing.extents(zendral_doc::Space::model()));
+}
+
+std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, Version release,
+                         const zendral_geom::Bounds2& ext) {
     w.s(0, "SECTION");
     w.s(2, "HEADER");
     w.s(9, "$ACADVER");
@@ -186,7 +191,6 @@ std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, Version rele
     w.s(9, "$DWGCODEPAGE");
     w.s(3, header_codepage(drawing.header, release));
 
-    const zendral_geom::Bounds2 ext = drawing.extents(zendral_doc::Space::model());
     if (ext.is_valid()) {
         w.s(9, "$EXTMIN");
         w.p(10, {ext.min.x, ext.min.y, 0.0});

@@ -13,6 +13,7 @@
 
 #include "zendral_doc/drawing.hpp"
 #include "zendral_dxf/version.hpp"
+#include "zendral_geom/bounds.hpp"
 #include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
@@ -26,6 +27,9 @@ std::string header_codepage(const zendral_doc::Header& header, zendral_dxf::Vers
 // `w.tags` of the $HANDSEED value group, a placeholder 5 "0" that the final
 // pass replaces with the next free handle.
 std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, zendral_dxf::Version release);
+// The same with the model-space extents already known.
+std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, zendral_dxf::Version release,
+                         const zendral_geom::Bounds2& model_extents);
 
 // What the drawing as saved holds that brings optional classes. Tables come
 // from `Ctx::table_blocks`, the release gate of MULTILEADER from `Ctx::version`.
