@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dxf_mtext.hpp"
+#include "dxf_write_util.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
@@ -22,35 +23,12 @@ using zendral_doc::Transparency;
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
-// Text longer than this goes out in several groups.
-constexpr std::size_t kPieceChars = 250;
-
 bool is_bylayer_linetype(std::string_view name) {
     return utf8::ascii_iequal(name, "bylayer");
 }
 
 bool is_bylayer(const Color& c) {
     return std::holds_alternative<Color::ByLayer>(c.value);
-}
-
-// Splits text into pieces of at most `n` characters, never inside a UTF-8
-// sequence. Empty text gives one empty piece.
-std::vector<std::string_view> pieces(std::string_view text, std::size_t n) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    std::size_t pos = 0;
-    std::size_t count = 0;
-    while (pos < text.size()) {
-        utf8::decode(text, pos);
-        if (++count == n && pos < text.size()) {
-            out.push_back(text.substr(start, pos - start));
-            start = pos;
-            count = 0;
-        }
-    }
-    out.push_back(text.substr(start));
-    return out;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dxf_write_records.hpp"
+#include "dxf_write_util.hpp"
 #include "zendral_io/dxf_write_common.hpp"
 
 namespace zendral_io::dxf_write {
@@ -23,7 +24,6 @@ using zendral_geom::Vec3;
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
 // Knot and control-point tolerance of every spline record.
 constexpr double kSplineTolerance = 1e-10;
 

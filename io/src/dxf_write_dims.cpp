@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dxf_write_records.hpp"
+#include "dxf_write_util.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_doc/dim_style.hpp"
@@ -32,7 +33,6 @@ using zendral_dxf::Tag;
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
 // Older releases get at most this many LEADER records for one multileader.
 constexpr std::size_t kMaxFallbackLeaders = 64;
 // The group codes of the separate first and second arrow blocks.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dxf_write_records.hpp"
+#include "dxf_write_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
 #include "zendral_io/dxf_region.hpp"
@@ -24,14 +25,9 @@ using zendral_geom::Vec3;
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
 constexpr double kRadians = 3.141592653589793 / 180.0;
 // Longest text of one extended-data string group, in bytes.
 constexpr std::size_t kXdataBytes = 255;
-
-void append(W& w, const std::vector<zendral_dxf::Tag>& tags) {
-    w.tags.insert(w.tags.end(), tags.begin(), tags.end());
-}
 
 // The longest prefix of whole UTF-8 characters that fits in `bytes`.
 std::string_view fit_bytes(std::string_view text, std::size_t bytes) {

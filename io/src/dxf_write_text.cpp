@@ -9,6 +9,7 @@
 
 #include "dxf_mtext.hpp"
 #include "dxf_write_records.hpp"
+#include "dxf_write_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_write_common.hpp"
 
@@ -22,10 +23,6 @@ using zendral_doc::Entity;
 
 namespace {
 
-constexpr double kDegrees = 57.29577951308232;
-// MTEXT contents longer than this many characters go out in several groups.
-constexpr std::size_t kPieceChars = 250;
-
 // The text mode of attribute records: their record release.
 std::uint8_t attrib_mode(const Ctx& ctx) {
     return static_cast<std::uint8_t>(ctx.version.release);
@@ -33,25 +30,6 @@ std::uint8_t attrib_mode(const Ctx& ctx) {
 
 bool has_multiline_groups(const Ctx& ctx) {
     return ctx.version >= zendral_dxf::Version::R2007;
-}
-
-// The text cut after every `n` characters (a character being one UTF-8
-// sequence, however many bytes it takes); empty text is one empty piece.
-std::vector<std::string_view> pieces(std::string_view text, std::size_t n) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    std::size_t pos = 0;
-    std::size_t chars = 0;
-    while (pos < text.size()) {
-        utf8::decode(text, pos);
-        if (++chars == n && pos < text.size()) {
-            out.push_back(text.substr(start, pos - start));
-            start = pos;
-            chars = 0;
-        }
-    }
-    out.push_back(text.substr(start));
-    return out;
 }
 
 // The properties an attribute's own ones are laid over: those of the first

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dxf_write_records.hpp"
+#include "dxf_write_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_image.hpp"
@@ -30,13 +31,7 @@ namespace {
 constexpr std::size_t kMaxRowsCols = 10000;
 // Above this many cells no cell counts as covered by a merge.
 constexpr std::size_t kMaxCoveredGrid = 1'000'000;
-// Cell text goes out in pieces of this many characters.
-constexpr std::size_t kPieceChars = 250;
 constexpr std::int64_t kMaxSpan = 32767;
-
-void append(W& w, const std::vector<zendral_dxf::Tag>& tags) {
-    w.tags.insert(w.tags.end(), tags.begin(), tags.end());
-}
 
 // A page-setup length in millimetres: finite and above zero (capped at
 // 100 m), else the fallback.
@@ -156,18 +151,9 @@ void table_cell(W& w, const zendral_doc::TableCell* cell, bool covered) {
 
     // Long text goes out as 2 groups of 250 characters, the rest as 1.
     const std::string_view text = cell != nullptr ? std::string_view(cell->text) : "";
-    std::size_t start = 0;
-    std::size_t pos = 0;
-    std::size_t count = 0;
-    while (pos < text.size()) {
-        utf8::decode(text, pos);
-        if (++count == kPieceChars && pos < text.size()) {
-            w.s(2, text.substr(start, pos - start));
-            start = pos;
-            count = 0;
-        }
-    }
-    w.s(1, text.substr(start));
+    const std::vector<std::string_view> parts = pieces(text, kPieceChars);
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) w.s(2, parts[k]);
+    w.s(1, parts.back());
 }
 
 } // namespace

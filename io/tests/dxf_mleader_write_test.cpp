@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/block.hpp"
 #include "zendral_io/dxf_mleader.hpp"
 
@@ -19,6 +20,8 @@ namespace zendral_io {
 namespace {
 
 using dxf_mleader::Refs;
+using test::cat;
+using test::P;
 using zendral_doc::Attrib;
 using zendral_doc::Drawing;
 using zendral_doc::Entity;
@@ -35,16 +38,6 @@ using zendral_dxf::test::R;
 using zendral_dxf::test::S;
 
 constexpr std::int64_t kByBlock = -1056964608;
-
-Groups P(std::int32_t code, double x, double y, double z) {
-    return {R(code, x), R(code + 10, y), R(code + 20, z)};
-}
-
-Groups cat(std::initializer_list<Groups> parts) {
-    Groups out;
-    for (const Groups& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 // The position of the first group equal to `t`; fails the test when absent.
 std::size_t find(const Groups& groups, const Tag& t) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity.hpp"
 #include "zendral_io/dxf_mline.hpp"
@@ -20,6 +21,9 @@ namespace {
 
 using dxf_write::Ctx;
 using dxf_write::W;
+using test::append;
+using test::expect_groups;
+using test::P;
 using zendral_color::Color;
 using zendral_doc::Drawing;
 using zendral_doc::Entity;
@@ -42,28 +46,6 @@ using zendral_dxf::test::R;
 using zendral_dxf::test::S;
 
 constexpr double kRoot2 = 1.4142135623730951;
-
-void expect_groups(const Groups& actual, const Groups& expected) {
-    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t k = 0; k < actual.size(); ++k) {
-        SCOPED_TRACE("group " + std::to_string(k));
-        EXPECT_EQ(actual[k].code, expected[k].code);
-        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
-        if (const auto* r = std::get_if<Value::Real>(&expected[k].value.v))
-            EXPECT_NEAR(std::get<Value::Real>(actual[k].value.v).value, r->value, 1e-9);
-        else
-            EXPECT_EQ(actual[k], expected[k]);
-    }
-}
-
-void append(Groups& out, const Groups& more) {
-    out.insert(out.end(), more.begin(), more.end());
-}
-
-Groups point(int code, double x, double y, double z) {
-    return {R(code, x), R(code + 10, y), R(code + 20, z)};
-}
 
 MLineStyle named_style(std::string name) {
     MLineStyle s;
@@ -231,8 +213,8 @@ Groups head(const std::string& style, const std::string& handle, double scale, i
             int vertices, int elements, Vec3 first) {
     Groups g{S(2, style),  S(340, handle),  R(40, scale),   I(70, just),
              I(71, flags), I(72, vertices), I(73, elements)};
-    append(g, point(10, first.x, first.y, first.z));
-    append(g, point(210, 0.0, 0.0, 1.0));
+    append(g, P(10, first.x, first.y, first.z));
+    append(g, P(210, 0.0, 0.0, 1.0));
     return g;
 }
 
@@ -306,20 +288,20 @@ TEST(DxfMlineEntity, CornerVerticesCarryUnitMitersAndElementLengths) {
     ml.justification = MLineJust::zero;
     const double h = 1.0 / kRoot2;
     Groups expected = head("STANDARD", "1F", 1.0, 1, 1, 3, 2, Vec3{});
-    append(expected, point(11, 0.0, 0.0, 0.0));
-    append(expected, point(12, 1.0, 0.0, 0.0));
-    append(expected, point(13, 0.0, 1.0, 0.0));
+    append(expected, P(11, 0.0, 0.0, 0.0));
+    append(expected, P(12, 1.0, 0.0, 0.0));
+    append(expected, P(13, 0.0, 1.0, 0.0));
     append(expected, params({0.5, 0.0}));
     append(expected, params({-0.5, 0.0}));
-    append(expected, point(11, 2.0, 0.0, 0.0));
-    append(expected, point(12, 0.0, 1.0, 0.0));
-    append(expected, point(13, -h, h, 0.0));
+    append(expected, P(11, 2.0, 0.0, 0.0));
+    append(expected, P(12, 0.0, 1.0, 0.0));
+    append(expected, P(13, -h, h, 0.0));
     append(expected, params({0.5 * kRoot2, 0.0}));
     append(expected, params({-0.5 * kRoot2, 0.0}));
     // The last vertex repeats the last segment's direction.
-    append(expected, point(11, 2.0, 2.0, 0.0));
-    append(expected, point(12, 0.0, 1.0, 0.0));
-    append(expected, point(13, -1.0, 0.0, 0.0));
+    append(expected, P(11, 2.0, 2.0, 0.0));
+    append(expected, P(12, 0.0, 1.0, 0.0));
+    append(expected, P(13, -1.0, 0.0, 0.0));
     append(expected, params({0.5, 0.0}));
     append(expected, params({-0.5, 0.0}));
     expect_groups(dxf_mline::entity_tags(ml, "1F"), expected);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "io_test_util.hpp"
 #include "zendral_doc/block.hpp"
 #include "zendral_doc/drawing.hpp"
@@ -20,6 +21,7 @@
 namespace zendral_io {
 namespace {
 
+using test::append;
 using zendral_doc::Block;
 using zendral_doc::Common;
 using zendral_doc::Drawing;
@@ -61,10 +63,6 @@ Tags rec(std::string type, std::string handle, Tags rest = {}) {
     return out;
 }
 
-void add(Tags& out, const Tags& more) {
-    out.insert(out.end(), more.begin(), more.end());
-}
-
 // What the writer leaves for a drawing with model space, the paper spaces
 // "*Paper_Space" and "*Paper_Space0" and the block "DOOR": the handles of the
 // entities written in ENTITIES (model then paper) and in DOOR.
@@ -72,29 +70,29 @@ Tags written(const std::vector<std::string>& model, const std::vector<std::strin
              const std::vector<std::string>& door, std::string seed = "500",
              bool model_record = true) {
     Tags t{S(0, "SECTION"), S(2, "HEADER"), S(9, "$HANDSEED"), S(5, seed), S(0, "ENDSEC")};
-    add(t, {S(0, "SECTION"), S(2, "TABLES")});
-    add(t, rec("TABLE", "10", {S(2, "BLOCK_RECORD"), I(70, 4)}));
-    if (model_record) add(t, rec("BLOCK_RECORD", "1F", {S(330, "10"), S(2, "*Model_Space")}));
-    add(t, rec("BLOCK_RECORD", "20", {S(330, "10"), S(2, "*Paper_Space")}));
-    add(t, rec("BLOCK_RECORD", "21", {S(330, "10"), S(2, "*Paper_Space0")}));
-    add(t, rec("BLOCK_RECORD", "22", {S(330, "10"), S(2, "DOOR")}));
-    add(t, {S(0, "ENDTAB"), S(0, "ENDSEC"), S(0, "SECTION"), S(2, "BLOCKS")});
+    append(t, {S(0, "SECTION"), S(2, "TABLES")});
+    append(t, rec("TABLE", "10", {S(2, "BLOCK_RECORD"), I(70, 4)}));
+    if (model_record) append(t, rec("BLOCK_RECORD", "1F", {S(330, "10"), S(2, "*Model_Space")}));
+    append(t, rec("BLOCK_RECORD", "20", {S(330, "10"), S(2, "*Paper_Space")}));
+    append(t, rec("BLOCK_RECORD", "21", {S(330, "10"), S(2, "*Paper_Space0")}));
+    append(t, rec("BLOCK_RECORD", "22", {S(330, "10"), S(2, "DOOR")}));
+    append(t, {S(0, "ENDTAB"), S(0, "ENDSEC"), S(0, "SECTION"), S(2, "BLOCKS")});
     const auto block = [&](std::string name, std::string owner, std::string h1, std::string h2,
                            const std::vector<std::string>& inside) {
-        add(t, rec("BLOCK", h1, {S(330, owner), S(2, name), I(70, 0), S(3, name)}));
-        for (const std::string& h : inside) add(t, rec("LINE", h, {S(330, owner)}));
-        add(t, rec("ENDBLK", h2, {S(330, owner)}));
+        append(t, rec("BLOCK", h1, {S(330, owner), S(2, name), I(70, 0), S(3, name)}));
+        for (const std::string& h : inside) append(t, rec("LINE", h, {S(330, owner)}));
+        append(t, rec("ENDBLK", h2, {S(330, owner)}));
     };
     block("*Model_Space", "1F", "30", "31", {});
     block("*Paper_Space", "20", "32", "33", {});
     block("*Paper_Space0", "21", "34", "35", {});
     block("DOOR", "22", "36", "37", door);
-    add(t, {S(0, "ENDSEC"), S(0, "SECTION"), S(2, "ENTITIES")});
-    for (const std::string& h : model) add(t, rec("LINE", h, {S(330, "1F")}));
-    for (const std::string& h : paper) add(t, rec("LINE", h, {S(330, "20"), I(67, 1)}));
-    add(t, {S(0, "ENDSEC"), S(0, "SECTION"), S(2, "OBJECTS")});
-    add(t, rec("DICTIONARY", "C"));
-    add(t, {S(0, "ENDSEC"), S(0, "EOF")});
+    append(t, {S(0, "ENDSEC"), S(0, "SECTION"), S(2, "ENTITIES")});
+    for (const std::string& h : model) append(t, rec("LINE", h, {S(330, "1F")}));
+    for (const std::string& h : paper) append(t, rec("LINE", h, {S(330, "20"), I(67, 1)}));
+    append(t, {S(0, "ENDSEC"), S(0, "SECTION"), S(2, "OBJECTS")});
+    append(t, rec("DICTIONARY", "C"));
+    append(t, {S(0, "ENDSEC"), S(0, "EOF")});
     return t;
 }
 
@@ -240,7 +238,7 @@ TEST(DxfRawFinish, ProxyGroupsAreFittedToTheirNewOwner) {
                       I(67, 1),
                       S(8, "DOORS"),
                       S(330, "1B")};
-        add(expected, tail);
+        append(expected, tail);
         EXPECT_EQ(record_of(tags, "B0"), expected) << "paper space";
     }
     {
@@ -250,7 +248,7 @@ TEST(DxfRawFinish, ProxyGroupsAreFittedToTheirNewOwner) {
         dxf_raw::finish(tags, d);
         Tags expected{S(0, "ACAD_PROXY_ENTITY"), S(5, "A2"),    S(330, "1F"),
                       S(100, "AcDbEntity"),      S(8, "DOORS"), S(330, "1B")};
-        add(expected, tail);
+        append(expected, tail);
         EXPECT_EQ(record_of(tags, "A2"), expected) << "model space";
     }
     {
@@ -387,13 +385,13 @@ TEST(DxfRawDataStore, KeptRecordsOfWrittenEntitiesGoBackBeforeEof) {
     dxf_raw::data_store(tags, d, true);
 
     Tags expected(before.begin(), before.end() - 1);
-    add(expected, {S(0, "SECTION"), S(2, "ACDSDATA"), I(70, 2), S(0, "ACDSSCHEMA"), I(90, 0),
-                   S(1, "AcDb3DSolid_ASM_Data")});
+    append(expected, {S(0, "SECTION"), S(2, "ACDSDATA"), I(70, 2), S(0, "ACDSSCHEMA"), I(90, 0),
+                      S(1, "AcDb3DSolid_ASM_Data")});
     // Lower-case handles and record types match; an erased entity's record and
     // one that names no entity are dropped.
-    add(expected, {S(0, "ACDSRECORD"), I(90, 1), S(320, "a1"), X(310, "AB")});
-    add(expected, {S(0, "acdsrecord"), I(90, 1), S(320, "A3"), X(310, "AB")});
-    add(expected, {S(0, "ENDSEC"), S(0, "EOF")});
+    append(expected, {S(0, "ACDSRECORD"), I(90, 1), S(320, "a1"), X(310, "AB")});
+    append(expected, {S(0, "acdsrecord"), I(90, 1), S(320, "A3"), X(310, "AB")});
+    append(expected, {S(0, "ENDSEC"), S(0, "EOF")});
     EXPECT_EQ(tags, expected);
 }
 

@@ -9,6 +9,7 @@
 #include "../src/dxf_write_prepare.hpp"
 #include "../src/dxf_write_sections.hpp"
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/block.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity.hpp"
@@ -25,6 +26,7 @@ using dxf_write::LayoutEntry;
 using dxf_write::Prep;
 using dxf_write::UserBlock;
 using dxf_write::W;
+using test::cat;
 using zendral_doc::Block;
 using zendral_doc::Common;
 using zendral_doc::Drawing;
@@ -38,12 +40,6 @@ using zendral_dxf::test::I;
 using zendral_dxf::test::R;
 using zendral_dxf::test::S;
 using Tags = std::vector<Tag>;
-
-Tags cat(std::initializer_list<Tags> parts) {
-    Tags out;
-    for (const Tags& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 Tags block_begin(std::string handle, std::string owner, bool paper, std::string name,
                  std::int64_t flags, double x = 0, double y = 0, double z = 0) {

@@ -15,6 +15,7 @@
 
 #include "dxf_entity_test_util.hpp"
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_write_common.hpp"
 
@@ -24,6 +25,8 @@ namespace {
 using dxf_write::AttribData;
 using dxf_write::ExtensionPair;
 using dxf_write::W;
+using test::expect_groups;
+using test::sample_text;
 using zendral_color::Color;
 using zendral_color::Rgb;
 using zendral_doc::Attrib;
@@ -42,22 +45,6 @@ using Groups = std::vector<Tag>;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
 using zendral_dxf::test::S;
-
-// Same codes, same value kinds, same values; reals to 1e-9 (angles pass
-// through a degree conversion).
-void expect_groups(const Groups& actual, const Groups& expected) {
-    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t k = 0; k < actual.size(); ++k) {
-        SCOPED_TRACE("group " + std::to_string(k));
-        EXPECT_EQ(actual[k].code, expected[k].code);
-        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
-        if (const auto* r = std::get_if<Value::Real>(&expected[k].value.v))
-            EXPECT_NEAR(std::get<Value::Real>(actual[k].value.v).value, r->value, 1e-9);
-        else
-            EXPECT_EQ(actual[k], expected[k]);
-    }
-}
 
 Entity line_entity(const Common& c) {
     Entity e;
@@ -259,15 +246,6 @@ TEST(DxfWriteCommon, AnnotativeMarker) {
 }
 
 // ---- text_tags ------------------------------------------------------------
-
-Text sample_text() {
-    Text t;
-    t.insert = Vec3{1.0, 2.0, 3.0};
-    t.height = 2.5;
-    t.value = "Hello";
-    t.style = "Standard";
-    return t;
-}
 
 TEST(DxfWriteText, PlainTextWithEverythingAtItsDefault) {
     W w;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -24,6 +25,14 @@ namespace {
 
 using dxf_write::Ctx;
 using dxf_write::W;
+using test::cat;
+using test::expect_groups;
+using test::head;
+using test::kNan;
+using test::make;
+using test::P;
+using test::read_back;
+using test::written;
 using zendral_color::Color;
 using zendral_doc::Common;
 using zendral_doc::Drawing;
@@ -46,59 +55,10 @@ using zendral_dxf::test::I;
 using zendral_dxf::test::R;
 using zendral_dxf::test::S;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Same codes, same value kinds, same values; reals to 1e-9 (angles pass
-// through a degree conversion).
-void expect_groups(const Groups& actual, const Groups& expected) {
-    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t k = 0; k < actual.size(); ++k) {
-        SCOPED_TRACE("group " + std::to_string(k));
-        EXPECT_EQ(actual[k].code, expected[k].code);
-        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
-        if (const auto* r = std::get_if<Value::Real>(&expected[k].value.v))
-            EXPECT_NEAR(std::get<Value::Real>(actual[k].value.v).value, r->value, 1e-9);
-        else
-            EXPECT_EQ(actual[k], expected[k]);
-    }
-}
-
-Groups cat(Groups a, const Groups& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Three real groups of a point.
-Groups P(std::int32_t code, double x, double y, double z) {
-    return {R(code, x), R(code + 10, y), R(code + 20, z)};
-}
-
-Entity make(EntityKindVariant kind, Common c = Common{}) {
-    return Entity{Handle{0x2A}, std::move(c), EntityKind{std::move(kind)}};
-}
-
 Common thick(double t) {
     Common c;
     c.thickness = t;
     return c;
-}
-
-// The groups of one entity written into model space owned by "1F".
-Groups written(const Entity& e, W& w, const Ctx& ctx = Ctx{}) {
-    static const Drawing drawing = Drawing::bare();
-    dxf_write::entity(w, drawing, e, "1F", false, ctx);
-    return w.tags;
-}
-
-Groups written(const Entity& e) {
-    W w;
-    return written(e, w);
-}
-
-// 0 type, the common groups of a default entity with handle 2A, the marker.
-Groups head(const char* type, const char* marker) {
-    return {S(0, type), S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"), S(100, marker)};
 }
 
 // ---- golden group lists ---------------------------------------------------
@@ -191,14 +151,14 @@ TEST(DxfWriteCurves, RecordsByKind) {
 TEST(DxfWriteCurves, NotFiniteValuesAreWrittenAsZero) {
     // A NaN thickness is "not zero": its group is written, as 0.0.
     expect_groups(
-        written(make(zendral_doc::Line{{kNaN, 1, 2}, {3, 4, 5}}, thick(kNaN))),
+        written(make(zendral_doc::Line{{kNan, 1, 2}, {3, 4, 5}}, thick(kNan))),
         cat(head("LINE", "AcDbLine"), cat({R(39, 0.0)}, cat(P(10, 0, 1, 2), P(11, 3, 4, 5)))));
-    expect_groups(written(make(zendral_doc::Point{{0, 0, 0}, kNaN})),
+    expect_groups(written(make(zendral_doc::Point{{0, 0, 0}, kNan})),
                   cat(head("POINT", "AcDbPoint"), cat(P(10, 0, 0, 0), {R(50, 0.0)})));
     zendral_doc::LwPolyline lw;
-    lw.vertices = {PolyVertex{{1.0, 1.0}, kNaN, kNaN, 0.0}};
-    lw.elevation = kNaN;
-    lw.const_width = kNaN; // not greater than zero: no 43
+    lw.vertices = {PolyVertex{{1.0, 1.0}, kNan, kNan, 0.0}};
+    lw.elevation = kNan;
+    lw.const_width = kNan; // not greater than zero: no 43
     expect_groups(written(make(lw)), cat(head("LWPOLYLINE", "AcDbPolyline"),
                                          {I(90, 1), I(70, 0), R(38, 0.0), R(10, 1.0), R(20, 1.0),
                                           R(40, 0.0), R(41, 0.0), R(42, 0.0)}));
@@ -431,23 +391,6 @@ TEST(DxfWriteCurves, SubRecordHandlesStopAtTheTopOfTheRange) {
 }
 
 // ---- reading back ---------------------------------------------------------
-
-// The entities the reader's section walker makes of a run of written records,
-// taken through the ASCII tag codec.
-std::vector<dxf_read::PendingEntity> read_back(const Groups& records) {
-    const std::string text = zendral_dxf::write_ascii_as(records, true);
-    auto tags = zendral_dxf::parse_ascii_with_limit(text, 1'000'000);
-    if (!tags) {
-        ADD_FAILURE() << "written records do not tokenize";
-        return {};
-    }
-    Drawing d = Drawing::bare();
-    dxf_read::Rx rx;
-    std::uint64_t unread = 0;
-    auto out = dxf_read::parse_entities(zendral_dxf::records(*tags), d, rx, unread);
-    EXPECT_EQ(unread, 0u);
-    return out;
-}
 
 // Checks a value that went through the degree conversion and puts the
 // original in its place, so that the rest can be compared exactly.

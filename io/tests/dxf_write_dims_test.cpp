@@ -16,6 +16,7 @@
 #include "../src/dxf_write_records.hpp"
 #include "dxf_entity_test_util.hpp"
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_mleader.hpp"
@@ -28,6 +29,10 @@ using dxf_write::Ctx;
 using dxf_write::DimValue;
 using dxf_write::W;
 using nlohmann::json;
+using test::cat;
+using test::expect_groups;
+using test::head;
+using test::P;
 using zendral_doc::AssocSnap;
 using zendral_doc::Dimension;
 using zendral_doc::DimKind;
@@ -47,38 +52,6 @@ using zendral_dxf::test::R;
 using zendral_dxf::test::S;
 
 constexpr std::uint64_t kHandle = 0x2A;
-
-Groups P(std::int32_t code, double x, double y, double z) {
-    return {R(code, x), R(code + 10, y), R(code + 20, z)};
-}
-
-Groups cat(std::initializer_list<Groups> parts) {
-    Groups out;
-    for (const Groups& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-// Same codes and value kinds; reals to 1e-9 (angles pass through degrees).
-void expect_groups(const Groups& actual, const Groups& expected) {
-    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t k = 0; k < actual.size(); ++k) {
-        SCOPED_TRACE("group " + std::to_string(k));
-        EXPECT_EQ(actual[k].code, expected[k].code);
-        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
-        if (const auto* r = std::get_if<zendral_dxf::Value::Real>(&expected[k].value.v))
-            EXPECT_NEAR(std::get<zendral_dxf::Value::Real>(actual[k].value.v).value, r->value,
-                        1e-9);
-        else
-            EXPECT_EQ(actual[k], expected[k]);
-    }
-}
-
-// 0 type and the common groups of an entity with default properties.
-Groups head(const char* type, const char* subclass) {
-    return {S(0, type),           S(5, "2A"), S(330, "1F"),
-            S(100, "AcDbEntity"), S(8, "0"),  S(100, subclass)};
-}
 
 template <class T>
 Entity entity_of(const T& payload) {

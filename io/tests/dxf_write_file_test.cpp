@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "io_test_util.hpp"
 #include "zendral_doc/block.hpp"
 #include "zendral_doc/drawing.hpp"
@@ -26,6 +27,7 @@
 namespace zendral_io {
 namespace {
 
+using test::cat;
 using zendral_doc::Block;
 using zendral_doc::Drawing;
 using zendral_doc::HVal;
@@ -42,12 +44,6 @@ Tags klass(std::string record) {
             S(2, "AcDbThing"), S(3, "ObjectDBX Classes"),
             I(90, 0),          I(280, 0),
             I(281, 0)};
-}
-
-Tags cat(std::initializer_list<Tags> parts) {
-    Tags out;
-    for (const Tags& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
 }
 
 TEST(DxfWriteClassCounts, EachClassCountsTheRecordsOfItsName) {

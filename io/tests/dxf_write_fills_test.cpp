@@ -17,6 +17,7 @@
 #include "../src/dxf_acad_table.hpp"
 #include "../src/dxf_write_records.hpp"
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_io/dxf_entity.hpp"
@@ -30,6 +31,8 @@ namespace {
 
 using dxf_write::Ctx;
 using dxf_write::W;
+using test::cat;
+using test::expect_groups;
 using zendral_color::Color;
 using zendral_color::Rgb;
 using zendral_doc::Drawing;
@@ -48,22 +51,6 @@ using zendral_geom::Vec3;
 using Groups = std::vector<Tag>;
 
 constexpr std::string_view kOwner = "1F";
-
-// Same codes, same value kinds, same values; reals to 1e-9 (angles and
-// pattern lines pass through trigonometry).
-void expect_groups(const Groups& actual, const Groups& expected) {
-    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t k = 0; k < actual.size(); ++k) {
-        SCOPED_TRACE("group " + std::to_string(k));
-        EXPECT_EQ(actual[k].code, expected[k].code);
-        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
-        if (const auto* r = std::get_if<Value::Real>(&expected[k].value.v))
-            EXPECT_NEAR(std::get<Value::Real>(actual[k].value.v).value, r->value, 1e-9);
-        else
-            EXPECT_EQ(actual[k], expected[k]);
-    }
-}
 
 template <class T>
 Entity make(std::uint64_t handle, T payload) {
@@ -89,11 +76,6 @@ Groups head(const char* type, const char* handle, const char* subclass, bool pap
     g.push_back(S(8, "0"));
     g.push_back(S(100, subclass));
     return g;
-}
-
-Groups cat(Groups a, const Groups& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 Groups point(std::int32_t code, Vec3 p) {

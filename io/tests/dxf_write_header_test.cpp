@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity.hpp"
 #include "zendral_doc/header.hpp"
@@ -23,15 +24,14 @@ namespace {
 using dxf_write::ClassUse;
 using dxf_write::Ctx;
 using dxf_write::W;
+using test::kInf;
+using test::kNan;
 using zendral_doc::Drawing;
 using zendral_doc::Header;
 using zendral_doc::HVal;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::Version;
-
-constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // One group as a line: "9 $ACADVER" for text, "40 R 2.5" for a real,
 // "70 I 1" for an integer, so a mismatch shows the value's kind as well.

@@ -14,6 +14,7 @@
 
 #include "../src/dxf_write_prepare.hpp"
 #include "../src/dxf_write_sections.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_resolve.hpp"
@@ -26,6 +27,9 @@ using dxf_write::Ctx;
 using dxf_write::OsnapRef;
 using dxf_write::Prep;
 using dxf_write::W;
+using test::kInf;
+using test::kNan;
+using test::show;
 using zendral_doc::AnnoScale;
 using zendral_doc::Drawing;
 using zendral_doc::Handle;
@@ -34,23 +38,6 @@ using zendral_doc::PageSetup;
 using zendral_doc::PaperView;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
-
-const double kNan = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-// One group as "code kind value", reals with every digit.
-std::string show(const Tag& t) {
-    std::string out = std::to_string(t.code);
-    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return out + " s " + s->value;
-    if (const auto* i = std::get_if<Value::Int>(&t.value.v))
-        return out + " i " + std::to_string(i->value);
-    if (const auto* r = std::get_if<Value::Real>(&t.value.v)) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", r->value);
-        return out + " r " + buf;
-    }
-    return out + " ?";
-}
 
 using Record = std::vector<std::string>;
 
@@ -122,7 +109,7 @@ struct Fixture {
 
     std::vector<Record> write() {
         dxf_write::write_objects_tail(w, ctx, prep);
-        return records(w.tags);
+        return zendral_io::records(w.tags); // not zendral_dxf::records, found by ADL
     }
 
     // The LAYOUT record of the paper layout of this name.

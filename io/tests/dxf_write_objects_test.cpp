@@ -13,6 +13,7 @@
 #include "../src/dxf_write_prepare.hpp"
 #include "../src/dxf_write_sections.hpp"
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_table.hpp"
@@ -37,19 +38,10 @@ using zendral_dxf::test::R;
 using zendral_dxf::test::S;
 using Groups = std::vector<Tag>;
 
-// Same codes, same value kinds, same values; reals to 1e-12.
+// Same codes, same value kinds, same values; reals to 1e-12 here, tighter
+// than the shared default.
 void expect_groups(const Groups& actual, const Groups& expected) {
-    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t k = 0; k < actual.size(); ++k) {
-        SCOPED_TRACE("group " + std::to_string(k));
-        EXPECT_EQ(actual[k].code, expected[k].code);
-        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
-        if (const auto* r = std::get_if<Value::Real>(&expected[k].value.v))
-            EXPECT_NEAR(std::get<Value::Real>(actual[k].value.v).value, r->value, 1e-12);
-        else
-            EXPECT_EQ(actual[k], expected[k]);
-    }
+    test::expect_groups(actual, expected, 1e-12);
 }
 
 // The record from the code 0 group `type` whose 5 group is `handle` up to the

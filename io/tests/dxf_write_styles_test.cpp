@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../src/dxf_write_sections.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/dim_style.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -22,6 +23,10 @@ using dxf_write::Ctx;
 using dxf_write::PendingStyleRef;
 using dxf_write::TablesState;
 using dxf_write::W;
+using test::kInf;
+using test::kNan;
+using test::show;
+using test::values;
 using zendral_doc::DimStyle;
 using zendral_doc::Drawing;
 using zendral_doc::NamedView;
@@ -30,23 +35,6 @@ using zendral_doc::Ucs;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::Version;
-
-const double kNan = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-// One group as "code kind value", reals with every digit.
-std::string show(const Tag& t) {
-    std::string out = std::to_string(t.code);
-    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return out + " s " + s->value;
-    if (const auto* i = std::get_if<Value::Int>(&t.value.v))
-        return out + " i " + std::to_string(i->value);
-    if (const auto* r = std::get_if<Value::Real>(&t.value.v)) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", r->value);
-        return out + " r " + buf;
-    }
-    return out + " ?";
-}
 
 std::vector<std::string> show(const std::vector<Tag>& tags, std::size_t from, std::size_t to) {
     std::vector<std::string> out;
@@ -79,15 +67,6 @@ std::vector<std::string> record(const std::vector<Tag>& tags, const std::string&
     }
     ADD_FAILURE() << "no " << type << " record " << name;
     return {};
-}
-
-// The value texts of the groups of `code`, in order.
-std::vector<std::string> values(const std::vector<std::string>& groups, int code) {
-    std::vector<std::string> out;
-    const std::string prefix = std::to_string(code) + " ";
-    for (const auto& g : groups)
-        if (g.rfind(prefix, 0) == 0) out.push_back(g.substr(prefix.size() + 2));
-    return out;
 }
 
 // The groups from the first one equal to `from` to the end.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
+#include "dxf_write_test_util.hpp"
 #include "zendral_doc/block.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -26,6 +27,15 @@ namespace {
 
 using dxf_write::Ctx;
 using dxf_write::W;
+using test::cat;
+using test::expect_groups;
+using test::head;
+using test::make;
+using test::P;
+using test::read_back;
+using test::release;
+using test::sample_text;
+using test::written;
 using zendral_color::Color;
 using zendral_doc::Attrib;
 using zendral_doc::Common;
@@ -48,67 +58,6 @@ using Groups = std::vector<Tag>;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
 using zendral_dxf::test::S;
-
-// Same codes, same value kinds, same values; reals to 1e-9 (angles pass
-// through a degree conversion).
-void expect_groups(const Groups& actual, const Groups& expected) {
-    SCOPED_TRACE("actual: " + testing::PrintToString(actual));
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t k = 0; k < actual.size(); ++k) {
-        SCOPED_TRACE("group " + std::to_string(k));
-        EXPECT_EQ(actual[k].code, expected[k].code);
-        ASSERT_EQ(actual[k].value.v.index(), expected[k].value.v.index());
-        if (const auto* r = std::get_if<Value::Real>(&expected[k].value.v))
-            EXPECT_NEAR(std::get<Value::Real>(actual[k].value.v).value, r->value, 1e-9);
-        else
-            EXPECT_EQ(actual[k], expected[k]);
-    }
-}
-
-Groups cat(Groups a, const Groups& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Groups P(std::int32_t code, double x, double y, double z) {
-    return {R(code, x), R(code + 10, y), R(code + 20, z)};
-}
-
-Entity make(EntityKindVariant kind, Common c = Common{}) {
-    return Entity{Handle{0x2A}, std::move(c), EntityKind{std::move(kind)}};
-}
-
-Ctx release(Version v) {
-    Ctx ctx;
-    ctx.version = v;
-    return ctx;
-}
-
-// The groups of one entity written into model space owned by "1F".
-Groups written(const Entity& e, W& w, const Drawing& drawing, const Ctx& ctx = Ctx{}) {
-    dxf_write::entity(w, drawing, e, "1F", false, ctx);
-    return w.tags;
-}
-
-Groups written(const Entity& e, const Ctx& ctx = Ctx{}) {
-    static const Drawing drawing = Drawing::bare();
-    W w;
-    return written(e, w, drawing, ctx);
-}
-
-// 0 type, the common groups of a default entity with handle 2A, the marker.
-Groups head(const char* type, const char* marker) {
-    return {S(0, type), S(5, "2A"), S(330, "1F"), S(100, "AcDbEntity"), S(8, "0"), S(100, marker)};
-}
-
-Text sample_text() {
-    Text t;
-    t.insert = Vec3{1.0, 2.0, 3.0};
-    t.height = 2.5;
-    t.value = "Hello";
-    t.style = "Standard";
-    return t;
-}
 
 // ---- TEXT -----------------------------------------------------------------
 
@@ -574,21 +523,6 @@ TEST(DxfWriteTextRecords, MultilineAttributesFrom2007On) {
 }
 
 // ---- reading back ---------------------------------------------------------
-
-std::vector<dxf_read::PendingEntity> read_back(const Groups& records) {
-    const std::string text = zendral_dxf::write_ascii_as(records, true);
-    auto tags = zendral_dxf::parse_ascii_with_limit(text, 1'000'000);
-    if (!tags) {
-        ADD_FAILURE() << "written records do not tokenize";
-        return {};
-    }
-    Drawing d = Drawing::bare();
-    dxf_read::Rx rx;
-    std::uint64_t unread = 0;
-    auto out = dxf_read::parse_entities(zendral_dxf::records(*tags), d, rx, unread);
-    EXPECT_EQ(unread, 0u);
-    return out;
-}
 
 TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
     Common props;
