@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zendral_doc/entity.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_render/fill.hpp"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "zendral_doc/entity.hpp"
 #include "zendral_render/clip.hpp"
 
 namespace zendral_render::clip {
@@ -199,6 +200,8 @@ TEST(PolyClip, TriangleInsideIsCopiedInOrder) {
     EXPECT_EQ(pc->clip_triangles(tris), tris);
     EXPECT_TRUE(pc->clip_triangles(Points{{5, 5}, {6, 5}, {5, 6}}).empty());
     EXPECT_TRUE(pc->clip_triangles(Points{{0.5, 0.5}, {2.5, 0.2}}).empty());
+    // A corner that is not a number cuts away everything but an edge: nothing is left.
+    EXPECT_TRUE(pc->clip_triangles(Points{{0.5, 0.5}, {2.5, 0.2}, {kNaN, 1}}).empty());
 }
 
 TEST(PolyClip, TriangleAcrossTheNotchIsCutIntoAFan) {

@@ -18,9 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/entity.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
+
+namespace zendral_doc {
+struct EntityKind;
+} // namespace zendral_doc
 
 namespace zendral_render::clip {
 
