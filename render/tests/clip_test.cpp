@@ -240,6 +240,7 @@ TEST(ClipRect, LiangBarskyParameters) {
         {"too short", {-1, 0.5}, {0.5, 0}, 0, 1, std::nullopt},
         {"standing still inside", {0.5, 0.5}, {0, 0}, -3, 7, std::pair{-3.0, 7.0}},
         {"standing still outside", {2, 0.5}, {0, 0}, 0, 1, std::nullopt},
+        {"NaN across a still axis", {kNaN, 0.5}, {0, 1}, 0, 1, std::nullopt},
         {"infinite range",
          {0.5, 0.5},
          {0, 0},
