@@ -16,6 +16,7 @@
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_table.hpp"
 #include "zendral_io/dxf_write_common.hpp"
+#include "zendral_render/paper.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -32,34 +33,6 @@ constexpr std::size_t kMaxRowsCols = 10000;
 // Above this many cells no cell counts as covered by a merge.
 constexpr std::size_t kMaxCoveredGrid = 1'000'000;
 constexpr std::int64_t kMaxSpan = 32767;
-
-// A page-setup length in millimetres: finite and above zero (capped at
-// 100 m), else the fallback.
-double sheet_mm(double mm, double fallback) {
-    return std::isfinite(mm) && mm > 0.0 ? std::min(mm, 100000.0) : fallback;
-}
-
-// The size of a layout's sheet in paper units (millimetres in a metric
-// drawing, else inches), oriented as the page setup says; none when no layout
-// bears the name (exact first, then ASCII case ignored). This is the sheet
-// that paper space is drawn on.
-std::optional<Vec2> sheet_size(const Drawing& drawing, std::string_view layout) {
-    const zendral_doc::Layout* found = nullptr;
-    for (const zendral_doc::Layout& l : drawing.layouts)
-        if (l.name == layout) {
-            found = &l;
-            break;
-        }
-    if (found == nullptr) found = drawing.layout(layout);
-    if (found == nullptr) return std::nullopt;
-
-    const double unit = drawing.header.i64("MEASUREMENT", 0) == 1 ? 1.0 : 25.4;
-    const double a = sheet_mm(found->page.widthMm, 215.9);
-    const double b = sheet_mm(found->page.heightMm, 279.4);
-    const double w = found->page.landscape ? std::max(a, b) : std::min(a, b);
-    const double h = found->page.landscape ? std::min(a, b) : std::max(a, b);
-    return Vec2{w / unit, h / unit};
-}
 
 // The viewport that stands for the layout's own paper-space view; it goes
 // before the layout's first viewport.
@@ -162,8 +135,9 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Vi
             std::string_view owner, bool paper, const Ctx& ctx) {
     if (const auto it = ctx.viewport_layouts.find(e.handle);
         it != ctx.viewport_layouts.end() && it->second < drawing.layouts.size()) {
-        const std::optional<Vec2> sheet = sheet_size(drawing, drawing.layouts[it->second].name);
-        paper_viewport(w, sheet.value_or(Vec2{12.0, 9.0}), owner);
+        const std::optional<zendral_render::paper::Sheet> sheet =
+            zendral_render::paper::sheet(drawing, drawing.layouts[it->second].name);
+        paper_viewport(w, sheet ? sheet->size : Vec2{12.0, 9.0}, owner);
     }
 
     const bool clip = v.clip && *v.clip != e.handle && drawing.entity(*v.clip) != nullptr;
