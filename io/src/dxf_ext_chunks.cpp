@@ -26,26 +26,6 @@ namespace {
 // Characters (not bytes) per piece.
 constexpr std::size_t kPieceChars = 250;
 
-// Every escaped backslash "\\" becomes "\u005c", so that no piece holds two
-// backslashes in a row; other escapes are kept as they are.
-std::string escape_backslashes(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-        } else if (text[i + 1] == '\\') {
-            out += "\\u005c";
-            ++i;
-        } else {
-            out += text[i];
-            out += text[i + 1];
-            ++i;
-        }
-    }
-    return out;
-}
-
 // {"version":1,"<key>":<members>} cut into pieces.
 std::vector<std::string> versioned(std::string_view key, std::string_view members) {
     std::string text = "{\"version\":1,";
@@ -75,6 +55,24 @@ void append_anno_objects(std::string& out, bool& none_yet, const zendral_doc::En
 }
 
 } // namespace
+
+std::string escape_backslashes(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        if (json[i] != '\\' || i + 1 == json.size()) {
+            out += json[i];
+        } else if (json[i + 1] == '\\') {
+            out += "\\u005c";
+            ++i;
+        } else {
+            out += json[i];
+            out += json[i + 1];
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::vector<std::string> json_chunks(std::string_view text) {
     const std::string escaped = escape_backslashes(text);

@@ -28,29 +28,6 @@ std::vector<Tag> open_list(std::string_view name) {
     return {text(1000, std::string(name)), text(1002, "{")};
 }
 
-// Every escaped backslash pair of the JSON text becomes the six characters
-// \u005c, so that a stored text never holds two backslashes in a row (some
-// readers of extended data take a doubled backslash for an escape of their
-// own). The JSON reader decodes \u005c back to a backslash.
-std::string escape_backslashes(std::string_view json) {
-    std::string out;
-    out.reserve(json.size());
-    for (std::size_t k = 0; k < json.size(); ++k) {
-        if (json[k] != '\\' || k + 1 == json.size()) {
-            out += json[k];
-            continue;
-        }
-        if (json[k + 1] == '\\') {
-            out += "\\u005c";
-        } else {
-            out += json[k];
-            out += json[k + 1];
-        }
-        ++k;
-    }
-    return out;
-}
-
 // What one character weighs against the piece limit: other programs count
 // extended-data strings in escaped bytes, so a non-ASCII character counts as
 // its escape would.

@@ -24,6 +24,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_doc/handle.hpp"
+#include "zendral_doc/header.hpp"
 
 namespace zendral_io::dxf_raw {
 
@@ -47,34 +48,10 @@ Tag text_tag(std::int32_t code, std::string text) {
     return Tag{code, Value{Value::Str{std::move(text)}}};
 }
 
-// A signed decimal integer: an optional sign, then digits only.
-std::optional<std::int64_t> read_int(std::string_view s) {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || s.front() < '0' || s.front() > '9') return std::nullopt;
-    // Read the magnitude with the sign put back, so the most negative value fits.
-    std::string digits = negative ? "-" : "";
-    digits += s;
-    std::int64_t v = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-    return v;
-}
-
-// A decimal number with optional sign, point and exponent; none when it does
-// not read or is not finite.
+// A decimal number that reads and is finite; none otherwise.
 std::optional<double> read_real(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    const char c = s.front() == '-' && s.size() > 1 ? s[1] : s.front();
-    if (!(c == '.' || (c >= '0' && c <= '9'))) return std::nullopt; // no inf, nan or second sign
-    double v = 0.0;
-    const auto [end, ec] =
-        std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    const auto v = zendral_doc::parse_decimal_f64(s);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 
@@ -89,10 +66,12 @@ Tag tag(const RawTag& raw) {
     case ValueKind::Int16:
     case ValueKind::Int32:
     case ValueKind::Int64:
-        if (const auto v = read_int(t)) return Tag{raw.code, Value{Value::Int{*v}}};
+        if (const auto v = zendral_doc::parse_decimal_i64(t))
+            return Tag{raw.code, Value{Value::Int{*v}}};
         break;
     case ValueKind::Bool:
-        if (const auto v = read_int(t)) return Tag{raw.code, Value{Value::Bool{*v != 0}}};
+        if (const auto v = zendral_doc::parse_decimal_i64(t))
+            return Tag{raw.code, Value{Value::Bool{*v != 0}}};
         break;
     case ValueKind::Binary:
         return Tag{raw.code, Value{Value::Binary{std::string(t)}}};

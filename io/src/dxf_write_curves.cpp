@@ -39,10 +39,6 @@ constexpr std::int64_t kVertex3d = 32;
 
 // Group 39 when the entity has a thickness. NaN is "not zero" too and goes
 // out as 0.0 through the real writer.
-void thickness(W& w, const Entity& e) {
-    if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
-}
-
 Vec3 flat(Vec2 p) {
     return {p.x, p.y, 0.0};
 }
@@ -84,7 +80,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Line& payl
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "LINE");
     common_x(w, e, owner, paper, "AcDbLine");
-    thickness(w, e);
+    thickness(w, e.common);
     w.p(10, payload.a);
     w.p(11, payload.b);
 }
@@ -94,7 +90,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Point& pay
     w.s(0, "POINT");
     common_x(w, e, owner, paper, "AcDbPoint");
     w.p(10, payload.p);
-    thickness(w, e);
+    thickness(w, e.common);
     if (payload.angle != 0.0) w.f(50, payload.angle * kDegrees);
 }
 
@@ -102,7 +98,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Circle& pa
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "CIRCLE");
     common_x(w, e, owner, paper, "AcDbCircle");
-    thickness(w, e);
+    thickness(w, e.common);
     w.p(10, payload.center);
     w.f(40, payload.radius);
 }
@@ -111,7 +107,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Arc& paylo
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "ARC");
     common_x(w, e, owner, paper, "AcDbCircle");
-    thickness(w, e);
+    thickness(w, e.common);
     w.p(10, payload.center);
     w.f(40, payload.radius);
     w.s(100, "AcDbArc");
@@ -139,7 +135,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::LwPolyline
     w.i(70, (payload.closed ? 1 : 0) + (payload.plinegen ? 128 : 0));
     if (payload.const_width > 0.0) w.f(43, payload.const_width);
     if (payload.elevation != 0.0) w.f(38, payload.elevation);
-    thickness(w, e);
+    thickness(w, e.common);
     for (const zendral_geom::PolyVertex& v : payload.vertices) {
         w.p2(10, v.p.x, v.p.y);
         if (v.start_width != 0.0 || v.end_width != 0.0) {
@@ -156,7 +152,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Polyline3d
     common_x(w, e, owner, paper, "AcDb3dPolyline");
     w.i(66, 1);
     w.p(10, {0.0, 0.0, 0.0});
-    thickness(w, e);
+    thickness(w, e.common);
     w.i(70, kPolyline3d + (payload.closed ? 1 : 0));
 
     // The vertices carry only what places them: no colour or linetype of

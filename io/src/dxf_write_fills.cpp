@@ -152,10 +152,6 @@ void corners(W& w, const std::array<Vec3, 4>& c) {
     w.p(13, c[3]);
 }
 
-void thickness(W& w, const zendral_doc::Common& c) {
-    if (c.thickness != 0.0) w.f(39, c.thickness);
-}
-
 } // namespace
 
 void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Hatch& h,

@@ -72,7 +72,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Text& payl
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "TEXT");
     common_x(w, e, owner, paper, "AcDbText");
-    if (e.common.thickness != 0.0) w.f(39, e.common.thickness);
+    thickness(w, e.common);
     text_tags(w, payload, AttribData{}, kPlainText);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_doc/entity/common.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -22,20 +23,20 @@ inline constexpr std::size_t kPieceChars = 250;
 // sequence (a character being one sequence, however many bytes it takes).
 // Empty text gives one empty piece.
 inline std::vector<std::string_view> pieces(std::string_view text, std::size_t n) {
+    if (n == 0) return {text};
     std::vector<std::string_view> out;
-    std::size_t start = 0;
-    std::size_t pos = 0;
-    std::size_t count = 0;
-    while (pos < text.size()) {
-        zendral_base::utf8::decode(text, pos);
-        if (++count == n && pos < text.size()) {
-            out.push_back(text.substr(start, pos - start));
-            start = pos;
-            count = 0;
-        }
-    }
-    out.push_back(text.substr(start));
+    do {
+        const std::string_view piece = zendral_base::utf8::first_chars(text, n);
+        out.push_back(piece);
+        text.remove_prefix(piece.size());
+    } while (!text.empty());
     return out;
+}
+
+// Group 39, written only when the thickness is not zero (a thickness that is
+// not a number passes and is written as 0.0).
+inline void thickness(W& w, const zendral_doc::Common& c) {
+    if (c.thickness != 0.0) w.f(39, c.thickness);
 }
 
 inline void append(W& w, const std::vector<zendral_dxf::Tag>& tags) {

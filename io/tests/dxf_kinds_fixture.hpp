@@ -16,7 +16,6 @@ inline zendral_doc::Drawing every_kind_drawing() {
     using namespace zendral_doc;
     using zendral_geom::Vec2;
     using zendral_geom::Vec3;
-    constexpr double kHalfPi = 1.5707963267948966;
     Drawing d = Drawing::new_metric();
     auto add = [&](EntityKind k, std::string layer = "0") {
         Common c;
@@ -121,7 +120,6 @@ inline zendral_doc::Drawing every_kind_drawing() {
                 TableCell{"2", std::nullopt, "", std::nullopt, std::nullopt}}};
     add(EntityKind{t});
     add(EntityKind{Tolerance{{1, 1, 0}, {1, 0, 0}, "Standard", "{\\Fgdt;j}%%v0.1%%vA"}});
-    (void)kHalfPi;
     return d;
 }
 

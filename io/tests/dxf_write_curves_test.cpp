@@ -269,7 +269,8 @@ TEST(DxfWriteCurves, FitDataOnlyWithFitPoints) {
 
 // ---- helices --------------------------------------------------------------
 
-TEST(DxfWriteCurves, HelixWritesItsSplineThenItsOwnData) {
+// A clockwise cone of four turns, narrowing upwards.
+Helix sample_helix() {
     Helix h;
     h.center = {1.0, 2.0, 3.0};
     h.baseRadius = 2.0;
@@ -279,6 +280,11 @@ TEST(DxfWriteCurves, HelixWritesItsSplineThenItsOwnData) {
     h.startAngle = kPi / 2;
     h.ccw = false;
     h.constrain = HelixConstrain::turns;
+    return h;
+}
+
+TEST(DxfWriteCurves, HelixWritesItsSplineThenItsOwnData) {
+    const Helix h = sample_helix();
 
     const auto [spline, heights] = h.spline3();
     ASSERT_FALSE(spline.control.empty());
@@ -468,15 +474,7 @@ TEST(DxfWriteCurves, EachKindReadsBackEqual) {
 }
 
 TEST(DxfWriteCurves, HelixReadsBackWithItsShape) {
-    Helix h;
-    h.center = {1.0, 2.0, 3.0};
-    h.baseRadius = 2.0;
-    h.topRadius = 1.0;
-    h.height = 10.0;
-    h.turns = 4.0;
-    h.startAngle = kPi / 2;
-    h.ccw = false;
-    h.constrain = HelixConstrain::turns;
+    const Helix h = sample_helix();
 
     const auto back = read_back(written(make(h)));
     ASSERT_EQ(back.size(), 1u);

@@ -55,6 +55,10 @@ std::vector<zendral_dxf::Tag> array_xdata(const zendral_doc::ArrayParams& params
 // is first written as the escape "\u005c", so that no piece holds two
 // backslashes in a row. An empty text gives no piece.
 std::vector<std::string> json_chunks(std::string_view text);
+// Every escaped backslash pair of a JSON text becomes the six characters
+// \u005c, so that a stored text never holds two backslashes in a row; the
+// JSON reader decodes it back to a backslash.
+std::string escape_backslashes(std::string_view json);
 
 // The text chunks of the stored payloads; none when there is nothing to store.
 std::optional<std::vector<std::string>> anno_chunks(const zendral_doc::Drawing& drawing);
