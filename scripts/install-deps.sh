@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ ccache pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
-    libicu-dev
+    libicu-dev libcairo2-dev libpng-dev libtbb-dev
     python3-ezdxf
 )
 

@@ -1,0 +1,118 @@
+// Drawing one entity: the render context that says where its coordinates go
+// and what "by block" means at this level of block nesting, the resolution of
+// its common properties (layer, colour, linetype, lineweight, linetype scale,
+// visibility, transparency), and the per-kind drawing behind it.
+//
+//   Ctx ctx = Ctx::top(drawing, e.handle);
+//   entity(builder, ctx, e);   // hidden, cancelled or invisible: nothing
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zendral_doc/entity/common.hpp"
+#include "zendral_doc/styles.hpp"
+#include "zendral_render/display_list.hpp"
+
+namespace zendral_doc {
+struct Drawing;
+struct Entity;
+struct Insert;
+struct PlotStyleTable;
+struct Space;
+} // namespace zendral_doc
+
+namespace zendral_render {
+
+using zendral_doc::Color;
+using zendral_doc::Common;
+using zendral_doc::Drawing;
+using zendral_doc::Entity;
+using zendral_doc::Lineweight;
+using zendral_doc::Linetype;
+
+using LayerColors = std::vector<std::pair<std::string, Color>>;
+
+struct Ctx {
+    std::optional<std::size_t> inherited_style; // named plot style of the enclosing reference
+    std::string inherited_linetype = "Continuous";
+    std::optional<std::string> inherited_layer; // what layer "0" stands for
+    const Drawing* drawing = nullptr;
+    // Layers frozen in, and layer colours of, the paper-space viewport being
+    // drawn; null for none. Shared, so nested contexts copy them cheaply.
+    std::shared_ptr<const std::vector<std::string>> frozen_layers;
+    std::shared_ptr<const LayerColors> layer_colors;
+    Mat3 transform;         // entity coordinates to output coordinates
+    std::uint64_t depth = 0; // block nesting depth
+    Handle handle;          // tags every primitive; 0 inside viewport contents
+    double ltscale_factor = 1.0;
+    Lineweight inherited_lineweight = Lineweight::default_weight();
+    Color inherited_color = Color::Index{7};
+    std::uint8_t inherited_transparency = 0;
+
+    // The context of an entity drawn directly in a space or a free list.
+    static Ctx top(const Drawing& drawing, Handle handle);
+
+    // The colour of a layer: the viewport's overrides first, then the
+    // drawing's layer table (ASCII case ignored); none when neither has it.
+    std::optional<Color> layer_color(std::string_view layer) const;
+    // √|det| of the transform's linear part, at least 1e-12: drawing units to
+    // output units.
+    double scale() const;
+};
+
+// An entity's common properties as drawn.
+struct Resolved {
+    // The effective linetype record; null for a continuous line (a linetype
+    // not in the drawing, or one without elements). Points into the drawing.
+    const Linetype* linetype = nullptr;
+    double ltscale = 1.0;
+    float width = 0.0f; // millimetres
+    Ink ink;
+    bool visible = true;
+    std::uint8_t layer_transparency = 0;
+};
+
+// Draws one entity: nothing when it is a hidden object or the build was
+// cancelled; the named plot style set for it; layer indices recorded while
+// plotting.
+void entity(Builder& b, const Ctx& ctx, const Entity& e);
+
+// The effective properties of an entity drawn in `ctx`.
+Resolved resolve_common(const Ctx& ctx, const Common& c, bool plotting);
+
+// The context of a block reference's contents: `local` maps block coordinates
+// to the reference's own coordinates.
+Ctx sub_ctx(const Ctx& parent, const Entity& reference, const Mat3& local);
+
+// The text style of that name (ASCII case ignored), else "Standard" on the
+// built-in stroke font.
+zendral_doc::TextStyle text_style(const Drawing& drawing, std::string_view name);
+
+// The plot-style table a build of the space applies: the options' own, else
+// (paper space, not plotting) the one the layout's page setup shows.
+std::shared_ptr<const zendral_doc::PlotStyleTable> style_table(const Drawing& drawing,
+                                                               const zendral_doc::Space& space,
+                                                               const Options& options,
+                                                               bool plotting);
+
+// The per-kind drawing of one entity (after `entity`'s checks).
+void entity_parts(Builder& b, const Ctx& ctx, const Entity& e);
+
+// A block reference: its block's entities through the placement (as an
+// array when asked), then its attributes.
+void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::Insert& ins,
+            const Ink& ink);
+
+// The block-expansion budget of one build, in units (one per array instance,
+// one per entity drawn inside an instance or a dimension block).
+inline constexpr std::uint64_t kInsertBudget = 2'000'000;
+// Block references and dimension blocks nested this deep are not expanded.
+inline constexpr std::uint64_t kMaxDepth = 16;
+
+} // namespace zendral_render

@@ -1,0 +1,169 @@
+// The display list: every picture of a drawing (canvas, snap and pick tests,
+// previews, PNG, SVG, PDF and plotter output) is drawn from this one value,
+// and the Builder through which all drawing code appends to it.
+//
+// A list is flat: primitives index two shared vertex lists, `points` (polyline,
+// point and infinite-line vertices) and `tris` (filled triangles, three
+// vertices each), so whole drawings stay in a few large arrays that merge
+// cheaply and upload to the GPU in one piece.
+//
+//   Builder b(options);
+//   b.polyline(ctx, ink, pts, 0.25f);   // kind 2, mapped by ctx.transform
+//   DisplayList list = std::move(b.list);
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zendral_color/color.hpp"
+#include "zendral_doc/handle.hpp"
+#include "zendral_geom/bounds.hpp"
+#include "zendral_geom/mat.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_render/paper.hpp"
+
+namespace zendral_doc {
+struct PlotStyleTable;
+}
+
+namespace zendral_render {
+
+using zendral_doc::Handle;
+using zendral_geom::Bounds2;
+using zendral_geom::Mat3;
+using zendral_geom::Vec2;
+
+struct Ctx;
+namespace plotstyle {
+struct Styler;
+}
+
+// A resolved drawing colour. `fg` marks palette index 7, which consumers draw
+// black on light backgrounds and white on dark ones; `aci` is the palette index
+// the colour came from, 0 for a true colour.
+struct Ink {
+    bool fg = false;
+    zendral_color::Rgb rgb;
+    std::uint8_t aci = 0;
+    friend bool operator==(const Ink&, const Ink&) = default;
+};
+
+namespace pen {
+// The end, join and fill codes of the plot style that governed a primitive,
+// numbered like the plot style's EndStyle, JoinStyle and FillStyle.
+struct Pen {
+    std::uint8_t end = 0;
+    std::uint8_t join = 0;
+    std::uint8_t fill = 0;
+    friend bool operator==(const Pen&, const Pen&) = default;
+};
+} // namespace pen
+
+// Primitive kinds; the codes are part of the interface.
+enum PrimKind : std::uint8_t {
+    kXLine = 0,    // points: base point, unit direction; infinite both ways
+    kRay = 1,      // points: base point, unit direction; infinite forwards
+    kPolyline = 2, // points: two or more vertices
+    kTris = 3,     // tris: three vertices per triangle
+    kMask = 4,     // tris: painted in the background colour (wipeouts)
+    kPoint = 5,    // points: one vertex
+};
+
+struct DPrim {
+    std::uint64_t handle = 0; // entity the primitive belongs to; 0 for none
+    float width = 0.0f;       // millimetres, polylines only
+    std::uint32_t first = 0;  // in `tris` for kTris and kMask, else in `points`
+    std::uint32_t count = 0;
+    std::array<std::uint8_t, 3> rgb{};
+    std::uint8_t transparency = 0; // percent, 0..90
+    std::uint8_t kind = kPolyline;
+    bool fg = false;
+    friend bool operator==(const DPrim&, const DPrim&) = default;
+};
+
+// A glyph drawn as triangles, remembered as real text for PDF output.
+struct PlotText {
+    // `prim` values that name no primitive: still to be linked to one after a
+    // viewport's clip, and cut by that clip (drawn as triangles only).
+    static constexpr std::uint32_t kRelink = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kCut = 0xFFFFFFFEu;
+
+    Bounds2 bounds; // of the glyph primitive's finite vertices
+    std::shared_ptr<const std::vector<std::uint8_t>> font;
+    std::uint32_t face = 0;
+    std::uint32_t outline = 0;
+    Vec2 origin;
+    std::array<double, 4> matrix{}; // columns, for a 1000-unit em
+    char32_t ch = 0;
+    std::uint32_t gid = 0;
+    std::uint32_t prim = 0;
+    std::uint32_t vertices = 0;
+    friend bool operator==(const PlotText&, const PlotText&) = default;
+};
+
+struct DisplayList {
+    std::optional<paper::Sheet> sheet; // the layout's paper; none for model space
+    std::vector<DPrim> prims;          // in drawing order
+    std::vector<Vec2> points;
+    std::vector<Vec2> tris;
+    std::vector<std::uint32_t> layers; // per primitive while plotting; kNoLayer for none
+    std::vector<PlotText> texts;       // while plotting
+    std::vector<pen::Pen> pens;        // per primitive; may be shorter (missing rows are 0 0 0)
+    Bounds2 bounds;                    // of every finite vertex appended
+    std::uint64_t inserts = 0;         // block-expansion work spent
+
+    static constexpr std::uint32_t kNoLayer = 0xFFFFFFFFu;
+};
+
+// What every caller of the renderer fills in.
+struct Options {
+    std::optional<Bounds2> window;        // output rectangle looked at (hatch lines)
+    std::optional<Handle> skip_viewport;  // viewport whose contents are not drawn
+    double tolerance = 0.001;             // chord tolerance, output units
+    double min_pattern = 0.0;             // minimum linetype pattern length, output units
+    double point_view = 0.0;              // reference height for relative point sizes
+    std::shared_ptr<const zendral_doc::PlotStyleTable> plot_styles;
+    std::shared_ptr<const std::atomic<bool>> cancel; // set: skip every further entity
+    bool text = true;
+    bool fill = true;
+    bool lineweights = true;
+    bool transparency = true;
+};
+
+// Appends primitives to one list; a builder and its list belong to one thread.
+struct Builder {
+    DisplayList list;
+    Options opts;
+    const plotstyle::Styler* styler = nullptr; // shared, read-only, outlives the build
+    std::atomic<std::uint64_t>* shared_inserts = nullptr; // parallel builds' budget
+    bool plot = false;                       // building for plotted output
+    std::uint8_t transparency = 0;           // of the primitives appended now
+    std::optional<std::size_t> named;        // named plot style of the entity drawn now
+
+    Builder() = default;
+    explicit Builder(Options o) : opts(std::move(o)) {}
+
+    // One point primitive, even at a non-finite position.
+    void point(const Ctx& ctx, const Ink& ink, Vec2 p);
+    // One polyline; nothing for fewer than 2 points.
+    void polyline(const Ctx& ctx, const Ink& ink, std::span<const Vec2> pts, float width);
+    // One triangle primitive from vertices mapped by `m` and tagged with
+    // `handle`; nothing for fewer than 3 vertices.
+    void tris_at(Handle handle, const Ink& ink, std::span<const Vec2> tris, const Mat3& m);
+};
+
+// One primitive from vertices already in output coordinates, with the
+// template's handle, width, colour, transparency and fg. Needs 2 vertices for a
+// polyline, 3 for the triangle kinds, 1 otherwise. No pen row is recorded.
+void push_raw(Builder& b, const DPrim& tmpl, std::uint8_t kind, std::span<const Vec2> vertices);
+
+// Appends the whole source to the destination, indices re-based, so appending
+// lists in order reproduces their drawing order. The destination's sheet stays.
+void append(DisplayList& dst, DisplayList&& src);
+
+} // namespace zendral_render

@@ -1,0 +1,63 @@
+// Display lists to pixels and PNG: the system's one raster output (PNG export,
+// plot preview, the PNG plotter and the control channel's screenshots).
+//
+//   View v = View::fit(list.bounds, 800, 600, 0.05);
+//   auto png = render_png(list, v, {1.0f, 0.0f, {33, 40, 48}, true});
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zendral_color/color.hpp"
+#include "zendral_geom/bounds.hpp"
+#include "zendral_geom/vec.hpp"
+
+namespace zendral_render {
+
+struct DisplayList;
+
+namespace raster {
+
+using zendral_geom::Bounds2;
+using zendral_geom::Vec2;
+
+inline constexpr std::uint32_t kMaxSide = 16384; // render
+inline constexpr std::uint32_t kMaxWindowSide = 8192; // View::of_window
+
+struct View {
+    Vec2 center;          // drawing point at the image centre
+    double scale = 1.0;   // pixels per drawing unit
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
+    // The bounds centred, scaled to fill the image less the margin fraction.
+    static View fit(const Bounds2& bounds, std::uint32_t width, std::uint32_t height, double margin);
+    // The window exactly; a missing side follows the window's aspect, 1600
+    // wide when neither is given; sides clamped to 16..8192.
+    static View of_window(const Bounds2& window, std::optional<std::uint32_t> width,
+                          std::optional<std::uint32_t> height);
+};
+
+struct RasterOptions {
+    float line_px = 1.0f;      // base line width in pixels
+    float lw_px_per_mm = 0.0f; // pixels per millimetre of lineweight; 0 ignores lineweights
+    zendral_color::Rgb background{33, 40, 48};
+    bool anti_alias = true;
+};
+
+// Straight (not premultiplied) 8-bit RGBA, rows top to bottom.
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// None when a side is 0 or above kMaxSide.
+std::optional<Image> render(const DisplayList& list, const View& view, const RasterOptions& options);
+// The image as PNG file bytes; none when `render` gives none or encoding fails.
+std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
+                                                    const RasterOptions& options);
+
+} // namespace raster
+} // namespace zendral_render

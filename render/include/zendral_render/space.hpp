@@ -1,0 +1,49 @@
+// The renderer's front door: display lists of whole spaces and of free sets
+// of entities.
+//
+//   DisplayList l = build_space(drawing, Space::model(), options, false);
+//   DisplayList h = build_entities(drawing, std::span{handles}, options);
+#pragma once
+
+#include <span>
+
+#include "zendral_doc/handle.hpp"
+#include "zendral_render/display_list.hpp"
+
+namespace zendral_doc {
+struct Drawing;
+struct Entity;
+class EntityStore;
+struct Space;
+} // namespace zendral_doc
+
+namespace zendral_render {
+
+// Model spaces of this many entities or more are built in parallel (without
+// plot styles, when not plotting), in chunks of kChunk.
+inline constexpr std::size_t kParallelMin = 512;
+inline constexpr std::size_t kChunk = 256;
+// Viewports of a layout after this many are ignored.
+inline constexpr std::size_t kMaxViewports = 256;
+
+DisplayList build_space(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+                        const Options& options, bool plotting);
+
+// Entities drawn in the order given, outside any layout or plot style table.
+DisplayList build_entities(const zendral_doc::Drawing& drawing,
+                           std::span<const zendral_doc::Entity> entities, const Options& options);
+// Handles without an entity (model space or a layout) are skipped.
+DisplayList build_entities(const zendral_doc::Drawing& drawing,
+                           std::span<const zendral_doc::Handle> handles, const Options& options);
+// Every entity of a store (a block definition's) in store order.
+DisplayList build_entities(const zendral_doc::Drawing& drawing, const zendral_doc::EntityStore& store,
+                           const Options& options);
+DisplayList build_entities(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity,
+                           const Options& options);
+
+// The options with `point_view` filled in from the space's extents when the
+// point display mode needs a reference height and none is given.
+Options with_point_view(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+                        const Options& options);
+
+} // namespace zendral_render

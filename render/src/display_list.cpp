@@ -1,0 +1,122 @@
+#include "zendral_render/display_list.hpp"
+
+#include <limits>
+
+#include "zendral_doc/plot_style.hpp"
+#include "zendral_render/context.hpp"
+#include "zendral_render/plotstyle.hpp"
+
+namespace zendral_render {
+
+namespace {
+
+std::uint32_t index32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+
+// Maps and appends the vertices; only finite ones grow the bounds.
+void push_mapped(std::vector<Vec2>& out, Bounds2& bounds, std::span<const Vec2> in, const Mat3& m) {
+    out.reserve(out.size() + in.size());
+    for (const Vec2& p : in) {
+        const Vec2 q = m.apply(p);
+        out.push_back(q);
+        bounds.add(q);
+    }
+}
+
+// Records the pen row of the primitive about to be pushed, when the style
+// that governs it asks for a special end, join or fill.
+void pen_row(Builder& b, const Ink& ink) {
+    if (!b.styler) return;
+    const zendral_doc::PlotStyle* s = b.styler->style_for(ink, b.named);
+    if (!s) return;
+    const pen::Pen p{static_cast<std::uint8_t>(s->end), static_cast<std::uint8_t>(s->join),
+                     static_cast<std::uint8_t>(s->fill)};
+    if (p == pen::Pen{}) return;
+    b.list.pens.resize(b.list.prims.size());
+    b.list.pens.push_back(p);
+}
+
+DPrim make_prim(const Builder& b, std::uint64_t handle, const Ink& ink, float width,
+                std::uint8_t kind, std::size_t first, std::size_t count) {
+    DPrim d;
+    d.handle = handle;
+    d.width = width;
+    d.first = index32(first);
+    d.count = index32(count);
+    d.rgb = {ink.rgb.r, ink.rgb.g, ink.rgb.b};
+    d.transparency = b.transparency;
+    d.kind = kind;
+    d.fg = ink.fg;
+    return d;
+}
+
+} // namespace
+
+void Builder::point(const Ctx& ctx, const Ink& ink, Vec2 p) {
+    Ink styled = ink;
+    if (styler) styled = styler->apply(ink, named, opts.lineweights, 0.0f).first;
+    const std::size_t first = list.points.size();
+    push_mapped(list.points, list.bounds, std::span(&p, 1), ctx.transform);
+    list.prims.push_back(make_prim(*this, ctx.handle.value, styled, 0.0f, kPoint, first, 1));
+}
+
+void Builder::polyline(const Ctx& ctx, const Ink& ink, std::span<const Vec2> pts, float width) {
+    if (pts.size() < 2) return;
+    pen_row(*this, ink);
+    Ink styled = ink;
+    if (styler) std::tie(styled, width) = styler->apply(ink, named, opts.lineweights, width);
+    const std::size_t first = list.points.size();
+    push_mapped(list.points, list.bounds, pts, ctx.transform);
+    list.prims.push_back(
+        make_prim(*this, ctx.handle.value, styled, width, kPolyline, first, pts.size()));
+}
+
+void Builder::tris_at(Handle handle, const Ink& ink, std::span<const Vec2> tris, const Mat3& m) {
+    if (tris.size() < 3) return;
+    pen_row(*this, ink);
+    Ink styled = ink;
+    if (styler) styled = styler->apply(ink, named, opts.lineweights, 0.0f).first;
+    const std::size_t first = list.tris.size();
+    push_mapped(list.tris, list.bounds, tris, m);
+    list.prims.push_back(make_prim(*this, handle.value, styled, 0.0f, kTris, first, tris.size()));
+}
+
+void push_raw(Builder& b, const DPrim& tmpl, std::uint8_t kind, std::span<const Vec2> vertices) {
+    const bool triangles = kind == kTris || kind == kMask;
+    const std::size_t need = kind == kPolyline ? 2 : triangles ? 3 : 1;
+    if (vertices.size() < need) return;
+    std::vector<Vec2>& target = triangles ? b.list.tris : b.list.points;
+    const std::size_t first = target.size();
+    push_mapped(target, b.list.bounds, vertices, Mat3::identity());
+    DPrim d = tmpl;
+    d.first = index32(first);
+    d.count = index32(vertices.size());
+    d.kind = kind;
+    b.list.prims.push_back(d);
+}
+
+void append(DisplayList& dst, DisplayList&& src) {
+    const std::size_t prims = dst.prims.size();
+    const std::size_t points = dst.points.size();
+    const std::size_t tris = dst.tris.size();
+    if (!src.pens.empty()) dst.pens.resize(prims);
+
+    dst.prims.reserve(prims + src.prims.size());
+    for (DPrim d : src.prims) {
+        d.first += index32(d.kind == kTris || d.kind == kMask ? tris : points);
+        dst.prims.push_back(d);
+    }
+    dst.points.insert(dst.points.end(), src.points.begin(), src.points.end());
+    dst.tris.insert(dst.tris.end(), src.tris.begin(), src.tris.end());
+    dst.layers.insert(dst.layers.end(), src.layers.begin(), src.layers.end());
+    dst.texts.reserve(dst.texts.size() + src.texts.size());
+    for (PlotText& t : src.texts) {
+        if (t.prim != PlotText::kRelink && t.prim != PlotText::kCut) t.prim += index32(prims);
+        dst.texts.push_back(std::move(t));
+    }
+    dst.pens.insert(dst.pens.end(), src.pens.begin(), src.pens.end());
+    dst.bounds.merge(src.bounds);
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    dst.inserts = src.inserts > max - dst.inserts ? max : dst.inserts + src.inserts;
+}
+
+} // namespace zendral_render
