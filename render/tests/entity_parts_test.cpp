@@ -779,6 +779,114 @@ TEST(EntityParts, DimensionBlocksSpendTheBlockBudget) {
     }
 }
 
+// ---- annotative entities ----
+
+// A block reference to a unit line, annotative with the given scales.
+Entity tag_reference(const std::vector<zendral_doc::AnnoScale>& scales, Common common = {}) {
+    zendral_doc::Insert ins;
+    ins.block = "Tag";
+    common.annoScales = scales;
+    return ent({zendral_doc::Boxed<zendral_doc::Insert>(ins)}, std::move(common));
+}
+
+Drawing tag_drawing() {
+    Drawing d = drawing();
+    add_block(d, "Tag", {line_entity(0x100, {0, 0}, {1, 0})});
+    return d;
+}
+
+const zendral_doc::AnnoScale k1to1 = zendral_doc::AnnoScale::make("1:1", 1, 1);
+const zendral_doc::AnnoScale k1to50 = zendral_doc::AnnoScale::make("1:50", 1, 50);
+
+// In a viewport's contents (no owner handle) the viewport's scale picks the
+// annotation scale: at 1:50 the copy scaled by 50 shows at its paper size.
+TEST(EntityParts, AnnotativeEntitiesInAViewport) {
+    struct Case {
+        const char* name;
+        std::vector<zendral_doc::AnnoScale> scales;
+        std::optional<HVal> annoallvisible;
+        std::vector<Pts> want; // output units
+    };
+    const std::vector<Case> cases{
+        {"matching scale", {k1to1, k1to50}, HVal{HVal::Int{0}}, {{{0, 0}, {1, 0}}}},
+        {"no match, all visible by default", {k1to1}, std::nullopt, {{{0, 0}, {0.02, 0}}}},
+        {"no match, ANNOALLVISIBLE 1", {k1to1}, HVal{HVal::Int{1}}, {{{0, 0}, {0.02, 0}}}},
+        {"no match, ANNOALLVISIBLE text", {k1to1}, HVal{HVal::Str{"x"}}, {{{0, 0}, {0.02, 0}}}},
+        {"no match, first scale's factor",
+         {zendral_doc::AnnoScale::make("1:10", 1, 10), k1to1},
+         std::nullopt,
+         {{{0, 0}, {0.2, 0}}}},
+        {"no match, ANNOALLVISIBLE 0", {k1to1}, HVal{HVal::Int{0}}, {}},
+        // A scale without a usable factor counts as 1:1.
+        {"unusable scale",
+         {zendral_doc::AnnoScale::make("bad", 0, 5)},
+         std::nullopt,
+         {{{0, 0}, {0.02, 0}}}},
+    };
+    for (const Case& c : cases) {
+        Drawing d = tag_drawing();
+        if (c.annoallvisible) d.header.set("ANNOALLVISIBLE", *c.annoallvisible);
+        Draw how;
+        how.handle = 0;
+        how.transform = Mat3::scale(1.0 / 50.0, 1.0 / 50.0);
+        const DisplayList l = draw(d, tag_reference(c.scales), how);
+        expect_shapes(shapes(l), c.want, c.name);
+    }
+}
+
+// In its own space the drawing's current annotation scale decides.
+TEST(EntityParts, AnnotativeEntitiesInTheirOwnSpace) {
+    Drawing d = tag_drawing();
+    d.header.set("CANNOSCALE", HVal::Str{"1:50"});
+    expect_shapes(shapes(draw(d, tag_reference({k1to1, k1to50}))), {{{0, 0}, {50, 0}}},
+                  "current scale supported");
+    expect_shapes(shapes(draw(d, tag_reference({k1to1}))), {{{0, 0}, {1, 0}}},
+                  "first scale when not supported");
+    d.header.set("ANNOALLVISIBLE", HVal::Int{0});
+    EXPECT_TRUE(draw(d, tag_reference({k1to1})).prims.empty());
+
+    // Inside a block definition (depth 1) an entity is drawn as stored.
+    Builder b;
+    Ctx ctx = Ctx::top(d, Handle{kHandle});
+    ctx.depth = 1;
+    entity_parts(b, ctx, tag_reference({k1to1}));
+    expect_shapes(shapes(b.list), {{{0, 0}, {1, 0}}}, "nested");
+
+    // Kinds that cannot be annotative ignore a scale list.
+    Common scaled;
+    scaled.annoScales = {k1to1};
+    EXPECT_EQ(draw(d, ent({zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}, scaled)).prims.size(), 1u);
+}
+
+// ---- kinds drawn by their own modules ----
+
+TEST(EntityParts, BlockReferencesAndMultilinesTakeTheEntityPen) {
+    Drawing d = tag_drawing();
+    Common by_block;
+    by_block.color = Color::ByBlock{};
+    add_block(d, "Pen", {line_entity(0x100, {0, 0}, {1, 0}, by_block)});
+    Common red;
+    red.color = Color::Index{1};
+    red.lineweight = Lineweight::of_mm100(70);
+
+    zendral_doc::Insert ins;
+    ins.block = "Pen";
+    ins.insert = {2, 3, 0};
+    const DisplayList refs = draw(d, ent({zendral_doc::Boxed<zendral_doc::Insert>(ins)}, red));
+    expect_shapes(shapes(refs), {{{2, 3}, {3, 3}}}, "block reference");
+    EXPECT_EQ(refs.prims.at(0).rgb, (std::array<std::uint8_t, 3>{255, 0, 0}));
+
+    const zendral_doc::MLine ml =
+        zendral_doc::MLine::make(zendral_doc::MLineStyle::default_style(), {{0, 0}, {4, 0}}, false,
+                                 zendral_doc::MLineJust::zero, 1.0);
+    const DisplayList lines = draw(d, ent({zendral_doc::Boxed<zendral_doc::MLine>(ml)}, red));
+    ASSERT_EQ(lines.prims.size(), 2u);
+    for (const DPrim& p : lines.prims) {
+        EXPECT_EQ(p.rgb, (std::array<std::uint8_t, 3>{255, 0, 0}));
+        EXPECT_FLOAT_EQ(p.width, 0.7f);
+    }
+}
+
 // ---- the common steps ----
 
 TEST(EntityParts, TransparencyOfTheEntity) {
