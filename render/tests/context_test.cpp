@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/plot_style.hpp"
 #include "zendral_render/context.hpp"
@@ -369,6 +370,85 @@ TEST(TextStyle, FoundIgnoringCaseElseStandardOnTheStrokeFont) {
     EXPECT_EQ(fallback.oblique, 0.0);
 }
 
+// A continuous unit line, so that it draws as one polyline on any layer.
+Entity line_on(std::uint64_t handle, std::string layer) {
+    Common c = on(std::move(layer));
+    c.linetype = "Continuous";
+    return Entity{Handle{handle}, c, {zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}};
+}
+
+TEST(Entity, HiddenObjectsAndCancelledBuildsDrawNothing) {
+    zendral_doc::Drawing d = fixture();
+    const Entity e = line_on(0x50, "W");
+    {
+        Builder b;
+        entity(b, Ctx::top(d, e.handle), e);
+        EXPECT_EQ(b.list.prims.size(), 1u);
+    }
+    {
+        auto cancel = std::make_shared<std::atomic<bool>>(true);
+        Options opts;
+        opts.cancel = cancel;
+        Builder b(opts);
+        entity(b, Ctx::top(d, e.handle), e);
+        EXPECT_TRUE(b.list.prims.empty());
+        cancel->store(false);
+        entity(b, Ctx::top(d, e.handle), e);
+        EXPECT_EQ(b.list.prims.size(), 1u);
+    }
+    d.hidden.insert(e.handle);
+    Builder b;
+    entity(b, Ctx::top(d, e.handle), e);
+    EXPECT_TRUE(b.list.prims.empty());
+}
+
+TEST(Entity, RestoresTheBuildersStyleAndTransparency) {
+    const zendral_doc::Drawing d = fixture();
+    Entity e = line_on(0x50, "W");
+    e.common.transparency = zendral_doc::Transparency::of_percent(60);
+    Builder b;
+    b.named = 3;
+    b.transparency = 12;
+    entity(b, Ctx::top(d, e.handle), e);
+    ASSERT_EQ(b.list.prims.size(), 1u);
+    EXPECT_EQ(b.list.prims[0].transparency, 60);
+    EXPECT_EQ(b.named, std::optional<std::size_t>(3));
+    EXPECT_EQ(b.transparency, 12);
+}
+
+// Layers: "0", "Defpoints", "W".
+TEST(Entity, PlottingRecordsLayerIndices) {
+    const zendral_doc::Drawing d = fixture();
+    struct Case {
+        const char* what;
+        std::string layer;
+        std::optional<std::string> inherited;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"own layer", "w", std::nullopt, 2},
+        {"layer 0 at space level", "0", std::nullopt, 0},
+        {"layer 0 inside a reference on W", "0", "W", 2},
+        {"missing layer", "Nope", std::nullopt, DisplayList::kNoLayer},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint64_t handle : {0x50u, 0u}) {
+            Builder b;
+            b.plot = true;
+            Ctx ctx = Ctx::top(d, Handle{handle});
+            ctx.inherited_layer = c.inherited;
+            entity(b, ctx, line_on(0x50, c.layer));
+            ASSERT_EQ(b.list.prims.size(), 1u) << c.what;
+            EXPECT_EQ(b.list.layers, std::vector<std::uint32_t>{c.want}) << c.what;
+            // Inside viewport contents the layer rides in the handle field.
+            EXPECT_EQ(b.list.prims[0].handle, handle ? handle : c.want) << c.what;
+        }
+    }
+    Builder screen;
+    entity(screen, Ctx::top(d, Handle{0x50}), line_on(0x50, "W"));
+    EXPECT_TRUE(screen.list.layers.empty());
+}
+
 TEST(StyleTable, OptionsTableWinsAndModelOrPlottingHasNone) {
     zendral_doc::Drawing d = fixture();
     d.layouts.front().page.showPlotStyles = true;
@@ -384,6 +464,32 @@ TEST(StyleTable, OptionsTableWinsAndModelOrPlottingHasNone) {
     d.layouts.front().page.showPlotStyles = false;
     EXPECT_EQ(style_table(d, paper, Options{}, false), nullptr);
     EXPECT_EQ(style_table(d, zendral_doc::Space::paper("NoSuchLayout"), Options{}, false), nullptr);
+}
+
+TEST(StyleTable, LayoutShowingPlotStylesGivesItsTable) {
+    zendral_doc::Drawing d = fixture();
+    d.plot_style_tables.push_back(zendral_doc::PlotStyleTable::named("Mine.stb", "", {}));
+    zendral_doc::PageSetup& page = d.layouts.front().page;
+    page.showPlotStyles = true;
+    // The layout name is matched ignoring case here.
+    const zendral_doc::Space paper =
+        zendral_doc::Space::paper(zendral_base::utf8::ascii_upper(d.layouts.front().name));
+    struct Case {
+        const char* table;
+        const char* want; // none: no table
+    };
+    const Case cases[] = {
+        {" mine.STB ", "Mine.stb"},           // the drawing's own
+        {"monochrome.ctb", "monochrome.ctb"}, // built in
+        {"", nullptr},
+        {"None", nullptr},
+        {"missing.ctb", nullptr},
+    };
+    for (const Case& c : cases) {
+        page.plotStyleTable = c.table;
+        const auto t = style_table(d, paper, Options{}, false);
+        EXPECT_EQ(t ? t->name : "none", c.want ? c.want : "none") << c.table;
+    }
 }
 
 } // namespace
