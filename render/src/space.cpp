@@ -87,30 +87,6 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
     }
 }
 
-} // namespace detail
-
-namespace {
-
-bool positive_finite(double v) {
-    return std::isfinite(v) && v > 0.0;
-}
-
-std::vector<const Entity*> collect(const EntityStore& store) {
-    std::vector<const Entity*> out;
-    out.reserve(store.size());
-    for (const auto& e : store.iter()) out.push_back(e.get());
-    return out;
-}
-
-bool layer_frozen(const Drawing& drawing, const Entity& e) {
-    const zendral_doc::Layer* l = drawing.layer(e.common.layer);
-    return l && l->frozen;
-}
-
-// Moves the layer indices and glyph record positions that viewport contents
-// carry in their handle field (they were written there because clipping
-// keeps no per-primitive rows) into `layers` and the glyph records, and
-// clears the handles: nothing inside a viewport is pickable.
 void finish_plotted(DisplayList& list, std::size_t texts_before) {
     for (std::size_t i = list.layers.size(); i < list.prims.size(); ++i) {
         DPrim& p = list.prims[i];
@@ -144,6 +120,26 @@ void finish_plotted(DisplayList& list, std::size_t texts_before) {
         if (list.texts[k].prim == PlotText::kRelink) list.texts[k].prim = PlotText::kCut;
 }
 
+} // namespace detail
+
+namespace {
+
+bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+std::vector<const Entity*> collect(const EntityStore& store) {
+    std::vector<const Entity*> out;
+    out.reserve(store.size());
+    for (const auto& e : store.iter()) out.push_back(e.get());
+    return out;
+}
+
+bool layer_frozen(const Drawing& drawing, const Entity& e) {
+    const zendral_doc::Layer* l = drawing.layer(e.common.layer);
+    return l && l->frozen;
+}
+
 void draw_viewport(Builder& b, const Drawing& drawing, const Entity& e,
                    const zendral_doc::Viewport& vp) {
     if (vp.id == 1 || !vp.on || drawing.is_hidden_object(e.handle) || layer_frozen(drawing, e))
@@ -167,7 +163,7 @@ void draw_viewport(Builder& b, const Drawing& drawing, const Entity& e,
         const Bounds2 rect{c - half, c + half};
         contents(b, drawing, vp, rect, ClipRegion{rect});
     }
-    if (b.plot) finish_plotted(b.list, texts_before);
+    if (b.plot) detail::finish_plotted(b.list, texts_before);
 }
 
 } // namespace

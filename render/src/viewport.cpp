@@ -58,10 +58,9 @@ Bounds2 view_window(const zendral_doc::Viewport& vp, const Bounds2& rect, double
     return w;
 }
 
-// Hands the viewport's glyph records to the layout list. A record's position
-// there (plus one) rides in the upper half of its primitive's handle through
-// the clip, where the plotted layout's finish reads it back.
-void move_glyphs(DisplayList& from, DisplayList& to) {
+} // namespace
+
+void detail::take_glyphs(DisplayList& from, DisplayList& to) {
     for (PlotText& t : from.texts) {
         if (t.prim >= from.prims.size()) continue; // the two sentinels, or stale
         if (to.texts.size() >= PlotText::kCut) continue;
@@ -73,8 +72,6 @@ void move_glyphs(DisplayList& from, DisplayList& to) {
     }
     from.texts.clear();
 }
-
-} // namespace
 
 void contents(Builder& out, const Drawing& drawing, const zendral_doc::Viewport& vp,
               const Bounds2& rect, const ClipRegion& region) {
@@ -125,7 +122,7 @@ void contents(Builder& out, const Drawing& drawing, const zendral_doc::Viewport&
         detail::draw_in_chunks(local, drawing, entities, &ctx, take);
     }
 
-    move_glyphs(local.list, out.list);
+    detail::take_glyphs(local.list, out.list);
     pen::apply(local.list, paper::paper_unit_mm(drawing));
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     out.list.inserts =

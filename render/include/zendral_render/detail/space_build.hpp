@@ -34,4 +34,19 @@ void draw_in_chunks(Builder& b, const zendral_doc::Drawing& drawing,
                     std::span<const zendral_doc::Entity* const> entities, const Ctx* shared,
                     const Take& take);
 
+// Moves the glyph records of a viewport's list `from` that name one of its
+// primitives to the layout list `to`, to be re-linked once clipped: the
+// record's position in `to` plus one goes into the upper half of its
+// primitive's handle and the record's `prim` becomes PlotText::kRelink.
+// Records with a sentinel `prim` are dropped; `from` keeps no records.
+void take_glyphs(DisplayList& from, DisplayList& to);
+
+// Finishes the primitives a viewport appended to a plotted layout list (those
+// from the length of `layers` on): each pushes the layer index held in the
+// lower half of its handle, re-links the glyph record named by the upper half
+// when its triangles came through the clip unchanged (else marks it
+// PlotText::kCut), and gets handle 0. Records from `texts_before` on that
+// found no primitive are marked PlotText::kCut.
+void finish_plotted(DisplayList& list, std::size_t texts_before);
+
 } // namespace zendral_render::detail
