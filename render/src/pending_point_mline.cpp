@@ -2,12 +2,8 @@
 #include <cstdlib>
 
 #include "zendral_render/mline.hpp"
-#include "zendral_render/point.hpp"
 
 namespace zendral_render {
-namespace point {
-Figure figure(std::int64_t, double, Vec2, double, double) { std::abort(); }
-} // namespace point
 namespace mline {
 void draw(Builder&, const Ctx&, const zendral_doc::Entity&, const zendral_doc::MLine&, const Ink&,
           float, double) {
