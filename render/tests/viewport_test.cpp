@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zendral_doc/drawing.hpp"
+#include "zendral_render/context.hpp"
 #include "zendral_render/detail/space_build.hpp"
 
 namespace {
@@ -304,6 +305,219 @@ TEST(ViewportClip, NoneWithoutAUsableBoundary) {
     zendral_doc::Viewport by_open;
     by_open.clip = open_h;
     EXPECT_FALSE(viewport_clip(open, zendral_doc::Handle{0x500}, by_open));
+}
+
+// --- Contents of one viewport ---
+
+EntityKind line(Vec2 a, Vec2 b) {
+    return EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
+}
+
+// 40 x 40 paper units at (100, 100) showing model space around (50, 50), 20
+// model units high: scale 2.
+zendral_doc::Viewport scale_two() {
+    zendral_doc::Viewport vp;
+    vp.center = {100.0, 100.0, 0.0};
+    vp.width = 40.0;
+    vp.height = 40.0;
+    vp.viewCenter = {50.0, 50.0};
+    vp.viewHeight = 20.0;
+    vp.id = 2;
+    return vp;
+}
+
+const Bounds2 kPaperRect{{80.0, 80.0}, {120.0, 120.0}};
+
+TEST(Contents, MapsModelSpaceIntoTheViewport) {
+    Drawing d = Drawing::bare();
+    d.add(Space::model(), Common{}, line({45.0, 50.0}, {55.0, 52.0})).value();
+    Builder out;
+    contents(out, d, scale_two(), kPaperRect, kPaperRect);
+    ASSERT_EQ(out.list.prims.size(), 1u);
+    EXPECT_EQ(out.list.prims[0].handle, 0u);
+    EXPECT_EQ(out.list.points, (std::vector<Vec2>{{90.0, 100.0}, {110.0, 104.0}}));
+}
+
+TEST(Contents, NothingInsideWhenTheViewCannotBeDrawn) {
+    struct Case {
+        const char* name;
+        void (*change)(zendral_doc::Viewport&, Builder&);
+        std::size_t drawn;
+    };
+    const Case cases[] = {
+        {"as it is", [](zendral_doc::Viewport&, Builder&) {}, 1},
+        {"budget nearly spent",
+         [](zendral_doc::Viewport&, Builder& b) { b.list.inserts = kInsertBudget - 1; }, 1},
+        {"budget spent", [](zendral_doc::Viewport&, Builder& b) { b.list.inserts = kInsertBudget; },
+         0},
+        {"off", [](zendral_doc::Viewport& v, Builder&) { v.on = false; }, 0},
+        {"view height 0", [](zendral_doc::Viewport& v, Builder&) { v.viewHeight = 0.0; }, 0},
+        {"view height NaN",
+         [](zendral_doc::Viewport& v, Builder&) {
+             v.viewHeight = std::numeric_limits<double>::quiet_NaN();
+         },
+         0},
+        {"negative width", [](zendral_doc::Viewport& v, Builder&) { v.width = -40.0; }, 0},
+        {"infinite height", [](zendral_doc::Viewport& v, Builder&) { v.height = kInf; }, 0},
+        {"centre not finite", [](zendral_doc::Viewport& v, Builder&) { v.center.x = kInf; }, 0},
+        {"view centre not finite",
+         [](zendral_doc::Viewport& v, Builder&) { v.viewCenter.y = kInf; }, 0},
+        {"scale underflows",
+         [](zendral_doc::Viewport& v, Builder&) {
+             v.height = 1e-300;
+             v.viewHeight = 1e300;
+         },
+         0},
+    };
+    Drawing d = Drawing::bare();
+    d.add(Space::model(), Common{}, line({45.0, 50.0}, {55.0, 50.0})).value();
+    for (const Case& c : cases) {
+        zendral_doc::Viewport vp = scale_two();
+        Builder out;
+        c.change(vp, out);
+        const std::uint64_t spent = out.list.inserts;
+        contents(out, d, vp, kPaperRect, kPaperRect);
+        EXPECT_EQ(out.list.prims.size(), c.drawn) << c.name;
+        EXPECT_EQ(out.list.inserts, spent) << c.name;
+    }
+}
+
+TEST(Contents, ViewportFrozenLayersAndColourOverrides) {
+    Drawing d = Drawing::bare();
+    Common on_a, on_b;
+    on_a.layer = "A";
+    on_b.layer = "B";
+    d.add(Space::model(), on_a, line({45.0, 50.0}, {55.0, 50.0})).value();
+    d.add(Space::model(), on_b, line({45.0, 51.0}, {55.0, 51.0})).value();
+    zendral_doc::Viewport vp = scale_two();
+    vp.frozenLayers = {"a"};
+    vp.layerColors = {{"b", zendral_doc::Color::Index{1}}};
+
+    Builder out;
+    contents(out, d, vp, kPaperRect, kPaperRect);
+    ASSERT_EQ(out.list.prims.size(), 1u);
+    EXPECT_EQ(out.list.points[0].y, 102.0); // the line on B
+    EXPECT_EQ(out.list.prims[0].rgb, (std::array<std::uint8_t, 3>{255, 0, 0}));
+    EXPECT_FALSE(out.list.prims[0].fg);
+}
+
+// The length on the paper of the first dash of a dashed model line seen at
+// scale `s`.
+double first_dash(bool psltscale, double s) {
+    Drawing d = Drawing::bare();
+    d.header.set("PSLTSCALE", zendral_doc::HVal::Int{psltscale ? 1 : 0});
+    d.linetypes.push_back(zendral_doc::Linetype::simple("DASHED", "", {0.5, -0.25}));
+    Common dashed;
+    dashed.linetype = "DASHED";
+    d.add(Space::model(), dashed, line({46.0, 50.0}, {54.0, 50.0})).value();
+    zendral_doc::Viewport vp = scale_two();
+    vp.viewHeight = vp.height / s;
+    Builder out;
+    contents(out, d, vp, kPaperRect, kPaperRect);
+    if (out.list.prims.size() < 2) return 0.0;
+    const DPrim& p = out.list.prims[0];
+    return out.list.points[p.first].dist(out.list.points[p.first + p.count - 1]);
+}
+
+TEST(Contents, PaperLinetypeScaling) {
+    // Measured on the paper: the same dashes at every scale.
+    EXPECT_NEAR(first_dash(true, 1.0), 0.5, 1e-9);
+    EXPECT_NEAR(first_dash(true, 4.0), 0.5, 1e-9);
+    // Measured in the model: the dashes grow with the view.
+    EXPECT_NEAR(first_dash(false, 1.0), 0.5, 1e-9);
+    EXPECT_NEAR(first_dash(false, 4.0), 2.0, 1e-9);
+}
+
+TEST(Contents, InfiniteLinesAreNeverCulled) {
+    Drawing d = Drawing::bare();
+    zendral_doc::Ray ray;
+    ray.base = {1000.0, 50.0, 0.0};
+    ray.dir = {-1.0, 0.0, 0.0};
+    d.add(Space::model(), Common{}, EntityKind{ray}).value();
+    zendral_doc::XLine xl;
+    xl.base = {50.0, -1000.0, 0.0};
+    xl.dir = {0.0, 1.0, 0.0};
+    d.add(Space::model(), Common{}, EntityKind{xl}).value();
+    Builder out;
+    contents(out, d, scale_two(), kPaperRect, kPaperRect);
+    ASSERT_EQ(out.list.prims.size(), 2u);
+    EXPECT_EQ(out.list.bounds, kPaperRect);
+}
+
+TEST(Contents, LargeModelSpaceInParallelMatchesTheSequentialDrawing) {
+    // Plotting keeps the drawing on one thread; on layer 0 it tags every
+    // primitive with layer index 0, the handle viewport contents have anyway.
+    Drawing d = Drawing::bare();
+    for (int i = 0; i < 700; ++i) {
+        const double x = 30.0 + (i % 40);
+        const double y = 30.0 + (i / 40) * 2.0;
+        if (i % 3 == 0) {
+            d.add(Space::model(), Common{}, EntityKind{zendral_doc::Circle{{x, y, 0}, 1.5}})
+                .value();
+        } else {
+            d.add(Space::model(), Common{}, line({x, y}, {x + 3.0, y + 1.0})).value();
+        }
+    }
+    Builder par;
+    contents(par, d, scale_two(), kPaperRect, kPaperRect);
+    Builder seq;
+    seq.plot = true;
+    contents(seq, d, scale_two(), kPaperRect, kPaperRect);
+
+    ASSERT_GT(par.list.prims.size(), 100u);
+    ASSERT_EQ(par.list.prims.size(), seq.list.prims.size());
+    for (std::size_t i = 0; i < par.list.prims.size(); ++i)
+        ASSERT_EQ(par.list.prims[i], seq.list.prims[i]) << i;
+    EXPECT_EQ(par.list.points, seq.list.points);
+    EXPECT_EQ(par.list.bounds, seq.list.bounds);
+    EXPECT_EQ(par.list.inserts, seq.list.inserts);
+}
+
+TEST(ViewportContent, OnlyAViewportThatShowsSomething) {
+    struct Case {
+        const char* name;
+        std::size_t drawn;
+    };
+    const Case cases[] = {
+        {"as it is", 1},
+        {"paper viewport", 0},
+        {"off", 0},
+        {"hidden", 0},
+        {"frozen layer", 0},
+        {"layer off", 1},
+        {"not a viewport", 0},
+        {"other layout", 0},
+        {"empty rectangle", 0},
+        {"infinite rectangle", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        Drawing d = Drawing::bare();
+        d.add(Space::model(), Common{}, line({45.0, 50.0}, {55.0, 50.0})).value();
+        zendral_doc::Viewport vp = scale_two();
+        if (name == "paper viewport") vp.id = 1;
+        if (name == "off") vp.on = false;
+        Common common;
+        if (name == "frozen layer" || name == "layer off") {
+            zendral_doc::Layer layer = zendral_doc::Layer::make("Frames");
+            layer.frozen = name == "frozen layer";
+            layer.on = name != "layer off";
+            d.layers.push_back(layer);
+            common.layer = "Frames";
+        }
+        const EntityKind kind =
+            name == "not a viewport" ? line({0, 0}, {1, 1}) : EntityKind{zendral_doc::Boxed(vp)};
+        const Handle h = d.add(Space::paper("Layout1"), common, kind).value();
+        if (name == "hidden") d.hidden.insert(h);
+        Bounds2 rect = kPaperRect;
+        if (name == "empty rectangle") rect = Bounds2::empty();
+        if (name == "infinite rectangle") rect.max.x = kInf;
+        const Space space = Space::paper(name == "other layout" ? "Layout2" : "Layout1");
+
+        const DisplayList l = viewport_content(d, space, h, rect, {});
+        EXPECT_EQ(l.prims.size(), c.drawn) << c.name;
+        EXPECT_FALSE(l.sheet) << c.name;
+    }
 }
 
 } // namespace
