@@ -287,10 +287,12 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance) {
     }
     std::vector<Vec2> pts;
     pts.reserve(n + 1);
-    for (std::size_t i = 0; i <= n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const double a = zendral_geom::kTau * static_cast<double>(i) / static_cast<double>(n);
         pts.push_back({center.x + r * std::cos(a), center.y + r * std::sin(a)});
     }
+    // Closed exactly: sin(2π) is not quite 0 in floating point.
+    pts.push_back(pts.front());
     return pts;
 }
 
