@@ -369,6 +369,85 @@ TEST(TextStyle, FoundIgnoringCaseElseStandardOnTheStrokeFont) {
     EXPECT_EQ(fallback.oblique, 0.0);
 }
 
+// A continuous unit line, so that it draws as one polyline on any layer.
+Entity line_on(std::uint64_t handle, std::string layer) {
+    Common c = on(std::move(layer));
+    c.linetype = "Continuous";
+    return Entity{Handle{handle}, c, {zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}};
+}
+
+TEST(Entity, HiddenObjectsAndCancelledBuildsDrawNothing) {
+    zendral_doc::Drawing d = fixture();
+    const Entity e = line_on(0x50, "W");
+    {
+        Builder b;
+        entity(b, Ctx::top(d, e.handle), e);
+        EXPECT_EQ(b.list.prims.size(), 1u);
+    }
+    {
+        auto cancel = std::make_shared<std::atomic<bool>>(true);
+        Options opts;
+        opts.cancel = cancel;
+        Builder b(opts);
+        entity(b, Ctx::top(d, e.handle), e);
+        EXPECT_TRUE(b.list.prims.empty());
+        cancel->store(false);
+        entity(b, Ctx::top(d, e.handle), e);
+        EXPECT_EQ(b.list.prims.size(), 1u);
+    }
+    d.hidden.insert(e.handle);
+    Builder b;
+    entity(b, Ctx::top(d, e.handle), e);
+    EXPECT_TRUE(b.list.prims.empty());
+}
+
+TEST(Entity, RestoresTheBuildersStyleAndTransparency) {
+    const zendral_doc::Drawing d = fixture();
+    Entity e = line_on(0x50, "W");
+    e.common.transparency = zendral_doc::Transparency::of_percent(60);
+    Builder b;
+    b.named = 3;
+    b.transparency = 12;
+    entity(b, Ctx::top(d, e.handle), e);
+    ASSERT_EQ(b.list.prims.size(), 1u);
+    EXPECT_EQ(b.list.prims[0].transparency, 60);
+    EXPECT_EQ(b.named, std::optional<std::size_t>(3));
+    EXPECT_EQ(b.transparency, 12);
+}
+
+// Layers: "0", "Defpoints", "W".
+TEST(Entity, PlottingRecordsLayerIndices) {
+    const zendral_doc::Drawing d = fixture();
+    struct Case {
+        const char* what;
+        std::string layer;
+        std::optional<std::string> inherited;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {"own layer", "w", std::nullopt, 2},
+        {"layer 0 at space level", "0", std::nullopt, 0},
+        {"layer 0 inside a reference on W", "0", "W", 2},
+        {"missing layer", "Nope", std::nullopt, DisplayList::kNoLayer},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint64_t handle : {0x50u, 0u}) {
+            Builder b;
+            b.plot = true;
+            Ctx ctx = Ctx::top(d, Handle{handle});
+            ctx.inherited_layer = c.inherited;
+            entity(b, ctx, line_on(0x50, c.layer));
+            ASSERT_EQ(b.list.prims.size(), 1u) << c.what;
+            EXPECT_EQ(b.list.layers, std::vector<std::uint32_t>{c.want}) << c.what;
+            // Inside viewport contents the layer rides in the handle field.
+            EXPECT_EQ(b.list.prims[0].handle, handle ? handle : c.want) << c.what;
+        }
+    }
+    Builder screen;
+    entity(screen, Ctx::top(d, Handle{0x50}), line_on(0x50, "W"));
+    EXPECT_TRUE(screen.list.layers.empty());
+}
+
 TEST(StyleTable, OptionsTableWinsAndModelOrPlottingHasNone) {
     zendral_doc::Drawing d = fixture();
     d.layouts.front().page.showPlotStyles = true;
