@@ -37,15 +37,26 @@ EntityKind closed_pline(std::vector<Vec2> pts) {
     return EntityKind{pl};
 }
 
-// Lines, circles, arcs, polylines and points, in a repeating pattern, spread
-// over a grid so that every chunk of a parallel build differs.
+// A small block "B": a line and a circle.
+void add_block(Drawing& d) {
+    auto blk = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("B"));
+    blk->entities.push(zendral_doc::Entity{Handle{0x10}, {}, line({0, 0}, {1, 0})});
+    blk->entities.push(
+        zendral_doc::Entity{Handle{0x11}, {}, EntityKind{zendral_doc::Circle{{0, 0, 0}, 0.5}}});
+    d.blocks["B"] = std::move(blk);
+}
+
+// Lines, circles, arcs, polylines, points and references to block "B", in a
+// repeating pattern, spread over a grid so that every chunk of a parallel
+// build differs.
 void add_mixed(Drawing& d, std::size_t n) {
+    if (!d.blocks.contains("B")) add_block(d);
     for (std::size_t i = 0; i < n; ++i) {
         const double x = static_cast<double>(i % 40) * 3.0;
         const double y = static_cast<double>(i / 40) * 3.0;
         Common c;
         c.color = zendral_doc::Color::Index{static_cast<std::uint8_t>(1 + i % 200)};
-        switch (i % 5) {
+        switch (i % 6) {
         case 0:
             add(d, Space::model(), line({x, y}, {x + 2, y + 1}), c);
             break;
@@ -58,9 +69,17 @@ void add_mixed(Drawing& d, std::size_t n) {
         case 3:
             add(d, Space::model(), closed_pline({{x, y}, {x + 2, y}, {x + 1, y + 2}}), c);
             break;
-        default:
+        case 4:
             add(d, Space::model(), EntityKind{zendral_doc::Point{{x, y, 0}, 0.0}}, c);
             break;
+        default: {
+            zendral_doc::Insert ins;
+            ins.block = "B";
+            ins.insert = {x, y, 0};
+            ins.rotation = 0.1 * static_cast<double>(i % 7);
+            add(d, Space::model(), EntityKind{ins}, c);
+            break;
+        }
         }
     }
 }
@@ -100,6 +119,7 @@ TEST(BuildSpace, ParallelAndSequentialBuildsAgree) {
         const Options o;
         const DisplayList built = build_space(d, Space::model(), o, false);
         EXPECT_GE(built.prims.size(), n);
+        EXPECT_EQ(built.inserts, n / 6 * 3); // per reference: itself and two entities
         expect_same_list(built, one_by_one(d, o));
     }
 }
@@ -296,6 +316,28 @@ TEST(BuildLayout, PlottedLayoutKeepsLayersAndClearsHandlesInsideViewports) {
     for (std::size_t i = 0; i < l.prims.size() && first.size() < 4; ++i)
         if (l.prims[i].handle == 0) first.push_back(l.layers[i]);
     EXPECT_EQ(first, (std::vector<std::uint32_t>{walls, 0, walls, walls}));
+}
+
+TEST(BuildLayout, ViewportsAfterTheBudgetIsSpentShowOnlyTheirFrames) {
+    Drawing d = with_model_line();
+    // Two million instances of an empty block spend the whole budget.
+    d.blocks["E"] = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("E"));
+    zendral_doc::Insert big;
+    big.block = "E";
+    big.insert = {50.0, 50.0, 0.0};
+    big.cols = 2000;
+    big.rows = 1000;
+    add(d, Space::model(), EntityKind{big});
+    const Handle first = add_viewport(d, view_at({100.0, 100.0}));
+    const Handle second = add_viewport(d, view_at({200.0, 100.0}));
+
+    const DisplayList l = layout1(d);
+    EXPECT_GE(l.inserts, kInsertBudget);
+    EXPECT_EQ(count_handle(l, first.value), 4u);
+    EXPECT_EQ(count_handle(l, second.value), 4u);
+    // Only the first viewport's contents: the model line once.
+    EXPECT_EQ(count_handle(l, 0), 1u);
+    EXPECT_EQ(l.prims.back().handle, second.value);
 }
 
 TEST(BuildLayout, LayoutNameMustMatchExactly) {

@@ -428,6 +428,35 @@ TEST(Contents, PaperLinetypeScaling) {
     EXPECT_NEAR(first_dash(false, 4.0), 2.0, 1e-9);
 }
 
+TEST(Contents, EntitiesOutsideTheViewAreNotDrawnAtAll) {
+    // Culled block references spend no block-expansion work; one just inside
+    // the margin around the view does.
+    struct Case {
+        Vec2 at;
+        std::uint64_t spent;
+    };
+    const Case cases[] = {
+        {{50.0, 50.0}, 2},   // in the middle of the view (40 to 60)
+        {{60.5, 50.0}, 2},   // beyond its edge, within the margin of 1
+        {{61.0, 50.0}, 2},   // touching the margin
+        {{61.5, 50.0}, 0},   // beyond the margin
+        {{50.0, -500.0}, 0}, // far away
+    };
+    for (const Case& c : cases) {
+        Drawing d = Drawing::bare();
+        auto blk = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("B"));
+        blk->entities.push(zendral_doc::Entity{Handle{0x10}, {}, line({0, 0}, {0.5, 0})});
+        d.blocks["B"] = std::move(blk);
+        zendral_doc::Insert ins;
+        ins.block = "B";
+        ins.insert = {c.at.x, c.at.y, 0.0};
+        d.add(Space::model(), Common{}, EntityKind{ins}).value();
+        Builder out;
+        contents(out, d, scale_two(), kPaperRect, kPaperRect);
+        EXPECT_EQ(out.list.inserts, c.spent) << c.at.x << "," << c.at.y;
+    }
+}
+
 TEST(Contents, InfiniteLinesAreNeverCulled) {
     Drawing d = Drawing::bare();
     zendral_doc::Ray ray;
