@@ -3,6 +3,10 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +30,24 @@ using zendral_doc::Space;
 namespace detail {
 
 namespace {
+
+// Asks for huge pages behind a large merged array. The merge writes every
+// byte of the final list once, and a list of a million entities is a few
+// hundred megabytes: faulting that in 4 KiB pages costs more than drawing
+// it (on virtual machines especially). Only a hint; nothing depends on it.
+template <class T>
+void prefer_huge_pages([[maybe_unused]] const std::vector<T>& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kMin = std::size_t{32} << 20;
+    const std::size_t bytes = v.capacity() * sizeof(T);
+    if (bytes < kMin) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 void draw_one(Builder& b, const Drawing& drawing, const Entity& e, const Ctx* shared,
               const Take& take) {
@@ -81,6 +103,9 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
     out.tris.reserve(tris);
     out.texts.reserve(texts);
     out.layers.reserve(layers);
+    prefer_huge_pages(out.prims);
+    prefer_huge_pages(out.points);
+    prefer_huge_pages(out.tris);
     for (DisplayList& l : lists) {
         append(out, std::move(l));
         l = DisplayList{}; // frees the chunk's arrays as soon as they are copied
