@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/plot_style.hpp"
 #include "zendral_render/context.hpp"
@@ -463,6 +464,32 @@ TEST(StyleTable, OptionsTableWinsAndModelOrPlottingHasNone) {
     d.layouts.front().page.showPlotStyles = false;
     EXPECT_EQ(style_table(d, paper, Options{}, false), nullptr);
     EXPECT_EQ(style_table(d, zendral_doc::Space::paper("NoSuchLayout"), Options{}, false), nullptr);
+}
+
+TEST(StyleTable, LayoutShowingPlotStylesGivesItsTable) {
+    zendral_doc::Drawing d = fixture();
+    d.plot_style_tables.push_back(zendral_doc::PlotStyleTable::named("Mine.stb", "", {}));
+    zendral_doc::PageSetup& page = d.layouts.front().page;
+    page.showPlotStyles = true;
+    // The layout name is matched ignoring case here.
+    const zendral_doc::Space paper =
+        zendral_doc::Space::paper(zendral_base::utf8::ascii_upper(d.layouts.front().name));
+    struct Case {
+        const char* table;
+        const char* want; // none: no table
+    };
+    const Case cases[] = {
+        {" mine.STB ", "Mine.stb"},           // the drawing's own
+        {"monochrome.ctb", "monochrome.ctb"}, // built in
+        {"", nullptr},
+        {"None", nullptr},
+        {"missing.ctb", nullptr},
+    };
+    for (const Case& c : cases) {
+        page.plotStyleTable = c.table;
+        const auto t = style_table(d, paper, Options{}, false);
+        EXPECT_EQ(t ? t->name : "none", c.want ? c.want : "none") << c.table;
+    }
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 
 #include "zendral_doc/block.hpp"
 #include "zendral_doc/drawing.hpp"
+#include "zendral_doc/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/entity_parts.hpp"
+#include "zendral_render/plotstyle.hpp"
 #include "zendral_render/point.hpp"
 
 namespace zendral_render {
@@ -856,6 +858,61 @@ TEST(EntityParts, AnnotativeEntitiesInTheirOwnSpace) {
     Common scaled;
     scaled.annoScales = {k1to1};
     EXPECT_EQ(draw(d, ent({zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}, scaled)).prims.size(), 1u);
+}
+
+// ---- plot styles ----
+
+TEST(EntityParts, PlotStyleLinetypeReplacesTheEntitys) {
+    const Drawing d = drawing();
+    zendral_doc::PlotStyle dashy = zendral_doc::PlotStyle::object("Dashy");
+    dashy.linetype = "DASHED";
+    zendral_doc::PlotStyle solid = zendral_doc::PlotStyle::object("Solid");
+    solid.linetype = "Continuous";
+    const auto styler = plotstyle::Styler::make(
+        d, std::make_shared<const zendral_doc::PlotStyleTable>(
+               zendral_doc::PlotStyleTable::named("T", "", {dashy, solid})));
+    ASSERT_TRUE(styler.has_value());
+    struct Case {
+        const char* plot_style;
+        const char* linetype;
+        std::size_t pieces; // along a line 2 long
+    };
+    const Case cases[] = {
+        {"Normal", "DASHED", 3}, // the style keeps the entity's linetype
+        {"Normal", "Continuous", 1},
+        {"Dashy", "Continuous", 3}, // the style's linetype
+        {"Solid", "DASHED", 1},     // the style draws it solid
+    };
+    for (const Case& c : cases) {
+        Common common = with_linetype(c.linetype);
+        common.plotStyle = c.plot_style;
+        const Entity e = ent({zendral_doc::Line{{0, 0, 0}, {2, 0, 0}}}, common);
+        Builder b;
+        b.styler = &*styler;
+        entity(b, Ctx::top(d, e.handle), e);
+        EXPECT_EQ(b.list.prims.size(), c.pieces) << c.plot_style << " " << c.linetype;
+    }
+}
+
+// Infinite lines are written without the builder, so they take the plot
+// style's colour here.
+TEST(EntityParts, InfiniteLinesTakeThePlotStyleColour) {
+    const Drawing d = drawing();
+    const auto styler = plotstyle::Styler::make(
+        d, std::make_shared<const zendral_doc::PlotStyleTable>(
+               zendral_doc::PlotStyleTable::color_dependent("C", "", [](zendral_doc::PlotStyle& s) {
+                   if (s.name == "Color_1") s.color = zendral_color::Rgb{0, 0, 255};
+               })));
+    ASSERT_TRUE(styler.has_value());
+    Common red;
+    red.color = Color::Index{1};
+    Builder b;
+    b.styler = &*styler;
+    const Entity e = ent({zendral_doc::Ray{{{0, 0, 0}, {1, 0, 0}}}}, red);
+    entity(b, Ctx::top(d, e.handle), e);
+    ASSERT_EQ(b.list.prims.size(), 1u);
+    EXPECT_EQ(b.list.prims[0].rgb, (std::array<std::uint8_t, 3>{0, 0, 255}));
+    EXPECT_TRUE(b.list.pens.empty());
 }
 
 // ---- kinds drawn by their own modules ----

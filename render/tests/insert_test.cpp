@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "zendral_doc/drawing.hpp"
+#include "zendral_doc/plot_style.hpp"
 #include "zendral_render/context.hpp"
+#include "zendral_render/plotstyle.hpp"
 
 namespace zendral_render {
 namespace {
@@ -270,6 +272,34 @@ TEST(Insert, ContentsInheritTheReferencesTransparency) {
     ASSERT_EQ(b.list.prims.size(), 1u);
     EXPECT_EQ(b.list.prims[0].transparency, 30);
     EXPECT_EQ(b.transparency, 0); // restored after the reference
+}
+
+// Entities whose plot style is "ByBlock" take the named style the builder
+// chose for the reference.
+TEST(Insert, ContentsTakeTheReferencesNamedPlotStyle) {
+    zendral_doc::Drawing d = fixture();
+    zendral_doc::PlotStyle blue = zendral_doc::PlotStyle::object("Blue");
+    blue.color = zendral_color::Rgb{0, 0, 255};
+    const auto styler =
+        plotstyle::Styler::make(d, std::make_shared<const zendral_doc::PlotStyleTable>(
+                                       zendral_doc::PlotStyleTable::named("T", "", {blue})));
+    ASSERT_TRUE(styler.has_value());
+    Common by_block;
+    by_block.color = Color::Index{1};
+    by_block.plotStyle = "ByBlock";
+    Common by_layer; // layer "0" stands for W, whose style is "Normal"
+    by_layer.color = Color::Index{1};
+    add_block(d, "S", {line(1, {0, 0}, {1, 0}, by_block), line(2, {0, 0}, {1, 0}, by_layer)});
+    Common ref;
+    ref.layer = "W";
+    ref.plotStyle = "blue";
+    Builder b;
+    b.styler = &*styler;
+    b = draw(d, reference(of("S"), ref), std::move(b));
+    ASSERT_EQ(b.list.prims.size(), 2u);
+    EXPECT_EQ(b.list.prims[0].rgb, (Rgb{0, 0, 255}));
+    EXPECT_EQ(b.list.prims[1].rgb, (Rgb{255, 0, 0}));
+    EXPECT_FALSE(b.named.has_value()); // restored after the reference
 }
 
 } // namespace

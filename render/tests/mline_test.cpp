@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "zendral_doc/drawing.hpp"
+#include "zendral_doc/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/mline.hpp"
+#include "zendral_render/plotstyle.hpp"
 
 namespace zendral_render {
 namespace {
@@ -240,6 +242,31 @@ TEST(MLine, StrokeWithoutLinetypeIsOnePolyline) {
     ASSERT_EQ(b.list.prims.size(), 1u);
     EXPECT_EQ(verts(b.list, b.list.prims[0]), pts);
     EXPECT_FLOAT_EQ(b.list.prims[0].width, 0.5f);
+}
+
+// A named plot style with a linetype dashes every element and the caps, over
+// the elements' own continuous linetype.
+TEST(MLine, PlotStyleLinetypeReplacesElementAndCapLinetypes) {
+    const zendral_doc::Drawing d = fixture();
+    zendral_doc::PlotStyle dashy = zendral_doc::PlotStyle::object("Dashy");
+    dashy.linetype = "Dashed";
+    const auto styler =
+        plotstyle::Styler::make(d, std::make_shared<const zendral_doc::PlotStyleTable>(
+                                       zendral_doc::PlotStyleTable::named("T", "", {dashy})));
+    ASSERT_TRUE(styler.has_value());
+    MLineStyle style;
+    style.elements = {MLineElement{0.5, Color::ByLayer{}, "Continuous"},
+                      MLineElement{-0.5, Color::ByLayer{}, "Continuous"}};
+    style.startCaps.line = true;
+    Entity e = mline_entity(style);
+    for (const char* plot_style : {"Normal", "Dashy"}) {
+        e.common.plotStyle = plot_style;
+        Builder b;
+        b.styler = &*styler;
+        entity(b, Ctx::top(d, e.handle), e);
+        // Two elements of 14 dashes and a cap of 2 along its 1 unit.
+        EXPECT_EQ(b.list.prims.size(), plot_style == std::string("Dashy") ? 30u : 3u) << plot_style;
+    }
 }
 
 } // namespace
