@@ -151,6 +151,31 @@ TEST(BuildSpace, PlottingForcesTheSequentialBuild) {
     EXPECT_TRUE(std::all_of(l.layers.begin(), l.layers.end(), [](auto i) { return i == 0; }));
 }
 
+// Every style paints in one colour and asks for round line ends.
+std::shared_ptr<const zendral_doc::PlotStyleTable> one_pen(zendral_color::Rgb colour) {
+    return std::make_shared<const zendral_doc::PlotStyleTable>(
+        zendral_doc::PlotStyleTable::color_dependent("one.ctb", "", [&](zendral_doc::PlotStyle& s) {
+            s.color = colour;
+            s.end = zendral_doc::EndStyle::round;
+        }));
+}
+
+TEST(BuildSpace, PlotStylesForceTheSequentialBuildAndModelSpaceKeepsItsPenRows) {
+    // Parallel workers draw without plot styles: one primitive in the
+    // entities' own colours would show the build went parallel.
+    Drawing d = Drawing::bare();
+    add_mixed(d, 600);
+    Options o;
+    o.plot_styles = one_pen({1, 2, 3});
+    const DisplayList l = build_space(d, Space::model(), o, false);
+    ASSERT_GT(l.prims.size(), 600u);
+    for (std::size_t i = 0; i < l.prims.size(); ++i) {
+        ASSERT_EQ(l.prims[i].rgb, (std::array<std::uint8_t, 3>{1, 2, 3})) << i;
+        ASSERT_FALSE(l.prims[i].fg) << i;
+    }
+    EXPECT_FALSE(l.pens.empty()); // applied by whoever plots model space
+}
+
 TEST(BuildSpace, CancelledBuildIsEmpty) {
     Drawing d = Drawing::bare();
     add_mixed(d, 600);
@@ -338,6 +363,32 @@ TEST(BuildLayout, ViewportsAfterTheBudgetIsSpentShowOnlyTheirFrames) {
     // Only the first viewport's contents: the model line once.
     EXPECT_EQ(count_handle(l, 0), 1u);
     EXPECT_EQ(l.prims.back().handle, second.value);
+}
+
+TEST(BuildLayout, PensAreAppliedToLayoutsAndViewportContents) {
+    Drawing d = Drawing::bare();
+    Common wide;
+    wide.lineweight = zendral_doc::Lineweight::of_mm100(50);
+    add(d, Space::model(), line({40.0, 50.0}, {60.0, 50.0}), wide);
+    const Handle on_paper = add(d, Space::paper("Layout1"), line({0.0, 0.0}, {10.0, 0.0}), wide);
+    const Handle vp = add_viewport(d, view_at({100.0, 100.0}));
+    Options o;
+    o.plot_styles = one_pen({0, 0, 0});
+
+    const DisplayList l = layout1(d, o);
+    EXPECT_TRUE(l.pens.empty());
+    std::size_t round_ended = 0;
+    for (const DPrim& p : l.prims) {
+        // Wide lines with round ends became outlines; the thin frame did not.
+        if (p.handle == on_paper.value || p.handle == 0) {
+            EXPECT_EQ(p.kind, kTris);
+            ++round_ended;
+        }
+        if (p.handle == vp.value) {
+            EXPECT_EQ(p.kind, kPolyline);
+        }
+    }
+    EXPECT_EQ(round_ended, 2u);
 }
 
 TEST(BuildLayout, LayoutNameMustMatchExactly) {
