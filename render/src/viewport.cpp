@@ -45,6 +45,7 @@ std::span<const Vec2> vertices_of(const DisplayList& l, const DPrim& p) {
 // rectangle taken back through the view, with a margin so that entities whose
 // estimated box falls just short of the edge are still drawn.
 Bounds2 view_window(const zendral_doc::Viewport& vp, const Bounds2& rect, double s) {
+    // An empty rectangle clips everything away: only what is never culled is drawn.
     if (rect.is_empty()) return Bounds2::empty();
     const Vec2 half{rect.width() / (2.0 * s), rect.height() / (2.0 * s)};
     const Vec2 vc{vp.viewCenter.x, vp.viewCenter.y};
