@@ -2,11 +2,16 @@
 
 #include <cairo.h>
 #include <png.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <span>
 
@@ -46,11 +51,13 @@ struct Px {
     double y;
 };
 
+// `top` is the first image row of the band being painted; moving by whole
+// pixels after the rounding keeps the coordinates of every band exact.
 struct Mapper {
-    double cx, cy, scale, half_w, half_h;
+    double cx, cy, scale, half_w, half_h, top;
     Px operator()(Vec2 p) const {
         return {static_cast<float>(half_w + (p.x - cx) * scale),
-                static_cast<float>(half_h - (p.y - cy) * scale)};
+                static_cast<double>(static_cast<float>(half_h - (p.y - cy) * scale)) - top};
     }
 };
 
@@ -65,11 +72,6 @@ struct Guard {
     double x0, y0, x1, y1;
     bool inside(Px p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
 };
-
-Guard guard_for(const View& v, double margin) {
-    return {-margin, -margin, static_cast<double>(v.width) + margin,
-            static_cast<double>(v.height) + margin};
-}
 
 // Liang–Barsky: the part of a→b inside the guard, as parameters on the segment.
 bool clip_segment(const Guard& g, Px a, Px b, double& t0, double& t1) {
@@ -100,19 +102,17 @@ Px lerp(Px a, Px b, double t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
-// One open path through the points. Non-finite points break the path, and
-// segments are cut to the guard, leaving a gap where they run out of it.
-void add_polyline(cairo_t* cr, std::span<const Vec2> pts, const Mapper& map, const Guard& g) {
+// The path's vertices after mapping: segments are cut to the guard, leaving a
+// gap where they run out of it.
+struct PathSink {
+    cairo_t* cr;
+    const Guard& g;
     bool down = false; // the path's current point is `prev`
     bool have_prev = false;
     bool prev_in = false;
     Px prev{};
-    for (const Vec2& v : pts) {
-        const Px q = map(v);
-        if (!finite(q)) {
-            have_prev = down = false;
-            continue;
-        }
+
+    void to(Px q) {
         const bool in = g.inside(q);
         if (!have_prev) {
             if (in) cairo_move_to(cr, q.x, q.y);
@@ -138,6 +138,99 @@ void add_polyline(cairo_t* cr, std::span<const Vec2> pts, const Mapper& map, con
         prev_in = in;
         have_prev = true;
     }
+    void lift() { have_prev = down = false; }
+};
+
+// Finely tessellated curves give vertices far closer than a pixel, and the
+// rasteriser's time grows with every one of them. Vertices are dropped while
+// every dropped one stays within kThinPx of the segment that replaces them
+// (a cone of allowed directions from the last kept vertex, narrowed by each
+// dropped one), so the picture moves by no more than Cairo's own flattening
+// tolerance. Corners and reversals are always kept.
+constexpr double kThinPx = 0.1;
+
+struct Thinner {
+    bool have_anchor = false;
+    Px anchor{};
+    bool have_last = false; // a vertex dropped so far, emitted when the run ends
+    Px last{};
+    double reach = 0.0; // farthest distance from the anchor among dropped vertices
+    bool have_cone = false;
+    double lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0; // clockwise and counter-clockwise bounds
+
+    void restart(Px p) {
+        anchor = p;
+        have_anchor = true;
+        have_last = have_cone = false;
+        reach = 0.0;
+    }
+
+    void push(Px p, PathSink& out) {
+        if (!have_anchor) {
+            out.to(p);
+            restart(p);
+            return;
+        }
+        const double vx = p.x - anchor.x;
+        const double vy = p.y - anchor.y;
+        const double d = std::sqrt(vx * vx + vy * vy);
+        if (d <= kThinPx) {
+            // Within the tolerance of the anchor: no direction to keep.
+            last = p;
+            have_last = true;
+            reach = std::max(reach, d);
+            return;
+        }
+        const bool turned_back = d < reach - kThinPx;
+        const bool outside =
+            have_cone && (lo_x * vy - lo_y * vx < 0.0 || vx * hi_y - vy * hi_x < 0.0);
+        if (turned_back || outside) {
+            out.to(last);
+            restart(last);
+            push(p, out);
+            return;
+        }
+        // The directions from the anchor that pass within the tolerance of p.
+        const double s = kThinPx / d;
+        const double c = std::sqrt(1.0 - s * s);
+        const double ux = vx / d;
+        const double uy = vy / d;
+        const double left_x = ux * c - uy * s, left_y = ux * s + uy * c;
+        const double right_x = ux * c + uy * s, right_y = -ux * s + uy * c;
+        if (!have_cone) {
+            lo_x = right_x, lo_y = right_y, hi_x = left_x, hi_y = left_y;
+            have_cone = true;
+        } else {
+            if (lo_x * right_y - lo_y * right_x > 0.0) lo_x = right_x, lo_y = right_y;
+            if (hi_x * left_y - hi_y * left_x < 0.0) hi_x = left_x, hi_y = left_y;
+        }
+        last = p;
+        have_last = true;
+        reach = std::max(reach, d);
+    }
+
+    // Ends the run: the last vertex is always kept.
+    void flush(PathSink& out) {
+        if (have_last) out.to(last);
+        have_anchor = have_last = have_cone = false;
+        reach = 0.0;
+    }
+};
+
+// One open path through the points. Non-finite points break the path.
+void add_polyline(cairo_t* cr, std::span<const Vec2> pts, const Mapper& map, const Guard& g) {
+    PathSink sink{cr, g};
+    Thinner thin;
+    for (const Vec2& v : pts) {
+        const Px q = map(v);
+        if (!finite(q)) {
+            thin.flush(sink);
+            sink.lift();
+            continue;
+        }
+        thin.push(q, sink);
+    }
+    thin.flush(sink);
 }
 
 // Every complete triple as a closed subpath; triangles that reach out of the
@@ -176,7 +269,7 @@ double alpha_of(std::uint8_t transparency) {
 
 // Cairo's premultiplied native-endian ARGB words, rewritten in place as
 // straight RGBA bytes.
-void to_rgba(std::vector<std::uint8_t>& px) {
+void to_rgba(std::span<std::uint8_t> px) {
     for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
         std::uint32_t w;
         std::memcpy(&w, &px[i], 4);
@@ -185,9 +278,9 @@ void to_rgba(std::vector<std::uint8_t>& px) {
         std::uint32_t g = (w >> 8) & 0xFF;
         std::uint32_t b = w & 0xFF;
         if (a != 255 && a != 0) {
-            r = (r * 255 + a / 2) / a;
-            g = (g * 255 + a / 2) / a;
-            b = (b * 255 + a / 2) / a;
+            r = std::min<std::uint32_t>((r * 255 + a / 2) / a, 255);
+            g = std::min<std::uint32_t>((g * 255 + a / 2) / a, 255);
+            b = std::min<std::uint32_t>((b * 255 + a / 2) / a, 255);
         }
         px[i] = static_cast<std::uint8_t>(r);
         px[i + 1] = static_cast<std::uint8_t>(g);
@@ -196,39 +289,111 @@ void to_rgba(std::vector<std::uint8_t>& px) {
     }
 }
 
-void paint(cairo_t* cr, const DisplayList& list, const View& view, const RasterOptions& o) {
-    const Mapper map{view.center.x, view.center.y, view.scale, view.width / 2.0, view.height / 2.0};
+// Rows are painted in bands of this many, side by side on worker threads. A
+// band's surface wraps its rows of the shared image and coordinates are moved
+// by whole pixels, so the picture is the one a single surface gives (up to a
+// level or two of 255 where Cairo steps an anti-aliased edge from a band's top).
+constexpr std::uint32_t kBandRows = 64;
 
-    // The drawing window the image shows, for culling polylines and sizing
-    // infinite lines.
-    const double win_hw = view.width / 2.0 / view.scale;
-    const double win_hh = view.height / 2.0 / view.scale;
-    const Bounds2 window{{view.center.x - win_hw, view.center.y - win_hh},
-                         {view.center.x + win_hw, view.center.y + win_hh}};
-    const bool window_ok = window.is_valid() && std::isfinite(win_hw) && std::isfinite(win_hh);
+// What every band needs to know, worked out once.
+struct Scene {
+    const DisplayList& list;
+    const View& view;
+    const RasterOptions& o;
+    Bounds2 window; // the drawing window the image shows
+    bool window_ok = false;
+    double ink = 0.0; // grey level of foreground primitives
+    // Per primitive, the pixel rows it may touch; y0 > y1 when it paints nothing.
+    std::vector<std::pair<float, float>> rows;
+};
 
+bool is_triangles(std::uint8_t kind) {
+    return kind == kTris || kind == kMask;
+}
+
+std::span<const Vec2> run_of(const DisplayList& list, const DPrim& d) {
+    const std::vector<Vec2>& source = is_triangles(d.kind) ? list.tris : list.points;
+    const std::uint64_t end = std::uint64_t{d.first} + d.count;
+    if (end > source.size()) return {};
+    return std::span<const Vec2>(source).subspan(d.first, d.count);
+}
+
+// Stroke width of a polyline in pixels.
+double polyline_px(const DPrim& d, const RasterOptions& o) {
+    if (o.lw_px_per_mm > 0.0f && d.width > 0.0f)
+        return std::max(o.line_px, d.width * o.lw_px_per_mm);
+    return o.line_px;
+}
+
+// The rows a primitive may touch, and the culling of polylines by the window.
+std::pair<float, float> rows_of(const Scene& sc, const DPrim& d) {
+    constexpr std::pair<float, float> none{1.0f, 0.0f};
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::span<const Vec2> run = run_of(sc.list, d);
+    const auto y_of = [&](double y) {
+        return sc.view.height / 2.0 - (y - sc.view.center.y) * sc.view.scale;
+    };
+    const auto span_of = [&](const Bounds2& box, double margin) -> std::pair<float, float> {
+        if (box.is_empty()) return none;
+        const double a = y_of(box.max.y) - margin;
+        const double b = y_of(box.min.y) + margin;
+        if (std::isnan(a) || std::isnan(b)) return {-inf, inf};
+        return {static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b))};
+    };
+    switch (d.kind) {
+    case kXLine:
+    case kRay:
+        return run.size() >= 2 && sc.window_ok ? std::pair{-inf, inf} : none;
+    case kPolyline: {
+        if (run.size() < 2 || !sc.window_ok) return none;
+        const Bounds2 box = Bounds2::from_points(run);
+        const Bounds2& w = sc.window;
+        if (box.is_empty() || box.max.x < w.min.x || box.min.x > w.max.x || box.max.y < w.min.y ||
+            box.min.y > w.max.y)
+            return none;
+        const double width = polyline_px(d, sc.o);
+        if (!std::isfinite(width)) return none;
+        return span_of(box, 2.0 * std::abs(width) + 4.0);
+    }
+    case kTris:
+    case kMask:
+        return run.size() >= 3 ? span_of(Bounds2::from_points(run), 4.0) : none;
+    case kPoint:
+        return run.empty() ? none : span_of(Bounds2::from_points(run.first(1)), 4.0);
+    default:
+        return none;
+    }
+}
+
+// Paints the rows y0 .. y0 + surface height of the image.
+void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t band_h) {
+    const View& view = sc.view;
+    const RasterOptions& o = sc.o;
+    const DisplayList& list = sc.list;
+    const Mapper map{view.center.x,    view.center.y,     view.scale,
+                     view.width / 2.0, view.height / 2.0, static_cast<double>(y0)};
+    const auto guard = [&](double margin) {
+        return Guard{-margin, -margin, view.width + margin, band_h + margin};
+    };
+    const Guard fill_guard = guard(2.0);
     const zendral_color::Rgb bg = o.background;
-    const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
-    const double ink = luma < 0.5 ? 1.0 : 0.0;
 
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_set_miter_limit(cr, 4.0);
     cairo_set_antialias(cr, o.anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 
-    const Guard fill_guard = guard_for(view, 2.0);
-
-    for (const DPrim& d : list.prims) {
-        const bool triangles = d.kind == kTris || d.kind == kMask;
-        const std::vector<Vec2>& source = triangles ? list.tris : list.points;
-        const std::uint64_t end = std::uint64_t{d.first} + d.count;
-        const std::span<const Vec2> run =
-            end <= source.size() ? std::span<const Vec2>(source).subspan(d.first, d.count)
-                                 : std::span<const Vec2>{};
+    const float top = static_cast<float>(y0);
+    const float bottom = static_cast<float>(y0 + band_h);
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const auto [r0, r1] = sc.rows[i];
+        if (!(r0 <= r1) || r1 < top || r0 > bottom) continue;
+        const DPrim& d = list.prims[i];
+        const std::span<const Vec2> run = run_of(list, d);
 
         if (d.kind == kMask) {
             cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
         } else if (d.fg) {
-            cairo_set_source_rgba(cr, ink, ink, ink, alpha_of(d.transparency));
+            cairo_set_source_rgba(cr, sc.ink, sc.ink, sc.ink, alpha_of(d.transparency));
         } else {
             cairo_set_source_rgba(cr, d.rgb[0] / 255.0, d.rgb[1] / 255.0, d.rgb[2] / 255.0,
                                   alpha_of(d.transparency));
@@ -237,16 +402,15 @@ void paint(cairo_t* cr, const DisplayList& list, const View& view, const RasterO
         switch (d.kind) {
         case kXLine:
         case kRay: {
-            if (run.size() < 2 || !window_ok) break;
             const Vec2 p = run[0];
             const Vec2 dir = run[1];
-            if (!p.is_finite() || !dir.is_finite()) break;
-            const double reach = p.dist(window.center()) + 2.0 * (window.width() + window.height());
+            if (!p.is_finite() || !dir.is_finite() || !(o.line_px > 0.0f)) break;
+            const Bounds2& w = sc.window;
+            const double reach = p.dist(w.center()) + 2.0 * (w.width() + w.height());
             // Only the part near the window is handed on: exactly the pixels of
             // the whole segment, without coordinates far out of range.
             const double pad = (o.line_px + 4.0) / view.scale;
-            const Bounds2 near{{window.min.x - pad, window.min.y - pad},
-                               {window.max.x + pad, window.max.y + pad}};
+            const Bounds2 near{{w.min.x - pad, w.min.y - pad}, {w.max.x + pad, w.max.y + pad}};
             const auto t = clip::clip_params(near, p, dir, d.kind == kRay ? 0.0 : -reach, reach);
             if (!t) break;
             const Px a = map(p + dir * t->first);
@@ -262,17 +426,9 @@ void paint(cairo_t* cr, const DisplayList& list, const View& view, const RasterO
             break;
         }
         case kPolyline: {
-            if (run.size() < 2 || !window_ok) break;
-            const Bounds2 box = Bounds2::from_points(run);
-            if (box.is_empty() || box.max.x < window.min.x || box.min.x > window.max.x ||
-                box.max.y < window.min.y || box.min.y > window.max.y)
-                break;
-            double width = o.line_px;
-            if (o.lw_px_per_mm > 0.0f && d.width > 0.0f)
-                width = std::max(o.line_px, d.width * o.lw_px_per_mm);
-            if (!std::isfinite(width)) break;
+            const double width = std::max(0.0, polyline_px(d, o));
             // Beyond the margin no cap or mitred join (limit 4) can reach back in.
-            const Guard g = guard_for(view, 2.0 * std::abs(width) + 4.0);
+            const Guard g = guard(2.0 * width + 4.0);
             cairo_new_path(cr);
             add_polyline(cr, run, map, g);
             cairo_set_line_width(cr, width);
@@ -288,14 +444,13 @@ void paint(cairo_t* cr, const DisplayList& list, const View& view, const RasterO
             cairo_fill(cr);
             break;
         case kPoint: {
-            if (run.empty()) break;
             const Px c = map(run[0]);
             if (!finite(c)) break;
             const double x0 = c.x - 0.5;
-            const double y0 = c.y - 0.5;
-            if (x0 + 1.5 < 0.0 || y0 + 1.5 < 0.0 || x0 > view.width || y0 > view.height) break;
+            const double y = c.y - 0.5;
+            if (x0 + 1.5 < 0.0 || y + 1.5 < 0.0 || x0 > view.width || y > band_h) break;
             cairo_new_path(cr);
-            cairo_rectangle(cr, x0, y0, 1.5, 1.5);
+            cairo_rectangle(cr, x0, y, 1.5, 1.5);
             cairo_fill(cr);
             break;
         }
@@ -303,6 +458,53 @@ void paint(cairo_t* cr, const DisplayList& list, const View& view, const RasterO
             break;
         }
     }
+}
+
+// Fills the image with the background and paints the list over it, band by
+// band. False when Cairo fails.
+bool paint(Image& img, const DisplayList& list, const View& view, const RasterOptions& o) {
+    Scene sc{list, view, o, {}, false, 0.0, {}};
+    const double half_w = view.width / 2.0 / view.scale;
+    const double half_h = view.height / 2.0 / view.scale;
+    sc.window = {{view.center.x - half_w, view.center.y - half_h},
+                 {view.center.x + half_w, view.center.y + half_h}};
+    sc.window_ok = sc.window.is_valid() && std::isfinite(half_w) && std::isfinite(half_h);
+    const zendral_color::Rgb bg = o.background;
+    const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
+    sc.ink = luma < 0.5 ? 1.0 : 0.0;
+
+    sc.rows.resize(list.prims.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.prims.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                              sc.rows[i] = rows_of(sc, list.prims[i]);
+                      });
+
+    const int stride = static_cast<int>(view.width) * 4;
+    const std::uint32_t bands = (view.height + kBandRows - 1) / kBandRows;
+    std::atomic<bool> ok = true;
+    tbb::parallel_for(std::uint32_t{0}, bands, [&](std::uint32_t b) {
+        const std::uint32_t y0 = b * kBandRows;
+        const std::uint32_t h = std::min(kBandRows, view.height - y0);
+        SurfaceGuard surface{cairo_image_surface_create_for_data(
+            img.rgba.data() + std::size_t{y0} * stride, CAIRO_FORMAT_ARGB32,
+            static_cast<int>(view.width), static_cast<int>(h), stride)};
+        ContextGuard cr{cairo_create(surface.s)};
+        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) {
+            ok = false;
+            return;
+        }
+        cairo_set_operator(cr.c, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr.c, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+        cairo_paint(cr.c);
+        cairo_set_operator(cr.c, CAIRO_OPERATOR_OVER);
+        paint_band(cr.c, sc, y0, h);
+        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) ok = false;
+        cairo_surface_flush(surface.s);
+        // Straight RGBA for the band's rows while they are still in cache.
+        to_rgba(std::span(img.rgba).subspan(std::size_t{y0} * stride, std::size_t{h} * stride));
+    });
+    return ok;
 }
 
 // libpng reports errors by jumping back to the encoder; nothing is printed.
@@ -339,6 +541,11 @@ bool encode_png(const Image& img, std::vector<std::uint8_t>* out) {
     png_set_write_fn(png, out, png_sink, png_flush_none);
     png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Speed over size: rows filtered against their left neighbour and run-length
+    // coded compress drawings (wide plain areas, thin strokes) about as well as
+    // the default settings, several times faster.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
     const std::size_t stride = std::size_t{img.width} * 4;
     for (std::uint32_t y = 0; y < img.height; ++y) png_write_row(png, img.rgba.data() + stride * y);
@@ -408,25 +615,7 @@ std::optional<Image> render(const DisplayList& list, const View& view,
     }
 
     // Cairo paints straight into the image's bytes; they are converted in place.
-    {
-        SurfaceGuard surface{cairo_image_surface_create_for_data(
-            img.rgba.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(view.width),
-            static_cast<int>(view.height), stride)};
-        if (cairo_surface_status(surface.s) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-        ContextGuard cr{cairo_create(surface.s)};
-        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-
-        const zendral_color::Rgb bg = options.background;
-        cairo_set_operator(cr.c, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr.c, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
-        cairo_paint(cr.c);
-        cairo_set_operator(cr.c, CAIRO_OPERATOR_OVER);
-
-        paint(cr.c, list, view, options);
-        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) return std::nullopt;
-        cairo_surface_flush(surface.s);
-    }
-    to_rgba(img.rgba);
+    if (!paint(img, list, view, options)) return std::nullopt;
     return img;
 }
 

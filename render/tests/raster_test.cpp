@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "png_golden.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 
@@ -384,6 +385,58 @@ TEST(RasterRender, PolylinesHaveRoundCapsAndJoins) {
     EXPECT_EQ(pixel(img, 5, 26)[0], 0);    // a square cap would cover this
 }
 
+TEST(RasterRender, DenseCurvesStayWithinATenthOfAPixel) {
+    // A circle of radius 20 px through 20,000 vertices, 1 px wide, without
+    // anti-aliasing: pixel centres clearly inside the stroke are inked, those
+    // clearly outside are not, however many vertices were merged on the way.
+    DisplayList list;
+    DPrim& d = add(list, kPolyline, {});
+    const int n = 20000;
+    for (int i = 0; i <= n; ++i) {
+        const double a = zendral_geom::kTau * i / n;
+        list.points.push_back(at(32 + 20 * std::cos(a), 32 + 20 * std::sin(a)));
+    }
+    d.count = n + 1;
+    const Image img = must_render(list, pixel_view(64, 64), opts(kBlack));
+    int inked = 0;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const double off = std::abs(std::hypot(x + 0.5 - 32, y + 0.5 - 32) - 20);
+            const int r = pixel(img, x, y)[0];
+            if (off < 0.35) {
+                EXPECT_EQ(r, 255) << x << "," << y;
+            } else if (off > 0.65) {
+                EXPECT_EQ(r, 0) << x << "," << y;
+            }
+            inked += r == 255;
+        }
+    EXPECT_NEAR(inked, 126, 8); // about the circumference
+}
+
+TEST(RasterRender, PolylinesKeepTheirTurnsAndReversals) {
+    struct Case {
+        std::initializer_list<Vec2> points;
+        std::uint32_t x, y; // a pixel the path must reach
+    };
+    const Case cases[] = {
+        // Out along a line and back over part of it: the far end stays.
+        {{at(2, 10.5), at(30, 10.5), at(10, 10.5)}, 29, 10},
+        {{at(2, 10.5), at(30, 10.5), at(10, 10.5), at(10, 10.5)}, 29, 10},
+        // A spike two pixels high on a dense run of vertices.
+        {{at(2, 10.5), at(19.9, 10.5), at(20, 10.5), at(20.05, 8.5), at(20.1, 10.5), at(38, 10.5)},
+         20,
+         8},
+        // The last of many vertices within a tenth of a pixel of each other.
+        {{at(2, 10.5), at(2.05, 10.5), at(2.1, 10.5), at(2.12, 10.5), at(36.5, 10.5)}, 36, 10},
+    };
+    for (const Case& c : cases) {
+        DisplayList list;
+        add(list, kPolyline, c.points);
+        const Image img = must_render(list, pixel_view(40, 20), opts(kBlack));
+        EXPECT_EQ(pixel(img, c.x, c.y)[0], 255) << c.x << "," << c.y;
+    }
+}
+
 TEST(RasterRender, PolylineOutsideTheWindowIsSkippedWhole) {
     // Just above the image with a stroke wide enough to reach into it: the
     // bounding box decides, not the stroke.
@@ -450,6 +503,36 @@ TEST(RasterRender, RunsOutsideTheirVertexListDrawNothing) {
                   prim(kTris, 0, 2),     prim(99, 0, 2)};
     const Image img = must_render(list, pixel_view(20, 10), opts(kBlack, true));
     EXPECT_TRUE(untouched(img, kBlack));
+}
+
+TEST(RasterRender, TallImagesShowNoSeamsBetweenTheirBands) {
+    // Tall images are painted in bands of rows. Moving the view by 13 rows
+    // moves every band edge across the picture; the pixels must move with
+    // the view. Cairo steps anti-aliased edges from the top of the surface, so
+    // an edge crossing a band edge may round a level or two differently.
+    DisplayList list;
+    add(list, kPolyline, {at(3, 20), at(60, 230), at(10, 240)}, Rgb{255, 200, 0});
+    add(list, kPolyline, {at(5, 60), at(58, 70)}, Rgb{0, 200, 255}).width = 2.5f; // 10 px
+    add(list, kPolyline, {at(10, 58), at(50, 58)}).width = 4.0f; // 16 px, across a band edge
+    rect(list, 8, 100, 40, 200, Rgb{255, 0, 0}).transparency = 40;
+    add(list, kTris, {at(0, 127.25), at(64, 128.75), at(0, 193)}, Rgb{0, 255, 0});
+    add(list, kMask, {at(20, 150), at(50, 150), at(35, 190)}, Rgb{0, 0, 255});
+    add(list, kXLine, {at(0, 30), Vec2{1, -3}.unit()}, Rgb{255, 0, 255});
+    for (int i = 0; i < 6; ++i) add(list, kPoint, {at(50, 60.0 + i * 1.5)});
+    const View a = pixel_view(64, 280);
+    View b = a;
+    b.center.y -= 13;
+    const RasterOptions o{1.0f, 4.0f, kDark, true};
+    const Image ia = must_render(list, a, o);
+    const Image ib = must_render(list, b, o);
+    int worst = 0;
+    for (std::uint32_t y = 0; y + 13 < 280; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const Px4 pa = pixel(ia, x, y + 13);
+            const Px4 pb = pixel(ib, x, y);
+            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(pa[c] - pb[c]));
+        }
+    EXPECT_LE(worst, 3);
 }
 
 // --------------------------------------------------------- infinite lines
