@@ -10,7 +10,9 @@ namespace zendral_render {
 
 namespace {
 
-std::uint32_t index32(std::size_t n) { return static_cast<std::uint32_t>(n); }
+std::uint32_t index32(std::size_t n) {
+    return static_cast<std::uint32_t>(n);
+}
 
 // Maps and appends the vertices; only finite ones grow the bounds.
 void push_mapped(std::vector<Vec2>& out, Bounds2& bounds, std::span<const Vec2> in, const Mat3& m) {
@@ -86,7 +88,10 @@ void push_raw(Builder& b, const DPrim& tmpl, std::uint8_t kind, std::span<const 
     if (vertices.size() < need) return;
     std::vector<Vec2>& target = triangles ? b.list.tris : b.list.points;
     const std::size_t first = target.size();
-    push_mapped(target, b.list.bounds, vertices, Mat3::identity());
+    // Copied as they are: even the identity transform would turn an infinite
+    // coordinate's partner into NaN (0 × ∞) and -0 into +0.
+    target.insert(target.end(), vertices.begin(), vertices.end());
+    for (const Vec2& p : vertices) b.list.bounds.add(p);
     DPrim d = tmpl;
     d.first = index32(first);
     d.count = index32(vertices.size());

@@ -35,6 +35,7 @@ struct MText;
 struct Attrib;
 struct Insert;
 struct HatchLoop;
+struct PatternLine;
 struct MLineStyle;
 
 // A handle is a plain decimal number (255 is 255); an absent one is null.
@@ -81,6 +82,9 @@ void append_json(std::string& out, const Insert& insert);
 nlohmann::json to_json_value(const Insert& insert);
 void append_json(std::string& out, const HatchLoop& loop);
 nlohmann::json to_json_value(const HatchLoop& loop);
+// {"angle":45.0,"origin":[0.0,0.0],"delta":[0.0,0.125],"dashes":[]}
+void append_json(std::string& out, const PatternLine& line);
+nlohmann::json to_json_value(const PatternLine& line);
 void append_json(std::string& out, const MLineStyle& style);
 nlohmann::json to_json_value(const MLineStyle& style);
 

@@ -335,6 +335,12 @@ void append_json(std::string& out, const HatchLoop& loop) {
 json to_json_value(const HatchLoop& loop) {
     return build_value(loop);
 }
+void append_json(std::string& out, const PatternLine& line) {
+    write_text(out, line);
+}
+json to_json_value(const PatternLine& line) {
+    return build_value(line);
+}
 void append_json(std::string& out, const MLineStyle& style) {
     write_text(out, style);
 }

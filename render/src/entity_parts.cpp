@@ -1,0 +1,409 @@
+// The renderer's one switch over the entity kinds: how an entity shows at
+// the annotation scale, its common properties resolved once, and its
+// geometry turned into display primitives.
+
+#include "zendral_render/entity_parts.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <variant>
+
+#include "zendral_base/overloaded.hpp"
+#include "zendral_doc/anno_display.hpp"
+#include "zendral_doc/block.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/entity_ops.hpp"
+#include "zendral_render/context.hpp"
+#include "zendral_render/fill.hpp"
+#include "zendral_render/linetype.hpp"
+#include "zendral_render/mline.hpp"
+#include "zendral_render/plotstyle.hpp"
+#include "zendral_render/point.hpp"
+#include "zendral_render/wide.hpp"
+
+namespace zendral_render {
+
+using zendral_doc::KindId;
+using zendral_doc::Prim;
+
+namespace {
+
+constexpr std::uint8_t kMaxTransparency = 90;
+constexpr std::size_t kMaxCircleSegments = 4096;
+
+// A header integer read leniently; none when absent or unreadable.
+std::optional<std::int64_t> header_int(const Drawing& d, std::string_view name) {
+    const zendral_doc::HVal* v = d.header.get(name);
+    return v ? v->as_i64() : std::nullopt;
+}
+
+// FILLMODE: only a readable 0 turns fills off.
+bool fills_on(const Builder& b, const Drawing& d) {
+    return b.opts.fill && header_int(d, "FILLMODE") != std::optional<std::int64_t>(0);
+}
+
+bool annotative_kind(KindId k) {
+    switch (k) {
+    case KindId::Text:
+    case KindId::MText:
+    case KindId::Insert:
+    case KindId::Dimension:
+    case KindId::MLeader:
+    case KindId::Hatch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// How an annotative entity drawn at depth 0 shows. In its own space the
+// drawing's current annotation scale decides; in a viewport's contents (no
+// owner handle) the viewport's scale picks the matching annotation scale.
+zendral_doc::AnnoDisplay anno_display(const Ctx& ctx, const Entity& e) {
+    using zendral_doc::AnnoDisplay;
+    const Drawing& d = *ctx.drawing;
+    if (ctx.handle.value != 0) return d.anno_draw(e);
+    const double v = 1.0 / ctx.scale();
+    for (const zendral_doc::AnnoScale& s : e.common.annoScales)
+        if (zendral_doc::anno::same_factor(s.factor(), v)) return {AnnoDisplay::Scaled{v}};
+    if (header_int(d, "ANNOALLVISIBLE") == std::optional<std::int64_t>(0))
+        return {AnnoDisplay::Hidden{}};
+    return {AnnoDisplay::Scaled{e.common.annoScales.front().factor()}};
+}
+
+std::uint8_t entity_transparency(const Ctx& ctx, const Common& c, const Resolved& r) {
+    std::uint8_t t = 0;
+    switch (c.transparency.kind) {
+    case zendral_doc::Transparency::Kind::ByLayer:
+        t = r.layer_transparency;
+        break;
+    case zendral_doc::Transparency::Kind::ByBlock:
+        t = ctx.inherited_transparency;
+        break;
+    case zendral_doc::Transparency::Kind::Percent:
+        t = c.transparency.percent;
+        break;
+    }
+    return std::min(t, kMaxTransparency);
+}
+
+std::vector<Vec2> tessellated(const zendral_geom::Segment& s, double tolerance) {
+    std::vector<Vec2> pts;
+    s.tessellate(tolerance, pts);
+    return pts;
+}
+
+// A construction line or ray, written straight into the list: consumers clip
+// it to their view, so it neither is cut nor grows the bounds.
+void infinite(Builder& b, const Ctx& ctx, const Working& w, const Prim::Ray& r) {
+    const Vec2 base = ctx.transform.apply(r.base);
+    const Vec2 dir = ctx.transform.apply_vec(r.dir).unit();
+    Ink ink = w.ink;
+    if (b.styler) ink = b.styler->apply(w.ink, b.named, b.opts.lineweights, 0.0f).first;
+    DPrim d;
+    d.handle = ctx.handle.value;
+    d.width = 0.0f;
+    d.first = static_cast<std::uint32_t>(b.list.points.size());
+    d.count = 2;
+    d.rgb = {ink.rgb.r, ink.rgb.g, ink.rgb.b};
+    d.fg = ink.fg;
+    d.transparency = b.transparency;
+    d.kind = r.is_ray ? kRay : kXLine;
+    b.list.points.push_back(base);
+    b.list.points.push_back(dir);
+    b.list.prims.push_back(d);
+}
+
+// The planar primitives of the simple kinds, each piece stroked by itself.
+void draw_prims(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Prim>& prims) {
+    for (const Prim& p : prims) {
+        std::visit(zendral_base::Overloaded{
+                       [&](const Prim::Seg& s) { stroke(b, ctx, w, tessellated(s, w.tolerance)); },
+                       [&](const Prim::Circle& c) {
+                           stroke(b, ctx, w, circle_points(c.center, c.radius, w.tolerance));
+                       },
+                       [&](const Prim::Ellipse& el) {
+                           std::vector<Vec2> pts;
+                           el.tessellate(w.tolerance, pts);
+                           stroke(b, ctx, w, pts);
+                       },
+                       [&](const Prim::Spline& s) { stroke(b, ctx, w, s.tessellate(w.tolerance)); },
+                       [&](const Prim::Point&) {},
+                       [&](const Prim::Ray& r) { infinite(b, ctx, w, r); },
+                       [&](const Prim::Fill& f) {
+                           const std::vector<Vec2> tris = fill::triangulate_evenodd({f.outline});
+                           b.tris_at(ctx.handle, w.ink, tris, ctx.transform);
+                       },
+                   },
+                   p.v);
+    }
+}
+
+void draw_point(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Point& p) {
+    const Drawing& d = *ctx.drawing;
+    const double size = point_size(d, b.opts.point_view / ctx.scale());
+    const std::int64_t mode = header_int(d, "PDMODE").value_or(0);
+    const point::Figure f = point::figure(mode, size, p.p.xy(), p.angle, w.tolerance);
+    if (f.dot) b.point(ctx, w.ink, p.p.xy());
+    for (const std::vector<Vec2>& line : f.lines) b.polyline(ctx, w.ink, line, w.width);
+}
+
+bool is_wide(const zendral_doc::LwPolyline& pl) {
+    if (pl.const_width > 0.0) return true;
+    return std::any_of(pl.vertices.begin(), pl.vertices.end(),
+                       [](const auto& v) { return v.start_width > 0.0 || v.end_width > 0.0; });
+}
+
+void draw_polyline(Builder& b, const Ctx& ctx, const Working& w,
+                   const zendral_doc::LwPolyline& pl) {
+    const zendral_geom::Polyline path{pl.vertices, pl.closed};
+    if (is_wide(pl) && fills_on(b, *ctx.drawing)) {
+        if (!w.linetype) {
+            b.tris_at(ctx.handle, w.ink, fill::wide_polyline(pl, w.tolerance), ctx.transform);
+            return;
+        }
+        const wide::Dashed dashes =
+            wide::dashed(pl, *w.linetype, w.tolerance, w.ltscale, w.min_pattern);
+        b.tris_at(ctx.handle, w.ink, dashes.triangles, ctx.transform);
+        for (const std::vector<Vec2>& piece : dashes.pieces) {
+            if (piece.size() == 1)
+                b.point(ctx, w.ink, piece.front());
+            else
+                b.polyline(ctx, w.ink, piece, w.width);
+        }
+        return;
+    }
+    // A wide polyline without fills shows its centre line; a thin one with a
+    // linetype and without plinegen restarts the pattern at every vertex.
+    if (is_wide(pl) || pl.plinegen || !w.linetype) {
+        stroke(b, ctx, w, path.tessellate(w.tolerance));
+        return;
+    }
+    for (const zendral_geom::Segment& s : path.segments())
+        stroke(b, ctx, w, tessellated(s, w.tolerance));
+}
+
+// Two triangles when filled, else the outline through corners 1, 2, 4, 3.
+void draw_solid(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Solid& s) {
+    const Vec2 c1 = s.corners[0].xy();
+    const Vec2 c2 = s.corners[1].xy();
+    const Vec2 c3 = s.corners[2].xy();
+    const Vec2 c4 = s.corners[3].xy();
+    if (fills_on(b, *ctx.drawing)) {
+        const std::vector<Vec2> tris{c1, c2, c4, c1, c4, c3};
+        b.tris_at(ctx.handle, w.ink, tris, ctx.transform);
+    } else {
+        const std::vector<Vec2> outline{c1, c2, c4, c3, c1};
+        b.polyline(ctx, w.ink, outline, w.width);
+    }
+}
+
+// A raster image shows as its frame and the frame's two diagonals.
+void draw_image(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Image& im) {
+    const Vec2 a = im.insert.xy();
+    const Vec2 bb = a + im.u.xy() * im.size.x;
+    const Vec2 c = bb + im.v.xy() * im.size.y;
+    const Vec2 d = a + im.v.xy() * im.size.y;
+    const std::vector<Vec2> frame{a, bb, c, d, a};
+    const std::vector<Vec2> diag1{a, c};
+    const std::vector<Vec2> diag2{bb, d};
+    b.polyline(ctx, w.ink, frame, w.width);
+    b.polyline(ctx, w.ink, diag1, w.width);
+    b.polyline(ctx, w.ink, diag2, w.width);
+}
+
+void draw_wipeout(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Wipeout& wo) {
+    if (b.opts.fill) {
+        const std::size_t before = b.list.prims.size();
+        b.tris_at(ctx.handle, w.ink, fill::triangulate_evenodd({wo.boundary}), ctx.transform);
+        if (b.list.prims.size() > before) b.list.prims.back().kind = kMask;
+    }
+    const std::int64_t frame = header_int(*ctx.drawing, "WIPEOUTFRAME").value_or(1);
+    if (frame == 0 || (frame == 2 && b.plot)) return;
+    std::vector<Vec2> outline = wo.boundary;
+    if (!outline.empty()) outline.push_back(outline.front());
+    b.polyline(ctx, w.ink, outline, w.width);
+}
+
+// A dimension with a block shows that block's entities in place; each one
+// spends a unit of the block-expansion budget shared with block references.
+void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e,
+                    const zendral_doc::Dimension& dim) {
+    const std::shared_ptr<const zendral_doc::Block>* block =
+        dim.block && ctx.depth < kMaxDepth ? ctx.drawing->block(*dim.block) : nullptr;
+    if (!block) {
+        // Drawing a dimension from its definition points is still to come.
+        return;
+    }
+    const Ctx sub = sub_ctx(ctx, e, Mat3::identity());
+    for (const zendral_doc::EntityPtr& inner : (*block)->entities) {
+        if (b.list.inserts != std::numeric_limits<std::uint64_t>::max()) ++b.list.inserts;
+        if (b.shared_inserts) {
+            if (b.shared_inserts->fetch_add(1, std::memory_order_relaxed) >= kInsertBudget) return;
+        } else if (b.list.inserts > kInsertBudget) {
+            return;
+        }
+        entity(b, sub, *inner);
+    }
+}
+
+} // namespace
+
+void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2>& points) {
+    if (points.size() < 2) return;
+    if (!w.linetype) {
+        b.polyline(ctx, w.ink, points, w.width);
+        return;
+    }
+    for (const std::vector<Vec2>& piece :
+         linetype::apply(points, *w.linetype, w.ltscale, w.min_pattern)) {
+        if (piece.size() == 1)
+            b.point(ctx, w.ink, piece.front());
+        else
+            b.polyline(ctx, w.ink, piece, w.width);
+    }
+}
+
+std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance) {
+    const double r = std::fabs(radius);
+    std::size_t n = 1;
+    if (std::isfinite(r) && r > 1e-9) {
+        // A NaN tolerance falls to the floor of a millionth of the radius.
+        double e = r * 1e-6;
+        if (tolerance > e) e = tolerance;
+        const double c = std::clamp(1.0 - std::min(r, e) / r, -1.0, 1.0);
+        const double theta = 2.0 * std::acos(c);
+        if (theta <= 1e-6) {
+            n = kMaxCircleSegments;
+        } else {
+            const double segments = std::ceil(zendral_geom::kTau / theta);
+            n = segments >= static_cast<double>(kMaxCircleSegments)
+                    ? kMaxCircleSegments
+                    : std::max<std::size_t>(1, static_cast<std::size_t>(segments));
+        }
+    }
+    std::vector<Vec2> pts;
+    pts.reserve(n + 1);
+    for (std::size_t i = 0; i <= n; ++i) {
+        const double a = zendral_geom::kTau * static_cast<double>(i) / static_cast<double>(n);
+        pts.push_back({center.x + r * std::cos(a), center.y + r * std::sin(a)});
+    }
+    return pts;
+}
+
+double point_size(const Drawing& drawing, double reference) {
+    double size = 0.0;
+    if (const zendral_doc::HVal* v = drawing.header.get("PDSIZE")) {
+        const std::optional<double> f = v->as_f64();
+        if (f && std::isfinite(*f)) size = *f;
+    }
+    if (size > 0.0) return size;
+    if (size == 0.0) return reference * 0.05;
+    return reference * (-size / 100.0);
+}
+
+bool skips_kind(KindId kind) {
+    switch (kind) {
+    // Their geometry is laid-out text.
+    case KindId::Text:
+    case KindId::MText:
+    case KindId::AttDef:
+    case KindId::Leader:
+    case KindId::MLeader:
+    // Patterns and fills of their own.
+    case KindId::Hatch:
+    // Cell and frame layouts around text.
+    case KindId::Table:
+    case KindId::Tolerance:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
+    const KindId kind = e.kind.id();
+
+    if (ctx.depth == 0 && !e.common.annoScales.empty() && annotative_kind(kind)) {
+        const zendral_doc::AnnoDisplay show = anno_display(ctx, e);
+        if (std::holds_alternative<zendral_doc::AnnoDisplay::Hidden>(show.v)) return;
+        if (const auto* s = std::get_if<zendral_doc::AnnoDisplay::Scaled>(&show.v)) {
+            Entity copy = zendral_doc::anno::anno_scaled(e, s->factor);
+            copy.common.annoScales.clear();
+            entity_parts(b, ctx, copy);
+            return;
+        }
+    }
+
+    const Resolved r = resolve_common(ctx, e.common, b.plot);
+    if (!r.visible) return;
+    if (b.opts.transparency) b.transparency = entity_transparency(ctx, e.common, r);
+
+    Working w;
+    w.linetype = r.linetype;
+    w.ltscale = r.ltscale;
+    w.ink = r.ink;
+    // The plot style's linetype lives in the styler, which hands out a copy.
+    std::optional<zendral_doc::Linetype> styled;
+    if (b.styler) {
+        std::visit(zendral_base::Overloaded{
+                       [](const plotstyle::KeepLinetype&) {},
+                       [&](const plotstyle::Continuous&) { w.linetype = nullptr; },
+                       [&](const zendral_doc::Linetype& lt) {
+                           styled = lt;
+                           w.linetype = &*styled;
+                       },
+                   },
+                   b.styler->linetype(r.ink, b.named));
+    }
+    const double scale = ctx.scale();
+    w.tolerance = b.opts.tolerance / scale;
+    w.min_pattern = b.opts.min_pattern / scale;
+    w.width = b.opts.lineweights ? r.width : 0.0f;
+
+    if (skips_kind(kind)) return;
+
+    switch (kind) {
+    case KindId::Point:
+        draw_point(b, ctx, w, *e.kind.get<zendral_doc::Point>());
+        return;
+    case KindId::LwPolyline:
+        draw_polyline(b, ctx, w, *e.kind.get<zendral_doc::LwPolyline>());
+        return;
+    case KindId::Solid:
+        draw_solid(b, ctx, w, *e.kind.get<zendral_doc::Solid>());
+        return;
+    case KindId::Trace:
+        draw_solid(b, ctx, w, *e.kind.get<zendral_doc::Trace>());
+        return;
+    case KindId::Insert:
+        insert(b, ctx, e, *e.kind.get<zendral_doc::Insert>(), w.ink);
+        return;
+    case KindId::Dimension:
+        draw_dimension(b, ctx, e, *e.kind.get<zendral_doc::Dimension>());
+        return;
+    case KindId::MLine:
+        mline::draw(b, ctx, e, *e.kind.get<zendral_doc::MLine>(), w.ink, w.width, w.tolerance);
+        return;
+    case KindId::Image:
+        draw_image(b, ctx, w, *e.kind.get<zendral_doc::Image>());
+        return;
+    case KindId::Wipeout:
+        draw_wipeout(b, ctx, w, *e.kind.get<zendral_doc::Wipeout>());
+        return;
+    case KindId::Unknown:
+        // Proxies keep their data only; they show nothing.
+        return;
+    default:
+        // Lines, circles, arcs, ellipses, splines, helices, 3D polylines,
+        // rays, construction lines, 3D faces, regions and viewport frames:
+        // their planar primitives, each piece stroked by itself.
+        draw_prims(b, ctx, w, e.kind.prims());
+        return;
+    }
+}
+
+} // namespace zendral_render

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/plot_style.hpp"
+#include "zendral_render/context.hpp"
+#include "zendral_render/plotstyle.hpp"
+
+namespace zendral_render {
+namespace {
+
+using zendral_doc::Block;
+using zendral_doc::Insert;
+using zendral_doc::KindId;
+using zendral_doc::Layer;
+using zendral_geom::Vec3;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr std::uint64_t kRef = 0x100;
+
+Entity line(std::uint64_t handle, Vec2 a, Vec2 b, Common c = {}) {
+    return Entity{Handle{handle}, c, {zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}};
+}
+
+Entity reference(Insert ins, Common c = {}, std::uint64_t handle = kRef) {
+    Entity e{Handle{handle}, c, {}};
+    e.kind.v = zendral_doc::Boxed<Insert>(std::move(ins));
+    return e;
+}
+
+Insert of(std::string block, Vec2 at = {}) {
+    Insert ins;
+    ins.block = std::move(block);
+    ins.insert = Vec3{at.x, at.y, 0};
+    return ins;
+}
+
+void add_block(zendral_doc::Drawing& d, const std::string& name, std::vector<Entity> entities,
+               Vec2 base = {}) {
+    Block b = Block::make(name);
+    b.base = Vec3{base.x, base.y, 0};
+    for (Entity& e : entities) b.entities.push(std::move(e));
+    d.blocks[name] = std::make_shared<Block>(std::move(b));
+}
+
+// The unit line (0, 0)-(1, 0) as block "U"; layer "W" is red.
+zendral_doc::Drawing fixture() {
+    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    Layer w = Layer::make("W");
+    w.color = Color::Index{1};
+    d.layers.push_back(w);
+    add_block(d, "U", {line(1, {0, 0}, {1, 0})});
+    return d;
+}
+
+Builder draw(const zendral_doc::Drawing& d, const Entity& ref, Builder b = Builder{}) {
+    entity(b, Ctx::top(d, ref.handle), ref);
+    return b;
+}
+
+std::vector<std::array<Vec2, 2>> segments(const DisplayList& l) {
+    std::vector<std::array<Vec2, 2>> out;
+    for (const DPrim& p : l.prims) {
+        EXPECT_EQ(p.kind, kPolyline);
+        EXPECT_EQ(p.count, 2u);
+        out.push_back({l.points[p.first], l.points[p.first + 1]});
+    }
+    return out;
+}
+
+TEST(Insert, InstancesPlacedRowByRow) {
+    struct Case {
+        const char* what;
+        Insert ins;
+        Vec2 base;
+        std::vector<std::array<Vec2, 2>> want;
+    };
+    Insert none = of("U", {4, 5});
+    none.cols = 0;
+    none.rows = 0;
+    // 2 columns, 3 rows, turned a quarter, scaled: columns run up the turned
+    // X axis 5 apart and rows along the turned Y axis 7 apart, unscaled.
+    Insert array = of("u", {10, 20});
+    array.cols = 2;
+    array.rows = 3;
+    array.colSpacing = 5;
+    array.rowSpacing = 7;
+    array.rotation = std::acos(-1.0) / 2;
+    array.scale = Vec3{2, 3, 1};
+    Insert based = of("U", {0, 0});
+    const Case cases[] = {
+        {"no columns or rows: one instance", none, {}, {{Vec2{4, 5}, Vec2{5, 5}}}},
+        {"rotated, scaled array",
+         array,
+         {},
+         {{Vec2{10, 20}, Vec2{10, 22}},
+          {Vec2{10, 25}, Vec2{10, 27}},
+          {Vec2{3, 20}, Vec2{3, 22}},
+          {Vec2{3, 25}, Vec2{3, 27}},
+          {Vec2{-4, 20}, Vec2{-4, 22}},
+          {Vec2{-4, 25}, Vec2{-4, 27}}}},
+        {"base point goes to the insertion point", based, {1, 0}, {{Vec2{-1, 0}, Vec2{0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        zendral_doc::Drawing d = fixture();
+        add_block(d, "U", {line(1, {0, 0}, {1, 0})}, c.base);
+        const Builder b = draw(d, reference(c.ins));
+        const auto got = segments(b.list);
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_NEAR(got[i][k].x, c.want[i][k].x, 1e-9) << c.what << " " << i;
+                EXPECT_NEAR(got[i][k].y, c.want[i][k].y, 1e-9) << c.what << " " << i;
+            }
+        }
+        for (const DPrim& p : b.list.prims) EXPECT_EQ(p.handle, kRef) << c.what;
+    }
+}
+
+TEST(Insert, ArraySizesAreCappedAndEachInstanceSpendsAUnit) {
+    struct Case {
+        std::uint32_t cols, rows;
+        std::uint64_t want;
+    };
+    const Case cases[] = {{0, 0, 1}, {3, 4, 12}, {50'000, 1, 10'000}, {2, 4'000'000'000u, 20'000}};
+    zendral_doc::Drawing d = fixture();
+    add_block(d, "Empty", {});
+    for (const Case& c : cases) {
+        Insert ins = of("Empty");
+        ins.cols = c.cols;
+        ins.rows = c.rows;
+        EXPECT_EQ(draw(d, reference(ins)).list.inserts, c.want) << c.cols << " x " << c.rows;
+    }
+}
+
+TEST(Insert, MissingBlockDrawsNothingAndSpendsNothing) {
+    const zendral_doc::Drawing d = fixture();
+    const Builder b = draw(d, reference(of("Nope")));
+    EXPECT_TRUE(b.list.prims.empty());
+    EXPECT_EQ(b.list.inserts, 0u);
+}
+
+TEST(Insert, BlockFoundIgnoringCase) {
+    const zendral_doc::Drawing d = fixture();
+    EXPECT_EQ(draw(d, reference(of("u"))).list.prims.size(), 1u);
+}
+
+// Block "A" holds a line and a reference to itself one unit further on.
+TEST(Insert, SelfReferenceStopsAfterSixteenLevels) {
+    zendral_doc::Drawing d = fixture();
+    add_block(d, "A", {line(1, {0, 0}, {0, 1}), reference(of("A", {1, 0}), {}, 2)});
+    const Builder b = draw(d, reference(of("A")));
+    const auto got = segments(b.list);
+    ASSERT_EQ(got.size(), 16u);
+    EXPECT_NEAR(got.back()[0].x, 15.0, 1e-9);
+    // Per level an instance and its two entities; the 17th reference is
+    // dropped before it spends anything.
+    EXPECT_EQ(b.list.inserts, 48u);
+
+    Builder deep;
+    Ctx ctx = Ctx::top(d, Handle{kRef});
+    ctx.depth = kMaxDepth;
+    const Entity ref = reference(of("U"));
+    insert(deep, ctx, ref, *ref.kind.get<Insert>(), Ink{});
+    EXPECT_TRUE(deep.list.prims.empty());
+    EXPECT_EQ(deep.list.inserts, 0u);
+}
+
+TEST(Insert, AttributeDefinitionsAreNeverDrawnNorCounted) {
+    zendral_doc::Drawing d = fixture();
+    Entity def{Handle{3}, {}, {}};
+    zendral_doc::Attrib a;
+    a.tag = "T";
+    a.text.value = "value";
+    def.kind.v.emplace<static_cast<std::size_t>(KindId::AttDef)>(a);
+    add_block(d, "B", {def, line(4, {0, 0}, {2, 0})});
+    const Builder b = draw(d, reference(of("B")));
+    EXPECT_EQ(segments(b.list).size(), 1u);
+    EXPECT_EQ(b.list.inserts, 2u); // the instance and the line
+}
+
+// A block of ten lines drawn twice as a 2-column array, with the budget all
+// but spent: three units are left before the limit.
+TEST(Insert, BudgetCutsTheExpansionOff) {
+    std::vector<Entity> lines;
+    for (int i = 0; i < 10; ++i) lines.push_back(line(10 + i, {0, double(i)}, {1, double(i)}));
+    zendral_doc::Drawing d = fixture();
+    add_block(d, "Ten", lines);
+    Insert ins = of("Ten");
+    ins.cols = 2;
+    ins.colSpacing = 5;
+    const Entity ref = reference(ins);
+
+    // Alone: the instance and two lines fit, the third line does not.
+    Builder own;
+    own.list.inserts = kInsertBudget - 3;
+    own = draw(d, ref, std::move(own));
+    EXPECT_EQ(own.list.prims.size(), 2u);
+    EXPECT_EQ(own.list.inserts, kInsertBudget + 1);
+    // A later reference draws nothing more.
+    own = draw(d, ref, std::move(own));
+    EXPECT_EQ(own.list.prims.size(), 2u);
+
+    // Shared with other workers: the counter's value before each addition
+    // decides; this builder's own count only records its work.
+    std::atomic<std::uint64_t> shared{kInsertBudget - 3};
+    Builder worker;
+    worker.shared_inserts = &shared;
+    worker = draw(d, ref, std::move(worker));
+    EXPECT_EQ(worker.list.prims.size(), 2u);
+    EXPECT_EQ(worker.list.inserts, 4u);
+    EXPECT_EQ(shared.load(), kInsertBudget + 1);
+
+    // With room to spare everything is drawn: 2 instances of 10 lines.
+    std::atomic<std::uint64_t> fresh{0};
+    Builder roomy;
+    roomy.shared_inserts = &fresh;
+    roomy = draw(d, ref, std::move(roomy));
+    EXPECT_EQ(roomy.list.prims.size(), 20u);
+    EXPECT_EQ(fresh.load(), 22u);
+    EXPECT_EQ(roomy.list.inserts, 22u);
+}
+
+// A red reference on layer W: what its block's entities on layer "0" become.
+TEST(Insert, ContentsResolveThroughTheReference) {
+    zendral_doc::Drawing d = fixture();
+    Common by_block;
+    by_block.color = Color::ByBlock{};
+    by_block.lineweight = Lineweight::by_block();
+    Common green;
+    green.color = Color::Index{3};
+    d.layers.push_back(Layer::make("Other"));
+    Common other;
+    other.layer = "Other";
+    add_block(d, "P",
+              {line(1, {0, 0}, {1, 0}, by_block), line(2, {0, 0}, {1, 0}),
+               line(3, {0, 0}, {1, 0}, green), line(4, {0, 0}, {1, 0}, other)});
+    Common ref;
+    ref.layer = "W";
+    ref.color = Color::Index{5};
+    ref.lineweight = Lineweight::of_mm100(50);
+    Builder b;
+    b.plot = true;
+    b = draw(d, reference(of("P"), ref), std::move(b));
+    const DisplayList& l = b.list;
+    ASSERT_EQ(l.prims.size(), 4u);
+    EXPECT_EQ(l.prims[0].rgb, (Rgb{0, 0, 255})); // by block: the reference's blue
+    EXPECT_FLOAT_EQ(l.prims[0].width, 0.5f);
+    EXPECT_EQ(l.prims[1].rgb, (Rgb{255, 0, 0})); // by layer on "0": layer W
+    EXPECT_EQ(l.prims[2].rgb, (Rgb{0, 255, 0}));
+    EXPECT_TRUE(l.prims[3].fg); // its own layer, colour 7
+    // Entities on "0" carry W's layer index; the one on Other its own.
+    EXPECT_EQ(l.layers, (std::vector<std::uint32_t>{2, 2, 2, 3}));
+}
+
+TEST(Insert, ContentsInheritTheReferencesTransparency) {
+    zendral_doc::Drawing d = fixture();
+    Common c;
+    c.transparency = zendral_doc::Transparency::by_block();
+    add_block(d, "T", {line(1, {0, 0}, {1, 0}, c)});
+    Common ref;
+    ref.transparency = zendral_doc::Transparency::of_percent(30);
+    Builder b = draw(d, reference(of("T"), ref));
+    ASSERT_EQ(b.list.prims.size(), 1u);
+    EXPECT_EQ(b.list.prims[0].transparency, 30);
+    EXPECT_EQ(b.transparency, 0); // restored after the reference
+}
+
+// Entities whose plot style is "ByBlock" take the named style the builder
+// chose for the reference.
+TEST(Insert, ContentsTakeTheReferencesNamedPlotStyle) {
+    zendral_doc::Drawing d = fixture();
+    zendral_doc::PlotStyle blue = zendral_doc::PlotStyle::object("Blue");
+    blue.color = zendral_color::Rgb{0, 0, 255};
+    const auto styler =
+        plotstyle::Styler::make(d, std::make_shared<const zendral_doc::PlotStyleTable>(
+                                       zendral_doc::PlotStyleTable::named("T", "", {blue})));
+    ASSERT_TRUE(styler.has_value());
+    Common by_block;
+    by_block.color = Color::Index{1};
+    by_block.plotStyle = "ByBlock";
+    Common by_layer; // layer "0" stands for W, whose style is "Normal"
+    by_layer.color = Color::Index{1};
+    add_block(d, "S", {line(1, {0, 0}, {1, 0}, by_block), line(2, {0, 0}, {1, 0}, by_layer)});
+    Common ref;
+    ref.layer = "W";
+    ref.plotStyle = "blue";
+    Builder b;
+    b.styler = &*styler;
+    b = draw(d, reference(of("S"), ref), std::move(b));
+    ASSERT_EQ(b.list.prims.size(), 2u);
+    EXPECT_EQ(b.list.prims[0].rgb, (Rgb{0, 0, 255}));
+    EXPECT_EQ(b.list.prims[1].rgb, (Rgb{255, 0, 0}));
+    EXPECT_FALSE(b.named.has_value()); // restored after the reference
+}
+
+} // namespace
+} // namespace zendral_render
