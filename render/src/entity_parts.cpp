@@ -45,20 +45,6 @@ bool fills_on(const Builder& b, const Drawing& d) {
     return b.opts.fill && header_int(d, "FILLMODE") != std::optional<std::int64_t>(0);
 }
 
-bool annotative_kind(KindId k) {
-    switch (k) {
-    case KindId::Text:
-    case KindId::MText:
-    case KindId::Insert:
-    case KindId::Dimension:
-    case KindId::MLeader:
-    case KindId::Hatch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // How an annotative entity drawn at depth 0 shows. In its own space the
 // drawing's current annotation scale decides; in a viewport's contents (no
 // owner handle) the viewport's scale picks the matching annotation scale.
@@ -287,10 +273,12 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance) {
     }
     std::vector<Vec2> pts;
     pts.reserve(n + 1);
-    for (std::size_t i = 0; i <= n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const double a = zendral_geom::kTau * static_cast<double>(i) / static_cast<double>(n);
         pts.push_back({center.x + r * std::cos(a), center.y + r * std::sin(a)});
     }
+    // Closed exactly: sin(2π) is not quite 0 in floating point.
+    pts.push_back(pts.front());
     return pts;
 }
 
@@ -327,7 +315,8 @@ bool skips_kind(KindId kind) {
 void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     const KindId kind = e.kind.id();
 
-    if (ctx.depth == 0 && !e.common.annoScales.empty() && annotative_kind(kind)) {
+    if (ctx.depth == 0 && !e.common.annoScales.empty() &&
+        zendral_doc::anno::annotation_capable(e)) {
         const zendral_doc::AnnoDisplay show = anno_display(ctx, e);
         if (std::holds_alternative<zendral_doc::AnnoDisplay::Hidden>(show.v)) return;
         if (const auto* s = std::get_if<zendral_doc::AnnoDisplay::Scaled>(&show.v)) {
@@ -400,7 +389,7 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     default:
         // Lines, circles, arcs, ellipses, splines, helices, 3D polylines,
         // rays, construction lines, 3D faces, regions and viewport frames:
-        // their planar primitives, each piece stroked by itself.
+        // their planar primitives, each one stroked by itself.
         draw_prims(b, ctx, w, e.kind.prims());
         return;
     }

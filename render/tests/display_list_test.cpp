@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "zendral_doc/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_render/plotstyle.hpp"
 
 namespace zendral_render {
 namespace {
@@ -126,6 +132,148 @@ TEST(Builder, TooFewVerticesAppendNothing) {
     ASSERT_EQ(b.list.prims.size(), 1u);
     EXPECT_EQ(b.list.prims[0].count, 4u);
     EXPECT_EQ(b.list.tris.size(), 4u);
+}
+
+// ---- plot styles: pen rows, colours and widths ----
+
+using zendral_doc::EndStyle;
+using zendral_doc::FillStyle;
+using zendral_doc::JoinStyle;
+using zendral_doc::PlotStyle;
+using zendral_doc::PlotStyleKind;
+using zendral_doc::PlotStyleTable;
+
+PlotStyle object_style(std::string name) {
+    PlotStyle s;
+    s.name = std::move(name);
+    return s;
+}
+
+// A colour-dependent table: aci 1 strokes round, aci 5 fills with a
+// checkerboard in its own colour and a 0.5 mm lineweight; the others keep
+// the object's settings. `count` styles, normally 255.
+plotstyle::Styler color_styler(std::size_t count = 255) {
+    auto t = std::make_shared<PlotStyleTable>();
+    t->name = "test.ctb";
+    t->kind = PlotStyleKind::colorDependent;
+    for (std::size_t i = 1; i <= count; ++i)
+        t->styles.push_back(object_style("Color_" + std::to_string(i)));
+    t->styles[0].end = EndStyle::round;
+    t->styles[0].join = JoinStyle::round;
+    if (count >= 5) {
+        t->styles[4].fill = FillStyle::checkerboard;
+        t->styles[4].color = zendral_color::Rgb{10, 20, 30};
+        t->styles[4].lineweight = 50;
+    }
+    return plotstyle::Styler{t, std::vector<plotstyle::LinetypeOverride>(t->styles.size())};
+}
+
+// A named table: "Normal", "Wide" (square ends, miter joins), "Dots".
+plotstyle::Styler named_styler() {
+    auto t = std::make_shared<PlotStyleTable>();
+    t->name = "test.stb";
+    t->kind = PlotStyleKind::named;
+    t->styles = {object_style("Normal"), object_style("Wide"), object_style("Dots")};
+    t->styles[1].end = EndStyle::square;
+    t->styles[1].join = JoinStyle::miter;
+    t->styles[2].fill = FillStyle::squareDots;
+    return plotstyle::Styler{t, std::vector<plotstyle::LinetypeOverride>(t->styles.size())};
+}
+
+const Pts kSeg{{0, 0}, {1, 1}};
+const Pts kTri{{0, 0}, {1, 0}, {0, 1}};
+
+TEST(BuilderPens, RowsArePaddedUpToThePrimitiveThatNeedsOne) {
+    const plotstyle::Styler styler = color_styler();
+    Builder b;
+    b.styler = &styler;
+    const Ctx ctx = ctx_at(Mat3::identity(), 1);
+    b.polyline(ctx, ink(0, 0, 0, false, 2), kSeg, 0.0f);
+    b.point(ctx, ink(255, 0, 0, false, 1), {0, 0}); // points never get a row
+    b.tris_at(Handle{1}, ink(0, 0, 0, false, 3), kTri, Mat3::identity());
+    EXPECT_TRUE(b.list.pens.empty());
+
+    b.polyline(ctx, ink(255, 0, 0, false, 1), kSeg, 0.0f);
+    EXPECT_EQ(b.list.pens, (std::vector<pen::Pen>{{}, {}, {}, {3, 3, 0}}));
+    b.tris_at(Handle{1}, ink(0, 0, 0, false, 5), kTri, Mat3::identity());
+    b.polyline(ctx, ink(0, 0, 0, false, 9), kSeg, 0.0f);
+    // A true colour takes the style of its nearest palette index (red: 1).
+    b.polyline(ctx, ink(255, 0, 0, false, 0), kSeg, 0.0f);
+    EXPECT_EQ(b.list.pens,
+              (std::vector<pen::Pen>{{}, {}, {}, {3, 3, 0}, {0, 0, 2}, {}, {3, 3, 0}}));
+    EXPECT_EQ(b.list.prims.size(), 7u);
+
+    // An index beyond the table has no style.
+    const plotstyle::Styler short_table = color_styler(3);
+    Builder s;
+    s.styler = &short_table;
+    s.polyline(ctx, ink(0, 0, 0, false, 200), kSeg, 0.0f);
+    s.polyline(ctx, ink(0, 0, 0, false, 1), kSeg, 0.0f);
+    EXPECT_EQ(s.list.pens, (std::vector<pen::Pen>{{}, {3, 3, 0}}));
+}
+
+TEST(BuilderPens, NamedTablesUseTheEntitysStyle) {
+    const plotstyle::Styler styler = named_styler();
+    struct Case {
+        std::optional<std::size_t> named;
+        std::vector<pen::Pen> pens;
+    };
+    const Case cases[] = {
+        {1, {{2, 1, 0}, {2, 1, 0}}},
+        {2, {{0, 0, 8}, {0, 0, 8}}},
+        {0, {}},            // "Normal" keeps the object's settings
+        {std::nullopt, {}}, // no style chosen
+        {7, {}},            // out of range
+    };
+    for (const Case& c : cases) {
+        Builder b;
+        b.styler = &styler;
+        b.named = c.named;
+        const Ctx ctx = ctx_at(Mat3::identity(), 1);
+        // The palette index plays no part in a named table.
+        b.polyline(ctx, ink(0, 0, 0, false, 1), kSeg, 0.0f);
+        b.tris_at(Handle{1}, ink(0, 0, 0, false, 5), kTri, Mat3::identity());
+        EXPECT_EQ(b.list.pens, c.pens) << (c.named ? int(*c.named) : -1);
+    }
+}
+
+TEST(BuilderPens, StyledColoursAndWidths) {
+    const plotstyle::Styler styler = color_styler();
+    const Ctx ctx = ctx_at(Mat3::identity(), 1);
+    struct Case {
+        bool lineweights;
+        float line_width;
+    };
+    // The style's 0.5 mm replaces the polyline's width only when lineweights
+    // are shown; points and triangles stay at 0.
+    for (const Case c : {Case{true, 0.5f}, Case{false, 0.25f}}) {
+        Options o;
+        o.lineweights = c.lineweights;
+        Builder b(o);
+        b.styler = &styler;
+        const Ink fg_ink = ink(255, 255, 255, true, 5);
+        b.polyline(ctx, fg_ink, kSeg, 0.25f);
+        b.point(ctx, fg_ink, {0, 0});
+        b.tris_at(Handle{1}, fg_ink, kTri, Mat3::identity());
+        ASSERT_EQ(b.list.prims.size(), 3u);
+        const std::array<std::uint8_t, 3> want_rgb{10, 20, 30};
+        for (const DPrim& p : b.list.prims) {
+            EXPECT_EQ(p.rgb, want_rgb);
+            EXPECT_FALSE(p.fg);
+        }
+        EXPECT_EQ(b.list.prims[0].width, c.line_width);
+        EXPECT_EQ(b.list.prims[1].width, 0.0f);
+        EXPECT_EQ(b.list.prims[2].width, 0.0f);
+    }
+
+    // A style that changes nothing passes ink and width through.
+    Builder plain;
+    plain.styler = &styler;
+    plain.polyline(ctx, ink(1, 2, 3, true, 7), kSeg, 0.3f);
+    ASSERT_EQ(plain.list.prims.size(), 1u);
+    EXPECT_EQ(plain.list.prims[0].rgb, (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_TRUE(plain.list.prims[0].fg);
+    EXPECT_EQ(plain.list.prims[0].width, 0.3f);
 }
 
 // ---- raw primitives ----

@@ -433,9 +433,13 @@ TEST(PenPattern, SkippedInputsAndNoneResults) {
         budget = kCellBudget;
         EXPECT_FALSE(pattern(tri, 9, budget, e)) << e;
     }
-    // Bands that cannot be counted.
+    // Band numbers that overflow (1.5e308 ÷ 0.5), and band numbers too large
+    // to step through one by one, leave the fill solid.
+    const Tris huge{{0, 0}, {1.5e308, 0}, {0, 1}};
     budget = kCellBudget;
-    EXPECT_FALSE(pattern(Tris{{0, 0}, {1.5e308, 0}, {0, 1}}, 9, budget, 1.0));
+    EXPECT_FALSE(pattern(huge, 8, budget, 1.0));
+    budget = kCellBudget;
+    EXPECT_FALSE(pattern(Tris{{1e17, 0}, {1e17 + 64, 0}, {1e17, 1}}, 9, budget, 1.0));
     // Codes without a pattern keep the fill solid.
     for (std::uint8_t code : {0, 1, 10}) {
         budget = kCellBudget;
