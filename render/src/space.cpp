@@ -1,0 +1,268 @@
+#include "zendral_render/space.hpp"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_render/context.hpp"
+#include "zendral_render/detail/space_build.hpp"
+#include "zendral_render/paper.hpp"
+#include "zendral_render/pen.hpp"
+#include "zendral_render/plotstyle.hpp"
+#include "zendral_render/viewport.hpp"
+
+namespace zendral_render {
+
+using zendral_doc::EntityStore;
+using zendral_doc::KindId;
+using zendral_doc::Space;
+
+namespace detail {
+
+namespace {
+
+void draw_one(Builder& b, const Drawing& drawing, const Entity& e, const Ctx* shared,
+              const Take& take) {
+    if (take && !take(e)) return;
+    if (shared) {
+        entity(b, *shared, e);
+    } else {
+        entity(b, Ctx::top(drawing, e.handle), e);
+    }
+}
+
+} // namespace
+
+void draw_in_order(Builder& b, const Drawing& drawing, std::span<const Entity* const> entities,
+                   const Ctx* shared, const Take& take) {
+    for (const Entity* e : entities) draw_one(b, drawing, *e, shared, take);
+}
+
+void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* const> entities,
+                    const Ctx* shared, const Take& take) {
+    const std::size_t chunks = (entities.size() + kChunk - 1) / kChunk;
+    std::vector<DisplayList> lists(chunks);
+    std::atomic<std::uint64_t> spent{0};
+
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks, 1),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t c = r.begin(); c != r.end(); ++c) {
+                              Builder w(b.opts);
+                              w.shared_inserts = &spent;
+                              // Each worker draws in its own copy of a shared context.
+                              std::optional<Ctx> own;
+                              if (shared) own = *shared;
+                              const std::size_t end = std::min(entities.size(), (c + 1) * kChunk);
+                              for (std::size_t i = c * kChunk; i < end; ++i)
+                                  draw_one(w, drawing, *entities[i], own ? &*own : nullptr, take);
+                              lists[c] = std::move(w.list);
+                          }
+                      });
+
+    // One allocation per array, then each chunk copied once, in chunk order.
+    DisplayList& out = b.list;
+    std::size_t prims = out.prims.size(), points = out.points.size(), tris = out.tris.size();
+    std::size_t texts = out.texts.size(), layers = out.layers.size();
+    for (const DisplayList& l : lists) {
+        prims += l.prims.size();
+        points += l.points.size();
+        tris += l.tris.size();
+        texts += l.texts.size();
+        layers += l.layers.size();
+    }
+    out.prims.reserve(prims);
+    out.points.reserve(points);
+    out.tris.reserve(tris);
+    out.texts.reserve(texts);
+    out.layers.reserve(layers);
+    for (DisplayList& l : lists) {
+        append(out, std::move(l));
+        l = DisplayList{}; // frees the chunk's arrays as soon as they are copied
+    }
+}
+
+void finish_plotted(DisplayList& list, std::size_t texts_before) {
+    for (std::size_t i = list.layers.size(); i < list.prims.size(); ++i) {
+        DPrim& p = list.prims[i];
+        list.layers.push_back(static_cast<std::uint32_t>(p.handle & 0xFFFFFFFFu));
+        const std::uint64_t slot = p.handle >> 32;
+        if (slot != 0 && slot <= list.texts.size()) {
+            PlotText& t = list.texts[slot - 1];
+            const auto matches = [&] {
+                if (t.prim != PlotText::kRelink || p.kind != kTris || p.count != t.vertices)
+                    return false;
+                if (std::size_t{p.first} + p.count > list.tris.size()) return false;
+                Bounds2 box;
+                for (std::size_t k = p.first; k < std::size_t{p.first} + p.count; ++k)
+                    box.add(list.tris[k]);
+                const auto near = [](Vec2 a, Vec2 b) {
+                    return a.dist(b) <= (b.len() + 1.0) * 1e-9;
+                };
+                return near(box.min, t.bounds.min) && near(box.max, t.bounds.max);
+            };
+            if (matches()) {
+                t.prim = i < PlotText::kRelink ? static_cast<std::uint32_t>(i) : PlotText::kRelink;
+            } else {
+                t.prim = PlotText::kCut;
+            }
+        }
+        p.handle = 0;
+    }
+    // A glyph whose triangles were clipped away entirely found no primitive;
+    // it must not come out as text either.
+    for (std::size_t k = texts_before; k < list.texts.size(); ++k)
+        if (list.texts[k].prim == PlotText::kRelink) list.texts[k].prim = PlotText::kCut;
+}
+
+} // namespace detail
+
+namespace {
+
+bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+std::vector<const Entity*> collect(const EntityStore& store) {
+    std::vector<const Entity*> out;
+    out.reserve(store.size());
+    for (const auto& e : store.iter()) out.push_back(e.get());
+    return out;
+}
+
+bool layer_frozen(const Drawing& drawing, const Entity& e) {
+    const zendral_doc::Layer* l = drawing.layer(e.common.layer);
+    return l && l->frozen;
+}
+
+void draw_viewport(Builder& b, const Drawing& drawing, const Entity& e,
+                   const zendral_doc::Viewport& vp) {
+    if (vp.id == 1 || !vp.on || drawing.is_hidden_object(e.handle) || layer_frozen(drawing, e))
+        return;
+
+    const std::optional<clip::PolyClip> poly = viewport_clip(drawing, e.handle, vp);
+    // A clipped viewport has no frame of its own: its boundary is an ordinary
+    // entity of the layout.
+    if (!poly) entity(b, Ctx::top(drawing, e.handle), e);
+    if (b.opts.skip_viewport == e.handle) return;
+
+    const std::size_t texts_before = b.list.texts.size();
+    if (poly) {
+        contents(b, drawing, vp, poly->bounds, ClipRegion{&*poly});
+    } else {
+        if (!positive_finite(vp.width) || !positive_finite(vp.height) ||
+            !std::isfinite(vp.center.x) || !std::isfinite(vp.center.y))
+            return;
+        const Vec2 c{vp.center.x, vp.center.y};
+        const Vec2 half{vp.width / 2.0, vp.height / 2.0};
+        const Bounds2 rect{c - half, c + half};
+        contents(b, drawing, vp, rect, ClipRegion{rect});
+    }
+    if (b.plot) detail::finish_plotted(b.list, texts_before);
+}
+
+} // namespace
+
+DisplayList build_space(const Drawing& drawing, const Space& space, const Options& options,
+                        bool plotting) {
+    const Options opts = with_point_view(drawing, space, options);
+    std::optional<plotstyle::Styler> styler;
+    if (auto table = style_table(drawing, space, opts, plotting))
+        styler = plotstyle::Styler::make(drawing, std::move(table));
+
+    Builder b(opts);
+    b.styler = styler ? &*styler : nullptr;
+    b.plot = plotting;
+
+    const EntityStore* store = nullptr;
+    if (space.is_model()) {
+        store = &drawing.model;
+    } else {
+        b.list.sheet = paper::sheet(drawing, *space.layout());
+        store = drawing.space(space); // the exact name only
+    }
+
+    if (store) {
+        const std::vector<const Entity*> entities = collect(*store);
+        if (space.is_model() && !plotting && !b.styler && entities.size() >= kParallelMin) {
+            detail::draw_in_chunks(b, drawing, entities, nullptr, nullptr);
+            return std::move(b.list);
+        }
+        std::size_t viewports = 0;
+        for (const Entity* e : entities) {
+            const zendral_doc::Viewport* vp = e->kind.get<zendral_doc::Viewport>();
+            if (space.is_model() || !vp) {
+                entity(b, Ctx::top(drawing, e->handle), *e);
+            } else if (++viewports <= kMaxViewports) {
+                draw_viewport(b, drawing, *e, *vp);
+            }
+        }
+    }
+
+    if (b.list.sheet) pen::apply(b.list, b.list.sheet->unit_mm);
+    return std::move(b.list);
+}
+
+namespace {
+
+DisplayList build_list(const Drawing& drawing, const std::vector<const Entity*>& entities,
+                       const Options& options) {
+    bool points = false;
+    for (const Entity* e : entities) points = points || e->kind.id() == KindId::Point;
+    Builder b(points ? with_point_view(drawing, Space::model(), options) : options);
+    detail::draw_in_order(b, drawing, entities, nullptr, nullptr);
+    return std::move(b.list);
+}
+
+} // namespace
+
+DisplayList build_entities(const Drawing& drawing, std::span<const Entity> entities,
+                           const Options& options) {
+    std::vector<const Entity*> list;
+    list.reserve(entities.size());
+    for (const Entity& e : entities) list.push_back(&e);
+    return build_list(drawing, list, options);
+}
+
+DisplayList build_entities(const Drawing& drawing, std::span<const Handle> handles,
+                           const Options& options) {
+    std::vector<const Entity*> list;
+    list.reserve(handles.size());
+    for (Handle h : handles)
+        if (const zendral_doc::EntityPtr* e = drawing.entity(h)) list.push_back(e->get());
+    return build_list(drawing, list, options);
+}
+
+DisplayList build_entities(const Drawing& drawing, const EntityStore& store,
+                           const Options& options) {
+    return build_list(drawing, collect(store), options);
+}
+
+DisplayList build_entities(const Drawing& drawing, const Entity& e, const Options& options) {
+    return build_list(drawing, {&e}, options);
+}
+
+Options with_point_view(const Drawing& drawing, const Space& space, const Options& options) {
+    Options out = options;
+    if (const zendral_doc::HVal* size = drawing.header.get("PDSIZE")) {
+        const std::optional<double> v = size->as_f64();
+        if (v && positive_finite(*v)) return out; // absolute point sizes
+    }
+    const std::int64_t mode = drawing.header.i64("PDMODE", 0);
+    const std::int64_t figure = mode & 31;
+    const bool relative =
+        figure == 2 || figure == 3 || figure == 4 || (mode & 32) != 0 || (mode & 64) != 0;
+    if (!relative || positive_finite(out.point_view)) return out;
+
+    const Bounds2 ext = drawing.extents(space);
+    // The width term keeps a flat drawing (one horizontal line) from giving 0.
+    out.point_view = ext.is_empty() ? 0.0 : std::max(ext.height(), ext.width() * 0.001);
+    return out;
+}
+
+} // namespace zendral_render

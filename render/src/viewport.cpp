@@ -1,0 +1,216 @@
+#include "zendral_render/viewport.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/extents.hpp"
+#include "zendral_render/context.hpp"
+#include "zendral_render/detail/space_build.hpp"
+#include "zendral_render/paper.hpp"
+#include "zendral_render/pen.hpp"
+#include "zendral_render/plotstyle.hpp"
+#include "zendral_render/space.hpp"
+
+namespace zendral_render {
+
+using zendral_doc::KindId;
+
+namespace {
+
+bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+bool finite_box(const Bounds2& r) {
+    return r.is_valid() && r.min.is_finite() && r.max.is_finite();
+}
+
+bool overlaps(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+// The vertices of a primitive; none when its range lies outside the list.
+std::span<const Vec2> vertices_of(const DisplayList& l, const DPrim& p) {
+    const std::vector<Vec2>& v = p.kind == kTris || p.kind == kMask ? l.tris : l.points;
+    if (std::size_t{p.first} + p.count > v.size()) return {};
+    return std::span(v).subspan(p.first, p.count);
+}
+
+// The model-space window the viewport looks at: the clip region's bounding
+// rectangle taken back through the view, with a margin so that entities whose
+// estimated box falls just short of the edge are still drawn.
+Bounds2 view_window(const zendral_doc::Viewport& vp, const Bounds2& rect, double s) {
+    if (rect.is_empty()) return Bounds2::empty();
+    const Vec2 half{rect.width() / (2.0 * s), rect.height() / (2.0 * s)};
+    const Vec2 vc{vp.viewCenter.x, vp.viewCenter.y};
+    const Vec2 c = vc + (rect.center() - Vec2{vp.center.x, vp.center.y}) / s;
+    Bounds2 w{c - half, c + half};
+    if (w.is_valid()) {
+        const double m = 0.1 * std::max(half.x, half.y);
+        w.min -= Vec2{m, m};
+        w.max += Vec2{m, m};
+    }
+    return w;
+}
+
+} // namespace
+
+void detail::take_glyphs(DisplayList& from, DisplayList& to) {
+    for (PlotText& t : from.texts) {
+        if (t.prim >= from.prims.size()) continue; // the two sentinels, or stale
+        if (to.texts.size() >= PlotText::kCut) continue;
+        const std::uint64_t slot = to.texts.size() + 1;
+        DPrim& p = from.prims[t.prim];
+        p.handle = (p.handle & 0xFFFFFFFFu) | (slot << 32);
+        t.prim = PlotText::kRelink;
+        to.texts.push_back(std::move(t));
+    }
+    from.texts.clear();
+}
+
+void contents(Builder& out, const Drawing& drawing, const zendral_doc::Viewport& vp,
+              const Bounds2& rect, const ClipRegion& region) {
+    if (out.list.inserts >= kInsertBudget || !vp.on) return;
+    if (!positive_finite(vp.width) || !positive_finite(vp.height) ||
+        !positive_finite(vp.viewHeight))
+        return;
+    const Vec2 center{vp.center.x, vp.center.y};
+    const Vec2 view_center = vp.viewCenter;
+    if (!center.is_finite() || !view_center.is_finite()) return;
+    const double s = vp.height / vp.viewHeight;
+    if (!positive_finite(s)) return;
+
+    const Bounds2 window = view_window(vp, rect, s);
+
+    Ctx ctx = Ctx::top(drawing, Handle{0});
+    ctx.frozen_layers = std::make_shared<const std::vector<std::string>>(vp.frozenLayers);
+    ctx.layer_colors = std::make_shared<const LayerColors>(vp.layerColors);
+    ctx.transform =
+        Mat3{{s, 0.0, 0.0, s, center.x - s * view_center.x, center.y - s * view_center.y}};
+    // With PSLTSCALE on, dashes are measured on the paper, whatever the zoom.
+    ctx.ltscale_factor = drawing.header.i64("PSLTSCALE", 1) != 0 ? 1.0 / s : 1.0;
+
+    Builder local(out.opts);
+    local.styler = out.styler;
+    local.plot = out.plot;
+
+    const detail::Take take = [&](const Entity& e) {
+        switch (e.kind.id()) {
+        case KindId::Viewport:
+            return false;
+        case KindId::Ray:
+        case KindId::XLine:
+            return true;
+        default:
+            break;
+        }
+        const Bounds2 box = zendral_doc::extents::entity_bounds(drawing, e, 0);
+        return box.is_empty() || (window.is_valid() && overlaps(window, box));
+    };
+
+    std::vector<const Entity*> entities;
+    entities.reserve(drawing.model.size());
+    for (const auto& e : drawing.model.iter()) entities.push_back(e.get());
+    if (out.styler || out.plot || entities.size() < kParallelMin) {
+        detail::draw_in_order(local, drawing, entities, &ctx, take);
+    } else {
+        detail::draw_in_chunks(local, drawing, entities, &ctx, take);
+    }
+
+    detail::take_glyphs(local.list, out.list);
+    pen::apply(local.list, paper::paper_unit_mm(drawing));
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    out.list.inserts =
+        local.list.inserts > max - out.list.inserts ? max : out.list.inserts + local.list.inserts;
+    append_clipped(out, local.list, region);
+}
+
+std::optional<clip::PolyClip> viewport_clip(const Drawing& drawing, Handle viewport,
+                                            const zendral_doc::Viewport& vp) {
+    if (!vp.clip || *vp.clip == viewport) return std::nullopt;
+    const zendral_doc::EntityPtr* found = drawing.model.get(*vp.clip);
+    for (std::size_t i = 0; !found && i < drawing.layouts.size(); ++i)
+        found = drawing.layouts[i].entities.get(*vp.clip);
+    if (!found) return std::nullopt;
+    const std::optional<std::vector<Vec2>> outline = clip::boundary_polygon((*found)->kind);
+    if (!outline) return std::nullopt;
+    return clip::PolyClip::make(*outline);
+}
+
+void append_clipped(Builder& out, const DisplayList& src, const ClipRegion& region) {
+    const Bounds2* rect = std::get_if<Bounds2>(&region);
+    const clip::PolyClip* poly = rect ? nullptr : std::get<const clip::PolyClip*>(region);
+    if (!rect && !poly) return;
+
+    for (const DPrim& p : src.prims) {
+        const std::span<const Vec2> v = vertices_of(src, p);
+        switch (p.kind) {
+        case kPolyline: {
+            const auto pieces = rect ? clip::clip_polyline(v, *rect) : poly->clip_polyline(v);
+            for (const auto& piece : pieces) push_raw(out, p, kPolyline, piece);
+            break;
+        }
+        case kXLine:
+        case kRay: {
+            if (v.size() < 2) break;
+            const auto seg =
+                clip::clip_infinite(p.kind == kRay, rect ? *rect : poly->bounds, v[0], v[1]);
+            if (!seg) break;
+            if (rect) {
+                push_raw(out, p, kPolyline, *seg);
+            } else {
+                for (const auto& piece : poly->clip_polyline(*seg))
+                    push_raw(out, p, kPolyline, piece);
+            }
+            break;
+        }
+        case kPoint: {
+            if (v.empty()) break;
+            const Vec2 q = v[0];
+            const bool in = rect ? q.x >= rect->min.x && q.x <= rect->max.x && q.y >= rect->min.y &&
+                                       q.y <= rect->max.y
+                                 : poly->contains(q.x, q.y);
+            if (in) push_raw(out, p, kPoint, v.first(1));
+            break;
+        }
+        case kTris:
+        case kMask: {
+            const std::vector<Vec2> kept =
+                rect ? clip::clip_triangles(v, *rect) : poly->clip_triangles(v);
+            push_raw(out, p, p.kind, kept);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+DisplayList viewport_content(const Drawing& drawing, const zendral_doc::Space& space,
+                             Handle viewport, const Bounds2& rect, const Options& options) {
+    const zendral_doc::EntityStore* store = drawing.space(space);
+    if (!store) return {};
+    const zendral_doc::EntityPtr* found = store->get(viewport);
+    if (!found) return {};
+    const Entity& e = **found;
+    const zendral_doc::Viewport* vp = e.kind.get<zendral_doc::Viewport>();
+    if (!vp || vp->id == 1 || !vp->on || drawing.is_hidden_object(e.handle)) return {};
+    if (const zendral_doc::Layer* l = drawing.layer(e.common.layer); l && l->frozen) return {};
+    if (!finite_box(rect)) return {};
+
+    const Options opts = with_point_view(drawing, space, options);
+    std::optional<plotstyle::Styler> styler;
+    if (auto table = style_table(drawing, space, opts, false))
+        styler = plotstyle::Styler::make(drawing, std::move(table));
+    Builder b(opts);
+    b.styler = styler ? &*styler : nullptr;
+    contents(b, drawing, *vp, rect, ClipRegion{rect});
+    return std::move(b.list);
+}
+
+} // namespace zendral_render
