@@ -1,0 +1,631 @@
+#include "zendral_render/raster.hpp"
+
+#include <cairo.h>
+#include <png.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <span>
+
+#include "zendral_render/clip.hpp"
+#include "zendral_render/display_list.hpp"
+
+namespace zendral_render::raster {
+
+namespace {
+
+bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+// Sizes are rounded half away from zero and clamped in floating point first, so
+// that huge or non-finite requests cannot overflow the conversion.
+std::uint32_t clamp_side(double v) {
+    if (std::isnan(v)) return 16;
+    const double r = std::round(v);
+    return static_cast<std::uint32_t>(std::clamp(r, 16.0, static_cast<double>(kMaxWindowSide)));
+}
+
+// Owns a Cairo object for the length of one render.
+struct SurfaceGuard {
+    cairo_surface_t* s;
+    ~SurfaceGuard() { cairo_surface_destroy(s); }
+};
+struct ContextGuard {
+    cairo_t* c;
+    ~ContextGuard() { cairo_destroy(c); }
+};
+
+// A drawing point in pixels; the values are single precision, kept in doubles
+// for Cairo.
+struct Px {
+    double x;
+    double y;
+};
+
+// `top` is the first image row of the band being painted; moving by whole
+// pixels after the rounding keeps the coordinates of every band exact.
+struct Mapper {
+    double cx, cy, scale, half_w, half_h, top;
+    Px operator()(Vec2 p) const {
+        return {static_cast<float>(half_w + (p.x - cx) * scale),
+                static_cast<double>(static_cast<float>(half_h - (p.y - cy) * scale)) - top};
+    }
+};
+
+bool finite(Px p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Cairo keeps coordinates in 24.8 fixed point, which wraps a few million pixels
+// out; everything handed to it is first cut to this box around the image.
+// The margin keeps the cut ends (and their caps and joins) out of sight.
+struct Guard {
+    double x0, y0, x1, y1;
+    bool inside(Px p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+// Liang–Barsky: the part of a→b inside the guard, as parameters on the segment.
+bool clip_segment(const Guard& g, Px a, Px b, double& t0, double& t1) {
+    t0 = 0.0;
+    t1 = 1.0;
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - g.x0, g.x1 - a.x, a.y - g.y0, g.y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (r > t1) return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0) return false;
+            t1 = std::min(t1, r);
+        }
+    }
+    return t0 <= t1;
+}
+
+Px lerp(Px a, Px b, double t) {
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
+// The path's vertices after mapping: segments are cut to the guard, leaving a
+// gap where they run out of it.
+struct PathSink {
+    cairo_t* cr;
+    const Guard& g;
+    bool down = false; // the path's current point is `prev`
+    bool have_prev = false;
+    bool prev_in = false;
+    Px prev{};
+
+    void to(Px q) {
+        const bool in = g.inside(q);
+        if (!have_prev) {
+            if (in) cairo_move_to(cr, q.x, q.y);
+            down = in;
+        } else if (prev_in && in) {
+            cairo_line_to(cr, q.x, q.y);
+        } else {
+            double t0 = 0.0;
+            double t1 = 1.0;
+            if (clip_segment(g, prev, q, t0, t1)) {
+                if (!down || t0 > 0.0) {
+                    const Px a = lerp(prev, q, t0);
+                    cairo_move_to(cr, a.x, a.y);
+                }
+                const Px b = in ? q : lerp(prev, q, t1);
+                cairo_line_to(cr, b.x, b.y);
+                down = in;
+            } else {
+                down = false;
+            }
+        }
+        prev = q;
+        prev_in = in;
+        have_prev = true;
+    }
+    void lift() { have_prev = down = false; }
+};
+
+// Finely tessellated curves give vertices far closer than a pixel, and the
+// rasteriser's time grows with every one of them. Vertices are dropped while
+// every dropped one stays within kThinPx of the segment that replaces them
+// (a cone of allowed directions from the last kept vertex, narrowed by each
+// dropped one), so the picture moves by no more than Cairo's own flattening
+// tolerance. Corners and reversals are always kept.
+constexpr double kThinPx = 0.1;
+
+struct Thinner {
+    bool have_anchor = false;
+    Px anchor{};
+    bool have_last = false; // a vertex dropped so far, emitted when the run ends
+    Px last{};
+    double reach = 0.0; // farthest distance from the anchor among dropped vertices
+    bool have_cone = false;
+    double lo_x = 0, lo_y = 0, hi_x = 0, hi_y = 0; // clockwise and counter-clockwise bounds
+
+    void restart(Px p) {
+        anchor = p;
+        have_anchor = true;
+        have_last = have_cone = false;
+        reach = 0.0;
+    }
+
+    void push(Px p, PathSink& out) {
+        if (!have_anchor) {
+            out.to(p);
+            restart(p);
+            return;
+        }
+        const double vx = p.x - anchor.x;
+        const double vy = p.y - anchor.y;
+        const double d = std::sqrt(vx * vx + vy * vy);
+        if (d <= kThinPx) {
+            // Within the tolerance of the anchor: no direction to keep.
+            last = p;
+            have_last = true;
+            reach = std::max(reach, d);
+            return;
+        }
+        const bool turned_back = d < reach - kThinPx;
+        const bool outside =
+            have_cone && (lo_x * vy - lo_y * vx < 0.0 || vx * hi_y - vy * hi_x < 0.0);
+        if (turned_back || outside) {
+            out.to(last);
+            restart(last);
+            push(p, out);
+            return;
+        }
+        // The directions from the anchor that pass within the tolerance of p.
+        const double s = kThinPx / d;
+        const double c = std::sqrt(1.0 - s * s);
+        const double ux = vx / d;
+        const double uy = vy / d;
+        const double left_x = ux * c - uy * s, left_y = ux * s + uy * c;
+        const double right_x = ux * c + uy * s, right_y = -ux * s + uy * c;
+        if (!have_cone) {
+            lo_x = right_x, lo_y = right_y, hi_x = left_x, hi_y = left_y;
+            have_cone = true;
+        } else {
+            if (lo_x * right_y - lo_y * right_x > 0.0) lo_x = right_x, lo_y = right_y;
+            if (hi_x * left_y - hi_y * left_x < 0.0) hi_x = left_x, hi_y = left_y;
+        }
+        last = p;
+        have_last = true;
+        reach = std::max(reach, d);
+    }
+
+    // Ends the run: the last vertex is always kept.
+    void flush(PathSink& out) {
+        if (have_last) out.to(last);
+        have_anchor = have_last = have_cone = false;
+        reach = 0.0;
+    }
+};
+
+// One open path through the points. Non-finite points break the path.
+void add_polyline(cairo_t* cr, std::span<const Vec2> pts, const Mapper& map, const Guard& g) {
+    PathSink sink{cr, g};
+    Thinner thin;
+    for (const Vec2& v : pts) {
+        const Px q = map(v);
+        if (!finite(q)) {
+            thin.flush(sink);
+            sink.lift();
+            continue;
+        }
+        thin.push(q, sink);
+    }
+    thin.flush(sink);
+}
+
+// Every complete triple as a closed subpath; triangles that reach out of the
+// guard are cut to it, those with a non-finite corner are left out.
+void add_triangles(cairo_t* cr, std::span<const Vec2> tris, const Mapper& map, const Guard& g) {
+    for (std::size_t i = 0; i + 3 <= tris.size(); i += 3) {
+        const Px a = map(tris[i]);
+        const Px b = map(tris[i + 1]);
+        const Px c = map(tris[i + 2]);
+        if (!finite(a) || !finite(b) || !finite(c)) continue;
+        if (g.inside(a) && g.inside(b) && g.inside(c)) {
+            cairo_move_to(cr, a.x, a.y);
+            cairo_line_to(cr, b.x, b.y);
+            cairo_line_to(cr, c.x, c.y);
+            cairo_close_path(cr);
+            continue;
+        }
+        if ((a.x < g.x0 && b.x < g.x0 && c.x < g.x0) || (a.x > g.x1 && b.x > g.x1 && c.x > g.x1) ||
+            (a.y < g.y0 && b.y < g.y0 && c.y < g.y0) || (a.y > g.y1 && b.y > g.y1 && c.y > g.y1))
+            continue;
+        const Vec2 corners[3] = {{a.x, a.y}, {b.x, b.y}, {c.x, c.y}};
+        const std::vector<Vec2> cut =
+            clip::clip_polygon(corners, Bounds2{{g.x0, g.y0}, {g.x1, g.y1}});
+        if (cut.size() < 3) continue;
+        cairo_move_to(cr, cut[0].x, cut[0].y);
+        for (std::size_t k = 1; k < cut.size(); ++k) cairo_line_to(cr, cut[k].x, cut[k].y);
+        cairo_close_path(cr);
+    }
+}
+
+// ⌊((100 − t) × 255 + 50) / 100⌋ with t capped at 90.
+double alpha_of(std::uint8_t transparency) {
+    const int t = std::min<int>(transparency, 90);
+    return ((100 - t) * 255 + 50) / 100 / 255.0;
+}
+
+// Cairo's premultiplied native-endian ARGB words, rewritten in place as
+// straight RGBA bytes.
+void to_rgba(std::span<std::uint8_t> px) {
+    for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, &px[i], 4);
+        const std::uint32_t a = w >> 24;
+        std::uint32_t r = (w >> 16) & 0xFF;
+        std::uint32_t g = (w >> 8) & 0xFF;
+        std::uint32_t b = w & 0xFF;
+        if (a != 255 && a != 0) {
+            r = std::min<std::uint32_t>((r * 255 + a / 2) / a, 255);
+            g = std::min<std::uint32_t>((g * 255 + a / 2) / a, 255);
+            b = std::min<std::uint32_t>((b * 255 + a / 2) / a, 255);
+        }
+        px[i] = static_cast<std::uint8_t>(r);
+        px[i + 1] = static_cast<std::uint8_t>(g);
+        px[i + 2] = static_cast<std::uint8_t>(b);
+        px[i + 3] = static_cast<std::uint8_t>(a);
+    }
+}
+
+// Rows are painted in bands of this many, side by side on worker threads. A
+// band's surface wraps its rows of the shared image and coordinates are moved
+// by whole pixels, so the picture is the one a single surface gives (up to a
+// level or two of 255 where Cairo steps an anti-aliased edge from a band's top).
+constexpr std::uint32_t kBandRows = 64;
+
+// What every band needs to know, worked out once.
+struct Scene {
+    const DisplayList& list;
+    const View& view;
+    const RasterOptions& o;
+    Bounds2 window; // the drawing window the image shows
+    bool window_ok = false;
+    double ink = 0.0; // grey level of foreground primitives
+    // Per primitive, the pixel rows it may touch; y0 > y1 when it paints nothing.
+    std::vector<std::pair<float, float>> rows;
+};
+
+bool is_triangles(std::uint8_t kind) {
+    return kind == kTris || kind == kMask;
+}
+
+std::span<const Vec2> run_of(const DisplayList& list, const DPrim& d) {
+    const std::vector<Vec2>& source = is_triangles(d.kind) ? list.tris : list.points;
+    const std::uint64_t end = std::uint64_t{d.first} + d.count;
+    if (end > source.size()) return {};
+    return std::span<const Vec2>(source).subspan(d.first, d.count);
+}
+
+// Stroke width of a polyline in pixels.
+double polyline_px(const DPrim& d, const RasterOptions& o) {
+    if (o.lw_px_per_mm > 0.0f && d.width > 0.0f)
+        return std::max(o.line_px, d.width * o.lw_px_per_mm);
+    return o.line_px;
+}
+
+// The rows a primitive may touch, and the culling of polylines by the window.
+std::pair<float, float> rows_of(const Scene& sc, const DPrim& d) {
+    constexpr std::pair<float, float> none{1.0f, 0.0f};
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::span<const Vec2> run = run_of(sc.list, d);
+    const auto y_of = [&](double y) {
+        return sc.view.height / 2.0 - (y - sc.view.center.y) * sc.view.scale;
+    };
+    const auto span_of = [&](const Bounds2& box, double margin) -> std::pair<float, float> {
+        if (box.is_empty()) return none;
+        const double a = y_of(box.max.y) - margin;
+        const double b = y_of(box.min.y) + margin;
+        if (std::isnan(a) || std::isnan(b)) return {-inf, inf};
+        return {static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b))};
+    };
+    switch (d.kind) {
+    case kXLine:
+    case kRay:
+        return run.size() >= 2 && sc.window_ok ? std::pair{-inf, inf} : none;
+    case kPolyline: {
+        if (run.size() < 2 || !sc.window_ok) return none;
+        const Bounds2 box = Bounds2::from_points(run);
+        const Bounds2& w = sc.window;
+        if (box.is_empty() || box.max.x < w.min.x || box.min.x > w.max.x || box.max.y < w.min.y ||
+            box.min.y > w.max.y)
+            return none;
+        const double width = polyline_px(d, sc.o);
+        if (!std::isfinite(width)) return none;
+        return span_of(box, 2.0 * std::abs(width) + 4.0);
+    }
+    case kTris:
+    case kMask:
+        return run.size() >= 3 ? span_of(Bounds2::from_points(run), 4.0) : none;
+    case kPoint:
+        return run.empty() ? none : span_of(Bounds2::from_points(run.first(1)), 4.0);
+    default:
+        return none;
+    }
+}
+
+// Paints the rows y0 .. y0 + surface height of the image.
+void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t band_h) {
+    const View& view = sc.view;
+    const RasterOptions& o = sc.o;
+    const DisplayList& list = sc.list;
+    const Mapper map{view.center.x,    view.center.y,     view.scale,
+                     view.width / 2.0, view.height / 2.0, static_cast<double>(y0)};
+    const auto guard = [&](double margin) {
+        return Guard{-margin, -margin, view.width + margin, band_h + margin};
+    };
+    const Guard fill_guard = guard(2.0);
+    const zendral_color::Rgb bg = o.background;
+
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_set_miter_limit(cr, 4.0);
+    cairo_set_antialias(cr, o.anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+
+    const float top = static_cast<float>(y0);
+    const float bottom = static_cast<float>(y0 + band_h);
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const auto [r0, r1] = sc.rows[i];
+        if (!(r0 <= r1) || r1 < top || r0 > bottom) continue;
+        const DPrim& d = list.prims[i];
+        const std::span<const Vec2> run = run_of(list, d);
+
+        if (d.kind == kMask) {
+            cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+        } else if (d.fg) {
+            cairo_set_source_rgba(cr, sc.ink, sc.ink, sc.ink, alpha_of(d.transparency));
+        } else {
+            cairo_set_source_rgba(cr, d.rgb[0] / 255.0, d.rgb[1] / 255.0, d.rgb[2] / 255.0,
+                                  alpha_of(d.transparency));
+        }
+
+        switch (d.kind) {
+        case kXLine:
+        case kRay: {
+            const Vec2 p = run[0];
+            const Vec2 dir = run[1];
+            if (!p.is_finite() || !dir.is_finite() || !(o.line_px > 0.0f)) break;
+            const Bounds2& w = sc.window;
+            const double reach = p.dist(w.center()) + 2.0 * (w.width() + w.height());
+            // Only the part near the window is handed on: exactly the pixels of
+            // the whole segment, without coordinates far out of range.
+            const double pad = (o.line_px + 4.0) / view.scale;
+            const Bounds2 near{{w.min.x - pad, w.min.y - pad}, {w.max.x + pad, w.max.y + pad}};
+            const auto t = clip::clip_params(near, p, dir, d.kind == kRay ? 0.0 : -reach, reach);
+            if (!t) break;
+            const Px a = map(p + dir * t->first);
+            const Px b = map(p + dir * t->second);
+            if (!finite(a) || !finite(b)) break;
+            cairo_new_path(cr);
+            cairo_move_to(cr, a.x, a.y);
+            cairo_line_to(cr, b.x, b.y);
+            cairo_set_line_width(cr, o.line_px);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            cairo_stroke(cr);
+            break;
+        }
+        case kPolyline: {
+            const double width = std::max(0.0, polyline_px(d, o));
+            // Beyond the margin no cap or mitred join (limit 4) can reach back in.
+            const Guard g = guard(2.0 * width + 4.0);
+            cairo_new_path(cr);
+            add_polyline(cr, run, map, g);
+            cairo_set_line_width(cr, width);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_stroke(cr);
+            break;
+        }
+        case kTris:
+        case kMask:
+            cairo_new_path(cr);
+            add_triangles(cr, run, map, fill_guard);
+            cairo_fill(cr);
+            break;
+        case kPoint: {
+            const Px c = map(run[0]);
+            if (!finite(c)) break;
+            const double x0 = c.x - 0.5;
+            const double y = c.y - 0.5;
+            if (x0 + 1.5 < 0.0 || y + 1.5 < 0.0 || x0 > view.width || y > band_h) break;
+            cairo_new_path(cr);
+            cairo_rectangle(cr, x0, y, 1.5, 1.5);
+            cairo_fill(cr);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// Fills the image with the background and paints the list over it, band by
+// band. False when Cairo fails.
+bool paint(Image& img, const DisplayList& list, const View& view, const RasterOptions& o) {
+    Scene sc{list, view, o, {}, false, 0.0, {}};
+    const double half_w = view.width / 2.0 / view.scale;
+    const double half_h = view.height / 2.0 / view.scale;
+    sc.window = {{view.center.x - half_w, view.center.y - half_h},
+                 {view.center.x + half_w, view.center.y + half_h}};
+    sc.window_ok = sc.window.is_valid() && std::isfinite(half_w) && std::isfinite(half_h);
+    const zendral_color::Rgb bg = o.background;
+    const double luma = (0.2126 * bg.r + 0.7152 * bg.g + 0.0722 * bg.b) / 255.0;
+    sc.ink = luma < 0.5 ? 1.0 : 0.0;
+
+    sc.rows.resize(list.prims.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.prims.size(), 4096),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                              sc.rows[i] = rows_of(sc, list.prims[i]);
+                      });
+
+    const int stride = static_cast<int>(view.width) * 4;
+    const std::uint32_t bands = (view.height + kBandRows - 1) / kBandRows;
+    std::atomic<bool> ok = true;
+    tbb::parallel_for(std::uint32_t{0}, bands, [&](std::uint32_t b) {
+        const std::uint32_t y0 = b * kBandRows;
+        const std::uint32_t h = std::min(kBandRows, view.height - y0);
+        SurfaceGuard surface{cairo_image_surface_create_for_data(
+            img.rgba.data() + std::size_t{y0} * stride, CAIRO_FORMAT_ARGB32,
+            static_cast<int>(view.width), static_cast<int>(h), stride)};
+        ContextGuard cr{cairo_create(surface.s)};
+        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) {
+            ok = false;
+            return;
+        }
+        cairo_set_operator(cr.c, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgb(cr.c, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+        cairo_paint(cr.c);
+        cairo_set_operator(cr.c, CAIRO_OPERATOR_OVER);
+        paint_band(cr.c, sc, y0, h);
+        if (cairo_status(cr.c) != CAIRO_STATUS_SUCCESS) ok = false;
+        cairo_surface_flush(surface.s);
+        // Straight RGBA for the band's rows while they are still in cache.
+        to_rgba(std::span(img.rgba).subspan(std::size_t{y0} * stride, std::size_t{h} * stride));
+    });
+    return ok;
+}
+
+// libpng reports errors by jumping back to the encoder; nothing is printed.
+void png_fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void png_warn(png_structp, png_const_charp) {}
+
+void png_sink(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bool failed = false;
+    try {
+        out->insert(out->end(), data, data + n);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    if (failed) png_error(png, "out of memory");
+}
+void png_flush_none(png_structp) {}
+
+// Kept free of objects with destructors: libpng leaves through longjmp.
+bool encode_png(const Image& img, std::vector<std::uint8_t>* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warn);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, png_sink, png_flush_none);
+    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Speed over size: rows filtered against their left neighbour and run-length
+    // coded compress drawings (wide plain areas, thin strokes) about as well as
+    // the default settings, several times faster.
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_set_compression_strategy(png, Z_RLE);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t{img.width} * 4;
+    for (std::uint32_t y = 0; y < img.height; ++y) png_write_row(png, img.rgba.data() + stride * y);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+View View::fit(const Bounds2& bounds, std::uint32_t width, std::uint32_t height, double margin) {
+    View v;
+    v.width = width;
+    v.height = height;
+    if (!bounds.is_valid()) return v;
+    v.scale = (1.0 - margin) * std::min(width / std::max(bounds.width(), 1e-9),
+                                        height / std::max(bounds.height(), 1e-9));
+    if (!positive_finite(v.scale)) v.scale = 1.0;
+    v.center = bounds.center();
+    return v;
+}
+
+View View::of_window(const Bounds2& window, std::optional<std::uint32_t> width,
+                     std::optional<std::uint32_t> height) {
+    const bool valid = window.is_valid();
+    const double ww = window.width();
+    const double wh = window.height();
+    double aspect = valid && ww > 1e-12 && wh > 1e-12 ? ww / wh : 1.0;
+    // Two infinite sides have no ratio.
+    if (std::isnan(aspect)) aspect = 1.0;
+
+    View v;
+    if (width && height) {
+        v.width = clamp_side(*width);
+        v.height = clamp_side(*height);
+    } else if (width) {
+        v.width = clamp_side(*width);
+        v.height = clamp_side(*width / aspect);
+    } else if (height) {
+        v.width = clamp_side(aspect * *height);
+        v.height = clamp_side(*height);
+    } else {
+        v.width = clamp_side(1600);
+        v.height = clamp_side(1600 / aspect);
+    }
+    if (!valid) return v;
+    v.scale = std::min(v.width / std::max(ww, 1e-9), v.height / std::max(wh, 1e-9));
+    if (!positive_finite(v.scale)) v.scale = 1.0;
+    v.center = window.center();
+    return v;
+}
+
+std::optional<Image> render(const DisplayList& list, const View& view,
+                            const RasterOptions& options) {
+    if (view.width < 1 || view.width > kMaxSide || view.height < 1 || view.height > kMaxSide)
+        return std::nullopt;
+
+    Image img;
+    img.width = view.width;
+    img.height = view.height;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, view.width);
+    if (stride != static_cast<int>(view.width) * 4) return std::nullopt;
+    try {
+        img.rgba.resize(std::size_t{view.width} * view.height * 4);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+
+    // Cairo paints straight into the image's bytes; they are converted in place.
+    if (!paint(img, list, view, options)) return std::nullopt;
+    return img;
+}
+
+std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
+                                                    const RasterOptions& options) {
+    const std::optional<Image> img = render(list, view, options);
+    if (!img) return std::nullopt;
+    std::vector<std::uint8_t> out;
+    if (!encode_png(*img, &out)) return std::nullopt;
+    return out;
+}
+
+} // namespace zendral_render::raster

@@ -1,0 +1,131 @@
+// Small drawings built in code, taken through the whole road a PNG export
+// takes (space build, then raster), and compared with golden images.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "png_golden.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_render/raster.hpp"
+#include "zendral_render/space.hpp"
+
+namespace zendral_render::raster {
+namespace {
+
+using zendral_doc::Color;
+using zendral_doc::Common;
+using zendral_doc::Drawing;
+using zendral_doc::EntityKind;
+using zendral_doc::Space;
+using zendral_geom::PolyVertex;
+using zendral_geom::Vec3;
+
+void put(Drawing& d, EntityKind kind, Common c = {}) {
+    ASSERT_TRUE(d.add(Space::model(), std::move(c), std::move(kind)).ok());
+}
+
+Common colour(std::uint8_t aci) {
+    Common c;
+    c.color = Color::Index{aci};
+    return c;
+}
+
+EntityKind line(double x0, double y0, double x1, double y1) {
+    return EntityKind{zendral_doc::Line{{x0, y0, 0}, {x1, y1, 0}}};
+}
+
+// Curves, a dashed line, a polyline with constant and tapering widths, a
+// solid and two references to a block, on a 100 × 75 field.
+Drawing curves_and_blocks() {
+    Drawing d = Drawing::new_metric();
+    d.linetypes.push_back(zendral_doc::Linetype::simple("DASHED", "", {4.0, -2.0}));
+
+    auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("Mark"));
+    block->entities.push(
+        zendral_doc::Entity{zendral_doc::Handle{0x9000}, colour(4), line(-5, -5, 5, 5)});
+    block->entities.push(zendral_doc::Entity{
+        zendral_doc::Handle{0x9001}, {}, EntityKind{zendral_doc::Circle{{0, 0, 0}, 5}}});
+    d.blocks["Mark"] = std::move(block);
+
+    put(d, line(5, 5, 95, 5), colour(1));
+    put(d, line(5, 10, 95, 20), colour(2));
+    put(d, EntityKind{zendral_doc::Circle{{20, 40, 0}, 12}}, colour(3));
+    put(d, EntityKind{zendral_doc::Arc{{20, 40, 0}, 7, 0.3, 2.8}}, colour(6));
+    Common dashed = colour(5);
+    dashed.linetype = "DASHED";
+    put(d, line(40, 28, 95, 28), dashed);
+    put(d, EntityKind{zendral_doc::Circle{{60, 50, 0}, 10}}, dashed);
+
+    zendral_doc::LwPolyline wide;
+    wide.vertices = {PolyVertex::make({75, 35}), PolyVertex{{90, 35}, 0.5, 0, 0},
+                     PolyVertex::make({90, 60})};
+    wide.const_width = 2.0;
+    put(d, EntityKind{wide}, colour(30));
+    zendral_doc::LwPolyline taper;
+    taper.vertices = {PolyVertex{{40, 65}, 0, 0, 6}, PolyVertex{{70, 65}, 0, 6, 0},
+                      PolyVertex::make({95, 70})};
+    put(d, EntityKind{taper}, colour(140));
+
+    put(d,
+        EntityKind{
+            zendral_doc::Solid{{Vec3{5, 60, 0}, Vec3{25, 60, 0}, Vec3{5, 70, 0}, Vec3{25, 70, 0}}}},
+        colour(8));
+
+    zendral_doc::Insert ref;
+    ref.block = "Mark";
+    ref.insert = {45, 45, 0};
+    put(d, EntityKind{ref});
+    ref.insert = {80, 12, 0};
+    ref.scale = {0.6, 0.6, 1};
+    ref.rotation = 0.4;
+    put(d, EntityKind{ref}, colour(1));
+    return d;
+}
+
+// Foreground lines with lineweights, a translucent solid, and a wipeout
+// hiding part of both, on white paper.
+Drawing wipeout_over_lines() {
+    Drawing d = Drawing::new_metric();
+    for (int i = 0; i < 6; ++i) {
+        Common c;
+        c.lineweight = zendral_doc::Lineweight::of_mm100(static_cast<std::uint16_t>(i * 25));
+        put(d, line(5, 10 + 10.0 * i, 95, 15 + 10.0 * i), c);
+    }
+    Common glass = colour(5);
+    glass.transparency = zendral_doc::Transparency::of_percent(50);
+    put(d,
+        EntityKind{zendral_doc::Solid{
+            {Vec3{55, 20, 0}, Vec3{90, 20, 0}, Vec3{55, 65, 0}, Vec3{90, 65, 0}}}},
+        glass);
+    put(d, EntityKind{zendral_doc::Wipeout{{{30, 25}, {70, 25}, {70, 50}, {30, 50}}}});
+    put(d, EntityKind{zendral_doc::Circle{{50, 37.5, 0}, 8}}, colour(1));
+    return d;
+}
+
+Image render_model(const Drawing& d, const RasterOptions& o) {
+    Options opts;
+    opts.tolerance = 0.05; // a tenth of a pixel at this scale
+    const DisplayList list = build_space(d, Space::model(), opts, false);
+    EXPECT_FALSE(list.prims.empty());
+    const View view = View::of_window({{0, 0}, {100, 75}}, 200, std::nullopt);
+    std::optional<Image> img = render(list, view, o);
+    EXPECT_TRUE(img);
+    return img ? *img : Image{};
+}
+
+TEST(RasterDrawing, CurvesLinetypesWidthsAndBlocks) {
+    const Image img = render_model(curves_and_blocks(), {1.0f, 0.0f, {33, 40, 48}, true});
+    EXPECT_EQ(img.width, 200u);
+    EXPECT_EQ(img.height, 150u);
+    EXPECT_TRUE(golden::matches_golden(img, "drawing_curves_blocks"));
+}
+
+TEST(RasterDrawing, WipeoutOverLineweightsAndTransparency) {
+    const Image img = render_model(wipeout_over_lines(), {1.0f, 4.0f, {255, 255, 255}, true});
+    EXPECT_TRUE(golden::matches_golden(img, "drawing_wipeout"));
+}
+
+} // namespace
+} // namespace zendral_render::raster

@@ -1,0 +1,604 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <optional>
+
+#include "png_golden.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_render/display_list.hpp"
+#include "zendral_render/raster.hpp"
+
+namespace zendral_render::raster {
+namespace {
+
+using golden::pixel;
+using zendral_color::Rgb;
+using Px4 = std::array<std::uint8_t, 4>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kDark{33, 40, 48};
+
+// A view in which the drawing point (x, -y) lands on pixel position (x, y), so
+// fixtures can be written in pixel coordinates through `at`.
+View pixel_view(std::uint32_t w, std::uint32_t h) {
+    View v;
+    v.center = {w / 2.0, -(h / 2.0)};
+    v.scale = 1.0;
+    v.width = w;
+    v.height = h;
+    return v;
+}
+Vec2 at(double x, double y) {
+    return {x, -y};
+}
+
+DPrim& add(DisplayList& list, std::uint8_t kind, std::initializer_list<Vec2> vertices,
+           Rgb rgb = kWhite) {
+    std::vector<Vec2>& target = kind == kTris || kind == kMask ? list.tris : list.points;
+    DPrim d;
+    d.kind = kind;
+    d.first = static_cast<std::uint32_t>(target.size());
+    d.count = static_cast<std::uint32_t>(vertices.size());
+    d.rgb = {rgb.r, rgb.g, rgb.b};
+    target.insert(target.end(), vertices);
+    list.prims.push_back(d);
+    return list.prims.back();
+}
+
+// An axis-aligned rectangle in pixel coordinates as two triangles of the same turn.
+DPrim& rect(DisplayList& list, double x0, double y0, double x1, double y1, Rgb rgb = kWhite,
+            std::uint8_t kind = kTris) {
+    return add(list, kind, {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y0), at(x1, y1), at(x0, y1)},
+               rgb);
+}
+
+RasterOptions opts(Rgb background, bool anti_alias = false, float lw_px_per_mm = 0.0f) {
+    return {1.0f, lw_px_per_mm, background, anti_alias};
+}
+
+Px4 opaque(Rgb c) {
+    return {c.r, c.g, c.b, 255};
+}
+
+Image must_render(const DisplayList& list, const View& view, const RasterOptions& o) {
+    std::optional<Image> img = render(list, view, o);
+    if (!img) ADD_FAILURE() << "no image";
+    return img ? *img : Image{};
+}
+
+// The sum of the red channel down column x, in whole pixels of full coverage:
+// the stroke width of a horizontal white line on black.
+double column_coverage(const Image& img, std::uint32_t x) {
+    double sum = 0.0;
+    for (std::uint32_t y = 0; y < img.height; ++y) sum += pixel(img, x, y)[0];
+    return sum / 255.0;
+}
+
+bool untouched(const Image& img, Rgb bg) {
+    for (std::uint32_t y = 0; y < img.height; ++y)
+        for (std::uint32_t x = 0; x < img.width; ++x)
+            if (pixel(img, x, y) != opaque(bg)) return false;
+    return true;
+}
+
+// ------------------------------------------------------------------ views
+
+TEST(RasterView, FitScalesTheBoundsIntoTheImageLessTheMargin) {
+    struct Case {
+        Bounds2 bounds;
+        std::uint32_t w, h;
+        double margin;
+        Vec2 center;
+        double scale;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {100, 50}}, 1000, 1000, 0.05, {50, 25}, 9.5},
+        {{{-10, 20}, {10, 30}}, 400, 400, 0.0, {0, 25}, 20.0}, // width limits
+        {{{0, 0}, {10, 100}}, 800, 200, 0.5, {5, 50}, 1.0},    // height limits
+        // A single point is scaled by its 1e-9 floor, still finite.
+        {{{3, 4}, {3, 4}}, 100, 100, 0.0, {3, 4}, 1e11},
+        // Invalid bounds and a scale that is not positive fall back.
+        {Bounds2::empty(), 640, 480, 0.05, {0, 0}, 1.0},
+        {{{kNaN, 0}, {1, 1}}, 640, 480, 0.05, {0, 0}, 1.0},
+        {{{0, 0}, {100, 50}}, 1000, 1000, 1.0, {50, 25}, 1.0},
+        {{{0, 0}, {100, 50}}, 1000, 1000, 1.5, {50, 25}, 1.0},
+    };
+    for (const Case& c : cases) {
+        const View v = View::fit(c.bounds, c.w, c.h, c.margin);
+        EXPECT_EQ(v.width, c.w);
+        EXPECT_EQ(v.height, c.h);
+        EXPECT_DOUBLE_EQ(v.scale, c.scale) << c.bounds.min.x << " " << c.margin;
+        EXPECT_EQ(v.center, c.center);
+    }
+}
+
+TEST(RasterView, OfWindowSizesTheImageByTheWindowAspect) {
+    using Side = std::optional<std::uint32_t>;
+    struct Case {
+        Bounds2 window;
+        Side w, h;
+        std::uint32_t width, height;
+        double scale;
+        Vec2 center;
+    };
+    const Bounds2 wide{{0, 0}, {200, 100}};
+    const Case cases[] = {
+        {wide, {}, {}, 1600, 800, 8.0, {100, 50}},
+        {wide, {}, 10, 20, 16, 0.1, {100, 50}}, // height clamped up to 16
+        {wide, 300, {}, 300, 150, 1.5, {100, 50}},
+        {wide, 401, {}, 401, 201, 2.005, {100, 50}},     // 200.5 rounds away from zero
+        {wide, 100, 400, 100, 400, 0.5, {100, 50}},      // both given: the window fits inside
+        {wide, 20000, {}, 8192, 8192, 40.96, {100, 50}}, // 10000 high before clamping
+        {wide, 0, 0, 16, 16, 0.08, {100, 50}},
+        // A window with no height has no aspect: square images.
+        {{{0, 0}, {100, 0}}, {}, {}, 1600, 1600, 16.0, {50, 0}},
+        // An invalid window keeps the computed size around (0, 0) at scale 1.
+        {Bounds2::empty(), {}, {}, 1600, 1600, 1.0, {0, 0}},
+        {Bounds2::empty(), 50, {}, 50, 50, 1.0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const View v = View::of_window(c.window, c.w, c.h);
+        EXPECT_EQ(v.width, c.width) << c.window.max.x << " " << c.w.value_or(0);
+        EXPECT_EQ(v.height, c.height) << c.window.max.x << " " << c.w.value_or(0);
+        EXPECT_DOUBLE_EQ(v.scale, c.scale) << c.window.max.x << " " << c.w.value_or(0);
+        EXPECT_EQ(v.center, c.center);
+    }
+}
+
+TEST(RasterView, OfWindowSurvivesUnboundedWindows) {
+    // Infinite sides give an infinite or undefined aspect; the sizes still
+    // land in range and the scale falls back to 1.
+    const Bounds2 windows[] = {{{-kInf, 0}, {kInf, 10}}, {{-kInf, -kInf}, {kInf, kInf}}};
+    for (const Bounds2& w : windows) {
+        for (const auto& [width, height] :
+             {std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>>{{}, {}},
+              {100, {}},
+              {{}, 100}}) {
+            const View v = View::of_window(w, width, height);
+            EXPECT_GE(v.width, 16u);
+            EXPECT_LE(v.width, kMaxWindowSide);
+            EXPECT_GE(v.height, 16u);
+            EXPECT_LE(v.height, kMaxWindowSide);
+            EXPECT_TRUE(std::isfinite(v.scale) && v.scale > 0);
+        }
+    }
+}
+
+// ------------------------------------------------------------ image basics
+
+TEST(RasterRender, RefusesSidesOfZeroOrAboveTheLimit) {
+    DisplayList list;
+    add(list, kPolyline, {{0, 0}, {1, 1}});
+    struct Case {
+        std::uint32_t w, h;
+        bool ok;
+    };
+    const Case cases[] = {{0, 10, false},    {10, 0, false},   {1, 16385, false},
+                          {16385, 1, false}, {16384, 1, true}, {1, 1, true}};
+    for (const Case& c : cases) {
+        View v;
+        v.width = c.w;
+        v.height = c.h;
+        const std::optional<Image> img = render(list, v, opts(kDark));
+        EXPECT_EQ(img.has_value(), c.ok) << c.w << " x " << c.h;
+        EXPECT_EQ(render_png(list, v, opts(kDark)).has_value(), c.ok) << c.w << " x " << c.h;
+        if (img) {
+            EXPECT_EQ(img->width, c.w);
+            EXPECT_EQ(img->height, c.h);
+            EXPECT_EQ(img->rgba.size(), std::size_t{c.w} * c.h * 4);
+        }
+    }
+}
+
+TEST(RasterRender, EmptyListGivesTheOpaqueBackground) {
+    for (const Rgb bg : {kDark, kWhite, Rgb{1, 2, 3}}) {
+        const Image img = must_render(DisplayList{}, pixel_view(7, 5), opts(bg));
+        EXPECT_TRUE(untouched(img, bg)) << int(bg.r);
+    }
+}
+
+TEST(RasterRender, PngIsEightBitRgbaOfTheRenderedPixels) {
+    DisplayList list;
+    rect(list, 2, 2, 10, 6, Rgb{200, 10, 20}).transparency = 50;
+    add(list, kPolyline, {at(0, 0), at(15, 9)}, Rgb{0, 128, 255});
+    const View v = pixel_view(16, 10);
+    const RasterOptions o = opts(kDark, true);
+    const std::optional<std::vector<std::uint8_t>> png = render_png(list, v, o);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 33u);
+    // The header chunk: bit depth 8, colour type 6 (RGBA), no interlace.
+    EXPECT_EQ((*png)[24], 8);
+    EXPECT_EQ((*png)[25], 6);
+    EXPECT_EQ((*png)[28], 0);
+    const std::optional<Image> back = golden::decode_png(*png);
+    ASSERT_TRUE(back);
+    const Image img = must_render(list, v, o);
+    EXPECT_EQ(back->width, 16u);
+    EXPECT_EQ(back->height, 10u);
+    EXPECT_EQ(back->rgba, img.rgba);
+}
+
+// ------------------------------------------------------------------ paint
+
+TEST(RasterRender, ForegroundInkFollowsTheBackgroundBrightness) {
+    struct Case {
+        Rgb bg;
+        Rgb ink;
+    };
+    const Case cases[] = {
+        {kDark, kWhite},
+        {kWhite, kBlack},
+        {kBlack, kWhite},
+        {Rgb{128, 128, 128}, kBlack}, // luminance just above one half
+        {Rgb{127, 127, 127}, kWhite},
+        {Rgb{0, 255, 0}, kBlack}, // green weighs most
+        {Rgb{255, 0, 255}, kWhite},
+    };
+    for (const Case& c : cases) {
+        DisplayList list;
+        // The stored colour is ignored for foreground primitives.
+        add(list, kPolyline, {at(0, 5.5), at(20, 5.5)}, Rgb{200, 0, 0}).fg = true;
+        const Image img = must_render(list, pixel_view(20, 10), opts(c.bg));
+        EXPECT_EQ(pixel(img, 10, 5), opaque(c.ink)) << int(c.bg.r) << "," << int(c.bg.g);
+        EXPECT_EQ(pixel(img, 10, 2), opaque(c.bg));
+    }
+}
+
+TEST(RasterRender, TransparencyBlendsWithTheAlphaOfItsPercent) {
+    struct Case {
+        std::uint8_t transparency;
+        int alpha;
+    };
+    const Case cases[] = {{0, 255}, {1, 252}, {50, 128}, {89, 28}, {90, 26}, {95, 26}, {255, 26}};
+    for (const Case& c : cases) {
+        DisplayList list;
+        rect(list, 2, 2, 8, 8).transparency = c.transparency;
+        const Image img = must_render(list, pixel_view(10, 10), opts(kBlack));
+        // White over black: every channel carries the alpha.
+        const Px4 p = pixel(img, 5, 5);
+        EXPECT_NEAR(p[0], c.alpha, 1) << int(c.transparency);
+        EXPECT_NEAR(p[2], c.alpha, 1) << int(c.transparency);
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+TEST(RasterRender, OneTrianglePrimitiveIsFilledOnceWhereItsTrianglesOverlap) {
+    // Two squares of the same turn overlapping in columns 4..6, in one
+    // primitive, then the same two as separate primitives.
+    DisplayList one;
+    add(one, kTris,
+        {at(0, 0), at(6, 0), at(6, 4), at(0, 0), at(6, 4), at(0, 4), //
+         at(4, 0), at(10, 0), at(10, 4), at(4, 0), at(10, 4), at(4, 4)})
+        .transparency = 50;
+    DisplayList two;
+    rect(two, 0, 0, 6, 4).transparency = 50;
+    rect(two, 4, 0, 10, 4).transparency = 50;
+
+    const Image a = must_render(one, pixel_view(10, 4), opts(kBlack));
+    EXPECT_NEAR(pixel(a, 1, 2)[0], 128, 1);
+    EXPECT_NEAR(pixel(a, 5, 2)[0], 128, 1); // neither doubled nor cancelled
+    const Image b = must_render(two, pixel_view(10, 4), opts(kBlack));
+    EXPECT_NEAR(pixel(b, 5, 2)[0], 191, 1); // 128 + 127 × 0.5
+}
+
+TEST(RasterRender, TrianglesWithFarOrBrokenCornersFillWhatTheyCover) {
+    // One primitive: a triangle reaching millions of pixels out whose hypotenuse
+    // x + y = 16 runs through the image, and one with
+    // a NaN corner, left out.
+    DisplayList list;
+    add(list, kTris,
+        {at(-1e8, -1e8),
+         at(1e8 + 16, -1e8),
+         at(-1e8, 1e8 + 16), //
+         at(0, 0),
+         at(20, 20),
+         {kNaN, 0}});
+    const Image img = must_render(list, pixel_view(20, 20), opts(kBlack));
+    EXPECT_EQ(pixel(img, 2, 2)[0], 255);
+    EXPECT_EQ(pixel(img, 13, 1)[0], 255);
+    EXPECT_EQ(pixel(img, 9, 9)[0], 0);
+    EXPECT_EQ(pixel(img, 18, 18)[0], 0);
+}
+
+TEST(RasterRender, LaterPrimitivesPaintOverEarlierOnes) {
+    DisplayList list;
+    rect(list, 0, 0, 6, 6, Rgb{255, 0, 0});
+    rect(list, 3, 3, 10, 10, Rgb{0, 0, 255});
+    const Image img = must_render(list, pixel_view(10, 10), opts(kBlack));
+    EXPECT_EQ(pixel(img, 1, 1), opaque({255, 0, 0}));
+    EXPECT_EQ(pixel(img, 4, 4), opaque({0, 0, 255}));
+    EXPECT_EQ(pixel(img, 8, 1), opaque(kBlack));
+}
+
+TEST(RasterRender, MaskPaintsTheBackgroundWhateverItsColourAndTransparency) {
+    DisplayList list;
+    rect(list, 0, 0, 20, 20, Rgb{0, 255, 0});
+    add(list, kPolyline, {at(0, 10), at(20, 10)}, Rgb{255, 255, 0});
+    rect(list, 5, 5, 15, 15, Rgb{255, 0, 0}, kMask).transparency = 50;
+    const Image img = must_render(list, pixel_view(20, 20), opts(kDark, true));
+    EXPECT_EQ(pixel(img, 10, 10), opaque(kDark));
+    EXPECT_EQ(pixel(img, 7, 12), opaque(kDark));
+    EXPECT_EQ(pixel(img, 2, 2), opaque({0, 255, 0}));
+}
+
+TEST(RasterRender, AntiAliasingIsOnlyUsedWhenAsked) {
+    DisplayList list;
+    add(list, kPolyline, {at(0, 0), at(40, 13)});
+    rect(list, 5.3, 20.3, 30.7, 28.6);
+    for (const bool aa : {false, true}) {
+        const Image img = must_render(list, pixel_view(40, 30), opts(kBlack, aa));
+        int partial = 0;
+        for (std::uint32_t y = 0; y < img.height; ++y)
+            for (std::uint32_t x = 0; x < img.width; ++x) {
+                const int r = pixel(img, x, y)[0];
+                partial += r != 0 && r != 255;
+            }
+        if (aa)
+            EXPECT_GT(partial, 20);
+        else
+            EXPECT_EQ(partial, 0);
+    }
+}
+
+// -------------------------------------------------------------- polylines
+
+TEST(RasterRender, PolylineWidthFollowsLineweightWhenShown) {
+    struct Case {
+        float line_px;
+        float lw_px_per_mm;
+        float width_mm;
+        double px;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, 0.5f, 1.0},                          // lineweights off
+        {1.0f, 4.0f, 0.5f, 2.0}, {1.0f, 4.0f, 0.1f, 1.0}, // never below the base width
+        {1.0f, 4.0f, 0.0f, 1.0}, {1.0f, 10.0f, 2.11f, 21.1},
+        {3.0f, 0.0f, 0.5f, 3.0}, {3.0f, 4.0f, 0.5f, 3.0},
+    };
+    for (const Case& c : cases) {
+        DisplayList list;
+        add(list, kPolyline, {at(5, 20), at(35, 20)}).width = c.width_mm;
+        const RasterOptions o{c.line_px, c.lw_px_per_mm, kBlack, true};
+        const Image img = must_render(list, pixel_view(40, 40), o);
+        EXPECT_NEAR(column_coverage(img, 20), c.px, 0.05)
+            << c.line_px << " " << c.lw_px_per_mm << " " << c.width_mm;
+    }
+}
+
+TEST(RasterRender, PolylinesHaveRoundCapsAndJoins) {
+    // A 10 px wide corner: the round join leaves the outer corner square's tip
+    // empty, the round cap reaches 5 px past the end point only in its middle.
+    DisplayList list;
+    add(list, kPolyline, {at(10, 30), at(30, 30), at(30, 10)}).width = 1.0f;
+    const Image img = must_render(list, pixel_view(50, 50), {1.0f, 10.0f, kBlack, false});
+    EXPECT_EQ(pixel(img, 30, 30)[0], 255); // the corner itself
+    EXPECT_EQ(pixel(img, 34, 34)[0], 0);   // a miter would cover this
+    EXPECT_EQ(pixel(img, 32, 33)[0], 255); // inside the round join's radius 5
+    EXPECT_EQ(pixel(img, 6, 30)[0], 255);  // cap past the start
+    EXPECT_EQ(pixel(img, 5, 26)[0], 0);    // a square cap would cover this
+}
+
+TEST(RasterRender, DenseCurvesStayWithinATenthOfAPixel) {
+    // A circle of radius 20 px through 20,000 vertices, 1 px wide, without
+    // anti-aliasing: pixel centres clearly inside the stroke are inked, those
+    // clearly outside are not, however many vertices were merged on the way.
+    DisplayList list;
+    DPrim& d = add(list, kPolyline, {});
+    const int n = 20000;
+    for (int i = 0; i <= n; ++i) {
+        const double a = zendral_geom::kTau * i / n;
+        list.points.push_back(at(32 + 20 * std::cos(a), 32 + 20 * std::sin(a)));
+    }
+    d.count = n + 1;
+    const Image img = must_render(list, pixel_view(64, 64), opts(kBlack));
+    int inked = 0;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const double off = std::abs(std::hypot(x + 0.5 - 32, y + 0.5 - 32) - 20);
+            const int r = pixel(img, x, y)[0];
+            if (off < 0.35) {
+                EXPECT_EQ(r, 255) << x << "," << y;
+            } else if (off > 0.65) {
+                EXPECT_EQ(r, 0) << x << "," << y;
+            }
+            inked += r == 255;
+        }
+    EXPECT_NEAR(inked, 126, 8); // about the circumference
+}
+
+TEST(RasterRender, PolylinesKeepTheirTurnsAndReversals) {
+    struct Case {
+        std::initializer_list<Vec2> points;
+        std::uint32_t x, y; // a pixel the path must reach
+    };
+    const Case cases[] = {
+        // Out along a line and back over part of it: the far end stays.
+        {{at(2, 10.5), at(30, 10.5), at(10, 10.5)}, 29, 10},
+        {{at(2, 10.5), at(30, 10.5), at(10, 10.5), at(10, 10.5)}, 29, 10},
+        // A spike two pixels high on a dense run of vertices.
+        {{at(2, 10.5), at(19.9, 10.5), at(20, 10.5), at(20.05, 8.5), at(20.1, 10.5), at(38, 10.5)},
+         20,
+         8},
+        // The last of many vertices within a tenth of a pixel of each other.
+        {{at(2, 10.5), at(2.05, 10.5), at(2.1, 10.5), at(2.12, 10.5), at(36.5, 10.5)}, 36, 10},
+    };
+    for (const Case& c : cases) {
+        DisplayList list;
+        add(list, kPolyline, c.points);
+        const Image img = must_render(list, pixel_view(40, 20), opts(kBlack));
+        EXPECT_EQ(pixel(img, c.x, c.y)[0], 255) << c.x << "," << c.y;
+    }
+}
+
+TEST(RasterRender, PolylineOutsideTheWindowIsSkippedWhole) {
+    // Just above the image with a stroke wide enough to reach into it: the
+    // bounding box decides, not the stroke.
+    DisplayList list;
+    add(list, kPolyline, {at(0, -3), at(20, -3)}).width = 5.0f;
+    add(list, kPolyline, {at(-30, -30), at(-5, -10), at(-1, 50)});
+    const Image img = must_render(list, pixel_view(20, 20), {1.0f, 4.0f, kDark, true});
+    EXPECT_TRUE(untouched(img, kDark));
+
+    // The same wide line with its box touching the window is drawn.
+    DisplayList touching;
+    add(touching, kPolyline, {at(0, -3), at(20, 0)}).width = 5.0f;
+    EXPECT_FALSE(
+        untouched(must_render(touching, pixel_view(20, 20), {1.0f, 4.0f, kDark, true}), kDark));
+}
+
+TEST(RasterRender, PolylineWithFarVerticesIsDrawnWhereItCrossesTheImage) {
+    // Vertices millions of pixels out must still give the exact crossing.
+    struct Case {
+        Vec2 a, b;
+        std::uint32_t x, y;   // a pixel on the line
+        std::uint32_t ox, oy; // a pixel off it
+    };
+    const Case cases[] = {
+        {at(-1e9, 10.5), at(1e9, 10.5), 3, 10, 3, 14},
+        {at(-1e7, 10.5), at(1e7, 10.5), 17, 10, 17, 6},
+        {at(-1e8 + 10.5, -1e8 + 10.5), at(1e8 + 10.5, 1e8 + 10.5), 4, 4, 4, 12},
+        {at(10.5, 10.5), at(10.5, 1e12), 10, 18, 12, 18},
+    };
+    for (const Case& c : cases) {
+        DisplayList list;
+        add(list, kPolyline, {c.a, c.b});
+        const Image img = must_render(list, pixel_view(20, 20), opts(kBlack));
+        EXPECT_EQ(pixel(img, c.x, c.y)[0], 255) << c.a.x;
+        EXPECT_EQ(pixel(img, c.ox, c.oy)[0], 0) << c.a.x;
+    }
+}
+
+TEST(RasterRender, NonFiniteVerticesBreakAPolylineWithoutLosingTheRest) {
+    DisplayList list;
+    add(list, kPolyline, {at(0, 2.5), at(9, 2.5), {kNaN, 0}, at(11, 6.5), at(20, 6.5), {kInf, 1}});
+    const Image img = must_render(list, pixel_view(20, 10), opts(kBlack));
+    EXPECT_EQ(pixel(img, 4, 2)[0], 255);
+    EXPECT_EQ(pixel(img, 15, 6)[0], 255);
+    EXPECT_EQ(pixel(img, 10, 4)[0], 0); // no bridge over the gap
+}
+
+TEST(RasterRender, RunsOutsideTheirVertexListDrawNothing) {
+    DisplayList list;
+    list.points = {at(0, 5), at(20, 5)};
+    list.tris = {at(0, 0), at(20, 0), at(20, 10)};
+    const auto prim = [](std::uint8_t kind, std::uint32_t first, std::uint32_t count) {
+        DPrim d;
+        d.kind = kind;
+        d.first = first;
+        d.count = count;
+        d.rgb = {255, 255, 255};
+        return d;
+    };
+    list.prims = {prim(kPolyline, 1, 2), prim(kPolyline, 0xFFFFFFFFu, 2),
+                  prim(kTris, 0, 6),     prim(kMask, 3, 3),
+                  prim(kPoint, 2, 1),    prim(kXLine, 0xFFFFFFFFu, 2),
+                  prim(kRay, 1, 2),      prim(kPolyline, 0, 1),
+                  prim(kTris, 0, 2),     prim(99, 0, 2)};
+    const Image img = must_render(list, pixel_view(20, 10), opts(kBlack, true));
+    EXPECT_TRUE(untouched(img, kBlack));
+}
+
+TEST(RasterRender, TallImagesShowNoSeamsBetweenTheirBands) {
+    // Tall images are painted in bands of rows. Moving the view by 13 rows
+    // moves every band edge across the picture; the pixels must move with
+    // the view. Cairo steps anti-aliased edges from the top of the surface, so
+    // an edge crossing a band edge may round a level or two differently.
+    DisplayList list;
+    add(list, kPolyline, {at(3, 20), at(60, 230), at(10, 240)}, Rgb{255, 200, 0});
+    add(list, kPolyline, {at(5, 60), at(58, 70)}, Rgb{0, 200, 255}).width = 2.5f; // 10 px
+    add(list, kPolyline, {at(10, 58), at(50, 58)}).width = 4.0f; // 16 px, across a band edge
+    rect(list, 8, 100, 40, 200, Rgb{255, 0, 0}).transparency = 40;
+    add(list, kTris, {at(0, 127.25), at(64, 128.75), at(0, 193)}, Rgb{0, 255, 0});
+    add(list, kMask, {at(20, 150), at(50, 150), at(35, 190)}, Rgb{0, 0, 255});
+    add(list, kXLine, {at(0, 30), Vec2{1, -3}.unit()}, Rgb{255, 0, 255});
+    for (int i = 0; i < 6; ++i) add(list, kPoint, {at(50, 60.0 + i * 1.5)});
+    const View a = pixel_view(64, 280);
+    View b = a;
+    b.center.y -= 13;
+    const RasterOptions o{1.0f, 4.0f, kDark, true};
+    const Image ia = must_render(list, a, o);
+    const Image ib = must_render(list, b, o);
+    int worst = 0;
+    for (std::uint32_t y = 0; y + 13 < 280; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const Px4 pa = pixel(ia, x, y + 13);
+            const Px4 pb = pixel(ib, x, y);
+            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(pa[c] - pb[c]));
+        }
+    EXPECT_LE(worst, 3);
+}
+
+// --------------------------------------------------------- infinite lines
+
+TEST(RasterRender, RaysRunForwardAndConstructionLinesBothWays) {
+    struct Case {
+        std::uint8_t kind;
+        Vec2 base, dir;
+        bool left, right; // pixels (2, 10) and (37, 10) inked
+    };
+    const Case cases[] = {
+        {kRay, at(20, 10.5), {1, 0}, false, true},
+        {kRay, at(20, 10.5), {-1, 0}, true, false},
+        {kXLine, at(20, 10.5), {1, 0}, true, true},
+        // Bases far away still give the exact line through the window.
+        {kRay, at(-1e12, 10.5), {1, 0}, true, true},
+        {kRay, at(1e12, 10.5), {1, 0}, false, false},
+        {kXLine, at(1e12, 10.5), {1, 0}, true, true},
+        {kXLine, at(20, 10.5), {0, 0}, false, false},
+        {kXLine, {kNaN, 0}, {1, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        DisplayList list;
+        add(list, c.kind, {c.base, c.dir}).width = 3.0f; // widths are ignored
+        const Image img = must_render(list, pixel_view(40, 20), {1.0f, 4.0f, kBlack, false});
+        EXPECT_EQ(pixel(img, 2, 10)[0] == 255, c.left) << int(c.kind) << " " << c.base.x;
+        EXPECT_EQ(pixel(img, 37, 10)[0] == 255, c.right) << int(c.kind) << " " << c.base.x;
+        EXPECT_EQ(pixel(img, 20, 8)[0], 0) << "one pixel wide";
+        EXPECT_EQ(pixel(img, 20, 12)[0], 0) << "one pixel wide";
+    }
+}
+
+TEST(RasterRender, RayStartsAtItsBasePoint) {
+    DisplayList list;
+    add(list, kRay, {at(10.5, 10.5), Vec2{1, -1}.unit()});
+    const Image img = must_render(list, pixel_view(40, 40), opts(kBlack, true));
+    EXPECT_GT(pixel(img, 15, 15)[0], 128);
+    EXPECT_GT(pixel(img, 39, 39)[0], 128); // to the image corner and beyond
+    EXPECT_EQ(pixel(img, 8, 8)[0], 0);
+}
+
+// ------------------------------------------------------------------ points
+
+TEST(RasterRender, PointIsASquareOneAndAHalfPixelsWide) {
+    // Scale 2 around (100, 100): the drawing point (102.5, 97.5) maps to pixel
+    // position (20, 20), whose square spans 19.5..21 on both axes.
+    DisplayList list;
+    add(list, kPoint, {{102.5, 97.5}});
+    add(list, kPoint, {{kNaN, 0}});
+    add(list, kPoint, {{1e300, 1e300}});
+    View v;
+    v.center = {100, 100};
+    v.scale = 2.0;
+    v.width = 30;
+    v.height = 30;
+    const Image img = must_render(list, v, opts(kBlack, true));
+    EXPECT_EQ(pixel(img, 20, 20)[0], 255);
+    EXPECT_NEAR(pixel(img, 19, 19)[0], 64, 2); // a quarter of the pixel
+    EXPECT_NEAR(pixel(img, 19, 20)[0], 128, 2);
+    EXPECT_EQ(pixel(img, 21, 21)[0], 0);
+    EXPECT_EQ(pixel(img, 21, 20)[0], 0);
+    double total = 0.0;
+    for (std::uint32_t y = 0; y < 30; ++y)
+        for (std::uint32_t x = 0; x < 30; ++x) total += pixel(img, x, y)[0];
+    EXPECT_NEAR(total / 255.0, 2.25, 0.02);
+}
+
+} // namespace
+} // namespace zendral_render::raster
