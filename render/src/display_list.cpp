@@ -1,5 +1,6 @@
 #include "zendral_render/display_list.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "zendral_doc/plot_style.hpp"
@@ -14,9 +15,16 @@ std::uint32_t index32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
+// Room for `extra` more elements, growing geometrically: reserving the exact
+// size on every append would copy the whole list each time.
+template <class T>
+void grow(std::vector<T>& v, std::size_t extra) {
+    const std::size_t need = v.size() + extra;
+    if (need > v.capacity()) v.reserve(std::max(need, v.capacity() * 2));
+}
+
 // Maps and appends the vertices; only finite ones grow the bounds.
 void push_mapped(std::vector<Vec2>& out, Bounds2& bounds, std::span<const Vec2> in, const Mat3& m) {
-    out.reserve(out.size() + in.size());
     for (const Vec2& p : in) {
         const Vec2 q = m.apply(p);
         out.push_back(q);
@@ -105,7 +113,7 @@ void append(DisplayList& dst, DisplayList&& src) {
     const std::size_t tris = dst.tris.size();
     if (!src.pens.empty()) dst.pens.resize(prims);
 
-    dst.prims.reserve(prims + src.prims.size());
+    grow(dst.prims, src.prims.size());
     for (DPrim d : src.prims) {
         d.first += index32(d.kind == kTris || d.kind == kMask ? tris : points);
         dst.prims.push_back(d);
@@ -113,7 +121,7 @@ void append(DisplayList& dst, DisplayList&& src) {
     dst.points.insert(dst.points.end(), src.points.begin(), src.points.end());
     dst.tris.insert(dst.tris.end(), src.tris.begin(), src.tris.end());
     dst.layers.insert(dst.layers.end(), src.layers.begin(), src.layers.end());
-    dst.texts.reserve(dst.texts.size() + src.texts.size());
+    grow(dst.texts, src.texts.size());
     for (PlotText& t : src.texts) {
         if (t.prim != PlotText::kRelink && t.prim != PlotText::kCut) t.prim += index32(prims);
         dst.texts.push_back(std::move(t));
