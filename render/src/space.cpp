@@ -1,6 +1,7 @@
 #include "zendral_render/space.hpp"
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #if defined(__linux__)
@@ -51,6 +52,17 @@ void prefer_huge_pages([[maybe_unused]] const std::vector<T>& v) {
 #endif
 }
 
+void clear_keeping_capacity(DisplayList& l) {
+    l.prims.clear();
+    l.points.clear();
+    l.tris.clear();
+    l.layers.clear();
+    l.texts.clear();
+    l.pens.clear();
+    l.bounds = Bounds2::empty();
+    l.inserts = 0;
+}
+
 void draw_one(Builder& b, const Drawing& drawing, const Entity& e, const Ctx* shared,
               const Take& take) {
     if (take && !take(e)) return;
@@ -74,10 +86,15 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
     std::vector<DisplayList> lists(chunks);
     std::atomic<std::uint64_t> spent{0};
 
+    // Each worker thread draws its chunks into one scratch builder whose arrays
+    // keep their capacity, then copies the chunk out at its exact size: far
+    // less memory is touched than by growing fresh arrays for every chunk.
+    tbb::enumerable_thread_specific<Builder> scratch([&] { return Builder(b.opts); });
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, chunks, 1),
                       [&](const tbb::blocked_range<std::size_t>& r) {
+                          Builder& w = scratch.local();
                           for (std::size_t c = r.begin(); c != r.end(); ++c) {
-                              Builder w(b.opts);
+                              clear_keeping_capacity(w.list);
                               w.shared_inserts = &spent;
                               // Each worker draws in its own copy of a shared context.
                               std::optional<Ctx> own;
@@ -85,7 +102,7 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
                               const std::size_t end = std::min(entities.size(), (c + 1) * kChunk);
                               for (std::size_t i = c * kChunk; i < end; ++i)
                                   draw_one(w, drawing, *entities[i], own ? &*own : nullptr, take);
-                              lists[c] = std::move(w.list);
+                              lists[c] = w.list; // exact-size copies
                           }
                       });
 
