@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     libicu-dev libcairo2-dev libpng-dev libtbb-dev
+    libfreetype-dev libharfbuzz-dev fonts-dejavu-core
     python3-ezdxf
 )
 
