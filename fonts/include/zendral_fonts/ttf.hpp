@@ -1,0 +1,79 @@
+// The font database of the installed outline fonts and the questions asked of
+// it: which face a font name stands for, the substitute for missing fonts and
+// the per-character fallback.
+//
+// Font folders: ZENDRAL_FONT_DIR when set and not empty (tests point it at a
+// fixture folder), else Linux's: /usr/share/fonts, /usr/local/share/fonts,
+// ~/.local/share/fonts and ~/.fonts.
+//
+//   std::optional<Face> f = ttf::find("DejaVu Sans");
+//   std::optional<Face> g = ttf::fallback_for(U'\u0627');
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zendral_fonts/face.hpp"
+
+namespace zendral_fonts {
+
+// Where a known font file lives.
+struct Source {
+    std::string path;
+};
+
+// The process-wide font database; reached only through ttf::lock.
+struct Db {
+    std::vector<Face> fallback_faces;
+    std::optional<std::vector<std::string>> ranked;
+    std::map<char32_t, std::optional<std::size_t>> char_cache;
+    std::size_t next_ranked = 0;
+    std::size_t ranked_files = 0;
+    std::size_t ranked_bytes = 0;
+    std::map<std::string, Source> sources;
+    std::map<std::string, FontBytes> loaded;
+    std::map<std::string, std::optional<Face>> found;
+    std::size_t loaded_bytes = 0;
+    bool scanned = false;
+
+    // The bytes of the file known under that key, loaded at most once.
+    FontBytes file(const std::string& name);
+};
+
+namespace ttf {
+
+// Exclusive access to the database; the first call scans the folders.
+struct DbLock {
+    std::unique_lock<std::mutex> guard;
+    Db* db = nullptr;
+    Db* operator->() const { return db; }
+    Db& operator*() const { return *db; }
+};
+DbLock lock();
+
+// The faces of a font file (a collection gives up to 32).
+std::vector<Face> faces(const FontBytes& bytes);
+// Blanks, '-' and '_' removed, the rest in full Unicode lower case.
+std::string norm(std::string_view text);
+
+// The outline face a font name stands for, remembered per name.
+std::optional<Face> find(std::string_view name);
+std::string font_alt();
+void set_font_alt(std::string_view text);
+std::string fallback_fonts();
+void set_fallback_fonts(std::string_view text);
+// A face that has a glyph for the character, for text whose font lacks it.
+std::optional<Face> fallback_for(char32_t ch);
+std::string clean_name(std::string_view text);
+std::vector<std::string> split_list(std::string_view text);
+std::size_t weight_penalty(std::string_view file_key, std::string_view target);
+std::size_t common_prefix(std::string_view a, std::string_view b);
+
+} // namespace ttf
+} // namespace zendral_fonts
