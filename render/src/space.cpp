@@ -75,6 +75,13 @@ void draw_one(Builder& b, const Drawing& drawing, const Entity& e, const Ctx* sh
 
 } // namespace
 
+std::optional<plotstyle::Styler> styler_for(const Drawing& drawing, const Space& space,
+                                            const Options& options, bool plotting) {
+    if (auto table = style_table(drawing, space, options, plotting))
+        return plotstyle::Styler::make(drawing, std::move(table));
+    return std::nullopt;
+}
+
 void draw_in_order(Builder& b, const Drawing& drawing, std::span<const Entity* const> entities,
                    const Ctx* shared, const Take& take) {
     for (const Entity* e : entities) draw_one(b, drawing, *e, shared, take);
@@ -215,9 +222,8 @@ void draw_viewport(Builder& b, const Drawing& drawing, const Entity& e,
 DisplayList build_space(const Drawing& drawing, const Space& space, const Options& options,
                         bool plotting) {
     const Options opts = with_point_view(drawing, space, options);
-    std::optional<plotstyle::Styler> styler;
-    if (auto table = style_table(drawing, space, opts, plotting))
-        styler = plotstyle::Styler::make(drawing, std::move(table));
+    const std::optional<plotstyle::Styler> styler =
+        detail::styler_for(drawing, space, opts, plotting);
 
     Builder b(opts);
     b.styler = styler ? &*styler : nullptr;

@@ -205,9 +205,7 @@ DisplayList viewport_content(const Drawing& drawing, const zendral_doc::Space& s
     if (!finite_box(rect)) return {};
 
     const Options opts = with_point_view(drawing, space, options);
-    std::optional<plotstyle::Styler> styler;
-    if (auto table = style_table(drawing, space, opts, false))
-        styler = plotstyle::Styler::make(drawing, std::move(table));
+    const std::optional<plotstyle::Styler> styler = detail::styler_for(drawing, space, opts, false);
     Builder b(opts);
     b.styler = styler ? &*styler : nullptr;
     contents(b, drawing, *vp, rect, ClipRegion{rect});

@@ -15,10 +15,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 
 namespace zendral_render::golden {
@@ -42,5 +45,20 @@ std::filesystem::path golden_dir();
 
 ::testing::AssertionResult matches_golden(const Image& actual, const std::string& name,
                                           Tolerance tolerance = {});
+
+// Appends a primitive of that kind with the vertices as given (in `tris` for
+// the triangle kinds, else in `points`); hand-made lists for raster tests.
+inline DPrim& add(DisplayList& list, std::uint8_t kind, std::initializer_list<Vec2> vertices,
+                  zendral_color::Rgb rgb = {255, 255, 255}) {
+    std::vector<Vec2>& target = kind == kTris || kind == kMask ? list.tris : list.points;
+    DPrim d;
+    d.kind = kind;
+    d.first = static_cast<std::uint32_t>(target.size());
+    d.count = static_cast<std::uint32_t>(vertices.size());
+    d.rgb = {rgb.r, rgb.g, rgb.b};
+    target.insert(target.end(), vertices);
+    list.prims.push_back(d);
+    return list.prims.back();
+}
 
 } // namespace zendral_render::golden

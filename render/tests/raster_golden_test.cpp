@@ -14,19 +14,8 @@
 namespace zendral_render::raster {
 namespace {
 
+using golden::add;
 using zendral_color::Rgb;
-
-DPrim& add(DisplayList& list, std::uint8_t kind, std::initializer_list<Vec2> vertices, Rgb rgb) {
-    std::vector<Vec2>& target = kind == kTris || kind == kMask ? list.tris : list.points;
-    DPrim d;
-    d.kind = kind;
-    d.first = static_cast<std::uint32_t>(target.size());
-    d.count = static_cast<std::uint32_t>(vertices.size());
-    d.rgb = {rgb.r, rgb.g, rgb.b};
-    target.insert(target.end(), vertices);
-    list.prims.push_back(d);
-    return list.prims.back();
-}
 
 // Strokes of every kind on the dark background: coloured polylines of three
 // lineweights, a foreground zigzag drawn white, a ray, a construction line and

@@ -15,6 +15,7 @@
 namespace zendral_render::raster {
 namespace {
 
+using golden::add;
 using golden::pixel;
 using zendral_color::Rgb;
 using Px4 = std::array<std::uint8_t, 4>;
@@ -37,19 +38,6 @@ View pixel_view(std::uint32_t w, std::uint32_t h) {
 }
 Vec2 at(double x, double y) {
     return {x, -y};
-}
-
-DPrim& add(DisplayList& list, std::uint8_t kind, std::initializer_list<Vec2> vertices,
-           Rgb rgb = kWhite) {
-    std::vector<Vec2>& target = kind == kTris || kind == kMask ? list.tris : list.points;
-    DPrim d;
-    d.kind = kind;
-    d.first = static_cast<std::uint32_t>(target.size());
-    d.count = static_cast<std::uint32_t>(vertices.size());
-    d.rgb = {rgb.r, rgb.g, rgb.b};
-    target.insert(target.end(), vertices);
-    list.prims.push_back(d);
-    return list.prims.back();
 }
 
 // An axis-aligned rectangle in pixel coordinates as two triangles of the same turn.

@@ -6,16 +6,24 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "zendral_render/display_list.hpp"
+#include "zendral_render/plotstyle.hpp"
 
 namespace zendral_doc {
 struct Drawing;
 struct Entity;
+struct Space;
 } // namespace zendral_doc
 
 namespace zendral_render::detail {
+
+// The styler of the plot-style table a build of the space applies, if any.
+std::optional<plotstyle::Styler> styler_for(const zendral_doc::Drawing& drawing,
+                                            const zendral_doc::Space& space, const Options& options,
+                                            bool plotting);
 
 // Which entities of the run are drawn; null draws all.
 using Take = std::function<bool(const zendral_doc::Entity&)>;
