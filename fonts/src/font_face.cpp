@@ -233,16 +233,23 @@ std::vector<Face> faces(const FontBytes& bytes) {
 std::string norm(std::string_view text) {
     std::string kept;
     kept.reserve(text.size());
-    for (char c : text)
-        if (c != ' ' && c != '-' && c != '_') kept.push_back(c);
+    bool ascii = true;
+    for (char c : text) {
+        if (c == ' ' || c == '-' || c == '_') continue;
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        kept.push_back(c);
+    }
+    // Every file key is normalized on each family search; most are ASCII,
+    // whose full lower case is the ASCII one.
+    if (ascii) return utf8::ascii_lower(kept);
     kept = utf8::lossy(kept);
-    if (kept.empty()) return kept;
 
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &err),
-                                                             &ucasemap_close);
-    if (U_FAILURE(err)) return kept;
+    thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(
+        ucasemap_open("", 0, &err), &ucasemap_close);
+    if (!map) return kept;
     std::string out(kept.size() * 3 + 4, '\0');
+    err = U_ZERO_ERROR;
     int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
                                      kept.data(), static_cast<int32_t>(kept.size()), &err);
     if (err == U_BUFFER_OVERFLOW_ERROR) {

@@ -185,7 +185,7 @@ TEST(FontNames, CleaningAndSplitting) {
     }
     EXPECT_EQ(ttf::split_list(seventeen), sixteen);
     EXPECT_EQ(ttf::split_list(",,,,,,,,,,,,,,,,,,,," + seventeen), sixteen)
-        << "empty pieces do not count";
+        << "empty names do not count";
 }
 
 TEST(FontNames, PreferenceSettersAndEnvironment) {
