@@ -65,6 +65,20 @@ class PrefsGuard {
     Prefs saved_;
 };
 
+TEST(FontFallbackGlobal, ScansTheFixtureFolderOnceAndSharesLoadedBytes) {
+    std::optional<Face> sans = ttf::find("DejaVu Sans");
+    ASSERT_TRUE(sans);
+    ttf::DbLock db = ttf::lock();
+    EXPECT_TRUE(db->scanned);
+    std::vector<std::string> keys;
+    for (const auto& [key, source] : db->sources) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"dejavusans", "dejavusans-bold", "dejavusansmono",
+                                              "dejavuserif"}));
+    EXPECT_EQ(fs::path(db->sources.at("dejavusans").path).parent_path(),
+              fs::path(std::getenv("ZENDRAL_FONT_DIR")));
+    EXPECT_EQ(db->file("dejavusans"), sans->font) << "the face holds the database's own bytes";
+}
+
 TEST(FontFallbackGlobal, FindsInstalledFacesByName) {
     std::optional<Face> sans = ttf::find("DejaVu Sans");
     ASSERT_TRUE(sans);
