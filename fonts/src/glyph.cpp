@@ -11,6 +11,8 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <type_traits>
+#include <variant>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/ttf.hpp"

@@ -17,7 +17,9 @@ TextFont TextFont::resolve(std::string_view name) {
     }
     // A font that is not installed falls back to the user's substitute, and
     // to the stroke font when that is not installed either.
-    if (std::optional<Face> alt = ttf::find(ttf::font_alt())) return TextFont{*alt};
+    const std::string alt = ttf::font_alt();
+    if (alt.empty()) return TextFont{StrokeFont{}};
+    if (std::optional<Face> face = ttf::find(alt)) return TextFont{*face};
     return TextFont{StrokeFont{}};
 }
 
