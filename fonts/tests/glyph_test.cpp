@@ -10,7 +10,9 @@
 #include <iterator>
 #include <thread>
 
+#include "installed_fonts.hpp"
 #include "zendral_fonts/glyph.hpp"
+#include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts {
 namespace {
@@ -244,6 +246,44 @@ TEST(GlyphOutline, FaceThatCannotBeOpenedGivesAnEmptyUncachedOutline) {
         EXPECT_NE(ttf::outline(face, GlyphKey::Char{U'A'}), o); // built anew
     }
     EXPECT_EQ(ttf::glyph_cache().size(), before);
+}
+
+TEST(GlyphFallback, MissingGlyphsComeFromAFallbackFace) {
+    test::FontPrefsGuard guard;
+    ttf::set_font_alt("");
+    // DejaVu Sans Mono lacks U+01C4 and U+1680 (a blank), which Serif and Sans
+    // have; no fixture face has U+4E00.
+    ttf::set_fallback_fonts("DejaVu Sans Mono; DejaVu Serif; DejaVu Sans");
+    const std::optional<Face> mono = ttf::find("DejaVu Sans Mono");
+    const std::optional<Face> serif = ttf::find("DejaVu Serif");
+    ASSERT_TRUE(mono && serif);
+
+    GlyphPtr own = ttf::glyph_or_fallback(*mono, U'A');
+    EXPECT_TRUE(own->mapped);
+    EXPECT_EQ(own->font, mono->font);
+
+    GlyphPtr dz = ttf::glyph_or_fallback(*mono, U'\u01C4');
+    EXPECT_TRUE(dz->mapped);
+    EXPECT_EQ(dz->font, serif->font); // the first listed font that has it
+    EXPECT_FALSE(dz->contours->empty());
+    EXPECT_EQ(dz, ttf::outline(*serif, GlyphKey::Char{U'\u01C4'}));
+
+    // A blank stays the requested face's own, even unmapped.
+    GlyphPtr ogham = ttf::glyph_or_fallback(*mono, U'\u1680');
+    EXPECT_FALSE(ogham->mapped);
+    EXPECT_EQ(ogham->font, mono->font);
+
+    // Nothing has it: the requested face's missing glyph.
+    EXPECT_FALSE(ttf::fallback_glyph(U'\u4E00'));
+    GlyphPtr han = ttf::glyph_or_fallback(*mono, U'\u4E00');
+    EXPECT_FALSE(han->mapped);
+    EXPECT_EQ(han->glyph_id, 0u);
+    EXPECT_EQ(han->font, mono->font);
+    EXPECT_FALSE(han->contours->empty());
+
+    const std::optional<GlyphPtr> fb = ttf::fallback_glyph(U'\u01C4');
+    ASSERT_TRUE(fb);
+    EXPECT_TRUE((*fb)->mapped);
 }
 
 TEST(GlyphCache, SameGlyphIsTheSameSharedOutline) {

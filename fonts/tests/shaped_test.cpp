@@ -1,5 +1,5 @@
-// Shaped runs: adding glyphs, merging and moving runs; percent codes;
-// underline and overline segments.
+// Text fonts resolved from style font names; shaped runs: adding glyphs,
+// merging and moving runs; percent codes; underline and overline segments.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "installed_fonts.hpp"
 #include "zendral_fonts/shaped.hpp"
+#include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts {
 namespace {
@@ -21,6 +23,48 @@ TextGlyph glyph(char32_t ch, std::size_t fill_index = 99) {
     g.fill_index = fill_index;
     g.matrix = {1, 0, 0, 1};
     return g;
+}
+
+TEST(TextFontResolve, InstalledFaceStrokeFontOrSubstitute) {
+    test::FontPrefsGuard guard;
+    const std::optional<Face> sans = ttf::find("DejaVu Sans");
+    const std::optional<Face> serif = ttf::find("DejaVu Serif");
+    ASSERT_TRUE(sans && serif);
+    const TextFont stroke{StrokeFont{}};
+
+    struct Case {
+        const char* name;
+        const char* font_alt;
+        TextFont expected;
+    };
+    const Case cases[] = {
+        {"DejaVu Sans", "DejaVu Serif", TextFont{*sans}},
+        {"dejavusans.ttf", "", TextFont{*sans}},
+        // The stroke font's own name, blank or empty, never takes the substitute.
+        {"  zendral STROKE\t", "DejaVu Serif", stroke},
+        {"", "DejaVu Serif", stroke},
+        {"   ", "DejaVu Serif", stroke},
+        // Fonts that are not installed, compiled shape fonts among them.
+        {"romans.shx", "DejaVu Serif", TextFont{*serif}},
+        {"No Such Font", " DejaVu Serif ", TextFont{*serif}},
+        {"No Such Font", "", stroke},
+        {"romans.shx", ".", stroke},
+        {"No Such Font", "Another Missing Font", stroke},
+    };
+    for (const Case& c : cases) {
+        ttf::set_font_alt(c.font_alt);
+        const TextFont got = TextFont::resolve(c.name);
+        EXPECT_EQ(got.is_stroke(), c.expected.is_stroke()) << c.name << " / " << c.font_alt;
+        if (c.expected.face() && got.face()) {
+            EXPECT_EQ(*got.face(), *c.expected.face()) << c.name << " / " << c.font_alt;
+        }
+    }
+
+    // A copy shares the face's bytes.
+    const TextFont a = TextFont::resolve("DejaVu Sans");
+    const TextFont b = a;
+    ASSERT_TRUE(b.face());
+    EXPECT_EQ(b.face()->font.get(), sans->font.get());
 }
 
 std::vector<Contour> square(double x) {
