@@ -221,5 +221,99 @@ TEST(MTextParse, FormatCodes) {
     }
 }
 
+// The limits bound any input; each is tested before the step it guards.
+TEST(MTextParse, Limits) {
+    {
+        SCOPED_TRACE("atoms: the limit is tested before each character");
+        const Parsed p = parse(std::string(300000, ' '), base_fmt());
+        ASSERT_EQ(p.atoms.size(), 200001u);
+        EXPECT_TRUE(std::holds_alternative<Atom::Space>(p.atoms.back().v));
+    }
+    {
+        SCOPED_TRACE("formats: changes beyond 100000 are dropped");
+        std::string codes;
+        for (int k = 0; k < 100005; ++k) codes += "\\L";
+        const Parsed p = parse(codes + "x", base_fmt());
+        EXPECT_EQ(p.fmts.size(), 100000u);
+        EXPECT_EQ(show(p.atoms), "[x@99999]");
+    }
+    {
+        // Each level opens a group and changes the format, so the saved
+        // indices tell the levels apart: levels beyond 256 are not saved, and
+        // their closing braces restore outer levels.
+        SCOPED_TRACE("groups: at most 256 saved");
+        std::string codes;
+        for (int k = 0; k < 300; ++k) codes += "{\\L";
+        codes += "a}b" + std::string(255, '}') + "c" + std::string(10, '}') + "d";
+        const Parsed p = parse(codes, base_fmt());
+        EXPECT_EQ(show(p.atoms), "[a@300+b@255+cd@0]");
+    }
+}
+
+TEST(MTextParse, Arg) {
+    struct Case {
+        std::u32string chars;
+        std::size_t start;
+        std::u32string text;
+        std::size_t next;
+    };
+    const Case cases[] = {
+        {U"ab;cd", 0, U"ab", 3}, {U"ab;cd", 3, U"cd", 5}, {U"ab;cd", 1, U"b", 3},
+        {U";", 0, U"", 1},       {U"ab", 0, U"ab", 2},    {U"ab", 2, U"", 2},
+        {U"ab", 7, U"", 7},      {U"", 0, U"", 0},        {U"\u00E9;;", 0, U"\u00E9", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start);
+        const auto [text, next] = arg(c.chars, c.start);
+        EXPECT_TRUE(text == c.text);
+        EXPECT_EQ(next, c.next);
+    }
+}
+
+TEST(MTextParse, Num) {
+    struct Case {
+        std::string text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"5", 5.0},
+        {"5.", 5.0},
+        {".5", 0.5},
+        {"+2.5", 2.5},
+        {"-2.5e3", -2500.0},
+        {"1E+2", 100.0},
+        {"2e-1", 0.2},
+        {" \t7\n", 7.0},
+        {"\xC2\xA0"
+         "8\xE3\x80\x80",
+         8.0}, // no-break space and ideographic space are white space
+        {"1e-400", 0.0},
+        {"0.000e999999999999", 0.0},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {".", std::nullopt},
+        {"+", std::nullopt},
+        {"-.e1", std::nullopt},
+        {"e5", std::nullopt},
+        {"5e", std::nullopt},
+        {"5e+", std::nullopt},
+        {"1 2", std::nullopt},
+        {"5x", std::nullopt},
+        {"0x10", std::nullopt},
+        {"++1", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"inf", std::nullopt},
+        {"-Infinity", std::nullopt},
+        {"NaN", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        EXPECT_EQ(num(c.text), c.value);
+    }
+    EXPECT_TRUE(std::signbit(*num("-1e-400")));
+}
+
 } // namespace
 } // namespace zendral_fonts
