@@ -315,5 +315,166 @@ TEST(MTextParse, Num) {
     EXPECT_TRUE(std::signbit(*num("-1e-400")));
 }
 
+ParaProps props(double first_indent, double indent,
+                std::vector<std::pair<double, TabKind>> tabs = {}) {
+    ParaProps p;
+    p.first_indent = first_indent;
+    p.indent = indent;
+    p.tabs = std::move(tabs);
+    return p;
+}
+
+constexpr TabKind L = TabKind::Left;
+constexpr TabKind C = TabKind::Center;
+constexpr TabKind R = TabKind::Right;
+constexpr TabKind D = TabKind::Decimal;
+
+TEST(ParaProps, Apply) {
+    struct Case {
+        const char* what;
+        std::string before; // items applied first, to the defaults
+        std::string items;
+        ParaProps want;
+    };
+    auto with = [](ParaProps p, const std::function<void(ParaProps&)>& f) {
+        f(p);
+        return p;
+    };
+    std::string seventy = "t0";
+    std::vector<std::pair<double, TabKind>> first64;
+    for (int k = 1; k < 70; ++k) seventy += "," + std::to_string(k);
+    for (int k = 0; k < 64; ++k) first64.emplace_back(k, L);
+
+    const Case cases[] = {
+        {"indents and a stop", "", "xi-3,l3,t3", props(-3, 3, {{3, L}})},
+        {"without the leading x", "", "i-3,l3", props(-3, 3)},
+        {"blanks around items", "", " x i 2 , l 3 ,, ", props(2, 3)},
+        {"negative indent becomes 0", "l5", "l-2", props(0, 0)},
+        {"indent beyond the limit ignored", "l5", "l20000", props(0, 5)},
+        {"indent at the limit", "", "l10000", props(0, 10000)},
+        {"first indent may be negative", "i5", "i-10000", props(-10000, 0)},
+        {"first indent beyond the limit ignored", "i5", "i-10001", props(5, 0)},
+        {"star is 0", "i5,l5", "i*,l*", props(0, 0)},
+        {"unreadable indent ignored", "i5", "i5x", props(5, 0)},
+        {"right indent, spaces", "", "r2,b1.5,a-1",
+         with(props(0, 0),
+              [](ParaProps& p) {
+                  p.right_indent = 2;
+                  p.space_before = 1.5;
+              })},
+        {"centred", "", "qc", with(props(0, 0), [](ParaProps& p) { p.align = 2; })},
+        {"justified, rest ignored", "", "qjx",
+         with(props(0, 0), [](ParaProps& p) { p.align = 4; })},
+        {"distributed", "", "qd", with(props(0, 0), [](ParaProps& p) { p.align = 5; })},
+        {"lone q unsets", "qc", "q", props(0, 0)},
+        {"q star unsets", "qr", "q*", props(0, 0)},
+        {"unknown alignment leaves it", "qc", "qz",
+         with(props(0, 0), [](ParaProps& p) { p.align = 2; })},
+        {"unknown item ignored", "", "z9,l2", props(0, 2)},
+
+        {"four kinds of stop", "", "t1,c4,r8.5,d12",
+         props(0, 0, {{1, L}, {4, C}, {8.5, R}, {12, D}})},
+        {"first stop with a kind", "", "tr 3", props(0, 0, {{3, R}})},
+        {"kind with star", "", "t1,c*", props(0, 0, {{0, C}, {1, L}})},
+        {"unreadable stop skipped, tab mode stays", "", "t1,5x,7", props(0, 0, {{1, L}, {7, L}})},
+        {"stop beyond the limit skipped, tab mode stays", "", "t1,20000,c20000,2",
+         props(0, 0, {{1, L}, {2, L}})},
+        {"negative stop read but not added", "", "t1,-2,3", props(0, 0, {{1, L}, {3, L}})},
+        {"unreadable item ends tab mode", "", "t1,-x,2", props(0, 0, {{1, L}})},
+        {"another letter ends tab mode", "", "t1,x5,2", props(0, 0, {{1, L}})},
+        {"indent ends tab mode", "", "t1,l2,3", props(0, 2, {{1, L}})},
+        {"negative first stop", "", "t-1", props(0, 0)},
+        {"t alone starts tab mode", "", "t,2", props(0, 0, {{2, L}})},
+        {"tz clears the stops", "t5,6", "tz", props(0, 0)},
+        {"t star clears the stops", "t5", "t*", props(0, 0)},
+        {"a new t replaces the stops", "t5", "t2", props(0, 0, {{2, L}})},
+        {"stops sorted", "", "t5,3", props(0, 0, {{3, L}, {5, L}})},
+        {"a stop at an existing position goes before it", "", "t5,c5",
+         props(0, 0, {{5, C}, {5, L}})},
+        {"at most 64 stops", "", seventy, props(0, 0, first64)},
+        {"other fields kept", "i1,l2,r3,qc,t4", "l5",
+         with(props(1, 5, {{4, L}}),
+              [](ParaProps& p) {
+                  p.right_indent = 3;
+                  p.align = 2;
+              })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.items);
+        ParaProps p;
+        p.apply(c.before);
+        p.apply(c.items);
+        EXPECT_TRUE(ParaProps::eq(p, c.want)) << p.code() << " != " << c.want.code();
+    }
+}
+
+TEST(ParaProps, Code) {
+    struct Case {
+        ParaProps props;
+        std::string code;
+    };
+    ParaProps all = props(1.23456, 0.5, {{0, L}, {1, C}, {2.5, R}, {3, D}});
+    all.right_indent = 2;
+    all.space_before = 0.25;
+    all.space_after = 1;
+    all.align = 5;
+    ParaProps out_of_range_align;
+    out_of_range_align.align = 6;
+    const Case cases[] = {
+        {DEFAULT_PROPS, "\\pxi0,l0;"},
+        {props(-3, 3, {{3, L}}), "\\pxi-3,l3,t3;"},
+        {props(0, 0, {{1, R}, {2.5, D}}), "\\pxi0,l0,tr1,d2.5;"},
+        {props(-1.25, 0.00004), "\\pxi-1.25,l0;"},
+        {props(-0.00004, 100), "\\pxi0,l100;"},
+        {props(0.99996, 0), "\\pxi1,l0;"},
+        {all, "\\pxi1.2346,l0.5,r2,b0.25,a1,qd,t0,c1,r2.5,d3;"},
+        {out_of_range_align, "\\pxi0,l0;"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.props.code(), c.code);
+
+    ParaProps centred;
+    centred.align = 2;
+    EXPECT_EQ(centred.code(), "\\pxi0,l0,qc;");
+}
+
+// The code of a record within the limits, with at most four decimals, applied
+// to the defaults gives the record back. (Two stops at one position come back
+// in reverse order, since a new stop goes before an equal one.)
+TEST(ParaProps, CodeReadsBack) {
+    ParaProps all = props(-2.5, 4, {{0, C}, {0.125, L}, {7, D}, {7.5, R}, {9999.5, L}});
+    all.right_indent = 1.0001;
+    all.space_before = 3;
+    all.space_after = 0.5;
+    all.align = 3;
+    ParaProps many;
+    for (int k = 0; k < 64; ++k) many.tabs.emplace_back(k * 0.5, static_cast<TabKind>(k % 4));
+    for (const ParaProps& p : {DEFAULT_PROPS, props(-3, 3, {{3, L}}), all, many}) {
+        const std::string code = p.code();
+        SCOPED_TRACE(code);
+        ASSERT_EQ(code.substr(0, 2), "\\p");
+        ASSERT_EQ(code.back(), ';');
+        ParaProps back;
+        back.apply(code.substr(2, code.size() - 3));
+        EXPECT_TRUE(ParaProps::eq(back, p)) << back.code();
+    }
+}
+
+TEST(ParaProps, Eq) {
+    const ParaProps a = props(1, 2, {{3, L}});
+    EXPECT_TRUE(ParaProps::eq(a, props(1, 2, {{3, L}})));
+    EXPECT_FALSE(ParaProps::eq(a, props(1, 2, {{3, C}})));
+    EXPECT_FALSE(ParaProps::eq(a, props(1, 2, {{3.5, L}})));
+    EXPECT_FALSE(ParaProps::eq(a, props(1, 2, {{3, L}, {4, L}})));
+    EXPECT_FALSE(ParaProps::eq(a, props(1, 2.5, {{3, L}})));
+    ParaProps aligned = a;
+    aligned.align = 1;
+    EXPECT_FALSE(ParaProps::eq(a, aligned));
+    ParaProps spaced = a;
+    spaced.space_after = 1;
+    EXPECT_FALSE(ParaProps::eq(a, spaced));
+    const ParaProps nan = props(std::nan(""), 0);
+    EXPECT_FALSE(ParaProps::eq(nan, nan));
+}
+
 } // namespace
 } // namespace zendral_fonts
