@@ -286,8 +286,12 @@ TEST(MTextParse, Num) {
         {" \t7\n", 7.0},
         {"\xC2\xA0"
          "8\xE3\x80\x80",
-         8.0}, // no-break space and ideographic space are white space
-        {"1e-400", 0.0},
+         8.0},                   // no-break space and ideographic space are white space
+        {"1e-400", 0.0},         // too small reads as zero
+        {"123456789e-400", 0.0}, // even with many integer digits
+        {"00.00012e-999", 0.0},
+        {"1e-310", 1e-310},           // subnormal
+        {"0.0001e400", std::nullopt}, // too large despite the leading zeros
         {"0.000e999999999999", 0.0},
         {"", std::nullopt},
         {" ", std::nullopt},
