@@ -44,6 +44,19 @@ struct Db {
 
     // The bytes of the file known under that key, loaded at most once.
     FontBytes file(const std::string& name);
+    // The face whose family or full name is the request (a key as ttf::find
+    // makes it), among the files ttf::family_candidates chooses.
+    std::optional<Face> by_family(std::string_view key);
+    // For an Arabic or Hebrew character: the position in fallback_faces of a
+    // face from the fonts known to cover the script that has a glyph for it.
+    std::optional<std::size_t> search_script_fallback(char32_t ch);
+};
+
+// The font preferences: the substitute for missing fonts (empty: none) and
+// the fonts tried first for characters the requested font lacks.
+struct Prefs {
+    std::string font_alt;
+    std::vector<std::string> fallback;
 };
 
 namespace ttf {
@@ -70,10 +83,17 @@ std::string fallback_fonts();
 void set_fallback_fonts(std::string_view text);
 // A face that has a glyph for the character, for text whose font lacks it.
 std::optional<Face> fallback_for(char32_t ch);
+// A copy of the preferences, read from ZENDRAL_FONTALT and
+// ZENDRAL_FONTFALLBACK on first use.
+Prefs prefs();
 std::string clean_name(std::string_view text);
 std::vector<std::string> split_list(std::string_view text);
 std::size_t weight_penalty(std::string_view file_key, std::string_view target);
 std::size_t common_prefix(std::string_view a, std::string_view b);
+// The file keys the family search of a request key opens, in order.
+std::vector<std::string> family_candidates(const Db& db, std::string_view key);
+// Every known file key in general-fallback order.
+std::vector<std::string> rank_fallback(const Db& db);
 
 } // namespace ttf
 } // namespace zendral_fonts

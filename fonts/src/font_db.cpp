@@ -1,0 +1,124 @@
+// The process-wide font database: the scan of the font folders and the
+// loading of font files, each read from disk once and then shared.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_fonts/detail/font_db.hpp"
+#include "zendral_fonts/ttf.hpp"
+
+namespace zendral_fonts {
+namespace {
+
+namespace fs = std::filesystem;
+namespace utf8 = zendral_base::utf8;
+
+constexpr std::uintmax_t kMaxFileBytes = 100663296; // 96 MiB
+constexpr std::size_t kMaxLoadedBytes = 268435455;  // one byte under 256 MiB
+
+std::size_t saturating_add(std::size_t a, std::size_t b) {
+    return b > std::numeric_limits<std::size_t>::max() - a ? std::numeric_limits<std::size_t>::max()
+                                                           : a + b;
+}
+
+} // namespace
+
+FontBytes Db::file(const std::string& name) {
+    if (auto it = loaded.find(name); it != loaded.end()) return it->second;
+    if (loaded_bytes > kMaxLoadedBytes) return nullptr;
+    auto src = sources.find(name);
+    if (src == sources.end()) return nullptr;
+
+    std::error_code ec;
+    fs::file_status st = fs::status(src->second.path, ec);
+    if (ec || !fs::is_regular_file(st)) return nullptr;
+    std::uintmax_t size = fs::file_size(src->second.path, ec);
+    if (ec || size > kMaxFileBytes) return nullptr;
+
+    std::ifstream in(src->second.path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    // A file that shrank since its size was read is read as far as it goes.
+    if (in.bad()) return nullptr;
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    loaded_bytes = saturating_add(loaded_bytes, shared->size());
+    loaded.emplace(name, shared);
+    return shared;
+}
+
+namespace ttf {
+namespace detail {
+
+std::vector<std::string> font_folders() {
+    const char* fixture = std::getenv("ZENDRAL_FONT_DIR");
+    if (fixture && *fixture) return {fixture};
+    // Bottom of the stack first: the user's folders are listed before the
+    // system's, so their files win a shared key.
+    std::vector<std::string> stack = {"/usr/share/fonts", "/usr/local/share/fonts"};
+    // An empty HOME would turn these into paths relative to the working folder.
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        stack.push_back((fs::path(home) / ".local/share/fonts").string());
+        stack.push_back((fs::path(home) / ".fonts").string());
+    }
+    return stack;
+}
+
+std::optional<std::string> font_file_key(std::string_view file_name) {
+    std::size_t dot = file_name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    std::string ext = utf8::ascii_lower(file_name.substr(dot + 1));
+    if (ext != "ttf" && ext != "otf" && ext != "ttc" && ext != "otc") return std::nullopt;
+    return utf8::ascii_lower(utf8::lossy(file_name.substr(0, dot)));
+}
+
+std::map<std::string, Source> scan(std::vector<std::string> stack) {
+    std::map<std::string, Source> found;
+    std::size_t entries = 0;
+    while (!stack.empty()) {
+        fs::path folder = stack.back();
+        stack.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec) continue;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (++entries > kMaxScanEntries) return found;
+            fs::path path = folder / it->path().filename();
+            std::error_code sec;
+            fs::file_status st = fs::status(path, sec);
+            if (sec || !fs::exists(st)) continue;
+            if (fs::is_directory(st)) {
+                stack.push_back(path.string());
+                continue;
+            }
+            if (auto key = font_file_key(path.filename().string()))
+                found.emplace(*key, Source{path.string()});
+        }
+    }
+    return found;
+}
+
+} // namespace detail
+
+DbLock lock() {
+    static std::mutex guard;
+    static Db db;
+    DbLock held{std::unique_lock<std::mutex>(guard), &db};
+    if (!db.scanned) {
+        // Set first: a scan is never repeated, whatever it finds.
+        db.scanned = true;
+        db.sources = detail::scan(detail::font_folders());
+    }
+    return held;
+}
+
+} // namespace ttf
+} // namespace zendral_fonts
