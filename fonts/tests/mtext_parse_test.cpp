@@ -11,6 +11,7 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_fonts/mtext_parse.hpp"
+#include "zendral_fonts/ttf.hpp"
 
 namespace zendral_fonts {
 namespace {
@@ -248,6 +249,55 @@ TEST(MTextParse, Limits) {
         const Parsed p = parse(codes, base_fmt());
         EXPECT_EQ(show(p.atoms), "[a@300+b@255+cd@0]");
     }
+}
+
+// The font code looks faces up in the process-wide font database, which this
+// test binary points at a fixture folder holding DejaVu Sans, its bold face,
+// DejaVu Sans Mono and DejaVu Serif (no italic or oblique faces).
+TEST(MTextParse, FontCode) {
+    const std::optional<Face> regular = ttf::find("DejaVu Sans");
+    const std::optional<Face> bold = ttf::find("DejaVu Sans Bold");
+    if (!regular || !bold || *regular == *bold) GTEST_SKIP() << "DejaVu Sans faces not installed";
+    const TextFont sans{*regular};
+    const TextFont sans_bold{*bold};
+    const TextFont missing = TextFont::resolve("No Such Font Here");
+
+    struct Case {
+        const char* what;
+        std::string codes;            // followed by the letter x
+        std::optional<TextFont> font; // none: the code is ignored
+    };
+    const Case cases[] = {
+        {"family", R"(\fDejaVu Sans;)", sans},
+        {"upper-case letter", R"(\FDejaVu Sans;)", sans},
+        {"name trimmed", "\\f DejaVu Sans |c0;", sans},
+        {"bold", R"(\fDejaVu Sans|b1;)", sans_bold},
+        {"bold among other fields", R"(\fDejaVu Sans|c0|b1|p34;)", sans_bold},
+        {"bold and italic off", R"(\fDejaVu Sans|b0|i0;)", sans},
+        {"style fields untrimmed", R"(\fDejaVu Sans| b1|B1;)", sans},
+        {"italic face missing: the family", R"(\fDejaVu Sans|i1;)", sans},
+        {"bold italic face missing: the family, not the bold", R"(\fDejaVu Sans|b1|i1;)", sans},
+        {"stroke font", R"(\fZendral Stroke|b1;)", TextFont{StrokeFont{}}},
+        {"missing font", R"(\fNo Such Font Here|b1;)", missing},
+        {"empty name", R"(\f|b1;)", std::nullopt},
+        {"blank name", R"(\f  ;)", std::nullopt},
+    };
+    Fmt base = base_fmt();
+    base.font = TextFont{StrokeFont{}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.codes);
+        const Parsed p = parse(c.codes + "x", base);
+        ASSERT_EQ(p.fmts.size(), c.font ? 2u : 1u) << "every font outcome is a format change";
+        EXPECT_EQ(show(p.atoms), c.font ? "[x@1]" : "[x@0]");
+        Fmt want = base;
+        if (c.font) want.font = *c.font;
+        expect_same(p.fmts.back(), want);
+    }
+
+    // A group ends the font change.
+    const Parsed p = parse(R"({\fDejaVu Sans|b1;a}b)", base);
+    EXPECT_EQ(show(p.atoms), "[a@1+b@0]");
+    EXPECT_EQ(p.fmts[1].font.v, sans_bold.v);
 }
 
 TEST(MTextParse, Arg) {
