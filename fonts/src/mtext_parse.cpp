@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 #include <system_error>
 
 #include "mtext_chars.hpp"
@@ -30,10 +29,6 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr double kMaxParaNumber = 10000.0;
 constexpr std::size_t kMaxTabs = 64;
 
-bool ascii_digit8(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The length of the decimal literal at the start of `s` (sign, digits with an
 // optional point, optional exponent), or 0 when there is none. The mantissa
 // needs one digit at least; an exponent needs digits.
@@ -41,17 +36,17 @@ std::size_t literal_length(std::string_view s) {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < s.size() && ascii_digit8(s[i])) ++i, ++digits;
+    while (i < s.size() && ascii_digit(s[i])) ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && ascii_digit8(s[i])) ++i, ++digits;
+        while (i < s.size() && ascii_digit(s[i])) ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
         const std::size_t exp_start = j;
-        while (j < s.size() && ascii_digit8(s[j])) ++j;
+        while (j < s.size() && ascii_digit(s[j])) ++j;
         if (j == exp_start) return 0;
         i = j;
     }
@@ -100,7 +95,7 @@ std::optional<std::uint32_t> unsigned_arg(std::u32string_view a, std::uint32_t m
     if (s.empty()) return std::nullopt;
     std::uint64_t v = 0;
     for (const char c : s) {
-        if (!ascii_digit8(c)) return std::nullopt;
+        if (!ascii_digit(c)) return std::nullopt;
         v = v * 10 + static_cast<std::uint64_t>(c - '0');
         if (v > max) return std::nullopt;
     }
@@ -373,9 +368,9 @@ bool further_tab(ParaProps& p, std::string_view item) {
         if (const std::optional<double> pos = para_number(item.substr(1))) add_tab(p, *pos, *kind);
         return true;
     }
-    if (ascii_digit8(c) || c == '-' || c == '.') {
+    if (ascii_digit(c) || c == '-' || c == '.') {
         const std::optional<double> v = num(item);
-        if (!v) return ascii_digit8(c);
+        if (!v) return ascii_digit(c);
         if (std::abs(*v) <= kMaxParaNumber) add_tab(p, *v, TabKind::Left);
         return true;
     }

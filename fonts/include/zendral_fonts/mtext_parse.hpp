@@ -94,9 +94,10 @@ struct Parsed {
 };
 
 // Parses the contents (UTF-8). Malformed and unknown codes are dropped.
-// Bounded for any input: at most 200001 atoms (the rest of the contents is
-// dropped), 100000 formats (later format codes are dropped) and 256 nested
-// groups. The font code looks fonts up in the font database.
+// Bounded for any input: once more than 200000 atoms are made the rest of the
+// contents is dropped; at most 100000 formats (later format codes are
+// dropped) and 256 saved groups (deeper "{" are dropped). The font code looks
+// fonts up in the font database.
 Parsed parse(std::string_view contents, const Fmt& base);
 
 // The argument of a code starting at `start`: the characters up to the next
