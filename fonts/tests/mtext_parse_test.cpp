@@ -23,29 +23,29 @@ constexpr double kDeg = 0.017453292519943295;
 // The atoms in a short form: a word is its segments in brackets, joined by
 // "+"; a text segment is its text, a stack "<upper sep lower>"; each segment,
 // blank (SP) and break (BR) is followed by "@" and its format index.
+std::string show_seg(const WordSeg& ws) {
+    const auto& [seg, fmt] = ws;
+    std::string out = std::visit(
+        Overloaded{[](const Seg::Text& t) { return t.text; },
+                   [](const Seg::Stack& s) { return '<' + s.upper + s.sep + s.lower + '>'; }},
+        seg.v);
+    return out + '@' + std::to_string(fmt);
+}
+
 std::string show(const std::vector<Atom>& atoms) {
     std::string out;
     for (const Atom& a : atoms) {
         if (!out.empty()) out += ' ';
-        std::visit(Overloaded{[&](const Atom::Word& w) {
-                                  out += '[';
-                                  for (std::size_t k = 0; k < w.segs.size(); ++k) {
-                                      if (k > 0) out += '+';
-                                      const auto& [seg, fmt] = w.segs[k];
-                                      std::visit(
-                                          Overloaded{[&](const Seg::Text& t) { out += t.text; },
-                                                     [&](const Seg::Stack& s) {
-                                                         out +=
-                                                             '<' + s.upper + s.sep + s.lower + '>';
-                                                     }},
-                                          seg.v);
-                                      out += '@' + std::to_string(fmt);
-                                  }
-                                  out += ']';
-                              },
-                              [&](const Atom::Space& s) { out += "SP@" + std::to_string(s.fmt); },
-                              [&](const Atom::Break& b) { out += "BR@" + std::to_string(b.fmt); }},
-                   a.v);
+        if (const auto* w = std::get_if<Atom::Word>(&a.v)) {
+            out += '[';
+            for (std::size_t k = 0; k < w->segs.size(); ++k)
+                out += (k > 0 ? "+" : "") + show_seg(w->segs[k]);
+            out += ']';
+        } else if (const auto* sp = std::get_if<Atom::Space>(&a.v)) {
+            out += "SP@" + std::to_string(sp->fmt);
+        } else {
+            out += "BR@" + std::to_string(std::get<Atom::Break>(a.v).fmt);
+        }
     }
     return out;
 }
