@@ -170,15 +170,15 @@ struct Parser {
     }
 
     void font(std::u32string_view a) {
-        const std::string spec = detail::to_utf8(a);
-        const std::size_t bar = spec.find('|');
-        const std::string name{utf8::trim(std::string_view{spec}.substr(0, bar))};
+        const std::string desc = detail::to_utf8(a);
+        const std::size_t bar = desc.find('|');
+        const std::string name{utf8::trim(std::string_view{desc}.substr(0, bar))};
         if (name.empty()) return;
         bool bold = false;
         bool italic = false;
         for (std::size_t at = bar; at != std::string::npos;) {
-            const std::size_t end = spec.find('|', at + 1);
-            const std::string_view field = std::string_view{spec}.substr(
+            const std::size_t end = desc.find('|', at + 1);
+            const std::string_view field = std::string_view{desc}.substr(
                 at + 1, end == std::string::npos ? end : end - at - 1);
             if (field == "b1") bold = true;
             if (field == "i1") italic = true;
