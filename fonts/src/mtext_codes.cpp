@@ -3,35 +3,17 @@
 #include "zendral_fonts/mtext_codes.hpp"
 
 #include <cstddef>
-#include <vector>
 
+#include "mtext_chars.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_fonts/mtext_parse.hpp"
 
 namespace zendral_fonts {
 
-namespace {
-
-bool ascii_digit(char32_t c) {
-    return c >= U'0' && c <= U'9';
-}
-
-// The characters from `i` up to the next ";", and `i` moved past that ";"
-// (to the end when there is none).
-std::u32string_view take_argument(std::u32string_view chars, std::size_t& i) {
-    const std::size_t end = chars.find(U';', i);
-    const std::u32string_view arg =
-        chars.substr(i, end == std::u32string_view::npos ? std::u32string_view::npos : end - i);
-    i = end == std::u32string_view::npos ? chars.size() : end + 1;
-    return arg;
-}
-
-} // namespace
+using detail::ascii_digit;
 
 std::string plain_mtext(std::string_view contents) {
-    std::u32string chars;
-    chars.reserve(contents.size());
-    for (std::size_t pos = 0; pos < contents.size();)
-        chars.push_back(zendral_base::utf8::decode(contents, pos));
+    const std::u32string chars = detail::to_chars(contents);
     const std::u32string_view cs{chars};
 
     std::string out;
@@ -76,7 +58,9 @@ std::string plain_mtext(std::string_view contents) {
         case U'S': {
             // A stack reads as "upper/lower" whatever its kind; a backslash in
             // it is kept as it is.
-            std::u32string stack{take_argument(cs, i)};
+            const auto [text, next] = arg(cs, i);
+            i = next;
+            std::u32string stack{text};
             for (char32_t& s : stack)
                 if (s == U'#' || s == U'^') s = U'/';
             // A whole number before a fraction stays apart from it: "2 1/2".
@@ -89,7 +73,7 @@ std::string plain_mtext(std::string_view contents) {
         }
         default:
             // Every other code goes with its argument.
-            take_argument(cs, i);
+            i = arg(cs, i).second;
             break;
         }
     }
