@@ -54,7 +54,7 @@ struct TextGlyph {
 using Contour = std::vector<Vec2>;
 
 struct Shaped {
-    std::vector<std::vector<Vec2>> polylines;  // stroked with the pen
+    std::vector<std::vector<Vec2>> polylines;      // stroked with the pen
     std::vector<std::vector<Contour>> glyph_fills; // per outline glyph, even-odd
     std::vector<TextGlyph> glyphs;
     double advance = 0.0; // unplaced width along the baseline

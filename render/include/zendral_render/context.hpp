@@ -33,8 +33,8 @@ using zendral_doc::Color;
 using zendral_doc::Common;
 using zendral_doc::Drawing;
 using zendral_doc::Entity;
-using zendral_doc::Lineweight;
 using zendral_doc::Linetype;
+using zendral_doc::Lineweight;
 
 using LayerColors = std::vector<std::pair<std::string, Color>>;
 
@@ -47,9 +47,9 @@ struct Ctx {
     // drawn; null for none. Shared, so nested contexts copy them cheaply.
     std::shared_ptr<const std::vector<std::string>> frozen_layers;
     std::shared_ptr<const LayerColors> layer_colors;
-    Mat3 transform;         // entity coordinates to output coordinates
+    Mat3 transform;          // entity coordinates to output coordinates
     std::uint64_t depth = 0; // block nesting depth
-    Handle handle;          // tags every primitive; 0 inside viewport contents
+    Handle handle;           // tags every primitive; 0 inside viewport contents
     double ltscale_factor = 1.0;
     Lineweight inherited_lineweight = Lineweight::default_weight();
     Color inherited_color = Color::Index{7};

@@ -122,11 +122,11 @@ struct DisplayList {
 
 // What every caller of the renderer fills in.
 struct Options {
-    std::optional<Bounds2> window;        // output rectangle looked at (hatch lines)
-    std::optional<Handle> skip_viewport;  // viewport whose contents are not drawn
-    double tolerance = 0.001;             // chord tolerance, output units
-    double min_pattern = 0.0;             // minimum linetype pattern length, output units
-    double point_view = 0.0;              // reference height for relative point sizes
+    std::optional<Bounds2> window;       // output rectangle looked at (hatch lines)
+    std::optional<Handle> skip_viewport; // viewport whose contents are not drawn
+    double tolerance = 0.001;            // chord tolerance, output units
+    double min_pattern = 0.0;            // minimum linetype pattern length, output units
+    double point_view = 0.0;             // reference height for relative point sizes
     std::shared_ptr<const zendral_doc::PlotStyleTable> plot_styles;
     std::shared_ptr<const std::atomic<bool>> cancel; // set: skip every further entity
     bool text = true;
@@ -139,11 +139,11 @@ struct Options {
 struct Builder {
     DisplayList list;
     Options opts;
-    const plotstyle::Styler* styler = nullptr; // shared, read-only, outlives the build
+    const plotstyle::Styler* styler = nullptr;            // shared, read-only, outlives the build
     std::atomic<std::uint64_t>* shared_inserts = nullptr; // parallel builds' budget
-    bool plot = false;                       // building for plotted output
-    std::uint8_t transparency = 0;           // of the primitives appended now
-    std::optional<std::size_t> named;        // named plot style of the entity drawn now
+    bool plot = false;                                    // building for plotted output
+    std::uint8_t transparency = 0;                        // of the primitives appended now
+    std::optional<std::size_t> named; // named plot style of the entity drawn now
 
     Builder() = default;
     explicit Builder(Options o) : opts(std::move(o)) {}

@@ -53,8 +53,8 @@ struct Styler {
     const zendral_doc::PlotStyle* style_for(const Ink& ink, std::optional<std::size_t> named) const;
     std::optional<std::size_t> style_index(const Ink& ink, std::optional<std::size_t> named) const;
     // The styled ink and pen width.
-    std::pair<Ink, float> apply(const Ink& ink, std::optional<std::size_t> named,
-                                bool lineweights, float width) const;
+    std::pair<Ink, float> apply(const Ink& ink, std::optional<std::size_t> named, bool lineweights,
+                                float width) const;
     LinetypeOverride linetype(const Ink& ink, std::optional<std::size_t> named) const;
 };
 

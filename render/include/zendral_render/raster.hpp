@@ -22,17 +22,18 @@ namespace raster {
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
-inline constexpr std::uint32_t kMaxSide = 16384; // render
+inline constexpr std::uint32_t kMaxSide = 16384;      // render
 inline constexpr std::uint32_t kMaxWindowSide = 8192; // View::of_window
 
 struct View {
-    Vec2 center;          // drawing point at the image centre
-    double scale = 1.0;   // pixels per drawing unit
+    Vec2 center;        // drawing point at the image centre
+    double scale = 1.0; // pixels per drawing unit
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 
     // The bounds centred, scaled to fill the image less the margin fraction.
-    static View fit(const Bounds2& bounds, std::uint32_t width, std::uint32_t height, double margin);
+    static View fit(const Bounds2& bounds, std::uint32_t width, std::uint32_t height,
+                    double margin);
     // The window exactly; a missing side follows the window's aspect, 1600
     // wide when neither is given; sides clamped to 16..8192.
     static View of_window(const Bounds2& window, std::optional<std::uint32_t> width,
@@ -54,7 +55,8 @@ struct Image {
 };
 
 // None when a side is 0 or above kMaxSide.
-std::optional<Image> render(const DisplayList& list, const View& view, const RasterOptions& options);
+std::optional<Image> render(const DisplayList& list, const View& view,
+                            const RasterOptions& options);
 // The image as PNG file bytes; none when `render` gives none or encoding fails.
 std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
                                                     const RasterOptions& options);

@@ -36,8 +36,8 @@ DisplayList build_entities(const zendral_doc::Drawing& drawing,
 DisplayList build_entities(const zendral_doc::Drawing& drawing,
                            std::span<const zendral_doc::Handle> handles, const Options& options);
 // Every entity of a store (a block definition's) in store order.
-DisplayList build_entities(const zendral_doc::Drawing& drawing, const zendral_doc::EntityStore& store,
-                           const Options& options);
+DisplayList build_entities(const zendral_doc::Drawing& drawing,
+                           const zendral_doc::EntityStore& store, const Options& options);
 DisplayList build_entities(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity,
                            const Options& options);
 
