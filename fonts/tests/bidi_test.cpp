@@ -289,5 +289,320 @@ TEST(ArabicJoining, LamAlefLigatures) {
     }
 }
 
+// ---------------------------------------------------------------- shaping
+
+constexpr double kTol = 1e-6;
+
+Face installed(const char* name) {
+    std::optional<Face> f = ttf::find(name);
+    EXPECT_TRUE(f) << name;
+    return f.value_or(Face{});
+}
+
+// The face that draws Hebrew for fonts that lack it.
+Face hebrew_face() {
+    std::optional<Face> f = ttf::fallback_for(U'\u05D0');
+    EXPECT_TRUE(f);
+    return f.value_or(Face{});
+}
+
+// A glyph of the face placed at pen x, capitals `h` tall, as the shaper is
+// expected to place it; `x` moves past its advance.
+std::vector<Contour> glyph_at(const Face& face, GlyphKey key, double& x, double h,
+                              double wf = 1.0) {
+    GlyphPtr o = ttf::outline(face, key);
+    const double k = h / o->cap_height;
+    auto out = ttf::place_glyph_at(*o->contours, x, 0.0, k, wf, 0.0);
+    x += o->advance * k * wf;
+    return out;
+}
+
+// Stroke glyphs drawn one after another from pen x, which moves on.
+void strokes_at(std::vector<std::vector<Vec2>>& out, std::u32string_view chars, double& x,
+                double h) {
+    for (char32_t c : chars) {
+        if (auto g = stroke::glyph(c)) draw_stroke_glyph(out, g->strokes, x, h / 6.0, 1.0, 0.0);
+        x += stroke::advance(c, h);
+    }
+}
+
+void expect_same_lines(const std::vector<std::vector<Vec2>>& got,
+                       const std::vector<std::vector<Vec2>>& want, double tol,
+                       const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " line " << i;
+        for (std::size_t j = 0; j < got[i].size(); ++j) {
+            EXPECT_NEAR(got[i][j].x, want[i][j].x, tol) << what << " line " << i << " pt " << j;
+            EXPECT_NEAR(got[i][j].y, want[i][j].y, tol) << what << " line " << i << " pt " << j;
+        }
+    }
+}
+
+void expect_same_fills(const std::vector<std::vector<Contour>>& got,
+                       const std::vector<std::vector<Contour>>& want, double tol,
+                       const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        expect_same_lines(got[i], want[i], tol, what + " glyph " + std::to_string(i));
+}
+
+TEST(ComplexShape, HebrewInTheStrokeFontComesFromTheFallbackRightToLeft) {
+    const double h = 2.0;
+    std::optional<Shaped> run = complex::shape(std::nullopt, "\u05D0\u05D1\u05D2", h, 1.0, 0.0);
+    ASSERT_TRUE(run);
+    const Face heb = hebrew_face();
+    double x = 0.0;
+    std::vector<std::vector<Contour>> want;
+    for (char32_t c : {U'\u05D2', U'\u05D1', U'\u05D0'})
+        want.push_back(glyph_at(heb, GlyphKey::Char{c}, x, h));
+    expect_same_fills(run->glyph_fills, want, 1e-3, "gimel bet alef");
+    EXPECT_TRUE(run->polylines.empty());
+    EXPECT_TRUE(run->glyphs.empty()) << "complex text is drawn as outlines only";
+    EXPECT_NEAR(run->advance, x, 1e-3);
+}
+
+TEST(ComplexShape, NumberInHebrewKeepsItsDigitOrder) {
+    const double h = 6.0;
+    std::optional<Shaped> run = complex::shape(std::nullopt, "\u05D0\u05D1 12", h, 1.0, 0.0);
+    ASSERT_TRUE(run);
+    // Left to right: "12", the space, bet, alef.
+    double x = 0.0;
+    std::vector<std::vector<Vec2>> lines;
+    strokes_at(lines, U"12 ", x, h);
+    expect_same_lines(run->polylines, lines, kTol, "digits");
+    const Face heb = hebrew_face();
+    std::vector<std::vector<Contour>> fills;
+    for (char32_t c : {U'\u05D1', U'\u05D0'})
+        fills.push_back(glyph_at(heb, GlyphKey::Char{c}, x, h));
+    expect_same_fills(run->glyph_fills, fills, 1e-3, "letters");
+    // The line ends with a face glyph: no stroke spacing to take off.
+    EXPECT_NEAR(run->advance, x, 1e-3);
+}
+
+TEST(ComplexShape, BracketsInRightToLeftRunsAreMirrored) {
+    const double h = 6.0;
+    const Face heb = hebrew_face();
+    {
+        // Runs: ")" (right to left), "ab", then alef and "(" right to left.
+        std::optional<Shaped> run = complex::shape(std::nullopt, "\u05D0(ab)", h, 1.0, 0.0);
+        ASSERT_TRUE(run);
+        double x = 0.0;
+        std::vector<std::vector<Vec2>> lines;
+        strokes_at(lines, U"(ab)", x, h);
+        expect_same_lines(run->polylines, lines, kTol, "(ab)");
+        std::vector<std::vector<Contour>> fills{glyph_at(heb, GlyphKey::Char{U'\u05D0'}, x, h)};
+        expect_same_fills(run->glyph_fills, fills, 1e-3, "alef");
+        EXPECT_NEAR(run->advance, x, 1e-3);
+    }
+    {
+        // The last stretch drawn is a stroke glyph: its spacing is not counted.
+        std::optional<Shaped> run = complex::shape(std::nullopt, "[\u05D0", h, 1.0, 0.0);
+        ASSERT_TRUE(run);
+        double x = 0.0;
+        std::vector<std::vector<Contour>> fills{glyph_at(heb, GlyphKey::Char{U'\u05D0'}, x, h)};
+        expect_same_fills(run->glyph_fills, fills, 1e-3, "alef first");
+        std::vector<std::vector<Vec2>> lines;
+        strokes_at(lines, U"]", x, h);
+        expect_same_lines(run->polylines, lines, kTol, "mirrored bracket last");
+        EXPECT_NEAR(run->advance, x - stroke::kSpacing, 1e-3);
+    }
+}
+
+TEST(ComplexShape, MissingAndHiddenCharacters) {
+    const double h = 3.0;
+    const Face heb = hebrew_face();
+    // U+05FF is an unassigned right-to-left code point that no face has: the
+    // box in the stroke font, drawn first (leftmost) in this right-to-left run.
+    std::optional<Shaped> boxed = complex::shape(std::nullopt, "\u05D0\u05FF", h, 1.0, 0.0);
+    ASSERT_TRUE(boxed);
+    std::vector<std::vector<Vec2>> box;
+    missing_glyph_box(box, 0.0, h, h / 6.0);
+    expect_same_lines(boxed->polylines, box, kTol, "box");
+    double x = 14.0 / 15.0 * h;
+    std::vector<std::vector<Contour>> fills{glyph_at(heb, GlyphKey::Char{U'\u05D0'}, x, h)};
+    expect_same_fills(boxed->glyph_fills, fills, 1e-3, "alef after the box");
+
+    // With an outline face requested, the face's own missing glyph.
+    const Face sans = installed("DejaVu Sans");
+    std::optional<Shaped> notdef = complex::shape(sans, "\u05D0\u05FF", h, 1.0, 0.0);
+    ASSERT_TRUE(notdef);
+    x = 0.0;
+    fills = {glyph_at(sans, GlyphKey::GlyphId{0}, x, h),
+             glyph_at(sans, GlyphKey::Char{U'\u05D0'}, x, h)};
+    expect_same_fills(notdef->glyph_fills, fills, 1e-3, ".notdef then alef");
+    EXPECT_TRUE(notdef->polylines.empty());
+
+    // A direction mark with no face before it is not drawn and takes no room.
+    std::optional<Shaped> plain = complex::shape(std::nullopt, "\u05D0", h, 1.0, 0.0);
+    std::optional<Shaped> marked = complex::shape(std::nullopt, "\u200F\u05D0", h, 1.0, 0.0);
+    ASSERT_TRUE(plain && marked);
+    expect_same_fills(marked->glyph_fills, plain->glyph_fills, kTol, "mark");
+    EXPECT_TRUE(marked->polylines.empty());
+    EXPECT_DOUBLE_EQ(marked->advance, plain->advance);
+}
+
+TEST(ComplexShape, ArabicLettersJoinInAFaceWithJoiningFeatures) {
+    const double h = 2.0;
+    const Face sans = installed("DejaVu Sans");
+    ASSERT_TRUE(sans.has_joining_features());
+    std::optional<Shaped> run = complex::shape(sans, "\u0628\u0628\u0628", h, 1.0, 0.0);
+    ASSERT_TRUE(run);
+    // Left to right: final, medial and initial beh.
+    double x = 0.0;
+    std::vector<std::vector<Contour>> want;
+    for (char32_t c : {U'\uFE90', U'\uFE92', U'\uFE91'})
+        want.push_back(glyph_at(sans, GlyphKey::Char{c}, x, h));
+    expect_same_fills(run->glyph_fills, want, 1e-3, "joined beh");
+    EXPECT_NEAR(run->advance, x, 1e-3);
+
+    // The contextual glyphs are not the isolated letter's.
+    const GlyphPtr isolated = ttf::outline(sans, GlyphKey::Char{U'\u0628'});
+    for (char32_t c : {U'\uFE90', U'\uFE92', U'\uFE91'})
+        EXPECT_NE(ttf::outline(sans, GlyphKey::Char{c})->glyph_id, isolated->glyph_id);
+}
+
+// DejaVu Sans with its initial, medial and final features renamed, so that
+// it cannot join Arabic letters by itself.
+Face sans_without_joining() {
+    static const Face face = [] {
+        std::vector<std::uint8_t> d = test::read_file(test::kDejaVu / "DejaVuSans.ttf");
+        auto u16 = [&](std::size_t at) { return std::size_t(d[at] << 8 | d[at + 1]); };
+        auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+        std::size_t gsub = 0;
+        for (std::size_t i = 0, n = u16(4); i < n; ++i)
+            if (std::memcmp(&d[12 + 16 * i], "GSUB", 4) == 0) gsub = u32(12 + 16 * i + 8);
+        const std::size_t list = gsub + u16(gsub + 6);
+        for (std::size_t i = 0, n = u16(list); i < n; ++i) {
+            char* tag = reinterpret_cast<char*>(&d[list + 2 + 6 * i]);
+            for (const char* joining : {"init", "medi", "fina"})
+                if (std::memcmp(tag, joining, 4) == 0) tag[0] = 'x';
+        }
+        return Face{std::make_shared<const std::vector<std::uint8_t>>(std::move(d)), 0};
+    }();
+    return face;
+}
+
+TEST(ComplexShape, TheSystemJoinsArabicForAFaceWithoutJoiningFeatures) {
+    const Face face = sans_without_joining();
+    ASSERT_FALSE(face.has_joining_features());
+    const double h = 2.0;
+    const struct {
+        const char* text;
+        std::u32string_view visual; // presentation forms, left to right
+    } cases[] = {
+        {"\u0628", U"\uFE8F"},
+        {"\u0628\u062A", U"\uFE96\uFE91"},
+        // Lam-alef at the start of a word, and after a joining letter.
+        {"\u0644\u0627", U"\uFEFB"},
+        {"\u0628\u0644\u0627", U"\uFEFC\uFE91"},
+        {"\u0644\u0623 \u0644\u0625", U"\uFEF9 \uFEF7"},
+        // Alef maksura has two forms: medial becomes final, initial isolated.
+        {"\u0628\u0649\u0628", U"\uFE90\uFEF0\uFE91"},
+        {"\u0649\u0628", U"\uFE90\uFEEF"},
+        // Letters without presentation forms stay as they are.
+        {"\u0628\u063B", U"\u063B\uFE91"},
+    };
+    for (const auto& c : cases) {
+        std::optional<Shaped> run = complex::shape(face, c.text, h, 1.0, 0.0);
+        ASSERT_TRUE(run) << c.text;
+        double x = 0.0;
+        std::vector<std::vector<Contour>> want;
+        for (char32_t ch : c.visual) {
+            auto fill = glyph_at(face, GlyphKey::Char{ch}, x, h);
+            if (!fill.empty()) want.push_back(std::move(fill));
+        }
+        expect_same_fills(run->glyph_fills, want, 1e-3, c.text);
+        EXPECT_NEAR(run->advance, x, 1e-3) << c.text;
+    }
+}
+
+TEST(ComplexShape, MarkStaysWithTheFallbackFaceBeforeIt) {
+    const Face serif = installed("DejaVu Serif");
+    const Face heb = hebrew_face();
+    ASSERT_FALSE(serif.has_glyph(U'\u05D0'));
+    ASSERT_TRUE(serif.has_glyph(U'\u0301'));
+    // Shaped in Serif, the acute after alef comes from the Hebrew face all
+    // the same: the result is the one of the Hebrew face itself.
+    std::optional<Shaped> in_serif = complex::shape(serif, "\u05D0\u0301", 2.0, 1.0, 0.0);
+    std::optional<Shaped> in_heb = complex::shape(heb, "\u05D0\u0301", 2.0, 1.0, 0.0);
+    ASSERT_TRUE(in_serif && in_heb);
+    ASSERT_EQ(in_serif->glyph_fills.size(), 2u);
+    expect_same_fills(in_serif->glyph_fills, in_heb->glyph_fills, kTol, "alef acute");
+    EXPECT_DOUBLE_EQ(in_serif->advance, in_heb->advance);
+}
+
+TEST(ComplexShape, UnderlinedArabicGetsOneUnderline) {
+    const double h = 2.0;
+    const Face sans = installed("DejaVu Sans");
+    std::optional<Shaped> run =
+        complex::shape(sans, "%%u\u0628\u0628\u0628%%u \u0628", h, 1.0, 0.0);
+    std::optional<Shaped> word = complex::shape(sans, "\u0628\u0628\u0628", h, 1.0, 0.0);
+    ASSERT_TRUE(run && word);
+    // The underlined word is the first in logical order, so the rightmost.
+    ASSERT_EQ(run->polylines.size(), 1u);
+    const std::vector<Vec2>& line = run->polylines[0];
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_NEAR(line[0].x, run->advance - word->advance, 1e-9);
+    EXPECT_NEAR(line[1].x, run->advance, 1e-9);
+    EXPECT_NEAR(line[0].y, -0.2 * h, 1e-12);
+    EXPECT_NEAR(line[1].y, -0.2 * h, 1e-12);
+}
+
+TEST(ComplexShape, NothingForEmptyOrOverlongText) {
+    EXPECT_FALSE(complex::shape(std::nullopt, "", 1.0, 1.0, 0.0));
+    EXPECT_FALSE(complex::shape(std::nullopt, "%%u%%o", 1.0, 1.0, 0.0));
+    const std::string longest = std::string(9999, 'a') + "\u05D0";
+    EXPECT_TRUE(complex::shape(std::nullopt, longest, 1.0, 1.0, 0.0));
+    // One character more: the caller shapes it its own way.
+    EXPECT_FALSE(complex::shape(std::nullopt, longest + "b", 1.0, 1.0, 0.0));
+    // Percent codes count once decoded.
+    EXPECT_TRUE(
+        complex::shape(std::nullopt, "%%d" + std::string(9998, 'a') + "\u05D0", 1.0, 1.0, 0.0));
+}
+
+TEST(ComplexShape, HeightWidthFactorAndOblique) {
+    const char* text = "\u05D0 12";
+    std::optional<Shaped> base = complex::shape(std::nullopt, text, 1.0, 1.0, 0.0);
+    ASSERT_TRUE(base);
+    // Heights that are not finite and positive, and width factors that are
+    // not finite or too small, count as 1.
+    const struct {
+        double h;
+        double wf;
+    } as_one[] = {{0.0, 1.0}, {-2.0, 1.0}, {NAN, 1.0}, {INFINITY, 1.0},
+                  {1.0, 0.0}, {1.0, 1e-7}, {1.0, NAN}, {1.0, -INFINITY}};
+    for (const auto& c : as_one) {
+        std::optional<Shaped> run = complex::shape(std::nullopt, text, c.h, c.wf, 0.0);
+        ASSERT_TRUE(run);
+        expect_same_lines(run->polylines, base->polylines, kTol, "strokes");
+        expect_same_fills(run->glyph_fills, base->glyph_fills, kTol, "fills");
+        EXPECT_DOUBLE_EQ(run->advance, base->advance) << c.h << " " << c.wf;
+    }
+
+    // Height and width factor scale the advance.
+    std::optional<Shaped> wide = complex::shape(std::nullopt, text, 3.0, 2.0, 0.0);
+    ASSERT_TRUE(wide);
+    EXPECT_NEAR(wide->advance, 6.0 * base->advance, 1e-9);
+
+    // The oblique angle shears every point by its height; a right angle is
+    // clamped to a shear of 10.
+    for (const auto& [angle, shear] : {std::pair{std::atan(0.5), 0.5}, std::pair{M_PI / 2, 10.0}}) {
+        std::optional<Shaped> slanted = complex::shape(std::nullopt, text, 1.0, 1.0, angle);
+        ASSERT_TRUE(slanted);
+        EXPECT_DOUBLE_EQ(slanted->advance, base->advance);
+        ASSERT_EQ(slanted->glyph_fills.size(), base->glyph_fills.size());
+        ASSERT_EQ(slanted->polylines.size(), base->polylines.size());
+        for (std::size_t i = 0; i < base->polylines.size(); ++i)
+            for (std::size_t j = 0; j < base->polylines[i].size(); ++j) {
+                const Vec2 p = base->polylines[i][j];
+                EXPECT_NEAR(slanted->polylines[i][j].x, p.x + shear * p.y, 1e-9);
+            }
+        const Contour& c0 = base->glyph_fills[0][0];
+        for (std::size_t j = 0; j < c0.size(); ++j)
+            EXPECT_NEAR(slanted->glyph_fills[0][0][j].x, c0[j].x + shear * c0[j].y, 1e-9);
+    }
+}
+
 } // namespace
 } // namespace zendral_fonts
