@@ -3,23 +3,17 @@
 
 #include "zendral_fonts/place.hpp"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
+#include "zendral_fonts/shape.hpp"
 #include "zendral_fonts/stroke.hpp"
 
 namespace zendral_fonts {
-
-// Shapes a whole line with bidirectional reordering and joined scripts.
-namespace complex {
-std::optional<Shaped> shape(const std::optional<Face>& face, std::string_view text, double height,
-                            double width_factor, double oblique);
-} // namespace complex
 
 namespace {
 
@@ -37,25 +31,6 @@ double sane_width_factor(double wf) {
 double shear_of(double oblique) {
     const double t = std::tan(oblique);
     return std::isnan(t) ? 0.0 : std::clamp(t, -10.0, 10.0);
-}
-
-// Text that holds a strong right-to-left character or opens a right-to-left
-// embedding, override or isolate needs reordering, so the complex shaper
-// takes it.
-bool needs_bidi(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        switch (u_charDirection(static_cast<UChar32>(utf8::decode(text, pos)))) {
-        case U_RIGHT_TO_LEFT:
-        case U_RIGHT_TO_LEFT_ARABIC:
-        case U_RIGHT_TO_LEFT_EMBEDDING:
-        case U_RIGHT_TO_LEFT_ISOLATE:
-        case U_RIGHT_TO_LEFT_OVERRIDE:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
 }
 
 // The run of the complex shaper; a null face asks for the stroke font.
@@ -83,7 +58,7 @@ Shaped shape_stroke(std::string_view text, double height, double width_factor, d
     const double u = h / stroke::kCapUnits;
     const double g = stroke::kSpacing * u * wf;
 
-    if (needs_bidi(text)) {
+    if (bidi::has_rtl(text)) {
         if (std::optional<Shaped> run = complex_run(nullptr, text, h, wf, oblique))
             return std::move(*run);
     }
@@ -144,7 +119,7 @@ Shaped shape_stroke(std::string_view text, double height, double width_factor, d
 }
 
 double line_width(std::string_view text, double height, double width_factor) {
-    if (needs_bidi(text)) {
+    if (bidi::has_rtl(text)) {
         if (std::optional<Shaped> run = complex_run(nullptr, text, sane_height(height),
                                                     sane_width_factor(width_factor), 0.0))
             return run->advance;
@@ -181,7 +156,7 @@ namespace ttf {
 std::optional<Shaped> shape(const Face& face, std::string_view text, double height,
                             double width_factor, double oblique) {
     if (!opens(face)) return std::nullopt;
-    if (needs_bidi(text)) {
+    if (bidi::has_rtl(text)) {
         if (std::optional<Shaped> run = complex_run(&face, text, height, width_factor, oblique))
             return run;
     }
@@ -214,7 +189,7 @@ std::optional<Shaped> shape(const Face& face, std::string_view text, double heig
 std::optional<double> width(const Face& face, std::string_view text, double height,
                             double width_factor) {
     if (!opens(face)) return std::nullopt;
-    if (needs_bidi(text)) {
+    if (bidi::has_rtl(text)) {
         if (std::optional<Shaped> run = complex_run(&face, text, height, width_factor, 0.0))
             return run->advance;
     }

@@ -660,5 +660,98 @@ TEST(Place, CellBoundsOfSmallAndDegenerateRuns) {
     EXPECT_TRUE(place(kStroke, "I", p).second.is_empty());
 }
 
+// ---------------------------------------------------------------- right to left
+
+// Hebrew alef and bet, in logical order.
+constexpr const char* kAlefBet = "\u05D0\u05D1";
+
+// The first point of a glyph's first contour, scaled to height h and moved to x.
+Vec2 first_point(const GlyphPtr& o, double x, double h) {
+    const double k = h / o->cap_height;
+    const Vec2 p = (*o->contours)[0][0];
+    return {x + k * p.x, k * p.y};
+}
+
+TEST(RightToLeft, StrokeFontLineIsReorderedWithFallbackGlyphs) {
+    const std::optional<GlyphPtr> alef = ttf::fallback_glyph(U'\u05D0');
+    const std::optional<GlyphPtr> bet = ttf::fallback_glyph(U'\u05D1');
+    ASSERT_TRUE(alef && bet);
+    const Shaped run = shape_stroke(kAlefBet, 6.0, 1.0, 0.0);
+    // Drawn as outlines only, the last letter on the left.
+    EXPECT_TRUE(run.glyphs.empty());
+    ASSERT_EQ(run.glyph_fills.size(), 2u);
+    const double x_alef = (*bet)->advance * 6.0 / (*bet)->cap_height;
+    expect_pt(run.glyph_fills[0][0][0], first_point(*bet, 0.0, 6.0), "bet first");
+    expect_pt(run.glyph_fills[1][0][0], first_point(*alef, x_alef, 6.0), "alef second");
+    EXPECT_NEAR(run.advance, x_alef + (*alef)->advance * 6.0 / (*alef)->cap_height, 1e-9);
+
+    // The width function takes the same road.
+    EXPECT_NEAR(line_width(kAlefBet, 6.0, 1.0), run.advance, 1e-9);
+    EXPECT_NEAR(line_width("12 \u05D0 A", 2.0, 0.8),
+                shape_stroke("12 \u05D0 A", 2.0, 0.8, 0.3).advance, 1e-9);
+    // And sanitises the height there, where its own loop would not.
+    EXPECT_NEAR(line_width(kAlefBet, 0.0, 1.0), line_width(kAlefBet, 1.0, 1.0), 1e-12);
+    EXPECT_GT(line_width(kAlefBet, kNaN, 0.0), 0.0);
+}
+
+TEST(RightToLeft, OutlineFaceLineIsReordered) {
+    const GlyphPtr a = sans_glyph(U'a');
+    const GlyphPtr sp = sans_glyph(U' ');
+    const GlyphPtr alef = sans_glyph(U'\u05D0');
+    const GlyphPtr bet = sans_glyph(U'\u05D1');
+    ASSERT_TRUE(alef->mapped && bet->mapped);
+    const double h = 2.0, k = h / a->cap_height;
+
+    // "a " stays first on the left; the Hebrew word follows, bet before alef.
+    const std::optional<Shaped> run = ttf::shape(sans(), "a \u05D0\u05D1", h, 1.0, 0.0);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(run->glyphs.empty());
+    ASSERT_EQ(run->glyph_fills.size(), 3u);
+    const double x_heb = (a->advance + sp->advance) * k;
+    expect_pt(run->glyph_fills[0][0][0], first_point(a, 0.0, h), "a");
+    expect_pt(run->glyph_fills[1][0][0], first_point(bet, x_heb, h), "bet");
+    expect_pt(run->glyph_fills[2][0][0], first_point(alef, x_heb + bet->advance * k, h), "alef");
+
+    for (const char* text : {kAlefBet, "a \u05D0\u05D1",
+                             "\u0627\u0644\u0639\u0631\u0628\u064A\u0629", "%%u\u05D0 12"}) {
+        const std::optional<double> w = ttf::width(sans(), text, 3.0, 1.5);
+        const std::optional<Shaped> shaped = ttf::shape(sans(), text, 3.0, 1.5, 0.2);
+        ASSERT_TRUE(w && shaped);
+        EXPECT_NEAR(*w, shaped->advance, 1e-9) << text;
+    }
+}
+
+TEST(RightToLeft, TooLongForTheComplexShaperIsShapedInLogicalOrder) {
+    // 10001 characters: the complex shaper declines, and the line is shaped
+    // glyph by glyph without reordering.
+    const std::string text = "\u05D0" + std::string(10000, 'a');
+    const std::optional<Shaped> run = ttf::shape(sans(), text, 1.0, 1.0, 0.0);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->glyphs.size(), 10001u);
+    EXPECT_EQ(run->glyphs[0].ch, U'\u05D0');
+    expect_pt(run->glyphs[0].origin, {0, 0}, "alef first");
+
+    const Shaped stroked = shape_stroke(text, 1.0, 1.0, 0.0);
+    ASSERT_EQ(stroked.glyphs.size(), 1u);
+    EXPECT_EQ(stroked.glyphs[0].ch, U'\u05D0');
+    expect_pt(stroked.glyphs[0].origin, {0, 0}, "alef first in the stroke font");
+    EXPECT_NEAR(line_width(text, 1.0, 1.0), stroked.advance, 1e-6);
+}
+
+TEST(RightToLeft, PlacedByItsShapedAdvance) {
+    TextPlacement p;
+    p.insert = {0, 0};
+    p.align_pt = Vec2{100, 50};
+    p.height = 2.0;
+    p.halign = 2; // right: the line ends at the alignment point
+    for (const TextFont& font : {TextFont{sans()}, kStroke}) {
+        const auto [run, cell] = place(font, kAlefBet, p);
+        EXPECT_GT(run.advance, 0.0);
+        EXPECT_NEAR(cell.max.x, 100.0, 1e-9);
+        EXPECT_NEAR(cell.min.x, 100.0 - run.advance, 1e-9);
+        ASSERT_EQ(run.glyph_fills.size(), 2u);
+    }
+}
+
 } // namespace
 } // namespace zendral_fonts

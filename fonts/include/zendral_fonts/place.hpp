@@ -5,6 +5,11 @@
 // width factor and sheared by the oblique angle. `place` then moves the run to
 // its insertion point by justification, rotation and mirroring.
 //
+// Lines that hold a right-to-left character are reordered and shaped as a
+// whole by complex::shape (shape.hpp), by all four shapers and measurers
+// below; when it declines (too many characters), the line is shaped here in
+// logical order.
+//
 //   Shaped a = shape_stroke("AB", 6.0, 1.0, 0.0);          // advance 9.6
 //   std::optional<Shaped> b = ttf::shape(face, "AB", 2.5, 1.0, 0.0);
 //   auto [run, cell] = place(font, "Text", TextPlacement{.insert = {10, 5}, .height = 2.5});
