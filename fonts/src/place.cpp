@@ -1,0 +1,328 @@
+// Single-line shaping in the stroke font and in outline faces, the width of a
+// line without building it, and the placement of a shaped line.
+
+#include "zendral_fonts/place.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_fonts/glyph.hpp"
+#include "zendral_fonts/stroke.hpp"
+
+namespace zendral_fonts {
+
+// Shapes a whole line with bidirectional reordering and joined scripts.
+namespace complex {
+std::optional<Shaped> shape(const std::optional<Face>& face, std::string_view text, double height,
+                            double width_factor, double oblique);
+} // namespace complex
+
+namespace {
+
+namespace utf8 = zendral_base::utf8;
+
+double sane_height(double h) {
+    return std::isfinite(h) && h > 0.0 ? h : 1.0;
+}
+
+double sane_width_factor(double wf) {
+    return std::isfinite(wf) && std::fabs(wf) > 1e-6 ? wf : 1.0;
+}
+
+// The slant as a shear; an angle that is not a number slants nothing.
+double shear_of(double oblique) {
+    const double t = std::tan(oblique);
+    return std::isnan(t) ? 0.0 : std::clamp(t, -10.0, 10.0);
+}
+
+// Text that holds a strong right-to-left character or opens a right-to-left
+// embedding, override or isolate needs reordering, so the complex shaper
+// takes it.
+bool needs_bidi(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        switch (u_charDirection(static_cast<UChar32>(utf8::decode(text, pos)))) {
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC:
+        case U_RIGHT_TO_LEFT_EMBEDDING:
+        case U_RIGHT_TO_LEFT_ISOLATE:
+        case U_RIGHT_TO_LEFT_OVERRIDE:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The run of the complex shaper; a null face asks for the stroke font.
+std::optional<Shaped> complex_run(const Face* face, std::string_view text, double h, double wf,
+                                  double oblique) {
+    std::optional<Face> f;
+    if (face) f = *face;
+    return complex::shape(f, text, h, wf, oblique);
+}
+
+// Whether the face's bytes hold a face the font reader can open: the
+// outline cache gives an outline without font bytes when they do not.
+bool opens(const Face& face) {
+    return ttf::outline(face, GlyphKey::GlyphId{0})->font != nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- stroke font
+
+Shaped shape_stroke(std::string_view text, double height, double width_factor, double oblique) {
+    const double h = sane_height(height);
+    const double wf = sane_width_factor(width_factor);
+    const double s = shear_of(oblique);
+    const double u = h / stroke::kCapUnits;
+    const double g = stroke::kSpacing * u * wf;
+
+    if (needs_bidi(text)) {
+        if (std::optional<Shaped> run = complex_run(nullptr, text, h, wf, oblique))
+            return std::move(*run);
+    }
+
+    Shaped run;
+    double x = 0.0;
+    double trailing = g; // spacing after the last glyph, taken off the advance
+    std::optional<double> under_start;
+    std::optional<double> over_start;
+    const double under_y = -0.2 * h;
+    const double over_y = 1.2 * h;
+
+    for (const DecodedChar& d : decode_controls(text)) {
+        if (stroke::is_invisible_format(d.ch)) continue;
+        double a = stroke::advance(d.ch, h);
+        if (std::optional<StrokeGlyph> sg = stroke::glyph(d.ch)) {
+            draw_stroke_glyph(run.polylines, sg->strokes, x, u, wf, s);
+            trailing = g;
+        } else if (utf8::is_white_space(d.ch)) {
+            trailing = g;
+        } else if (std::optional<GlyphPtr> fb = ttf::fallback_glyph(d.ch)) {
+            const GlyphOutline& o = **fb;
+            // Wide East Asian glyphs fill the em and sit a little above the
+            // baseline; others get capitals as tall as the stroke font's.
+            const double k = stroke_fallback_metrics(d.ch, o.cap_height, h);
+            const double y0 = stroke::is_east_asian_wide(d.ch) ? 0.12 * h : 0.0;
+            std::vector<Contour> placed = ttf::place_glyph_at(*o.contours, x, y0, k, wf, s);
+            if (!placed.empty()) {
+                run.push_glyph(std::move(placed),
+                               ttf::text_glyph_at(o, d.ch, x + s * y0, y0, k, wf, s));
+            }
+            a = k * o.advance;
+            trailing = 0.0;
+        } else {
+            missing_glyph_box(run.polylines, x, h, u * wf);
+            trailing = g;
+        }
+
+        if (d.underline && !under_start) {
+            under_start = x;
+        } else if (!d.underline && under_start) {
+            run.polylines.push_back({{*under_start, under_y}, {x, under_y}});
+            under_start.reset();
+        }
+        if (d.overline && !over_start) {
+            over_start = x;
+        } else if (!d.overline && over_start) {
+            run.polylines.push_back({{*over_start, over_y}, {x, over_y}});
+            over_start.reset();
+        }
+        x += a * wf;
+    }
+
+    run.advance = std::max(x - trailing, 0.0);
+    if (under_start) run.polylines.push_back({{*under_start, under_y}, {run.advance, under_y}});
+    if (over_start) run.polylines.push_back({{*over_start, over_y}, {run.advance, over_y}});
+    return run;
+}
+
+double line_width(std::string_view text, double height, double width_factor) {
+    if (needs_bidi(text)) {
+        if (std::optional<Shaped> run = complex_run(nullptr, text, sane_height(height),
+                                                    sane_width_factor(width_factor), 0.0))
+            return run->advance;
+    }
+
+    const double h = height;
+    const double wf = width_factor;
+    double w = 0.0;
+    bool last_is_outline = false;
+    for (const DecodedChar& d : decode_controls(text)) {
+        if (stroke::is_invisible_format(d.ch)) continue;
+        last_is_outline = false;
+        if (std::optional<StrokeGlyph> sg = stroke::glyph(d.ch)) {
+            w += (sg->width + stroke::kSpacing) / stroke::kCapUnits * h * wf;
+        } else if (utf8::is_white_space(d.ch)) {
+            w += 2.0 / 3.0 * h * wf;
+        } else if (std::optional<GlyphPtr> fb = ttf::fallback_glyph(d.ch)) {
+            w += (*fb)->advance * stroke_fallback_metrics(d.ch, (*fb)->cap_height, h) * wf;
+            last_is_outline = true;
+        } else {
+            w += (stroke::kBoxUnits + stroke::kSpacing) / stroke::kCapUnits * h * wf;
+        }
+    }
+    // Stroke glyphs and boxes carry their spacing after them; the line ends
+    // at the last glyph drawn, not after its spacing.
+    if (!last_is_outline) w -= stroke::kSpacing / stroke::kCapUnits * h * wf;
+    return std::max(w, 0.0);
+}
+
+// ---------------------------------------------------------------- outline faces
+
+namespace ttf {
+
+std::optional<Shaped> shape(const Face& face, std::string_view text, double height,
+                            double width_factor, double oblique) {
+    if (!opens(face)) return std::nullopt;
+    if (needs_bidi(text)) {
+        if (std::optional<Shaped> run = complex_run(&face, text, height, width_factor, oblique))
+            return run;
+    }
+
+    const double h = sane_height(height);
+    const double wf = sane_width_factor(width_factor);
+    const double s = shear_of(oblique);
+
+    Shaped run;
+    std::vector<DecorationSpan> spans;
+    double x = 0.0;
+    for (const DecodedChar& d : decode_controls(text)) {
+        if (stroke::is_invisible_format(d.ch)) continue;
+        const GlyphPtr g = glyph_or_fallback(face, d.ch);
+        const double k = h / g->cap_height;
+        if (!utf8::is_white_space(d.ch)) {
+            std::vector<Contour> placed = place_glyph_at(*g->contours, x, 0.0, k, wf, s);
+            if (!placed.empty())
+                run.push_glyph(std::move(placed), text_glyph_at(*g, d.ch, x, 0.0, k, wf, s));
+        }
+        const double adv = g->advance * k;
+        spans.push_back({x, x + adv * wf, d.underline, d.overline});
+        x += adv * wf;
+    }
+    for (auto& line : decorations(spans, h)) run.polylines.push_back(std::move(line));
+    run.advance = x;
+    return run;
+}
+
+std::optional<double> width(const Face& face, std::string_view text, double height,
+                            double width_factor) {
+    if (!opens(face)) return std::nullopt;
+    if (needs_bidi(text)) {
+        if (std::optional<Shaped> run = complex_run(&face, text, height, width_factor, 0.0))
+            return run->advance;
+    }
+
+    const double wf = sane_width_factor(width_factor);
+    double w = 0.0;
+    for (const DecodedChar& d : decode_controls(text)) {
+        if (stroke::is_invisible_format(d.ch)) continue;
+        const GlyphPtr g = glyph_or_fallback(face, d.ch);
+        w += g->advance * height / g->cap_height * wf;
+    }
+    return w;
+}
+
+} // namespace ttf
+
+// ---------------------------------------------------------------- placement
+
+namespace {
+
+enum HAlign : std::uint8_t {
+    kLeft = 0,
+    kCenter = 1,
+    kRight = 2,
+    kAligned = 3,
+    kMiddle = 4,
+    kFit = 5
+};
+enum VAlign : std::uint8_t { kBaseline = 0, kBottom = 1, kVMiddle = 2, kTop = 3 };
+
+} // namespace
+
+std::pair<Shaped, Bounds2> place(const TextFont& font, std::string_view text,
+                                 const TextPlacement& p) {
+    double h = sane_height(p.height);
+    double theta = std::isfinite(p.rotation) ? p.rotation : 0.0;
+    double wf = p.width_factor;
+    const Face* face = font.face();
+
+    // Aligned and fit text spans the two points: its direction becomes the
+    // rotation, and the height (aligned) or the width factor (fit) stretches
+    // the natural width to their distance.
+    const bool justified = p.halign == kAligned || p.halign == kFit;
+    if (justified && p.align_pt) {
+        const Vec2 d = *p.align_pt - p.insert;
+        const double dist = d.len();
+        theta = zendral_geom::norm_angle(std::atan2(d.y, d.x));
+        std::optional<double> w;
+        if (face) w = ttf::width(*face, text, h, wf);
+        if (!w) w = line_width(text, h, wf);
+        if (dist > 1e-12 && *w > 1e-12) {
+            if (p.halign == kAligned)
+                h *= dist / *w;
+            else
+                wf *= dist / *w;
+        }
+    }
+
+    std::optional<Shaped> shaped;
+    if (face) shaped = ttf::shape(*face, text, h, wf, p.oblique);
+    if (!shaped) shaped = shape_stroke(text, h, wf, p.oblique);
+    Shaped run = std::move(*shaped);
+    const double adv = run.advance;
+
+    Vec2 anchor = p.insert;
+    if (p.align_pt) {
+        const bool to_align = p.halign == kCenter || p.halign == kRight || p.halign == kMiddle ||
+                              (p.halign == kLeft && p.valign != kBaseline);
+        if (to_align) anchor = *p.align_pt;
+    }
+
+    double dx = 0.0;
+    if (p.halign == kCenter || p.halign == kMiddle) dx = -adv / 2.0;
+    if (p.halign == kRight) dx = -adv;
+    double dy = 0.0;
+    if (p.halign == kMiddle) {
+        dy = -h / 2.0;
+    } else if (p.valign == kBottom) {
+        dy = h / 3.0;
+    } else if (p.valign == kVMiddle) {
+        dy = -h / 2.0;
+    } else if (p.valign == kTop) {
+        dy = -h;
+    }
+
+    const double sx = p.backwards ? -1.0 : 1.0;
+    const double sy = p.upside_down ? -1.0 : 1.0;
+    const double c = std::cos(theta);
+    const double sn = std::sin(theta);
+    auto turn = [&](Vec2 v) { return Vec2{c * v.x - sn * v.y, sn * v.x + c * v.y}; };
+    auto to_drawing = [&](Vec2 q) { return anchor + turn({sx * (q.x + dx), sy * (q.y + dy)}); };
+
+    for (auto& line : run.polylines)
+        for (Vec2& q : line) q = to_drawing(q);
+    for (auto& fill : run.glyph_fills)
+        for (Contour& ring : fill)
+            for (Vec2& q : ring) q = to_drawing(q);
+    for (TextGlyph& g : run.glyphs) {
+        g.origin = to_drawing(g.origin);
+        const Vec2 ax = turn({sx * g.matrix[0], sy * g.matrix[1]});
+        const Vec2 ay = turn({sx * g.matrix[2], sy * g.matrix[3]});
+        g.matrix = {ax.x, ax.y, ay.x, ay.y};
+    }
+
+    Bounds2 cell;
+    for (Vec2 corner : {Vec2{0.0, -h / 3.0}, Vec2{adv, -h / 3.0}, Vec2{adv, h}, Vec2{0.0, h}})
+        cell.add(to_drawing(corner));
+    return {std::move(run), cell};
+}
+
+} // namespace zendral_fonts
