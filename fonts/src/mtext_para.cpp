@@ -171,7 +171,7 @@ Stop tab_stop(const ParaProps& props, double pen, double interval) {
     return {(std::floor(pos / interval) + 1.0) * interval, TabKind::Left};
 }
 
-// Step 3: the atoms become lines.
+// The atoms become lines: words wrap at the limit, TABs jump to their stops.
 std::vector<PLine> build_lines(const Parsed& parsed, const Ctx& ctx, double wrap_width) {
     std::vector<PLine> lines;
     PLine line;
@@ -292,7 +292,7 @@ double column_height(const ColumnSettings& c, std::size_t col) {
     return finite_positive(h) ? h : 0.0;
 }
 
-// Step 5: lines stacked downwards, moving on to the next column at a column
+// Lines stacked downwards, moving on to the next column at a column
 // break or when the column is full.
 Flow flow_lines(const std::vector<PLine>& lines, const Ctx& ctx, const MTextParams& params,
                 bool columned, double base_h, double spacing) {
@@ -364,7 +364,7 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
     const std::vector<PLine> lines = build_lines(parsed, ctx, wrap);
     const Flow flow = flow_lines(lines, ctx, params, columned, base_h, spacing);
 
-    // Step 6: the box and its attachment.
+    // The box and its attachment point.
     double box_w = wrap;
     if (wrap <= 0.0) {
         box_w = 0.0;
@@ -388,7 +388,7 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
         return Vec2{params.insert.x + p.x * cs - p.y * sn, params.insert.y + p.x * sn + p.y * cs};
     };
 
-    // Step 7: alignment, then each item shaped and placed.
+    // Alignment, then each item shaped and placed; runs of one colour share a piece.
     MTextLayout out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const PLine& ln = lines[i];
@@ -425,7 +425,7 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
         out.lines.push_back(ln.text);
     }
 
-    // Step 8: paths and bounds.
+    // Paths and the bounds of the box.
     for (const MTextPiece& piece : out.pieces) {
         for (const auto& pl : piece.shaped.polylines) out.paths.push_back(pl);
         for (const auto& glyph : piece.shaped.glyph_fills)
