@@ -184,6 +184,15 @@ TEST(MTextParaLayout, TabStops) {
     });
 }
 
+TEST(MTextParaLayout, LineTexts) {
+    // No-break spaces read as blanks and stacks as "upper/lower"; a stack
+    // takes its own width on the line.
+    MTextLayout out = para::layout("L\\~L \\S1#2;\tL", params(0.0), base6());
+    EXPECT_EQ(out.lines, std::vector<std::string>{"L L 1/2 L"});
+    MTextLayout wrapped = para::layout("LL \\S1/2; LL", params(20.0), base6());
+    EXPECT_EQ(wrapped.lines, (std::vector<std::string>{"LL 1/2", "LL"}));
+}
+
 TEST(MTextParaLayout, ListsHangTheirText) {
     // The label at 0, the TAB to the indent, wrapped lines at the indent; the
     // next item inherits the paragraph code.
