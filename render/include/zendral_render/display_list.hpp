@@ -30,6 +30,9 @@
 namespace zendral_doc {
 struct PlotStyleTable;
 }
+namespace zendral_fonts {
+struct Shaped;
+}
 
 namespace zendral_render {
 
@@ -155,6 +158,11 @@ struct Builder {
     // One triangle primitive from vertices mapped by `m` and tagged with
     // `handle`; nothing for fewer than 3 vertices.
     void tris_at(Handle handle, const Ink& ink, std::span<const Vec2> tris, const Mat3& m);
+    // A shaped text run: its strokes as polylines of `width`, then its glyph
+    // contours filled (outline-font glyphs through the glyph mesh cache) when
+    // fills are shown and the drawing's TEXTFILL is not 0, else outlined.
+    // While plotting each filled font glyph is also recorded as a PlotText.
+    void shaped(const Ctx& ctx, const Ink& ink, const zendral_fonts::Shaped& run, float width);
 };
 
 // One primitive from vertices already in output coordinates, with the
