@@ -183,13 +183,19 @@ std::optional<std::uint8_t> first_strong(std::string_view text) {
 // Puts the segments of right-to-left lines in visual order. Segments are
 // never split; the shaper orders the characters inside each one.
 void reorder(std::vector<Line>& lines) {
+    std::vector<bool> rtl;
+    rtl.reserve(lines.size());
+    for (const Line& ln : lines) rtl.push_back(bidi::has_rtl(ln.text));
+    if (std::find(rtl.begin(), rtl.end(), true) == rtl.end()) return;
+
     std::vector<std::optional<std::uint8_t>> dir;
     for (const Line& ln : lines) {
         if (dir.size() <= ln.para) dir.resize(ln.para + 1);
         if (!dir[ln.para]) dir[ln.para] = first_strong(ln.text);
     }
-    for (Line& ln : lines) {
-        if (!bidi::has_rtl(ln.text)) continue;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!rtl[i]) continue;
+        Line& ln = lines[i];
         const std::uint8_t d = dir[ln.para].value_or(bidi::kAuto);
         const std::vector<std::uint8_t> chars = bidi::char_levels(ln.text, d);
         std::vector<std::uint8_t> levels;
