@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "mtext_shared.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/mtext_para.hpp"
@@ -56,38 +57,6 @@ std::size_t count_chars(std::string_view text) {
     return n;
 }
 
-// The plain text of a segment: no-break spaces read as blanks, a stack as
-// "upper/lower" whatever its separator.
-std::string seg_text(const Seg& seg) {
-    std::string out;
-    if (const auto* t = std::get_if<Seg::Text>(&seg.v)) {
-        for (std::size_t i = 0; i < t->text.size(); ++i) {
-            if (t->text.compare(i, 2, "\xC2\xA0") == 0) {
-                out += ' ';
-                ++i;
-            } else {
-                out += t->text[i];
-            }
-        }
-        return out;
-    }
-    const auto& s = std::get<Seg::Stack>(seg.v);
-    out = s.upper;
-    out += '/';
-    out += s.lower;
-    return out;
-}
-
-// The width of a blank: the face's own space when it measures one, else the
-// stroke font's blank plus the spacing that a measured stroke word leaves out.
-double space_width(const Fmt& f) {
-    if (const Face* face = f.font.face())
-        if (auto w = ttf::width(*face, " ", f.height, f.width)) return *w;
-    auto g = stroke::glyph(U' ');
-    double advance = g ? (g->width + stroke::kSpacing) / stroke::kCapUnits : 2.0 / 3.0;
-    return (advance + 4.0 / 15.0) * f.height * f.width;
-}
-
 class Breaker {
   public:
     Breaker(const Parsed& parsed, const Fmt& base, double wrap)
@@ -130,7 +99,7 @@ class Breaker {
     void word(const Atom::Word& w) {
         double ww = 0.0;
         for (const WordSeg& s : w.segs) ww += seg_width(s.first, fmt(s.second));
-        const double sw = pending_ ? space_width(fmt(pending_fmt_)) : 0.0;
+        const double sw = pending_ ? mtext_shared::blank_width(fmt(pending_fmt_)) : 0.0;
 
         if (wrap_ > 0.0 && !cur_.segs.empty() && ww + (cur_.width + sw) > limit_) {
             finish();
@@ -147,7 +116,8 @@ class Breaker {
             const double width = seg_width(s.first, f);
             if (!std::isnan(f.height)) cur_.height = std::max(cur_.height, f.height);
             const std::size_t at = cur_.chars;
-            const std::string text = seg_text(s.first);
+            std::string text;
+            mtext_shared::append_seg_text(text, s.first);
             cur_.text += text;
             cur_.chars += count_chars(text);
             cur_.segs.push_back(PlacedSeg{s.first, s.second, cur_.width, width, at});
@@ -282,29 +252,13 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& para
             const Fmt& f = breaker.fmt(s.fmt);
             Shaped run = seg_shape(*s.seg, f, s.x);
             run.map([&](Vec2 p) { return place(p + move); });
-            // Consecutive runs of one colour share a piece, across lines too.
-            if (!out.pieces.empty() && out.pieces.back().colour == f.colour) {
-                out.pieces.back().shaped.extend(std::move(run));
-            } else {
-                out.pieces.push_back(MTextPiece{std::move(run), f.colour});
-            }
+            mtext_shared::add_run(out, std::move(run), f);
         }
         out.lines.push_back(ln.text);
     }
 
-    for (const MTextPiece& piece : out.pieces) {
-        for (const auto& pl : piece.shaped.polylines) out.paths.push_back(pl);
-        for (const auto& glyph : piece.shaped.glyph_fills)
-            for (const Contour& contour : glyph) out.paths.push_back(contour);
-    }
-    out.min = {kInf, kInf};
-    out.max = {-kInf, -kInf};
-    for (Vec2 corner : {Vec2{x0, dy}, Vec2{x0 + B, dy}, Vec2{x0 + B, dy + yL}, Vec2{x0, dy + yL}}) {
-        const Vec2 p = place(corner);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y)};
-        out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y)};
-    }
+    mtext_shared::finish(out, {place(Vec2{x0, dy}), place(Vec2{x0 + B, dy}),
+                               place(Vec2{x0 + B, dy + yL}), place(Vec2{x0, dy + yL})});
     return out;
 }
 
