@@ -22,6 +22,7 @@
 #include "zendral_render/mline.hpp"
 #include "zendral_render/plotstyle.hpp"
 #include "zendral_render/point.hpp"
+#include "zendral_render/text.hpp"
 #include "zendral_render/wide.hpp"
 
 namespace zendral_render {
@@ -296,9 +297,7 @@ double point_size(const Drawing& drawing, double reference) {
 bool skips_kind(KindId kind) {
     switch (kind) {
     // Their geometry is laid-out text.
-    case KindId::Text:
     case KindId::MText:
-    case KindId::AttDef:
     case KindId::Leader:
     case KindId::MLeader:
     // Patterns and fills of their own.
@@ -368,6 +367,19 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     case KindId::Trace:
         draw_solid(b, ctx, w, *e.kind.get<zendral_doc::Trace>());
         return;
+    case KindId::Text:
+        // No linetype applies to text.
+        if (b.opts.text) {
+            const zendral_doc::Text& t = *e.kind.get<zendral_doc::Text>();
+            b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, t, t.value), w.width);
+        }
+        return;
+    case KindId::AttDef: {
+        // A definition shows its tag, whatever the text switch says.
+        const zendral_doc::Attrib& a = *e.kind.get<zendral_doc::Attrib>();
+        b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, a.text, a.tag), w.width);
+        return;
+    }
     case KindId::Insert:
         insert(b, ctx, e, *e.kind.get<zendral_doc::Insert>(), w.ink);
         return;
