@@ -17,6 +17,7 @@
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity_ops.hpp"
 #include "zendral_render/context.hpp"
+#include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/fill.hpp"
 #include "zendral_render/linetype.hpp"
 #include "zendral_render/mline.hpp"
@@ -237,6 +238,43 @@ void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e,
     }
 }
 
+// Leader arrowheads grow with the style's DIMSCALE, else the header's; a
+// leader without a style keeps the default style's factor of 1.
+double leader_arrow_scale(const Drawing& d, const zendral_doc::DimStyle* style) {
+    if (!style) return 1.0;
+    auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (positive(style->scale)) return style->scale;
+    if (const zendral_doc::HVal* v = d.header.get("DIMSCALE")) {
+        const std::optional<double> h = v->as_f64();
+        if (h && positive(*h)) return *h;
+    }
+    return 1.0;
+}
+
+void draw_leader(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Leader& l) {
+    std::vector<Vec2> pts;
+    pts.reserve(l.vertices.size());
+    for (const zendral_geom::Vec3& v : l.vertices) pts.push_back(v.xy());
+    // One curve, so a linetype's dashes run on through the vertices.
+    stroke(b, ctx, w, pts);
+    if (pts.size() < 2 || !l.arrow) return;
+
+    const zendral_doc::DimStyle* style = ctx.drawing->dim_style(l.style);
+    double size = 0.18;
+    dim::Arrowhead kind; // closed filled
+    if (style) {
+        size = style->arrowSize;
+        kind = dim::Arrowhead::parse(style->leaderArrowBlock);
+    }
+    size *= leader_arrow_scale(*ctx.drawing, style);
+    const Vec2 v = pts[0] - pts[1];
+    const double len = v.len();
+    const Vec2 dir = len > 1e-9 ? v * (1.0 / len) : Vec2{0, 0};
+    const dim::ArrowGeom g = dim::arrowhead(kind, pts[0], dir, size);
+    for (const std::vector<Vec2>& line : g.lines) b.polyline(ctx, w.ink, line, w.width);
+    b.tris_at(ctx.handle, w.ink, g.tris, ctx.transform);
+}
+
 } // namespace
 
 void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2>& points) {
@@ -298,7 +336,6 @@ bool skips_kind(KindId kind) {
     switch (kind) {
     // Their geometry is laid-out text.
     case KindId::MText:
-    case KindId::Leader:
     case KindId::MLeader:
     // Patterns and fills of their own.
     case KindId::Hatch:
@@ -380,6 +417,9 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
         b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, a.text, a.tag), w.width);
         return;
     }
+    case KindId::Leader:
+        draw_leader(b, ctx, w, *e.kind.get<zendral_doc::Leader>());
+        return;
     case KindId::Insert:
         insert(b, ctx, e, *e.kind.get<zendral_doc::Insert>(), w.ink);
         return;
