@@ -275,6 +275,45 @@ void draw_leader(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc
     b.tris_at(ctx.handle, w.ink, g.tris, ctx.transform);
 }
 
+// The horizontal landing line from the landing point, `dogleg` long, away
+// from the content's insertion point.
+void landing_line(Builder& b, const Ctx& ctx, const Working& w, Vec2 landing, double content_x,
+                  double dogleg) {
+    const double d = landing.x > content_x ? -dogleg : dogleg;
+    const std::vector<Vec2> line{landing, {landing.x + d, landing.y}};
+    b.polyline(ctx, w.ink, line, w.width);
+}
+
+void draw_mleader(Builder& b, const Ctx& ctx, const Entity& e, const Working& w,
+                  const zendral_doc::MLeader& ml) {
+    const std::vector<std::vector<Vec2>> paths = ml.leader_paths();
+    for (const std::vector<Vec2>& path : paths) {
+        // Leader lines ignore the linetype.
+        b.polyline(ctx, w.ink, path, w.width);
+        if (path.size() < 2) continue;
+        // A plain filled arrow of the stored size, whatever the style says.
+        const Vec2 v = path[0] - path[1];
+        const double len = v.len();
+        const Vec2 u = len > 1e-9 ? v * (1.0 / len) : Vec2{0, 0};
+        const double s = ml.arrowSize;
+        const Vec2 base = path[0] - u * s;
+        const Vec2 n{-u.y, u.x};
+        const std::vector<Vec2> tri{path[0], base + n * (s / 6), base - n * (s / 6)};
+        b.tris_at(ctx.handle, w.ink, tri, ctx.transform);
+    }
+    const Vec2 landing = ml.landing.xy();
+    if (ml.text) {
+        // Shown even without leaders or dogleg: a line of length 0 then.
+        landing_line(b, ctx, w, landing, ml.text->insert.x, ml.dogleg);
+        return;
+    }
+    if (ml.block) {
+        if (ml.dogleg > 0.0 && !ml.leaders.empty())
+            landing_line(b, ctx, w, landing, ml.block->insert.x, ml.dogleg);
+        insert(b, ctx, e, *ml.block, w.ink);
+    }
+}
+
 } // namespace
 
 void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2>& points) {
@@ -336,7 +375,6 @@ bool skips_kind(KindId kind) {
     switch (kind) {
     // Their geometry is laid-out text.
     case KindId::MText:
-    case KindId::MLeader:
     // Patterns and fills of their own.
     case KindId::Hatch:
     // Cell and frame layouts around text.
@@ -419,6 +457,9 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     }
     case KindId::Leader:
         draw_leader(b, ctx, w, *e.kind.get<zendral_doc::Leader>());
+        return;
+    case KindId::MLeader:
+        draw_mleader(b, ctx, e, w, *e.kind.get<zendral_doc::MLeader>());
         return;
     case KindId::Insert:
         insert(b, ctx, e, *e.kind.get<zendral_doc::Insert>(), w.ink);

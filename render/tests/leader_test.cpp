@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "zendral_doc/block.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
@@ -130,6 +133,137 @@ TEST(Leader, LinetypeRunsThroughTheVertices) {
     ASSERT_EQ(l.prims[0].count, 3u);
     expect_points({l.points.begin() + l.prims[0].first, l.points.begin() + l.prims[0].first + 3},
                   {{0, 0}, {2, 0}, {2, 1}});
+}
+
+// ---- multileaders ----
+
+using zendral_doc::MLeader;
+
+Entity mleader_entity(MLeader m) {
+    Entity e{Handle{0x40}, {}, {}};
+    e.kind.v = zendral_doc::Boxed<MLeader>(std::move(m));
+    return e;
+}
+
+MLeader mleader(std::vector<std::vector<Vec2>> leaders, Vec2 landing, double dogleg) {
+    MLeader m;
+    for (const auto& line : leaders) {
+        std::vector<Vec3> pts;
+        for (const Vec2 p : line) pts.push_back(Vec3{p.x, p.y, 0});
+        m.leaders.push_back(pts);
+    }
+    m.landing = Vec3{landing.x, landing.y, 0};
+    m.dogleg = dogleg;
+    m.arrowSize = 1.0;
+    return m;
+}
+
+std::vector<std::vector<Vec2>> lines_of(const DisplayList& l) {
+    std::vector<std::vector<Vec2>> out;
+    for (const DPrim& p : l.prims)
+        if (p.kind == kPolyline)
+            out.emplace_back(l.points.begin() + p.first, l.points.begin() + p.first + p.count);
+    return out;
+}
+
+zendral_doc::MText text_at(Vec2 at) {
+    zendral_doc::MText t;
+    t.insert = Vec3{at.x, at.y, 0};
+    t.height = 2.5;
+    t.contents = "Note";
+    return t;
+}
+
+// The leader runs to the landing point and gets a plain filled arrow of the
+// stored size at its tip, not scaled and whatever its style.
+TEST(MLeader, LeaderLineAndArrowTriangle) {
+    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    d.header.set("DIMSCALE", HVal::Real{4.0});
+    MLeader m = mleader({{{10, 0}}}, {0, 0}, 0);
+    m.style = "Standard";
+    m.text = text_at({-5, 0});
+    const DisplayList l = draw(d, mleader_entity(m));
+    const auto lines = lines_of(l);
+    ASSERT_GE(lines.size(), 1u);
+    expect_points(lines[0], {{10, 0}, {0, 0}});
+    expect_points(tris_of(l), {{10, 0}, {9, 1.0 / 6}, {9, -1.0 / 6}});
+}
+
+// The landing line points away from the content; text always gets one,
+// a block only with a dogleg and a leader.
+TEST(MLeader, LandingLine) {
+    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_doc::Block blk = zendral_doc::Block::make("K");
+    d.blocks["K"] = std::make_shared<zendral_doc::Block>(std::move(blk));
+    zendral_doc::Insert ins;
+    ins.block = "K";
+    struct Case {
+        const char* name;
+        bool text;        // else block content
+        double content_x; // the content's insertion point x
+        double dogleg;
+        bool leader;
+        std::optional<std::vector<Vec2>> landing; // the line expected, if any
+    };
+    const Case cases[] = {
+        {"text to the left", true, 0, 2.5, true, std::vector<Vec2>{{5, 5}, {2.5, 5}}},
+        {"text to the right", true, 9, 2.5, true, std::vector<Vec2>{{5, 5}, {7.5, 5}}},
+        {"text, no dogleg", true, 0, 0, true, std::vector<Vec2>{{5, 5}, {5, 5}}},
+        {"text, no leader", true, 0, 2.5, false, std::vector<Vec2>{{5, 5}, {2.5, 5}}},
+        {"block to the right", false, 9, 2.5, true, std::vector<Vec2>{{5, 5}, {7.5, 5}}},
+        {"block, no dogleg", false, 9, 0, true, std::nullopt},
+        {"block, no leader", false, 9, 2.5, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        MLeader m = mleader({}, {5, 5}, c.dogleg);
+        if (c.leader) m.leaders.push_back({Vec3{20, 20, 0}});
+        if (c.text) {
+            m.text = text_at({c.content_x, 5});
+        } else {
+            ins.insert = Vec3{c.content_x, 5, 0};
+            m.block = ins;
+        }
+        const auto lines = lines_of(draw(d, mleader_entity(m)));
+        // The leader's own line comes first when there is one.
+        const std::size_t skip = c.leader ? 1 : 0;
+        ASSERT_EQ(lines.size(), skip + (c.landing ? 1 : 0)) << c.name;
+        if (c.landing) expect_points(lines[skip], *c.landing);
+    }
+}
+
+// Block content is drawn as a block reference, attributes and all.
+TEST(MLeader, BlockContentIsDrawnThroughTheReference) {
+    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_doc::Block blk = zendral_doc::Block::make("K");
+    blk.entities.push(Entity{Handle{9}, {}, {zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}});
+    d.blocks["K"] = std::make_shared<zendral_doc::Block>(std::move(blk));
+    MLeader m = mleader({}, {0, 0}, 0);
+    zendral_doc::Insert ins;
+    ins.block = "K";
+    ins.insert = Vec3{3, 4, 0};
+    ins.scale = Vec3{2, 2, 1};
+    m.block = ins;
+    const auto lines = lines_of(draw(d, mleader_entity(m)));
+    ASSERT_EQ(lines.size(), 1u);
+    expect_points(lines[0], {{3, 4}, {5, 4}});
+}
+
+// A smooth leader bends through its points once it has three with the
+// landing; with two it stays straight.
+TEST(MLeader, SplineLeadersAreFittedCurves) {
+    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    MLeader m = mleader({{{0, 0}, {5, 5}}}, {10, 0}, 0);
+    m.spline = true;
+    m.text = text_at({20, 0});
+    auto lines = lines_of(draw(d, mleader_entity(m)));
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_GT(lines[0].size(), 3u);
+    EXPECT_EQ(lines[0].front(), (Vec2{0, 0}));
+    EXPECT_NEAR((lines[0].back() - Vec2{10, 0}).len(), 0.0, 1e-9);
+
+    m.leaders = {{Vec3{0, 0, 0}}};
+    lines = lines_of(draw(d, mleader_entity(m)));
+    expect_points(lines[0], {{0, 0}, {10, 0}});
 }
 
 } // namespace
