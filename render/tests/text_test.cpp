@@ -509,5 +509,121 @@ TEST(Attributes, TransparencyAndWidthFollowTheSwitches) {
     EXPECT_FLOAT_EQ(thin.list.prims.back().width, 0.0f);
 }
 
+// ---- multiline text ----
+
+TEST(MTextParams, FromThePayloadAndItsStyle) {
+    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    TextStyle s;
+    s.name = "Wide";
+    s.font = "DejaVu Sans";
+    s.widthFactor = 1.5;
+    s.oblique = 0.25;
+    s.height = 9.0; // a style height is not the text's
+    d.text_styles.push_back(s);
+    zendral_doc::MText m;
+    m.insert = Vec3{1, 2, 3};
+    m.height = 2.5;
+    m.width = 40;
+    m.rotation = 0.5;
+    m.lineSpacing = 1.25;
+    m.lineSpacingExact = true;
+    m.attach = 5;
+    m.style = "WIDE";
+    const zendral_fonts::MTextParams p = mtext_params(d, m);
+    EXPECT_EQ(p.insert, (Vec2{1, 2}));
+    EXPECT_EQ(p.height, 2.5);
+    EXPECT_EQ(p.width, 40);
+    EXPECT_EQ(p.rotation, 0.5);
+    EXPECT_EQ(p.line_spacing, 1.25);
+    EXPECT_TRUE(p.line_spacing_exact);
+    EXPECT_EQ(p.attach, 5);
+    EXPECT_EQ(p.width_factor, 1.5);
+    EXPECT_EQ(p.oblique, 0.25);
+    EXPECT_FALSE(p.face.is_stroke());
+    EXPECT_FALSE(p.columns);
+
+    m.style = "Missing";
+    EXPECT_TRUE(mtext_params(d, m).face.is_stroke());
+}
+
+TEST(MTextParams, Columns) {
+    using zendral_doc::MTextColumnType;
+    struct Case {
+        const char* name;
+        MTextColumnType type;
+        std::uint16_t count;
+        bool auto_height;
+        std::uint32_t want_count;
+        std::vector<double> want_heights;
+    };
+    const Case cases[] = {
+        {"dynamic, manual heights", MTextColumnType::dynamic, 2, false, 2, {10, 12}},
+        {"dynamic, automatic height", MTextColumnType::dynamic, 2, true, 2, {}},
+        {"static", MTextColumnType::static_, 3, false, 3, {}},
+        {"count 0", MTextColumnType::static_, 0, false, 1, {}},
+    };
+    for (const Case& c : cases) {
+        zendral_doc::MText m;
+        zendral_doc::MTextColumns cols;
+        cols.type = c.type;
+        cols.count = c.count;
+        cols.gutter = 1.5;
+        cols.height = 30;
+        cols.autoHeight = c.auto_height;
+        cols.heights = {10, 12};
+        cols.flowReversed = true;
+        m.columns = cols;
+        const zendral_fonts::MTextParams p = mtext_params(zendral_doc::Drawing::bare(), m);
+        ASSERT_TRUE(p.columns) << c.name;
+        EXPECT_EQ(p.columns->count, c.want_count) << c.name;
+        EXPECT_EQ(p.columns->heights, c.want_heights) << c.name;
+        EXPECT_EQ(p.columns->gutter, 1.5) << c.name;
+        EXPECT_EQ(p.columns->height, 30) << c.name;
+        EXPECT_TRUE(p.columns->flow_reversed) << c.name;
+        EXPECT_EQ(p.columns->kind == zendral_fonts::ColumnKind::Dynamic,
+                  c.type == MTextColumnType::dynamic)
+            << c.name;
+    }
+}
+
+TEST(MTextInk, InlineColoursOfPieces) {
+    Ink entity_ink;
+    entity_ink.rgb = {0, 0, 255};
+    entity_ink.aci = 5;
+    struct Case {
+        const char* name;
+        zendral_fonts::ColourOverride colour;
+        Ink want;
+    };
+    const Case cases[] = {
+        {"none", zendral_fonts::NoColour{}, entity_ink},
+        {"by block", zendral_fonts::PaletteColour{0}, entity_ink},
+        {"by layer", zendral_fonts::PaletteColour{256}, entity_ink},
+        {"red", zendral_fonts::PaletteColour{1}, Ink{false, {255, 0, 0}, 1}},
+        {"white/black", zendral_fonts::PaletteColour{7}, Ink{true, {255, 255, 255}, 7}},
+        {"true colour", zendral_fonts::TrueColour{0x102030}, Ink{false, {0x10, 0x20, 0x30}, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(piece_ink(entity_ink, c.colour), c.want) << c.name;
+}
+
+// Each piece of a layout is drawn in its own ink.
+TEST(MTextInk, LayoutPiecesDrawnInTheirInks) {
+    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_fonts::MTextLayout layout;
+    zendral_fonts::MTextPiece plain;
+    plain.shaped.polylines = {{{0, 0}, {1, 0}}};
+    zendral_fonts::MTextPiece green = plain;
+    green.colour = zendral_fonts::PaletteColour{3};
+    layout.pieces = {plain, green};
+    Ink ink;
+    ink.rgb = {1, 2, 3};
+    Builder b;
+    draw_mtext_layout(b, Ctx::top(d, Handle{5}), layout, ink, 0.5f);
+    ASSERT_EQ(b.list.prims.size(), 2u);
+    EXPECT_EQ(b.list.prims[0].rgb, (Rgb{1, 2, 3}));
+    EXPECT_EQ(b.list.prims[1].rgb, (Rgb{0, 255, 0}));
+    EXPECT_FLOAT_EQ(b.list.prims[1].width, 0.5f);
+}
+
 } // namespace
 } // namespace zendral_render

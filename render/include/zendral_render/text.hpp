@@ -7,10 +7,13 @@
 
 #include <string_view>
 
+#include "zendral_fonts/mtext_layout.hpp"
 #include "zendral_fonts/shaped.hpp"
+#include "zendral_render/display_list.hpp"
 
 namespace zendral_doc {
 struct Drawing;
+struct MText;
 struct Text;
 } // namespace zendral_doc
 
@@ -24,5 +27,24 @@ namespace zendral_render {
 // a definition's tag, an attribute's value.
 zendral_fonts::Shaped place_text_entity(const zendral_doc::Drawing& drawing,
                                         const zendral_doc::Text& text, std::string_view str);
+
+// The layout settings of a multiline text: its own insertion point, height,
+// wrapping width, rotation, line spacing and attachment; its style's font,
+// width factor and slant; and its columns when it has them (a count of 0
+// read as 1; manual heights only for dynamic columns without automatic
+// height).
+zendral_fonts::MTextParams mtext_params(const zendral_doc::Drawing& drawing,
+                                        const zendral_doc::MText& mtext);
+
+// The ink of a multiline-text piece: the entity's own without an inline
+// colour or with one by layer or by block (palette 256 or 0); a true colour
+// as it is; a palette index 1-255 from the palette, foreground-coloured for
+// index 7 only.
+Ink piece_ink(const Ink& entity_ink, const zendral_fonts::ColourOverride& colour);
+
+// Every piece of a laid-out multiline text through `Builder::shaped`, each
+// in its own ink.
+void draw_mtext_layout(Builder& b, const Ctx& ctx, const zendral_fonts::MTextLayout& layout,
+                       const Ink& ink, float width);
 
 } // namespace zendral_render
