@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "mtext_shared.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_fonts/stroke.hpp"
 #include "zendral_fonts/ttf.hpp"
@@ -80,14 +81,7 @@ class Ctx {
     // A blank between words: the face's own space when it measures one,
     // else the stroke font's blank plus the spacing that the width of the
     // word before it left out.
-    double blank(std::size_t i) const {
-        const Fmt& f = fmt(i);
-        if (const Face* face = f.font.face())
-            if (auto w = ttf::width(*face, " ", f.height, f.width)) return *w;
-        auto g = stroke::glyph(U' ');
-        double a = g ? (g->width + stroke::kSpacing) / stroke::kCapUnits : 2.0 / 3.0;
-        return a * f.height * f.width + f.height * 4.0 / 15.0 * f.width;
-    }
+    double blank(std::size_t i) const { return mtext_shared::blank_width(fmt(i)); }
 
   private:
     const Parsed& parsed_;
@@ -123,26 +117,6 @@ std::vector<WordPart> cut_at_tabs(const Atom::Word& word) {
     }
     flush();
     return parts;
-}
-
-// The plain text of a segment in a line: blanks for no-break spaces, and
-// "upper/lower" for a stack.
-void append_text(std::string& out, const Seg& seg) {
-    if (const auto* t = std::get_if<Seg::Text>(&seg.v)) {
-        for (std::size_t i = 0; i < t->text.size(); ++i) {
-            if (t->text.compare(i, 2, "\xC2\xA0") == 0) {
-                out += ' ';
-                ++i;
-            } else {
-                out += t->text[i];
-            }
-        }
-        return;
-    }
-    const auto& s = std::get<Seg::Stack>(seg.v);
-    out += s.upper;
-    out += '/';
-    out += s.lower;
 }
 
 struct Stop {
@@ -265,7 +239,7 @@ std::vector<PLine> build_lines(const Parsed& parsed, const Ctx& ctx, double wrap
             for (const WordSeg& s : part) {
                 double h = ctx.fmt(s.second).height;
                 if (!std::isnan(h)) line.height = std::max(line.height, h);
-                append_text(line.text, s.first);
+                mtext_shared::append_seg_text(line.text, s.first);
                 line.items.push_back(Item{s.first, s.second, line.width, line.gaps});
                 line.width += ctx.width(s);
             }
@@ -416,30 +390,13 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
             Shaped run = seg_shape(item.seg, f, item.x);
             const Vec2 move{static_cast<double>(item.gaps) * extra + lx, ly};
             run.map([&](Vec2 p) { return place(p + move); });
-            if (!out.pieces.empty() && out.pieces.back().colour == f.colour) {
-                out.pieces.back().shaped.extend(std::move(run));
-            } else {
-                out.pieces.push_back(MTextPiece{std::move(run), f.colour});
-            }
+            mtext_shared::add_run(out, std::move(run), f);
         }
         out.lines.push_back(ln.text);
     }
 
-    // Paths and the bounds of the box.
-    for (const MTextPiece& piece : out.pieces) {
-        for (const auto& pl : piece.shaped.polylines) out.paths.push_back(pl);
-        for (const auto& glyph : piece.shaped.glyph_fills)
-            for (const Contour& contour : glyph) out.paths.push_back(contour);
-    }
-    out.min = {kInf, kInf};
-    out.max = {-kInf, -kInf};
-    for (Vec2 corner :
-         {Vec2{ax, ay}, Vec2{ax + total_w, ay}, Vec2{ax + total_w, ay - T}, Vec2{ax, ay - T}}) {
-        Vec2 p = place(corner);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        out.min = {std::min(out.min.x, p.x), std::min(out.min.y, p.y)};
-        out.max = {std::max(out.max.x, p.x), std::max(out.max.y, p.y)};
-    }
+    mtext_shared::finish(out, {place(Vec2{ax, ay}), place(Vec2{ax + total_w, ay}),
+                               place(Vec2{ax + total_w, ay - T}), place(Vec2{ax, ay - T})});
     return out;
 }
 
