@@ -305,6 +305,8 @@ void draw_mleader(Builder& b, const Ctx& ctx, const Entity& e, const Working& w,
     if (ml.text) {
         // Shown even without leaders or dogleg: a line of length 0 then.
         landing_line(b, ctx, w, landing, ml.text->insert.x, ml.dogleg);
+        // The text shows whatever the text switch says.
+        mtext(b, ctx, *ml.text, w.ink, w.width);
         return;
     }
     if (ml.block) {
@@ -373,8 +375,6 @@ double point_size(const Drawing& drawing, double reference) {
 
 bool skips_kind(KindId kind) {
     switch (kind) {
-    // Their geometry is laid-out text.
-    case KindId::MText:
     // Patterns and fills of their own.
     case KindId::Hatch:
     // Cell and frame layouts around text.
@@ -448,6 +448,9 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
             const zendral_doc::Text& t = *e.kind.get<zendral_doc::Text>();
             b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, t, t.value), w.width);
         }
+        return;
+    case KindId::MText:
+        if (b.opts.text) mtext(b, ctx, *e.kind.get<zendral_doc::MText>(), w.ink, w.width);
         return;
     case KindId::AttDef: {
         // A definition shows its tag, whatever the text switch says.

@@ -61,10 +61,9 @@ void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::
     const Resolved own = resolve_common(ctx, e.common, b.plot);
     for (const zendral_doc::Attrib& a : ins.attribs) {
         if (a.invisible && mode != 2) continue;
-        // Multiline attributes wait for the multiline text layout.
-        if (a.multiline_text()) continue;
-        std::optional<zendral_fonts::Shaped> run =
-            place_text_entity(*ctx.drawing, a.text, a.text.value);
+        const std::optional<zendral_doc::MText> multiline = a.multiline_text();
+        std::optional<zendral_fonts::Shaped> run;
+        if (!multiline) run = place_text_entity(*ctx.drawing, a.text, a.text.value);
 
         Ink attr_ink = ink;
         std::uint8_t transparency = ref_transparency;
@@ -104,7 +103,10 @@ void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::
         }
         b.transparency = transparency;
         if (!b.opts.lineweights) width = 0.0f;
-        if (run) b.shaped(ctx, attr_ink, *run, width);
+        if (multiline)
+            mtext(b, ctx, *multiline, attr_ink, width);
+        else
+            b.shaped(ctx, attr_ink, *run, width);
     }
     b.transparency = saved;
 }

@@ -6,6 +6,7 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_doc/drawing.hpp"
+#include "zendral_fonts/mtext.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_render/context.hpp"
 
@@ -88,6 +89,15 @@ void draw_mtext_layout(Builder& b, const Ctx& ctx, const zendral_fonts::MTextLay
                        const Ink& ink, float width) {
     for (const zendral_fonts::MTextPiece& piece : layout.pieces)
         b.shaped(ctx, piece_ink(ink, piece.colour), piece.shaped, width);
+}
+
+zendral_fonts::MTextLayout layout_mtext_entity(const Drawing& drawing,
+                                               const zendral_doc::MText& m) {
+    return zendral_fonts::mtext::layout_mtext_with(m.contents, mtext_params(drawing, m));
+}
+
+void mtext(Builder& b, const Ctx& ctx, const zendral_doc::MText& m, const Ink& ink, float width) {
+    draw_mtext_layout(b, ctx, layout_mtext_entity(*ctx.drawing, m), ink, width);
 }
 
 } // namespace zendral_render

@@ -224,9 +224,14 @@ TEST(MLeader, LandingLine) {
             m.block = ins;
         }
         const auto lines = lines_of(draw(d, mleader_entity(m)));
-        // The leader's own line comes first when there is one.
+        // The leader's own line comes first when there is one, then the
+        // landing line; the text's strokes follow it.
         const std::size_t skip = c.leader ? 1 : 0;
-        ASSERT_EQ(lines.size(), skip + (c.landing ? 1 : 0)) << c.name;
+        const std::size_t before_text = skip + (c.landing ? 1 : 0);
+        if (c.text)
+            ASSERT_GT(lines.size(), before_text) << c.name;
+        else
+            ASSERT_EQ(lines.size(), before_text) << c.name;
         if (c.landing) expect_points(lines[skip], *c.landing);
     }
 }

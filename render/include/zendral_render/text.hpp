@@ -47,4 +47,14 @@ Ink piece_ink(const Ink& entity_ink, const zendral_fonts::ColourOverride& colour
 void draw_mtext_layout(Builder& b, const Ctx& ctx, const zendral_fonts::MTextLayout& layout,
                        const Ink& ink, float width);
 
+// A multiline text laid out by its settings (`mtext_params`): its runs in
+// drawing coordinates, each with its inline colour.
+zendral_fonts::MTextLayout layout_mtext_entity(const zendral_doc::Drawing& drawing,
+                                               const zendral_doc::MText& mtext);
+
+// Draws a multiline text: its layout, piece by piece, in the entity's ink or
+// the piece's inline colour.
+void mtext(Builder& b, const Ctx& ctx, const zendral_doc::MText& mtext, const Ink& ink,
+           float width);
+
 } // namespace zendral_render
