@@ -271,5 +271,18 @@ TEST(MLeader, SplineLeadersAreFittedCurves) {
     expect_points(lines[0], {{0, 0}, {10, 0}});
 }
 
+// A multileader's text shows even with the text switch off.
+TEST(MLeader, TextShowsWhateverTheTextSwitch) {
+    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    MLeader m = mleader({}, {0, 0}, 0);
+    m.text = text_at({1, 0});
+    Builder off;
+    off.opts.text = false;
+    entity(off, Ctx::top(d, Handle{0x40}), mleader_entity(m));
+    // The landing line and the strokes of "Note".
+    EXPECT_GT(off.list.prims.size(), 2u);
+    EXPECT_GT(off.list.bounds.max.x, 3.0);
+}
+
 } // namespace
 } // namespace zendral_render

@@ -625,5 +625,69 @@ TEST(MTextInk, LayoutPiecesDrawnInTheirInks) {
     EXPECT_FLOAT_EQ(b.list.prims[1].width, 0.5f);
 }
 
+Entity mtext_entity(zendral_doc::MText m, Common c = {}) {
+    Entity e{Handle{0x22}, c, {}};
+    e.kind.v = zendral_doc::Boxed<zendral_doc::MText>(std::move(m));
+    return e;
+}
+
+zendral_doc::MText mtext_at(std::string contents, Vec2 at) {
+    zendral_doc::MText m;
+    m.insert = Vec3{at.x, at.y, 0};
+    m.height = 2.0;
+    m.contents = std::move(contents);
+    return m;
+}
+
+// A multiline text draws its layout, each colour piece in its ink; the text
+// switch hides it.
+TEST(MTextEntity, DrawsItsLayoutInPieceInks) {
+    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    Common blue;
+    blue.color = Color::Index{5};
+    const zendral_doc::MText m = mtext_at("{\\C1;AB}CD", {10, 20});
+    const zendral_fonts::MTextLayout layout = layout_mtext_entity(d, m);
+    ASSERT_EQ(layout.pieces.size(), 2u);
+
+    const DisplayList l = draw(d, mtext_entity(m, blue)).list;
+    std::size_t lines = 0;
+    for (const zendral_fonts::MTextPiece& p : layout.pieces) lines += p.shaped.polylines.size();
+    ASSERT_EQ(l.prims.size(), lines);
+    const std::size_t red = layout.pieces[0].shaped.polylines.size();
+    for (std::size_t i = 0; i < l.prims.size(); ++i)
+        EXPECT_EQ(l.prims[i].rgb, (i < red ? Rgb{255, 0, 0} : Rgb{0, 0, 255})) << i;
+    // Top-left attached at the insertion point: the text hangs below it.
+    EXPECT_LE(l.bounds.max.y, 20.0 + 1e-9);
+    EXPECT_GE(l.bounds.min.x, 10.0 - 1e-9);
+
+    Builder off;
+    off.opts.text = false;
+    EXPECT_TRUE(draw(d, mtext_entity(m), off).list.prims.empty());
+}
+
+// A multiline attribute is drawn as multiline text, its value standing in
+// for stale contents.
+TEST(Attributes, MultilineAttributesAreLaidOutAsMultilineText) {
+    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    add_block(d, "A", {});
+    Attrib a = attribute("T", "fresh value", {0, 0});
+    zendral_doc::MultilineAttrib ml;
+    ml.mtext = mtext_at("old\\Pvalue", {30, 40});
+    ml.readAs = "old value";
+    a.multiline = ml;
+    Insert ins;
+    ins.block = "A";
+    ins.attribs.push_back(a);
+    const DisplayList l = draw(d, reference(ins)).list;
+
+    zendral_doc::MText want = ml.mtext;
+    want.contents = zendral_doc::entity::mtext_literal("fresh value");
+    Builder expected;
+    mtext(expected, Ctx::top(d, Handle{0x100}), want, Ink{}, 0.0f);
+    ASSERT_FALSE(expected.list.prims.empty());
+    EXPECT_EQ(l.points, expected.list.points);
+    EXPECT_EQ(l.prims.size(), expected.list.prims.size());
+}
+
 } // namespace
 } // namespace zendral_render
