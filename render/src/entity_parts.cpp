@@ -17,11 +17,13 @@
 #include "zendral_doc/drawing.hpp"
 #include "zendral_doc/entity_ops.hpp"
 #include "zendral_render/context.hpp"
+#include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/fill.hpp"
 #include "zendral_render/linetype.hpp"
 #include "zendral_render/mline.hpp"
 #include "zendral_render/plotstyle.hpp"
 #include "zendral_render/point.hpp"
+#include "zendral_render/text.hpp"
 #include "zendral_render/wide.hpp"
 
 namespace zendral_render {
@@ -236,6 +238,84 @@ void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e,
     }
 }
 
+// Leader arrowheads grow with the style's DIMSCALE, else the header's; a
+// leader without a style keeps the default style's factor of 1.
+double leader_arrow_scale(const Drawing& d, const zendral_doc::DimStyle* style) {
+    if (!style) return 1.0;
+    auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (positive(style->scale)) return style->scale;
+    if (const zendral_doc::HVal* v = d.header.get("DIMSCALE")) {
+        const std::optional<double> h = v->as_f64();
+        if (h && positive(*h)) return *h;
+    }
+    return 1.0;
+}
+
+void draw_leader(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Leader& l) {
+    std::vector<Vec2> pts;
+    pts.reserve(l.vertices.size());
+    for (const zendral_geom::Vec3& v : l.vertices) pts.push_back(v.xy());
+    // One curve, so a linetype's dashes run on through the vertices.
+    stroke(b, ctx, w, pts);
+    if (pts.size() < 2 || !l.arrow) return;
+
+    const zendral_doc::DimStyle* style = ctx.drawing->dim_style(l.style);
+    double size = 0.18;
+    dim::Arrowhead kind; // closed filled
+    if (style) {
+        size = style->arrowSize;
+        kind = dim::Arrowhead::parse(style->leaderArrowBlock);
+    }
+    size *= leader_arrow_scale(*ctx.drawing, style);
+    const Vec2 v = pts[0] - pts[1];
+    const double len = v.len();
+    const Vec2 dir = len > 1e-9 ? v * (1.0 / len) : Vec2{0, 0};
+    const dim::ArrowGeom g = dim::arrowhead(kind, pts[0], dir, size);
+    for (const std::vector<Vec2>& line : g.lines) b.polyline(ctx, w.ink, line, w.width);
+    b.tris_at(ctx.handle, w.ink, g.tris, ctx.transform);
+}
+
+// The horizontal landing line from the landing point, `dogleg` long, away
+// from the content's insertion point.
+void landing_line(Builder& b, const Ctx& ctx, const Working& w, Vec2 landing, double content_x,
+                  double dogleg) {
+    const double d = landing.x > content_x ? -dogleg : dogleg;
+    const std::vector<Vec2> line{landing, {landing.x + d, landing.y}};
+    b.polyline(ctx, w.ink, line, w.width);
+}
+
+void draw_mleader(Builder& b, const Ctx& ctx, const Entity& e, const Working& w,
+                  const zendral_doc::MLeader& ml) {
+    const std::vector<std::vector<Vec2>> paths = ml.leader_paths();
+    for (const std::vector<Vec2>& path : paths) {
+        // Leader lines ignore the linetype.
+        b.polyline(ctx, w.ink, path, w.width);
+        if (path.size() < 2) continue;
+        // A plain filled arrow of the stored size, whatever the style says.
+        const Vec2 v = path[0] - path[1];
+        const double len = v.len();
+        const Vec2 u = len > 1e-9 ? v * (1.0 / len) : Vec2{0, 0};
+        const double s = ml.arrowSize;
+        const Vec2 base = path[0] - u * s;
+        const Vec2 n{-u.y, u.x};
+        const std::vector<Vec2> tri{path[0], base + n * (s / 6), base - n * (s / 6)};
+        b.tris_at(ctx.handle, w.ink, tri, ctx.transform);
+    }
+    const Vec2 landing = ml.landing.xy();
+    if (ml.text) {
+        // Shown even without leaders or dogleg: a line of length 0 then.
+        landing_line(b, ctx, w, landing, ml.text->insert.x, ml.dogleg);
+        // The text shows whatever the text switch says.
+        mtext(b, ctx, *ml.text, w.ink, w.width);
+        return;
+    }
+    if (ml.block) {
+        if (ml.dogleg > 0.0 && !ml.leaders.empty())
+            landing_line(b, ctx, w, landing, ml.block->insert.x, ml.dogleg);
+        insert(b, ctx, e, *ml.block, w.ink);
+    }
+}
+
 } // namespace
 
 void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2>& points) {
@@ -295,12 +375,6 @@ double point_size(const Drawing& drawing, double reference) {
 
 bool skips_kind(KindId kind) {
     switch (kind) {
-    // Their geometry is laid-out text.
-    case KindId::Text:
-    case KindId::MText:
-    case KindId::AttDef:
-    case KindId::Leader:
-    case KindId::MLeader:
     // Patterns and fills of their own.
     case KindId::Hatch:
     // Cell and frame layouts around text.
@@ -367,6 +441,28 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
         return;
     case KindId::Trace:
         draw_solid(b, ctx, w, *e.kind.get<zendral_doc::Trace>());
+        return;
+    case KindId::Text:
+        // No linetype applies to text.
+        if (b.opts.text) {
+            const zendral_doc::Text& t = *e.kind.get<zendral_doc::Text>();
+            b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, t, t.value), w.width);
+        }
+        return;
+    case KindId::MText:
+        if (b.opts.text) mtext(b, ctx, *e.kind.get<zendral_doc::MText>(), w.ink, w.width);
+        return;
+    case KindId::AttDef: {
+        // A definition shows its tag, whatever the text switch says.
+        const zendral_doc::Attrib& a = *e.kind.get<zendral_doc::Attrib>();
+        b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, a.text, a.tag), w.width);
+        return;
+    }
+    case KindId::Leader:
+        draw_leader(b, ctx, w, *e.kind.get<zendral_doc::Leader>());
+        return;
+    case KindId::MLeader:
+        draw_mleader(b, ctx, e, w, *e.kind.get<zendral_doc::MLeader>());
         return;
     case KindId::Insert:
         insert(b, ctx, e, *e.kind.get<zendral_doc::Insert>(), w.ink);

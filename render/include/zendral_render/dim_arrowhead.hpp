@@ -4,10 +4,14 @@
 //
 //   Arrowhead a = Arrowhead::parse(" _ClosedBlank ");  // Arrowhead::ClosedBlank
 //   std::string_view block = a.block_name();           // "_ClosedBlank"
+//   ArrowGeom g = arrowhead(a, tip, {1, 0}, 2.5);       // outlines and fills
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "zendral_geom/vec.hpp"
 
 namespace zendral_render::dim {
 
@@ -52,5 +56,19 @@ struct Arrowhead {
 
     friend bool operator==(Arrowhead, Arrowhead) = default;
 };
+
+// An arrowhead's geometry: polylines to stroke and triangles to fill (three
+// vertices each).
+struct ArrowGeom {
+    std::vector<std::vector<zendral_geom::Vec2>> lines;
+    std::vector<zendral_geom::Vec2> tris;
+};
+
+// The arrowhead of a kind at `tip`, pointing along the unit vector `dir` (from
+// the line into the arrow), `size` long. A zero or non-finite direction counts
+// as (1, 0); the size is taken as its absolute value, 0 when not finite.
+// Closed, open and datum kinds lie behind the tip; dots, boxes, origin marks,
+// the oblique stroke, the tick and the integral are centred on it.
+ArrowGeom arrowhead(Arrowhead a, zendral_geom::Vec2 tip, zendral_geom::Vec2 dir, double size);
 
 } // namespace zendral_render::dim

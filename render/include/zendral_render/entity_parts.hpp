@@ -50,8 +50,7 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance);
 double point_size(const zendral_doc::Drawing& drawing, double reference);
 
 // Kinds for which `entity_parts` draws nothing yet, their drawing being
-// still to come: text, multiline text, attribute definition, leader,
-// multileader, hatch, table and tolerance.
+// still to come: hatch, table and tolerance.
 bool skips_kind(zendral_doc::KindId kind);
 
 } // namespace zendral_render

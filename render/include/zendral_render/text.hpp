@@ -1,0 +1,60 @@
+// The text of text entities, attribute definitions and block attributes:
+// one line shaped in its style's font and placed by the entity's alignment.
+//
+//   Shaped run = place_text_entity(drawing, text, text.value);
+//   b.shaped(ctx, ink, run, width);
+#pragma once
+
+#include <string_view>
+
+#include "zendral_fonts/mtext_layout.hpp"
+#include "zendral_fonts/shaped.hpp"
+#include "zendral_render/display_list.hpp"
+
+namespace zendral_doc {
+struct Drawing;
+struct MText;
+struct Text;
+} // namespace zendral_doc
+
+namespace zendral_render {
+
+// `str` shaped as one line in the font of the payload's text style (a
+// missing style or font falls back to the stroke font) and placed by the
+// payload's insertion and alignment points, height, rotation, width factor,
+// oblique angle and alignment, mirrored as the style's `backwards` and
+// `upsideDown` flags say. The caller picks the string: a text's own value,
+// a definition's tag, an attribute's value.
+zendral_fonts::Shaped place_text_entity(const zendral_doc::Drawing& drawing,
+                                        const zendral_doc::Text& text, std::string_view str);
+
+// The layout settings of a multiline text: its own insertion point, height,
+// wrapping width, rotation, line spacing and attachment; its style's font,
+// width factor and slant; and its columns when it has them (a count of 0
+// read as 1; manual heights only for dynamic columns without automatic
+// height).
+zendral_fonts::MTextParams mtext_params(const zendral_doc::Drawing& drawing,
+                                        const zendral_doc::MText& mtext);
+
+// The ink of a multiline-text piece: the entity's own without an inline
+// colour or with one by layer or by block (palette 256 or 0); a true colour
+// as it is; a palette index 1-255 from the palette, foreground-coloured for
+// index 7 only.
+Ink piece_ink(const Ink& entity_ink, const zendral_fonts::ColourOverride& colour);
+
+// Every piece of a laid-out multiline text through `Builder::shaped`, each
+// in its own ink.
+void draw_mtext_layout(Builder& b, const Ctx& ctx, const zendral_fonts::MTextLayout& layout,
+                       const Ink& ink, float width);
+
+// A multiline text laid out by its settings (`mtext_params`): its runs in
+// drawing coordinates, each with its inline colour.
+zendral_fonts::MTextLayout layout_mtext_entity(const zendral_doc::Drawing& drawing,
+                                               const zendral_doc::MText& mtext);
+
+// Draws a multiline text: its layout, piece by piece, in the entity's ink or
+// the piece's inline colour.
+void mtext(Builder& b, const Ctx& ctx, const zendral_doc::MText& mtext, const Ink& ink,
+           float width);
+
+} // namespace zendral_render

@@ -1,0 +1,103 @@
+// Text entities placed in their style's font.
+
+#include "zendral_render/text.hpp"
+
+#include <variant>
+
+#include "zendral_base/overloaded.hpp"
+#include "zendral_doc/drawing.hpp"
+#include "zendral_fonts/mtext.hpp"
+#include "zendral_fonts/place.hpp"
+#include "zendral_render/context.hpp"
+
+namespace zendral_render {
+
+zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_doc::Text& text,
+                                        std::string_view str) {
+    const zendral_doc::TextStyle style = text_style(drawing, text.style);
+    const zendral_fonts::TextFont font = zendral_fonts::TextFont::resolve(style.font);
+    // The style gives only the font and the mirroring; height, width factor
+    // and slant are the text's own.
+    zendral_fonts::TextPlacement p;
+    if (text.alignPt) p.align_pt = text.alignPt->xy();
+    p.insert = text.insert.xy();
+    p.height = text.height;
+    p.rotation = text.rotation;
+    p.width_factor = text.widthFactor;
+    p.oblique = text.oblique;
+    p.backwards = style.backwards;
+    p.upside_down = style.upsideDown;
+    p.halign = static_cast<std::uint8_t>(text.halign);
+    p.valign = static_cast<std::uint8_t>(text.valign);
+    return zendral_fonts::place(font, str, p).first;
+}
+
+zendral_fonts::MTextParams mtext_params(const Drawing& drawing, const zendral_doc::MText& m) {
+    const zendral_doc::TextStyle style = text_style(drawing, m.style);
+    zendral_fonts::MTextParams p;
+    p.insert = m.insert.xy();
+    p.height = m.height;
+    p.width = m.width;
+    p.rotation = m.rotation;
+    p.line_spacing = m.lineSpacing;
+    p.line_spacing_exact = m.lineSpacingExact;
+    p.attach = m.attach;
+    p.face = zendral_fonts::TextFont::resolve(style.font);
+    p.width_factor = style.widthFactor;
+    p.oblique = style.oblique;
+    if (m.columns) {
+        const zendral_doc::MTextColumns& c = *m.columns;
+        zendral_fonts::ColumnSettings cs;
+        cs.count = c.count == 0 ? 1 : c.count;
+        cs.gutter = c.gutter;
+        cs.height = c.height;
+        cs.flow_reversed = c.flowReversed;
+        const bool dynamic = c.type == zendral_doc::MTextColumnType::dynamic;
+        cs.kind = dynamic ? zendral_fonts::ColumnKind::Dynamic : zendral_fonts::ColumnKind::Static;
+        // Static columns share one height, and automatic ones are worked out
+        // by the layout: stored heights would only be stale.
+        if (dynamic && !c.autoHeight) cs.heights = c.heights;
+        p.columns = std::move(cs);
+    }
+    return p;
+}
+
+Ink piece_ink(const Ink& entity_ink, const zendral_fonts::ColourOverride& colour) {
+    return std::visit(zendral_base::Overloaded{
+                          [&](const zendral_fonts::NoColour&) { return entity_ink; },
+                          [&](const zendral_fonts::TrueColour& t) {
+                              Ink ink;
+                              ink.rgb = {static_cast<std::uint8_t>(t.rgb >> 16),
+                                         static_cast<std::uint8_t>(t.rgb >> 8),
+                                         static_cast<std::uint8_t>(t.rgb)};
+                              return ink;
+                          },
+                          [&](const zendral_fonts::PaletteColour& c) {
+                              // 0 and 256 are by block and by layer: the entity's colour.
+                              if (c.index == 0 || c.index > 255) return entity_ink;
+                              Ink ink;
+                              ink.aci = static_cast<std::uint8_t>(c.index);
+                              ink.rgb = zendral_color::palette()[ink.aci];
+                              ink.fg = c.index == 7;
+                              return ink;
+                          },
+                      },
+                      colour);
+}
+
+void draw_mtext_layout(Builder& b, const Ctx& ctx, const zendral_fonts::MTextLayout& layout,
+                       const Ink& ink, float width) {
+    for (const zendral_fonts::MTextPiece& piece : layout.pieces)
+        b.shaped(ctx, piece_ink(ink, piece.colour), piece.shaped, width);
+}
+
+zendral_fonts::MTextLayout layout_mtext_entity(const Drawing& drawing,
+                                               const zendral_doc::MText& m) {
+    return zendral_fonts::mtext::layout_mtext_with(m.contents, mtext_params(drawing, m));
+}
+
+void mtext(Builder& b, const Ctx& ctx, const zendral_doc::MText& m, const Ink& ink, float width) {
+    draw_mtext_layout(b, ctx, layout_mtext_entity(*ctx.drawing, m), ink, width);
+}
+
+} // namespace zendral_render
