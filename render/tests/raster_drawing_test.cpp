@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "installed_fonts.hpp"
 #include "png_golden.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_render/raster.hpp"
@@ -104,6 +105,47 @@ Drawing wipeout_over_lines() {
     return d;
 }
 
+// Single-line text in the built-in stroke font and in an outline face (filled
+// glyphs), rotated and aligned, and multiline text wrapped in two colours.
+Drawing texts() {
+    Drawing d = Drawing::new_metric();
+    zendral_doc::TextStyle sans;
+    sans.name = "Sans";
+    sans.font = "DejaVu Sans";
+    d.text_styles.push_back(sans);
+
+    zendral_doc::Text stroke;
+    stroke.insert = {5, 60, 0};
+    stroke.height = 8;
+    stroke.value = "AB%%c12";
+    put(d, EntityKind{stroke}, colour(2));
+
+    zendral_doc::Text outline;
+    outline.insert = {5, 40, 0};
+    outline.height = 10;
+    outline.value = "Sans";
+    outline.style = "Sans";
+    put(d, EntityKind{outline}, colour(3));
+
+    zendral_doc::Text turned;
+    turned.insert = {95, 22, 0};
+    turned.alignPt = Vec3{95, 22, 0};
+    turned.height = 5;
+    turned.rotation = 0.5;
+    turned.value = "Right";
+    turned.halign = zendral_doc::HAlign::right;
+    put(d, EntityKind{turned}, colour(1));
+
+    zendral_doc::MText m;
+    m.insert = {55, 70, 0};
+    m.height = 4;
+    m.width = 40;
+    m.style = "Sans";
+    m.contents = "Wrapped words {\\C1;in red} here";
+    put(d, EntityKind{m}, colour(4));
+    return d;
+}
+
 Image render_model(const Drawing& d, const RasterOptions& o) {
     Options opts;
     opts.tolerance = 0.05; // a tenth of a pixel at this scale
@@ -125,6 +167,11 @@ TEST(RasterDrawing, CurvesLinetypesWidthsAndBlocks) {
 TEST(RasterDrawing, WipeoutOverLineweightsAndTransparency) {
     const Image img = render_model(wipeout_over_lines(), {1.0f, 4.0f, {255, 255, 255}, true});
     EXPECT_TRUE(golden::matches_golden(img, "drawing_wipeout"));
+}
+
+TEST(RasterDrawing, StrokeAndOutlineText) {
+    const Image img = render_model(texts(), {1.0f, 0.0f, {33, 40, 48}, true});
+    EXPECT_TRUE(golden::matches_golden(img, "drawing_texts"));
 }
 
 } // namespace
