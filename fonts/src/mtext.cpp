@@ -192,7 +192,6 @@ void reorder(std::vector<Line>& lines) {
 MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& params) {
     const double H = finite_positive(params.height) ? params.height : 1.0;
     const double W0 = finite_positive(params.width) ? params.width : 0.0;
-    const double rot = std::isfinite(params.rotation) ? params.rotation : 0.0;
 
     Fmt base;
     base.font = params.face;
@@ -229,18 +228,12 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& para
         for (const Line& ln : lines)
             if (!std::isnan(ln.width)) B = std::max(B, ln.width);
     }
-    const std::size_t c = std::clamp<std::size_t>(params.attach, 1, 9) - 1;
-    const std::size_t row = c / 3;
-    const std::size_t col = c % 3;
+    const auto [row, col] = mtext_shared::attach_cell(params.attach);
     const double yL = base_y.back();
     const double dy = row == 0 ? 0.0 : row == 1 ? -0.5 * yL : -yL;
     const double x0 = col == 0 ? 0.0 : col == 1 ? -0.5 * B : -B;
 
-    const double cs = std::cos(rot);
-    const double sn = std::sin(rot);
-    auto place = [&](Vec2 p) {
-        return Vec2{params.insert.x + p.x * cs - p.y * sn, params.insert.y + p.x * sn + p.y * cs};
-    };
+    const mtext_shared::Placer place(params);
 
     MTextLayout out;
     for (std::size_t i = 0; i < lines.size(); ++i) {

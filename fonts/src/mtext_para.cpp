@@ -327,7 +327,6 @@ Flow flow_lines(const std::vector<PLine>& lines, const Ctx& ctx, const MTextPara
 MTextLayout layout(std::string_view contents, const MTextParams& params, const Fmt& base) {
     const double base_h = base.height;
     const double wrap = finite_positive(params.width) ? params.width : 0.0;
-    const double rot = std::isfinite(params.rotation) ? params.rotation : 0.0;
     const double spacing = finite_positive(params.line_spacing) ? params.line_spacing : 1.0;
     const bool columned = wrap > 0.0 && params.columns.has_value();
 
@@ -349,18 +348,12 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
         columned && finite_positive(params.columns->gutter) ? params.columns->gutter : 0.0;
     const auto ncols = static_cast<double>(flow.columns);
     const double total_w = ncols * box_w + std::max(ncols - 1.0, 0.0) * gutter;
-    const std::size_t c = params.attach == 0 ? 0 : std::min<std::size_t>(params.attach, 9) - 1;
-    const std::size_t row = c / 3;
-    const std::size_t col = c % 3;
+    const auto [row, col] = mtext_shared::attach_cell(params.attach);
     const double T = flow.text_height;
     const double ay = row == 0 ? 0.0 : row == 1 ? T / 2.0 : T;
     const double ax = col == 0 ? 0.0 : col == 1 ? -total_w / 2.0 : -total_w;
 
-    const double cs = std::cos(rot);
-    const double sn = std::sin(rot);
-    auto place = [&](Vec2 p) {
-        return Vec2{params.insert.x + p.x * cs - p.y * sn, params.insert.y + p.x * sn + p.y * cs};
-    };
+    const mtext_shared::Placer place(params);
 
     // Alignment, then each item shaped and placed; runs of one colour share a piece.
     MTextLayout out;

@@ -12,6 +12,17 @@
 
 namespace zendral_fonts::mtext_shared {
 
+Placer::Placer(const MTextParams& params) : insert(params.insert) {
+    const double rot = std::isfinite(params.rotation) ? params.rotation : 0.0;
+    cs = std::cos(rot);
+    sn = std::sin(rot);
+}
+
+AttachCell attach_cell(std::uint8_t attach) {
+    const std::size_t c = std::clamp<std::size_t>(attach, 1, 9) - 1;
+    return {c / 3, c % 3};
+}
+
 double blank_width(const Fmt& f) {
     if (const Face* face = f.font.face())
         if (auto w = ttf::width(*face, " ", f.height, f.width)) return *w;

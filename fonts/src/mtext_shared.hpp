@@ -2,12 +2,34 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "zendral_fonts/mtext_layout.hpp"
 #include "zendral_fonts/mtext_parse.hpp"
 
 namespace zendral_fonts::mtext_shared {
+
+// Text-box coordinates to drawing coordinates: rotated by the layout's
+// rotation (0 when not finite) about the insertion point.
+struct Placer {
+    Vec2 insert;
+    double cs = 1.0;
+    double sn = 0.0;
+    explicit Placer(const MTextParams& params);
+    Vec2 operator()(Vec2 p) const {
+        return Vec2{insert.x + p.x * cs - p.y * sn, insert.y + p.x * sn + p.y * cs};
+    }
+};
+
+// The attachment point's row (0 top, 1 middle, 2 bottom) and column (0 left,
+// 1 centre, 2 right); 0 counts as 1 and values above 9 as 9.
+struct AttachCell {
+    std::size_t row = 0;
+    std::size_t col = 0;
+};
+AttachCell attach_cell(std::uint8_t attach);
 
 // The width of a blank: the face's own space when it measures one, else the
 // stroke font's blank plus the spacing that a measured stroke word leaves out.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "font_fixture.hpp"
+#include "installed_fonts.hpp"
 #include "zendral_fonts/detail/font_db.hpp"
 #include "zendral_fonts/ttf.hpp"
 
@@ -22,25 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::link_dejavu;
 using test::TempDir;
-
-// The process-wide database scans once: before any test runs, point it at a
-// fixture folder of a few DejaVu faces.
-class FontFolderEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        dir_ = std::make_unique<TempDir>();
-        for (const char* face :
-             {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"})
-            link_dejavu(dir_->path(), face, face);
-        setenv("ZENDRAL_FONT_DIR", dir_->path().c_str(), 1);
-    }
-    void TearDown() override { dir_.reset(); }
-
-  private:
-    std::unique_ptr<TempDir> dir_;
-};
-[[maybe_unused]] auto* const font_folder_environment =
-    ::testing::AddGlobalTestEnvironment(new FontFolderEnvironment);
 
 bool named(const std::optional<Face>& face, const std::string& normalized) {
     if (!face) return false;
