@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "zendral_app/product.hpp"
 
-constexpr const char* kProductName = "Vantor CAD";
+namespace {
 
 bool is_version_flag(const char* arg) {
     return std::strcmp(arg, "-V") == 0 || std::strcmp(arg, "--version") == 0;
@@ -16,13 +16,12 @@ bool is_version_flag(const char* arg) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (is_version_flag(argv[i])) {
-            std::printf("%s %s\n", kProductName, ZENDRAL_VERSION);
+            std::printf("%s\n", zendral::product_line().c_str());
             return 0;
         }
     }
-    std::fprintf(stderr,
-                 "%s %s: the application window is not part of this build yet; "
-                 "run with --version\n",
-                 kProductName, ZENDRAL_VERSION);
+    std::fprintf(stderr, "%s: the application window is not part of this build yet; "
+                         "run with --version\n",
+                 zendral::product_line().c_str());
     return 2;
 }
