@@ -1,7 +1,8 @@
-# zendral_library(<name> DEPS <libs...>)
+# zendral_library(<name> DEPS <libs...> [PRIVATE_DEPS ...] [TEST_DEPS ...] [TEST_WRAPPER cmd...])
+# TEST_WRAPPER runs the test binary through a command (xvfb-run for tests that open windows).
 # One library per folder: headers in include/<name>/, sources in src/, tests in tests/.
 function(zendral_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER" ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
     if(_sources)
         add_library(${name} STATIC ${_sources})
@@ -21,7 +22,7 @@ function(zendral_library name)
             target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
             target_compile_definitions(${name}_tests PRIVATE
                 ZENDRAL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-            add_test(NAME ${name} COMMAND ${name}_tests)
+            add_test(NAME ${name} COMMAND ${ARG_TEST_WRAPPER} $<TARGET_FILE:${name}_tests>)
         endif()
     endif()
 endfunction()

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "zendral_app/product.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace {
 
@@ -20,8 +22,15 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fprintf(stderr, "%s: the application window is not part of this build yet; "
-                         "run with --version\n",
-                 zendral::product_line().c_str());
-    return 2;
+    zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
+    app.session.new_drawing(false);
+    const auto result =
+        zendral_ui::shell::run(zendral_ui::ShellOptions{}, [&](const zendral_ui::CreationContext&) {
+            return zendral_ui::shell_app(app);
+        });
+    if (!result) {
+        std::fprintf(stderr, "Error: %s\n", result.error().c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -1,0 +1,92 @@
+// The window shell: one SDL2 window with an OpenGL 3.3 core context and Dear
+// ImGui on it, driving an application frame by frame.
+//
+// Every frame, on the main thread and in this order, the shell calls the
+// application's `raw_input_hook` with the frame's raw input (the application
+// may append synthetic events), feeds the part of the events the frame takes
+// to the toolkit (see `split_frame`), then calls `logic` and `ui` with the
+// frame. What the application asks of the window (repaint, keep the window
+// open, screenshots, clipboard text) goes back through the `Frame`.
+//
+//   ShellOptions opts;                       // title, sizes, vertical sync
+//   auto r = shell::run(opts, make_app);     // returns when the window closed
+//   if (!r) fprintf(stderr, "Error: %s\n", r.error().c_str());
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zendral_base/result.hpp"
+#include "zendral_ui/input.hpp"
+
+namespace zendral_ui {
+
+// What the application sees of the window in one frame, and what it asks of it.
+struct Frame {
+    RawInput input;               // this frame's events, in order
+    bool close_requested = false; // a CloseRequested event is among them
+    // Whether the desktop asks for a light theme; none when it does not say.
+    std::optional<bool> system_light;
+
+    // --- Requests back to the window ---
+    bool cancel_close = false; // keep the window open despite the close request
+    bool close = false;        // close the window after this frame
+    // Run the next frame no later than this many seconds from now (0: at once).
+    std::optional<double> repaint_after;
+    // Take an image of the window after this frame is drawn; it arrives as a
+    // `Screenshot` event with the id in a later frame.
+    std::vector<std::uint64_t> screenshots;
+    // Text to put on the system clipboard.
+    std::optional<std::string> clipboard;
+
+    void request_repaint(double after_seconds = 0.0) {
+        if (!repaint_after || after_seconds < *repaint_after) repaint_after = after_seconds;
+    }
+};
+
+// What the shell drives. `quit` is read after every frame: true closes the
+// window as `Frame::close` does.
+struct ShellApp {
+    std::function<void(RawInput&)> raw_input_hook;
+    std::function<void(Frame&)> logic;
+    std::function<void(Frame&)> ui;
+    std::function<bool()> quit;
+};
+
+struct ShellOptions {
+    std::string title = "Vantor CAD";
+    int width = 1600; // initial inner size in points
+    int height = 1000;
+    int min_width = 900;
+    int min_height = 560;
+    bool vsync = true;
+    // A 512 × 512 RGBA image for the window icon; empty: no icon.
+    std::vector<std::uint8_t> icon_rgba;
+};
+
+// What the application creator gets once the window and the GL context exist.
+struct CreationContext {
+    bool has_gpu = true; // an OpenGL 3.3 core context is current
+};
+
+namespace shell {
+
+// Opens the window, calls `create` once and drives what it returns until the
+// window closes. Fails, before any window appears, with the framework's
+// error text when SDL, the window or the OpenGL context cannot start (no
+// display, for one).
+zendral_base::Result<void, std::string>
+run(const ShellOptions& options, const std::function<ShellApp(const CreationContext&)>& create);
+
+// Wakes the shell from another thread so a frame runs soon (a control request
+// or a finished opening arrived). Safe to call at any time, also before or
+// after `run`.
+void wake();
+
+} // namespace shell
+
+} // namespace zendral_ui

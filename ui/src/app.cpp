@@ -1,0 +1,46 @@
+#include "zendral_ui/app.hpp"
+
+#include <imgui.h>
+
+#include <utility>
+
+namespace zendral_ui {
+
+CadApp CadApp::make(zendral_engine::Session session) {
+    CadApp app;
+    app.session = std::move(session);
+    return app;
+}
+
+void CadApp::set_status(std::string text) {
+    status = Status{std::move(text), 0.0};
+}
+
+void CadApp::raw_input_hook(RawInput&) {}
+
+void CadApp::logic(Frame&) {}
+
+void CadApp::ui(Frame&) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(vp->WorkPos);
+    ImGui::SetNextWindowSize(vp->WorkSize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
+    ImGui::Begin("zd_central", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::TextUnformatted(session.prompt_text().c_str());
+    if (status) ImGui::TextUnformatted(status->text.c_str());
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
+ShellApp shell_app(CadApp& app) {
+    ShellApp s;
+    s.raw_input_hook = [&app](RawInput& raw) { app.raw_input_hook(raw); };
+    s.logic = [&app](Frame& f) { app.logic(f); };
+    s.ui = [&app](Frame& f) { app.ui(f); };
+    s.quit = [&app] { return app.quit_requested; };
+    return s;
+}
+
+} // namespace zendral_ui

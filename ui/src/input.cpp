@@ -1,0 +1,83 @@
+#include "zendral_ui/input.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "zendral_base/utf8.hpp"
+
+namespace zendral_ui {
+
+namespace {
+
+constexpr std::array<const char*, static_cast<std::size_t>(Key::Count)> kKeyNames = {
+    "Other", "Tab",    "Left",   "Right",     "Up",    "Down",  "PageUp", "PageDown",    "Home",
+    "End",   "Insert", "Delete", "Backspace", "Space", "Enter", "Escape", "KeypadEnter", "A",
+    "B",     "C",      "D",      "E",         "F",     "G",     "H",      "I",           "J",
+    "K",     "L",      "M",      "N",         "O",     "P",     "Q",      "R",           "S",
+    "T",     "U",      "V",      "W",         "X",     "Y",     "Z",      "0",           "1",
+    "2",     "3",      "4",      "5",         "6",     "7",     "8",      "9",           "F1",
+    "F2",    "F3",     "F4",     "F5",        "F6",    "F7",    "F8",     "F9",          "F10",
+    "F11",   "F12",
+};
+
+// Identifies what an event changes in the toolkit's end-of-frame state: a key,
+// a button, or nothing that can be lost.
+struct Slot {
+    enum Kind { None, KeySlot, ButtonSlot } kind = None;
+    int index = 0;
+    friend bool operator==(const Slot&, const Slot&) = default;
+};
+
+Slot slot_of(const InputEvent& e) {
+    if (const auto* k = std::get_if<KeyEvent>(&e)) {
+        if (k->key == Key::Other) return {};
+        return {Slot::KeySlot, static_cast<int>(k->key)};
+    }
+    if (const auto* b = std::get_if<PointerButton>(&e)) {
+        return {Slot::ButtonSlot, static_cast<int>(b->button)};
+    }
+    return {};
+}
+
+} // namespace
+
+const char* key_name(Key key) {
+    const auto i = static_cast<std::size_t>(key);
+    return i < kKeyNames.size() ? kKeyNames[i] : "Other";
+}
+
+Key key_from_name(std::string_view name) {
+    if (zendral_base::utf8::ascii_iequal(name, "Return")) return Key::Enter;
+    if (zendral_base::utf8::ascii_iequal(name, "Esc")) return Key::Escape;
+    for (std::size_t i = 1; i < kKeyNames.size(); ++i) {
+        if (zendral_base::utf8::ascii_iequal(name, kKeyNames[i])) return static_cast<Key>(i);
+    }
+    return Key::Other;
+}
+
+std::pair<std::vector<InputEvent>, std::vector<InputEvent>>
+split_frame(std::vector<InputEvent> queued) {
+    std::vector<Slot> changed;
+    bool button_changed = false;
+    std::size_t cut = 0;
+    for (; cut < queued.size(); ++cut) {
+        const InputEvent& e = queued[cut];
+        const Slot s = slot_of(e);
+        if (s.kind != Slot::None) {
+            bool again = false;
+            for (const Slot& c : changed) again = again || c == s;
+            if (again) break;
+            changed.push_back(s);
+            if (s.kind == Slot::ButtonSlot) button_changed = true;
+        } else if (std::holds_alternative<PointerMove>(e) && button_changed) {
+            break;
+        }
+    }
+    if (cut == 0 && !queued.empty()) cut = 1; // cannot happen, but never stall
+    std::vector<InputEvent> rest(std::make_move_iterator(queued.begin() + static_cast<long>(cut)),
+                                 std::make_move_iterator(queued.end()));
+    queued.resize(cut);
+    return {std::move(queued), std::move(rest)};
+}
+
+} // namespace zendral_ui

@@ -1,0 +1,417 @@
+// The SDL2 + OpenGL 3.3 + Dear ImGui window shell. The toolkit's own SDL
+// platform code is not used: it reads the pointer and keys from SDL directly,
+// which would bypass the ordered event list and synthetic input. This file
+// turns SDL events into `InputEvent`s and feeds the toolkit from that list.
+#include "zendral_ui/shell.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <GL/gl.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace zendral_ui::shell {
+
+namespace {
+
+// The SDL event type `wake` pushes; 0 until the shell registered it.
+std::atomic<std::uint32_t> g_wake_event{0};
+
+constexpr double kWheelPoints = 50.0; // one wheel notch
+constexpr double kIdleWait = 1.0;     // seconds without events between frames
+
+Modifiers mods_of(std::uint16_t m) {
+    Modifiers r;
+    r.ctrl = (m & KMOD_CTRL) != 0;
+    r.shift = (m & KMOD_SHIFT) != 0;
+    r.alt = (m & KMOD_ALT) != 0;
+    r.super = (m & KMOD_GUI) != 0;
+    return r;
+}
+
+Key key_of(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) {
+        return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F12) {
+        return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    }
+    switch (k) {
+    case SDLK_TAB:
+        return Key::Tab;
+    case SDLK_LEFT:
+        return Key::Left;
+    case SDLK_RIGHT:
+        return Key::Right;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
+    case SDLK_PAGEUP:
+        return Key::PageUp;
+    case SDLK_PAGEDOWN:
+        return Key::PageDown;
+    case SDLK_HOME:
+        return Key::Home;
+    case SDLK_END:
+        return Key::End;
+    case SDLK_INSERT:
+        return Key::Insert;
+    case SDLK_DELETE:
+        return Key::Delete;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
+    case SDLK_SPACE:
+        return Key::Space;
+    case SDLK_RETURN:
+        return Key::Enter;
+    case SDLK_ESCAPE:
+        return Key::Escape;
+    case SDLK_KP_ENTER:
+        return Key::KeypadEnter;
+    default:
+        return Key::Other;
+    }
+}
+
+std::optional<Button> button_of(std::uint8_t b) {
+    switch (b) {
+    case SDL_BUTTON_LEFT:
+        return Button::Primary;
+    case SDL_BUTTON_RIGHT:
+        return Button::Secondary;
+    case SDL_BUTTON_MIDDLE:
+        return Button::Middle;
+    case SDL_BUTTON_X1:
+        return Button::Extra1;
+    case SDL_BUTTON_X2:
+        return Button::Extra2;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Appends the events one SDL event stands for.
+void translate(const SDL_Event& e, std::uint32_t window_id, std::deque<InputEvent>& out) {
+    const Modifiers mods = mods_of(static_cast<std::uint16_t>(SDL_GetModState()));
+    switch (e.type) {
+    case SDL_QUIT:
+        out.push_back(CloseRequested{});
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.windowID != window_id) break;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back(CloseRequested{});
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) out.push_back(PointerGone{});
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.push_back(FocusChange{true});
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back(FocusChange{false});
+        break;
+    case SDL_MOUSEMOTION:
+        out.push_back(
+            PointerMove{{static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)}});
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (auto b = button_of(e.button.button)) {
+            out.push_back(
+                PointerButton{{static_cast<double>(e.button.x), static_cast<double>(e.button.y)},
+                              *b,
+                              e.type == SDL_MOUSEBUTTONDOWN,
+                              mods});
+        }
+        break;
+    case SDL_MOUSEWHEEL: {
+        const double sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+        out.push_back(
+            Wheel{{sign * e.wheel.preciseX * kWheelPoints, sign * e.wheel.preciseY * kWheelPoints},
+                  mods});
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        out.push_back(KeyEvent{key_of(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                               mods_of(e.key.keysym.mod)});
+        break;
+    case SDL_TEXTINPUT:
+        out.push_back(TextInput{e.text.text});
+        break;
+    case SDL_DROPFILE:
+        if (e.drop.file != nullptr) {
+            out.push_back(Dropped{e.drop.file});
+            SDL_free(e.drop.file);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void set_mods(ImGuiIO& io, const Modifiers& m) {
+    io.KeyCtrl = m.ctrl;
+    io.KeyShift = m.shift;
+    io.KeyAlt = m.alt;
+    io.KeySuper = m.super;
+}
+
+// Gives the toolkit the state the frame's events leave.
+void feed_toolkit(ImGuiIO& io, const std::vector<InputEvent>& events) {
+    for (const InputEvent& e : events) {
+        if (const auto* m = std::get_if<PointerMove>(&e)) {
+            io.MousePos = ImVec2(static_cast<float>(m->pos.x), static_cast<float>(m->pos.y));
+        } else if (const auto* b = std::get_if<PointerButton>(&e)) {
+            io.MousePos = ImVec2(static_cast<float>(b->pos.x), static_cast<float>(b->pos.y));
+            io.MouseDown[static_cast<int>(b->button)] = b->pressed;
+            set_mods(io, b->mods);
+        } else if (std::holds_alternative<PointerGone>(e)) {
+            io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        } else if (const auto* w = std::get_if<Wheel>(&e)) {
+            io.MouseWheel += static_cast<float>(w->delta.y / kWheelPoints);
+            io.MouseWheelH += static_cast<float>(w->delta.x / kWheelPoints);
+        } else if (const auto* k = std::get_if<KeyEvent>(&e)) {
+            if (k->key != Key::Other) io.KeysDown[static_cast<int>(k->key)] = k->pressed;
+            set_mods(io, k->mods);
+        } else if (const auto* s = std::get_if<ModifierState>(&e)) {
+            set_mods(io, s->mods);
+        } else if (const auto* t = std::get_if<TextInput>(&e)) {
+            io.AddInputCharactersUTF8(t->text.c_str());
+        } else if (const auto* f = std::get_if<FocusChange>(&e)) {
+            io.AddFocusEvent(f->focused);
+        }
+    }
+}
+
+void map_keys(ImGuiIO& io) {
+    const auto k = [](Key key) { return static_cast<int>(key); };
+    io.KeyMap[ImGuiKey_Tab] = k(Key::Tab);
+    io.KeyMap[ImGuiKey_LeftArrow] = k(Key::Left);
+    io.KeyMap[ImGuiKey_RightArrow] = k(Key::Right);
+    io.KeyMap[ImGuiKey_UpArrow] = k(Key::Up);
+    io.KeyMap[ImGuiKey_DownArrow] = k(Key::Down);
+    io.KeyMap[ImGuiKey_PageUp] = k(Key::PageUp);
+    io.KeyMap[ImGuiKey_PageDown] = k(Key::PageDown);
+    io.KeyMap[ImGuiKey_Home] = k(Key::Home);
+    io.KeyMap[ImGuiKey_End] = k(Key::End);
+    io.KeyMap[ImGuiKey_Insert] = k(Key::Insert);
+    io.KeyMap[ImGuiKey_Delete] = k(Key::Delete);
+    io.KeyMap[ImGuiKey_Backspace] = k(Key::Backspace);
+    io.KeyMap[ImGuiKey_Space] = k(Key::Space);
+    io.KeyMap[ImGuiKey_Enter] = k(Key::Enter);
+    io.KeyMap[ImGuiKey_Escape] = k(Key::Escape);
+    io.KeyMap[ImGuiKey_KeyPadEnter] = k(Key::KeypadEnter);
+    io.KeyMap[ImGuiKey_A] = k(Key::A);
+    io.KeyMap[ImGuiKey_C] = k(Key::C);
+    io.KeyMap[ImGuiKey_V] = k(Key::V);
+    io.KeyMap[ImGuiKey_X] = k(Key::X);
+    io.KeyMap[ImGuiKey_Y] = k(Key::Y);
+    io.KeyMap[ImGuiKey_Z] = k(Key::Z);
+}
+
+const char* get_clipboard(void*) {
+    static std::string text;
+    char* s = SDL_GetClipboardText();
+    text = s != nullptr ? s : "";
+    SDL_free(s);
+    return text.c_str();
+}
+
+void set_clipboard(void*, const char* text) {
+    SDL_SetClipboardText(text);
+}
+
+// Reads the frame just drawn (the back buffer, before it is shown).
+Screenshot read_back(std::uint64_t id, int w, int h) {
+    Screenshot shot;
+    shot.id = id;
+    shot.width = w;
+    shot.height = h;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    shot.rgba.resize(raw.size());
+    const std::size_t row = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(shot.rgba.data() + static_cast<std::size_t>(y) * row,
+                    raw.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
+    }
+    for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
+    return shot;
+}
+
+// Owns what SDL and the toolkit hand out, released in reverse order.
+struct Resources {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool imgui = false;
+    bool imgui_gl = false;
+    ~Resources() {
+        if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
+        if (imgui) ImGui::DestroyContext();
+        if (gl != nullptr) SDL_GL_DeleteContext(gl);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        g_wake_event.store(0);
+        SDL_Quit();
+    }
+};
+
+std::string sdl_error(const char* what) {
+    return std::string(what) + ": " + SDL_GetError();
+}
+
+} // namespace
+
+void wake() {
+    const std::uint32_t type = g_wake_event.load();
+    if (type == 0) return;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
+zendral_base::Result<void, std::string>
+run(const ShellOptions& options, const std::function<ShellApp(const CreationContext&)>& create) {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+        return zendral_base::fail(sdl_error("cannot start the window system"));
+    }
+    Resources res;
+    // SDL falls back to drivers that draw nowhere; a window nobody can see is
+    // not a start.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string drv = driver != nullptr ? driver : "";
+    if (drv == "offscreen" || drv == "dummy" || drv == "evdev") {
+        return zendral_base::fail(
+            std::string("no display available (DISPLAY is not set); run on a desktop, or under a "
+                        "virtual display with xvfb-run -a"));
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    res.window = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+        options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (res.window == nullptr) return zendral_base::fail(sdl_error("cannot open the window"));
+    SDL_SetWindowMinimumSize(res.window, options.min_width, options.min_height);
+    if (options.icon_rgba.size() == 512u * 512u * 4u) {
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(options.icon_rgba.data()),
+                                               512, 512, 32, 512 * 4, SDL_PIXELFORMAT_ABGR8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(res.window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    res.gl = SDL_GL_CreateContext(res.window);
+    if (res.gl == nullptr) return zendral_base::fail(sdl_error("cannot create the OpenGL context"));
+    SDL_GL_MakeCurrent(res.window, res.gl);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    res.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the workspace file keeps the layout
+    io.BackendPlatformName = "zendral_sdl2";
+    map_keys(io);
+    io.GetClipboardTextFn = get_clipboard;
+    io.SetClipboardTextFn = set_clipboard;
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        return zendral_base::fail(std::string("cannot start the OpenGL renderer"));
+    }
+    res.imgui_gl = true;
+    SDL_StartTextInput();
+
+    g_wake_event.store(SDL_RegisterEvents(1));
+    const std::uint32_t window_id = SDL_GetWindowID(res.window);
+
+    ShellApp app = create(CreationContext{true});
+
+    const std::uint64_t freq = SDL_GetPerformanceFrequency();
+    const std::uint64_t start = SDL_GetPerformanceCounter();
+    std::uint64_t last = start;
+    std::deque<InputEvent> queue; // events not yet given to a frame
+    std::optional<double> repaint_after = 0.0;
+    std::vector<std::uint64_t> shots;
+
+    for (;;) {
+        // Wait for something to do: an event, a repaint that is due, or the
+        // idle timeout (which keeps watchers and timers going).
+        SDL_Event e;
+        const bool busy = !queue.empty() || (repaint_after && *repaint_after <= 0.0);
+        if (!busy) {
+            const double wait = repaint_after ? *repaint_after : kIdleWait;
+            const int ms = static_cast<int>(std::min(wait, kIdleWait) * 1000.0);
+            if (SDL_WaitEventTimeout(&e, std::max(ms, 1)) != 0) translate(e, window_id, queue);
+        }
+        while (SDL_PollEvent(&e) != 0) translate(e, window_id, queue);
+
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        RawInput raw;
+        raw.time = static_cast<double>(now - start) / static_cast<double>(freq);
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(res.window, &w, &h);
+        int fw = 0;
+        int fh = 0;
+        SDL_GL_GetDrawableSize(res.window, &fw, &fh);
+        raw.screen_size = {static_cast<double>(w), static_cast<double>(h)};
+        raw.pixels_per_point = w > 0 ? static_cast<float>(fw) / static_cast<float>(w) : 1.0f;
+        raw.focused = (SDL_GetWindowFlags(res.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        raw.events.assign(std::make_move_iterator(queue.begin()),
+                          std::make_move_iterator(queue.end()));
+        queue.clear();
+        if (app.raw_input_hook) app.raw_input_hook(raw);
+        auto [taken, rest] = split_frame(std::move(raw.events));
+        raw.events = std::move(taken);
+        for (auto& ev : rest) queue.push_back(std::move(ev));
+
+        io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+        io.DisplayFramebufferScale = ImVec2(raw.pixels_per_point, raw.pixels_per_point);
+        io.DeltaTime = std::max(static_cast<float>(now - last) / static_cast<float>(freq), 1e-4f);
+        last = now;
+        feed_toolkit(io, raw.events);
+
+        Frame frame;
+        frame.input = std::move(raw);
+        for (const InputEvent& ev : frame.input.events) {
+            if (std::holds_alternative<CloseRequested>(ev)) frame.close_requested = true;
+        }
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        if (app.logic) app.logic(frame);
+        if (app.ui) app.ui(frame);
+        ImGui::Render();
+        glViewport(0, 0, fw, fh);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh));
+        shots = std::move(frame.screenshots);
+        SDL_GL_SwapWindow(res.window);
+
+        if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
+        const bool quit = app.quit && app.quit();
+        if (frame.close || quit || (frame.close_requested && !frame.cancel_close)) break;
+        // A screenshot is read after the next frame is drawn, so it shows a
+        // frame that had the request's effects.
+        repaint_after = frame.repaint_after;
+        if (!shots.empty()) repaint_after = 0.0;
+        if (io.WantTextInput || ImGui::IsAnyMouseDown()) {
+            repaint_after = std::min(repaint_after.value_or(0.05), 0.05);
+        }
+    }
+    return {};
+}
+
+} // namespace zendral_ui::shell
