@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "installed_fonts.hpp"
+#include "png_golden.hpp"
 #include "zendral_doc/drawing.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_text.hpp"
+#include "zendral_render/raster.hpp"
+#include "zendral_render/space.hpp"
 #include "zendral_render/tolerance.hpp"
 
 namespace zendral_render {
@@ -531,6 +534,48 @@ TEST(ToleranceDraw, AFrameThroughTheEntityDrawing) {
             zendral_fonts::place(zendral_fonts::TextFont{}, t.text, at).first.polylines.size();
     }
     EXPECT_EQ(l.prims.size(), 6u + 3u + strokes);
+}
+
+// Two frames drawn the whole way to a PNG: two rows in the stroke font with
+// yellow boxes and texts by block (cyan), and one turned by 20° with its
+// texts in an outline face, boxes by layer (green) and white texts.
+TEST(ToleranceDraw, FramesAsAnImage) {
+    Drawing d = drawing();
+    d.text_styles.push_back(text_style_named("Sans", "DejaVu Sans", 1.0));
+    zendral_doc::Layer green = zendral_doc::Layer::make("Green");
+    green.color = Color::Index{3};
+    d.layers.push_back(green);
+    DimStyle stroke = dim_style("Stroke", 4.0, Color::Index{2}, Color::ByBlock{});
+    stroke.textGap = 1.0;
+    d.dim_styles.push_back(stroke);
+    DimStyle sans = dim_style("Sans", 4.0, Color::ByLayer{}, Color::Index{7});
+    sans.textGap = 1.0;
+    sans.textStyle = "Sans";
+    d.dim_styles.push_back(sans);
+
+    Common cyan;
+    cyan.color = Color::Index{4};
+    Tolerance first =
+        frame("{\\Fgdt;j}%%v{\\Fgdt;n}0.05{\\Fgdt;m}%%vA%%vB^J{\\Fgdt;h}%%v0.1%%vC", "Stroke");
+    first.insert = {5, 40, 0};
+    ASSERT_TRUE(d.add(zendral_doc::Space::model(), cyan, EntityKind{first}).ok());
+
+    Common on_green;
+    on_green.layer = "Green";
+    on_green.color = Color::Index{1};
+    Tolerance second = frame("{\\Fgdt;d}%%v0.2{\\Fgdt;s}%%vA", "Sans");
+    second.insert = {50, 10, 0};
+    second.dir = {std::cos(20 * kPi / 180), std::sin(20 * kPi / 180), 0};
+    ASSERT_TRUE(d.add(zendral_doc::Space::model(), on_green, EntityKind{second}).ok());
+
+    Options opts;
+    opts.tolerance = 0.025; // a tenth of a pixel
+    const DisplayList list = build_space(d, zendral_doc::Space::model(), opts, false);
+    const raster::View view = raster::View::of_window({{0, 0}, {100, 50}}, 400, std::nullopt);
+    const std::optional<raster::Image> img =
+        raster::render(list, view, {1.0f, 0.0f, {33, 40, 48}, true});
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(golden::matches_golden(*img, "tolerance_frames"));
 }
 
 } // namespace
