@@ -24,6 +24,7 @@
 #include "zendral_render/plotstyle.hpp"
 #include "zendral_render/point.hpp"
 #include "zendral_render/text.hpp"
+#include "zendral_render/tolerance.hpp"
 #include "zendral_render/wide.hpp"
 
 namespace zendral_render {
@@ -377,9 +378,8 @@ bool skips_kind(KindId kind) {
     switch (kind) {
     // Patterns and fills of their own.
     case KindId::Hatch:
-    // Cell and frame layouts around text.
+    // Cell layouts around text.
     case KindId::Table:
-    case KindId::Tolerance:
         return true;
     default:
         return false;
@@ -472,6 +472,10 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
         return;
     case KindId::MLine:
         mline::draw(b, ctx, e, *e.kind.get<zendral_doc::MLine>(), w.ink, w.width, w.tolerance);
+        return;
+    case KindId::Tolerance:
+        // Frames are drawn solid: no linetype applies.
+        tolerance::draw(b, ctx, e, *e.kind.get<zendral_doc::Tolerance>(), w.width, w.tolerance);
         return;
     case KindId::Image:
         draw_image(b, ctx, w, *e.kind.get<zendral_doc::Image>());

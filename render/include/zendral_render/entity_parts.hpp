@@ -50,7 +50,7 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance);
 double point_size(const zendral_doc::Drawing& drawing, double reference);
 
 // Kinds for which `entity_parts` draws nothing yet, their drawing being
-// still to come: hatch, table and tolerance.
+// still to come: hatch and table.
 bool skips_kind(zendral_doc::KindId kind);
 
 } // namespace zendral_render
