@@ -1,6 +1,7 @@
 // Text drawn through the whole road of a PNG export (space build, then
-// raster) and compared with golden images: right-to-left and joined scripts,
-// mirrored text, and outline text with its fills switched off.
+// raster) and compared with golden images: right-to-left and joined scripts
+// with their marks, mirrored text, and outline text with its fills switched
+// off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +152,32 @@ TEST(RasterTextGolden, ArabicAndHebrewRightToLeftAndJoined) {
     ASSERT_GT(aligned.count, 50u);
     EXPECT_NEAR(aligned.box.x1, 384.0, 4.0);
     EXPECT_GT(aligned.box.x0, 320u);
+}
+
+// Marks placed by the shaper's offsets: Arabic vowel signs above and below
+// joined letters and Hebrew points, upright; then the same Arabic slanted by
+// an oblique angle and widened by a width factor, where the marks must
+// follow the slant and the widening of their letters; and turned by a
+// rotation.
+Drawing marks() {
+    Drawing d = Drawing::new_metric();
+    d.text_styles.push_back(style("Sans", "DejaVu Sans"));
+    const std::string arabic = "بِسْمِ اللّٰهِ";
+    put(d, EntityKind{text(arabic, "Sans", {4, 38, 0}, 7)}, 3);
+    put(d, EntityKind{text("שָׁלוֹם", "Sans", {62, 38, 0}, 7)}, 4);
+    zendral_doc::Text slanted = text(arabic, "Sans", {4, 14, 0}, 7);
+    slanted.oblique = 0.35;
+    slanted.widthFactor = 1.4;
+    put(d, EntityKind{slanted}, 3);
+    zendral_doc::Text turned = text(arabic, "Sans", {66, 6, 0}, 5);
+    turned.rotation = 0.5;
+    put(d, EntityKind{turned}, 4);
+    return d;
+}
+
+TEST(RasterTextGolden, MarksFollowSlantWidthAndRotation) {
+    const Image img = render_window(marks(), {{0, 0}, {100, 50}});
+    EXPECT_TRUE(golden::matches_golden(img, "text_marks"));
 }
 
 // ---------------------------------------------------------------------------
