@@ -126,9 +126,29 @@ Result<json> read_hidden(const json& value) {
     return value;
 }
 
+// Whether arrays and objects nest deeper than `limit` levels, found without
+// recursion so that a hostile value cannot exhaust the stack here.
+bool nests_deeper_than(const json& value, size_t limit) {
+    std::vector<std::pair<const json*, size_t>> todo{{&value, 1}};
+    while (!todo.empty()) {
+        auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const json& child : *v) todo.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+// Far deeper than any arrangement of six panels.
+constexpr size_t kMaxDepth = 64;
+
 } // namespace
 
 Result<Workspace> workspace_from_json(const json& value) {
+    if (nests_deeper_than(value, kMaxDepth))
+        return fail("the panel workspace nests deeper than " + std::to_string(kMaxDepth) +
+                    " levels");
     Workspace ws = Workspace::defaults();
     const json* layout = nullptr;
     const json* hidden = nullptr;

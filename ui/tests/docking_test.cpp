@@ -77,6 +77,14 @@ TEST(DockingWorkspace, ReadingFailsOnTheWrongShapes) {
         ASSERT_FALSE(r) << text;
         EXPECT_EQ(r.error(), message) << text;
     }
+
+    // A hostile depth is refused before anything is copied.
+    json deep = json::array();
+    for (int i = 0; i < 20000; ++i) deep = json::array({std::move(deep)});
+    json hostile = {{"hidden", json::array({json::array({"layers", std::move(deep)})})}};
+    auto r = workspace_from_json(hostile);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the panel workspace nests deeper than 64 levels");
 }
 
 TEST(DockingWorkspace, ValidateGuardsTheDocumentView) {

@@ -1,5 +1,6 @@
 #include "zendral_app/workspace.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -66,8 +67,37 @@ void append_pretty(std::string& out, const json& value, size_t depth) {
     out += object ? '}' : ']';
 }
 
+// How deep arrays and objects nest in the text, counted without recursion.
+size_t nesting_depth(std::string_view text) {
+    size_t depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// Far deeper than any arrangement of six panels; a bound keeps hostile files
+// from exhausting the stack of the recursive steps that follow.
+constexpr size_t kMaxDepth = 128;
+
 // Parses the file's bytes; a key given twice counts with its last value.
 Result<json> parse_text(const std::string& text) {
+    if (nesting_depth(text) > kMaxDepth)
+        return fail("arrays and objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {

@@ -278,6 +278,22 @@ TEST_F(WorkspaceFile, AFileThatCannotBeRestoredIsReportedAndLeftAlone) {
         << *syntax.message;
     EXPECT_NE(syntax.message->find("line 2"), std::string::npos) << *syntax.message;
 
+    // Hostile nesting is refused before it is parsed.
+    const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+    write_file(file_, R"({"version": 1, "workspace": {"x": )" + deep + "}}");
+    auto nested = Workspace::load_at(file_);
+    EXPECT_EQ(nested.message, "Workspace could not be restored; its file was left unchanged. " +
+                                  path +
+                                  ": invalid workspace JSON: arrays and objects nest deeper "
+                                  "than 128 levels");
+    // Brackets inside strings do not count.
+    write_file(file_, R"({"version": 1, "workspace": {"collapsedGroups": [")" +
+                          std::string(200, '[') + R"(\\"]}})");
+    auto in_string = Workspace::load_at(file_);
+    EXPECT_FALSE(in_string.message) << *in_string.message;
+    ASSERT_TRUE(in_string.state);
+    EXPECT_EQ(in_string.state->collapsedGroups[0], std::string(200, '[') + "\\");
+
     fs::remove(file_);
     fs::create_directory(file_);
     auto folder = Workspace::load_at(file_);
