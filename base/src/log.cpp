@@ -167,11 +167,16 @@ std::string format_line(std::string_view stamp, Level level, std::string_view th
 namespace {
 
 // A thread that was never named carries the name the kernel gave the process
-// (the program file's name, cut to 15 bytes); new threads inherit it.
-std::string_view inherited_name() {
-    static const std::string name = std::string(program_invocation_short_name).substr(0, 15);
-    return name;
+// (the program file's name, cut to 15 bytes); new threads inherit it. It is
+// taken while the process starts, before anyone can rename the main thread.
+std::string initial_thread_name() {
+    std::array<char, 64> buf{};
+    if (pthread_getname_np(pthread_self(), buf.data(), buf.size()) == 0 && buf[0] != '\0')
+        return buf.data();
+    return std::string(program_invocation_short_name).substr(0, 15);
 }
+
+const std::string g_inherited_name = initial_thread_name();
 
 } // namespace
 
@@ -179,7 +184,7 @@ std::string current_thread_name() {
     std::array<char, 64> buf{};
     std::string name;
     if (pthread_getname_np(pthread_self(), buf.data(), buf.size()) == 0) name = buf.data();
-    if (!name.empty() && name != inherited_name()) return name;
+    if (!name.empty() && name != g_inherited_name) return name;
     return gettid() == getpid() ? "main" : "?";
 }
 

@@ -20,6 +20,10 @@
 
 namespace zendral {
 
+// Without vertical sync the frame loop waits at least this long between
+// frames (240 frames per second).
+inline constexpr std::uint64_t kMinFrameIntervalNs = 4'166'666;
+
 // What main hands to the application creator.
 struct StartOptions {
     // Every argument that is no option, in command-line order.
