@@ -1,0 +1,106 @@
+// What the executable decides before its window opens: the command-line
+// options, the control port, the configuration directory, the log file and
+// the presentation mode. Messages go to the log under the target "zendral".
+//
+//   zendral::Launch launch = zendral::start_up(args_after_program_name);
+//   if (launch.print_version) { puts(zendral::product_line()); return 0; }
+//   ... install the file hooks, open the window with launch.options ...
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zendral_app/logging.hpp"
+#include "zendral_ui/gpu.hpp"
+
+namespace zendral {
+
+// Without vertical sync the frame loop waits at least this long between
+// frames (240 frames per second).
+inline constexpr std::uint64_t kMinFrameIntervalNs = 4'166'666;
+
+// What main hands to the application creator.
+struct StartOptions {
+    // Every argument that is no option, in command-line order.
+    std::vector<std::string> drawings;
+    zendral_ui::gpu::PresentMode present_mode = zendral_ui::gpu::PresentMode::AutoVsync;
+    // The control channel's port; absent keeps the channel off.
+    std::optional<std::uint16_t> control_port;
+    bool sample = false;
+};
+
+// The port in `value` (trimmed; decimal digits with an optional leading "+";
+// 0 to 65535). No value gives none silently; a value that does not parse
+// gives none after the warning "<source>: "<value>" is not a port number; the
+// control channel is off".
+std::optional<std::uint16_t> control_port_from(std::string_view source,
+                                               std::optional<std::string_view> value);
+
+// The port from ZENDRAL_CONTROL_PORT (invalid UTF-8 replaced).
+std::optional<std::uint16_t> control_port_from_env();
+
+struct ArgWalk {
+    bool print_version = false; // "-V" or "--version" came; nothing after it was read
+    bool sample = false;
+    std::optional<std::uint16_t> control_port;
+    std::vector<std::string> drawings;
+};
+
+// Walks the arguments after the program name. "--control <port>" replaces
+// `port` (also with a bad value, which turns the channel off); "--control"
+// as the last argument keeps `port` with a warning. Any other argument,
+// dashed ones included, names a drawing.
+ArgWalk walk_args(std::span<const std::string> args, std::optional<std::uint16_t> port);
+
+// ZENDRAL_CONFIG_DIR when set and not empty; else VtCAD in XDG_CONFIG_HOME
+// (when it is an absolute path), else ~/.config/VtCAD; none without a home.
+// Nothing is created.
+std::optional<std::filesystem::path> config_dir();
+
+// The options for ZENDRAL_VSYNC (absent or not UTF-8 counts as unset).
+zendral_ui::gpu::SurfaceConfig surface_config_from_env();
+
+// The operating system and processor this runs on, as uname names them
+// ("linux", "x86_64").
+std::string os_name();
+std::string cpu_name();
+
+// "Vantor CAD 0.6.2 (linux x86_64), log file <path>".
+std::string start_line(const std::filesystem::path& log_file);
+
+// Attaches the log file in the "logs" folder of `config`, or switches the
+// logger to standard error only when there is no configuration directory,
+// and logs the outcome.
+void attach_log_file(logging::AppLogger& logger,
+                     const std::optional<std::filesystem::path>& config);
+
+// Creates the "support" folder of the configuration directory (the Lisp
+// support files) and gives its path; a failure is logged as a warning and the
+// path is given all the same.
+std::filesystem::path prepare_support_folder(const std::filesystem::path& config);
+
+// The interface languages: the value of ZENDRAL_LOCALE alone when it is set
+// (and UTF-8); else the user's preferred languages in their order, from
+// LANGUAGE (colon-separated), then LC_ALL, LC_MESSAGES or LANG, leaving out
+// the plain "C" and "POSIX" locales. May be empty.
+std::vector<std::string> interface_languages();
+
+struct Launch {
+    bool print_version = false;
+    StartOptions options;
+    // The configuration directory found for this run.
+    std::optional<std::filesystem::path> config;
+};
+
+// The start-up steps before the file hooks and the window: installs the
+// logger, reads the control port, walks the arguments (stopping at the version
+// flag, before any log file), attaches the log file and reads the
+// vertical-sync setting.
+Launch start_up(std::span<const std::string> args);
+
+} // namespace zendral

@@ -1,0 +1,224 @@
+#include "zendral_app/startup.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/utsname.h>
+
+#include "private_fs.hpp"
+#include "zendral_app/product.hpp"
+#include "zendral_base/utf8.hpp"
+
+namespace zendral {
+
+namespace fs = std::filesystem;
+namespace zlog = zendral_base::log;
+namespace utf8 = zendral_base::utf8;
+
+namespace {
+
+constexpr std::string_view kTarget = "zendral";
+
+// The value as a quoted literal with quotes, backslashes and control
+// characters escaped, so a stray blank or newline shows in the message.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned char>(c));
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+    text = utf8::trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 65535) return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// The variable's value when it is set (and not empty, when asked).
+std::optional<std::string> env(const char* name, bool non_empty) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || (non_empty && *v == '\0')) return std::nullopt;
+    return std::string(v);
+}
+
+} // namespace
+
+std::optional<std::uint16_t> control_port_from(std::string_view source,
+                                               std::optional<std::string_view> value) {
+    if (!value) return std::nullopt;
+    if (std::optional<std::uint16_t> port = parse_port(*value)) return port;
+    std::string message(source);
+    message += ": ";
+    message += quoted(*value);
+    message += " is not a port number; the control channel is off";
+    zlog::warn(kTarget, message);
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> control_port_from_env() {
+    std::optional<std::string> v = env("ZENDRAL_CONTROL_PORT", false);
+    if (!v) return std::nullopt;
+    return control_port_from("ZENDRAL_CONTROL_PORT", utf8::lossy(*v));
+}
+
+ArgWalk walk_args(std::span<const std::string> args, std::optional<std::uint16_t> port) {
+    ArgWalk walk;
+    walk.control_port = port;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-V" || arg == "--version") {
+            walk.print_version = true;
+            return walk;
+        }
+        if (arg == "--sample") {
+            walk.sample = true;
+        } else if (arg == "--control") {
+            if (i + 1 < args.size()) {
+                walk.control_port = control_port_from("--control", args[++i]);
+            } else if (walk.control_port) {
+                zlog::warn(kTarget, "--control: no port given; using ZENDRAL_CONTROL_PORT (" +
+                                        std::to_string(*walk.control_port) + ")");
+            } else {
+                zlog::warn(kTarget, "--control: no port given; the control channel is off");
+            }
+        } else {
+            walk.drawings.push_back(arg);
+        }
+    }
+    return walk;
+}
+
+std::optional<fs::path> config_dir() {
+    if (auto dir = env("ZENDRAL_CONFIG_DIR", true)) return fs::path(*dir);
+    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and ignored.
+    if (auto xdg = env("XDG_CONFIG_HOME", true); xdg && fs::path(*xdg).is_absolute())
+        return fs::path(*xdg) / "VtCAD";
+    if (auto home = env("HOME", true)) return fs::path(*home) / ".config" / "VtCAD";
+    return std::nullopt;
+}
+
+zendral_ui::gpu::SurfaceConfig surface_config_from_env() {
+    std::optional<std::string> v = env("ZENDRAL_VSYNC", false);
+    if (v && !utf8::is_valid(*v)) v.reset();
+    return zendral_ui::gpu::surface_config(v ? std::optional<std::string_view>(*v) : std::nullopt,
+                                           false);
+}
+
+std::string os_name() {
+    struct utsname u {};
+    if (::uname(&u) != 0) return "unknown";
+    return utf8::ascii_lower(u.sysname);
+}
+
+std::string cpu_name() {
+    struct utsname u {};
+    if (::uname(&u) != 0) return "unknown";
+    return u.machine;
+}
+
+std::string start_line(const fs::path& log_file) {
+    return product_line() + " (" + os_name() + " " + cpu_name() + "), log file " +
+           log_file.string();
+}
+
+void attach_log_file(logging::AppLogger& logger, const std::optional<fs::path>& config) {
+    if (!config) {
+        logger.stderr_only();
+        zlog::warn(kTarget, "no log file: no settings directory (set ZENDRAL_CONFIG_DIR)");
+        return;
+    }
+    auto attached = logger.attach_dir(*config / "logs");
+    if (attached)
+        zlog::info(kTarget, start_line(*attached));
+    else
+        zlog::warn(kTarget, "no log file: " + attached.error());
+}
+
+fs::path prepare_support_folder(const fs::path& config) {
+    fs::path support = config / "support";
+    if (auto made = detail::make_private_dirs(support); !made)
+        zlog::warn(kTarget, "no LISP support folder " + support.string() + ": " + made.error());
+    return support;
+}
+
+std::vector<std::string> interface_languages() {
+    if (auto locale = env("ZENDRAL_LOCALE", false); locale && utf8::is_valid(*locale))
+        return {*locale};
+    std::vector<std::string> out;
+    auto add = [&out](std::string_view name) {
+        if (name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.")) return;
+        if (!utf8::is_valid(name)) return;
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.emplace_back(name);
+    };
+    if (auto list = env("LANGUAGE", true)) {
+        std::string_view rest = *list;
+        while (!rest.empty()) {
+            const size_t colon = rest.find(':');
+            add(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    // The locale that decides messages: the first of these that is set.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (auto v = env(name, true)) {
+            add(*v);
+            break;
+        }
+    }
+    return out;
+}
+
+Launch start_up(std::span<const std::string> args) {
+    Launch launch;
+    logging::AppLogger* logger = logging::install();
+    ArgWalk walk = walk_args(args, control_port_from_env());
+    if (walk.print_version) {
+        launch.print_version = true;
+        return launch;
+    }
+    launch.options.sample = walk.sample;
+    launch.options.control_port = walk.control_port;
+    launch.options.drawings = std::move(walk.drawings);
+    launch.config = config_dir();
+    if (logger != nullptr) attach_log_file(*logger, launch.config);
+    launch.options.present_mode = surface_config_from_env().present_mode;
+    return launch;
+}
+
+} // namespace zendral

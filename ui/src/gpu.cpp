@@ -1,0 +1,21 @@
+#include "zendral_ui/gpu.hpp"
+
+#include <string>
+
+#include "zendral_base/utf8.hpp"
+
+namespace zendral_ui::gpu {
+
+SurfaceConfig surface_config(std::optional<std::string_view> text, bool default_off) {
+    SurfaceConfig config;
+    config.present_mode = default_off ? PresentMode::AutoNoVsync : PresentMode::AutoVsync;
+    if (!text) return config;
+    const std::string word = zendral_base::utf8::ascii_lower(zendral_base::utf8::trim(*text));
+    if (word == "1" || word == "on" || word == "yes" || word == "true")
+        config.present_mode = PresentMode::AutoVsync;
+    else if (word == "0" || word == "off" || word == "no" || word == "false")
+        config.present_mode = PresentMode::AutoNoVsync;
+    return config;
+}
+
+} // namespace zendral_ui::gpu
