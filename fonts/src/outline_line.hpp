@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstddef>
 #include <iterator>
 #include <optional>
@@ -69,10 +70,11 @@ void map_records(Shaped& run, std::size_t first, const F& f) {
 }
 
 // Points read through a map: lets a vector be built at its final size
-// straight from the source points.
+// straight from the source points (random access, so the size is known
+// without a walk).
 template <class F>
 struct Mapped {
-    using iterator_category = std::forward_iterator_tag;
+    using iterator_category = std::random_access_iterator_tag;
     using value_type = Vec2;
     using difference_type = std::ptrdiff_t;
     using pointer = const Vec2*;
@@ -82,6 +84,7 @@ struct Mapped {
     const F* f = nullptr;
 
     Vec2 operator*() const { return (*f)(*p); }
+    Vec2 operator[](difference_type n) const { return (*f)(p[n]); }
     Mapped& operator++() {
         ++p;
         return *this;
@@ -91,7 +94,29 @@ struct Mapped {
         ++p;
         return old;
     }
+    Mapped& operator--() {
+        --p;
+        return *this;
+    }
+    Mapped operator--(int) {
+        Mapped old = *this;
+        --p;
+        return old;
+    }
+    Mapped& operator+=(difference_type n) {
+        p += n;
+        return *this;
+    }
+    Mapped& operator-=(difference_type n) {
+        p -= n;
+        return *this;
+    }
+    friend Mapped operator+(Mapped a, difference_type n) { return a += n; }
+    friend Mapped operator+(difference_type n, Mapped a) { return a += n; }
+    friend Mapped operator-(Mapped a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const Mapped& a, const Mapped& b) { return a.p - b.p; }
     friend bool operator==(const Mapped& a, const Mapped& b) { return a.p == b.p; }
+    friend auto operator<=>(const Mapped& a, const Mapped& b) { return a.p <=> b.p; }
 };
 
 // ttf::shape with every point of polylines and glyph fills written through
@@ -131,7 +156,6 @@ std::optional<Shaped> shape_outline(const Face& face, std::string_view text, dou
         const double k = h / g->cap_height;
         const std::vector<Contour>& contours = *g->contours;
         if (!contours.empty() && !zendral_base::utf8::is_white_space(d.ch)) {
-            // As ttf::place_glyph_at at (x, 0), then `post`.
             // As ttf::place_glyph_at at (x, 0), then `f`; each ring is made
             // at its size in one go, with no filling beforehand.
             const double wk = wf * k;

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <vector>
 
+#include "outline_line.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
 #include "zendral_fonts/shape.hpp"
 #include "zendral_fonts/stroke.hpp"
-#include "outline_line.hpp"
 
 namespace zendral_fonts {
 
