@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "zendral_doc/library.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_engine/sample.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
 
 namespace {
 
@@ -193,6 +196,27 @@ TEST(SampleDrawing, Geometry) {
     EXPECT_EQ(notes->contents.substr(0, 8), "NOTES:\\P");
     EXPECT_EQ(notes->width, 3.4);
     EXPECT_EQ(notes->attach, 1);
+}
+
+TEST(SampleDrawing, ComesBackThroughDxf) {
+    const Drawing d = sample::bracket();
+    const auto tags = zendral_io::dxf_write::tags_for(d, zendral_dxf::Version::R2018,
+                                                      zendral_dxf::Version::R2018);
+    auto back = zendral_io::dxf_read::read(zendral_dxf::write_ascii_as(tags, true));
+    ASSERT_TRUE(back.ok());
+    const auto before = model_entities(d);
+    const auto after = model_entities(*back);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i]->kind.id(), before[i]->kind.id()) << "row " << i + 1;
+        EXPECT_EQ(after[i]->common.layer, before[i]->common.layer) << "row " << i + 1;
+    }
+    EXPECT_EQ(after[0]->kind, before[0]->kind);
+    EXPECT_EQ(after[39]->kind, before[39]->kind);
+    EXPECT_EQ(back->header.str("CLAYER", ""), "Outline");
+    EXPECT_EQ(back->header.f64("LTSCALE", 1.0), 0.5);
+    EXPECT_NE(back->layer("Hidden"), nullptr);
+    EXPECT_EQ(back->layer("Hidden")->linetype, "HIDDEN");
 }
 
 } // namespace
