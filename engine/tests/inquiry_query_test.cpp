@@ -107,6 +107,36 @@ TEST(InquiryEntities, WindowsAndCrossing) {
         EXPECT_EQ(handles_of(ok(entities, s, c.args)["entities"]), c.found) << c.args.dump();
 }
 
+TEST(InquiryEntities, CrossingWindowsInsideTextsAndFills) {
+    Session s = session_with_bare();
+    const Handle label = add(s, "0", text("A long label", {0, 0}, 10));
+    zendral_doc::Solid solid;
+    solid.corners = {Vec3{100, 0, 0}, Vec3{200, 0, 0}, Vec3{100, 100, 0}, Vec3{200, 100, 0}};
+    const Handle fill = add(s, "0", EntityKind{solid});
+    zendral_doc::Trace trace;
+    trace.corners = {Vec3{300, 0, 0}, Vec3{400, 0, 0}, Vec3{300, 100, 0}, Vec3{400, 100, 0}};
+    const Handle band = add(s, "0", EntityKind{trace});
+    add(s, "0", circle({500, 50}, 40));
+
+    struct Case {
+        json window;
+        std::vector<std::string> crossing;
+    };
+    const Case cases[] = {
+        {{{1, 1}, {2, 2}}, {label.hex()}},
+        {{{140, 40}, {160, 60}}, {fill.hex()}},
+        {{{340, 40}, {360, 60}}, {band.hex()}},
+        // Inside the circle's box but touching no part of its outline.
+        {{{495, 45}, {505, 55}}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(handles_of(ok(entities, s, {{"window", c.window}})["entities"]), c.crossing)
+            << c.window.dump();
+        EXPECT_EQ(ok(entities, s, {{"window", c.window}, {"crossing", false}})["count"], 0)
+            << c.window.dump();
+    }
+}
+
 TEST(InquiryEntities, PagesOfMatches) {
     Session s = session_with_bare();
     for (int i = 0; i < 30; ++i) add(s, "0", line({0, double(i)}, {1, double(i)}));
