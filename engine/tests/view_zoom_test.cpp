@@ -458,7 +458,9 @@ TEST(ViewRows, OddArgumentsNeverChangeTheDrawing) {
             Session s = session_with_line();
             const auto before = s.docs[s.current].drawing;
             auto r = s.execute(row, args);
-            if (!r.ok()) EXPECT_FALSE(r.error().text().empty());
+            if (!r.ok()) {
+                EXPECT_FALSE(r.error().text().empty());
+            }
             EXPECT_EQ(s.docs[s.current].drawing, before) << row << " " << args.dump();
             EXPECT_TRUE(s.docs[s.current].undo.empty()) << row << " " << args.dump();
             EXPECT_TRUE(view_of(s).valid()) << row << " " << args.dump();
