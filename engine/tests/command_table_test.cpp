@@ -545,7 +545,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     const std::set<std::string> built =
         name_set("`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
                  "`transparencydisplay`, `qpmode`, `selectioncycling`, `osnap`, `dsettings`, "
-                 "`setvar`, `getvar`, `sysvars`");
+                 "`setvar`, `getvar`, `sysvars`, `new`, `open`, `close`, `closeall`, `qsave`, "
+                 "`saveas`, `document.switch`, `document.bytes`");
     const std::set<std::string> started = name_set("`setvar`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
