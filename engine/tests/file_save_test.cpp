@@ -138,6 +138,31 @@ TEST(FileSave, ABinaryDocumentKeepsSavingBinaryToDxfPaths) {
     EXPECT_FALSE(file_test::is_binary_dxf(file_test::slurp(other)));
 }
 
+TEST(FileSave, TypedSaveWritesTheDocumentsOwnFile) {
+    Routed io;
+    TempDir dir;
+    const std::string path = dir.file("typed.dxf");
+    zendral_engine::testing::Harness h;
+    ASSERT_TRUE(h.type(R"(open {"path": ")" + io_data("blocks_and_spaces.dxf") + R"("})"));
+    Session& s = h.session();
+    ASSERT_TRUE(h.type(R"(saveas {"path": ")" + path + R"("})"));
+    const std::size_t before = s.docs[s.current].drawing->model.size();
+    ASSERT_TRUE(s.add_entity({zendral_doc::Line{{0.0, 0.0, 0.0}, {3.0, 4.0, 0.0}}}));
+    ASSERT_TRUE(modified(s));
+    ASSERT_TRUE(h.type("save"));
+    EXPECT_FALSE(modified(s));
+    auto back = file_test::dxf_read(file_test::slurp(path), path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->model.size(), before + 1);
+
+    // Typed without a file name: the runner's refusal.
+    ASSERT_TRUE(h.type("new"));
+    const auto refused = h.type("qsave");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(),
+              "invalid parameters for `qsave`: drawing has no file name yet; use saveas {path}");
+}
+
 // --- Options ---
 
 TEST(FileSave, SaveOptionsReadTheReleaseBeforeTheBinaryFlag) {
