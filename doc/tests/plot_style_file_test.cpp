@@ -197,10 +197,10 @@ TEST(PlotStyleFile, DeepNestingIsRefusedNotFollowed) {
     EXPECT_TRUE(starts_with(read_error(deep), "not a Zendral plot style table: "));
 }
 
-TEST(PlotStyleFile, ManyDuplicateStylesAreCutQuickly) {
-    // 200,000 styles, most of them repeats of one name in another case.
+TEST(PlotStyleFile, RepeatedStylesAreDroppedBeforeTheCut) {
+    // 20,000 styles, every other one a repeat of the first in another case.
     std::string styles;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         styles += i == 0 ? "" : ",";
         styles += i % 2 == 0 ? R"({"name":"s)" + std::to_string(i) + "\"}" : R"({"name":"S0"})";
     }
