@@ -57,11 +57,7 @@ inline Route& route() {
     return r;
 }
 
-inline std::string io_error_text(const zendral_io::IoError& e) {
-    if (const auto* m = std::get_if<zendral_io::IoError::Message>(&e.v)) return m->text;
-    return "unsupported file type `" + std::get<zendral_io::IoError::UnsupportedType>(e.v).type +
-           "`";
-}
+inline std::string io_error_text(const zendral_io::IoError& e) { return e.display(); }
 
 // The extension without its dot.
 inline std::string extension_of(std::string_view path) {
