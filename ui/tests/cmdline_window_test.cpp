@@ -4,6 +4,7 @@
 // without a display.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <link.h>
 
 #include <algorithm>
@@ -202,6 +203,44 @@ TEST(CmdLineWindow, EscapeCancelsTheRunningCommand) {
                        EXPECT_FALSE(a.session.running.has_value());
                        EXPECT_EQ(a.session.history.back(), "*Cancel*");
                        EXPECT_EQ(a.cmdline.buffer, "");
+                   },
+               });
+}
+
+// The middle of the first keyword chip of the prompt line, laid out as the
+// panel lays it out (proportional text of 12.5 points from x0 + 30).
+Vec2 first_keyword_at(CadApp& a, Rect bar) {
+    const auto width = [](const std::string& t) {
+        return static_cast<double>(
+            ImGui::GetFont()->CalcTextSizeA(12.5f, 1e9f, 0.0f, t.data(), t.data() + t.size()).x);
+    };
+    double x = bar.left + 30;
+    for (const Piece& p : prompt_line(env(a))) {
+        if (p.keyword) return Vec2{x + width(p.text) / 2, bar.top + 12};
+        if (p.advance) x += width(p.text) + p.pad;
+    }
+    ADD_FAILURE() << "no keyword in the prompt";
+    return Vec2{};
+}
+
+TEST(CmdLineWindow, AClickOnAKeywordChipGivesItToTheCommand) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = make_app();
+    std::size_t before = 0;
+    drive(app, {
+                   [](CadApp&, RawInput& raw) {
+                       type(raw, "setvar");
+                       key(raw, Key::Enter);
+                   },
+                   [&](CadApp& a, RawInput& raw) {
+                       ASSERT_TRUE(a.session.running.has_value());
+                       before = a.session.history.size();
+                       click(raw, first_keyword_at(a, bar_rect(canvas_of(raw))));
+                   },
+                   [&](CadApp& a, RawInput&) {
+                       // "?" lists the system variables and ends the command.
+                       EXPECT_FALSE(a.session.running.has_value());
+                       EXPECT_GT(a.session.history.size(), before + 10);
                    },
                });
 }
