@@ -16,11 +16,14 @@ void CadApp::set_status(std::string text) {
     status = Status{std::move(text), 0.0};
 }
 
-void CadApp::raw_input_hook(RawInput&) {}
+void CadApp::raw_input_hook(RawInput& raw) {
+
+    if (!ImGui::GetIO().WantTextInput) cmdline::capture_tab(raw.events);
+}
 
 void CadApp::logic(Frame&) {}
 
-void CadApp::ui(Frame&) {
+void CadApp::ui(Frame& frame) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->WorkPos);
     ImGui::SetNextWindowSize(vp->WorkSize);
@@ -30,6 +33,12 @@ void CadApp::ui(Frame&) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
     ImGui::TextUnformatted(session.prompt_text().c_str());
     if (status) ImGui::TextUnformatted(status->text.c_str());
+
+    cmdline::keyboard(*this, frame);
+    cmdline::show(*this, cmdline::Rect{vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
+                                       vp->WorkPos.y + vp->WorkSize.y});
+    frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+
     ImGui::End();
     ImGui::PopStyleVar();
 }

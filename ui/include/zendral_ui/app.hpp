@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
@@ -25,6 +26,11 @@ struct CadApp {
     std::optional<Status> status;
     bool quit_requested = false;
     bool close_allowed = false;
+
+    // The command line over the canvas, and how many history lines stand
+    // above it (the interface setting historyLines).
+    cmdline::CmdLine cmdline;
+    std::uint64_t history_lines = 3;
 
     static CadApp make(zendral_engine::Session session);
 
