@@ -2,10 +2,8 @@
 // clicks go through the shell's ordered input, the application object's
 // raw-input hook and the toolkit, and the session shows the effect. Skipped
 // without a display.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,27 +21,6 @@ namespace {
 bool have_display() {
     const char* d = std::getenv("DISPLAY");
     return d != nullptr && *d != '\0';
-}
-
-// The software GL driver is unloaded when a window closes and loaded again
-// for the next one; what it allocated and kept in its own globals then looks
-// leaked from a module that no longer exists, which the leak checker cannot
-// name or suppress. Keeping the driver's libraries loaded for the rest of the
-// process lets the suppressions name them.
-void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            for (const char* part : {"/dri/", "gallium", "LLVM", "mesa", "GLX", "glapi", "libGL",
-                                     "libdrm", "xcb", "X11"}) {
-                if (path.find(part) == std::string::npos) continue;
-                // Takes one more reference that dlclose never drops.
-                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                break;
-            }
-            return 0;
-        },
-        nullptr);
 }
 
 // One step of a script: it may check the state the frames before it left and
@@ -71,9 +48,7 @@ void drive(CadApp& app, std::vector<Step> steps) {
             }
             inner(raw);
         };
-        s.logic = [inner = s.logic, pinned = false](Frame& f) mutable {
-            if (!pinned) pin_gl_driver(); // loaded with the window's context
-            pinned = true;
+        s.logic = [inner = s.logic](Frame& f) {
             inner(f);
             f.request_repaint();
         };
