@@ -111,99 +111,10 @@ Result<void> read_styles(const json& v, std::vector<PlotStyle>& out) {
     return {};
 }
 
-// The source of the syntax error messages: as the strict reader of the base
-// library words them ("... at line L column C"), but a key repeated within an
-// object keeps its last value, and nesting is bounded so that hostile text
-// cannot exhaust memory.
-class FileSax : public nlohmann::json_sax<json> {
-  public:
-    explicit FileSax(std::string_view text) : text_(text) {}
-
-    bool null() override { return put(nullptr); }
-    bool boolean(bool v) override { return put(v); }
-    bool number_integer(number_integer_t v) override { return put(v); }
-    bool number_unsigned(number_unsigned_t v) override { return put(v); }
-    bool number_float(number_float_t v, const string_t&) override { return put(v); }
-    bool string(string_t& v) override { return put(v); }
-    bool binary(binary_t& v) override { return put(json::binary(v)); }
-    bool start_object(std::size_t) override { return open(json::object()); }
-    bool key(string_t& k) override {
-        stack_.back().key = k;
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(json::array()); }
-    bool end_array() override { return close(); }
-
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception& ex) override {
-        const std::string what = ex.what();
-        const std::size_t dash = what.find(" - ");
-        error = (dash == std::string::npos ? what : what.substr(dash + 3)) +
-                where(position > 0 ? position - 1 : 0);
-        return false;
-    }
-
-    json result;
-    std::string error;
-
-  private:
-    static constexpr std::size_t kMaxDepth = 256;
-
-    struct Frame {
-        json value;
-        std::string key;
-    };
-
-    std::string where(std::size_t offset) const {
-        std::size_t line = 1, column = 0;
-        for (std::size_t i = 0; i < offset && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                column = 0;
-            } else {
-                ++column;
-            }
-        }
-        return " at line " + std::to_string(line) + " column " + std::to_string(column);
-    }
-    // The offset of the nesting that went too deep is not reported by the
-    // parser; the count of opened values says enough.
-    bool open(json v) {
-        if (stack_.size() >= kMaxDepth) {
-            error = "recursion limit exceeded (more than " + std::to_string(kMaxDepth) +
-                    " nested arrays and objects)";
-            return false;
-        }
-        stack_.push_back(Frame{std::move(v), {}});
-        return true;
-    }
-    bool put(json v) {
-        if (stack_.empty()) {
-            result = std::move(v);
-        } else if (stack_.back().value.is_object()) {
-            stack_.back().value[stack_.back().key] = std::move(v);
-        } else {
-            stack_.back().value.push_back(std::move(v));
-        }
-        return true;
-    }
-    bool close() {
-        json v = std::move(stack_.back().value);
-        stack_.pop_back();
-        return put(std::move(v));
-    }
-
-    std::string_view text_;
-    std::vector<Frame> stack_;
-};
-
+// A key repeated within an object keeps its last value, and nesting is
+// bounded so that hostile text cannot exhaust memory.
 Result<json> parse_file(std::string_view text) {
-    FileSax sax(text);
-    const bool ok =
-        json::sax_parse(text.begin(), text.end(), &sax, json::input_format_t::json, true);
-    if (!ok) return fail(sax.error.empty() ? std::string("invalid JSON") : sax.error);
-    return std::move(sax.result);
+    return zendral_base::parse_json(text, {.last_duplicate_wins = true, .max_depth = 256});
 }
 
 // The marker's version when it is a non-negative integer.
