@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/canvas.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
@@ -25,6 +26,8 @@ struct CadApp {
     std::optional<Status> status;
     bool quit_requested = false;
     bool close_allowed = false;
+
+    canvas::CanvasState canvas;
 
     static CadApp make(zendral_engine::Session session);
 
