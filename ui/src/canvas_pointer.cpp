@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_base/utf8.hpp"
+#include <nlohmann/json.hpp>
+
+#include "zendral_render/viewport.hpp"
 #include "zendral_ui/canvas.hpp"
 
 namespace zendral_ui::canvas {
@@ -72,6 +74,23 @@ void give_point(CanvasState& state, Session& s, Vec2 p) {
     } else {
         echo_error(s, s.input(Input{Input::Point{p}}));
     }
+}
+
+// Whether a paper point lies inside the active viewport: inside its clip
+// outline when it has one, else within its rectangle.
+bool inside_viewport(const zendral_engine::DocState& doc, Handle handle,
+                     const zendral_doc::Viewport& vp, Vec2 p) {
+    if (doc.drawing) {
+        if (const auto clip = zendral_render::viewport_clip(*doc.drawing, handle, vp)) {
+            return clip->contains(p.x, p.y);
+        }
+    }
+    return std::abs(p.x - vp.center.x) <= vp.width / 2 &&
+           std::abs(p.y - vp.center.y) <= vp.height / 2;
+}
+
+nlohmann::json coordinate(double v) {
+    return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
 }
 
 } // namespace
@@ -193,13 +212,31 @@ void zoom_and_pan(CanvasState& state, Session& session, const ViewMap& view,
     if (pointer.middle_double && hovered) echo_error(session, session.zoom_extents());
 }
 
-void pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
-                     const PointerFrame& pointer, bool hovered) {
+bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
+                     const ViewMap& paper, const PointerFrame& pointer, bool hovered) {
     const bool busy = prompting(session);
     const bool idle_double = pointer.primary_double && !session.running;
     if (idle_double) {
         session.window_corner.reset();
         state.window_drag = false;
+    }
+    // A double-click on a layout outside the active viewport (or with none)
+    // goes to model space through the viewport under it.
+    const bool lisp_waits = session.lisp.request_prompt && session.lisp.request_prompt(session);
+    if (idle_double && hovered && pointer.pos && !lisp_waits && session.has_document()) {
+        const zendral_engine::DocState& doc = session.docs[session.current];
+        const auto vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
+        const Vec2 at = paper.to_world(*pointer.pos);
+        if (doc.layout && !(vp && inside_viewport(doc, vp->first, vp->second, at))) {
+            state.hot_grips.clear();
+            const nlohmann::json args{
+                {"at", nlohmann::json::array({coordinate(at.x), coordinate(at.y)})}};
+            if (!session.execute("mspace", args) && vp) {
+                (void)session.execute("pspace", nlohmann::json::object());
+            }
+            state.main_list.reset();
+            return true;
+        }
     }
     const bool pick_point = point_prompt(session);
     const bool realtime = realtime_prompt(session);
@@ -292,6 +329,7 @@ void pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
         }
         state.hover_pos = pointer.pos;
     }
+    return false;
 }
 
 } // namespace zendral_ui::canvas

@@ -91,7 +91,7 @@ ViewMap paper_map(const DocState& doc, const Rect& rect) {
     return ViewMap{rect, v.center, rect.height() / std::max(v.height, 1e-12)};
 }
 
-void show(CadApp& app, const Frame& frame) {
+void show(CadApp& app, Frame& frame) {
     Session& session = app.session;
     CanvasState& state = app.canvas;
     const theme::Tokens tokens = theme::Tokens::get();
@@ -133,7 +133,15 @@ void show(CadApp& app, const Frame& frame) {
     // Show this frame's zoom and pan at once.
     view = ViewMap::of_view(view_rect, session.docs[session.current].view());
     state.view = view;
-    pointer_actions(state, session, view, pointer, hovered);
+    {
+        const DocState& d = session.docs[session.current];
+        const bool vp_active = d.layout && d.active_viewport_data();
+        const ViewMap sheet = vp_active ? paper_map(d, view_rect) : view;
+        if (pointer_actions(state, session, view, sheet, pointer, hovered)) {
+            frame.request_repaint();
+            return;
+        }
+    }
     if (!session.has_document()) return;
     const DocState& doc = session.docs[session.current];
 

@@ -407,7 +407,7 @@ TEST_F(CanvasClicks, EveryClickOfAFrameReachesTheCommandInOrder) {
     p.primary_click = true;
     p.pos = Vec2{30, 30};
     p.primary_releases = {{10, 10}, {20, 20}, {30, 30}};
-    pointer_actions(state, s, view(), p, true);
+    pointer_actions(state, s, view(), view(), p, true);
     EXPECT_EQ(points_received(), (std::vector<Vec2>{{1, 9}, {2, 8}, {3, 7}}));
     ASSERT_TRUE(state.cursor);
     EXPECT_EQ(*state.cursor, (Vec2{3, 7}));
@@ -420,7 +420,7 @@ TEST_F(CanvasClicks, ADragEndingAtAPointPromptGivesThePoint) {
     p.pos = Vec2{50, 50};
     p.drag_stopped = true;
     p.drag_stopped_primary = true;
-    pointer_actions(state, s, view(), p, true);
+    pointer_actions(state, s, view(), view(), p, true);
     EXPECT_EQ(points_received(), (std::vector<Vec2>{{5, 5}}));
 }
 
@@ -429,10 +429,10 @@ TEST_F(CanvasClicks, NothingIsGivenOffTheCanvasOrWithTheMiddleButtonHeld) {
     PointerFrame p;
     p.pos = Vec2{50, 50};
     p.primary_click = true;
-    pointer_actions(state, s, view(), p, false);
+    pointer_actions(state, s, view(), view(), p, false);
     EXPECT_FALSE(state.cursor);
     p.middle_down = true;
-    pointer_actions(state, s, view(), p, true);
+    pointer_actions(state, s, view(), view(), p, true);
     EXPECT_TRUE(points_received().empty());
 }
 
@@ -444,17 +444,17 @@ TEST_F(CanvasClicks, IdleClicksPickAndHoverPreviews) {
     };
     PointerFrame hover;
     hover.pos = Vec2{100, 51}; // 0.1 units off the line; pick size 0.45
-    pointer_actions(state, s, view(), hover, true);
+    pointer_actions(state, s, view(), view(), hover, true);
     EXPECT_EQ(state.hover, a);
     EXPECT_EQ(state.hover_pos, hover.pos);
 
     PointerFrame click = hover;
     click.primary_click = true;
-    pointer_actions(state, s, view(), click, true);
+    pointer_actions(state, s, view(), view(), click, true);
     EXPECT_EQ(s.selection(), (std::vector<Handle>{a}));
 
     // Off the canvas no preview is kept.
-    pointer_actions(state, s, view(), hover, false);
+    pointer_actions(state, s, view(), view(), hover, false);
     EXPECT_FALSE(state.hover);
     EXPECT_FALSE(state.hover_pos);
 }
@@ -465,7 +465,7 @@ TEST_F(CanvasClicks, DraggingOpensAndClosesAWindow) {
     start.primary_down = true;
     start.drag_started = true;
     start.press_origin = Vec2{40, 40};
-    pointer_actions(state, s, view(), start, true);
+    pointer_actions(state, s, view(), view(), start, true);
     EXPECT_TRUE(state.window_drag);
     ASSERT_TRUE(s.window_corner);
     EXPECT_EQ(s.window_corner->first, (Vec2{4, 6}));
@@ -474,7 +474,7 @@ TEST_F(CanvasClicks, DraggingOpensAndClosesAWindow) {
     stop.pos = Vec2{120, 80};
     stop.drag_stopped = true;
     stop.drag_stopped_primary = true;
-    pointer_actions(state, s, view(), stop, true);
+    pointer_actions(state, s, view(), view(), stop, true);
     EXPECT_FALSE(state.window_drag);
     EXPECT_FALSE(s.window_corner); // completed by the second corner
 }
@@ -485,7 +485,7 @@ TEST_F(CanvasClicks, AnIdleDoubleClickDropsAPendingWindow) {
     PointerFrame p;
     p.pos = Vec2{60, 40};
     p.primary_double = true;
-    pointer_actions(state, s, view(), p, true);
+    pointer_actions(state, s, view(), view(), p, true);
     EXPECT_FALSE(s.window_corner);
     EXPECT_FALSE(state.window_drag);
 }
@@ -494,17 +494,17 @@ TEST_F(CanvasClicks, TabCyclesUntilTheCursorMovesAway) {
     PointerFrame p;
     p.pos = Vec2{50, 50};
     state.tab_pressed = true;
-    pointer_actions(state, s, view(), p, true);
+    pointer_actions(state, s, view(), view(), p, true);
     ASSERT_TRUE(state.snap_cycle);
     EXPECT_EQ(state.snap_cycle->count, 1u);
     EXPECT_EQ(state.snap_cycle->anchor, (Vec2{5, 5}));
     EXPECT_FALSE(state.tab_pressed); // consumed
     state.tab_pressed = true;
     p.pos = Vec2{55, 50}; // 0.5 units: within the aperture of 1 unit
-    pointer_actions(state, s, view(), p, true);
+    pointer_actions(state, s, view(), view(), p, true);
     EXPECT_EQ(state.snap_cycle->count, 2u);
     p.pos = Vec2{80, 50};
-    pointer_actions(state, s, view(), p, true);
+    pointer_actions(state, s, view(), view(), p, true);
     EXPECT_FALSE(state.snap_cycle);
 }
 
@@ -551,6 +551,103 @@ TEST_F(CanvasVpHighlight, RebuiltOnlyWhenTheZoomCrossesAPowerOfTwo) {
     s.touch(); // the document changed
     h.update(doc(), one, 20.0);
     EXPECT_EQ(h.generation, 4u);
+}
+
+} // namespace
+} // namespace zendral_ui::canvas
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_doc/entity/viewport.hpp"
+
+namespace zendral_ui::canvas {
+namespace {
+
+// The space switches the canvas ran, with their arguments.
+std::vector<std::pair<std::string, nlohmann::json>>& space_runs() {
+    static std::vector<std::pair<std::string, nlohmann::json>> runs;
+    return runs;
+}
+
+zendral_engine::EngineResult<zendral_engine::JsonValue> mspace_fails(Session&,
+                                                                     const nlohmann::json& args) {
+    space_runs().emplace_back("mspace", args);
+    return zendral_base::fail(zendral_engine::EngineError::message("no viewport there"));
+}
+zendral_engine::EngineResult<zendral_engine::JsonValue> pspace_runs(Session&,
+                                                                    const nlohmann::json& args) {
+    space_runs().emplace_back("pspace", args);
+    return zendral_engine::JsonValue();
+}
+
+struct CanvasDoubleClick : CanvasFixture {
+    void SetUp() override {
+        CanvasFixture::SetUp();
+        for (auto [name, run] : {std::pair{"mspace", &mspace_fails}, {"pspace", &pspace_runs}}) {
+            zendral_engine::CommandSpec row;
+            row.name = name;
+            row.title = name;
+            row.run = run;
+            s.extra_commands.push_back(row);
+        }
+        space_runs().clear();
+        doc().layout = "Layout1";
+        state.main_list = DisplayList{};
+        state.hot_grips = {GripRef{Handle{1}, 0}};
+    }
+    // The sheet from (0, 0) to (20, 10).
+    const ViewMap sheet = ViewMap::of_view(rect, zendral_engine::View{{10, 5}, 10});
+    PointerFrame double_click(Vec2 at) {
+        PointerFrame p;
+        p.pos = at;
+        p.primary_double = true;
+        return p;
+    }
+    Handle add_viewport() {
+        zendral_doc::Viewport vp;
+        vp.center = {5, 5, 0};
+        vp.width = 4;
+        vp.height = 4;
+        vp.viewCenter = {0, 0};
+        vp.viewHeight = 4;
+        auto d = s.doc_mut();
+        auto h =
+            (*d)->add(zendral_doc::Space::paper("Layout1"), zendral_doc::Common{}, EntityKind{vp});
+        EXPECT_TRUE(h);
+        doc().active_viewport = *h;
+        return *h;
+    }
+};
+
+TEST_F(CanvasDoubleClick, OnASheetWithoutViewportRunsModelSpaceAtThePaperPoint) {
+    EXPECT_TRUE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    ASSERT_EQ(space_runs().size(), 1u); // no pspace: no viewport was active
+    EXPECT_EQ(space_runs()[0].first, "mspace");
+    EXPECT_EQ(space_runs()[0].second.dump(), R"({"at":[5.0,5.0]})");
+    EXPECT_FALSE(state.main_list); // rebuilt next frame
+    EXPECT_TRUE(state.hot_grips.empty());
+}
+
+TEST_F(CanvasDoubleClick, OutsideTheActiveViewportFallsBackToPaperSpace) {
+    add_viewport(); // paper (3, 3) to (7, 7)
+    EXPECT_TRUE(pointer_actions(state, s, view(), sheet, double_click({150, 50}), true));
+    ASSERT_EQ(space_runs().size(), 2u);
+    EXPECT_EQ(space_runs()[1].first, "pspace");
+    // Inside the viewport the double-click stays with the model space.
+    space_runs().clear();
+    state.main_list = DisplayList{};
+    EXPECT_FALSE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    EXPECT_TRUE(space_runs().empty());
+    EXPECT_TRUE(state.main_list);
+}
+
+TEST_F(CanvasDoubleClick, ModelSpaceAndRunningCommandsKeepTheirDoubleClicks) {
+    doc().layout.reset();
+    EXPECT_FALSE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    doc().layout = "Layout1";
+    ASSERT_TRUE(s.start("tpoints"));
+    EXPECT_FALSE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    EXPECT_TRUE(space_runs().empty());
 }
 
 } // namespace

@@ -301,10 +301,11 @@ Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 
 void zoom_and_pan(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
                   const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered);
 
-// Clicks, the window selection by dragging, the cursor point and the hover
-// preview of one frame.
-void pointer_actions(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
-                     const PointerFrame& pointer, bool hovered);
+// Double-clicks, clicks, the window selection by dragging, the cursor point
+// and the hover preview of one frame; `paper` maps the layout's sheet. True
+// when a double-click switched spaces and the canvas is done for the frame.
+bool pointer_actions(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
+                     const ViewMap& paper, const PointerFrame& pointer, bool hovered);
 
 // --- Display-list upkeep ---
 
@@ -326,7 +327,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
 // --- The widget ---
 
 // Draws the canvas into the space left in the current toolkit window.
-void show(CadApp& app, const Frame& frame);
+void show(CadApp& app, Frame& frame);
 
 } // namespace canvas
 } // namespace zendral_ui
