@@ -280,3 +280,107 @@ TEST(CanvasWindow, AnEditRebuildsTheListAndShowsIt) {
 
 } // namespace
 } // namespace zendral_ui
+
+namespace zendral_ui {
+namespace {
+
+// Asks for a point and rubber-bands a line from the origin to the cursor.
+class RubberBand final : public zendral_engine::Interactive {
+  public:
+    std::string name() const override { return "TBAND"; }
+    zendral_engine::Prompt prompt(const Session&) override {
+        return zendral_engine::Prompt::make("Specify end point", {.point = true});
+    }
+    zendral_engine::EngineResult<zendral_engine::Step> input(Session&,
+                                                             zendral_engine::Input) override {
+        return zendral_engine::Step::Continue;
+    }
+    std::vector<zendral_doc::Entity> preview(const Session&, Vec2 cursor) override {
+        return {zendral_doc::Entity{{}, zendral_doc::Common{}, line({0, 0}, cursor)}};
+    }
+};
+
+zendral_engine::EngineResult<std::unique_ptr<zendral_engine::Interactive>>
+start_band(const Session&) {
+    return std::unique_ptr<zendral_engine::Interactive>(std::make_unique<RubberBand>());
+}
+
+bool lit_near(const Screenshot& s, Vec2 at, double px, bool (*test)(Rgb)) {
+    const int cx = static_cast<int>(std::lround(at.x * px));
+    const int cy = static_cast<int>(std::lround(at.y * px));
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (test(pixel(s, cx + dx, cy + dy))) return true;
+        }
+    }
+    return false;
+}
+
+bool white(Rgb p) {
+    return p.r > 200 && p.g > 200 && p.b > 200;
+}
+
+TEST(CanvasWindow, TheRunningCommandsPreviewFollowsTheCursor) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    zendral_engine::CommandSpec row;
+    row.name = "tband";
+    row.title = "Test Band";
+    row.interactive = true;
+    row.starter = &start_band;
+    app.session.extra_commands.push_back(row);
+    ASSERT_TRUE(app.session.start("tband"));
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {[](RawInput& raw) {
+                   raw.events.push_back(PointerMove{{700, 150}});
+               },
+               [](Frame& f) { f.screenshots.push_back(3); }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(app.canvas.cursor);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width();
+    const Vec2 origin = m.to_screen({0, 0});
+    const Vec2 mid = (origin + Vec2{700, 150}) / 2.0;
+    EXPECT_TRUE(lit_near(*shot, mid, px, white)) << "no rubber band halfway to the cursor";
+}
+
+TEST(CanvasWindow, TheSelectionIsHighlightedOverItsLines) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    const auto h = app.session.add_entity(line({0, 0}, {100, 0}));
+    ASSERT_TRUE(h);
+    app.session.set_selection({*h});
+    app.session.settings.selectioneffect = 1; // solid
+    app.canvas.zoom_extents_pending = true;
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](Frame& f) { f.screenshots.push_back(4); }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width();
+    const theme::Tokens t = theme::Tokens::get();
+    // The selection colour (a strong blue), drawn 1.5 points wide over the
+    // white line; its edges blend with what lies below.
+    ASSERT_GT(t.selection.b - t.selection.r, 150);
+    const auto selected = [](Rgb p) { return p.b > 200 && p.r < 160 && p.b - p.r > 80; };
+    for (double x : {10.0, 50.0, 90.0}) {
+        const Vec2 q = m.to_screen({x, 0});
+        const Rgb p = pixel(*shot, static_cast<int>(q.x * px), static_cast<int>(q.y * px));
+        EXPECT_TRUE(lit_near(*shot, q, px, selected))
+            << x << ": " << p.r << "," << p.g << "," << p.b;
+    }
+}
+
+} // namespace
+} // namespace zendral_ui
