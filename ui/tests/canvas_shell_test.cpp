@@ -384,3 +384,52 @@ TEST(CanvasWindow, TheSelectionIsHighlightedOverItsLines) {
 
 } // namespace
 } // namespace zendral_ui
+
+namespace zendral_ui {
+namespace {
+
+TEST(CanvasWindow, TiledViewportsShareTheCanvas) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    zendral_engine::DocState& d = app.session.docs[app.session.current];
+    // Left half active, right half showing the line's middle close up.
+    d.tiles.rects = {{{0.0, 0.0}, {0.5, 1.0}}, {{0.5, 0.0}, {1.0, 1.0}}};
+    d.tiles.views = {d.view(), zendral_engine::View{{50, 0}, 10}};
+    d.tiles.active = 0;
+    std::optional<Screenshot> shot;
+    zendral_engine::View before;
+    drive(app,
+          {
+              {[&](RawInput& raw) {
+                   before = doc(app).view();
+                   // Over the tile that is not active: no zoom.
+                   raw.events.push_back(PointerMove{{700, 300}});
+                   raw.events.push_back(Wheel{{0, 50}, {}});
+               },
+               [&](Frame& f) {
+                   EXPECT_EQ(doc(app).view(), before);
+                   f.screenshots.push_back(5);
+               }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    const canvas::ViewMap& m = *app.canvas.view;
+    EXPECT_EQ(m.rect, (canvas::Rect{1, 1, 449, 599})); // the active tile's rectangle
+    const double px = shot->width / 900.0;
+    const theme::Tokens t = theme::Tokens::get();
+    // The active tile's border, 2 points wide in the accent colour.
+    const Rgb edge = pixel(*shot, static_cast<int>(449 * px), static_cast<int>(300 * px));
+    EXPECT_NEAR(edge.r, t.accent.r, 40);
+    EXPECT_NEAR(edge.g, t.accent.g, 40);
+    EXPECT_NEAR(edge.b, t.accent.b, 40);
+    // The other tile draws the same list with its own view: the line runs
+    // through its middle.
+    const canvas::ViewMap right =
+        canvas::ViewMap::of_view(canvas::Rect{451, 1, 899, 599}, zendral_engine::View{{50, 0}, 10});
+    EXPECT_TRUE(lit_near(*shot, right.to_screen({48, 0}), px, white));
+    EXPECT_TRUE(lit_near(*shot, right.to_screen({52, 0}), px, white));
+}
+
+} // namespace
+} // namespace zendral_ui
