@@ -414,6 +414,21 @@ TEST_F(CanvasClicks, EveryClickOfAFrameReachesTheCommandInOrder) {
     EXPECT_EQ(s.cursor, (Vec2{3, 7}));
 }
 
+TEST_F(CanvasClicks, ControlClickDuringGripEditingCopiesFirst) {
+    zendral_engine::CommandSpec grip = s.extra_commands.back();
+    grip.name = "grip";
+    s.extra_commands.push_back(grip);
+    ASSERT_TRUE(s.start("grip"));
+    PointerFrame p;
+    p.pos = Vec2{50, 50};
+    p.primary_click = true;
+    p.mods.ctrl = true;
+    pointer_actions(state, s, view(), view(), p, true);
+    ASSERT_EQ(received().size(), 2u);
+    EXPECT_EQ(received()[0], (Input{Input::Keyword{"Copy"}}));
+    EXPECT_EQ(received()[1], (Input{Input::Point{{5, 5}}}));
+}
+
 TEST_F(CanvasClicks, ADragEndingAtAPointPromptGivesThePoint) {
     ASSERT_TRUE(s.start("tpoints"));
     PointerFrame p;
