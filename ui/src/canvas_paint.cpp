@@ -23,27 +23,27 @@ ImVec2 iv(Vec2 p) {
     return ImVec2(static_cast<float>(p.x), static_cast<float>(p.y));
 }
 
-// Points of one polyline piece; a thick antialiased polyline takes up to
-// four vertices a point, which keeps a piece far below 65536.
-constexpr std::size_t kPathPiece = 4096;
-// Indices of one mesh piece (at most as many vertices).
-constexpr std::size_t kMeshPiece = 3 * 8192;
+// Points of one polyline chunk; a thick antialiased polyline takes up to
+// four vertices a point, which keeps a chunk far below 65536.
+constexpr std::size_t kPathChunk = 4096;
+// Indices of one mesh chunk (at most as many vertices).
+constexpr std::size_t kMeshChunk = 3 * 8192;
 
 void add_path(ImDrawList* dl, const Path& p) {
     const std::size_t n = p.points.size();
     if (n < 2) return;
     const ImU32 col = straight(p.color);
     std::vector<ImVec2> pts;
-    if (n <= kPathPiece) {
+    if (n <= kPathChunk) {
         pts.reserve(n);
         for (const Vec2& v : p.points) pts.push_back(iv(v));
         dl->AddPolyline(pts.data(), static_cast<int>(n), col,
                         p.closed ? ImDrawFlags_Closed : ImDrawFlags_None, p.width);
         return;
     }
-    // Pieces share their end points so the line stays unbroken.
-    for (std::size_t start = 0; start + 1 < n; start += kPathPiece - 1) {
-        const std::size_t end = std::min(n, start + kPathPiece);
+    // Chunks share their end points so the line stays unbroken.
+    for (std::size_t start = 0; start + 1 < n; start += kPathChunk - 1) {
+        const std::size_t end = std::min(n, start + kPathChunk);
         pts.clear();
         for (std::size_t i = start; i < end; ++i) pts.push_back(iv(p.points[i]));
         dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), col, ImDrawFlags_None, p.width);
@@ -57,8 +57,8 @@ void add_mesh(ImDrawList* dl, const Mesh& m) {
     std::vector<int> local(m.vertices.size(), -1);
     std::vector<std::uint32_t> used;
     std::vector<ImDrawIdx> idx;
-    for (std::size_t start = 0; start < whole; start += kMeshPiece) {
-        const std::size_t end = std::min(whole, start + kMeshPiece);
+    for (std::size_t start = 0; start < whole; start += kMeshChunk) {
+        const std::size_t end = std::min(whole, start + kMeshChunk);
         used.clear();
         idx.clear();
         for (std::size_t i = start; i < end; i += 3) {

@@ -16,7 +16,7 @@ void dashed_path(Shapes& out, const std::vector<Vec2>& pts, double dash, double 
                  Color32 color);
 
 // Adds the shapes to the draw list in order. Long paths and large meshes are
-// handed over in pieces, so that no piece needs more vertices than 16-bit
+// handed over in chunks, so that no chunk needs more vertices than 16-bit
 // indices reach.
 void paint(ImDrawList* dl, const Shapes& shapes);
 

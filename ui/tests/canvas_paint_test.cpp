@@ -1,5 +1,5 @@
 // Large shapes reach the toolkit's 16-bit draw lists whole: long paths and
-// big meshes are handed over in pieces that each fit the index range.
+// big meshes are handed over in chunks that each fit the index range.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
