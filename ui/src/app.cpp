@@ -27,12 +27,13 @@ void CadApp::ui(Frame& frame) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->WorkPos);
     ImGui::SetNextWindowSize(vp->WorkSize);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::Begin("zd_central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::TextUnformatted(session.prompt_text().c_str());
-    if (status) ImGui::TextUnformatted(status->text.c_str());
+
+    canvas::show(*this, frame);
 
     cmdline::keyboard(*this, frame);
     cmdline::show(*this, cmdline::Rect{vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
@@ -40,7 +41,7 @@ void CadApp::ui(Frame& frame) {
     frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
 
     ImGui::End();
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
 }
 
 ShellApp shell_app(CadApp& app) {

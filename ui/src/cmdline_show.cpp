@@ -194,6 +194,11 @@ std::optional<DynFrame> dyn_frame(CadApp& app) {
     return dyn_frame(env(app));
 }
 
+bool takes_pointer(CadApp& app, Rect canvas, Vec2 point) {
+    const Zones z = zones(env(app), bar_rect(canvas), canvas.top, canvas.bottom);
+    return z.hit.contains(point) || (z.window && z.window->contains(point));
+}
+
 void show(CadApp& app, Rect canvas) {
     Env e = env(app);
     CmdLine& line = app.cmdline;

@@ -59,10 +59,13 @@ std::pair<std::vector<InputEvent>, std::vector<InputEvent>>
 split_frame(std::vector<InputEvent> queued) {
     std::vector<Slot> changed;
     bool button_changed = false;
+    bool moved = false;
     std::size_t cut = 0;
     for (; cut < queued.size(); ++cut) {
         const InputEvent& e = queued[cut];
         const Slot s = slot_of(e);
+        if (const auto* b = std::get_if<PointerButton>(&e); b && b->pressed && moved) break;
+        if (std::holds_alternative<PointerMove>(e)) moved = true;
         if (s.kind != Slot::None) {
             bool again = false;
             for (const Slot& c : changed) again = again || c == s;

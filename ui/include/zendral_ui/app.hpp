@@ -11,6 +11,7 @@
 #include <string>
 
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/canvas.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/shell.hpp"
 
@@ -26,6 +27,8 @@ struct CadApp {
     std::optional<Status> status;
     bool quit_requested = false;
     bool close_allowed = false;
+
+    canvas::CanvasState canvas;
 
     // The command line over the canvas, and how many history lines stand
     // above it (the interface setting historyLines).

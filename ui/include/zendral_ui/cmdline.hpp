@@ -269,6 +269,9 @@ void run(CadApp& app, std::string_view id, const nlohmann::json& args);
 // Lays out, handles the pointer and paints the panel in the current toolkit
 // window, over the canvas rectangle.
 void show(CadApp& app, Rect canvas);
+// Whether the command line, drawn over the canvas, takes the pointer at this
+// point: its panel, suggestion list or history window is there.
+bool takes_pointer(CadApp& app, Rect canvas, Vec2 point);
 // Seconds until the caret blinks next, for the frame's repaint request.
 double caret_wait(double time);
 

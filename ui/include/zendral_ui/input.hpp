@@ -181,11 +181,13 @@ struct RawInput {
 
 // Splits queued events into the part one frame can take and the rest. The
 // toolkit sees only the state at the end of a frame, so a frame ends before an
-// event that would change a key or a button that already changed in it, and
+// event that would change a key or a button that already changed in it,
 // before a pointer move that follows a button change (the press must land
-// where it happened). Everything else stays together, so a frame never loses
-// a press, a release or a character, and a non-empty queue always gives at
-// least one event.
+// where it happened), and before a press that follows a pointer move (the
+// toolkit decides which widget is under the pointer from the frame before,
+// so the pointer must already be there). Everything else stays together, so
+// a frame never loses a press, a release or a character, and a non-empty
+// queue always gives at least one event.
 std::pair<std::vector<InputEvent>, std::vector<InputEvent>>
 split_frame(std::vector<InputEvent> queued);
 

@@ -1,0 +1,333 @@
+// The drawing canvas: the area in the middle of the window that shows the
+// current space and turns pointer input into session calls.
+//
+// One mapping between world and screen is shared by everything the canvas
+// paints and picks: the view rectangle (screen points, y down), the world
+// point at its centre and the scale in screen points per world unit.
+//
+//   ViewMap m = ViewMap::of_view(rect, doc.view());
+//   Vec2 q = m.to_screen({10, 0});   // where the world point is drawn
+//   Vec2 p = m.to_world(pointer);    // the world point under the pointer
+//
+// Painting goes through `Shapes`, a plain list of toolkit shapes that the
+// widget hands to the GUI toolkit at once, so the geometry is testable
+// without a window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_geom/bounds.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_render/display_list.hpp"
+#include "zendral_ui/input.hpp"
+#include "zendral_ui/shell.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui {
+
+struct CadApp;
+
+namespace canvas {
+
+using zendral_doc::Handle;
+using zendral_engine::GripRef;
+using zendral_geom::Bounds2;
+using zendral_render::DisplayList;
+using zendral_render::DPrim;
+
+// A screen rectangle in points, y growing downwards.
+struct Rect {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+
+    float width() const { return max_x - min_x; }
+    float height() const { return max_y - min_y; }
+    Vec2 center() const;
+    // Edges included.
+    bool contains(Vec2 p) const;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The mapping between world coordinates and screen points.
+struct ViewMap {
+    Rect rect;
+    Vec2 center;        // world point at the rectangle's centre
+    double scale = 1.0; // screen points per world unit
+
+    // The mapping that shows a stored view (centre, height) in the rectangle.
+    static ViewMap of_view(const Rect& rect, const zendral_engine::View& view);
+
+    Vec2 to_screen(Vec2 world) const;
+    Vec2 to_world(Vec2 screen) const;
+    // The world box the rectangle shows, ordered per axis; a corner that maps
+    // to a non-number is replaced by the other one.
+    Bounds2 visible() const;
+
+    friend bool operator==(const ViewMap&, const ViewMap&) = default;
+};
+
+// The mapping of a layout's sheet while a paper viewport is active: the
+// layout's stored paper view, or centre (6, 4.5) and height 10 without one.
+ViewMap paper_map(const zendral_engine::DocState& doc, const Rect& rect);
+
+// A tiled model viewport of the current drawing, as the canvas lays it out.
+struct ModelTile {
+    Vec2 lower_left; // fractions of the canvas, from its left and bottom edges
+    Vec2 upper_right;
+    zendral_engine::View view;
+    bool active = false;
+};
+
+// The live tiles of the current document: none in a layout or without a
+// tiled configuration.
+std::vector<ModelTile> model_tiles(const zendral_engine::Session& session);
+// Each tile's screen rectangle inside the canvas, 2 points apart.
+std::vector<Rect> tile_rects(const Rect& canvas, std::span<const ModelTile> tiles);
+
+// --- Shapes handed to the toolkit ---
+
+struct Segment {
+    Vec2 a;
+    Vec2 b;
+    float width = 1.0f;
+    Color32 color;
+};
+// An open (or closed) stroked path, never filled.
+struct Path {
+    std::vector<Vec2> points;
+    float width = 1.0f;
+    Color32 color;
+    bool closed = false;
+};
+struct FilledRect {
+    Vec2 min;
+    Vec2 max;
+    Color32 color;
+};
+struct Circle {
+    Vec2 center;
+    float radius = 0.0f;
+    float width = 1.0f;
+    Color32 color;
+};
+// Triangles: three indices per triangle into the vertices, one colour each.
+struct Mesh {
+    std::vector<Vec2> vertices;
+    std::vector<Color32> colors;
+    std::vector<std::uint32_t> indices;
+};
+using Shape = std::variant<Segment, Path, FilledRect, Circle, Mesh>;
+using Shapes = std::vector<Shape>;
+
+// --- Display lists ---
+
+// The screen colour of a primitive, premultiplied; `background` decides the
+// colour of primitives drawn in contrast to it.
+Color32 prim_color32(const DPrim& prim, std::array<std::uint8_t, 3> background);
+
+// The two screen end points of a construction line (ray false) or ray through
+// `base` along the unit `direction`, reaching past the visible area.
+std::pair<Vec2, Vec2> clip_infinite(const ViewMap& view, bool ray, Vec2 base, Vec2 direction);
+
+// The vertices of a primitive; empty when its range leaves its list.
+std::span<const Vec2> prim_vertices(const DisplayList& list, const DPrim& prim);
+
+// Paints a whole list; `lineweights` widens polylines by their lineweight.
+void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
+               std::array<std::uint8_t, 3> background, bool lineweights);
+
+// Paints the given primitives of a list in one colour.
+void draw_highlight(Shapes& out, const ViewMap& view, const DisplayList& list,
+                    std::span<const std::uint32_t> indices, Color32 color, float width,
+                    bool dashed);
+
+// From entity handles to the primitives of the main list.
+struct PrimIndex {
+    std::optional<std::uint64_t> generation;                    // none: empty
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs; // (handle, primitive), sorted
+
+    // Sorted, duplicate-free indices of every primitive of one of `handles`.
+    std::vector<std::uint32_t> prims(std::uint64_t generation, const DisplayList& list,
+                                     std::span<const Handle> handles);
+};
+
+// A highlight list of its own: the highlighted model-space entities built
+// apart from the main list (while working through a paper viewport).
+struct VpHighlight {
+    std::optional<std::uint64_t> key;
+    DisplayList list;
+    std::uint64_t generation = 0;
+
+    // Makes the list hold exactly the model-space entities of `handles`, at a
+    // detail suited to `scale` (screen points per world unit).
+    void update(const zendral_engine::DocState& doc, std::span<const Handle> handles, double scale);
+};
+
+// What a main list was built from; a list is kept while its key holds.
+struct ListKey {
+    std::uint64_t doc = 0;
+    std::uint64_t revision = 0;
+    std::uintptr_t drawing = 0; // identity of the drawing snapshot
+    std::int32_t level = 0;     // level of detail of the main view
+    std::int32_t finest = 0;    // finest level over the visible views
+    bool lwdisplay = false;
+    bool transparency = false;
+    std::uint64_t space = 0; // key of the shown space and active viewport
+
+    friend bool operator==(const ListKey&, const ListKey&) = default;
+};
+
+// The key of a main mesh built for the list.
+std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
+                            std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
+
+namespace rebuild {
+// A finished list build.
+struct Built {
+    DisplayList list;
+    double list_ms = 0.0;
+};
+} // namespace rebuild
+
+// --- Pointer ---
+
+// The frame's pointer state as the canvas reads it.
+struct PointerFrame {
+    std::optional<Vec2> pos; // latest position
+    Vec2 scroll;             // points, y up
+    Modifiers mods;
+    bool middle_down = false;
+    bool middle_pressed = false; // went down this frame
+    bool primary_down = false;
+    bool primary_click = false;
+    bool secondary_click = false;
+    bool primary_double = false;
+    bool middle_double = false;
+    bool focused = true;
+    Vec2 delta; // pointer movement this frame
+    std::optional<Vec2> press_origin;
+    // From the canvas widget.
+    bool widget_hovered = false;
+    bool drag_started = false;
+    bool dragged = false;
+    bool drag_stopped = false;
+    bool drag_stopped_primary = false;
+    // Every primary-button release of the frame, in order.
+    std::vector<Vec2> primary_releases;
+};
+
+// How far the wheel turned this frame, in screen points (the window layer
+// gives wheel turns in points, a notch being 50); wheel events with modifiers
+// are left to the toolkit. Not finite: 0.
+float wheel_zoom_points(std::span<const InputEvent> events);
+
+// The grip of a selected entity under the pointer.
+std::optional<GripRef> grip_at(const zendral_engine::Session& session, const ViewMap& view,
+                               std::optional<Vec2> pointer);
+
+// The snap cycle of Tab: where it started and how far it went.
+struct SnapCycle {
+    Vec2 anchor;
+    std::uint32_t count = 0;
+};
+
+// Starts grip editing at the hot grips; the engine's grip command.
+using GripEditStart = std::function<zendral_engine::EngineResult<void>(zendral_engine::Session&,
+                                                                       std::vector<GripRef>)>;
+
+// --- The canvas's memory between frames ---
+
+struct CanvasState {
+    std::optional<DisplayList> main_list;
+    PrimIndex prim_index;
+    VpHighlight selection_highlight;
+    VpHighlight hover_highlight;
+    std::vector<std::uint32_t> main_infinite; // construction lines and rays of the main list
+    std::vector<GripRef> hot_grips;           // the first is the base grip
+    std::optional<Bounds2> built_rect;
+    std::optional<std::uint64_t> main_mesh_key;
+    Vec2 main_mesh_origin;
+    ListKey list_key;
+    std::uint64_t list_generation = 0;
+    std::optional<ViewMap> view;
+    std::optional<Handle> hover;
+    std::optional<Vec2> hover_pos;
+    std::optional<Vec2> cursor;
+    std::optional<SnapCycle> snap_cycle;
+    std::optional<zendral_engine::SnapHit> pending_snap;
+    bool gpu = false;
+    double build_ms = 0.0;
+    double mesh_ms = 0.0;
+    double draw_ms = 0.0;
+    bool shown = false;
+    Rect rect;
+    bool panning = false;
+    Vec2 pan_last;
+    bool trackpad = false;
+    bool zoom_extents_pending = false;
+    bool window_drag = false;
+    bool modified_right_click = false;
+    bool tab_pressed = false;
+    bool widget_dragging = false; // the widget was dragged with the primary button last frame
+    // The grip command of the engine; empty until grip editing is there.
+    GripEditStart start_grip_edit;
+
+    // Makes a finished build the current main list.
+    void install(const ListKey& key, std::optional<Bounds2> built, rebuild::Built result);
+};
+
+// What a click on a grip does to the hot grips; without `adding` it starts
+// grip editing at all of them.
+void click_grip(CanvasState& state, zendral_engine::Session& session, GripRef grip, bool adding);
+
+// The point the running command gets for a world point under the pointer.
+Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 world,
+                     double scale);
+
+// Zoom and pan of one frame: trackpad pan, wheel zoom, middle-button pan and
+// middle double-click; `hovered` is the canvas's hover state.
+void zoom_and_pan(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
+                  const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered);
+
+// Double-clicks, clicks, the window selection by dragging, the cursor point
+// and the hover preview of one frame; `paper` maps the layout's sheet. True
+// when a double-click switched spaces and the canvas is done for the frame.
+bool pointer_actions(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
+                     const ViewMap& paper, const PointerFrame& pointer, bool hovered);
+
+// --- Display-list upkeep ---
+
+// floor(log2(world units per screen point)), 0 for a non-number.
+std::int32_t detail_level(double units_per_point);
+
+enum class Rebuild : std::uint8_t { Keep, Foreground, Background };
+// Whether the stored list still serves the key and the visible area.
+Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visible);
+
+// The area a list is built for: each visible view grown by half its larger
+// side; none (the whole space) when a view is empty or not finite.
+std::optional<Bounds2> build_area(std::span<const std::pair<Bounds2, double>> views);
+
+// Brings the main list up to date for this frame's views.
+void keep_list(CanvasState& state, const zendral_engine::Session& session,
+               std::span<const std::pair<Bounds2, double>> views);
+
+// --- The widget ---
+
+// Draws the canvas into the space left in the current toolkit window.
+void show(CadApp& app, Frame& frame);
+
+} // namespace canvas
+} // namespace zendral_ui

@@ -1,0 +1,335 @@
+// Pointer input on the canvas: zoom and pan, clicks for the running command
+// or the selection, the window selection by dragging, the cursor point,
+// grips under the pointer and the hover preview.
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_render/viewport.hpp"
+#include "zendral_ui/canvas.hpp"
+
+namespace zendral_ui::canvas {
+
+using zendral_engine::EngineResult;
+using zendral_engine::Input;
+using zendral_engine::Session;
+
+namespace {
+
+constexpr std::string_view kRealtimeZoom =
+    "Drag up to zoom in or down to zoom out; press Esc or Enter to exit";
+
+bool begins_with_select(const std::string& message) {
+    return message.size() >= 6 && message.compare(0, 6, "Select") == 0;
+}
+
+// The current prompt asks for a point, not for a selection.
+bool point_prompt(const Session& s) {
+    const auto p = s.current_prompt();
+    return p && p->accept.point && !p->accept.select && !begins_with_select(p->message);
+}
+
+bool realtime_prompt(const Session& s) {
+    if (!s.running || s.running->name.rfind("zoom", 0) != 0) return false;
+    const auto p = s.current_prompt();
+    return p && p->message == kRealtimeZoom;
+}
+
+// A command runs or a Lisp request waits for input.
+bool prompting(const Session& s) {
+    return s.running.has_value() || (s.lisp.request_prompt && s.lisp.request_prompt(s));
+}
+
+void echo_error(Session& s, const EngineResult<void>& r) {
+    if (!r) s.echo(r.error().text());
+}
+
+// Stores a moved view centre when the result is usable.
+void store_center(Session& s, Vec2 c) {
+    auto st = s.state_mut();
+    if (!st) return;
+    zendral_engine::DocState& doc = **st;
+    const double h = doc.view().height;
+    if (!c.is_finite() || !std::isfinite(h) || !(h > 1e-12)) return;
+    doc.store_view(zendral_engine::View{c, h});
+}
+
+// Pan by a screen displacement; the drawing follows the pointer.
+void pan_by(Session& s, const ViewMap& view, Vec2 delta) {
+    const auto st = s.state();
+    if (!st) return;
+    const zendral_engine::View v = (*st)->view();
+    const double scale = view.rect.height() / std::max(v.height, 1e-12);
+    store_center(s, {v.center.x - delta.x / scale, v.center.y + delta.y / scale});
+}
+
+void give_point(CanvasState& state, Session& s, Vec2 p) {
+    if (state.pending_snap) {
+        zendral_engine::SnappedClick click;
+        click.hit = state.pending_snap;
+        click.input = Input{Input::Point{state.pending_snap->point}};
+        click.point = state.pending_snap->point;
+        echo_error(s, s.input_snapped(std::move(click)));
+    } else {
+        echo_error(s, s.input(Input{Input::Point{p}}));
+    }
+}
+
+// Whether a paper point lies inside the active viewport: inside its clip
+// outline when it has one, else within its rectangle.
+bool inside_viewport(const zendral_engine::DocState& doc, Handle handle,
+                     const zendral_doc::Viewport& vp, Vec2 p) {
+    if (doc.drawing) {
+        if (const auto clip = zendral_render::viewport_clip(*doc.drawing, handle, vp)) {
+            return clip->contains(p.x, p.y);
+        }
+    }
+    return std::abs(p.x - vp.center.x) <= vp.width / 2 &&
+           std::abs(p.y - vp.center.y) <= vp.height / 2;
+}
+
+nlohmann::json coordinate(double v) {
+    return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
+}
+
+} // namespace
+
+float wheel_zoom_points(std::span<const InputEvent> events) {
+    double points = 0.0;
+    for (const InputEvent& e : events) {
+        const auto* w = std::get_if<Wheel>(&e);
+        if (w == nullptr || w->mods.ctrl || w->mods.alt || w->mods.shift || w->mods.super) continue;
+        points += w->delta.y;
+    }
+    return std::isfinite(points) ? static_cast<float>(points) : 0.0f;
+}
+
+std::optional<GripRef> grip_at(const Session& session, const ViewMap& view,
+                               std::optional<Vec2> pointer) {
+    if (!pointer) return std::nullopt;
+    const auto st = session.state();
+    if (!st) return std::nullopt;
+    const zendral_engine::DocState& doc = **st;
+    const zendral_engine::Settings& set = session.settings;
+    if (set.grips == 0) return std::nullopt;
+    const std::vector<Handle>& sel = doc.selection;
+    if (set.gripobjlimit > 0 && set.gripobjlimit < sel.size()) return std::nullopt;
+    if (!doc.drawing) return std::nullopt;
+    const zendral_doc::Drawing& d = *doc.drawing;
+    const double h = set.gripsize + 3.0;
+    const std::size_t n = std::min<std::size_t>(sel.size(), 200);
+    for (std::size_t i = 0; i < n; ++i) {
+        const zendral_doc::EntityPtr* e = d.model.get(sel[i]);
+        for (std::size_t l = 0; e == nullptr && l < d.layouts.size(); ++l) {
+            e = d.layouts[l].entities.get(sel[i]);
+        }
+        if (e == nullptr) return std::nullopt;
+        const zendral_doc::Layer* layer = d.layer((*e)->common.layer);
+        if (layer != nullptr && layer->locked) continue;
+        const std::vector<Vec2> grips = (*e)->kind.grips();
+        for (std::size_t g = 0; g < grips.size(); ++g) {
+            const Vec2 q = view.to_screen(grips[g]);
+            if (std::abs(q.x - pointer->x) <= h && std::abs(q.y - pointer->y) <= h) {
+                return GripRef{sel[i], g};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void click_grip(CanvasState& state, Session& session, GripRef grip, bool adding) {
+    auto& hot = state.hot_grips;
+    const auto it = std::find(hot.begin(), hot.end(), grip);
+    if (adding) {
+        if (it != hot.end()) {
+            hot.erase(it);
+        } else {
+            hot.push_back(grip);
+        }
+        return;
+    }
+    if (it != hot.end()) {
+        std::rotate(hot.begin(), it, it + 1);
+    } else {
+        hot = {grip};
+    }
+    EngineResult<void> r = zendral_base::fail(
+        zendral_engine::EngineError::message("grip editing is not available yet"));
+    if (state.start_grip_edit) r = state.start_grip_edit(session, hot);
+    if (!r) {
+        hot.clear();
+        session.echo(r.error().text());
+    }
+}
+
+Vec2 effective_point(CanvasState& state, Session& session, Vec2 world, double /*scale*/) {
+    state.pending_snap.reset();
+    if (!point_prompt(session)) {
+        // No snapping service is there yet to keep tracking state; the
+        // point goes unchanged.
+        return world;
+    }
+    if (state.window_drag) return world;
+    // Object snap, grid snap, ortho and tracking belong to the drafting
+    // aids; until they are there the cursor is the point under the pointer.
+    return world;
+}
+
+void zoom_and_pan(CanvasState& state, Session& session, const ViewMap& view,
+                  const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered) {
+    // The window layer reports wheel turns (a notch is 50 points), never a
+    // trackpad's point-precise scrolling, so every wheel event zooms.
+    for (const InputEvent& e : events) {
+        if (std::holds_alternative<Wheel>(e)) state.trackpad = false;
+    }
+    if (hovered && state.trackpad && (pointer.scroll.x != 0.0 || pointer.scroll.y != 0.0)) {
+        pan_by(session, view, {pointer.scroll.x, -pointer.scroll.y});
+    }
+    const double points = wheel_zoom_points(events);
+    if (points != 0.0 && hovered && !state.trackpad && pointer.pos) {
+        const double z = std::clamp(static_cast<double>(session.settings.zoomfactor), 3.0, 100.0);
+        const double factor = std::isfinite(points)
+                                  ? std::exp(std::clamp(z / 60.0 * points / 300.0, -40.0, 40.0))
+                                  : 1.0;
+        echo_error(session, session.zoom_about(factor, view.to_world(*pointer.pos)));
+    }
+    if (pointer.focused && pointer.middle_down) {
+        if (state.panning) {
+            if (pointer.pos) {
+                pan_by(session, view, *pointer.pos - state.pan_last);
+                state.pan_last = *pointer.pos;
+            } else {
+                state.panning = false;
+            }
+        } else if (pointer.middle_pressed && pointer.pos && hovered) {
+            state.panning = true;
+            state.pan_last = *pointer.pos;
+        }
+    } else {
+        state.panning = false;
+    }
+    if (pointer.middle_double && hovered) echo_error(session, session.zoom_extents());
+}
+
+bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
+                     const ViewMap& paper, const PointerFrame& pointer, bool hovered) {
+    const bool busy = prompting(session);
+    const bool idle_double = pointer.primary_double && !session.running;
+    if (idle_double) {
+        session.window_corner.reset();
+        state.window_drag = false;
+    }
+    // A double-click on a layout outside the active viewport (or with none)
+    // goes to model space through the viewport under it.
+    const bool lisp_waits = session.lisp.request_prompt && session.lisp.request_prompt(session);
+    if (idle_double && hovered && pointer.pos && !lisp_waits && session.has_document()) {
+        const zendral_engine::DocState& doc = session.docs[session.current];
+        const auto vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
+        const Vec2 at = paper.to_world(*pointer.pos);
+        if (doc.layout && !(vp && inside_viewport(doc, vp->first, vp->second, at))) {
+            state.hot_grips.clear();
+            const nlohmann::json args{
+                {"at", nlohmann::json::array({coordinate(at.x), coordinate(at.y)})}};
+            if (!session.execute("mspace", args) && vp) {
+                (void)session.execute("pspace", nlohmann::json::object());
+            }
+            state.main_list.reset();
+            return true;
+        }
+    }
+    const bool pick_point = point_prompt(session);
+    const bool realtime = realtime_prompt(session);
+    const bool pending = session.window_corner.has_value();
+
+    bool clicked = pointer.primary_click;
+    if (!clicked && pick_point && !pending && !realtime) clicked = pointer.drag_stopped_primary;
+
+    // Several clicks in one frame while points are asked: all but the last
+    // go to the command at once, in order.
+    if (clicked && pick_point && !pending && !realtime && !pointer.middle_down && hovered &&
+        pointer.primary_releases.size() >= 2) {
+        for (std::size_t i = 0; i + 1 < pointer.primary_releases.size(); ++i) {
+            const Vec2 at = pointer.primary_releases[i];
+            if (!view.rect.contains(at)) continue;
+            give_point(state, session,
+                       effective_point(state, session, view.to_world(at), view.scale));
+        }
+    }
+
+    if (hovered && pointer.pos) {
+        const Vec2 w = view.to_world(*pointer.pos);
+        const Vec2 p = effective_point(state, session, w, view.scale);
+        state.cursor = p;
+        session.cursor = p;
+        const double aperture = session.settings.aperture / view.scale;
+        if (state.snap_cycle && state.snap_cycle->anchor.dist(p) > aperture)
+            state.snap_cycle.reset();
+        if (state.tab_pressed) {
+            if (state.snap_cycle) {
+                ++state.snap_cycle->count;
+            } else {
+                state.snap_cycle = SnapCycle{w, 1};
+            }
+        }
+    } else {
+        state.cursor.reset();
+        state.pending_snap.reset();
+    }
+    state.tab_pressed = false;
+
+    if (clicked && hovered && !idle_double && !pointer.middle_down && state.cursor) {
+        if (busy) {
+            if (pointer.mods.ctrl && session.running && session.running->name == "grip") {
+                echo_error(session, session.input(Input{Input::Keyword{"Copy"}}));
+            }
+            give_point(state, session, *state.cursor);
+        } else if (pointer.pos) {
+            if (const auto g = grip_at(session, view, pointer.pos)) {
+                click_grip(state, session, *g, pointer.mods.shift);
+            } else {
+                echo_error(session,
+                           session.idle_click(view.to_world(*pointer.pos), pointer.mods.shift));
+            }
+        }
+    }
+
+    // Window selection by dragging.
+    if (pointer.drag_started && pointer.primary_down && !pointer.middle_down &&
+        !session.window_corner && pointer.press_origin &&
+        view.rect.contains(*pointer.press_origin) &&
+        !grip_at(session, view, pointer.press_origin)) {
+        state.window_drag = session.begin_window(view.to_world(*pointer.press_origin));
+    }
+    if (state.window_drag && pointer.drag_stopped_primary) {
+        state.window_drag = false;
+        if (session.window_corner && pointer.pos) {
+            const Vec2 p = view.to_world(*pointer.pos);
+            if (prompting(session)) {
+                echo_error(session, session.input(Input{Input::Point{p}}));
+            } else {
+                echo_error(session, session.idle_click(p, pointer.mods.shift));
+            }
+        }
+    }
+
+    if (pointer.secondary_click && hovered) {
+        state.modified_right_click = pointer.mods.shift || pointer.mods.ctrl;
+    }
+
+    // Hover preview: what a click would select.
+    if (!session.previews_selection() || !hovered || session.window_corner) {
+        state.hover.reset();
+        state.hover_pos.reset();
+    } else if (pointer.pos && pointer.pos != state.hover_pos) {
+        state.hover.reset();
+        if (session.aids.pick) {
+            const double size = std::max(session.settings.pickbox, 1.0) * 1.5 / view.scale;
+            state.hover = session.aids.pick(session, view.to_world(*pointer.pos), size);
+        }
+        state.hover_pos = pointer.pos;
+    }
+    return false;
+}
+
+} // namespace zendral_ui::canvas

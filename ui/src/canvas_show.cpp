@@ -1,0 +1,289 @@
+// The canvas widget: lays out the view, reads the frame's pointer state from
+// the toolkit, hands it to the canvas logic, keeps the display list and
+// paints it with the toolkit's draw lists.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "canvas_paint.hpp"
+#include "zendral_render/space.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/canvas.hpp"
+
+namespace zendral_ui::canvas {
+
+namespace {
+
+using zendral_engine::DocState;
+using zendral_engine::Session;
+
+constexpr const char* kViewLabel = "+  |  Top  |  2D Wireframe";
+
+std::array<std::uint8_t, 3> rgb_of(Color32 c) {
+    return {c.r, c.g, c.b};
+}
+
+PointerFrame read_pointer(const Frame& frame, CanvasState& state) {
+    const ImGuiIO& io = ImGui::GetIO();
+    PointerFrame p;
+    if (ImGui::IsMousePosValid()) p.pos = Vec2{io.MousePos.x, io.MousePos.y};
+    p.mods = Modifiers{io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper};
+    p.middle_down = io.MouseDown[ImGuiMouseButton_Middle];
+    p.middle_pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Middle);
+    p.primary_down = io.MouseDown[ImGuiMouseButton_Left];
+    const float threshold = io.MouseDragThreshold * io.MouseDragThreshold;
+    p.primary_click = ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+                      io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Left] < threshold;
+    p.secondary_click = ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+                        io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < threshold;
+    p.primary_double = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+    p.middle_double = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Middle);
+    p.focused = frame.input.focused;
+    if (ImGui::IsMousePosValid() && ImGui::IsMousePosValid(&io.MousePosPrev)) {
+        p.delta = Vec2{io.MouseDelta.x, io.MouseDelta.y};
+    }
+    if (p.primary_down || ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
+        p.press_origin = Vec2{io.MouseClickedPos[0].x, io.MouseClickedPos[0].y};
+    }
+    p.widget_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+    p.drag_started = dragging && !state.widget_dragging;
+    p.dragged = dragging;
+    p.drag_stopped = state.widget_dragging && !dragging;
+    p.drag_stopped_primary = p.drag_stopped && ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+    state.widget_dragging = dragging;
+    for (const InputEvent& e : frame.input.events) {
+        const auto* b = std::get_if<PointerButton>(&e);
+        if (b != nullptr && b->button == Button::Primary && !b->pressed) {
+            p.primary_releases.push_back(b->pos);
+        }
+    }
+    return p;
+}
+
+void paint_sheet(Shapes& out, const ViewMap& paper, const zendral_render::paper::Sheet& sheet,
+                 const theme::Tokens& t) {
+    const Rect& r = paper.rect;
+    out.push_back(FilledRect{{r.min_x, r.min_y}, {r.max_x, r.max_y}, Color32{80, 87, 99, 255}});
+    const Vec2 a = paper.to_screen({0.0, sheet.size.y});
+    const Vec2 b = paper.to_screen({sheet.size.x, 0.0});
+    out.push_back(FilledRect{a + Vec2{5, 5}, b + Vec2{5, 5}, Color32{0, 0, 0, 110}});
+    out.push_back(FilledRect{a, b, t.paper_bg});
+    const Bounds2& pr = sheet.printable;
+    std::vector<Vec2> outline = {paper.to_screen(pr.min), paper.to_screen({pr.max.x, pr.min.y}),
+                                 paper.to_screen(pr.max), paper.to_screen({pr.min.x, pr.max.y}),
+                                 paper.to_screen(pr.min)};
+    dashed_path(out, outline, 4.0, 4.0, 1.0f, Color32{150, 150, 150, 255});
+}
+
+} // namespace
+
+ViewMap paper_map(const DocState& doc, const Rect& rect) {
+    zendral_engine::View v = zendral_engine::kDefaultView;
+    if (doc.layout) {
+        for (const auto& [space, stored] : doc.views) {
+            const std::string* l = space.layout();
+            if (l != nullptr && *l == *doc.layout) v = stored;
+        }
+    }
+    return ViewMap{rect, v.center, rect.height() / std::max(v.height, 1e-12)};
+}
+
+namespace {
+
+cmdline::Rect to_cmdline(const Rect& r) {
+    return {r.min_x, r.min_y, r.max_x, r.max_y};
+}
+
+} // namespace
+
+void show(CadApp& app, Frame& frame) {
+    Session& session = app.session;
+    CanvasState& state = app.canvas;
+    const theme::Tokens tokens = theme::Tokens::get();
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const Rect canvas_rect{origin.x, origin.y, origin.x + std::max(avail.x, 1.0f),
+                           origin.y + std::max(avail.y, 1.0f)};
+
+    const std::vector<ModelTile> tiles = model_tiles(session);
+    const std::vector<Rect> rects = tile_rects(canvas_rect, tiles);
+    Rect view_rect = canvas_rect;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].active) {
+            view_rect = rects[i];
+            break;
+        }
+    }
+
+    ImGui::InvisibleButton("canvas", ImVec2(canvas_rect.width(), canvas_rect.height()),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle |
+                               ImGuiButtonFlags_AllowItemOverlap);
+    // The command line and the overlays drawn later over the canvas take the
+    // pointer where they are (the toolkit decides from the frame before).
+    ImGui::SetItemAllowOverlap();
+    state.shown = true;
+    state.rect = view_rect;
+    session.canvas_size = {std::max<double>(view_rect.width(), 1.0),
+                           std::max<double>(view_rect.height(), 1.0)};
+    if (state.zoom_extents_pending) {
+        state.zoom_extents_pending = false;
+        (void)session.zoom_extents();
+    }
+    if (!session.has_document()) return;
+
+    ViewMap view = ViewMap::of_view(view_rect, session.docs[session.current].view());
+    state.view = view;
+    const PointerFrame pointer = read_pointer(frame, state);
+    const bool hovered = pointer.widget_hovered && pointer.pos &&
+                         view_rect.contains(*pointer.pos) &&
+                         !cmdline::takes_pointer(app, to_cmdline(canvas_rect), *pointer.pos);
+    zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
+    if (!session.has_document()) return;
+    // Show this frame's zoom and pan at once.
+    view = ViewMap::of_view(view_rect, session.docs[session.current].view());
+    state.view = view;
+    {
+        const DocState& d = session.docs[session.current];
+        const bool vp_active = d.layout && d.active_viewport_data();
+        const ViewMap sheet = vp_active ? paper_map(d, view_rect) : view;
+        if (pointer_actions(state, session, view, sheet, pointer, hovered)) {
+            frame.request_repaint();
+            return;
+        }
+    }
+    if (!session.has_document()) return;
+    const DocState& doc = session.docs[session.current];
+
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(ImVec2(canvas_rect.min_x, canvas_rect.min_y),
+                     ImVec2(canvas_rect.max_x, canvas_rect.max_y), true);
+    Shapes shapes;
+    shapes.push_back(FilledRect{
+        {view_rect.min_x, view_rect.min_y}, {view_rect.max_x, view_rect.max_y}, tokens.model_bg});
+
+    std::vector<std::pair<Bounds2, double>> views{{view.visible(), 1.0 / view.scale}};
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].active || rects[i].width() < 1.0f || rects[i].height() < 1.0f) continue;
+        const ViewMap tv = ViewMap::of_view(rects[i], tiles[i].view);
+        views.emplace_back(tv.visible(), 1.0 / tv.scale);
+    }
+    keep_list(state, session, views);
+
+    const auto active_vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
+    const ViewMap paper = active_vp ? paper_map(doc, view_rect) : view;
+    const auto paint_start = std::chrono::steady_clock::now();
+    std::array<std::uint8_t, 3> background = rgb_of(tokens.model_bg);
+    if (state.main_list) {
+        const DisplayList& list = *state.main_list;
+        if (list.sheet) {
+            paint_sheet(shapes, paper, *list.sheet, tokens);
+            background = rgb_of(tokens.paper_bg);
+        }
+        // With the GPU pipelines the main list is drawn from its mesh; they
+        // are not installed yet (`gpu` stays false), so the toolkit draws it.
+        if (!state.gpu) draw_list(shapes, paper, list, background, session.settings.lwdisplay);
+    }
+    if (active_vp) {
+        const zendral_doc::Viewport& v = active_vp->second;
+        const Vec2 c{v.center.x, v.center.y};
+        const Vec2 a = paper.to_screen(c + Vec2{-v.width / 2, v.height / 2});
+        const Vec2 b = paper.to_screen(c + Vec2{v.width / 2, -v.height / 2});
+        shapes.push_back(
+            Path{{a, {b.x, a.y}, b, {a.x, b.y}}, 3.0f, Color32{42, 42, 42, 255}, true});
+    }
+
+    // Hover and selection highlights.
+    const zendral_engine::Settings& set = session.settings;
+    const std::vector<Handle>& selection = doc.selection;
+    const bool hover_shown = state.hover && std::find(selection.begin(), selection.end(),
+                                                      *state.hover) == selection.end();
+    const float hover_width = set.previeweffect == 0 ? 1.0f : 2.0f;
+    const bool hover_dashed = set.previeweffect != 1;
+    const bool sel_dashed = set.selectioneffect == 0;
+    if (active_vp) {
+        const std::vector<Handle> hover_handles =
+            hover_shown ? std::vector<Handle>{*state.hover} : std::vector<Handle>{};
+        state.hover_highlight.update(doc, hover_handles, view.scale);
+        state.selection_highlight.update(doc, set.highlight ? selection : std::vector<Handle>{},
+                                         view.scale);
+        const auto all = [](const DisplayList& l) {
+            std::vector<std::uint32_t> idx(l.prims.size());
+            for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<std::uint32_t>(i);
+            return idx;
+        };
+        draw_highlight(shapes, view, state.hover_highlight.list, all(state.hover_highlight.list),
+                       tokens.ucs_icon, hover_width, hover_dashed);
+        draw_highlight(shapes, view, state.selection_highlight.list,
+                       all(state.selection_highlight.list), tokens.selection, 1.5f, sel_dashed);
+    } else if (state.main_list) {
+        if (hover_shown) {
+            const Handle h[] = {*state.hover};
+            draw_highlight(shapes, view, *state.main_list,
+                           state.prim_index.prims(state.list_generation, *state.main_list, h),
+                           tokens.ucs_icon, hover_width, hover_dashed);
+        }
+        if (set.highlight && !selection.empty()) {
+            draw_highlight(
+                shapes, view, *state.main_list,
+                state.prim_index.prims(state.list_generation, *state.main_list, selection),
+                tokens.selection, 1.5f, sel_dashed);
+        }
+    }
+    state.draw_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paint_start)
+            .count();
+
+    // The running command's preview entities.
+    if (state.cursor && (session.running ||
+                         (session.lisp.request_prompt && session.lisp.request_prompt(session)))) {
+        const std::vector<zendral_doc::Entity> preview = session.preview(*state.cursor);
+        if (!preview.empty() && doc.drawing) {
+            zendral_render::Options opts;
+            opts.tolerance = 0.5 / view.scale;
+            opts.min_pattern = 2.0 / view.scale;
+            opts.lineweights = false;
+            opts.transparency = false;
+            const DisplayList pl = zendral_render::build_entities(*doc.drawing, preview, opts);
+            draw_list(shapes, view, pl, background, false);
+        }
+    }
+
+    // Tiles that are not active show the same model list with their own view.
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const Rect& r = rects[i];
+        if (tiles[i].active || r.width() < 1.0f || r.height() < 1.0f) continue;
+        shapes.push_back(FilledRect{{r.min_x, r.min_y}, {r.max_x, r.max_y}, tokens.model_bg});
+        paint(dl, shapes);
+        shapes.clear();
+        if (state.main_list) {
+            Shapes tile_shapes;
+            draw_list(tile_shapes, ViewMap::of_view(r, tiles[i].view), *state.main_list,
+                      rgb_of(tokens.model_bg), false);
+            dl->PushClipRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), true);
+            paint(dl, tile_shapes);
+            dl->PopClipRect();
+        }
+        label(dl, {r.min_x + 10.0, r.min_y + 8.0}, 11.5f, tokens.canvas_text_dim, kViewLabel);
+    }
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const Rect& r = rects[i];
+        const bool active = tiles[i].active;
+        shapes.push_back(
+            Path{{{r.min_x, r.min_y}, {r.max_x, r.min_y}, {r.max_x, r.max_y}, {r.min_x, r.max_y}},
+                 active ? 2.0f : 1.0f,
+                 active ? tokens.accent : tokens.border,
+                 true});
+    }
+    paint(dl, shapes);
+    label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,
+          kViewLabel);
+    dl->PopClipRect();
+}
+
+} // namespace zendral_ui::canvas

@@ -1,0 +1,115 @@
+// Keeping the canvas's display list: a list is kept while the drawing, the
+// display settings and the shown space are the same and the visible area
+// stays inside the area it was built for; it is built again otherwise.
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+#include "siphash.hpp"
+#include "zendral_render/space.hpp"
+#include "zendral_ui/canvas.hpp"
+
+namespace zendral_ui::canvas {
+
+namespace {
+
+bool inside(const Bounds2& inner, const Bounds2& outer) {
+    return inner.min.x >= outer.min.x && inner.max.x <= outer.max.x && inner.min.y >= outer.min.y &&
+           inner.max.y <= outer.max.y;
+}
+
+// The key of the shown space: the active paper viewport is drawn inside the
+// paper list, so its view is part of what the list shows.
+std::uint64_t space_key(const zendral_engine::DocState& doc) {
+    const auto vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
+    if (!vp) return detail::SipHasher(1).u8(0).finish();
+    const zendral_doc::Viewport& v = vp->second;
+    detail::SipHasher h(5);
+    h.u8(0).u64(vp->first.value).f64(v.viewCenter.x).f64(v.viewCenter.y).f64(v.viewHeight);
+    return h.finish();
+}
+
+ListKey make_key(const zendral_engine::Session& s, const zendral_engine::DocState& doc,
+                 std::span<const std::pair<Bounds2, double>> views) {
+    ListKey k;
+    k.doc = doc.id;
+    k.revision = doc.revision;
+    k.drawing = reinterpret_cast<std::uintptr_t>(doc.drawing.get());
+    k.level = views.empty() ? 0 : detail_level(views[0].second);
+    k.finest = k.level;
+    for (const auto& v : views) k.finest = std::min(k.finest, detail_level(v.second));
+    k.lwdisplay = s.settings.lwdisplay;
+    k.transparency = s.settings.transparencyDisplay;
+    k.space = space_key(doc);
+    return k;
+}
+
+} // namespace
+
+std::int32_t detail_level(double units_per_point) {
+    const double l = std::floor(std::log2(std::max(units_per_point, 1e-300)));
+    if (std::isnan(l)) return 0;
+    return static_cast<std::int32_t>(std::clamp(l, double{INT_MIN}, double{INT_MAX}));
+}
+
+Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visible) {
+    const ListKey& old = state.list_key;
+    if (!state.main_list || old.doc != key.doc) return Rebuild::Foreground;
+    if (old == key &&
+        (!state.built_rect || visible.is_empty() || inside(visible, *state.built_rect))) {
+        return Rebuild::Keep;
+    }
+    if (old.revision == key.revision && old.drawing == key.drawing &&
+        old.lwdisplay == key.lwdisplay && old.transparency == key.transparency &&
+        old.space == key.space) {
+        return Rebuild::Background;
+    }
+    return Rebuild::Foreground;
+}
+
+std::optional<Bounds2> build_area(std::span<const std::pair<Bounds2, double>> views) {
+    Bounds2 area;
+    for (const auto& [b, per_point] : views) {
+        if (b.is_empty()) return std::nullopt;
+        const double grow = std::max(b.width(), b.height()) / 2.0;
+        Bounds2 g{b.min - Vec2{grow, grow}, b.max + Vec2{grow, grow}};
+        if (!std::isfinite(grow) || !g.min.is_finite() || !g.max.is_finite()) return std::nullopt;
+        area.merge(g);
+    }
+    if (area.is_empty()) return std::nullopt;
+    return area;
+}
+
+void keep_list(CanvasState& state, const zendral_engine::Session& session,
+               std::span<const std::pair<Bounds2, double>> views) {
+    const auto st = session.state();
+    if (!st || !(*st)->drawing) return;
+    const zendral_engine::DocState& doc = **st;
+    Bounds2 visible;
+    for (const auto& v : views) visible.merge(v.first);
+    const ListKey key = make_key(session, doc, views);
+    // A view-only change would be built on a worker thread while the old list
+    // stays on screen; without that thread it is built here, at once.
+    if (decide(state, key, visible) == Rebuild::Keep) return;
+
+    const std::optional<Bounds2> area = build_area(views);
+    zendral_render::Options opts;
+    opts.window = area;
+    opts.tolerance = 0.5 * std::exp2(key.level);
+    opts.min_pattern = 2.0 * std::exp2(key.finest);
+    opts.point_view = doc.view().height;
+    opts.text = true;
+    opts.fill = true;
+    opts.lineweights = key.lwdisplay;
+    opts.transparency = key.transparency;
+    const zendral_doc::Space space =
+        doc.layout ? zendral_doc::Space::paper(*doc.layout) : zendral_doc::Space::model();
+    const auto start = std::chrono::steady_clock::now();
+    rebuild::Built built;
+    built.list = zendral_render::build_space(*doc.drawing, space, opts, false);
+    built.list_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.install(key, area, std::move(built));
+}
+
+} // namespace zendral_ui::canvas

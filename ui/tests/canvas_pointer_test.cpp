@@ -1,0 +1,669 @@
+// Pointer logic and list upkeep of the canvas against a real session,
+// without a window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "zendral_doc/entity/basic.hpp"
+#include "zendral_ui/canvas.hpp"
+
+namespace zendral_ui::canvas {
+namespace {
+
+using zendral_doc::EntityKind;
+using zendral_doc::Line;
+using zendral_engine::Input;
+using zendral_engine::Session;
+
+// Every input the point-taking test command received.
+std::vector<Input>& received() {
+    static std::vector<Input> inputs;
+    return inputs;
+}
+
+// Asks for points until Enter.
+class PointsMachine final : public zendral_engine::Interactive {
+  public:
+    std::string name() const override { return "TPOINTS"; }
+    zendral_engine::Prompt prompt(const Session&) override {
+        return zendral_engine::Prompt::make("Specify next point", {.point = true, .enter = true});
+    }
+    zendral_engine::EngineResult<zendral_engine::Step> input(Session&, Input in) override {
+        received().push_back(in);
+        if (std::holds_alternative<Input::Enter>(in.v)) return zendral_engine::Step::Done;
+        return zendral_engine::Step::Continue;
+    }
+};
+
+zendral_engine::EngineResult<std::unique_ptr<zendral_engine::Interactive>>
+start_points(const Session&) {
+    return std::unique_ptr<zendral_engine::Interactive>(std::make_unique<PointsMachine>());
+}
+
+EntityKind line(Vec2 a, Vec2 b) {
+    return EntityKind{Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+}
+
+// A session with one drawing, showing (0, 0) to (20, 10) in 200 × 100 points.
+struct CanvasFixture : ::testing::Test {
+    Session s = Session::empty();
+    CanvasState state;
+    const Rect rect{0, 0, 200, 100};
+
+    void SetUp() override {
+        s.new_drawing(false);
+        s.canvas_size = {200, 100};
+        set_view({{10, 5}, 10});
+        zendral_engine::CommandSpec row;
+        row.name = "tpoints";
+        row.title = "Test Points";
+        row.interactive = true;
+        row.starter = &start_points;
+        s.extra_commands.push_back(row);
+        received().clear();
+    }
+    void set_view(zendral_engine::View v) { ASSERT_TRUE(doc().store_view(v)); }
+    zendral_engine::DocState& doc() { return s.docs[s.current]; }
+    ViewMap view() { return ViewMap::of_view(rect, doc().view()); }
+    std::vector<std::pair<Bounds2, double>> views() {
+        const ViewMap m = view();
+        return {{m.visible(), 1.0 / m.scale}};
+    }
+    Handle add(Vec2 a, Vec2 b) {
+        auto h = s.add_entity(line(a, b));
+        EXPECT_TRUE(h);
+        return h ? *h : Handle{};
+    }
+};
+
+using CanvasUpkeep = CanvasFixture;
+
+TEST_F(CanvasUpkeep, KeepsTheListUntilSomethingThatMattersChanges) {
+    add({0, 0}, {10, 0});
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.list_generation, 1u);
+    EXPECT_EQ(state.main_list->prims.size(), 1u);
+    EXPECT_EQ(state.list_key.doc, doc().id);
+    ASSERT_TRUE(state.built_rect); // the view grown by half its width
+    EXPECT_DOUBLE_EQ(state.built_rect->min.x, -10.0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::uint64_t generation;
+    };
+    const Step steps[] = {
+        {"same view", [] {}, 1},
+        {"small pan",
+         [&] {
+             set_view({{14, 5}, 10});
+         },
+         1},
+        {"pan beyond the built area",
+         [&] {
+             set_view({{60, 5}, 10});
+         },
+         2},
+        {"zoom within one level",
+         [&] {
+             set_view({{60, 5}, 9});
+         },
+         2},
+        {"zoom across a level",
+         [&] {
+             set_view({{60, 5}, 40});
+         },
+         3},
+        {"lineweight display", [&] { s.settings.lwdisplay = !s.settings.lwdisplay; }, 4},
+        {"transparency display",
+         [&] { s.settings.transparencyDisplay = !s.settings.transparencyDisplay; }, 5},
+        {"an edit (a command ends with a touch)",
+         [&] {
+             add({0, 5}, {10, 5});
+             s.touch();
+         },
+         6},
+        {"a touch", [&] { s.touch(); }, 7},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        keep_list(state, s, views());
+        EXPECT_EQ(state.list_generation, st.generation) << st.what;
+    }
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+    EXPECT_EQ(state.list_key.lwdisplay, s.settings.lwdisplay);
+}
+
+TEST_F(CanvasUpkeep, DecisionSeparatesViewChangesFromDrawingChanges) {
+    add({0, 0}, {10, 0});
+    EXPECT_EQ(decide(state, ListKey{}, Bounds2{}), Rebuild::Foreground); // no list yet
+    keep_list(state, s, views());
+    const ListKey k = state.list_key;
+    const Bounds2 inside{{0, 0}, {20, 10}};
+    const Bounds2 outside{{100, 0}, {120, 10}};
+    EXPECT_EQ(decide(state, k, inside), Rebuild::Keep);
+    EXPECT_EQ(decide(state, k, Bounds2{}), Rebuild::Keep);
+    EXPECT_EQ(decide(state, k, outside), Rebuild::Background);
+    ListKey level = k;
+    level.finest -= 1;
+    EXPECT_EQ(decide(state, level, inside), Rebuild::Background);
+    struct Case {
+        const char* what;
+        void (*change)(ListKey&);
+    };
+    const Case drawing_changes[] = {
+        {"doc", [](ListKey& x) { ++x.doc; }},
+        {"revision", [](ListKey& x) { ++x.revision; }},
+        {"drawing", [](ListKey& x) { ++x.drawing; }},
+        {"lwdisplay", [](ListKey& x) { x.lwdisplay = !x.lwdisplay; }},
+        {"transparency", [](ListKey& x) { x.transparency = !x.transparency; }},
+        {"space", [](ListKey& x) { ++x.space; }},
+    };
+    for (const Case& c : drawing_changes) {
+        ListKey changed = k;
+        c.change(changed);
+        EXPECT_EQ(decide(state, changed, inside), Rebuild::Foreground) << c.what;
+    }
+}
+
+TEST_F(CanvasUpkeep, AnEmptyViewBuildsTheWholeSpace) {
+    add({1000, 0}, {1010, 0});
+    const std::vector<std::pair<Bounds2, double>> v{{Bounds2{}, 0.1}};
+    keep_list(state, s, v);
+    ASSERT_TRUE(state.main_list);
+    EXPECT_FALSE(state.built_rect);
+    EXPECT_EQ(state.main_list->prims.size(), 1u); // far outside any view, still built
+}
+
+TEST(CanvasWheel, CountsUnmodifiedWheelPoints) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<InputEvent> events;
+        float want;
+    };
+    const Case cases[] = {
+        {{}, 0.0f},
+        {{Wheel{{0, 50}, {}}, Wheel{{0, 50}, {}}}, 100.0f},
+        {{Wheel{{0, -150}, {}}, KeyEvent{}, Wheel{{30, 0}, {}}}, -150.0f},
+        {{Wheel{{0, 50}, {.ctrl = true}}, Wheel{{0, 20}, {}}}, 20.0f},
+        {{Wheel{{0, inf}, {}}}, 0.0f},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(wheel_zoom_points(c.events), c.want);
+}
+
+using CanvasZoom = CanvasFixture;
+
+TEST_F(CanvasZoom, WheelZoomsAboutThePointWithTheClampedFactor) {
+    struct Case {
+        std::uint32_t zoomfactor;
+        double z;
+    };
+    const Case cases[] = {{60, 60}, {0, 3}, {2, 3}, {150, 100}};
+    for (const Case& c : cases) {
+        set_view({{10, 5}, 10});
+        s.settings.zoomfactor = c.zoomfactor;
+        const ViewMap m = view();
+        PointerFrame p;
+        p.pos = Vec2{150, 25};
+        const Vec2 under = m.to_world(*p.pos);
+        const std::vector<InputEvent> ev{Wheel{{0, 50}, {}}};
+        zoom_and_pan(state, s, m, p, ev, true);
+        EXPECT_NEAR(doc().view().height, 10.0 / std::exp(c.z / 60.0 * 50.0 / 300.0), 1e-12)
+            << c.zoomfactor;
+        const Vec2 after = view().to_world(*p.pos);
+        EXPECT_NEAR(after.x, under.x, 1e-9);
+        EXPECT_NEAR(after.y, under.y, 1e-9);
+    }
+}
+
+TEST_F(CanvasZoom, WheelNeedsTheHoveredCanvasAndNoModifier) {
+    PointerFrame p;
+    p.pos = Vec2{150, 25};
+    const std::vector<InputEvent> plain{Wheel{{0, 50}, {}}};
+    const std::vector<InputEvent> ctrl{Wheel{{0, 50}, {.ctrl = true}}};
+    zoom_and_pan(state, s, view(), p, plain, false);
+    zoom_and_pan(state, s, view(), p, ctrl, true);
+    p.pos.reset();
+    zoom_and_pan(state, s, view(), p, plain, true);
+    EXPECT_EQ(doc().view(), (zendral_engine::View{{10, 5}, 10}));
+}
+
+TEST_F(CanvasZoom, MiddleButtonPansWhileHeld) {
+    PointerFrame press;
+    press.pos = Vec2{100, 50};
+    press.middle_down = true;
+    press.middle_pressed = true;
+    zoom_and_pan(state, s, view(), press, {}, true);
+    EXPECT_TRUE(state.panning);
+
+    PointerFrame move;
+    move.pos = Vec2{120, 40};
+    move.middle_down = true;
+    zoom_and_pan(state, s, view(), move, {}, false); // leaving the canvas does not stop it
+    EXPECT_EQ(doc().view(), (zendral_engine::View{{8, 4}, 10}));
+
+    PointerFrame release;
+    release.pos = Vec2{130, 40};
+    zoom_and_pan(state, s, view(), release, {}, true);
+    EXPECT_FALSE(state.panning);
+    EXPECT_EQ(doc().view().center, (Vec2{8, 4}));
+}
+
+TEST_F(CanvasZoom, PanNeedsAPressOnTheCanvasAndAFocusedWindow) {
+    PointerFrame press;
+    press.pos = Vec2{100, 50};
+    press.middle_down = true;
+    press.middle_pressed = true;
+    zoom_and_pan(state, s, view(), press, {}, false);
+    EXPECT_FALSE(state.panning);
+    zoom_and_pan(state, s, view(), press, {}, true);
+    ASSERT_TRUE(state.panning);
+    PointerFrame unfocused = press;
+    unfocused.middle_pressed = false;
+    unfocused.focused = false;
+    unfocused.pos = Vec2{150, 50};
+    zoom_and_pan(state, s, view(), unfocused, {}, true);
+    EXPECT_FALSE(state.panning);
+    EXPECT_EQ(doc().view().center, (Vec2{10, 5}));
+}
+
+TEST_F(CanvasZoom, MiddleDoubleClickZoomsToExtents) {
+    add({0, 0}, {100, 0});
+    PointerFrame p;
+    p.pos = Vec2{100, 50};
+    p.middle_double = true;
+    zoom_and_pan(state, s, view(), p, {}, true);
+    EXPECT_NEAR(doc().view().center.x, 50.0, 1e-9);
+    EXPECT_GT(doc().view().height, 10.0); // the 100-unit line fits the 2:1 canvas
+}
+
+using CanvasGrips = CanvasFixture;
+
+TEST_F(CanvasGrips, HitSquareIsGripSizePlusThree) {
+    const Handle a = add({0, 0}, {10, 0}); // grips at screen (0,100), (50,100), (100,100)
+    s.set_selection({a});
+    s.settings.gripsize = 5;
+    struct Case {
+        Vec2 pointer;
+        std::optional<std::size_t> grip;
+    };
+    const Case cases[] = {
+        {{8, 100}, 0},
+        {{8, 108}, 0},
+        {{-8, 92}, 0},
+        {{8.5, 100}, std::nullopt},
+        {{50, 93}, 1},
+        {{100, 100}, 2},
+        {{75, 100}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto g = grip_at(s, view(), c.pointer);
+        if (c.grip) {
+            ASSERT_TRUE(g) << c.pointer.x << "," << c.pointer.y;
+            EXPECT_EQ(*g, (GripRef{a, *c.grip}));
+        } else {
+            EXPECT_FALSE(g) << c.pointer.x << "," << c.pointer.y;
+        }
+    }
+    EXPECT_FALSE(grip_at(s, view(), std::nullopt));
+    s.settings.grips = 0;
+    EXPECT_FALSE(grip_at(s, view(), Vec2{0, 100}));
+}
+
+TEST_F(CanvasGrips, FirstSelectedWinsAndLockedLayersOfferNone) {
+    const Handle a = add({0, 0}, {10, 0});
+    const Handle b = add({0, 0}, {0, 10});
+    const Handle dot = add({0, 0}, {0, 0}); // all three grips in one place
+    s.set_selection({b, a});
+    EXPECT_EQ(grip_at(s, view(), Vec2{0, 100}), (GripRef{b, 0}));
+    s.set_selection({dot});
+    EXPECT_EQ(grip_at(s, view(), Vec2{0, 100}), (GripRef{dot, 0}));
+
+    auto d = s.doc_mut();
+    ASSERT_TRUE(d);
+    (*d)->ensure_layer("Locked");
+    (*d)->layer_mut("Locked")->locked = true;
+    ASSERT_TRUE((*d)->modify_entity(b, [](zendral_doc::Entity& e) { e.common.layer = "locked"; }));
+    s.set_selection({b, a});
+    EXPECT_EQ(grip_at(s, view(), Vec2{0, 100}), (GripRef{a, 0}));
+}
+
+TEST_F(CanvasGrips, SelectionLimits) {
+    std::vector<Handle> far;
+    for (int i = 0; i < 200; ++i) far.push_back(add({500, 500}, {501, 500}));
+    const Handle near = add({0, 0}, {10, 0});
+    s.settings.gripobjlimit = 0;
+    std::vector<Handle> sel = far;
+    sel.push_back(near);
+    s.set_selection(sel); // 201st: beyond the 200 looked at
+    EXPECT_FALSE(grip_at(s, view(), Vec2{0, 100}));
+
+    s.settings.gripobjlimit = 3;
+    s.set_selection({far[0], far[1], near});
+    EXPECT_TRUE(grip_at(s, view(), Vec2{0, 100}));
+    s.set_selection({far[0], far[1], far[2], near});
+    EXPECT_FALSE(grip_at(s, view(), Vec2{0, 100}));
+
+    // A handle that is nowhere ends the search.
+    s.settings.gripobjlimit = 0;
+    s.set_selection({Handle{0xFFFFF}, near});
+    EXPECT_FALSE(grip_at(s, view(), Vec2{0, 100}));
+}
+
+TEST_F(CanvasGrips, ClickingGripsOrdersTheHotList) {
+    const GripRef A{Handle{1}, 0}, B{Handle{1}, 2}, C{Handle{2}, 0}, D{Handle{3}, 1};
+    std::vector<std::vector<GripRef>> started;
+    state.start_grip_edit = [&](Session&, std::vector<GripRef> hot) {
+        started.push_back(hot);
+        return zendral_engine::EngineResult<void>{};
+    };
+    state.hot_grips = {A, B, C};
+    click_grip(state, s, B, false);
+    EXPECT_EQ(state.hot_grips, (std::vector<GripRef>{B, A, C}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::vector<GripRef>{B, A, C}));
+    click_grip(state, s, D, false);
+    EXPECT_EQ(state.hot_grips, (std::vector<GripRef>{D}));
+    click_grip(state, s, A, true);
+    click_grip(state, s, A, true);
+    EXPECT_EQ(state.hot_grips, (std::vector<GripRef>{D}));
+    click_grip(state, s, A, true);
+    EXPECT_EQ(state.hot_grips, (std::vector<GripRef>{D, A}));
+    EXPECT_EQ(started.size(), 2u); // adding starts nothing
+}
+
+TEST_F(CanvasGrips, NoGripStaysHotWhenEditingCannotStart) {
+    state.hot_grips = {GripRef{Handle{1}, 0}};
+    click_grip(state, s, GripRef{Handle{1}, 1}, false); // no grip command yet
+    EXPECT_TRUE(state.hot_grips.empty());
+    ASSERT_FALSE(s.history.empty());
+    EXPECT_EQ(s.history.back(), "grip editing is not available yet");
+    state.start_grip_edit = [](Session&, std::vector<GripRef>) {
+        return zendral_engine::EngineResult<void>(
+            zendral_base::fail(zendral_engine::EngineError::message("refused")));
+    };
+    click_grip(state, s, GripRef{Handle{1}, 1}, false);
+    EXPECT_TRUE(state.hot_grips.empty());
+    EXPECT_EQ(s.history.back(), "refused");
+}
+
+using CanvasClicks = CanvasFixture;
+
+std::vector<Vec2> points_received() {
+    std::vector<Vec2> out;
+    for (const Input& in : received()) {
+        if (const auto* p = std::get_if<Input::Point>(&in.v)) out.push_back(p->p);
+    }
+    return out;
+}
+
+TEST_F(CanvasClicks, EveryClickOfAFrameReachesTheCommandInOrder) {
+    ASSERT_TRUE(s.start("tpoints"));
+    PointerFrame p;
+    p.widget_hovered = true;
+    p.primary_click = true;
+    p.pos = Vec2{30, 30};
+    p.primary_releases = {{10, 10}, {20, 20}, {30, 30}};
+    pointer_actions(state, s, view(), view(), p, true);
+    EXPECT_EQ(points_received(), (std::vector<Vec2>{{1, 9}, {2, 8}, {3, 7}}));
+    ASSERT_TRUE(state.cursor);
+    EXPECT_EQ(*state.cursor, (Vec2{3, 7}));
+    EXPECT_EQ(s.cursor, (Vec2{3, 7}));
+}
+
+TEST_F(CanvasClicks, ControlClickDuringGripEditingCopiesFirst) {
+    zendral_engine::CommandSpec grip = s.extra_commands.back();
+    grip.name = "grip";
+    s.extra_commands.push_back(grip);
+    ASSERT_TRUE(s.start("grip"));
+    PointerFrame p;
+    p.pos = Vec2{50, 50};
+    p.primary_click = true;
+    p.mods.ctrl = true;
+    pointer_actions(state, s, view(), view(), p, true);
+    ASSERT_EQ(received().size(), 2u);
+    EXPECT_EQ(received()[0], (Input{Input::Keyword{"Copy"}}));
+    EXPECT_EQ(received()[1], (Input{Input::Point{{5, 5}}}));
+}
+
+TEST_F(CanvasClicks, ADragEndingAtAPointPromptGivesThePoint) {
+    ASSERT_TRUE(s.start("tpoints"));
+    PointerFrame p;
+    p.pos = Vec2{50, 50};
+    p.drag_stopped = true;
+    p.drag_stopped_primary = true;
+    pointer_actions(state, s, view(), view(), p, true);
+    EXPECT_EQ(points_received(), (std::vector<Vec2>{{5, 5}}));
+}
+
+TEST_F(CanvasClicks, NothingIsGivenOffTheCanvasOrWithTheMiddleButtonHeld) {
+    ASSERT_TRUE(s.start("tpoints"));
+    PointerFrame p;
+    p.pos = Vec2{50, 50};
+    p.primary_click = true;
+    pointer_actions(state, s, view(), view(), p, false);
+    EXPECT_FALSE(state.cursor);
+    p.middle_down = true;
+    pointer_actions(state, s, view(), view(), p, true);
+    EXPECT_TRUE(points_received().empty());
+}
+
+TEST_F(CanvasClicks, IdleClicksPickAndHoverPreviews) {
+    const Handle a = add({0, 5}, {20, 5});
+    // Picks the line when the point is within the tolerance of y = 5.
+    s.aids.pick = [a](const Session&, Vec2 p, double tol) -> std::optional<Handle> {
+        return std::abs(p.y - 5.0) <= tol ? std::optional<Handle>(a) : std::nullopt;
+    };
+    PointerFrame hover;
+    hover.pos = Vec2{100, 51}; // 0.1 units off the line; pick size 0.45
+    pointer_actions(state, s, view(), view(), hover, true);
+    EXPECT_EQ(state.hover, a);
+    EXPECT_EQ(state.hover_pos, hover.pos);
+
+    PointerFrame click = hover;
+    click.primary_click = true;
+    pointer_actions(state, s, view(), view(), click, true);
+    EXPECT_EQ(s.selection(), (std::vector<Handle>{a}));
+
+    // Off the canvas no preview is kept.
+    pointer_actions(state, s, view(), view(), hover, false);
+    EXPECT_FALSE(state.hover);
+    EXPECT_FALSE(state.hover_pos);
+}
+
+TEST_F(CanvasClicks, DraggingOpensAndClosesAWindow) {
+    PointerFrame start;
+    start.pos = Vec2{60, 40};
+    start.primary_down = true;
+    start.drag_started = true;
+    start.press_origin = Vec2{40, 40};
+    pointer_actions(state, s, view(), view(), start, true);
+    EXPECT_TRUE(state.window_drag);
+    ASSERT_TRUE(s.window_corner);
+    EXPECT_EQ(s.window_corner->first, (Vec2{4, 6}));
+
+    PointerFrame stop;
+    stop.pos = Vec2{120, 80};
+    stop.drag_stopped = true;
+    stop.drag_stopped_primary = true;
+    pointer_actions(state, s, view(), view(), stop, true);
+    EXPECT_FALSE(state.window_drag);
+    EXPECT_FALSE(s.window_corner); // completed by the second corner
+}
+
+TEST_F(CanvasClicks, AnIdleDoubleClickDropsAPendingWindow) {
+    s.window_corner = std::pair{Vec2{1, 1}, false};
+    state.window_drag = true;
+    PointerFrame p;
+    p.pos = Vec2{60, 40};
+    p.primary_double = true;
+    pointer_actions(state, s, view(), view(), p, true);
+    EXPECT_FALSE(s.window_corner);
+    EXPECT_FALSE(state.window_drag);
+}
+
+TEST_F(CanvasClicks, TabCyclesUntilTheCursorMovesAway) {
+    PointerFrame p;
+    p.pos = Vec2{50, 50};
+    state.tab_pressed = true;
+    pointer_actions(state, s, view(), view(), p, true);
+    ASSERT_TRUE(state.snap_cycle);
+    EXPECT_EQ(state.snap_cycle->count, 1u);
+    EXPECT_EQ(state.snap_cycle->anchor, (Vec2{5, 5}));
+    EXPECT_FALSE(state.tab_pressed); // consumed
+    state.tab_pressed = true;
+    p.pos = Vec2{55, 50}; // 0.5 units: within the aperture of 1 unit
+    pointer_actions(state, s, view(), view(), p, true);
+    EXPECT_EQ(state.snap_cycle->count, 2u);
+    p.pos = Vec2{80, 50};
+    pointer_actions(state, s, view(), view(), p, true);
+    EXPECT_FALSE(state.snap_cycle);
+}
+
+} // namespace
+} // namespace zendral_ui::canvas
+
+namespace zendral_ui::canvas {
+namespace {
+
+using CanvasPaper = CanvasFixture;
+
+TEST_F(CanvasPaper, SheetMappingUsesTheStoredPaperViewOrTheDefault) {
+    doc().layout = "Layout1";
+    ViewMap m = paper_map(doc(), rect);
+    EXPECT_EQ(m.center, (Vec2{6, 4.5}));
+    EXPECT_DOUBLE_EQ(m.scale, 10.0);
+    doc().views.emplace_back(zendral_doc::Space::paper("Layout1"), zendral_engine::View{{1, 2}, 4});
+    m = paper_map(doc(), rect);
+    EXPECT_EQ(m.center, (Vec2{1, 2}));
+    EXPECT_DOUBLE_EQ(m.scale, 25.0);
+    doc().views.back().second.height = 0.0;
+    EXPECT_DOUBLE_EQ(paper_map(doc(), rect).scale, 100.0 / 1e-12);
+}
+
+using CanvasVpHighlight = CanvasFixture;
+
+TEST_F(CanvasVpHighlight, RebuiltOnlyWhenTheZoomCrossesAPowerOfTwo) {
+    const Handle a = add({0, 0}, {10, 0});
+    const Handle b = add({0, 5}, {10, 5});
+    VpHighlight h;
+    const Handle both[] = {a, b, Handle{0xFFFFF}}; // the last is in no store
+    h.update(doc(), both, 10.0);
+    EXPECT_EQ(h.generation, 1u);
+    EXPECT_EQ(h.list.prims.size(), 2u);
+    h.update(doc(), both, 12.0); // half a point is still 1/32 unit
+    EXPECT_EQ(h.generation, 1u);
+    h.update(doc(), both, 20.0);
+    EXPECT_EQ(h.generation, 2u);
+    const Handle one[] = {b};
+    h.update(doc(), one, 20.0);
+    EXPECT_EQ(h.generation, 3u);
+    ASSERT_EQ(h.list.prims.size(), 1u);
+    EXPECT_EQ(h.list.prims[0].handle, b.value);
+    s.touch(); // the document changed
+    h.update(doc(), one, 20.0);
+    EXPECT_EQ(h.generation, 4u);
+}
+
+} // namespace
+} // namespace zendral_ui::canvas
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_doc/entity/viewport.hpp"
+
+namespace zendral_ui::canvas {
+namespace {
+
+// The space switches the canvas ran, with their arguments.
+std::vector<std::pair<std::string, nlohmann::json>>& space_runs() {
+    static std::vector<std::pair<std::string, nlohmann::json>> runs;
+    return runs;
+}
+
+zendral_engine::EngineResult<zendral_engine::JsonValue> mspace_fails(Session&,
+                                                                     const nlohmann::json& args) {
+    space_runs().emplace_back("mspace", args);
+    return zendral_base::fail(zendral_engine::EngineError::message("no viewport there"));
+}
+zendral_engine::EngineResult<zendral_engine::JsonValue> pspace_runs(Session&,
+                                                                    const nlohmann::json& args) {
+    space_runs().emplace_back("pspace", args);
+    return zendral_engine::JsonValue();
+}
+
+struct CanvasDoubleClick : CanvasFixture {
+    void SetUp() override {
+        CanvasFixture::SetUp();
+        for (auto [name, run] : {std::pair{"mspace", &mspace_fails}, {"pspace", &pspace_runs}}) {
+            zendral_engine::CommandSpec row;
+            row.name = name;
+            row.title = name;
+            row.run = run;
+            s.extra_commands.push_back(row);
+        }
+        space_runs().clear();
+        doc().layout = "Layout1";
+        state.main_list = DisplayList{};
+        state.hot_grips = {GripRef{Handle{1}, 0}};
+    }
+    // The sheet from (0, 0) to (20, 10).
+    const ViewMap sheet = ViewMap::of_view(rect, zendral_engine::View{{10, 5}, 10});
+    PointerFrame double_click(Vec2 at) {
+        PointerFrame p;
+        p.pos = at;
+        p.primary_double = true;
+        return p;
+    }
+    Handle add_viewport() {
+        zendral_doc::Viewport vp;
+        vp.center = {5, 5, 0};
+        vp.width = 4;
+        vp.height = 4;
+        vp.viewCenter = {0, 0};
+        vp.viewHeight = 4;
+        auto d = s.doc_mut();
+        auto h =
+            (*d)->add(zendral_doc::Space::paper("Layout1"), zendral_doc::Common{}, EntityKind{vp});
+        EXPECT_TRUE(h);
+        doc().active_viewport = *h;
+        return *h;
+    }
+};
+
+TEST_F(CanvasDoubleClick, OnASheetWithoutViewportRunsModelSpaceAtThePaperPoint) {
+    EXPECT_TRUE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    ASSERT_EQ(space_runs().size(), 1u); // no pspace: no viewport was active
+    EXPECT_EQ(space_runs()[0].first, "mspace");
+    EXPECT_EQ(space_runs()[0].second.dump(), R"({"at":[5.0,5.0]})");
+    EXPECT_FALSE(state.main_list); // rebuilt next frame
+    EXPECT_TRUE(state.hot_grips.empty());
+}
+
+TEST_F(CanvasDoubleClick, OutsideTheActiveViewportFallsBackToPaperSpace) {
+    add_viewport(); // paper (3, 3) to (7, 7)
+    EXPECT_TRUE(pointer_actions(state, s, view(), sheet, double_click({150, 50}), true));
+    ASSERT_EQ(space_runs().size(), 2u);
+    EXPECT_EQ(space_runs()[1].first, "pspace");
+    // Inside the viewport the double-click stays with the model space.
+    space_runs().clear();
+    state.main_list = DisplayList{};
+    EXPECT_FALSE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    EXPECT_TRUE(space_runs().empty());
+    EXPECT_TRUE(state.main_list);
+}
+
+TEST_F(CanvasDoubleClick, ModelSpaceAndRunningCommandsKeepTheirDoubleClicks) {
+    doc().layout.reset();
+    EXPECT_FALSE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    doc().layout = "Layout1";
+    ASSERT_TRUE(s.start("tpoints"));
+    EXPECT_FALSE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
+    EXPECT_TRUE(space_runs().empty());
+}
+
+} // namespace
+} // namespace zendral_ui::canvas

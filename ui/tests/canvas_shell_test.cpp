@@ -1,0 +1,435 @@
+// The canvas in a real (virtual) window: synthetic pointer input through the
+// window shell, and screenshots read back where the view puts a drawing's
+// lines. Skipped without a display.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "zendral_doc/entity/basic.hpp"
+#include "zendral_ui/app.hpp"
+
+namespace zendral_ui {
+namespace {
+
+using zendral_engine::Session;
+
+bool have_display() {
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr && *d != '\0';
+}
+
+zendral_doc::EntityKind line(Vec2 a, Vec2 b) {
+    return zendral_doc::EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+}
+
+// The window system unloads the GL driver when a window closes; what the
+// driver allocated for itself then shows up in leak reports without a module
+// name, so the suppressions file cannot name it. Keeping the driver's
+// libraries loaded for the rest of the run lets it.
+void pin_gl_driver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos ||
+                name.find("libgallium") != std::string::npos ||
+                name.find("libLLVM") != std::string::npos ||
+                name.find("libGLX_mesa") != std::string::npos) {
+                // The handle is kept on purpose: the library stays loaded.
+                (void)dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+// One step of a scripted run: events given at its first frame, a check after
+// its fourth (so split frames have all arrived).
+struct Step {
+    std::function<void(RawInput&)> inject;
+    std::function<void(Frame&)> check;
+};
+
+constexpr int kFramesPerStep = 4;
+
+// Drives the application through the steps; the last screenshot that arrived
+// is kept in `shot`.
+void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>& shot) {
+    std::size_t step = 0;
+    int frame_in_step = 0;
+    ShellOptions opts;
+    opts.width = 900;
+    opts.height = 600;
+    opts.vsync = false;
+    const auto r = shell::run(opts, [&](const CreationContext&) {
+        pin_gl_driver();
+        ShellApp s = shell_app(app);
+        s.raw_input_hook = [&](RawInput& raw) {
+            raw.focused = true; // a virtual display may have no window manager to give focus
+            app.raw_input_hook(raw);
+            if (step < steps.size() && frame_in_step == 0 && steps[step].inject) {
+                steps[step].inject(raw);
+            }
+        };
+        s.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events) {
+                if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
+            }
+            app.logic(f);
+        };
+        s.ui = [&](Frame& f) {
+            app.ui(f);
+            f.request_repaint();
+            if (step >= steps.size()) {
+                f.close = true;
+                return;
+            }
+            if (++frame_in_step == kFramesPerStep) {
+                if (steps[step].check) steps[step].check(f);
+                ++step;
+                frame_in_step = 0;
+            }
+        };
+        return s;
+    });
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(step, steps.size());
+}
+
+CadApp app_with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    for (const auto& [a, b] : lines) EXPECT_TRUE(app.session.add_entity(line(a, b)));
+    return app;
+}
+
+const zendral_engine::DocState& doc(const CadApp& app) {
+    return app.session.docs[app.session.current];
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const Screenshot& s, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * s.width + x) * 4;
+    return {s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
+}
+
+TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    app.canvas.zoom_extents_pending = true;
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(app.canvas.view);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width(); // pixels per point
+    const Vec2 a = m.to_screen({0, 0});
+    const Vec2 b = m.to_screen({100, 0});
+    ASSERT_NEAR(a.y, m.rect.center().y, 1e-6); // zoom extents centred the line
+    const theme::Tokens t = theme::Tokens::get();
+
+    // Along the line every column is line-coloured (white on the dark
+    // background) in one of the rows around it.
+    const int y = static_cast<int>(std::lround(a.y * px));
+    int lit = 0;
+    int columns = 0;
+    for (int x = static_cast<int>(a.x * px) + 5; x < static_cast<int>(b.x * px) - 5; ++x) {
+        ++columns;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const Rgb p = pixel(*shot, x, y + dy);
+            if (p.r > 200 && p.g > 200 && p.b > 200) {
+                ++lit;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(columns, 500);
+    EXPECT_EQ(lit, columns);
+
+    // A row far from the line is background only.
+    const int far = y + static_cast<int>(100 * px);
+    for (int x = 0; x < shot->width; ++x) {
+        const Rgb p = pixel(*shot, x, far);
+        ASSERT_EQ(p.r, t.model_bg.r) << x;
+        ASSERT_EQ(p.g, t.model_bg.g) << x;
+        ASSERT_EQ(p.b, t.model_bg.b) << x;
+    }
+}
+
+TEST(CanvasWindow, WheelZoomsAboutThePointer) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    std::optional<Screenshot> shot;
+    zendral_engine::View before;
+    Vec2 under;
+    const Vec2 pointer{600, 200};
+    drive(app,
+          {
+              {[&](RawInput& raw) { raw.events.push_back(PointerMove{pointer}); }, nullptr},
+              {[&](RawInput& raw) {
+                   before = doc(app).view();
+                   under = app.canvas.view->to_world(pointer);
+                   raw.events.push_back(Wheel{{0, 50}, {}});
+               },
+               [&](Frame&) {
+                   const double z = app.session.settings.zoomfactor;
+                   EXPECT_NEAR(doc(app).view().height,
+                               before.height / std::exp(z / 60.0 * 50.0 / 300.0), 1e-9);
+                   const Vec2 now = app.canvas.view->to_world(pointer);
+                   EXPECT_NEAR(now.x, under.x, 1e-9);
+                   EXPECT_NEAR(now.y, under.y, 1e-9);
+               }},
+              {[&](RawInput& raw) {
+                   before = doc(app).view();
+                   raw.events.push_back(Wheel{{0, -100}, {}}); // two notches out
+               },
+               [&](Frame&) { EXPECT_GT(doc(app).view().height, before.height); }},
+          },
+          shot);
+}
+
+TEST(CanvasWindow, MiddleButtonDragPans) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    std::optional<Screenshot> shot;
+    zendral_engine::View before;
+    drive(app,
+          {
+              {[](RawInput& raw) {
+                   raw.events.push_back(PointerMove{{400, 300}});
+               },
+               nullptr},
+              {[&](RawInput& raw) {
+                   before = doc(app).view();
+                   raw.events.push_back(PointerButton{{400, 300}, Button::Middle, true, {}});
+                   raw.events.push_back(PointerMove{{450, 320}});
+               },
+               [&](Frame&) {
+                   const double s = app.canvas.view->scale;
+                   const Vec2 c = doc(app).view().center;
+                   EXPECT_NEAR(c.x, before.center.x - 50.0 / s, 1e-9);
+                   EXPECT_NEAR(c.y, before.center.y + 20.0 / s, 1e-9);
+                   EXPECT_TRUE(app.canvas.panning);
+               }},
+              {[](RawInput& raw) {
+                   raw.events.push_back(PointerButton{{450, 320}, Button::Middle, false, {}});
+                   raw.events.push_back(PointerMove{{500, 320}});
+               },
+               [&](Frame&) {
+                   EXPECT_FALSE(app.canvas.panning);
+                   // Moving with the button up pans no further.
+                   EXPECT_NEAR(doc(app).view().center.x,
+                               before.center.x - 50.0 / app.canvas.view->scale, 1e-9);
+               }},
+          },
+          shot);
+}
+
+TEST(CanvasWindow, AnEditRebuildsTheListAndShowsIt) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    app.canvas.zoom_extents_pending = true;
+    std::optional<Screenshot> shot;
+    std::uint64_t generation = 0;
+    drive(app,
+          {
+              {nullptr,
+               [&](Frame&) {
+                   ASSERT_TRUE(app.canvas.main_list);
+                   EXPECT_EQ(app.canvas.main_list->prims.size(), 1u);
+                   generation = app.canvas.list_generation;
+               }},
+              {[&](RawInput&) {
+                   // A vertical line through the middle of the view.
+                   EXPECT_TRUE(app.session.add_entity(line({50, -20}, {50, 20})));
+                   app.session.touch(); // as every command does when it ends
+               },
+               [&](Frame& f) {
+                   ASSERT_TRUE(app.canvas.main_list);
+                   EXPECT_EQ(app.canvas.main_list->prims.size(), 2u);
+                   EXPECT_EQ(app.canvas.list_generation, generation + 1);
+                   EXPECT_EQ(app.canvas.list_key.revision, doc(app).revision);
+                   f.screenshots.push_back(2);
+               }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width();
+    const Vec2 top = m.to_screen({50, 15});
+    const int x = static_cast<int>(std::lround(top.x * px));
+    bool lit = false;
+    for (int dx = -1; dx <= 1; ++dx) {
+        const Rgb p = pixel(*shot, x + dx, static_cast<int>(top.y * px));
+        lit = lit || (p.r > 200 && p.g > 200 && p.b > 200);
+    }
+    EXPECT_TRUE(lit) << "the new line is not on screen";
+}
+
+} // namespace
+} // namespace zendral_ui
+
+namespace zendral_ui {
+namespace {
+
+// Asks for a point and rubber-bands a line from the origin to the cursor.
+class RubberBand final : public zendral_engine::Interactive {
+  public:
+    std::string name() const override { return "TBAND"; }
+    zendral_engine::Prompt prompt(const Session&) override {
+        return zendral_engine::Prompt::make("Specify end point", {.point = true});
+    }
+    zendral_engine::EngineResult<zendral_engine::Step> input(Session&,
+                                                             zendral_engine::Input) override {
+        return zendral_engine::Step::Continue;
+    }
+    std::vector<zendral_doc::Entity> preview(const Session&, Vec2 cursor) override {
+        return {zendral_doc::Entity{{}, zendral_doc::Common{}, line({0, 0}, cursor)}};
+    }
+};
+
+zendral_engine::EngineResult<std::unique_ptr<zendral_engine::Interactive>>
+start_band(const Session&) {
+    return std::unique_ptr<zendral_engine::Interactive>(std::make_unique<RubberBand>());
+}
+
+bool lit_near(const Screenshot& s, Vec2 at, double px, bool (*test)(Rgb)) {
+    const int cx = static_cast<int>(std::lround(at.x * px));
+    const int cy = static_cast<int>(std::lround(at.y * px));
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (test(pixel(s, cx + dx, cy + dy))) return true;
+        }
+    }
+    return false;
+}
+
+bool white(Rgb p) {
+    return p.r > 200 && p.g > 200 && p.b > 200;
+}
+
+TEST(CanvasWindow, TheRunningCommandsPreviewFollowsTheCursor) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    zendral_engine::CommandSpec row;
+    row.name = "tband";
+    row.title = "Test Band";
+    row.interactive = true;
+    row.starter = &start_band;
+    app.session.extra_commands.push_back(row);
+    ASSERT_TRUE(app.session.start("tband"));
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {[](RawInput& raw) {
+                   raw.events.push_back(PointerMove{{700, 150}});
+               },
+               [](Frame& f) { f.screenshots.push_back(3); }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(app.canvas.cursor);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width();
+    const Vec2 origin = m.to_screen({0, 0});
+    const Vec2 mid = (origin + Vec2{700, 150}) / 2.0;
+    EXPECT_TRUE(lit_near(*shot, mid, px, white)) << "no rubber band halfway to the cursor";
+}
+
+TEST(CanvasWindow, TheSelectionIsHighlightedOverItsLines) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    const auto h = app.session.add_entity(line({0, 0}, {100, 0}));
+    ASSERT_TRUE(h);
+    app.session.set_selection({*h});
+    app.session.settings.selectioneffect = 1; // solid
+    app.canvas.zoom_extents_pending = true;
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](Frame& f) { f.screenshots.push_back(4); }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width();
+    const theme::Tokens t = theme::Tokens::get();
+    // The selection colour (a strong blue), drawn 1.5 points wide over the
+    // white line; its edges blend with what lies below.
+    ASSERT_GT(t.selection.b - t.selection.r, 150);
+    const auto selected = [](Rgb p) { return p.b > 200 && p.r < 160 && p.b - p.r > 80; };
+    for (double x : {10.0, 50.0, 90.0}) {
+        const Vec2 q = m.to_screen({x, 0});
+        const Rgb p = pixel(*shot, static_cast<int>(q.x * px), static_cast<int>(q.y * px));
+        EXPECT_TRUE(lit_near(*shot, q, px, selected))
+            << x << ": " << p.r << "," << p.g << "," << p.b;
+    }
+}
+
+} // namespace
+} // namespace zendral_ui
+
+namespace zendral_ui {
+namespace {
+
+TEST(CanvasWindow, TiledViewportsShareTheCanvas) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    zendral_engine::DocState& d = app.session.docs[app.session.current];
+    // Left half active, right half showing the line's middle close up.
+    d.tiles.rects = {{{0.0, 0.0}, {0.5, 1.0}}, {{0.5, 0.0}, {1.0, 1.0}}};
+    d.tiles.views = {d.view(), zendral_engine::View{{50, 0}, 10}};
+    d.tiles.active = 0;
+    std::optional<Screenshot> shot;
+    zendral_engine::View before;
+    drive(app,
+          {
+              {[&](RawInput& raw) {
+                   before = doc(app).view();
+                   // Over the tile that is not active: no zoom.
+                   raw.events.push_back(PointerMove{{700, 300}});
+                   raw.events.push_back(Wheel{{0, 50}, {}});
+               },
+               [&](Frame& f) {
+                   EXPECT_EQ(doc(app).view(), before);
+                   f.screenshots.push_back(5);
+               }},
+              {nullptr, nullptr},
+          },
+          shot);
+    ASSERT_TRUE(shot);
+    const canvas::ViewMap& m = *app.canvas.view;
+    EXPECT_EQ(m.rect, (canvas::Rect{1, 1, 449, 599})); // the active tile's rectangle
+    const double px = shot->width / 900.0;
+    const theme::Tokens t = theme::Tokens::get();
+    // The active tile's border, 2 points wide in the accent colour.
+    const Rgb edge = pixel(*shot, static_cast<int>(449 * px), static_cast<int>(300 * px));
+    EXPECT_NEAR(edge.r, t.accent.r, 40);
+    EXPECT_NEAR(edge.g, t.accent.g, 40);
+    EXPECT_NEAR(edge.b, t.accent.b, 40);
+    // The other tile draws the same list with its own view: the line runs
+    // through its middle.
+    const canvas::ViewMap right =
+        canvas::ViewMap::of_view(canvas::Rect{451, 1, 899, 599}, zendral_engine::View{{50, 0}, 10});
+    EXPECT_TRUE(lit_near(*shot, right.to_screen({48, 0}), px, white));
+    EXPECT_TRUE(lit_near(*shot, right.to_screen({52, 0}), px, white));
+}
+
+} // namespace
+} // namespace zendral_ui
