@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/command_table.hpp"
 
@@ -1562,6 +1563,12 @@ Rows props_specs() {
 }
 
 Rows inquiry_specs() {
+    namespace iq = cmd::inquiry;
+    // The drawing queries are built; the other rows wait for their commands.
+    const auto wired = [](CommandSpec spec, Runner run) {
+        spec.run = run;
+        return spec;
+    };
     return {
         row<"dist">("Distance", {"Tools", "Inquiry", "Distance"}, "{p1, p2}")
             .alias({"di"})
@@ -1582,22 +1589,27 @@ Rows inquiry_specs() {
             .no_undo(),
         row<"time">("Time", {"Tools", "Inquiry", "Time"}, "").no_undo(),
         row<"status">("Status", {"Tools", "Inquiry", "Status"}, "").no_undo(),
-        row<"drawing.inspect">("Inspect Drawing", {}, "{entities?: bool, limit?: n}").no_undo(),
-        row<"entities">(
-            "Query Entities", {},
-            "{type?, layer?, window?: [[x,y],[x,y]], crossing?: bool (default true; false = "
-            "entirely "
-            "inside), limit?, offset?} → {count (all matches), returned, offset, entities}")
-            .no_undo(),
-        row<"texts">("Query Texts", {},
-                     "{contains?: text (any case), layer?, window?: [[x,y],[x,y]] (by insertion "
-                     "point), limit? "
-                     "(default 200), offset?} → {count (all matches), returned, offset, texts: "
-                     "[{handle, type, layer, "
-                     "text, at, height, rotation (degrees), style, tag? (attributes)}]}: the "
-                     "readable text of TEXT, "
-                     "MTEXT (formatting removed), block attributes and multileaders")
-            .no_undo(),
+        wired(
+            row<"drawing.inspect">("Inspect Drawing", {}, "{entities?: bool, limit?: n}").no_undo(),
+            &iq::run_inspect),
+        wired(row<"entities">(
+                  "Query Entities", {},
+                  "{type?, layer?, window?: [[x,y],[x,y]], crossing?: bool (default true; false = "
+                  "entirely "
+                  "inside), limit?, offset?} → {count (all matches), returned, offset, entities}")
+                  .no_undo(),
+              &iq::run_entities),
+        wired(row<"texts">(
+                  "Query Texts", {},
+                  "{contains?: text (any case), layer?, window?: [[x,y],[x,y]] (by insertion "
+                  "point), limit? "
+                  "(default 200), offset?} → {count (all matches), returned, offset, texts: "
+                  "[{handle, type, layer, "
+                  "text, at, height, rotation (degrees), style, tag? (attributes)}]}: the "
+                  "readable text of TEXT, "
+                  "MTEXT (formatting removed), block attributes and multileaders")
+                  .no_undo(),
+              &iq::run_texts),
         row<"countlist">("Count List", {},
                          "{space?: all (default)|current|model|<layout>, nested?: bool} → "
                          "per-block counts, as COUNT")

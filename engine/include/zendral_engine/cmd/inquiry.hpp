@@ -1,0 +1,64 @@
+// The inquiry family's shared helpers and its machine-readable queries of the
+// current drawing: `drawing.inspect` (one snapshot of the drawing, its tables,
+// selection, undo steps and view) and the paged searches `entities` (entity
+// summaries by kind, layer and window) and `texts` (the readable text of
+// texts, multiline texts, attributes and multileaders).
+//
+// The queries only read: the drawing, the selection, the view and the undo
+// history stay as they are.
+//
+//   run_inspect(session, {{"limit", 10}});              // {"blocks":[...],"counts":{...},...}
+//   run_entities(session, {{"type", "insert"}});        // {"count":3,"entities":[...],...}
+//   run_texts(session, {{"contains", "note"}});         // {"count":1,"texts":[...],...}
+//   fmt_d(session, 3.14159);                            // "3.1416" with LUNITS 2, LUPREC 4
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zendral_doc/entity.hpp"
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/fwd.hpp"
+#include "zendral_engine/prompt.hpp"
+#include "zendral_geom/vec.hpp"
+
+namespace zendral_engine::cmd::inquiry {
+
+// --- Shared helpers ---
+
+// A distance in the current drawing's linear units: LUNITS (default 2) and
+// LUPREC (default 4), each read as an integer; both defaults without a drawing.
+std::string fmt_d(const Session& session, double distance);
+
+// The next point of a measurement from a typed length: the last point moved by
+// the length along the direction of the last two points ((1, 0) with one
+// point, or when they are 1e-9 or less apart). None for input other than typed
+// text, with no points so far, or when the new point is not finite; the error
+// "Requires a distance." when the text is no distance.
+EngineResult<std::optional<zendral_geom::Vec2>>
+length_input(std::span<const zendral_geom::Vec2> points, Input input);
+
+// --- Drawing queries ---
+
+// The record of one entity: "color" (its colour's name), "geometry" (the
+// JSON form of its kind), "handle" (upper-case hexadecimal), "layer",
+// "transparency" and "type" (the kind's display name). Never fails.
+nlohmann::json entity_summary(const zendral_doc::Entity& entity);
+
+// drawing.inspect {entities?: bool, limit?: n}: the snapshot of the current
+// drawing; fails only with "no active document".
+EngineResult<JsonValue> run_inspect(Session& session, const nlohmann::json& args);
+
+// entities {type?, layer?, window?, crossing?, limit?, offset?} →
+// {count, entities, offset, returned}.
+EngineResult<JsonValue> run_entities(Session& session, const nlohmann::json& args);
+
+// texts {contains?, layer?, window?, limit?, offset?} →
+// {count, offset, returned, texts}.
+EngineResult<JsonValue> run_texts(Session& session, const nlohmann::json& args);
+
+} // namespace zendral_engine::cmd::inquiry

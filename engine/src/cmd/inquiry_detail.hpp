@@ -1,0 +1,41 @@
+// Small pieces the inquiry queries share.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_doc/space.hpp"
+#include "zendral_engine/doc_state.hpp"
+#include "zendral_geom/vec.hpp"
+
+namespace zendral_engine::cmd::inquiry::detail {
+
+// A real as JSON: null when it is not finite.
+inline nlohmann::json number(double v) {
+    return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
+}
+
+inline nlohmann::json point(zendral_geom::Vec2 p) {
+    return nlohmann::json::array({number(p.x), number(p.y)});
+}
+
+// A JSON integer of 0 or more (a real, even a whole one, is not taken).
+inline std::optional<std::uint64_t> whole_number(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i >= 0) return static_cast<std::uint64_t>(i);
+    }
+    return std::nullopt;
+}
+
+// The space the queries read: the current layout's paper space, or model
+// space. Working through a viewport of the layout does not change it.
+inline zendral_doc::Space query_space(const DocState& doc) {
+    return doc.layout ? zendral_doc::Space::paper(*doc.layout) : zendral_doc::Space::model();
+}
+
+} // namespace zendral_engine::cmd::inquiry::detail
