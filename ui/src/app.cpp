@@ -408,7 +408,9 @@ void CadApp::logic(Frame& frame) {
     const bool light =
         ui_state.theme == ThemePref::Light || (follow && frame.system_light.value_or(false));
     if (applied_theme == 2 || (applied_theme == 1) != light || follow != applied_follow_system) {
-        if (light) {
+        if (ImGui::GetCurrentContext() == nullptr) {
+            // No toolkit (the logic on its own): only the record changes.
+        } else if (light) {
             ImGui::StyleColorsLight();
         } else {
             ImGui::StyleColorsDark();

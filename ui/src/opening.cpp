@@ -36,9 +36,13 @@ void Opening::start(std::string path) {
     try {
         std::thread worker([tx = std::move(tx), path, read = reader]() {
             pthread_setname_np(pthread_self(), "zendral-open");
-            ReadResult result =
-                read ? read(path) : ReadResult(zendral_base::fail(no_reader_text(path)));
-            tx.send(std::move(result)); // nobody to tell when the job is gone
+            // A reader that fails without a result sends nothing; the closed
+            // channel then reports the file as unreadable.
+            try {
+                ReadResult result =
+                    read ? read(path) : ReadResult(zendral_base::fail(no_reader_text(path)));
+                tx.send(std::move(result)); // nobody to tell when the job is gone
+            } catch (...) {}
             shell::wake();
         });
         worker.detach();
@@ -87,7 +91,7 @@ std::string Opening::progress_text(std::chrono::steady_clock::time_point now) co
 }
 
 void Opening::show(Frame& frame) const {
-    if (jobs.empty()) return;
+    if (jobs.empty() || ImGui::GetCurrentContext() == nullptr) return;
     const std::string text = progress_text(std::chrono::steady_clock::now());
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(
