@@ -4,6 +4,13 @@
 // font's glyphs are not cached yet, then again warm; the first-run benchmarks
 // are registered before the warm ones and each workload has a face of its
 // own, so its first run starts with an empty cache for that face.
+//
+// The word list holds one character neither face has (U+03A2, unassigned):
+// the first run that meets it searches the fallback fonts, whose answers the
+// font database keeps for every face. That search falls in the single-line
+// first run; the paragraph first run finds it answered. The counters, taken
+// after the timed loop, give the output one run builds: outline glyphs and
+// contour points.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -64,6 +71,18 @@ void single_lines(benchmark::State& state, const char* font_name) {
         benchmark::DoNotOptimize(glyphs);
     }
     state.counters["face"] = font.is_stroke() ? 0 : 1;
+    std::size_t glyphs = 0;
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        TextPlacement p;
+        p.height = 2.5;
+        const Shaped run = place(font, texts[i], p).first;
+        glyphs += run.glyph_fills.size();
+        for (const auto& fill : run.glyph_fills)
+            for (const Contour& ring : fill) points += ring.size();
+    }
+    state.counters["glyphs"] = static_cast<double>(glyphs);
+    state.counters["points"] = static_cast<double>(points);
 }
 
 void paragraphs(benchmark::State& state, const char* font_name) {
@@ -92,6 +111,16 @@ void paragraphs(benchmark::State& state, const char* font_name) {
         benchmark::DoNotOptimize(pieces);
     }
     state.counters["face"] = params.face.is_stroke() ? 0 : 1;
+    // Every contour point is held twice: in its piece and in `paths`.
+    std::size_t glyphs = 0;
+    std::size_t points = 0;
+    for (const std::string& c : contents) {
+        const MTextLayout layout = mtext::layout_mtext_with(c, params);
+        for (const MTextPiece& piece : layout.pieces) glyphs += piece.shaped.glyph_fills.size();
+        for (const auto& path : layout.paths) points += path.size();
+    }
+    state.counters["glyphs"] = static_cast<double>(glyphs);
+    state.counters["points"] = static_cast<double>(points);
 }
 
 void BM_SingleLines_FirstRun(benchmark::State& s) {

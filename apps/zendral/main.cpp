@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zendral_app/app_shell.hpp"
+#include "zendral_app/file_io.hpp"
 #include "zendral_app/product.hpp"
 #include "zendral_app/startup.hpp"
 #include "zendral_ui/shell.hpp"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", zendral::product_line().c_str());
         return 0;
     }
+
+    zendral::install_io();
 
     zendral_ui::ShellOptions options;
     options.vsync = launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoVsync;

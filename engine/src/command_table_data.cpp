@@ -9,8 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/settings.hpp"
+#include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace zendral_engine {
@@ -111,32 +113,51 @@ Row row(std::string_view title, std::initializer_list<std::string_view> menu,
 using Rows = std::vector<CommandSpec>;
 
 Rows file_specs() {
+    namespace fl = cmd::file;
+    // The family is built: each row takes its runner ("script" is its own family).
+    const auto wired = [](CommandSpec spec, Runner run) {
+        spec.run = run;
+        return spec;
+    };
     return {
-        row<"new">(
-            "New Drawing...", {"File", "New Drawing..."},
-            "{metric?: bool, template?: path to a .dwt/.dxf template (\".\" for none; default "
-            "QNEWTEMPLATE)}")
-            .key("Ctrl+N")
-            .alias({"qnew"})
-            .no_undo()
-            .check(&always),
-        row<"open">(
-            "Open...", {"File", "Open..."},
-            "{path} | {data: base64, name} → {index, entities?, warnings: what reading left out}")
-            .key("Ctrl+O")
-            .no_undo()
-            .check(&always),
-        row<"close">("Close", {"File", "Close"}, "{index?}").key("Ctrl+W").no_undo(),
-        row<"closeall">("Close All", {"File", "Close All"}, "").no_undo().check(&always),
-        row<"qsave">("Save", {"File", "Save"}, "{path?}").key("Ctrl+S").alias({"save"}).no_undo(),
-        row<"saveas">("Save As...", {"File", "Save As..."},
-                      "{path, version?: 2000|2004|2007|2010|2013|2018, binary?: bool}")
-            .key("Ctrl+Shift+S")
-            .no_undo(),
-        row<"document.switch">("Switch Drawing", {}, "{index}").no_undo().check(&always),
-        row<"document.bytes">("Drawing as bytes", {},
-                              "{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}")
-            .no_undo(),
+        wired(
+            row<"new">(
+                "New Drawing...", {"File", "New Drawing..."},
+                "{metric?: bool, template?: path to a .dwt/.dxf template (\".\" for none; default "
+                "QNEWTEMPLATE)}")
+                .key("Ctrl+N")
+                .alias({"qnew"})
+                .no_undo()
+                .check(&always),
+            &fl::run_new),
+        wired(row<"open">("Open...", {"File", "Open..."},
+                          "{path} | {data: base64, name} → {index, entities?, warnings: what "
+                          "reading left out}")
+                  .key("Ctrl+O")
+                  .no_undo()
+                  .check(&always),
+              &fl::run_open),
+        wired(row<"close">("Close", {"File", "Close"}, "{index?}").key("Ctrl+W").no_undo(),
+              &fl::run_close),
+        wired(row<"closeall">("Close All", {"File", "Close All"}, "").no_undo().check(&always),
+              &fl::run_closeall),
+        wired(row<"qsave">("Save", {"File", "Save"}, "{path?}")
+                  .key("Ctrl+S")
+                  .alias({"save"})
+                  .no_undo(),
+              &fl::run_qsave_reporting),
+        wired(row<"saveas">("Save As...", {"File", "Save As..."},
+                            "{path, version?: 2000|2004|2007|2010|2013|2018, binary?: bool}")
+                  .key("Ctrl+Shift+S")
+                  .no_undo(),
+              &fl::run_saveas_reporting),
+        wired(row<"document.switch">("Switch Drawing", {}, "{index}").no_undo().check(&always),
+              &fl::run_switch),
+        wired(row<"document.bytes">(
+                  "Drawing as bytes", {},
+                  "{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}")
+                  .no_undo(),
+              &fl::run_bytes),
         row<"script">("Run Script...", {"Tools", "Run Script..."},
                       "{path: script (.scr) file} | {data: base64} → {lines}")
             .alias({"scr"})
@@ -276,68 +297,93 @@ Rows selecttools_specs() {
 }
 
 Rows view_specs() {
+    namespace vw = cmd::view;
+    // Zoom, pan, regeneration, the view and the shown layout are built; named
+    // views and tiled viewports are not yet.
+    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
+        spec.run = run;
+        spec.starter = start;
+        return spec;
+    };
     return {
-        row<"zoom">(
-            "Zoom", {},
-            "{mode: extents|all|window|previous|in|out|center|dynamic|scale|realtime|object, p1?, "
-            "p2?, "
-            "center?, height?, factor?, xp?: bool (scale relative to paper space: in a viewport, "
-            "`factor` "
-            "paper units per model unit), limits?: bool (scale relative to the limits)} "
-            "(center/dynamic: "
-            "`center` + `height`, or `factor` with `xp`/`limits`; realtime: `factor` about the "
-            "view "
-            "centre; typed: Enter at the first prompt starts Realtime)")
-            .alias({"z"})
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"zoom.realtime">(
-            "Zoom Realtime", {"View", "Zoom", "Realtime"},
-            "{factor} (> 1 zooms in, about the view centre); interactive: drag up to zoom in, "
-            "down to zoom out, Esc or Enter ends")
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"zoom.dynamic">(
-            "Zoom Dynamic", {"View", "Zoom", "Dynamic"},
-            "{center, height}; interactive: a view box over the drawing extents, a point places "
-            "it, the next sizes it, Enter accepts")
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"zoom.previous">("Zoom Previous", {"View", "Zoom", "Previous"}, "")
-            .no_undo()
-            .transparent(),
-        row<"zoom.window">("Zoom Window", {"View", "Zoom", "Window"}, "{p1, p2}")
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"zoom.in">("Zoom In", {"View", "Zoom", "In"}, "").no_undo().transparent(),
-        row<"zoom.out">("Zoom Out", {"View", "Zoom", "Out"}, "").no_undo().transparent(),
-        row<"zoom.all">("Zoom All", {"View", "Zoom", "All"}, "").no_undo().transparent(),
-        row<"zoom.extents">("Zoom Extents", {"View", "Zoom", "Extents"}, "")
-            .no_undo()
-            .transparent(),
-        row<"zoom.object">("Zoom Object", {"View", "Zoom", "Object"}, "{handles?}")
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"pan">("Pan", {"View", "Pan", "Realtime"}, "{delta: [dx,dy]} | {from, to} | {center}")
-            .alias({"p"})
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"pan.left">("Pan Left", {"View", "Pan", "Left"}, "").no_undo().transparent(),
-        row<"pan.right">("Pan Right", {"View", "Pan", "Right"}, "").no_undo().transparent(),
-        row<"pan.up">("Pan Up", {"View", "Pan", "Up"}, "").no_undo().transparent(),
-        row<"pan.down">("Pan Down", {"View", "Pan", "Down"}, "").no_undo().transparent(),
-        row<"regen">("Regen", {"View", "Regen"}, "").alias({"re"}).no_undo(),
-        row<"regenall">("Regen All", {"View", "Regen All"}, "").alias({"rea"}).no_undo(),
-        row<"redraw">("Redraw", {"View", "Redraw"}, "").alias({"r"}).no_undo().transparent(),
-        row<"view.set">("Set View", {}, "{center: [x,y], height}").no_undo(),
-        row<"view.get">("Get View", {}, "").no_undo(),
-        row<"layout.set">("Switch Layout", {}, "{name: \"Model\" | layout name}").no_undo(),
+        wired(row<"zoom">(
+                  "Zoom", {},
+                  "{mode: extents|all|window|previous|in|out|center|dynamic|scale|realtime|object, "
+                  "p1?, p2?, center?, height?, factor?, xp?: bool (scale relative to paper space: "
+                  "in a viewport, `factor` paper units per model unit), limits?: bool (scale "
+                  "relative to the limits)} (center/dynamic: `center` + `height`, or `factor` with "
+                  "`xp`/`limits`; realtime: `factor` about the view centre; typed: Enter at the "
+                  "first prompt starts Realtime)")
+                  .alias({"z"})
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &vw::run_zoom, &vw::start_zoom),
+        wired(row<"zoom.realtime">(
+                  "Zoom Realtime", {"View", "Zoom", "Realtime"},
+                  "{factor} (> 1 zooms in, about the view centre); interactive: drag up to zoom "
+                  "in, down to zoom out, Esc or Enter ends")
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &vw::run_zoom_realtime, &vw::start_zoom_realtime),
+        wired(row<"zoom.dynamic">(
+                  "Zoom Dynamic", {"View", "Zoom", "Dynamic"},
+                  "{center, height}; interactive: a view box over the drawing extents, a point "
+                  "places it, the next sizes it, Enter accepts")
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &vw::run_zoom_dynamic, &vw::start_zoom_dynamic),
+        wired(row<"zoom.previous">("Zoom Previous", {"View", "Zoom", "Previous"}, "")
+                  .no_undo()
+                  .transparent(),
+              &vw::run_zoom_previous),
+        wired(row<"zoom.window">("Zoom Window", {"View", "Zoom", "Window"}, "{p1, p2}")
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &vw::run_zoom, &vw::start_zoom_window),
+        wired(row<"zoom.in">("Zoom In", {"View", "Zoom", "In"}, "").no_undo().transparent(),
+              &vw::run_zoom_in),
+        wired(row<"zoom.out">("Zoom Out", {"View", "Zoom", "Out"}, "").no_undo().transparent(),
+              &vw::run_zoom_out),
+        wired(row<"zoom.all">("Zoom All", {"View", "Zoom", "All"}, "").no_undo().transparent(),
+              &vw::run_zoom_all),
+        wired(row<"zoom.extents">("Zoom Extents", {"View", "Zoom", "Extents"}, "")
+                  .no_undo()
+                  .transparent(),
+              &vw::run_zoom_extents),
+        wired(row<"zoom.object">("Zoom Object", {"View", "Zoom", "Object"}, "{handles?}")
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &vw::run_zoom_object, &vw::start_zoom_object),
+        wired(row<"pan">("Pan", {"View", "Pan", "Realtime"},
+                         "{delta: [dx,dy]} | {from, to} | {center}")
+                  .alias({"p"})
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &vw::run_pan, &vw::start_pan),
+        wired(row<"pan.left">("Pan Left", {"View", "Pan", "Left"}, "").no_undo().transparent(),
+              &vw::run_pan_left),
+        wired(row<"pan.right">("Pan Right", {"View", "Pan", "Right"}, "").no_undo().transparent(),
+              &vw::run_pan_right),
+        wired(row<"pan.up">("Pan Up", {"View", "Pan", "Up"}, "").no_undo().transparent(),
+              &vw::run_pan_up),
+        wired(row<"pan.down">("Pan Down", {"View", "Pan", "Down"}, "").no_undo().transparent(),
+              &vw::run_pan_down),
+        wired(row<"regen">("Regen", {"View", "Regen"}, "").alias({"re"}).no_undo(), &vw::run_regen),
+        wired(row<"regenall">("Regen All", {"View", "Regen All"}, "").alias({"rea"}).no_undo(),
+              &vw::run_regenall),
+        wired(row<"redraw">("Redraw", {"View", "Redraw"}, "").alias({"r"}).no_undo().transparent(),
+              &vw::run_redraw),
+        wired(row<"view.set">("Set View", {}, "{center: [x,y], height}").no_undo(),
+              &vw::run_view_set),
+        wired(row<"view.get">("Get View", {}, "").no_undo(), &vw::run_view_get),
+        wired(row<"layout.set">("Switch Layout", {}, "{name: \"Model\" | layout name}").no_undo(),
+              &vw::run_layout_set),
         row<"view">(
             "Named Views...", {"View", "Named Views..."},
             "{option: save|window|restore|delete|list|settings, name? (save/window/restore), "

@@ -530,7 +530,7 @@ TEST(CommandTable, AvailabilityChecks) {
 TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     Session session = Session::empty();
     const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};
-    for (const char* name : {"line", "zoom.extents", "-vports", "lisp", "tolerance"}) {
+    for (const char* name : {"line", "vports.activate", "-vports", "lisp", "tolerance"}) {
         auto result = spec(name).run(session, args);
         ASSERT_FALSE(result.ok()) << name;
         const auto* e = std::get_if<EngineError::Unavailable>(&result.error().v);
@@ -545,8 +545,15 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     const std::set<std::string> built =
         name_set("`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
                  "`transparencydisplay`, `qpmode`, `selectioncycling`, `osnap`, `dsettings`, "
-                 "`setvar`, `getvar`, `sysvars`");
-    const std::set<std::string> started = name_set("`setvar`");
+                 "`setvar`, `getvar`, `sysvars`, `zoom`, `zoom.realtime`, `zoom.dynamic`, "
+                 "`zoom.previous`, `zoom.window`, `zoom.in`, `zoom.out`, `zoom.all`, "
+                 "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
+                 "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
+                 "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
+                 "`document.bytes`");
+    const std::set<std::string> started =
+        name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
+                 "`zoom.object`, `pan`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -160,8 +160,12 @@ bool is_rtl_trigger(char32_t ch) {
 }
 
 bool has_rtl(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();)
-        if (is_rtl_trigger(utf8::decode(text, pos))) return true;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = utf8::decode(text, pos);
+        // No character before the Hebrew block is of class R, AL, RLE, RLI
+        // or RLO; most text is answered without asking for the class.
+        if (c >= 0x0590 && is_rtl_trigger(c)) return true;
+    }
     return false;
 }
 

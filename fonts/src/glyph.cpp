@@ -11,7 +11,6 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
-#include <type_traits>
 #include <variant>
 
 #include "zendral_base/utf8.hpp"
@@ -91,21 +90,18 @@ std::size_t GlyphCache::Hash::operator()(const Key& k) const {
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(k.length);
     mix(k.face_index);
-    mix(k.glyph.v.index());
-    mix(std::visit(
-        [](auto g) -> std::size_t {
-            if constexpr (std::is_same_v<decltype(g), GlyphKey::Char>) {
-                return g.ch;
-            } else {
-                return g.id;
-            }
-        },
-        k.glyph.v));
+    mix(static_cast<std::size_t>(k.glyph));
     return h;
 }
 
 GlyphCache::Key GlyphCache::key_of(const Face& face, const GlyphKey& key) {
-    return Key{face.font.get(), face.font ? face.font->size() : 0, face.index, key};
+    std::uint64_t packed = 0;
+    if (const auto* c = std::get_if<GlyphKey::Char>(&key.v)) {
+        packed = static_cast<std::uint64_t>(c->ch);
+    } else {
+        packed = (std::uint64_t{1} << 32) | std::get<GlyphKey::GlyphId>(key.v).id;
+    }
+    return Key{face.font.get(), face.font ? face.font->size() : 0, face.index, packed};
 }
 
 GlyphPtr GlyphCache::get(const Face& face, const GlyphKey& key) const {

@@ -96,10 +96,24 @@ class Breaker {
         cur_ = Line{};
     }
 
+    // The width of a blank in format i; measured once per format.
+    double blank(std::size_t i) {
+        if (blank_fmt_ != i || !blank_width_) {
+            blank_width_ = mtext_shared::blank_width(fmt(i));
+            blank_fmt_ = i;
+        }
+        return *blank_width_;
+    }
+
     void word(const Atom::Word& w) {
+        // Each segment is measured once; the word's width is their sum.
+        widths_.clear();
         double ww = 0.0;
-        for (const WordSeg& s : w.segs) ww += seg_width(s.first, fmt(s.second));
-        const double sw = pending_ ? mtext_shared::blank_width(fmt(pending_fmt_)) : 0.0;
+        for (const WordSeg& s : w.segs) {
+            widths_.push_back(seg_width(s.first, fmt(s.second)));
+            ww += widths_.back();
+        }
+        const double sw = pending_ ? blank(pending_fmt_) : 0.0;
 
         if (wrap_ > 0.0 && !cur_.segs.empty() && ww + (cur_.width + sw) > limit_) {
             finish();
@@ -111,15 +125,15 @@ class Breaker {
             ++cur_.chars;
             cur_.width += sw;
         }
-        for (const WordSeg& s : w.segs) {
+        for (std::size_t i = 0; i < w.segs.size(); ++i) {
+            const WordSeg& s = w.segs[i];
             const Fmt& f = fmt(s.second);
-            const double width = seg_width(s.first, f);
+            const double width = widths_[i];
             if (!std::isnan(f.height)) cur_.height = std::max(cur_.height, f.height);
             const std::size_t at = cur_.chars;
-            std::string text;
-            mtext_shared::append_seg_text(text, s.first);
-            cur_.text += text;
-            cur_.chars += count_chars(text);
+            const std::size_t before = cur_.text.size();
+            mtext_shared::append_seg_text(cur_.text, s.first);
+            cur_.chars += count_chars(std::string_view(cur_.text).substr(before));
             cur_.segs.push_back(PlacedSeg{s.first, s.second, cur_.width, width, at});
             cur_.width += width;
         }
@@ -137,6 +151,9 @@ class Breaker {
     bool pending_ = false;
     std::size_t pending_fmt_ = 0;
     std::size_t last_ = 0;
+    std::vector<double> widths_;
+    std::size_t blank_fmt_ = 0;
+    std::optional<double> blank_width_;
 };
 
 // The direction of a paragraph from its first strong character, if any.
@@ -240,12 +257,12 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& para
         const Line& ln = lines[i];
         const double dx = col == 0 ? 0.0 : col == 1 ? -0.5 * ln.width : -ln.width;
         const Vec2 move{dx, base_y[i] + dy};
+        const mtext_shared::LineMap map{place, move};
         for (const PlacedSeg& s : ln.segs) {
             if (!s.seg) continue;
             const Fmt& f = breaker.fmt(s.fmt);
-            Shaped run = seg_shape(*s.seg, f, s.x);
-            run.map([&](Vec2 p) { return place(p + move); });
-            mtext_shared::add_run(out, std::move(run), f);
+            mtext_shared::add_run(out, mtext_shared::seg_shape_placed(*s.seg, f, s.x, s.width, map),
+                                  f);
         }
         out.lines.push_back(ln.text);
     }

@@ -28,6 +28,7 @@ struct Item {
     std::size_t fmt = 0;
     double x = 0.0;       // pen position in the line
     std::size_t gaps = 0; // inter-word blanks placed before it
+    double width = 0.0;   // seg_width of the segment
 };
 
 struct PLine {
@@ -240,8 +241,9 @@ std::vector<PLine> build_lines(const Parsed& parsed, const Ctx& ctx, double wrap
                 double h = ctx.fmt(s.second).height;
                 if (!std::isnan(h)) line.height = std::max(line.height, h);
                 mtext_shared::append_seg_text(line.text, s.first);
-                line.items.push_back(Item{s.first, s.second, line.width, line.gaps});
-                line.width += ctx.width(s);
+                const double w = ctx.width(s);
+                line.items.push_back(Item{s.first, s.second, line.width, line.gaps, w});
+                line.width += w;
             }
             last_fmt = part.back().second;
             blank_pending = false;
@@ -380,10 +382,10 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
 
         for (const Item& item : ln.items) {
             const Fmt& f = ctx.fmt(item.fmt);
-            Shaped run = seg_shape(item.seg, f, item.x);
-            const Vec2 move{static_cast<double>(item.gaps) * extra + lx, ly};
-            run.map([&](Vec2 p) { return place(p + move); });
-            mtext_shared::add_run(out, std::move(run), f);
+            const mtext_shared::LineMap map{place,
+                                            {static_cast<double>(item.gaps) * extra + lx, ly}};
+            mtext_shared::add_run(
+                out, mtext_shared::seg_shape_placed(item.seg, f, item.x, item.width, map), f);
         }
         out.lines.push_back(ln.text);
     }

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "mtext_shared.hpp"
+#include "outline_line.hpp"
 #include "zendral_fonts/mtext_layout.hpp"
 #include "zendral_fonts/place.hpp"
 
@@ -27,25 +30,78 @@ double text_width(const std::string& text, const Fmt& fmt, double h) {
     return line_width(text, h, fmt.width);
 }
 
-// The run of a text part at height `h`, moved to `at`.
-Shaped text_run(const std::string& text, const Fmt& fmt, double h, Vec2 at) {
-    if (text.empty()) return {};
-    std::optional<Shaped> run;
-    if (const Face* face = fmt.font.face())
-        run = ttf::shape(*face, text, h, fmt.width, fmt.oblique);
-    if (!run) run = shape_stroke(text, h, fmt.width, fmt.oblique);
-    run->map([at](Vec2 p) { return Vec2{p.x + at.x, p.y + at.y}; });
-    return std::move(*run);
-}
+// No move after the segment is shaped.
+struct InLine {
+    Vec2 operator()(Vec2 p) const { return p; }
+};
 
-void append_part(Shaped& out, const std::string& text, const Fmt& fmt, double h, Vec2 at) {
-    Shaped run = text_run(text, fmt, h, at);
-    out.extend(std::move(run));
-}
+// Shapes segments in the line's frame and, unless the map is InLine, moves
+// them on through the map as Shaped::map would: every point is written once,
+// already moved by the part's offset and the map.
+template <class Map>
+struct SegShaper {
+    const Fmt& fmt;
+    const Map& map;
+    static constexpr bool kMoves = !std::is_same_v<Map, InLine>;
 
-void append_line(Shaped& out, Vec2 a, Vec2 b) {
-    out.polylines.push_back({a, b});
-}
+    // A text part at height `h`, moved to `at` (and on through the map),
+    // appended to `out`; an empty part adds nothing.
+    void part(Shaped& out, const std::string& text, double h, Vec2 at) const {
+        if (text.empty()) return;
+        const auto offset = [at](Vec2 p) { return Vec2{p.x + at.x, p.y + at.y}; };
+        const auto chain = [&](Vec2 p) { return map(offset(p)); };
+        std::optional<Shaped> run;
+        if (const Face* face = fmt.font.face())
+            run = line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain);
+        if (!run) {
+            run = shape_stroke(text, h, fmt.width, fmt.oblique);
+            line::map_points(*run, chain);
+        }
+        // Glyph records take the two moves one after the other.
+        line::map_records(*run, 0, offset);
+        if constexpr (kMoves) line::map_records(*run, 0, map);
+        out.extend(std::move(*run));
+    }
+
+    void bar(Shaped& out, Vec2 a, Vec2 b) const { out.polylines.push_back({map(a), map(b)}); }
+
+    // The segment of width `S` at pen position `x`.
+    Shaped shape(const Seg& seg, double x, double S) const {
+        Shaped out;
+        const double h = fmt.height;
+        if (const auto* t = std::get_if<Seg::Text>(&seg.v)) {
+            part(out, t->text, h, {x, 0.0});
+        } else {
+            const auto& st = std::get<Seg::Stack>(seg.v);
+            const double hs = kStackScale * h;
+            const double a = text_width(st.upper, fmt, hs);
+            const double b = text_width(st.lower, fmt, hs);
+            switch (st.sep) {
+            case '#':
+                part(out, st.upper, hs, {x, 0.4 * h});
+                part(out, st.lower, hs, {x + a + 0.5 * h, -0.05 * h});
+                bar(out, {x + a + 0.1 * h, -0.1 * h}, {x + a + 0.4 * h, 1.1 * h});
+                break;
+            case '^': {
+                // Align 0 sits on the baseline, 2 hangs below it, others centre.
+                const double upper_y = fmt.align == 0 ? 0.8 * h : fmt.align == 2 ? 0.0 : 0.55 * h;
+                const double lower_y = fmt.align == 0 ? 0.0 : fmt.align == 2 ? -0.8 * h : -0.25 * h;
+                part(out, st.upper, hs, {x, upper_y});
+                part(out, st.lower, hs, {x, lower_y});
+                break;
+            }
+            default:
+                part(out, st.upper, hs, {x + (S - a) / 2.0, 0.57 * h});
+                part(out, st.lower, hs, {x + (S - b) / 2.0, -0.37 * h});
+                bar(out, {x, 0.45 * h}, {x + S, 0.45 * h});
+                break;
+            }
+        }
+        if (fmt.underline) bar(out, {x, -0.2 * h}, {x + S, -0.2 * h});
+        if (fmt.overline) bar(out, {x, 1.2 * h}, {x + S, 1.2 * h});
+        return out;
+    }
+};
 
 } // namespace
 
@@ -68,40 +124,17 @@ double seg_width(const Seg& seg, const Fmt& fmt) {
 }
 
 Shaped seg_shape(const Seg& seg, const Fmt& fmt, double x) {
-    Shaped out;
-    const double h = fmt.height;
-    const double S = seg_width(seg, fmt);
-    if (const auto* t = std::get_if<Seg::Text>(&seg.v)) {
-        append_part(out, t->text, fmt, h, {x, 0.0});
-    } else {
-        const auto& st = std::get<Seg::Stack>(seg.v);
-        const double hs = kStackScale * h;
-        const double a = text_width(st.upper, fmt, hs);
-        const double b = text_width(st.lower, fmt, hs);
-        switch (st.sep) {
-        case '#':
-            append_part(out, st.upper, fmt, hs, {x, 0.4 * h});
-            append_part(out, st.lower, fmt, hs, {x + a + 0.5 * h, -0.05 * h});
-            append_line(out, {x + a + 0.1 * h, -0.1 * h}, {x + a + 0.4 * h, 1.1 * h});
-            break;
-        case '^': {
-            // Align 0 sits on the baseline, 2 hangs below it, others centre.
-            const double upper_y = fmt.align == 0 ? 0.8 * h : fmt.align == 2 ? 0.0 : 0.55 * h;
-            const double lower_y = fmt.align == 0 ? 0.0 : fmt.align == 2 ? -0.8 * h : -0.25 * h;
-            append_part(out, st.upper, fmt, hs, {x, upper_y});
-            append_part(out, st.lower, fmt, hs, {x, lower_y});
-            break;
-        }
-        default:
-            append_part(out, st.upper, fmt, hs, {x + (S - a) / 2.0, 0.57 * h});
-            append_part(out, st.lower, fmt, hs, {x + (S - b) / 2.0, -0.37 * h});
-            append_line(out, {x, 0.45 * h}, {x + S, 0.45 * h});
-            break;
-        }
-    }
-    if (fmt.underline) append_line(out, {x, -0.2 * h}, {x + S, -0.2 * h});
-    if (fmt.overline) append_line(out, {x, 1.2 * h}, {x + S, 1.2 * h});
-    return out;
+    const InLine none;
+    return SegShaper<InLine>{fmt, none}.shape(seg, x, seg_width(seg, fmt));
 }
+
+namespace mtext_shared {
+
+Shaped seg_shape_placed(const Seg& seg, const Fmt& fmt, double x, double width,
+                        const LineMap& map) {
+    return SegShaper<LineMap>{fmt, map}.shape(seg, x, width);
+}
+
+} // namespace mtext_shared
 
 } // namespace zendral_fonts

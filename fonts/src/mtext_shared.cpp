@@ -58,6 +58,12 @@ void add_run(MTextLayout& out, Shaped&& run, const Fmt& f) {
 }
 
 void finish(MTextLayout& out, const std::array<Vec2, 4>& placed_corners) {
+    std::size_t n = 0;
+    for (const MTextPiece& piece : out.pieces) {
+        n += piece.shaped.polylines.size();
+        for (const auto& glyph : piece.shaped.glyph_fills) n += glyph.size();
+    }
+    out.paths.reserve(n);
     for (const MTextPiece& piece : out.pieces) {
         for (const auto& pl : piece.shaped.polylines) out.paths.push_back(pl);
         for (const auto& glyph : piece.shaped.glyph_fills)

@@ -8,6 +8,7 @@
 
 #include "zendral_fonts/mtext_layout.hpp"
 #include "zendral_fonts/mtext_parse.hpp"
+#include "zendral_fonts/shaped.hpp"
 
 namespace zendral_fonts::mtext_shared {
 
@@ -22,6 +23,19 @@ struct Placer {
         return Vec2{insert.x + p.x * cs - p.y * sn, insert.y + p.x * sn + p.y * cs};
     }
 };
+
+// A point of a line's frame to drawing coordinates: moved by the line's
+// offset, then placed.
+struct LineMap {
+    Placer place;
+    Vec2 move;
+    Vec2 operator()(Vec2 p) const { return place(p + move); }
+};
+
+// seg_shape(seg, f, x) moved through `map` (as Shaped::map would move it),
+// with every point written once in its place. `width` is the segment's
+// seg_width, which the caller has already measured.
+Shaped seg_shape_placed(const Seg& seg, const Fmt& f, double x, double width, const LineMap& map);
 
 // The attachment point's row (0 top, 1 middle, 2 bottom) and column (0 left,
 // 1 centre, 2 right); 0 counts as 1 and values above 9 as 9.

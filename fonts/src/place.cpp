@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "outline_line.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
@@ -19,19 +20,9 @@ namespace {
 
 namespace utf8 = zendral_base::utf8;
 
-double sane_height(double h) {
-    return std::isfinite(h) && h > 0.0 ? h : 1.0;
-}
-
-double sane_width_factor(double wf) {
-    return std::isfinite(wf) && std::fabs(wf) > 1e-6 ? wf : 1.0;
-}
-
-// The slant as a shear; an angle that is not a number slants nothing.
-double shear_of(double oblique) {
-    const double t = std::tan(oblique);
-    return std::isnan(t) ? 0.0 : std::clamp(t, -10.0, 10.0);
-}
+using line::sane_height;
+using line::sane_width_factor;
+using line::shear_of;
 
 // The run of the complex shaper; a null face asks for the stroke font.
 std::optional<Shaped> complex_run(const Face* face, std::string_view text, double h, double wf,
@@ -41,11 +32,24 @@ std::optional<Shaped> complex_run(const Face* face, std::string_view text, doubl
     return complex::shape(f, text, h, wf, oblique);
 }
 
-// Whether the face's bytes hold a face the font reader can open: the
-// outline cache gives an outline without font bytes when they do not.
-bool opens(const Face& face) {
-    return ttf::outline(face, GlyphKey::GlyphId{0})->font != nullptr;
-}
+// The map of a line's own frame into drawing coordinates: offset, mirror,
+// rotate, move to the anchor.
+struct ToDrawing {
+    Vec2 anchor;
+    double c = 1.0;
+    double sn = 0.0;
+    double sx = 1.0;
+    double sy = 1.0;
+    double dx = 0.0;
+    double dy = 0.0;
+    Vec2 turn(Vec2 v) const { return Vec2{c * v.x - sn * v.y, sn * v.x + c * v.y}; }
+    Vec2 operator()(Vec2 q) const { return anchor + turn({sx * (q.x + dx), sy * (q.y + dy)}); }
+};
+
+// A point map that leaves points as they are.
+struct Unmoved {
+    Vec2 operator()(Vec2 p) const { return p; }
+};
 
 } // namespace
 
@@ -155,40 +159,12 @@ namespace ttf {
 
 std::optional<Shaped> shape(const Face& face, std::string_view text, double height,
                             double width_factor, double oblique) {
-    if (!opens(face)) return std::nullopt;
-    if (bidi::has_rtl(text)) {
-        if (std::optional<Shaped> run = complex_run(&face, text, height, width_factor, oblique))
-            return run;
-    }
-
-    const double h = sane_height(height);
-    const double wf = sane_width_factor(width_factor);
-    const double s = shear_of(oblique);
-
-    Shaped run;
-    std::vector<DecorationSpan> spans;
-    double x = 0.0;
-    for (const DecodedChar& d : decode_controls(text)) {
-        if (stroke::is_invisible_format(d.ch)) continue;
-        const GlyphPtr g = glyph_or_fallback(face, d.ch);
-        const double k = h / g->cap_height;
-        if (!utf8::is_white_space(d.ch)) {
-            std::vector<Contour> placed = place_glyph_at(*g->contours, x, 0.0, k, wf, s);
-            if (!placed.empty())
-                run.push_glyph(std::move(placed), text_glyph_at(*g, d.ch, x, 0.0, k, wf, s));
-        }
-        const double adv = g->advance * k;
-        spans.push_back({x, x + adv * wf, d.underline, d.overline});
-        x += adv * wf;
-    }
-    for (auto& line : decorations(spans, h)) run.polylines.push_back(std::move(line));
-    run.advance = x;
-    return run;
+    return line::shape_outline(face, text, height, width_factor, oblique, Unmoved{});
 }
 
 std::optional<double> width(const Face& face, std::string_view text, double height,
                             double width_factor) {
-    if (!opens(face)) return std::nullopt;
+    if (!line::opens(face)) return std::nullopt;
     if (bidi::has_rtl(text)) {
         if (std::optional<Shaped> run = complex_run(&face, text, height, width_factor, 0.0))
             return run->advance;
@@ -248,12 +224,6 @@ std::pair<Shaped, Bounds2> place(const TextFont& font, std::string_view text,
         }
     }
 
-    std::optional<Shaped> shaped;
-    if (face) shaped = ttf::shape(*face, text, h, wf, p.oblique);
-    if (!shaped) shaped = shape_stroke(text, h, wf, p.oblique);
-    Shaped run = std::move(*shaped);
-    const double adv = run.advance;
-
     Vec2 anchor = p.insert;
     if (p.align_pt) {
         const bool to_align = p.halign == kCenter || p.halign == kRight || p.halign == kMiddle ||
@@ -261,9 +231,6 @@ std::pair<Shaped, Bounds2> place(const TextFont& font, std::string_view text,
         if (to_align) anchor = *p.align_pt;
     }
 
-    double dx = 0.0;
-    if (p.halign == kCenter || p.halign == kMiddle) dx = -adv / 2.0;
-    if (p.halign == kRight) dx = -adv;
     double dy = 0.0;
     if (p.halign == kMiddle) {
         dy = -h / 2.0;
@@ -274,23 +241,44 @@ std::pair<Shaped, Bounds2> place(const TextFont& font, std::string_view text,
     } else if (p.valign == kTop) {
         dy = -h;
     }
+    // The horizontal offset of centred and right-aligned text needs the
+    // advance, known only once the line is shaped.
+    const bool needs_advance = p.halign == kCenter || p.halign == kMiddle || p.halign == kRight;
 
-    const double sx = p.backwards ? -1.0 : 1.0;
-    const double sy = p.upside_down ? -1.0 : 1.0;
-    const double c = std::cos(theta);
-    const double sn = std::sin(theta);
-    auto turn = [&](Vec2 v) { return Vec2{c * v.x - sn * v.y, sn * v.x + c * v.y}; };
-    auto to_drawing = [&](Vec2 q) { return anchor + turn({sx * (q.x + dx), sy * (q.y + dy)}); };
+    ToDrawing to_drawing;
+    to_drawing.anchor = anchor;
+    to_drawing.c = std::cos(theta);
+    to_drawing.sn = std::sin(theta);
+    to_drawing.sx = p.backwards ? -1.0 : 1.0;
+    to_drawing.sy = p.upside_down ? -1.0 : 1.0;
+    to_drawing.dy = dy;
 
-    for (auto& line : run.polylines)
-        for (Vec2& q : line) q = to_drawing(q);
-    for (auto& fill : run.glyph_fills)
-        for (Contour& ring : fill)
-            for (Vec2& q : ring) q = to_drawing(q);
+    // Outline text whose offset is known up front is shaped straight into
+    // drawing coordinates; other runs are shaped first and moved after.
+    std::optional<Shaped> shaped;
+    bool placed = false;
+    if (face) {
+        if (needs_advance) {
+            shaped = line::shape_outline(*face, text, h, wf, p.oblique, Unmoved{});
+        } else {
+            shaped = line::shape_outline(*face, text, h, wf, p.oblique, to_drawing);
+            placed = shaped.has_value();
+        }
+    }
+    if (!shaped) shaped = shape_stroke(text, h, wf, p.oblique);
+    Shaped run = std::move(*shaped);
+    const double adv = run.advance;
+
+    if (p.halign == kCenter || p.halign == kMiddle) to_drawing.dx = -adv / 2.0;
+    if (p.halign == kRight) to_drawing.dx = -adv;
+
+    if (!placed) line::map_points(run, to_drawing);
     for (TextGlyph& g : run.glyphs) {
         g.origin = to_drawing(g.origin);
-        const Vec2 ax = turn({sx * g.matrix[0], sy * g.matrix[1]});
-        const Vec2 ay = turn({sx * g.matrix[2], sy * g.matrix[3]});
+        const double sx = to_drawing.sx;
+        const double sy = to_drawing.sy;
+        const Vec2 ax = to_drawing.turn({sx * g.matrix[0], sy * g.matrix[1]});
+        const Vec2 ay = to_drawing.turn({sx * g.matrix[2], sy * g.matrix[3]});
         g.matrix = {ax.x, ax.y, ay.x, ay.y};
     }
 

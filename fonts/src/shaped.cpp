@@ -33,6 +33,17 @@ void Shaped::push_glyph(std::vector<Contour> contours, std::optional<TextGlyph> 
 }
 
 void Shaped::extend(Shaped&& other) {
+    // Onto an empty run the other run's lists are taken over whole (the
+    // fill indices stay as they are).
+    if (glyphs.empty() && polylines.empty() && glyph_fills.empty()) {
+        glyphs = std::move(other.glyphs);
+        polylines = std::move(other.polylines);
+        glyph_fills = std::move(other.glyph_fills);
+        other.glyphs.clear();
+        other.polylines.clear();
+        other.glyph_fills.clear();
+        return;
+    }
     const std::size_t base = glyph_fills.size();
     glyphs.reserve(glyphs.size() + other.glyphs.size());
     for (TextGlyph& g : other.glyphs) {
@@ -82,24 +93,25 @@ char32_t ascii_fold(char32_t c) {
 } // namespace
 
 std::vector<DecodedChar> decode_controls(std::string_view text) {
-    std::vector<char32_t> chars;
-    for (std::size_t pos = 0; pos < text.size();) chars.push_back(utf8::decode(text, pos));
-
+    // Read in place: the characters of a code ("%", the code letter, the
+    // digits) are all ASCII, one byte each, so byte positions and character
+    // positions step alike through them.
     std::vector<DecodedChar> out;
-    out.reserve(chars.size());
+    out.reserve(text.size());
     bool under = false;
     bool over = false;
     auto emit = [&](char32_t c) { out.push_back({c, under, over}); };
+    auto is_digit_at = [&](std::size_t j) { return is_digit(static_cast<unsigned char>(text[j])); };
 
-    std::size_t i = 0;
-    while (i < chars.size()) {
-        const bool starts_code = chars[i] == U'%' && i + 2 < chars.size() && chars[i + 1] == U'%';
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const bool starts_code = text[pos] == '%' && pos + 2 < text.size() && text[pos + 1] == '%';
         if (!starts_code) {
-            emit(chars[i]);
-            ++i;
+            emit(utf8::decode(text, pos));
             continue;
         }
-        const char32_t letter = ascii_fold(chars[i + 2]);
+        std::size_t at = pos + 2;
+        const char32_t letter = ascii_fold(utf8::decode(text, at));
         switch (letter) {
         case U'c':
             emit(U'\u2300');
@@ -121,22 +133,22 @@ std::vector<DecodedChar> decode_controls(std::string_view text) {
             break;
         default:
             if (is_digit(letter)) {
-                std::size_t j = i + 2;
+                std::size_t j = pos + 2;
                 char32_t code = 0;
-                while (j < chars.size() && j < i + 5 && is_digit(chars[j])) {
-                    code = code * 10 + (chars[j] - U'0');
+                while (j < text.size() && j < pos + 5 && is_digit_at(j)) {
+                    code = code * 10 + (static_cast<unsigned char>(text[j]) - U'0');
                     ++j;
                 }
                 emit(code);
-                i = j;
+                pos = j;
             } else {
                 // Not a code: keep the first '%' and read on from the second.
                 emit(U'%');
-                i += 1;
+                pos += 1;
             }
             continue;
         }
-        i += 3;
+        pos += 3;
     }
     return out;
 }

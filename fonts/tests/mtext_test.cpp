@@ -349,5 +349,96 @@ TEST(MTextSimple, ReordersRightToLeftLines) {
                 1e-9);
 }
 
+// Both layouts: every segment is its seg_shape run, moved by its line's map
+// (the rotation about the insertion point after the line offset), also for
+// stacks with their bars and decorations, and `paths` repeats the pieces.
+TEST(MTextLayouts, SegmentsAreTheirShapedRunsMovedByTheLineMap) {
+    const TextFont sans = TextFont::resolve("DejaVu Sans");
+    ASSERT_FALSE(sans.is_stroke());
+    const double H = 2.0, theta = 0.6;
+    const Vec2 P{5, -3};
+    // One word of four segments: an underlined fraction, an overlined
+    // diagonal fraction, a tolerance and text. A "\p" code sends the same
+    // word through the paragraph layout.
+    const std::string word = "\\L\\S1/2;\\l\\O\\S3#45;\\o\\S6^7;Ag";
+    for (const std::string& contents : {word, "\\pxi0;" + word}) {
+        MTextParams params;
+        params.face = sans;
+        params.height = H;
+        params.rotation = theta;
+        params.insert = P;
+        params.width_factor = 0.9;
+        params.oblique = 0.2;
+        const MTextLayout out = layout_mtext_with(contents, params);
+
+        Fmt f;
+        f.font = sans;
+        f.height = H;
+        f.width = 0.9;
+        f.oblique = 0.2;
+        f.align = 1;
+        Fmt under = f, over = f;
+        under.underline = true;
+        over.overline = true;
+        const std::vector<std::pair<Seg, Fmt>> segs = {
+            {Seg{Seg::Stack{"1", "2", '/'}}, under},
+            {Seg{Seg::Stack{"3", "45", '#'}}, over},
+            {Seg{Seg::Stack{"6", "7", '^'}}, f},
+            {Seg{Seg::Text{"Ag"}}, f},
+        };
+        // One line at the top: its baseline one height down.
+        const double cs = std::cos(theta), sn = std::sin(theta);
+        auto map = [&](Vec2 p) {
+            const Vec2 q{p.x, p.y - H};
+            return Vec2{P.x + q.x * cs - q.y * sn, P.y + q.x * sn + q.y * cs};
+        };
+        Shaped want;
+        double x = 0.0;
+        for (const auto& [seg, fmt] : segs) {
+            Shaped run = seg_shape(seg, fmt, x);
+            run.map(map);
+            want.extend(std::move(run));
+            x += seg_width(seg, fmt);
+        }
+
+        ASSERT_EQ(out.pieces.size(), 1u) << contents;
+        const Shaped& got = out.pieces[0].shaped;
+        ASSERT_EQ(got.polylines.size(), want.polylines.size()) << contents;
+        for (std::size_t i = 0; i < want.polylines.size(); ++i) {
+            ASSERT_EQ(got.polylines[i].size(), want.polylines[i].size()) << contents;
+            for (std::size_t k = 0; k < want.polylines[i].size(); ++k) {
+                EXPECT_NEAR(got.polylines[i][k].x, want.polylines[i][k].x, kEps) << contents;
+                EXPECT_NEAR(got.polylines[i][k].y, want.polylines[i][k].y, kEps) << contents;
+            }
+        }
+        ASSERT_EQ(got.glyph_fills.size(), want.glyph_fills.size()) << contents;
+        std::vector<std::vector<Vec2>> paths = want.polylines;
+        for (std::size_t g = 0; g < want.glyph_fills.size(); ++g) {
+            ASSERT_EQ(got.glyph_fills[g].size(), want.glyph_fills[g].size()) << contents;
+            for (std::size_t c = 0; c < want.glyph_fills[g].size(); ++c) {
+                const auto& a = got.glyph_fills[g][c];
+                const auto& b = want.glyph_fills[g][c];
+                ASSERT_EQ(a.size(), b.size()) << contents;
+                for (std::size_t k = 0; k < b.size(); ++k) {
+                    EXPECT_NEAR(a[k].x, b[k].x, kEps) << contents << " glyph " << g;
+                    EXPECT_NEAR(a[k].y, b[k].y, kEps) << contents << " glyph " << g;
+                }
+                paths.push_back(b);
+            }
+        }
+        ASSERT_EQ(got.glyphs.size(), want.glyphs.size()) << contents;
+        for (std::size_t g = 0; g < want.glyphs.size(); ++g) {
+            EXPECT_EQ(got.glyphs[g].fill_index, want.glyphs[g].fill_index) << contents;
+            EXPECT_NEAR(got.glyphs[g].origin.x, want.glyphs[g].origin.x, kEps) << contents;
+            EXPECT_NEAR(got.glyphs[g].origin.y, want.glyphs[g].origin.y, kEps) << contents;
+            for (std::size_t m = 0; m < 4; ++m)
+                EXPECT_NEAR(got.glyphs[g].matrix[m], want.glyphs[g].matrix[m], kEps) << contents;
+        }
+        ASSERT_EQ(out.paths.size(), paths.size()) << contents;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(out.paths[i].size(), paths[i].size()) << contents << " path " << i;
+    }
+}
+
 } // namespace
 } // namespace zendral_fonts

@@ -609,6 +609,85 @@ TEST(Place, OutlineFaceRunAndItsGlyphRecords) {
     expect_pt(cell.max, {50 + h / 3, 60 + adv / 2}, "bounds max");
 }
 
+TEST(Place, OutlineRunIsItsShapedRunMovedByThePointMap) {
+    // Whatever the justification, mirroring and rotation, the placed run is
+    // the line shaped by ttf::shape with every point moved by the placement's
+    // map, and each glyph record's origin and matrix columns with it.
+    struct Case {
+        std::uint8_t halign;
+        std::uint8_t valign;
+        bool align_pt;
+        bool backwards;
+        bool upside_down;
+    };
+    const Case cases[] = {
+        {0, 0, false, false, false}, {0, 3, true, false, false}, {0, 1, false, true, false},
+        {0, 2, false, false, true},  {1, 0, true, true, true},   {2, 1, false, false, false},
+        {4, 0, true, false, true},   {2, 3, true, true, false},
+    };
+    const TextFont font{sans()};
+    const std::string text = "%%uVa%%u to";
+    for (const Case& c : cases) {
+        TextPlacement p;
+        p.insert = {3, -4};
+        if (c.align_pt) p.align_pt = Vec2{7, 1};
+        p.height = 2.5;
+        p.rotation = 0.7;
+        p.width_factor = 0.8;
+        p.oblique = 0.25;
+        p.backwards = c.backwards;
+        p.upside_down = c.upside_down;
+        p.halign = c.halign;
+        p.valign = c.valign;
+        const auto [run, cell] = place(font, text, p);
+
+        const std::optional<Shaped> line = ttf::shape(sans(), text, 2.5, 0.8, 0.25);
+        ASSERT_TRUE(line);
+        const double adv = line->advance;
+        // Left baseline text keeps the insertion point; the rest anchor at
+        // the alignment point when there is one.
+        const bool to_align = c.align_pt && (c.halign != 0 || c.valign != 0);
+        const Vec2 q = to_align ? Vec2{7, 1} : Vec2{3, -4};
+        const double dx = c.halign == 1 || c.halign == 4 ? -adv / 2 : c.halign == 2 ? -adv : 0.0;
+        const double dy = c.halign == 4   ? -1.25
+                          : c.valign == 1 ? 2.5 / 3
+                          : c.valign == 2 ? -1.25
+                          : c.valign == 3 ? -2.5
+                                          : 0.0;
+        const double sx = c.backwards ? -1 : 1, sy = c.upside_down ? -1 : 1;
+        const double cs = std::cos(0.7), sn = std::sin(0.7);
+        auto turn = [&](Vec2 v) { return Vec2{cs * v.x - sn * v.y, sn * v.x + cs * v.y}; };
+        auto map = [&](Vec2 v) { return q + turn({sx * (v.x + dx), sy * (v.y + dy)}); };
+
+        Shaped want = *line;
+        for (auto& pl : want.polylines)
+            for (Vec2& v : pl) v = map(v);
+        for (auto& fill : want.glyph_fills)
+            for (auto& ring : fill)
+                for (Vec2& v : ring) v = map(v);
+        for (TextGlyph& g : want.glyphs) {
+            g.origin = map(g.origin);
+            const Vec2 ax = turn({sx * g.matrix[0], sy * g.matrix[1]});
+            const Vec2 ay = turn({sx * g.matrix[2], sy * g.matrix[3]});
+            g.matrix = {ax.x, ax.y, ay.x, ay.y};
+        }
+        const std::string what = "halign " + std::to_string(c.halign) + " valign " +
+                                 std::to_string(c.valign) + (c.align_pt ? " at align point" : "");
+        expect_same_run(run, want, what);
+        ASSERT_EQ(want.polylines.size(), 1u) << what; // the underline under "Va"
+        for (std::size_t i = 0; i < want.glyphs.size(); ++i) {
+            for (std::size_t m = 0; m < 4; ++m)
+                EXPECT_NEAR(run.glyphs[i].matrix[m], want.glyphs[i].matrix[m], kEps) << what;
+            EXPECT_EQ(run.glyphs[i].fill_index, want.glyphs[i].fill_index) << what;
+        }
+        Bounds2 want_cell;
+        for (Vec2 corner : {Vec2{0, -2.5 / 3}, Vec2{adv, -2.5 / 3}, Vec2{adv, 2.5}, Vec2{0, 2.5}})
+            want_cell.add(map(corner));
+        expect_pt(cell.min, want_cell.min, what + ", bounds min");
+        expect_pt(cell.max, want_cell.max, what + ", bounds max");
+    }
+}
+
 TEST(Place, OutlineFaceJustifiedByItsOwnWidth) {
     const TextFont font{sans()};
     const double natural = *ttf::width(sans(), "AB", 2.0, 1.0);

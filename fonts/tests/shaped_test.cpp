@@ -123,6 +123,38 @@ TEST(ShapedRun, ExtendOffsetsTheOtherRunsFillIndices) {
     EXPECT_EQ(a.advance, 3.0);
 }
 
+TEST(ShapedRun, ExtendOntoARunWithoutGlyphsKeepsItsPolylines) {
+    auto other = [] {
+        Shaped b;
+        b.push_glyph({}, glyph(U'x')); // a blank: no contours, still an entry
+        b.push_glyph(square(1), glyph(U'y'));
+        b.polylines.push_back({{10, 5}, {12, 5}});
+        b.advance = 2.0;
+        return b;
+    };
+
+    // An empty run takes the other one as it is; its own advance stays.
+    Shaped empty;
+    empty.advance = 7.0;
+    Shaped b = other();
+    empty.extend(std::move(b));
+    ASSERT_EQ(empty.glyphs.size(), 2u);
+    EXPECT_EQ(empty.glyphs[0].fill_index, 0u);
+    EXPECT_EQ(empty.glyphs[1].fill_index, 1u);
+    EXPECT_EQ(empty.glyph_fills, (std::vector<std::vector<Contour>>{{}, square(1)}));
+    EXPECT_EQ(empty.polylines, (std::vector<V>{{{10, 5}, {12, 5}}}));
+    EXPECT_EQ(empty.advance, 7.0);
+    EXPECT_TRUE(b.glyphs.empty() && b.glyph_fills.empty() && b.polylines.empty());
+
+    // A run with a polyline but no glyph keeps it first.
+    Shaped lines;
+    lines.polylines.push_back({{0, -1}, {3, -1}});
+    lines.extend(other());
+    EXPECT_EQ(lines.polylines, (std::vector<V>{{{0, -1}, {3, -1}}, {{10, 5}, {12, 5}}}));
+    ASSERT_EQ(lines.glyphs.size(), 2u);
+    EXPECT_EQ(lines.glyphs[1].fill_index, 1u);
+}
+
 TEST(ShapedRun, MapMovesPointsAndCarriesGlyphMatrices) {
     Shaped run;
     run.polylines.push_back({{0, 0}, {2, 0}});
@@ -173,6 +205,10 @@ TEST(PercentCodes, DecodeToCharacters) {
         {"%%%%%", U"%%%"}, // "%%%" then "%%" at the end
         {"\u00e9%%c", U"\u00e9\u2300"},
         {"%%\u00e9", U"%%\u00e9"},
+        {"%%65\u00e9", U"A\u00e9"},
+        {"%%1234", U"{4"}, // three digits at most
+        {"%%\xff", U"%%\uFFFD"},
+        {"\xc3%%c", U"\uFFFD\u2300"}, // a cut-off sequence before a code
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chars_of(decode_controls(c.text)), c.chars) << c.text;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/sample.hpp"
+#include "zendral_ui/cmdline.hpp"
 
 namespace zendral_ui::menus {
 
@@ -18,9 +19,12 @@ RunResult open_sample(CadApp& app) {
 
 } // namespace
 
-std::optional<RunResult> run_ui_command(CadApp& app, std::string_view name, const nlohmann::json&) {
+std::optional<RunResult> run_ui_command(CadApp& app, std::string_view name,
+                                        const nlohmann::json& args) {
     if (!name.starts_with("ui.")) return std::nullopt;
     if (name == "ui.sample") return open_sample(app);
+    if (auto value = cmdline::ui_command(app.cmdline, app.history_lines, name, args))
+        return RunResult(zendral_base::JsonBox(std::move(*value)));
     return RunResult(zendral_base::fail("unknown interface command `" + std::string(name) + "`"));
 }
 

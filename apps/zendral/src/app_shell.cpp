@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_app/open_reader.hpp"
+#include "zendral_app/file_io.hpp"
 #include "zendral_base/log.hpp"
 
 namespace zendral {

@@ -107,8 +107,10 @@ class WindowTest(unittest.TestCase):
         missing = os.path.join(scratch.name, "missing.dxf")
         cases = [
             ("good file", "INFO", "opened " + good),
-            ("broken file", "WARN", broken + ": line 1: bad group code `not a drawing`"),
-            ("missing file", "WARN", missing + ": No such file or directory"),
+            ("broken file", "WARN",
+             "invalid parameters for `open`: line 1: bad group code `not a drawing`"),
+            ("missing file", "WARN",
+             "invalid parameters for `open`: " + missing + ": No such file or directory"),
         ]
         run = self.start([good, broken, missing])
         expected = ["%s [main] zendral_ui::opening: %s" % (level.ljust(5), text)

@@ -17,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +45,10 @@
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {
+
+namespace cmd::file {
+struct ReadFile;
+}
 
 // One command in progress.
 struct Running {
@@ -98,6 +104,10 @@ class Session final : public SessionView {
     LispHost lisp;
     CommandHooks hooks;
     PaperHost paper;
+    // Recomputes the formula cells of the given tables, or of every table of
+    // the current drawing when given none. Filled in by the table family;
+    // while empty there is nothing to recompute.
+    std::function<EngineResult<void>(Session&, std::span<const zendral_doc::Handle>)> recalc_tables;
 
     std::size_t current = 0; // the current drawing; none when not below docs.size()
     zendral_geom::Vec2 last_point{0.0, 0.0};
@@ -196,6 +206,10 @@ class Session final : public SessionView {
     std::size_t new_drawing(bool metric);
     std::size_t open_drawing(zendral_doc::Drawing drawing, std::string name,
                              std::optional<std::string> path);
+    // Completes a file read in the background as a new current document
+    // (cmd/file.hpp). A fault inside that step removes whatever it added and
+    // gives the internal error of `open`.
+    EngineResult<JsonValue> finish_open(cmd::file::ReadFile read);
 
     // --- Entities ---
     zendral_doc::Common current_common() const;
@@ -210,6 +224,10 @@ class Session final : public SessionView {
     EngineResult<void> zoom_about(double factor, zendral_geom::Vec2 point);
     EngineResult<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>> zoom_limits() const;
     EngineResult<void> zoom_extents();
+    // A vertical drag on the canvas (pixels, positive downwards) while the
+    // typed ZOOM waits in its realtime step: dragging up by half the canvas
+    // height halves the view height. Does nothing at any other time.
+    EngineResult<void> realtime_zoom(double dy);
     bool begin_window(zendral_geom::Vec2 point);
     EngineResult<void> input_snapped(SnappedClick click);
     bool previews_selection() const;

@@ -93,7 +93,8 @@ class GlyphCache {
         const void* bytes = nullptr;
         std::size_t length = 0;
         std::uint32_t face_index = 0;
-        GlyphKey glyph;
+        // The GlyphKey packed: its kind above bit 32, the character or id below.
+        std::uint64_t glyph = 0;
         friend bool operator==(const Key&, const Key&) = default;
     };
     struct Hash {

@@ -27,6 +27,7 @@
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/gpu.hpp"
 #include "zendral_ui/input.hpp"
@@ -90,6 +91,11 @@ struct CadApp {
     std::vector<QueuedShot> shot_queue;
     std::vector<InputEvent> injected_events; // synthetic input still to feed
     std::optional<CloseState> closing;
+
+    // The command line over the canvas, and how many history lines stand
+    // above it (the interface setting historyLines).
+    cmdline::CmdLine cmdline;
+    std::uint64_t history_lines = 3;
 
     bool quit_requested = false;
     bool close_allowed = false; // a close request is no longer intercepted
