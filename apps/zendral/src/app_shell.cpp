@@ -1,5 +1,8 @@
 #include "zendral_app/app_shell.hpp"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -14,6 +17,28 @@ namespace {
 
 namespace zlog = zendral_base::log;
 constexpr std::string_view kTarget = "zendral";
+
+// In sanitizer builds: the GL driver and the libraries it brings are unloaded
+// when the window closes, before the leak check runs, and what they keep in
+// their globals then looks leaked from modules that no longer exist, which
+// the suppressions cannot name. One more reference that dlclose never drops
+// keeps them loaded and nameable.
+void pin_system_libraries() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const char* part : {"/dri/", "gallium", "LLVM", "mesa", "GLX", "glapi", "libGL",
+                                     "libdrm", "xcb", "X11", "dbus"}) {
+                if (path.find(part) == std::string::npos) continue;
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                break;
+            }
+            return 0;
+        },
+        nullptr);
+#endif
+}
 
 } // namespace
 
@@ -31,6 +56,8 @@ void App::raw_input_hook(zendral_ui::RawInput& raw) {
 }
 
 void App::logic(zendral_ui::Frame& frame) {
+    if (!libraries_pinned) pin_system_libraries(); // loaded with the window's context
+    libraries_pinned = true;
     if (desktop_theme.current()) frame.system_light = desktop_theme.current();
     if (auto allowed = animations.current(std::chrono::steady_clock::now()))
         cad.system_animations = *allowed ? 1 : 0;

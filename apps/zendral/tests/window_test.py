@@ -48,11 +48,6 @@ class Run:
         env = dict(os.environ)
         env["ZENDRAL_CONFIG_DIR"] = self.config
         env.pop("ZENDRAL_CONTROL_PORT", None)
-        # The desktop bus library leaves blocks behind from a module that is
-        # unloaded before the leak check runs, so they cannot be told apart
-        # from ours by name; the process's own leaks are checked by the unit
-        # tests, this test checks the exit status.
-        env["LSAN_OPTIONS"] = "detect_leaks=0"
         env.update(env_extra or {})
         self.proc = subprocess.Popen([ZENDRAL] + args, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, errors="replace")

@@ -44,6 +44,7 @@ struct App {
     SystemAnimations animations;
     workspace::Workspace workspace;
     std::optional<std::string> last_workspace_error;
+    bool libraries_pinned = false;
 
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);
