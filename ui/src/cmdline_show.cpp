@@ -137,36 +137,17 @@ Env env(CadApp& app) {
     e.mac = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().ConfigMacOSXBehaviors;
     e.window_selecting = app.session.window_corner.has_value();
     e.route = [&app](std::string_view line) { route_line(app, line); };
-    e.start = [&app](std::string_view id) {
-        if (id.starts_with("ui.")) {
-            run(app, id, nlohmann::json::object());
-        } else {
-            start_command(app.session, id);
-        }
-    };
+    e.start = [&app](std::string_view id) { app.start(id); };
     e.run = [&app](std::string_view id, const nlohmann::json& args) { run(app, id, args); };
     return e;
 }
 
 void route_line(CadApp& app, std::string_view line) {
-    if (idle(app.session)) {
-        const std::string_view t = utf8::trim_start(line);
-        const std::size_t end = t.find_first_of(" \t\r\n");
-        const std::string_view word = t.substr(0, end);
-        const std::string_view rest =
-            end == std::string_view::npos ? std::string_view{} : utf8::trim_start(t.substr(end));
-        if (!word.empty() && !rest.starts_with('{') &&
-            ui_command(app.cmdline, app.history_lines, utf8::ascii_lower(word),
-                       nlohmann::json::object())) {
-            return;
-        }
-    }
-    send_line(app.session, line);
+    (void)app.run_cmdline(line);
 }
 
 void run(CadApp& app, std::string_view id, const nlohmann::json& args) {
-    if (ui_command(app.cmdline, app.history_lines, id, args)) return;
-    run_command(app.session, id, args);
+    (void)app.run(id, args);
 }
 
 void keyboard(CadApp& app, const Frame& frame) {

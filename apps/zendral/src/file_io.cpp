@@ -1,0 +1,70 @@
+#include "zendral_app/file_io.hpp"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/file_hooks.hpp"
+#include "zendral_io/dxf_entity.hpp"
+#include "zendral_io/dxf_write_entity.hpp"
+#include "zendral_io/io.hpp"
+
+namespace zendral {
+
+namespace {
+
+namespace file = zendral_engine::cmd::file;
+using zendral_base::fail;
+
+file::ReadResult read_hook(std::string_view bytes, std::string_view name) {
+    auto r = zendral_io::read(bytes, name);
+    if (!r) return fail(r.error().display());
+    return std::move(*r);
+}
+
+file::BytesResult write_hook(const zendral_doc::Drawing& drawing, std::string_view path) {
+    auto r = zendral_io::write_framed(drawing, path, std::nullopt);
+    if (!r) return fail(r.error().display());
+    return std::move(*r);
+}
+
+file::BytesResult write_as_hook(const zendral_doc::Drawing& drawing, std::string_view path,
+                                const file::SaveAs& options) {
+    auto r =
+        zendral_io::write_with(drawing, path, zendral_io::SaveAs{options.binary, options.version});
+    if (!r) return fail(r.error().display());
+    return std::move(*r);
+}
+
+std::vector<zendral_dxf::Tag> to_groups(const zendral_doc::Drawing& drawing,
+                                        const zendral_doc::Entity& entity) {
+    return zendral_io::dxf_write::entity_groups(drawing, entity).second;
+}
+
+std::optional<zendral_doc::Entity> from_groups(std::string_view type,
+                                               const std::vector<zendral_dxf::Tag>& groups) {
+    auto parts = zendral_io::dxf_read::entity_from_groups(type, groups);
+    if (!parts) return std::nullopt;
+    return zendral_doc::Entity{{}, std::move(parts->first), std::move(parts->second)};
+}
+
+} // namespace
+
+void install_io() {
+    // Plotting comes with the plotter; its operation stays empty until then.
+    file::IO.set(file::IoHooks{read_hook, write_hook, {}});
+    file::WRITE_AS.set(write_as_hook);
+    file::CODEC.set(file::EntityCodec{to_groups, from_groups});
+}
+
+zendral_ui::opening::ReadResult read_drawing_file(const std::string& path) {
+    auto read = file::read_file(path);
+    if (!read) return fail(read.error());
+    auto shared = std::make_shared<file::ReadFile>(std::move(*read));
+    return zendral_ui::opening::Adopt([shared](zendral_engine::Session& session) {
+        return file::finish_open(session, std::move(*shared));
+    });
+}
+
+} // namespace zendral

@@ -1,0 +1,129 @@
+// The executable's application object without a window: workspace upkeep,
+// the reduce-motion watcher and the file-dialog filters.
+#include "zendral_app/app_shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "test_support.hpp"
+#include "zendral_app/file_dialogs.hpp"
+
+namespace zendral {
+namespace {
+
+namespace fs = std::filesystem;
+using zendral_test::TempDir;
+
+App make_app(const fs::path& workspace_file) {
+    App app{zendral_ui::CadApp::make(zendral_engine::Session::empty()), {}, {}, {}, {}};
+    app.workspace = workspace::Workspace::load_at(workspace_file).record;
+    return app;
+}
+
+TEST(PersistWorkspace, AFailedWriteIsReportedOnceAndClearedByTheNextGoodOne) {
+    TempDir tmp;
+    const fs::path file = tmp.path() / "workspace.json";
+    App app = make_app(file);
+    // A folder where the file should be: every write fails.
+    fs::create_directories(file / "blocker");
+
+    app.cad.ui_state.showToolbar = false;
+    app.persist_workspace(false);
+    ASSERT_TRUE(app.last_workspace_error);
+    ASSERT_TRUE(app.cad.status);
+    EXPECT_EQ(app.cad.status->text, "Workspace could not be saved: " + *app.last_workspace_error);
+
+    app.cad.status.reset();
+    app.persist_workspace(false); // the same message stays quiet
+    EXPECT_FALSE(app.cad.status);
+
+    fs::remove_all(file);
+    app.cad.ui_state.showStatusBar = false;
+    app.persist_workspace(false);
+    EXPECT_FALSE(app.last_workspace_error);
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST(PersistWorkspace, ExitRetriesAFailedWriteEvenWithoutChanges) {
+    TempDir tmp;
+    const fs::path file = tmp.path() / "workspace.json";
+    App app = make_app(file);
+    fs::create_directories(file / "blocker");
+    app.cad.ui_state.showToolbar = false;
+    app.persist_workspace(false);
+    ASSERT_TRUE(app.workspace.last_error);
+
+    fs::remove_all(file);
+    app.persist_workspace(false); // nothing changed: no new attempt
+    EXPECT_FALSE(fs::exists(file));
+    app.on_exit();
+    EXPECT_TRUE(fs::is_regular_file(file));
+
+    // After a good write an unchanged state is not written again at exit.
+    fs::remove(file);
+    app.on_exit();
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(SystemAnimations, AsksAtMostEveryThreeSeconds) {
+    int asked = 0;
+    bool reduce = false;
+    SystemAnimations w;
+    w.query_reduce_motion = [&]() -> std::optional<bool> {
+        ++asked;
+        return reduce;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(w.current(t0), std::optional<bool>(true));
+    reduce = true;
+    EXPECT_EQ(w.current(t0 + std::chrono::milliseconds(2999)), std::optional<bool>(true));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w.current(t0 + std::chrono::seconds(3)), std::optional<bool>(false));
+    EXPECT_EQ(asked, 2);
+
+    SystemAnimations silent; // a desktop that does not say
+    EXPECT_EQ(silent.current(t0), std::optional<bool>(true));
+}
+
+std::vector<std::string> first_extensions(const std::vector<dialogs::Filter>& filters) {
+    std::vector<std::string> out;
+    for (const auto& f : filters) out.push_back(f.extensions.front());
+    return out;
+}
+
+TEST(FileDialogs, SaveFiltersPutTheSuggestedTypeFirst) {
+    using V = std::vector<std::string>;
+    const std::pair<const char*, V> cases[] = {
+        {"Plan.DWG", {"dwg", "dxf", "dwt", "svg", "png", "pdf"}},
+        {"site.pdf", {"pdf", "dxf", "dwg", "dwt", "svg", "png"}},
+        {"notes", {"dxf", "dwg", "dwt", "svg", "png", "pdf"}},
+        {"map.svgz", {"dxf", "dwg", "dwt", "svg", "png", "pdf"}},
+        {"png", {"dxf", "dwg", "dwt", "svg", "png", "pdf"}},
+    };
+    for (const auto& [name, order] : cases)
+        EXPECT_EQ(first_extensions(dialogs::filters_for_save(name)), order) << name;
+    EXPECT_EQ(dialogs::filters_for_save("Plan.DWG")[0].label, "Drawing (DWG)");
+}
+
+TEST(FileDialogs, OpenFiltersAndTheFolderListing) {
+    const auto filters = dialogs::open_filters();
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[0], (dialogs::Filter{"Drawings (DWG, DXF)", {"dwg", "dxf", "dwt"}}));
+    EXPECT_EQ(filters[2].label, "All files");
+
+    TempDir tmp;
+    for (const char* name : {"b.DXF", "a.dwg", "c.txt", ".hidden.dxf", "d.svgz"})
+        std::ofstream(tmp.path() / name) << "x";
+    fs::create_directory(tmp.path() / "zz");
+    fs::create_directory(tmp.path() / "plans");
+    using E = dialogs::Entry;
+    EXPECT_EQ(dialogs::list_folder(tmp.path(), filters[0]),
+              (std::vector<E>{{"plans", true}, {"zz", true}, {"a.dwg", false}, {"b.DXF", false}}));
+    EXPECT_EQ(dialogs::list_folder(tmp.path(), filters[2]).size(), 6u);
+    EXPECT_TRUE(dialogs::list_folder(tmp.path() / "absent", filters[2]).empty());
+}
+
+} // namespace
+} // namespace zendral

@@ -1,0 +1,60 @@
+// The file hooks the executable installs and the reader of background
+// openings.
+#include "zendral_app/file_io.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral {
+namespace {
+
+namespace file = zendral_engine::cmd::file;
+
+TEST(FileIo, HooksCarryTheFileCodesErrorsAsText) {
+    install_io();
+    install_io(); // a filled cell keeps its value
+    const file::IoHooks* io = file::IO.get();
+    ASSERT_NE(io, nullptr);
+    ASSERT_NE(file::WRITE_AS.get(), nullptr);
+    ASSERT_NE(file::CODEC.get(), nullptr);
+    EXPECT_FALSE(io->plot);
+
+    const auto drawing = zendral_doc::Drawing::bare();
+    auto unsupported = io->write(drawing, "plan.xyz");
+    ASSERT_FALSE(unsupported);
+    EXPECT_EQ(unsupported.error(), "unsupported file type `xyz`");
+
+    auto bytes = io->write(drawing, "plan.dxf");
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto back = io->read(*bytes, "plan.dxf");
+    EXPECT_TRUE(back) << back.error();
+    EXPECT_FALSE(io->read("garbage", "plan.dxf"));
+}
+
+TEST(FileIo, OpeningReaderAdoptsIntoTheSessionOrNamesTheFailure) {
+    install_io();
+    auto missing = read_drawing_file("/no/such/folder/plan.dxf");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("/no/such/folder/plan.dxf"), std::string::npos)
+        << missing.error();
+
+    const auto fixture = std::filesystem::path(__FILE__).parent_path() / "../../../io/tests/data" /
+                         "small_drawing.dxf";
+    auto good = read_drawing_file(fixture.string());
+    ASSERT_TRUE(good) << good.error();
+    auto session = zendral_engine::Session::empty();
+    auto opened = (*good)(session);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_EQ(opened->get().at("index"), 0);
+    ASSERT_EQ(session.docs.size(), 1u);
+    EXPECT_TRUE(session.docs[0].path.has_value());
+}
+
+} // namespace
+} // namespace zendral
