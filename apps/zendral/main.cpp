@@ -1,36 +1,35 @@
-// The zendral executable. Start-up reads the arguments first: the version flag
-// prints the product name and version and stops before anything else starts.
+// The zendral executable: start-up (logger, options, log file), then the
+// window with the application object that the creator builds.
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "zendral_app/app_shell.hpp"
 #include "zendral_app/product.hpp"
-#include "zendral_ui/app.hpp"
+#include "zendral_app/startup.hpp"
 #include "zendral_ui/shell.hpp"
 
-namespace {
-
-bool is_version_flag(const char* arg) {
-    return std::strcmp(arg, "-V") == 0 || std::strcmp(arg, "--version") == 0;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (is_version_flag(argv[i])) {
-            std::printf("%s\n", zendral::product_line().c_str());
-            return 0;
-        }
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    zendral::Launch launch = zendral::start_up(args);
+    if (launch.print_version) {
+        std::printf("%s\n", zendral::product_line().c_str());
+        return 0;
     }
-    zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
-    app.session.new_drawing(false);
+
+    zendral_ui::ShellOptions options;
+    options.vsync = launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoVsync;
+    std::optional<zendral::App> app;
     const auto result =
-        zendral_ui::shell::run(zendral_ui::ShellOptions{}, [&](const zendral_ui::CreationContext&) {
-            return zendral_ui::shell_app(app);
+        zendral_ui::shell::run(options, [&](const zendral_ui::CreationContext& context) {
+            app.emplace(zendral::create_app(launch, context));
+            return zendral::shell_app(*app);
         });
     if (!result) {
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());
         return 1;
     }
+    if (app) app->on_exit();
     return 0;
 }

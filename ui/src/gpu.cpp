@@ -19,3 +19,18 @@ SurfaceConfig surface_config(std::optional<std::string_view> text, bool default_
 }
 
 } // namespace zendral_ui::gpu
+
+#include <thread>
+
+namespace zendral_ui::gpu {
+
+void FrameCap::wait() {
+    using clock = std::chrono::steady_clock;
+    if (last) {
+        const auto due = *last + std::chrono::nanoseconds(min_interval_ns);
+        if (clock::now() < due) std::this_thread::sleep_until(due);
+    }
+    last = clock::now();
+}
+
+} // namespace zendral_ui::gpu

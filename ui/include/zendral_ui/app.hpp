@@ -2,11 +2,20 @@
 // the interface keeps between frames, and the window shell drives it once per
 // frame (raw input, logic, drawing).
 //
+// Every interface action reaches the engine through four methods: `run` (a
+// command with JSON arguments), `start` (a command started as if typed),
+// `run_cmdline` (a typed line) and `open_path` (a file). Names beginning
+// "ui." are interface commands and never reach the engine.
+//
 //   CadApp app = CadApp::make(Session::empty());
 //   app.session.new_drawing(false);
 //   shell::run(options, [&](const CreationContext&) { return shell_app(app); });
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +23,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zendral_base/channel.hpp"
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/gpu.hpp"
 #include "zendral_ui/input.hpp"
+#include "zendral_ui/opening.hpp"
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/ui_state.hpp"
 
@@ -25,38 +38,129 @@ namespace zendral_ui {
 
 struct Status {
     std::string text;
-    double time = 0.0; // seconds since the shell started
+    double time = 0.0; // wall clock, milliseconds since the Unix epoch
 };
 
+// The file dialogs the executable supplies; either may be absent.
+struct Services {
+    // The chosen path, or none when the user cancelled.
+    std::function<std::optional<std::string>()> open_dialog;
+    // The chosen path for a suggested file name, or none.
+    std::function<std::optional<std::string>(std::string_view suggested)> save_dialog;
+};
+
+// A control-channel screenshot waiting for its image.
+struct PendingShot {
+    std::uint64_t id = 0;
+    std::optional<std::string> path;
+    zendral_base::Sender<zendral_base::JsonBox> reply;
+    double deadline = 0.0; // milliseconds since the Unix epoch
+};
+
+// A screenshot still to be asked of the window.
+struct QueuedShot {
+    std::uint64_t id = 0;
+    double time = 0.0; // the earliest moment to ask, milliseconds since the epoch
+    std::uint32_t frames = 0;
+};
+
+// Closing drawings one after another; `quit` ends the application after the
+// last one.
+struct CloseState {
+    std::vector<std::uint64_t> queue; // document ids still to close
+    bool quit = false;
+};
+
+// What a command run through the interface answers.
+using RunResult = zendral_base::Result<zendral_base::JsonBox, std::string>;
+
+// Wall-clock milliseconds since the Unix epoch; 0 before 1970.
+double now_ms();
+
 struct CadApp {
+    // --- In release order ---
+    std::vector<std::string> system_languages; // most preferred first
     zendral_engine::Session session;
-    std::optional<Status> status;
-    bool quit_requested = false;
-    bool close_allowed = false;
-
     UiState ui_state = UiState::defaults();
+    Services services;
+    std::optional<Status> status;
+    opening::Opening opening;
+    std::optional<zendral_base::Receiver<ControlRequest>> control;
+    std::vector<PendingShot> pending_shots;
+    std::vector<QueuedShot> shot_queue;
     std::vector<InputEvent> injected_events; // synthetic input still to feed
+    std::optional<CloseState> closing;
 
-    static CadApp make(zendral_engine::Session session);
+    bool quit_requested = false;
+    bool close_allowed = false; // a close request is no longer intercepted
 
-    // Shows a message in the status line.
+    std::optional<gpu::FrameCap> frame_cap;
+    std::uint64_t next_shot_id = 0;
+    std::optional<std::string> fonts_language;
+    double draw_ms = 0.0;
+    bool applied_follow_system = false;
+    std::uint8_t system_animations = 2; // 0 off, 1 on, 2 not read yet
+    std::uint8_t applied_theme = 2;     // 1 light, 0 dark, 2 none yet
+    std::uint8_t applied_animations = 2;
+    // Fit the view to the drawing in the canvas's next frame.
+    bool zoom_extents_pending = false;
+    // Where autosave copies go, once enabled; the Lisp support folder.
+    std::optional<std::filesystem::path> autosave_dir;
+    std::optional<std::filesystem::path> support_folder;
+
+    // Loads nothing and starts nothing.
+    static CadApp make(zendral_engine::Session session, Services services = {});
+
+    // Shows a message in the status line, stamped with the wall clock.
     void set_status(std::string text);
+    // Puts the path first in the recent files (at most 9, no repeats).
+    void remember_recent(const std::string& path);
+    // The interface language in effect ("en", "de", "pt-BR" ...).
+    std::string language() const;
 
-    // A command with JSON arguments; its message lines or its error are
-    // echoed on the command line.
-    zendral_base::Result<zendral_base::JsonBox, std::string> run(std::string_view name,
-                                                                 const nlohmann::json& args);
-    // A command started as if typed; errors are echoed.
+    // --- Routing ---
+    RunResult run(std::string_view name, const nlohmann::json& args);
     void start(std::string_view name);
-    // A line typed at the command line; the error text is also echoed.
     zendral_base::Result<void, std::string> run_cmdline(std::string_view line);
-
+    void load_lisp(const std::string& path, const std::string& source);
+    void open_path(const std::string& path);
     void raw_input_hook(RawInput& raw);
+
+    // --- Frame ---
     void logic(Frame& frame);
     void ui(Frame& frame);
+    void draw(Frame& frame);
+
+    // --- Opening ---
+    void finish_opening();
+    void opened(RunResult outcome);
+
+    // --- Screenshots for the control channel ---
+    void collect_screenshots(Frame& frame, double now);
+    void issue_screenshots(Frame& frame, double now, bool rebuild_in_flight);
+
+    // --- Housekeeping ---
+    // Creates the autosave folder (private to the user) and remembers it.
+    void enable_autosave(const std::filesystem::path& folder);
+    // The ids of every open document but the one at `keep`.
+    std::vector<std::uint64_t> request_close_others(std::size_t keep) const;
+    // Whether some open drawing has unsaved changes.
+    bool has_unsaved() const;
+    // Works through the close sequence as far as it can without asking.
+    void advance_close();
 };
 
 // The shell's view of the application object; `app` must outlive the shell run.
 ShellApp shell_app(CadApp& app);
+
+// The batch of queued synthetic input one frame takes (removed from `queue`).
+std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue);
+
+// The lines of a reply's "message" member, when the reply is an object whose
+// "message" is a string.
+std::vector<std::string> message_lines(const nlohmann::json& reply);
+
+// Whether a path names a Lisp file (extension "lsp" in any letter case).
+bool is_lisp_path(std::string_view path);
 
 } // namespace zendral_ui

@@ -24,3 +24,19 @@ struct SurfaceConfig {
 SurfaceConfig surface_config(std::optional<std::string_view> text, bool default_off);
 
 } // namespace zendral_ui::gpu
+
+#include <chrono>
+
+namespace zendral_ui::gpu {
+
+// Without vertical sync the frame loop holds frames at least this far apart.
+struct FrameCap {
+    std::uint64_t min_interval_ns = 0;
+    std::optional<std::chrono::steady_clock::time_point> last;
+
+    // Sleeps until the interval since the last frame has passed, then
+    // records the new frame's time.
+    void wait();
+};
+
+} // namespace zendral_ui::gpu

@@ -1,0 +1,65 @@
+// The executable's application object: the interface's `CadApp` and what only
+// the executable has: the workspace file, the watchers of the system's
+// reduce-motion setting and appearance. The window shell drives it every
+// frame: raw input, then logic, then the interface.
+//
+//   zendral::App app = zendral::create_app(launch, context);
+//   shell::run(options, [&](auto&) { return zendral::shell_app(app); });
+//   app.on_exit();
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "zendral_app/startup.hpp"
+#include "zendral_app/workspace.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/shell.hpp"
+
+namespace zendral {
+
+// The system's reduce-motion setting, asked at most every 3 seconds.
+struct SystemAnimations {
+    // Whether the system asks for reduced motion; none when it does not say.
+    std::function<std::optional<bool>()> query_reduce_motion;
+    std::optional<std::chrono::steady_clock::time_point> last_query;
+    std::optional<bool> cached; // true: animations allowed
+
+    // The cached answer, refreshed when 3 whole seconds have passed.
+    std::optional<bool> current(std::chrono::steady_clock::time_point now);
+};
+
+// The system appearance (light or dark) when a source reports it; this
+// desktop has none, so the shell's own idea stands.
+struct DesktopTheme {
+    std::optional<bool> cached_light;
+    std::optional<bool> current() const { return cached_light; }
+};
+
+struct App {
+    zendral_ui::CadApp cad;
+    DesktopTheme desktop_theme;
+    SystemAnimations animations;
+    workspace::Workspace workspace;
+    std::optional<std::string> last_workspace_error;
+
+    void raw_input_hook(zendral_ui::RawInput& raw);
+    void logic(zendral_ui::Frame& frame);
+    void ui(zendral_ui::Frame& frame);
+    // Saves the workspace file when its part of the state changed; with
+    // `force`, also after a failed write when nothing changed.
+    void persist_workspace(bool force);
+    // Once after the window closed.
+    void on_exit();
+};
+
+// The creator: the session, the interface's application object over it, the
+// workspace file, languages, folders, frame cap, the sample and the drawings
+// named on the command line.
+App create_app(const Launch& launch, const zendral_ui::CreationContext& context);
+
+zendral_ui::ShellApp shell_app(App& app);
+
+} // namespace zendral

@@ -1,0 +1,123 @@
+#include "zendral_app/control_server.hpp"
+#include "zendral_app/app_shell.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_app/open_reader.hpp"
+#include "zendral_base/log.hpp"
+
+namespace zendral {
+
+namespace {
+
+namespace zlog = zendral_base::log;
+constexpr std::string_view kTarget = "zendral";
+
+} // namespace
+
+std::optional<bool> SystemAnimations::current(std::chrono::steady_clock::time_point now) {
+    if (last_query && now - *last_query < std::chrono::seconds(3)) return cached;
+    last_query = now;
+    // A desktop that does not say asks for no reduced motion.
+    const std::optional<bool> reduce = query_reduce_motion ? query_reduce_motion() : std::nullopt;
+    cached = !reduce.value_or(false);
+    return cached;
+}
+
+void App::raw_input_hook(zendral_ui::RawInput& raw) {
+    cad.raw_input_hook(raw);
+}
+
+void App::logic(zendral_ui::Frame& frame) {
+    if (desktop_theme.current()) frame.system_light = desktop_theme.current();
+    if (auto allowed = animations.current(std::chrono::steady_clock::now()))
+        cad.system_animations = *allowed ? 1 : 0;
+    cad.logic(frame);
+    persist_workspace(false);
+    if (cad.quit_requested) {
+        cad.quit_requested = false;
+        frame.close = true;
+    }
+}
+
+void App::ui(zendral_ui::Frame& frame) {
+    cad.ui(frame);
+    persist_workspace(false);
+}
+
+void App::persist_workspace(bool force) {
+    if (force && workspace.last_error) workspace.last_snapshot.reset();
+    const std::optional<std::string> message = workspace.save_if_changed(cad.ui_state);
+    if (!message) {
+        last_workspace_error.reset();
+        return;
+    }
+    if (message == last_workspace_error) return;
+    std::fprintf(stderr, "Vantor CAD workspace: %s\n", message->c_str());
+    cad.set_status("Workspace could not be saved: " + *message);
+    last_workspace_error = message;
+}
+
+void App::on_exit() {
+    persist_workspace(true);
+}
+
+App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
+    App app{zendral_ui::CadApp::make(zendral_engine::Session::empty()), {}, {}, {}, {}};
+    zendral_ui::CadApp& cad = app.cad;
+    cad.opening.reader = read_drawing_file;
+
+    auto loaded = workspace::Workspace::load();
+    if (loaded.state) cad.ui_state = std::move(*loaded.state);
+    if (loaded.message) {
+        std::fprintf(stderr, "Vantor CAD workspace: %s\n", loaded.message->c_str());
+        cad.set_status(*loaded.message);
+        app.last_workspace_error = loaded.message;
+    }
+    app.workspace = std::move(loaded.record);
+
+    cad.system_languages = interface_languages();
+
+    if (launch.config) {
+        cad.enable_autosave(*launch.config / "autosave");
+        cad.support_folder = prepare_support_folder(*launch.config);
+    }
+    if (launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoNoVsync)
+        cad.frame_cap = zendral_ui::gpu::FrameCap{kMinFrameIntervalNs, std::nullopt};
+
+    if (launch.options.control_port) {
+        // The channel only opens with a token that the user alone can read.
+        auto token = launch.config ? control_server::prepare_token(*launch.config)
+                                   : zendral_base::Result<std::string, std::string>(
+                                         zendral_base::fail(std::string(
+                                             "no configuration directory for the token file")));
+        if (token) {
+            cad.control = control_server::start(*launch.options.control_port, std::move(*token),
+                                                &zendral_ui::shell::wake);
+        } else {
+            zlog::error(kTarget, "the control channel stays closed: " + token.error());
+        }
+    }
+
+    if (launch.options.sample) (void)cad.run("ui.sample", nlohmann::json::object());
+    for (const std::string& path : launch.options.drawings) cad.open_path(path);
+    if (cad.session.docs.empty()) cad.session.new_drawing(false);
+
+    (void)app.animations.current(std::chrono::steady_clock::now());
+    zlog::info(kTarget, "window open");
+    return app;
+}
+
+zendral_ui::ShellApp shell_app(App& app) {
+    zendral_ui::ShellApp s;
+    s.raw_input_hook = [&app](zendral_ui::RawInput& raw) { app.raw_input_hook(raw); };
+    s.logic = [&app](zendral_ui::Frame& f) { app.logic(f); };
+    s.ui = [&app](zendral_ui::Frame& f) { app.ui(f); };
+    s.quit = [&app] { return app.cad.quit_requested; };
+    return s;
+}
+
+} // namespace zendral

@@ -1,0 +1,578 @@
+// The application object without a window: routing of interface actions,
+// the synthetic-input batches, background opening and the frame logic steps
+// that need no toolkit.
+#include "zendral_ui/app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "zendral_engine/command_table.hpp"
+
+namespace zendral_ui {
+namespace {
+
+using nlohmann::json;
+using zendral_engine::EngineResult;
+using zendral_engine::JsonValue;
+using zendral_engine::Session;
+
+CadApp make_app() {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    return app;
+}
+
+// History lines added since `from`.
+std::vector<std::string> echoed_since(const CadApp& app, std::size_t from) {
+    return {app.session.history.begin() + static_cast<std::ptrdiff_t>(from),
+            app.session.history.end()};
+}
+
+// A test command that answers {"message": <its "text" argument>}.
+EngineResult<JsonValue> say(Session&, const json& args) {
+    return JsonValue(json{{"message", args.at("text")}});
+}
+EngineResult<JsonValue> say_raw(Session&, const json& args) {
+    return JsonValue(args.at("reply"));
+}
+
+// A command that keeps asking for a name and remembers what it got.
+struct AskName : zendral_engine::Interactive {
+    std::string name() const override { return "ASKNAME"; }
+    zendral_engine::Prompt prompt(const Session&) override {
+        zendral_engine::Prompt p;
+        p.message = "Name:";
+        return p;
+    }
+    EngineResult<zendral_engine::Step> input(Session& s, zendral_engine::Input) override {
+        s.echo("askname got input");
+        return zendral_engine::Step::Continue;
+    }
+};
+
+EngineResult<std::unique_ptr<zendral_engine::Interactive>> start_ask(const Session&) {
+    return std::unique_ptr<zendral_engine::Interactive>(std::make_unique<AskName>());
+}
+
+void add_test_commands(Session& s) {
+    zendral_engine::CommandSpec a;
+    a.name = "test.say";
+    a.run = say;
+    zendral_engine::CommandSpec b;
+    b.name = "test.raw";
+    b.run = say_raw;
+    zendral_engine::CommandSpec c;
+    c.name = "askname";
+    c.interactive = true;
+    c.starter = start_ask;
+    s.extra_commands = {a, b, c};
+}
+
+TEST(MessageLines, SplitsAtLineFeedsAndDropsOneCarriageReturn) {
+    struct Case {
+        json reply;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {json{{"message", "a\r\nb\n"}}, {"a", "b"}},
+        {json{{"message", "a\n\nb"}}, {"a", "", "b"}},
+        {json{{"message", "one"}}, {"one"}},
+        {json{{"message", "x\r\r\n"}}, {"x\r"}},
+        {json{{"message", 5}}, {}},
+        {json{{"msg", "a"}}, {}},
+        {json::array({"message"}), {}},
+        {json("message"), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(message_lines(c.reply), c.lines) << c.reply.dump();
+}
+
+TEST(Run, EchoesMessageLinesOfEngineRepliesOnly) {
+    CadApp app = make_app();
+    add_test_commands(app.session);
+    std::size_t mark = app.session.history.size();
+    auto r = app.run("test.say", json{{"text", "a\r\nb\n"}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(echoed_since(app, mark), (std::vector<std::string>{"a", "b"}));
+
+    mark = app.session.history.size();
+    ASSERT_TRUE(app.run("test.raw", json{{"reply", json{{"message", 3}}}}));
+    ASSERT_TRUE(app.run("test.raw", json{{"reply", json::array({"message"})}}));
+    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{});
+}
+
+TEST(Run, EngineErrorsAreEchoedAndReturnedInterfaceOnesOnlyReturned) {
+    CadApp app = make_app();
+    std::size_t mark = app.session.history.size();
+    auto r = app.run("no.such.command", json::object());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "unknown command `no.such.command`");
+    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{r.error()});
+
+    mark = app.session.history.size();
+    auto ui = app.run("ui.no.such", json::object());
+    ASSERT_FALSE(ui);
+    EXPECT_EQ(ui.error(), "unknown interface command `ui.no.such`");
+    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{});
+}
+
+TEST(Run, SampleOpensTheSampleDrawingWithoutEcho) {
+    CadApp app = make_app();
+    app.ui_state.startTab = true;
+    const std::size_t mark = app.session.history.size();
+    auto r = app.run("ui.sample", json::object());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->get(), (json{{"index", 1}}));
+    ASSERT_EQ(app.session.docs.size(), 2u);
+    EXPECT_FALSE(app.session.docs[1].drawing->model.empty());
+    EXPECT_FALSE(app.ui_state.startTab);
+    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{});
+}
+
+TEST(Start, InterfaceCommandsRunAndEngineFailuresAreEchoed) {
+    CadApp app = make_app();
+    app.start("ui.sample");
+    EXPECT_EQ(app.session.docs.size(), 2u);
+    const std::size_t mark = app.session.history.size();
+    app.start("nosuchthing");
+    const auto lines = echoed_since(app, mark);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("nosuchthing"), std::string::npos) << lines.back();
+}
+
+TEST(Cmdline, TypedInterfaceCommandsRunWhileIdle) {
+    struct Case {
+        const char* line;
+        bool opens_sample;
+    };
+    const Case cases[] = {
+        {"UI.SAMPLE", true},
+        {"  ui.sample more words", true},
+        {"ui.sample\t{\"x\": 1}", false}, // a name followed by JSON is the engine's form
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        CadApp app = make_app();
+        (void)app.run_cmdline(c.line);
+        EXPECT_EQ(app.session.docs.size(), c.opens_sample ? 2u : 1u) << c.line;
+    }
+}
+
+TEST(Cmdline, RunningCommandOrWaitingLispTakesTheLine) {
+    CadApp app = make_app();
+    add_test_commands(app.session);
+    ASSERT_TRUE(app.session.start("askname"));
+    ASSERT_TRUE(app.session.running.has_value());
+    (void)app.run_cmdline("ui.sample");
+    EXPECT_EQ(app.session.docs.size(), 1u);
+    EXPECT_EQ(app.session.history.back(), "askname got input");
+
+    CadApp lisp = make_app();
+    lisp.session.lisp.request_prompt = [](const Session&) {
+        return std::optional<zendral_engine::Prompt>([] {
+            zendral_engine::Prompt p;
+            p.message = "Enter a name:";
+            return p;
+        }());
+    };
+    (void)lisp.run_cmdline("ui.sample");
+    EXPECT_EQ(lisp.session.docs.size(), 1u);
+}
+
+TEST(LispPaths, ExtensionLspInAnyCaseOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/work/tools.lsp", true}, {"TOOLS.LSP", true},     {"a.b.Lsp", true},
+        {".lsp", false},           {"/dir/.lsp", false},    {"x.lspx", false},
+        {"plan.dxf", false},       {"dir.lsp/plan", false}, {"lsp", false},
+    };
+    for (const auto& [path, lisp] : cases) EXPECT_EQ(is_lisp_path(path), lisp) << path;
+}
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "zd_app_XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+TEST(OpenPath, LispFilesAreReportedNotOpened) {
+    TempDir dir;
+    const std::string good = (dir.path / "tools.LSP").string();
+    std::ofstream(good) << "(princ)";
+    const std::string missing = (dir.path / "gone.lsp").string();
+
+    CadApp app = make_app();
+    bool read = false;
+    app.opening.reader = [&](const std::string&) -> opening::ReadResult {
+        read = true;
+        return zendral_base::fail("read");
+    };
+    app.open_path(good);
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->text, good + ": Lisp files cannot be loaded yet");
+    EXPECT_EQ(app.session.history.back(), app.status->text);
+
+    app.open_path(missing);
+    EXPECT_EQ(app.status->text, "APPLOAD: can't read " + missing);
+    EXPECT_EQ(app.session.history.back(), "APPLOAD: can't read " + missing);
+    EXPECT_TRUE(app.opening.jobs.empty());
+    EXPECT_FALSE(read);
+    EXPECT_EQ(app.session.docs.size(), 1u);
+}
+
+TEST(InjectedInput, PointerEventsGoOneAFrameAndKeysUpToTheRelease) {
+    const Modifiers shift{false, true, false, false};
+    std::vector<InputEvent> queue = {
+        PointerMove{{10.0, 20.0}},
+        KeyEvent{Key::A, true, false, {}},
+        TextInput{"a"},
+        KeyEvent{Key::A, false, false, {}},
+        PointerButton{{5.0, 6.0}, Button::Primary, true, shift},
+        TextInput{"z"},
+    };
+    auto first = take_injected_batch(queue);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(std::get<PointerMove>(first[0]).pos, (Vec2{10.0, 20.0}));
+    EXPECT_EQ(std::get<ModifierState>(first[1]).mods, Modifiers{});
+    EXPECT_EQ(std::get<PointerMove>(first[2]).pos, (Vec2{10.0, 20.0}));
+
+    auto keys = take_injected_batch(queue);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_TRUE(std::get<KeyEvent>(keys[0]).pressed);
+    EXPECT_EQ(std::get<TextInput>(keys[1]).text, "a");
+    EXPECT_FALSE(std::get<KeyEvent>(keys[2]).pressed);
+
+    auto press = take_injected_batch(queue);
+    ASSERT_EQ(press.size(), 3u);
+    EXPECT_EQ(std::get<PointerMove>(press[0]).pos, (Vec2{5.0, 6.0}));
+    EXPECT_EQ(std::get<ModifierState>(press[1]).mods, shift);
+    EXPECT_TRUE(std::get<PointerButton>(press[2]).pressed);
+
+    auto rest = take_injected_batch(queue); // no release: to the end
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(take_injected_batch(queue).empty());
+}
+
+TEST(InjectedInput, HookAppendsAfterTheWindowsOwnEvents) {
+    CadApp app = make_app();
+    app.injected_events = {KeyEvent{Key::B, true, false, {}}, KeyEvent{Key::B, false, false, {}}};
+    RawInput raw;
+    raw.events.push_back(TextInput{"window"});
+    app.raw_input_hook(raw);
+    ASSERT_EQ(raw.events.size(), 3u);
+    EXPECT_EQ(std::get<TextInput>(raw.events[0]).text, "window");
+    EXPECT_TRUE(app.injected_events.empty());
+}
+
+// Collects until the jobs are gone or a few seconds passed.
+std::vector<std::pair<std::string, opening::ReadResult>> poll_all(opening::Opening& o) {
+    std::vector<std::pair<std::string, opening::ReadResult>> all;
+    for (int i = 0; i < 500 && !o.jobs.empty(); ++i) {
+        for (auto& r : o.poll()) all.push_back(std::move(r));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return all;
+}
+
+opening::Adopt adopt_as(std::string path) {
+    return [path](Session& s) -> EngineResult<JsonValue> {
+        const std::size_t i = s.open_drawing(zendral_doc::Drawing::bare(), "x", path);
+        return JsonValue(json{{"index", i}, {"warnings", json::array({"first note", "second"})}});
+    };
+}
+
+TEST(Opening, ResultsComeBackPerJobAndAThrowingReaderReadsAsUnreadable) {
+    opening::Opening o;
+    o.reader = [](const std::string& path) -> opening::ReadResult {
+        if (path == "bad") return zendral_base::fail(std::string("bad: broken"));
+        if (path == "throws") throw std::runtime_error("converter fault");
+        return adopt_as(path);
+    };
+    o.start("good");
+    o.start("good");
+    o.start("bad");
+    o.start("throws");
+    auto done = poll_all(o);
+    ASSERT_EQ(done.size(), 4u);
+    std::map<std::string, std::vector<std::string>> by_path;
+    for (auto& [path, r] : done) by_path[path].push_back(r ? "ok" : r.error());
+    EXPECT_EQ(by_path["good"], (std::vector<std::string>{"ok", "ok"}));
+    EXPECT_EQ(by_path["bad"], std::vector<std::string>{"bad: broken"});
+    EXPECT_EQ(by_path["throws"],
+              std::vector<std::string>{"open: throws: the file could not be read"});
+}
+
+TEST(Opening, WithoutAReaderSaysSo) {
+    opening::Opening o;
+    o.start("/a/plan.dxf");
+    auto done = poll_all(o);
+    ASSERT_EQ(done.size(), 1u);
+    ASSERT_FALSE(done[0].second);
+    EXPECT_EQ(done[0].second.error(),
+              "open: /a/plan.dxf: drawing files cannot be read in this build");
+}
+
+TEST(Opening, ProgressNamesTheFirstFileAndCountsTheOthers) {
+    opening::Opening o;
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> open_gate = gate->get_future().share();
+    o.reader = [open_gate](const std::string& path) -> opening::ReadResult {
+        open_gate.wait();
+        return adopt_as(path);
+    };
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_EQ(o.progress_text(now), "");
+    o.start("/plans/site.dxf");
+    o.start("/plans/b.dxf");
+    o.start("/plans/c.dxf");
+    o.jobs[0].started = now - std::chrono::milliseconds(2600);
+    EXPECT_EQ(o.progress_text(now), "Opening site.dxf and 2 more... 3 s");
+    o.jobs.erase(o.jobs.begin() + 1, o.jobs.end());
+    EXPECT_EQ(o.progress_text(now), "Opening site.dxf... 3 s");
+    o.jobs[0].started = now + std::chrono::seconds(5); // clock went backwards
+    EXPECT_EQ(o.progress_text(now), "Opening site.dxf... 0 s");
+    gate->set_value();
+    poll_all(o);
+}
+
+TEST(Opened, GoodOpenLeavesTheStartPageAndRemembersThePath) {
+    CadApp app = make_app();
+    app.ui_state.startTab = true;
+    app.opening.reader = [](const std::string& path) -> opening::ReadResult {
+        if (path == "/p/bad.dxf") return zendral_base::fail(std::string("/p/bad.dxf: broken"));
+        return adopt_as(path);
+    };
+    app.opening.start("/p/good.dxf");
+    for (int i = 0; i < 500 && app.session.docs.size() < 2; ++i) {
+        app.finish_opening();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(app.session.docs.size(), 2u);
+    EXPECT_FALSE(app.ui_state.startTab);
+    EXPECT_TRUE(app.zoom_extents_pending);
+    EXPECT_EQ(app.ui_state.recentFiles, std::vector<std::string>{"/p/good.dxf"});
+    ASSERT_TRUE(app.status);
+    EXPECT_EQ(app.status->text, "first note");
+
+    const std::size_t mark = app.session.history.size();
+    app.opening.start("/p/bad.dxf");
+    while (!app.opening.jobs.empty()) app.finish_opening();
+    EXPECT_EQ(app.status->text, "/p/bad.dxf: broken");
+    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{"/p/bad.dxf: broken"});
+}
+
+TEST(Opened, RepliesThatNameNoPathOrNoStringWarningChangeLittle) {
+    CadApp app = make_app(); // drawing 0 has no path
+    app.remember_recent("/old.dxf");
+    app.opened(JsonValue(json{{"index", 0}, {"warnings", json::array({1, "later"})}}));
+    EXPECT_EQ(app.ui_state.recentFiles, std::vector<std::string>{"/old.dxf"});
+    EXPECT_FALSE(app.status);
+    app.opened(JsonValue(json{{"index", 7}}));
+    app.opened(JsonValue(json("not an object")));
+    EXPECT_EQ(app.ui_state.recentFiles, std::vector<std::string>{"/old.dxf"});
+}
+
+TEST(RecentFiles, MovesToTheFrontKeepsNineAndMatchesCase) {
+    CadApp app = make_app();
+    for (int i = 0; i < 12; ++i) app.remember_recent("/f" + std::to_string(i));
+    ASSERT_EQ(app.ui_state.recentFiles.size(), 9u);
+    EXPECT_EQ(app.ui_state.recentFiles.front(), "/f11");
+    app.remember_recent("/f9"); // third
+    EXPECT_EQ(app.ui_state.recentFiles[0], "/f9");
+    EXPECT_EQ(app.ui_state.recentFiles[1], "/f11");
+    EXPECT_EQ(app.ui_state.recentFiles.size(), 9u);
+    app.remember_recent("/F9");
+    EXPECT_EQ(app.ui_state.recentFiles[0], "/F9");
+    EXPECT_EQ(app.ui_state.recentFiles[1], "/f9");
+}
+
+TEST(Language, PreferenceThenSystemLanguagesThenEnglish) {
+    struct Case {
+        i18n::Preference pref;
+        std::vector<std::string> system;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {i18n::Preference::Auto, {}, "en"},
+        {i18n::Preference::Auto, {"xx_YY", "de_AT.UTF-8", "fr"}, "de"},
+        {i18n::Preference::Auto, {"pt_BR"}, "pt-BR"},
+        {i18n::Preference::De, {"fr"}, "de"},
+        // The interface font has no Hangul: the frame stays English.
+        {i18n::Preference::Ko, {}, "en"},
+    };
+    for (const Case& c : cases) {
+        CadApp app = make_app();
+        app.ui_state.interfaceLanguage = c.pref;
+        app.system_languages = c.system;
+        EXPECT_EQ(app.language(), c.expected);
+        app.ui_state.interfaceLanguage = c.pref; // the preference itself stays
+    }
+}
+
+void modify(zendral_engine::DocState& doc) {
+    doc.drawing = std::make_shared<const zendral_doc::Drawing>(*doc.drawing);
+}
+
+TEST(Logic, CloseWithUnsavedDrawingsStartsOneSequenceAndKeepsTheWindow) {
+    CadApp app = make_app();
+    app.session.new_drawing(false);
+    modify(app.session.docs[1]);
+    Frame frame;
+    frame.close_requested = true;
+    app.logic(frame);
+    EXPECT_TRUE(frame.cancel_close);
+    ASSERT_TRUE(app.closing);
+    // The first drawing needs no question; the second waits for the prompt.
+    EXPECT_EQ(app.closing->queue, std::vector<std::uint64_t>{app.session.docs[1].id});
+    EXPECT_TRUE(app.closing->quit);
+
+    app.closing->quit = false; // a sequence already running is left as it is
+    Frame again;
+    again.close_requested = true;
+    app.logic(again);
+    EXPECT_TRUE(again.cancel_close);
+    EXPECT_FALSE(app.closing->quit);
+}
+
+TEST(Logic, CloseWithNothingUnsavedOrWhenAllowedLetsTheWindowGo) {
+    for (bool allowed : {false, true}) {
+        CadApp app = make_app();
+        if (allowed) {
+            modify(app.session.docs[0]);
+            app.close_allowed = true;
+        }
+        Frame frame;
+        frame.close_requested = true;
+        app.logic(frame);
+        EXPECT_FALSE(frame.cancel_close);
+        EXPECT_FALSE(app.closing);
+    }
+}
+
+TEST(Logic, DroppedFilesOpenAndEmptyPathsAreSkipped) {
+    TempDir dir;
+    const std::string lisp = (dir.path / "x.lsp").string();
+    std::ofstream(lisp) << "(princ)";
+    CadApp app = make_app();
+    std::vector<std::string> read;
+    auto mu = std::make_shared<std::mutex>();
+    app.opening.reader = [&read, mu](const std::string& p) -> opening::ReadResult {
+        std::lock_guard lock(*mu);
+        read.push_back(p);
+        return zendral_base::fail(std::string("no"));
+    };
+    Frame frame;
+    frame.input.events = {Dropped{""}, Dropped{lisp}, Dropped{"/d/plan.dxf"}};
+    app.logic(frame);
+    EXPECT_EQ(app.status->text, lisp + ": Lisp files cannot be loaded yet");
+    ASSERT_EQ(app.opening.jobs.size(), 1u);
+    EXPECT_EQ(app.opening.jobs[0].path, "/d/plan.dxf");
+    poll_all(app.opening);
+}
+
+TEST(Logic, ControlRequestsAreAnsweredInOrderAndAbandonedOnesSkipped) {
+    CadApp app = make_app();
+    auto [tx, rx] = zendral_base::channel<ControlRequest>();
+    app.control.emplace(std::move(rx));
+    auto [reply_tx, reply_rx] = zendral_base::channel<zendral_base::JsonBox>();
+    ControlRequest first{zendral_base::JsonBox(json{{"n", 1}}), reply_tx};
+    ControlRequest gone{zendral_base::JsonBox(json{{"n", 2}}), reply_tx};
+    gone.state->store(2);
+    ControlRequest third{zendral_base::JsonBox(json{{"n", 3}}), reply_tx};
+    auto first_state = first.state;
+    tx.send(std::move(first));
+    tx.send(std::move(gone));
+    tx.send(std::move(third));
+    Frame frame;
+    app.logic(frame);
+    EXPECT_EQ(first_state->load(), 1);
+    int answers = 0;
+    while (reply_rx.try_recv().state == zendral_base::RecvState::Value) ++answers;
+    EXPECT_EQ(answers, 2);
+    EXPECT_TRUE(app.control.has_value()); // put back for the next frame
+    EXPECT_TRUE(frame.repaint_after.has_value());
+}
+
+TEST(Screenshots, RequestsWaitThreeFramesAndTheirTimeAndARebuild) {
+    CadApp app = make_app();
+    app.shot_queue = {QueuedShot{1, 1000.0, 0}, QueuedShot{2, 5000.0, 0}};
+    struct Step {
+        double now;
+        bool rebuild;
+        std::vector<std::uint64_t> asked;
+    };
+    const Step steps[] = {
+        {2000.0, false, {}},  // frame 1
+        {2000.0, true, {}},   // frame 2
+        {2000.0, true, {}},   // frame 3, but a rebuild is in flight
+        {2000.0, false, {1}}, // rebuild done
+        {10000.0, true, {}},  // 2: due 5000, rebuild, less than 6000 ms late
+        {11000.0, true, {2}}, // 6000 ms past its time
+    };
+    for (const Step& s : steps) {
+        Frame f;
+        app.issue_screenshots(f, s.now, s.rebuild);
+        EXPECT_EQ(f.screenshots, s.asked) << s.now;
+    }
+    EXPECT_TRUE(app.shot_queue.empty());
+}
+
+TEST(Screenshots, ImagesAnswerTheirRequestAndLateOnesExpire) {
+    CadApp app = make_app();
+    auto [tx, rx] = zendral_base::channel<zendral_base::JsonBox>();
+    app.pending_shots.push_back(PendingShot{4, std::nullopt, tx, 9000.0});
+    app.pending_shots.push_back(PendingShot{5, std::nullopt, tx, 1000.0});
+    app.pending_shots.push_back(PendingShot{6, std::nullopt, tx, 9000.0});
+    Frame f;
+    f.input.events = {Screenshot{4, 1, 1, {0, 0, 0, 255}}, Screenshot{99, 1, 1, {0, 0, 0, 255}}};
+    app.collect_screenshots(f, 1000.0);
+    ASSERT_EQ(app.pending_shots.size(), 1u);
+    EXPECT_EQ(app.pending_shots[0].id, 6u);
+    std::vector<json> replies;
+    for (auto r = rx.try_recv(); r.state == zendral_base::RecvState::Value; r = rx.try_recv())
+        replies.push_back(r.value->get());
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[1],
+              (json{{"ok", false},
+                    {"error",
+                     "no frame was presented (screen locked or window hidden); use ui.render"}}));
+}
+
+TEST(CloseOthers, AllIdsButTheOneKept) {
+    CadApp app = make_app();
+    app.session.new_drawing(false);
+    app.session.new_drawing(false);
+    EXPECT_EQ(app.request_close_others(1),
+              (std::vector<std::uint64_t>{app.session.docs[0].id, app.session.docs[2].id}));
+}
+
+TEST(Channel, ClosedWithoutAValueAndReceiverGone) {
+    auto [tx, rx] = zendral_base::channel<int>();
+    EXPECT_EQ(rx.try_recv().state, zendral_base::RecvState::Empty);
+    {
+        auto moved = std::move(tx);
+        EXPECT_TRUE(moved.send(1));
+    }
+    auto got = rx.try_recv();
+    ASSERT_EQ(got.state, zendral_base::RecvState::Value);
+    EXPECT_EQ(*got.value, 1);
+    EXPECT_EQ(rx.try_recv().state, zendral_base::RecvState::Disconnected);
+
+    auto [tx2, rx2] = zendral_base::channel<int>();
+    { auto drop = std::move(rx2); }
+    EXPECT_FALSE(tx2.send(2));
+}
+
+} // namespace
+} // namespace zendral_ui
