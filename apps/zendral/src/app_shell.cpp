@@ -1,5 +1,5 @@
-#include "zendral_app/control_server.hpp"
 #include "zendral_app/app_shell.hpp"
+#include "zendral_app/control_server.hpp"
 
 #include <cstdio>
 #include <utility>
@@ -90,10 +90,10 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
 
     if (launch.options.control_port) {
         // The channel only opens with a token that the user alone can read.
-        auto token = launch.config ? control_server::prepare_token(*launch.config)
-                                   : zendral_base::Result<std::string, std::string>(
-                                         zendral_base::fail(std::string(
-                                             "no configuration directory for the token file")));
+        auto token = launch.config
+                         ? control_server::prepare_token(*launch.config)
+                         : zendral_base::Result<std::string, std::string>(zendral_base::fail(
+                               std::string("no configuration directory for the token file")));
         if (token) {
             cad.control = control_server::start(*launch.options.control_port, std::move(*token),
                                                 &zendral_ui::shell::wake);
