@@ -95,10 +95,12 @@ std::string position(std::string_view text, size_t offset) {
 }
 
 // Builds the value while watching for keys repeated within one object, which
-// the plain parser would silently keep the last of.
+// the plain parser would silently keep the last of, and for nesting deeper
+// than the options allow.
 class StrictSax : public nlohmann::json_sax<nlohmann::json> {
   public:
-    explicit StrictSax(std::string_view text) : text_(text) {}
+    StrictSax(std::string_view text, const JsonParseOptions& options)
+        : text_(text), options_(options) {}
 
     bool null() override { return put(nullptr); }
     bool boolean(bool v) override { return put(v); }
@@ -108,13 +110,10 @@ class StrictSax : public nlohmann::json_sax<nlohmann::json> {
     bool string(string_t& v) override { return put(v); }
     bool binary(binary_t& v) override { return put(nlohmann::json::binary(v)); }
 
-    bool start_object(std::size_t) override {
-        stack_.push_back(Frame{nlohmann::json::object(), {}, {}});
-        return true;
-    }
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
     bool key(string_t& k) override {
         Frame& f = stack_.back();
-        if (!f.keys.insert(k).second) {
+        if (!options_.last_duplicate_wins && !f.keys.insert(k).second) {
             error_ = json_error::duplicate_field(k);
             return false;
         }
@@ -122,10 +121,7 @@ class StrictSax : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override {
-        stack_.push_back(Frame{nlohmann::json::array(), {}, {}});
-        return true;
-    }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
     bool end_array() override { return close(); }
 
     bool parse_error(std::size_t position_in_text, const std::string&,
@@ -149,6 +145,17 @@ class StrictSax : public nlohmann::json_sax<nlohmann::json> {
         std::string key;
     };
 
+    // The parser does not say where the nesting went too deep; the count of
+    // opened values says enough.
+    bool open(nlohmann::json v) {
+        if (options_.max_depth != 0 && stack_.size() >= options_.max_depth) {
+            error_ = "recursion limit exceeded (more than " + std::to_string(options_.max_depth) +
+                     " nested arrays and objects)";
+            return false;
+        }
+        stack_.push_back(Frame{std::move(v), {}, {}});
+        return true;
+    }
     bool put(nlohmann::json v) {
         if (stack_.empty()) {
             result = std::move(v);
@@ -166,13 +173,18 @@ class StrictSax : public nlohmann::json_sax<nlohmann::json> {
     }
 
     std::string_view text_;
+    JsonParseOptions options_;
     std::vector<Frame> stack_;
 };
 
 } // namespace
 
 Result<nlohmann::json> parse_json(std::string_view text) {
-    StrictSax sax(text);
+    return parse_json(text, {});
+}
+
+Result<nlohmann::json> parse_json(std::string_view text, const JsonParseOptions& options) {
+    StrictSax sax(text, options);
     const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax,
                                               nlohmann::json::input_format_t::json, true);
     if (!ok) {

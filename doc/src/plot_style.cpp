@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unordered_set>
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
@@ -51,13 +52,13 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 void repair_named(std::vector<PlotStyle>& styles) {
     std::vector<PlotStyle> kept;
-    std::vector<std::string> keys;
+    // A set, not a list: a table read from a file may hold hundreds of
+    // thousands of styles before it is cut to 1024.
+    std::unordered_set<std::string> keys;
     kept.reserve(styles.size());
     for (PlotStyle& s : styles) {
         if (s.name.empty()) continue;
-        std::string key = lower_key(s.name);
-        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-        keys.push_back(std::move(key));
+        if (!keys.insert(lower_key(s.name)).second) continue;
         kept.push_back(std::move(s));
     }
     if (kept.size() > kMaxNamedStyles) kept.resize(kMaxNamedStyles);

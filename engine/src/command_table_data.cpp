@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/view.hpp"
@@ -112,32 +113,51 @@ Row row(std::string_view title, std::initializer_list<std::string_view> menu,
 using Rows = std::vector<CommandSpec>;
 
 Rows file_specs() {
+    namespace fl = cmd::file;
+    // The family is built: each row takes its runner ("script" is its own family).
+    const auto wired = [](CommandSpec spec, Runner run) {
+        spec.run = run;
+        return spec;
+    };
     return {
-        row<"new">(
-            "New Drawing...", {"File", "New Drawing..."},
-            "{metric?: bool, template?: path to a .dwt/.dxf template (\".\" for none; default "
-            "QNEWTEMPLATE)}")
-            .key("Ctrl+N")
-            .alias({"qnew"})
-            .no_undo()
-            .check(&always),
-        row<"open">(
-            "Open...", {"File", "Open..."},
-            "{path} | {data: base64, name} → {index, entities?, warnings: what reading left out}")
-            .key("Ctrl+O")
-            .no_undo()
-            .check(&always),
-        row<"close">("Close", {"File", "Close"}, "{index?}").key("Ctrl+W").no_undo(),
-        row<"closeall">("Close All", {"File", "Close All"}, "").no_undo().check(&always),
-        row<"qsave">("Save", {"File", "Save"}, "{path?}").key("Ctrl+S").alias({"save"}).no_undo(),
-        row<"saveas">("Save As...", {"File", "Save As..."},
-                      "{path, version?: 2000|2004|2007|2010|2013|2018, binary?: bool}")
-            .key("Ctrl+Shift+S")
-            .no_undo(),
-        row<"document.switch">("Switch Drawing", {}, "{index}").no_undo().check(&always),
-        row<"document.bytes">("Drawing as bytes", {},
-                              "{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}")
-            .no_undo(),
+        wired(
+            row<"new">(
+                "New Drawing...", {"File", "New Drawing..."},
+                "{metric?: bool, template?: path to a .dwt/.dxf template (\".\" for none; default "
+                "QNEWTEMPLATE)}")
+                .key("Ctrl+N")
+                .alias({"qnew"})
+                .no_undo()
+                .check(&always),
+            &fl::run_new),
+        wired(row<"open">("Open...", {"File", "Open..."},
+                          "{path} | {data: base64, name} → {index, entities?, warnings: what "
+                          "reading left out}")
+                  .key("Ctrl+O")
+                  .no_undo()
+                  .check(&always),
+              &fl::run_open),
+        wired(row<"close">("Close", {"File", "Close"}, "{index?}").key("Ctrl+W").no_undo(),
+              &fl::run_close),
+        wired(row<"closeall">("Close All", {"File", "Close All"}, "").no_undo().check(&always),
+              &fl::run_closeall),
+        wired(row<"qsave">("Save", {"File", "Save"}, "{path?}")
+                  .key("Ctrl+S")
+                  .alias({"save"})
+                  .no_undo(),
+              &fl::run_qsave_reporting),
+        wired(row<"saveas">("Save As...", {"File", "Save As..."},
+                            "{path, version?: 2000|2004|2007|2010|2013|2018, binary?: bool}")
+                  .key("Ctrl+Shift+S")
+                  .no_undo(),
+              &fl::run_saveas_reporting),
+        wired(row<"document.switch">("Switch Drawing", {}, "{index}").no_undo().check(&always),
+              &fl::run_switch),
+        wired(row<"document.bytes">(
+                  "Drawing as bytes", {},
+                  "{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}")
+                  .no_undo(),
+              &fl::run_bytes),
         row<"script">("Run Script...", {"Tools", "Run Script..."},
                       "{path: script (.scr) file} | {data: base64} → {lines}")
             .alias({"scr"})

@@ -548,7 +548,9 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`setvar`, `getvar`, `sysvars`, `zoom`, `zoom.realtime`, `zoom.dynamic`, "
                  "`zoom.previous`, `zoom.window`, `zoom.in`, `zoom.out`, `zoom.all`, "
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
-                 "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`");
+                 "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
+                 "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
+                 "`document.bytes`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`");

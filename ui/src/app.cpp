@@ -239,6 +239,9 @@ std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue) {
 void CadApp::raw_input_hook(RawInput& raw) {
     if (frame_cap) frame_cap->wait();
     for (InputEvent& e : take_injected_batch(injected_events)) raw.events.push_back(std::move(e));
+    // Tab belongs to the command line unless a text field is being edited.
+    const bool typing = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+    if (!typing) cmdline::capture_tab(raw.events);
 }
 
 // --- Opening -----------------------------------------------------------------
@@ -507,8 +510,9 @@ void close_prompt(CadApp& app) {
 
 } // namespace
 
-void CadApp::draw(Frame&) {
+void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
+    control::begin_frame();
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->WorkPos);
     ImGui::SetNextWindowSize(vp->WorkSize);
@@ -518,6 +522,12 @@ void CadApp::draw(Frame&) {
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
     ImGui::TextUnformatted(session.prompt_text().c_str());
     if (status) ImGui::TextUnformatted(status->text.c_str());
+
+    cmdline::keyboard(*this, frame);
+    cmdline::show(*this, cmdline::Rect{vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
+                                       vp->WorkPos.y + vp->WorkSize.y});
+    frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+
     ImGui::End();
     ImGui::PopStyleVar();
     close_prompt(*this);

@@ -78,18 +78,19 @@ bool lisp_waiting(const zendral_engine::Session& session) {
     return session.lisp.request_prompt && session.lisp.request_prompt(session).has_value();
 }
 
-// The canvas and the command-line panel are not part of the application
-// object yet: until they are, nothing was drawn, nothing was typed and the
-// history panel is closed.
+// The canvas is not part of the application object yet: until it is, it has
+// never been drawn.
 std::optional<CanvasView> canvas_view(const CadApp&) {
     return std::nullopt;
 }
-std::string input_buffer(const CadApp&) {
-    return {};
+std::string input_buffer(const CadApp& app) {
+    return app.cmdline.buffer;
 }
-void clear_input_buffer(CadApp&) {}
-bool history_expanded(const CadApp&) {
-    return false;
+void clear_input_buffer(CadApp& app) {
+    app.cmdline.buffer.clear();
+}
+bool history_expanded(const CadApp& app) {
+    return app.cmdline.history_expanded;
 }
 
 } // namespace detail

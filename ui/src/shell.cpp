@@ -9,6 +9,8 @@
 #include <imgui.h>
 
 #include <GL/gl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <cfloat>
@@ -261,6 +263,27 @@ struct Resources {
     }
 };
 
+// The GL driver is unloaded when its last context goes and loaded again for
+// the next window; what it allocated and kept in its own globals then looks
+// leaked from a module that no longer exists, which the leak checker cannot
+// name or suppress. One extra reference that is never dropped keeps the
+// driver's libraries for the rest of the process (a window's lifetime, in
+// the application).
+void pin_gl_driver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            for (const char* part : {"/dri/", "gallium", "LLVM", "mesa", "GLX", "glapi", "libGL",
+                                     "libdrm", "xcb", "X11"}) {
+                if (path.find(part) == std::string::npos) continue;
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                break;
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 std::string sdl_error(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
@@ -329,6 +352,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         return zendral_base::fail(std::string("cannot start the OpenGL renderer"));
     }
     res.imgui_gl = true;
+    pin_gl_driver();
     SDL_StartTextInput();
 
     g_wake_event.store(SDL_RegisterEvents(1));

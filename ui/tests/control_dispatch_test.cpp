@@ -139,6 +139,20 @@ TEST(ControlDispatch, CommandLineStateShowsTheLastTwentyHistoryLines) {
     EXPECT_EQ(h.back(), "line 25");
 }
 
+TEST(ControlDispatch, TypedButNotEnteredTextShowsOnlyInTheBuffer) {
+    Rig rig;
+    rig.app.cmdline.buffer = "circ";
+    rig.app.cmdline.history_expanded = true;
+    const json state = rig.result("cmdline.state");
+    EXPECT_EQ(state["buffer"], "circ");
+    EXPECT_EQ(state["historyExpanded"], true);
+    EXPECT_EQ(state["history"].dump().find("circ"), std::string::npos);
+    // A menu click starts its command on an empty command line.
+    const json invoked = rig.result("ui.menu.invoke", {{"command", "t.points"}});
+    EXPECT_EQ(invoked["buffer"], "");
+    EXPECT_EQ(invoked["running"], "t.points");
+}
+
 TEST(ControlDispatch, ScriptFailureIsAFailureEnvelope) {
     Rig rig;
     const json good = rig.result("cmdline.script", {{"text", "t.points\n1,1\n\n"}});

@@ -24,8 +24,7 @@ using zendral_ui::opening::ReadResult;
 
 std::string io_text(const zendral_io::IoError& e) {
     if (const auto* m = std::get_if<zendral_io::IoError::Message>(&e.v)) return m->text;
-    return "unsupported file type `" + std::get<zendral_io::IoError::UnsupportedType>(e.v).type +
-           "`";
+    return "unsupported file type `" + std::get<zendral_io::IoError::Unsupported>(e.v).ext + "`";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 //   invalid length 1, expected struct Vec2 with 2 elements
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -38,5 +39,15 @@ namespace zendral_base {
 // Parses JSON text. Syntax errors and keys repeated within one object are
 // errors whose message ends with " at line L column C".
 Result<nlohmann::json> parse_json(std::string_view text);
+
+struct JsonParseOptions {
+    // A key repeated within one object keeps its last value instead of
+    // failing the parse (files that hand-editing may leave so).
+    bool last_duplicate_wins = false;
+    // Arrays and objects nested deeper than this fail with "recursion limit
+    // exceeded (more than N nested arrays and objects)"; 0 means no limit.
+    std::size_t max_depth = 0;
+};
+Result<nlohmann::json> parse_json(std::string_view text, const JsonParseOptions& options);
 
 } // namespace zendral_base

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zendral_base/result.hpp"
 #include "zendral_color/color.hpp"
 
 namespace zendral_doc {
@@ -80,6 +81,13 @@ struct PlotStyleTable {
     static std::optional<PlotStyleTable> builtin(std::string_view name);
     // The table repaired so that every invariant of a kept table holds.
     static PlotStyleTable sanitized(PlotStyleTable table);
+
+    // The text of a plot style table file (plot_style_file.hpp): indented JSON
+    // with the format marker. Never fails.
+    std::string to_file_text() const;
+    // The table of a plot style table file, repaired by `sanitized`, or why
+    // the text is not one.
+    static zendral_base::Result<PlotStyleTable> from_file_text(std::string_view text);
 
     friend bool operator==(const PlotStyleTable&, const PlotStyleTable&) = default;
 };

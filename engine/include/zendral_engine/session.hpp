@@ -46,6 +46,10 @@
 
 namespace zendral_engine {
 
+namespace cmd::file {
+struct ReadFile;
+}
+
 // One command in progress.
 struct Running {
     std::string name;                           // as in the command table
@@ -202,6 +206,10 @@ class Session final : public SessionView {
     std::size_t new_drawing(bool metric);
     std::size_t open_drawing(zendral_doc::Drawing drawing, std::string name,
                              std::optional<std::string> path);
+    // Completes a file read in the background as a new current document
+    // (cmd/file.hpp). A fault inside that step removes whatever it added and
+    // gives the internal error of `open`.
+    EngineResult<JsonValue> finish_open(cmd::file::ReadFile read);
 
     // --- Entities ---
     zendral_doc::Common current_common() const;

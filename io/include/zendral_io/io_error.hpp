@@ -1,8 +1,13 @@
-// The error of the code that reads and writes drawing files.
+// The error of the code that reads and writes drawing files. Callers show
+// only its display text.
 #pragma once
 
 #include <string>
 #include <variant>
+
+namespace zendral_doc {
+struct DocError;
+}
 
 namespace zendral_io {
 
@@ -12,13 +17,22 @@ struct IoError {
         std::string text;
         friend bool operator==(const Message&, const Message&) = default;
     };
-    // A file of a type that no reader or writer handles.
-    struct UnsupportedType {
-        std::string type;
-        friend bool operator==(const UnsupportedType&, const UnsupportedType&) = default;
+    // A file of a type that no reader or writer handles: its extension, in
+    // lower case, possibly empty.
+    struct Unsupported {
+        std::string ext;
+        friend bool operator==(const Unsupported&, const Unsupported&) = default;
     };
 
-    std::variant<Message, UnsupportedType> v;
+    std::variant<Message, Unsupported> v;
+
+    static IoError message(std::string text) { return {Message{std::move(text)}}; }
+    static IoError unsupported(std::string ext) { return {Unsupported{std::move(ext)}}; }
+    // A document error, as its display text.
+    static IoError from(const zendral_doc::DocError& error);
+
+    // The message unchanged, or "unsupported file type `{ext}`".
+    std::string display() const;
 
     friend bool operator==(const IoError&, const IoError&) = default;
 };

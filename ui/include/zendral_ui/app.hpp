@@ -27,6 +27,7 @@
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/gpu.hpp"
 #include "zendral_ui/input.hpp"
@@ -107,6 +108,11 @@ struct CadApp {
     // Where autosave copies go, once enabled; the Lisp support folder.
     std::optional<std::filesystem::path> autosave_dir;
     std::optional<std::filesystem::path> support_folder;
+
+    // The command line over the canvas, and how many history lines stand
+    // above it (the interface setting historyLines).
+    cmdline::CmdLine cmdline;
+    std::uint64_t history_lines = 3;
 
     // Loads nothing and starts nothing.
     static CadApp make(zendral_engine::Session session, Services services = {});

@@ -1,0 +1,276 @@
+#include "zendral_dwg/native.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "zendral_base/utf8.hpp"
+
+namespace zendral_dwg {
+
+using zendral_base::fail;
+using zendral_base::Result;
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Release>, 6> kReleases = {{
+    {"AC1015", Release::r2000},
+    {"AC1018", Release::r2004},
+    {"AC1021", Release::r2007},
+    {"AC1024", Release::r2010},
+    {"AC1027", Release::r2013},
+    {"AC1032", Release::r2018},
+}};
+
+} // namespace
+
+std::optional<Release> release_named(std::string_view name) {
+    for (const auto& [n, r] : kReleases) {
+        if (n == name) return r;
+    }
+    return std::nullopt;
+}
+
+std::string_view release_name(Release release) {
+    for (const auto& [n, r] : kReleases) {
+        if (r == release) return n;
+    }
+    return {};
+}
+
+std::string unsupported(std::string_view release) {
+    return "DWG version `" + std::string(release) +
+           "` can't be written (Zendral writes 2000, 2004, 2007, 2010, 2013, 2018)";
+}
+
+namespace native {
+
+namespace {
+
+// Shown when this program was built without a DWG reader and writer.
+constexpr std::string_view kNoReader =
+    "DWG: this build of Zendral has no DWG reader, so DWG files can't be opened here; "
+    "open a DXF copy of the drawing instead";
+constexpr std::string_view kNoWriter =
+    "DWG write: this build of Zendral has no DWG writer, so drawings can't be saved as DWG "
+    "here; save as DXF instead";
+
+constexpr std::string_view kFailsafe = "Failsafe: ";
+
+std::string_view strip_failsafe(std::string_view message) {
+    while (message.substr(0, kFailsafe.size()) == kFailsafe)
+        message.remove_prefix(kFailsafe.size());
+    return message;
+}
+
+} // namespace
+
+Result<void> CappedWriter::write_all(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    if (over || buffer.size() + bytes.size() > limit) {
+        over = true;
+        return fail("DXF size limit reached");
+    }
+    buffer.append(bytes);
+    return {};
+}
+
+void repair_merged_cells(TableCells& table) {
+    if (table.merged.empty()) return;
+    for (const auto& row : table.rows) {
+        for (const TableCell& c : row) {
+            if (c.col_span > 1 || c.row_span > 1) return;
+        }
+    }
+    const std::uint64_t rows = table.rows.size();
+    const std::uint64_t columns = table.columns;
+    // Neither factor exceeds 2^32, so the product cannot overflow 64 bits.
+    const std::uint64_t cap = std::min<std::uint64_t>(rows * columns, 65536);
+    const std::size_t count = std::min<std::uint64_t>(table.merged.size(), cap);
+    constexpr std::uint64_t kMaxSpan = 2147483647;
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const MergedRange& m = table.merged[i];
+        const std::uint64_t top = m.top;
+        const std::uint64_t left = m.left;
+        const std::uint64_t bottom = std::min<std::uint64_t>(m.bottom, rows == 0 ? 0 : rows - 1);
+        const std::uint64_t right =
+            std::min<std::uint64_t>(m.right, columns == 0 ? 0 : columns - 1);
+        if (top > bottom || right < left || (top == bottom && left == right)) continue;
+        const auto col_span = static_cast<std::int32_t>(std::min(right - left + 1, kMaxSpan));
+        const auto row_span = static_cast<std::int32_t>(std::min(bottom - top + 1, kMaxSpan));
+        // The clipped bottom row exists whenever the range is not skipped:
+        // top <= bottom <= rows - 1 needs rows > 0.
+        for (std::uint64_t r = top; r <= bottom; ++r) {
+            auto& row = table.rows[r];
+            for (std::uint64_t c = left; c <= right && c < row.size(); ++c) {
+                TableCell& cell = row[c];
+                cell.merged = true;
+                const bool origin = r == top && c == left;
+                cell.col_span = origin ? col_span : 0;
+                cell.row_span = origin ? row_span : 0;
+            }
+        }
+    }
+}
+
+std::string complete_header(std::string text, const HeaderValues& header) {
+    constexpr std::string_view kStart = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n";
+    constexpr std::string_view kEnd = "\r\n  0\r\nENDSEC\r\n";
+    if (text.compare(0, kStart.size(), kStart) != 0) return text;
+    const std::size_t end = text.find(kEnd);
+    if (end == std::string::npos) return text;
+    const std::string_view region = std::string_view(text).substr(0, end);
+
+    struct Var {
+        std::string_view name;
+        std::string_view code;
+        double value;
+        bool integer;
+    };
+    const std::array<Var, 7> vars = {{
+        {"$ANGBASE", " 50", header.angbase, false},
+        {"$ANGDIR", " 70", static_cast<double>(header.angdir), true},
+        {"$FILLETRAD", " 40", header.filletrad, false},
+        {"$CHAMFERA", " 40", header.chamfera, false},
+        {"$CHAMFERB", " 40", header.chamferb, false},
+        {"$ELEVATION", " 40", header.elevation, false},
+        {"$THICKNESS", " 40", header.thickness, false},
+    }};
+
+    std::string added;
+    for (const Var& v : vars) {
+        if (!std::isfinite(v.value)) continue;
+        if (region.find(std::string(v.name) + "\r\n") != std::string_view::npos) continue;
+        std::string value;
+        if (v.integer) {
+            value = std::to_string(header.angdir);
+        } else {
+            // Shortest round-trip text without an exponent ("0.5", "10", "0").
+            char buf[400];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.value, std::chars_format::fixed);
+            value.assign(buf, r.ptr);
+        }
+        added += "  9\r\n";
+        added += v.name;
+        added += "\r\n";
+        added += v.code;
+        added += "\r\n";
+        added += value;
+        added += "\r\n";
+    }
+    text.insert(end + 2, added);
+    return text;
+}
+
+void drop_unwritable(Document& doc, Release release) {
+    const auto unwritable = [release](const UnknownRecord& r) {
+        return !r.has_raw || (r.captured && *r.captured != release);
+    };
+    for (const UnknownRecord& r : doc.unknown_entities()) {
+        if (unwritable(r)) doc.remove_entity(r.handle);
+    }
+    for (const UnknownRecord& r : doc.unknown_objects()) {
+        if (unwritable(r)) doc.remove_object(r.handle);
+    }
+}
+
+Result<DwgRead> dwg_to_dxf_noted(const Facility& facility, std::string_view bytes,
+                                 std::uint64_t max_input, std::uint64_t max_dxf) {
+    if (bytes.size() > max_input) {
+        return fail("DWG: the file is " + megabytes(bytes.size()) + ", larger than the " +
+                    megabytes(max_input) + " Zendral opens");
+    }
+    auto read = facility.read_dwg(bytes);
+    if (!read) return fail("DWG: " + read.error());
+    Document& doc = **read;
+
+    const ReadStats stats = doc.stats();
+    if (!stats.objects_read) {
+        const std::string why =
+            stats.diagnostics.empty()
+                ? std::string("the file's objects couldn't be read")
+                : std::string(strip_failsafe(stats.diagnostics.front().message));
+        return fail("DWG: " + why);
+    }
+    DwgRead out;
+    if (stats.left_out != 0) {
+        out.notes.push_back(read_notes(stats.left_out, stats.total, stats.diagnostics));
+    }
+
+    doc.discard_raw_entity_bytes();
+    doc.edit_tables(repair_merged_cells);
+    if (doc.release() >= Release::r2010) {
+        doc.edit_table_styles([](TableStyleFlags& s) {
+            s.title_suppressed = (s.flags & 1u) != 0;
+            s.header_suppressed = (s.flags & 2u) != 0;
+        });
+    }
+
+    CappedWriter sink(max_dxf);
+    const auto written = doc.write_dxf(sink);
+    // A refused write is reported as the size problem it is, whatever error
+    // the writer made of it.
+    if (sink.over) {
+        return fail("DWG: converting this " + megabytes(bytes.size()) +
+                    " file produced more than " + megabytes(max_dxf) +
+                    " of drawing data (the limit); the file is probably damaged, or uses objects "
+                    "the DWG reader misreads");
+    }
+    if (!written) return fail("DWG\u2192DXF: " + written.error());
+    out.dxf = complete_header(std::move(sink.buffer), doc.header());
+    return out;
+}
+
+Result<DwgRead> dwg_to_dxf_noted(std::string_view bytes, std::uint64_t max_input,
+                                 std::uint64_t max_dxf) {
+    if (const Facility* f = facility()) return dwg_to_dxf_noted(*f, bytes, max_input, max_dxf);
+    if (bytes.size() > max_input) {
+        return fail("DWG: the file is " + megabytes(bytes.size()) + ", larger than the " +
+                    megabytes(max_input) + " Zendral opens");
+    }
+    return fail(std::string(kNoReader));
+}
+
+Result<std::string> convert(const Facility& facility, std::string_view dxf, Release release) {
+    auto read = facility.read_dxf(std::string(dxf));
+    if (!read) return fail("DXF: " + read.error());
+    Document& doc = **read;
+    doc.set_release(release);
+    if (release >= Release::r2010) {
+        doc.edit_table_styles([](TableStyleFlags& s) {
+            s.flags = static_cast<std::uint16_t>((s.flags & ~3u) | (s.title_suppressed ? 1u : 0u) |
+                                                 (s.header_suppressed ? 2u : 0u));
+        });
+    }
+    drop_unwritable(doc, release);
+    auto bytes = doc.write_dwg();
+    if (!bytes) return fail("DWG write: " + bytes.error());
+    return std::move(*bytes);
+}
+
+namespace {
+
+std::optional<Release> writable(std::string_view name) {
+    return release_named(zendral_base::utf8::ascii_upper(zendral_base::utf8::trim(name)));
+}
+
+} // namespace
+
+Result<std::string> dxf_to_dwg_as(const Facility& facility, std::string_view dxf,
+                                  std::string_view release) {
+    const auto r = writable(release);
+    if (!r) return fail(unsupported(release));
+    return convert(facility, dxf, *r);
+}
+
+Result<std::string> dxf_to_dwg_as(std::string_view dxf, std::string_view release) {
+    if (const Facility* f = facility()) return dxf_to_dwg_as(*f, dxf, release);
+    if (!writable(release)) return fail(unsupported(release));
+    return fail(std::string(kNoWriter));
+}
+
+} // namespace native
+} // namespace zendral_dwg

@@ -1,0 +1,224 @@
+// The command line's layout, its prompt line, the dynamic-input frame and the
+// routes from the command line into the session.
+#include "zendral_ui/cmdline.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_ui {
+
+namespace dyninput {
+
+std::optional<OptionsMenu> OptionsMenu::open(const std::vector<std::string>& keywords) {
+    if (keywords.empty()) return std::nullopt;
+    return OptionsMenu{keywords, 0};
+}
+
+} // namespace dyninput
+
+namespace cmdline {
+
+namespace utf8 = zendral_base::utf8;
+using zendral_engine::Session;
+
+namespace {
+
+constexpr double kBarHeight = 24.0;
+constexpr double kBarGap = 10.0; // between the bar and the canvas bottom
+constexpr double kRow = 16.0;    // one history line
+constexpr double kSuggestRow = 20.0;
+
+} // namespace
+
+bool idle(const Session& session) {
+    if (session.running) return false;
+    return !(session.lisp.request_prompt && session.lisp.request_prompt(session).has_value());
+}
+
+Rect bar_rect(Rect canvas) {
+    const double w = canvas.right - canvas.left;
+    const double width = std::min(std::clamp(0.48 * w, 360.0, 760.0), std::max(w - 8.0, 0.0));
+    const double cx = (canvas.left + canvas.right) / 2.0;
+    const double top = canvas.bottom - kBarHeight - kBarGap;
+    return Rect{cx - width / 2.0, top, cx + width / 2.0, top + kBarHeight};
+}
+
+std::uint64_t fitting_rows(Rect bar, double canvas_top) {
+    return static_cast<std::uint64_t>(std::floor(std::max(bar.top - canvas_top - 8.0, 0.0) / kRow));
+}
+
+std::uint64_t inline_lines(const Env& env, Rect bar, double canvas_top) {
+    const auto history = static_cast<std::uint64_t>(env.session.history.size());
+    return std::min({env.history_lines, fitting_rows(bar, canvas_top), history, kMaxInlineLines});
+}
+
+double suggestions_top(Rect bar, const Zones& zones, std::size_t count) {
+    return bar.top - 6.0 - kSuggestRow * static_cast<double>(count) - zones.suggest_offset;
+}
+
+Zones zones(const Env& env, Rect bar, double canvas_top, double canvas_bottom) {
+    const double x0 = bar.left;
+    const double x1 = bar.right;
+    const double y0 = bar.top;
+    const double cy = (bar.top + bar.bottom) / 2.0;
+    const auto history = static_cast<std::uint64_t>(env.session.history.size());
+
+    Zones z;
+    double t = y0; // the top of what stands above the bar
+    if (env.line.history_expanded) {
+        const double n = static_cast<double>(std::max<std::uint64_t>(history, 3));
+        const double h =
+            std::min(kRow * n + 4.0, std::max((canvas_bottom - canvas_top) / 2.0, 48.0));
+        z.window = Rect{x0, y0 - h - 4.0, x1, y0 - 2.0};
+        t = y0 - h - 4.0;
+    } else {
+        const std::uint64_t n = inline_lines(env, bar, canvas_top);
+        if (n > 0) {
+            const double p = kRow * static_cast<double>(std::min(n, kMaxInlineLines));
+            z.lines = Rect{x0, y0 - p - 4.0, x1, y0 - 2.0};
+            z.suggest_offset = p + 6.0;
+            t = y0 - p - 4.0;
+        }
+    }
+    z.resize = Rect{x0, t - 3.0, x1, t + 3.0};
+    z.toggle = Rect{x1 - 26.0, cy - 11.0, x1 - 2.0, cy + 11.0};
+
+    double top = std::min(y0, t - 3.0);
+    if (idle(env.session)) {
+        const std::size_t count = suggestions(env.line.buffer).size();
+        if (count > 0) top = std::min(top, suggestions_top(bar, z, count));
+    }
+    z.hit = Rect{x0, top, x1, bar.bottom};
+    return z;
+}
+
+std::uint64_t dragged_lines(std::pair<double, std::uint64_t> drag, double pointer_y) {
+    // std::round takes halves away from zero.
+    const double count =
+        static_cast<double>(drag.second) + std::round((drag.first - pointer_y) / kRow);
+    return static_cast<std::uint64_t>(std::clamp(count, 0.0, static_cast<double>(kMaxInlineLines)));
+}
+
+std::vector<Piece> prompt_line(const Env& env) {
+    const Session& s = env.session;
+    std::vector<Piece> out;
+    const std::optional<zendral_engine::Prompt> prompt = s.current_prompt();
+    if (!prompt) {
+        if (env.line.buffer.empty()) {
+            out.push_back(Piece{
+                .text = "Type a command", .ink = Ink::Muted, .translate = true, .advance = false});
+        }
+    } else {
+        if (s.running && s.running->name != "grip") {
+            out.push_back(
+                Piece{.text = utf8::ascii_upper(s.running->name) + " ", .ink = Ink::Muted});
+        }
+        if (prompt->raw) {
+            std::string shown = prompt->display();
+            const bool spaced = !shown.empty() && shown.back() == ' ';
+            out.push_back(Piece{.text = std::move(shown), .pad = spaced ? 0.0 : 4.0});
+        } else {
+            out.push_back(Piece{.text = prompt->message, .translate = true});
+            if (!prompt->keywords.empty()) {
+                if (prompt->message.empty()) {
+                    out.push_back(Piece{.text = " ["});
+                } else {
+                    out.push_back(Piece{.text = " or [", .translate = true});
+                }
+                for (std::size_t i = 0; i < prompt->keywords.size(); ++i) {
+                    if (i > 0) out.push_back(Piece{.text = "/"});
+                    out.push_back(
+                        Piece{.text = prompt->keywords[i], .ink = Ink::Keyword, .keyword = i});
+                }
+                out.push_back(Piece{.text = "]"});
+            }
+            if (prompt->default_) out.push_back(Piece{.text = " <" + *prompt->default_ + ">"});
+            out.push_back(Piece{.text = ": "});
+        }
+    }
+    out.push_back(Piece{.text = env.line.buffer});
+    return out;
+}
+
+std::optional<DynFrame> dyn_frame(const Env& env) {
+    const Session& s = env.session;
+    if (!s.settings.dynmode || env.window_selecting) return std::nullopt;
+    const std::optional<zendral_engine::Prompt> prompt = s.current_prompt();
+    if (!prompt || !prompt->accept.point || prompt->accept.select) return std::nullopt;
+    if (prompt->message.starts_with("Select")) return std::nullopt;
+    return DynFrame{prompt->base, s.settings.dynpiCartesian, s.settings.dynpiAbsolute};
+}
+
+void capture_tab(std::vector<InputEvent>& events) {
+    std::vector<InputEvent> out;
+    out.reserve(events.size());
+    for (InputEvent& e : events) {
+        if (const auto* k = std::get_if<KeyEvent>(&e); k && k->key == Key::Tab) {
+            if (k->pressed) out.emplace_back(TextInput{"\t"});
+            continue;
+        }
+        out.push_back(std::move(e));
+    }
+    events = std::move(out);
+}
+
+void send_line(Session& session, std::string_view line) {
+    if (auto r = session.cmdline(line); !r) session.echo(r.error().text());
+}
+
+void start_command(Session& session, std::string_view id) {
+    if (auto r = session.start(id); !r) session.echo(r.error().text());
+}
+
+void run_command(Session& session, std::string_view id, const nlohmann::json& args) {
+    auto r = session.execute(id, args);
+    if (!r) {
+        session.echo(r.error().text());
+        return;
+    }
+    const nlohmann::json& reply = r->get();
+    if (!reply.is_object()) return;
+    const auto message = reply.find("message");
+    if (message == reply.end() || !message->is_string()) return;
+    std::string_view text = message->get_ref<const std::string&>();
+    for (;;) {
+        const std::size_t lf = text.find('\n');
+        session.echo(std::string(text.substr(0, lf)));
+        if (lf == std::string_view::npos) break;
+        text.remove_prefix(lf + 1);
+    }
+}
+
+std::optional<nlohmann::json> ui_command(CmdLine& line, std::uint64_t& history_lines,
+                                         std::string_view id, const nlohmann::json& args) {
+    if (id == "ui.toggle.history") {
+        const auto on = args.is_object() ? args.find("on") : args.end();
+        if (args.is_object() && on != args.end() && on->is_boolean()) {
+            line.history_expanded = on->get<bool>();
+        } else {
+            line.history_expanded = !line.history_expanded;
+        }
+        return nlohmann::json{{"on", line.history_expanded}};
+    }
+    if (id == "ui.cmdline.lines") {
+        // Only a whole, non-negative JSON number counts; anything else keeps
+        // the value and answers it.
+        if (args.is_object()) {
+            const auto lines = args.find("lines");
+            if (lines != args.end() && lines->is_number_integer() &&
+                (lines->is_number_unsigned() || lines->get<std::int64_t>() >= 0)) {
+                history_lines = std::min(lines->get<std::uint64_t>(), kMaxInlineLines);
+            }
+        }
+        return nlohmann::json{{"lines", history_lines}};
+    }
+    return std::nullopt;
+}
+
+} // namespace cmdline
+} // namespace zendral_ui

@@ -1,0 +1,252 @@
+// The command line's keys: editing the buffer, browsing the submitted lines,
+// the options menu of the prompt's keywords, and handing a line over.
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_ui/cmdline.hpp"
+
+namespace zendral_ui::cmdline {
+
+namespace utf8 = zendral_base::utf8;
+using zendral_engine::Input;
+using zendral_engine::Session;
+
+namespace {
+
+bool no_modifier(const Modifiers& m) {
+    return m == Modifiers{};
+}
+
+// A prompt that takes a whole line of text, where a space is part of it.
+bool text_only(const std::optional<zendral_engine::Prompt>& prompt) {
+    return prompt && prompt->accept.text && !prompt->accept.point && !prompt->accept.number;
+}
+
+std::vector<std::string> prompt_keywords(const Session& s) {
+    const auto prompt = s.current_prompt();
+    return prompt ? prompt->keywords : std::vector<std::string>{};
+}
+
+void pop_code_point(std::string& text) {
+    if (text.empty()) return;
+    std::size_t pos = text.size() - 1;
+    while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
+    text.erase(pos);
+}
+
+void pick_highlighted(Env& env) {
+    const dyninput::OptionsMenu& menu = *env.line.options;
+    if (menu.index >= menu.keywords.size()) return;
+    const std::string keyword = menu.keywords[menu.index];
+    pick_option(env, keyword);
+}
+
+// Whether the options menu took the event.
+bool options_step(Env& env, const InputEvent& event, bool text_only_prompt) {
+    CmdLine& line = env.line;
+    if (!line.options) return false;
+    if (const auto* text = std::get_if<TextInput>(&event)) {
+        if (text->text == " " && !text_only_prompt) {
+            pick_highlighted(env);
+            return true;
+        }
+        line.options.reset();
+        return false;
+    }
+    const auto* key = std::get_if<KeyEvent>(&event);
+    if (key == nullptr) return false;
+    if (!key->pressed) return false;
+    const std::size_t n = line.options->keywords.size();
+    switch (key->key) {
+    case Key::Up:
+        if (!no_modifier(key->mods)) return false;
+        if (n > 0) {
+            const std::size_t i = line.options->index % n;
+            line.options->index = ((i == 0 ? n : i) - 1) % n;
+        }
+        return true;
+    case Key::Escape:
+        line.options.reset();
+        return true;
+    case Key::Enter:
+    case Key::KeypadEnter:
+        pick_highlighted(env);
+        return true;
+    case Key::Down:
+    case Key::Space:
+        return false;
+    default:
+        line.options.reset();
+        return false;
+    }
+}
+
+void recall_older(CmdLine& line) {
+    if (line.submitted.empty()) return;
+    const std::size_t index =
+        line.recall ? (*line.recall > 0 ? *line.recall - 1 : 0) : line.submitted.size() - 1;
+    line.recall = index;
+    line.buffer = line.submitted[index];
+}
+
+void recall_newer(CmdLine& line) {
+    if (line.recall && *line.recall + 1 < line.submitted.size()) {
+        line.recall = *line.recall + 1;
+        line.buffer = line.submitted[*line.recall];
+        return;
+    }
+    line.recall.reset();
+    line.buffer.clear();
+}
+
+void key_down(Env& env) {
+    CmdLine& line = env.line;
+    const zendral_engine::Settings& settings = env.session.settings;
+    if (line.options) {
+        const std::size_t n = line.options->keywords.size();
+        if (n > 0) {
+            const std::size_t next = line.options->index % n + 1;
+            line.options->index = next == n ? 0 : next;
+        }
+    } else if (settings.dynmode && settings.dynprompt && !line.recall) {
+        if (!env.grip_hot) line.options = dyninput::OptionsMenu::open(prompt_keywords(env.session));
+    } else if (line.recall) {
+        recall_newer(line);
+    }
+}
+
+// Backspace erases the selection only on macOS, for a single deliberate press
+// on an empty buffer that was not emptied by this same run of Backspaces.
+bool backspace_erases(const Env& env, const KeyEvent& key) {
+    return env.mac && !key.repeat && !key.mods.alt && !key.mods.ctrl && !key.mods.super &&
+           env.line.buffer.empty() && !env.session.selection().empty() && idle(env.session) &&
+           !env.line.typed_since_selection;
+}
+
+void main_step(Env& env, const InputEvent& event, bool text_only_prompt) {
+    CmdLine& line = env.line;
+    if (const auto* text = std::get_if<TextInput>(&event)) {
+        if (text->text == "\t") {
+            tab(env);
+        } else if (text->text == " " && !text_only_prompt) {
+            submit(env);
+        } else {
+            line.buffer += text->text;
+        }
+        return;
+    }
+    const auto* key = std::get_if<KeyEvent>(&event);
+    if (key == nullptr || !key->pressed) return;
+    switch (key->key) {
+    case Key::Down:
+        if (no_modifier(key->mods)) key_down(env);
+        break;
+    case Key::Up:
+        if (no_modifier(key->mods)) recall_older(line);
+        break;
+    case Key::Escape:
+        line.buffer.clear();
+        env.session.cancel();
+        break;
+    case Key::Tab:
+        tab(env);
+        break;
+    case Key::Backspace:
+        if (backspace_erases(env, *key)) {
+            if (env.run) env.run("erase.selection", nlohmann::json::object());
+        } else {
+            pop_code_point(line.buffer);
+        }
+        break;
+    case Key::Enter:
+    case Key::KeypadEnter:
+        submit(env);
+        break;
+    case Key::Delete:
+        if (line.buffer.empty() && idle(env.session) && env.run) {
+            env.run("erase.selection", nlohmann::json::object());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void keyboard(Env& env, std::span<const InputEvent> events, bool toolkit_wants_keyboard) {
+    if (toolkit_wants_keyboard) return;
+    CmdLine& line = env.line;
+    Session& s = env.session;
+
+    if (std::vector<zendral_doc::Handle> selection = s.selection();
+        selection != line.seen_selection) {
+        line.seen_selection = std::move(selection);
+        line.typed_since_selection = false;
+    }
+
+    if (line.options) {
+        const zendral_engine::Settings& settings = s.settings;
+        if (!settings.dynmode || !settings.dynprompt || env.grip_hot ||
+            line.options->keywords != prompt_keywords(s)) {
+            line.options.reset();
+        }
+    }
+
+    for (const InputEvent& event : events) {
+        // Each event sees the prompt as the events before it left it.
+        const bool text_only_prompt = text_only(s.current_prompt());
+        if (options_step(env, event, text_only_prompt)) continue;
+        main_step(env, event, text_only_prompt);
+        if (!line.buffer.empty()) line.typed_since_selection = true;
+    }
+}
+
+void submit(Env& env) {
+    CmdLine& line = env.line;
+    Session& s = env.session;
+    if (env.grip_submit && env.grip_submit()) return;
+    if (const std::optional<DynFrame> frame = dyn_frame(env); frame && env.dyn.complete) {
+        const Vec2 cursor = env.world_cursor.value_or(s.cursor);
+        if (auto text = env.dyn.complete(line.buffer, *frame, cursor, s.last_point)) {
+            line.buffer = std::move(*text);
+        }
+    }
+    std::string text = std::move(line.buffer);
+    line.buffer.clear();
+    line.locked_second.reset();
+    line.recall.reset();
+
+    if (!utf8::trim(text).empty() && idle(s)) {
+        if (line.submitted.size() >= kMaxSubmitted) {
+            line.submitted.erase(
+                line.submitted.begin(),
+                line.submitted.begin() +
+                    static_cast<std::ptrdiff_t>(line.submitted.size() - kMaxSubmitted + 1));
+        }
+        line.submitted.push_back(text);
+    }
+    if (env.note_input) env.note_input(text);
+
+    if (!text.empty()) {
+        if (env.route) {
+            env.route(text);
+        } else {
+            send_line(s, text);
+        }
+        return;
+    }
+    if (auto r = s.input(Input{Input::Enter{}}); !r) s.echo(r.error().text());
+}
+
+void pick_option(Env& env, std::string_view keyword) {
+    env.line.options.reset();
+    env.line.buffer.clear();
+    Session& s = env.session;
+    if (auto r = s.input(Input{Input::Keyword{std::string(keyword)}}); !r) {
+        s.echo(r.error().text());
+    }
+}
+
+} // namespace zendral_ui::cmdline

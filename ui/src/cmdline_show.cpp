@@ -1,0 +1,363 @@
+// The command-line panel painted with the toolkit, and the command line's
+// view of the application object.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::cmdline {
+
+namespace utf8 = zendral_base::utf8;
+
+namespace {
+
+constexpr float kText = 12.5f;  // prompt, typed text, suggestion labels
+constexpr float kSmall = 11.5f; // history lines, suggestion titles
+constexpr float kMono = 12.0f;  // the ">_" mark
+
+// The interface-language lookup. No catalog is installed yet, and a text
+// without a translation shows as it is.
+std::string tr(std::string_view text) {
+    return std::string(text);
+}
+
+ImU32 col(Color32 c) {
+    return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+ImVec2 v(double x, double y) {
+    return ImVec2(static_cast<float>(x), static_cast<float>(y));
+}
+
+float text_width(float size, std::string_view text) {
+    return ImGui::GetFont()
+        ->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
+        .x;
+}
+
+// Text with its left edge at x, vertically centred on cy.
+void text_at(ImDrawList* dl, float size, double x, double cy, ImU32 c, std::string_view text) {
+    dl->AddText(ImGui::GetFont(), size, v(x, cy - size / 2.0), c, text.data(),
+                text.data() + text.size());
+}
+
+void fill(ImDrawList* dl, Rect r, ImU32 c, float rounding) {
+    dl->AddRectFilled(v(r.left, r.top), v(r.right, r.bottom), c, rounding);
+}
+
+// A 1-point outline just inside the rectangle.
+void outline(ImDrawList* dl, Rect r, ImU32 c, float rounding) {
+    dl->AddRect(v(r.left + 0.5, r.top + 0.5), v(r.right - 0.5, r.bottom - 0.5), c, rounding, 0,
+                1.0f);
+}
+
+// An interactive rectangle, placed only when it has an area.
+struct Placed {
+    bool placed = false;
+    bool released = false; // the button was released over it
+};
+
+Placed place(const char* id, Rect r, ImGuiButtonFlags flags = 0) {
+    if (!(r.right > r.left) || !(r.bottom > r.top)) return {};
+    ImGui::SetCursorScreenPos(v(r.left, r.top));
+    return {true, ImGui::InvisibleButton(id, v(r.right - r.left, r.bottom - r.top), flags)};
+}
+
+// The history chevron in a 14 × 14 square centred on c, pointing up or down.
+// Drawn here until the icon set paints it.
+void chevron(ImDrawList* dl, Vec2 c, bool up, ImU32 ink) {
+    const double dy = up ? -2.5 : 2.5;
+    const ImVec2 points[3] = {v(c.x - 4.5, c.y - dy), v(c.x, c.y + dy), v(c.x + 4.5, c.y - dy)};
+    dl->AddPolyline(points, 3, ink, 0, 1.5f);
+}
+
+Rect clip_to_window(Rect r, ImDrawList* dl) {
+    const ImVec2 lo = dl->GetClipRectMin();
+    const ImVec2 hi = dl->GetClipRectMax();
+    return Rect{std::max<double>(r.left, lo.x), std::max<double>(r.top, lo.y),
+                std::min<double>(r.right, hi.x), std::min<double>(r.bottom, hi.y)};
+}
+
+bool was_click(const ImGuiIO& io, int button) {
+    const float threshold = io.MouseDragThreshold;
+    return io.MouseReleased[button] && io.MouseDragMaxDistanceSqr[button] < threshold * threshold;
+}
+
+void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
+                    const std::vector<std::string>& history) {
+    fill(dl, window, col(tk.overlay_bg), 3.0f);
+    outline(dl, window, col(tk.border), 3.0f);
+    const Rect inner{window.left + 8.0, window.top + 3.0, window.right - 8.0, window.bottom - 3.0};
+    if (!(inner.right > inner.left) || !(inner.bottom > inner.top)) return;
+    ImGui::SetCursorScreenPos(v(inner.left, inner.top));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0.0f, 0.0f));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+    if (ImGui::BeginChild("cmd_history", v(inner.right - inner.left, inner.bottom - inner.top),
+                          false)) {
+        ImDrawList* child = ImGui::GetWindowDrawList();
+        const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(history.size()), 16.0f);
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                const ImVec2 at = ImGui::GetCursorScreenPos();
+                text_at(child, kSmall, at.x, at.y + 8.0, col(tk.text_dim),
+                        history[static_cast<std::size_t>(i)]);
+                ImGui::Dummy(ImVec2(width, 16.0f));
+            }
+        }
+        // Follow new lines while the view is at the end.
+        if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+}
+
+} // namespace
+
+double caret_wait(double time) {
+    const double left = 0.5 - std::fmod(time, 0.5);
+    return left > 0.0 ? left : 0.5;
+}
+
+Env env(CadApp& app) {
+    Env e{.session = app.session, .line = app.cmdline};
+    e.history_lines = app.history_lines;
+    e.mac = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().ConfigMacOSXBehaviors;
+    e.window_selecting = app.session.window_corner.has_value();
+    e.route = [&app](std::string_view line) { route_line(app, line); };
+    e.start = [&app](std::string_view id) {
+        if (id.starts_with("ui.")) {
+            run(app, id, nlohmann::json::object());
+        } else {
+            start_command(app.session, id);
+        }
+    };
+    e.run = [&app](std::string_view id, const nlohmann::json& args) { run(app, id, args); };
+    return e;
+}
+
+void route_line(CadApp& app, std::string_view line) {
+    if (idle(app.session)) {
+        const std::string_view t = utf8::trim_start(line);
+        const std::size_t end = t.find_first_of(" \t\r\n");
+        const std::string_view word = t.substr(0, end);
+        const std::string_view rest =
+            end == std::string_view::npos ? std::string_view{} : utf8::trim_start(t.substr(end));
+        if (!word.empty() && !rest.starts_with('{') &&
+            ui_command(app.cmdline, app.history_lines, utf8::ascii_lower(word),
+                       nlohmann::json::object())) {
+            return;
+        }
+    }
+    send_line(app.session, line);
+}
+
+void run(CadApp& app, std::string_view id, const nlohmann::json& args) {
+    if (ui_command(app.cmdline, app.history_lines, id, args)) return;
+    run_command(app.session, id, args);
+}
+
+void keyboard(CadApp& app, const Frame& frame) {
+    Env e = env(app);
+    const bool wants = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+    keyboard(e, frame.input.events, wants);
+}
+
+void submit(CadApp& app) {
+    Env e = env(app);
+    submit(e);
+}
+
+void tab(CadApp& app) {
+    Env e = env(app);
+    tab(e);
+}
+
+void pick_option(CadApp& app, std::string_view keyword) {
+    Env e = env(app);
+    pick_option(e, keyword);
+}
+
+std::optional<DynFrame> dyn_frame(CadApp& app) {
+    return dyn_frame(env(app));
+}
+
+void show(CadApp& app, Rect canvas) {
+    Env e = env(app);
+    CmdLine& line = app.cmdline;
+    zendral_engine::Session& session = app.session;
+    const ImGuiIO& io = ImGui::GetIO();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const theme::Tokens tk = theme::Tokens::get();
+    const ImVec2 saved_cursor = ImGui::GetCursorScreenPos();
+
+    const Rect bar = bar_rect(canvas);
+    const double x0 = bar.left;
+    const double x1 = bar.right;
+    const double y0 = bar.top;
+    const double y1 = bar.bottom;
+    const double cy = (y0 + y1) / 2.0;
+    const Vec2 pointer{io.MousePos.x, io.MousePos.y};
+    Zones z = zones(e, bar, canvas.top, canvas.bottom);
+
+    // The panel's own area; keyword chips and suggestion rows placed later
+    // take the pointer over it.
+    ImGuiButtonFlags area_flags =
+        ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight;
+    area_flags |= ImGuiButtonFlags_AllowItemOverlap;
+    const Placed area = place("cmdline", clip_to_window(z.hit, dl), area_flags);
+    bool hovered = false;
+    bool dragging = false;
+    if (area.placed) {
+        ImGui::SetItemAllowOverlap();
+        hovered = ImGui::IsItemHovered();
+        dragging = ImGui::IsItemActive() && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
+    }
+
+    // Pointer shape.
+    if (line.resize_drag) {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    } else if (hovered) {
+        if (!line.history_expanded && z.resize.contains(pointer)) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+        } else if (z.toggle.contains(pointer) || (z.lines && z.lines->contains(pointer))) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        }
+    }
+
+    // Resizing the inline history by dragging the strip above it.
+    if (dragging) {
+        const Vec2 press{io.MouseClickedPos[0].x, io.MouseClickedPos[0].y};
+        if (!line.resize_drag && !line.history_expanded && z.resize.contains(press)) {
+            line.resize_drag = std::pair{
+                press.y,
+                std::min({e.history_lines, fitting_rows(bar, canvas.top), kMaxInlineLines})};
+        }
+        if (line.resize_drag) {
+            const std::uint64_t count = dragged_lines(*line.resize_drag, pointer.y);
+            if (count != app.history_lines) {
+                run(app, "ui.cmdline.lines", nlohmann::json{{"lines", count}});
+                e.history_lines = app.history_lines;
+            }
+        }
+    } else {
+        line.resize_drag.reset();
+    }
+
+    // A click on the toggle or on the inline lines opens or closes the window.
+    if (area.released && was_click(io, ImGuiMouseButton_Left) &&
+        (z.toggle.contains(pointer) || (z.lines && z.lines->contains(pointer)))) {
+        run(app, "ui.toggle.history", nlohmann::json::object());
+    }
+
+    z = zones(e, bar, canvas.top, canvas.bottom);
+
+    if (z.window) {
+        history_window(dl, tk, *z.window, session.history);
+    } else if (z.lines) {
+        const auto n = static_cast<std::size_t>(inline_lines(e, bar, canvas.top));
+        const std::size_t first = session.history.size() - n;
+        fill(dl, *z.lines, col(tk.backdrop), 3.0f);
+        for (std::size_t i = first; i < session.history.size(); ++i) {
+            const double top =
+                y0 - 16.0 * static_cast<double>(n) - 3.0 + 16.0 * static_cast<double>(i - first);
+            dl->AddText(ImGui::GetFont(), kSmall, v(x0 + 8.0, top), col(tk.text_dim),
+                        session.history[i].c_str());
+        }
+    }
+
+    // The bar.
+    fill(dl, bar, col(tk.overlay_bg), 3.0f);
+    outline(dl, bar, col(tk.overlay_border), 3.0f);
+    text_at(dl, kMono, x0 + 8.0, cy, col(tk.text_dim), ">_");
+
+    // The prompt line and the typed text.
+    double x = x0 + 30.0;
+    std::optional<std::string> picked;
+    for (const Piece& piece : prompt_line(e)) {
+        const std::string text = piece.translate ? tr(piece.text) : piece.text;
+        const double w = text_width(kText, text);
+        ImU32 ink = col(tk.text);
+        if (piece.ink == Ink::Muted) ink = col(tk.text_muted);
+        if (piece.ink == Ink::Keyword) ink = col(tk.keyword);
+        if (piece.keyword) {
+            ImGui::PushID("kw");
+            ImGui::PushID(static_cast<int>(*piece.keyword));
+            const Rect chip{x, y0 + 3.0, x + w, y0 + 21.0};
+            const Placed placed = place("chip", chip);
+            if (placed.released && was_click(io, ImGuiMouseButton_Left)) picked = piece.text;
+            if (placed.placed && ImGui::IsItemHovered()) {
+                fill(dl, chip, col(tk.keyword_hover), 2.0f);
+            }
+            ImGui::PopID();
+            ImGui::PopID();
+        }
+        text_at(dl, kText, x, cy, ink, text);
+        if (piece.advance) x += w + piece.pad;
+    }
+    if (picked) {
+        // A refused keyword leaves the buffer as it is; the error is dropped.
+        (void)session.input(zendral_engine::Input{zendral_engine::Input::Keyword{*picked}});
+    }
+
+    // The caret blinks once a second.
+    if (static_cast<long long>(std::floor(2.0 * ImGui::GetTime())) % 2 == 0) {
+        dl->AddLine(v(x + 1.0, y0 + 5.0), v(x + 1.0, y1 - 5.0), col(tk.text), 1.0f);
+    }
+
+    chevron(dl, Vec2{x1 - 14.0, cy}, !line.history_expanded, col(tk.icon_ink));
+
+    // The commands the typed word may mean.
+    if (idle(session)) {
+        const std::vector<Suggestion> found = suggestions(line.buffer);
+        if (!found.empty()) {
+            const double s = suggestions_top(bar, z, found.size());
+            const Rect box{x0 + 24.0, s, x1, s + 20.0 * static_cast<double>(found.size())};
+            fill(dl, box, col(tk.list_bg), 3.0f);
+            outline(dl, box, col(tk.overlay_border), 3.0f);
+            std::optional<std::string> start;
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                const double top = s + 20.0 * static_cast<double>(i);
+                ImGui::PushID("sug");
+                ImGui::PushID(static_cast<int>(i));
+                const bool clicked = place("row", Rect{x0 + 24.0, top, x1, top + 20.0}).released;
+                const bool row_hovered = ImGui::IsItemHovered();
+                ImGui::PopID();
+                ImGui::PopID();
+                const Rect back{x0 + 25.0, top + 1.0, x1 - 1.0, top + 19.0};
+                if (row_hovered) {
+                    fill(dl, back, col(tk.keyword_hover), 2.0f);
+                } else if (i == 0) {
+                    fill(dl, back, col(tk.list_first_bg), 2.0f);
+                }
+                text_at(dl, kText, x0 + 32.0, top + 10.0, col(tk.text), found[i].label);
+                const std::string title = tr(found[i].title);
+                text_at(dl, kSmall, x1 - 8.0 - text_width(kSmall, title), top + 10.0,
+                        col(tk.text_muted), title);
+                if (clicked && was_click(io, ImGuiMouseButton_Left)) {
+                    start = utf8::ascii_lower(found[i].name);
+                }
+            }
+            if (start) {
+                line.buffer.clear();
+                e.start(*start);
+            }
+        }
+    }
+
+    ImGui::SetCursorScreenPos(saved_cursor);
+}
+
+} // namespace zendral_ui::cmdline

@@ -1,0 +1,326 @@
+// The panel's layout, its prompt line and the command line's interface
+// commands, without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cmdline_rig.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/cmdline.hpp"
+
+namespace zendral_ui::cmdline::test {
+namespace {
+
+using zendral_engine::Accept;
+
+TEST(CmdLinePanel, BarWidthFollowsTheCanvas) {
+    struct Case {
+        double width;
+        double bar;
+    };
+    for (const Case c :
+         {Case{300, 292}, Case{600, 360}, Case{1000, 480}, Case{2000, 760}, Case{4, 0}}) {
+        const Rect bar = bar_rect(Rect{100, 50, 100 + c.width, 850});
+        EXPECT_DOUBLE_EQ(bar.right - bar.left, c.bar) << "canvas " << c.width;
+        EXPECT_DOUBLE_EQ((bar.left + bar.right) / 2, 100 + c.width / 2);
+        EXPECT_DOUBLE_EQ(bar.top, 850 - 34);
+        EXPECT_DOUBLE_EQ(bar.bottom, 850 - 10);
+    }
+}
+
+// A canvas (0, 0)–(1000, 800): the bar runs from x 260 to 740 and y 766 to 790.
+constexpr Rect kCanvas{0, 0, 1000, 800};
+
+void fill_history(zendral_engine::Session& s, int lines) {
+    s.history.clear();
+    for (int i = 0; i < lines; ++i) s.history.push_back("line " + std::to_string(i));
+}
+
+TEST(CmdLinePanel, InlineLinesStandAboveTheBar) {
+    Rig rig;
+    const Rect bar = bar_rect(kCanvas);
+    ASSERT_EQ(bar, (Rect{260, 766, 740, 790}));
+
+    fill_history(rig.session, 2);
+    Zones z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
+    ASSERT_TRUE(z.lines.has_value());
+    EXPECT_EQ(*z.lines, (Rect{260, 766 - 32 - 4, 740, 764}));
+    EXPECT_FALSE(z.window.has_value());
+    EXPECT_EQ(z.resize, (Rect{260, 730 - 3, 740, 730 + 3}));
+    EXPECT_EQ(z.toggle, (Rect{714, 767, 738, 789}));
+    EXPECT_EQ(z.hit, (Rect{260, 727, 740, 790}));
+    EXPECT_DOUBLE_EQ(z.suggest_offset, 38);
+
+    fill_history(rig.session, 20);
+    z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
+    EXPECT_EQ(*z.lines, (Rect{260, 766 - 48 - 4, 740, 764})); // historyLines 3
+}
+
+TEST(CmdLinePanel, NoHistoryNoLinesAndTheStripOnTheBarsTop) {
+    Rig rig;
+    rig.session.history.clear();
+    const Rect bar = bar_rect(kCanvas);
+    const Zones z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
+    EXPECT_FALSE(z.lines.has_value());
+    EXPECT_EQ(z.resize, (Rect{260, 763, 740, 769}));
+    EXPECT_EQ(z.hit, (Rect{260, 763, 740, 790}));
+    EXPECT_DOUBLE_EQ(z.suggest_offset, 0);
+}
+
+TEST(CmdLinePanel, ALowCanvasLimitsTheLines) {
+    Rig rig;
+    fill_history(rig.session, 20);
+    rig.env.history_lines = 12;
+    // The bar's top lies 766 − 700 = 66 below the canvas top: (66 − 8) / 16 → 3 rows.
+    const Rect canvas{0, 700, 1000, 800};
+    const Rect bar = bar_rect(canvas);
+    EXPECT_EQ(fitting_rows(bar, canvas.top), 3u);
+    EXPECT_EQ(inline_lines(rig.env, bar, canvas.top), 3u);
+    const Zones z = zones(rig.env, bar, canvas.top, canvas.bottom);
+    EXPECT_DOUBLE_EQ(z.lines->top, 766 - 48 - 4);
+
+    rig.env.history_lines = 0;
+    EXPECT_FALSE(zones(rig.env, bar, canvas.top, canvas.bottom).lines.has_value());
+}
+
+TEST(CmdLinePanel, TheHistoryWindowReplacesTheLines) {
+    struct Case {
+        int history;
+        double canvas_top;
+        double height; // of the window's content, before the 4-point gap
+    };
+    const Case cases[] = {
+        {1, 0, 16 * 3 + 4},   // at least three rows
+        {10, 0, 16 * 10 + 4}, // as many rows as lines
+        {100, 0, 400},        // at most half the canvas
+        {100, 760, 48},       // never below 48
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        fill_history(rig.session, c.history);
+        rig.line.history_expanded = true;
+        const Rect canvas{0, c.canvas_top, 1000, 800};
+        const Rect bar = bar_rect(canvas);
+        const Zones z = zones(rig.env, bar, canvas.top, canvas.bottom);
+        EXPECT_FALSE(z.lines.has_value());
+        ASSERT_TRUE(z.window.has_value());
+        EXPECT_EQ(*z.window, (Rect{260, 766 - c.height - 4, 740, 764})) << c.history;
+        EXPECT_EQ(z.resize.top, 766 - c.height - 4 - 3);
+        EXPECT_DOUBLE_EQ(z.suggest_offset, 0);
+    }
+}
+
+TEST(CmdLinePanel, SuggestionsWidenTheHitAreaOnlyAtTheIdlePrompt) {
+    Rig rig;
+    fill_history(rig.session, 2);
+    rig.line.buffer = "pl"; // five suggestions
+    const Rect bar = bar_rect(kCanvas);
+    Zones z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
+    const double s = 766 - 6 - 20 * 5 - 38;
+    EXPECT_DOUBLE_EQ(suggestions_top(bar, z, 5), s);
+    EXPECT_DOUBLE_EQ(z.hit.top, s);
+
+    rig.run_probe(Prompt::make("Enter a value", Accept{.text = true}));
+    z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
+    EXPECT_DOUBLE_EQ(z.hit.top, z.resize.top);
+}
+
+TEST(CmdLinePanel, DraggingTheStripCountsRowsHalfAwayFromZero) {
+    struct Case {
+        double pointer_y;
+        std::uint64_t lines;
+    };
+    // Pressed at y 500 with 3 lines.
+    const Case cases[] = {
+        {460, 6},            // 40 up: 3 + 2.5, taken as 3 + 3
+        {492, 4},            // 8 up: half a row rounds away from zero
+        {508, 2},            // 8 down
+        {500, 3}, {100, 12}, // capped at 12
+        {900, 0},            // not below 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dragged_lines({500.0, 3}, c.pointer_y), c.lines) << c.pointer_y;
+    }
+}
+
+std::vector<std::string> texts(const std::vector<Piece>& pieces) {
+    std::vector<std::string> out;
+    for (const Piece& p : pieces) out.push_back(p.text);
+    return out;
+}
+
+TEST(CmdLinePrompt, IdleShowsThePlaceholderOnlyOverAnEmptyBuffer) {
+    Rig rig;
+    std::vector<Piece> pieces = prompt_line(rig.env);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].text, "Type a command");
+    EXPECT_EQ(pieces[0].ink, Ink::Muted);
+    EXPECT_TRUE(pieces[0].translate);
+    EXPECT_FALSE(pieces[0].advance);
+    EXPECT_EQ(pieces[1].text, "");
+
+    rig.line.buffer = "li";
+    EXPECT_EQ(texts(prompt_line(rig.env)), std::vector<std::string>{"li"});
+}
+
+TEST(CmdLinePrompt, LabelMessageKeywordsDefaultAndBuffer) {
+    Rig rig;
+    rig.run_probe(Prompt::make("Specify next point", Accept{.point = true})
+                      .kw({"Undo", "Close"})
+                      .with_default("Close"));
+    rig.line.buffer = "3,4";
+    const std::vector<Piece> pieces = prompt_line(rig.env);
+    EXPECT_EQ(texts(pieces),
+              (std::vector<std::string>{"PROBE ", "Specify next point", " or [", "Undo", "/",
+                                        "Close", "]", " <Close>", ": ", "3,4"}));
+    EXPECT_EQ(pieces[0].ink, Ink::Muted);
+    EXPECT_TRUE(pieces[1].translate);
+    EXPECT_TRUE(pieces[2].translate);
+    EXPECT_EQ(pieces[3].ink, Ink::Keyword);
+    EXPECT_EQ(pieces[3].keyword, 0u);
+    EXPECT_EQ(pieces[5].keyword, 1u);
+    EXPECT_FALSE(pieces[3].translate); // keywords are shown as stored
+    EXPECT_EQ(pieces[4].ink, Ink::Text);
+}
+
+TEST(CmdLinePrompt, BracketsAndColonVariants) {
+    struct Case {
+        Prompt prompt;
+        std::vector<std::string> expected;
+    };
+    Prompt raw = Prompt::make("\nEnter a number", Accept{.text = true}).kw({"A"});
+    raw.raw = true;
+    Prompt spaced = Prompt::make("Name? ", Accept{.text = true});
+    spaced.raw = true;
+    const Case cases[] = {
+        {Prompt::make("", Accept{.point = true}).kw({"Undo"}),
+         {"PROBE ", "", " [", "Undo", "]", ": ", ""}},
+        {Prompt::make("Specify a point", Accept{.point = true}),
+         {"PROBE ", "Specify a point", ": ", ""}},
+        // Verbatim: the message alone, no chips, default or colon.
+        {raw, {"PROBE ", "Enter a number", ""}},
+        {spaced, {"PROBE ", "Name? ", ""}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.run_probe(c.prompt);
+        const std::vector<Piece> pieces = prompt_line(rig.env);
+        EXPECT_EQ(texts(pieces), c.expected);
+        if (c.prompt.raw) {
+            const bool ends_with_space = c.prompt.message.ends_with(' ');
+            EXPECT_DOUBLE_EQ(pieces[1].pad, ends_with_space ? 0.0 : 4.0);
+            EXPECT_FALSE(pieces[1].translate);
+        }
+    }
+}
+
+TEST(CmdLinePrompt, ALispRequestShowsItsTextWithoutALabelOrSuggestions) {
+    Rig rig;
+    Prompt request = Prompt::make("Your name: ", Accept{.text = true});
+    request.raw = true;
+    rig.session.lisp.request_prompt = [request](const zendral_engine::Session&) {
+        return std::optional<Prompt>(request);
+    };
+    rig.line.buffer = "zo";
+    EXPECT_EQ(texts(prompt_line(rig.env)), (std::vector<std::string>{"Your name: ", "zo"}));
+    EXPECT_FALSE(idle(rig.session));
+    const Rect bar = bar_rect(kCanvas);
+    rig.session.history.clear();
+    EXPECT_DOUBLE_EQ(zones(rig.env, bar, 0, 800).hit.top, 763); // no suggestion list
+}
+
+TEST(CmdLinePrompt, TheGripEditorHasNoLabel) {
+    Rig rig;
+    rig.run_probe(Prompt::make("Specify stretch point", Accept{.point = true}));
+    rig.session.running->name = "grip";
+    EXPECT_EQ(texts(prompt_line(rig.env)).front(), "Specify stretch point");
+}
+
+// --- The command line's interface commands and routes ---
+
+TEST(CmdLineCommands, HistoryLinesTakesOnlyWholeNonNegativeNumbers) {
+    struct Case {
+        const char* args;
+        std::uint64_t lines;
+    };
+    const Case cases[] = {
+        {R"({"lines": 5})", 5},
+        {R"({"lines": 40})", 12},
+        {R"({"lines": 0})", 0},
+        {R"({"lines": -1})", 7},
+        {R"({"lines": 2.0})", 7},
+        {R"({"lines": "4"})", 7},
+        {R"({})", 7},
+    };
+    for (const Case& c : cases) {
+        CmdLine line;
+        std::uint64_t lines = 7;
+        const auto reply =
+            ui_command(line, lines, "ui.cmdline.lines", nlohmann::json::parse(c.args));
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(lines, c.lines) << c.args;
+        EXPECT_EQ(*reply, (nlohmann::json{{"lines", c.lines}}));
+    }
+    // A count built in code as a signed integer counts as well.
+    CmdLine line;
+    std::uint64_t lines = 3;
+    ui_command(line, lines, "ui.cmdline.lines", nlohmann::json{{"lines", 6}});
+    EXPECT_EQ(lines, 6u);
+}
+
+TEST(CmdLineCommands, ToggleHistoryFlipsOrSets) {
+    CmdLine line;
+    std::uint64_t lines = 3;
+    ui_command(line, lines, "ui.toggle.history", nlohmann::json::object());
+    EXPECT_TRUE(line.history_expanded);
+    ui_command(line, lines, "ui.toggle.history", nlohmann::json{{"on", true}});
+    EXPECT_TRUE(line.history_expanded);
+    ui_command(line, lines, "ui.toggle.history", nlohmann::json::object());
+    EXPECT_FALSE(line.history_expanded);
+    EXPECT_FALSE(ui_command(line, lines, "ui.noop", nlohmann::json::object()).has_value());
+}
+
+TEST(CmdLineCommands, RunEchoesReplyMessagesAndErrors) {
+    zendral_engine::Session s = zendral_engine::Session::empty();
+    s.new_drawing(false);
+    s.history.clear();
+    run_command(s, "grid", nlohmann::json{{"on", true}});
+    ASSERT_FALSE(s.history.empty());
+    EXPECT_TRUE(s.settings.gridmode);
+    const std::size_t after_grid = s.history.size();
+    run_command(s, "nosuchcommand", nlohmann::json::object());
+    ASSERT_EQ(s.history.size(), after_grid + 1);
+    EXPECT_NE(s.history.back().find("nosuchcommand"), std::string::npos);
+}
+
+TEST(CmdLineCommands, TheApplicationRoutesTheCommandLinesOwnCommandsFirst) {
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.session.new_drawing(false);
+    route_line(app, "  UI.toggle.history");
+    EXPECT_TRUE(app.cmdline.history_expanded);
+    route_line(app, "ui.cmdline.lines");
+    EXPECT_EQ(app.history_lines, 3u); // without arguments the count stays
+
+    // A JSON object after the word goes to the session, which knows no such
+    // command and says so.
+    app.session.history.clear();
+    route_line(app, "ui.toggle.history {\"on\": false}");
+    EXPECT_TRUE(app.cmdline.history_expanded);
+    EXPECT_FALSE(app.session.history.empty());
+
+    const bool grid = app.session.settings.gridmode;
+    route_line(app, "grid");
+    EXPECT_NE(app.session.settings.gridmode, grid);
+}
+
+TEST(CmdLineCommands, CaretBlinksEveryHalfSecond) {
+    EXPECT_DOUBLE_EQ(caret_wait(0.0), 0.5);
+    EXPECT_DOUBLE_EQ(caret_wait(1.2), 0.3);
+    EXPECT_DOUBLE_EQ(caret_wait(1.75), 0.25);
+}
+
+} // namespace
+} // namespace zendral_ui::cmdline::test
