@@ -60,6 +60,4 @@ Reply text(CadApp& app, const json& params);
 // `ui.render`: the result, or the failure text.
 Reply render(CadApp& app, const json& params);
 
-std::string base64(const std::vector<std::uint8_t>& bytes);
-
 } // namespace zendral_ui::control::detail

@@ -18,6 +18,7 @@
 
 #include "control_internal.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/file.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/control.hpp"
@@ -28,31 +29,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace detail {
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v =
-            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        std::uint32_t v = std::uint32_t{bytes[i]} << 16;
-        if (rest == 2) v |= std::uint32_t{bytes[i + 1]} << 8;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
 
 namespace {
 
@@ -154,7 +130,8 @@ json render_reply(const std::vector<std::uint8_t>& png, std::uint32_t width, std
                   const std::optional<std::string>& path) {
     json out = {{"bytes", png.size()},
                 {"height", height},
-                {"pngBase64", detail::base64(png)},
+                {"pngBase64", zendral_engine::cmd::file::base64_encode(std::string_view(
+                                  reinterpret_cast<const char*>(png.data()), png.size()))},
                 {"width", width}};
     if (path) out["path"] = *path;
     return out;

@@ -188,6 +188,20 @@ class ControlChannel(unittest.TestCase):
         self.assertEqual(self.call("document.inspect", {"entities": True})["result"]["entities"],
                          result["entities"])
 
+    def test_save_and_open_run_their_commands(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "copy.dxf")
+            # With a path the save is a Save As, without one a plain save;
+            # either way the reply is the command's own.
+            for params, command in (({"path": path}, "saveas"), ({}, "qsave")):
+                direct = self.call("engine.execute", {"command": command, "params": params})
+                self.assertEqual(self.call("app.save", params), direct)
+            missing = os.path.join(tmp, "none.dxf")
+            self.assertEqual(self.call("app.open", {"path": missing}),
+                             self.call("engine.execute",
+                                       {"command": "open", "params": {"path": missing}}))
+        self.assertEqual(self.call("app.open")["error"], "missing path")
+
     def test_render_returns_a_png_of_the_asked_size(self):
         self.wait_for_fixture()
         result = self.call("ui.render", {"width": 320, "height": 200})["result"]
