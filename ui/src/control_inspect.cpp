@@ -45,11 +45,23 @@ json inspect(const CadApp& app, const Frame& frame) {
     const json ui = to_json(app.ui_state);
     out["ui"] = ui.is_object() ? ui : json(nullptr);
 
-    // The frame applies a theme once it ran; before, only a light preference
-    // counts as light.
-    out["theme"] = app.ui_state.theme == ThemePref::Light ? "light" : "dark";
+    // The theme the frame applied wins; before the first one only a light
+    // preference counts as light.
+    const bool light =
+        app.applied_theme != 2 ? app.applied_theme == 1 : app.ui_state.theme == ThemePref::Light;
+    out["theme"] = light ? "light" : "dark";
 
-    out["animations"] = app.ui_state.animations != AnimationPref::Off;
+    switch (app.ui_state.animations) {
+    case AnimationPref::On:
+        out["animations"] = true;
+        break;
+    case AnimationPref::Off:
+        out["animations"] = false;
+        break;
+    case AnimationPref::System:
+        out["animations"] = app.system_animations != 0;
+        break;
+    }
 
     const std::optional<std::uint64_t> focused = focused_widget();
     json focus = {{"id", nullptr},
@@ -80,9 +92,19 @@ json inspect(const CadApp& app, const Frame& frame) {
     out["cursor"] = nullptr;
     out["snap"] = nullptr;
     out["session"] = s.summary().get();
+    // The close prompt asks about the first drawing of the close sequence;
+    // one closed meanwhile has no name to show.
     out["closePrompt"] = nullptr;
-    out["perf"] = {{"buildMs", 0.0}, {"building", false}, {"drawMs", 0.0},    {"frameMs", 0.0},
-                   {"meshMs", 0.0},  {"prims", nullptr},  {"renderer", "cpu"}};
+    if (app.closing && !app.closing->queue.empty()) {
+        for (const zendral_engine::DocState& d : s.docs) {
+            if (d.id != app.closing->queue.front()) continue;
+            out["closePrompt"] = d.name;
+            break;
+        }
+    }
+    out["perf"] = {
+        {"buildMs", 0.0}, {"building", false}, {"drawMs", 0.0},    {"frameMs", num(app.draw_ms)},
+        {"meshMs", 0.0},  {"prims", nullptr},  {"renderer", "cpu"}};
     return out;
 }
 

@@ -289,6 +289,32 @@ TEST(ControlInspect, SnapshotWithAndWithoutADrawing) {
     EXPECT_EQ(b["session"]["documents"].size(), 1u);
     EXPECT_EQ(b["theme"], "light");
     EXPECT_EQ(b["animations"], false);
+    EXPECT_EQ(b["closePrompt"], nullptr);
+}
+
+TEST(ControlInspect, AppliedThemeAnimationsAndClosePrompt) {
+    Rig rig;
+    rig.app.ui_state.theme = ThemePref::System;
+    EXPECT_EQ(rig.result("ui.inspect")["theme"], "dark"); // nothing applied yet
+    rig.app.applied_theme = 1;
+    EXPECT_EQ(rig.result("ui.inspect")["theme"], "light");
+    rig.app.ui_state.theme = ThemePref::Dark; // the preference waits for the next frame
+    EXPECT_EQ(rig.result("ui.inspect")["theme"], "light");
+
+    rig.app.ui_state.animations = AnimationPref::System;
+    rig.app.system_animations = 0;
+    EXPECT_EQ(rig.result("ui.inspect")["animations"], false);
+    rig.app.system_animations = 2; // not read yet counts as on
+    EXPECT_EQ(rig.result("ui.inspect")["animations"], true);
+
+    rig.app.draw_ms = 12.5;
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["frameMs"], 12.5);
+
+    const auto& doc = rig.app.session.docs.front();
+    rig.app.closing = CloseState{{doc.id}, false};
+    EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], doc.name);
+    rig.app.closing = CloseState{{doc.id + 1000}, false}; // closed meanwhile
+    EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], nullptr);
 }
 
 } // namespace
