@@ -239,9 +239,9 @@ std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue) {
 void CadApp::raw_input_hook(RawInput& raw) {
     if (frame_cap) frame_cap->wait();
     for (InputEvent& e : take_injected_batch(injected_events)) raw.events.push_back(std::move(e));
-    // Tab completes at the command line unless a text field has the keyboard.
-    if (ImGui::GetCurrentContext() != nullptr && !ImGui::GetIO().WantTextInput)
-        cmdline::capture_tab(raw.events);
+    // Tab belongs to the command line unless a text field is being edited.
+    const bool typing = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+    if (!typing) cmdline::capture_tab(raw.events);
 }
 
 // --- Opening -----------------------------------------------------------------
@@ -512,6 +512,7 @@ void close_prompt(CadApp& app) {
 
 void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
+    control::begin_frame();
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->WorkPos);
     ImGui::SetNextWindowSize(vp->WorkSize);

@@ -1,25 +1,366 @@
+// The control request dispatcher: one request, run on the interface thread.
 #include "zendral_ui/control.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_ui/input.hpp"
+#include <algorithm>
+#include <array>
+#include <utility>
 
-namespace zendral_ui::control {
+#include "control_internal.hpp"
+#include "zendral_base/overloaded.hpp"
+#include "zendral_engine/command_table.hpp"
+#include "zendral_ui/app.hpp"
+
+namespace zendral_ui {
+
+using nlohmann::json;
+using zendral_base::JsonBox;
+
+// --- Requests ---------------------------------------------------------------
+
+std::pair<ControlRequest, PendingReply> ControlRequest::make(std::string method, JsonBox params) {
+    auto [tx, rx] = zendral_base::channel<JsonBox>();
+    auto state = std::make_shared<std::atomic<std::uint8_t>>(
+        static_cast<std::uint8_t>(RequestState::Queued));
+    ControlRequest request{std::move(tx), std::move(method), std::move(params), state};
+    return {std::move(request), PendingReply{std::move(rx), state}};
+}
+
+JsonBox PendingReply::wait(std::chrono::milliseconds timeout) && {
+    auto got = reply.recv_for(timeout);
+    if (got.state == zendral_base::RecvState::Value) return std::move(*got.value);
+    auto queued = static_cast<std::uint8_t>(RequestState::Queued);
+    if (state->compare_exchange_strong(queued,
+                                       static_cast<std::uint8_t>(RequestState::Abandoned))) {
+        return JsonBox(json{{"error", "timeout"}, {"ok", false}, {"state", "not-run"}});
+    }
+    // Taken: the reply may have come between the wait and the exchange.
+    got = reply.try_recv();
+    if (got.state == zendral_base::RecvState::Value) return std::move(*got.value);
+    return JsonBox(json{{"error", "timeout"}, {"ok", false}, {"state", "may-have-run"}});
+}
+
+namespace control {
+
+// --- Shared helpers ---------------------------------------------------------
+
+namespace detail {
+
+std::optional<std::string> text_param(const json& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    const auto it = params.find(key);
+    if (it == params.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<double> number_param(const json& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    const auto it = params.find(key);
+    if (it == params.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<bool> flag_param(const json& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    const auto it = params.find(key);
+    if (it == params.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+std::vector<std::string> output_since(const CadApp& app, std::size_t from) {
+    const auto& history = app.session.history;
+    from = std::min(from, history.size());
+    return {history.begin() + static_cast<std::ptrdiff_t>(from), history.end()};
+}
+
+bool lisp_waiting(const zendral_engine::Session& session) {
+    return session.lisp.request_prompt && session.lisp.request_prompt(session).has_value();
+}
+
+// The canvas is not part of the application object yet: until it is, it has
+// never been drawn.
+std::optional<CanvasView> canvas_view(const CadApp&) {
+    return std::nullopt;
+}
+std::string input_buffer(const CadApp& app) {
+    return app.cmdline.buffer;
+}
+void clear_input_buffer(CadApp& app) {
+    app.cmdline.buffer.clear();
+}
+bool history_expanded(const CadApp& app) {
+    return app.cmdline.history_expanded;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+JsonBox ok(const json& value) {
+    return JsonBox(json{{"ok", true}, {"result", value}});
+}
+
+JsonBox err(std::string_view message) {
+    return JsonBox(json{{"error", std::string(message)}, {"ok", false}});
+}
+
+JsonBox wrap(const zendral_base::Result<JsonBox, std::string>& result) {
+    return result ? ok(result->get()) : err(result.error());
+}
+
+std::string unknown_method(std::string_view name) {
+    return "unknown method `" + std::string(name) +
+           "`; `control.methods` lists them (docs/control-protocol.md)";
+}
 
 namespace {
-zendral_base::JsonBox refusal(const char* what) {
-    return zendral_base::JsonBox(nlohmann::json{{"ok", false}, {"error", what}});
+
+struct MethodRow {
+    const char* method;
+    const char* params;
+    const char* description;
+};
+
+constexpr std::array<MethodRow, 27> kMethods{{
+    {"cmdline.input", "{text}",
+     "Type a line at the command line exactly like a user (commands, prompts, keywords; empty = "
+     "Enter)."},
+    {"cmdline.script", "{text}", "Run a multi-line script, like a .scr file."},
+    {"cmdline.key", "{key: \"enter\"|\"escape\"}", "Press Enter or Escape at the command line."},
+    {"cmdline.state", "", "Current prompt, keywords, accepted input kinds and history tail."},
+    {"engine.execute", "{command, params}",
+     "Run any command with JSON parameters. Never opens a dialog."},
+    {"engine.commands", "",
+     "Every command: id, label, menu path, shortcut, aliases, params doc, enabled."},
+    {"drawing.inspect", "{entities?, limit?}",
+     "Drawing summary and entities with handles and geometry."},
+    {"ui.inspect", "",
+     "UI state, canvas rect, view, cursor and snap, performance, keyboard focus."},
+    {"ui.elements", "{label?, role?, focused?}",
+     "Visible controls seen in the last frame: widget id, rectangle, state and focus."},
+    {"ui.menu.list", "", "The menu tree."},
+    {"ui.menu.invoke", "{command}", "Invoke a menu item like a click (interactive)."},
+    {"ui.pointer", "{x, y, space?, button?, action?}",
+     "Click or move in the drawing area (world coordinates by default). Right button = Enter."},
+    {"ui.click", "{x, y, button?, shift?, ctrl?}",
+     "Real click of the interface, in window points."},
+    {"ui.move", "{x, y}", "Real pointer move over the interface, in window points."},
+    {"ui.drag", "{x, y, to: [x, y], button?}", "Real press, move and release."},
+    {"ui.key", "{key, cmd?, shift?, alt?}", "Synthetic key press."},
+    {"ui.text", "{text}", "Synthetic text input."},
+    {"ui.set", "UiState fields", "Change UI state: palettes, toolbars, command line, theme…"},
+    {"ui.resize", "{width, height}", "Resize the window."},
+    {"ui.focus", "", "Activate the native window."},
+    {"ui.screenshot", "{path?}", "PNG of the window (needs a presented frame)."},
+    {"ui.render", "{path?, width?, height?, fit?}",
+     "Headless render of the drawing; replies pngBase64."},
+    {"app.open", "{path}", "Open a drawing."},
+    {"app.save", "{path?}", "Save the drawing (Save As with a path)."},
+    {"app.quit", "", "Quit without the unsaved-changes prompt."},
+    {"control.methods", "", "This list."},
+    {"ping", "", "Replies \"pong\"."},
+}};
+
+// The command named by a text `command`, else a text `id`.
+std::optional<std::string> command_of(const json& params) {
+    if (auto c = text_param(params, "command")) return c;
+    return text_param(params, "id");
 }
+
+// The command-line state with what the action printed, and its error.
+json with_output(const CadApp& app, std::size_t before, const std::optional<std::string>& error) {
+    json state = cmdline_state(app);
+    if (!state.is_object()) return state;
+    state["output"] = output_since(app, before);
+    if (error) state["error"] = *error;
+    return state;
+}
+
+JsonBox engine_execute(CadApp& app, const json& params) {
+    const auto id = command_of(params);
+    if (!id) return err("missing `command`");
+    json args = json::object();
+    if (const auto it = params.find("params"); it != params.end() && !it->is_null()) args = *it;
+    return wrap(app.run(*id, args));
+}
+
+JsonBox cmdline_key(CadApp& app, const json& params) {
+    const std::size_t before = app.session.history.size();
+    std::string key = text_param(params, "key").value_or("enter");
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    std::optional<std::string> error;
+    if (key == "esc" || key == "escape") {
+        app.session.cancel();
+    } else if (auto r = app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
+               !r) {
+        error = r.error().text();
+        app.session.echo(*error);
+    }
+    return ok(with_output(app, before, error));
+}
+
+JsonBox ui_set(CadApp& app, const json& params) {
+    json state = to_json(app.ui_state);
+    if (!state.is_object()) state = json::object();
+    if (params.is_object()) {
+        for (const auto& [k, v] : params.items()) state[k] = v;
+    }
+    auto read = ui_state_from_json(state);
+    if (!read) return err(read.error());
+    if (auto problem = docking::Workspace::validate(read->docking)) return err(*problem);
+    app.ui_state = std::move(*read);
+    return ok(to_json(app.ui_state));
+}
+
+JsonBox drawing_inspect(CadApp& app, const json& params) {
+    auto r = app.session.execute("drawing.inspect", params);
+    if (!r) return err(r.error().text());
+    return ok(r->get());
+}
+
+JsonBox reply_of(const Reply& r) {
+    return r ? ok(*r) : err(r.error());
+}
+
 } // namespace
 
-// The control channel's methods come with the control server; until then a
-// request is answered, never left waiting.
-Handled handle(CadApp&, Frame&, const ControlRequest&) {
-    return refusal("control requests are not handled in this build");
+JsonBox methods_json() {
+    json out = json::array();
+    for (const MethodRow& row : kMethods) {
+        out.push_back(
+            {{"description", row.description}, {"method", row.method}, {"params", row.params}});
+    }
+    return JsonBox(std::move(out));
 }
 
-zendral_base::JsonBox save_screenshot(const Screenshot&, const std::optional<std::string>&) {
-    return refusal("screenshots are not saved in this build");
+JsonBox all_commands(const CadApp& app) {
+    json out = json::array();
+    for (const zendral_engine::CommandSpec& spec : zendral_engine::command_specs()) {
+        out.push_back(spec.info(app.session).get());
+    }
+    // The interface commands ("ui." ids) join this list with the menu bar
+    // that defines them.
+    return JsonBox(std::move(out));
 }
 
-} // namespace zendral_ui::control
+json menu_json(const menus::Entry& entry) {
+    return std::visit(
+        zendral_base::Overloaded{
+            [](const menus::Item& item) {
+                return json{{"command", item.command},
+                            {"enabled", item.enabled},
+                            {"label", item.label},
+                            {"shortcut", item.shortcut ? json(*item.shortcut) : json(nullptr)}};
+            },
+            [](const menus::Submenu& sub) {
+                json children = json::array();
+                for (const menus::Entry& child : sub.children) children.push_back(menu_json(child));
+                return json{{"children", std::move(children)}, {"label", sub.label}};
+            }},
+        entry.v);
+}
+
+json cmdline_state(const CadApp& app) {
+    const zendral_engine::Session& s = app.session;
+    const std::optional<zendral_engine::Prompt> prompt = s.current_prompt();
+    json out = json::object();
+    out["prompt"] = s.prompt_text();
+    out["running"] = s.running ? json(s.running->name) : json(nullptr);
+    out["keywords"] = prompt ? json(prompt->keywords) : json::array();
+    if (prompt) {
+        const zendral_engine::Accept& a = prompt->accept;
+        out["accept"] = {{"enter", a.enter},
+                         {"number", a.number},
+                         {"point", a.point},
+                         {"select", a.select},
+                         {"text", a.text}};
+    } else {
+        out["accept"] = nullptr;
+    }
+    out["buffer"] = input_buffer(app);
+    const auto& h = s.history;
+    const std::size_t from = h.size() > 20 ? h.size() - 20 : 0;
+    out["history"] =
+        std::vector<std::string>(h.begin() + static_cast<std::ptrdiff_t>(from), h.end());
+    out["historyExpanded"] = history_expanded(app);
+    return out;
+}
+
+ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request) {
+    const std::string& m = request.method;
+    const json& p = request.params.get();
+
+    if (m == "ping") return ok("pong");
+    if (m == "cmdline.input") {
+        const std::size_t before = app.session.history.size();
+        const std::string line = text_param(p, "text").value_or("");
+        auto r = app.run_cmdline(line);
+        return ok(with_output(app, before, r ? std::nullopt : std::optional(r.error())));
+    }
+    if (m == "cmdline.script") {
+        const std::size_t before = app.session.history.size();
+        auto r = app.session.script(text_param(p, "text").value_or(""));
+        if (!r) return err(r.error().text());
+        return ok(json{{"output", output_since(app, before)}, {"state", cmdline_state(app)}});
+    }
+    if (m == "cmdline.key") return cmdline_key(app, p);
+    if (m == "cmdline.state") return ok(cmdline_state(app));
+    if (m == "engine.execute" || m == "command") return engine_execute(app, p);
+    if (m == "engine.commands") return ok(all_commands(app).get());
+    if (m == "drawing.inspect" || m == "document.inspect") return drawing_inspect(app, p);
+    if (m == "ui.inspect") return ok(inspect(app, frame));
+    if (m == "ui.elements") return ok(elements(p, focused_widget()));
+    if (m == "ui.menu.list") {
+        // The menu bar is not built yet: there are no menus to list.
+        return ok(json::array());
+    }
+    if (m == "ui.menu.invoke") {
+        const auto id = command_of(p);
+        if (!id) return err("missing `command`");
+        clear_input_buffer(app);
+        app.start(*id);
+        return ok(cmdline_state(app));
+    }
+    if (m == "ui.pointer") return reply_of(pointer(app, p));
+    if (m == "ui.click") return reply_of(click(app, p));
+    if (m == "ui.move") return reply_of(move(app, p));
+    if (m == "ui.drag") return reply_of(drag(app, p));
+    if (m == "ui.key") return reply_of(key(app, p));
+    if (m == "ui.text") return reply_of(text(app, p));
+    if (m == "ui.set") return ui_set(app, p);
+    if (m == "ui.resize") {
+        const auto w = number_param(p, "width");
+        const auto h = number_param(p, "height");
+        if (!w || !h) return err("missing width/height");
+        frame.inner_size = std::pair{static_cast<float>(*w), static_cast<float>(*h)};
+        return ok(nullptr);
+    }
+    if (m == "ui.focus") {
+        frame.focus = true;
+        return ok(nullptr);
+    }
+    if (m == "ui.screenshot") return DeferredShot{text_param(p, "path")};
+    if (m == "ui.render") return reply_of(render(app, p));
+    if (m == "app.open") {
+        const auto path = text_param(p, "path");
+        if (!path) return err("missing path");
+        return wrap(app.run("open", json{{"path", *path}}));
+    }
+    if (m == "app.save") {
+        return wrap(app.run(text_param(p, "path") ? "saveas" : "qsave", p));
+    }
+    if (m == "app.quit") {
+        app.quit_requested = true;
+        app.close_allowed = true;
+        frame.close = true;
+        return ok(nullptr);
+    }
+    if (m == "control.methods") return ok(methods_json().get());
+    return err(unknown_method(m));
+}
+
+} // namespace control
+} // namespace zendral_ui

@@ -425,6 +425,11 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         SDL_GL_SwapWindow(res.window);
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
+        if (frame.inner_size) {
+            SDL_SetWindowSize(res.window, static_cast<int>(frame.inner_size->first),
+                              static_cast<int>(frame.inner_size->second));
+        }
+        if (frame.focus) SDL_RaiseWindow(res.window);
         const bool quit = app.quit && app.quit();
         if (frame.close || quit || (frame.close_requested && !frame.cancel_close)) break;
         // A screenshot is read after the next frame is drawn, so it shows a

@@ -485,11 +485,10 @@ TEST(Logic, ControlRequestsAreAnsweredInOrderAndAbandonedOnesSkipped) {
     CadApp app = make_app();
     auto [tx, rx] = zendral_base::channel<ControlRequest>();
     app.control.emplace(std::move(rx));
-    auto [reply_tx, reply_rx] = zendral_base::channel<zendral_base::JsonBox>();
-    ControlRequest first{zendral_base::JsonBox(json{{"n", 1}}), reply_tx};
-    ControlRequest gone{zendral_base::JsonBox(json{{"n", 2}}), reply_tx};
+    auto [first, first_reply] = ControlRequest::make("ping", zendral_base::JsonBox());
+    auto [gone, gone_reply] = ControlRequest::make("ping", zendral_base::JsonBox());
     gone.state->store(2);
-    ControlRequest third{zendral_base::JsonBox(json{{"n", 3}}), reply_tx};
+    auto [third, third_reply] = ControlRequest::make("ping", zendral_base::JsonBox());
     auto first_state = first.state;
     tx.send(std::move(first));
     tx.send(std::move(gone));
@@ -497,9 +496,9 @@ TEST(Logic, ControlRequestsAreAnsweredInOrderAndAbandonedOnesSkipped) {
     Frame frame;
     app.logic(frame);
     EXPECT_EQ(first_state->load(), 1);
-    int answers = 0;
-    while (reply_rx.try_recv().state == zendral_base::RecvState::Value) ++answers;
-    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(first_reply.reply.try_recv().state, zendral_base::RecvState::Value);
+    EXPECT_NE(gone_reply.reply.try_recv().state, zendral_base::RecvState::Value);
+    EXPECT_EQ(third_reply.reply.try_recv().state, zendral_base::RecvState::Value);
     EXPECT_TRUE(app.control.has_value()); // put back for the next frame
     EXPECT_TRUE(frame.repaint_after.has_value());
 }

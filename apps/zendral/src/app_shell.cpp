@@ -1,4 +1,5 @@
 #include "zendral_app/app_shell.hpp"
+#include "zendral_app/control_server.hpp"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -114,9 +115,19 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
     if (launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoNoVsync)
         cad.frame_cap = zendral_ui::gpu::FrameCap{kMinFrameIntervalNs, std::nullopt};
 
-    if (launch.options.control_port)
-        zlog::warn(kTarget, "the control channel is not available in this build; port " +
-                                std::to_string(*launch.options.control_port) + " stays closed");
+    if (launch.options.control_port) {
+        // The channel only opens with a token that the user alone can read.
+        auto token = launch.config
+                         ? control_server::prepare_token(*launch.config)
+                         : zendral_base::Result<std::string, std::string>(zendral_base::fail(
+                               std::string("no configuration directory for the token file")));
+        if (token) {
+            cad.control = control_server::start(*launch.options.control_port, std::move(*token),
+                                                &zendral_ui::shell::wake);
+        } else {
+            zlog::error(kTarget, "the control channel stays closed: " + token.error());
+        }
+    }
 
     if (launch.options.sample) (void)cad.run("ui.sample", nlohmann::json::object());
     for (const std::string& path : launch.options.drawings) cad.open_path(path);

@@ -1,14 +1,17 @@
 // A channel between threads: any number of senders, one receiver. Sending
-// never blocks; the receiver looks without waiting. Each side knows whether
-// the other is still there, so a thread that finishes after its receiver went
-// away drops its value, and a receiver whose senders all ended without
-// sending sees that the channel is closed.
+// never blocks; the receiver looks without waiting or waits a bounded time.
+// Each side knows whether the other is still there, so a thread that finishes
+// after its receiver went away drops its value, and a receiver whose senders
+// all ended without sending sees that the channel is closed.
 //
 //   auto [tx, rx] = zendral_base::channel<int>();
 //   std::thread([tx = std::move(tx)]() mutable { tx.send(42); }).detach();
 //   if (auto v = rx.try_recv(); v.state == RecvState::Value) use(*v.value);
+//   auto w = rx.recv_for(std::chrono::seconds(60)); // Value, Empty (timed out) or Disconnected
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -24,6 +27,7 @@ namespace detail {
 template <class T>
 struct ChannelCore {
     std::mutex mutex;
+    std::condition_variable ready;
     std::deque<T> queue;
     std::size_t senders = 0;
     bool receiver_alive = true;
@@ -45,15 +49,22 @@ class Sender {
     }
     ~Sender() {
         if (!core_) return;
-        std::lock_guard lock(core_->mutex);
-        --core_->senders;
+        {
+            std::lock_guard lock(core_->mutex);
+            --core_->senders;
+        }
+        // A receiver waiting for the last sender learns that nothing will come.
+        core_->ready.notify_all();
     }
 
     // False, with the value dropped, when the receiver is gone.
     bool send(T value) const {
-        std::lock_guard lock(core_->mutex);
-        if (!core_->receiver_alive) return false;
-        core_->queue.push_back(std::move(value));
+        {
+            std::lock_guard lock(core_->mutex);
+            if (!core_->receiver_alive) return false;
+            core_->queue.push_back(std::move(value));
+        }
+        core_->ready.notify_one();
         return true;
     }
 
@@ -85,6 +96,21 @@ class Receiver {
     // when none does.
     Received<T> try_recv() {
         std::lock_guard lock(core_->mutex);
+        return take();
+    }
+
+    // Like `try_recv`, but waits up to `timeout` for a value while a sender
+    // lives; Empty means the time ran out.
+    template <class Rep, class Period>
+    Received<T> recv_for(std::chrono::duration<Rep, Period> timeout) {
+        std::unique_lock lock(core_->mutex);
+        core_->ready.wait_for(lock, timeout,
+                              [&] { return !core_->queue.empty() || core_->senders == 0; });
+        return take();
+    }
+
+  private:
+    Received<T> take() {
         if (!core_->queue.empty()) {
             Received<T> r{RecvState::Value, std::move(core_->queue.front())};
             core_->queue.pop_front();
@@ -92,8 +118,6 @@ class Receiver {
         }
         return {core_->senders == 0 ? RecvState::Disconnected : RecvState::Empty, std::nullopt};
     }
-
-  private:
     void release() {
         if (!core_) return;
         std::lock_guard lock(core_->mutex);

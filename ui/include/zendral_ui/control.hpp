@@ -1,16 +1,35 @@
 // The interface side of the control channel: the requests that the control
-// server's connection threads hand to the interface thread.
+// server's connection threads hand to the interface thread, and the methods
+// that answer them.
+//
+// A connection thread makes a request with `ControlRequest::make`, queues the
+// request and waits on its `PendingReply`. The interface thread takes the
+// request in its frame logic (moving the shared state from queued to taken),
+// runs it with `handle` and sends the reply, or, for a window screenshot,
+// answers later with `save_screenshot` once the window delivered the image.
+//
+//   auto [request, pending] = ControlRequest::make("ping", JsonBox());
+//   queue.send(std::move(request));
+//   JsonBox reply = std::move(pending).wait(std::chrono::seconds(60));
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "zendral_base/channel.hpp"
 #include "zendral_base/json_box.hpp"
+#include "zendral_base/result.hpp"
+#include "zendral_ui/menu_entry.hpp"
 
 namespace zendral_ui {
 
@@ -18,28 +37,148 @@ struct CadApp;
 struct Frame;
 struct Screenshot;
 
-// Who owns a request: the interface thread moves it from waiting to taken,
-// the server from waiting to abandoned once its own wait ran out.
-enum class RequestState : std::uint8_t { Waiting = 0, Taken = 1, Abandoned = 2 };
+// Who owns a request. The interface thread moves it from queued to taken
+// before running it; a connection whose wait ran out moves it from queued to
+// abandoned. Only compare-and-exchange changes it, so exactly one side wins.
+enum class RequestState : std::uint8_t { Queued = 0, Taken = 1, Abandoned = 2 };
 
+using SharedRequestState = std::shared_ptr<std::atomic<std::uint8_t>>;
+
+// The connection's end of a request: where its one reply arrives.
+struct PendingReply {
+    zendral_base::Receiver<zendral_base::JsonBox> reply;
+    SharedRequestState state;
+
+    // The reply, or after `timeout` without one:
+    // {"error":"timeout","ok":false,"state":"not-run"} when the request was
+    // still queued (it is then abandoned and never runs), else the reply if
+    // it came meanwhile, else the same with "state":"may-have-run".
+    zendral_base::JsonBox wait(std::chrono::milliseconds timeout) &&;
+};
+
+// One request on its way to the interface thread.
 struct ControlRequest {
-    zendral_base::JsonBox body;
     zendral_base::Sender<zendral_base::JsonBox> reply;
-    std::shared_ptr<std::atomic<std::uint8_t>> state =
-        std::make_shared<std::atomic<std::uint8_t>>(0);
+    std::string method;           // possibly empty
+    zendral_base::JsonBox params; // any JSON value
+    SharedRequestState state;
+
+    // A fresh reply channel and a queued state shared by both halves.
+    static std::pair<ControlRequest, PendingReply> make(std::string method,
+                                                        zendral_base::JsonBox params);
 };
 
 namespace control {
 
-// A screenshot to answer later, with the file it should be written to.
+// A window capture whose reply comes when the window delivered the image.
 struct DeferredShot {
     std::optional<std::string> path;
 };
-using Handled = std::variant<zendral_base::JsonBox, DeferredShot>;
+// What `handle` gives back: a finished reply object, or a deferred screenshot.
+using ControlOutcome = std::variant<zendral_base::JsonBox, DeferredShot>;
 
-// Runs one request on the interface thread.
-Handled handle(CadApp& app, Frame& frame, const ControlRequest& request);
-// The reply for a screenshot that arrived.
+// --- Dispatcher ---
+
+// Runs one request on the interface thread. Never fails: every failure is a
+// {"error":…,"ok":false} reply. `frame` carries the window commands (close,
+// resize, focus).
+ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request);
+
+// {"ok":true,"result":value}
+zendral_base::JsonBox ok(const nlohmann::json& value);
+// {"error":message,"ok":false}
+zendral_base::JsonBox err(std::string_view message);
+// `ok` of a value, `err` of an error text.
+zendral_base::JsonBox wrap(const zendral_base::Result<zendral_base::JsonBox, std::string>& result);
+
+// Every command's description, then the interface commands.
+zendral_base::JsonBox all_commands(const CadApp& app);
+// The method table: {"description","method","params"} per method.
+zendral_base::JsonBox methods_json();
+
+// The message for a method name that is not known.
+std::string unknown_method(std::string_view name);
+
+// --- Observed widgets ---
+
+// A rectangle in window points.
+struct WidgetRect {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+};
+
+// One control as it was drawn in the last frame.
+struct Widget {
+    std::string label; // at most 512 characters
+    std::uint64_t id = 0;
+    const char* role = "button";
+    std::array<float, 4> rect{}; // x, y, width, height
+    bool enabled = true;
+    bool visible = true;
+    std::optional<bool> selected;
+};
+
+// The part of the window a control was drawn in.
+struct WidgetRegion {
+    WidgetRect clip;
+    bool hidden = false;     // painted fully transparent
+    bool discarding = false; // the toolkit throws this frame's output away
+};
+
+// The drawn control as the toolkit reports it.
+struct WidgetItem {
+    std::uint64_t id = 0;
+    WidgetRect rect;
+    bool enabled = true;
+};
+
+inline constexpr std::size_t kMaxWidgets = 2048;
+inline constexpr std::size_t kMaxWidgetLabel = 512;
+
+// Records a drawn control. Controls without a finite, non-empty rectangle
+// are not recorded; a second record with the same id replaces the first in
+// place; past kMaxWidgets new ids are dropped.
+void record_widget(const WidgetRegion& region, const WidgetItem& item, std::string_view label,
+                   const char* role, std::optional<bool> selected);
+// The same for the item the toolkit drew last, in its current window.
+void record_last_item(std::string_view label, const char* role, std::optional<bool> selected);
+// Empties the registry; the first thing a frame's drawing does.
+void begin_frame();
+// A copy of the registry, first recorded first.
+std::vector<Widget> widgets();
+// {"enabled","focused","id","label","rect","role","selected","visible"}
+nlohmann::json widget_json(const Widget& widget, std::optional<std::uint64_t> focused);
+// The `ui.elements` result for the request's parameters (filters "label",
+// "role", "focused"), given the id that holds the keyboard focus.
+nlohmann::json elements(const nlohmann::json& params, std::optional<std::uint64_t> focused);
+
+// The widget id that holds the keyboard focus now, if any.
+std::optional<std::uint64_t> focused_widget();
+
+// --- Inspection ---
+
+// The `ui.inspect` object; reads only.
+nlohmann::json inspect(const CadApp& app, const Frame& frame);
+// {"command","enabled","label","shortcut"} for an item,
+// {"children","label"} for a submenu.
+nlohmann::json menu_json(const menus::Entry& entry);
+// The `cmdline.state` object.
+nlohmann::json cmdline_state(const CadApp& app);
+
+// --- Pictures ---
+
+// A window of the drawing: [[x1, y1], [x2, y2]] of finite numbers whose
+// corners differ in x and in y, as (min, max) corners; none otherwise.
+std::optional<std::pair<std::array<double, 2>, std::array<double, 2>>>
+render_window(const nlohmann::json& params);
+// {"bytes","height","path"?,"pngBase64","width"}
+nlohmann::json render_reply(const std::vector<std::uint8_t>& png, std::uint32_t width,
+                            std::uint32_t height, const std::optional<std::string>& path);
+// Writes a captured window image as PNG and gives the whole reply. Without a
+// path the image goes to a new file in a folder private to the user, and the
+// reply names it.
 zendral_base::JsonBox save_screenshot(const Screenshot& shot,
                                       const std::optional<std::string>& path);
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zendral_base/result.hpp"
@@ -42,6 +43,11 @@ struct Frame {
     std::vector<std::uint64_t> screenshots;
     // Text to put on the system clipboard.
     std::optional<std::string> clipboard;
+
+    // Set the window's inner size, in points, after this frame.
+    std::optional<std::pair<float, float>> inner_size;
+    // Raise the window and give it the input focus after this frame.
+    bool focus = false;
 
     void request_repaint(double after_seconds = 0.0) {
         if (!repaint_after || after_seconds < *repaint_after) repaint_after = after_seconds;

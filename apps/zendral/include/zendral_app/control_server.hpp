@@ -1,0 +1,71 @@
+// The network side of the control channel: a TCP server on 127.0.0.1 that
+// reads one JSON request per line, hands it to the interface thread and
+// writes back one JSON reply per line.
+//
+// Only the user who runs the application may drive it: at start a secret
+// token is made (or taken from ZENDRAL_CONTROL_TOKEN) and written to the file
+// "control-token" (mode 0600) in the configuration directory. Every request
+// carries it as "token"; a request without it, or with another one, gets
+// {"error":"unauthorized","ok":false} and the connection is closed. A first
+// line that looks like an HTTP request closes the connection at once.
+//
+//   auto token = control_server::prepare_token(config_dir);
+//   if (token) app.control = control_server::start(port, *token, &shell::wake);
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "zendral_base/channel.hpp"
+#include "zendral_base/result.hpp"
+#include "zendral_ui/control.hpp"
+
+namespace zendral::control_server {
+
+inline constexpr int kMaxConnections = 16;
+inline constexpr std::size_t kReadBuffer = 8192;
+inline constexpr std::size_t kMaxLine = 268435456; // bytes, without the final "\n"
+inline constexpr std::chrono::seconds kReplyWait{60};
+inline constexpr const char* kTokenFile = "control-token";
+inline constexpr const char* kTokenVariable = "ZENDRAL_CONTROL_TOKEN";
+
+using Queue = zendral_base::Sender<zendral_ui::ControlRequest>;
+// Asks the interface for a frame; safe from any thread.
+using Repaint = std::function<void()>;
+
+// The token of this run: ZENDRAL_CONTROL_TOKEN when set and not empty, else
+// 128 random bits from the system as 32 hexadecimal digits. It is written to
+// `config/control-token` (0600, through a temporary name) and never logged.
+zendral_base::Result<std::string, std::string> prepare_token(const std::filesystem::path& config);
+
+// Whether two tokens are equal, in a time that does not depend on where they
+// differ.
+bool same_token(std::string_view given, std::string_view expected);
+
+// Whether the first line of a connection is an HTTP request line.
+bool looks_like_http(std::string_view line);
+
+// A listening socket on 127.0.0.1 and the port (0: any free port); the
+// operating system's error text on failure.
+zendral_base::Result<int, std::string> listen_loopback(std::uint16_t port);
+
+// Binds 127.0.0.1:port, starts the accept thread and returns at once with the
+// receiving end of the request queue. When the bind fails the error is logged
+// and the queue never yields a request.
+zendral_base::Receiver<zendral_ui::ControlRequest> start(std::uint16_t port, std::string token,
+                                                         Repaint repaint);
+
+// Accepts connections on `listener` until it is shut down; at most
+// kMaxConnections are served at once, the next ones are refused.
+void accept_loop(int listener, Queue queue, std::string token, Repaint repaint);
+
+// Serves one connection until it ends; the caller closes `stream`.
+void serve(int stream, Queue queue, const std::string& token, const Repaint& repaint);
+
+} // namespace zendral::control_server

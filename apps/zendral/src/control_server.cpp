@@ -1,0 +1,315 @@
+#include "zendral_app/control_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "zendral_base/json_error.hpp"
+#include "zendral_base/log.hpp"
+#include "zendral_base/utf8.hpp"
+
+namespace zendral::control_server {
+
+using nlohmann::json;
+using zendral_base::JsonBox;
+namespace fs = std::filesystem;
+namespace zlog = zendral_base::log;
+
+namespace {
+
+constexpr const char* kTarget = "zendral::control_server";
+
+std::string dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Writes all of a text; false when the peer is gone or the write failed.
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool reply_line(int fd, const json& value) {
+    return write_all(fd, dump(value) + "\n");
+}
+
+json failure(std::string message) {
+    return json{{"error", std::move(message)}, {"ok", false}};
+}
+
+// Frees a connection slot however the connection thread ends.
+struct Slot {
+    std::shared_ptr<std::atomic<int>> live;
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
+    explicit Slot(std::shared_ptr<std::atomic<int>> count) : live(std::move(count)) {}
+    ~Slot() {
+        if (live) live->fetch_sub(1);
+    }
+};
+
+// Reads lines through one buffer that lives as long as the connection.
+struct LineReader {
+    int fd;
+    std::vector<char> buf = std::vector<char>(kReadBuffer);
+    std::size_t pos = 0;
+    std::size_t end = 0;
+
+    enum class Got { Line, Eof, Error };
+
+    // Appends bytes up to and including the next "\n" to `line`, at most
+    // kMaxLine + 1 bytes in all.
+    Got read(std::string& line, int& error) {
+        for (;;) {
+            if (pos == end) {
+                const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    error = errno;
+                    return Got::Error;
+                }
+                if (n == 0) return line.empty() ? Got::Eof : Got::Line;
+                pos = 0;
+                end = static_cast<std::size_t>(n);
+            }
+            const std::size_t room = kMaxLine + 1 - line.size();
+            std::size_t take = std::min(end - pos, room);
+            const void* nl = std::memchr(buf.data() + pos, '\n', take);
+            if (nl != nullptr)
+                take =
+                    static_cast<std::size_t>(static_cast<const char*>(nl) - (buf.data() + pos)) + 1;
+            line.append(buf.data() + pos, take);
+            pos += take;
+            if (nl != nullptr || line.size() > kMaxLine) return Got::Line;
+        }
+    }
+};
+
+bool blank(std::string_view line) {
+    for (char c : line) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') return false;
+    }
+    return true;
+}
+
+std::string random_token() {
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {};
+        got += static_cast<std::size_t>(n);
+    }
+    std::string out;
+    char hex[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        out += hex;
+    }
+    return out;
+}
+
+} // namespace
+
+bool same_token(std::string_view given, std::string_view expected) {
+    // Every byte of the expected token is looked at whatever the given one
+    // holds, so the time says nothing about the first difference.
+    unsigned diff = given.size() == expected.size() ? 0u : 1u;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const unsigned char g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+        diff |= g ^ static_cast<unsigned char>(expected[i]);
+    }
+    return diff == 0 && !expected.empty();
+}
+
+bool looks_like_http(std::string_view line) {
+    static constexpr std::string_view kMethods[] = {
+        "GET ", "POST ", "PUT ", "DELETE ", "HEAD ", "OPTIONS ", "PATCH ", "CONNECT ", "TRACE "};
+    for (std::string_view m : kMethods) {
+        if (line.starts_with(m)) return true;
+    }
+    return line.find(" HTTP/") != std::string_view::npos;
+}
+
+zendral_base::Result<std::string, std::string> prepare_token(const fs::path& config) {
+    std::string token;
+    if (const char* env = std::getenv(kTokenVariable); env != nullptr && *env != '\0') {
+        token = env;
+    } else {
+        token = random_token();
+        if (token.empty()) {
+            return zendral_base::fail(std::string("cannot read the system's random source: ") +
+                                      std::strerror(errno));
+        }
+    }
+    std::error_code ec;
+    fs::create_directories(config, ec);
+    const fs::path target = config / kTokenFile;
+    const fs::path tmp = config / (std::string(kTokenFile) + ".tmp");
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return zendral_base::fail("cannot write " + target.string() + ": " + std::strerror(errno));
+    }
+    const bool written =
+        write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !synced || ::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(tmp.c_str());
+        return zendral_base::fail("cannot write " + target.string() + ": " + std::strerror(code));
+    }
+    return token;
+}
+
+zendral_base::Result<int, std::string> listen_loopback(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return zendral_base::fail(std::string(std::strerror(errno)));
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return zendral_base::fail(std::string(std::strerror(code)));
+    }
+    return fd;
+}
+
+zendral_base::Receiver<zendral_ui::ControlRequest> start(std::uint16_t port, std::string token,
+                                                         Repaint repaint) {
+    auto [tx, rx] = zendral_base::channel<zendral_ui::ControlRequest>();
+    auto listener = listen_loopback(port);
+    if (!listener) {
+        zlog::error(kTarget, "control server failed to bind 127.0.0.1:" + std::to_string(port) +
+                                 ": " + listener.error());
+        return std::move(rx);
+    }
+    zlog::info(kTarget, "control server listening on 127.0.0.1:" + std::to_string(port));
+    std::thread(accept_loop, *listener, std::move(tx), std::move(token), std::move(repaint))
+        .detach();
+    return std::move(rx);
+}
+
+void accept_loop(int listener, Queue queue, std::string token, Repaint repaint) {
+    auto live = std::make_shared<std::atomic<int>>(0);
+    // Connection threads may outlive this loop.
+    const auto secret = std::make_shared<const std::string>(std::move(token));
+    for (;;) {
+        const int stream = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (stream < 0) {
+            // The listener itself is gone: nothing more will come.
+            if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) break;
+            // Out of descriptors and the like: try again without spinning.
+            if (errno != EINTR && errno != ECONNABORTED) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            continue;
+        }
+        if (live->fetch_add(1) >= kMaxConnections) {
+            live->fetch_sub(1);
+            reply_line(stream, failure("too many control connections"));
+            ::close(stream);
+            continue;
+        }
+        auto slot = std::make_shared<Slot>(live);
+        try {
+            std::thread([stream, queue, secret, repaint, slot]() mutable {
+                serve(stream, std::move(queue), *secret, repaint);
+                ::close(stream);
+                slot.reset();
+            }).detach();
+        } catch (const std::system_error&) {
+            ::close(stream);
+        }
+    }
+    ::close(listener);
+}
+
+void serve(int stream, Queue queue, const std::string& token, const Repaint& repaint) {
+    const int reader_fd = ::dup(stream);
+    if (reader_fd < 0) return;
+    LineReader reader{reader_fd};
+    std::string line;
+    bool first = true;
+    for (;;) {
+        line.clear();
+        int error = 0;
+        const LineReader::Got got = reader.read(line, error);
+        if (got == LineReader::Got::Error) {
+            reply_line(stream, failure(std::strerror(error)));
+            break;
+        }
+        if (got == LineReader::Got::Eof) break;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+        } else if (line.size() > kMaxLine) {
+            reply_line(stream, failure("request line longer than " + std::to_string(kMaxLine) +
+                                       " bytes; closing the connection"));
+            break;
+        }
+        if (!zendral_base::utf8::is_valid(line)) break;
+        if (first && looks_like_http(line)) break;
+        first = false;
+        if (blank(line)) continue;
+
+        auto parsed = zendral_base::parse_json(line);
+        if (!parsed) {
+            if (!reply_line(stream, failure("bad JSON: " + parsed.error()))) break;
+            continue;
+        }
+        json id = nullptr;
+        std::string method;
+        json params = json::object();
+        std::string given;
+        if (parsed->is_object()) {
+            if (auto it = parsed->find("id"); it != parsed->end()) id = *it;
+            if (auto it = parsed->find("method"); it != parsed->end() && it->is_string())
+                method = it->get<std::string>();
+            if (auto it = parsed->find("params"); it != parsed->end()) params = *it;
+            if (auto it = parsed->find("token"); it != parsed->end() && it->is_string())
+                given = it->get<std::string>();
+        }
+        if (!same_token(given, token)) {
+            reply_line(stream, failure("unauthorized"));
+            break;
+        }
+
+        auto [request, pending] =
+            zendral_ui::ControlRequest::make(std::move(method), JsonBox(std::move(params)));
+        if (!queue.send(std::move(request))) break;
+        if (repaint) repaint();
+        JsonBox reply = std::move(pending).wait(kReplyWait);
+        json& out = reply.get();
+        if (out.is_object()) out["id"] = id;
+        if (!reply_line(stream, out)) break;
+    }
+    ::close(reader_fd);
+}
+
+} // namespace zendral::control_server

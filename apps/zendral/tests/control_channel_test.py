@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""Drives the real zendral executable through its control channel, the way an
+outside tool does: it starts the program on a display with --control, reads
+the token from the configuration folder and talks JSON lines over TCP.
+
+Usage: control_channel_test.py <zendral executable> <fixture DXF file>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import base64
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ZENDRAL = None
+FIXTURE = None
+WAIT_S = 90.0
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Conn:
+    """One client connection reading reply lines."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=70)
+        self.buf = b""
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def line(self):
+        """One reply line as text; None when the server closed."""
+        while b"\n" not in self.buf:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                return None
+            self.buf += chunk
+        line, self.buf = self.buf.split(b"\n", 1)
+        return line.decode("utf-8")
+
+    def close(self):
+        self.sock.close()
+
+
+class App:
+    """One zendral process with its own configuration folder and port."""
+
+    def __init__(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.config = os.path.join(self.tmp.name, "config")
+        self.port = free_port()
+        env = dict(os.environ)
+        env["ZENDRAL_CONFIG_DIR"] = self.config
+        env.pop("ZENDRAL_CONTROL_TOKEN", None)
+        env.pop("ZENDRAL_CONTROL_PORT", None)
+        env["LSAN_OPTIONS"] = "detect_leaks=0"
+        self.proc = subprocess.Popen([ZENDRAL, "--control", str(self.port), FIXTURE], env=env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     errors="replace")
+        self.token = None
+        end = time.monotonic() + WAIT_S
+        while time.monotonic() < end and self.proc.poll() is None:
+            try:
+                with open(os.path.join(self.config, "control-token"), encoding="ascii") as f:
+                    self.token = f.read().strip()
+                Conn(self.port).close()
+                break
+            except OSError:
+                time.sleep(0.2)
+        if self.token is None:
+            self.stop()
+            raise RuntimeError("the control channel did not open: " + self.proc.stderr.read())
+
+    def connect(self):
+        return Conn(self.port)
+
+    def call(self, conn, method, params=None, rid=1):
+        req = {"id": rid, "method": method, "token": self.token}
+        if params is not None:
+            req["params"] = params
+        conn.send_raw((json.dumps(req) + "\n").encode())
+        return json.loads(conn.line())
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.communicate(timeout=30)
+        self.tmp.cleanup()
+
+
+def png_size(data):
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:8]
+    return struct.unpack(">II", data[16:24])
+
+
+class ControlChannel(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.environ.get("DISPLAY"):
+            raise unittest.SkipTest("no display")
+        cls.app = App()
+
+    @classmethod
+    def tearDownClass(cls):
+        conn = cls.app.connect()
+        reply = cls.app.call(conn, "app.quit")
+        conn.close()
+        try:
+            code = cls.app.proc.wait(timeout=60)
+        finally:
+            cls.app.stop()
+        assert reply == {"id": 1, "ok": True, "result": None}, reply
+        assert code == 0, code
+
+    def setUp(self):
+        self.conn = self.app.connect()
+
+    def tearDown(self):
+        self.conn.close()
+
+    def call(self, method, params=None, rid=1):
+        return self.app.call(self.conn, method, params, rid)
+
+    def test_token_file_is_private(self):
+        mode = os.stat(os.path.join(self.app.config, "control-token")).st_mode & 0o777
+        self.assertEqual(mode, 0o600)
+        self.assertGreaterEqual(len(self.app.token), 32)
+        log = os.path.join(self.app.config, "logs", "zendral.log")
+        with open(log, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        self.assertIn("control server listening on 127.0.0.1:%d" % self.app.port, text)
+        self.assertNotIn(self.app.token, text)
+
+    def test_ping_and_methods(self):
+        self.assertEqual(self.call("ping", rid=7), {"id": 7, "ok": True, "result": "pong"})
+        methods = self.call("control.methods")["result"]
+        self.assertEqual(len(methods), 27)
+        self.assertEqual(methods[0]["method"], "cmdline.input")
+        self.assertEqual(methods[-1]["method"], "ping")
+
+    def test_reply_line_is_compact_with_sorted_keys(self):
+        self.conn.send_raw(('{"method":"ping","id":"x","token":"%s"}\n' % self.app.token).encode())
+        self.assertEqual(self.conn.line(), '{"id":"x","ok":true,"result":"pong"}')
+
+    def test_engine_execute_and_command_line(self):
+        view = self.call("engine.execute", {"command": "view.get"})
+        self.assertTrue(view["ok"], view)
+        state = self.call("cmdline.input", {"text": "zoom"})["result"]
+        self.assertEqual(state["running"], "zoom")
+        self.assertIn("ZOOM", state["prompt"])
+        self.assertTrue(state["output"])
+        now = self.call("cmdline.state")["result"]
+        self.assertEqual(now["running"], "zoom")
+        self.assertIsInstance(now["keywords"], list)
+        self.assertIsInstance(now["accept"], dict)
+        done = self.call("cmdline.key", {"key": "escape"})["result"]
+        self.assertIsNone(done["running"])
+        self.assertEqual(done["prompt"], "Command:")
+
+    def wait_for_fixture(self):
+        end = time.monotonic() + WAIT_S
+        while time.monotonic() < end:
+            inspect = self.call("drawing.inspect", {"entities": True})
+            if inspect["ok"] and inspect["result"].get("entities"):
+                return inspect["result"]
+            time.sleep(0.3)
+        self.fail("the fixture was not opened: %r" % inspect)
+
+    def test_inspect_and_entities_of_the_opened_fixture(self):
+        result = self.wait_for_fixture()
+        types = sorted(e["type"] for e in result["entities"])
+        self.assertEqual(types, ["Circle", "Line"])
+        handles = sorted(e["handle"] for e in result["entities"])
+        self.assertEqual(handles, ["2A", "2B"])
+        lines = self.call("engine.execute", {"command": "entities", "params": {"type": "Line"}})
+        self.assertTrue(lines["ok"], lines)
+        self.assertEqual(lines["result"]["count"], 1)
+        self.assertEqual(self.call("document.inspect", {"entities": True})["result"]["entities"],
+                         result["entities"])
+
+    def test_save_and_open_run_their_commands(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "copy.dxf")
+            # With a path the save is a Save As, without one a plain save;
+            # either way the reply is the command's own.
+            for params, command in (({"path": path}, "saveas"), ({}, "qsave")):
+                direct = self.call("engine.execute", {"command": command, "params": params})
+                self.assertEqual(self.call("app.save", params), direct)
+            missing = os.path.join(tmp, "none.dxf")
+            self.assertEqual(self.call("app.open", {"path": missing}),
+                             self.call("engine.execute",
+                                       {"command": "open", "params": {"path": missing}}))
+        self.assertEqual(self.call("app.open")["error"], "missing path")
+
+    def test_render_returns_a_png_of_the_asked_size(self):
+        self.wait_for_fixture()
+        result = self.call("ui.render", {"width": 320, "height": 200})["result"]
+        png = base64.b64decode(result["pngBase64"])
+        self.assertEqual(len(png), result["bytes"])
+        self.assertEqual(png_size(png), (320, 200))
+        self.assertEqual((result["width"], result["height"]), (320, 200))
+
+    def test_screenshot_of_the_window(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "shot.png")
+            reply = self.call("ui.screenshot", {"path": path})
+            self.assertTrue(reply["ok"], reply)
+            self.assertEqual(reply["result"]["path"], path)
+            with open(path, "rb") as f:
+                size = png_size(f.read())
+            self.assertEqual(size, (reply["result"]["width"], reply["result"]["height"]))
+            self.assertGreater(size[0], 0)
+        private = self.call("ui.screenshot")
+        self.assertTrue(private["ok"], private)
+        shot = private["result"]["path"]
+        self.assertEqual(os.stat(shot).st_mode & 0o777, 0o600)
+        self.assertEqual(os.stat(os.path.dirname(shot)).st_mode & 0o777, 0o700)
+        os.remove(shot)
+        os.rmdir(os.path.dirname(shot))
+
+    def test_bad_json_and_unknown_method(self):
+        self.conn.send_raw(b"{bad\n")
+        bad = json.loads(self.conn.line())
+        self.assertFalse(bad["ok"])
+        self.assertNotIn("id", bad)
+        self.assertTrue(bad["error"].startswith("bad JSON: "), bad)
+        unknown = self.call("Ping", rid=3)
+        self.assertEqual(unknown, {"id": 3, "ok": False, "error": "unknown method `Ping`; "
+                                   "`control.methods` lists them (docs/control-protocol.md)"})
+
+    def test_missing_or_wrong_token_closes_the_connection(self):
+        for token in (None, "0" * 32, 5):
+            conn = self.app.connect()
+            req = {"id": 1, "method": "ping"}
+            if token is not None:
+                req["token"] = token
+            conn.send_raw((json.dumps(req) + "\n").encode())
+            self.assertEqual(json.loads(conn.line()), {"error": "unauthorized", "ok": False})
+            self.assertIsNone(conn.line())
+            conn.close()
+
+    def test_http_request_line_closes_at_once(self):
+        conn = self.app.connect()
+        conn.send_raw(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        self.assertIsNone(conn.line())
+        conn.close()
+
+    def test_seventeenth_connection_is_refused(self):
+        # This test's own connection is the first of sixteen.
+        self.assertEqual(self.call("ping")["result"], "pong")
+        others = []
+        try:
+            for i in range(15):
+                # Connections of earlier tests free their slots once the server
+                # has seen them close; wait for that rather than race it.
+                end = time.monotonic() + 10
+                while True:
+                    c = self.app.connect()
+                    reply = self.app.call(c, "ping", rid=i)
+                    if reply.get("ok") or time.monotonic() > end:
+                        break
+                    c.close()
+                    time.sleep(0.1)
+                self.assertEqual(reply["result"], "pong")
+                others.append(c)
+            extra = self.app.connect()
+            self.assertEqual(json.loads(extra.line()),
+                             {"error": "too many control connections", "ok": False})
+            self.assertIsNone(extra.line())
+            extra.close()
+        finally:
+            for c in others:
+                c.close()
+
+
+if __name__ == "__main__":
+    ZENDRAL = sys.argv[1]
+    FIXTURE = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

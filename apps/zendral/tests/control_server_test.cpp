@@ -1,0 +1,290 @@
+// The control server on a free loopback port, driven by plain socket clients;
+// a small loop stands in for the interface thread and answers every request
+// with its method and parameters.
+#include "zendral_app/control_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "test_support.hpp"
+
+namespace zendral::control_server {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kToken = "s3cret-token";
+
+// A connected client with a ten-second read limit.
+class Client {
+  public:
+    explicit Client(std::uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        timeval tv{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~Client() { ::close(fd_); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return connected_; }
+    void send(std::string_view text) const {
+        ASSERT_EQ(::send(fd_, text.data(), text.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(text.size()));
+    }
+    void end_sending() const { ::shutdown(fd_, SHUT_WR); }
+    // One reply line without its "\n"; none when the server closed.
+    std::optional<std::string> line() {
+        for (;;) {
+            if (const auto nl = buf_.find('\n'); nl != std::string::npos) {
+                std::string out = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return out;
+            }
+            char chunk[4096];
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return std::nullopt;
+            buf_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string buf_;
+};
+
+std::string request(const json& body) {
+    json r = body;
+    r["token"] = kToken;
+    return r.dump() + "\n";
+}
+
+class ControlServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto fd = listen_loopback(0);
+        ASSERT_TRUE(fd) << fd.error();
+        listener_ = *fd;
+        sockaddr_in addr{};
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        auto [tx, rx] = zendral_base::channel<zendral_ui::ControlRequest>();
+        accept_ = std::thread(accept_loop, listener_, std::move(tx), std::string(kToken),
+                              [this] { ++repaints_; });
+        interface_ = std::thread([this, rx = std::move(rx)]() mutable {
+            while (!stop_) {
+                auto got = rx.recv_for(20ms);
+                if (got.state != zendral_base::RecvState::Value) continue;
+                zendral_ui::ControlRequest& req = *got.value;
+                std::uint8_t queued = 0;
+                if (!req.state->compare_exchange_strong(queued, 1)) continue;
+                req.reply.send(zendral_base::JsonBox(
+                    json{{"ok", true},
+                         {"result", {{"method", req.method}, {"params", req.params.get()}}}}));
+            }
+        });
+    }
+    void TearDown() override {
+        ::shutdown(listener_, SHUT_RDWR);
+        accept_.join();
+        stop_ = true;
+        interface_.join();
+    }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<int> repaints_{0};
+    std::atomic<bool> stop_{false};
+    std::thread accept_;
+    std::thread interface_;
+};
+
+TEST_F(ControlServer, RepliesCarryTheRequestIdWithSortedKeys) {
+    Client c(port_);
+    ASSERT_TRUE(c.connected());
+    struct Case {
+        std::string line;
+        std::string reply;
+    };
+    const std::string tok = std::string(",\"token\":\"") + kToken + "\"";
+    const Case cases[] = {
+        {"{\"id\":7,\"method\":\"ping\"" + tok + "}\n",
+         R"({"id":7,"ok":true,"result":{"method":"ping","params":{}}})"},
+        {"{\"method\":\"ping\"" + tok + "}\r\n",
+         R"({"id":null,"ok":true,"result":{"method":"ping","params":{}}})"},
+        {"{\"id\":\"a\",\"method\":5,\"params\":[1.5]" + tok + "}\n",
+         R"({"id":"a","ok":true,"result":{"method":"","params":[1.5]}})"},
+        {"{\"id\":{\"z\":1,\"b\":[2]},\"method\":\"x\",\"params\":null" + tok + "}\n",
+         R"({"id":{"b":[2],"z":1},"ok":true,"result":{"method":"x","params":null}})"},
+    };
+    for (const Case& k : cases) {
+        c.send(k.line);
+        EXPECT_EQ(c.line(), k.reply) << k.line;
+    }
+    EXPECT_GE(repaints_.load(), 4);
+}
+
+TEST_F(ControlServer, BlankAndBadLinesKeepTheConnection) {
+    Client c(port_);
+    c.send("   \n");
+    c.send("{bad\n");
+    const auto bad = c.line();
+    ASSERT_TRUE(bad);
+    const json reply = json::parse(*bad);
+    EXPECT_EQ(reply["ok"], false);
+    EXPECT_FALSE(reply.contains("id"));
+    EXPECT_EQ(reply["error"].get<std::string>().rfind("bad JSON: ", 0), 0u) << *bad;
+    // Two requests in one write, the last one without "\n" before the end.
+    c.send(request({{"id", 1}, {"method", "a"}}) + request({{"id", 2}, {"method", "b"}}) +
+           json{{"id", 3}, {"method", "c"}, {"token", kToken}}.dump());
+    c.end_sending();
+    for (int id = 1; id <= 3; ++id) {
+        const auto r = c.line();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(json::parse(*r)["id"], id);
+    }
+    EXPECT_FALSE(c.line());
+}
+
+TEST_F(ControlServer, RefusedRequestsCloseTheConnection) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::optional<std::string> reply;
+    };
+    const Case cases[] = {
+        {"no token",
+         R"({"method":"ping"})"
+         "\n",
+         R"({"error":"unauthorized","ok":false})"},
+        {"wrong token",
+         R"({"method":"ping","token":"s3cret-tokem"})"
+         "\n",
+         R"({"error":"unauthorized","ok":false})"},
+        {"token not text",
+         R"({"method":"ping","token":1})"
+         "\n",
+         R"({"error":"unauthorized","ok":false})"},
+        {"not an object", "[1,2]\n", R"({"error":"unauthorized","ok":false})"},
+        {"HTTP request line", "GET / HTTP/1.1\r\n", std::nullopt},
+        {"HTTP request line with a token", "POST /" + request({{"method", "ping"}}), std::nullopt},
+        {"not UTF-8", "{\"method\":\"\xff\"}\n", std::nullopt},
+    };
+    for (const Case& k : cases) {
+        Client c(port_);
+        c.send(k.line);
+        if (k.reply) {
+            EXPECT_EQ(c.line(), *k.reply) << k.name;
+        }
+        EXPECT_FALSE(c.line()) << k.name << ": the connection stays open";
+    }
+}
+
+TEST_F(ControlServer, SeventeenthConnectionIsRefused) {
+    std::vector<std::unique_ptr<Client>> open;
+    for (int i = 0; i < kMaxConnections; ++i) {
+        open.push_back(std::make_unique<Client>(port_));
+        // Each one served, so all sixteen hold their slot.
+        open.back()->send(request({{"id", i}, {"method", "ping"}}));
+        ASSERT_TRUE(open.back()->line());
+    }
+    Client extra(port_);
+    EXPECT_EQ(extra.line(), R"({"error":"too many control connections","ok":false})");
+    EXPECT_FALSE(extra.line());
+
+    open.pop_back(); // frees a slot once its thread has seen the close
+    std::optional<std::string> served;
+    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+        Client again(port_);
+        again.send(request({{"id", "again"}, {"method", "ping"}}));
+        auto r = again.line();
+        if (r && json::parse(*r).contains("result"))
+            served = r;
+        else
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(served);
+    EXPECT_EQ(json::parse(*served)["id"], "again");
+}
+
+TEST(ControlServerStart, PortInUseLogsAndGivesAQueueThatNeverYields) {
+    auto& log = zendral_test::captured();
+    auto fd = listen_loopback(0);
+    ASSERT_TRUE(fd);
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    ::getsockname(*fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::uint16_t port = ntohs(addr.sin_port);
+    auto rx = start(port, kToken, {});
+    EXPECT_EQ(rx.try_recv().state, zendral_base::RecvState::Disconnected);
+    const auto records = log.take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].rfind("ERROR zendral::control_server: control server failed to bind "
+                               "127.0.0.1:" +
+                                   std::to_string(port) + ": ",
+                               0),
+              0u)
+        << records[0];
+    ::close(*fd);
+}
+
+TEST(ControlToken, ComparisonAndRequestLineShapes) {
+    EXPECT_TRUE(same_token("abc", "abc"));
+    for (const char* other : {"abd", "ab", "abcd", "", "ABC"})
+        EXPECT_FALSE(same_token(other, "abc"));
+    EXPECT_FALSE(same_token("", ""));
+    for (const char* line : {"GET / HTTP/1.1", "OPTIONS * HTTP/1.1", "FOO /x HTTP/1.0", "PUT /a"})
+        EXPECT_TRUE(looks_like_http(line)) << line;
+    for (const char* line : {R"({"method":"ping"})", "get / http/1.1", "GETTER"})
+        EXPECT_FALSE(looks_like_http(line)) << line;
+}
+
+TEST(ControlToken, FileIsPrivateAndHoldsTheToken) {
+    zendral_test::TempDir dir;
+    {
+        zendral_test::EnvVar unset(kTokenVariable, nullptr);
+        auto a = prepare_token(dir.path() / "cfg");
+        ASSERT_TRUE(a) << a.error();
+        EXPECT_EQ(a->size(), 32u);
+        EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos);
+        const auto file = dir.path() / "cfg" / kTokenFile;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::ifstream in(file);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, *a);
+        auto b = prepare_token(dir.path() / "cfg");
+        ASSERT_TRUE(b);
+        EXPECT_NE(*a, *b);
+    }
+    zendral_test::EnvVar set(kTokenVariable, "from-the-environment");
+    auto c = prepare_token(dir.path());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(*c, "from-the-environment");
+    const auto records = zendral_test::captured().take();
+    for (const std::string& r : records) EXPECT_EQ(r.find(*c), std::string::npos);
+}
+
+} // namespace
+} // namespace zendral::control_server

@@ -1,0 +1,111 @@
+// `ui.inspect`: one read-only snapshot of the interface.
+#include <imgui.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "control_internal.hpp"
+#include "zendral_ui/control.hpp"
+
+namespace zendral_ui::control {
+
+using nlohmann::json;
+
+namespace {
+
+json num(double v) {
+    return std::isfinite(v) ? json(v) : json(nullptr);
+}
+
+std::string hex_id(std::uint64_t id) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016" PRIx64, id);
+    return buf;
+}
+
+} // namespace
+
+json inspect(const CadApp& app, const Frame& frame) {
+    json out = json::object();
+    const Vec2 size = frame.input.screen_size;
+    out["window"] = json::array({num(static_cast<float>(size.x)), num(static_cast<float>(size.y))});
+
+    const zendral_engine::Session& s = app.session;
+    if (s.current < s.docs.size()) {
+        const zendral_engine::View v = s.docs[s.current].view();
+        out["view"] = {{"center", json::array({num(v.center.x), num(v.center.y)})},
+                       {"height", num(v.height)}};
+    } else {
+        out["view"] = nullptr;
+    }
+
+    const json ui = to_json(app.ui_state);
+    out["ui"] = ui.is_object() ? ui : json(nullptr);
+
+    // The theme the frame applied wins; before the first one only a light
+    // preference counts as light.
+    const bool light =
+        app.applied_theme != 2 ? app.applied_theme == 1 : app.ui_state.theme == ThemePref::Light;
+    out["theme"] = light ? "light" : "dark";
+
+    switch (app.ui_state.animations) {
+    case AnimationPref::On:
+        out["animations"] = true;
+        break;
+    case AnimationPref::Off:
+        out["animations"] = false;
+        break;
+    case AnimationPref::System:
+        out["animations"] = app.system_animations != 0;
+        break;
+    }
+
+    const std::optional<std::uint64_t> focused = focused_widget();
+    json focus = {{"id", nullptr},
+                  {"keyboardInput", focused.has_value()},
+                  {"label", nullptr},
+                  {"role", nullptr}};
+    if (focused) {
+        focus["id"] = hex_id(*focused);
+        for (const Widget& w : widgets()) {
+            if (w.id != *focused) continue;
+            focus["label"] = w.label;
+            focus["role"] = w.role;
+            break;
+        }
+    }
+    out["focus"] = std::move(focus);
+
+    const auto canvas = detail::canvas_view(app);
+    if (canvas) {
+        out["canvasRect"] =
+            json::array({num(canvas->min_x), num(canvas->min_y), num(canvas->max_x - canvas->min_x),
+                         num(canvas->max_y - canvas->min_y)});
+    } else {
+        out["canvasRect"] = nullptr;
+    }
+    // The effective pointer point and its snap are kept by the canvas, which
+    // is not drawn yet.
+    out["cursor"] = nullptr;
+    out["snap"] = nullptr;
+    out["session"] = s.summary().get();
+    // The close prompt asks about the first drawing of the close sequence;
+    // one closed meanwhile has no name to show.
+    out["closePrompt"] = nullptr;
+    if (app.closing && !app.closing->queue.empty()) {
+        for (const zendral_engine::DocState& d : s.docs) {
+            if (d.id != app.closing->queue.front()) continue;
+            out["closePrompt"] = d.name;
+            break;
+        }
+    }
+    out["perf"] = {
+        {"buildMs", 0.0}, {"building", false}, {"drawMs", 0.0},    {"frameMs", num(app.draw_ms)},
+        {"meshMs", 0.0},  {"prims", nullptr},  {"renderer", "cpu"}};
+    return out;
+}
+
+} // namespace zendral_ui::control

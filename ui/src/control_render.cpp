@@ -1,0 +1,235 @@
+// Pictures for the control channel: the headless render of the drawing
+// (`ui.render`) and the file of a captured window (`ui.screenshot`).
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "control_internal.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/file.hpp"
+#include "zendral_render/raster.hpp"
+#include "zendral_render/space.hpp"
+#include "zendral_ui/control.hpp"
+
+namespace zendral_ui::control {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace detail {
+
+namespace {
+
+// A side in pixels, clamped to 16..8192 and truncated.
+std::uint32_t side(double v) {
+    if (std::isnan(v)) v = 16.0;
+    return static_cast<std::uint32_t>(std::clamp(v, 16.0, 8192.0));
+}
+
+// A size as given, for the window view: clamped at 0 and the 32-bit maximum.
+std::optional<std::uint32_t> given_side(const json& params, const char* key) {
+    const auto v = number_param(params, key);
+    if (!v) return std::nullopt;
+    if (std::isnan(*v)) return 0u;
+    return static_cast<std::uint32_t>(std::clamp(*v, 0.0, 4294967295.0));
+}
+
+} // namespace
+
+Reply render(CadApp& app, const json& params) {
+    const double width = number_param(params, "width").value_or(1600.0);
+    const double height = number_param(params, "height").value_or(1000.0);
+    auto state = app.session.state();
+    if (!state) return zendral_base::fail(std::string("no drawing"));
+    const zendral_engine::DocState& doc = **state;
+
+    const auto window = render_window(params);
+    zendral_render::Options opts;
+    if (window) {
+        opts.window = zendral_geom::Bounds2{{window->first[0], window->first[1]},
+                                            {window->second[0], window->second[1]}};
+    }
+    opts.tolerance = 0.001;
+    opts.min_pattern = 0.0;
+    opts.text = true;
+    opts.fill = true;
+    opts.lineweights = false;
+    opts.transparency = app.session.settings.transparencyDisplay;
+    const zendral_render::DisplayList list =
+        zendral_render::build_space(*doc.drawing, app.session.space(), opts, false);
+
+    zendral_render::raster::View view;
+    if (window) {
+        view = zendral_render::raster::View::of_window(*opts.window, given_side(params, "width"),
+                                                       given_side(params, "height"));
+    } else {
+        const std::uint32_t w = side(width);
+        const std::uint32_t h = side(height);
+        if (flag_param(params, "fit").value_or(true)) {
+            view = zendral_render::raster::View::fit(list.bounds, w, h, 0.05);
+        } else {
+            const zendral_engine::View v = doc.view();
+            view.center = v.center;
+            view.scale = static_cast<double>(h) / std::max(v.height, 1e-12);
+            view.width = w;
+            view.height = h;
+        }
+    }
+    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {33, 40, 48}, true};
+    const auto png = zendral_render::raster::render_png(list, view, style);
+    if (!png) return zendral_base::fail(std::string("render failed"));
+
+    std::optional<std::string> path = text_param(params, "path");
+    if (path) {
+        std::FILE* f = std::fopen(path->c_str(), "wb");
+        if (f == nullptr) return zendral_base::fail(std::string(std::strerror(errno)));
+        const bool written = std::fwrite(png->data(), 1, png->size(), f) == png->size();
+        const int saved = errno;
+        if (std::fclose(f) != 0 || !written) {
+            return zendral_base::fail(std::string(std::strerror(written ? errno : saved)));
+        }
+    }
+    return render_reply(*png, view.width, view.height, path);
+}
+
+} // namespace detail
+
+std::optional<std::pair<std::array<double, 2>, std::array<double, 2>>>
+render_window(const json& params) {
+    if (!params.is_object()) return std::nullopt;
+    const auto it = params.find("window");
+    if (it == params.end() || !it->is_array() || it->size() != 2) return std::nullopt;
+    std::array<std::array<double, 2>, 2> c{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const json& corner = (*it)[i];
+        if (!corner.is_array() || corner.size() != 2) return std::nullopt;
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (!corner[k].is_number()) return std::nullopt;
+            c[i][k] = corner[k].get<double>();
+            if (!std::isfinite(c[i][k])) return std::nullopt;
+        }
+    }
+    if (c[0][0] == c[1][0] || c[0][1] == c[1][1]) return std::nullopt;
+    return std::pair{std::array{std::min(c[0][0], c[1][0]), std::min(c[0][1], c[1][1])},
+                     std::array{std::max(c[0][0], c[1][0]), std::max(c[0][1], c[1][1])}};
+}
+
+json render_reply(const std::vector<std::uint8_t>& png, std::uint32_t width, std::uint32_t height,
+                  const std::optional<std::string>& path) {
+    json out = {{"bytes", png.size()},
+                {"height", height},
+                {"pngBase64", zendral_engine::cmd::file::base64_encode(std::string_view(
+                                  reinterpret_cast<const char*>(png.data()), png.size()))},
+                {"width", width}};
+    if (path) out["path"] = *path;
+    return out;
+}
+
+namespace {
+
+void png_fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void png_warn(png_structp, png_const_charp) {}
+
+// Kept free of objects with destructors: libpng leaves through longjmp.
+bool write_png(std::FILE* f, const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_warn);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t{w} * 4;
+    for (std::uint32_t y = 0; y < h; ++y) png_write_row(png, rgba + stride * y);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::string os_error(const std::string& what, int code) {
+    return "cannot write " + what + ": " + std::strerror(code);
+}
+
+// A new file in a new folder that only this user can enter, so nobody can
+// put a file or a link in its place beforehand.
+zendral_base::Result<std::pair<std::string, std::FILE*>, std::string> private_shot_file() {
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    std::string folder = (tmp / "zendral-shot-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return zendral_base::fail(os_error(folder, errno));
+    std::string path = (fs::path(folder) / "zendral-shot.png").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return zendral_base::fail(os_error(path, errno));
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) {
+        const int code = errno;
+        ::close(fd);
+        return zendral_base::fail(os_error(path, code));
+    }
+    return std::pair{zendral_base::utf8::lossy(path), f};
+}
+
+} // namespace
+
+zendral_base::JsonBox save_screenshot(const Screenshot& shot,
+                                      const std::optional<std::string>& path) {
+    if (shot.width <= 0 || shot.height <= 0) return err("bad image");
+    const auto w = static_cast<std::uint64_t>(shot.width);
+    const auto h = static_cast<std::uint64_t>(shot.height);
+    if (w > std::numeric_limits<std::uint64_t>::max() / 4 / h || w * h * 4 > shot.rgba.size()) {
+        return err("bad image");
+    }
+    if (w > 0x7fffffffu || h > 0x7fffffffu) return err("bad image");
+
+    std::string target;
+    std::FILE* f = nullptr;
+    if (path) {
+        std::string ext = fs::path(*path).extension().string();
+        ext = zendral_base::utf8::ascii_lower(ext);
+        if (ext != ".png") {
+            return err("cannot write " + *path + ": the file name must end in .png");
+        }
+        target = *path;
+        f = std::fopen(path->c_str(), "wb");
+        if (f == nullptr) return err(os_error(*path, errno));
+    } else {
+        auto made = private_shot_file();
+        if (!made) return err(made.error());
+        target = made->first;
+        f = made->second;
+    }
+    const bool encoded = write_png(f, shot.rgba.data(), static_cast<std::uint32_t>(w),
+                                   static_cast<std::uint32_t>(h));
+    const int code = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (!encoded) return err("cannot write " + target + ": the PNG encoder failed");
+    if (!closed) return err(os_error(target, code));
+    return zendral_base::JsonBox(
+        json{{"ok", true},
+             {"result", {{"height", shot.height}, {"path", target}, {"width", shot.width}}}});
+}
+
+} // namespace zendral_ui::control

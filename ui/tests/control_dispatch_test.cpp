@@ -1,0 +1,321 @@
+// The control dispatcher driven directly with an application object.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "control_rig.hpp"
+
+namespace zendral_ui {
+namespace {
+
+using nlohmann::json;
+using testing::Rig;
+
+TEST(ControlDispatch, PingAndUnknownMethods) {
+    Rig rig;
+    EXPECT_EQ(rig.call("ping"), json::parse(R"({"ok":true,"result":"pong"})"));
+    for (const char* name : {"Ping", "", "nope.method"}) {
+        const json r = rig.call(name);
+        EXPECT_EQ(r["ok"], false);
+        EXPECT_EQ(r["error"], std::string("unknown method `") + name +
+                                  "`; `control.methods` lists them (docs/control-protocol.md)");
+    }
+}
+
+TEST(ControlDispatch, MethodTableListsTheTwentySevenPublicMethods) {
+    Rig rig;
+    const json list = rig.result("control.methods");
+    ASSERT_EQ(list.size(), 27u);
+    EXPECT_EQ(list.front()["method"], "cmdline.input");
+    EXPECT_EQ(list.back(), json::parse(R"({"description":"Replies \"pong\".","method":"ping",
+                                           "params":""})"));
+    EXPECT_EQ(list[2]["params"], R"({key: "enter"|"escape"})");
+    for (const json& row : list) {
+        EXPECT_NE(row["method"], "command");
+        EXPECT_NE(row["method"], "document.inspect");
+        // Every listed method is dispatched (none falls through to unknown).
+        const json r = rig.call(row["method"].get<std::string>(), json("not an object"));
+        if (r.is_object() && r.contains("error")) {
+            EXPECT_EQ(r["error"].get<std::string>().find("unknown method"), std::string::npos)
+                << row["method"];
+        }
+    }
+}
+
+TEST(ControlDispatch, EngineExecuteTakesTheCommandAndItsParams) {
+    Rig rig;
+    const json a = rig.call("engine.execute", {{"command", "t.echo"}, {"params", {{"n", 1}}}});
+    EXPECT_EQ(a, json::parse(R"({"ok":true,"result":{"args":{"n":1}}})"));
+    // "command" is the same method under another name.
+    EXPECT_EQ(rig.call("command", {{"command", "t.echo"}, {"params", {{"n", 1}}}}), a);
+
+    struct Case {
+        const char* name;
+        json params;
+        json expected;
+    };
+    const Case cases[] = {
+        {"id instead of command",
+         {{"id", "t.echo"}},
+         {{"ok", true}, {"result", {{"args", json::object()}}}}},
+        {"null params",
+         {{"command", "t.echo"}, {"params", nullptr}},
+         {{"ok", true}, {"result", {{"args", json::object()}}}}},
+        {"command wins over id",
+         {{"command", "t.echo"}, {"id", "nothing"}},
+         {{"ok", true}, {"result", {{"args", json::object()}}}}},
+        {"no command",
+         {{"params", json::object()}},
+         {{"error", "missing `command`"}, {"ok", false}}},
+        {"command not text", {{"command", 5}}, {{"error", "missing `command`"}, {"ok", false}}},
+        {"unknown command",
+         {{"command", "t.none"}},
+         {{"error", "unknown command `t.none`"}, {"ok", false}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rig.call("engine.execute", c.params), c.expected) << c.name;
+    EXPECT_EQ(rig.call("engine.execute", json::array({"t.echo"})),
+              json::parse(R"({"error":"missing `command`","ok":false})"));
+}
+
+TEST(ControlDispatch, CommandLineInputReportsStateOutputAndErrors) {
+    Rig rig;
+    const json started = rig.result("cmdline.input", {{"text", "t.points"}});
+    EXPECT_EQ(started["running"], "t.points");
+    EXPECT_EQ(started["prompt"], rig.app.session.prompt_text());
+    EXPECT_EQ(started["keywords"], json::array({"Undo", "Close"}));
+    EXPECT_EQ(started["accept"], json::parse(R"({"enter":true,"number":false,"point":true,
+                                                 "select":false,"text":false})"));
+    EXPECT_EQ(started["output"], json::array({"Command: T.POINTS"}));
+    EXPECT_FALSE(started.contains("error"));
+
+    // A typed point reaches the running command; {} is Enter and ends it.
+    const json typed = rig.result("cmdline.input", {{"text", "3,4"}});
+    EXPECT_EQ(typed["output"].size(), 1u);
+    const json ended = rig.result("cmdline.input", json::object());
+    EXPECT_EQ(ended["running"], nullptr);
+    EXPECT_EQ(ended["prompt"], "Command:");
+
+    // A line that fails is still a success envelope, with the error inside.
+    const json bad = rig.call("cmdline.input", {{"text", "t.nothing.here"}});
+    ASSERT_EQ(bad["ok"], true);
+    ASSERT_TRUE(bad["result"].contains("error"));
+    const std::string error = bad["result"]["error"];
+    EXPECT_FALSE(error.empty());
+    const json output = bad["result"]["output"];
+    EXPECT_NE(std::find(output.begin(), output.end(), json(error)), output.end());
+}
+
+TEST(ControlDispatch, CommandLineKeyCancelsOrEnters) {
+    Rig rig;
+    rig.result("cmdline.input", {{"text", "t.points"}});
+    const json esc = rig.result("cmdline.key", {{"key", "ESC"}});
+    EXPECT_EQ(esc["running"], nullptr);
+    EXPECT_EQ(esc["output"], json::array({"*Cancel*"}));
+
+    rig.result("cmdline.input", {{"text", "t.points"}});
+    const json tab = rig.result("cmdline.key", {{"key", "tab"}}); // anything else is Enter
+    EXPECT_EQ(tab["running"], nullptr);
+    EXPECT_FALSE(tab.contains("error"));
+}
+
+TEST(ControlDispatch, CommandLineStateShowsTheLastTwentyHistoryLines) {
+    Rig rig;
+    const json idle = rig.result("cmdline.state");
+    EXPECT_EQ(idle["prompt"], "Command:");
+    EXPECT_EQ(idle["running"], nullptr);
+    EXPECT_EQ(idle["keywords"], json::array());
+    EXPECT_EQ(idle["accept"], nullptr);
+    EXPECT_EQ(idle["buffer"], "");
+    EXPECT_EQ(idle["historyExpanded"], false);
+
+    rig.app.session.history.clear();
+    for (int i = 1; i <= 3; ++i) rig.app.session.echo("line " + std::to_string(i));
+    EXPECT_EQ(rig.result("cmdline.state")["history"], json::array({"line 1", "line 2", "line 3"}));
+    for (int i = 4; i <= 25; ++i) rig.app.session.echo("line " + std::to_string(i));
+    const json h = rig.result("cmdline.state")["history"];
+    ASSERT_EQ(h.size(), 20u);
+    EXPECT_EQ(h.front(), "line 6");
+    EXPECT_EQ(h.back(), "line 25");
+}
+
+TEST(ControlDispatch, TypedButNotEnteredTextShowsOnlyInTheBuffer) {
+    Rig rig;
+    rig.app.cmdline.buffer = "circ";
+    rig.app.cmdline.history_expanded = true;
+    const json state = rig.result("cmdline.state");
+    EXPECT_EQ(state["buffer"], "circ");
+    EXPECT_EQ(state["historyExpanded"], true);
+    EXPECT_EQ(state["history"].dump().find("circ"), std::string::npos);
+    // A menu click starts its command on an empty command line.
+    const json invoked = rig.result("ui.menu.invoke", {{"command", "t.points"}});
+    EXPECT_EQ(invoked["buffer"], "");
+    EXPECT_EQ(invoked["running"], "t.points");
+}
+
+TEST(ControlDispatch, ScriptFailureIsAFailureEnvelope) {
+    Rig rig;
+    const json good = rig.result("cmdline.script", {{"text", "t.points\n1,1\n\n"}});
+    EXPECT_TRUE(good["output"].is_array());
+    EXPECT_EQ(good["state"]["running"], nullptr);
+    rig.app.session.script_running = true; // a script is already running
+    const json bad = rig.call("cmdline.script", {{"text", "t.points"}});
+    EXPECT_EQ(bad["ok"], false);
+    EXPECT_FALSE(bad.contains("output"));
+}
+
+TEST(ControlDispatch, DrawingInspectRunsTheInspectionCommand) {
+    Rig rig;
+    const json a = rig.call("drawing.inspect", {{"entities", true}});
+    ASSERT_EQ(a["ok"], true) << a;
+    EXPECT_EQ(rig.call("document.inspect", {{"entities", true}}), a);
+    Rig empty(false);
+    // The engine's own sentence comes back as the failure.
+    EXPECT_EQ(
+        empty.call("drawing.inspect"),
+        (json{{"error", "command `drawing.inspect` is not available right now: no drawing open"},
+              {"ok", false}}));
+}
+
+TEST(ControlDispatch, UiSetChangesOnlyWhatReadsBack) {
+    Rig rig;
+    const UiState before = rig.app.ui_state;
+    const json changed = rig.result("ui.set", {{"showToolbar", false}, {"theme", "light"}});
+    EXPECT_EQ(changed["showToolbar"], false);
+    EXPECT_EQ(rig.app.ui_state.showToolbar, false);
+    EXPECT_EQ(rig.app.ui_state.theme, ThemePref::Light);
+
+    const UiState now = rig.app.ui_state;
+    const json wrong = rig.call("ui.set", {{"showToolbar", "no"}});
+    EXPECT_EQ(wrong["ok"], false);
+    EXPECT_FALSE(wrong["error"].get<std::string>().empty());
+    EXPECT_EQ(rig.app.ui_state, now);
+
+    const json unknown = rig.result("ui.set", {{"noSuchKey", 1}});
+    EXPECT_EQ(unknown, to_json(now));
+    EXPECT_EQ(rig.app.ui_state, now);
+    EXPECT_NE(now, before);
+}
+
+TEST(ControlDispatch, WindowCommandsGoThroughTheFrame) {
+    Rig rig;
+    EXPECT_EQ(rig.call("ui.resize", {{"width", 800}}),
+              json::parse(R"({"error":"missing width/height","ok":false})"));
+    EXPECT_FALSE(rig.frame.inner_size);
+    EXPECT_EQ(rig.call("ui.resize", {{"width", 800}, {"height", 600.5}}),
+              json::parse(R"({"ok":true,"result":null})"));
+    ASSERT_TRUE(rig.frame.inner_size);
+    EXPECT_EQ(*rig.frame.inner_size, (std::pair{800.0f, 600.5f}));
+
+    EXPECT_EQ(rig.call("ui.focus")["ok"], true);
+    EXPECT_TRUE(rig.frame.focus);
+
+    EXPECT_EQ(rig.call("app.quit")["ok"], true);
+    EXPECT_TRUE(rig.app.quit_requested);
+    EXPECT_TRUE(rig.app.close_allowed);
+    EXPECT_TRUE(rig.frame.close);
+}
+
+TEST(ControlDispatch, OpenAndSaveNeedTheirArguments) {
+    Rig rig;
+    EXPECT_EQ(rig.call("app.open"), json::parse(R"({"error":"missing path","ok":false})"));
+    EXPECT_EQ(rig.call("app.open", {{"path", 3}}),
+              json::parse(R"({"error":"missing path","ok":false})"));
+}
+
+TEST(ControlDispatch, ScreenshotIsDeferredWithItsPath) {
+    Rig rig;
+    auto with = rig.outcome("ui.screenshot", {{"path", "/tmp/x.png"}});
+    ASSERT_TRUE(std::holds_alternative<control::DeferredShot>(with));
+    EXPECT_EQ(std::get<control::DeferredShot>(with).path, "/tmp/x.png");
+    auto without = rig.outcome("ui.screenshot", {{"path", 7}});
+    ASSERT_TRUE(std::holds_alternative<control::DeferredShot>(without));
+    EXPECT_FALSE(std::get<control::DeferredShot>(without).path);
+}
+
+TEST(ControlDispatch, EngineCommandsDescribeEveryRow) {
+    Rig rig;
+    const json list = rig.result("engine.commands");
+    ASSERT_EQ(list.size(), zendral_engine::command_specs().size());
+    EXPECT_EQ(list.front()["id"], zendral_engine::command_specs().front().name);
+    EXPECT_TRUE(list.front().contains("enabled"));
+}
+
+TEST(ControlDispatch, MenuListIsEmptyWithoutAMenuBar) {
+    Rig rig;
+    EXPECT_EQ(rig.result("ui.menu.list"), json::array());
+}
+
+TEST(ControlDispatch, MenuInvokeStartsTheCommandInteractively) {
+    Rig rig;
+    EXPECT_EQ(rig.call("ui.menu.invoke"),
+              json::parse(R"({"error":"missing `command`","ok":false})"));
+    const json state = rig.result("ui.menu.invoke", {{"id", "t.points"}});
+    EXPECT_EQ(state["running"], "t.points");
+}
+
+TEST(ControlMenu, EntriesAsJson) {
+    using namespace menus;
+    Entry open{Item{"Open...", "open", "Ctrl+O", true}};
+    Entry close{Item{"Close", "close", std::nullopt, false}};
+    Entry recent{Submenu{"Open Recent", {}}};
+    Entry file{Submenu{"File", {open, recent, close}}};
+    EXPECT_EQ(control::menu_json(file), json::parse(R"({"children":[
+        {"command":"open","enabled":true,"label":"Open...","shortcut":"Ctrl+O"},
+        {"children":[],"label":"Open Recent"},
+        {"command":"close","enabled":false,"label":"Close","shortcut":null}],
+        "label":"File"})"));
+}
+
+TEST(ControlInspect, SnapshotWithAndWithoutADrawing) {
+    Rig empty(false);
+    const json a = empty.result("ui.inspect");
+    EXPECT_EQ(a["view"], nullptr);
+    EXPECT_EQ(a["session"]["documents"], json::array());
+    EXPECT_EQ(a["cursor"], nullptr);
+    EXPECT_EQ(a["snap"], nullptr);
+    EXPECT_EQ(a["canvasRect"], nullptr);
+    EXPECT_EQ(a["window"], json::array({1280.0, 720.0}));
+    EXPECT_EQ(a["focus"], json::parse(R"({"id":null,"keyboardInput":false,"label":null,
+                                          "role":null})"));
+    EXPECT_EQ(a["ui"], to_json(empty.app.ui_state));
+    EXPECT_EQ(a["theme"], "dark");
+
+    Rig rig;
+    rig.app.ui_state.theme = ThemePref::Light;
+    rig.app.ui_state.animations = AnimationPref::Off;
+    const json b = rig.result("ui.inspect");
+    EXPECT_EQ(b["view"], json::parse(R"({"center":[6.0,4.5],"height":10.0})"));
+    EXPECT_EQ(b["session"]["documents"].size(), 1u);
+    EXPECT_EQ(b["theme"], "light");
+    EXPECT_EQ(b["animations"], false);
+    EXPECT_EQ(b["closePrompt"], nullptr);
+}
+
+TEST(ControlInspect, AppliedThemeAnimationsAndClosePrompt) {
+    Rig rig;
+    rig.app.ui_state.theme = ThemePref::System;
+    EXPECT_EQ(rig.result("ui.inspect")["theme"], "dark"); // nothing applied yet
+    rig.app.applied_theme = 1;
+    EXPECT_EQ(rig.result("ui.inspect")["theme"], "light");
+    rig.app.ui_state.theme = ThemePref::Dark; // the preference waits for the next frame
+    EXPECT_EQ(rig.result("ui.inspect")["theme"], "light");
+
+    rig.app.ui_state.animations = AnimationPref::System;
+    rig.app.system_animations = 0;
+    EXPECT_EQ(rig.result("ui.inspect")["animations"], false);
+    rig.app.system_animations = 2; // not read yet counts as on
+    EXPECT_EQ(rig.result("ui.inspect")["animations"], true);
+
+    rig.app.draw_ms = 12.5;
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["frameMs"], 12.5);
+
+    const auto& doc = rig.app.session.docs.front();
+    rig.app.closing = CloseState{{doc.id}, false};
+    EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], doc.name);
+    rig.app.closing = CloseState{{doc.id + 1000}, false}; // closed meanwhile
+    EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], nullptr);
+}
+
+} // namespace
+} // namespace zendral_ui

@@ -1,0 +1,108 @@
+// The observed-widget registry and the `ui.elements` filters.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_ui/control.hpp"
+
+namespace zendral_ui::control {
+namespace {
+
+using nlohmann::json;
+
+constexpr WidgetRegion kScreen{{0.0f, 0.0f, 1000.0f, 800.0f}, false, false};
+
+void rec(std::uint64_t id, WidgetRect r, std::string_view label = "Save",
+         const char* role = "button", std::optional<bool> selected = std::nullopt,
+         WidgetRegion region = kScreen) {
+    record_widget(region, WidgetItem{id, r, true}, label, role, selected);
+}
+
+class ControlWidgets : public ::testing::Test {
+  protected:
+    void SetUp() override { begin_frame(); }
+    void TearDown() override { begin_frame(); }
+};
+
+TEST_F(ControlWidgets, RectanglesThatShowNothingAreNotRecorded) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const WidgetRect bad[] = {
+        {10, 10, 10, 20}, {10, 10, 20, 10}, {10, 10, 5, 20}, {0, 0, inf, 5}, {nan, 0, 5, 5}};
+    for (std::size_t i = 0; i < std::size(bad); ++i) rec(i + 1, bad[i]);
+    EXPECT_TRUE(widgets().empty());
+    EXPECT_EQ(elements(json::object(), std::nullopt), json::array());
+}
+
+TEST_F(ControlWidgets, JsonFormAndVisibility) {
+    rec(0xab, {12.3f, 4.0f, 36.3f, 28.0f}, "Save", "button", true);
+    // Scrolled out of its region, and drawn in a hidden region.
+    rec(2, {0, 900, 10, 920});
+    rec(3, {0, 0, 10, 10}, "Hidden", "tab", false, WidgetRegion{{0, 0, 100, 100}, true, false});
+    // Touching the clip edge still counts as shown.
+    rec(4, {1000, 0, 1010, 10});
+    const json all = elements(nullptr, std::optional<std::uint64_t>(0xab));
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0], json::parse(R"({"enabled":true,"focused":true,"id":"00000000000000ab",
+        "label":"Save","rect":[12.300000190734863,4.0,24.0,24.0],"role":"button",
+        "selected":true,"visible":true})"));
+    EXPECT_EQ(all[1]["visible"], false);
+    EXPECT_EQ(all[1]["selected"], nullptr);
+    EXPECT_EQ(all[2]["visible"], false);
+    EXPECT_EQ(all[2]["selected"], false);
+    EXPECT_EQ(all[3]["visible"], true);
+}
+
+TEST_F(ControlWidgets, SameIdReplacesInPlaceAndTheListIsCapped) {
+    rec(1, {0, 0, 5, 5}, "one");
+    rec(2, {0, 0, 5, 5}, "two");
+    rec(1, {1, 1, 9, 9}, "one again");
+    auto list = widgets();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].label, "one again");
+    EXPECT_EQ(list[0].rect, (std::array<float, 4>{1, 1, 8, 8}));
+
+    for (std::uint64_t id = 3; id <= kMaxWidgets + 1; ++id) rec(id, {0, 0, 5, 5}, "w");
+    list = widgets();
+    ASSERT_EQ(list.size(), kMaxWidgets);
+    EXPECT_EQ(list.back().id, kMaxWidgets);
+    rec(2, {0, 0, 5, 5}, "still updated");
+    EXPECT_EQ(widgets()[1].label, "still updated");
+    begin_frame();
+    EXPECT_TRUE(widgets().empty());
+}
+
+TEST_F(ControlWidgets, LabelsAreCutToFiveHundredTwelveCharacters) {
+    std::string label;
+    for (int i = 0; i < 600; ++i) label += "é"; // two bytes, one character
+    rec(1, {0, 0, 5, 5}, label);
+    const std::string kept = widgets()[0].label;
+    EXPECT_EQ(kept.size(), 1024u);
+    EXPECT_EQ(elements(json{{"label", label}}, std::nullopt), json::array());
+    EXPECT_EQ(elements(json{{"label", kept}}, std::nullopt).size(), 1u);
+}
+
+TEST_F(ControlWidgets, Filters) {
+    rec(1, {0, 0, 5, 5}, "Save", "button");
+    rec(2, {0, 0, 5, 5}, "Save", "tab");
+    rec(3, {0, 0, 5, 5}, "Open", "button");
+    const auto ids = [](const json& list) {
+        std::vector<std::string> out;
+        for (const json& w : list) out.push_back(w["id"].get<std::string>().substr(15));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    const std::optional<std::uint64_t> none;
+    EXPECT_EQ(ids(elements(json::array({1}), none)), (V{"1", "2", "3"}));
+    EXPECT_EQ(ids(elements(json(5), none)), (V{"1", "2", "3"}));
+    EXPECT_EQ(ids(elements(json{{"label", 5}}, none)), (V{"1", "2", "3"}));
+    EXPECT_EQ(ids(elements(json{{"role", "tab"}}, none)), (V{"2"}));
+    EXPECT_EQ(ids(elements(json{{"label", "Save"}, {"role", "button"}}, none)), (V{"1"}));
+    EXPECT_EQ(ids(elements(json{{"label", "save"}}, none)), V{});
+    EXPECT_EQ(ids(elements(json{{"focused", true}}, none)), V{});
+    EXPECT_EQ(ids(elements(json{{"focused", false}}, none)), (V{"1", "2", "3"}));
+    EXPECT_EQ(ids(elements(json{{"focused", true}}, std::optional<std::uint64_t>(3))), (V{"3"}));
+}
+
+} // namespace
+} // namespace zendral_ui::control
