@@ -78,10 +78,11 @@ bool lisp_waiting(const zendral_engine::Session& session) {
     return session.lisp.request_prompt && session.lisp.request_prompt(session).has_value();
 }
 
-// The canvas is not part of the application object yet: until it is, it has
-// never been drawn.
-std::optional<CanvasView> canvas_view(const CadApp&) {
-    return std::nullopt;
+std::optional<CanvasView> canvas_view(const CadApp& app) {
+    const canvas::CanvasState& c = app.canvas;
+    if (!c.shown || !c.view) return std::nullopt;
+    return CanvasView{c.rect.min_x, c.rect.min_y, c.rect.max_x, c.rect.max_y,
+                      c.view->center, c.view->scale};
 }
 std::string input_buffer(const CadApp& app) {
     return app.cmdline.buffer;
