@@ -88,8 +88,20 @@ void App::persist_workspace(bool force) {
     last_workspace_error = message;
 }
 
+void App::store_prefs() {
+    if (!prefs_store) return;
+    std::string text = cad.prefs_json();
+    if (text == stored_prefs) return;
+    if (auto stored = prefs_store->set("zendral.prefs", text); !stored) {
+        zlog::warn(kTarget, stored.error());
+        return;
+    }
+    stored_prefs = std::move(text);
+}
+
 void App::on_exit() {
     persist_workspace(true);
+    store_prefs();
 }
 
 App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
@@ -107,6 +119,16 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
     app.workspace = std::move(loaded.record);
 
     cad.system_languages = interface_languages();
+
+    // The stored strings, in this order. The profile and autosave texts have
+    // no reader yet; they stay in the file as they are.
+    if (launch.config) {
+        app.prefs_store = prefs::Store::open(*launch.config);
+        (void)app.prefs_store->get("zendral.profile");
+        if (auto text = app.prefs_store->get("zendral.prefs")) cad.load_prefs(*text);
+        (void)app.prefs_store->get("zendral.autosave");
+    }
+    app.stored_prefs = cad.prefs_json();
 
     if (launch.config) {
         cad.enable_autosave(*launch.config / "autosave");

@@ -34,6 +34,7 @@
 #include "zendral_ui/input.hpp"
 #include "zendral_ui/opening.hpp"
 #include "zendral_ui/shell.hpp"
+#include "zendral_ui/spacemouse.hpp"
 #include "zendral_ui/ui_state.hpp"
 
 namespace zendral_ui {
@@ -114,6 +115,7 @@ struct CadApp {
     // Where autosave copies go, once enabled; the Lisp support folder.
     std::optional<std::filesystem::path> autosave_dir;
     std::optional<std::filesystem::path> support_folder;
+    spacemouse::Settings spacemouse_settings;
 
     // Loads nothing and starts nothing.
     static CadApp make(zendral_engine::Session session, Services services = {});
@@ -124,6 +126,14 @@ struct CadApp {
     void remember_recent(const std::string& path);
     // The interface language in effect ("en", "de", "pt-BR" ...).
     std::string language() const;
+
+    // --- Stored preferences ---
+    // Applies a stored preference text member by member; what is missing or
+    // unusable leaves its preference as it was. Reports nothing.
+    void load_prefs(std::string_view text);
+    // Theme, animations, language, save format and release, recent files
+    // and the 3D-mouse settings as compact JSON with sorted keys.
+    std::string prefs_json() const;
 
     // --- Routing ---
     RunResult run(std::string_view name, const nlohmann::json& args);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "zendral_app/prefs_store.hpp"
 #include "zendral_app/startup.hpp"
 #include "zendral_app/workspace.hpp"
 #include "zendral_ui/app.hpp"
@@ -45,6 +46,10 @@ struct App {
     workspace::Workspace workspace;
     std::optional<std::string> last_workspace_error;
     bool libraries_pinned = false;
+    // The stored preference strings, when there is a configuration directory,
+    // and the preference text as it was last stored or loaded.
+    std::optional<prefs::Store> prefs_store{};
+    std::string stored_prefs{};
 
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);
@@ -52,6 +57,9 @@ struct App {
     // Saves the workspace file when its part of the state changed; with
     // `force`, also after a failed write when nothing changed.
     void persist_workspace(bool force);
+    // Stores the application object's preference text when it differs from
+    // what was last stored or loaded.
+    void store_prefs();
     // Once after the window closed.
     void on_exit();
 };

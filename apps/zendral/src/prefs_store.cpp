@@ -1,0 +1,129 @@
+#include "zendral_app/prefs_store.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "private_fs.hpp"
+#include "zendral_base/log.hpp"
+
+namespace zendral::prefs {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace zlog = zendral_base::log;
+using nlohmann::json;
+using zendral_base::fail;
+using zendral_base::Result;
+
+constexpr std::string_view kTarget = "zendral";
+
+std::atomic<unsigned> g_temp_sequence{0};
+
+// The file's bytes; none when it does not exist. Reading stops one byte past
+// the cap so that an oversized file is never held whole.
+Result<std::optional<std::string>> read_capped(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::optional<std::string>();
+        return fail(detail::errno_text(errno));
+    }
+    std::string bytes;
+    char buf[8192];
+    int err = 0;
+    while (bytes.size() <= kMaxBytes) {
+        const std::size_t want = std::min(sizeof buf, kMaxBytes + 1 - bytes.size());
+        const ssize_t n = ::read(fd, buf, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (err != 0) return fail(detail::errno_text(err));
+    if (bytes.size() > kMaxBytes) return fail(std::string("the file is larger than 1 MiB"));
+    return std::optional<std::string>(std::move(bytes));
+}
+
+Result<std::map<std::string, std::string, std::less<>>> parse_values(const std::string& bytes) {
+    const json doc = json::parse(bytes, nullptr, false);
+    if (doc.is_discarded()) return fail(std::string("the file is not valid JSON"));
+    if (!doc.is_object()) return fail(std::string("the file does not hold a JSON object"));
+    std::map<std::string, std::string, std::less<>> values;
+    for (const auto& [key, value] : doc.items()) {
+        if (!value.is_string()) return fail("the value of \"" + key + "\" is not a string");
+        values.emplace(key, value.get<std::string>());
+    }
+    return values;
+}
+
+} // namespace
+
+Store Store::open(const fs::path& config_dir) {
+    Store store{config_dir / "prefs.json", {}};
+    const auto warn = [&](const std::string& why) {
+        zlog::warn(kTarget, store.file.string() + ": stored preferences could not be read (" + why +
+                                "); the defaults apply and the file is kept until a "
+                                "preference is saved");
+    };
+    auto bytes = read_capped(store.file);
+    if (!bytes) {
+        warn(bytes.error());
+        return store;
+    }
+    if (!*bytes) return store;
+    auto values = parse_values(**bytes);
+    if (!values) {
+        warn(values.error());
+        return store;
+    }
+    store.values = std::move(*values);
+    return store;
+}
+
+std::optional<std::string> Store::get(std::string_view key) const {
+    const auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+Result<void> Store::set(std::string_view key, std::string text) {
+    values.insert_or_assign(std::string(key), std::move(text));
+
+    json doc = json::object();
+    for (const auto& [k, v] : values) doc[k] = v;
+    const std::string bytes = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+
+    const fs::path folder = file.parent_path();
+    if (auto made = detail::make_private_dirs(folder); !made)
+        return fail(folder.string() + ": " + made.error());
+    const fs::path temp = folder / (".prefs-" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(g_temp_sequence.fetch_add(1)) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(temp.string() + ": " + detail::errno_text(errno));
+
+    int err = 0;
+    std::string_view rest = bytes;
+    while (!rest.empty() && err == 0) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            err = n < 0 ? errno : EIO;
+        else
+            rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return fail(file.string() + ": preferences could not be saved: " + detail::errno_text(err));
+    }
+    return {};
+}
+
+} // namespace zendral::prefs

@@ -1,0 +1,105 @@
+// The stored preference text of the application object: the few choices that
+// outlive a run but not the workspace file (theme, animations, language, save
+// format and release, recent files, 3D mouse).
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_ui/app.hpp"
+
+namespace zendral_ui {
+
+namespace {
+
+using nlohmann::json;
+namespace utf8 = zendral_base::utf8;
+
+constexpr std::size_t kMaxRecent = 9;
+
+// The enumeration value whose name equals the trimmed text in any ASCII case.
+template <typename E, std::size_t N>
+std::optional<E> parse_loose(const std::array<E, N>& values, std::string_view text) {
+    const std::string_view trimmed = utf8::trim(text);
+    for (E value : values)
+        if (utf8::ascii_iequal(trimmed, name_of(value))) return value;
+    return std::nullopt;
+}
+
+bool speed_in_range(double speed) {
+    return std::isfinite(speed) && speed >= 0.1 && speed <= 3.0;
+}
+
+// The settings a stored value describes, or none when the value does not
+// make a usable record.
+std::optional<spacemouse::Settings> settings_from(const json& value) {
+    auto settings = spacemouse::settings_from_json(value);
+    if (!settings || !speed_in_range(settings->panSpeed) || !speed_in_range(settings->zoomSpeed))
+        return std::nullopt;
+    return *settings;
+}
+
+const json* string_member(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? &*it : nullptr;
+}
+
+} // namespace
+
+void CadApp::load_prefs(std::string_view text) {
+    const json doc = json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || doc.empty()) return;
+    UiState& ui = ui_state;
+
+    if (const auto it = doc.find("spacemouse"); it != doc.end())
+        if (auto settings = settings_from(*it)) spacemouse_settings = *settings;
+    if (const json* v = string_member(doc, "theme"))
+        if (auto theme =
+                parse_loose(std::array{ThemePref::System, ThemePref::Light, ThemePref::Dark},
+                            v->get_ref<const std::string&>()))
+            ui.theme = *theme;
+    if (const json* v = string_member(doc, "animations"))
+        if (auto anim = parse_loose(
+                std::array{AnimationPref::System, AnimationPref::On, AnimationPref::Off},
+                v->get_ref<const std::string&>()))
+            ui.animations = *anim;
+    if (const json* v = string_member(doc, "interfaceLanguage")) {
+        // The language codes are matched exactly: "pt-br" is no language.
+        if (auto lang = preference_from_json(*v)) ui.interfaceLanguage = *lang;
+    }
+    if (const json* v = string_member(doc, "saveFormat"))
+        if (auto format = parse_save_format(v->get_ref<const std::string&>()))
+            ui.saveFormat = *format;
+    if (const json* v = string_member(doc, "saveVersion"))
+        if (auto version = zendral_dxf::Version::parse(v->get_ref<const std::string&>()))
+            ui.saveVersion = std::string(zendral_dxf::to_string(*version));
+    if (const auto it = doc.find("recentFiles"); it != doc.end() && it->is_array()) {
+        std::vector<std::string> recent;
+        for (const json& entry : *it) {
+            if (recent.size() == kMaxRecent) break;
+            if (entry.is_string() && !entry.get_ref<const std::string&>().empty())
+                recent.push_back(entry.get<std::string>());
+        }
+        ui.recentFiles = std::move(recent);
+    }
+}
+
+std::string CadApp::prefs_json() const {
+    json doc = json::object();
+    doc["theme"] = name_of(ui_state.theme);
+    doc["animations"] = name_of(ui_state.animations);
+    doc["interfaceLanguage"] = name_of(ui_state.interfaceLanguage);
+    doc["saveFormat"] = name_of(ui_state.saveFormat);
+    doc["saveVersion"] = ui_state.saveVersion;
+    // A speed that is not a number differs from the default too, since NaN
+    // compares unequal to everything.
+    if (!(spacemouse_settings == spacemouse::Settings{}))
+        doc["spacemouse"] = spacemouse::to_json(spacemouse_settings);
+    if (!ui_state.recentFiles.empty()) doc["recentFiles"] = ui_state.recentFiles;
+    // Objects keep their keys sorted; text that is not UTF-8 is replaced so
+    // that writing cannot fail.
+    return doc.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+} // namespace zendral_ui

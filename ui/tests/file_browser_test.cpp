@@ -1,0 +1,111 @@
+// The file browser's logic over a small folder tree, without a window.
+#include "zendral_ui/file_browser.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace zendral_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+const BrowserFilter kDrawings{"Drawings (DWG, DXF)", {"dwg", "dxf", "dwt"}};
+const BrowserFilter kAll{"All files", {"*"}};
+const BrowserFilter kDxf{"Drawing (DXF)", {"dxf"}};
+const BrowserFilter kPdf{"PDF", {"pdf"}};
+
+// root/
+//   Beta/  alpha/  .cache/
+//   z.DXF  a.dwg  notes.txt  .hidden.dxf
+//   alpha/inner.dxf
+struct Tree {
+    fs::path root;
+    Tree() {
+        std::string pattern = (fs::temp_directory_path() / "zendral-browser-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
+        for (const char* d : {"Beta", "alpha", ".cache"}) fs::create_directories(root / d);
+        for (const char* f : {"z.DXF", "a.dwg", "notes.txt", ".hidden.dxf", "alpha/inner.dxf"})
+            std::ofstream(root / f) << "x";
+    }
+    ~Tree() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+std::vector<BrowserEntry> folders_then(std::vector<std::string> files) {
+    std::vector<BrowserEntry> out = {{"Beta", true}, {"alpha", true}};
+    for (auto& f : files) out.push_back({f, false});
+    return out;
+}
+
+TEST(FileBrowser, ListsFoldersThenFilteredFilesByNameWithoutHiddenOnes) {
+    Tree tree;
+    EXPECT_EQ(list_entries(tree.root, kDrawings), folders_then({"a.dwg", "z.DXF"}));
+    EXPECT_EQ(list_entries(tree.root, kAll), folders_then({"a.dwg", "notes.txt", "z.DXF"}));
+    EXPECT_EQ(list_entries(tree.root, kPdf), folders_then({}));
+    EXPECT_TRUE(list_entries(tree.root / "missing", kAll).empty());
+}
+
+TEST(FileBrowser, SaveNameGetsTheFilterExtensionUnlessItHasOne) {
+    struct Case {
+        const char* name;
+        const BrowserFilter& filter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Plan", kDxf, "Plan.dxf"},
+        {"Plan.DXF", kDxf, "Plan.DXF"},
+        {"Plan.dwg", kDxf, "Plan.dwg.dxf"},
+        {"site.pdf", kPdf, "site.pdf"},
+        {"a.b", kAll, "a.b"},
+        {"Plan.dwt", kDrawings, "Plan.dwt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(save_name(c.name, c.filter), c.expected) << c.name;
+}
+
+TEST(FileBrowser, MovesThroughFoldersAndFollowsTheFilter) {
+    Tree tree;
+    FileBrowser b = FileBrowser::open_at(tree.root, BrowserMode::Open, {kDrawings, kAll});
+    EXPECT_EQ(b.entries, folders_then({"a.dwg", "z.DXF"}));
+
+    b.select_filter(1);
+    EXPECT_EQ(b.entries, folders_then({"a.dwg", "notes.txt", "z.DXF"}));
+    b.select_filter(7); // no such filter
+    EXPECT_EQ(b.filter, 1U);
+
+    b.pick({"alpha", true});
+    EXPECT_EQ(b.folder, tree.root / "alpha");
+    EXPECT_EQ(b.entries, (std::vector<BrowserEntry>{{"inner.dxf", false}}));
+    b.pick({"inner.dxf", false});
+    EXPECT_EQ(b.name, "inner.dxf");
+    EXPECT_EQ(b.choose(), (tree.root / "alpha" / "inner.dxf").string());
+
+    b.up();
+    EXPECT_EQ(b.folder, tree.root);
+    b.folder = "/";
+    b.up();
+    EXPECT_EQ(b.folder, fs::path("/"));
+}
+
+TEST(FileBrowser, ChoosingGivesAPathOrEntersAFolder) {
+    Tree tree;
+    FileBrowser open = FileBrowser::open_at(tree.root, BrowserMode::Open, {kDrawings});
+    EXPECT_EQ(open.choose(), std::nullopt); // empty name
+    open.name = "alpha";
+    EXPECT_EQ(open.choose(), std::nullopt);
+    EXPECT_EQ(open.folder, tree.root / "alpha");
+    EXPECT_EQ(open.name, "");
+
+    FileBrowser save = FileBrowser::open_at(tree.root, BrowserMode::Save, {kDxf, kPdf}, "Plan.DWG");
+    EXPECT_EQ(save.choose(), (tree.root / "Plan.DWG.dxf").string());
+    save.select_filter(1);
+    save.name = "/elsewhere/site";
+    EXPECT_EQ(save.choose(), "/elsewhere/site.pdf");
+}
+
+} // namespace
+} // namespace zendral_ui
