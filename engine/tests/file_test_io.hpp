@@ -57,7 +57,9 @@ inline Route& route() {
     return r;
 }
 
-inline std::string io_error_text(const zendral_io::IoError& e) { return e.display(); }
+inline std::string io_error_text(const zendral_io::IoError& e) {
+    return e.display();
+}
 
 // The extension without its dot.
 inline std::string extension_of(std::string_view path) {

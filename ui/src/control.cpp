@@ -81,8 +81,8 @@ bool lisp_waiting(const zendral_engine::Session& session) {
 std::optional<CanvasView> canvas_view(const CadApp& app) {
     const canvas::CanvasState& c = app.canvas;
     if (!c.shown || !c.view) return std::nullopt;
-    return CanvasView{c.rect.min_x, c.rect.min_y, c.rect.max_x, c.rect.max_y,
-                      c.view->center, c.view->scale};
+    return CanvasView{c.rect.min_x, c.rect.min_y,   c.rect.max_x,
+                      c.rect.max_y, c.view->center, c.view->scale};
 }
 std::string input_buffer(const CadApp& app) {
     return app.cmdline.buffer;

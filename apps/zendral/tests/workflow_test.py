@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""A user's session driven through the control channel of the real program:
+the file commands' whole flow, the drawing on screen, and typing at the
+command line through synthetic keys.
+
+Usage: workflow_test.py <zendral executable> <fixture DXF file>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import struct
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+import control_channel_test as channel
+
+RELEASES = [2000, 2004, 2007, 2010, 2013, 2018]
+
+
+def read_png(data):
+    """Width, height and rows of (r, g, b) tuples of an 8-bit RGB or RGBA PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, idat, width, height, kind = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, tag = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if tag == b"IHDR":
+            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and kind in (2, 6) and interlace == 0
+        elif tag == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = 4 if kind == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+class Workflow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.environ.get("DISPLAY"):
+            raise unittest.SkipTest("no display")
+        cls.app = channel.App()
+
+    @classmethod
+    def tearDownClass(cls):
+        conn = cls.app.connect()
+        cls.app.call(conn, "app.quit")
+        conn.close()
+        try:
+            code = cls.app.proc.wait(timeout=60)
+        finally:
+            cls.app.stop()
+        assert code == 0, code
+
+    def setUp(self):
+        self.conn = self.app.connect()
+
+    def tearDown(self):
+        self.conn.close()
+
+    def call(self, method, params=None):
+        return self.app.call(self.conn, method, params)
+
+    def run_command(self, command, params=None):
+        reply = self.call("engine.execute", {"command": command, "params": params or {}})
+        self.assertTrue(reply["ok"], (command, reply))
+        return reply["result"]
+
+    def inspect(self):
+        reply = self.call("drawing.inspect", {"entities": True})
+        self.assertTrue(reply["ok"], reply)
+        return reply["result"]
+
+    def documents(self):
+        return self.call("ui.inspect")["result"]["session"]["documents"]
+
+    def wait_for_fixture(self):
+        end = time.monotonic() + channel.WAIT_S
+        while time.monotonic() < end:
+            reply = self.call("drawing.inspect", {"entities": True})
+            if reply["ok"] and reply["result"].get("entities"):
+                return reply["result"]
+            time.sleep(0.3)
+        self.fail("the fixture was not opened")
+
+    def test_1_file_flow(self):
+        original = sorted((e["type"], e["handle"]) for e in self.wait_for_fixture()["entities"])
+        with tempfile.TemporaryDirectory() as tmp:
+            for release in RELEASES:
+                for binary in (False, True):
+                    path = os.path.join(tmp, "copy-%d-%s.dxf" % (release, binary))
+                    self.run_command("saveas", {"path": path, "version": release,
+                                                "binary": binary})
+                    self.assertTrue(os.path.getsize(path) > 0)
+                    before = len(self.documents())
+                    self.run_command("open", {"path": path})
+                    self.assertEqual(len(self.documents()), before + 1)
+                    again = sorted((e["type"], e["handle"]) for e in self.inspect()["entities"])
+                    self.assertEqual(again, original, (release, binary))
+                    self.run_command("zoom", {"mode": "extents"})
+                    self.run_command("close")
+                    self.assertEqual(len(self.documents()), before)
+        # A new drawing, a switch back to the first, and closing the new one.
+        count = len(self.documents())
+        self.run_command("new")
+        self.assertEqual(len(self.documents()), count + 1)
+        self.assertEqual(self.inspect()["entities"], [])
+        self.run_command("document.switch", {"index": 0})
+        self.run_command("document.switch", {"index": count})
+        self.run_command("close")
+        self.assertEqual(len(self.documents()), count)
+
+    def test_2_screenshot_shows_the_drawing_where_the_view_puts_it(self):
+        self.wait_for_fixture()
+        docs = self.documents()
+        # The fixture's document (Save As in the flow above gave it other paths).
+        fixture = next(d["index"] for d in docs if d["entities"] == 2)
+        self.run_command("document.switch", {"index": fixture})
+        self.run_command("zoom", {"mode": "extents"})
+        view = self.run_command("view.get")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "shot.png")
+            reply = self.call("ui.screenshot", {"path": path})
+            self.assertTrue(reply["ok"], reply)
+            rect = self.call("ui.inspect")["result"]["canvasRect"]
+            with open(path, "rb") as f:
+                width, height, rows = read_png(f.read())
+        x0, y0, w, h = rect
+        scale = h / view["height"]
+        cx, cy = view["center"]
+
+        def pixel(wx, wy):
+            sx = x0 + w / 2 + (wx - cx) * scale
+            sy = y0 + h / 2 - (wy - cy) * scale
+            return rows[int(round(sy))][int(round(sx))]
+
+        def near(wx, wy, colour, tolerance=60):
+            # Anti-aliasing spreads a thin line over a pixel or two.
+            sx = x0 + w / 2 + (wx - cx) * scale
+            sy = y0 + h / 2 - (wy - cy) * scale
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    p = rows[int(round(sy)) + dy][int(round(sx)) + dx]
+                    if sum(abs(p[i] - colour[i]) for i in range(3)) > tolerance:
+                        return True
+            return False
+
+        # The circle's centre is empty: its colour is the background.
+        background = pixel(5.0, 5.0)
+        # Points on the line (0,0)-(10,5) and on the circle (5,5) r=2 differ from it.
+        for t in (0.2, 0.35, 0.65, 0.8):
+            self.assertTrue(near(10.0 * t, 5.0 * t, background), ("line", t))
+        for wx, wy in ((7.0, 5.0), (3.0, 5.0), (5.0, 7.0)):
+            self.assertTrue(near(wx, wy, background), ("circle", wx, wy))
+        # Away from both, the background again.
+        self.assertFalse(near(9.0, 8.0, background))
+        self.assertFalse(near(1.0, 8.0, background))
+
+    def test_3_typing_at_the_command_line(self):
+        before = self.call("cmdline.state")["result"]
+        self.assertIsNone(before["running"])
+        grid = self.run_command("getvar", {"name": "GRIDMODE"})["value"]
+        for ch in "grid":
+            self.assertTrue(self.call("ui.text", {"text": ch})["ok"])
+        self.assertTrue(self.call("ui.key", {"key": "enter"})["ok"])
+        # The keys reach the command line in later frames: GRID flips the setting.
+        end = time.monotonic() + 30
+        while time.monotonic() < end:
+            if self.run_command("getvar", {"name": "GRIDMODE"})["value"] != grid:
+                break
+            time.sleep(0.2)
+        self.assertNotEqual(self.run_command("getvar", {"name": "GRIDMODE"})["value"], grid)
+        self.assertIsNone(self.call("cmdline.state")["result"]["running"])
+        # Escape cancels a running command typed the same way.
+        for ch in "zoom":
+            self.call("ui.text", {"text": ch})
+        self.call("ui.key", {"key": "enter"})
+        end = time.monotonic() + 30
+        while time.monotonic() < end and self.call("cmdline.state")["result"]["running"] is None:
+            time.sleep(0.2)
+        self.assertEqual(self.call("cmdline.state")["result"]["running"], "zoom")
+        self.call("ui.key", {"key": "escape"})
+        end = time.monotonic() + 30
+        while time.monotonic() < end and self.call("cmdline.state")["result"]["running"]:
+            time.sleep(0.2)
+        self.assertIsNone(self.call("cmdline.state")["result"]["running"])
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    channel.FIXTURE = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
