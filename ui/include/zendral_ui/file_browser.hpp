@@ -20,6 +20,7 @@ namespace zendral_ui {
 struct BrowserFilter {
     std::string label;                   // as shown
     std::vector<std::string> extensions; // lower case, without the dot; "*" is any file
+    friend bool operator==(const BrowserFilter&, const BrowserFilter&) = default;
 };
 
 struct BrowserEntry {

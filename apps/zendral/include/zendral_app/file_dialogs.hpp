@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "zendral_ui/file_browser.hpp"
+
 namespace zendral::dialogs {
 
-struct Filter {
-    std::string label;                   // English; translated when shown
-    std::vector<std::string> extensions; // lower case, without the dot; "*" is any file
-    friend bool operator==(const Filter&, const Filter&) = default;
-};
+// The browser's own filter and entry records.
+using Filter = zendral_ui::BrowserFilter;
+using Entry = zendral_ui::BrowserEntry;
 
 // "Drawings (DWG, DXF)", "SVG drawings (SVG, SVGZ)", "All files".
 std::vector<Filter> open_filters();
@@ -23,17 +23,14 @@ std::vector<Filter> open_filters();
 std::vector<Filter> filters_for_save(std::string_view suggested);
 
 // Whether a file name passes the filter (extension in any letter case).
-bool accepts(const Filter& filter, std::string_view file_name);
-
-struct Entry {
-    std::string name; // invalid UTF-8 replaced
-    bool folder = false;
-    friend bool operator==(const Entry&, const Entry&) = default;
-};
+inline bool accepts(const Filter& filter, std::string_view file_name) {
+    return zendral_ui::passes(filter, file_name);
+}
 
 // What the browser lists in a folder: its subfolders, then the files that
-// pass the filter, each group by name. Hidden entries (a leading dot) are
-// left out; an unreadable folder lists nothing.
-std::vector<Entry> list_folder(const std::filesystem::path& folder, const Filter& filter);
+// pass the filter, each group by name; hidden entries left out.
+inline std::vector<Entry> list_folder(const std::filesystem::path& folder, const Filter& filter) {
+    return zendral_ui::list_entries(folder, filter);
+}
 
 } // namespace zendral::dialogs
