@@ -278,7 +278,7 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
         first = false;
         if (blank(line)) continue;
 
-        auto parsed = zendral_base::parse_json(line);
+        auto parsed = zendral_base::parse_json(line, {.max_depth = kMaxNesting});
         if (!parsed) {
             if (!reply_line(stream, failure("bad JSON: " + parsed.error()))) break;
             continue;

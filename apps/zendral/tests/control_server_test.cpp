@@ -153,6 +153,12 @@ TEST_F(ControlServer, BlankAndBadLinesKeepTheConnection) {
     EXPECT_EQ(reply["ok"], false);
     EXPECT_FALSE(reply.contains("id"));
     EXPECT_EQ(reply["error"].get<std::string>().rfind("bad JSON: ", 0), 0u) << *bad;
+    // Nesting no request needs is refused before anything copies the value.
+    c.send(std::string(100000, '[') + std::string(100000, ']') + "\n");
+    const auto deep = c.line();
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(json::parse(*deep)["error"],
+              "bad JSON: recursion limit exceeded (more than 512 nested arrays and objects)");
     // Two requests in one write, the last one without "\n" before the end.
     c.send(request({{"id", 1}, {"method", "a"}}) + request({{"id", 2}, {"method", "b"}}) +
            json{{"id", 3}, {"method", "c"}, {"token", kToken}}.dump());

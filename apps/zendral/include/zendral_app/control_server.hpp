@@ -31,6 +31,9 @@ namespace zendral::control_server {
 inline constexpr int kMaxConnections = 16;
 inline constexpr std::size_t kReadBuffer = 8192;
 inline constexpr std::size_t kMaxLine = 268435456; // bytes, without the final "\n"
+// Arrays and objects nested deeper than this in a request line are refused
+// before anything copies the value (copying recurses once per level).
+inline constexpr std::size_t kMaxNesting = 512;
 inline constexpr std::chrono::seconds kReplyWait{60};
 inline constexpr const char* kTokenFile = "control-token";
 inline constexpr const char* kTokenVariable = "ZENDRAL_CONTROL_TOKEN";
