@@ -1,5 +1,7 @@
 #include "zendral_app/control_server.hpp"
 
+#include "private_fs.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -161,23 +163,9 @@ zendral_base::Result<std::string, std::string> prepare_token(const fs::path& con
                                       std::strerror(errno));
         }
     }
-    std::error_code ec;
-    fs::create_directories(config, ec);
     const fs::path target = config / kTokenFile;
-    const fs::path tmp = config / (std::string(kTokenFile) + ".tmp");
-    ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return zendral_base::fail("cannot write " + target.string() + ": " + std::strerror(errno));
-    }
-    const bool written =
-        write(fd, token.data(), token.size()) == static_cast<ssize_t>(token.size());
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !synced || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(tmp.c_str());
-        return zendral_base::fail("cannot write " + target.string() + ": " + std::strerror(code));
+    if (auto written = detail::write_private_file(target, token, "control-token"); !written) {
+        return zendral_base::fail("cannot write " + target.string() + ": " + written.error());
     }
     return token;
 }

@@ -22,8 +22,6 @@ using zendral_base::Result;
 
 constexpr std::string_view kTarget = "zendral";
 
-std::atomic<unsigned> g_temp_sequence{0};
-
 // The file's bytes; none when it does not exist. Reading stops one byte past
 // the cap so that an oversized file is never held whole.
 Result<std::optional<std::string>> read_capped(const fs::path& path) {
@@ -101,27 +99,8 @@ Result<void> Store::set(std::string_view key, std::string text) {
     const fs::path folder = file.parent_path();
     if (auto made = detail::make_private_dirs(folder); !made)
         return fail(folder.string() + ": " + made.error());
-    const fs::path temp = folder / (".prefs-" + std::to_string(::getpid()) + "-" +
-                                    std::to_string(g_temp_sequence.fetch_add(1)) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(temp.string() + ": " + detail::errno_text(errno));
-
-    int err = 0;
-    std::string_view rest = bytes;
-    while (!rest.empty() && err == 0) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            err = n < 0 ? errno : EIO;
-        else
-            rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return fail(file.string() + ": preferences could not be saved: " + detail::errno_text(err));
+    if (auto written = detail::write_private_file(file, bytes, "prefs"); !written) {
+        return fail(file.string() + ": preferences could not be saved: " + written.error());
     }
     return {};
 }

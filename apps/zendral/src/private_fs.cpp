@@ -1,8 +1,11 @@
 #include "private_fs.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zendral::detail {
 
@@ -23,6 +26,39 @@ zendral_base::Result<void> make_private_dirs(const std::filesystem::path& folder
         struct stat st {};
         if (err == EEXIST && ::stat(so_far.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         return zendral_base::fail(errno_text(err == EEXIST ? ENOTDIR : err));
+    }
+    return {};
+}
+
+zendral_base::Result<void> write_private_file(const std::filesystem::path& target,
+                                              std::string_view text, std::string_view temp_stem) {
+    static std::atomic<unsigned> sequence{0};
+    const std::filesystem::path folder = target.parent_path();
+    if (auto made = make_private_dirs(folder); !made) {
+        return zendral_base::fail(folder.string() + ": " + made.error());
+    }
+    const std::filesystem::path temp =
+        folder / ("." + std::string(temp_stem) + "-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(sequence.fetch_add(1)) + ".tmp");
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return zendral_base::fail(temp.string() + ": " + errno_text(errno));
+
+    int err = 0;
+    std::string_view rest = text;
+    while (!rest.empty() && err == 0) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            err = n < 0 ? errno : EIO;
+        else
+            rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return zendral_base::fail(errno_text(err));
     }
     return {};
 }

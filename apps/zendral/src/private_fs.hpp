@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "zendral_base/result.hpp"
 
@@ -15,5 +16,13 @@ std::string errno_text(int err);
 // Creates the folder and every missing folder above it with permission bits
 // 0700; a folder that exists already is fine. The error is the system's text.
 zendral_base::Result<void> make_private_dirs(const std::filesystem::path& folder);
+
+// Writes the text to a new temporary file (0600, named from `temp_stem`) in
+// the target's folder, which is created private when missing, flushes it to
+// disk and renames it over the target. On failure the temporary file is
+// removed, the target is left as it was, and the error is the system's text
+// (prefixed with the folder when the folder could not be made).
+zendral_base::Result<void> write_private_file(const std::filesystem::path& target,
+                                              std::string_view text, std::string_view temp_stem);
 
 } // namespace zendral::detail

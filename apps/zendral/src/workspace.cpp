@@ -24,7 +24,6 @@ using zendral_ui::UiState;
 namespace {
 
 // Numbers the temporary files of every write of this process.
-std::atomic<size_t> g_temp_sequence{0};
 
 constexpr std::string_view kRestoreFailed =
     "Workspace could not be restored; its file was left unchanged. ";
@@ -169,28 +168,8 @@ Result<void> write_file(const fs::path& path, const std::string& text) {
     if (folder.empty()) return fail("workspace path has no parent");
     if (auto made = detail::make_private_dirs(folder); !made)
         return fail(folder.string() + ": " + made.error());
-
-    const fs::path temp = folder / (".workspace-" + std::to_string(::getpid()) + "-" +
-                                    std::to_string(g_temp_sequence.fetch_add(1)) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(temp.string() + ": " + detail::errno_text(errno));
-
-    int err = 0;
-    std::string_view rest = text;
-    while (!rest.empty() && err == 0) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            err = n < 0 ? errno : EIO;
-        else
-            rest.remove_prefix(static_cast<size_t>(n));
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return fail(path.string() + ": could not save workspace: " + detail::errno_text(err));
+    if (auto written = detail::write_private_file(path, text, "workspace"); !written) {
+        return fail(path.string() + ": could not save workspace: " + written.error());
     }
     return {};
 }
