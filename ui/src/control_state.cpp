@@ -87,9 +87,9 @@ json inspect(const CadApp& app, const Frame& frame) {
     } else {
         out["canvasRect"] = nullptr;
     }
-    // The effective pointer point and its snap are kept by the canvas, which
-    // is not drawn yet.
-    out["cursor"] = nullptr;
+    const canvas::CanvasState& cs = app.canvas;
+    out["cursor"] = cs.cursor ? json::array({num(cs.cursor->x), num(cs.cursor->y)}) : json(nullptr);
+    // Object snap is not part of this build: there is never a snap hit.
     out["snap"] = nullptr;
     out["session"] = s.summary().get();
     // The close prompt asks about the first drawing of the close sequence;
@@ -102,9 +102,15 @@ json inspect(const CadApp& app, const Frame& frame) {
             break;
         }
     }
-    out["perf"] = {
-        {"buildMs", 0.0}, {"building", false}, {"drawMs", 0.0},    {"frameMs", num(app.draw_ms)},
-        {"meshMs", 0.0},  {"prims", nullptr},  {"renderer", "cpu"}};
+    // Display lists are built on the interface thread; no background
+    // rebuild is ever under way.
+    out["perf"] = {{"buildMs", num(cs.build_ms)},
+                   {"building", false},
+                   {"drawMs", num(cs.draw_ms)},
+                   {"frameMs", num(app.draw_ms)},
+                   {"meshMs", num(cs.mesh_ms)},
+                   {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},
+                   {"renderer", cs.gpu ? "gpu" : "cpu"}};
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "env_var.hpp"
 #include "zendral_ui/spacemouse.hpp"
 
 namespace {
@@ -14,28 +15,6 @@ using zendral_ui::SaveFormat;
 using zendral_ui::ThemePref;
 using zendral_ui::ui_state_from_json;
 using zendral_ui::UiState;
-
-// Sets an environment variable for one test and puts the old value back.
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 UiState read_ok(const char* text) {
     auto r = ui_state_from_json(json::parse(text));

@@ -3,6 +3,8 @@
 // for one test, and a fresh temporary folder.
 #pragma once
 
+#include "env_var.hpp" // the interface tests' environment guard
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -43,28 +45,7 @@ inline Captured& captured() {
     return *logger;
 }
 
-class EnvVar {
-  public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using ::EnvVar;
 
 class TempDir {
   public:
