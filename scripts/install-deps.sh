@@ -10,7 +10,7 @@ packages=(
     nlohmann-json3-dev
     libicu-dev libcairo2-dev libpng-dev libtbb-dev
     libfreetype-dev libharfbuzz-dev fonts-dejavu-core
-    libsdl2-dev libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth
+    libsdl2-dev libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libboost-dev
     python3-ezdxf
 )
 

@@ -1,6 +1,10 @@
 #include "zendral_ui/menus.hpp"
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
 
 #include "zendral_engine/sample.hpp"
 #include "zendral_ui/cmdline.hpp"
@@ -26,6 +30,14 @@ std::optional<RunResult> run_ui_command(CadApp& app, std::string_view name,
     if (auto value = cmdline::ui_command(app.cmdline, app.history_lines, name, args))
         return RunResult(zendral_base::JsonBox(std::move(*value)));
     return RunResult(zendral_base::fail("unknown interface command `" + std::string(name) + "`"));
+}
+
+std::string file_name(std::string_view path) {
+    std::filesystem::path p{std::string(path)};
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path(); // "a/b/" names b
+    const std::string last = p.filename().string();
+    if (last.empty() || last == "." || last == "..") return std::string(path);
+    return zendral_base::utf8::lossy(last);
 }
 
 } // namespace zendral_ui::menus

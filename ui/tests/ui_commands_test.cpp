@@ -54,3 +54,25 @@ TEST(UiCommands, RecentFileIdsAreNotRows) {
 
 } // namespace
 } // namespace zendral_ui::menus
+
+#include "zendral_ui/menus.hpp"
+
+namespace zendral_ui::menus {
+namespace {
+
+TEST(RecentFileCaption, LastOrdinaryComponentElseWholePath) {
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"/home/ann/plans/Bracket.dxf", "Bracket.dxf"},
+        {"/home/ann/plans/", "plans"},
+        {"Bracket.DWG", "Bracket.DWG"},
+        {"/", "/"},
+        {"plans/..", "plans/.."},
+        {".", "."},
+        {"", ""},
+        {"/tmp/bad\xff.dxf", "bad\xEF\xBF\xBD.dxf"},
+    };
+    for (const auto& [path, caption] : cases) EXPECT_EQ(file_name(path), caption) << path;
+}
+
+} // namespace
+} // namespace zendral_ui::menus

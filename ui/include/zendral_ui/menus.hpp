@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,5 +16,10 @@ namespace zendral_ui::menus {
 //   ui.sample   opens the sample drawing: {"index": its place among the open drawings}
 std::optional<RunResult> run_ui_command(CadApp& app, std::string_view name,
                                         const nlohmann::json& args);
+
+// The caption of a recent file: the path's last component when it is an
+// ordinary name (a trailing separator does not count as a component), with
+// invalid UTF-8 replaced; otherwise the whole path unchanged ("/" stays "/").
+std::string file_name(std::string_view path);
 
 } // namespace zendral_ui::menus
