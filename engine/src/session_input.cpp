@@ -520,7 +520,9 @@ EngineResult<void> Session::input_snapped(SnappedClick click) {
         return m.kind == Kind::SnapOverride && m.snap_modes != 0;
     });
     std::optional<SnapHit> saved = std::exchange(input_snap, keep ? click.hit : std::nullopt);
-    Input in = std::holds_alternative<Input::Point>(click.input.v)
+    // A deferred hit goes to the command as the curve it waits on.
+    Input in = click.hit && click.hit->deferred ? Input{*click.hit->deferred}
+               : std::holds_alternative<Input::Point>(click.input.v)
                    ? Input{Input::Point{click.point}}
                    : std::move(click.input);
     EngineResult<void> result = input(std::move(in));

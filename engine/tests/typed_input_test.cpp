@@ -285,6 +285,17 @@ TEST_F(TypedInput, DeferredSnapWithOnlyAnOverrideQueued) {
     EXPECT_EQ(given().at(0), point(2, 0));
 }
 
+TEST_F(TypedInput, DeferredSnapHitReachesTheCommandAsItsCurve) {
+    Prompt p = next_point();
+    p.deferred_snap = true;
+    ask(p);
+    const Input::Deferred curve{DeferredCircle{{0, 0}, 2}, {2, 0}, 256};
+    const SnapHit hit{{2, 0}, 256, "Deferred Tangent", curve, {}};
+    // The canvas builds a point input; the hit's curve replaces it.
+    ASSERT_TRUE(s.input_snapped(SnappedClick{hit, point(2, 0), {2, 0}}));
+    EXPECT_EQ(given().at(0), Input{curve});
+}
+
 TEST_F(TypedInput, TrackingDistanceFollowsTheCursorAxis) {
     fill_modifier_doubles(s);
     struct Case {
@@ -371,13 +382,13 @@ TEST_F(TypedInput, SnappedClickKeepsTheHitOnlyUnderSnapOverrides) {
         return {};
     };
     ask(next_point());
-    const SnapHit hit{{9, 9}, 1, Handle{0x30}};
+    const SnapHit hit{{9, 9}, 1, "Endpoint", {}, {}};
     const SnappedClick click{hit, point(8, 8), {9, 9}};
 
     ASSERT_TRUE(s.typed("end"));
     ASSERT_TRUE(s.input_snapped(click));
     ASSERT_TRUE(seen);
-    EXPECT_EQ(seen->handle, Handle{0x30});
+    EXPECT_EQ(*seen, hit);
     EXPECT_EQ(modifier_points().back(), (Vec2{9, 9}));
     EXPECT_FALSE(s.input_snap); // restored afterwards
 

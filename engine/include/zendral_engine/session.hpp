@@ -41,6 +41,7 @@
 #include "zendral_engine/select_mode.hpp"
 #include "zendral_engine/services.hpp"
 #include "zendral_engine/settings.hpp"
+#include "zendral_engine/snap_hit.hpp"
 #include "zendral_engine/units.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -59,13 +60,6 @@ struct Running {
     // The document it started on: a failed command is undone there, even
     // when it made another drawing current meanwhile.
     std::uint64_t doc = 0;
-};
-
-// The snap that produced a clicked point, as far as the session keeps it.
-struct SnapHit {
-    zendral_geom::Vec2 point;
-    std::uint32_t mode = 0; // the object-snap mode bit
-    std::optional<zendral_doc::Handle> handle;
 };
 
 // A click from the canvas after snapping: the snap hit (if any), the input
