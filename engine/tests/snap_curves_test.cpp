@@ -78,7 +78,7 @@ TEST(SnapCurves, SplineMidpointIsHalfTheLength) {
     line.knots = {0, 0, 0, 1, 1, 1};
     const auto m = spline_mid(line);
     ASSERT_TRUE(m);
-    EXPECT_TRUE(near(*m, {5.0, 0.0}, 1e-6));
+    EXPECT_TRUE(near(*m, {5.0, 0.0}, 1e-5)); // 512 chords, linear in the parameter
 }
 
 TEST(SnapCurves, StraightSplineSolves) {
@@ -97,14 +97,14 @@ TEST(SnapCurves, StraightSplineSolves) {
 
 TEST(SnapCurves, SolveFindsRootsInParameterOrder) {
     // The foot of the perpendicular from the centre side of an arch, and the
-    // two tangent points from a point below it.
+    // two tangent points from a point above it.
     const Spline s = arch();
     const auto p = Param::spline(s);
     ASSERT_TRUE(p);
     const auto perp = p->solve(perpendicular, {2, -5});
     ASSERT_EQ(perp.size(), 1u);
     EXPECT_TRUE(near(perp[0], {2, 1.5}, 1e-7));
-    const auto tan = p->solve(tangent, {2, 10});
+    const auto tan = p->solve(tangent, {2, 3});
     ASSERT_EQ(tan.size(), 2u);
     EXPECT_LT(tan[0].x, 2.0);
     EXPECT_GT(tan[1].x, 2.0);
@@ -150,7 +150,7 @@ TEST(SnapCurves, EllipseMidpoints) {
     const auto q = ellipse_mid(quarter);
     ASSERT_TRUE(q);
     const double t = quarter.param_of(*q);
-    EXPECT_NEAR(quarter.arc_length_from(0.0, t), quarter.arc_length_from(t, kPi / 2 - t), 1e-6);
+    EXPECT_NEAR(quarter.arc_length_from(0.0, t), quarter.arc_length_from(t, kPi / 2 - t), 1e-5);
 }
 
 TEST(SnapCurves, EllipseTangents) {

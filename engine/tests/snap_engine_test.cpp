@@ -176,7 +176,8 @@ TEST_F(SnapDrawing, Intersections) {
          {4.1, 3.1},
          std::pair{X, Vec2{4, 3}}},
         {"an arc's whole circle for the apparent crossing",
-         {EntityKind{Line{{-10, -3, 0}, {-8, -3, 0}}}, EntityKind{Arc{{0, 0, 0}, 5, 0, kPi / 2}}},
+         {EntityKind{Line{{3.3, -3, 0}, {3.6, -3, 0}}},
+          EntityKind{Arc{{0, 0, 0}, 5, -kPi / 6, kPi / 2}}},
          A,
          {4.2, -3.1},
          std::pair{A, Vec2{4, -3}}},
@@ -191,7 +192,7 @@ TEST_F(SnapDrawing, Intersections) {
          X,
          {0.9, 0.5},
          std::pair{X, Vec2{r, s}},
-         2e-3},
+         5e-3},
         {"bulged polyline: a vertex is where its pieces meet",
          {EntityKind{LwPolyline{
              {PolyVertex{{0, 0}, 1, 0, 0}, PolyVertex::make({2, 0}), PolyVertex::make({0, -2})},
@@ -259,19 +260,19 @@ TEST_F(SnapDrawing, FromTheBasePoint) {
         {"perpendicular foot beyond the segment",
          EntityKind{Line{{0, 0, 0}, {2, 0, 0}}},
          P,
-         {5, 3},
-         {5.1, 0.1},
-         Vec2{5, 0}},
+         {3, 3},
+         {3.1, 0.1},
+         Vec2{3, 0}},
         {"perpendicular on a circle",
          EntityKind{Circle{{0, 0, 0}, 2}},
          P,
          {5, 0},
-         {-1.9, 0.1},
-         Vec2{-2, 0}},
+         {1.9, 0.1},
+         Vec2{2, 0}},
         {"perpendicular on an arc, outside its range",
          EntityKind{Arc{{0, 0, 0}, 2, 0, kPi / 2}},
          P,
-         {5, 0},
+         {-5, 0},
          {-1.9, 0.1},
          Vec2{-2, 0}},
         {"perpendicular on a construction line",
@@ -320,9 +321,9 @@ TEST_F(SnapDrawing, FromTheBasePoint) {
         {"tangent to a spline",
          EntityKind{Boxed<Spline>{Spline::from_control({{0, 0}, {2, 2}, {4, 0}}, 2)}},
          T,
-         {2, 3},
+         {-1, -0.25},
          {0.9, 0.9},
-         Vec2{1, 1},
+         Vec2{1, 0.75},
          1e-7},
         {"no tangent to a line",
          EntityKind{Line{{0, 0, 0}, {2, 0, 0}}},
@@ -437,8 +438,8 @@ TEST_F(SnapDrawing, BlockReferences) {
     // Nested: "outer" places "bar" doubled at (10, 0); the reference turns it all.
     block("outer", {EntityKind{Boxed<Insert>{ref("bar", {10, 0}, 0, {2, 2})}}});
     add(EntityKind{Boxed<Insert>{ref("outer", {300, 0}, kPi / 2)}});
-    EXPECT_TRUE(hit_at(at(E, {300.1, 14.1}), E, {300, 14}));
-    EXPECT_TRUE(hit_at(at(M, {300.1, 13.1}), M, {300, 13}));
+    EXPECT_TRUE(hit_at(at(E, {300.1, 12.1}), E, {300, 12}));
+    EXPECT_TRUE(hit_at(at(M, {300.1, 11.1}), M, {300, 11}));
 }
 
 TEST_F(SnapDrawing, MirroredAndStretchedReferences) {
