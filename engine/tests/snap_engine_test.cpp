@@ -515,6 +515,33 @@ TEST_F(SnapDrawing, DimensionsSnapToTheirBlockAndDefinitionPoints) {
     EXPECT_TRUE(hit_at(at(N, {0.1, 0.1}), N, {0, 0}));
 }
 
+// Drawn lines of a dimension without a block, as the renderer would give them.
+std::vector<std::vector<Vec2>> drawn_lines(const Drawing&, const Dimension& dim) {
+    const Vec2 a{dim.p13.x, dim.p13.y}, b{dim.p14.x, dim.p14.y};
+    return {{a, b}, {a, a + Vec2{0, 2}, a + Vec2{1, 3}}};
+}
+
+TEST_F(SnapDrawing, DimensionsWithoutABlockSnapToTheirDrawnLines) {
+    Dimension dim;
+    dim.kind.v = DimKind::Aligned{};
+    dim.defpt = {0, 3, 0};
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.measurement = 10;
+    add(EntityKind{Boxed<Dimension>{dim}});
+    // Until the application hands the computation in, only definition points.
+    EXPECT_FALSE(at(M, {5.1, 0.1}));
+    EXPECT_TRUE(hit_at(at(N, {10.1, 0.1}), N, {10, 0}));
+    snap::set_dimension_lines(&drawn_lines);
+    EXPECT_TRUE(hit_at(at(M, {5.1, 0.1}), M, {5, 0}));
+    // A polyline of three points offers its two ends and no midpoint.
+    EXPECT_TRUE(hit_at(at(E, {1.1, 2.9}), E, {1, 3}));
+    EXPECT_FALSE(at(M, {0.6, 2.6}, 0.3));
+    // Its pieces take part in intersections and nearest points.
+    EXPECT_TRUE(hit_at(at(NEAR, {0.2, 1.0}, 0.3), NEAR, {0, 1}));
+    snap::set_dimension_lines(nullptr);
+}
+
 TEST_F(SnapDrawing, ExcludedLayersAndClipBox) {
     line({0, 0}, {10, 0}, "Walls");
     line({10, 0}, {10, 0.5});
