@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "vt_splash/splash.hpp"
+#include "zendral_app/app_icon.hpp"
 #include "zendral_app/app_shell.hpp"
 #include "zendral_app/file_io.hpp"
 #include "zendral_app/product.hpp"
+#include "zendral_app/splash_screen.hpp"
 #include "zendral_app/startup.hpp"
 #include "zendral_ui/shell.hpp"
 
@@ -23,11 +27,19 @@ int main(int argc, char** argv) {
 
     zendral_ui::ShellOptions options;
     options.vsync = launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoVsync;
+
+    if (auto icon = zendral::window_icon(zendral::embedded_icon_png())) {
+        options.icon_rgba = std::move(icon->rgba);
+        options.icon_width = icon->width;
+        options.icon_height = icon->height;
+    }
+
     std::optional<zendral::App> app;
     const auto result =
         zendral_ui::shell::run(options, [&](const zendral_ui::CreationContext& context) {
             app.emplace(zendral::create_app(launch, context));
-            return zendral::shell_app(*app);
+
+            return vt_splash::shell_app(zendral::wrap_in_splash(*app));
         });
     if (!result) {
         std::fprintf(stderr, "Error: %s\n", result.error().c_str());

@@ -325,10 +325,14 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (res.window == nullptr) return zendral_base::fail(sdl_error("cannot open the window"));
     SDL_SetWindowMinimumSize(res.window, options.min_width, options.min_height);
-    if (options.icon_rgba.size() == 512u * 512u * 4u) {
+    const int iw = options.icon_width;
+    const int ih = options.icon_height;
+    if (iw > 0 && ih > 0 && iw <= 4096 && ih <= 4096 &&
+        options.icon_rgba.size() ==
+            static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4u) {
         SDL_Surface* icon =
             SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(options.icon_rgba.data()),
-                                               512, 512, 32, 512 * 4, SDL_PIXELFORMAT_ABGR8888);
+                                               iw, ih, 32, iw * 4, SDL_PIXELFORMAT_ABGR8888);
         if (icon != nullptr) {
             SDL_SetWindowIcon(res.window, icon);
             SDL_FreeSurface(icon);

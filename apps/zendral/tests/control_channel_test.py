@@ -64,6 +64,10 @@ class App:
         env.pop("ZENDRAL_CONTROL_TOKEN", None)
         env.pop("ZENDRAL_CONTROL_PORT", None)
         env["LSAN_OPTIONS"] = "detect_leaks=0"
+
+        # The start-up splash would cover the first screenshots and take the first clicks.
+        env["VT_NO_SPLASH"] = "1"
+
         self.proc = subprocess.Popen([ZENDRAL, "--control", str(self.port), FIXTURE], env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                      errors="replace")

@@ -48,6 +48,10 @@ class Run:
         env = dict(os.environ)
         env["ZENDRAL_CONFIG_DIR"] = self.config
         env.pop("ZENDRAL_CONTROL_PORT", None)
+
+        # The start-up splash would cover the first screenshots and take the first clicks.
+        env["VT_NO_SPLASH"] = "1"
+
         env.update(env_extra or {})
         self.proc = subprocess.Popen([ZENDRAL] + args, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, errors="replace")

@@ -70,8 +70,11 @@ struct ShellOptions {
     int min_width = 900;
     int min_height = 560;
     bool vsync = true;
-    // A 512 × 512 RGBA image for the window icon; empty: no icon.
+    // The window icon: RGBA pixels (straight alpha, rows from the top) of
+    // `icon_width` × `icon_height`; empty: no icon.
     std::vector<std::uint8_t> icon_rgba;
+    int icon_width = 512;
+    int icon_height = 512;
 };
 
 // What the application creator gets once the window and the GL context exist.
