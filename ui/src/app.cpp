@@ -19,6 +19,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/menus.hpp"
 
 namespace zendral_ui {
@@ -406,18 +407,16 @@ void CadApp::logic(Frame& frame) {
     const std::string lang = language();
     if (fonts_language != lang) fonts_language = lang;
 
-    // Theme.
+    // Theme: both cells are written every frame; the toolkit's style only
+    // when the theme or following the system changed.
     const bool follow = ui_state.theme == ThemePref::System;
     const bool light =
         ui_state.theme == ThemePref::Light || (follow && frame.system_light.value_or(false));
+    const theme::Theme in_force = light ? theme::Theme::Light : theme::Theme::Dark;
+    theme::ACTIVE = in_force;
+    theme::CANVAS = canvas_settings();
     if (applied_theme == 2 || (applied_theme == 1) != light || follow != applied_follow_system) {
-        if (ImGui::GetCurrentContext() == nullptr) {
-            // No toolkit (the logic on its own): only the record changes.
-        } else if (light) {
-            ImGui::StyleColorsLight();
-        } else {
-            ImGui::StyleColorsDark();
-        }
+        theme::apply(ImGui::GetCurrentContext(), in_force, follow);
         applied_theme = light ? 1 : 0;
         applied_follow_system = follow;
     }
@@ -463,6 +462,8 @@ void CadApp::logic(Frame& frame) {
     collect_screenshots(frame, now);
     issue_screenshots(frame, now, false);
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
+
+    gpu_fault_tick(frame);
 
     // Dropped files.
     std::vector<std::string> dropped;
@@ -531,7 +532,12 @@ void CadApp::draw(Frame& frame) {
 
     ImGui::End();
     ImGui::PopStyleVar(2);
+    dialogs::show(*this);
+
     close_prompt(*this);
+
+    autosave::gpu_notice(*this);
+
     const auto t1 = std::chrono::steady_clock::now();
     draw_ms = t1 > t0 ? std::chrono::duration<double, std::milli>(t1 - t0).count() : 0.0;
 }

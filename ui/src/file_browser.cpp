@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
 
@@ -131,6 +132,8 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title) 
     char field[1024] = {};
     b.name.copy(field, sizeof field - 1);
     ImGui::SetNextItemWidth(-200.0F);
+    // The name field has the keyboard from the start, as in a system dialog.
+    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     if (ImGui::InputText("##name", field, sizeof field)) b.name = field;
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0F);
@@ -144,9 +147,35 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title) 
     if (ImGui::Button(b.mode == BrowserMode::Open ? "Open" : "Save")) result = b.choose();
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) result = std::string();
+    // Enter confirms and Escape cancels, unless the filter list is open.
+    if (!result && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
+        const auto pressed = [](ImGuiKey key) {
+            return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
+        };
+        if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
+            result = b.choose();
+        } else if (pressed(ImGuiKey_Escape)) {
+            result = std::string();
+        }
+    }
     if (result) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     return result;
+}
+
+std::optional<std::string> run_file_browser(FileBrowser browser, const char* title,
+                                            const std::function<void(RawInput&)>& raw_input_hook) {
+    std::optional<std::string> chosen;
+    const shell::ModalEnd end = shell::modal(
+        [&] {
+            auto answer = draw_file_browser(browser, title);
+            if (!answer) return false;
+            if (!answer->empty()) chosen = std::move(*answer);
+            return true;
+        },
+        raw_input_hook);
+    if (end != shell::ModalEnd::Done) return std::nullopt;
+    return chosen;
 }
 
 } // namespace zendral_ui

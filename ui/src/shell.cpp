@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cstring>
@@ -288,7 +289,143 @@ std::string sdl_error(const char* what) {
     return std::string(what) + ": " + SDL_GetError();
 }
 
+// What a modal loop needs of the running window; set while `run` drives it.
+struct Live {
+    SDL_Window* window = nullptr;
+    std::uint32_t window_id = 0;
+    std::uint64_t start = 0;
+    std::uint64_t freq = 1;
+    std::deque<InputEvent>* queue = nullptr; // events the main loop has not taken
+};
+Live* g_live = nullptr;
+
+// Sets the toolkit's input-output record up the way the shell drives it.
+void prepare_io(ImGuiIO& io) {
+    io.IniFilename = nullptr; // the workspace file keeps the layout
+    io.BackendPlatformName = "zendral_sdl2";
+    map_keys(io);
+    io.GetClipboardTextFn = get_clipboard;
+    io.SetClipboardTextFn = set_clipboard;
+}
+
+// The frame's raw input: the time, the window's sizes and focus, and the
+// events given.
+RawInput window_input(const Live& live, std::uint64_t now, std::vector<InputEvent> events, int& fw,
+                      int& fh) {
+    RawInput raw;
+    raw.time = static_cast<double>(now - live.start) / static_cast<double>(live.freq);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(live.window, &w, &h);
+    SDL_GL_GetDrawableSize(live.window, &fw, &fh);
+    raw.screen_size = {static_cast<double>(w), static_cast<double>(h)};
+    raw.pixels_per_point = w > 0 ? static_cast<float>(fw) / static_cast<float>(w) : 1.0f;
+    raw.focused = (SDL_GetWindowFlags(live.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    raw.events = std::move(events);
+    return raw;
+}
+
 } // namespace
+
+ModalEnd modal(const std::function<bool()>& body,
+               const std::function<void(RawInput&)>& raw_input_hook) {
+    ImGuiContext* main_ctx = ImGui::GetCurrentContext();
+    if (g_live == nullptr || main_ctx == nullptr) return ModalEnd::NoWindow;
+    Live& live = *g_live;
+    ImGuiIO& main_io = ImGui::GetIO();
+    ImFontAtlas* atlas = main_io.Fonts;
+    const ImTextureID main_texture = atlas->TexID;
+    const ImGuiStyle style = ImGui::GetStyle();
+
+    // A context of its own keeps the caller's half-built frame intact; the
+    // renderer keeps its state per context, so it needs its own as well.
+    ImGuiContext* ctx = ImGui::CreateContext(atlas);
+    ImGui::SetCurrentContext(ctx);
+    ImGui::GetStyle() = style;
+    ImGuiIO& io = ImGui::GetIO();
+    prepare_io(io);
+    const bool renderer = ImGui_ImplOpenGL3_Init("#version 330 core");
+
+    ModalEnd end = ModalEnd::Done;
+    std::deque<InputEvent> pending;
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    // The first frames lay the window out and give the focus; they run
+    // without waiting for input.
+    int settling = 3;
+    while (renderer) {
+        SDL_Event e;
+        if (pending.empty() && settling == 0) {
+            const int ms = io.WantTextInput ? 50 : 500;
+            if (SDL_WaitEventTimeout(&e, ms) != 0) translate(e, live.window_id, pending);
+        }
+        if (settling > 0) --settling;
+        while (SDL_PollEvent(&e) != 0) translate(e, live.window_id, pending);
+
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        int fw = 0;
+        int fh = 0;
+        RawInput raw =
+            window_input(live, now,
+                         std::vector<InputEvent>(std::make_move_iterator(pending.begin()),
+                                                 std::make_move_iterator(pending.end())),
+                         fw, fh);
+        pending.clear();
+        if (raw_input_hook) raw_input_hook(raw);
+        auto [taken, rest] = split_frame(std::move(raw.events));
+        for (auto& ev : rest) pending.push_back(std::move(ev));
+        const bool close = std::any_of(taken.begin(), taken.end(), [](const InputEvent& ev) {
+            return std::holds_alternative<CloseRequested>(ev);
+        });
+        if (close) {
+            end = ModalEnd::Closed;
+            break;
+        }
+
+        io.DisplaySize =
+            ImVec2(static_cast<float>(raw.screen_size.x), static_cast<float>(raw.screen_size.y));
+        io.DisplayFramebufferScale = ImVec2(raw.pixels_per_point, raw.pixels_per_point);
+        io.DeltaTime =
+            std::max(static_cast<float>(now - last) / static_cast<float>(live.freq), 1e-4f);
+        last = now;
+        feed_toolkit(io, taken);
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        const bool done = body();
+        ImGui::Render();
+        glViewport(0, 0, fw, fh);
+        const ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
+        glClearColor(bg.x, bg.y, bg.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(live.window);
+        if (done) break;
+    }
+
+    if (renderer) ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(ctx);
+    ImGui::SetCurrentContext(main_ctx);
+    // The modal renderer replaced the shared atlas's texture with its own and
+    // dropped it on shutdown; the main renderer's texture is still alive.
+    atlas->SetTexID(main_texture);
+
+    // The main loop gets what the modal did not use: the close request first,
+    // then releases for what was held down when the modal opened (the modal
+    // consumed those releases), then the input that came after.
+    std::deque<InputEvent> back;
+    if (end == ModalEnd::Closed) back.push_back(CloseRequested{});
+    for (int b = 0; b < 5; ++b) {
+        if (!main_io.MouseDown[b]) continue;
+        back.push_back(PointerButton{
+            {main_io.MousePos.x, main_io.MousePos.y}, static_cast<Button>(b), false, {}});
+    }
+    for (int k = static_cast<int>(Key::Other) + 1; k < static_cast<int>(Key::Count); ++k)
+        if (main_io.KeysDown[k]) back.push_back(KeyEvent{static_cast<Key>(k), false, false, {}});
+    for (auto& ev : pending) back.push_back(std::move(ev));
+    for (auto& ev : *live.queue) back.push_back(std::move(ev));
+    *live.queue = std::move(back);
+    return renderer ? end : ModalEnd::NoWindow;
+}
 
 void wake() {
     const std::uint32_t type = g_wake_event.load();
@@ -347,11 +484,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     ImGui::CreateContext();
     res.imgui = true;
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr; // the workspace file keeps the layout
-    io.BackendPlatformName = "zendral_sdl2";
-    map_keys(io);
-    io.GetClipboardTextFn = get_clipboard;
-    io.SetClipboardTextFn = set_clipboard;
+    prepare_io(io);
     if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
         return zendral_base::fail(std::string("cannot start the OpenGL renderer"));
     }
@@ -362,12 +495,19 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     g_wake_event.store(SDL_RegisterEvents(1));
     const std::uint32_t window_id = SDL_GetWindowID(res.window);
 
-    ShellApp app = create(CreationContext{true});
-
     const std::uint64_t freq = SDL_GetPerformanceFrequency();
     const std::uint64_t start = SDL_GetPerformanceCounter();
-    std::uint64_t last = start;
     std::deque<InputEvent> queue; // events not yet given to a frame
+    Live live{res.window, window_id, start, freq, &queue};
+    g_live = &live;
+    struct Unset {
+        ~Unset() { g_live = nullptr; }
+    } unset;
+
+    ShellApp app = create(CreationContext{true});
+
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    std::uint64_t last_save = last;
     std::optional<double> repaint_after = 0.0;
     std::vector<std::uint64_t> shots;
 
@@ -384,20 +524,15 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         while (SDL_PollEvent(&e) != 0) translate(e, window_id, queue);
 
         const std::uint64_t now = SDL_GetPerformanceCounter();
-        RawInput raw;
-        raw.time = static_cast<double>(now - start) / static_cast<double>(freq);
-        int w = 0;
-        int h = 0;
-        SDL_GetWindowSize(res.window, &w, &h);
         int fw = 0;
         int fh = 0;
-        SDL_GL_GetDrawableSize(res.window, &fw, &fh);
-        raw.screen_size = {static_cast<double>(w), static_cast<double>(h)};
-        raw.pixels_per_point = w > 0 ? static_cast<float>(fw) / static_cast<float>(w) : 1.0f;
-        raw.focused = (SDL_GetWindowFlags(res.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-        raw.events.assign(std::make_move_iterator(queue.begin()),
-                          std::make_move_iterator(queue.end()));
+        RawInput raw = window_input(live, now,
+                                    std::vector<InputEvent>(std::make_move_iterator(queue.begin()),
+                                                            std::make_move_iterator(queue.end())),
+                                    fw, fh);
         queue.clear();
+        const int w = static_cast<int>(raw.screen_size.x);
+        const int h = static_cast<int>(raw.screen_size.y);
         if (app.raw_input_hook) app.raw_input_hook(raw);
         auto [taken, rest] = split_frame(std::move(raw.events));
         raw.events = std::move(taken);
@@ -436,6 +571,13 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         if (frame.focus) SDL_RaiseWindow(res.window);
         const bool quit = app.quit && app.quit();
         if (frame.close || quit || (frame.close_requested && !frame.cancel_close)) break;
+
+        const std::uint64_t after = SDL_GetPerformanceCounter();
+        if (app.save && static_cast<double>(after - last_save) / static_cast<double>(freq) >=
+                            options.save_interval) {
+            last_save = after;
+            app.save();
+        }
         // A screenshot is read after the next frame is drawn, so it shows a
         // frame that had the request's effects.
         repaint_after = frame.repaint_after;
@@ -444,6 +586,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             repaint_after = std::min(repaint_after.value_or(0.05), 0.05);
         }
     }
+    if (app.save) app.save();
     return {};
 }
 

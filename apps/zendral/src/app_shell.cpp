@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
 #include "zendral_base/log.hpp"
 
@@ -88,24 +89,28 @@ void App::persist_workspace(bool force) {
     last_workspace_error = message;
 }
 
-void App::store_prefs() {
+void App::save() {
     if (!prefs_store) return;
-    std::string text = cad.prefs_json();
-    if (text == stored_prefs) return;
-    if (auto stored = prefs_store->set("zendral.prefs", text); !stored) {
-        zlog::warn(kTarget, stored.error());
-        return;
-    }
-    stored_prefs = std::move(text);
+    const auto store = [this](const char* key, std::string text) {
+        const auto it = stored_texts.find(key);
+        if (it != stored_texts.end() && it->second == text) return;
+        if (auto stored = prefs_store->set(key, text); !stored) {
+            zlog::warn(kTarget, stored.error());
+            return;
+        }
+        stored_texts[key] = std::move(text);
+    };
+    store("zendral.profile", cad.profile_json());
+    store("zendral.prefs", cad.prefs_json());
+    if (autosave_text) store("zendral.autosave", *autosave_text);
 }
 
 void App::on_exit() {
     persist_workspace(true);
-    store_prefs();
 }
 
 App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
-    App app{zendral_ui::CadApp::make(zendral_engine::Session::empty()), {}, {}, {}, {}};
+    App app{zendral_ui::CadApp::make(zendral_engine::Session::empty(), services()), {}, {}, {}, {}};
     zendral_ui::CadApp& cad = app.cad;
     cad.opening.reader = read_drawing_file;
 
@@ -120,15 +125,19 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
 
     cad.system_languages = interface_languages();
 
-    // The stored strings, in this order. The profile and autosave texts have
-    // no reader yet; they stay in the file as they are.
+    // The stored strings, in this order. Nothing reads the autosave text
+    // yet; it is kept to be stored back unchanged. What the state gives right
+    // after loading counts as stored: the file is written only once a value
+    // changed, so a broken file stays as it is until then.
     if (launch.config) {
         app.prefs_store = prefs::Store::open(*launch.config);
-        (void)app.prefs_store->get("zendral.profile");
+        if (auto text = app.prefs_store->get("zendral.profile")) cad.load_profile(*text);
         if (auto text = app.prefs_store->get("zendral.prefs")) cad.load_prefs(*text);
-        (void)app.prefs_store->get("zendral.autosave");
+        app.autosave_text = app.prefs_store->get("zendral.autosave");
+        app.stored_texts["zendral.profile"] = cad.profile_json();
+        app.stored_texts["zendral.prefs"] = cad.prefs_json();
+        if (app.autosave_text) app.stored_texts["zendral.autosave"] = *app.autosave_text;
     }
-    app.stored_prefs = cad.prefs_json();
 
     if (launch.config) {
         cad.enable_autosave(*launch.config / "autosave");
@@ -166,6 +175,7 @@ zendral_ui::ShellApp shell_app(App& app) {
     s.logic = [&app](zendral_ui::Frame& f) { app.logic(f); };
     s.ui = [&app](zendral_ui::Frame& f) { app.ui(f); };
     s.quit = [&app] { return app.cad.quit_requested; };
+    s.save = [&app] { app.save(); };
     return s;
 }
 

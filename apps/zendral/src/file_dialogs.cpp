@@ -1,6 +1,7 @@
 #include "zendral_app/file_dialogs.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "zendral_base/utf8.hpp"
@@ -30,4 +31,39 @@ std::vector<Filter> filters_for_save(std::string_view suggested) {
     return base;
 }
 
+fs::path start_folder() {
+    std::error_code ec;
+    fs::path here = fs::current_path(ec);
+    if (!ec && !here.empty()) return here;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') return fs::path(home);
+    return fs::path("/");
+}
+
+zendral_ui::FileBrowser open_browser() {
+    return zendral_ui::FileBrowser::open_at(start_folder(), zendral_ui::BrowserMode::Open,
+                                            open_filters());
+}
+
+zendral_ui::FileBrowser save_browser(std::string_view suggested) {
+    return zendral_ui::FileBrowser::open_at(start_folder(), zendral_ui::BrowserMode::Save,
+                                            filters_for_save(suggested), std::string(suggested));
+}
+
 } // namespace zendral::dialogs
+
+namespace zendral {
+
+zendral_ui::Services services() {
+    zendral_ui::Services s;
+    s.open_dialog = [] {
+        return zendral_ui::run_file_browser(dialogs::open_browser(), "Open###zd_open_dialog");
+    };
+    s.save_dialog = [](std::string_view suggested) {
+        return zendral_ui::run_file_browser(dialogs::save_browser(suggested),
+                                            "Save###zd_save_dialog");
+    };
+    return s;
+}
+
+} // namespace zendral

@@ -125,5 +125,52 @@ TEST(FileDialogs, OpenFiltersAndTheFolderListing) {
     EXPECT_TRUE(dialogs::list_folder(tmp.path() / "absent", filters[2]).empty());
 }
 
+// Moves into a folder for one test and back out.
+struct InFolder {
+    fs::path before = fs::current_path();
+    explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(before); }
+};
+
+TEST(FileDialogs, TheBrowsersStartInTheWorkingFolderElseAtHome) {
+    TempDir work;
+    TempDir home;
+    std::ofstream(work.path() / "a.dxf") << "x";
+    zendral_test::EnvVar home_var("HOME", home.path().c_str());
+    {
+        InFolder in(work.path());
+        const zendral_ui::FileBrowser open = dialogs::open_browser();
+        EXPECT_EQ(open.mode, zendral_ui::BrowserMode::Open);
+        EXPECT_EQ(open.folder, fs::current_path());
+        EXPECT_EQ(open.filters, dialogs::open_filters());
+        EXPECT_EQ(open.name, "");
+        EXPECT_EQ(open.entries, (std::vector<dialogs::Entry>{{"a.dxf", false}}));
+
+        const zendral_ui::FileBrowser save = dialogs::save_browser("Plan.DWG");
+        EXPECT_EQ(save.mode, zendral_ui::BrowserMode::Save);
+        EXPECT_EQ(save.name, "Plan.DWG"); // unchanged
+        EXPECT_EQ(save.filters, dialogs::filters_for_save("Plan.DWG"));
+        EXPECT_EQ(save.folder, fs::current_path());
+    }
+    {
+        // A working folder that no longer exists: the home folder.
+        TempDir gone;
+        InFolder in(gone.path());
+        fs::remove_all(gone.path());
+        EXPECT_EQ(dialogs::start_folder(), home.path());
+        EXPECT_EQ(dialogs::open_browser().folder, home.path());
+    }
+}
+
+TEST(FileDialogs, TheServicesShowNothingWithoutAWindow) {
+    const zendral_ui::Services s = services();
+    ASSERT_TRUE(s.open_dialog);
+    ASSERT_TRUE(s.save_dialog);
+    // No window is open in this test: a modal dialog cannot be shown, which
+    // reads as cancelled.
+    EXPECT_EQ(s.open_dialog(), std::nullopt);
+    EXPECT_EQ(s.save_dialog("Plan.dxf"), std::nullopt);
+}
+
 } // namespace
 } // namespace zendral

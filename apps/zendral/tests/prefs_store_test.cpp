@@ -106,7 +106,7 @@ Launch launch_in(const fs::path& config) {
     return launch;
 }
 
-TEST(StoredPrefs, TheCreatorAppliesThemAndExitStoresOnlyAChange) {
+TEST(StoredPrefs, TheCreatorAppliesThemAndTheStoreStepWritesOnlyAChange) {
     TempDir tmp;
     zendral_test::EnvVar dir("ZENDRAL_CONFIG_DIR", tmp.path().c_str());
     const fs::path file = tmp.path() / "prefs.json";
@@ -119,12 +119,14 @@ TEST(StoredPrefs, TheCreatorAppliesThemAndExitStoresOnlyAChange) {
         EXPECT_EQ(app.cad.ui_state.theme, zendral_ui::ThemePref::Light);
         EXPECT_EQ(app.cad.ui_state.recentFiles, std::vector<std::string>{"/a.dxf"});
         const std::string before = slurp(file);
-        app.on_exit(); // nothing changed: the file is not rewritten
+        app.save(); // nothing changed: the file is not rewritten
+        app.on_exit();
         EXPECT_EQ(slurp(file), before);
     }
     {
         App app = create_app(launch_in(tmp.path()), {});
         app.cad.remember_recent("/b.dwg");
+        app.save();
         app.on_exit();
     }
     const prefs::Store after = prefs::Store::open(tmp.path());
@@ -142,8 +144,49 @@ TEST(StoredPrefs, ABrokenFileSurvivesARunWithoutChanges) {
     spill(file, "{ broken");
     App app = create_app(launch_in(tmp.path()), {});
     EXPECT_EQ(app.cad.ui_state.theme, zendral_ui::ThemePref::Dark);
+    app.save();
     app.on_exit();
     EXPECT_EQ(slurp(file), "{ broken");
+}
+
+TEST(StoredPrefs, TheProfileIsReadFirstAndEveryChangedTextIsStoredBack) {
+    TempDir tmp;
+    zendral_test::EnvVar dir("ZENDRAL_CONFIG_DIR", tmp.path().c_str());
+    zendral_test::EnvVar cursor("ZENDRAL_SYSTEM_CURSOR", nullptr);
+    const fs::path file = tmp.path() / "prefs.json";
+    spill(file, R"({"zendral.autosave": "{\"savetime\":5}",)"
+                R"( "zendral.profile": "{\"snapMarkerSize\":20,\"selectionColor\":\"#102030\",)"
+                R"(\"sysvars\":{\"PICKBOX\":7}}"})");
+    App app = create_app(launch_in(tmp.path()), {});
+    EXPECT_EQ(app.cad.snap_marker_size, 20.0f);
+    EXPECT_EQ(app.cad.selection_color, (zendral_ui::Color32{0x10, 0x20, 0x30, 255}));
+
+    // Nothing changed since start-up: no write.
+    fs::remove(file);
+    app.save();
+    EXPECT_FALSE(fs::exists(file));
+
+    app.cad.time_sensitive_right_click = false;
+    app.save();
+    const prefs::Store after = prefs::Store::open(tmp.path());
+    EXPECT_EQ(after.get("zendral.profile"),
+              R"({"modelBackground":null,"paperBackground":null,"selectionColor":"#102030",)"
+              R"("snapMarkerSize":20.0,"systemCursor":false,"sysvars":{"PICKBOX":7},)"
+              R"("timeSensitiveRightClick":false,"version":1})");
+    EXPECT_EQ(after.get("zendral.autosave"), R"({"savetime":5})"); // kept as read
+    EXPECT_EQ(after.get("zendral.prefs"), std::nullopt);           // unchanged since start-up
+
+    // A failed write is tried again at the next store step.
+    fs::remove(file);
+    fs::create_directories(file / "blocker");
+    app.cad.snap_marker_size = 9.0f;
+    app.save();
+    fs::remove_all(file);
+    app.save();
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_NE(
+        prefs::Store::open(tmp.path()).get("zendral.profile")->find(R"("snapMarkerSize":9.0)"),
+        std::string::npos);
 }
 
 } // namespace

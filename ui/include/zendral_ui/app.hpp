@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +31,14 @@
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/dialog_states.hpp"
 #include "zendral_ui/gpu.hpp"
+#include "zendral_ui/gpu_faults.hpp"
 #include "zendral_ui/input.hpp"
 #include "zendral_ui/opening.hpp"
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/spacemouse.hpp"
+#include "zendral_ui/theme.hpp"
 #include "zendral_ui/ui_state.hpp"
 
 namespace zendral_ui {
@@ -94,6 +98,14 @@ struct CadApp {
     std::vector<InputEvent> injected_events; // synthetic input still to feed
     std::optional<CloseState> closing;
 
+    // Autosave copies offered for recovery; the GPU fault record shared with
+    // the GPU callbacks, and the notice it led to; the dialogs' own states.
+    autosave::Recovery recovery;
+    std::shared_ptr<gpu::GpuFaults> gpu_faults = std::make_shared<gpu::GpuFaults>();
+    std::optional<GpuNotice> gpu_notice;
+    std::optional<HatchDlgState> hatch_dialog;
+    bedit::State block_editor;
+
     canvas::CanvasState canvas;
 
     // The command line over the canvas, and how many history lines stand
@@ -117,6 +129,17 @@ struct CadApp {
     std::optional<std::filesystem::path> support_folder;
     spacemouse::Settings spacemouse_settings;
 
+    // The canvas choices of the user profile (absent: the theme's colour),
+    // and the right-click behaviour the context menus follow.
+    std::optional<Color32> model_background_color;
+    std::optional<Color32> paper_background_color;
+    std::optional<Color32> selection_color;
+    float snap_marker_size = 11.0f;
+    bool time_sensitive_right_click = true;
+    // The profile's system variables as they were read, written back
+    // unchanged until the engine keeps a profile of its own.
+    std::optional<zendral_base::JsonBox> profile_sysvars;
+
     // Loads nothing and starts nothing.
     static CadApp make(zendral_engine::Session session, Services services = {});
 
@@ -134,6 +157,14 @@ struct CadApp {
     // Theme, animations, language, save format and release, recent files
     // and the 3D-mouse settings as compact JSON with sorted keys.
     std::string prefs_json() const;
+    // Applies a stored user profile: its system variables and the interface
+    // settings it holds. A text that is not a JSON object (or longer than
+    // 64 KiB) changes nothing; a bad member is skipped.
+    void load_profile(std::string_view text);
+    // The user profile as compact JSON with sorted keys.
+    std::string profile_json() const;
+    // The four canvas choices as the theme reads them.
+    theme::Canvas canvas_settings() const;
 
     // --- Routing ---
     RunResult run(std::string_view name, const nlohmann::json& args);
@@ -155,6 +186,10 @@ struct CadApp {
     // --- Screenshots for the control channel ---
     void collect_screenshots(Frame& frame, double now);
     void issue_screenshots(Frame& frame, double now, bool rebuild_in_flight);
+
+    // --- GPU faults ---
+    // Turns a new fault of `gpu_faults` into the notice.
+    void gpu_fault_tick(Frame& frame);
 
     // --- Housekeeping ---
     // Creates the autosave folder (private to the user) and remembers it.

@@ -10,10 +10,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zendral_ui/input.hpp"
 
 namespace zendral_ui {
 
@@ -77,5 +80,13 @@ struct FileBrowser {
 // confirms, an empty text when the user cancels, and none while the window
 // stays open. `title` is also the popup's id.
 std::optional<std::string> draw_file_browser(FileBrowser& browser, const char* title);
+
+// Shows the browser modally over the open window (`shell::modal`) and gives
+// the chosen path; none when the user cancels, when the window is asked to
+// close meanwhile, or when no window is open. `raw_input_hook` may add
+// synthetic input to each of its frames.
+std::optional<std::string>
+run_file_browser(FileBrowser browser, const char* title,
+                 const std::function<void(RawInput&)>& raw_input_hook = {});
 
 } // namespace zendral_ui

@@ -61,6 +61,9 @@ struct ShellApp {
     std::function<void(Frame&)> logic;
     std::function<void(Frame&)> ui;
     std::function<bool()> quit;
+    // Stores what outlives the run (preference texts); called every
+    // `ShellOptions::save_interval` seconds and once when the window closes.
+    std::function<void()> save;
 };
 
 struct ShellOptions {
@@ -75,6 +78,8 @@ struct ShellOptions {
     std::vector<std::uint8_t> icon_rgba;
     int icon_width = 512;
     int icon_height = 512;
+    // Seconds between two calls of `ShellApp::save` while the window is open.
+    double save_interval = 30.0;
 };
 
 // What the application creator gets once the window and the GL context exist.
@@ -90,6 +95,23 @@ namespace shell {
 // display, for one).
 zendral_base::Result<void, std::string>
 run(const ShellOptions& options, const std::function<ShellApp(const CreationContext&)>& create);
+
+// How a modal loop ended.
+enum class ModalEnd {
+    Done,     // the body reported that it is done
+    Closed,   // the window was asked to close; the main loop gets the request
+    NoWindow, // no window is open (outside `run`), so nothing was shown
+};
+
+// Shows a modal window the way a native modal dialog blocks its caller: it
+// keeps pumping the window's events and draws only `body` every frame, until
+// `body` returns true. It may be called from inside a frame of `run` (a
+// menu click, say): the body draws with a toolkit context of its own that
+// shares the main one's fonts, and the main context is current again on
+// return. `raw_input_hook` may append synthetic events to each frame's input,
+// as `ShellApp::raw_input_hook` does for the main loop.
+ModalEnd modal(const std::function<bool()>& body,
+               const std::function<void(RawInput&)>& raw_input_hook = {});
 
 // Wakes the shell from another thread so a frame runs soon (a control request
 // or a finished opening arrived). Safe to call at any time, also before or

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -47,9 +48,12 @@ struct App {
     std::optional<std::string> last_workspace_error;
     bool libraries_pinned = false;
     // The stored preference strings, when there is a configuration directory,
-    // and the preference text as it was last stored or loaded.
+    // and each text as it was last stored or read, by key.
     std::optional<prefs::Store> prefs_store{};
-    std::string stored_prefs{};
+    std::map<std::string, std::string, std::less<>> stored_texts{};
+    // The stored autosave text as read; nothing in this program changes it
+    // yet, so it is stored back as it was.
+    std::optional<std::string> autosave_text{};
 
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);
@@ -57,10 +61,12 @@ struct App {
     // Saves the workspace file when its part of the state changed; with
     // `force`, also after a failed write when nothing changed.
     void persist_workspace(bool force);
-    // Stores the application object's preference text when it differs from
-    // what was last stored or loaded.
-    void store_prefs();
-    // Once after the window closed.
+    // The store step, every 30 seconds and once as the window closes: the
+    // profile, the preference text and the autosave text under
+    // "zendral.profile", "zendral.prefs" and "zendral.autosave", in this
+    // order; a text equal to the one last stored or read is not written.
+    void save();
+    // Once after the window closed (and after the last `save`).
     void on_exit();
 };
 

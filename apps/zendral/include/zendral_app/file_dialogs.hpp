@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zendral_ui/app.hpp"
 #include "zendral_ui/file_browser.hpp"
 
 namespace zendral::dialogs {
@@ -33,4 +34,23 @@ inline std::vector<Entry> list_folder(const std::filesystem::path& folder, const
     return zendral_ui::list_entries(folder, filter);
 }
 
+// Where the dialogs start: the current working folder, else the user's home,
+// else the root.
+std::filesystem::path start_folder();
+
+// The open dialog's browser: the open filters, in the start folder.
+zendral_ui::FileBrowser open_browser();
+// The save dialog's browser: the save filters for the suggested name, the
+// name field preset to it unchanged, in the start folder.
+zendral_ui::FileBrowser save_browser(std::string_view suggested);
+
 } // namespace zendral::dialogs
+
+namespace zendral {
+
+// The file dialogs handed to the application object: each shows the in-window
+// browser modally over the window and returns the chosen path, or none when
+// the user cancels or the window is asked to close.
+zendral_ui::Services services();
+
+} // namespace zendral

@@ -1,0 +1,214 @@
+// Modal windows over the running shell, the store callback, and the dialog
+// host, on a real (virtual) display; skipped without one.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/file_browser.hpp"
+#include "zendral_ui/shell.hpp"
+
+namespace zendral_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool have_display() {
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr && *d != '\0';
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zd_modal_XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+KeyEvent key(Key k, bool pressed) {
+    return KeyEvent{k, pressed, false, {}};
+}
+
+struct Outcome {
+    std::optional<std::string> chosen;
+    bool main_saw_close = false;
+    int main_frames_after = 0;
+};
+
+// One window whose first frame opens the browser modally from inside a
+// window of the main context, as a menu item would; the script reaches the
+// modal from its fourth frame on.
+Outcome browse(FileBrowser browser, std::vector<InputEvent> script) {
+    Outcome out;
+    bool opened = false;
+    bool returned = false;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        ShellApp app;
+        app.logic = [&](Frame& f) {
+            if (returned) ++out.main_frames_after;
+            if (f.close_requested) out.main_saw_close = true;
+            if (returned && !f.close_requested) f.close = true;
+        };
+        app.ui = [&](Frame&) {
+            ImGui::Begin("zd_test_main");
+            if (!opened) {
+                opened = true;
+                int frame = 0;
+                out.chosen =
+                    run_file_browser(browser, "Browse###zd_test_browser", [&](RawInput& raw) {
+                        if (++frame == 4)
+                            for (const InputEvent& e : script) raw.events.push_back(e);
+                        // A browser that never ends fails the test
+                        // instead of hanging it.
+                        if (frame > 80) raw.events.push_back(CloseRequested{});
+                    });
+                returned = true;
+                // The main context is current again and its window still open.
+                ImGui::TextUnformatted("after the modal");
+            }
+            ImGui::End();
+        };
+        return app;
+    });
+    EXPECT_TRUE(result) << result.error();
+    return out;
+}
+
+const std::vector<BrowserFilter> kDrawings = {{"Drawing (DXF)", {"dxf"}}, {"All files", {"*"}}};
+
+TEST(Modal, TypingANameAndEnterGivesThePath) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    TempDir tmp;
+    std::ofstream(tmp.path / "plan.dxf") << "0\nEOF\n";
+    struct Case {
+        BrowserMode mode;
+        std::string preset;
+        std::string typed;
+        Key enter;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {BrowserMode::Save, "", "site", Key::Enter, "site.dxf"},
+        {BrowserMode::Save, "Plan", "", Key::KeypadEnter, "Plan.dxf"},
+        {BrowserMode::Open, "", "plan.dxf", Key::Enter, "plan.dxf"},
+    };
+    for (const Case& c : cases) {
+        std::vector<InputEvent> script;
+        if (!c.typed.empty()) script.push_back(TextInput{c.typed});
+        script.push_back(key(c.enter, true));
+        script.push_back(key(c.enter, false));
+        const Outcome out =
+            browse(FileBrowser::open_at(tmp.path, c.mode, kDrawings, c.preset), script);
+        EXPECT_EQ(out.chosen, (tmp.path / c.expected).string()) << c.expected;
+        EXPECT_FALSE(out.main_saw_close);
+        EXPECT_GE(out.main_frames_after, 1); // the main loop went on afterwards
+    }
+}
+
+TEST(Modal, EscapeCancelsAndACloseRequestCancelsAndReachesTheMainLoop) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    TempDir tmp;
+    const auto start = [&] {
+        return FileBrowser::open_at(tmp.path, BrowserMode::Save, kDrawings, "kept");
+    };
+
+    const Outcome escaped = browse(start(), {key(Key::Escape, true), key(Key::Escape, false)});
+    EXPECT_EQ(escaped.chosen, std::nullopt);
+    EXPECT_FALSE(escaped.main_saw_close);
+
+    const Outcome closed = browse(start(), {TextInput{"x"}, CloseRequested{}});
+    EXPECT_EQ(closed.chosen, std::nullopt);
+    EXPECT_TRUE(closed.main_saw_close);
+}
+
+TEST(Modal, OutsideAWindowNothingIsShown) {
+    int frames = 0;
+    EXPECT_EQ(shell::modal([&] { return ++frames > 0; }), shell::ModalEnd::NoWindow);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(run_file_browser(FileBrowser{}, "x"), std::nullopt);
+}
+
+TEST(ShellSave, CalledOnTheIntervalAndOnceAtExit) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    int saves = 0;
+    int saves_while_open = 0;
+    ShellOptions options;
+    options.save_interval = 0.01;
+    const auto result = shell::run(options, [&](const CreationContext&) {
+        ShellApp app;
+        app.save = [&] { ++saves; };
+        app.logic = [&](Frame& f) {
+            saves_while_open = saves;
+            f.close = saves >= 2;
+            f.request_repaint(0.02);
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(saves, saves_while_open + 1);
+
+    // With the default interval only the exit stores.
+    saves = 0;
+    const auto once = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        ShellApp app;
+        app.save = [&] { ++saves; };
+        app.logic = [&](Frame& f) { f.close = true; };
+        return app;
+    });
+    ASSERT_TRUE(once) << once.error();
+    EXPECT_EQ(saves, 1);
+}
+
+TEST(DialogHost, ShowsANamedDialogUntilItsCloseButtonIsPressed) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    app.session.new_drawing(false);
+    app.ui_state.dialog = "layer";
+    ShellApp inner = shell_app(app);
+    int frame = 0;
+    int clicked_at = 0;
+    bool saw_close_button = false;
+    std::vector<InputEvent> clicks;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        ShellApp s = inner;
+        s.raw_input_hook = [&](RawInput& raw) {
+            inner.raw_input_hook(raw);
+            for (InputEvent& e : clicks) raw.events.push_back(std::move(e));
+            clicks.clear();
+        };
+        s.ui = [&](Frame& f) {
+            inner.ui(f);
+            ++frame;
+            if (clicked_at == 0 && frame >= 3) {
+                for (const control::Widget& w : control::widgets()) {
+                    if (w.label != "Close") continue;
+                    saw_close_button = true;
+                    const Vec2 at{w.rect[0] + w.rect[2] / 2, w.rect[1] + w.rect[3] / 2};
+                    clicks = {PointerMove{at}, PointerButton{at, Button::Primary, true, {}},
+                              PointerButton{at, Button::Primary, false, {}}};
+                    clicked_at = frame;
+                }
+            }
+            if (!app.ui_state.dialog || frame > 60) f.close = true;
+            f.request_repaint();
+        };
+        return s;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(saw_close_button);
+    EXPECT_EQ(app.ui_state.dialog, std::nullopt);
+}
+
+} // namespace
+} // namespace zendral_ui
