@@ -121,6 +121,14 @@ std::string CadApp::language() const {
     return fonts_can_show(code) ? code : "en";
 }
 
+std::string resolve_language(i18n::Preference pref,
+                             const std::vector<std::string>& system_languages) {
+    if (pref != i18n::Preference::Auto) return std::string(name_of(pref));
+    for (const std::string& tag : system_languages)
+        if (auto lang = locale_language(tag)) return *lang;
+    return "en";
+}
+
 // --- Routing -----------------------------------------------------------------
 
 std::vector<std::string> message_lines(const nlohmann::json& reply) {
@@ -495,10 +503,16 @@ void close_prompt(CadApp& app) {
     for (std::uint64_t id : app.closing->queue)
         for (const auto& d : app.session.docs)
             if (d.id == id) ImGui::BulletText("%s", d.name.c_str());
-    if (ImGui::Button("Quit without saving")) {
+    const bool quitting = app.closing->quit;
+    if (ImGui::Button(quitting ? "Quit without saving" : "Close without saving")) {
+        const std::vector<std::uint64_t> queue = app.closing->queue;
         app.closing.reset();
-        app.close_allowed = true;
-        app.quit_requested = true;
+        if (quitting) {
+            app.close_allowed = true;
+            app.quit_requested = true;
+        } else {
+            app.close_documents(queue);
+        }
         ImGui::CloseCurrentPopup();
     }
     ImGui::SameLine();
@@ -514,6 +528,11 @@ void close_prompt(CadApp& app) {
 void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
     control::begin_frame();
+
+    // This system has no native menu bar, so the in-window one is always
+    // shown, whatever inWindowMenu says.
+    menus::menu_bar(*this);
+
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->WorkPos);
     ImGui::SetNextWindowSize(vp->WorkSize);

@@ -11,6 +11,8 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/menus.hpp"
+#include "zendral_ui/ui_commands.hpp"
 
 namespace zendral_ui {
 
@@ -242,8 +244,16 @@ JsonBox all_commands(const CadApp& app) {
     for (const zendral_engine::CommandSpec& spec : zendral_engine::command_specs()) {
         out.push_back(spec.info(app.session).get());
     }
-    // The interface commands ("ui." ids) join this list with the menu bar
-    // that defines them.
+    for (const menus::UiCommand& row : menus::ui_commands()) {
+        json menu = json::array();
+        for (std::string_view text : row.menu) menu.push_back(text);
+        out.push_back({{"enabled", true},
+                       {"id", row.id},
+                       {"label", row.label},
+                       {"menu", std::move(menu)},
+                       {"shortcut", row.shortcut ? json(*row.shortcut) : json(nullptr)},
+                       {"ui", true}});
+    }
     return JsonBox(std::move(out));
 }
 
@@ -315,8 +325,13 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request) 
     if (m == "ui.inspect") return ok(inspect(app, frame));
     if (m == "ui.elements") return ok(elements(p, focused_widget()));
     if (m == "ui.menu.list") {
-        // The menu bar is not built yet: there are no menus to list.
-        return ok(json::array());
+        json list = json::array();
+        for (const menus::Menu& menu : menus::tree(app)) {
+            json children = json::array();
+            for (const menus::Entry& entry : menu.entries) children.push_back(menu_json(entry));
+            list.push_back({{"children", std::move(children)}, {"label", menu.heading}});
+        }
+        return ok(list);
     }
     if (m == "ui.menu.invoke") {
         const auto id = command_of(p);

@@ -1,43 +1,482 @@
+// The interface command gate: the "ui." commands the interface carries out
+// itself, and the engine names that, started without arguments, stand for a
+// dialog, a palette or a file dialog.
 #include "zendral_ui/menus.hpp"
 
+#include <charconv>
 #include <filesystem>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-
+#include "zendral_dxf/version.hpp"
 #include "zendral_engine/sample.hpp"
 #include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::menus {
 
 namespace {
 
-RunResult open_sample(CadApp& app) {
-    const std::size_t index =
-        app.session.open_drawing(zendral_engine::sample::bracket(), "Sample", std::nullopt);
-    app.ui_state.startTab = false;
+using nlohmann::json;
+using zendral_base::fail;
+using zendral_base::JsonBox;
+namespace utf8 = zendral_base::utf8;
+
+// Claimed, with a value or an error text.
+std::optional<RunResult> done(json value = nullptr) {
+    return RunResult(JsonBox(std::move(value)));
+}
+std::optional<RunResult> failed(std::string text) {
+    return RunResult(fail(std::move(text)));
+}
+constexpr std::nullopt_t kNotClaimed = std::nullopt;
+
+bool has_key(const json& params, const char* key) {
+    return params.is_object() && params.contains(key);
+}
+
+// Started without arguments, or a "ui." command that is not handed a file
+// ("path") or file contents ("data"): only such calls open file dialogs.
+bool interactive(std::string_view id, const json& params) {
+    if (params.is_null()) return true;
+    return id.starts_with("ui.") && !has_key(params, "path") && !has_key(params, "data");
+}
+
+const zendral_engine::DocState* current_doc(const CadApp& app) {
+    const auto& s = app.session;
+    return s.current < s.docs.size() ? &s.docs[s.current] : nullptr;
+}
+
+// The string under `key`, when it is one.
+std::optional<std::string> string_param(const json& params, const char* key) {
+    if (!params.is_object()) return std::nullopt;
+    const auto it = params.find(key);
+    if (it == params.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// The first `n` characters (code points) of a text.
+std::string first_chars(std::string_view text, std::size_t n) {
+    std::size_t pos = 0;
+    for (std::size_t count = 0; count < n && pos < text.size(); ++count) utf8::decode(text, pos);
+    return std::string(text.substr(0, pos));
+}
+
+// "+7" and "12" are positions; "", "-1", "x" and numbers past 64 bits are not.
+std::optional<std::uint64_t> recent_position(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return n;
+}
+
+// The toggle rule: a boolean "on" sets the flag, anything else flips it.
+void toggle(bool& flag, const json& params) {
+    if (params.is_object()) {
+        const auto on = params.find("on");
+        if (on != params.end() && on->is_boolean()) {
+            flag = on->get<bool>();
+            return;
+        }
+    }
+    flag = !flag;
+}
+
+// --- Files and drawings ---
+
+std::optional<RunResult> save_as(CadApp& app) {
+    const zendral_engine::DocState* doc = current_doc(app);
+    const std::string suggested =
+        doc != nullptr ? suggested_name(app.ui_state.saveFormat, std::string_view(doc->name))
+                       : suggested_name(app.ui_state.saveFormat, std::nullopt);
+    if (!app.services.save_dialog) return done();
+    const std::optional<std::string> path = app.services.save_dialog(suggested);
+    if (!path) return done();
+    auto r = app.session.execute("saveas", saveas_params(app.ui_state.saveVersion, app, *path));
+    if (!r) return failed(r.error().text());
+    return RunResult(std::move(*r));
+}
+
+std::optional<RunResult> export_pdf(CadApp& app) {
+    const zendral_engine::DocState* doc = current_doc(app);
+    std::string stem = utf8::lossy(std::filesystem::path(doc->name).stem().string());
+    if (stem.empty()) stem = "Drawing";
+    const std::optional<std::string> path = app.services.save_dialog(stem + ".pdf");
+    if (!path) return done();
+    auto r = app.session.execute("exportpdf", json{{"path", *path}});
+    if (!r) {
+        const std::string text = r.error().text();
+        app.session.echo(text);
+        return failed(text);
+    }
+    app.session.echo("Plotted to " + *path);
+    return RunResult(std::move(*r));
+}
+
+std::optional<RunResult> open_sample(CadApp& app) {
+    app.session.open_drawing(zendral_engine::sample::bracket(), "Bracket", std::nullopt);
     app.canvas.zoom_extents_pending = true;
-    return zendral_base::JsonBox(nlohmann::json{{"index", index}});
+    app.ui_state.startTab = false;
+    return done();
+}
+
+std::optional<RunResult> files(CadApp& app, std::string_view id, const json& params) {
+    const bool inter = interactive(id, params);
+    const bool none = params.is_null();
+    if (id == "open" || id == "ui.open") {
+        if (!inter) return kNotClaimed;
+        if (app.services.open_dialog)
+            if (auto path = app.services.open_dialog()) app.open_path(*path);
+        return done();
+    }
+    if (id == "recover") {
+        if (!inter || !app.services.open_dialog) return kNotClaimed;
+        if (auto path = app.services.open_dialog())
+            app.opened(app.run("recover", json{{"path", *path}}));
+        return done();
+    }
+    if (id == "ui.newtemplate") {
+        if (!app.services.open_dialog) return done();
+        const std::optional<std::string> path = app.services.open_dialog();
+        if (!path) return done();
+        auto r = app.session.execute("new", json{{"template", *path}});
+        if (!r) return failed(r.error().text());
+        return RunResult(std::move(*r));
+    }
+    if (id == "qsave") {
+        const zendral_engine::DocState* doc = current_doc(app);
+        if (!inter || doc == nullptr || doc->path) return kNotClaimed;
+        return run_ui_command_inner(app, "ui.saveas", nullptr);
+    }
+    if (id == "saveas" || id == "ui.saveas") {
+        if (!inter) return kNotClaimed;
+        return save_as(app);
+    }
+    if (id == "exportpdf") {
+        if (!none || current_doc(app) == nullptr || !app.services.save_dialog) return kNotClaimed;
+        return export_pdf(app);
+    }
+    if (id == "close") {
+        if (!none) return kNotClaimed;
+        app.request_close(std::nullopt);
+        return done();
+    }
+    if (id == "closeall") {
+        if (!none) return kNotClaimed;
+        app.request_close_all();
+        return done();
+    }
+    if (id == "ui.recent.clear") {
+        app.ui_state.recentFiles.clear();
+        return done();
+    }
+    if (id.starts_with("ui.recent.")) {
+        const auto n = recent_position(id.substr(10));
+        if (!n) return kNotClaimed;
+        const auto& recent = app.ui_state.recentFiles;
+        if (*n >= recent.size()) return failed("no recent file " + std::to_string(*n));
+        const std::string path = recent[*n]; // opening may reorder the list
+        app.open_path(path);
+        return done();
+    }
+    if (id == "ui.sample") return open_sample(app);
+    return kNotClaimed;
+}
+
+// --- Dialogs ---
+
+std::optional<RunResult> dialogs(CadApp& app, std::string_view id, const json& params) {
+    auto open = [&](std::string name) {
+        app.ui_state.dialog = std::move(name);
+        return done();
+    };
+    const bool none = params.is_null();
+    if (id == "la" || id == "layer" || id == "layers") return none ? open("layers") : kNotClaimed;
+    if (id == "qs" || id == "qselect") return none ? open("qselect") : kNotClaimed;
+    if (id == "un" || id == "units") return none ? open("units") : kNotClaimed;
+    if (id == "ds" || id == "se" || id == "dsettings")
+        return none ? open("dsettings") : kNotClaimed;
+    if (id == "par" || id == "parameters") return none ? open("parameters") : kNotClaimed;
+    if (id == "ui.dialog.close") {
+        app.ui_state.dialog.reset();
+        return done();
+    }
+    if (id.starts_with("ui.dialog.")) {
+        const std::string_view name = id.substr(10);
+        for (std::string_view known : {"about", "layers", "blocks", "qselect", "language",
+                                       "commands", "dsettings", "parameters"})
+            if (name == known) return open(std::string(name));
+        return kNotClaimed;
+    }
+    if (id == "parametersclose") {
+        if (!none) return kNotClaimed;
+        if (app.ui_state.dialog == "parameters") app.ui_state.dialog.reset();
+        return done();
+    }
+    return kNotClaimed;
+}
+
+// --- Interface state ---
+
+std::optional<RunResult> interface_state(CadApp& app, std::string_view id, const json& params) {
+    UiState& s = app.ui_state;
+    struct Toggle {
+        std::string_view id;
+        bool UiState::*flag;
+    };
+    static constexpr Toggle kToggles[] = {
+        {"ui.toggle.toolbar", &UiState::showToolbar},
+        {"ui.toggle.cmdline", &UiState::showCommandLine},
+        {"ui.toggle.ucsicon", &UiState::showUcsIcon},
+        {"ui.toggle.viewcube", &UiState::showViewcube},
+        {"ui.toggle.statusbar", &UiState::showStatusBar},
+        {"ui.toggle.filetabs", &UiState::showFileTabs},
+        {"ui.toggle.palettes", &UiState::showPalettes},
+        {"ui.toggle.toolsets", &UiState::showToolsets},
+        {"ui.toggle.menubar", &UiState::inWindowMenu},
+        {"ui.toggle.systemcursor", &UiState::systemCursor},
+    };
+    for (const Toggle& t : kToggles) {
+        if (id != t.id) continue;
+        toggle(s.*t.flag, params);
+        return done();
+    }
+    // The command line keeps its own history view and line count.
+    if (id == "ui.toggle.history" || id == "ui.cmdline.lines") {
+        auto value = cmdline::ui_command(app.cmdline, app.history_lines, id, params);
+        s.historyLines = app.history_lines;
+        return done(std::move(*value));
+    }
+    if (id == "textscr") {
+        (void)cmdline::ui_command(app.cmdline, app.history_lines, "ui.toggle.history",
+                                  json{{"on", true}});
+        return done(json{{"on", true}});
+    }
+    if (id == "ui.start") {
+        s.startTab = true;
+        return done();
+    }
+    if (id == "ui.hidepalettes") {
+        s.showToolsets = false;
+        s.showPalettes = false;
+        return done();
+    }
+    if (id == "ui.resetpalettes") {
+        UiState fresh = UiState::defaults();
+        fresh.saveVersion = std::move(s.saveVersion);
+        fresh.inWindowMenu = s.inWindowMenu;
+        fresh.saveFormat = s.saveFormat;
+        fresh.theme = s.theme;
+        fresh.animations = s.animations;
+        fresh.interfaceLanguage = s.interfaceLanguage;
+        s = std::move(fresh);
+        app.history_lines = s.historyLines;
+        return done();
+    }
+    if (id == "ui.cmdline.clear") {
+        app.session.history.clear();
+        return done();
+    }
+    if (id == "ui.quit") {
+        app.quit_requested = true;
+        return done();
+    }
+    if (id == "ui.noop") return done();
+    return kNotClaimed;
+}
+
+// --- Preferences ---
+
+std::optional<RunResult> version_step(CadApp& app, std::string_view text) {
+    const auto version = zendral_dxf::Version::parse(text);
+    if (!version)
+        return failed("unknown version \"" + first_chars(text, 40) +
+                      "\" (2000, 2004, 2007, 2010, 2013 or 2018)");
+    app.ui_state.saveVersion = std::string(zendral_dxf::to_string(*version));
+    app.session.echo("New drawings will be saved as version " +
+                     std::string(zendral_dxf::to_string(*version)));
+    return done(json{{"saveVersion", app.ui_state.saveVersion}});
+}
+
+// The status line's word when the chosen language cannot be shown.
+std::string unshowable_language_message(std::string_view code) {
+    if (code == "ko")
+        return "No font covers the Korean interface, so it stays in English. Install a Hangul "
+               "font (Malgun Gothic or Nanum Gothic), or build with a Hang/Kore loom-fonts face.";
+    if (code == "zh")
+        return "No Chinese font is installed, so the interface stays in English. Install one "
+               "(Noto Sans CJK, for example) to use Chinese.";
+    return "The interface fonts cannot show the language \"" + std::string(code) +
+           "\", so the interface stays in English.";
+}
+
+std::optional<RunResult> language_step(CadApp& app, i18n::Preference pref) {
+    app.ui_state.interfaceLanguage = pref;
+    const std::string shown = app.language();
+    const std::string resolved = resolve_language(pref, app.system_languages);
+    if (shown != resolved) app.set_status(unshowable_language_message(resolved));
+    return done(json{{"interfaceLanguage", name_of(pref)}, {"shown", shown}});
+}
+
+std::optional<RunResult> preferences(CadApp& app, std::string_view id, const json& params) {
+    UiState& s = app.ui_state;
+    if (id == "ui.theme") {
+        if (auto text = string_param(params, "theme")) {
+            const auto parsed = theme::ThemePref::parse(*text);
+            if (!parsed) return failed("unknown theme \"" + *text + "\" (system, light or dark)");
+            s.theme = static_cast<ThemePref>(parsed->value);
+        }
+        return done(theme_json(s.theme, app.applied_theme));
+    }
+    if (id == "ui.theme.system" || id == "ui.theme.light" || id == "ui.theme.dark") {
+        s.theme = id == "ui.theme.system"  ? ThemePref::System
+                  : id == "ui.theme.light" ? ThemePref::Light
+                                           : ThemePref::Dark;
+        return done(theme_json(s.theme, app.applied_theme));
+    }
+    if (id == "ui.animations") {
+        if (auto text = string_param(params, "animations")) {
+            const auto parsed = animations_from_json(json(*text));
+            if (!parsed)
+                return failed("unknown animations choice \"" + first_chars(*text, 40) +
+                              "\" (system, on or off)");
+            return done(set_animations(app, *parsed));
+        }
+        return done(animations_json(s.animations, app.system_animations));
+    }
+    if (id == "ui.animations.system") return done(set_animations(app, AnimationPref::System));
+    if (id == "ui.animations.on") return done(set_animations(app, AnimationPref::On));
+    if (id == "ui.animations.off") return done(set_animations(app, AnimationPref::Off));
+    if (id == "ui.saveformat") {
+        if (auto text = string_param(params, "format")) {
+            const auto parsed = save_format_from_json(json(*text));
+            if (!parsed) return failed("unknown save format \"" + *text + "\" (dxf or dwg)");
+            return done(set_save_format(app, *parsed));
+        }
+        return done(json{{"saveFormat", name_of(s.saveFormat)}});
+    }
+    if (id == "ui.saveformat.dxf") return done(set_save_format(app, SaveFormat::Dxf));
+    if (id == "ui.saveformat.dwg") return done(set_save_format(app, SaveFormat::Dwg));
+    if (id == "ui.saveversion") {
+        if (has_key(params, "version")) {
+            const json& v = params["version"];
+            return version_step(app, v.is_string() ? v.get<std::string>() : v.dump());
+        }
+        return done(json{{"saveVersion", s.saveVersion}});
+    }
+    if (id.starts_with("ui.saveversion.")) return version_step(app, id.substr(15));
+    if (id == "ui.language") {
+        if (auto code = string_param(params, "lang"))
+            if (auto pref = preference_from_json(json(*code))) return language_step(app, *pref);
+        return failed("language must be " + language_codes());
+    }
+    return kNotClaimed;
+}
+
+// --- Palettes, panels and subsystems still to come ---
+
+std::optional<RunResult> not_available(std::string_view what) {
+    return failed(std::string(what) + " is not available yet");
+}
+
+// The ids that only a subsystem still to be built serves. Engine names that
+// such a subsystem would intercept are left to the engine instead.
+std::optional<RunResult> pending_subsystems(std::string_view id, const json& params) {
+    if (id == "ui.spacemouse" || id.starts_with("ui.spacemouse.")) return not_available("3D mouse");
+    if (id == "ui.panel.veredazuz") return not_available("The VeredAzuz palette");
+    if (id == "ui.dock" || id == "ui.dock.reset" || id == "ui.panel.layers" ||
+        id == "ui.panel.properties")
+        return not_available("The panel workspace");
+    if (id == "ui.toggle.toolsets" && params.is_object()) {
+        const auto on = params.find("on");
+        if (on != params.end() && on->is_boolean() && on->get<bool>())
+            return not_available("The panel workspace");
+    }
+    return kNotClaimed;
 }
 
 } // namespace
 
-std::optional<RunResult> run_ui_command(CadApp& app, std::string_view name,
-                                        const nlohmann::json& args) {
-    if (!name.starts_with("ui.")) return std::nullopt;
-    if (name == "ui.sample") return open_sample(app);
-    if (auto value = cmdline::ui_command(app.cmdline, app.history_lines, name, args))
-        return RunResult(zendral_base::JsonBox(std::move(*value)));
-    return RunResult(zendral_base::fail("unknown interface command `" + std::string(name) + "`"));
+json theme_json(ThemePref pref, std::uint8_t applied_theme) {
+    const char* shown = "dark";
+    if (pref == ThemePref::Light || (pref == ThemePref::System && applied_theme == 1))
+        shown = "light";
+    return json{{"shown", shown}, {"theme", name_of(pref)}};
 }
 
-std::string file_name(std::string_view path) {
-    std::filesystem::path p{std::string(path)};
-    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path(); // "a/b/" names b
-    const std::string last = p.filename().string();
-    if (last.empty() || last == "." || last == "..") return std::string(path);
-    return zendral_base::utf8::lossy(last);
+json animations_json(AnimationPref pref, std::uint8_t system_state) {
+    const bool show =
+        pref == AnimationPref::On || (pref == AnimationPref::System && system_state != 0);
+    return json{{"animations", name_of(pref)}, {"show", show}};
+}
+
+json set_animations(CadApp& app, AnimationPref pref) {
+    app.ui_state.animations = pref;
+    const char* system = app.system_animations == 0 ? "off" : "on";
+    if (pref == AnimationPref::System) {
+        app.session.echo(std::string("Animation effects follow the system setting (") + system +
+                         ")");
+    } else {
+        app.session.echo(std::string("Animation effects are ") +
+                         (pref == AnimationPref::On ? "on" : "off"));
+    }
+    return animations_json(pref, app.system_animations);
+}
+
+json set_save_format(CadApp& app, SaveFormat format) {
+    app.ui_state.saveFormat = format;
+    app.session.echo(std::string("New drawings will be saved as ") +
+                     (format == SaveFormat::Dwg ? "DWG" : "DXF"));
+    return json{{"saveFormat", name_of(format)}};
+}
+
+json saveas_params(std::string_view save_version, const CadApp& app, std::string_view path) {
+    json out{{"path", path}};
+    const zendral_engine::DocState* doc = current_doc(app);
+    // A drawing that already has a file keeps its release.
+    if (doc != nullptr && !doc->path)
+        if (auto version = zendral_dxf::Version::parse(save_version))
+            out["version"] = std::string(zendral_dxf::to_string(*version));
+    return out;
+}
+
+std::string language_codes() {
+    static constexpr std::string_view kCodes[] = {"auto", "en", "uk", "pt-BR", "de", "es", "cs",
+                                                  "ru",   "fr", "zh", "it",    "ko", "sv", "ar"};
+    std::string out;
+    for (std::size_t i = 0; i < std::size(kCodes); ++i) {
+        if (i > 0) out += i + 1 == std::size(kCodes) ? " or " : ", ";
+        out += kCodes[i];
+    }
+    return out;
+}
+
+std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
+                                              const json& params) {
+    // Subsystems that claim their own ids come first; those still to be
+    // built answer for the ids only they serve.
+    if (auto r = pending_subsystems(id, params)) return r;
+    if (id == "stylesmanager" && params.is_null()) {
+        app.ui_state.dialog = "stylesmanager";
+        return done();
+    }
+    if (auto r = files(app, id, params)) return r;
+    if (auto r = dialogs(app, id, params)) return r;
+    if (auto r = interface_state(app, id, params)) return r;
+    if (auto r = preferences(app, id, params)) return r;
+    return kNotClaimed;
+}
+
+std::optional<RunResult> run_ui_command(CadApp& app, std::string_view id, const json& params) {
+    // Messages are composed in English until interface catalogs exist, so
+    // there is no interface language to set around the call.
+    return run_ui_command_inner(app, id, params);
 }
 
 } // namespace zendral_ui::menus

@@ -117,11 +117,19 @@ TEST(Run, EngineErrorsAreEchoedAndReturnedInterfaceOnesOnlyReturned) {
     EXPECT_EQ(r.error(), "unknown command `no.such.command`");
     EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{r.error()});
 
+    // An interface command's error is returned without an echo.
     mark = app.session.history.size();
-    auto ui = app.run("ui.no.such", json::object());
+    auto ui = app.run("ui.recent.4", json::object());
     ASSERT_FALSE(ui);
-    EXPECT_EQ(ui.error(), "unknown interface command `ui.no.such`");
+    EXPECT_EQ(ui.error(), "no recent file 4");
     EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{});
+
+    // A "ui." id that no interface command claims is the engine's to report.
+    mark = app.session.history.size();
+    auto unknown = app.run("ui.no.such", json::object());
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error(), "unknown command `ui.no.such`");
+    EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{unknown.error()});
 }
 
 TEST(Run, SampleOpensTheSampleDrawingWithoutEcho) {
@@ -130,9 +138,13 @@ TEST(Run, SampleOpensTheSampleDrawingWithoutEcho) {
     const std::size_t mark = app.session.history.size();
     auto r = app.run("ui.sample", json::object());
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->get(), (json{{"index", 1}}));
+    EXPECT_EQ(r->get(), json(nullptr));
     ASSERT_EQ(app.session.docs.size(), 2u);
+    EXPECT_EQ(app.session.current, 1u);
+    EXPECT_EQ(app.session.docs[1].name, "Bracket");
+    EXPECT_FALSE(app.session.docs[1].path.has_value());
     EXPECT_FALSE(app.session.docs[1].drawing->model.empty());
+    EXPECT_TRUE(app.canvas.zoom_extents_pending);
     EXPECT_FALSE(app.ui_state.startTab);
     EXPECT_EQ(echoed_since(app, mark), std::vector<std::string>{});
 }

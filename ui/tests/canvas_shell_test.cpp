@@ -415,7 +415,8 @@ TEST(CanvasWindow, TiledViewportsShareTheCanvas) {
           shot);
     ASSERT_TRUE(shot);
     const canvas::ViewMap& m = *app.canvas.view;
-    EXPECT_EQ(m.rect, (canvas::Rect{1, 1, 449, 599})); // the active tile's rectangle
+    // The active tile's rectangle, below the 22-point menu bar.
+    EXPECT_EQ(m.rect, (canvas::Rect{1, 23, 449, 599}));
     const double px = shot->width / 900.0;
     const theme::Tokens t = theme::Tokens::get();
     // The active tile's border, 2 points wide in the accent colour.
@@ -425,8 +426,8 @@ TEST(CanvasWindow, TiledViewportsShareTheCanvas) {
     EXPECT_NEAR(edge.b, t.accent.b, 40);
     // The other tile draws the same list with its own view: the line runs
     // through its middle.
-    const canvas::ViewMap right =
-        canvas::ViewMap::of_view(canvas::Rect{451, 1, 899, 599}, zendral_engine::View{{50, 0}, 10});
+    const canvas::ViewMap right = canvas::ViewMap::of_view(canvas::Rect{451, 23, 899, 599},
+                                                           zendral_engine::View{{50, 0}, 10});
     EXPECT_TRUE(lit_near(*shot, right.to_screen({48, 0}), px, white));
     EXPECT_TRUE(lit_near(*shot, right.to_screen({52, 0}), px, white));
 }

@@ -1,6 +1,8 @@
 // The control dispatcher driven directly with an application object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "control_rig.hpp"
@@ -236,14 +238,46 @@ TEST(ControlDispatch, ScreenshotIsDeferredWithItsPath) {
 TEST(ControlDispatch, EngineCommandsDescribeEveryRow) {
     Rig rig;
     const json list = rig.result("engine.commands");
-    ASSERT_EQ(list.size(), zendral_engine::command_specs().size());
+    const std::size_t engine_rows = zendral_engine::command_specs().size();
+    ASSERT_EQ(list.size(), engine_rows + 56);
     EXPECT_EQ(list.front()["id"], zendral_engine::command_specs().front().name);
     EXPECT_TRUE(list.front().contains("enabled"));
+    // The interface commands follow, in their table's order.
+    for (std::size_t i = engine_rows; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]["ui"], true) << i;
+        EXPECT_EQ(list[i]["enabled"], true) << i;
+    }
+    EXPECT_EQ(list[engine_rows]["id"], "ui.spacemouse");
+    EXPECT_EQ(list[engine_rows + 5],
+              json::parse(R"({"enabled":true,"id":"ui.open","label":"Open...","menu":[],)"
+                          R"("shortcut":"Cmd+O","ui":true})"));
+    EXPECT_EQ(
+        list[engine_rows + 29],
+        json::parse(R"({"enabled":true,"id":"ui.saveformat.dwg","label":"DWG",)"
+                    R"("menu":["File","Default Save Format","DWG"],"shortcut":null,"ui":true})"));
 }
 
-TEST(ControlDispatch, MenuListIsEmptyWithoutAMenuBar) {
-    Rig rig;
-    EXPECT_EQ(rig.result("ui.menu.list"), json::array());
+TEST(ControlDispatch, MenuListGivesTheElevenMenusWithNestedSubmenus) {
+    Rig rig(false);
+    rig.app.ui_state.recentFiles = {"/drawings/plan.dxf"};
+    const json list = rig.result("ui.menu.list");
+    ASSERT_EQ(list.size(), 11u);
+    EXPECT_EQ(list[0]["label"], "File");
+    EXPECT_EQ(list[10]["label"], "Help");
+    for (const json& menu : list) EXPECT_EQ(menu.size(), 2u) << menu.dump(); // children, label
+    const json& file = list[0]["children"];
+    const auto recent = std::find_if(file.begin(), file.end(),
+                                     [](const json& e) { return e["label"] == "Open Recent"; });
+    ASSERT_NE(recent, file.end());
+    EXPECT_EQ((*recent)["children"],
+              json::parse(R"([{"command":"ui.recent.0","enabled":true,"label":"plan.dxf",)"
+                          R"("shortcut":null},{"command":"ui.recent.clear","enabled":true,)"
+                          R"("label":"Clear Recent Files","shortcut":null}])"));
+    // Without a drawing, "Close" (which needs one) is listed but disabled.
+    const auto close = std::find_if(
+        file.begin(), file.end(), [](const json& e) { return e.value("command", "") == "close"; });
+    ASSERT_NE(close, file.end());
+    EXPECT_EQ((*close)["enabled"], false);
 }
 
 TEST(ControlDispatch, MenuInvokeStartsTheCommandInteractively) {

@@ -206,6 +206,51 @@ class ControlChannel(unittest.TestCase):
                                        {"command": "open", "params": {"path": missing}}))
         self.assertEqual(self.call("app.open")["error"], "missing path")
 
+    def test_menu_list_is_the_menu_tree(self):
+        self.wait_for_fixture()
+        menus = self.call("ui.menu.list")["result"]
+        self.assertEqual([m["label"] for m in menus],
+                         ["File", "Edit", "View", "Insert", "Format", "Tools", "Draw",
+                          "Dimension", "Modify", "Window", "Help"])
+        file_menu = menus[0]["children"]
+        commands = [e.get("command") for e in file_menu]
+        recent = file_menu[commands.index("open") + 1]
+        self.assertEqual(recent["label"], "Open Recent")
+        self.assertEqual(recent["children"][-1]["command"], "ui.recent.clear")
+
+        # Every item of an engine command is enabled exactly when the command
+        # table says the command may run now; some may not.
+        enabled = {c["id"]: c["enabled"] for c in self.call("engine.commands")["result"]}
+        seen = []
+
+        def walk(entries):
+            for e in entries:
+                if "children" in e:
+                    walk(e["children"])
+                elif e["command"] in enabled and not e["command"].startswith("ui."):
+                    self.assertEqual(e["enabled"], enabled[e["command"]], e)
+                    seen.append(e["enabled"])
+
+        for m in menus:
+            walk(m["children"])
+        self.assertIn(False, seen)
+        self.assertIn(True, seen)
+
+    def test_menu_invoke_runs_interface_commands(self):
+        before = self.call("engine.execute", {"command": "ui.saveformat"})["result"]
+        try:
+            state = self.call("ui.menu.invoke", {"command": "ui.saveformat.dwg"})["result"]
+            self.assertEqual(state["history"][-1], "New drawings will be saved as DWG")
+            self.assertEqual(self.call("engine.execute", {"command": "ui.saveformat"})["result"],
+                             {"saveFormat": "dwg"})
+        finally:
+            self.call("engine.execute", {"command": "ui.saveformat",
+                                         "params": {"format": before["saveFormat"]}})
+        commands = self.call("engine.commands")["result"]
+        ui_rows = [c for c in commands if c.get("ui")]
+        self.assertEqual(len(ui_rows), 56)
+        self.assertEqual(commands[-56:], ui_rows)
+
     def test_render_returns_a_png_of_the_asked_size(self):
         self.wait_for_fixture()
         result = self.call("ui.render", {"width": 320, "height": 200})["result"]

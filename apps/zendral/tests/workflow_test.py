@@ -157,12 +157,15 @@ class Workflow(unittest.TestCase):
         def pixel(wx, wy):
             sx = x0 + w / 2 + (wx - cx) * scale
             sy = y0 + h / 2 - (wy - cy) * scale
+            # A point outside the picture would wrap around to its other edge.
+            self.assertTrue(0 <= sx < width and 0 <= sy < height, (wx, wy))
             return rows[int(round(sy))][int(round(sx))]
 
         def near(wx, wy, colour, tolerance=60):
             # Anti-aliasing spreads a thin line over a pixel or two.
             sx = x0 + w / 2 + (wx - cx) * scale
             sy = y0 + h / 2 - (wy - cy) * scale
+            self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy))
             for dy in (-1, 0, 1):
                 for dx in (-1, 0, 1):
                     p = rows[int(round(sy)) + dy][int(round(sx)) + dx]
@@ -177,9 +180,9 @@ class Workflow(unittest.TestCase):
             self.assertTrue(near(10.0 * t, 5.0 * t, background), ("line", t))
         for wx, wy in ((7.0, 5.0), (3.0, 5.0), (5.0, 7.0)):
             self.assertTrue(near(wx, wy, background), ("circle", wx, wy))
-        # Away from both, the background again.
-        self.assertFalse(near(9.0, 8.0, background))
-        self.assertFalse(near(1.0, 8.0, background))
+        # Away from both, inside the view, the background again.
+        self.assertFalse(near(9.0, 1.0, background))
+        self.assertFalse(near(1.0, 6.5, background))
 
     def test_3_typing_at_the_command_line(self):
         before = self.call("cmdline.state")["result"]

@@ -200,6 +200,14 @@ struct CadApp {
     bool has_unsaved() const;
     // Works through the close sequence as far as it can without asking.
     void advance_close();
+
+    // Closes a drawing (the current one when none is given), or all of them;
+    // drawings with unsaved changes wait for the close prompt. The
+    // application keeps running.
+    void request_close(std::optional<std::size_t> index);
+    void request_close_all();
+    // Closes these drawings now, without asking.
+    void close_documents(const std::vector<std::uint64_t>& ids);
 };
 
 // The shell's view of the application object; `app` must outlive the shell run.
@@ -214,5 +222,11 @@ std::vector<std::string> message_lines(const nlohmann::json& reply);
 
 // Whether a path names a Lisp file (extension "lsp" in any letter case).
 bool is_lisp_path(std::string_view path);
+
+// The language code a preference stands for, whether or not the interface
+// can show it: the preference's own code, or for "auto" the first of the
+// system's preferred locales that names a supported language, else "en".
+std::string resolve_language(i18n::Preference pref,
+                             const std::vector<std::string>& system_languages);
 
 } // namespace zendral_ui

@@ -1,0 +1,63 @@
+// Closing drawings from the interface without quitting: clean drawings close
+// at once, drawings with unsaved changes wait for the close prompt.
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_ui/app.hpp"
+
+namespace zendral_ui {
+
+namespace {
+
+bool modified(const zendral_engine::DocState& doc) {
+    return doc.drawing != doc.saved;
+}
+
+// Queues drawings that need the prompt, joining a sequence already running.
+void queue_for_prompt(CadApp& app, const std::vector<std::uint64_t>& ids) {
+    if (ids.empty()) return;
+    if (!app.closing) app.closing = CloseState{};
+    for (std::uint64_t id : ids)
+        if (std::find(app.closing->queue.begin(), app.closing->queue.end(), id) ==
+            app.closing->queue.end())
+            app.closing->queue.push_back(id);
+}
+
+} // namespace
+
+void CadApp::close_documents(const std::vector<std::uint64_t>& ids) {
+    for (std::uint64_t id : ids) {
+        const auto it = std::find_if(session.docs.begin(), session.docs.end(),
+                                     [&](const zendral_engine::DocState& d) { return d.id == id; });
+        if (it == session.docs.end()) continue;
+        const auto index = static_cast<std::size_t>(it - session.docs.begin());
+        if (auto r = session.execute("close", nlohmann::json{{"index", index}}); !r)
+            session.echo(r.error().text());
+    }
+}
+
+void CadApp::request_close(std::optional<std::size_t> index) {
+    const std::size_t i = index.value_or(session.current);
+    if (i >= session.docs.size()) {
+        session.echo("Close: no drawing to close");
+        return;
+    }
+    const zendral_engine::DocState& doc = session.docs[i];
+    if (modified(doc)) {
+        queue_for_prompt(*this, {doc.id});
+    } else {
+        close_documents({doc.id});
+    }
+}
+
+void CadApp::request_close_all() {
+    std::vector<std::uint64_t> clean;
+    std::vector<std::uint64_t> asking;
+    for (const zendral_engine::DocState& doc : session.docs)
+        (modified(doc) ? asking : clean).push_back(doc.id);
+    close_documents(clean);
+    queue_for_prompt(*this, asking);
+}
+
+} // namespace zendral_ui

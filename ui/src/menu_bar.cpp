@@ -1,0 +1,121 @@
+// The in-window menu bar: a strip at the top of the window with the eleven
+// headings, drawn from a fresh menu tree every frame. A chosen item is only
+// remembered while the menus are drawn and started once the bar is done.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/menus.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::menus {
+
+namespace {
+
+constexpr float kBarHeight = 22.0f;
+constexpr float kSideMargin = 6.0f;
+
+ImVec4 to_vec4(Color32 c) {
+    // Token colours are premultiplied; the toolkit takes straight alpha.
+    const float a = static_cast<float>(c.a) / 255.0f;
+    auto channel = [&](std::uint8_t v) {
+        return a > 0.0f ? std::min(1.0f, static_cast<float>(v) / 255.0f / a) : 0.0f;
+    };
+    return ImVec4(channel(c.r), channel(c.g), channel(c.b), a);
+}
+
+// A menu opened by BeginMenu is recorded for the element list once it is
+// closed again, when the toolkit reports the menu's own button as the last
+// item; a closed one right away.
+template <class Body>
+void menu(const std::string& label, bool enabled, Body&& body) {
+    if (ImGui::BeginMenu(label.c_str(), enabled)) {
+        body();
+        ImGui::EndMenu();
+    }
+    control::record_last_item(label, "menu", std::nullopt);
+}
+
+} // namespace
+
+std::string shortcut_text(std::string_view shortcut) {
+    std::string out;
+    std::size_t start = 0;
+    // Only whole modifier words change: "Cmd+Shift+S" is "Ctrl+Shift+S".
+    while (start <= shortcut.size()) {
+        std::size_t plus = shortcut.find('+', start);
+        const bool last = plus == std::string_view::npos;
+        if (last) plus = shortcut.size();
+        const std::string_view word = shortcut.substr(start, plus - start);
+        out += (!last && word == "Cmd") ? std::string_view("Ctrl") : word;
+        if (last) break;
+        out += '+';
+        start = plus + 1;
+    }
+    return out;
+}
+
+void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
+    if (const auto* sub = std::get_if<Submenu>(&entry.v)) {
+        menu(sub->label, true, [&] {
+            for (std::size_t i = 0; i < sub->children.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                entry_ui(sub->children[i], chosen);
+                ImGui::PopID();
+            }
+        });
+        return;
+    }
+    const Item& item = std::get<Item>(entry.v);
+    const std::string shortcut = item.shortcut ? shortcut_text(*item.shortcut) : std::string();
+    // The toolkit closes the menus around a clicked item by itself.
+    const bool clicked = ImGui::MenuItem(
+        item.label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, item.enabled);
+    control::record_last_item(item.label, "menuitem", std::nullopt);
+    if (clicked) chosen = item.command;
+}
+
+void menu_bar(CadApp& app) {
+    const theme::Tokens tokens = theme::Tokens::get();
+    const std::vector<Menu> menus = tree(app);
+    std::optional<std::string> chosen;
+
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kSideMargin, 0.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_MenuBarBg, to_vec4(tokens.chrome_bg));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(tokens.chrome_bg));
+    // A strip along the top edge that the rest of the window leaves free.
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_MenuBar;
+    const bool shown = ImGui::BeginViewportSideBar("zd_menubar", ImGui::GetMainViewport(),
+                                                   ImGuiDir_Up, kBarHeight, flags);
+    // The bar's window took its look when it began; the menus it opens keep
+    // the toolkit's usual margins.
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
+    if (shown && ImGui::BeginMenuBar()) {
+        for (std::size_t i = 0; i < menus.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            menu(menus[i].heading, true, [&] {
+                for (std::size_t k = 0; k < menus[i].entries.size(); ++k) {
+                    ImGui::PushID(static_cast<int>(k));
+                    entry_ui(menus[i].entries[k], chosen);
+                    ImGui::PopID();
+                }
+            });
+            ImGui::PopID();
+        }
+        ImGui::EndMenuBar();
+    }
+    ImGui::End();
+
+    if (chosen) {
+        app.cmdline.buffer.clear();
+        app.start(*chosen);
+    }
+}
+
+} // namespace zendral_ui::menus
