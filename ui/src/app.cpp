@@ -20,6 +20,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/shortcuts.hpp"
 
 namespace zendral_ui {
 
@@ -463,6 +464,8 @@ void CadApp::logic(Frame& frame) {
     collect_screenshots(frame, now);
     issue_screenshots(frame, now, false);
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
+
+    menus::shortcuts(*this, frame);
 
     // Dropped files.
     std::vector<std::string> dropped;

@@ -101,6 +101,13 @@ struct CadApp {
     cmdline::CmdLine cmdline;
     std::uint64_t history_lines = 3;
 
+    // A right-click on the canvas with Shift or Ctrl held asks for the
+    // object-snap menu; the flag keeps its value until the next right-click.
+    bool snap_menu = false;
+    // A quick right-click during a command means Enter; the user profile may
+    // turn this off.
+    bool time_sensitive_right_click = true;
+
     bool quit_requested = false;
     bool close_allowed = false; // a close request is no longer intercepted
 
