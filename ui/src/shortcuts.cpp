@@ -123,6 +123,10 @@ void shortcuts(CadApp& app, Frame& frame) {
     clipboard::mirror(app, frame);
     const bool toolkit = ImGui::GetCurrentContext() != nullptr;
     if (toolkit && ImGui::GetIO().WantTextInput) return;
+    // The command line reads the keys itself rather than through a text
+    // field of the toolkit; while it holds typed text the user is typing
+    // there, and the keys are the command line's.
+    if (!app.cmdline.buffer.empty()) return;
     if (app.closing) return;
     std::vector<std::string> commands = clipboard::shortcut_commands(frame);
     const bool mac = toolkit && ImGui::GetIO().ConfigMacOSXBehaviors;

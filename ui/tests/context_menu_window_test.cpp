@@ -191,15 +191,11 @@ TEST(ShortcutKeys, FunctionKeyInTheWindowTogglesTheGridOnce) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
     const bool before = app.session.settings.gridmode;
-    app.cmdline.buffer = "li";
     drive(app, {{[](RawInput& raw) {
                      raw.events.push_back(KeyEvent{Key::F7, true, false, {}});
                      raw.events.push_back(KeyEvent{Key::F7, false, false, {}});
                  },
-                 [&](Frame&) {
-                     EXPECT_NE(app.session.settings.gridmode, before);
-                     EXPECT_EQ(app.cmdline.buffer, "li");
-                 }}});
+                 [&](Frame&) { EXPECT_NE(app.session.settings.gridmode, before); }}});
 }
 
 } // namespace

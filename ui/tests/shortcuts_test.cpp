@@ -92,14 +92,25 @@ TEST(Shortcuts, GridTogglesAndEchoesTheEnginesMessage) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
     const bool before = app.session.settings.gridmode;
-    app.cmdline.buffer = "li"; // typed text does not stop a function key
     Frame f = frame_with({press(Key::F7)});
     shortcuts(app, f);
     EXPECT_NE(app.session.settings.gridmode, before);
     ASSERT_FALSE(app.session.history.empty());
     EXPECT_EQ(app.session.history.back(), before ? "<Grid off>" : "<Grid on>");
-    EXPECT_EQ(app.cmdline.buffer, "li");
     EXPECT_TRUE(f.input.events.empty());
+}
+
+TEST(Shortcuts, KeysTypedIntoTheCommandLineStayThere) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.cmdline.buffer = "li";
+    const bool before = app.session.settings.gridmode;
+    Frame f = frame_with({press(Key::F7), press(Key::Z, kCtrl)});
+    shortcuts(app, f);
+    EXPECT_EQ(app.session.settings.gridmode, before);
+    EXPECT_TRUE(app.session.history.empty());
+    EXPECT_EQ(f.input.events.size(), 2u);
+    EXPECT_EQ(app.cmdline.buffer, "li");
 }
 
 TEST(Shortcuts, InterfaceCommandsReachTheGate) {
@@ -118,16 +129,24 @@ TEST(Shortcuts, IsoplaneFailingSaysNothing) {
     EXPECT_TRUE(app.session.history.empty());
 }
 
-TEST(Shortcuts, OtherCommandsStartAsFromAMenuAndEmptyTheTypedText) {
+TEST(Shortcuts, OtherCommandsStartAsFromAMenu) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
-    app.cmdline.buffer = "circ";
     Frame f = frame_with({press(Key::N, kCtrl)});
     const std::size_t docs = app.session.docs.size();
     shortcuts(app, f);
-    EXPECT_EQ(app.cmdline.buffer, "");
     EXPECT_EQ(app.session.last_command, std::optional<std::string>("new"));
     EXPECT_TRUE(app.session.running || app.session.docs.size() == docs + 1);
+}
+
+TEST(RunShortcut, StartingACommandEmptiesTheTypedTextTogglesKeepIt) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.cmdline.buffer = "circ";
+    run_shortcut(app, "grid");
+    EXPECT_EQ(app.cmdline.buffer, "circ");
+    run_shortcut(app, "new");
+    EXPECT_EQ(app.cmdline.buffer, "");
 }
 
 TEST(Shortcuts, NothingRunsDuringACloseSequenceAndPressesStay) {

@@ -46,8 +46,9 @@ std::vector<std::string> take_shortcuts(std::vector<InputEvent>& events, bool ma
 
 // Runs this frame's key commands: the clipboard keys and the table's, each
 // once and in that order. Nothing runs while a text field of the toolkit has
-// the keyboard or a close sequence asks its question; the clipboard is
-// mirrored in every case. Matched presses are removed from the frame.
+// the keyboard, while the command line holds typed text, or while a close
+// sequence asks its question; the clipboard is mirrored in every case.
+// Matched presses are removed from the frame.
 void shortcuts(CadApp& app, Frame& frame);
 
 // Runs one command bound to a key: the drafting toggles and interface
