@@ -21,6 +21,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/shortcuts.hpp"
 
 namespace zendral_ui {
 
@@ -472,6 +473,8 @@ void CadApp::logic(Frame& frame) {
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
 
     gpu_fault_tick(frame);
+
+    menus::shortcuts(*this, frame);
 
     // Dropped files.
     std::vector<std::string> dropped;

@@ -12,6 +12,7 @@
 #include "zendral_render/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/context_menu.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -98,6 +99,37 @@ cmdline::Rect to_cmdline(const Rect& r) {
     return {r.min_x, r.min_y, r.max_x, r.max_y};
 }
 
+// Right-clicks: during a command a quick one is Enter and a held one opens
+// the command menu; Shift or Ctrl asks for the object-snap menu; otherwise
+// the idle menu opens.
+void right_click(CadApp& app, bool hovered, bool secondary_click, const Modifiers& mods) {
+    // Taken before Enter may end the command, so that the same click does not
+    // also open the idle menu.
+    const bool busy = context_menu::in_prompt(app);
+    if (secondary_click && hovered) app.snap_menu = mods.shift || mods.ctrl;
+    if (context_menu::in_command(app, hovered, secondary_click)) {
+        (void)app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
+    }
+    if (!busy || app.snap_menu) {
+        context_menu::show(app, secondary_click && hovered);
+    }
+}
+
+// The right-click state of a frame without a drawing: the canvas widget is
+// the last item.
+void right_click_without_drawing(CadApp& app, const Rect& canvas_rect) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const float threshold = io.MouseDragThreshold * io.MouseDragThreshold;
+    const bool secondary = ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+                           io.MouseDragMaxDistanceSqr[ImGuiMouseButton_Right] < threshold;
+    const Vec2 at{io.MousePos.x, io.MousePos.y};
+    const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                         ImGui::IsMousePosValid() && canvas_rect.contains(at) &&
+                         !cmdline::takes_pointer(app, to_cmdline(canvas_rect), at);
+    right_click(app, hovered, secondary,
+                Modifiers{io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper});
+}
+
 } // namespace
 
 void show(CadApp& app, Frame& frame) {
@@ -135,7 +167,11 @@ void show(CadApp& app, Frame& frame) {
         state.zoom_extents_pending = false;
         (void)session.zoom_extents();
     }
-    if (!session.has_document()) return;
+
+    if (!session.has_document()) {
+        right_click_without_drawing(app, canvas_rect);
+        return;
+    }
 
     ViewMap view = ViewMap::of_view(view_rect, session.docs[session.current].view());
     state.view = view;
@@ -157,6 +193,9 @@ void show(CadApp& app, Frame& frame) {
             return;
         }
     }
+
+    right_click(app, hovered, pointer.secondary_click, pointer.mods);
+
     if (!session.has_document()) return;
     const DocState& doc = session.docs[session.current];
 

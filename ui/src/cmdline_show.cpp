@@ -13,6 +13,8 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/shortcut_menus.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::cmdline {
@@ -139,6 +141,9 @@ Env env(CadApp& app) {
     e.route = [&app](std::string_view line) { route_line(app, line); };
     e.start = [&app](std::string_view id) { app.start(id); };
     e.run = [&app](std::string_view id, const nlohmann::json& args) { run(app, id, args); };
+
+    e.note_input = [&app](std::string_view text) { context_menu::note_input(app, text); };
+
     return e;
 }
 
@@ -246,6 +251,11 @@ void show(CadApp& app, Rect canvas) {
     if (area.released && was_click(io, ImGuiMouseButton_Left) &&
         (z.toggle.contains(pointer) || (z.lines && z.lines->contains(pointer)))) {
         run(app, "ui.toggle.history", nlohmann::json::object());
+    }
+
+    // The panel's right-click menu (the area is still the last item).
+    if (area.placed) {
+        shortcut_menus::attach(app, "zd_cmdline_menu", shortcut_menus::command_line_entries);
     }
 
     z = zones(e, bar, canvas.top, canvas.bottom);

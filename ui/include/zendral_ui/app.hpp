@@ -113,6 +113,10 @@ struct CadApp {
     cmdline::CmdLine cmdline;
     std::uint64_t history_lines = 3;
 
+    // A right-click on the canvas with Shift or Ctrl held asks for the
+    // object-snap menu; the flag keeps its value until the next right-click.
+    bool snap_menu = false;
+
     bool quit_requested = false;
     bool close_allowed = false; // a close request is no longer intercepted
 

@@ -1,0 +1,83 @@
+// The canvas's right-click menus in the toolkit: the command menu with the
+// timing of a right-click during a command, and the idle menu.
+#include <imgui.h>
+
+#include "menu_popup.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/context_menu.hpp"
+
+namespace zendral_ui::context_menu {
+
+namespace {
+
+constexpr const char* kCommandMenu = "zd_command_menu";
+constexpr const char* kCanvasMenu = "zd_canvas_menu";
+
+// The right-click's press lives in the toolkit's per-window memory until the
+// release takes it out.
+std::optional<Press> load_press() {
+    ImGuiStorage* store = ImGui::GetStateStorage();
+    const ImGuiID id = ImGui::GetID("zd_command_menu_press");
+    if (store->GetInt(id, 0) == 0) return std::nullopt;
+    return Press{store->GetFloat(id + 1), Vec2{store->GetFloat(id + 2), store->GetFloat(id + 3)}};
+}
+
+void store_press(const std::optional<Press>& press) {
+    ImGuiStorage* store = ImGui::GetStateStorage();
+    const ImGuiID id = ImGui::GetID("zd_command_menu_press");
+    store->SetInt(id, press ? 1 : 0);
+    if (!press) return;
+    store->SetFloat(id + 1, static_cast<float>(press->time));
+    store->SetFloat(id + 2, static_cast<float>(press->pos.x));
+    store->SetFloat(id + 3, static_cast<float>(press->pos.y));
+}
+
+} // namespace
+
+bool in_command(CadApp& app, bool hovered, bool secondary_click) {
+    RightClick click;
+    click.pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Right);
+    click.released = ImGui::IsMouseReleased(ImGuiMouseButton_Right);
+    // The press time goes through the same float the memory keeps.
+    click.time = static_cast<float>(ImGui::GetTime());
+    if (ImGui::IsMousePosValid()) {
+        const ImVec2 pos = ImGui::GetIO().MousePos;
+        click.pointer = Vec2{pos.x, pos.y};
+    }
+    click.hovered = hovered;
+    std::optional<Press> press = load_press();
+    const bool open = opens_command_menu(app, press, click);
+    store_press(press);
+
+    if (!in_command_state(app)) return false;
+    if (open) ImGui::OpenPopup(kCommandMenu);
+    std::optional<std::string> chosen;
+    if (ImGui::BeginPopup(kCommandMenu)) {
+        if (auto sections = command_entries(app)) chosen = menu_popup::draw(*sections);
+        ImGui::EndPopup();
+    }
+    if (chosen) choose(app, *chosen);
+    return hovered && secondary_click && !open && app.time_sensitive_right_click &&
+           in_command_state(app);
+}
+
+void show(CadApp& app, bool open_now) {
+    if (open_now) ImGui::OpenPopup(kCanvasMenu);
+    if (!ImGui::BeginPopup(kCanvasMenu)) return;
+    const bool snap = app.snap_menu;
+    const std::optional<std::string> chosen =
+        menu_popup::draw(snap ? snap_entries(app) : entries(app));
+    ImGui::EndPopup();
+    if (!chosen) return;
+    if (!snap) {
+        choose(app, *chosen);
+    } else if (*chosen == "dsettings") {
+        app.cmdline.buffer.clear();
+        app.start("dsettings");
+    } else {
+        // A snap word answers the prompt; what is typed stays.
+        (void)app.run_cmdline(*chosen);
+    }
+}
+
+} // namespace zendral_ui::context_menu

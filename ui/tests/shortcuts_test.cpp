@@ -1,0 +1,184 @@
+// Keyboard shortcuts: which presses the table takes and what they run.
+#include "zendral_ui/shortcuts.hpp"
+
+#include <gtest/gtest.h>
+
+#include "zendral_ui/app.hpp"
+
+namespace zendral_ui::menus {
+namespace {
+
+using zendral_engine::Session;
+
+KeyEvent press(Key key, Modifiers mods = {}) {
+    return KeyEvent{key, true, false, mods};
+}
+
+constexpr Modifiers kCtrl{.ctrl = true};
+constexpr Modifiers kShift{.shift = true};
+constexpr Modifiers kCtrlShift{.ctrl = true, .shift = true};
+constexpr Modifiers kSuper{.super = true};
+
+TEST(ShortcutMatching, PressesGiveTheirRowsCommands) {
+    struct Case {
+        const char* what;
+        std::vector<InputEvent> events;
+        bool mac;
+        std::vector<std::string> commands;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+Shift+Z is redo only", {press(Key::Z, kCtrlShift)}, false, {"redo"}},
+        {"Ctrl+Z is undo", {press(Key::Z, kCtrl)}, false, {"u"}},
+        {"Ctrl+Shift+S saves as", {press(Key::S, kCtrlShift)}, false, {"ui.saveas"}},
+        {"Ctrl+Shift+A is pickstyle, not select all",
+         {press(Key::A, kCtrlShift)},
+         false,
+         {"pickstyle"}},
+        {"Shift+F7 still toggles the grid", {press(Key::F7, kShift)}, false, {"grid"}},
+        {"Ctrl+F7 does nothing", {press(Key::F7, kCtrl)}, false, {}},
+        {"the logo key counts as Control for plain rows", {press(Key::F7, kSuper)}, false, {}},
+        {"plain Z is no shortcut", {press(Key::Z)}, false, {}},
+        {"F5 and Ctrl+E run isoplane once",
+         {press(Key::F5), press(Key::E, kCtrl)},
+         false,
+         {"isoplane"}},
+        {"two presses of one key run once", {press(Key::F8), press(Key::F8)}, false, {"ortho"}},
+        {"rows run in table order, not press order",
+         {press(Key::F12), press(Key::N, kCtrl)},
+         false,
+         {"new", "dynmode"}},
+        {"releases are not presses", {KeyEvent{Key::F7, false, false, {}}}, false, {}},
+        {"digits with Ctrl", {press(Key::Num9, kCtrl)}, false, {"ui.toggle.cmdline"}},
+        {"on macOS Cmd is the command key", {press(Key::O, kSuper)}, true, {"ui.open"}},
+        {"on macOS Control is not Cmd", {press(Key::O, kCtrl)}, true, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<InputEvent> events = c.events;
+        EXPECT_EQ(take_shortcuts(events, c.mac), c.commands) << c.what;
+    }
+}
+
+TEST(ShortcutMatching, TakenPressesLeaveTheFrameAndOthersStay) {
+    std::vector<InputEvent> events = {press(Key::Z, kCtrlShift), TextInput{"a"}, press(Key::A),
+                                      KeyEvent{Key::Z, false, false, kCtrlShift},
+                                      press(Key::Z, kCtrl)};
+    EXPECT_EQ(take_shortcuts(events, false), (std::vector<std::string>{"redo", "u"}));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<TextInput>(events[0]));
+    EXPECT_EQ(std::get<KeyEvent>(events[1]).key, Key::A);
+    EXPECT_FALSE(std::get<KeyEvent>(events[2]).pressed); // the release stays
+}
+
+TEST(ShortcutTable, EveryShiftRowStandsBeforeItsPlainTwin) {
+    const auto table = shortcut_table();
+    ASSERT_EQ(table.size(), 29u);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].shift) continue;
+        for (std::size_t j = i + 1; j < table.size(); ++j) {
+            EXPECT_FALSE(table[j].shift && table[j].key == table[i].key &&
+                         table[j].cmd == table[i].cmd)
+                << table[j].command << " would never see a press";
+        }
+    }
+}
+
+Frame frame_with(std::vector<InputEvent> events) {
+    Frame f;
+    f.input.events = std::move(events);
+    return f;
+}
+
+TEST(Shortcuts, GridTogglesAndEchoesTheEnginesMessage) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    const bool before = app.session.settings.gridmode;
+    Frame f = frame_with({press(Key::F7)});
+    shortcuts(app, f);
+    EXPECT_NE(app.session.settings.gridmode, before);
+    ASSERT_FALSE(app.session.history.empty());
+    EXPECT_EQ(app.session.history.back(), before ? "<Grid off>" : "<Grid on>");
+    EXPECT_TRUE(f.input.events.empty());
+}
+
+TEST(Shortcuts, KeysTypedIntoTheCommandLineStayThere) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.cmdline.buffer = "li";
+    const bool before = app.session.settings.gridmode;
+    Frame f = frame_with({press(Key::F7), press(Key::Z, kCtrl)});
+    shortcuts(app, f);
+    EXPECT_EQ(app.session.settings.gridmode, before);
+    EXPECT_TRUE(app.session.history.empty());
+    EXPECT_EQ(f.input.events.size(), 2u);
+    EXPECT_EQ(app.cmdline.buffer, "li");
+}
+
+TEST(Shortcuts, InterfaceCommandsReachTheGate) {
+    CadApp app = CadApp::make(Session::empty());
+    Frame f = frame_with({press(Key::F2)});
+    shortcuts(app, f);
+    EXPECT_TRUE(app.cmdline.history_expanded);
+    EXPECT_TRUE(app.session.history.empty()) << "the interface command runs without an echo";
+}
+
+TEST(Shortcuts, IsoplaneFailingSaysNothing) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    Frame f = frame_with({press(Key::F5)});
+    shortcuts(app, f);
+    EXPECT_TRUE(app.session.history.empty());
+}
+
+TEST(Shortcuts, OtherCommandsStartAsFromAMenu) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    Frame f = frame_with({press(Key::N, kCtrl)});
+    const std::size_t docs = app.session.docs.size();
+    shortcuts(app, f);
+    EXPECT_EQ(app.session.last_command, std::optional<std::string>("new"));
+    EXPECT_TRUE(app.session.running || app.session.docs.size() == docs + 1);
+}
+
+TEST(RunShortcut, StartingACommandEmptiesTheTypedTextTogglesKeepIt) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.cmdline.buffer = "circ";
+    run_shortcut(app, "grid");
+    EXPECT_EQ(app.cmdline.buffer, "circ");
+    run_shortcut(app, "new");
+    EXPECT_EQ(app.cmdline.buffer, "");
+}
+
+TEST(Shortcuts, NothingRunsDuringACloseSequenceAndPressesStay) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.closing = CloseState{{app.session.docs[0].id}, true};
+    const bool before = app.session.settings.gridmode;
+    Frame f = frame_with({press(Key::F7), press(Key::Z, kCtrl)});
+    shortcuts(app, f);
+    EXPECT_EQ(app.session.settings.gridmode, before);
+    EXPECT_EQ(f.input.events.size(), 2u);
+}
+
+TEST(ShortcutLabel, AppleSymbolsOrCtrl) {
+    struct Case {
+        const char* text;
+        const char* apple;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"Cmd+Shift+S", "\u21e7\u2318S", "Ctrl+Shift+S"},
+        {"Cmd+O", "\u2318O", "Ctrl+O"},
+        {"F1", "F1", "F1"},
+        {"Shift+F7", "\u21e7F7", "Shift+F7"},
+        {"Alt+Cmd+X", "\u2318Alt+X", "Alt+Ctrl+X"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shortcut_label(c.text, true), c.apple) << c.text;
+        EXPECT_EQ(shortcut_label(c.text, false), c.other) << c.text;
+    }
+}
+
+} // namespace
+} // namespace zendral_ui::menus
