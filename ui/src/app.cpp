@@ -545,12 +545,8 @@ void CadApp::draw(Frame& frame) {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
 
+    // The canvas draws the command line over itself.
     canvas::show(*this, frame);
-
-    cmdline::keyboard(*this, frame);
-    cmdline::show(*this, cmdline::Rect{vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
-                                       vp->WorkPos.y + vp->WorkSize.y});
-    frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
 
     ImGui::End();
     ImGui::PopStyleVar(2);

@@ -210,10 +210,15 @@ void zoom_and_pan(CanvasState& state, Session& session, const ViewMap& view,
         state.panning = false;
     }
     if (pointer.middle_double && hovered) echo_error(session, session.zoom_extents());
+    // Realtime zoom: dragging up zooms in while the zoom command asks for it.
+    if (pointer.dragged && pointer.primary_down && realtime_prompt(session)) {
+        echo_error(session, session.realtime_zoom(pointer.delta.y));
+    }
 }
 
 bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
-                     const ViewMap& paper, const PointerFrame& pointer, bool hovered) {
+                     const ViewMap& paper, const PointerFrame& pointer, bool hovered,
+                     const DynHooks& dyn) {
     const bool busy = prompting(session);
     const bool idle_double = pointer.primary_double && !session.running;
     if (idle_double) {
@@ -248,7 +253,7 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
     // Several clicks in one frame while points are asked: all but the last
     // go to the command at once, in order.
     if (clicked && pick_point && !pending && !realtime && !pointer.middle_down && hovered &&
-        pointer.primary_releases.size() >= 2) {
+        !dyn.options_shown && dyn.text_empty && pointer.primary_releases.size() >= 2) {
         for (std::size_t i = 0; i + 1 < pointer.primary_releases.size(); ++i) {
             const Vec2 at = pointer.primary_releases[i];
             if (!view.rect.contains(at)) continue;
@@ -259,7 +264,13 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
 
     if (hovered && pointer.pos) {
         const Vec2 w = view.to_world(*pointer.pos);
-        const Vec2 p = effective_point(state, session, w, view.scale);
+        Vec2 p = effective_point(state, session, w, view.scale);
+        if (dyn.hold) {
+            if (const std::optional<Vec2> held = dyn.hold(p)) {
+                p = *held;
+                state.pending_snap.reset();
+            }
+        }
         state.cursor = p;
         session.cursor = p;
         const double aperture = session.settings.aperture / view.scale;
@@ -278,11 +289,16 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
     }
     state.tab_pressed = false;
 
-    if (clicked && hovered && !idle_double && !pointer.middle_down && state.cursor) {
+    // A click on the keyword boxes picks that keyword and is used up.
+    const bool on_options = clicked && hovered && !idle_double && !pointer.middle_down &&
+                            state.cursor && dyn.options_shown && dyn.click_options && pointer.pos &&
+                            dyn.click_options(*pointer.pos);
+    if (clicked && hovered && !idle_double && !pointer.middle_down && state.cursor && !on_options) {
         if (busy) {
             if (pointer.mods.ctrl && session.running && session.running->name == "grip") {
                 echo_error(session, session.input(Input{Input::Keyword{"Copy"}}));
             }
+            if (dyn.clear_value) dyn.clear_value();
             give_point(state, session, *state.cursor);
         } else if (pointer.pos) {
             if (const auto g = grip_at(session, view, pointer.pos)) {

@@ -13,6 +13,8 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/dyninput.hpp"
+#include "zendral_ui/grip_dyn.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -99,6 +101,11 @@ cmdline::Rect to_cmdline(const Rect& r) {
     return {r.min_x, r.min_y, r.max_x, r.max_y};
 }
 
+// Whether the command line, when shown, takes the pointer at this point.
+bool command_line_takes(CadApp& app, const Rect& canvas_rect, Vec2 p) {
+    return app.ui_state.showCommandLine && cmdline::takes_pointer(app, to_cmdline(canvas_rect), p);
+}
+
 // Right-clicks: during a command a quick one is Enter and a held one opens
 // the command menu; Shift or Ctrl asks for the object-snap menu; otherwise
 // the idle menu opens.
@@ -125,28 +132,63 @@ void right_click_without_drawing(CadApp& app, const Rect& canvas_rect) {
     const Vec2 at{io.MousePos.x, io.MousePos.y};
     const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                          ImGui::IsMousePosValid() && canvas_rect.contains(at) &&
-                         !cmdline::takes_pointer(app, to_cmdline(canvas_rect), at);
+                         !command_line_takes(app, canvas_rect, at);
     right_click(app, hovered, secondary,
                 Modifiers{io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper});
 }
 
-} // namespace
 
-void show(CadApp& app, Frame& frame) {
+// The command line's dynamic-input boxes and grip dimensions as the canvas's
+// cursor and clicks meet them.
+DynHooks dyn_hooks(CadApp& app) {
+    DynHooks h;
+    // Typed dynamic-input values, then typed grip dimensions, hold the cursor.
+    h.hold = [&app](Vec2 p) -> std::optional<Vec2> {
+        std::optional<Vec2> held;
+        if (const std::optional<cmdline::DynFrame> f = cmdline::dyn_frame(app)) {
+            const auto values = dyninput::parse(app.cmdline.buffer, *f);
+            if (values && values->first_locked) {
+                p = dyninput::constrain(*values, *f, app.cmdline.second_locked(), p);
+                held = p;
+            }
+        }
+        if (const std::optional<Vec2> g = grip_dyn::constrain(app, p)) held = g;
+        return held;
+    };
+    h.options_shown = !app.cmdline.option_rects.empty();
+    h.text_empty = app.cmdline.buffer.empty();
+    h.click_options = [&app](Vec2 pointer) {
+        cmdline::CmdLine& line = app.cmdline;
+        for (const auto& [rect, keyword] : line.option_rects) {
+            if (!rect.contains(pointer)) continue;
+            const std::string picked = keyword;
+            line.option_rects.clear();
+            cmdline::pick_option(app, picked);
+            return true;
+        }
+        line.option_rects.clear();
+        line.options.reset();
+        return false;
+    };
+    h.clear_value = [&app] {
+        const std::optional<cmdline::DynFrame> f = cmdline::dyn_frame(app);
+        if (f && dyninput::parse(app.cmdline.buffer, *f)) app.cmdline.buffer.clear();
+    };
+    return h;
+}
+
+// The drawing and its input: everything of the frame but the command line.
+// Returns early where the canvas is done for the frame.
+void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     Session& session = app.session;
     CanvasState& state = app.canvas;
     const theme::Tokens tokens = theme::Tokens::get();
 
-    const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const Rect canvas_rect{origin.x, origin.y, origin.x + std::max(avail.x, 1.0f),
-                           origin.y + std::max(avail.y, 1.0f)};
-
-    const std::vector<ModelTile> tiles = model_tiles(session);
+    const std::vector<ModelTile> tiles = session.model_tiles();
     const std::vector<Rect> rects = tile_rects(canvas_rect, tiles);
     Rect view_rect = canvas_rect;
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (tiles[i].active) {
+        if (tiles[i].current) {
             view_rect = rects[i];
             break;
         }
@@ -176,11 +218,15 @@ void show(CadApp& app, Frame& frame) {
     ViewMap view = ViewMap::of_view(view_rect, session.docs[session.current].view());
     state.view = view;
     const PointerFrame pointer = read_pointer(frame, state);
-    const bool hovered = pointer.widget_hovered && pointer.pos &&
-                         view_rect.contains(*pointer.pos) &&
-                         !cmdline::takes_pointer(app, to_cmdline(canvas_rect), *pointer.pos);
+    const bool over_canvas = pointer.widget_hovered && pointer.pos &&
+                             !command_line_takes(app, canvas_rect, *pointer.pos);
+    const bool hovered = over_canvas && view_rect.contains(*pointer.pos);
     zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
     if (!session.has_document()) return;
+    if (tile_click(session, tiles, rects, view_rect, pointer, over_canvas)) {
+        frame.request_repaint();
+        return;
+    }
     // Show this frame's zoom and pan at once.
     view = ViewMap::of_view(view_rect, session.docs[session.current].view());
     state.view = view;
@@ -188,7 +234,7 @@ void show(CadApp& app, Frame& frame) {
         const DocState& d = session.docs[session.current];
         const bool vp_active = d.layout && d.active_viewport_data();
         const ViewMap sheet = vp_active ? paper_map(d, view_rect) : view;
-        if (pointer_actions(state, session, view, sheet, pointer, hovered)) {
+        if (pointer_actions(state, session, view, sheet, pointer, hovered, dyn_hooks(app))) {
             frame.request_repaint();
             return;
         }
@@ -208,8 +254,8 @@ void show(CadApp& app, Frame& frame) {
 
     std::vector<std::pair<Bounds2, double>> views{{view.visible(), 1.0 / view.scale}};
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-        if (tiles[i].active || rects[i].width() < 1.0f || rects[i].height() < 1.0f) continue;
-        const ViewMap tv = ViewMap::of_view(rects[i], tiles[i].view);
+        if (tiles[i].current || rects[i].width() < 1.0f || rects[i].height() < 1.0f) continue;
+        const ViewMap tv = ViewMap::of_view(rects[i], tile_view(tiles[i]));
         views.emplace_back(tv.visible(), 1.0 / tv.scale);
     }
     keep_list(state, session, views);
@@ -296,13 +342,13 @@ void show(CadApp& app, Frame& frame) {
     // Tiles that are not active show the same model list with their own view.
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const Rect& r = rects[i];
-        if (tiles[i].active || r.width() < 1.0f || r.height() < 1.0f) continue;
+        if (tiles[i].current || r.width() < 1.0f || r.height() < 1.0f) continue;
         shapes.push_back(FilledRect{{r.min_x, r.min_y}, {r.max_x, r.max_y}, tokens.model_bg});
         paint(dl, shapes);
         shapes.clear();
         if (state.main_list) {
             Shapes tile_shapes;
-            draw_list(tile_shapes, ViewMap::of_view(r, tiles[i].view), *state.main_list,
+            draw_list(tile_shapes, ViewMap::of_view(r, tile_view(tiles[i])), *state.main_list,
                       rgb_of(tokens.model_bg), false);
             dl->PushClipRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), true);
             paint(dl, tile_shapes);
@@ -312,7 +358,7 @@ void show(CadApp& app, Frame& frame) {
     }
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const Rect& r = rects[i];
-        const bool active = tiles[i].active;
+        const bool active = tiles[i].current;
         shapes.push_back(
             Path{{{r.min_x, r.min_y}, {r.max_x, r.min_y}, {r.max_x, r.max_y}, {r.min_x, r.max_y}},
                  active ? 2.0f : 1.0f,
@@ -323,6 +369,24 @@ void show(CadApp& app, Frame& frame) {
     label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,
           kViewLabel);
     dl->PopClipRect();
+}
+
+} // namespace
+
+void show(CadApp& app, Frame& frame) {
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const Rect canvas_rect{origin.x, origin.y, origin.x + std::max(avail.x, 1.0f),
+                           origin.y + std::max(avail.y, 1.0f)};
+    draw_space(app, frame, canvas_rect);
+
+    // The command line reads the frame's keys every frame, also where the
+    // canvas stopped early and while the panel is hidden, so typed commands
+    // always run; the panel itself only while it is switched on.
+    cmdline::keyboard(app, frame);
+    if (!app.ui_state.showCommandLine) return;
+    cmdline::show(app, to_cmdline(canvas_rect));
+    frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
 }
 
 } // namespace zendral_ui::canvas

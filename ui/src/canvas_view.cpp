@@ -40,19 +40,8 @@ Bounds2 ViewMap::visible() const {
     return r;
 }
 
-std::vector<ModelTile> model_tiles(const zendral_engine::Session& session) {
-    std::vector<ModelTile> out;
-    const auto st = session.state();
-    if (!st) return out;
-    const zendral_engine::DocState& doc = **st;
-    if (doc.layout) return out;
-    const auto& tiles = doc.tiles;
-    const std::size_t n = std::min(tiles.rects.size(), tiles.views.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        out.push_back(ModelTile{tiles.rects[i].first, tiles.rects[i].second, tiles.views[i],
-                                i == tiles.active});
-    }
-    return out;
+zendral_engine::View tile_view(const ModelTile& tile) {
+    return zendral_engine::View{tile.view_center, tile.view_height};
 }
 
 std::vector<Rect> tile_rects(const Rect& canvas, std::span<const ModelTile> tiles) {
@@ -73,6 +62,21 @@ std::vector<Rect> tile_rects(const Rect& canvas, std::span<const ModelTile> tile
                  static_cast<float>(l + x1 * w - 1.0), static_cast<float>(b - y0 * h - 1.0)});
     }
     return out;
+}
+
+bool tile_click(zendral_engine::Session& session, std::span<const ModelTile> tiles,
+                std::span<const Rect> rects, const Rect& view_rect, const PointerFrame& pointer,
+                bool over_canvas) {
+    if (!pointer.primary_click || !pointer.pos || !over_canvas) return false;
+    const Vec2 at = *pointer.pos;
+    if (view_rect.contains(at)) return false;
+    const std::size_t n = std::min(tiles.size(), rects.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (tiles[i].current || !rects[i].contains(at)) continue;
+        if (auto r = session.click_tile(i); !r) session.echo(r.error().text());
+        return true;
+    }
+    return false;
 }
 
 } // namespace zendral_ui::canvas

@@ -14,6 +14,8 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/dyninput.hpp"
+#include "zendral_ui/grip_dyn.hpp"
 #include "zendral_ui/shortcut_menus.hpp"
 #include "zendral_ui/theme.hpp"
 
@@ -144,6 +146,26 @@ Env env(CadApp& app) {
 
     e.note_input = [&app](std::string_view text) { context_menu::note_input(app, text); };
 
+    // What the canvas knows, and the boxes it draws next to the cursor.
+    e.grip_hot = !app.canvas.hot_grips.empty();
+    e.snap_result = app.canvas.pending_snap.has_value();
+    e.world_cursor = app.canvas.cursor;
+    e.cycle_snap = [&app] { app.canvas.tab_pressed = true; };
+    e.grip_tab = [&app] { return grip_dyn::tab(app); };
+    e.grip_submit = [&app] { return grip_dyn::submit(app); };
+    e.dyn.first_only = [](std::string_view text, const DynFrame& frame) {
+        const auto p = dyninput::parse(text, frame);
+        return p && p->state == dyninput::Parsed::State::FirstOnly;
+    };
+    e.dyn.can_lock_second = [](std::string_view text, const DynFrame& frame) {
+        return dyninput::can_lock_second(text, frame);
+    };
+    e.dyn.complete = [](std::string_view text, const DynFrame& frame, Vec2 cursor,
+                        Vec2 last) -> std::optional<std::string> {
+        const auto p = dyninput::parse(text, frame);
+        if (!p || p->state != dyninput::Parsed::State::Both) return std::nullopt;
+        return dyninput::complete(*p, frame, cursor, last);
+    };
     return e;
 }
 

@@ -48,9 +48,9 @@ TEST(CanvasView, DegenerateViewsStayUsable) {
 TEST(CanvasView, TileRectanglesKeepTwoPointGaps) {
     const Rect canvas{0, 0, 100, 50};
     const ModelTile tiles[] = {
-        {{0.0, 0.0}, {0.5, 1.0}, {}, true},
-        {{0.5, 0.0}, {1.0, 1.0}, {}, false},
-        {{-1.0, 0.5}, {2.0, 3.0}, {}, false}, // clamped to the canvas
+        {{0.0, 0.0}, {0.5, 1.0}, {}, 1.0, true},
+        {{0.5, 0.0}, {1.0, 1.0}, {}, 1.0, false},
+        {{-1.0, 0.5}, {2.0, 3.0}, {}, 1.0, false}, // clamped to the canvas
     };
     const std::vector<Rect> r = tile_rects(canvas, tiles);
     ASSERT_EQ(r.size(), 3u);

@@ -391,8 +391,16 @@ namespace {
 TEST(CanvasWindow, TiledViewportsShareTheCanvas) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    // Model space divided into a left and a right half; the document
+    // remembers the left one as current and the right one showing the line's
+    // middle close up.
+    auto drawing = app.session.doc_mut();
+    ASSERT_TRUE(drawing);
+    (*drawing)->vport_configs.push_back(zendral_doc::VportConfig{
+        "*Active",
+        {zendral_doc::VportTile{{0.0, 0.0}, {0.5, 1.0}, {0.0, 0.0}, 10.0, 1.0},
+         zendral_doc::VportTile{{0.5, 0.0}, {1.0, 1.0}, {0.0, 0.0}, 10.0, 1.0}}});
     zendral_engine::DocState& d = app.session.docs[app.session.current];
-    // Left half active, right half showing the line's middle close up.
     d.tiles.rects = {{{0.0, 0.0}, {0.5, 1.0}}, {{0.5, 0.0}, {1.0, 1.0}}};
     d.tiles.views = {d.view(), zendral_engine::View{{50, 0}, 10}};
     d.tiles.active = 0;

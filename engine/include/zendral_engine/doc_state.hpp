@@ -83,6 +83,19 @@ struct ModelTiles {
     std::size_t active = 0;
 };
 
+// One live tile as the canvas shows it: its rectangle (fractions of the
+// canvas, from the left and bottom edges), its view and whether it is the
+// current tile.
+struct ModelTile {
+    zendral_geom::Vec2 lower_left;
+    zendral_geom::Vec2 upper_right;
+    zendral_geom::Vec2 view_center;
+    double view_height = 0.0;
+    bool current = false;
+
+    friend bool operator==(const ModelTile&, const ModelTile&) = default;
+};
+
 struct DocState;
 
 // The block-editor session of a document: the block being edited, the whole

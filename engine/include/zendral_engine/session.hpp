@@ -226,6 +226,17 @@ class Session final : public SessionView {
     EngineResult<void> input_snapped(SnappedClick click);
     bool previews_selection() const;
 
+    // --- Tiled model viewports ---
+    // The live tiles of a divided model space for the canvas size, in the
+    // order clicks name them; empty outside model space or when undivided.
+    std::vector<ModelTile> model_tiles() const;
+    // Makes the tile at `index` (from 0) current; "No such viewport." when
+    // there is none.
+    EngineResult<void> activate_tile(std::size_t index);
+    // A click on the tile at `index`: its number for the prompts that ask for
+    // a tile, otherwise the tile becomes current.
+    EngineResult<void> click_tile(std::size_t index);
+
     // --- Settings and summary ---
     Settings drafting_settings() const;
     units::AngleSettings angle_settings() const;

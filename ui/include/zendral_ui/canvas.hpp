@@ -82,19 +82,15 @@ struct ViewMap {
 // layout's stored paper view, or centre (6, 4.5) and height 10 without one.
 ViewMap paper_map(const zendral_engine::DocState& doc, const Rect& rect);
 
-// A tiled model viewport of the current drawing, as the canvas lays it out.
-struct ModelTile {
-    Vec2 lower_left; // fractions of the canvas, from its left and bottom edges
-    Vec2 upper_right;
-    zendral_engine::View view;
-    bool active = false;
-};
+// A tiled model viewport of the current drawing (`Session::model_tiles`):
+// its rectangle as fractions of the canvas, its view and whether it is the
+// current (active) tile.
+using zendral_engine::ModelTile;
 
-// The live tiles of the current document: none in a layout or without a
-// tiled configuration.
-std::vector<ModelTile> model_tiles(const zendral_engine::Session& session);
 // Each tile's screen rectangle inside the canvas, 2 points apart.
 std::vector<Rect> tile_rects(const Rect& canvas, std::span<const ModelTile> tiles);
+// The view a tile shows.
+zendral_engine::View tile_view(const ModelTile& tile);
 
 // --- Shapes handed to the toolkit ---
 
@@ -301,11 +297,37 @@ Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 
 void zoom_and_pan(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
                   const PointerFrame& pointer, std::span<const InputEvent> events, bool hovered);
 
+// A primary click outside the view rectangle on another tile makes that
+// tile current (an error is echoed). True when the click went to a tile: the
+// canvas then repaints and is done for the frame. `over_canvas`: the pointer
+// is on the canvas widget and not on what is drawn over it.
+bool tile_click(zendral_engine::Session& session, std::span<const ModelTile> tiles,
+                std::span<const Rect> rects, const Rect& view_rect, const PointerFrame& pointer,
+                bool over_canvas);
+
+// What the dynamic-input boxes and grip dimensions, typed at the command
+// line, add to the canvas's cursor and clicks. The canvas fills it from the
+// application; an empty hook does nothing.
+struct DynHooks {
+    // The point typed values hold the snapped cursor to; none leaves it. A
+    // held point drops the pending snap.
+    std::function<std::optional<Vec2>(Vec2 point)> hold;
+    bool options_shown = false; // the prompt's keyword boxes are shown
+    bool text_empty = true;     // nothing is typed into the boxes
+    // A click at a screen point while the keyword boxes are shown: true when
+    // it picked a box's keyword; otherwise the boxes are removed.
+    std::function<bool(Vec2 pointer)> click_options;
+    // Clears the typed text when it reads as a value (a click gives the
+    // cursor point instead).
+    std::function<void()> clear_value;
+};
+
 // Double-clicks, clicks, the window selection by dragging, the cursor point
 // and the hover preview of one frame; `paper` maps the layout's sheet. True
 // when a double-click switched spaces and the canvas is done for the frame.
 bool pointer_actions(CanvasState& state, zendral_engine::Session& session, const ViewMap& view,
-                     const ViewMap& paper, const PointerFrame& pointer, bool hovered);
+                     const ViewMap& paper, const PointerFrame& pointer, bool hovered,
+                     const DynHooks& dyn = {});
 
 // --- Display-list upkeep ---
 

@@ -1,0 +1,145 @@
+// The live tiles of a divided model space, and switching the current tile by
+// number or by a click on the canvas.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "zendral_engine/cmd/vports.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine {
+
+namespace cmd::view::vports {
+
+namespace {
+
+// The model view as the document stores it: the first view kept for model
+// space, the default view when none is.
+View model_view(const DocState& doc) {
+    for (const auto& [space, v] : doc.views) {
+        if (space.is_model()) return v;
+    }
+    return kDefaultView;
+}
+
+bool same_rect(const std::pair<zendral_geom::Vec2, zendral_geom::Vec2>& stored,
+               const zendral_doc::VportTile& tile) {
+    // Exact comparison on purpose: a NaN never matches, and a configuration
+    // that changed in the slightest (undo, a file read) resets the memory.
+    return stored.first.x == tile.lowerLeft.x && stored.first.y == tile.lowerLeft.y &&
+           stored.second.x == tile.upperRight.x && stored.second.y == tile.upperRight.y;
+}
+
+} // namespace
+
+const zendral_doc::VportConfig* active_config(const zendral_doc::Drawing& drawing) {
+    for (const zendral_doc::VportConfig& c : drawing.vport_configs) {
+        if (c.is_active() && c.tiles.size() >= 2) return &c;
+    }
+    return nullptr;
+}
+
+Live live(const DocState& doc, double width, double height) {
+    const View mv = model_view(doc);
+    const double h = std::max(height, 1.0);
+    const zendral_doc::VportConfig* config = doc.drawing ? active_config(*doc.drawing) : nullptr;
+    if (config == nullptr) {
+        return Live{
+            {zendral_doc::VportTile{{0.0, 0.0}, {1.0, 1.0}, mv.center, mv.height, width / h}}, 0};
+    }
+
+    Live out{config->tiles, 0};
+    const std::size_t m = out.tiles.size();
+    const ModelTiles& memory = doc.tiles;
+    bool remembered = memory.rects.size() == m && memory.views.size() == m;
+    for (std::size_t i = 0; remembered && i < m; ++i) {
+        remembered = same_rect(memory.rects[i], out.tiles[i]);
+    }
+    if (remembered) {
+        for (std::size_t i = 0; i < m; ++i) {
+            out.tiles[i].center = memory.views[i].center;
+            out.tiles[i].height = memory.views[i].height;
+        }
+        out.current = std::min(m - 1, memory.active);
+    }
+    zendral_doc::VportTile& cur = out.tiles[out.current];
+    cur.center = mv.center;
+    cur.height = mv.height;
+
+    // Each tile's aspect on screen, from the pixel size of the whole canvas
+    // that the current tile's size implies.
+    const double sx = width / std::max(cur.upperRight.x - cur.lowerLeft.x, 1e-6);
+    const double sy = h / std::max(cur.upperRight.y - cur.lowerLeft.y, 1e-6);
+    for (zendral_doc::VportTile& t : out.tiles) {
+        const double w = t.upperRight.x - t.lowerLeft.x;
+        const double th = t.upperRight.y - t.lowerLeft.y;
+        t.aspect = std::max((w * sx) / std::max(th * sy, 1e-6), 1e-6);
+    }
+    return out;
+}
+
+} // namespace cmd::view::vports
+
+namespace {
+
+constexpr std::string_view kNoSuchViewport = "No such viewport.";
+
+// The two prompts of the viewport commands that ask for a tile by number.
+bool asks_for_tile(const std::optional<Prompt>& prompt) {
+    return prompt && (prompt->message == "Select viewport to join" ||
+                      prompt->message == "Select dominant viewport");
+}
+
+} // namespace
+
+std::vector<ModelTile> Session::model_tiles() const {
+    std::vector<ModelTile> out;
+    if (!has_document()) return out;
+    const DocState& doc = docs[current];
+    if (doc.layout || !doc.drawing || !cmd::view::vports::active_config(*doc.drawing)) return out;
+    const auto live = cmd::view::vports::live(doc, canvas_size.x, canvas_size.y);
+    out.reserve(live.tiles.size());
+    for (std::size_t i = 0; i < live.tiles.size(); ++i) {
+        const zendral_doc::VportTile& t = live.tiles[i];
+        out.push_back(ModelTile{t.lowerLeft, t.upperRight, t.center, t.height, i == live.current});
+    }
+    return out;
+}
+
+EngineResult<void> Session::activate_tile(std::size_t index) {
+    if (!has_document()) return zendral_base::fail(EngineError::no_document());
+    DocState& doc = docs[current];
+    const auto live = cmd::view::vports::live(doc, canvas_size.x, canvas_size.y);
+    if (live.tiles.size() < 2 || index >= live.tiles.size()) {
+        return zendral_base::fail(EngineError::message(std::string(kNoSuchViewport)));
+    }
+    if (index == live.current) return {};
+
+    // The tile left behind keeps the model view it was showing.
+    ModelTiles next;
+    for (const zendral_doc::VportTile& t : live.tiles) {
+        next.rects.emplace_back(t.lowerLeft, t.upperRight);
+        next.views.push_back(View{t.center, t.height});
+    }
+    next.active = index;
+    doc.tiles = std::move(next);
+    const View v = doc.tiles.views[index];
+    const bool model_shown = !doc.layout && !doc.active_viewport;
+    if (model_shown && v.center.is_finite() && v.height > 1e-12) doc.store_view(v);
+    ++doc.revision;
+    return {};
+}
+
+EngineResult<void> Session::click_tile(std::size_t index) {
+    if (!has_document()) return zendral_base::fail(EngineError::no_document());
+    // Clicks name tiles as the canvas shows them: none outside model space.
+    if (index >= model_tiles().size()) {
+        return zendral_base::fail(EngineError::message(std::string(kNoSuchViewport)));
+    }
+    if (asks_for_tile(current_prompt())) {
+        return input(Input{Input::Text{std::to_string(index + 1)}});
+    }
+    return activate_tile(index);
+}
+
+} // namespace zendral_engine

@@ -1,0 +1,252 @@
+// Tiles and the command line in a real (virtual) window: synthetic clicks on
+// a model space divided into two tiles, and the command line switched off.
+// Skipped without a display.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "zendral_doc/entity/basic.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/cmdline.hpp"
+
+namespace zendral_ui {
+namespace {
+
+using zendral_engine::Session;
+
+bool have_display() {
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr && *d != '\0';
+}
+
+// Keeps the GL driver loaded after the window closes, so that what it
+// allocated for itself is reported under its own name (and suppressed).
+void pin_gl_driver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string::npos ||
+                name.find("libgallium") != std::string::npos ||
+                name.find("libLLVM") != std::string::npos ||
+                name.find("libGLX_mesa") != std::string::npos) {
+                (void)dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
+// Events given at a step's first frame, a check after its fourth.
+struct Step {
+    std::function<void(RawInput&)> inject;
+    std::function<void(Frame&)> check;
+};
+
+constexpr int kFramesPerStep = 4;
+
+void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>& shot) {
+    std::size_t step = 0;
+    int frame_in_step = 0;
+    ShellOptions opts;
+    opts.width = 900;
+    opts.height = 600;
+    opts.vsync = false;
+    const auto r = shell::run(opts, [&](const CreationContext&) {
+        pin_gl_driver();
+        ShellApp s = shell_app(app);
+        s.raw_input_hook = [&](RawInput& raw) {
+            raw.focused = true;
+            if (step < steps.size() && frame_in_step == 0 && steps[step].inject) {
+                steps[step].inject(raw);
+            }
+            app.raw_input_hook(raw);
+        };
+        s.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events) {
+                if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
+            }
+            app.logic(f);
+        };
+        s.ui = [&](Frame& f) {
+            app.ui(f);
+            f.request_repaint();
+            if (step >= steps.size()) {
+                f.close = true;
+                return;
+            }
+            if (++frame_in_step == kFramesPerStep) {
+                if (steps[step].check) steps[step].check(f);
+                ++step;
+                frame_in_step = 0;
+            }
+        };
+        return s;
+    });
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(step, steps.size());
+}
+
+void click(RawInput& raw, Vec2 at) {
+    raw.events.push_back(PointerMove{at});
+    raw.events.push_back(PointerButton{at, Button::Primary, true, {}});
+    raw.events.push_back(PointerButton{at, Button::Primary, false, {}});
+}
+
+const zendral_engine::DocState& doc(const CadApp& app) {
+    return app.session.docs[app.session.current];
+}
+
+// Model space split into a left and a right half; a line runs across the
+// right tile's view, where an idle click would try to select it.
+CadApp divided_app() {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    EXPECT_TRUE(app.session.add_entity(
+        zendral_doc::EntityKind{zendral_doc::Line{{0.0, 60.0, 0.0}, {100.0, 60.0, 0.0}}}));
+    auto d = app.session.doc_mut();
+    EXPECT_TRUE(d);
+    (*d)->vport_configs.push_back(zendral_doc::VportConfig{
+        "*Active",
+        {zendral_doc::VportTile{{0.0, 0.0}, {0.5, 1.0}, {5.0, 5.0}, 10.0, 1.0},
+         zendral_doc::VportTile{{0.5, 0.0}, {1.0, 1.0}, {50.0, 60.0}, 40.0, 1.0}}});
+    return app;
+}
+
+std::size_t current_tile(const CadApp& app) {
+    const auto tiles = app.session.model_tiles();
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i].current) return i;
+    }
+    return tiles.size();
+}
+
+TEST(CanvasTileWindow, APrimaryClickInAnotherTileOnlyActivatesIt) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = divided_app();
+    std::optional<Screenshot> shot;
+    std::size_t history = 0;
+    drive(app,
+          {
+              {nullptr,
+               [&](Frame&) {
+                   EXPECT_EQ(current_tile(app), 0u);
+                   ASSERT_TRUE(app.canvas.view);
+                   EXPECT_LT(app.canvas.view->rect.max_x, 451.0f); // the left tile
+                   history = app.session.history.size();
+               }},
+              {[](RawInput& raw) {
+                   click(raw, {675, 300});
+               },
+               [&](Frame&) {
+                   EXPECT_EQ(current_tile(app), 1u);
+                   EXPECT_EQ(doc(app).view(), (zendral_engine::View{{50.0, 60.0}, 40.0}));
+                   EXPECT_GT(app.canvas.view->rect.min_x, 449.0f); // the right tile now
+                   // The click did nothing else: no selection, no window, no echo.
+                   EXPECT_TRUE(doc(app).selection.empty());
+                   EXPECT_FALSE(app.session.window_corner);
+                   EXPECT_EQ(app.session.history.size(), history);
+               }},
+              {[](RawInput& raw) {
+                   click(raw, {225, 300});
+               },
+               [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
+              // A click inside the current tile does not switch tiles.
+              {[](RawInput& raw) {
+                   click(raw, {225, 300});
+               },
+               [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
+          },
+          shot);
+}
+
+TEST(CanvasTileWindow, ClicksOnTheCommandLineDoNotSwitchTiles) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = divided_app();
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, nullptr},
+              // The bar is centred on the whole canvas, over both tiles; its
+              // right part lies over the right tile.
+              {[&](RawInput& raw) {
+                   const cmdline::Rect bar = cmdline::bar_rect({0, 0, 900, 600});
+                   click(raw, {bar.right - 60.0, (bar.top + bar.bottom) / 2.0});
+               },
+               [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
+          },
+          shot);
+}
+
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+Rgb pixel_at(const Screenshot& s, Vec2 point, double px) {
+    const int x = static_cast<int>(point.x * px);
+    const int y = static_cast<int>(point.y * px);
+    const std::size_t i = (static_cast<std::size_t>(y) * s.width + x) * 4;
+    return {s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
+}
+
+void type(RawInput& raw, std::string text) {
+    raw.events.push_back(TextInput{std::move(text)});
+}
+
+void enter(RawInput& raw) {
+    raw.events.push_back(KeyEvent{Key::Enter, true, false, {}});
+    raw.events.push_back(KeyEvent{Key::Enter, false, false, {}});
+}
+
+TEST(CanvasCommandLineWindow, SwitchedOffThePanelIsHiddenButTypedCommandsStillRun) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.ui_state.showCommandLine = false;
+    const bool grid = app.session.settings.gridmode;
+    const theme::Tokens t = theme::Tokens::get();
+    const Rgb background{t.model_bg.r, t.model_bg.g, t.model_bg.b};
+    std::optional<Screenshot> shot;
+    cmdline::Rect bar;
+    const auto bar_centre = [&] {
+        bar = cmdline::bar_rect({0, 0, 900, 600});
+        return Vec2{(bar.left + bar.right) / 2.0, (bar.top + bar.bottom) / 2.0};
+    };
+    drive(app,
+          {
+              {[](RawInput& raw) {
+                   type(raw, "grid");
+                   enter(raw);
+               },
+               [&](Frame& f) {
+                   EXPECT_NE(app.session.settings.gridmode, grid);
+                   EXPECT_EQ(app.cmdline.buffer, "");
+                   f.screenshots.push_back(1);
+               }},
+              {nullptr,
+               [&](Frame&) {
+                   ASSERT_TRUE(shot);
+                   const double px = shot->width / 900.0;
+                   EXPECT_EQ(pixel_at(*shot, bar_centre(), px), background);
+                   shot.reset();
+                   app.ui_state.showCommandLine = true;
+               }},
+              {nullptr, [&](Frame& f) { f.screenshots.push_back(2); }},
+              {nullptr,
+               [&](Frame&) {
+                   ASSERT_TRUE(shot);
+                   const double px = shot->width / 900.0;
+                   // The bar's fill is over the canvas now.
+                   EXPECT_NE(pixel_at(*shot, bar_centre(), px), background);
+               }},
+          },
+          shot);
+}
+
+} // namespace
+} // namespace zendral_ui
