@@ -19,6 +19,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_ui/chrome.hpp"
 #include "zendral_ui/menus.hpp"
 
 namespace zendral_ui {
@@ -514,20 +515,31 @@ void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
     control::begin_frame();
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->WorkPos);
-    ImGui::SetNextWindowSize(vp->WorkSize);
+
+    // The bars take their strips first; the central area is what they leave.
+    const canvas::Rect central =
+        chrome::bars(*this, frame,
+                     {vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
+                      vp->WorkPos.y + vp->WorkSize.y});
+
+    ImGui::SetNextWindowPos(ImVec2(central.min_x, central.min_y));
+    ImGui::SetNextWindowSize(ImVec2(central.width(), central.height()));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::Begin("zd_central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
 
-    canvas::show(*this, frame);
+    if (chrome::shows_start_page(*this)) {
+        chrome::start_page(*this, central);
+    } else {
+        canvas::show(*this, frame);
 
-    cmdline::keyboard(*this, frame);
-    cmdline::show(*this, cmdline::Rect{vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
-                                       vp->WorkPos.y + vp->WorkSize.y});
-    frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+        cmdline::keyboard(*this, frame);
+        cmdline::show(*this,
+                      cmdline::Rect{central.min_x, central.min_y, central.max_x, central.max_y});
+        frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+    }
 
     ImGui::End();
     ImGui::PopStyleVar(2);
