@@ -3,6 +3,8 @@
 // toolkit, and the session, the interface state and the screenshots show
 // the effect. Skipped without a display.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdlib>
 #include <functional>
@@ -383,6 +385,57 @@ TEST(ChromeWindow, ALayoutTabSwitchesTheShownSpace) {
                     [](CadApp& a, Frame&) {
                         EXPECT_EQ(a.session.layout_space(), std::nullopt);
                         EXPECT_TRUE(widget("Annotation scale"));
+                    }},
+               });
+}
+
+// What the box asked of "setvar", through a stand-in row of the session.
+nlohmann::json g_setvar_args;
+
+zendral_engine::EngineResult<zendral_engine::JsonValue> record_setvar(zendral_engine::Session&,
+                                                                      const nlohmann::json& args) {
+    g_setvar_args = args;
+    return zendral_engine::JsonValue(nlohmann::json::object());
+}
+
+TEST(ChromeWindow, TheAnnotationScaleBoxSetsTheChosenScale) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    zendral_engine::CommandSpec setvar;
+    setvar.name = "setvar";
+    setvar.run = record_setvar;
+    app.session.extra_commands = {setvar};
+    g_setvar_args = nullptr;
+    auto& doc = app.session.docs[0];
+    auto d = std::make_shared<zendral_doc::Drawing>(*doc.drawing);
+    d->anno_scales = {zendral_doc::AnnoScale::make("1:1", 1, 1),
+                      zendral_doc::AnnoScale::make("1:2", 1, 2),
+                      zendral_doc::AnnoScale::make("1:4", 1, 4)};
+    d->header.set_str("CANNOSCALE", "1:1");
+    doc.drawing = d;
+    doc.saved = d;
+    Vec2 second_entry;
+    drive(app, {
+                   {nullptr, nullptr},
+                   {[](CadApp&, RawInput& raw) { click_on(raw, "Annotation scale"); },
+                    [&](CadApp&, Frame&) {
+                        // The popup lists the scales one per line.
+                        ImGuiContext& g = *ImGui::GetCurrentContext();
+                        ASSERT_EQ(g.OpenPopupStack.Size, 1);
+                        const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+                        ASSERT_NE(popup, nullptr);
+                        // The scales stand in a scrolling child, evenly spaced.
+                        ASSERT_EQ(popup->DC.ChildWindows.Size, 1);
+                        const ImGuiWindow* list = popup->DC.ChildWindows[0];
+                        const float gap = g.Style.ItemSpacing.y;
+                        const float pitch = (list->ContentSize.y + gap) / 3.0f;
+                        second_entry = {list->Pos.x + 40, list->Pos.y + pitch * 1.5f - gap / 2};
+                    }},
+                   {[&](CadApp&, RawInput& raw) { click(raw, second_entry); },
+                    [](CadApp&, Frame&) {
+                        EXPECT_EQ(g_setvar_args,
+                                  (nlohmann::json{{"name", "CANNOSCALE"}, {"value", "1:2"}}));
+                        EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0);
                     }},
                });
 }
