@@ -19,7 +19,11 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+<<<<<<< HEAD
 #include "zendral_ui/dialog_host.hpp"
+=======
+#include "zendral_ui/chrome.hpp"
+>>>>>>> chrome
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
 
@@ -537,17 +541,577 @@ void CadApp::draw(Frame& frame) {
     menus::menu_bar(*this);
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vp->WorkPos);
-    ImGui::SetNextWindowSize(vp->WorkSize);
+
+    // The bars take their strips first; the central area is what they leave.
+    const canvas::Rect central =
+        chrome::bars(*this, frame,
+                     {vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
+                      vp->WorkPos.y + vp->WorkSize.y});
+
+    ImGui::SetNextWindowPos(ImVec2(central.min_x, central.min_y));
+    ImGui::SetNextWindowSize(ImVec2(central.width(), central.height()));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::Begin("zd_central", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
 
+    if (chrome::shows_start_page(*this)) {
+        chrome::start_page(*this, central);
+    } else {
+        // The canvas draws the command line over itself.
+        canvas::show(*this, frame);
+    }
+
+#include "zendral_ui/menus.hpp"
+#include "zendral_ui/shortcuts.hpp"
+
+namespace zendral_ui {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace utf8 = zendral_base::utf8;
+using zendral_base::fail;
+using zendral_base::JsonBox;
+
+constexpr std::size_t kMaxRecent = 9;
+constexpr double kShotDelayMs = 120.0;
+constexpr double kShotDeadlineMs = 8000.0;
+constexpr double kShotRebuildGraceMs = 6000.0;
+constexpr std::uint32_t kShotMinFrames = 3;
+
+// The interface-language code a locale tag names ("de_AT.UTF-8" is "de").
+std::optional<std::string> locale_language(std::string_view tag) {
+    tag = utf8::trim(tag);
+    const std::size_t cut = tag.find_first_of("-_.@");
+    const std::string lang = utf8::ascii_lower(utf8::trim(tag.substr(0, cut)));
+    if (lang == "pt") return "pt-BR";
+    for (const char* code :
+         {"en", "uk", "de", "es", "cs", "ru", "fr", "zh", "it", "ko", "sv", "ar"})
+        if (lang == code) return std::string(code);
+    return std::nullopt;
+}
+
+// Whether the interface fonts can show the language. The interface draws
+// with the toolkit's built-in font, which covers Latin script only.
+bool fonts_can_show(std::string_view code) {
+    return code != "uk" && code != "ru" && code != "zh" && code != "ko" && code != "ar";
+}
+
+// Splits at Unicode white space, skipping empty pieces: the first word and
+// the rest after it, its leading white space removed.
+std::pair<std::string_view, std::string_view> first_word(std::string_view line) {
+    std::size_t pos = 0;
+    std::size_t start = std::string_view::npos;
+    while (pos < line.size()) {
+        const std::size_t at = pos;
+        const char32_t cp = utf8::decode(line, pos);
+        const bool white = utf8::is_white_space(cp);
+        if (start == std::string_view::npos) {
+            if (!white) start = at;
+        } else if (white) {
+            return {line.substr(start, at - start), utf8::trim_start(line.substr(at))};
+        }
+    }
+    if (start == std::string_view::npos) return {{}, {}};
+    return {line.substr(start), {}};
+}
+
+void echo_error(zendral_engine::Session& session, const std::string& text) {
+    session.echo(text);
+}
+
+} // namespace
+
+double now_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    if (since.count() < 0) return 0.0;
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
+    return (static_cast<double>(secs.count()) + static_cast<double>(nanos.count()) / 1e9) * 1000.0;
+}
+
+CadApp CadApp::make(zendral_engine::Session session, Services services) {
+    CadApp app;
+    app.session = std::move(session);
+    app.services = std::move(services);
+    return app;
+}
+
+void CadApp::set_status(std::string text) {
+    status = Status{std::move(text), now_ms()};
+}
+
+void CadApp::remember_recent(const std::string& path) {
+    auto& recent = ui_state.recentFiles;
+    recent.erase(std::remove(recent.begin(), recent.end(), path), recent.end());
+    recent.insert(recent.begin(), path);
+    if (recent.size() > kMaxRecent) recent.resize(kMaxRecent);
+}
+
+std::string CadApp::language() const {
+    std::string code = "en";
+    if (ui_state.interfaceLanguage != i18n::Preference::Auto) {
+        code = std::string(name_of(ui_state.interfaceLanguage));
+    } else {
+        for (const std::string& tag : system_languages) {
+            if (auto lang = locale_language(tag)) {
+                code = *lang;
+                break;
+            }
+        }
+    }
+    return fonts_can_show(code) ? code : "en";
+}
+
+std::string resolve_language(i18n::Preference pref,
+                             const std::vector<std::string>& system_languages) {
+    if (pref != i18n::Preference::Auto) return std::string(name_of(pref));
+    for (const std::string& tag : system_languages)
+        if (auto lang = locale_language(tag)) return *lang;
+    return "en";
+}
+
+// --- Routing -----------------------------------------------------------------
+
+std::vector<std::string> message_lines(const nlohmann::json& reply) {
+    std::vector<std::string> lines;
+    if (!reply.is_object()) return lines;
+    const auto it = reply.find("message");
+    if (it == reply.end() || !it->is_string()) return lines;
+    const std::string& text = it->get_ref<const std::string&>();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (last) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+RunResult CadApp::run(std::string_view name, const nlohmann::json& args) {
+    if (auto answer = menus::run_ui_command(*this, name, args)) return std::move(*answer);
+    auto outcome = session.execute(name, args);
+    if (!outcome) {
+        const std::string text = outcome.error().text();
+        echo_error(session, text);
+        return fail(text);
+    }
+    for (std::string& line : message_lines(outcome->get())) session.echo(std::move(line));
+    return std::move(*outcome);
+}
+
+void CadApp::start(std::string_view name) {
+    if (menus::run_ui_command(*this, name, nullptr)) return;
+    if (auto r = session.start(name); !r) echo_error(session, r.error().text());
+}
+
+zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view line) {
+    const bool lisp_waiting = session.lisp.request_prompt && session.lisp.request_prompt(session);
+    if (!session.running && !lisp_waiting) {
+        const auto [word, rest] = first_word(line);
+        if (!word.empty() && !(!rest.empty() && rest.front() == '{')) {
+            if (menus::run_ui_command(*this, utf8::ascii_lower(word), nullptr)) return {};
+        }
+    }
+    if (auto r = session.cmdline(line); !r) {
+        const std::string text = r.error().text();
+        echo_error(session, text);
+        return fail(text);
+    }
+    return {};
+}
+
+void CadApp::load_lisp(const std::string& path, const std::string&) {
+    // Evaluating Lisp comes with the interpreter; until then say so plainly.
+    const std::string text = path + ": Lisp files cannot be loaded yet";
+    session.echo(text);
+    set_status(text);
+}
+
+bool is_lisp_path(std::string_view path) {
+    const fs::path name = fs::path(std::string(path)).filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    const std::string n = name.string();
+    const std::size_t dot = n.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    return utf8::ascii_lower(n.substr(dot + 1)) == "lsp";
+}
+
+void CadApp::open_path(const std::string& path) {
+    if (!is_lisp_path(path)) {
+        opening.start(path);
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+        const std::string message = "APPLOAD: can't read " + path;
+        session.echo(message);
+        set_status(message);
+        return;
+    }
+    load_lisp(path, text.str());
+}
+
+std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue) {
+    std::vector<InputEvent> batch;
+    if (queue.empty()) return batch;
+    const InputEvent& first = queue.front();
+    std::size_t count = 0;
+    if (const auto* move = std::get_if<PointerMove>(&first)) {
+        batch.push_back(PointerMove{move->pos});
+        batch.push_back(ModifierState{});
+        count = 1;
+    } else if (const auto* button = std::get_if<PointerButton>(&first)) {
+        batch.push_back(PointerMove{button->pos});
+        batch.push_back(ModifierState{button->mods});
+        count = 1;
+    } else {
+        count = queue.size();
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            const auto* key = std::get_if<KeyEvent>(&queue[i]);
+            if (key != nullptr && !key->pressed) {
+                count = i + 1;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) batch.push_back(std::move(queue[i]));
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(count));
+    return batch;
+}
+
+void CadApp::raw_input_hook(RawInput& raw) {
+    if (frame_cap) frame_cap->wait();
+    for (InputEvent& e : take_injected_batch(injected_events)) raw.events.push_back(std::move(e));
+    // Tab belongs to the command line unless a text field is being edited.
+    const bool typing = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+    if (!typing) cmdline::capture_tab(raw.events);
+}
+
+// --- Opening -----------------------------------------------------------------
+
+void CadApp::finish_opening() {
+    for (auto& [path, read] : opening.poll()) {
+        RunResult outcome = fail(std::string());
+        if (!read) {
+            outcome = fail(read.error());
+        } else {
+            auto adopted = (*read)(session);
+            if (adopted) {
+                outcome = std::move(*adopted);
+            } else {
+                outcome = fail(adopted.error().text());
+            }
+        }
+        if (!outcome) session.echo(outcome.error());
+        opened(std::move(outcome));
+    }
+}
+
+void CadApp::opened(RunResult outcome) {
+    namespace zlog = zendral_base::log;
+    if (!outcome) {
+        zlog::warn("zendral_ui::opening", outcome.error());
+        set_status(outcome.error());
+        return;
+    }
+    ui_state.startTab = false;
+    canvas.zoom_extents_pending = true;
+    const nlohmann::json& value = outcome->get();
+    if (value.is_object()) {
+        const auto index = value.find("index");
+        if (index != value.end() && index->is_number_integer() && index->get<std::int64_t>() >= 0) {
+            const auto i = static_cast<std::size_t>(index->get<std::int64_t>());
+            if (i < session.docs.size() && session.docs[i].path) {
+                remember_recent(*session.docs[i].path);
+                zlog::info("zendral_ui::opening", "opened " + *session.docs[i].path);
+            }
+        }
+        const auto warnings = value.find("warnings");
+        if (warnings != value.end() && warnings->is_array() && !warnings->empty() &&
+            warnings->front().is_string())
+            set_status(warnings->front().get<std::string>());
+    }
+}
+
+// --- Screenshots -------------------------------------------------------------
+
+void CadApp::collect_screenshots(Frame& frame, double now) {
+    if (pending_shots.empty()) return;
+    for (const InputEvent& e : frame.input.events) {
+        const auto* shot = std::get_if<Screenshot>(&e);
+        if (shot == nullptr) continue;
+        const auto it = std::find_if(pending_shots.begin(), pending_shots.end(),
+                                     [&](const PendingShot& p) { return p.id == shot->id; });
+        if (it == pending_shots.end()) continue;
+        PendingShot entry = std::move(*it);
+        pending_shots.erase(it);
+        entry.reply.send(control::save_screenshot(*shot, entry.path));
+    }
+    std::vector<PendingShot> kept;
+    for (PendingShot& p : pending_shots) {
+        if (p.deadline <= now) {
+            p.reply.send(JsonBox(nlohmann::json{
+                {"ok", false},
+                {"error",
+                 "no frame was presented (screen locked or window hidden); use ui.render"}}));
+        } else {
+            kept.push_back(std::move(p));
+        }
+    }
+    pending_shots = std::move(kept);
+}
+
+void CadApp::issue_screenshots(Frame& frame, double now, bool rebuild_in_flight) {
+    std::vector<QueuedShot> kept;
+    for (QueuedShot q : shot_queue) {
+        ++q.frames;
+        const bool ready = q.frames >= kShotMinFrames && now >= q.time &&
+                           (!rebuild_in_flight || now >= q.time + kShotRebuildGraceMs);
+        if (ready) {
+            frame.screenshots.push_back(q.id);
+        } else {
+            kept.push_back(q);
+        }
+    }
+    shot_queue = std::move(kept);
+}
+
+// --- Housekeeping ------------------------------------------------------------
+
+void CadApp::enable_autosave(const fs::path& folder) {
+    // Every folder made on the way is private to the user.
+    fs::path at;
+    for (const fs::path& part : folder) {
+        at /= part;
+        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) {
+            zendral_base::log::warn("zendral_ui::autosave", "no autosave folder " +
+                                                                folder.string() + ": " +
+                                                                std::strerror(errno));
+            return;
+        }
+    }
+    autosave_dir = folder;
+}
+
+std::vector<std::uint64_t> CadApp::request_close_others(std::size_t keep) const {
+    std::vector<std::uint64_t> ids;
+    for (std::size_t i = 0; i < session.docs.size(); ++i)
+        if (i != keep) ids.push_back(session.docs[i].id);
+    return ids;
+}
+
+bool CadApp::has_unsaved() const {
+    return std::any_of(session.docs.begin(), session.docs.end(),
+                       [](const zendral_engine::DocState& d) { return d.drawing != d.saved; });
+}
+
+void CadApp::advance_close() {
+    if (!closing) return;
+    // Drawings without unsaved changes need no question; the prompt asks
+    // about the rest.
+    auto& queue = closing->queue;
+    queue.erase(std::remove_if(queue.begin(), queue.end(),
+                               [&](std::uint64_t id) {
+                                   const auto it =
+                                       std::find_if(session.docs.begin(), session.docs.end(),
+                                                    [&](const auto& d) { return d.id == id; });
+                                   return it == session.docs.end() || it->drawing == it->saved;
+                               }),
+                queue.end());
+    if (queue.empty()) {
+        if (closing->quit) {
+            close_allowed = true;
+            quit_requested = true;
+        }
+        closing.reset();
+    }
+}
+
+// --- Frame -------------------------------------------------------------------
+
+void CadApp::logic(Frame& frame) {
+    // Lisp: a suspended evaluation that is ready goes on.
+    if (session.lisp.resume) session.lisp.resume(session);
+
+    // Window close: unsaved drawings keep the window open while the prompt asks.
+    if (frame.close_requested && !close_allowed && has_unsaved()) {
+        if (!closing) {
+            CloseState state;
+            for (const auto& d : session.docs) state.queue.push_back(d.id);
+            state.quit = true;
+            closing = std::move(state);
+            advance_close();
+        }
+        frame.cancel_close = true;
+    }
+
+    // Fonts: the built-in font serves every language it can show.
+    const std::string lang = language();
+    if (fonts_language != lang) fonts_language = lang;
+
+    // Theme: both cells are written every frame; the toolkit's style only
+    // when the theme or following the system changed.
+    const bool follow = ui_state.theme == ThemePref::System;
+    const bool light =
+        ui_state.theme == ThemePref::Light || (follow && frame.system_light.value_or(false));
+    const theme::Theme in_force = light ? theme::Theme::Light : theme::Theme::Dark;
+    theme::ACTIVE = in_force;
+    theme::CANVAS = canvas_settings();
+    if (applied_theme == 2 || (applied_theme == 1) != light || follow != applied_follow_system) {
+        theme::apply(ImGui::GetCurrentContext(), in_force, follow);
+        applied_theme = light ? 1 : 0;
+        applied_follow_system = follow;
+    }
+
+    // Animations: the toolkit has no animation of its own to switch.
+    const bool animate = ui_state.animations == AnimationPref::On ||
+                         (ui_state.animations == AnimationPref::System && system_animations != 0);
+    applied_animations = animate ? 1 : 0;
+
+    // Control requests.
+    if (auto rx = std::move(control)) {
+        control.reset();
+        for (;;) {
+            auto got = rx->try_recv();
+            if (got.state != zendral_base::RecvState::Value) break;
+            ControlRequest& req = *got.value;
+            std::uint8_t waiting = 0;
+            if (!req.state->compare_exchange_strong(waiting, 1)) continue; // abandoned
+            auto reply = req.reply;
+            auto handled = control::handle(*this, frame, req);
+            std::visit(zendral_base::Overloaded{
+                           [&](JsonBox& value) { reply.send(std::move(value)); },
+                           [&](control::DeferredShot& shot) {
+                               const double now = now_ms();
+                               const std::uint64_t id = ++next_shot_id;
+                               shot_queue.push_back(QueuedShot{id, now + kShotDelayMs, 0});
+                               pending_shots.push_back(PendingShot{id, std::move(shot.path), reply,
+                                                                   now + kShotDeadlineMs});
+                           }},
+                       handled);
+            frame.request_repaint();
+        }
+        control = std::move(rx);
+    }
+
+    // Opening.
+    finish_opening();
+    opening.show(frame);
+
+    if (!injected_events.empty()) frame.request_repaint();
+
+    const double now = now_ms();
+    collect_screenshots(frame, now);
+    issue_screenshots(frame, now, false);
+    if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
+
+    gpu_fault_tick(frame);
+
+    menus::shortcuts(*this, frame);
+
+    // Dropped files.
+    std::vector<std::string> dropped;
+    for (const InputEvent& e : frame.input.events)
+        if (const auto* d = std::get_if<Dropped>(&e)) dropped.push_back(utf8::lossy(d->path));
+    for (const std::string& path : dropped)
+        if (!path.empty()) open_path(path);
+}
+
+void CadApp::ui(Frame& frame) {
+    draw(frame);
+}
+
+namespace {
+
+// Until drawings can be saved from the close prompt, it offers to quit
+// without saving or to go back; nothing is lost without the user's word.
+void close_prompt(CadApp& app) {
+    if (!app.closing) return;
+    ImGui::OpenPopup("zd_close_prompt");
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(
+        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
+        ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (!ImGui::BeginPopupModal("zd_close_prompt", nullptr,
+                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar))
+        return;
+    ImGui::TextUnformatted("These drawings have unsaved changes:");
+    for (std::uint64_t id : app.closing->queue)
+        for (const auto& d : app.session.docs)
+            if (d.id == id) ImGui::BulletText("%s", d.name.c_str());
+    const bool quitting = app.closing->quit;
+    if (ImGui::Button(quitting ? "Quit without saving" : "Close without saving")) {
+        const std::vector<std::uint64_t> queue = app.closing->queue;
+        app.closing.reset();
+        if (quitting) {
+            app.close_allowed = true;
+            app.quit_requested = true;
+        } else {
+            app.close_documents(queue);
+        }
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) {
+        app.closing.reset();
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}
+
+} // namespace
+
+void CadApp::draw(Frame& frame) {
+    const auto t0 = std::chrono::steady_clock::now();
+    control::begin_frame();
+
+    // This system has no native menu bar, so the in-window one is always
+    // shown, whatever inWindowMenu says.
+    menus::menu_bar(*this);
+
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+
+    // The bars take their strips first; the central area is what they leave.
+    const canvas::Rect central =
+        chrome::bars(*this, frame,
+                     {vp->WorkPos.x, vp->WorkPos.y, vp->WorkPos.x + vp->WorkSize.x,
+                      vp->WorkPos.y + vp->WorkSize.y});
+
+    ImGui::SetNextWindowPos(ImVec2(central.min_x, central.min_y));
+    ImGui::SetNextWindowSize(ImVec2(central.width(), central.height()));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("zd_central", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings);
+
+<<<<<<< HEAD
     // The canvas draws the command line over itself.
     canvas::show(*this, frame);
 
+=======
+    if (chrome::shows_start_page(*this)) {
+        chrome::start_page(*this, central);
+    } else {
+        canvas::show(*this, frame);
+
+        cmdline::keyboard(*this, frame);
+        cmdline::show(*this,
+                      cmdline::Rect{central.min_x, central.min_y, central.max_x, central.max_y});
+        frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+    }
+
+>>>>>>> chrome
     ImGui::End();
     ImGui::PopStyleVar(2);
     dialogs::show(*this);

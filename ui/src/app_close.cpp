@@ -37,27 +37,29 @@ void CadApp::close_documents(const std::vector<std::uint64_t>& ids) {
     }
 }
 
+void CadApp::request_close_ids(const std::vector<std::uint64_t>& ids) {
+    std::vector<std::uint64_t> clean;
+    std::vector<std::uint64_t> asking;
+    for (std::uint64_t id : ids)
+        for (const zendral_engine::DocState& doc : session.docs)
+            if (doc.id == id) (modified(doc) ? asking : clean).push_back(id);
+    close_documents(clean);
+    queue_for_prompt(*this, asking);
+}
+
 void CadApp::request_close(std::optional<std::size_t> index) {
     const std::size_t i = index.value_or(session.current);
     if (i >= session.docs.size()) {
         session.echo("Close: no drawing to close");
         return;
     }
-    const zendral_engine::DocState& doc = session.docs[i];
-    if (modified(doc)) {
-        queue_for_prompt(*this, {doc.id});
-    } else {
-        close_documents({doc.id});
-    }
+    request_close_ids({session.docs[i].id});
 }
 
 void CadApp::request_close_all() {
-    std::vector<std::uint64_t> clean;
-    std::vector<std::uint64_t> asking;
-    for (const zendral_engine::DocState& doc : session.docs)
-        (modified(doc) ? asking : clean).push_back(doc.id);
-    close_documents(clean);
-    queue_for_prompt(*this, asking);
+    std::vector<std::uint64_t> ids;
+    for (const zendral_engine::DocState& doc : session.docs) ids.push_back(doc.id);
+    request_close_ids(ids);
 }
 
 } // namespace zendral_ui

@@ -8,6 +8,7 @@
 
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::menus {
@@ -40,23 +41,6 @@ void menu(const std::string& label, bool enabled, Body&& body) {
 
 } // namespace
 
-std::string shortcut_text(std::string_view shortcut) {
-    std::string out;
-    std::size_t start = 0;
-    // Only whole modifier words change: "Cmd+Shift+S" is "Ctrl+Shift+S".
-    while (start <= shortcut.size()) {
-        std::size_t plus = shortcut.find('+', start);
-        const bool last = plus == std::string_view::npos;
-        if (last) plus = shortcut.size();
-        const std::string_view word = shortcut.substr(start, plus - start);
-        out += (!last && word == "Cmd") ? std::string_view("Ctrl") : word;
-        if (last) break;
-        out += '+';
-        start = plus + 1;
-    }
-    return out;
-}
-
 void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
     if (const auto* sub = std::get_if<Submenu>(&entry.v)) {
         menu(sub->label, true, [&] {
@@ -69,7 +53,9 @@ void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
         return;
     }
     const Item& item = std::get<Item>(entry.v);
-    const std::string shortcut = item.shortcut ? shortcut_text(*item.shortcut) : std::string();
+    const std::string shortcut =
+        item.shortcut ? shortcut_label(*item.shortcut, ImGui::GetIO().ConfigMacOSXBehaviors)
+                      : std::string();
     // The toolkit closes the menus around a clicked item by itself.
     const bool clicked = ImGui::MenuItem(
         item.label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, item.enabled);

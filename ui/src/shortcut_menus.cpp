@@ -50,15 +50,6 @@ std::optional<std::uint64_t> parse_index(std::string_view text) {
     return value;
 }
 
-// Asks to close drawings through the close sequence, which puts the
-// question for each one with unsaved changes. A sequence already running
-// is left as it is.
-void request_close(CadApp& app, std::vector<std::uint64_t> ids) {
-    if (app.closing) return;
-    app.closing = CloseState{std::move(ids), false};
-    app.advance_close();
-}
-
 void drawing_action(CadApp& app, const ClipboardSink& clipboard, std::string_view rest) {
     const std::size_t colon = rest.find(':');
     if (colon == std::string_view::npos) return;
@@ -68,14 +59,10 @@ void drawing_action(CadApp& app, const ClipboardSink& clipboard, std::string_vie
     zendral_engine::Session& s = app.session;
     const bool exists = *index < s.docs.size();
     if (action == "close") {
-        if (!exists) {
-            s.echo("Close: no drawing to close");
-            return;
-        }
-        request_close(app, {s.docs[*index].id});
+        app.request_close(*index);
     } else if (action == "closeothers") {
         if (!exists) return;
-        request_close(app, app.request_close_others(static_cast<std::size_t>(*index)));
+        app.request_close_ids(app.request_close_others(static_cast<std::size_t>(*index)));
     } else if (action == "copypath") {
         if (exists && s.docs[*index].path && clipboard) clipboard(*s.docs[*index].path);
     } else {

@@ -102,6 +102,11 @@ void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>& shot
 CadApp app_with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
+
+    // Without the bars around it the canvas fills the window.
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+
     for (const auto& [a, b] : lines) EXPECT_TRUE(app.session.add_entity(line(a, b)));
     return app;
 }

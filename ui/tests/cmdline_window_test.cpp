@@ -80,6 +80,11 @@ bool has_line(const std::vector<std::string>& history, const std::string& line) 
 CadApp make_app() {
     CadApp app = CadApp::make(zendral_engine::Session::empty());
     app.session.new_drawing(false);
+
+    // Without the bars around it the canvas fills the window.
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+
     return app;
 }
 

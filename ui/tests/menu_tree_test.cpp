@@ -214,11 +214,5 @@ TEST_F(RealTree, EngineItemsNeedingADrawingAreDisabledWithoutOne) {
     EXPECT_TRUE(close_enabled());
 }
 
-TEST(MenuShortcut, CmdIsCtrlHere) {
-    EXPECT_EQ(shortcut_text("Cmd+Shift+S"), "Ctrl+Shift+S");
-    EXPECT_EQ(shortcut_text("F1"), "F1");
-    EXPECT_EQ(shortcut_text("Cmd++"), "Ctrl++");
-}
-
 } // namespace
 } // namespace zendral_ui::menus

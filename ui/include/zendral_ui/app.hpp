@@ -210,6 +210,7 @@ struct CadApp {
     // application keeps running.
     void request_close(std::optional<std::size_t> index);
     void request_close_all();
+    void request_close_ids(const std::vector<std::uint64_t>& ids);
     // Closes these drawings now, without asking.
     void close_documents(const std::vector<std::uint64_t>& ids);
 };

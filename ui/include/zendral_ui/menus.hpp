@@ -74,9 +74,6 @@ void menu_bar(CadApp& app);
 // runs here.
 void entry_ui(const Entry& entry, std::optional<std::string>& chosen);
 
-// How a shortcut is shown in a menu on this system: "Cmd" is Ctrl.
-std::string shortcut_text(std::string_view shortcut);
-
 // --- The interface command gate ---
 
 // Runs an interface command, or claims an engine name started without

@@ -1,0 +1,92 @@
+// Icons drawn in code: a few strokes, arcs, dots and filled shapes on a
+// 24 × 24 design grid, in the theme's icon colours, so they follow the light
+// and dark themes and stay sharp at any size.
+//
+//   icons::paint(draw_list, {x, y, x + 18, y + 18}, icons::Icon::Grid, false);
+//
+// `shapes` gives the same artwork as a list of toolkit shapes, and
+// `describe_control` gives a hand-painted control its accessible label and
+// its entry in the control channel's list of visible controls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "zendral_geom/vec.hpp"
+#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/theme.hpp"
+
+struct ImDrawList;
+
+namespace zendral_ui::icons {
+
+// The number of a variant is its identity, which interface tables store, so
+// each variant keeps its number as more are drawn.
+enum class Icon : std::uint8_t {
+    Grid = 94,
+    Snap = 95,
+    Ortho = 96,
+    Polar = 97,
+    ObjectSnap = 98,
+    ObjectTracking = 99,
+    Lineweight = 100,
+    Transparency = 101,
+    Isometric = 102,
+    DynamicInput = 103,
+    QuickProperties = 104,
+    Settings = 105,
+    AnnotationVisibility = 106,
+    Workspace = 107,
+    ChevronDown = 108,
+    Plus = 112,
+    Tiles = 113,
+    Close = 114,
+    Menu = 116,
+};
+
+// The drawing state of one icon: where the shapes go, the frame and the
+// colours. Every operation takes design units of the 24 × 24 grid.
+struct Pen {
+    canvas::Shapes* painter = nullptr;
+    canvas::Rect rect;
+    float width = 1.0f; // stroke width in pixels
+    Color32 ink;
+    Color32 accent;
+    Color32 dot_color;
+
+    // The screen point of a design point.
+    zendral_geom::Vec2 at(double x, double y) const;
+    double scale() const;
+
+    void c(Color32 color, double cx, double cy, double r) const;
+    void l(double x1, double y1, double x2, double y2) const;
+    void la(double x1, double y1, double x2, double y2) const;
+    // Degrees, counter-clockwise on the screen; a1 may be below a0.
+    void arc(Color32 color, double cx, double cy, double r, double a0, double a1) const;
+    void dot(double x, double y) const;
+    void poly(const std::vector<zendral_geom::Vec2>& pts, bool closed, Color32 color) const;
+    void arrow_tip(Color32 color, double x, double y, double dx, double dy) const;
+    void fill_rect(Color32 color, double x, double y, double w, double h) const;
+    // A filled disc (the lattice dots of the snap icon).
+    void disc(Color32 color, double cx, double cy, double r) const;
+};
+
+// Stroke width for an icon of that width: width / 16, kept within 1.0 … 1.6.
+float stroke_width(float icon_width);
+
+// The artwork of the icon in the rectangle (its height is not consulted),
+// in the colours of the theme in force; faded to 40 % when disabled.
+canvas::Shapes shapes(const canvas::Rect& rect, Icon icon, bool disabled);
+
+// Paints the icon into the draw list.
+void paint(ImDrawList* painter, const canvas::Rect& rect, Icon icon, bool disabled);
+
+// Gives the toolkit item drawn last (a control its caller painted) its
+// accessible label, a focus ring while it holds the keyboard focus, and its
+// entry in the control channel's list: kind "tab" or "button", `selected`
+// absent for a plain button.
+void describe_control(std::string_view label, std::optional<bool> selected, bool tab);
+
+} // namespace zendral_ui::icons

@@ -1,0 +1,444 @@
+// The chrome in a real (virtual) window: synthetic clicks on the controls
+// the control channel lists go through the shell's ordered input and the
+// toolkit, and the session, the interface state and the screenshots show
+// the effect. Skipped without a display.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/chrome.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/shell.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::chrome {
+namespace {
+
+using zendral_geom::Vec2;
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 700;
+
+bool have_display() {
+    const char* d = std::getenv("DISPLAY");
+    return d != nullptr && *d != '\0';
+}
+
+// One step: input queued at its first frame, a check after its fourth (when
+// split input has all arrived and been drawn).
+struct Step {
+    std::function<void(CadApp&, RawInput&)> inject;
+    std::function<void(CadApp&, Frame&)> check;
+};
+
+void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr) {
+    std::size_t step = 0;
+    int frame_in_step = 0;
+    ShellOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.vsync = false;
+    const auto result = shell::run(options, [&](const CreationContext&) {
+        ShellApp s = shell_app(app);
+        s.raw_input_hook = [&](RawInput& raw) {
+            raw.focused = true;
+            app.raw_input_hook(raw);
+            if (step < steps.size() && frame_in_step == 0 && steps[step].inject)
+                steps[step].inject(app, raw);
+        };
+        s.logic = [&](Frame& f) {
+            if (shot != nullptr)
+                for (InputEvent& e : f.input.events)
+                    if (auto* sc = std::get_if<Screenshot>(&e)) *shot = std::move(*sc);
+            app.logic(f);
+        };
+        s.ui = [&](Frame& f) {
+            app.ui(f);
+            f.request_repaint();
+            if (step >= steps.size()) {
+                f.close = true;
+                return;
+            }
+            if (++frame_in_step == 4) {
+                if (steps[step].check) steps[step].check(app, f);
+                ++step;
+                frame_in_step = 0;
+            }
+        };
+        return s;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(step, steps.size());
+}
+
+// The control of the last frame with that label (and role, when given).
+std::optional<control::Widget> widget(std::string_view label, std::string_view role = {}) {
+    for (const control::Widget& w : control::widgets())
+        if (w.label == label && (role.empty() || role == w.role)) return w;
+    return std::nullopt;
+}
+
+Vec2 centre(const control::Widget& w) {
+    return {w.rect[0] + w.rect[2] / 2.0, w.rect[1] + w.rect[3] / 2.0};
+}
+
+void click(RawInput& raw, Vec2 at) {
+    raw.events.push_back(PointerMove{at});
+    raw.events.push_back(PointerButton{at, Button::Primary, true, {}});
+    raw.events.push_back(PointerButton{at, Button::Primary, false, {}});
+}
+
+// Clicks the control with that label; a failure when it was not drawn.
+void click_on(RawInput& raw, std::string_view label, std::string_view role = {}) {
+    const auto w = widget(label, role);
+    ASSERT_TRUE(w) << "no control " << label;
+    click(raw, centre(*w));
+}
+
+CadApp app_with(std::size_t drawings) {
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    for (std::size_t i = 0; i < drawings; ++i) app.session.new_drawing(false);
+    return app;
+}
+
+TEST(ChromeWindow, ATabClickSwitchesDrawingsAndTheStartTabShowsTheStartPage) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(2);
+    ASSERT_EQ(app.session.current, 1u);
+    const std::string first = app.session.docs[0].name;
+    drive(app, {
+                   {nullptr, nullptr}, // a first frame lists the controls
+                   {[&](CadApp&, RawInput& raw) { click_on(raw, first, "tab"); },
+                    [&](CadApp& a, Frame&) {
+                        EXPECT_EQ(a.session.current, 0u);
+                        EXPECT_FALSE(a.ui_state.startTab);
+                        const auto tab = widget(first, "tab");
+                        ASSERT_TRUE(tab);
+                        EXPECT_EQ(tab->selected, true);
+                        EXPECT_EQ(widget("Start", "tab")->selected, false);
+                    }},
+                   {[](CadApp&, RawInput& raw) { click_on(raw, "Start", "tab"); },
+                    [&](CadApp& a, Frame&) {
+                        EXPECT_TRUE(a.ui_state.startTab);
+                        EXPECT_TRUE(widget("Open sample drawing"));
+                        EXPECT_EQ(widget("Start", "tab")->selected, true);
+                        EXPECT_EQ(widget(first, "tab")->selected, false);
+                    }},
+                   // Clicking the current drawing's own tab leaves the Start tab.
+                   {[&](CadApp&, RawInput& raw) { click_on(raw, first, "tab"); },
+                    [&](CadApp& a, Frame&) {
+                        EXPECT_FALSE(a.ui_state.startTab);
+                        EXPECT_EQ(a.session.current, 0u);
+                        EXPECT_FALSE(widget("Open sample drawing"));
+                    }},
+               });
+}
+
+TEST(ChromeWindow, TheCloseButtonStartsClosingThatDrawing) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(2);
+    app.session.current = 0;
+    // An unsaved change keeps the drawing in the close sequence, which asks.
+    auto& doc = app.session.docs[0];
+    doc.drawing = std::make_shared<const zendral_doc::Drawing>(*doc.drawing);
+    const std::uint64_t id = doc.id;
+    const std::string name = doc.name;
+    const std::string other = app.session.docs[1].name;
+    drive(app, {
+                   {nullptr,
+                    [&](CadApp&, Frame&) {
+                        // Only the selected tab shows its close button.
+                        EXPECT_TRUE(widget("Close " + name));
+                        EXPECT_FALSE(widget("Close " + other));
+                        EXPECT_FALSE(widget("Close Start"));
+                    }},
+                   {[&](CadApp&, RawInput& raw) { click_on(raw, "Close " + name); },
+                    [&](CadApp& a, Frame&) {
+                        ASSERT_TRUE(a.closing);
+                        EXPECT_EQ(a.closing->queue, std::vector<std::uint64_t>{id});
+                        EXPECT_FALSE(a.closing->quit);
+                        EXPECT_EQ(a.session.docs.size(), 2u);
+                    }},
+               });
+}
+
+TEST(ChromeWindow, TheStartPageStandsInWithoutADrawingAndItsNewActionMakesOne) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(0);
+    app.ui_state.startTab = false;
+    drive(
+        app,
+        {
+            {nullptr,
+             [](CadApp& a, Frame&) {
+                 EXPECT_FALSE(a.canvas.shown);
+                 // Only the new-drawing button and the Start tab, drawn selected.
+                 EXPECT_EQ(widget("Start", "tab")->selected, true);
+                 EXPECT_TRUE(widget("New Drawing"));
+                 for (const char* label : {"Open...", "New", "New (metric)", "Open sample drawing"})
+                     EXPECT_TRUE(widget(label, "button")) << label;
+             }},
+            {[](CadApp&, RawInput& raw) { click_on(raw, "New (metric)", "button"); },
+             [](CadApp& a, Frame&) {
+                 ASSERT_EQ(a.session.docs.size(), 1u);
+                 EXPECT_EQ(a.session.docs[0].drawing->header.i64("MEASUREMENT", -1), 1);
+                 EXPECT_TRUE(a.canvas.shown);
+                 EXPECT_FALSE(widget("Open sample drawing"));
+             }},
+            {[](CadApp&, RawInput& raw) { click_on(raw, "Start", "tab"); }, nullptr},
+            {[](CadApp&, RawInput& raw) { click_on(raw, "New", "button"); },
+             [](CadApp& a, Frame&) {
+                 ASSERT_EQ(a.session.docs.size(), 2u);
+                 EXPECT_EQ(a.session.docs[1].drawing->header.i64("MEASUREMENT", -1), 0);
+                 EXPECT_FALSE(a.ui_state.startTab);
+             }},
+        });
+}
+
+TEST(ChromeWindow, ARecentFileOnTheStartPageOpensThroughTheApplication) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(0);
+    const std::string path = "/plans/site/ground floor.dxf";
+    app.ui_state.recentFiles = {path, "/plans/other.dxf"};
+    // A reader that makes an empty drawing for the path.
+    app.opening.reader = [](const std::string& p) {
+        return opening::ReadResult(opening::Adopt([p](zendral_engine::Session& s) {
+            const std::size_t i = s.open_drawing(zendral_doc::Drawing::bare(), "read", p);
+            return zendral_engine::EngineResult<zendral_engine::JsonValue>(
+                zendral_engine::JsonValue(nlohmann::json{{"index", i}}));
+        }));
+    };
+    drive(app, {
+                   {nullptr, nullptr},
+                   {[](CadApp&, RawInput& raw) { click_on(raw, "ground floor.dxf"); }, nullptr},
+                   {nullptr, nullptr}, // the read finishes on its own thread
+                   {nullptr,
+                    [&](CadApp& a, Frame&) {
+                        ASSERT_EQ(a.session.docs.size(), 1u);
+                        EXPECT_EQ(a.session.docs[0].path, path);
+                        EXPECT_EQ(a.ui_state.recentFiles.front(), path);
+                        EXPECT_TRUE(a.canvas.shown);
+                    }},
+               });
+}
+
+TEST(ChromeWindow, TheStartPageSaysSoWhenNothingIsRecent) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(0);
+    app.ui_state.recentFiles.clear();
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](CadApp&, Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    // The centred lines put text-coloured pixels around the middle of the
+    // right-hand part of the page.
+    const theme::Tokens t = theme::Tokens::get();
+    const int cx = (336 + kWidth) / 2;
+    const int cy = (26 + 40 + kHeight - 26) / 2;
+    int lit = 0;
+    for (int y = cy - 10; y <= cy + 10; ++y) {
+        for (int x = cx - 120; x <= cx + 120; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * shot->width + x) * 4;
+            if (std::abs(shot->rgba[i] - t.text.r) < 40 &&
+                std::abs(shot->rgba[i + 1] - t.text.g) < 40 &&
+                std::abs(shot->rgba[i + 2] - t.text.b) < 40)
+                ++lit;
+        }
+    }
+    EXPECT_GT(lit, 20);
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const Screenshot& s, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * s.width + x) * 4;
+    return {s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
+}
+
+bool near(Rgb p, Color32 c) {
+    return std::abs(p.r - c.r) <= 2 && std::abs(p.g - c.g) <= 2 && std::abs(p.b - c.b) <= 2;
+}
+
+TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    std::optional<Screenshot> without;
+    const theme::Tokens t = theme::Tokens::get();
+    drive(app,
+          {
+              {nullptr,
+               [&](CadApp& a, Frame&) {
+                   EXPECT_EQ(a.canvas.rect,
+                             (canvas::Rect{0, 26, kWidth, static_cast<float>(kHeight - 26)}));
+                   EXPECT_TRUE(widget("Grid (F7)"));
+                   EXPECT_TRUE(widget("Start", "tab"));
+               }},
+              {[&](CadApp& a, RawInput&) {
+                   a.ui_state.showStatusBar = false;
+                   a.ui_state.showFileTabs = false;
+               },
+               nullptr},
+              {nullptr,
+               [&](CadApp& a, Frame& f) {
+                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{0, 0, kWidth, kHeight}));
+                   EXPECT_FALSE(widget("Grid (F7)"));
+                   EXPECT_FALSE(widget("Start", "tab"));
+                   f.screenshots.push_back(2);
+               }},
+              {nullptr, nullptr},
+          },
+          &without);
+    ASSERT_TRUE(without);
+    EXPECT_EQ(without->id, 2u);
+    // The strip's corner away from its controls: the strip colour while it
+    // is shown, the canvas once hidden.
+    EXPECT_FALSE(near(pixel(*without, kWidth - 20, 13), t.strip_bg));
+    EXPECT_FALSE(near(pixel(*without, kWidth - 20, 13), t.chrome_bg));
+}
+
+TEST(ChromeWindow, TheTabStripAndStatusBarArePaintedInTheirColours) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](CadApp&, Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    const theme::Tokens t = theme::Tokens::get();
+    EXPECT_TRUE(near(pixel(*shot, kWidth - 20, 13), t.strip_bg));
+    // Between the left buttons and the layout tabs of the status bar.
+    EXPECT_TRUE(near(pixel(*shot, 150, kHeight - 13), t.chrome_bg));
+}
+
+bool osnap_on(const CadApp& a) {
+    return (a.session.settings.osmode & 0x4000) == 0;
+}
+
+TEST(ChromeWindow, TheDraftingTogglesFlipTheirSettings) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    struct Case {
+        const char* label;
+        std::function<bool(const CadApp&)> state;
+    };
+    const std::vector<Case> cases = {
+        {"Grid (F7)", [](const CadApp& a) { return a.session.settings.gridmode; }},
+        {"Ortho Mode (F8)", [](const CadApp& a) { return a.session.settings.orthomode; }},
+        {"Snap Mode (F9)", [](const CadApp& a) { return a.session.settings.snapmode; }},
+        {"Polar Tracking (F10)", [](const CadApp& a) { return a.session.settings.polarmode; }},
+        {"Object Snap (F3)", osnap_on},
+        {"Dynamic Input (F12)", [](const CadApp& a) { return a.session.settings.dynmode; }},
+    };
+    CadApp app = app_with(1);
+    std::vector<Step> steps{{nullptr, nullptr}}; // a first frame lists the controls
+    for (const Case& c : cases) {
+        auto before = std::make_shared<bool>();
+        steps.push_back({[c, before](CadApp& a, RawInput& raw) {
+                             *before = c.state(a);
+                             const auto w = widget(c.label, "button");
+                             ASSERT_TRUE(w) << c.label;
+                             EXPECT_EQ(w->selected, *before) << c.label;
+                             click(raw, centre(*w));
+                         },
+                         [c, before](CadApp& a, Frame&) {
+                             EXPECT_NE(c.state(a), *before) << c.label;
+                             EXPECT_EQ(widget(c.label, "button")->selected, c.state(a)) << c.label;
+                         }});
+    }
+    drive(app, steps);
+}
+
+TEST(ChromeWindow, ALayoutTabSwitchesTheShownSpace) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    drive(app, {
+                   {nullptr, nullptr},
+                   {[](CadApp&, RawInput& raw) { click_on(raw, "Layout1", "tab"); },
+                    [](CadApp& a, Frame&) {
+                        EXPECT_EQ(a.session.layout_space(), "Layout1");
+                        EXPECT_EQ(widget("Layout1", "tab")->selected, true);
+                        EXPECT_EQ(widget("Model", "tab")->selected, false);
+                        // On a layout the model/paper switch stands where the
+                        // annotation scale was.
+                        EXPECT_TRUE(widget("PAPER"));
+                        EXPECT_FALSE(widget("Annotation scale"));
+                    }},
+                   {[](CadApp&, RawInput& raw) { click_on(raw, "Model", "tab"); },
+                    [](CadApp& a, Frame&) {
+                        EXPECT_EQ(a.session.layout_space(), std::nullopt);
+                        EXPECT_TRUE(widget("Annotation scale"));
+                    }},
+               });
+}
+
+// What the box asked of "setvar", through a stand-in row of the session.
+nlohmann::json g_setvar_args;
+
+zendral_engine::EngineResult<zendral_engine::JsonValue> record_setvar(zendral_engine::Session&,
+                                                                      const nlohmann::json& args) {
+    g_setvar_args = args;
+    return zendral_engine::JsonValue(nlohmann::json::object());
+}
+
+TEST(ChromeWindow, TheAnnotationScaleBoxSetsTheChosenScale) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    zendral_engine::CommandSpec setvar;
+    setvar.name = "setvar";
+    setvar.run = record_setvar;
+    app.session.extra_commands = {setvar};
+    g_setvar_args = nullptr;
+    auto& doc = app.session.docs[0];
+    auto d = std::make_shared<zendral_doc::Drawing>(*doc.drawing);
+    d->anno_scales = {zendral_doc::AnnoScale::make("1:1", 1, 1),
+                      zendral_doc::AnnoScale::make("1:2", 1, 2),
+                      zendral_doc::AnnoScale::make("1:4", 1, 4)};
+    d->header.set_str("CANNOSCALE", "1:1");
+    doc.drawing = d;
+    doc.saved = d;
+    Vec2 second_entry;
+    drive(app, {
+                   {nullptr, nullptr},
+                   {[](CadApp&, RawInput& raw) { click_on(raw, "Annotation scale"); },
+                    [&](CadApp&, Frame&) {
+                        // The popup lists the scales one per line.
+                        ImGuiContext& g = *ImGui::GetCurrentContext();
+                        ASSERT_EQ(g.OpenPopupStack.Size, 1);
+                        const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+                        ASSERT_NE(popup, nullptr);
+                        // The scales stand in a scrolling child, evenly spaced.
+                        ASSERT_EQ(popup->DC.ChildWindows.Size, 1);
+                        const ImGuiWindow* list = popup->DC.ChildWindows[0];
+                        const float gap = g.Style.ItemSpacing.y;
+                        const float pitch = (list->ContentSize.y + gap) / 3.0f;
+                        second_entry = {list->Pos.x + 40, list->Pos.y + pitch * 1.5f - gap / 2};
+                    }},
+                   {[&](CadApp&, RawInput& raw) { click(raw, second_entry); },
+                    [](CadApp&, Frame&) {
+                        EXPECT_EQ(g_setvar_args,
+                                  (nlohmann::json{{"name", "CANNOSCALE"}, {"value", "1:2"}}));
+                        EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0);
+                    }},
+               });
+}
+
+} // namespace
+} // namespace zendral_ui::chrome
