@@ -71,7 +71,12 @@ TEST(CmdLineCanvas, TabOnAnEmptyLineCyclesTheCanvasSnapOnlyWithASnapUnderTheCurs
          {Case{"snap under the cursor", true, "", true}, Case{"no snap", false, "", false},
           Case{"text typed", true, "12", false}}) {
         CadApp app = app_at_prompt(Prompt::make("Specify next point", {.point = true}));
-        if (c.snap) app.canvas.pending_snap = zendral_engine::SnapHit{{1, 2}, 1, std::nullopt};
+        if (c.snap) {
+            zendral_engine::SnapHit hit;
+            hit.point = {1, 2};
+            hit.kind = 1;
+            app.canvas.pending_snap = hit;
+        }
         app.cmdline.buffer = c.typed;
         keyboard(app, frame_of({test::text("\t")}));
         EXPECT_EQ(app.canvas.tab_pressed, c.cycles) << c.what;
