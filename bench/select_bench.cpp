@@ -40,11 +40,11 @@ const Drawing& million() {
     return d;
 }
 
-// Every iteration sees another DIMSCALE, so nothing cached or reusable
-// applies and the whole index is built.
+// Every iteration, of every run, sees another DIMSCALE, so nothing cached or
+// reusable applies and the whole index is built.
 void BM_IndexBuildMillion(benchmark::State& state) {
     Drawing d = million();
-    double scale = 1.0;
+    static double scale = 1.0;
     for (auto _ : state) {
         scale += 1e-6;
         d.header.set("DIMSCALE", HVal{HVal::Real{scale}});

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <unordered_set>
 
 #include <boost/geometry.hpp>
@@ -34,7 +36,7 @@ using BBox = bg::model::box<BPoint>;
 using Item = std::pair<BBox, std::pair<std::uint32_t, std::uint32_t>>;
 
 struct Tree {
-    bgi::rtree<Item, bgi::rstar<16>> rtree;
+    bgi::rtree<Item, bgi::rstar<32>> rtree;
 };
 
 namespace {
@@ -67,6 +69,43 @@ std::shared_ptr<const ChunkIx> build_chunk(const Drawing& drawing, const void* k
     c->key = key;
     c->serial = next_serial.fetch_add(1, std::memory_order_relaxed);
     return c;
+}
+
+using Slices = std::vector<std::pair<const void*, std::span<const zendral_doc::EntityPtr>>>;
+
+// Measures the listed chunks, on several threads when there are many: the
+// bounds of one entity never depend on another, and measuring only reads
+// the drawing.
+void build_chunks(const Drawing& drawing, const Slices& slices,
+                  const std::vector<std::size_t>& which,
+                  std::vector<std::shared_ptr<const ChunkIx>>& slot) {
+    const auto one = [&](std::size_t i) {
+        slot[i] = build_chunk(drawing, slices[i].first, slices[i].second);
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), which.size() / 4);
+    if (threads < 2) {
+        for (std::size_t i : which) one(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            for (std::size_t k = next++; k < which.size(); k = next++) one(which[k]);
+        } catch (...) {
+            std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+            next = which.size();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void append_items(const ChunkIx& c, std::vector<Item>& out) {
@@ -209,21 +248,28 @@ IndexPtr index_store(const Drawing& drawing, const EntityStore& store) {
 
     auto ix = std::make_shared<SpatialIndex>();
     std::unordered_set<std::uint32_t> kept;
-    std::vector<std::shared_ptr<const ChunkIx>> fresh;
-    std::uint32_t running = 0;
-    ix->chunks.reserve(slices.size());
-    for (const auto& [key, entities] : slices) {
-        std::shared_ptr<const ChunkIx> c;
+    std::vector<std::shared_ptr<const ChunkIx>> slot(slices.size());
+    std::vector<std::size_t> to_build;
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        const auto& [key, entities] = slices[i];
         if (auto r = reusable.find(key);
             r != reusable.end() && r->second->entities.size() == entities.size()) {
-            c = r->second;
-            kept.insert(c->serial);
+            slot[i] = r->second;
+            kept.insert(slot[i]->serial);
         } else {
-            c = build_chunk(drawing, key, entities);
-            fresh.push_back(c);
+            to_build.push_back(i);
         }
-        ix->chunks.emplace_back(running, c);
-        running = saturating_add(running, entities.size());
+    }
+    build_chunks(drawing, slices, to_build, slot);
+    std::vector<std::shared_ptr<const ChunkIx>> fresh;
+    fresh.reserve(to_build.size());
+    for (std::size_t i : to_build) fresh.push_back(slot[i]);
+
+    std::uint32_t running = 0;
+    ix->chunks.reserve(slices.size());
+    for (std::size_t i = 0; i < slices.size(); ++i) {
+        ix->chunks.emplace_back(running, slot[i]);
+        running = saturating_add(running, slices[i].second.size());
     }
 
     auto tree = std::make_shared<Tree>();
@@ -233,9 +279,9 @@ IndexPtr index_store(const Drawing& drawing, const EntityStore& store) {
         std::vector<Item> items;
         items.reserve(store.size());
         for (const auto& [b, c] : ix->chunks) append_items(*c, items);
-        tree->rtree = bgi::rtree<Item, bgi::rstar<16>>(items.begin(), items.end());
+        tree->rtree = bgi::rtree<Item, bgi::rstar<32>>(items.begin(), items.end());
     } else {
-        tree->rtree = base->tree ? base->tree->rtree : bgi::rtree<Item, bgi::rstar<16>>{};
+        tree->rtree = base->tree ? base->tree->rtree : bgi::rtree<Item, bgi::rstar<32>>{};
         std::vector<Item> items;
         for (const auto& [b, c] : base->chunks) {
             if (kept.contains(c->serial)) continue;
