@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::select {
@@ -102,6 +103,33 @@ std::optional<std::vector<zendral_doc::Handle>> SelectMode::select(const Session
         const bool crossing =
             kind == SelectKind::Crossing || (kind == SelectKind::Box && a.x > b.x);
         return aids.select_window(session, lo, hi, crossing);
+    }
+    case SelectKind::Group:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<zendral_doc::Handle>>
+SelectMode::select(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space) const {
+    if (points.size() < 2 || kind == SelectKind::Group) return std::nullopt;
+    switch (kind) {
+    case SelectKind::Fence:
+        return select_fence(drawing, space, points);
+    case SelectKind::WPolygon:
+    case SelectKind::CPolygon:
+        if (points.size() == 2) return std::nullopt;
+        return select_polygon(drawing, space, points, kind == SelectKind::CPolygon);
+    case SelectKind::Window:
+    case SelectKind::Crossing:
+    case SelectKind::Box: {
+        const Vec2 a = points[0];
+        const Vec2 b = points[1];
+        const zendral_geom::Bounds2 rect{{std::min(a.x, b.x), std::min(a.y, b.y)},
+                                         {std::max(a.x, b.x), std::max(a.y, b.y)}};
+        const bool crossing =
+            kind == SelectKind::Crossing || (kind == SelectKind::Box && a.x > b.x);
+        return select_window(drawing, space, rect, crossing);
     }
     case SelectKind::Group:
         break;

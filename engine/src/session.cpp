@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zendral_engine/select.hpp"
+
 namespace zendral_engine {
 
 using zendral_doc::Drawing;
 using zendral_doc::Handle;
 
 Session Session::empty() {
-    return Session();
+    Session s;
+
+    // Picks, windows, fences, polygons and groups use the selection geometry.
+    select::install(s.aids);
+
+    return s;
 }
 
 Session::~Session() = default;

@@ -651,6 +651,7 @@ TEST_F(SelectionPrompt, PickHitMissAndWindow) {
 }
 
 TEST_F(SelectionPrompt, PickWithoutTheSelectionToolSaysSo) {
+    s.aids.pick = nullptr;
     const std::size_t from = s.history.size();
     ASSERT_TRUE(s.input(point(1, 1)));
     EXPECT_EQ(since(s, from), (Strings{"Object selection is not available yet."}));
