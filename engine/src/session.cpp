@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zendral_engine/pointmod.hpp"
+
 namespace zendral_engine {
 
 using zendral_doc::Drawing;
 using zendral_doc::Handle;
 
 Session Session::empty() {
-    return Session();
+    Session s;
+
+    pointmod::install(s.aids);
+
+    return s;
 }
 
 Session::~Session() = default;
