@@ -184,6 +184,9 @@ TEST_F(TypedInput, DistanceAlongATrackingAlignment) {
 }
 
 TEST_F(TypedInput, ModifierWordsNeedTheModifierMachinery) {
+    // A session made without its drafting aids.
+    s.aids.parse_modifier = nullptr;
+    s.aids.modifier_point = nullptr;
     ask(next_point());
     ASSERT_TRUE(s.typed("from"));
     EXPECT_EQ(given().at(0), text("from"));
