@@ -1,10 +1,9 @@
 #include "zendral_engine/guard.hpp"
 
-#include <array>
-#include <bit>
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/pointmod.hpp"
 
 namespace zendral_engine {
 
@@ -13,13 +12,6 @@ namespace {
 constexpr std::string_view kPanicInPrompt = "panic in prompt";
 constexpr std::string_view kPanicInPreview = "panic in preview";
 
-// The object-snap modes by bit number.
-constexpr std::array<std::string_view, 14> kSnapModeNames = {
-    "Endpoint",  "Midpoint",      "Center",  "Node",    "Quadrant",         "Intersection",
-    "Insertion", "Perpendicular", "Tangent", "Nearest", "Geometric Center", "Apparent Intersection",
-    "Extension", "Parallel",
-};
-
 // The prompt of a modifier that asks for a point of its own.
 Prompt point_prompt(std::string message, std::optional<zendral_geom::Vec2> base) {
     Prompt p = Prompt::make(std::move(message), Accept{.point = true, .enter = true});
@@ -27,35 +19,27 @@ Prompt point_prompt(std::string message, std::optional<zendral_geom::Vec2> base)
     return p;
 }
 
-std::string filter_letters(const PendingModifier::Axes& axes, bool taken) {
-    std::string out;
-    if (axes.x == taken) out += 'X';
-    if (axes.y == taken) out += 'Y';
-    if (axes.z == taken) out += 'Z';
-    return out;
-}
-
-Prompt rewrite_one(Prompt prompt, const PendingModifier& m) {
-    using Kind = PendingModifier::Kind;
+Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
+    using Kind = PointModifier::Kind;
     const bool second = m.first.has_value();
     switch (m.kind) {
-    case Kind::FromBase:
+    case Kind::From:
         return second ? point_prompt("<Offset>", m.first) : point_prompt("Base point", {});
-    case Kind::Midpoint:
+    case Kind::Mid:
         return second ? point_prompt("Second point of mid", m.first)
                       : point_prompt("First point of mid", {});
     case Kind::Filter:
         // A filter keeps the base of the prompt it stands in for: the point it
         // completes still belongs to that step.
-        return second ? point_prompt("(need " + filter_letters(m.axes, false) + ")", prompt.base)
-                      : point_prompt("." + filter_letters(m.axes, true) + " of", prompt.base);
-    case Kind::SnapOverride:
-        if (m.snap_modes == 0) return prompt;
-        prompt.message = guard::snap_mode_name(m.snap_modes) + " of";
+        return second ? point_prompt("(need " + m.axes.letters(false) + ")", prompt.base)
+                      : point_prompt(m.axes.name() + " of", prompt.base);
+    case Kind::Snap:
+        if (m.snap == 0) return prompt;
+        prompt.message = std::string(pointmod::snap_name(m.snap)) + " of";
         prompt.keywords.clear();
         prompt.default_.reset();
         return prompt;
-    case Kind::TempTrack:
+    case Kind::TemporaryTrack:
         return point_prompt("Specify temporary OTRACK point", {});
     case Kind::Tracking:
         return second ? point_prompt("Next point (Press ENTER to end tracking)", m.first)
@@ -90,15 +74,8 @@ Prompt fallback_prompt() {
                         Accept{.text = true, .enter = true});
 }
 
-std::string snap_mode_name(std::uint32_t modes) {
-    if (std::popcount(modes) != 1) return "None";
-    const int bit = std::countr_zero(modes);
-    if (bit >= static_cast<int>(kSnapModeNames.size())) return "None";
-    return std::string(kSnapModeNames[static_cast<std::size_t>(bit)]);
-}
-
-Prompt rewrite_prompt(Prompt prompt, std::span<const PendingModifier> pending) {
-    for (const PendingModifier& m : pending) prompt = rewrite_one(std::move(prompt), m);
+Prompt rewrite_prompt(Prompt prompt, std::span<const PointModifier> pending) {
+    for (const PointModifier& m : pending) prompt = rewrite_one(std::move(prompt), m);
     return prompt;
 }
 
@@ -126,7 +103,7 @@ Prompt Guarded::prompt(const Session& session) {
         return guard::fallback_prompt();
     }
     if (!pending_) return p;
-    const std::vector<PendingModifier> mods = pending_(session);
+    const std::vector<PointModifier> mods = pending_(session);
     return guard::rewrite_prompt(std::move(p), mods);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
 
 namespace zendral_engine {
@@ -15,8 +16,10 @@ using zendral_doc::Handle;
 Session Session::empty() {
     Session s;
 
-    // Picks, windows, fences, polygons and groups use the selection geometry.
+    // Picks, windows, fences, polygons and groups use the selection geometry;
+    // typed snap words, filters and modifiers the point modifiers.
     select::install(s.aids);
+    pointmod::install(s.aids);
 
     return s;
 }

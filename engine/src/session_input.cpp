@@ -20,7 +20,7 @@ namespace utf8 = zendral_base::utf8;
 using zendral_base::fail;
 using zendral_doc::Handle;
 using zendral_geom::Vec2;
-using Kind = PendingModifier::Kind;
+using Kind = PointModifier::Kind;
 
 namespace {
 
@@ -89,14 +89,14 @@ EngineResult<void> feed_modifier_point(Session& s, Vec2 point) {
 }
 
 // A point-modifier word typed at a point prompt, or none.
-std::optional<PendingModifier> modifier_word(const Session& s, std::string_view word,
-                                             const Prompt& prompt) {
+std::optional<PointModifier> modifier_word(const Session& s, std::string_view word,
+                                           const Prompt& prompt) {
     // Without the modifier machinery no word is a modifier.
     if (!s.aids.parse_modifier || !s.aids.modifier_point) return std::nullopt;
     if (word.starts_with('<')) {
         const auto angle = override_angle(word, s.angle_settings());
         if (!angle) return std::nullopt;
-        PendingModifier m;
+        PointModifier m;
         m.kind = Kind::AngleOverride;
         m.first = prompt.base.value_or(s.last_point);
         m.direction = Vec2{std::cos(*angle), std::sin(*angle)};
@@ -123,9 +123,8 @@ EngineResult<void> typed_text(Session& s, std::string_view text, bool lisp) {
             std::string_view(x).substr(std::min(x.find_first_not_of("_'"), x.size()));
         if (!prompt->match_keyword(x)) {
             if (auto modifier = modifier_word(s, word, *prompt)) {
-                const bool replaces = modifier->kind == Kind::SnapOverride &&
-                                      !s.point_mods.empty() &&
-                                      s.point_mods.back().kind == Kind::SnapOverride;
+                const bool replaces = modifier->kind == Kind::Snap && !s.point_mods.empty() &&
+                                      s.point_mods.back().kind == Kind::Snap;
                 if (replaces) {
                     s.point_mods.back() = std::move(*modifier);
                 } else if (s.point_mods.size() >= kMaxPointMods) {
@@ -138,7 +137,7 @@ EngineResult<void> typed_text(Session& s, std::string_view text, bool lisp) {
             }
         }
         if (!s.point_mods.empty()) {
-            const PendingModifier last = s.point_mods.back();
+            const PointModifier last = s.point_mods.back();
             const bool is_point = parse_point_with(x, angles, s.last_point).has_value();
             const std::optional<double> distance =
                 is_point ? std::nullopt : units::parse_distance(x);
@@ -399,14 +398,14 @@ EngineResult<void> route(Session& s, Input in) {
         }
         if (auto* p = std::get_if<Input::Point>(&in.v)) return feed_modifier_point(s, p->p);
         if (auto* d = std::get_if<Input::Deferred>(&in.v)) {
-            if (s.point_mods.size() == 1 && s.point_mods.front().kind == Kind::SnapOverride) {
+            if (s.point_mods.size() == 1 && s.point_mods.front().kind == Kind::Snap) {
                 s.point_mods.clear();
                 break;
             }
             return feed_modifier_point(s, d->pick);
         }
         if (std::holds_alternative<Input::Enter>(in.v)) {
-            const PendingModifier& last = s.point_mods.back();
+            const PointModifier& last = s.point_mods.back();
             if (last.kind == Kind::Tracking && last.first) {
                 const Vec2 tracked = *last.first;
                 s.point_mods.pop_back();
@@ -517,7 +516,7 @@ EngineResult<void> Session::input_snapped(SnappedClick click) {
     // A snap hit is kept only when nothing but object-snap overrides waits:
     // any other modifier turns the clicked point into something else.
     const bool keep = std::all_of(point_mods.begin(), point_mods.end(), [](const auto& m) {
-        return m.kind == Kind::SnapOverride && m.snap_modes != 0;
+        return m.kind == Kind::Snap && m.snap != 0;
     });
     std::optional<SnapHit> saved = std::exchange(input_snap, keep ? click.hit : std::nullopt);
     // A deferred hit goes to the command as the curve it waits on.

@@ -2,6 +2,7 @@
 // the cursor, adds the kinds that need more than one object or the base
 // point, and chooses the winner.
 #include "zendral_engine/snap.hpp"
+#include "zendral_engine/snap_viewport.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -473,8 +474,10 @@ osnap_with_neighborhood(const Drawing& drawing, const zendral_doc::Space& space,
     auto found = osnap_in_with_prims(drawing, space, index, mode, base, x, y, aperture,
                                      allow_deferred, {}, std::nullopt);
     if (!found) return {};
-    // Snapping through paper-space viewports would replace the hit here.
-    return {std::move(found->first), std::move(found->second)};
+    // In a layout, model geometry seen through a viewport may snap better.
+    std::optional<SnapHit> best = viewport::pass(drawing, space, mode, base, allow_deferred, x, y,
+                                                 aperture, std::move(found->first));
+    return {std::move(best), std::move(found->second)};
 }
 
 std::optional<SnapHit> osnap(const Drawing& drawing, const zendral_doc::Space& space,

@@ -23,12 +23,12 @@ using zendral_engine::EngineResult;
 using zendral_engine::Guarded;
 using zendral_engine::Input;
 using zendral_engine::Interactive;
-using zendral_engine::PendingModifier;
+using zendral_engine::PointModifier;
 using zendral_engine::Prompt;
 using zendral_engine::Session;
 using zendral_engine::Step;
 using zendral_geom::Vec2;
-using Kind = PendingModifier::Kind;
+using Kind = PointModifier::Kind;
 
 enum class Where { Nowhere, Prompt, Input, Begin, Preview, Drag, Mtext };
 
@@ -300,51 +300,51 @@ Prompt machine_prompt() {
     return p;
 }
 
-PendingModifier mod(Kind kind, std::optional<Vec2> first = {}) {
-    PendingModifier m;
+PointModifier mod(Kind kind, std::optional<Vec2> first = {}) {
+    PointModifier m;
     m.kind = kind;
     m.first = first;
     return m;
 }
 
-PendingModifier filter(bool x, bool y, bool z, std::optional<Vec2> first = {}) {
-    PendingModifier m = mod(Kind::Filter, first);
+PointModifier filter(bool x, bool y, bool z, std::optional<Vec2> first = {}) {
+    PointModifier m = mod(Kind::Filter, first);
     m.axes = {x, y, z};
     return m;
 }
 
-PendingModifier snap(std::uint32_t modes) {
-    PendingModifier m = mod(Kind::SnapOverride);
-    m.snap_modes = modes;
+PointModifier snap(std::uint32_t modes) {
+    PointModifier m = mod(Kind::Snap);
+    m.snap = modes;
     return m;
 }
 
 TEST(PromptRewrite, ModifiersThatAskForTheirOwnPoint) {
     struct Case {
-        PendingModifier m;
+        PointModifier m;
         std::string message;
         std::optional<Vec2> base;
     };
     const Vec2 p{3, 4};
     const Vec2 kept{10, 20};
     const Case cases[] = {
-        {mod(Kind::FromBase), "Base point", {}},
-        {mod(Kind::FromBase, p), "<Offset>", p},
-        {mod(Kind::Midpoint), "First point of mid", {}},
-        {mod(Kind::Midpoint, p), "Second point of mid", p},
+        {mod(Kind::From), "Base point", {}},
+        {mod(Kind::From, p), "<Offset>", p},
+        {mod(Kind::Mid), "First point of mid", {}},
+        {mod(Kind::Mid, p), "Second point of mid", p},
         {filter(true, false, false), ".X of", kept},
         {filter(true, false, false, p), "(need YZ)", kept},
         {filter(true, true, false), ".XY of", kept},
         {filter(true, true, false, p), "(need Z)", kept},
         {filter(false, true, true, p), "(need X)", kept},
         {filter(true, false, true), ".XZ of", kept},
-        {mod(Kind::TempTrack), "Specify temporary OTRACK point", {}},
-        {mod(Kind::TempTrack, p), "Specify temporary OTRACK point", {}},
+        {mod(Kind::TemporaryTrack), "Specify temporary OTRACK point", {}},
+        {mod(Kind::TemporaryTrack, p), "Specify temporary OTRACK point", {}},
         {mod(Kind::Tracking), "First tracking point", {}},
         {mod(Kind::Tracking, p), "Next point (Press ENTER to end tracking)", p},
     };
     for (const Case& c : cases) {
-        const PendingModifier mods[] = {c.m};
+        const PointModifier mods[] = {c.m};
         const Prompt r = zendral_engine::guard::rewrite_prompt(machine_prompt(), mods);
         Prompt expected = Prompt::make(c.message, Accept{.point = true, .enter = true});
         expected.base = c.base;
@@ -377,7 +377,7 @@ TEST(PromptRewrite, SnapOverrideChangesOnlyTheWords) {
         {0x80000000u, "None of"},
     };
     for (const Case& c : cases) {
-        const PendingModifier mods[] = {snap(c.modes)};
+        const PointModifier mods[] = {snap(c.modes)};
         const Prompt r = zendral_engine::guard::rewrite_prompt(machine_prompt(), mods);
         Prompt expected = machine_prompt();
         expected.message = c.message;
@@ -388,7 +388,7 @@ TEST(PromptRewrite, SnapOverrideChangesOnlyTheWords) {
 }
 
 TEST(PromptRewrite, ModifiersThatLeaveThePromptAlone) {
-    const PendingModifier mods[] = {mod(Kind::AngleOverride), snap(0)};
+    const PointModifier mods[] = {mod(Kind::AngleOverride), snap(0)};
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), mods), machine_prompt());
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), {}), machine_prompt());
 }
@@ -396,14 +396,14 @@ TEST(PromptRewrite, ModifiersThatLeaveThePromptAlone) {
 TEST(PromptRewrite, EachModifierRewritesTheOneBefore) {
     // A midpoint with its first point, then an endpoint override: the
     // override's words on the midpoint's prompt, which keeps its base.
-    const PendingModifier mid_then_end[] = {mod(Kind::Midpoint, Vec2{5, 6}), snap(1)};
+    const PointModifier mid_then_end[] = {mod(Kind::Mid, Vec2{5, 6}), snap(1)};
     Prompt expected = Prompt::make("Endpoint of", Accept{.point = true, .enter = true});
     expected.base = Vec2{5, 6};
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), mid_then_end), expected);
 
     // A filter after a from-base keeps the from-base's base.
-    const PendingModifier from_then_filter[] = {mod(Kind::FromBase, Vec2{7, 8}),
-                                                filter(false, true, false)};
+    const PointModifier from_then_filter[] = {mod(Kind::From, Vec2{7, 8}),
+                                              filter(false, true, false)};
     expected = Prompt::make(".Y of", Accept{.point = true, .enter = true});
     expected.base = Vec2{7, 8};
     EXPECT_EQ(zendral_engine::guard::rewrite_prompt(machine_prompt(), from_then_filter), expected);
@@ -412,12 +412,12 @@ TEST(PromptRewrite, EachModifierRewritesTheOneBefore) {
 TEST(PromptRewrite, GuardRewritesTheMachinePromptFromItsSource) {
     Session session = Session::empty();
     int inputs = 0;
-    std::vector<PendingModifier> pending;
+    std::vector<PointModifier> pending;
     Guarded g(std::make_unique<Probe>(
                   "LINE", Where::Nowhere, [] {}, &inputs),
               [&pending](const Session&) { return pending; });
     EXPECT_EQ(g.prompt(session).display(), "Specify next point or [Undo/Close] <Close>:");
-    pending = {mod(Kind::FromBase)};
+    pending = {mod(Kind::From)};
     EXPECT_EQ(g.prompt(session).display(), "Base point:");
     pending = {snap(2)};
     const Prompt p = g.prompt(session);

@@ -476,7 +476,7 @@ TEST_F(Run, PointInputRecordsTheLastPointAndSegment) {
 }
 
 TEST_F(Run, BeginClearsPointModifiersAndMayEndAtOnce) {
-    s.point_mods.push_back(PendingModifier{});
+    s.point_mods.push_back(PointModifier{});
     const auto before = doc().drawing;
     auto m = std::make_unique<Machine>("T.LINE", point_prompt("Specify next point"), &draw,
                                        [](Session& ss, const Input&) -> EngineResult<Step> {
@@ -499,7 +499,7 @@ TEST_F(Run, FeedWithNothingRunningDoesNothing) {
 TEST_F(Run, EscapeAtTheIdlePromptClearsSelectionAndWindowCorner) {
     s.set_selection({Handle{0x40}});
     s.window_corner = std::pair{Vec2{1, 1}, false};
-    s.point_mods.push_back(PendingModifier{});
+    s.point_mods.push_back(PointModifier{});
     s.cancel();
     EXPECT_TRUE(s.selection().empty());
     EXPECT_FALSE(s.window_corner);
@@ -536,8 +536,8 @@ TEST_F(Run, PromptTextForms) {
     EXPECT_EQ(s.prompt_text(), "T.LINE Specify next point or [Undo]:");
 
     // Pending point modifiers show through the guard.
-    PendingModifier mid;
-    mid.kind = PendingModifier::Kind::Midpoint;
+    PointModifier mid;
+    mid.kind = PointModifier::Kind::Mid;
     s.point_mods.push_back(mid);
     EXPECT_EQ(s.prompt_text(), "T.LINE First point of mid:");
     s.point_mods.clear();

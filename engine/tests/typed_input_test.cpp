@@ -21,7 +21,7 @@ using namespace zendral_engine::test;
 using zendral_doc::Handle;
 using zendral_geom::Vec2;
 using Strings = std::vector<std::string>;
-using Kind = PendingModifier::Kind;
+using Kind = PointModifier::Kind;
 
 constexpr int kAsk = 10;
 constexpr int kSelect = 11;
@@ -36,16 +36,16 @@ std::vector<Vec2>& modifier_points() {
 // empties the queue as a finished modifier would.
 void fill_modifier_doubles(Session& s) {
     modifier_points().clear();
-    s.aids.parse_modifier = [](std::string_view word) -> std::optional<PendingModifier> {
-        PendingModifier m;
+    s.aids.parse_modifier = [](std::string_view word) -> std::optional<PointModifier> {
+        PointModifier m;
         if (word == "from") {
-            m.kind = Kind::FromBase;
+            m.kind = Kind::From;
         } else if (word == "end") {
-            m.kind = Kind::SnapOverride;
-            m.snap_modes = 1;
+            m.kind = Kind::Snap;
+            m.snap = 1;
         } else if (word == "mid") {
-            m.kind = Kind::SnapOverride;
-            m.snap_modes = 2;
+            m.kind = Kind::Snap;
+            m.snap = 2;
         } else if (word == "tk") {
             m.kind = Kind::Tracking;
         } else {
@@ -184,6 +184,9 @@ TEST_F(TypedInput, DistanceAlongATrackingAlignment) {
 }
 
 TEST_F(TypedInput, ModifierWordsNeedTheModifierMachinery) {
+    // A session made without its drafting aids.
+    s.aids.parse_modifier = nullptr;
+    s.aids.modifier_point = nullptr;
     ask(next_point());
     ASSERT_TRUE(s.typed("from"));
     EXPECT_EQ(given().at(0), text("from"));
@@ -211,8 +214,8 @@ TEST_F(TypedInput, SnapOverrideReplacesAnOverrideAtTheEnd) {
     ASSERT_TRUE(s.typed("end"));
     ASSERT_TRUE(s.typed("mid"));
     ASSERT_EQ(s.point_mods.size(), 2u);
-    EXPECT_EQ(s.point_mods[0].kind, Kind::FromBase);
-    EXPECT_EQ(s.point_mods[1].snap_modes, 2u);
+    EXPECT_EQ(s.point_mods[0].kind, Kind::From);
+    EXPECT_EQ(s.point_mods[1].snap, 2u);
 }
 
 TEST_F(TypedInput, KeywordsOfThePromptAreNotModifiers) {
@@ -310,7 +313,7 @@ TEST_F(TypedInput, TrackingDistanceFollowsTheCursorAxis) {
     };
     for (const Case& c : cases) {
         ask(next_point());
-        PendingModifier tracking;
+        PointModifier tracking;
         tracking.kind = Kind::Tracking;
         tracking.first = Vec2{10, 10};
         s.point_mods = {tracking};
@@ -322,7 +325,7 @@ TEST_F(TypedInput, TrackingDistanceFollowsTheCursorAxis) {
 
     // Enter ends tracking at the last tracking point.
     ask(next_point());
-    PendingModifier tracking;
+    PointModifier tracking;
     tracking.kind = Kind::Tracking;
     tracking.first = Vec2{7, 8};
     s.point_mods = {tracking};

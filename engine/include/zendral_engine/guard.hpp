@@ -18,45 +18,12 @@
 #include <vector>
 
 #include "zendral_engine/interactive.hpp"
+#include "zendral_engine/point_modifier.hpp"
 
 namespace zendral_engine {
 
-// A point modifier typed at a point prompt and not used yet, as far as the
-// prompt shows it.
-struct PendingModifier {
-    enum class Kind {
-        FromBase,      // a base point, then an offset
-        Midpoint,      // the midpoint between two points
-        Filter,        // a point filter (.X, .XY ...)
-        SnapOverride,  // an object-snap override
-        TempTrack,     // a temporary tracking point
-        Tracking,      // tracking
-        AngleOverride, // "<" angle
-    };
-    // The axes a point filter takes.
-    struct Axes {
-        bool x = false;
-        bool y = false;
-        bool z = false;
-        friend bool operator==(const Axes&, const Axes&) = default;
-    };
-
-    Kind kind = Kind::FromBase;
-    // The modifier's first point once given (the base point of a from-base,
-    // the first point of a midpoint, the last tracking point); none while it
-    // waits for it.
-    std::optional<zendral_geom::Vec2> first;
-    Axes axes;                    // point filter
-    std::uint32_t snap_modes = 0; // object-snap override: the mode word
-    // Angle override: the unit direction the next point is held to, measured
-    // from `first`.
-    zendral_geom::Vec2 direction{0.0, 0.0};
-
-    friend bool operator==(const PendingModifier&, const PendingModifier&) = default;
-};
-
 // Where the guard reads the pending point modifiers, oldest first.
-using ModifierSource = std::function<std::vector<PendingModifier>(const Session&)>;
+using ModifierSource = std::function<std::vector<PointModifier>(const Session&)>;
 
 namespace guard {
 
@@ -67,13 +34,9 @@ std::string message(std::exception_ptr failure);
 // "Internal error; press Enter to end the command", taking text and Enter.
 Prompt fallback_prompt();
 
-// The name of the single object-snap mode in a mode word ("Endpoint" for 1);
-// "None" for several bits or a bit above 13.
-std::string snap_mode_name(std::uint32_t modes);
-
 // The prompt as the pending modifiers show it, each rewriting the result of
 // the one before.
-Prompt rewrite_prompt(Prompt prompt, std::span<const PendingModifier> pending);
+Prompt rewrite_prompt(Prompt prompt, std::span<const PointModifier> pending);
 
 } // namespace guard
 

@@ -61,7 +61,7 @@ struct DraftingAids {
         expand_groups;
     // A typed point-modifier word (from, m2p, .xy, end, tt, tracking ...),
     // normalised and read; none when the text is no such word.
-    std::function<std::optional<PendingModifier>(std::string_view word)> parse_modifier;
+    std::function<std::optional<PointModifier>(std::string_view word)> parse_modifier;
     // Applies the queued modifiers to a point and feeds a final point to the
     // running command.
     std::function<EngineResult<void>(Session&, zendral_geom::Vec2)> modifier_point;
@@ -72,6 +72,9 @@ struct DraftingAids {
     // The current tracking alignment, as origin and unit direction.
     std::function<std::optional<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>>(const Session&)>
         tracking_alignment;
+    // Acquires a temporary tracking point (typed "tt" and then picked).
+    std::function<void(Session&, zendral_geom::Vec2)> acquire_temporary;
+
     // Drops the temporary acquired tracking points (done on every point input).
     std::function<void(Session&)> drop_temporary_points;
 };

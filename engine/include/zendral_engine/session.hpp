@@ -84,7 +84,7 @@ class Session final : public SessionView {
     std::optional<Running> suspended;        // interrupted by a transparent command
     std::vector<std::string> history;        // every echoed line, oldest first
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
-    std::vector<PendingModifier> point_mods; // at most kMaxPointMods
+    std::vector<PointModifier> point_mods; // at most kMaxPointMods
     std::vector<zendral_doc::Entity> clipboard;
     std::optional<select::SelectMode> select_mode;
     std::optional<ClipSource> clip_source;
