@@ -2,7 +2,10 @@
 // the cursor, adds the kinds that need more than one object or the base
 // point, and chooses the winner.
 #include "zendral_engine/snap.hpp"
+
+#include "zendral_engine/select.hpp"
 #include "zendral_engine/snap_viewport.hpp"
+#include "zendral_engine/spatial.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -64,15 +67,18 @@ bool excluded(std::string_view layer, std::span<const std::string> names) {
 }
 
 // The entities of a space that may lie near the query rectangle, in draw
-// order; false when the space names no layout. Small stores are scanned
-// whole; this is the one place that will ask the spatial index for large ones.
+// order; false when the space names no layout. Large stores are asked through
+// the spatial index (the caller's, else the shared one for the store), small
+// ones are scanned whole.
 template <class F>
 bool walk_candidates(const Drawing& drawing, const zendral_doc::Space& space,
-                     const SpatialIndexPtr& /*index*/, const Bounds2& /*query*/, F&& visit) {
-    const EntityStore* store = drawing.space(space);
-    if (!store) return false;
-    for (const zendral_doc::EntityPtr& e : *store) {
-        if (!visit(*e)) break;
+                     const SpatialIndexPtr& index, const Bounds2& query, F&& visit) {
+    const std::optional<spatial::IndexPtr> idx =
+        index ? std::optional<spatial::IndexPtr>(index) : select::index_for(drawing, space);
+    const auto found = select::candidates(drawing, space, idx, query, true, false);
+    if (!found) return false;
+    for (const select::Candidate& c : *found) {
+        if (!visit(*c.entity)) break;
     }
     return true;
 }

@@ -137,7 +137,6 @@ void right_click_without_drawing(CadApp& app, const Rect& canvas_rect) {
                 Modifiers{io.KeyCtrl, io.KeyShift, io.KeyAlt, io.KeySuper});
 }
 
-
 // The command line's dynamic-input boxes and grip dimensions as the canvas's
 // cursor and clicks meet them.
 DynHooks dyn_hooks(CadApp& app) {

@@ -15,7 +15,6 @@ namespace zendral_ui::menus {
 
 namespace {
 
-constexpr float kBarHeight = 22.0f;
 constexpr float kSideMargin = 6.0f;
 
 ImVec4 to_vec4(Color32 c) {
@@ -77,7 +76,7 @@ void menu_bar(CadApp& app) {
     const ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_MenuBar;
     const bool shown = ImGui::BeginViewportSideBar("zd_menubar", ImGui::GetMainViewport(),
-                                                   ImGuiDir_Up, kBarHeight, flags);
+                                                   ImGuiDir_Up, kMenuBarHeight, flags);
     // The bar's window took its look when it began; the menus it opens keep
     // the toolkit's usual margins.
     ImGui::PopStyleColor(2);

@@ -214,7 +214,8 @@ TEST(CanvasCommandLineWindow, SwitchedOffThePanelIsHiddenButTypedCommandsStillRu
     std::optional<Screenshot> shot;
     cmdline::Rect bar;
     const auto bar_centre = [&] {
-        bar = cmdline::bar_rect({0, 0, 900, 600});
+        const canvas::Rect& c = app.canvas.rect;
+        bar = cmdline::bar_rect({c.min_x, c.min_y, c.max_x, c.max_y});
         return Vec2{(bar.left + bar.right) / 2.0, (bar.top + bar.bottom) / 2.0};
     };
     drive(app,

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/menus.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/shell.hpp"
@@ -28,6 +29,8 @@ using zendral_geom::Vec2;
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
+// The menu bar stands above the drawing tabs.
+constexpr float kTop = menus::kMenuBarHeight;
 
 bool have_display() {
     const char* d = std::getenv("DISPLAY");
@@ -285,7 +288,7 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
               {nullptr,
                [&](CadApp& a, Frame&) {
                    EXPECT_EQ(a.canvas.rect,
-                             (canvas::Rect{0, 26, kWidth, static_cast<float>(kHeight - 26)}));
+                             (canvas::Rect{0, kTop + 26, kWidth, static_cast<float>(kHeight - 26)}));
                    EXPECT_TRUE(widget("Grid (F7)"));
                    EXPECT_TRUE(widget("Start", "tab"));
                }},
@@ -296,7 +299,7 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
                nullptr},
               {nullptr,
                [&](CadApp& a, Frame& f) {
-                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{0, 0, kWidth, kHeight}));
+                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{0, kTop, kWidth, kHeight}));
                    EXPECT_FALSE(widget("Grid (F7)"));
                    EXPECT_FALSE(widget("Start", "tab"));
                    f.screenshots.push_back(2);
@@ -308,8 +311,8 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
     EXPECT_EQ(without->id, 2u);
     // The strip's corner away from its controls: the strip colour while it
     // is shown, the canvas once hidden.
-    EXPECT_FALSE(near(pixel(*without, kWidth - 20, 13), t.strip_bg));
-    EXPECT_FALSE(near(pixel(*without, kWidth - 20, 13), t.chrome_bg));
+    EXPECT_FALSE(near(pixel(*without, kWidth - 20, kTop + 13), t.strip_bg));
+    EXPECT_FALSE(near(pixel(*without, kWidth - 20, kTop + 13), t.chrome_bg));
 }
 
 TEST(ChromeWindow, TheTabStripAndStatusBarArePaintedInTheirColours) {
@@ -324,7 +327,7 @@ TEST(ChromeWindow, TheTabStripAndStatusBarArePaintedInTheirColours) {
           &shot);
     ASSERT_TRUE(shot);
     const theme::Tokens t = theme::Tokens::get();
-    EXPECT_TRUE(near(pixel(*shot, kWidth - 20, 13), t.strip_bg));
+    EXPECT_TRUE(near(pixel(*shot, kWidth - 20, kTop + 13), t.strip_bg));
     // Between the left buttons and the layout tabs of the status bar.
     EXPECT_TRUE(near(pixel(*shot, 150, kHeight - 13), t.chrome_bg));
 }

@@ -44,7 +44,7 @@ TEST(FileIo, OpeningReaderAdoptsIntoTheSessionOrNamesTheFailure) {
     EXPECT_NE(missing.error().find("/no/such/folder/plan.dxf"), std::string::npos)
         << missing.error();
 
-    const auto fixture = std::filesystem::path(__FILE__).parent_path() / "../../../io/tests/data" /
+    const auto fixture = std::filesystem::path(ZENDRAL_TEST_DATA) / "../../../../io/tests/data" /
                          "small_drawing.dxf";
     auto good = read_drawing_file(fixture.string());
     ASSERT_TRUE(good) << good.error();

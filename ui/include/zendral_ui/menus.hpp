@@ -69,6 +69,9 @@ std::string file_name(std::string_view path);
 // emptied, then `CadApp::start`. Needs the toolkit's frame.
 void menu_bar(CadApp& app);
 
+// The height of the in-window menu bar, in points.
+inline constexpr float kMenuBarHeight = 22.0f;
+
 // Draws one entry inside an open menu (a submenu recursively). A click on an
 // enabled item stores its command in `chosen` and closes the menu; nothing
 // runs here.
