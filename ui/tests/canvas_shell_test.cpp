@@ -1,102 +1,28 @@
 // The canvas in a real (virtual) window: synthetic pointer input through the
 // window shell, and screenshots read back where the view puts a drawing's
 // lines. Skipped without a display.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 
+#include "window_rig.hpp"
 #include "zendral_doc/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {
 namespace {
 
-using zendral_engine::Session;
+using test::drive;
+using test::have_display;
+using test::pin_gl_driver;
+using test::Step;
 
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
+using zendral_engine::Session;
 
 zendral_doc::EntityKind line(Vec2 a, Vec2 b) {
     return zendral_doc::EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
-}
-
-// The window system unloads the GL driver when a window closes; what the
-// driver allocated for itself then shows up in leak reports without a module
-// name, so the suppressions file cannot name it. Keeping the driver's
-// libraries loaded for the rest of the run lets it.
-void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libgallium") != std::string::npos ||
-                name.find("libLLVM") != std::string::npos ||
-                name.find("libGLX_mesa") != std::string::npos) {
-                // The handle is kept on purpose: the library stays loaded.
-                (void)dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
-// One step of a scripted run: events given at its first frame, a check after
-// its fourth (so split frames have all arrived).
-struct Step {
-    std::function<void(RawInput&)> inject;
-    std::function<void(Frame&)> check;
-};
-
-constexpr int kFramesPerStep = 4;
-
-// Drives the application through the steps; the last screenshot that arrived
-// is kept in `shot`.
-void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>& shot) {
-    std::size_t step = 0;
-    int frame_in_step = 0;
-    ShellOptions opts;
-    opts.width = 900;
-    opts.height = 600;
-    opts.vsync = false;
-    const auto r = shell::run(opts, [&](const CreationContext&) {
-        pin_gl_driver();
-        ShellApp s = shell_app(app);
-        s.raw_input_hook = [&](RawInput& raw) {
-            raw.focused = true; // a virtual display may have no window manager to give focus
-            app.raw_input_hook(raw);
-            if (step < steps.size() && frame_in_step == 0 && steps[step].inject) {
-                steps[step].inject(raw);
-            }
-        };
-        s.logic = [&](Frame& f) {
-            for (InputEvent& e : f.input.events) {
-                if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
-            }
-            app.logic(f);
-        };
-        s.ui = [&](Frame& f) {
-            app.ui(f);
-            f.request_repaint();
-            if (step >= steps.size()) {
-                f.close = true;
-                return;
-            }
-            if (++frame_in_step == kFramesPerStep) {
-                if (steps[step].check) steps[step].check(f);
-                ++step;
-                frame_in_step = 0;
-            }
-        };
-        return s;
-    });
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(step, steps.size());
 }
 
 CadApp app_with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
@@ -134,7 +60,7 @@ TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
               {nullptr, [](Frame& f) { f.screenshots.push_back(1); }},
               {nullptr, nullptr},
           },
-          shot);
+          &shot);
     ASSERT_TRUE(shot);
     ASSERT_TRUE(app.canvas.view);
     const canvas::ViewMap& m = *app.canvas.view;
@@ -201,7 +127,7 @@ TEST(CanvasWindow, WheelZoomsAboutThePointer) {
                },
                [&](Frame&) { EXPECT_GT(doc(app).view().height, before.height); }},
           },
-          shot);
+          &shot);
 }
 
 TEST(CanvasWindow, MiddleButtonDragPans) {
@@ -238,7 +164,7 @@ TEST(CanvasWindow, MiddleButtonDragPans) {
                                before.center.x - 50.0 / app.canvas.view->scale, 1e-9);
                }},
           },
-          shot);
+          &shot);
 }
 
 TEST(CanvasWindow, AnEditRebuildsTheListAndShowsIt) {
@@ -269,7 +195,7 @@ TEST(CanvasWindow, AnEditRebuildsTheListAndShowsIt) {
                }},
               {nullptr, nullptr},
           },
-          shot);
+          &shot);
     ASSERT_TRUE(shot);
     const canvas::ViewMap& m = *app.canvas.view;
     const double px = shot->width / m.rect.width();
@@ -345,7 +271,7 @@ TEST(CanvasWindow, TheRunningCommandsPreviewFollowsTheCursor) {
                [](Frame& f) { f.screenshots.push_back(3); }},
               {nullptr, nullptr},
           },
-          shot);
+          &shot);
     ASSERT_TRUE(shot);
     ASSERT_TRUE(app.canvas.cursor);
     const canvas::ViewMap& m = *app.canvas.view;
@@ -370,7 +296,7 @@ TEST(CanvasWindow, TheSelectionIsHighlightedOverItsLines) {
               {nullptr, [](Frame& f) { f.screenshots.push_back(4); }},
               {nullptr, nullptr},
           },
-          shot);
+          &shot);
     ASSERT_TRUE(shot);
     const canvas::ViewMap& m = *app.canvas.view;
     const double px = shot->width / m.rect.width();
@@ -425,7 +351,7 @@ TEST(CanvasWindow, TiledViewportsShareTheCanvas) {
                }},
               {nullptr, nullptr},
           },
-          shot);
+          &shot);
     ASSERT_TRUE(shot);
     const canvas::ViewMap& m = *app.canvas.view;
     // The active tile's rectangle, below the 22-point menu bar.

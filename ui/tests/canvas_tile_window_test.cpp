@@ -1,15 +1,14 @@
 // Tiles and the command line in a real (virtual) window: synthetic clicks on
 // a model space divided into two tiles, and the command line switched off.
 // Skipped without a display.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "window_rig.hpp"
 #include "zendral_doc/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
@@ -17,79 +16,12 @@
 namespace zendral_ui {
 namespace {
 
+using test::drive;
+using test::have_display;
+using test::pin_gl_driver;
+using test::Step;
+
 using zendral_engine::Session;
-
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
-
-// Keeps the GL driver loaded after the window closes, so that what it
-// allocated for itself is reported under its own name (and suppressed).
-void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libgallium") != std::string::npos ||
-                name.find("libLLVM") != std::string::npos ||
-                name.find("libGLX_mesa") != std::string::npos) {
-                (void)dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
-// Events given at a step's first frame, a check after its fourth.
-struct Step {
-    std::function<void(RawInput&)> inject;
-    std::function<void(Frame&)> check;
-};
-
-constexpr int kFramesPerStep = 4;
-
-void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>& shot) {
-    std::size_t step = 0;
-    int frame_in_step = 0;
-    ShellOptions opts;
-    opts.width = 900;
-    opts.height = 600;
-    opts.vsync = false;
-    const auto r = shell::run(opts, [&](const CreationContext&) {
-        pin_gl_driver();
-        ShellApp s = shell_app(app);
-        s.raw_input_hook = [&](RawInput& raw) {
-            raw.focused = true;
-            if (step < steps.size() && frame_in_step == 0 && steps[step].inject) {
-                steps[step].inject(raw);
-            }
-            app.raw_input_hook(raw);
-        };
-        s.logic = [&](Frame& f) {
-            for (InputEvent& e : f.input.events) {
-                if (auto* sc = std::get_if<Screenshot>(&e)) shot = std::move(*sc);
-            }
-            app.logic(f);
-        };
-        s.ui = [&](Frame& f) {
-            app.ui(f);
-            f.request_repaint();
-            if (step >= steps.size()) {
-                f.close = true;
-                return;
-            }
-            if (++frame_in_step == kFramesPerStep) {
-                if (steps[step].check) steps[step].check(f);
-                ++step;
-                frame_in_step = 0;
-            }
-        };
-        return s;
-    });
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(step, steps.size());
-}
 
 void click(RawInput& raw, Vec2 at) {
     raw.events.push_back(PointerMove{at});
@@ -161,7 +93,7 @@ TEST(CanvasTileWindow, APrimaryClickInAnotherTileOnlyActivatesIt) {
                },
                [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
           },
-          shot);
+          &shot);
 }
 
 TEST(CanvasTileWindow, ClicksOnTheCommandLineDoNotSwitchTiles) {
@@ -179,7 +111,7 @@ TEST(CanvasTileWindow, ClicksOnTheCommandLineDoNotSwitchTiles) {
                },
                [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
           },
-          shot);
+          &shot);
 }
 
 struct Rgb {
@@ -246,7 +178,7 @@ TEST(CanvasCommandLineWindow, SwitchedOffThePanelIsHiddenButTypedCommandsStillRu
                    EXPECT_NE(pixel_at(*shot, bar_centre(), px), background);
                }},
           },
-          shot);
+          &shot);
 }
 
 } // namespace

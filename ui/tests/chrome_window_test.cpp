@@ -15,15 +15,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "window_rig.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/menus.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/menus.hpp"
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::chrome {
 namespace {
+
+using test::have_display;
 
 using zendral_geom::Vec2;
 
@@ -31,11 +34,6 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
 // The menu bar stands above the drawing tabs.
 constexpr float kTop = menus::kMenuBarHeight;
-
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
 
 // One step: input queued at its first frame, a check after its fourth (when
 // split input has all arrived and been drawn).
@@ -287,8 +285,8 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
           {
               {nullptr,
                [&](CadApp& a, Frame&) {
-                   EXPECT_EQ(a.canvas.rect,
-                             (canvas::Rect{0, kTop + 26, kWidth, static_cast<float>(kHeight - 26)}));
+                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{0, kTop + 26, kWidth,
+                                                          static_cast<float>(kHeight - 26)}));
                    EXPECT_TRUE(widget("Grid (F7)"));
                    EXPECT_TRUE(widget("Start", "tab"));
                }},

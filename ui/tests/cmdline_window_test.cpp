@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "window_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/shell.hpp"
@@ -18,10 +19,7 @@
 namespace zendral_ui::cmdline {
 namespace {
 
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
+using test::have_display;
 
 // One step of a script: it may check the state the frames before it left and
 // queue input for the frames after it.

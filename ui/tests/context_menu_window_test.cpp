@@ -1,9 +1,7 @@
 // Right-clicks and shortcut keys in a real (virtual) window, through the
 // window shell's ordered input. Skipped without a display.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <link.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,78 +9,18 @@
 #include <thread>
 
 #include "prompt_rig.hpp"
+#include "window_rig.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {
 namespace {
 
+using test::drive;
+using test::have_display;
+using test::pin_gl_driver;
+using test::Step;
+
 using zendral_engine::Session;
-
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
-
-// Keeps the GL driver loaded after the window closes, so that what it
-// allocated for itself is not reported as leaked without a module name.
-void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libgallium") != std::string::npos ||
-                name.find("libLLVM") != std::string::npos ||
-                name.find("libGLX_mesa") != std::string::npos) {
-                (void)dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
-
-// Events given at a step's first frame, a check after its fourth.
-struct Step {
-    std::function<void(RawInput&)> inject;
-    std::function<void(Frame&)> check;
-};
-
-constexpr int kFramesPerStep = 4;
-
-void drive(CadApp& app, std::vector<Step> steps) {
-    std::size_t step = 0;
-    int frame_in_step = 0;
-    ShellOptions opts;
-    opts.width = 900;
-    opts.height = 600;
-    opts.vsync = false;
-    const auto r = shell::run(opts, [&](const CreationContext&) {
-        pin_gl_driver();
-        ShellApp s = shell_app(app);
-        s.raw_input_hook = [&](RawInput& raw) {
-            raw.focused = true;
-            app.raw_input_hook(raw);
-            if (step < steps.size() && frame_in_step == 0 && steps[step].inject) {
-                steps[step].inject(raw);
-            }
-        };
-        s.ui = [&](Frame& f) {
-            app.ui(f);
-            f.request_repaint();
-            if (step >= steps.size()) {
-                f.close = true;
-                return;
-            }
-            if (++frame_in_step == kFramesPerStep) {
-                if (steps[step].check) steps[step].check(f);
-                ++step;
-                frame_in_step = 0;
-            }
-        };
-        return s;
-    });
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(step, steps.size());
-}
 
 bool popup_open() {
     return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);

@@ -1,41 +1,21 @@
 // The in-window menu bar in a real (virtual) window: menus opened and items
 // chosen with synthetic pointer input, found where the last frame drew them.
 // Skipped without a display.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 
+#include "window_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 
 namespace zendral_ui {
 namespace {
 
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
-
-// Keeps the GL driver loaded after the window closes, so that its own
-// allocations are reported under its name and the suppressions apply.
-void pin_gl_driver() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void*) {
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("_dri.so") != std::string::npos ||
-                name.find("libgallium") != std::string::npos ||
-                name.find("libLLVM") != std::string::npos ||
-                name.find("libGLX_mesa") != std::string::npos) {
-                (void)dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
+using test::have_display;
+using test::pin_gl_driver;
 
 // The control drawn last frame with this label and role.
 std::optional<control::Widget> widget(std::string_view label, std::string_view role) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "window_rig.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialog_host.hpp"
@@ -20,12 +21,9 @@
 namespace zendral_ui {
 namespace {
 
-namespace fs = std::filesystem;
+using test::have_display;
 
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
+namespace fs = std::filesystem;
 
 struct TempDir {
     fs::path path;

@@ -1,5 +1,6 @@
 // The window shell on a real (virtual) display: the test binary runs under
 // xvfb-run; without a display these tests are skipped.
+#include "window_rig.hpp"
 #include "zendral_ui/shell.hpp"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@
 namespace zendral_ui {
 namespace {
 
-bool have_display() {
-    const char* d = std::getenv("DISPLAY");
-    return d != nullptr && *d != '\0';
-}
+using test::have_display;
 
 TEST(Shell, DeliversInjectedInputInOrderAndClosesOnRequest) {
     if (!have_display()) GTEST_SKIP() << "no display";
