@@ -20,16 +20,11 @@ namespace utf8 = zendral_base::utf8;
 using menus::Entry;
 using menus::Item;
 
+using menus::push;
+using menus::push_section;
+
 Entry fixed(std::string label, std::string id, bool enabled = true) {
-    return Entry{Item{std::move(label), std::move(id), std::nullopt, enabled}};
-}
-
-void push(std::vector<Entry>& to, std::optional<Entry> entry) {
-    if (entry) to.push_back(std::move(*entry));
-}
-
-void push_section(Sections& to, std::vector<Entry> section) {
-    if (!section.empty()) to.push_back(std::move(section));
+    return menus::plain_item(std::move(label), std::move(id), enabled);
 }
 
 bool engine_has(std::string_view id) {

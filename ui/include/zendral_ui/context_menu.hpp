@@ -34,7 +34,7 @@ namespace context_menu {
 
 // A menu: sections of entries, drawn with a separator between sections.
 // Builders never add an empty section or an empty submenu.
-using Sections = std::vector<std::vector<menus::Entry>>;
+using Sections = menus::Sections;
 
 // The longest a right-click may be held and still mean Enter, in seconds, and
 // the farthest the pointer may move during a press that opens the menu, in

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -26,6 +27,23 @@ struct Submenu {
 struct Entry {
     std::variant<Item, Submenu> v;
 };
+
+// An item without a shortcut.
+inline Entry plain_item(std::string label, std::string command, bool enabled = true) {
+    return Entry{Item{std::move(label), std::move(command), std::nullopt, enabled}};
+}
+
+// A menu drawn in sections with separators between them; empty sections
+// and absent entries are left out as they are added.
+using Sections = std::vector<std::vector<Entry>>;
+
+inline void push(std::vector<Entry>& to, std::optional<Entry> entry) {
+    if (entry) to.push_back(std::move(*entry));
+}
+
+inline void push_section(Sections& to, std::vector<Entry> section) {
+    if (!section.empty()) to.push_back(std::move(section));
+}
 
 // One top-level menu of the menu bar.
 struct Menu {
