@@ -1,5 +1,5 @@
 // Colours of the brand screens. They are worked out premultiplied (each
-// channel times the opacity), as the design states them, and handed to the
+// channel times the opacity), as the brand colours are given, and handed to the
 // GUI toolkit, which blends straight alpha, converted back.
 #pragma once
 
