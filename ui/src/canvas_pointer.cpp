@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/select.hpp"
 #include "zendral_render/viewport.hpp"
 #include "zendral_ui/canvas.hpp"
 
@@ -342,6 +343,15 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
         if (session.aids.pick) {
             const double size = std::max(session.settings.pickbox, 1.0) * 1.5 / view.scale;
             state.hover = session.aids.pick(session, view.to_world(*pointer.pos), size);
+            // PREVIEWFILTER keeps some kinds out of the preview (locked layers,
+            // hatches ...); a click still selects them.
+            if (state.hover && session.has_document()) {
+                const auto& drawing = *session.docs[session.current].drawing;
+                const zendral_doc::EntityPtr* e = drawing.entity(*state.hover);
+                if (e != nullptr && zendral_engine::select::preview_filtered(
+                                        drawing, **e, session.settings.previewfilter))
+                    state.hover.reset();
+            }
         }
         state.hover_pos = pointer.pos;
     }

@@ -474,6 +474,38 @@ TEST_F(CanvasClicks, IdleClicksPickAndHoverPreviews) {
     EXPECT_FALSE(state.hover_pos);
 }
 
+TEST_F(CanvasClicks, ThePreviewFilterKeepsLockedLayersOutOfTheHoverButNotOutOfClicks) {
+    const Handle a = add({0, 5}, {20, 5});
+    {
+        zendral_engine::DocState& doc = s.docs[s.current];
+        auto d = *doc.drawing;
+        d.layers[0].locked = true; // the line's layer "0"
+        doc.drawing = std::make_shared<const zendral_doc::Drawing>(std::move(d));
+    }
+    s.aids.pick = [a](const Session&, Vec2 p, double tol) -> std::optional<Handle> {
+        return std::abs(p.y - 5.0) <= tol ? std::optional<Handle>(a) : std::nullopt;
+    };
+    struct Case {
+        std::uint8_t filter;
+        bool previewed;
+    };
+    for (const Case c : {Case{3, false}, Case{1, false}, Case{2, true}, Case{0, true}}) {
+        s.settings.previewfilter = c.filter;
+        state.hover.reset();
+        state.hover_pos.reset();
+        PointerFrame hover;
+        hover.pos = Vec2{100, 51};
+        pointer_actions(state, s, view(), view(), hover, true);
+        EXPECT_EQ(state.hover.has_value(), c.previewed) << int(c.filter);
+        EXPECT_EQ(state.hover_pos, hover.pos) << int(c.filter);
+    }
+    PointerFrame click;
+    click.pos = Vec2{100, 51};
+    click.primary_click = true;
+    pointer_actions(state, s, view(), view(), click, true);
+    EXPECT_EQ(s.selection(), (std::vector<Handle>{a}));
+}
+
 TEST_F(CanvasClicks, DraggingOpensAndClosesAWindow) {
     PointerFrame start;
     start.pos = Vec2{60, 40};
