@@ -17,12 +17,7 @@ using menus::Item;
 using menus::Submenu;
 using zendral_engine::Session;
 
-CadApp app_with_drawing() {
-    CadApp app = CadApp::make(Session::empty());
-    app.session.new_drawing(false);
-    rig::add_prompting_commands(app.session);
-    return app;
-}
+using rig::app_with_drawing;
 
 zendral_doc::Handle add(CadApp& app, zendral_doc::EntityKind kind) {
     auto h = app.session.add_entity(std::move(kind));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zendral_engine/session.hpp"
+#include "zendral_ui/app.hpp"
 
 namespace zendral_ui::rig {
 
@@ -76,6 +77,14 @@ inline void add_prompting_commands(Session& s) {
     s.extra_commands.push_back(machine_row<KeywordPoints>("tkw"));
     s.extra_commands.push_back(machine_row<KeywordPoints>("tpoints"));
     s.extra_commands.push_back(machine_row<SelectObjects>("tsel"));
+}
+
+// An application with one new drawing and the test commands.
+inline CadApp app_with_drawing() {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    add_prompting_commands(app.session);
+    return app;
 }
 
 } // namespace zendral_ui::rig

@@ -14,7 +14,8 @@ namespace vt_art_test {
 
 class DrawRig {
   public:
-    explicit DrawRig(zendral_ui::theme::Theme theme = zendral_ui::theme::Theme::Dark)
+    explicit DrawRig(zendral_ui::theme::Theme theme = zendral_ui::theme::Theme::Dark,
+                     ImVec2 display = ImVec2(1000.0f, 700.0f))
         : old_theme_(zendral_ui::theme::ACTIVE) {
         zendral_ui::theme::ACTIVE = theme;
         previous_ = ImGui::GetCurrentContext();
@@ -22,7 +23,7 @@ class DrawRig {
         ImGui::SetCurrentContext(ctx_);
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1000.0f, 700.0f);
+        io.DisplaySize = display;
         io.DeltaTime = 1.0f / 60.0f;
         unsigned char* pixels = nullptr;
         int w = 0;

@@ -14,6 +14,8 @@
 #include "env_var.hpp"
 #include "vt_splash/color.hpp"
 
+#include "../../vt-art/tests/draw_rig.hpp"
+
 namespace vt_splash {
 namespace {
 
@@ -95,30 +97,11 @@ TEST(SplashTiming, AClickOrKeyDuringTheHoldStartsTheFadeAndLaterOnesChangeNothin
     EXPECT_FALSE(late.fade_start);
 }
 
-// A toolkit frame without a window.
-class ToolkitFrame {
+// A toolkit frame without a window, and what the splash window painted.
+class ToolkitFrame : public vt_art_test::DrawRig {
   public:
     explicit ToolkitFrame(zendral_ui::theme::Theme theme = zendral_ui::theme::Theme::Dark)
-        : old_(zendral_ui::theme::ACTIVE) {
-        zendral_ui::theme::ACTIVE = theme;
-        ctx_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1200.0f, 800.0f);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* px = nullptr;
-        int w = 0;
-        int h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-        ImGui::NewFrame();
-    }
-    ~ToolkitFrame() {
-        ImGui::EndFrame();
-        ImGui::DestroyContext(ctx_);
-        zendral_ui::theme::ACTIVE = old_;
-    }
-    ToolkitFrame(const ToolkitFrame&) = delete;
-    ToolkitFrame& operator=(const ToolkitFrame&) = delete;
+        : DrawRig(theme, ImVec2(1200.0f, 800.0f)) {}
 
     // The vertices the splash window painted.
     static const ImVector<ImDrawVert>* splash_vertices() {
@@ -132,10 +115,6 @@ class ToolkitFrame {
         }
         return n;
     }
-
-  private:
-    zendral_ui::theme::Theme old_;
-    ImGuiContext* ctx_ = nullptr;
 };
 
 TEST(SplashPaint, CoversTheWindowInTheStylesBackgroundAndAsksForTheNextFrame) {
