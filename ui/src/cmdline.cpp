@@ -171,29 +171,6 @@ void send_line(Session& session, std::string_view line) {
     if (auto r = session.cmdline(line); !r) session.echo(r.error().text());
 }
 
-void start_command(Session& session, std::string_view id) {
-    if (auto r = session.start(id); !r) session.echo(r.error().text());
-}
-
-void run_command(Session& session, std::string_view id, const nlohmann::json& args) {
-    auto r = session.execute(id, args);
-    if (!r) {
-        session.echo(r.error().text());
-        return;
-    }
-    const nlohmann::json& reply = r->get();
-    if (!reply.is_object()) return;
-    const auto message = reply.find("message");
-    if (message == reply.end() || !message->is_string()) return;
-    std::string_view text = message->get_ref<const std::string&>();
-    for (;;) {
-        const std::size_t lf = text.find('\n');
-        session.echo(std::string(text.substr(0, lf)));
-        if (lf == std::string_view::npos) break;
-        text.remove_prefix(lf + 1);
-    }
-}
-
 std::optional<nlohmann::json> ui_command(CmdLine& line, std::uint64_t& history_lines,
                                          std::string_view id, const nlohmann::json& args) {
     if (id == "ui.toggle.history") {

@@ -137,7 +137,7 @@ double caret_wait(double time) {
 
 Env env(CadApp& app) {
     Env e{.session = app.session, .line = app.cmdline};
-    e.history_lines = app.history_lines;
+    e.history_lines = app.ui_state.historyLines;
     e.mac = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().ConfigMacOSXBehaviors;
     e.window_selecting = app.session.window_corner.has_value();
     e.route = [&app](std::string_view line) { route_line(app, line); };
@@ -260,9 +260,9 @@ void show(CadApp& app, Rect canvas) {
         }
         if (line.resize_drag) {
             const std::uint64_t count = dragged_lines(*line.resize_drag, pointer.y);
-            if (count != app.history_lines) {
+            if (count != app.ui_state.historyLines) {
                 run(app, "ui.cmdline.lines", nlohmann::json{{"lines", count}});
-                e.history_lines = app.history_lines;
+                e.history_lines = app.ui_state.historyLines;
             }
         }
     } else {

@@ -92,23 +92,7 @@ Reply drag(CadApp& app, const json& params) {
 Reply key(CadApp& app, const json& params) {
     const auto name = text_param(params, "key");
     if (!name) return zendral_base::fail(std::string("unknown key"));
-    Key k = key_from_name(*name);
-    if (k == Key::Other) {
-        const std::string lower = zendral_base::utf8::ascii_lower(*name);
-        if (lower == "esc" || lower == "escape") {
-            k = Key::Escape;
-        } else if (lower == "tab") {
-            k = Key::Tab;
-        } else if (lower == "enter" || lower == "return") {
-            k = Key::Enter;
-        } else if (lower == "space") {
-            k = Key::Space;
-        } else if (lower == "delete") {
-            k = Key::Delete;
-        } else if (lower == "backspace") {
-            k = Key::Backspace;
-        }
-    }
+    const Key k = key_from_name(*name);
     if (k == Key::Other) return zendral_base::fail(std::string("unknown key"));
     Modifiers mods;
     mods.alt = flag_param(params, "alt").value_or(false);

@@ -249,12 +249,11 @@ std::optional<RunResult> interface_state(CadApp& app, std::string_view id, const
     }
     // The command line keeps its own history view and line count.
     if (id == "ui.toggle.history" || id == "ui.cmdline.lines") {
-        auto value = cmdline::ui_command(app.cmdline, app.history_lines, id, params);
-        s.historyLines = app.history_lines;
+        auto value = cmdline::ui_command(app.cmdline, s.historyLines, id, params);
         return done(std::move(*value));
     }
     if (id == "textscr") {
-        (void)cmdline::ui_command(app.cmdline, app.history_lines, "ui.toggle.history",
+        (void)cmdline::ui_command(app.cmdline, s.historyLines, "ui.toggle.history",
                                   json{{"on", true}});
         return done(json{{"on", true}});
     }
@@ -276,7 +275,6 @@ std::optional<RunResult> interface_state(CadApp& app, std::string_view id, const
         fresh.animations = s.animations;
         fresh.interfaceLanguage = s.interfaceLanguage;
         s = std::move(fresh);
-        app.history_lines = s.historyLines;
         return done();
     }
     if (id == "ui.cmdline.clear") {

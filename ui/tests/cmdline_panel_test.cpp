@@ -283,26 +283,13 @@ TEST(CmdLineCommands, ToggleHistoryFlipsOrSets) {
     EXPECT_FALSE(ui_command(line, lines, "ui.noop", nlohmann::json::object()).has_value());
 }
 
-TEST(CmdLineCommands, RunEchoesReplyMessagesAndErrors) {
-    zendral_engine::Session s = zendral_engine::Session::empty();
-    s.new_drawing(false);
-    s.history.clear();
-    run_command(s, "grid", nlohmann::json{{"on", true}});
-    ASSERT_FALSE(s.history.empty());
-    EXPECT_TRUE(s.settings.gridmode);
-    const std::size_t after_grid = s.history.size();
-    run_command(s, "nosuchcommand", nlohmann::json::object());
-    ASSERT_EQ(s.history.size(), after_grid + 1);
-    EXPECT_NE(s.history.back().find("nosuchcommand"), std::string::npos);
-}
-
 TEST(CmdLineCommands, TheApplicationRoutesTheCommandLinesOwnCommandsFirst) {
     CadApp app = CadApp::make(zendral_engine::Session::empty());
     app.session.new_drawing(false);
     route_line(app, "  UI.toggle.history");
     EXPECT_TRUE(app.cmdline.history_expanded);
     route_line(app, "ui.cmdline.lines");
-    EXPECT_EQ(app.history_lines, 3u); // without arguments the count stays
+    EXPECT_EQ(app.ui_state.historyLines, 3u); // without arguments the count stays
 
     // A JSON object after the word goes to the session, which knows no such
     // command and says so.

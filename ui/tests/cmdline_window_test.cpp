@@ -241,7 +241,7 @@ TEST(CmdLineWindow, DraggingTheStripAndClickingTheToggle) {
                        raw.events.push_back(PointerMove{Vec2{press.x, press.y - 40}});
                    },
                    [&](CadApp& a, RawInput& raw) {
-                       EXPECT_EQ(a.history_lines, 6u); // 3 + 40 / 16, halves away from zero
+                       EXPECT_EQ(a.ui_state.historyLines, 6u); // 3 + 40 / 16, halves away from zero
                        EXPECT_TRUE(a.cmdline.resize_drag.has_value());
                        raw.events.push_back(
                            PointerButton{Vec2{press.x, press.y - 40}, Button::Primary, false, {}});

@@ -237,7 +237,7 @@ TEST(Gate, InterfaceState) {
          json{{"lines", 12}},
          nullptr,
          {},
-         [](const CadApp& a) { return a.history_lines == 12 && a.ui_state.historyLines == 12; },
+         [](const CadApp& a) { return a.ui_state.historyLines == 12; },
          {}},
         {"ui.cmdline.lines",
          R"({"lines": 5})",
@@ -307,7 +307,7 @@ TEST(Gate, ResetPalettesKeepsThePreferencesOnly) {
     expected.saveVersion = "2004";
     expected.inWindowMenu = true;
     EXPECT_EQ(app.ui_state, expected);
-    EXPECT_EQ(app.history_lines, 3u);
+    EXPECT_EQ(app.ui_state.historyLines, 3u);
 }
 
 TEST(Gate, Preferences) {

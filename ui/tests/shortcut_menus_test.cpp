@@ -202,9 +202,9 @@ TEST(ChooseRun, SplitsAtTheFirstColonAndBadJsonIsNull) {
     CadApp app = app_with_drawing();
     const ClipboardSink none;
     choose(app, none, R"(run:ui.cmdline.lines:{"lines":5})");
-    EXPECT_EQ(app.history_lines, 5u);
+    EXPECT_EQ(app.ui_state.historyLines, 5u);
     choose(app, none, "run:ui.cmdline.lines"); // no colon after the command: nothing
-    EXPECT_EQ(app.history_lines, 5u);
+    EXPECT_EQ(app.ui_state.historyLines, 5u);
     app.cmdline.history_expanded = false;
     choose(app, none, "run:ui.toggle.history:{not json");
     EXPECT_TRUE(app.cmdline.history_expanded) << "a null argument still runs the command";

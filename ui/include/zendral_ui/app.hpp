@@ -108,10 +108,9 @@ struct CadApp {
 
     canvas::CanvasState canvas;
 
-    // The command line over the canvas, and how many history lines stand
-    // above it (the interface setting historyLines).
+    // The command line over the canvas; how many history lines stand above
+    // it is the interface setting `ui_state.historyLines`.
     cmdline::CmdLine cmdline;
-    std::uint64_t history_lines = 3;
 
     // A right-click on the canvas with Shift or Ctrl held asks for the
     // object-snap menu; the flag keeps its value until the next right-click.

@@ -240,15 +240,8 @@ void submit(Env& env);
 // Gives a keyword of the prompt to the session, as picked from the options menu.
 void pick_option(Env& env, std::string_view keyword);
 
-// --- Routes into the session, used until the application routes them ---
-
 // A typed line to `Session::cmdline`; an error is echoed.
 void send_line(zendral_engine::Session& session, std::string_view line);
-// A command started by name; an error is echoed.
-void start_command(zendral_engine::Session& session, std::string_view id);
-// A command run with JSON arguments: each line of a reply's "message" and an
-// error's text are echoed.
-void run_command(zendral_engine::Session& session, std::string_view id, const nlohmann::json& args);
 // The command line's own interface commands, "ui.toggle.history" and
 // "ui.cmdline.lines"; none for any other id.
 std::optional<nlohmann::json> ui_command(CmdLine& line, std::uint64_t& history_lines,
