@@ -4,6 +4,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/pointmod.hpp"
+#include "zendral_engine/snap.hpp"
 
 namespace zendral_engine {
 
@@ -35,7 +36,7 @@ Prompt rewrite_one(Prompt prompt, const PointModifier& m) {
                       : point_prompt(m.axes.name() + " of", prompt.base);
     case Kind::Snap:
         if (m.snap == 0) return prompt;
-        prompt.message = std::string(pointmod::snap_name(m.snap)) + " of";
+        prompt.message = std::string(snap::kind_name(m.snap)) + " of";
         prompt.keywords.clear();
         prompt.default_.reset();
         return prompt;

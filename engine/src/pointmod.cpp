@@ -85,7 +85,7 @@ EngineResult<void> snap_override(Session& s, std::uint32_t kind, Vec2& p, bool& 
         snap::osnap(*(*doc)->drawing, s.space(), mode, prompt ? prompt->base : std::nullopt,
                     prompt ? prompt->deferred_snap : false, p.x, p.y, aperture);
     if (!hit) {
-        s.echo("No " + std::string(snap_name(kind)) + " found for specified point.");
+        s.echo("No " + std::string(snap::kind_name(kind)) + " found for specified point.");
         return {};
     }
     if (!s.point_mods.empty()) {
@@ -138,10 +138,6 @@ std::optional<std::uint32_t> parse_snap(std::string_view text) {
             if (!word.empty() && word.starts_with(t)) return row.bits;
     }
     return std::nullopt;
-}
-
-std::string_view snap_name(std::uint32_t kind) {
-    return snap::kind_name(kind);
 }
 
 std::optional<PointModifier> parse_modifier(std::string_view word) {

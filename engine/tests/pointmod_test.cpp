@@ -48,25 +48,6 @@ TEST(SnapWords, OverrideWordsAndTheirKinds) {
     for (const Case& c : cases) EXPECT_EQ(pm::parse_snap(c.text), c.want) << '"' << c.text << '"';
 }
 
-TEST(SnapWords, NamesOfSingleKinds) {
-    struct Case {
-        std::uint32_t bits;
-        std::string_view want;
-    };
-    const Case cases[] = {
-        {1, "Endpoint"},
-        {4, "Center"},
-        {1024, "Geometric Center"},
-        {2048, "Apparent Intersection"},
-        {8192, "Parallel"},
-        {3, "None"},
-        {0, "None"},
-        {16384, "None"},
-        {65536, "None"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(pm::snap_name(c.bits), c.want) << c.bits;
-}
-
 TEST(SnapWords, BareDropsSpacesUnderscoresAndApostrophes) {
     EXPECT_EQ(pm::bare("  _'_from \t"), "from");
     EXPECT_EQ(pm::bare("m2p"), "m2p");

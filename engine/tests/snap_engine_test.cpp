@@ -611,13 +611,18 @@ TEST(SnapGeometry, PrimNearAndProbeFilter) {
 }
 
 TEST(SnapGeometry, KindNames) {
-    EXPECT_EQ(snap::kind_name(0x1), "Endpoint");
-    EXPECT_EQ(snap::kind_name(0x400), "Geometric Center");
-    EXPECT_EQ(snap::kind_name(0x800), "Apparent Intersection");
-    EXPECT_EQ(snap::kind_name(0x2000), "Parallel");
-    EXPECT_EQ(snap::kind_name(0x4000), "None");
-    EXPECT_EQ(snap::kind_name(0x3), "None");
-    EXPECT_EQ(snap::kind_name(0), "None");
+    const std::pair<std::uint32_t, std::string_view> cases[] = {
+        {0x1, "Endpoint"},
+        {0x4, "Center"},
+        {0x400, "Geometric Center"},
+        {0x800, "Apparent Intersection"},
+        {0x2000, "Parallel"},
+        {0x4000, "None"},
+        {0x3, "None"},
+        {0, "None"},
+        {0x10000, "None"},
+    };
+    for (const auto& [kind, name] : cases) EXPECT_EQ(snap::kind_name(kind), name) << kind;
 }
 
 } // namespace

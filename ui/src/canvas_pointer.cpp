@@ -121,10 +121,7 @@ std::optional<GripRef> grip_at(const Session& session, const ViewMap& view,
     const double h = set.gripsize + 3.0;
     const std::size_t n = std::min<std::size_t>(sel.size(), 200);
     for (std::size_t i = 0; i < n; ++i) {
-        const zendral_doc::EntityPtr* e = d.model.get(sel[i]);
-        for (std::size_t l = 0; e == nullptr && l < d.layouts.size(); ++l) {
-            e = d.layouts[l].entities.get(sel[i]);
-        }
+        const zendral_doc::EntityPtr* e = d.entity(sel[i]);
         if (e == nullptr) return std::nullopt;
         const zendral_doc::Layer* layer = d.layer((*e)->common.layer);
         if (layer != nullptr && layer->locked) continue;

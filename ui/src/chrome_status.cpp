@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "chrome_paint.hpp"
+#include "zendral_engine/snap.hpp"
 #include "zendral_engine/units.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome.hpp"
@@ -38,9 +39,6 @@ constexpr std::array<Toggle, kToggleCount> kToggles{{
     {"ui.noop", Icon::Workspace, "Workspace Switching"},
     {"ui.dialog.dsettings", Icon::Settings, "Drafting Settings"},
 }};
-
-// The bit of OSMODE that suspends running object snaps.
-constexpr std::uint32_t kOsnapSuppressed = 0x4000;
 
 constexpr float kTabLabelSize = 12.5f;
 constexpr float kTabLabelMax = 150.0f;
@@ -100,7 +98,7 @@ std::array<bool, kToggleCount> lit_states(const zendral_engine::Settings& s,
             s.polarmode,
             s.isodraft,
             s.otrack,
-            s.osmode != 0 && (s.osmode & kOsnapSuppressed) == 0,
+            s.osmode != 0 && (s.osmode & zendral_engine::snap::kOff) == 0,
             s.lwdisplay,
             s.transparencyDisplay,
             s.dynmode,

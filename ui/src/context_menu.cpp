@@ -9,6 +9,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_engine/snap.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::context_menu {
@@ -49,43 +50,6 @@ bool point_prompt(const CadApp& app) {
            !prompt->message.starts_with("Select");
 }
 
-// A mode bit's name in the object-snap mode table; empty for anything but one
-// of its 14 bits.
-std::string_view mode_name(std::uint32_t bit) {
-    switch (bit) {
-    case 1:
-        return "Endpoint";
-    case 2:
-        return "Midpoint";
-    case 4:
-        return "Center";
-    case 8:
-        return "Node";
-    case 16:
-        return "Quadrant";
-    case 32:
-        return "Intersection";
-    case 64:
-        return "Insertion";
-    case 128:
-        return "Perpendicular";
-    case 256:
-        return "Tangent";
-    case 512:
-        return "Nearest";
-    case 1024:
-        return "Geometric Center";
-    case 2048:
-        return "Apparent Intersection";
-    case 4096:
-        return "Extension";
-    case 8192:
-        return "Parallel";
-    default:
-        return {};
-    }
-}
-
 struct SnapRow {
     std::uint32_t bit;
     std::string_view word;
@@ -94,7 +58,8 @@ struct SnapRow {
 std::vector<Entry> snap_rows(std::initializer_list<SnapRow> rows, bool enabled) {
     std::vector<Entry> out;
     for (const SnapRow& r : rows)
-        out.push_back(fixed(std::string(mode_name(r.bit)), std::string(r.word), enabled));
+        out.push_back(fixed(std::string(zendral_engine::snap::kind_name(r.bit)),
+                            std::string(r.word), enabled));
     return out;
 }
 
@@ -144,9 +109,7 @@ std::vector<Entry> object_entries(const CadApp& app) {
     bool mixed = false;
     bool attributes = false;
     for (const zendral_doc::Handle h : doc.selection) {
-        const zendral_doc::EntityPtr* found = d.model.get(h);
-        for (std::size_t i = 0; found == nullptr && i < d.layouts.size(); ++i)
-            found = d.layouts[i].entities.get(h);
+        const zendral_doc::EntityPtr* found = d.entity(h);
         if (found == nullptr || !*found) continue;
         const zendral_doc::EntityKind& k = (*found)->kind;
         if (kind && *kind != k.id()) mixed = true;

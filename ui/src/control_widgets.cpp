@@ -29,26 +29,6 @@ bool finite(const WidgetRect& r) {
            std::isfinite(r.max_y);
 }
 
-// The first `n` characters (code points) of a text.
-std::string first_chars(std::string_view text, std::size_t n) {
-    std::size_t i = 0;
-    std::size_t count = 0;
-    while (i < text.size() && count < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len = 1;
-        if (c >= 0xF0) {
-            len = 4;
-        } else if (c >= 0xE0) {
-            len = 3;
-        } else if (c >= 0xC0) {
-            len = 2;
-        }
-        i = std::min(text.size(), i + len);
-        ++count;
-    }
-    return std::string(text.substr(0, i));
-}
-
 std::string hex_id(std::uint64_t id) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016" PRIx64, id);
@@ -62,7 +42,7 @@ void record_widget(const WidgetRegion& region, const WidgetItem& item, std::stri
     const WidgetRect& r = item.rect;
     if (!finite(r) || !(r.max_x > r.min_x) || !(r.max_y > r.min_y)) return;
     Widget w;
-    w.label = first_chars(label, kMaxWidgetLabel);
+    w.label = std::string(zendral_base::utf8::first_chars(label, kMaxWidgetLabel));
     w.id = item.id;
     w.role = role;
     w.rect = {r.min_x, r.min_y, r.max_x - r.min_x, r.max_y - r.min_y};

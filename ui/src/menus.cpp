@@ -57,13 +57,6 @@ std::optional<std::string> string_param(const json& params, const char* key) {
     return it->get<std::string>();
 }
 
-// The first `n` characters (code points) of a text.
-std::string first_chars(std::string_view text, std::size_t n) {
-    std::size_t pos = 0;
-    for (std::size_t count = 0; count < n && pos < text.size(); ++count) utf8::decode(text, pos);
-    return std::string(text.substr(0, pos));
-}
-
 // "+7" and "12" are positions; "", "-1", "x" and numbers past 64 bits are not.
 std::optional<std::uint64_t> recent_position(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
@@ -294,7 +287,7 @@ std::optional<RunResult> interface_state(CadApp& app, std::string_view id, const
 std::optional<RunResult> version_step(CadApp& app, std::string_view text) {
     const auto version = zendral_dxf::Version::parse(text);
     if (!version)
-        return failed("unknown version \"" + first_chars(text, 40) +
+        return failed("unknown version \"" + std::string(utf8::first_chars(text, 40)) +
                       "\" (2000, 2004, 2007, 2010, 2013 or 2018)");
     app.ui_state.saveVersion = std::string(zendral_dxf::to_string(*version));
     app.session.echo("New drawings will be saved as version " +
@@ -342,8 +335,8 @@ std::optional<RunResult> preferences(CadApp& app, std::string_view id, const jso
         if (auto text = string_param(params, "animations")) {
             const auto parsed = animations_from_json(json(*text));
             if (!parsed)
-                return failed("unknown animations choice \"" + first_chars(*text, 40) +
-                              "\" (system, on or off)");
+                return failed("unknown animations choice \"" +
+                              std::string(utf8::first_chars(*text, 40)) + "\" (system, on or off)");
             return done(set_animations(app, *parsed));
         }
         return done(animations_json(s.animations, app.system_animations));

@@ -4,7 +4,6 @@
 // arriving at the prompt goes through the pending modifiers.
 //
 //   pointmod::parse_snap("_endp");   // 1 (Endpoint)
-//   pointmod::snap_name(0x400);      // "Geometric Center"
 //   pointmod::Axes::parse(".XZ");    // x and z
 #pragma once
 
@@ -35,10 +34,6 @@ std::string_view bare(std::string_view text);
 // at least three letters of one of the words, in any letter case, after
 // `bare`; the first matching word in the fixed order wins.
 std::optional<std::uint32_t> parse_snap(std::string_view text);
-
-// The name of exactly one kind bit among the first fourteen; "None" for
-// anything else.
-std::string_view snap_name(std::uint32_t kind);
 
 // The modifier a typed word stands for (from, m2p, a point filter, a snap
 // override, tt, tracking), without any point yet; none for other words.
