@@ -79,6 +79,11 @@ BlockEdit::BlockEdit(BlockEdit&&) noexcept = default;
 BlockEdit& BlockEdit::operator=(BlockEdit&&) noexcept = default;
 BlockEdit::~BlockEdit() = default;
 
+bool DocState::is_dirty() const {
+    if (!block_edit) return drawing != saved;
+    return block_edit->saved->drawing != saved || drawing != block_edit->baseline;
+}
+
 DocState DocState::make(Drawing d, std::string name, std::optional<std::string> path) {
     DocState s;
     s.drawing = std::make_shared<Drawing>(std::move(d));

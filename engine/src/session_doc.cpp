@@ -101,14 +101,6 @@ std::size_t entity_count(const Drawing& d) {
     return n;
 }
 
-// Whether the document has changes not yet saved. In the block editor the
-// drawing to compare with the saved one is the one kept in the block edit,
-// and the editor's own edits count too.
-bool is_dirty(const DocState& doc) {
-    if (!doc.block_edit) return doc.saved != doc.drawing;
-    return doc.block_edit->saved->drawing != doc.saved || doc.drawing != doc.block_edit->baseline;
-}
-
 // Replaces the drawing by the one of a snapshot and brings the document along:
 // the layout tab follows renamed layouts and the selection is emptied.
 void install(DocState& doc, DrawingPtr drawing) {
@@ -334,7 +326,7 @@ JsonValue Session::summary() const {
         d["index"] = i;
         d["title"] = doc.name;
         d["path"] = doc.path ? nlohmann::json(*doc.path) : nlohmann::json(nullptr);
-        d["dirty"] = is_dirty(doc);
+        d["dirty"] = doc.is_dirty();
         d["entities"] = entity_count(*doc.drawing);
         d["active"] = i == current;
         d["revision"] = doc.revision;

@@ -370,7 +370,7 @@ std::vector<std::uint64_t> CadApp::request_close_others(std::size_t keep) const 
 
 bool CadApp::has_unsaved() const {
     return std::any_of(session.docs.begin(), session.docs.end(),
-                       [](const zendral_engine::DocState& d) { return d.drawing != d.saved; });
+                       [](const zendral_engine::DocState& d) { return d.is_dirty(); });
 }
 
 void CadApp::advance_close() {
@@ -383,7 +383,7 @@ void CadApp::advance_close() {
                                    const auto it =
                                        std::find_if(session.docs.begin(), session.docs.end(),
                                                     [&](const auto& d) { return d.id == id; });
-                                   return it == session.docs.end() || it->drawing == it->saved;
+                                   return it == session.docs.end() || !it->is_dirty();
                                }),
                 queue.end());
     if (queue.empty()) {

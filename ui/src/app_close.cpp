@@ -10,10 +10,6 @@ namespace zendral_ui {
 
 namespace {
 
-bool modified(const zendral_engine::DocState& doc) {
-    return doc.drawing != doc.saved;
-}
-
 // Queues drawings that need the prompt, joining a sequence already running.
 void queue_for_prompt(CadApp& app, const std::vector<std::uint64_t>& ids) {
     if (ids.empty()) return;
@@ -42,7 +38,7 @@ void CadApp::request_close_ids(const std::vector<std::uint64_t>& ids) {
     std::vector<std::uint64_t> asking;
     for (std::uint64_t id : ids)
         for (const zendral_engine::DocState& doc : session.docs)
-            if (doc.id == id) (modified(doc) ? asking : clean).push_back(id);
+            if (doc.id == id) (doc.is_dirty() ? asking : clean).push_back(id);
     close_documents(clean);
     queue_for_prompt(*this, asking);
 }

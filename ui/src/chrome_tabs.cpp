@@ -137,8 +137,8 @@ void file_tabs(CadApp& app, const Rect& strip) {
         const zendral_engine::DocState& doc = app.session.docs[i];
         const bool selected = i == app.session.current && !app.ui_state.startTab;
         ImGui::PushID(static_cast<int>(i));
-        const TabClick c = paint_tab(dl, x, strip, t, doc.name, doc.drawing != doc.saved,
-                                     kDrawingTabWidth, selected, true);
+        const TabClick c =
+            paint_tab(dl, x, strip, t, doc.name, doc.is_dirty(), kDrawingTabWidth, selected, true);
         ImGui::PopID();
         if (c.clicked) switch_to = i;
         if (c.close) close_at = i;

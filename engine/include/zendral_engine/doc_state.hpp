@@ -152,6 +152,12 @@ struct DocState {
     static DocState make(zendral_doc::Drawing drawing, std::string name,
                          std::optional<std::string> path);
 
+    // Whether the document has changes not yet saved, by identity of the
+    // shared drawing versions. In the block editor the host drawing kept for
+    // the return is compared with the saved one, and the editor's own edits
+    // count too.
+    bool is_dirty() const;
+
     // --- Spaces and viewports ---
 
     // Where new and edited entities go: model space while working through a

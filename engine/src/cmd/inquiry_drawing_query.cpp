@@ -24,14 +24,6 @@ namespace {
 constexpr std::uint64_t kDefaultInspectLimit = 200;
 constexpr std::size_t kUndoLabels = 20;
 
-// Unsaved changes, by identity of the shared drawing versions. In the block
-// editor the host drawing kept for the return is compared with the saved one,
-// and the editor's own changes count too.
-bool is_dirty(const DocState& doc) {
-    if (!doc.block_edit) return doc.drawing != doc.saved;
-    return doc.block_edit->saved->drawing != doc.saved || doc.drawing != doc.block_edit->baseline;
-}
-
 template <class Records>
 json names(const Records& records) {
     json out = json::array();
@@ -125,12 +117,9 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
     }
     out["counts"] = std::move(counts);
 
-    const zendral_doc::HVal* clayer = d.header.get("CLAYER");
-    const auto* clayer_text =
-        clayer ? std::get_if<zendral_doc::HVal::Str>(&clayer->value) : nullptr;
-    out["currentLayer"] = clayer_text ? clayer_text->value : std::string("0");
+    out["currentLayer"] = d.header.str("CLAYER", "0");
     out["dimStyles"] = names(d.dim_styles);
-    out["dirty"] = is_dirty(doc);
+    out["dirty"] = doc.is_dirty();
 
     std::uint64_t entity_count = d.model.size();
     for (const zendral_doc::Layout& layout : d.layouts) entity_count += layout.entities.size();
