@@ -51,17 +51,6 @@ std::string compact(const json& v) {
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// A handle given as a hexadecimal string or a non-negative JSON integer.
-std::optional<Handle> handle_value(const json& v) {
-    if (v.is_string()) return Handle::parse_hex(v.get_ref<const std::string&>());
-    if (v.is_number_unsigned()) return Handle{v.get<std::uint64_t>()};
-    if (v.is_number_integer()) {
-        const auto i = v.get<std::int64_t>();
-        if (i >= 0) return Handle{static_cast<std::uint64_t>(i)};
-    }
-    return std::nullopt;
-}
-
 std::string not_a_handle(std::string_view key, const json& v) {
     return quoted(key) + ": " + compact(v) +
            " is not an object handle (a hex string such as \"1A2\")";
@@ -114,6 +103,16 @@ std::string megabytes(std::size_t limit) {
 }
 
 } // namespace
+
+std::optional<Handle> handle_value(const json& v) {
+    if (v.is_string()) return Handle::parse_hex(v.get_ref<const std::string&>());
+    if (v.is_number_unsigned()) return Handle{v.get<std::uint64_t>()};
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i >= 0) return Handle{static_cast<std::uint64_t>(i)};
+    }
+    return std::nullopt;
+}
 
 EngineError bad(std::string_view cmd, std::string_view message) {
     return EngineError::invalid_params(std::string(cmd), std::string(message));

@@ -75,6 +75,11 @@ std::optional<std::vector<zendral_geom::Vec2>> points_param(const nlohmann::json
 // adjacent (a closed outline's first point at its end) stays.
 std::vector<zendral_geom::Vec2> distinct_points(std::span<const zendral_geom::Vec2> points);
 
+// A handle given as a hexadecimal string (`Handle::parse_hex`) or as a JSON
+// integer stored without a fraction and not negative; nothing for any other
+// value (a real such as 26.0, a negative number, null, a bool, an array...).
+std::optional<zendral_doc::Handle> handle_value(const nlohmann::json& value);
+
 // The handles a command acts on. `handles` (an array) or else `handle` (one
 // value), each handle a hexadecimal string or a non-negative integer, in the
 // order given, duplicates kept and existence not checked; when neither key

@@ -1,0 +1,41 @@
+// Helpers that every command working on existing entities shares: an entity
+// fetched by handle, the entity under a point, the locked-object test and a
+// handle read from JSON.
+//
+//   auto e = curves::entity(session, h);          // a copy, or "no such object"
+//   if (curves::is_locked(session, h)) ...        // on a locked layer, or outside a reference edit
+//   auto picked = curves::pick_at(session, {3, 4});
+#pragma once
+
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zendral_doc/entity.hpp"
+#include "zendral_doc/handle.hpp"
+#include "zendral_engine/args.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/fwd.hpp"
+#include "zendral_geom/vec.hpp"
+
+namespace zendral_engine::cmd::curves {
+
+// A copy of a stored entity of the current drawing, looked up in model space
+// and then in each layout's store in layout order. Changing it changes nothing
+// in the drawing. Fails with the no-document error without a drawing and with
+// "no such object" when no store holds the handle.
+EngineResult<zendral_doc::Entity> entity(const Session& session, zendral_doc::Handle handle);
+
+// The entity under a point of the current space, chosen as a click picks, with
+// an aperture of max(PICKBOX, 1) × 1.5 pixels; none without a drawing or hit.
+std::optional<zendral_doc::Handle> pick_at(const Session& session, zendral_geom::Vec2 point);
+
+// Whether the entity may not be changed: it lies on a locked layer (names
+// compared ignoring ASCII case), or a reference edit is in progress and the
+// entity is not one of its working objects. False without a drawing.
+bool is_locked(const Session& session, zendral_doc::Handle handle);
+
+// A handle read from JSON (see `handle_value` in args.hpp).
+using zendral_engine::handle_value;
+
+} // namespace zendral_engine::cmd::curves
