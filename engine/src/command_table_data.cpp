@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/settings.hpp"
@@ -204,17 +205,27 @@ Rows audit_specs() {
 }
 
 Rows edit_specs() {
+    namespace ed = cmd::edit;
+    // Undo, redo and the selection commands are built; the clipboard ones not yet.
+    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
+        spec.run = run;
+        spec.starter = start;
+        return spec;
+    };
     return {
-        row<"u">("Undo", {"Edit", "Undo"}, "{}").key("Ctrl+Z").no_undo(),
-        row<"undo">(
-            "Undo", {},
-            "{count?: n} | {mode: mark|begin|end} | {mode: back, confirm?: bool (no mark: undo "
-            "everything; default true)} | {mode: auto, on: bool} | {mode: control, control: "
-            "all|none|one|combine|layer, on?: bool (combine/layer)}")
-            .machine()
-            .no_undo(),
-        row<"redo">("Redo", {"Edit", "Redo"}, "{count?: n}").key("Ctrl+Shift+Z").no_undo(),
-        row<"mredo">("Redo", {}, "{count?: n} | {all: true}").machine().no_undo(),
+        wired(row<"u">("Undo", {"Edit", "Undo"}, "{}").key("Ctrl+Z").no_undo(), &ed::run_u),
+        wired(
+            row<"undo">("Undo", {},
+                        "{count?: n} | {mode: mark|begin|end} | {mode: back, confirm?: bool (no "
+                        "mark: undo everything; default true)} | {mode: auto, on: bool} | {mode: "
+                        "control, control: all|none|one|combine|layer, on?: bool (combine/layer)}")
+                .machine()
+                .no_undo(),
+            &ed::run_undo, &ed::start_undo),
+        wired(row<"redo">("Redo", {"Edit", "Redo"}, "{count?: n}").key("Ctrl+Shift+Z").no_undo(),
+              &ed::run_redo),
+        wired(row<"mredo">("Redo", {}, "{count?: n} | {all: true}").machine().no_undo(),
+              &ed::run_mredo, &ed::start_mredo),
         row<"cutclip">("Cut", {"Edit", "Cut"}, "{handles?}").key("Ctrl+X").machine(),
         row<"copyclip">("Copy", {"Edit", "Copy"}, "{handles?}").key("Ctrl+C").machine().no_undo(),
         row<"copybase">("Copy with Base Point", {"Edit", "Copy with Base Point"},
@@ -237,20 +248,22 @@ Rows edit_specs() {
                          "{} (only into a drawing other than the one copied from)")
             .machine()
             .check(&clipboard_can_paste_orig),
-        row<"erase.selection">("Clear", {"Edit", "Clear"}, "{}")
-            .key("Delete")
-            .check(&has_selection),
-        row<"selectall">("Select All", {"Edit", "Select All"}, "")
-            .key("Ctrl+A")
-            .alias({"ai_selall"})
-            .no_undo(),
-        row<"ai_deselect">("Deselect All", {}, "{}").no_undo(),
-        row<"select">(
-            "Select", {},
-            "{handles: [hex]} | {window: [[x,y],[x,y]], crossing?: bool} | {at: [x,y]} | {clear: "
-            "true} | {add?: bool}")
-            .machine()
-            .no_undo(),
+        wired(row<"erase.selection">("Clear", {"Edit", "Clear"}, "{}")
+                  .key("Delete")
+                  .check(&has_selection),
+              &ed::run_clear),
+        wired(row<"selectall">("Select All", {"Edit", "Select All"}, "")
+                  .key("Ctrl+A")
+                  .alias({"ai_selall"})
+                  .no_undo(),
+              &ed::run_selectall),
+        wired(row<"ai_deselect">("Deselect All", {}, "{}").no_undo(), &ed::run_deselect),
+        wired(row<"select">("Select", {},
+                            "{handles: [hex]} | {window: [[x,y],[x,y]], crossing?: bool} | {at: "
+                            "[x,y]} | {clear: true} | {add?: bool}")
+                  .machine()
+                  .no_undo(),
+              &ed::run_select, &ed::start_select),
     };
 }
 

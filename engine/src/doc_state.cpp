@@ -38,13 +38,13 @@ bool View::valid() const {
 int UndoCtl::bits() const {
     int b = 0;
     switch (mode) {
-    case UndoMode::All:
+    case UndoControl::All:
         b = 1;
         break;
-    case UndoMode::None:
+    case UndoControl::None:
         b = 0;
         break;
-    case UndoMode::One:
+    case UndoControl::One:
         b = 1 + 2;
         break;
     }
@@ -279,14 +279,14 @@ void DocState::follow_layout(const std::vector<zendral_doc::Layout>& old_layouts
 void DocState::push_undo(Snapshot snapshot) {
     redo.clear();
     switch (undo_ctl.mode) {
-    case UndoMode::None:
+    case UndoControl::None:
         undo.clear();
         return;
-    case UndoMode::One:
+    case UndoControl::One:
         undo.clear();
         undo.push_back(std::move(snapshot));
         return;
-    case UndoMode::All:
+    case UndoControl::All:
         break;
     }
     const std::size_t n = undo.size();
@@ -317,13 +317,13 @@ bool DocState::end_undo_group() {
     return true;
 }
 
-void DocState::set_undo_control(UndoMode mode) {
+void DocState::set_undo_control(UndoControl mode) {
     undo_ctl.mode = mode;
-    if (mode == UndoMode::All) return;
+    if (mode == UndoControl::All) return;
     undo_ctl.group.reset();
     undo_ctl.marks.clear();
     redo.clear();
-    const std::size_t keep = mode == UndoMode::One ? 1 : 0;
+    const std::size_t keep = mode == UndoControl::One ? 1 : 0;
     if (undo.size() > keep)
         undo.erase(undo.begin(), undo.end() - static_cast<std::ptrdiff_t>(keep));
 }

@@ -133,7 +133,7 @@ TEST(UndoStack, StepsKeepTheDrawingsAndSelectionsBeforeEachStep) {
 }
 
 TEST(UndoStack, NewStepEmptiesRedoInEveryMode) {
-    for (UndoMode mode : {UndoMode::All, UndoMode::One, UndoMode::None}) {
+    for (UndoControl mode : {UndoControl::All, UndoControl::One, UndoControl::None}) {
         DocState doc = fresh();
         doc.set_undo_control(mode);
         auto redone = std::make_shared<const Drawing>(Drawing::bare());
@@ -147,7 +147,7 @@ TEST(UndoStack, NewStepEmptiesRedoInEveryMode) {
 
 TEST(UndoStack, ModeNoneDiscardsAndModeOneKeepsTheNewest) {
     DocState none = fresh();
-    none.set_undo_control(UndoMode::None);
+    none.set_undo_control(UndoControl::None);
     none.push_undo(add_line(none, "Line"));
     // A drawing that only the next snapshot will hold.
     std::weak_ptr<const Drawing> before = none.drawing;
@@ -157,7 +157,7 @@ TEST(UndoStack, ModeNoneDiscardsAndModeOneKeepsTheNewest) {
     EXPECT_EQ(none.undo_ctl.bits(), 0 + 4 + 16 + 32);
 
     DocState one = fresh();
-    one.set_undo_control(UndoMode::One);
+    one.set_undo_control(UndoControl::One);
     for (int i = 0; i < 5; ++i) one.push_undo(add_line(one, "Line " + std::to_string(i)));
     ASSERT_EQ(one.undo.size(), 1u);
     EXPECT_EQ(one.undo[0].label, "Line 4");
@@ -264,18 +264,18 @@ TEST(UndoStack, LeavingModeAllDropsGroupMarksRedoAndOlderSteps) {
     doc.undo_ctl.group = 2;
     doc.redo.push_back(Snapshot{"r", {}, doc.drawing});
 
-    doc.set_undo_control(UndoMode::One);
+    doc.set_undo_control(UndoControl::One);
     EXPECT_EQ(labels(doc.undo), (std::vector<std::string>{"3"}));
     EXPECT_TRUE(doc.redo.empty());
     EXPECT_TRUE(doc.undo_ctl.marks.empty());
     EXPECT_EQ(doc.undo_ctl.group, std::nullopt);
 
-    doc.set_undo_control(UndoMode::None);
+    doc.set_undo_control(UndoControl::None);
     EXPECT_TRUE(doc.undo.empty());
     EXPECT_EQ(doc.undo_ctl.bits(), 52);
 
     // Back to All: the stack grows again.
-    doc.set_undo_control(UndoMode::All);
+    doc.set_undo_control(UndoControl::All);
     push_label(doc, "a");
     push_label(doc, "b");
     EXPECT_EQ(doc.undo.size(), 2u);
@@ -288,9 +288,9 @@ TEST(UndoCtl, Bits) {
     c.combine_zoom = false;
     c.combine_layer = false;
     EXPECT_EQ(c.bits(), 1);
-    c.mode = UndoMode::One;
+    c.mode = UndoControl::One;
     EXPECT_EQ(c.bits(), 3);
-    c.mode = UndoMode::None;
+    c.mode = UndoControl::None;
     EXPECT_EQ(c.bits(), 0);
     c.group = 0;
     EXPECT_EQ(c.bits(), 8);

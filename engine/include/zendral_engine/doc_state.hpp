@@ -52,7 +52,7 @@ struct Snapshot {
 };
 
 // UNDO Control: full undo, no undo, or only the last step.
-enum class UndoMode : std::uint8_t { All = 0, None = 1, One = 2 };
+enum class UndoControl : std::uint8_t { All = 0, None = 1, One = 2 };
 
 // The state the UNDO command's Control, Auto, Begin/End and Mark options set.
 struct UndoCtl {
@@ -66,7 +66,7 @@ struct UndoCtl {
     bool auto_ = true;
     bool combine_zoom = true;  // UNDO Control Combine
     bool combine_layer = true; // UNDO Control Layer
-    UndoMode mode = UndoMode::All;
+    UndoControl mode = UndoControl::All;
 
     // The UNDOCTL value: 1 (All), 0 (None) or 3 (One), plus 4 for auto, 8 for
     // an open group, 16 for combine_zoom and 32 for combine_layer.
@@ -214,7 +214,7 @@ struct DocState {
     bool end_undo_group();
     // Sets the UNDO Control mode; leaving All drops the group, the marks, the
     // redo stack and all but the newest step (One) or every step (None).
-    void set_undo_control(UndoMode mode);
+    void set_undo_control(UndoControl mode);
     // Sets a mark at the current stack length; the number of marks kept.
     std::size_t undo_mark();
 };
