@@ -1019,7 +1019,8 @@ TEST_F(InSession, TemporaryTrackPointServesTheNextPointOnly) {
     ASSERT_TRUE(track);
     EXPECT_EQ(track->paths[0].label, "Temporary track point");
     ASSERT_TRUE(h.type("5").ok());
-    EXPECT_EQ(points(), (std::vector<Vec2>{{2, 7}}));
+    ASSERT_EQ(points().size(), 1u);
+    EXPECT_TRUE(near_point(points()[0], {2, 7}, 1e-12));
     EXPECT_EQ(s.tracker.acquired, std::vector<Acquired>{snap_at({10, 0})});
 }
 
