@@ -245,7 +245,7 @@ EngineResult<void> modifier_point(Session& s, Vec2 p) {
             }
             break;
         case Kind::TemporaryTrack:
-            if (s.aids.acquire_temporary) s.aids.acquire_temporary(s, p);
+            s.tracker.acquire_temporary(p);
             s.last_point = p;
             return {};
         case Kind::Tracking: {

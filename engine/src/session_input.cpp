@@ -202,10 +202,10 @@ EngineResult<void> typed_text(Session& s, std::string_view text, bool lisp) {
             return s.input(Input{Input::Point{*p}});
         }
         if (const auto distance = units::parse_distance(x); distance && !prompt->accept.number) {
-            // The tracking slot answers only while its alignment runs through
-            // the cursor.
+            // Along the last track, while it still runs through the cursor.
+            const auto& track = s.tracker.last_track;
             const auto alignment =
-                s.aids.tracking_alignment ? s.aids.tracking_alignment(s) : std::nullopt;
+                track && track->point.dist(s.cursor) <= 1e-9 ? track->along() : std::nullopt;
             if (alignment) {
                 return s.input(
                     Input{Input::Point{alignment->first + alignment->second * *distance}});

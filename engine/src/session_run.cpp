@@ -50,7 +50,10 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
                 last_point = p;
                 if (base && base->is_finite() && p.is_finite() && base->dist(p) > 1e-12)
                     last_segment = std::pair{*base, p};
-                if (aids.drop_temporary_points) aids.drop_temporary_points(*this);
+                // A temporary track point serves the next point only.
+                std::erase_if(tracker.acquired, [](const snap::tracking::Acquired& a) {
+                    return a.get<snap::tracking::Acquired::Temporary>() != nullptr;
+                });
             }
             answer.emplace(cmd.machine->input(*this, std::move(*input)));
         }

@@ -99,22 +99,6 @@ Vec2 radial(Vec2 c, double r, Vec2 p) {
     return c + d * (std::abs(r) / l);
 }
 
-// A whole circle as the arc piece that the intersection code reads.
-Segment full_arc_fix(const Segment& s) {
-    if (const zendral_geom::ArcPiece* a = s.as_arc())
-        if (std::abs(a->arc.start - a->arc.end) < 1e-15) {
-            zendral_geom::Arc arc = a->arc;
-            arc.start = 0.0;
-            arc.end = kAlmostTau;
-            return Segment::arc(arc, a->forward);
-        }
-    return s;
-}
-
-bool extendable(const Prim& p) {
-    return p.get<Segment>() || p.get<Prim::Circle>() || p.get<Prim::Ray>();
-}
-
 double ellipse_sweep(const zendral_geom::Ellipse& e) {
     const double raw = e.end - e.start;
     double sweep = std::isfinite(raw) ? norm_angle(raw) : 0.0;
@@ -173,6 +157,27 @@ struct Best {
 };
 
 } // namespace
+
+Segment full_arc_fix(const Segment& s) {
+    if (const zendral_geom::ArcPiece* a = s.as_arc())
+        if (std::abs(a->arc.start - a->arc.end) < 1e-15) {
+            zendral_geom::Arc arc = a->arc;
+            arc.start = 0.0;
+            arc.end = kAlmostTau;
+            return Segment::arc(arc, a->forward);
+        }
+    return s;
+}
+
+Vec2 nearest_on_segment(const Segment& raw, Vec2 p) {
+    const Segment s = full_arc_fix(raw);
+    if (const zendral_geom::Line* l = s.as_line()) return foot(l->start, l->end, p, true);
+    return s.as_arc()->arc.closest(p);
+}
+
+bool extendable(const Prim& p) {
+    return p.get<Segment>() || p.get<Prim::Circle>() || p.get<Prim::Ray>();
+}
 
 bool prim_near(const Prim& prim, const Bounds2& probe, double aperture) {
     if (prim.get<Prim::Ray>()) return true;
@@ -449,14 +454,7 @@ osnap_in_with_prims(const Drawing& drawing, const zendral_doc::Space& space,
             if (qualifies(q)) near.offer((q - cursor).len(), q);
         };
         for (const Prim& p : prims) {
-            for (const Segment& raw : prim_segments(p)) {
-                const Segment s = full_arc_fix(raw);
-                if (const zendral_geom::Line* l = s.as_line()) {
-                    offer(foot(l->start, l->end, cursor, true));
-                } else {
-                    offer(s.as_arc()->arc.closest(cursor));
-                }
-            }
+            for (const Segment& raw : prim_segments(p)) offer(nearest_on_segment(raw, cursor));
             if (const Prim::Circle* c = p.get<Prim::Circle>()) {
                 const Vec2 d = cursor - c->center;
                 const double l = d.len();

@@ -307,12 +307,12 @@ TEST_F(Typed, TrackingGoesOrthogonallyUntilEnter) {
 }
 
 TEST_F(Typed, TemporaryTrackingPointIsAcquiredAndNothingIsFed) {
-    std::vector<Vec2> acquired;
-    h.session().aids.acquire_temporary = [&](Session&, Vec2 p) { acquired.push_back(p); };
+    using snap::tracking::Acquired;
     ASSERT_TRUE(h.type("tt").ok());
     EXPECT_EQ(h.prompt(), "T.PICK Specify temporary OTRACK point:");
     ASSERT_TRUE(h.click({2, 3}).ok());
-    EXPECT_EQ(acquired, (std::vector<Vec2>{{2, 3}}));
+    EXPECT_EQ(h.session().tracker.acquired,
+              (std::vector<Acquired>{Acquired{Acquired::Temporary{{2, 3}}}}));
     EXPECT_EQ(h.session().last_point, (Vec2{2, 3}));
     EXPECT_TRUE(points().empty());
     EXPECT_TRUE(h.session().point_mods.empty());

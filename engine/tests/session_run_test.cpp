@@ -447,8 +447,12 @@ TEST_F(Run, UnderALispProgramTheEndOnlyMovesTheCounter) {
 }
 
 TEST_F(Run, PointInputRecordsTheLastPointAndSegment) {
-    int dropped = 0;
-    s.aids.drop_temporary_points = [&](Session&) { ++dropped; };
+    using snap::tracking::Acquired;
+    // Every point input drops the temporary track points, and only those.
+    const Acquired end{Acquired::Snap{"Endpoint", {9, 9}}};
+    const auto acquire = [&] { s.tracker.acquired = {Acquired{Acquired::Temporary{{3, 3}}}, end}; };
+    const std::vector<Acquired> dropped{end};
+    acquire();
     Prompt with_base = point_prompt("Specify next point");
     with_base.base = Vec2{1, 1};
     ASSERT_TRUE(start("t.line", std::make_unique<Machine>("T.LINE", with_base, &draw)).ok());
@@ -457,16 +461,18 @@ TEST_F(Run, PointInputRecordsTheLastPointAndSegment) {
     EXPECT_EQ(s.last_point, (Vec2{4, 5}));
     ASSERT_TRUE(s.last_segment);
     EXPECT_EQ(*s.last_segment, (std::pair{Vec2{1, 1}, Vec2{4, 5}}));
-    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(s.tracker.acquired, dropped);
 
     // A point on the base point gives no segment; neither does a prompt
     // without a base.
     s.last_segment.reset();
+    acquire();
     ASSERT_TRUE(point(1, 1).ok());
     EXPECT_FALSE(s.last_segment);
-    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(s.tracker.acquired, dropped);
+    acquire();
     ASSERT_TRUE(text("nothing").ok());
-    EXPECT_EQ(dropped, 2); // only points drop tracking points
+    EXPECT_EQ(s.tracker.acquired.size(), 2u); // only points drop tracking points
 
     s.cancel();
     ASSERT_TRUE(start_line().ok());

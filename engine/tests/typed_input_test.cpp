@@ -174,13 +174,39 @@ TEST_F(TypedInput, DirectDistanceEntry) {
     EXPECT_EQ(given().at(0), point(7, 9));
 }
 
-TEST_F(TypedInput, DistanceAlongATrackingAlignment) {
-    s.aids.tracking_alignment = [](const Session&) -> std::optional<std::pair<Vec2, Vec2>> {
-        return std::pair{Vec2{2, 2}, Vec2{0, 1}};
+TEST_F(TypedInput, DistanceAlongTheLastTrack) {
+    namespace tr = snap::tracking;
+    // A ray from (2, 2) straight up, tracked at (2, 4).
+    const tr::Path up{
+        tr::PathShape{tr::PathShape::Ray{{2, 2}, {0, 1}}}, "Endpoint", {2, 2}, tr::kAcquiredPath};
+    const tr::Path right{
+        tr::PathShape{tr::PathShape::Ray{{0, 4}, {1, 0}}}, "Endpoint", {0, 4}, tr::kAcquiredPath};
+    struct Case {
+        std::string what;
+        std::optional<tr::Track> track;
+        Vec2 cursor;
+        Vec2 expected;
     };
-    ask(next_point());
-    ASSERT_TRUE(s.typed("3"));
-    EXPECT_EQ(given().at(0), point(2, 5));
+    const Case cases[] = {
+        {"along the track", tr::Track{{up}, {2, 4}, std::nullopt}, {2, 4}, {2, 5}},
+        {"cursor within 1e-9", tr::Track{{up}, {2, 4}, std::nullopt}, {2, 4 + 5e-10}, {2, 5}},
+        // Otherwise from the base (1, 1) towards the cursor.
+        {"cursor moved on", tr::Track{{up}, {2, 4}, std::nullopt}, {4, 5}, {2.8, 3.4}},
+        {"a crossing", tr::Track{{up, right}, {4, 5}, std::nullopt}, {4, 5}, {2.8, 3.4}},
+        {"a labelled point", tr::Track{{up}, {4, 5}, "Intersection"}, {4, 5}, {2.8, 3.4}},
+        {"no track", std::nullopt, {4, 5}, {2.8, 3.4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ask(next_point());
+        s.tracker.last_track = c.track;
+        s.cursor = c.cursor;
+        ASSERT_TRUE(s.typed("3"));
+        ASSERT_EQ(given().size(), 1u);
+        const Vec2 got = std::get<Input::Point>(given()[0].v).p;
+        EXPECT_NEAR(got.x, c.expected.x, 1e-12);
+        EXPECT_NEAR(got.y, c.expected.y, 1e-12);
+    }
 }
 
 TEST_F(TypedInput, ModifierWordsNeedTheModifierMachinery) {

@@ -69,14 +69,6 @@ struct DraftingAids {
     std::function<zendral_geom::Vec2(const Session&, zendral_geom::Vec2 base,
                                      zendral_geom::Vec2 point)>
         constrain;
-    // The current tracking alignment, as origin and unit direction.
-    std::function<std::optional<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>>(const Session&)>
-        tracking_alignment;
-    // Acquires a temporary tracking point (typed "tt" and then picked).
-    std::function<void(Session&, zendral_geom::Vec2)> acquire_temporary;
-
-    // Drops the temporary acquired tracking points (done on every point input).
-    std::function<void(Session&)> drop_temporary_points;
 };
 
 // The Lisp interpreter as the command road sees it.

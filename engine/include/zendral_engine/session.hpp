@@ -42,6 +42,7 @@
 #include "zendral_engine/services.hpp"
 #include "zendral_engine/settings.hpp"
 #include "zendral_engine/snap_hit.hpp"
+#include "zendral_engine/snap_tracking.hpp"
 #include "zendral_engine/units.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -84,7 +85,10 @@ class Session final : public SessionView {
     std::optional<Running> suspended;        // interrupted by a transparent command
     std::vector<std::string> history;        // every echoed line, oldest first
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
-    std::vector<PointModifier> point_mods; // at most kMaxPointMods
+    std::vector<PointModifier> point_mods;   // at most kMaxPointMods
+    // Acquired tracking points and objects and the last track; the canvas
+    // empties it whenever no prompt asks for a point.
+    snap::tracking::Tracker tracker;
     std::vector<zendral_doc::Entity> clipboard;
     std::optional<select::SelectMode> select_mode;
     std::optional<ClipSource> clip_source;

@@ -115,6 +115,19 @@ bool prim_near(const Prim& prim, const zendral_geom::Bounds2& probe, double aper
 // than lines and arcs as chains of chords.
 std::vector<zendral_geom::Segment> prim_segments(const Prim& prim);
 
+// An arc piece whose start and end angles are less than 1e-15 apart as the
+// whole circle (0 to just below 2π); any other segment as it is.
+zendral_geom::Segment full_arc_fix(const zendral_geom::Segment& s);
+
+// The nearest point of a segment: the projection clamped to a line piece
+// (its start when degenerate), the closest point of an arc piece (a whole
+// circle after full_arc_fix).
+Vec2 nearest_on_segment(const zendral_geom::Segment& s, Vec2 p);
+
+// Primitives that apparent intersections may extend: line and arc pieces,
+// circles, rays and construction lines.
+bool extendable(const Prim& prim);
+
 // Whether a segment may cross the probe box; true without a probe and for
 // segments whose bounds cannot be measured.
 bool segment_may_intersect_probe(const zendral_geom::Segment& seg,
