@@ -184,6 +184,8 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
                 : fillet_cut(*corner, radius);
     if (!made) return fail(made.error());
 
+    // Nothing to trim and nothing to add: the drawing is not touched at all.
+    if (!trim && !made->joint) return std::optional<Handle>{};
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     zendral_doc::Drawing& d = **drawing;
