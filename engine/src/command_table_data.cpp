@@ -11,7 +11,9 @@
 
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
+#include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -1044,6 +1046,13 @@ Rows bedit_specs() {
 }
 
 Rows modify_specs() {
+    namespace md = cmd::modify;
+    // The rows of the commands built so far take their runner and starter.
+    const auto wired = [](CommandSpec spec, Runner run, Starter start) {
+        spec.run = run;
+        spec.starter = start;
+        return spec;
+    };
     return {
         row<"erase">("Erase", {"Modify", "Erase"}, "{handles?: [hex]} (default: selection)")
             .alias({"e", "delete"})
@@ -1070,11 +1079,12 @@ Rows modify_specs() {
             "{window: [[x,y],[x,y]] | polygon: [[x,y],...] | fence: [[x,y],...], delta: [dx,dy]}")
             .alias({"s"})
             .machine(),
-        row<"offset">(
-            "Offset", {"Modify", "Offset"},
-            R"~({handle, distance, side: [x,y], erase?: bool, layer?: "source"|"current"})~")
-            .alias({"o"})
-            .machine(),
+        wired(row<"offset">(
+                  "Offset", {"Modify", "Offset"},
+                  R"~({handle, distance, side: [x,y], erase?: bool, layer?: "source"|"current"})~")
+                  .alias({"o"})
+                  .machine(),
+              &md::run_offset, &md::start_offset),
         row<"trim">(
             "Trim", {"Modify", "Trim"},
             R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none", mode?: "quick"|"standard"})~")
@@ -1085,18 +1095,18 @@ Rows modify_specs() {
             R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none"})~")
             .alias({"ex"})
             .machine(),
-        row<"fillet">("Fillet", {"Modify", "Fillet"},
-                      "{h1, p1, h2, p2, radius?, trim?: bool} (lines, arcs, circles) | {handle, "
-                      "polyline: true, "
-                      "radius?}")
-            .alias({"f"})
-            .machine(),
-        row<"chamfer">("Chamfer", {"Modify", "Chamfer"},
-                       "{h1, p1, h2, p2, d1?, d2? | length, angle (degrees), trim?: bool} | "
-                       "{handle, polyline: true, "
-                       "d1?, d2? | length, angle}")
-            .alias({"cha"})
-            .machine(),
+        wired(row<"fillet">("Fillet", {"Modify", "Fillet"},
+                            "{h1, p1, h2, p2, radius?, trim?: bool} (lines, arcs, circles) | "
+                            "{handle, polyline: true, radius?}")
+                  .alias({"f"})
+                  .machine(),
+              &md::run_fillet, &md::start_fillet),
+        wired(row<"chamfer">("Chamfer", {"Modify", "Chamfer"},
+                             "{h1, p1, h2, p2, d1?, d2? | length, angle (degrees), trim?: bool} | "
+                             "{handle, polyline: true, d1?, d2? | length, angle}")
+                  .alias({"cha"})
+                  .machine(),
+              &md::run_chamfer, &md::start_chamfer),
         row<"explode">("Explode", {"Modify", "Explode"}, "{handles?}").alias({"x"}).machine(),
         row<"break">("Break", {"Modify", "Break"}, "{handle, p1, p2}").alias({"br"}).machine(),
         row<"breakatpoint">("Break At Point", {"Modify", "Break At Point"}, "{handle, at}"),

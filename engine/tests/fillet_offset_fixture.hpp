@@ -1,0 +1,88 @@
+// A drawing to fillet, chamfer and offset in: entities added straight to a
+// space with a layer and colour, and short ways to read them back.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "zendral_doc/drawing.hpp"
+#include "zendral_doc/entity.hpp"
+#include "zendral_engine/harness.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine::edit_test {
+
+using zendral_doc::EntityKind;
+using zendral_doc::Handle;
+using zendral_doc::HVal;
+using zendral_doc::Space;
+using zendral_geom::Vec2;
+
+inline EntityKind line_kind(Vec2 a, Vec2 b) {
+    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+}
+
+inline ::testing::AssertionResult near(Vec2 actual, Vec2 expected, double tol = 1e-9) {
+    if (std::abs(actual.x - expected.x) <= tol && std::abs(actual.y - expected.y) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << "), expected ("
+                                         << expected.x << ", " << expected.y << ")";
+}
+
+struct Sheet {
+    zendral_engine::testing::Harness h;
+    Session& s = h.session();
+
+    // The current drawing for setting up; changes made here are not commands.
+    zendral_doc::Drawing& setup() { return zendral_doc::make_mut(s.docs[s.current].drawing); }
+    const zendral_doc::Drawing& drawing() const { return h.drawing(); }
+
+    Handle add(EntityKind kind, const Space& space = Space::model(), std::string layer = "0",
+               zendral_doc::Color color = zendral_doc::Color::ByLayer{}) {
+        zendral_doc::Common common;
+        common.layer = std::move(layer);
+        common.color = color;
+        auto added = setup().add(space, common, std::move(kind));
+        EXPECT_TRUE(added);
+        return added ? *added : Handle{};
+    }
+    Handle line(Vec2 a, Vec2 b, const Space& space = Space::model(), std::string layer = "0") {
+        return add(line_kind(a, b), space, std::move(layer));
+    }
+    void set(std::string_view name, HVal value) { setup().header.set(name, std::move(value)); }
+    void lock(const std::string& layer) {
+        setup().ensure_layer(layer);
+        setup().layer_mut(layer)->locked = true;
+    }
+
+    const zendral_doc::Entity* get(Handle h) const {
+        const zendral_doc::EntityPtr* e = drawing().entity(h);
+        return e ? e->get() : nullptr;
+    }
+    template <class T>
+    const T* kind(Handle h) const {
+        const zendral_doc::Entity* e = get(h);
+        return e ? e->kind.get<T>() : nullptr;
+    }
+    // The line's start and end, in the xy plane.
+    std::pair<Vec2, Vec2> ends(Handle h) const {
+        const auto* l = kind<zendral_doc::Line>(h);
+        EXPECT_NE(l, nullptr) << h.hex();
+        return l ? std::pair{l->a.xy(), l->b.xy()} : std::pair<Vec2, Vec2>{};
+    }
+    double real(std::string_view name) const { return drawing().header.f64(name, -999.0); }
+    std::int64_t integer(std::string_view name) const { return drawing().header.i64(name, -999); }
+    std::size_t count(const Space& space = Space::model()) const {
+        return drawing().space(space)->size();
+    }
+};
+
+inline std::string error_text(const EngineResult<JsonValue>& r) {
+    return r.ok() ? std::string("(no error)") : r.error().text();
+}
+
+} // namespace zendral_engine::edit_test
