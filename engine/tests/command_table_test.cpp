@@ -550,10 +550,11 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
                  "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
-                 "`document.bytes`");
+                 "`document.bytes`, `circle`, `circle.cd`, `circle.2p`, `circle.3p`, "
+                 "`circle.ttr`, `circle.ttt`, `text`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
-                 "`zoom.object`, `pan`");
+                 "`zoom.object`, `pan`, `circle`, `circle.ttr`, `circle.ttt`, `text`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
