@@ -543,9 +543,9 @@ Rows draw2_specs() {
               &cmd::draw2::run_circle_variant),
         wired(row<"circle.2p">("2 Points", {"Draw", "Circle", "2 Points"}, "{p1, p2}").machine(),
               &cmd::draw2::run_circle_variant),
-        wired(row<"circle.3p">("3 Points", {"Draw", "Circle", "3 Points"}, "{p1, p2, p3}")
-                  .machine(),
-              &cmd::draw2::run_circle_variant),
+        wired(
+            row<"circle.3p">("3 Points", {"Draw", "Circle", "3 Points"}, "{p1, p2, p3}").machine(),
+            &cmd::draw2::run_circle_variant),
         wired(row<"circle.ttr">("Tan, Tan, Radius", {"Draw", "Circle", "Tan, Tan, Radius"},
                                 "{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline "
                                 "segments; nearest solution to the picks)")
