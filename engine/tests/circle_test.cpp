@@ -98,7 +98,7 @@ TEST(CircleJson, CenterOrPointsAndTheirErrors) {
             // The midpoint does not overflow between the largest coordinates.
             {"circle",
              {{"p1", {1.5e308, 0}}, {"p2", {1.7e308, 0}}},
-             Expected{{1.6e308, 0}, 1e307},
+             Expected{{1.5e308 * 0.5 + 1.7e308 * 0.5, 0}, (1.7e308 - 1.5e308) * 0.5},
              ""},
             {"circle",
              {{"center", {0, 0}}, {"radius", -2}},

@@ -97,7 +97,8 @@ TEST(TanCircleJson, TangentTangentRadius) {
                                                   {"p2", "0,4"},
                                                   {"radius", 5}});
     ASSERT_TRUE(r.ok()) << r.error().text();
-    const auto* c = fx::added(s.h.session(), *r).kind.get<zendral_doc::Circle>();
+    const zendral_doc::Entity e = fx::added(s.h.session(), *r);
+    const auto* c = e.kind.get<zendral_doc::Circle>();
     ASSERT_NE(c, nullptr);
     expect_circle(*c, {5, 5}, 5, "first quadrant");
     EXPECT_EQ(s.circlerad(), 5.0);
@@ -113,7 +114,8 @@ TEST(TanCircleJson, TangentTangentTangentLeavesTheRadius) {
                                                   {"h3", hex(s.slope)},
                                                   {"p3", {1.6, -18.2}}});
     ASSERT_TRUE(r.ok()) << r.error().text();
-    const auto* c = fx::added(s.h.session(), *r).kind.get<zendral_doc::Circle>();
+    const zendral_doc::Entity e = fx::added(s.h.session(), *r);
+    const auto* c = e.kind.get<zendral_doc::Circle>();
     ASSERT_NE(c, nullptr);
     expect_circle(*c, {1, -19}, 1, "incircle");
     EXPECT_EQ(s.circlerad(), 7.0);
@@ -295,8 +297,8 @@ TEST(TanCircleTyped, RefusalsKeepThePicks) {
 TEST(TanCircleTyped, NoSolutionEndsTheRadiusForm) {
     Scene s;
     s.type({"circle.ttr"});
-    s.click({0, 0});
-    s.click({0, 10});
+    s.click({-5, 0});
+    s.click({-5, 10});
     s.type({"2"}); // the lines are 10 apart: no circle of radius 2 touches both
     EXPECT_TRUE(s.echoed("Circle does not exist."));
     EXPECT_EQ(s.h.prompt(), "Command:");

@@ -33,6 +33,20 @@ EntityKind polyline(std::vector<PolyVertex> vertices, bool closed) {
     return EntityKind{std::move(pl)};
 }
 
+// Equal kinds whose numbers agree within 1e-12 (an arc segment's centre
+// comes from the bulge with rounding).
+bool near(const TanObj& a, const TanObj& b) {
+    const auto close = [](Vec2 p, Vec2 q) { return p.dist(q) <= 1e-12; };
+    if (a.v.index() != b.v.index()) return false;
+    if (const auto* la = std::get_if<TanObj::Line>(&a.v)) {
+        const auto& lb = std::get<TanObj::Line>(b.v);
+        return close(la->a, lb.a) && close(la->b, lb.b);
+    }
+    const auto& ca = std::get<TanObj::Circle>(a.v);
+    const auto& cb = std::get<TanObj::Circle>(b.v);
+    return close(ca.center, cb.center) && std::fabs(ca.radius - cb.radius) <= 1e-12;
+}
+
 TEST(TanObj, FromEntityKinds) {
     struct Case {
         std::string what;
@@ -80,7 +94,11 @@ TEST(TanObj, FromEntityKinds) {
         {"polyline without segments", polyline({o}, false), {0, 0}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TanObj::from_kind(c.kind, c.pick), c.expected) << c.what;
+        const std::optional<TanObj> got = TanObj::from_kind(c.kind, c.pick);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.what;
+        if (got) {
+            EXPECT_TRUE(near(*got, *c.expected)) << c.what;
+        }
     }
 }
 

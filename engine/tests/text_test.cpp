@@ -180,7 +180,8 @@ TEST(TextJson, OptionsAndHeaderDefaults) {
         args["text"] = "x";
         auto r = h.session().execute("text", args);
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().text();
-        const Text& t = text_of(fx::added(h.session(), *r));
+        const zendral_doc::Entity e = fx::added(h.session(), *r);
+        const Text& t = text_of(e);
         EXPECT_EQ(t.height, c.height) << c.what;
         EXPECT_EQ(t.rotation, c.rotation) << c.what;
         EXPECT_EQ(t.halign, c.h) << c.what;
