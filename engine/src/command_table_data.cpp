@@ -9,12 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
+<<<<<<< HEAD
 #include "zendral_engine/cmd/edit.hpp"
+=======
+#include "zendral_engine/cmd/circle.hpp"
+>>>>>>> h-circle
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/settings.hpp"
+#include "zendral_engine/cmd/tan_circle.hpp"
+#include "zendral_engine/cmd/text.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/command_table.hpp"
 
@@ -425,6 +431,11 @@ Rows view_specs() {
 }
 
 Rows draw_specs() {
+    const auto wired = [](CommandSpec spec, Runner run, Starter start) {
+        spec.run = run;
+        spec.starter = start;
+        return spec;
+    };
     return {
         row<"line">("Line", {"Draw", "Line"}, "{points: [[x,y],...], closed?: bool}")
             .alias({"l"})
@@ -434,10 +445,11 @@ Rows draw_specs() {
             "{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}")
             .alias({"pl"})
             .machine(),
-        row<"circle">("Circle", {"Draw", "Circle", "Center, Radius"},
-                      "{center, radius} | {center, diameter} | {p1, p2} | {p1, p2, p3}")
-            .alias({"c"})
-            .machine(),
+        wired(row<"circle">("Circle", {"Draw", "Circle", "Center, Radius"},
+                            "{center, radius} | {center, diameter} | {p1, p2} | {p1, p2, p3}")
+                  .alias({"c"})
+                  .machine(),
+              &cmd::draw::run_circle, &cmd::draw::start_circle),
         row<"arc">("Arc", {"Draw", "Arc", "3 Points"},
                    "{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
             .alias({"a"})
@@ -483,11 +495,12 @@ Rows draw_specs() {
         row<"donut">("Donut", {"Draw", "Donut"}, "{center, inside, outside}")
             .alias({"do", "doughnut"})
             .machine(),
-        row<"text">("Single Line Text", {"Draw", "Text", "Single Line Text"},
-                    "{at, text, height?, rotation? (degrees), justify?: "
-                    "L|C|R|M|TL|TC|TR|ML|MC|MR|BL|BC|BR}")
-            .alias({"dt", "dtext"})
-            .machine(),
+        wired(row<"text">("Single Line Text", {"Draw", "Text", "Single Line Text"},
+                          "{at, text, height?, rotation? (degrees), justify?: "
+                          "L|C|R|M|TL|TC|TR|ML|MC|MR|BL|BC|BR}")
+                  .alias({"dt", "dtext"})
+                  .machine(),
+              &cmd::draw::run_text, &cmd::draw::start_text),
         row<"mtext">(
             "Multiline Text", {"Draw", "Text", "Multiline Text..."},
             "{at, text, height?, width?, attach?: 1..9 | justify?: TL..BR, rotation?, style?, "
@@ -505,6 +518,11 @@ Rows draw_specs() {
 
 // The drawing variants and further drawing commands.
 Rows draw2_specs() {
+    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
+        spec.run = run;
+        if (start) spec.starter = start;
+        return spec;
+    };
     return {
         row<"arc.sce">("Start, Center, End", {"Draw", "Arc", "Start, Center, End"},
                        "{start, center, end}")
@@ -536,19 +554,25 @@ Rows draw2_specs() {
         row<"arc.continue">("Continue", {"Draw", "Arc", "Continue"},
                             "{end} (tangent from the last line/arc) | {start, direction, end}")
             .machine(),
-        row<"circle.cd">("Center, Diameter", {"Draw", "Circle", "Center, Diameter"},
-                         "{center, diameter}")
-            .machine(),
-        row<"circle.2p">("2 Points", {"Draw", "Circle", "2 Points"}, "{p1, p2}").machine(),
-        row<"circle.3p">("3 Points", {"Draw", "Circle", "3 Points"}, "{p1, p2, p3}").machine(),
-        row<"circle.ttr">("Tan, Tan, Radius", {"Draw", "Circle", "Tan, Tan, Radius"},
-                          "{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline segments; "
-                          "nearest solution to "
-                          "the picks)")
-            .machine(),
-        row<"circle.ttt">("Tan, Tan, Tan", {"Draw", "Circle", "Tan, Tan, Tan"},
-                          "{h1, p1, h2, p2, h3, p3}")
-            .machine(),
+        // The typed sequences of the three variants are the arc family's.
+        wired(row<"circle.cd">("Center, Diameter", {"Draw", "Circle", "Center, Diameter"},
+                               "{center, diameter}")
+                  .machine(),
+              &cmd::draw2::run_circle_variant),
+        wired(row<"circle.2p">("2 Points", {"Draw", "Circle", "2 Points"}, "{p1, p2}").machine(),
+              &cmd::draw2::run_circle_variant),
+        wired(
+            row<"circle.3p">("3 Points", {"Draw", "Circle", "3 Points"}, "{p1, p2, p3}").machine(),
+            &cmd::draw2::run_circle_variant),
+        wired(row<"circle.ttr">("Tan, Tan, Radius", {"Draw", "Circle", "Tan, Tan, Radius"},
+                                "{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline "
+                                "segments; nearest solution to the picks)")
+                  .machine(),
+              &cmd::draw2::run_circle_ttr, &cmd::draw2::start_circle_ttr),
+        wired(row<"circle.ttt">("Tan, Tan, Tan", {"Draw", "Circle", "Tan, Tan, Tan"},
+                                "{h1, p1, h2, p2, h3, p3}")
+                  .machine(),
+              &cmd::draw2::run_circle_ttt, &cmd::draw2::start_circle_ttt),
         row<"ellipse.axis">(
             "Axis, End", {"Draw", "Ellipse", "Axis, End"},
             "{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")

@@ -550,10 +550,13 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
                  "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
-                 "`document.bytes`, `fillet`, `chamfer`, `offset`");
+                 "`document.bytes`, `fillet`, `chamfer`, `offset`, `circle`, `circle.cd`, "
+                 "`circle.2p`, `circle.3p`, `circle.ttr`, `circle.ttt`, `text`, `u`, `undo`, "
+                 "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
-                 "`zoom.object`, `pan`, `fillet`, `chamfer`, `offset`");
+                 "`zoom.object`, `pan`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
+                 "`circle.ttt`, `text`, `undo`, `mredo`, `select`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -1,0 +1,54 @@
+// Shared pieces of the drawing-command tests: reading the handle a runner
+// returns, listing the model-space entities, and adding fixture entities.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "zendral_doc/entity.hpp"
+#include "zendral_engine/harness.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine::draw_fixture {
+
+// The entities of model space in draw order.
+inline std::vector<zendral_doc::Entity> model(const zendral_engine::Session& s) {
+    std::vector<zendral_doc::Entity> out;
+    for (const zendral_doc::EntityPtr& e : s.docs[s.current].drawing->model) out.push_back(*e);
+    return out;
+}
+
+// The entity a runner's {"handle": ...} result names.
+inline zendral_doc::Entity added(const zendral_engine::Session& s, const JsonValue& result) {
+    const auto h = zendral_doc::Handle::parse_hex(result.get().at("handle").get<std::string>());
+    const zendral_doc::EntityPtr* e = s.docs[s.current].drawing->entity(*h);
+    if (!e) {
+        ADD_FAILURE() << "no entity " << result.get().dump();
+        return {};
+    }
+    return **e;
+}
+
+inline zendral_doc::Handle add(zendral_engine::Session& s, zendral_doc::EntityKind kind) {
+    auto h = s.add_entity(std::move(kind));
+    EXPECT_TRUE(h.ok());
+    return h.ok() ? *h : zendral_doc::Handle{};
+}
+
+inline zendral_doc::EntityKind line(double x1, double y1, double x2, double y2) {
+    return zendral_doc::EntityKind{zendral_doc::Line{{x1, y1, 0}, {x2, y2, 0}}};
+}
+
+inline zendral_doc::EntityKind circle(double x, double y, double r) {
+    return zendral_doc::EntityKind{zendral_doc::Circle{{x, y, 0}, r}};
+}
+
+// The header variable of the current drawing, or null.
+inline const zendral_doc::HVal* header(const zendral_engine::Session& s, std::string_view name) {
+    return s.docs[s.current].drawing->header.get(name);
+}
+
+} // namespace zendral_engine::draw_fixture
