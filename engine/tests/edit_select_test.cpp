@@ -116,10 +116,14 @@ TEST_F(EditSelect, SelectAllSkipsWhatCannotBeSeenOrChanged) {
                        [](const zendral_doc::Layer& l) { return l.name == "Nowhere"; }),
         drawing().layers.end());
 
-    auto r = s.execute("ai_selall", json::object());
-    ASSERT_TRUE(r);
+    auto r = s.execute("selectall", json::object());
+    ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->get(), (json{{"selected", 4}}));
     EXPECT_EQ(s.selection(), (Handles{lines[0], lines[1], lines[2], no_layer}));
+    // Typed under its other name.
+    ASSERT_TRUE(s.execute("ai_deselect", json::object()));
+    ASSERT_TRUE(h.type("ai_selall"));
+    EXPECT_EQ(s.selection().size(), 4u);
     ASSERT_TRUE(s.execute("ai_deselect", json::object()));
     EXPECT_TRUE(s.selection().empty());
 

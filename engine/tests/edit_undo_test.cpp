@@ -129,12 +129,12 @@ TEST_F(Undo, BackGoesToTheLastLiveMark) {
     EXPECT_EQ(at_mark["message"], "Back at the mark");
     EXPECT_EQ(at_mark["undone"], json::array());
     EXPECT_EQ(at_mark["marks"], 1);
+    // The mark at the current depth is used up; the next Back goes to the one
+    // set at depth 0: everything.
     dots(1);
     const json back = run("undo", json{{"mode", " BACK "}});
-    EXPECT_EQ(back["undone"], (Labels{"Dot"}));
-    EXPECT_EQ(entities(), 2u);
-    // The mark at depth 0: everything.
-    EXPECT_EQ(run("undo", json{{"mode", "back"}})["undone"], (Labels{"Dot", "Dot"}));
+    EXPECT_EQ(back["undone"], (Labels{"Dot", "Dot", "Dot"}));
+    EXPECT_EQ(back["marks"], 0);
     EXPECT_EQ(entities(), 0u);
     // No mark left, confirmation taken as given: everything, which is nothing now.
     EXPECT_EQ(run("undo", json{{"mode", "back"}})["message"], "Everything has been undone");
@@ -269,7 +269,7 @@ TEST_F(Undo, TypedUndo) {
     EXPECT_EQ(h.echoed(), (Labels{"Command: UNDO", "Group begun"}));
     ASSERT_TRUE(h.type("undo"));
     ASSERT_TRUE(h.type("e"));
-    EXPECT_EQ(h.echoed().back(), "No group to end");
+    EXPECT_EQ(h.echoed().back(), "Group ended");
 
     // A count must be a positive whole number.
     ASSERT_TRUE(h.type("undo"));
@@ -294,7 +294,7 @@ TEST_F(Undo, TypedUndo) {
     // Auto and the Control choices.
     ASSERT_TRUE(h.type("undo"));
     ASSERT_TRUE(h.type("a"));
-    EXPECT_EQ(h.prompt(), "UNDO Enter UNDO Auto mode [ON/OFF] <ON>:");
+    EXPECT_EQ(h.prompt(), "UNDO Enter UNDO Auto mode or [ON/OFF] <ON>:");
     (void)h.type("maybe");
     EXPECT_EQ(h.echoed().back(), "Enter ON or OFF.");
     ASSERT_TRUE(h.type("off"));
@@ -306,7 +306,8 @@ TEST_F(Undo, TypedUndo) {
     EXPECT_EQ(doc().undo_ctl.mode, UndoControl::None);
     // Under None the first question is the control option.
     ASSERT_TRUE(h.type("undo"));
-    EXPECT_EQ(h.prompt(), "UNDO Enter an UNDO control option [All/None/One/Combine/Layer] <All>:");
+    EXPECT_EQ(h.prompt(),
+              "UNDO Enter an UNDO control option or [All/None/One/Combine/Layer] <All>:");
     ASSERT_TRUE(h.enter());
     EXPECT_EQ(doc().undo_ctl.mode, UndoControl::All);
     EXPECT_EQ(h.echoed().back(), "UNDO Control All");

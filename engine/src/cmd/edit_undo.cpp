@@ -371,7 +371,8 @@ class UndoM final : public Interactive {
         }
         if (word == "BEgin" || word == "End" || word == "Mark")
             return run(session, json{{"mode", utf8::ascii_lower(*word)}});
-        std::string_view t = utf8::trim(typed_text(in));
+        const std::string text = typed_text(in);
+        std::string_view t = utf8::trim(text);
         // A plain decimal count; no sign.
         if (t.empty() || t.front() == '+') return fail(plain(std::string(kPositiveInteger)));
         const auto n = positive_count(t);
