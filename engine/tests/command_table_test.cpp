@@ -553,7 +553,9 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`document.bytes`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
-                 "`zoom.object`, `pan`");
+                 "`zoom.object`, `pan`, `arc`, `arc.sce`, `arc.sca`, `arc.scl`, `arc.sea`, "
+                 "`arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, `arc.continue`, "
+                 "`circle.cd`, `circle.2p`, `circle.3p`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
