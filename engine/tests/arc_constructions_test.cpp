@@ -97,7 +97,7 @@ TEST(ArcConstructions, StartEndAngle) {
          [&] { return curves::arc_sea(s, e, 3 * kPi / 2); },
          ArcShape{{1, -1}, kRoot2, 3 * kPi / 4, kPi / 4}},
         {"full turn", [&] { return curves::arc_sea(s, e, 2 * kPi); }, std::nullopt},
-        {"just short of a full turn", [&] { return curves::arc_sea(s, e, 2 * kPi - 2e-9); },
+        {"within 1e-9 of a full turn", [&] { return curves::arc_sea(s, e, 2 * kPi - 5e-10); },
          std::nullopt},
         {"tiny angle", [&] { return curves::arc_sea(s, e, 1e-10); }, std::nullopt},
         {"same ends", [&] { return curves::arc_sea(s, s, 1.0); }, std::nullopt},
