@@ -9,11 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-<<<<<<< HEAD
-#include "zendral_engine/cmd/edit.hpp"
-=======
+#include "zendral_engine/cmd/arc.hpp"
+#include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/circle.hpp"
->>>>>>> h-circle
+#include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
@@ -431,6 +430,7 @@ Rows view_specs() {
 }
 
 Rows draw_specs() {
+    namespace d2 = cmd::draw2;
     const auto wired = [](CommandSpec spec, Runner run, Starter start) {
         spec.run = run;
         spec.starter = start;
@@ -450,10 +450,12 @@ Rows draw_specs() {
                   .alias({"c"})
                   .machine(),
               &cmd::draw::run_circle, &cmd::draw::start_circle),
-        row<"arc">("Arc", {"Draw", "Arc", "3 Points"},
-                   "{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
-            .alias({"a"})
-            .machine(),
+        wired(row<"arc">(
+                  "Arc", {"Draw", "Arc", "3 Points"},
+                  "{p1, p2, p3} | {center, radius, start, end (degrees)} | {start, center, end}")
+                  .alias({"a"})
+                  .machine(),
+              &cmd::draw::run_arc, &d2::start_seq<d2::ArcV::ThreePoints>),
         row<"rectang">("Rectangle", {"Draw", "Rectangle"},
                        "{p1, p2 | dimensions: [l, w] (p2 picks the quadrant) | area + "
                        "length|breadth, rotation? "
@@ -518,52 +520,63 @@ Rows draw_specs() {
 
 // The drawing variants and further drawing commands.
 Rows draw2_specs() {
-    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
+    namespace d2 = cmd::draw2;
+    const auto wired = [](CommandSpec spec, Runner run, Starter start) {
         spec.run = run;
-        if (start) spec.starter = start;
+        spec.starter = start;
         return spec;
     };
     return {
-        row<"arc.sce">("Start, Center, End", {"Draw", "Arc", "Start, Center, End"},
-                       "{start, center, end}")
-            .machine(),
-        row<"arc.sca">("Start, Center, Angle", {"Draw", "Arc", "Start, Center, Angle"},
-                       "{start, center, angle (degrees, + = CCW)}")
-            .machine(),
-        row<"arc.scl">("Start, Center, Length", {"Draw", "Arc", "Start, Center, Length"},
-                       "{start, center, length (chord; negative = major arc)}")
-            .machine(),
-        row<"arc.sea">("Start, End, Angle", {"Draw", "Arc", "Start, End, Angle"},
-                       "{start, end, angle (degrees, + = CCW)}")
-            .machine(),
-        row<"arc.sed">("Start, End, Direction", {"Draw", "Arc", "Start, End, Direction"},
-                       "{start, end, direction (degrees | [dx,dy])}")
-            .machine(),
-        row<"arc.ser">("Start, End, Radius", {"Draw", "Arc", "Start, End, Radius"},
-                       "{start, end, radius (negative = major arc)}")
-            .machine(),
-        row<"arc.cse">("Center, Start, End", {"Draw", "Arc", "Center, Start, End"},
-                       "{center, start, end}")
-            .machine(),
-        row<"arc.csa">("Center, Start, Angle", {"Draw", "Arc", "Center, Start, Angle"},
-                       "{center, start, angle (degrees)}")
-            .machine(),
-        row<"arc.csl">("Center, Start, Length", {"Draw", "Arc", "Center, Start, Length"},
-                       "{center, start, length (chord)}")
-            .machine(),
-        row<"arc.continue">("Continue", {"Draw", "Arc", "Continue"},
-                            "{end} (tangent from the last line/arc) | {start, direction, end}")
-            .machine(),
-        // The typed sequences of the three variants are the arc family's.
+        wired(row<"arc.sce">("Start, Center, End", {"Draw", "Arc", "Start, Center, End"},
+                             "{start, center, end}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::StartCenterEnd>),
+        wired(row<"arc.sca">("Start, Center, Angle", {"Draw", "Arc", "Start, Center, Angle"},
+                             "{start, center, angle (degrees, + = CCW)}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::StartCenterAngle>),
+        wired(row<"arc.scl">("Start, Center, Length", {"Draw", "Arc", "Start, Center, Length"},
+                             "{start, center, length (chord; negative = major arc)}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::StartCenterLength>),
+        wired(row<"arc.sea">("Start, End, Angle", {"Draw", "Arc", "Start, End, Angle"},
+                             "{start, end, angle (degrees, + = CCW)}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::StartEndAngle>),
+        wired(row<"arc.sed">("Start, End, Direction", {"Draw", "Arc", "Start, End, Direction"},
+                             "{start, end, direction (degrees | [dx,dy])}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::StartEndDirection>),
+        wired(row<"arc.ser">("Start, End, Radius", {"Draw", "Arc", "Start, End, Radius"},
+                             "{start, end, radius (negative = major arc)}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::StartEndRadius>),
+        wired(row<"arc.cse">("Center, Start, End", {"Draw", "Arc", "Center, Start, End"},
+                             "{center, start, end}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::CenterStartEnd>),
+        wired(row<"arc.csa">("Center, Start, Angle", {"Draw", "Arc", "Center, Start, Angle"},
+                             "{center, start, angle (degrees)}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::CenterStartAngle>),
+        wired(row<"arc.csl">("Center, Start, Length", {"Draw", "Arc", "Center, Start, Length"},
+                             "{center, start, length (chord)}")
+                  .machine(),
+              &d2::run_arc_variant, &d2::start_seq<d2::ArcV::CenterStartLength>),
+        wired(
+            row<"arc.continue">("Continue", {"Draw", "Arc", "Continue"},
+                                "{end} (tangent from the last line/arc) | {start, direction, end}")
+                .machine(),
+            &d2::run_arc_continue, &d2::start_arc_continue),
         wired(row<"circle.cd">("Center, Diameter", {"Draw", "Circle", "Center, Diameter"},
                                "{center, diameter}")
                   .machine(),
-              &cmd::draw2::run_circle_variant),
+              &d2::run_circle_variant, &d2::start_seq<d2::ArcV::CircleCenterDiameter>),
         wired(row<"circle.2p">("2 Points", {"Draw", "Circle", "2 Points"}, "{p1, p2}").machine(),
-              &cmd::draw2::run_circle_variant),
+              &d2::run_circle_variant, &d2::start_seq<d2::ArcV::CircleTwoPoints>),
         wired(
             row<"circle.3p">("3 Points", {"Draw", "Circle", "3 Points"}, "{p1, p2, p3}").machine(),
-            &cmd::draw2::run_circle_variant),
+            &d2::run_circle_variant, &d2::start_seq<d2::ArcV::CircleThreePoints>),
         wired(row<"circle.ttr">("Tan, Tan, Radius", {"Draw", "Circle", "Tan, Tan, Radius"},
                                 "{h1, p1, h2, p2, radius} (lines, circles, arcs, polyline "
                                 "segments; nearest solution to the picks)")

@@ -556,7 +556,9 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
-                 "`circle.ttt`, `text`, `undo`, `mredo`, `select`");
+                 "`circle.ttt`, `text`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
+                 "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
+                 "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
