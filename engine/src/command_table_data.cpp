@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/settings.hpp"
+#include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/command_table.hpp"
 
@@ -1031,6 +1032,11 @@ Rows bedit_specs() {
 }
 
 Rows modify_specs() {
+    const auto wired = [](CommandSpec spec, Runner run, Starter start) {
+        spec.run = run;
+        spec.starter = start;
+        return spec;
+    };
     return {
         row<"erase">("Erase", {"Modify", "Erase"}, "{handles?: [hex]} (default: selection)")
             .alias({"e", "delete"})
@@ -1062,16 +1068,20 @@ Rows modify_specs() {
             R"~({handle, distance, side: [x,y], erase?: bool, layer?: "source"|"current"})~")
             .alias({"o"})
             .machine(),
-        row<"trim">(
-            "Trim", {"Modify", "Trim"},
-            R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none", mode?: "quick"|"standard"})~")
-            .alias({"tr"})
-            .machine(),
-        row<"extend">(
-            "Extend", {"Modify", "Extend"},
-            R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none"})~")
-            .alias({"ex"})
-            .machine(),
+        wired(
+            row<"trim">(
+                "Trim", {"Modify", "Trim"},
+                R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none", mode?: "quick"|"standard"})~")
+                .alias({"tr"})
+                .machine(),
+            &cmd::trimextend::run_trim, &cmd::trimextend::start_trim),
+        wired(
+            row<"extend">(
+                "Extend", {"Modify", "Extend"},
+                R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none"})~")
+                .alias({"ex"})
+                .machine(),
+            &cmd::trimextend::run_extend, &cmd::trimextend::start_extend),
         row<"fillet">("Fillet", {"Modify", "Fillet"},
                       "{h1, p1, h2, p2, radius?, trim?: bool} (lines, arcs, circles) | {handle, "
                       "polyline: true, "
