@@ -40,7 +40,7 @@ TEST(TrimTyped, QuickModeStartsAtThePickPrompt) {
               (std::vector<std::string>{
                   "Command: TRIM", "Current settings: Projection=UCS, Edge=None, Mode=Quick"}));
     EXPECT_EQ(t.h.prompt(), kTrimPrompt);
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     EXPECT_EQ(t.h.prompt(), "Command:");
 }
 
@@ -55,7 +55,7 @@ TEST(TrimTyped, StandardModeAsksForTheEdgesFirst) {
                   "Command: TRIM", "Current settings: Projection=View, Edge=Extend, Mode=Standard",
                   "Select cutting edges ..."}));
     EXPECT_EQ(t.h.prompt(), "TRIM Select objects or <select all>:");
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     EXPECT_EQ(t.h.prompt(), kTrimStandardPrompt);
 }
 
@@ -69,7 +69,7 @@ TEST(TrimTyped, ChosenEdgesAloneCutInStandardMode) {
     // A click on the edge selects it, highlighted while the edges are chosen.
     ASSERT_TRUE(t.h.click({7, 2}).ok());
     EXPECT_EQ(t.s.selection(), std::vector<Handle>{seven});
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     EXPECT_TRUE(t.s.selection().empty());
     ASSERT_TRUE(t.h.click({5, 0}).ok());
     EXPECT_FALSE(t.kind(line));
@@ -85,7 +85,9 @@ TEST(TrimTyped, ImpliedExtensionWorksOnlyInStandardMode) {
         const Handle line = t.line({0, 0}, {10, 0});
         t.line({5, 1}, {5, 2});
         t.type({"trim"});
-        if (mode == 0) t.h.enter(); // every object is an edge
+        if (mode == 0) {
+            ASSERT_TRUE(t.h.enter().ok()); // every object is an edge
+        }
         t.h.echoed();
         ASSERT_TRUE(t.h.click({8, 0}).ok());
         if (mode == 0) {
@@ -124,7 +126,7 @@ TEST(TrimTyped, PicksFailuresAndTheUndoList) {
     EXPECT_EQ(t.var("TRIMEXTENDMODE"), 1);
     t.type({"u"});
     EXPECT_EQ(t.h.echoed().back(), "Nothing to undo.");
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     // The header changed: the run is one undo step, titled after the row.
     EXPECT_EQ(t.s.undo()->value_or(""), "Trim");
 }
@@ -138,7 +140,7 @@ TEST(TrimTyped, QuickPickErasesAnUncutObjectAndUndoBringsItBack) {
     EXPECT_FALSE(t.kind(line));
     t.type({"undo"});
     EXPECT_TRUE(t.kind(line));
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     // Back where it started: no undo step.
     EXPECT_EQ(t.s.docs[t.s.current].drawing, start);
     EXPECT_EQ(t.s.docs[t.s.current].undo.size(), 0u);
@@ -170,7 +172,7 @@ TEST(TrimTyped, AClickOnNothingOpensACrossingWindow) {
     u.type({"trim", "c"});
     EXPECT_EQ(u.h.prompt(), "TRIM Specify first corner:");
     ASSERT_TRUE(u.h.click({4, -1}).ok());
-    u.h.enter();
+    ASSERT_TRUE(u.h.enter().ok());
     EXPECT_EQ(u.h.prompt(), kTrimPrompt);
     EXPECT_EQ(u.lines().size(), 1u);
 }
@@ -213,13 +215,13 @@ TEST(TrimTyped, ModeOptionReadsTheFirstLetter) {
     EXPECT_EQ(t.var("TRIMEXTENDMODE"), 0);
     EXPECT_EQ(t.h.echoed(), std::vector<std::string>{"Select cutting edges ..."});
     EXPECT_EQ(t.h.prompt(), "TRIM Select objects or <select all>:");
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     // Enter keeps Standard, and Standard asks for the edges again.
     t.type({"o"});
     EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option [Quick/Standard] <Standard>:");
     t.type({""});
     EXPECT_EQ(t.h.prompt(), "TRIM Select objects or <select all>:");
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     t.type({"o", "Quick"});
     EXPECT_EQ(t.var("TRIMEXTENDMODE"), 1);
     EXPECT_EQ(t.h.prompt(), kTrimPrompt);
@@ -233,7 +235,7 @@ TEST(TrimTyped, QuickForgetsTheChosenEdges) {
     t.line({7, -5}, {7, 5});
     t.type({"trim"});
     ASSERT_TRUE(t.h.click({7, 2}).ok());
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     t.type({"o", "q"});
     ASSERT_TRUE(t.h.click({5, 0}).ok());
     EXPECT_FALSE(t.kind(line));
@@ -258,7 +260,7 @@ TEST(TrimTyped, ProjectionAndEdgeOptionsWriteTheirVariables) {
     EXPECT_EQ(t.var("EDGEMODE"), 1);
     t.type({"e", "n"});
     EXPECT_EQ(t.var("EDGEMODE"), 0);
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     t.type({"trim"});
     EXPECT_EQ(t.h.echoed().back(), "Select cutting edges ...");
     EXPECT_TRUE(std::find(t.s.history.begin(), t.s.history.end(),
@@ -277,7 +279,7 @@ TEST(TrimTyped, EraseLeavesLockedObjects) {
     ASSERT_TRUE(t.h.click({5, 0}).ok());
     ASSERT_TRUE(t.h.click({22, 0}).ok());
     EXPECT_EQ(t.s.selection(), (std::vector<Handle>{fixed, circle}));
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     EXPECT_TRUE(t.s.selection().empty());
     EXPECT_TRUE(t.kind(fixed));
     EXPECT_FALSE(t.kind(circle));
@@ -295,7 +297,7 @@ TEST(ExtendTyped, NamesPromptsAndPicks) {
     EXPECT_EQ(t.h.prompt(), "EXTEND Enter an extend mode option [Quick/Standard] <Quick>:");
     t.type({"s"});
     EXPECT_EQ(t.h.echoed().back(), "Select boundary edges ...");
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     // "eRase" is not an option of EXTEND.
     t.h.echoed();
     ASSERT_TRUE(t.h.click({3, 0}).ok());
@@ -303,7 +305,7 @@ TEST(ExtendTyped, NamesPromptsAndPicks) {
     EXPECT_TRUE(t.kind(line));
     ASSERT_TRUE(t.h.click({1, 0}).ok()); // the start has nothing ahead
     EXPECT_EQ(t.h.echoed().back(), "Object does not intersect an edge.");
-    t.h.enter();
+    ASSERT_TRUE(t.h.enter().ok());
     EXPECT_EQ(t.s.undo()->value_or(""), "Extend");
     EXPECT_TRUE(has_line(t.lines(), {0, 0}, {4, 0}));
 }
