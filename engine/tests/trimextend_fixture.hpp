@@ -59,11 +59,11 @@ struct Sheet {
         return add(EntityKind{std::move(p)});
     }
 
-    // The geometry stored under the handle, or none.
-    std::optional<EntityKind> kind(Handle h) const {
+    // The geometry stored under the handle, or null; valid until the drawing
+    // changes.
+    const EntityKind* kind(Handle h) const {
         const zendral_doc::EntityPtr* e = view().entity(h);
-        if (!e) return std::nullopt;
-        return (*e)->kind;
+        return e ? &(*e)->kind : nullptr;
     }
     std::size_t count(const Space& space = Space::model()) const {
         return view().space(space)->size();

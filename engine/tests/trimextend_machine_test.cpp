@@ -206,11 +206,11 @@ TEST(TrimTyped, FencesTrimOnEnter) {
 TEST(TrimTyped, ModeOptionReadsTheFirstLetter) {
     Typed t;
     t.type({"trim", "mode"});
-    EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option [Quick/Standard] <Quick>:");
+    EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option or [Quick/Standard] <Quick>:");
     t.h.echoed();
     t.type({"x"});
     EXPECT_EQ(t.h.echoed(), std::vector<std::string>{"Invalid option keyword."});
-    EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option [Quick/Standard] <Quick>:");
+    EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option or [Quick/Standard] <Quick>:");
     t.type({"standardise"});
     EXPECT_EQ(t.var("TRIMEXTENDMODE"), 0);
     EXPECT_EQ(t.h.echoed(), std::vector<std::string>{"Select cutting edges ..."});
@@ -218,7 +218,7 @@ TEST(TrimTyped, ModeOptionReadsTheFirstLetter) {
     ASSERT_TRUE(t.h.enter().ok());
     // Enter keeps Standard, and Standard asks for the edges again.
     t.type({"o"});
-    EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option [Quick/Standard] <Standard>:");
+    EXPECT_EQ(t.h.prompt(), "TRIM Enter a trim mode option or [Quick/Standard] <Standard>:");
     t.type({""});
     EXPECT_EQ(t.h.prompt(), "TRIM Select objects or <select all>:");
     ASSERT_TRUE(t.h.enter().ok());
@@ -248,14 +248,14 @@ TEST(TrimTyped, ProjectionAndEdgeOptionsWriteTheirVariables) {
     Typed t;
     t.set("TRIMEXTENDMODE", 0);
     t.type({"trim", "", "p"});
-    EXPECT_EQ(t.h.prompt(), "TRIM Enter a projection option [None/Ucs/View] <Ucs>:");
+    EXPECT_EQ(t.h.prompt(), "TRIM Enter a projection option or [None/Ucs/View] <Ucs>:");
     t.type({"v"});
     EXPECT_EQ(t.var("PROJMODE"), 2);
     t.type({"p", ""});
     EXPECT_EQ(t.var("PROJMODE"), 2);
     t.type({"e"});
     EXPECT_EQ(t.h.prompt(),
-              "TRIM Enter an implied edge extension mode [Extend/No extend] <No extend>:");
+              "TRIM Enter an implied edge extension mode or [Extend/No extend] <No extend>:");
     t.type({"e"});
     EXPECT_EQ(t.var("EDGEMODE"), 1);
     t.type({"e", "n"});
@@ -294,7 +294,7 @@ TEST(ExtendTyped, NamesPromptsAndPicks) {
     t.type({"ex"});
     EXPECT_EQ(t.h.prompt(), kExtendPrompt);
     t.type({"o"});
-    EXPECT_EQ(t.h.prompt(), "EXTEND Enter an extend mode option [Quick/Standard] <Quick>:");
+    EXPECT_EQ(t.h.prompt(), "EXTEND Enter an extend mode option or [Quick/Standard] <Quick>:");
     t.type({"s"});
     EXPECT_EQ(t.h.echoed().back(), "Select boundary edges ...");
     ASSERT_TRUE(t.h.enter().ok());

@@ -33,6 +33,8 @@ double param_on(const Segment& segment, Vec2 point) {
 
 std::vector<PolyVertex> sub_polyline(std::span<const Segment> segments, double from, double to) {
     std::vector<PolyVertex> out;
+    // An empty or reversed stretch covers nothing, not even a point.
+    if (!(from < to)) return out;
     double passed = 0.0;
     for (const Segment& s : segments) {
         const double g = segment_length(s);
