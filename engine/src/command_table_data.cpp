@@ -20,6 +20,7 @@
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
+#include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/command_table.hpp"
 
@@ -1122,16 +1123,20 @@ Rows modify_specs() {
                   .alias({"o"})
                   .machine(),
               &md::run_offset, &md::start_offset),
-        row<"trim">(
-            "Trim", {"Modify", "Trim"},
-            R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none", mode?: "quick"|"standard"})~")
-            .alias({"tr"})
-            .machine(),
-        row<"extend">(
-            "Extend", {"Modify", "Extend"},
-            R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none"})~")
-            .alias({"ex"})
-            .machine(),
+        wired(
+            row<"trim">(
+                "Trim", {"Modify", "Trim"},
+                R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none", mode?: "quick"|"standard"})~")
+                .alias({"tr"})
+                .machine(),
+            &cmd::trimextend::run_trim, &cmd::trimextend::start_trim),
+        wired(
+            row<"extend">(
+                "Extend", {"Modify", "Extend"},
+                R"~({handle, pick: [x,y] | fence: [[x,y],...] | crossing: [[x,y],[x,y]], edges?: [hex], edgeMode?: "extend"|"none"})~")
+                .alias({"ex"})
+                .machine(),
+            &cmd::trimextend::run_extend, &cmd::trimextend::start_extend),
         wired(row<"fillet">("Fillet", {"Modify", "Fillet"},
                             "{h1, p1, h2, p2, radius?, trim?: bool} (lines, arcs, circles) | "
                             "{handle, polyline: true, radius?}")

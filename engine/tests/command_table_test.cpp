@@ -558,7 +558,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.object`, `pan`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
                  "`circle.ttt`, `text`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
-                 "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`");
+                 "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""Trimming a line at a crossing line in the real program, driven through the
+control channel: once with JSON arguments and once typed at the command line.
+
+Usage: trim_channel_test.py <zendral executable> <fixture DXF file>
+The fixture holds two crossings: 2A (0,0)-(10,0) with 2B (5,-5)-(5,5), and
+2C (0,20)-(10,20) with 2D (5,15)-(5,25).
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import sys
+import time
+import unittest
+
+import control_channel_test as channel
+
+
+def line_ends(geometry):
+    """The (x, y) start and end of a line's geometry, wherever its points sit."""
+    if isinstance(geometry, dict):
+        if "a" in geometry and "b" in geometry:
+            a, b = geometry["a"], geometry["b"]
+            return (a["x"], a["y"]), (b["x"], b["y"])
+        for value in geometry.values():
+            found = line_ends(value)
+            if found:
+                return found
+    return None
+
+
+class TrimThroughTheChannel(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.environ.get("DISPLAY"):
+            raise unittest.SkipTest("no display")
+        cls.app = channel.App()
+
+    @classmethod
+    def tearDownClass(cls):
+        conn = cls.app.connect()
+        cls.app.call(conn, "app.quit")
+        conn.close()
+        try:
+            code = cls.app.proc.wait(timeout=60)
+        finally:
+            cls.app.stop()
+        assert code == 0, code
+
+    def setUp(self):
+        self.conn = self.app.connect()
+
+    def tearDown(self):
+        self.conn.close()
+
+    def call(self, method, params=None):
+        return self.app.call(self.conn, method, params)
+
+    def lines(self):
+        """Handle → (start, end) of every line once the fixture is open."""
+        end = time.monotonic() + channel.WAIT_S
+        while time.monotonic() < end:
+            reply = self.call("drawing.inspect", {"entities": True})
+            if reply["ok"] and reply["result"].get("entities"):
+                return {e["handle"]: line_ends(e["geometry"])
+                        for e in reply["result"]["entities"] if e["type"] == "Line"}
+            time.sleep(0.3)
+        self.fail("the fixture was not opened")
+
+    def assert_line(self, ends, start, finish):
+        self.assertIsNotNone(ends)
+        for got, want in zip(ends[0] + ends[1], start + finish):
+            self.assertAlmostEqual(got, want, places=9)
+
+    def test_1_trim_with_json_arguments(self):
+        before = self.lines()
+        self.assertEqual(sorted(before), ["2A", "2B", "2C", "2D"])
+        reply = self.call("engine.execute",
+                          {"command": "trim", "params": {"handle": "2A", "pick": [8, 0]}})
+        self.assertTrue(reply["ok"], reply)
+        pieces = reply["result"]["handles"]
+        self.assertEqual(len(pieces), 1)
+        after = self.lines()
+        self.assertNotIn("2A", after)
+        self.assert_line(after[pieces[0]], (0, 0), (5, 0))
+        self.assert_line(after["2B"], (5, -5), (5, 5))
+
+    def test_2_trim_typed_at_the_command_line(self):
+        before = self.lines()
+        for text in ("trim", "8,20", ""):
+            reply = self.call("cmdline.input", {"text": text})
+            self.assertTrue(reply["ok"], (text, reply))
+        self.assertIsNone(self.call("cmdline.state")["result"]["running"])
+        after = self.lines()
+        self.assertNotIn("2C", after)
+        new = [h for h in after if h not in before]
+        self.assertEqual(len(new), 1)
+        self.assert_line(after[new[0]], (0, 20), (5, 20))
+        self.assert_line(after["2D"], (5, 15), (5, 25))
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    channel.FIXTURE = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
