@@ -127,14 +127,14 @@ TEST(LineJson, RefusedWithoutADrawing) {
 
 // --- Typed ---
 
-struct Typed : ::testing::Test {
+struct LineTyped : ::testing::Test {
     Harness h;
     void type(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) ASSERT_TRUE(h.type(l)) << l;
     }
 };
 
-TEST_F(Typed, ChainsOfPointsUndoAndClose) {
+TEST_F(LineTyped, ChainsOfPointsUndoAndClose) {
     struct Case {
         const char* what;
         std::vector<std::string> lines; // "" is Enter
@@ -169,7 +169,7 @@ TEST_F(Typed, ChainsOfPointsUndoAndClose) {
     }
 }
 
-TEST_F(Typed, PromptsFollowThePointsPlaced) {
+TEST_F(LineTyped, PromptsFollowThePointsPlaced) {
     type({"line"});
     EXPECT_EQ(h.prompt(), "LINE Specify first point:");
     type({"0,0"});
@@ -187,7 +187,7 @@ TEST_F(Typed, PromptsFollowThePointsPlaced) {
     EXPECT_TRUE(h.drawing().model.empty());
 }
 
-TEST_F(Typed, RefusesOtherInputAndAsksAgain) {
+TEST_F(LineTyped, RefusesOtherInputAndAsksAgain) {
     type({"line", "0,0"});
     h.echoed();
     type({"xyz"});
@@ -197,7 +197,7 @@ TEST_F(Typed, RefusesOtherInputAndAsksAgain) {
     EXPECT_TRUE(same_segments(segments_of(h), {{{0, 0}, {5, 0}}}));
 }
 
-TEST_F(Typed, LinesStayWhenCancelledAndTheRunIsOneUndoStep) {
+TEST_F(LineTyped, LinesStayWhenCancelledAndTheRunIsOneUndoStep) {
     type({"line", "0,0", "10,0", "10,10"});
     h.escape();
     EXPECT_EQ(segments_of(h).size(), 2u);
@@ -207,7 +207,7 @@ TEST_F(Typed, LinesStayWhenCancelledAndTheRunIsOneUndoStep) {
     EXPECT_TRUE(h.drawing().model.empty());
 }
 
-TEST_F(Typed, RubberBandFromTheLastPoint) {
+TEST_F(LineTyped, RubberBandFromTheLastPoint) {
     type({"line"});
     EXPECT_TRUE(h.session().preview({3, 4}).empty());
     type({"1,1"});
@@ -226,7 +226,7 @@ Input tangent_on_circle(Vec2 center, double r, Vec2 pick) {
     return Input{Input::Deferred{DeferredCircle{center, r}, pick, snap::kTangent}};
 }
 
-TEST_F(Typed, DeferredTangentWithATypedPolarPointTouchesTheNearerSide) {
+TEST_F(LineTyped, DeferredTangentWithATypedPolarPointTouchesTheNearerSide) {
     struct Case {
         Vec2 pick;
         Seg drawn;
@@ -251,7 +251,7 @@ TEST_F(Typed, DeferredTangentWithATypedPolarPointTouchesTheNearerSide) {
     }
 }
 
-TEST_F(Typed, DeferredFirstPointResolvedByThePlainSecondPoint) {
+TEST_F(LineTyped, DeferredFirstPointResolvedByThePlainSecondPoint) {
     type({"line"});
     ASSERT_TRUE(h.session().input(tangent_on_circle({0, 0}, 1, {-0.9, 0.3})));
     // The preview already shows the tangent from the cursor.
@@ -264,7 +264,7 @@ TEST_F(Typed, DeferredFirstPointResolvedByThePlainSecondPoint) {
     EXPECT_EQ(h.session().current_prompt()->base, (Vec2{0, 5}));
 }
 
-TEST_F(Typed, DeferredFirstPointRefusedInsideTheCircleAndUndone) {
+TEST_F(LineTyped, DeferredFirstPointRefusedInsideTheCircleAndUndone) {
     type({"line"});
     ASSERT_TRUE(h.session().input(tangent_on_circle({0, 0}, 1, {0.9, 0.3})));
     h.echoed();
@@ -283,9 +283,16 @@ TEST_F(Typed, DeferredFirstPointRefusedInsideTheCircleAndUndone) {
     EXPECT_TRUE(same_segments(segments_of(h), {{{4, 0}, {4, 3}}}));
 }
 
-TEST_F(Typed, DeferredSnapAfterAPointDrawsTheTangentFromIt) {
-    type({"line", "0,0"});
-    ASSERT_TRUE(h.session().input(tangent_on_circle({10, 0}, 6, {10, 6})));
+// The session turns snaps at a prompt with a base point into plain points, so
+// a deferred point after the first one reaches the machine only when handed
+// to it directly.
+TEST(LineMachine, DeferredSnapAfterAPointDrawsTheTangentFromIt) {
+    Harness h;
+    cmd::draw::LineM m;
+    ASSERT_TRUE(m.input(h.session(), Input{Input::Point{{0, 0}}}));
+    auto r = m.input(h.session(), tangent_on_circle({10, 0}, 6, {10, 6}));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, Step::Continue);
     const auto lines = segments_of(h);
     ASSERT_EQ(lines.size(), 1u);
     const auto [a, b] = lines[0];
@@ -293,14 +300,16 @@ TEST_F(Typed, DeferredSnapAfterAPointDrawsTheTangentFromIt) {
     EXPECT_NEAR(b.dist({10, 0}), 6.0, 1e-9);
     EXPECT_NEAR((b - Vec2{10, 0}).dot(b - a), 0.0, 1e-9); // touches, not crosses
     EXPECT_GT(b.y, 0.0);                                  // on the picked side
+    EXPECT_EQ(m.points.back(), b);
+    EXPECT_EQ(h.session().last_point, b);
 
-    // From inside the circle there is no tangent.
-    type({"10,1"});
-    h.echoed();
-    ASSERT_TRUE(h.session().input(tangent_on_circle({10, 0}, 6, {10, 6})));
-    EXPECT_EQ(h.echoed(),
-              (std::vector<std::string>{"No tangent or perpendicular from the last point."}));
+    // From inside the circle there is no tangent, and nothing changes.
+    ASSERT_TRUE(m.input(h.session(), Input{Input::Point{{10, 1}}}));
+    r = m.input(h.session(), tangent_on_circle({10, 0}, 6, {10, 6}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "No tangent or perpendicular from the last point.");
     EXPECT_EQ(segments_of(h).size(), 2u);
+    EXPECT_EQ(m.points.size(), 3u);
 }
 
 TEST(LineMachine, UndoAndCloseOnAnEmptyRecord) {

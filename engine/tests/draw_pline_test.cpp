@@ -148,14 +148,14 @@ TEST(PlineJson, RefusesBadWidthsAndShortListsAndAddsNothing) {
 
 // --- Typed ---
 
-struct Typed : ::testing::Test {
+struct PlineTyped : ::testing::Test {
     Harness h;
     void type(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) ASSERT_TRUE(h.type(l)) << l;
     }
 };
 
-TEST_F(Typed, WidthsOfTheNextPieces) {
+TEST_F(PlineTyped, WidthsOfTheNextPieces) {
     struct Case {
         const char* what;
         std::vector<std::string> lines;
@@ -208,7 +208,7 @@ TEST_F(Typed, WidthsOfTheNextPieces) {
     }
 }
 
-TEST_F(Typed, EchoesTheWidthAndAsksInHalfWidths) {
+TEST_F(PlineTyped, EchoesTheWidthAndAsksInHalfWidths) {
     type({"pline"});
     EXPECT_EQ(h.prompt(), "PLINE Specify start point:");
     h.echoed();
@@ -239,7 +239,7 @@ TEST_F(Typed, EchoesTheWidthAndAsksInHalfWidths) {
     EXPECT_EQ(pl->const_width, 2.0);
 }
 
-TEST_F(Typed, ThePolylineExistsFromItsSecondVertexOn) {
+TEST_F(PlineTyped, ThePolylineExistsFromItsSecondVertexOn) {
     type({"pline", "0,0"});
     EXPECT_TRUE(h.drawing().model.empty());
     type({"10,0"});
@@ -267,7 +267,7 @@ TEST_F(Typed, ThePolylineExistsFromItsSecondVertexOn) {
     EXPECT_TRUE(h.drawing().model.empty());
 }
 
-TEST_F(Typed, ArcModeContinuesTangentially) {
+TEST_F(PlineTyped, ArcModeContinuesTangentially) {
     // From a lone start point the arc leaves along +X: up to (0,10) that is a
     // half circle turning left.
     type({"pline", "0,0", "a", "0,10", ""});
@@ -295,7 +295,7 @@ TEST_F(Typed, ArcModeContinuesTangentially) {
     }
 }
 
-TEST_F(Typed, ArcOptionsAddTheirPiece) {
+TEST_F(PlineTyped, ArcOptionsAddTheirPiece) {
     struct Case {
         const char* what;
         std::vector<std::string> lines;
@@ -335,7 +335,7 @@ TEST_F(Typed, ArcOptionsAddTheirPiece) {
     }
 }
 
-TEST_F(Typed, OptionPromptsAndTheirRubberBand) {
+TEST_F(PlineTyped, OptionPromptsAndTheirRubberBand) {
     type({"pline", "0,0", "a", "a"});
     EXPECT_EQ(h.prompt(), "PLINE Specify included angle:");
     EXPECT_TRUE(h.session().preview({5, 5}).empty());
@@ -349,7 +349,7 @@ TEST_F(Typed, OptionPromptsAndTheirRubberBand) {
     EXPECT_TRUE(h.drawing().model.empty());
 }
 
-TEST_F(Typed, RubberBandOfLineAndArcMode) {
+TEST_F(PlineTyped, RubberBandOfLineAndArcMode) {
     type({"pline"});
     EXPECT_TRUE(h.session().preview({1, 1}).empty());
     type({"0,0"});

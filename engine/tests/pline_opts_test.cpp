@@ -241,23 +241,21 @@ TEST(PlineAsk, PromptsAndTheChordDefault) {
     Harness h;
     const Session& s = h.session();
     const Vec2 p0{1, 2};
-    EXPECT_EQ(PlineAsk::at(PlineAsk::kAngle).prompt(s, p0, {1, 0}).display(),
-              "Specify included angle:");
-    EXPECT_FALSE(PlineAsk::at(PlineAsk::kAngle).prompt(s, p0, {1, 0}).base);
-    const Prompt end = PlineAsk{1, kPi / 2, 0}.prompt(s, p0, {1, 0});
+    const auto shown = [&](std::uint8_t step, double a, double b, Vec2 t) {
+        return PlineAsk{step, a, b}.prompt(s, p0, t);
+    };
+    EXPECT_EQ(shown(0, 0, 0, {1, 0}).display(), "Specify included angle:");
+    EXPECT_FALSE(shown(0, 0, 0, {1, 0}).base);
+    const Prompt end = shown(1, kPi / 2, 0, {1, 0});
     EXPECT_EQ(end.display(), "Specify endpoint of arc or [CEnter/Radius]:");
     EXPECT_EQ(end.base, p0);
-    EXPECT_EQ(PlineAsk{6, 5, 0}.prompt(s, p0, {1, 0}).display(),
-              "Specify endpoint of arc or [Angle/Length]:");
-    EXPECT_EQ(PlineAsk{12, 5, 0}.prompt(s, p0, {1, 0}).display(),
-              "Specify endpoint of arc or [Angle]:");
-    EXPECT_EQ(PlineAsk::at(PlineAsk::kDirection).prompt(s, p0, {1, 0}).display(),
+    EXPECT_EQ(shown(6, 5, 0, {1, 0}).display(), "Specify endpoint of arc or [Angle/Length]:");
+    EXPECT_EQ(shown(12, 5, 0, {1, 0}).display(), "Specify endpoint of arc or [Angle]:");
+    EXPECT_EQ(shown(9, 0, 0, {1, 0}).display(),
               "Specify the tangent direction for the start point of arc:");
-    EXPECT_EQ(PlineAsk::at(PlineAsk::kLength).prompt(s, p0, {1, 0}).display(),
-              "Specify length of line:");
+    EXPECT_EQ(shown(16, 0, 0, {1, 0}).display(), "Specify length of line:");
     // The tangent points up and the angle is 90°: the chord leaves at 135°.
-    EXPECT_EQ(PlineAsk{4, kPi / 2, 5}.prompt(s, p0, {0, 1}).display(),
-              "Specify direction of chord for arc <135>:");
+    EXPECT_EQ(shown(4, kPi / 2, 5, {0, 1}).display(), "Specify direction of chord for arc <135>:");
 }
 
 TEST(PlineAsk, PreviewFollowsTheCursor) {
