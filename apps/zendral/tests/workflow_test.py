@@ -59,6 +59,12 @@ def read_png(data):
     return width, height, rows
 
 
+def line_ends(geometry):
+    """The two end points of a line entity's geometry as (x, y) pairs."""
+    assert geometry["type"] == "line", geometry
+    return tuple((geometry[k]["x"], geometry[k]["y"]) for k in ("a", "b"))
+
+
 class Workflow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
