@@ -245,7 +245,7 @@ class Workflow(unittest.TestCase):
             time.sleep(0.2)
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
         entities = self.inspect()["entities"]
-        self.assertEqual([e["type"] for e in entities], ["line", "line"], entities)
+        self.assertEqual([e["type"] for e in entities], ["Line", "Line"], entities)
         ends = [line_ends(e["geometry"]) for e in entities]
         self.assertEqual(ends, [((0.0, 0.0), (40.0, 0.0)), ((40.0, 0.0), (40.0, 30.0))])
 
