@@ -12,6 +12,8 @@
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/circle.hpp"
+#include "zendral_engine/cmd/draw_line.hpp"
+#include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
@@ -431,21 +433,25 @@ Rows view_specs() {
 }
 
 Rows draw_specs() {
+    namespace dr = cmd::draw;
     namespace d2 = cmd::draw2;
+    // Each command takes its runner and starter as it lands.
     const auto wired = [](CommandSpec spec, Runner run, Starter start) {
         spec.run = run;
         spec.starter = start;
         return spec;
     };
     return {
-        row<"line">("Line", {"Draw", "Line"}, "{points: [[x,y],...], closed?: bool}")
-            .alias({"l"})
-            .machine(),
-        row<"pline">(
-            "Polyline", {"Draw", "Polyline"},
-            "{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}")
-            .alias({"pl"})
-            .machine(),
+        wired(row<"line">("Line", {"Draw", "Line"}, "{points: [[x,y],...], closed?: bool}")
+                  .alias({"l"})
+                  .machine(),
+              &dr::run_line, &dr::start_line),
+        wired(row<"pline">(
+                  "Polyline", {"Draw", "Polyline"},
+                  "{vertices: [[x,y] | {p:[x,y], bulge, startWidth, endWidth}], closed?, width?}")
+                  .alias({"pl"})
+                  .machine(),
+              &dr::run_pline, &dr::start_pline),
         wired(row<"circle">("Circle", {"Draw", "Circle", "Center, Radius"},
                             "{center, radius} | {center, diameter} | {p1, p2} | {p1, p2, p3}")
                   .alias({"c"})

@@ -191,7 +191,8 @@ TEST_F(CommandLine, JsonFormRunsTheRunnerWithTheObject) {
     // The word is resolved as an alias first.
     auto r = s.cmdline("L {}");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), "command `line` is not available right now: not available yet");
+    EXPECT_EQ(r.error().text(),
+              "invalid parameters for `line`: `points` [[x,y],...] (2 or more) is required");
 }
 
 TEST_F(CommandLine, JsonFormWithAMalformedObjectNamesTheWordAsTyped) {
@@ -215,10 +216,10 @@ TEST_F(CommandLine, NamesResolveThroughPrefixesAndAliases) {
         {"_.TLINE", "Command: TLINE", ""},
         {"._tline", "Command: TLINE", ""},
         {"-tline", "Command: TLINE", ""},
-        // Table rows: their families are not built yet.
-        {"_.LINE", "Command: LINE", "command `line` is not available right now: not available yet"},
-        {"L", "Command: LINE", "command `line` is not available right now: not available yet"},
-        {"-line", "Command: LINE", "command `line` is not available right now: not available yet"},
+        // Table rows: LINE starts its machine, BLOCK's family is not built yet.
+        {"_.LINE", "Command: LINE", ""},
+        {"L", "Command: LINE", ""},
+        {"-line", "Command: LINE", ""},
         {"-block", "Command: -BLOCK",
          "command `-block` is not available right now: not available yet"},
         {"xyz", "", "unknown command `xyz`"},

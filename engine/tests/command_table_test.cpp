@@ -530,7 +530,7 @@ TEST(CommandTable, AvailabilityChecks) {
 TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     Session session = Session::empty();
     const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};
-    for (const char* name : {"line", "vports.activate", "-vports", "lisp", "tolerance"}) {
+    for (const char* name : {"donut", "vports.activate", "-vports", "lisp", "tolerance"}) {
         auto result = spec(name).run(session, args);
         ASSERT_FALSE(result.ok()) << name;
         const auto* e = std::get_if<EngineError::Unavailable>(&result.error().v);
@@ -538,9 +538,10 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         EXPECT_EQ(e->command, name);
         EXPECT_EQ(e->reason, "not available yet");
     }
-    auto line = spec("line").run(session, nullptr);
-    ASSERT_FALSE(line.ok());
-    EXPECT_EQ(line.error().text(), "command `line` is not available right now: not available yet");
+    auto donut = spec("donut").run(session, nullptr);
+    ASSERT_FALSE(donut.ok());
+    EXPECT_EQ(donut.error().text(),
+              "command `donut` is not available right now: not available yet");
     // No row pretends to work, apart from those of the families already built.
     const std::set<std::string> built =
         name_set("`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
@@ -550,12 +551,12 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
                  "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
-                 "`document.bytes`, `fillet`, `chamfer`, `offset`, `circle`, `circle.cd`, "
+                 "`document.bytes`, `line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.cd`, "
                  "`circle.2p`, `circle.3p`, `circle.ttr`, `circle.ttt`, `text`, `u`, `undo`, "
                  "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
-                 "`zoom.object`, `pan`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
+                 "`zoom.object`, `pan`, `line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
                  "`circle.ttt`, `text`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`");

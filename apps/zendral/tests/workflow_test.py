@@ -59,6 +59,12 @@ def read_png(data):
     return width, height, rows
 
 
+def line_ends(geometry):
+    """The two end points of a line entity's geometry as (x, y) pairs."""
+    assert geometry["type"] == "line", geometry
+    return tuple((geometry[k]["x"], geometry[k]["y"]) for k in ("a", "b"))
+
+
 class Workflow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -108,6 +114,50 @@ class Workflow(unittest.TestCase):
             time.sleep(0.3)
         self.fail("the fixture was not opened")
 
+    def screenshot_of_extents(self):
+        """Zooms to the extents, takes a screenshot and returns two readers of
+        it in drawing coordinates: the colour at a point, and whether a pixel
+        around a point differs from a colour."""
+        self.run_command("zoom", {"mode": "extents"})
+        view = self.run_command("view.get")
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "shot.png")
+            reply = self.call("ui.screenshot", {"path": path})
+            self.assertTrue(reply["ok"], reply)
+            rect = self.call("ui.inspect")["result"]["canvasRect"]
+            with open(path, "rb") as f:
+                width, height, rows = read_png(f.read())
+        x0, y0, w, h = rect
+        scale = h / view["height"]
+        cx, cy = view["center"]
+
+        def pixel(wx, wy):
+            sx = x0 + w / 2 + (wx - cx) * scale
+            sy = y0 + h / 2 - (wy - cy) * scale
+            # A point outside the picture would wrap around to its other edge.
+            self.assertTrue(0 <= sx < width and 0 <= sy < height, (wx, wy))
+            return rows[int(round(sy))][int(round(sx))]
+
+        def near(wx, wy, colour, tolerance=60):
+            # Anti-aliasing spreads a thin line over a pixel or two.
+            sx = x0 + w / 2 + (wx - cx) * scale
+            sy = y0 + h / 2 - (wy - cy) * scale
+            self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy))
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    p = rows[int(round(sy)) + dy][int(round(sx)) + dx]
+                    if sum(abs(p[i] - colour[i]) for i in range(3)) > tolerance:
+                        return True
+            return False
+
+        return pixel, near
+
+    def type_line(self, text):
+        """Types the text into the command line and presses Enter."""
+        for ch in text:
+            self.assertTrue(self.call("ui.text", {"text": ch})["ok"])
+        self.assertTrue(self.call("ui.key", {"key": "enter"})["ok"])
+
     def test_1_file_flow(self):
         original = sorted((e["type"], e["handle"]) for e in self.wait_for_fixture()["entities"])
         with tempfile.TemporaryDirectory() as tmp:
@@ -141,38 +191,7 @@ class Workflow(unittest.TestCase):
         # The fixture's document (Save As in the flow above gave it other paths).
         fixture = next(d["index"] for d in docs if d["entities"] == 2)
         self.run_command("document.switch", {"index": fixture})
-        self.run_command("zoom", {"mode": "extents"})
-        view = self.run_command("view.get")
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "shot.png")
-            reply = self.call("ui.screenshot", {"path": path})
-            self.assertTrue(reply["ok"], reply)
-            rect = self.call("ui.inspect")["result"]["canvasRect"]
-            with open(path, "rb") as f:
-                width, height, rows = read_png(f.read())
-        x0, y0, w, h = rect
-        scale = h / view["height"]
-        cx, cy = view["center"]
-
-        def pixel(wx, wy):
-            sx = x0 + w / 2 + (wx - cx) * scale
-            sy = y0 + h / 2 - (wy - cy) * scale
-            # A point outside the picture would wrap around to its other edge.
-            self.assertTrue(0 <= sx < width and 0 <= sy < height, (wx, wy))
-            return rows[int(round(sy))][int(round(sx))]
-
-        def near(wx, wy, colour, tolerance=60):
-            # Anti-aliasing spreads a thin line over a pixel or two.
-            sx = x0 + w / 2 + (wx - cx) * scale
-            sy = y0 + h / 2 - (wy - cy) * scale
-            self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy))
-            for dy in (-1, 0, 1):
-                for dx in (-1, 0, 1):
-                    p = rows[int(round(sy)) + dy][int(round(sx)) + dx]
-                    if sum(abs(p[i] - colour[i]) for i in range(3)) > tolerance:
-                        return True
-            return False
-
+        pixel, near = self.screenshot_of_extents()
         # The circle's centre is empty: its colour is the background.
         background = pixel(5.0, 5.0)
         # Points on the line (0,0)-(10,5) and on the circle (5,5) r=2 differ from it.
@@ -212,6 +231,32 @@ class Workflow(unittest.TestCase):
         while time.monotonic() < end and self.call("cmdline.state")["result"]["running"]:
             time.sleep(0.2)
         self.assertIsNone(self.call("cmdline.state")["result"]["running"])
+
+    def test_4_typed_line_command_draws_the_lines(self):
+        self.run_command("new")
+        for text in ("line", "0,0", "40,0", "40,30", ""):
+            self.type_line(text)
+        # The keys reach the command line in later frames.
+        end = time.monotonic() + 30
+        while time.monotonic() < end:
+            state = self.call("cmdline.state")["result"]
+            if state["running"] is None and len(self.inspect()["entities"]) == 2:
+                break
+            time.sleep(0.2)
+        self.assertIsNone(self.call("cmdline.state")["result"]["running"])
+        entities = self.inspect()["entities"]
+        self.assertEqual([e["type"] for e in entities], ["Line", "Line"], entities)
+        ends = [line_ends(e["geometry"]) for e in entities]
+        self.assertEqual(ends, [((0.0, 0.0), (40.0, 0.0)), ((40.0, 0.0), (40.0, 30.0))])
+
+        pixel, near = self.screenshot_of_extents()
+        background = pixel(20.0, 15.0)
+        for t in (0.1, 0.3, 0.5, 0.7, 0.9):
+            self.assertTrue(near(40.0 * t, 0.0, background), ("first line", t))
+            self.assertTrue(near(40.0, 30.0 * t, background), ("second line", t))
+        # Nothing was drawn where the closing side of the triangle would run.
+        for t in (0.3, 0.5, 0.7):
+            self.assertFalse(near(40.0 * t, 30.0 * t, background), ("no third line", t))
 
 
 if __name__ == "__main__":

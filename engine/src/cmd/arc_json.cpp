@@ -10,7 +10,7 @@
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_constructions.hpp"
 #include "zendral_engine/cmd/chain.hpp"
-#include "zendral_engine/cmd/draw2_result.hpp"
+#include "zendral_engine/cmd/draw.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::cmd {
@@ -70,10 +70,6 @@ EngineResult<void> remember_circle_radius(Session& session, double radius) {
 }
 
 } // namespace arc_detail
-
-EngineError draw2::other(std::string text) {
-    return EngineError::message(std::move(text));
-}
 
 // --- ARC ---
 

@@ -7,7 +7,7 @@
 #include "arc_detail.hpp"
 #include "zendral_engine/cmd/arc_constructions.hpp"
 #include "zendral_engine/cmd/chain.hpp"
-#include "zendral_engine/cmd/draw2_result.hpp"
+#include "zendral_engine/cmd/draw.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
 

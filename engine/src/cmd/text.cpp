@@ -7,7 +7,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
-#include "zendral_engine/cmd/added.hpp"
+#include "zendral_engine/cmd/draw.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
 

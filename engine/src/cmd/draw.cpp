@@ -1,4 +1,6 @@
-#include "zendral_engine/cmd/added.hpp"
+#include "zendral_engine/cmd/draw.hpp"
+
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -8,8 +10,8 @@ JsonValue draw::added(zendral_doc::Handle handle) {
     return JsonValue(nlohmann::json{{"handle", handle.hex()}});
 }
 
-JsonValue draw2::added(zendral_doc::Handle handle) {
-    return draw::added(handle);
+EngineError draw2::other(std::string_view text) {
+    return EngineError::message(std::string(text));
 }
 
 } // namespace zendral_engine::cmd
