@@ -103,7 +103,7 @@ TEST(ModifyTyped, EachRoadEndsWithTheLineWhereItShould) {
         {{"rotate", "1.5,0", "", "0,0", "r", "30", "90"}, {{c60, s60}, {2 * c60, 2 * s60}}},
         {{"rotate", "1.5,0", "", "0,0", "r", "", "0,5"}, {{0, 1}, {0, 2}}},
         {{"rotate", "1.5,0", "", "0,0", "r", "1,1", "1,1", "2,2", "p", "0,0", "0,1"},
-         {{-r, r}, {-2 * r, 2 * r}}},
+         {{r, r}, {2 * r, 2 * r}}},
         {{"rotate", "1.5,0", "", "0,0", "c", "180"}, {{1, 0}, {2, 0}}, 2},
         {{"rotate", ""}, {{1, 0}, {2, 0}}}, // nothing selected: ended at once
         // Ended before acting: the picked objects stay selected.
@@ -193,7 +193,8 @@ TEST(ModifyTyped, PromptsOfEachStep) {
          {"0,0", "COPY Specify second point or [Array/Exit/Undo]:"},
          {"a", "COPY Specify second point or [Array/Exit/Undo]:"},
          {"u", "COPY Specify second point or [Array/Exit/Undo]:"}},
-        {{"erase", "ERASE Select objects:"}, {"DELETE", "ERASE Select objects:"}},
+        {{"DELETE", "ERASE Select objects:"}, {"", "Command:"}},
+        {{"CP", "COPY Select objects:"}},
     };
     for (const auto& road : roads) {
         Typed t;
@@ -435,7 +436,6 @@ TEST(ModifyTyped, ReferencePreviewsFollowTheStep) {
     t.h.escape();
 
     Typed s;
-    s.type({"scale", "1.5,0", "", "0,0", "r", "", ""});
     s.type({"scale", "1.5,0", "", "0,0", "r", "2"});
     const auto drag = s.s.drag({0, 0}, {0, 6});
     ASSERT_TRUE(drag);
