@@ -274,9 +274,12 @@ TEST(ModifyJson, TargetsComeFromTheSelectionAndRepeatsCount) {
               (json{{"moved", 1}}));
     EXPECT_TRUE(near(f.line(b)->a, {2, 2}));
 
-    // Erase clears the selection even when it removes nothing.
+    // Erase clears the selection even when it removes nothing; with nothing
+    // removed no undo step is recorded.
+    const std::size_t steps = f.undo_steps();
     EXPECT_EQ(f.run("erase", {{"handles", {"FFFF"}}}), (json{{"erased", 0}}));
     EXPECT_TRUE(f.s.selection().empty());
+    EXPECT_EQ(f.undo_steps(), steps);
     f.s.set_selection({b, a});
     EXPECT_EQ(f.run("erase", json::object()), (json{{"erased", 2}}));
     EXPECT_TRUE(f.s.selection().empty());

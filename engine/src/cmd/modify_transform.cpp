@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -82,6 +83,15 @@ std::size_t copy_count(const json& args) {
     return n > kMaxCopyCount ? kMaxCopyCount : static_cast<std::size_t>(n);
 }
 
+// Whether any entity of the drawing can be locked: some layer is locked or a
+// reference edit is in progress. Without either the per-entity test, a
+// lookup by handle for each target, can be skipped.
+bool locks_possible(const Drawing& d) {
+    return d.refedit.has_value() ||
+           std::any_of(d.layers.begin(), d.layers.end(),
+                       [](const zendral_doc::Layer& l) { return l.locked; });
+}
+
 } // namespace
 
 Mat3 scale_about(Vec2 base, double factor) {
@@ -91,10 +101,11 @@ Mat3 scale_about(Vec2 base, double factor) {
 EngineResult<std::size_t> erase(Session& session, std::span<const Handle> targets) {
     if (!session.has_document()) return fail(EngineError::no_document());
     Writer writer(session);
+    const bool check_locks = locks_possible(*session.docs[session.current].drawing);
     std::size_t removed = 0;
     for (Handle h : targets) {
-        if (!session.docs[session.current].drawing->entity(h)) continue;
-        if (curves::is_locked(session, h)) continue;
+        if (!session.docs[session.current].drawing->space_of(h)) continue;
+        if (check_locks && curves::is_locked(session, h)) continue;
         auto d = writer.get();
         if (!d) return fail(d.error());
         if ((*d)->remove_entity(h)) ++removed;
@@ -107,6 +118,7 @@ EngineResult<std::vector<Handle>>
 transform_entities(Session& session, std::span<const Handle> targets, const Mat3& m, bool copy) {
     if (!session.has_document()) return fail(EngineError::no_document());
     Writer writer(session);
+    const bool check_locks = locks_possible(*session.docs[session.current].drawing);
     std::vector<Handle> out;
     out.reserve(targets.size());
     for (Handle h : targets) {
@@ -135,7 +147,7 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
             continue;
         }
 
-        if (curves::is_locked(session, h)) continue;
+        if (check_locks && curves::is_locked(session, h)) continue;
         auto d = writer.get();
         if (!d) return fail(d.error());
         auto changed =
