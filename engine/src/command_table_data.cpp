@@ -19,9 +19,11 @@
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/offset.hpp"
+#include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
+#include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -1098,26 +1100,34 @@ Rows modify_specs() {
         return spec;
     };
     return {
-        row<"erase">("Erase", {"Modify", "Erase"}, "{handles?: [hex]} (default: selection)")
-            .alias({"e", "delete"})
-            .machine(),
-        row<"move">("Move", {"Modify", "Move"},
-                    "{handles?, from?: [x,y], to?: [x,y] | delta: [dx,dy]}")
-            .alias({"m"})
-            .machine(),
-        row<"copy">("Copy", {"Modify", "Copy"}, "{handles?, delta: [dx,dy] | from,to, count?: n}")
-            .alias({"co", "cp"})
-            .machine(),
-        row<"rotate">("Rotate", {"Modify", "Rotate"},
-                      "{handles?, base: [x,y], angle (degrees), copy?: bool}")
-            .alias({"ro"})
-            .machine(),
-        row<"scale">("Scale", {"Modify", "Scale"}, "{handles?, base: [x,y], factor, copy?: bool}")
-            .alias({"sc"})
-            .machine(),
-        row<"mirror">("Mirror", {"Modify", "Mirror"}, "{handles?, p1, p2, erase?: bool}")
-            .alias({"mi"})
-            .machine(),
+        wired(row<"erase">("Erase", {"Modify", "Erase"}, "{handles?: [hex]} (default: selection)")
+                  .alias({"e", "delete"})
+                  .machine(),
+              &md::run_erase, &md::start_erase),
+        wired(row<"move">("Move", {"Modify", "Move"},
+                          "{handles?, from?: [x,y], to?: [x,y] | delta: [dx,dy]}")
+                  .alias({"m"})
+                  .machine(),
+              &md::run_move, &md::start_move),
+        wired(row<"copy">("Copy", {"Modify", "Copy"},
+                          "{handles?, delta: [dx,dy] | from,to, count?: n}")
+                  .alias({"co", "cp"})
+                  .machine(),
+              &md::run_copy, &md::start_copy),
+        wired(row<"rotate">("Rotate", {"Modify", "Rotate"},
+                            "{handles?, base: [x,y], angle (degrees), copy?: bool}")
+                  .alias({"ro"})
+                  .machine(),
+              &md::run_rotate, &md::start_rotate),
+        wired(row<"scale">("Scale", {"Modify", "Scale"},
+                           "{handles?, base: [x,y], factor, copy?: bool}")
+                  .alias({"sc"})
+                  .machine(),
+              &md::run_scale, &md::start_scale),
+        wired(row<"mirror">("Mirror", {"Modify", "Mirror"}, "{handles?, p1, p2, erase?: bool}")
+                  .alias({"mi"})
+                  .machine(),
+              &md::run_mirror, &md::start_mirror),
         row<"stretch">(
             "Stretch", {"Modify", "Stretch"},
             "{window: [[x,y],[x,y]] | polygon: [[x,y],...] | fence: [[x,y],...], delta: [dx,dy]}")

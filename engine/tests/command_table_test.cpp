@@ -551,12 +551,14 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
                  "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
-                 "`document.bytes`, `line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.cd`, "
+                 "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, `line`, "
+                 "`pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.cd`, "
                  "`circle.2p`, `circle.3p`, `circle.ttr`, `circle.ttt`, `text`, `u`, `undo`, "
                  "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
-                 "`zoom.object`, `pan`, `line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
+                 "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
+                 "`line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
                  "`circle.ttt`, `text`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`");

@@ -122,6 +122,10 @@ class Session final : public SessionView {
     std::uint32_t untitled_count = 0;
     bool script_running = false;
     bool single_select = false;
+    // The answers of the last ROTATE (radians) and SCALE, offered as the next
+    // run's defaults in any drawing; never saved.
+    double last_rotation = 0.0;
+    double last_scale = 1.0;
 
     // No drawing open, every field at its initial value.
     static Session empty();
