@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
+#include "zendral_engine/snap.hpp"
 #include "zendral_render/viewport.hpp"
 #include "zendral_ui/canvas.hpp"
 
@@ -17,6 +19,9 @@ using zendral_engine::Input;
 using zendral_engine::Session;
 
 namespace {
+
+// The tracking pick distance, in screen points.
+constexpr double kTrackingPick = 6.0;
 
 constexpr std::string_view kRealtimeZoom =
     "Drag up to zoom in or down to zoom out; press Esc or Enter to exit";
@@ -161,17 +166,39 @@ void click_grip(CanvasState& state, Session& session, GripRef grip, bool adding)
     }
 }
 
-Vec2 effective_point(CanvasState& state, Session& session, Vec2 world, double /*scale*/) {
+Vec2 effective_point(CanvasState& state, Session& session, Vec2 world, double scale,
+                     const PointerFrame& pointer) {
     state.pending_snap.reset();
-    if (!point_prompt(session)) {
-        // No snapping service is there yet to keep tracking state; the
-        // point goes unchanged.
-        return world;
+    state.snap_repaint = false;
+    if (!point_prompt(session) || state.window_drag) return world;
+    const std::optional<zendral_engine::Prompt> prompt = session.current_prompt();
+    zendral_engine::CursorQuery query;
+    query.base = prompt->base;
+    query.aperture = session.settings.aperture / scale;
+    query.pick = kTrackingPick / scale;
+    query.time = pointer.time;
+    query.allow_deferred = prompt->deferred_snap;
+    query.no_ortho = prompt->no_ortho;
+    query.acquire_key = pointer.mods.shift;
+    zendral_engine::CursorSnap snapped = session.snap_cursor(query, world);
+
+    // Tab steps on through the other snap candidates at the cursor.
+    if (snapped.hit && state.snap_cycle && state.snap_cycle->count > 0 && session.has_document()) {
+        const zendral_engine::Settings set = session.drafting_settings();
+        const std::uint32_t mode =
+            set.osmode | (set.osnaphatch ? zendral_engine::snap::kHatches : 0u);
+        const std::vector<zendral_engine::SnapHit> candidates =
+            zendral_engine::pointmod::snap_candidates(*session.docs[session.current].drawing,
+                                                      session.space(), mode, query.base,
+                                                      query.allow_deferred, world, query.aperture);
+        if (!candidates.empty()) {
+            snapped.hit = candidates[state.snap_cycle->count % candidates.size()];
+            snapped.point = snapped.hit->point;
+        }
     }
-    if (state.window_drag) return world;
-    // Object snap, grid snap, ortho and tracking belong to the drafting
-    // aids; until they are there the cursor is the point under the pointer.
-    return world;
+    state.pending_snap = std::move(snapped.hit);
+    state.snap_repaint = snapped.repaint;
+    return snapped.point;
 }
 
 void zoom_and_pan(CanvasState& state, Session& session, const ViewMap& view,
@@ -256,13 +283,13 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
             const Vec2 at = pointer.primary_releases[i];
             if (!view.rect.contains(at)) continue;
             give_point(state, session,
-                       effective_point(state, session, view.to_world(at), view.scale));
+                       effective_point(state, session, view.to_world(at), view.scale, pointer));
         }
     }
 
     if (hovered && pointer.pos) {
         const Vec2 w = view.to_world(*pointer.pos);
-        Vec2 p = effective_point(state, session, w, view.scale);
+        Vec2 p = effective_point(state, session, w, view.scale, pointer);
         if (dyn.hold) {
             if (const std::optional<Vec2> held = dyn.hold(p)) {
                 p = *held;
@@ -284,6 +311,7 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
     } else {
         state.cursor.reset();
         state.pending_snap.reset();
+        state.snap_repaint = false;
     }
     state.tab_pressed = false;
 

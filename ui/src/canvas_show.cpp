@@ -24,6 +24,15 @@ using zendral_engine::DocState;
 using zendral_engine::Session;
 
 constexpr const char* kViewLabel = "+  |  Top  |  2D Wireframe";
+// Seconds until the next frame while a snap acquisition waits for the
+// pointer to rest.
+constexpr double kSnapRepaint = 0.1;
+
+// The snap marker's size in pixels as screen points.
+float marker_points(float pixels, float pixels_per_point) {
+    return std::isfinite(pixels_per_point) && pixels_per_point > 0.0f ? pixels / pixels_per_point
+                                                                      : pixels;
+}
 
 std::array<std::uint8_t, 3> rgb_of(Color32 c) {
     return {c.r, c.g, c.b};
@@ -45,6 +54,7 @@ PointerFrame read_pointer(const Frame& frame, CanvasState& state) {
     p.primary_double = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
     p.middle_double = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Middle);
     p.focused = frame.input.focused;
+    p.time = frame.input.time;
     if (ImGui::IsMousePosValid() && ImGui::IsMousePosValid(&io.MousePosPrev)) {
         p.delta = Vec2{io.MouseDelta.x, io.MouseDelta.y};
     }
@@ -237,6 +247,8 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
             frame.request_repaint();
             return;
         }
+        // A dwell acquisition completes while the pointer rests.
+        if (state.snap_repaint) frame.request_repaint(kSnapRepaint);
     }
 
     right_click(app, hovered, pointer.secondary_click, pointer.mods);
@@ -364,7 +376,16 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                  active ? tokens.accent : tokens.border,
                  true});
     }
+    // The object snap marker with its name beside it.
+    std::optional<std::pair<Vec2, std::string_view>> snap_label;
+    if (state.pending_snap) {
+        const Vec2 at = view.to_screen(state.pending_snap->point);
+        const float size = marker_points(app.snap_marker_size, frame.input.pixels_per_point);
+        snap_marker(shapes, at, size, state.pending_snap->kind, tokens.tracking_point);
+        snap_label.emplace(at + Vec2{size / 2.0 + 4.0, size / 2.0 + 2.0}, state.pending_snap->name);
+    }
     paint(dl, shapes);
+    if (snap_label) label(dl, snap_label->first, 12.0f, tokens.tracking_point, snap_label->second);
     label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,
           kViewLabel);
     dl->PopClipRect();

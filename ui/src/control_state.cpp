@@ -89,8 +89,13 @@ json inspect(const CadApp& app, const Frame& frame) {
     }
     const canvas::CanvasState& cs = app.canvas;
     out["cursor"] = cs.cursor ? json::array({num(cs.cursor->x), num(cs.cursor->y)}) : json(nullptr);
-    // Object snap is not part of this build: there is never a snap hit.
-    out["snap"] = nullptr;
+    if (cs.pending_snap) {
+        const zendral_engine::SnapHit& hit = *cs.pending_snap;
+        out["snap"] = {{"mode", std::string(hit.name)},
+                       {"point", json::array({num(hit.point.x), num(hit.point.y)})}};
+    } else {
+        out["snap"] = nullptr;
+    }
     out["session"] = s.summary().get();
     // The close prompt asks about the first drawing of the close sequence;
     // one closed meanwhile has no name to show.

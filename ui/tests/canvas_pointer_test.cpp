@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "zendral_doc/entity/basic.hpp"
+#include "zendral_engine/snap.hpp"
 #include "zendral_ui/canvas.hpp"
 
 namespace zendral_ui::canvas {
@@ -22,11 +23,18 @@ std::vector<Input>& received() {
     return inputs;
 }
 
+// The prompt of the test command when a test sets one.
+std::optional<zendral_engine::Prompt>& prompt_override() {
+    static std::optional<zendral_engine::Prompt> prompt;
+    return prompt;
+}
+
 // Asks for points until Enter.
 class PointsMachine final : public zendral_engine::Interactive {
   public:
     std::string name() const override { return "TPOINTS"; }
     zendral_engine::Prompt prompt(const Session&) override {
+        if (prompt_override()) return *prompt_override();
         return zendral_engine::Prompt::make("Specify next point", {.point = true, .enter = true});
     }
     zendral_engine::EngineResult<zendral_engine::Step> input(Session&, Input in) override {
@@ -62,6 +70,7 @@ struct CanvasFixture : ::testing::Test {
         row.starter = &start_points;
         s.extra_commands.push_back(row);
         received().clear();
+        prompt_override().reset();
     }
     void set_view(zendral_engine::View v) { ASSERT_TRUE(doc().store_view(v)); }
     zendral_engine::DocState& doc() { return s.docs[s.current]; }
@@ -553,6 +562,175 @@ TEST_F(CanvasClicks, TabCyclesUntilTheCursorMovesAway) {
     p.pos = Vec2{80, 50};
     pointer_actions(state, s, view(), view(), p, true);
     EXPECT_FALSE(state.snap_cycle);
+}
+
+// --- Cursor snapping at point prompts ---
+
+using CanvasSnap = CanvasFixture;
+
+// A frame with the pointer at a screen point, clicking or not.
+PointerFrame at_screen(Vec2 pos, bool click = false) {
+    PointerFrame p;
+    p.widget_hovered = true;
+    p.pos = pos;
+    p.primary_click = click;
+    if (click) p.primary_releases = {pos};
+    return p;
+}
+
+TEST_F(CanvasSnap, HoverNearAnEndpointShowsItAndAClickTakesIt) {
+    add({0, 0}, {10, 5});
+    s.settings.osmode = zendral_engine::snap::kEndpoint;
+    ASSERT_TRUE(s.start("tpoints"));
+    // (102, 52) is the world point (10.2, 4.8); the aperture is 10 points.
+    pointer_actions(state, s, view(), view(), at_screen({102, 52}), true);
+    ASSERT_TRUE(state.pending_snap);
+    EXPECT_EQ(state.pending_snap->name, "Endpoint");
+    EXPECT_EQ(state.cursor, (Vec2{10, 5}));
+    EXPECT_EQ(s.cursor, (Vec2{10, 5}));
+
+    pointer_actions(state, s, view(), view(), at_screen({102, 52}, true), true);
+    EXPECT_EQ(points_received(), (std::vector<Vec2>{{10, 5}}));
+
+    // Away from the line the cursor is the point under the pointer again.
+    pointer_actions(state, s, view(), view(), at_screen({150, 20}), true);
+    EXPECT_FALSE(state.pending_snap);
+    EXPECT_EQ(state.cursor, (Vec2{15, 8}));
+}
+
+TEST_F(CanvasSnap, NoSnapWithoutAPointPromptOrWhileAWindowIsDragged) {
+    add({0, 0}, {10, 5});
+    s.settings.osmode = zendral_engine::snap::kEndpoint;
+    pointer_actions(state, s, view(), view(), at_screen({102, 52}), true);
+    EXPECT_FALSE(state.pending_snap);
+    ASSERT_TRUE(state.cursor);
+    EXPECT_TRUE(std::abs(state.cursor->x - 10.2) < 1e-9 && std::abs(state.cursor->y - 4.8) < 1e-9);
+
+    prompt_override() = zendral_engine::Prompt::make("Select objects", {.point = true});
+    ASSERT_TRUE(s.start("tpoints"));
+    pointer_actions(state, s, view(), view(), at_screen({102, 52}), true);
+    EXPECT_FALSE(state.pending_snap);
+
+    prompt_override().reset();
+    state.window_drag = true;
+    pointer_actions(state, s, view(), view(), at_screen({102, 52}), true);
+    EXPECT_FALSE(state.pending_snap);
+    state.window_drag = false;
+    pointer_actions(state, s, view(), view(), at_screen({102, 52}), true);
+    EXPECT_TRUE(state.pending_snap);
+
+    // Off the canvas there is no snap feedback.
+    pointer_actions(state, s, view(), view(), at_screen({102, 52}), false);
+    EXPECT_FALSE(state.pending_snap);
+}
+
+TEST_F(CanvasSnap, ThePromptsBasePointAndOrthoFlagReachTheSnapping) {
+    s.settings.orthomode = true;
+    struct Case {
+        const char* what;
+        std::optional<Vec2> base;
+        bool no_ortho;
+        Vec2 want;
+    };
+    // The pointer at (60, 80) is the world point (6, 2).
+    const Case cases[] = {
+        {"held to the horizontal through the base", Vec2{0, 0}, false, {6, 0}},
+        {"no ortho at this prompt", Vec2{0, 0}, true, {6, 2}},
+        {"no base point", std::nullopt, false, {6, 2}},
+    };
+    for (const Case& c : cases) {
+        zendral_engine::Prompt p =
+            zendral_engine::Prompt::make("Specify next point", {.point = true});
+        p.base = c.base;
+        p.no_ortho = c.no_ortho;
+        prompt_override() = p;
+        s.cancel();
+        ASSERT_TRUE(s.start("tpoints"));
+        pointer_actions(state, s, view(), view(), at_screen({60, 80}), true);
+        EXPECT_EQ(state.cursor, c.want) << c.what;
+    }
+}
+
+TEST_F(CanvasSnap, ADeferredTangentClickGoesToTheCommandAsItsCurve) {
+    ASSERT_TRUE(s.add_entity(EntityKind{zendral_doc::Circle{{10, 5, 0}, 2}}));
+    s.settings.osmode = zendral_engine::snap::kTangent;
+    zendral_engine::Prompt p = zendral_engine::Prompt::make("Specify first point", {.point = true});
+    p.deferred_snap = true;
+    prompt_override() = p;
+    ASSERT_TRUE(s.start("tpoints"));
+    pointer_actions(state, s, view(), view(), at_screen({121, 50}, true), true);
+    ASSERT_EQ(received().size(), 1u);
+    const auto* deferred = std::get_if<Input::Deferred>(&received()[0].v);
+    ASSERT_TRUE(deferred);
+    EXPECT_EQ(*deferred, (Input::Deferred{zendral_engine::DeferredCircle{{10, 5}, 2},
+                                          {12, 5},
+                                          zendral_engine::snap::kTangent}));
+}
+
+TEST_F(CanvasSnap, TabStepsToTheNextCandidateAtTheCursor) {
+    add({0, 0}, {10, 0});
+    add({0, 0}, {0, 10});
+    s.settings.osmode = zendral_engine::snap::kEndpoint | zendral_engine::snap::kIntersection;
+    ASSERT_TRUE(s.start("tpoints"));
+    // The pointer at (3, 98) is the world point (0.3, 0.2).
+    pointer_actions(state, s, view(), view(), at_screen({3, 98}), true);
+    ASSERT_TRUE(state.pending_snap);
+    EXPECT_EQ(state.pending_snap->name, "Endpoint");
+    state.tab_pressed = true;
+    pointer_actions(state, s, view(), view(), at_screen({3, 98}), true);
+    pointer_actions(state, s, view(), view(), at_screen({3, 98}), true);
+    ASSERT_TRUE(state.pending_snap);
+    EXPECT_EQ(state.pending_snap->name, "Intersection");
+    state.tab_pressed = true;
+    pointer_actions(state, s, view(), view(), at_screen({3, 98}), true);
+    pointer_actions(state, s, view(), view(), at_screen({3, 98}, true), true);
+    EXPECT_EQ(points_received(), (std::vector<Vec2>{{0, 0}}));
+    EXPECT_EQ(state.snap_cycle->count, 2u);
+}
+
+TEST(CanvasSnapMarker, EachKindHasItsOwnOutlineWithinItsSize) {
+    namespace snap = zendral_engine::snap;
+    const std::uint32_t kinds[] = {
+        snap::kEndpoint,  snap::kMidpoint,      snap::kCenter,       snap::kGeometricCenter,
+        snap::kNode,      snap::kQuadrant,      snap::kIntersection, snap::kApparentIntersection,
+        snap::kInsertion, snap::kPerpendicular, snap::kTangent,      snap::kNearest};
+    const Vec2 at{100, 50};
+    const float size = 12.0f;
+    std::vector<std::string> seen;
+    for (const std::uint32_t kind : kinds) {
+        Shapes shapes;
+        snap_marker(shapes, at, size, kind, Color32{47, 208, 98, 255});
+        ASSERT_FALSE(shapes.empty()) << kind;
+        std::string outline;
+        const auto inside = [&](Vec2 p) {
+            EXPECT_LE(std::abs(p.x - at.x), size / 2.0 + 1e-9) << kind;
+            EXPECT_LE(std::abs(p.y - at.y), size / 2.0 + 1e-9) << kind;
+            outline += std::to_string(std::lround(p.x * 10)) + "," +
+                       std::to_string(std::lround(p.y * 10)) + ";";
+        };
+        for (const Shape& shape : shapes) {
+            if (const auto* seg = std::get_if<Segment>(&shape)) {
+                inside(seg->a);
+                inside(seg->b);
+            } else if (const auto* path = std::get_if<Path>(&shape)) {
+                for (Vec2 p : path->points) inside(p);
+                outline += path->closed ? "closed;" : "open;";
+            } else if (const auto* circle = std::get_if<Circle>(&shape)) {
+                EXPECT_EQ(circle->center, at) << kind;
+                EXPECT_LE(circle->radius, size / 2.0f) << kind;
+                outline += "r" + std::to_string(std::lround(circle->radius * 10)) + ";";
+            } else {
+                ADD_FAILURE() << "a filled shape for kind " << kind;
+            }
+        }
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), outline), seen.end())
+            << "kind " << kind << " looks like another";
+        seen.push_back(outline);
+    }
+    Shapes none;
+    snap_marker(none, at, 0.0f, snap::kEndpoint, Color32{});
+    snap_marker(none, {std::nan(""), 0}, size, snap::kEndpoint, Color32{});
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

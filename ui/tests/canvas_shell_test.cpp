@@ -9,6 +9,7 @@
 
 #include "window_rig.hpp"
 #include "zendral_doc/entity/basic.hpp"
+#include "zendral_engine/snap.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {
@@ -279,6 +280,61 @@ TEST(CanvasWindow, TheRunningCommandsPreviewFollowsTheCursor) {
     const Vec2 origin = m.to_screen({0, 0});
     const Vec2 mid = (origin + Vec2{700, 150}) / 2.0;
     EXPECT_TRUE(lit_near(*shot, mid, px, white)) << "no rubber band halfway to the cursor";
+}
+
+TEST(CanvasWindow, HoveringNearAnEndpointShowsItsMarkerAndAClickTakesIt) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
+    ASSERT_TRUE(app.session.docs[app.session.current].store_view({{50, 0}, 100}));
+    app.session.settings.osmode = zendral_engine::snap::kEndpoint;
+    zendral_engine::CommandSpec row;
+    row.name = "tband";
+    row.title = "Test Band";
+    row.interactive = true;
+    row.starter = &start_band;
+    app.session.extra_commands.push_back(row);
+    ASSERT_TRUE(app.session.start("tband"));
+    std::optional<Screenshot> shot;
+    Vec2 end;     // the line's end (100, 0) on screen
+    Vec2 pointer; // a little off it, well within the aperture
+    drive(app,
+          {
+              {nullptr,
+               [&](Frame&) {
+                   end = app.canvas.view->to_screen({100, 0});
+                   pointer = end + Vec2{3, -2};
+               }},
+              {[&](RawInput& raw) { raw.events.push_back(PointerMove{pointer}); },
+               [&](Frame& f) {
+                   ASSERT_TRUE(app.canvas.pending_snap);
+                   EXPECT_EQ(app.canvas.pending_snap->name, "Endpoint");
+                   EXPECT_EQ(app.canvas.cursor, (Vec2{100, 0}));
+                   f.screenshots.push_back(5);
+               }},
+              {nullptr, nullptr},
+              {[&](RawInput& raw) {
+                   raw.events.push_back(PointerButton{pointer, Button::Primary, true, {}});
+                   raw.events.push_back(PointerButton{pointer, Button::Primary, false, {}});
+               },
+               [&](Frame&) {
+                   EXPECT_EQ(app.session.last_point, (Vec2{100, 0}));
+               }},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    // The marker, in the snap marker green, around the end point.
+    const double px = shot->width / app.canvas.view->rect.width();
+    const int half = static_cast<int>(std::ceil(app.snap_marker_size / 2.0 * px)) + 2;
+    const int cx = static_cast<int>(std::lround(end.x * px));
+    const int cy = static_cast<int>(std::lround(end.y * px));
+    int green = 0;
+    for (int y = cy - half; y <= cy + half; ++y) {
+        for (int x = cx - half; x <= cx + half; ++x) {
+            const Rgb p = pixel(*shot, x, y);
+            if (std::abs(p.r - 47) + std::abs(p.g - 208) + std::abs(p.b - 98) < 60) ++green;
+        }
+    }
+    EXPECT_GT(green, 20) << "no snap marker at the end point";
 }
 
 TEST(CanvasWindow, TheSelectionIsHighlightedOverItsLines) {

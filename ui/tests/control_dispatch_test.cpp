@@ -324,6 +324,12 @@ TEST(ControlInspect, SnapshotWithAndWithoutADrawing) {
     EXPECT_EQ(b["theme"], "light");
     EXPECT_EQ(b["animations"], false);
     EXPECT_EQ(b["closePrompt"], nullptr);
+    EXPECT_EQ(b["snap"], nullptr);
+
+    // The object snap under the cursor, by its name and drawing point.
+    rig.app.canvas.pending_snap = zendral_engine::SnapHit{{10, 5}, 1, "Endpoint", {}, {}};
+    EXPECT_EQ(rig.result("ui.inspect")["snap"],
+              json::parse(R"({"mode":"Endpoint","point":[10.0,5.0]})"));
 }
 
 TEST(ControlInspect, AppliedThemeAnimationsAndClosePrompt) {

@@ -258,6 +258,76 @@ class Workflow(unittest.TestCase):
         for t in (0.3, 0.5, 0.7):
             self.assertFalse(near(40.0 * t, 30.0 * t, background), ("no third line", t))
 
+    def wait_until(self, check, seconds=30):
+        end = time.monotonic() + seconds
+        while True:
+            value = check()
+            if value or time.monotonic() > end:
+                return value
+            time.sleep(0.2)
+
+    def test_5_hovering_near_an_endpoint_snaps_and_a_click_takes_it(self):
+        self.wait_for_fixture()
+        fixture = next(d["index"] for d in self.documents() if d["entities"] == 2)
+        self.run_command("document.switch", {"index": fixture})
+        self.run_command("zoom", {"mode": "center", "center": [5.0, 3.5], "height": 14.0})
+        osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": 1})  # Endpoint alone
+        try:
+            view = self.run_command("view.get")
+            x0, y0, w, h = self.call("ui.inspect")["result"]["canvasRect"]
+            scale = h / view["height"]
+            cx, cy = view["center"]
+            # The line (0,0)-(10,5) ends at (10, 5); the pointer rests a few
+            # points off it, well inside the aperture.
+            sx = x0 + w / 2 + (10.0 - cx) * scale
+            sy = y0 + h / 2 - (5.0 - cy) * scale
+            px, py = sx + 3, sy - 2
+
+            # No prompt asks for a point: no snap, the raw cursor.
+            self.assertTrue(self.call("ui.move", {"x": px, "y": py})["ok"])
+            raw = (10.0 + 3 / scale, 5.0 + 2 / scale)
+
+            def at_raw():
+                cursor = self.call("ui.inspect")["result"]["cursor"]
+                return cursor and abs(cursor[0] - raw[0]) < 1e-3 and abs(cursor[1] - raw[1]) < 1e-3
+            self.assertTrue(self.wait_until(at_raw), self.call("ui.inspect")["result"]["cursor"])
+            self.assertIsNone(self.call("ui.inspect")["result"]["snap"])
+
+            state = self.call("cmdline.input", {"text": "pan"})["result"]
+            self.assertEqual(state["running"], "pan")
+            self.assertTrue(self.call("ui.move", {"x": px + 1, "y": py})["ok"])
+            snapped = self.wait_until(
+                lambda: self.call("ui.inspect")["result"]["snap"])
+            self.assertEqual(snapped, {"mode": "Endpoint", "point": [10.0, 5.0]})
+            self.assertEqual(self.call("ui.inspect")["result"]["cursor"], [10.0, 5.0])
+
+            # The marker is painted in the snap marker green around the end.
+            with tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "snap.png")
+                self.assertTrue(self.call("ui.screenshot", {"path": path})["ok"])
+                with open(path, "rb") as f:
+                    width, height, rows = read_png(f.read())
+            green = 0
+            for y in range(int(sy) - 9, int(sy) + 10):
+                for x in range(int(sx) - 9, int(sx) + 10):
+                    if 0 <= x < width and 0 <= y < height:
+                        r, g, b = rows[y][x]
+                        if abs(r - 47) + abs(g - 208) + abs(b - 98) < 60:
+                            green += 1
+            self.assertGreater(green, 20, "no snap marker at the end point")
+
+            # The click gives the command the exact end point.
+            self.assertTrue(self.call("ui.click", {"x": px + 1, "y": py})["ok"])
+            prompt = self.wait_until(
+                lambda: "second point" in self.call("cmdline.state")["result"]["prompt"])
+            self.assertTrue(prompt, self.call("cmdline.state")["result"])
+            self.assertEqual(self.run_command("getvar", {"name": "LASTPOINT"})["value"],
+                             [10.0, 5.0, 0.0])
+        finally:
+            self.call("cmdline.key", {"key": "escape"})
+            self.run_command("setvar", {"name": "OSMODE", "value": osmode})
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]

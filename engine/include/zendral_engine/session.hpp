@@ -33,6 +33,7 @@
 #include "zendral_doc/handle.hpp"
 #include "zendral_doc/space.hpp"
 #include "zendral_engine/command_table.hpp"
+#include "zendral_engine/cursor_snap.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/guard.hpp"
@@ -232,6 +233,10 @@ class Session final : public SessionView {
     EngineResult<void> realtime_zoom(double dy);
     bool begin_window(zendral_geom::Vec2 point);
     EngineResult<void> input_snapped(SnappedClick click);
+    // The point a point prompt gets for the cursor (drawing units of the
+    // current space), with the snap marker to draw. Changes nothing when no
+    // drawing is open or the cursor is not finite.
+    CursorSnap snap_cursor(const CursorQuery& query, zendral_geom::Vec2 cursor);
     bool previews_selection() const;
 
     // --- Tiled model viewports ---

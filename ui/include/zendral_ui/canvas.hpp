@@ -212,7 +212,8 @@ struct PointerFrame {
     bool primary_double = false;
     bool middle_double = false;
     bool focused = true;
-    Vec2 delta; // pointer movement this frame
+    Vec2 delta;        // pointer movement this frame
+    double time = 0.0; // input time of the frame, seconds
     std::optional<Vec2> press_origin;
     // From the canvas widget.
     bool widget_hovered = false;
@@ -262,7 +263,12 @@ struct CanvasState {
     std::optional<Vec2> hover_pos;
     std::optional<Vec2> cursor;
     std::optional<SnapCycle> snap_cycle;
+    // The object snap under the cursor at a point prompt: the marker drawn
+    // and the hit a click takes.
     std::optional<zendral_engine::SnapHit> pending_snap;
+    // The last cursor snapping waits for the pointer to rest: another frame
+    // is due shortly.
+    bool snap_repaint = false;
     bool gpu = false;
     double build_ms = 0.0;
     double mesh_ms = 0.0;
@@ -288,9 +294,18 @@ struct CanvasState {
 // grip editing at all of them.
 void click_grip(CanvasState& state, zendral_engine::Session& session, GripRef grip, bool adding);
 
-// The point the running command gets for a world point under the pointer.
-Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 world,
-                     double scale);
+// The point the running command gets for a world point under the pointer:
+// while a prompt asks for a point, and no selection window is dragged, the
+// cursor snapped by the session (object snap, lattice, ortho), with its hit
+// kept in `pending_snap`; otherwise the world point itself. `scale` is in
+// screen points per world unit.
+Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 world, double scale,
+                     const PointerFrame& pointer);
+
+// The object snap marker of a kind bit, `size` points across, centred on
+// the screen point `at`: a square for Endpoint, a triangle for Midpoint, a
+// circle for Center ... Nothing for a size that is not positive.
+void snap_marker(Shapes& out, Vec2 at, float size, std::uint32_t kind, Color32 color);
 
 // Zoom and pan of one frame: trackpad pan, wheel zoom, middle-button pan and
 // middle double-click; `hovered` is the canvas's hover state.
