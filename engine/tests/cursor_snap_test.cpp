@@ -64,7 +64,7 @@ TEST(CursorSnapNoDrawing, TheCursorComesBackUnchanged) {
     q.base = Vec2{0, 0};
     s.settings.orthomode = true;
     s.settings.snapmode = true;
-    EXPECT_EQ(s.snap_cursor(q, {3.3, 4.7}), (CursorSnap{{}, {3.3, 4.7}, false}));
+    EXPECT_EQ(s.snap_cursor(q, {3.3, 4.7}), (CursorSnap{{}, {}, {3.3, 4.7}, false}));
 }
 
 TEST_F(CursorSnapping, ANonFiniteCursorComesBackUnchanged) {
@@ -484,6 +484,73 @@ TEST_F(CursorSnapping, ASnappedClickRecordsTheLastSegment) {
     EXPECT_EQ(*s.last_segment, (std::pair{Vec2{2, 1}, Vec2{10, 5}}));
     EXPECT_EQ(s.last_point, (Vec2{10, 5}));
     EXPECT_NEAR(*last_segment_angle(Vec2{10, 5}, s.last_segment), std::atan2(4.0, 8.0), 1e-15);
+}
+
+} // namespace
+
+namespace {
+
+// Tracking takes part in the pipeline: polar rays from the base point,
+// distance steps with the polar snap type, acquisition by resting.
+TEST_F(CursorSnapping, PolarTrackingStepsAlongTheRayAndObjectSnapClearsTheTrack) {
+    s.settings.osmode = kNoSnap;
+    s.settings.otrack = false;
+    s.settings.polarmode = true;
+    s.settings.polarang = kPi / 2.0;
+    s.settings.snapmode = true;
+    s.settings.polarsnap = true;
+    s.settings.polardist = 5.0;
+
+    // 12.4 along the 0° ray, 0.2 off it: within the pick distance, stepped to 10.
+    const CursorSnap tracked = at({12.4, 0.2}, Vec2{0, 0});
+    ASSERT_TRUE(tracked.track);
+    EXPECT_FALSE(tracked.hit);
+    EXPECT_TRUE(near(tracked.point, {10, 0}));
+    EXPECT_EQ(tracked.track->paths.front().label, "Polar");
+    ASSERT_TRUE(s.tracker.last_track);
+    EXPECT_TRUE(near(s.tracker.last_track->point, {10, 0}));
+
+    // Without a base point there is no ray, and the polar snap type leaves the
+    // cursor off the lattice.
+    const CursorSnap free = at({12.4, 0.2});
+    EXPECT_FALSE(free.track);
+    EXPECT_TRUE(near(free.point, {12.4, 0.2}));
+
+    // An object snap hit wins and forgets the track.
+    at({12.4, 0.2}, Vec2{0, 0});
+    s.settings.osmode = snap::kEndpoint;
+    line({12.3, 0.3}, {20, 5});
+    const CursorSnap snapped = at({12.4, 0.2}, Vec2{0, 0});
+    ASSERT_TRUE(snapped.hit);
+    EXPECT_FALSE(snapped.track);
+    EXPECT_TRUE(near(snapped.point, {12.3, 0.3}));
+    EXPECT_FALSE(s.tracker.last_track);
+}
+
+TEST_F(CursorSnapping, RestingOnASnapPointAsksForFramesUntilItIsAcquired) {
+    s.settings.osmode = snap::kEndpoint;
+    s.settings.otrack = true;
+    line({0, 0}, {10, 0});
+    CursorQuery q;
+    q.aperture = 1.0;
+    q.pick = 0.5;
+    q.time = 1.0;
+    EXPECT_TRUE(s.snap_cursor(q, {10.1, 0.1}).repaint);
+    q.time = 1.3;
+    EXPECT_TRUE(s.snap_cursor(q, {10.1, 0.1}).repaint);
+    q.time = 1.45;
+    EXPECT_FALSE(s.snap_cursor(q, {10.1, 0.1}).repaint);
+    EXPECT_EQ(s.tracker.acquired.size(), 1u);
+    // Resting on longer does not take it back.
+    q.time = 3.0;
+    EXPECT_FALSE(s.snap_cursor(q, {10.1, 0.1}).repaint);
+    EXPECT_EQ(s.tracker.acquired.size(), 1u);
+
+    // The acquired end now gives a horizontal ray: a point right of it, off
+    // every object, lies on the track.
+    const CursorSnap tracked = at({15, 0.2});
+    ASSERT_TRUE(tracked.track);
+    EXPECT_TRUE(near(tracked.point, {15, 0}));
 }
 
 } // namespace

@@ -169,8 +169,14 @@ void click_grip(CanvasState& state, Session& session, GripRef grip, bool adding)
 Vec2 effective_point(CanvasState& state, Session& session, Vec2 world, double scale,
                      const PointerFrame& pointer) {
     state.pending_snap.reset();
+    state.pending_track.reset();
     state.snap_repaint = false;
-    if (!point_prompt(session) || state.window_drag) return world;
+    if (!point_prompt(session)) {
+        // Acquired points live through the point prompts of one command.
+        session.tracker = {};
+        return world;
+    }
+    if (state.window_drag) return world;
     const std::optional<zendral_engine::Prompt> prompt = session.current_prompt();
     zendral_engine::CursorQuery query;
     query.base = prompt->base;
@@ -197,6 +203,7 @@ Vec2 effective_point(CanvasState& state, Session& session, Vec2 world, double sc
         }
     }
     state.pending_snap = std::move(snapped.hit);
+    state.pending_track = std::move(snapped.track);
     state.snap_repaint = snapped.repaint;
     return snapped.point;
 }

@@ -384,6 +384,22 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         snap_marker(shapes, at, size, state.pending_snap->kind, tokens.tracking_point);
         snap_label.emplace(at + Vec2{size / 2.0 + 4.0, size / 2.0 + 2.0}, state.pending_snap->name);
     }
+    // Tracking: a line from each path's anchor to the tracked point, a cross
+    // at the point and the label of the crossing or of the single path.
+    if (state.pending_track && !state.pending_track->paths.empty()) {
+        const auto& track = *state.pending_track;
+        const Vec2 at = view.to_screen(track.point);
+        for (const auto& path : track.paths) {
+            shapes.push_back(Segment{view.to_screen(path.anchor), at, 1.0f, tokens.tracking_point});
+        }
+        constexpr double kCross = 4.0;
+        shapes.push_back(Segment{at - Vec2{kCross, kCross}, at + Vec2{kCross, kCross}, 1.0f,
+                                 tokens.tracking_point});
+        shapes.push_back(Segment{at - Vec2{kCross, -kCross}, at + Vec2{kCross, -kCross}, 1.0f,
+                                 tokens.tracking_point});
+        const std::string_view name = track.label ? *track.label : track.paths.front().label;
+        snap_label.emplace(at + Vec2{kCross + 4.0, kCross + 2.0}, name);
+    }
     paint(dl, shapes);
     if (snap_label) label(dl, snap_label->first, 12.0f, tokens.tracking_point, snap_label->second);
     label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,

@@ -1,7 +1,8 @@
 // The cursor snapping of a point prompt: what the canvas asks for on every
 // pointer move, and the point and feedback it gets back. The session turns
 // the raw cursor into the point a click would give, trying in turn object
-// snap, the snap lattice and the orthogonal constraint.
+// snap, tracking from the lattice point (with polar distance steps) and the
+// orthogonal constraint.
 //
 //   CursorQuery q;
 //   q.base = prompt.base;
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "zendral_engine/snap_hit.hpp"
+#include "zendral_engine/snap_tracking.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {
@@ -29,11 +31,13 @@ struct CursorQuery {
     bool acquire_key = false;               // Shift is held
 };
 
-// The effective point and what the canvas draws for it.
+// The effective point and what the canvas draws for it: the object snap
+// marker or the tracking paths, never both.
 struct CursorSnap {
-    std::optional<SnapHit> hit; // the object snap marker with its name
-    zendral_geom::Vec2 point;   // the point a click gives
-    bool repaint = false;       // another frame is wanted soon (pending dwell)
+    std::optional<SnapHit> hit;                 // the object snap marker with its name
+    std::optional<snap::tracking::Track> track; // the paths the point lies on, with labels
+    zendral_geom::Vec2 point;                   // the point a click gives
+    bool repaint = false;                       // another frame is wanted soon (pending dwell)
     friend bool operator==(const CursorSnap&, const CursorSnap&) = default;
 };
 

@@ -266,6 +266,8 @@ struct CanvasState {
     // The object snap under the cursor at a point prompt: the marker drawn
     // and the hit a click takes.
     std::optional<zendral_engine::SnapHit> pending_snap;
+    // Or the tracking paths the effective point lies on, drawn with their label.
+    std::optional<zendral_engine::snap::tracking::Track> pending_track;
     // The last cursor snapping waits for the pointer to rest: another frame
     // is due shortly.
     bool snap_repaint = false;
