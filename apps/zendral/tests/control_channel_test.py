@@ -107,7 +107,10 @@ def png_size(data):
     return struct.unpack(">II", data[16:24])
 
 
-class ControlChannel(unittest.TestCase):
+class AppCase(unittest.TestCase):
+    """One running program for the whole class and a fresh connection for each
+    test; the program must quit cleanly at the end."""
+
     @classmethod
     def setUpClass(cls):
         if not os.environ.get("DISPLAY"):
@@ -135,6 +138,8 @@ class ControlChannel(unittest.TestCase):
     def call(self, method, params=None, rid=1):
         return self.app.call(self.conn, method, params, rid)
 
+
+class ControlChannel(AppCase):
     def test_token_file_is_private(self):
         mode = os.stat(os.path.join(self.app.config, "control-token")).st_mode & 0o777
         self.assertEqual(mode, 0o600)

@@ -32,32 +32,9 @@ def point(value):
     return (value[0], value[1])
 
 
-class Modify(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not os.environ.get("DISPLAY"):
-            raise unittest.SkipTest("no display")
-        cls.app = channel.App()
-
-    @classmethod
-    def tearDownClass(cls):
-        conn = cls.app.connect()
-        cls.app.call(conn, "app.quit")
-        conn.close()
-        try:
-            code = cls.app.proc.wait(timeout=60)
-        finally:
-            cls.app.stop()
-        assert code == 0, code
-
-    def setUp(self):
-        self.conn = self.app.connect()
-
-    def tearDown(self):
-        self.conn.close()
-
+class Modify(channel.AppCase):
     def call(self, method, params=None):
-        reply = self.app.call(self.conn, method, params)
+        reply = super().call(method, params)
         self.assertTrue(reply["ok"], (method, params, reply))
         return reply["result"]
 

@@ -28,33 +28,7 @@ def line_ends(geometry):
     return None
 
 
-class TrimThroughTheChannel(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not os.environ.get("DISPLAY"):
-            raise unittest.SkipTest("no display")
-        cls.app = channel.App()
-
-    @classmethod
-    def tearDownClass(cls):
-        conn = cls.app.connect()
-        cls.app.call(conn, "app.quit")
-        conn.close()
-        try:
-            code = cls.app.proc.wait(timeout=60)
-        finally:
-            cls.app.stop()
-        assert code == 0, code
-
-    def setUp(self):
-        self.conn = self.app.connect()
-
-    def tearDown(self):
-        self.conn.close()
-
-    def call(self, method, params=None):
-        return self.app.call(self.conn, method, params)
-
+class TrimThroughTheChannel(channel.AppCase):
     def lines(self):
         """Handle → (start, end) of every line once the fixture is open."""
         end = time.monotonic() + channel.WAIT_S

@@ -65,33 +65,7 @@ def line_ends(geometry):
     return tuple((geometry[k]["x"], geometry[k]["y"]) for k in ("a", "b"))
 
 
-class Workflow(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        if not os.environ.get("DISPLAY"):
-            raise unittest.SkipTest("no display")
-        cls.app = channel.App()
-
-    @classmethod
-    def tearDownClass(cls):
-        conn = cls.app.connect()
-        cls.app.call(conn, "app.quit")
-        conn.close()
-        try:
-            code = cls.app.proc.wait(timeout=60)
-        finally:
-            cls.app.stop()
-        assert code == 0, code
-
-    def setUp(self):
-        self.conn = self.app.connect()
-
-    def tearDown(self):
-        self.conn.close()
-
-    def call(self, method, params=None):
-        return self.app.call(self.conn, method, params)
-
+class Workflow(channel.AppCase):
     def run_command(self, command, params=None):
         reply = self.call("engine.execute", {"command": command, "params": params or {}})
         self.assertTrue(reply["ok"], (command, reply))
