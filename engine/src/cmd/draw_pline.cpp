@@ -29,9 +29,7 @@ constexpr std::string_view kCommand = "pline";
 
 // Widths are shown with exactly four decimals.
 std::string four_decimals(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", v);
-    return buf;
+    return units::format_distance(v, 2, 4);
 }
 
 EntityKind two_vertex_polyline(Vec2 from, double bulge, Vec2 to) {

@@ -33,9 +33,7 @@ constexpr Accept kText{.text = true, .enter = true};
 constexpr Accept kPoint{.point = true, .enter = true};
 
 std::string four(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", v);
-    return buf;
+    return units::format_distance(v, 2, 4);
 }
 
 const zendral_doc::Header* header(const Session& s) {

@@ -58,9 +58,7 @@ bool is_keyword(const Input& in, std::string_view word) {
 }
 
 std::string four_decimals(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", value);
-    return buf;
+    return units::format_distance(value, 2, 4);
 }
 
 EngineResult<Step> error(const char* text) {

@@ -32,9 +32,7 @@ constexpr const char* kNeedDistance = "Requires a positive distance.";
 constexpr const char* kBadKeyword = "Invalid option keyword.";
 
 std::string four(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f", v);
-    return buf;
+    return units::format_distance(v, 2, 4);
 }
 
 const zendral_doc::Drawing* drawing(const Session& s) {
