@@ -329,9 +329,9 @@ TEST_F(CommandLine, UndoAtAPromptOfferingUndoGoesToTheCommand) {
     ASSERT_TRUE(s.cmdline("tline"));
     from = s.history.size();
     auto r = s.start("u");
-    EXPECT_EQ(since(s, from), (Strings{"*Cancel*", "Command: U"}));
+    EXPECT_EQ(since(s, from), (Strings{"*Cancel*", "Command: U", "Everything has been undone"}));
     EXPECT_FALSE(s.running);
-    EXPECT_FALSE(r);
+    EXPECT_TRUE(r);
 }
 
 TEST_F(CommandLine, RunnerResultsAreEchoed) {

@@ -299,6 +299,8 @@ TEST_F(CursorSnapping, PrecedenceOfSnapLatticeAndOrtho) {
          {6, 2},
          0},
     };
+    // Resting on a snap point would start acquiring it for tracking.
+    s.settings.otrack = false;
     for (const Case& c : cases) {
         doc().header.remove("SNAPUNIT");
         doc().header.remove("SNAPBASE");
