@@ -1,9 +1,9 @@
 // The rows of the command table, group by group in table order.
 //
-// No command family is built yet: every row's runner reports that its command
-// is not available yet, and a row that will have a state machine is marked
-// interactive with its starter still empty. The families replace these
-// runners and starters as they land.
+// A row of a family that is not built yet has a runner that reports that its
+// command is not available yet, and a row that will have a state machine is
+// marked interactive with its starter still empty. The families replace these
+// runners and starters as they land (`wired`).
 #include <algorithm>
 #include <initializer_list>
 
@@ -125,13 +125,16 @@ Row row(std::string_view title, std::initializer_list<std::string_view> menu,
 
 using Rows = std::vector<CommandSpec>;
 
+// A row of a built family: its runner, and its starter when it has a machine.
+CommandSpec wired(CommandSpec spec, Runner run, Starter start = nullptr) {
+    spec.run = run;
+    spec.starter = start;
+    return spec;
+}
+
 Rows file_specs() {
     namespace fl = cmd::file;
     // The family is built: each row takes its runner ("script" is its own family).
-    const auto wired = [](CommandSpec spec, Runner run) {
-        spec.run = run;
-        return spec;
-    };
     return {
         wired(
             row<"new">(
@@ -219,11 +222,6 @@ Rows audit_specs() {
 Rows edit_specs() {
     namespace ed = cmd::edit;
     // Undo, redo and the selection commands are built; the clipboard ones not yet.
-    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
-        spec.run = run;
-        spec.starter = start;
-        return spec;
-    };
     return {
         wired(row<"u">("Undo", {"Edit", "Undo"}, "{}").key("Ctrl+Z").no_undo(), &ed::run_u),
         wired(
@@ -325,11 +323,6 @@ Rows view_specs() {
     namespace vw = cmd::view;
     // Zoom, pan, regeneration, the view and the shown layout are built; named
     // views and tiled viewports are not yet.
-    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
-        spec.run = run;
-        spec.starter = start;
-        return spec;
-    };
     return {
         wired(row<"zoom">(
                   "Zoom", {},
@@ -438,11 +431,6 @@ Rows draw_specs() {
     namespace dr = cmd::draw;
     namespace d2 = cmd::draw2;
     // Each command takes its runner and starter as it lands.
-    const auto wired = [](CommandSpec spec, Runner run, Starter start) {
-        spec.run = run;
-        spec.starter = start;
-        return spec;
-    };
     return {
         wired(row<"line">("Line", {"Draw", "Line"}, "{points: [[x,y],...], closed?: bool}")
                   .alias({"l"})
@@ -530,11 +518,6 @@ Rows draw_specs() {
 // The drawing variants and further drawing commands.
 Rows draw2_specs() {
     namespace d2 = cmd::draw2;
-    const auto wired = [](CommandSpec spec, Runner run, Starter start) {
-        spec.run = run;
-        spec.starter = start;
-        return spec;
-    };
     return {
         wired(row<"arc.sce">("Start, Center, End", {"Draw", "Arc", "Start, Center, End"},
                              "{start, center, end}")
@@ -1094,11 +1077,6 @@ Rows bedit_specs() {
 Rows modify_specs() {
     namespace md = cmd::modify;
     // The rows of the commands built so far take their runner and starter.
-    const auto wired = [](CommandSpec spec, Runner run, Starter start) {
-        spec.run = run;
-        spec.starter = start;
-        return spec;
-    };
     return {
         wired(row<"erase">("Erase", {"Modify", "Erase"}, "{handles?: [hex]} (default: selection)")
                   .alias({"e", "delete"})
@@ -1692,10 +1670,6 @@ Rows props_specs() {
 Rows inquiry_specs() {
     namespace iq = cmd::inquiry;
     // The drawing queries are built; the other rows wait for their commands.
-    const auto wired = [](CommandSpec spec, Runner run) {
-        spec.run = run;
-        return spec;
-    };
     return {
         row<"dist">("Distance", {"Tools", "Inquiry", "Distance"}, "{p1, p2}")
             .alias({"di"})
@@ -1778,11 +1752,6 @@ Rows inquiry_specs() {
 Rows settings_specs() {
     namespace st = cmd::settings;
     // The family is built: each row takes its runner (and SETVAR its machine).
-    const auto wired = [](CommandSpec spec, Runner run, Starter start = nullptr) {
-        spec.run = run;
-        spec.starter = start;
-        return spec;
-    };
     const std::string_view on = "{on?: bool}";
     return {
         wired(row<"ortho">("Ortho Mode", {}, on).key("F8").no_undo().transparent().check(&always),
