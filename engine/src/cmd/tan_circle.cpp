@@ -7,9 +7,9 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/args.hpp"
-#include "zendral_engine/cmd/draw.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/curves.hpp"
+#include "zendral_engine/cmd/draw.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
 
