@@ -93,8 +93,6 @@ class Modify(channel.AppCase):
     def test_2_undo_then_redo(self):
         self.assert_line([(2, 3), (12, 8)])
         reply = self.app.call(self.conn, "engine.execute", {"command": "u"})
-        if not reply["ok"] and "not available yet" in reply["error"]:
-            self.skipTest("undo is not built in this program yet")
         self.assertTrue(reply["ok"], reply)
         self.assert_line([(0, 0), (10, 5)])
         self.call("engine.execute", {"command": "redo"})
