@@ -417,10 +417,6 @@ class MredoM final : public Interactive {
     static EngineResult<JsonValue> mredo_now(Session& session, const json& args);
 };
 
-std::size_t redo_count(const json& args) {
-    return step_count(args);
-}
-
 } // namespace
 
 std::optional<bool> on_param(const json& args, std::string_view key) {
@@ -485,7 +481,7 @@ EngineResult<JsonValue> redo_now(Session& session, std::size_t n) {
 } // namespace
 
 EngineResult<JsonValue> run_redo(Session& session, const json& args) {
-    return redo_steps(session, redo_count(args));
+    return redo_steps(session, step_count(args));
 }
 
 EngineResult<JsonValue> MredoM::mredo_now(Session& session, const json& args) {
@@ -495,7 +491,7 @@ EngineResult<JsonValue> MredoM::mredo_now(Session& session, const json& args) {
         const std::size_t n = std::max<std::size_t>(session.docs[session.current].redo.size(), 1);
         return redo_now(session, n);
     }
-    return redo_now(session, redo_count(args));
+    return redo_now(session, step_count(args));
 }
 
 EngineResult<JsonValue> run_mredo(Session& session, const json& args) {

@@ -279,6 +279,22 @@ EngineResult<Step> SelectThen::move_input(Session& session, const Input& in) {
     return Step::Continue; // Array and Undo do nothing
 }
 
+namespace {
+
+// The options ROTATE and SCALE share at their first question: Copy works on
+// copies of the objects, Reference asks for the reference first.
+Step copy_or_reference(Session& session, const Input& in, bool& copy, bool& reference) {
+    if (is_keyword(in, "Copy")) {
+        copy = true;
+        session.echo(kCopyNote);
+    } else if (is_keyword(in, "Reference")) {
+        reference = true;
+    }
+    return Step::Continue;
+}
+
+} // namespace
+
 EngineResult<Step> SelectThen::rotate_by(Session& session, double angle) {
     session.last_rotation = angle;
     return finish(session, Mat3::rotate_about(points.front(), angle), copy);
@@ -298,13 +314,7 @@ EngineResult<Step> SelectThen::rotate_input(Session& session, const Input& in) {
             return rotate_by(session, angles.clockwise ? -parsed->radians : parsed->radians);
         }
         if (is_enter(in)) return rotate_by(session, session.last_rotation);
-        if (is_keyword(in, "Copy")) {
-            copy = true;
-            session.echo(kCopyNote);
-        } else if (is_keyword(in, "Reference")) {
-            reference = true;
-        }
-        return Step::Continue;
+        return copy_or_reference(session, in, copy, reference);
     }
 
     if (!ref_angle) {
@@ -374,13 +384,7 @@ EngineResult<Step> SelectThen::scale_input(Session& session, const Input& in) {
             return scale_by(session, *f);
         }
         if (is_enter(in)) return scale_by(session, session.last_scale);
-        if (is_keyword(in, "Copy")) {
-            copy = true;
-            session.echo(kCopyNote);
-        } else if (is_keyword(in, "Reference")) {
-            reference = true;
-        }
-        return Step::Continue;
+        return copy_or_reference(session, in, copy, reference);
     }
 
     if (!ref_length) {
