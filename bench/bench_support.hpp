@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_bench {
 
@@ -13,8 +13,8 @@ constexpr std::uint64_t kFirstHandle = 256; // the first handle of a new drawing
 
 // A bare drawing with one million short lines in model space, handles
 // kFirstHandle onwards.
-inline zendral_doc::Drawing million_lines() {
-    using namespace zendral_doc;
+inline zendral_model::Drawing million_lines() {
+    using namespace zendral_model;
     Drawing d = Drawing::bare();
     for (std::uint64_t i = 0; i < kMillion; ++i) {
         const double x = static_cast<double>(i);

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_engine::CommandSpec;
 using zendral_engine::DocState;
 using zendral_engine::EngineResult;

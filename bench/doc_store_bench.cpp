@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 
 constexpr std::uint64_t kCount = 1'000'000;
 

@@ -17,17 +17,17 @@ namespace {
 namespace gen = zendral_bench::dxf_gen;
 using zendral_dxf::Version;
 
-const zendral_doc::Drawing& lines_drawing() {
+const zendral_model::Drawing& lines_drawing() {
     static const auto d = *zendral_io::dxf_read::read(gen::lines(100'000));
     return d;
 }
 
-const zendral_doc::Drawing& mixed_drawing() {
+const zendral_model::Drawing& mixed_drawing() {
     static const auto d = *zendral_io::dxf_read::read(gen::mixed(50'000));
     return d;
 }
 
-void save(benchmark::State& state, const zendral_doc::Drawing& d, bool binary) {
+void save(benchmark::State& state, const zendral_model::Drawing& d, bool binary) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto tags = zendral_io::dxf_write::tags_for(d, Version::R2018, Version::R2018);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/entity_json.hpp"
-#include "zendral_doc/entity_ops.hpp"
+#include "zendral_model/entity_json.hpp"
+#include "zendral_model/entity_ops.hpp"
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_geom::Mat3;
 
 constexpr std::size_t kEntities = 100000;

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/extents.hpp"
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 
 constexpr int kBlockEntities = 10000;
 constexpr int kReferences = 10000;

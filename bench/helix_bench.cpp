@@ -2,11 +2,11 @@
 // its spline, so a helix of many turns must stay cheap to ask.
 #include <benchmark/benchmark.h>
 
-#include "zendral_doc/entity/helix.hpp"
+#include "zendral_model/entity/helix.hpp"
 
 namespace {
 
-using zendral_doc::Helix;
+using zendral_model::Helix;
 
 Helix helix(double turns) {
     Helix h;

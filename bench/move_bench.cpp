@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_engine::Session;
 
 constexpr std::uint64_t kSelected = 100'000;

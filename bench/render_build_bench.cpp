@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/detail/space_build.hpp"
 #include "zendral_render/space.hpp"
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 

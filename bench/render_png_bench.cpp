@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_geom::Vec2;
 using zendral_render::DisplayList;
 using zendral_render::DPrim;

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <random>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/spatial.hpp"
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using namespace zendral_engine;
 
 constexpr int kSide = 1000; // a kSide × kSide grid of entities, 10 units apart

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_engine::DocState;
 using zendral_engine::Snapshot;
 

@@ -15,7 +15,7 @@ namespace zendral_engine {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 
 const json* member(const json& args, std::string_view key) {

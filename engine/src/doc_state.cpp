@@ -7,10 +7,10 @@
 
 namespace zendral_engine {
 
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
-using zendral_doc::Space;
-using zendral_doc::Viewport;
+using zendral_model::Drawing;
+using zendral_model::Handle;
+using zendral_model::Space;
+using zendral_model::Viewport;
 using zendral_geom::Vec2;
 
 namespace {
@@ -129,9 +129,9 @@ Space DocState::edit_space() const {
 
 std::optional<std::pair<Handle, Viewport>> DocState::active_viewport_data() const {
     if (!active_viewport || !drawing) return std::nullopt;
-    const zendral_doc::EntityStore* store = drawing->space(layout_space(*this));
+    const zendral_model::EntityStore* store = drawing->space(layout_space(*this));
     if (!store) return std::nullopt;
-    const zendral_doc::EntityPtr* e = store->get(*active_viewport);
+    const zendral_model::EntityPtr* e = store->get(*active_viewport);
     if (!e || !*e) return std::nullopt;
     const Viewport* vp = (*e)->kind.get<Viewport>();
     if (!vp || !(vp->height > kTiny) || !(vp->viewHeight > kTiny)) return std::nullopt;
@@ -184,9 +184,9 @@ bool DocState::store_view(View v) {
     const Vec2 view_center = v.center - r * (paper.center - c);
     const double view_height = r * vp.height;
     if (!view_center.is_finite() || !finite_above_tiny(view_height)) return false;
-    zendral_doc::EntityStore* store = zendral_doc::make_mut(drawing).space_mut(layout_space(*this));
+    zendral_model::EntityStore* store = zendral_model::make_mut(drawing).space_mut(layout_space(*this));
     if (!store) return false;
-    store->modify(handle, [&](zendral_doc::Entity& e) {
+    store->modify(handle, [&](zendral_model::Entity& e) {
         if (auto* w = e.kind.get<Viewport>()) {
             w->viewCenter = view_center;
             w->viewHeight = view_height;
@@ -239,7 +239,7 @@ bool DocState::set_zoom_frame(View frame) {
     return set_view(frame);
 }
 
-void DocState::follow_layout(const std::vector<zendral_doc::Layout>& old_layouts) {
+void DocState::follow_layout(const std::vector<zendral_model::Layout>& old_layouts) {
     if (!layout) return;
     const std::string& current = *layout;
     for (const auto& l : drawing->layouts)
@@ -247,10 +247,10 @@ void DocState::follow_layout(const std::vector<zendral_doc::Layout>& old_layouts
 
     auto in_old = [&](const std::string& name) {
         return std::any_of(old_layouts.begin(), old_layouts.end(),
-                           [&](const zendral_doc::Layout& l) { return l.name == name; });
+                           [&](const zendral_model::Layout& l) { return l.name == name; });
     };
     auto old = std::find_if(old_layouts.begin(), old_layouts.end(),
-                            [&](const zendral_doc::Layout& l) { return l.name == current; });
+                            [&](const zendral_model::Layout& l) { return l.name == current; });
     if (old != old_layouts.end()) {
         // A layout with the same tab order under a name the replaced drawing
         // did not have is the same layout under its other name.

@@ -1,13 +1,13 @@
 #include "zendral_engine/error.hpp"
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_engine {
 
 using zendral_base::Overloaded;
 
-EngineError::EngineError(const zendral_doc::DocError& e) : v(Message{e.message()}) {}
+EngineError::EngineError(const zendral_model::DocError& e) : v(Message{e.message()}) {}
 
 std::string EngineError::text() const {
     return std::visit(

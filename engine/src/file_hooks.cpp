@@ -4,7 +4,7 @@
 
 namespace zendral_engine::cmd::file {
 
-BytesResult plot(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+BytesResult plot(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                  const nlohmann::json& options) {
     const IoHooks* io = IO.get();
     if (io == nullptr || !io->plot) return zendral_base::fail(std::string(kNoPlotting));

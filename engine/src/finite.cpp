@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/entity_json.hpp"
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/entity_json.hpp"
+#include "zendral_model/extents.hpp"
 
 namespace zendral_engine::finite {
 
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityStore;
-using zendral_doc::Handle;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityStore;
+using zendral_model::Handle;
 
 bool entity_fails(const Drawing& drawing, const Entity& entity) {
-    if (!zendral_doc::is_finite(entity)) return true;
-    const zendral_geom::Bounds2 b = zendral_doc::extents::entity_bounds(drawing, entity, 0);
+    if (!zendral_model::is_finite(entity)) return true;
+    const zendral_geom::Bounds2 b = zendral_model::extents::entity_bounds(drawing, entity, 0);
     // An empty box, or one that a NaN keeps from being ordered, is no failure here.
     if (!b.is_valid()) return false;
     return std::isinf(b.min.x) || std::isinf(b.min.y) || std::isinf(b.max.x) || std::isinf(b.max.y);
@@ -28,7 +28,7 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
                                          const Drawing& drawing) {
     const auto after_chunks = after.chunk_slices();
     std::unordered_set<const void*> old_chunks;
-    std::vector<std::pair<const void*, std::span<const zendral_doc::EntityPtr>>> before_chunks;
+    std::vector<std::pair<const void*, std::span<const zendral_model::EntityPtr>>> before_chunks;
     if (before) {
         before_chunks = before->chunk_slices();
         if (before->size() == after.size() && before_chunks.size() == after_chunks.size()) {
@@ -48,12 +48,12 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
         if (old_chunks.contains(id)) continue;
         same_place.clear();
         if (i < before_chunks.size())
-            for (const zendral_doc::EntityPtr& e : before_chunks[i].second)
+            for (const zendral_model::EntityPtr& e : before_chunks[i].second)
                 same_place.insert(e.get());
-        for (const zendral_doc::EntityPtr& e : entities) {
+        for (const zendral_model::EntityPtr& e : entities) {
             if (same_place.contains(e.get())) continue;
             if (before) {
-                const zendral_doc::EntityPtr* old = before->get(e->handle);
+                const zendral_model::EntityPtr* old = before->get(e->handle);
                 if (old && old->get() == e.get()) continue;
             }
             if (entity_fails(drawing, *e)) return e->handle;
@@ -65,9 +65,9 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
 std::optional<Handle> first_non_finite(const Drawing& before, const Drawing& after) {
     if (auto h = changed_non_finite(&before.model, after.model, after)) return h;
 
-    for (const zendral_doc::Layout& layout : after.layouts) {
+    for (const zendral_model::Layout& layout : after.layouts) {
         const EntityStore* old = nullptr;
-        for (const zendral_doc::Layout& o : before.layouts) {
+        for (const zendral_model::Layout& o : before.layouts) {
             if (zendral_base::utf8::ascii_iequal(o.name, layout.name)) {
                 old = &o.entities;
                 break;

@@ -126,7 +126,7 @@ EngineResult<Step> Guarded::begin(Session& session) {
     }
 }
 
-std::vector<zendral_doc::Entity> Guarded::preview(const Session& session,
+std::vector<zendral_model::Entity> Guarded::preview(const Session& session,
                                                   zendral_geom::Vec2 cursor) {
     if (failure_) return {};
     try {
@@ -148,7 +148,7 @@ std::optional<Drag> Guarded::drag(const Session& session, zendral_geom::Vec2 fro
     }
 }
 
-std::optional<zendral_doc::MText> Guarded::editing_mtext() {
+std::optional<zendral_model::MText> Guarded::editing_mtext() {
     if (failure_) return std::nullopt;
     try {
         return inner_->editing_mtext();

@@ -8,7 +8,7 @@ Harness::Harness(bool metric) : session_(Session::empty()) {
     session_.new_drawing(metric);
 }
 
-const zendral_doc::Drawing& Harness::drawing() const {
+const zendral_model::Drawing& Harness::drawing() const {
     return *session_.docs[session_.current].drawing;
 }
 

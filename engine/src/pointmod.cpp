@@ -164,8 +164,8 @@ std::optional<PointModifier> parse_modifier(std::string_view word) {
     return m;
 }
 
-std::vector<SnapHit> snap_candidates(const zendral_doc::Drawing& drawing,
-                                     const zendral_doc::Space& space, std::uint32_t mode,
+std::vector<SnapHit> snap_candidates(const zendral_model::Drawing& drawing,
+                                     const zendral_model::Space& space, std::uint32_t mode,
                                      std::optional<Vec2> base, bool allow_deferred, Vec2 cursor,
                                      double aperture) {
     if (mode == 0 || mode == snap::kHatches || (mode & snap::kOff) != 0) return {};

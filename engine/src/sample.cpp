@@ -4,15 +4,15 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/library.hpp"
+#include "zendral_model/library.hpp"
 
 namespace zendral_engine::sample {
 
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Space;
-using zendral_doc::Vec3;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Space;
+using zendral_model::Vec3;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 
@@ -23,7 +23,7 @@ constexpr double kQuarter = 0.4142135623730951;
 
 // A closed lightweight polyline; each bulge bends the piece to the next vertex.
 EntityKind closed_polyline(std::initializer_list<std::pair<Vec2, double>> vertices) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (const auto& [p, bulge] : vertices) pl.vertices.push_back({p, bulge, 0.0, 0.0});
     pl.closed = true;
     return EntityKind{std::move(pl)};
@@ -31,44 +31,44 @@ EntityKind closed_polyline(std::initializer_list<std::pair<Vec2, double>> vertic
 
 // A closed polyline of straight pieces.
 EntityKind closed_polyline(std::initializer_list<Vec2> points) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : points) pl.vertices.push_back(PolyVertex::make(p));
     pl.closed = true;
     return EntityKind{std::move(pl)};
 }
 
 EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 EntityKind circle(Vec2 c, double r) {
-    return EntityKind{zendral_doc::Circle{{c.x, c.y, 0.0}, r}};
+    return EntityKind{zendral_model::Circle{{c.x, c.y, 0.0}, r}};
 }
 
 EntityKind text(std::string value, Vec2 at, double height) {
-    zendral_doc::Text t;
+    zendral_model::Text t;
     t.insert = {at.x, at.y, 0.0};
     t.height = height;
     t.value = std::move(value);
     t.style = "Standard";
-    return EntityKind{zendral_doc::Boxed<zendral_doc::Text>(std::move(t))};
+    return EntityKind{zendral_model::Boxed<zendral_model::Text>(std::move(t))};
 }
 
 // A hatch cut face: ANSI31 over the rectangle x0..x1, y0..y1.
 EntityKind hatch_rect(double x0, double y0, double x1, double y1) {
-    zendral_doc::Hatch h;
+    zendral_model::Hatch h;
     h.pattern = "ANSI31";
-    zendral_doc::HatchLoop loop;
+    zendral_model::HatchLoop loop;
     loop.vertices = {PolyVertex::make({x0, y0}), PolyVertex::make({x1, y0}),
                      PolyVertex::make({x1, y1}), PolyVertex::make({x0, y1})};
     loop.outer = true;
     h.loops.push_back(std::move(loop));
-    return EntityKind{zendral_doc::Boxed<zendral_doc::Hatch>(std::move(h))};
+    return EntityKind{zendral_model::Boxed<zendral_model::Hatch>(std::move(h))};
 }
 
-EntityKind dimension(zendral_doc::DimKind kind, Vec2 defpt, Vec2 p13, Vec2 p14, Vec2 p15,
+EntityKind dimension(zendral_model::DimKind kind, Vec2 defpt, Vec2 p13, Vec2 p14, Vec2 p15,
                      std::string text) {
-    zendral_doc::Dimension d;
+    zendral_model::Dimension d;
     d.kind = kind;
     d.defpt = {defpt.x, defpt.y, 0.0};
     d.p13 = {p13.x, p13.y, 0.0};
@@ -76,11 +76,11 @@ EntityKind dimension(zendral_doc::DimKind kind, Vec2 defpt, Vec2 p13, Vec2 p14, 
     d.p15 = {p15.x, p15.y, 0.0};
     d.style = "Standard";
     d.text = std::move(text);
-    return EntityKind{zendral_doc::Boxed<zendral_doc::Dimension>(std::move(d))};
+    return EntityKind{zendral_model::Boxed<zendral_model::Dimension>(std::move(d))};
 }
 
-zendral_doc::DimKind linear(double rotation) {
-    return {zendral_doc::DimKind::Linear{rotation}};
+zendral_model::DimKind linear(double rotation) {
+    return {zendral_model::DimKind::Linear{rotation}};
 }
 
 } // namespace
@@ -91,20 +91,20 @@ Common on(std::string layer) {
     return c;
 }
 
-zendral_doc::Layer layer(std::string name, std::uint8_t color_index, std::string linetype,
+zendral_model::Layer layer(std::string name, std::uint8_t color_index, std::string linetype,
                          std::uint16_t lineweight) {
-    zendral_doc::Layer l = zendral_doc::Layer::make(std::move(name));
+    zendral_model::Layer l = zendral_model::Layer::make(std::move(name));
     l.color = zendral_color::Color::Index{color_index};
     l.linetype = std::move(linetype);
-    l.lineweight = zendral_doc::Lineweight::of_mm100(lineweight);
+    l.lineweight = zendral_model::Lineweight::of_mm100(lineweight);
     return l;
 }
 
 Drawing bracket() {
     Drawing d = Drawing::bare();
-    d.header = zendral_doc::Header::imperial();
+    d.header = zendral_model::Header::imperial();
 
-    for (zendral_doc::Linetype& lt : zendral_doc::library::standard_linetypes())
+    for (zendral_model::Linetype& lt : zendral_model::library::standard_linetypes())
         d.linetypes.push_back(std::move(lt));
 
     d.layers.push_back(layer("Outline", 7, "Continuous", 50));
@@ -115,11 +115,11 @@ Drawing bracket() {
     d.layers.push_back(layer("Notes", 3, "Continuous", 18));
     d.layers.push_back(layer("Title", 7, "Continuous", 35));
 
-    d.header.set("LTSCALE", zendral_doc::HVal::Real{0.5});
-    d.header.set("CLAYER", zendral_doc::HVal::Str{"Outline"});
+    d.header.set("LTSCALE", zendral_model::HVal::Real{0.5});
+    d.header.set("CLAYER", zendral_model::HVal::Str{"Outline"});
 
     if (!d.dim_styles.empty()) {
-        zendral_doc::DimStyle& ds = d.dim_styles.front();
+        zendral_model::DimStyle& ds = d.dim_styles.front();
         ds.arrowSize = 0.12;
         ds.extOffset = 0.06;
         ds.extExtend = 0.1;
@@ -134,7 +134,7 @@ Drawing bracket() {
     const double y1 = -0.5 + 0.6;
     const double y2 = 0.7 - 0.38;
 
-    zendral_doc::MText notes;
+    zendral_model::MText notes;
     notes.insert = {14.2, 6.2, 0.0};
     notes.height = 0.12;
     notes.width = 3.4;
@@ -193,15 +193,15 @@ Drawing bracket() {
         {"Dimensions", dimension(linear(0), {12, 6.6}, {11, 6}, {13, 5}, o, "")},
         // The bore's diameter, across the boss at 0.8 radians.
         {"Dimensions",
-         dimension({zendral_doc::DimKind::Diameter{}}, {6.045060064020748, 4.576034136349284}, o, o,
+         dimension({zendral_model::DimKind::Diameter{}}, {6.045060064020748, 4.576034136349284}, o, o,
                    {3.954939935979252, 2.4239658636507158}, "")},
         // The hole at (8, 2), to its circle at -0.7 radians.
-        {"Dimensions", dimension({zendral_doc::DimKind::Radius{}}, {8, 2}, o, o,
+        {"Dimensions", dimension({zendral_model::DimKind::Radius{}}, {8, 2}, o, o,
                                  {8.239013183526403, 1.7986819727382215}, "4X <>")},
         // Notes.
         {"Notes", text("SECTION A-A", {10.8, -0.3}, 0.16)},
         {"Notes", text("FRONT VIEW", {4.1, -0.3}, 0.16)},
-        {"Notes", EntityKind{zendral_doc::Boxed<zendral_doc::MText>(std::move(notes))}},
+        {"Notes", EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(notes))}},
         // Title block.
         {"Title", closed_polyline({Vec2{14, -0.5}, Vec2{18, -0.5}, Vec2{18, 1.5}, Vec2{14, 1.5}})},
         {"Title", line({14, 0.7}, {18, 0.7})},

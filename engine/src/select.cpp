@@ -12,8 +12,8 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/entity_ops.hpp"
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/entity_ops.hpp"
+#include "zendral_model/extents.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_fonts/mtext_layout.hpp"
 #include "zendral_geom/vec.hpp"
@@ -22,11 +22,11 @@
 
 namespace zendral_engine::select {
 
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::Handle;
-using zendral_doc::KindId;
-using zendral_doc::Space;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::Handle;
+using zendral_model::KindId;
+using zendral_model::Space;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
@@ -147,7 +147,7 @@ Outline circle_points(Vec2 c, double r, double t) {
 }
 
 Bounds2 bounds_of(const Drawing& d, const Entity& e, const std::optional<Bounds2>& given) {
-    return given ? *given : zendral_doc::extents::entity_bounds(d, e, 0);
+    return given ? *given : zendral_model::extents::entity_bounds(d, e, 0);
 }
 
 zendral_render::DisplayList render_alone(const Drawing& d, const Entity& e, double t,
@@ -161,7 +161,7 @@ zendral_render::DisplayList render_alone(const Drawing& d, const Entity& e, doub
     o.text = true;
     // FILLMODE decides whether fills are drawn; without it they always are.
     if (fillmode) {
-        if (const zendral_doc::HVal* v = d.header.get("FILLMODE")) {
+        if (const zendral_model::HVal* v = d.header.get("FILLMODE")) {
             if (const auto i = v->as_i64()) o.fill = *i != 0;
         }
     }
@@ -184,7 +184,7 @@ void append_display(const zendral_render::DisplayList& l, std::vector<Outline>& 
 }
 
 bool pattern_hatch(const Entity& e) {
-    const auto* h = e.kind.get<zendral_doc::Hatch>();
+    const auto* h = e.kind.get<zendral_model::Hatch>();
     return h && !h->solid && !h->gradient && !zendral_base::utf8::ascii_iequal(h->pattern, "SOLID");
 }
 
@@ -201,21 +201,21 @@ bool in_box(const std::vector<std::vector<Vec2>>& paths, double angle, Vec2 q) {
     return in_rect(turn(q), b);
 }
 
-bool in_mtext(const Drawing& d, const zendral_doc::MText& m, Vec2 q) {
+bool in_mtext(const Drawing& d, const zendral_model::MText& m, Vec2 q) {
     const zendral_fonts::MTextLayout layout = zendral_render::layout_mtext_entity(d, m);
     return in_box(layout.paths, std::isfinite(m.rotation) ? m.rotation : 0.0, q);
 }
 
 // A point of the dimension's text: inside a text's box or a multiline text's
 // laid-out box among the entities of the block that draws it.
-bool in_dimension_text(const Drawing& d, const zendral_doc::Dimension& dim, Vec2 q) {
+bool in_dimension_text(const Drawing& d, const zendral_model::Dimension& dim, Vec2 q) {
     if (!dim.block) return false;
-    const std::shared_ptr<const zendral_doc::Block>* block = d.block(*dim.block);
+    const std::shared_ptr<const zendral_model::Block>* block = d.block(*dim.block);
     if (!block) return false;
-    for (const zendral_doc::EntityPtr& inner : (*block)->entities) {
+    for (const zendral_model::EntityPtr& inner : (*block)->entities) {
         if (inner->kind.id() == KindId::Text) {
-            if (in_rect(q, zendral_doc::extents::entity_bounds(d, *inner, 1))) return true;
-        } else if (const auto* m = inner->kind.get<zendral_doc::MText>()) {
+            if (in_rect(q, zendral_model::extents::entity_bounds(d, *inner, 1))) return true;
+        } else if (const auto* m = inner->kind.get<zendral_model::MText>()) {
             if (in_mtext(d, *m, q)) return true;
         }
     }
@@ -227,15 +227,15 @@ bool in_dimension_text(const Drawing& d, const zendral_doc::Dimension& dim, Vec2
 bool in_hatch_fill(const Entity& e, Vec2 q, double t) {
     bool in = false;
     std::vector<Vec2> pts;
-    for (const zendral_doc::Prim& prim : e.kind.prims()) {
+    for (const zendral_model::Prim& prim : e.kind.prims()) {
         pts.clear();
-        if (const auto* s = prim.get<zendral_doc::Prim::Seg>()) {
+        if (const auto* s = prim.get<zendral_model::Prim::Seg>()) {
             s->tessellate(t, pts);
-        } else if (const auto* c = prim.get<zendral_doc::Prim::Circle>()) {
+        } else if (const auto* c = prim.get<zendral_model::Prim::Circle>()) {
             pts = circle_points(c->center, c->radius, t);
-        } else if (const auto* el = prim.get<zendral_doc::Prim::Ellipse>()) {
+        } else if (const auto* el = prim.get<zendral_model::Prim::Ellipse>()) {
             el->tessellate(t, pts);
-        } else if (const auto* sp = prim.get<zendral_doc::Prim::Spline>()) {
+        } else if (const auto* sp = prim.get<zendral_model::Prim::Spline>()) {
             pts = sp->tessellate(t);
         } else {
             continue;
@@ -254,8 +254,8 @@ bool in_hatch_fill(const Entity& e, Vec2 q, double t) {
 
 // A polygon primitive of at least three points holds the point.
 bool in_filled_prim(const Entity& e, Vec2 q) {
-    for (const zendral_doc::Prim& prim : e.kind.prims()) {
-        const auto* fill = prim.get<zendral_doc::Prim::Fill>();
+    for (const zendral_model::Prim& prim : e.kind.prims()) {
+        const auto* fill = prim.get<zendral_model::Prim::Fill>();
         if (fill && fill->outline.size() >= 3 && inside_polygon(q, fill->outline)) return true;
     }
     return false;
@@ -276,8 +276,8 @@ bool window_within(const Entity& e, const Bounds2& bounds, const Bounds2& r) {
     if (k == KindId::Text || k == KindId::MText || k == KindId::Insert) return true;
     if (k != KindId::Solid && k != KindId::Trace) return false;
     const Vec2 corners[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
-    for (const zendral_doc::Prim& prim : e.kind.prims()) {
-        const auto* fill = prim.get<zendral_doc::Prim::Fill>();
+    for (const zendral_model::Prim& prim : e.kind.prims()) {
+        const auto* fill = prim.get<zendral_model::Prim::Fill>();
         if (fill == nullptr || fill->outline.size() < 3) continue;
         if (std::all_of(std::begin(corners), std::end(corners),
                         [&](Vec2 c) { return inside_polygon(c, fill->outline); }))
@@ -341,11 +341,11 @@ std::optional<std::vector<Candidate>> candidates(const Drawing& drawing, const S
             return out;
         }
     }
-    const zendral_doc::EntityStore* store = drawing.space(space);
+    const zendral_model::EntityStore* store = drawing.space(space);
     if (!store) return std::nullopt;
     std::vector<Candidate> out;
     out.reserve(store->size());
-    for (const zendral_doc::EntityPtr& e : store->iter()) out.push_back({e.get(), std::nullopt});
+    for (const zendral_model::EntityPtr& e : store->iter()) out.push_back({e.get(), std::nullopt});
     if (reverse) std::reverse(out.begin(), out.end());
     return out;
 }
@@ -356,37 +356,37 @@ Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t) {
     Outlines out;
     const KindId kind = e.kind.id();
     if (box_outline(kind)) {
-        const Bounds2 b = zendral_doc::extents::entity_bounds(drawing, e, 0);
+        const Bounds2 b = zendral_model::extents::entity_bounds(drawing, e, 0);
         if (b.is_empty()) return out;
         if (drawn_outline(kind)) append_display(render_alone(drawing, e, t, true), out);
         out.push_back({b.min, {b.max.x, b.min.y}, b.max, {b.min.x, b.max.y}, b.min});
         return out;
     }
-    for (const zendral_doc::Prim& prim : e.kind.prims()) {
+    for (const zendral_model::Prim& prim : e.kind.prims()) {
         std::visit(
             zendral_base::Overloaded{
-                [&](const zendral_doc::Prim::Seg& s) {
+                [&](const zendral_model::Prim::Seg& s) {
                     Outline pts;
                     s.tessellate(t, pts);
                     out.push_back(std::move(pts));
                 },
-                [&](const zendral_doc::Prim::Circle& c) {
+                [&](const zendral_model::Prim::Circle& c) {
                     out.push_back(circle_points(c.center, c.radius, t));
                 },
-                [&](const zendral_doc::Prim::Ellipse& el) {
+                [&](const zendral_model::Prim::Ellipse& el) {
                     Outline pts;
                     el.tessellate(t, pts);
                     out.push_back(std::move(pts));
                 },
-                [&](const zendral_doc::Prim::Spline& sp) { out.push_back(sp.tessellate(t)); },
-                [&](const zendral_doc::Prim::Point& p) {
+                [&](const zendral_model::Prim::Spline& sp) { out.push_back(sp.tessellate(t)); },
+                [&](const zendral_model::Prim::Point& p) {
                     out.push_back({p.p, p.p});
                 },
-                [&](const zendral_doc::Prim::Ray& r) {
+                [&](const zendral_model::Prim::Ray& r) {
                     const Vec2 far = r.dir * 1e9;
                     out.push_back({r.is_ray ? r.base : r.base - far, r.base + far});
                 },
-                [&](const zendral_doc::Prim::Fill& f) {
+                [&](const zendral_model::Prim::Fill& f) {
                     Outline pts = f.outline;
                     if (!pts.empty()) pts.push_back(pts.front());
                     out.push_back(std::move(pts));
@@ -417,12 +417,12 @@ double entity_distance(const Drawing& drawing, const Entity& e, Vec2 q, double t
 
     const KindId kind = e.kind.id();
     if (inside_box_picks(kind)) {
-        if (in_rect(q, zendral_doc::extents::entity_bounds(drawing, e, 0))) return 0.0;
-    } else if (const auto* ml = e.kind.get<zendral_doc::MLeader>()) {
+        if (in_rect(q, zendral_model::extents::entity_bounds(drawing, e, 0))) return 0.0;
+    } else if (const auto* ml = e.kind.get<zendral_model::MLeader>()) {
         if (ml->text && in_mtext(drawing, *ml->text, q)) return 0.0;
-    } else if (const auto* dim = e.kind.get<zendral_doc::Dimension>()) {
+    } else if (const auto* dim = e.kind.get<zendral_model::Dimension>()) {
         if (in_dimension_text(drawing, *dim, q)) return 0.0;
-    } else if (const auto* h = e.kind.get<zendral_doc::Hatch>()) {
+    } else if (const auto* h = e.kind.get<zendral_model::Hatch>()) {
         if (h->solid && in_hatch_fill(e, q, t)) return 0.0;
     } else if (kind == KindId::Solid) {
         if (in_filled_prim(e, q)) return 0.0;
@@ -579,19 +579,19 @@ std::vector<Handle> select_polygon(const Drawing& drawing, const Space& space,
 std::optional<std::vector<Handle>> select_group(const Drawing& drawing, const Space& space,
                                                 std::string_view name) {
     const std::string_view want = zendral_base::utf8::trim(name);
-    const zendral_doc::Group* group = nullptr;
-    for (const zendral_doc::Group& g : drawing.groups) {
+    const zendral_model::Group* group = nullptr;
+    for (const zendral_model::Group& g : drawing.groups) {
         if (zendral_base::utf8::ascii_iequal(g.name, want)) {
             group = &g;
             break;
         }
     }
     if (!group) return std::nullopt;
-    const zendral_doc::EntityStore* store = drawing.space(space);
+    const zendral_model::EntityStore* store = drawing.space(space);
     if (!store) return std::nullopt;
     std::vector<Handle> out;
     for (Handle h : group->members) {
-        const zendral_doc::EntityPtr* e = store->get(h);
+        const zendral_model::EntityPtr* e = store->get(h);
         if (e && drawing.is_visible(**e)) out.push_back(h);
     }
     return out;
@@ -600,12 +600,12 @@ std::optional<std::vector<Handle>> select_group(const Drawing& drawing, const Sp
 bool preview_filtered(const Drawing& drawing, const Entity& e, std::uint32_t bits) {
     const KindId kind = e.kind.id();
     if (bits & 1u) {
-        const zendral_doc::Layer* layer = drawing.layer(e.common.layer);
+        const zendral_model::Layer* layer = drawing.layer(e.common.layer);
         if (layer && layer->locked) return true;
     }
     if (bits & 2u) {
-        if (const auto* ins = e.kind.get<zendral_doc::Insert>()) {
-            const std::shared_ptr<const zendral_doc::Block>* block = drawing.block(ins->block);
+        if (const auto* ins = e.kind.get<zendral_model::Insert>()) {
+            const std::shared_ptr<const zendral_model::Block>* block = drawing.block(ins->block);
             if (block && (*block)->path) return true;
         }
     }
@@ -613,7 +613,7 @@ bool preview_filtered(const Drawing& drawing, const Entity& e, std::uint32_t bit
     if ((bits & 8u) && kind == KindId::MText) return true;
     if ((bits & 16u) && kind == KindId::Hatch) return true;
     if (bits & 32u) {
-        for (const zendral_doc::Group& g : drawing.groups)
+        for (const zendral_model::Group& g : drawing.groups)
             if (std::find(g.members.begin(), g.members.end(), e.handle) != g.members.end())
                 return true;
     }

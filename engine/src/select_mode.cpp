@@ -81,7 +81,7 @@ Prompt SelectMode::prompt() const {
     return p;
 }
 
-std::optional<std::vector<zendral_doc::Handle>> SelectMode::select(const Session& session) const {
+std::optional<std::vector<zendral_model::Handle>> SelectMode::select(const Session& session) const {
     if (points.size() < 2 || kind == SelectKind::Group) return std::nullopt;
     const DraftingAids& aids = session.aids;
     switch (kind) {
@@ -110,8 +110,8 @@ std::optional<std::vector<zendral_doc::Handle>> SelectMode::select(const Session
     return std::nullopt;
 }
 
-std::optional<std::vector<zendral_doc::Handle>>
-SelectMode::select(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space) const {
+std::optional<std::vector<zendral_model::Handle>>
+SelectMode::select(const zendral_model::Drawing& drawing, const zendral_model::Space& space) const {
     if (points.size() < 2 || kind == SelectKind::Group) return std::nullopt;
     switch (kind) {
     case SelectKind::Fence:

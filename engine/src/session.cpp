@@ -10,8 +10,8 @@
 
 namespace zendral_engine {
 
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
+using zendral_model::Drawing;
+using zendral_model::Handle;
 
 Session Session::empty() {
     Session s;
@@ -43,15 +43,15 @@ EngineResult<DocState*> Session::state_mut() {
 
 EngineResult<Drawing*> Session::doc_mut() {
     if (!has_document()) return zendral_base::fail(EngineError::no_document());
-    return &zendral_doc::make_mut(docs[current].drawing);
+    return &zendral_model::make_mut(docs[current].drawing);
 }
 
 void Session::touch() {
     if (has_document()) ++docs[current].revision;
 }
 
-zendral_doc::Space Session::space() const {
-    return has_document() ? docs[current].edit_space() : zendral_doc::Space::model();
+zendral_model::Space Session::space() const {
+    return has_document() ? docs[current].edit_space() : zendral_model::Space::model();
 }
 
 std::optional<std::string> Session::layout_space() const {
@@ -81,7 +81,7 @@ void Session::remember_selection(std::vector<Handle> handles) {
 std::size_t Session::new_drawing(bool metric) {
     ++untitled_count;
     Drawing drawing = metric ? Drawing::new_metric() : Drawing::bare();
-    if (!metric) drawing.header = zendral_doc::Header::imperial();
+    if (!metric) drawing.header = zendral_model::Header::imperial();
     DocState doc = DocState::make(std::move(drawing), "Drawing" + std::to_string(untitled_count),
                                   std::nullopt);
     doc.store_view(metric ? View{{210.0, 148.5}, 297.0} : View{{6.0, 4.5}, 10.0});

@@ -25,9 +25,9 @@ CursorSnap Session::snap_cursor(const CursorQuery& query, Vec2 cursor) {
     namespace tr = snap::tracking;
     const Settings drafting = drafting_settings();
     if (!has_document() || !cursor.is_finite()) return CursorSnap{{}, {}, cursor, false};
-    const zendral_doc::Drawing& drawing = *docs[current].drawing;
+    const zendral_model::Drawing& drawing = *docs[current].drawing;
     // Model space while working through a viewport of the layout.
-    const zendral_doc::Space where = space();
+    const zendral_model::Space where = space();
 
     // Polar angles may follow the segment just drawn.
     const tr::TrackConfig config = tr::TrackConfig::relative_to(

@@ -17,12 +17,12 @@
 namespace zendral_engine {
 
 using zendral_color::Color;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
-using zendral_doc::Header;
-using zendral_doc::HVal;
-using zendral_doc::Lineweight;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Handle;
+using zendral_model::Header;
+using zendral_model::HVal;
+using zendral_model::Lineweight;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
@@ -138,7 +138,7 @@ std::size_t Session::open_drawing(Drawing drawing, std::string name,
     DocState doc = DocState::make(std::move(drawing), std::move(name), std::move(path));
 
     // Frame the model space's contents on the canvas, with a margin.
-    const Bounds2 ext = doc.drawing->extents(zendral_doc::Space::model());
+    const Bounds2 ext = doc.drawing->extents(zendral_model::Space::model());
     if (ext.is_valid()) {
         const double fit_width = ext.width() * canvas_size.y / std::max(canvas_size.x, 1.0);
         const double height = std::max(larger_or_first(ext.height(), fit_width) * 1.1, 1e-6);
@@ -170,10 +170,10 @@ Common Session::current_common() const {
     return c;
 }
 
-EngineResult<Handle> Session::add_entity(zendral_doc::EntityKind kind) {
+EngineResult<Handle> Session::add_entity(zendral_model::EntityKind kind) {
     if (!has_document()) return zendral_base::fail(EngineError::no_document());
     Common c = current_common();
-    const zendral_doc::Space space = this->space();
+    const zendral_model::Space space = this->space();
     const Drawing& d = *docs[current].drawing;
 
     // A true colour, when set, wins over the palette colour.
@@ -244,7 +244,7 @@ EngineResult<std::pair<Vec2, Vec2>> Session::zoom_limits() const {
     if (!has_document()) return zendral_base::fail(EngineError::no_document());
     const DocState& doc = docs[current];
 
-    const zendral_doc::Space space = doc.edit_space();
+    const zendral_model::Space space = doc.edit_space();
     if (const std::string* layout = space.layout(); layout && paper.sheet_size) {
         if (auto size = paper.sheet_size(*doc.drawing, *layout))
             return std::pair{Vec2{std::min(0.0, size->x), std::min(0.0, size->y)},

@@ -13,7 +13,7 @@
 namespace zendral_engine {
 
 using zendral_base::fail;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 
 namespace {
 

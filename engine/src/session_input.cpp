@@ -18,7 +18,7 @@ namespace zendral_engine {
 
 namespace utf8 = zendral_base::utf8;
 using zendral_base::fail;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 using Kind = PointModifier::Kind;
 
@@ -330,7 +330,7 @@ EngineResult<std::optional<Input>> selection_rules(Session& s, Input in, const P
         std::vector<Handle> handles;
         if (utf8::ascii_iequal(word, "p") || utf8::ascii_iequal(word, "previous")) {
             handles = (*doc)->previous_selection;
-        } else if (const zendral_doc::EntityStore* store = (*doc)->drawing->space(s.space())) {
+        } else if (const zendral_model::EntityStore* store = (*doc)->drawing->space(s.space())) {
             std::vector<Handle> all = store->handles();
             if (utf8::ascii_iequal(word, "all")) {
                 handles = std::move(all);

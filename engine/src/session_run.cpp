@@ -11,14 +11,14 @@
 
 namespace zendral_engine {
 
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
 using zendral_geom::Vec2;
 
 namespace {
 
 EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 } // namespace
@@ -216,7 +216,7 @@ std::vector<Entity> Session::preview(Vec2 cursor) const {
             } else {
                 kinds = {line(b, cursor)};
             }
-            const zendral_doc::Common common = current_common();
+            const zendral_model::Common common = current_common();
             std::vector<Entity> out;
             for (EntityKind& kind : kinds) out.push_back(Entity{{}, common, std::move(kind)});
             return out;
@@ -230,7 +230,7 @@ std::optional<std::pair<Drag, std::vector<Entity>>> Session::drag(Vec2 from, Vec
     if (!running) return std::nullopt;
     std::optional<Drag> d = running->machine->drag(*this, from, cursor);
     if (!d) return std::nullopt;
-    const zendral_doc::Common common = current_common();
+    const zendral_model::Common common = current_common();
     std::vector<Entity> shapes;
     shapes.reserve(d->shapes.size());
     for (const EntityKind& kind : d->shapes) shapes.push_back(Entity{{}, common, kind});

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/extents.hpp"
 #include "zendral_engine/snap_curves.hpp"
 #include "zendral_geom/intersect.hpp"
 
@@ -19,10 +19,10 @@ namespace zendral_engine::snap {
 
 namespace {
 
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityStore;
-using zendral_doc::KindId;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityStore;
+using zendral_model::KindId;
 using zendral_geom::Bounds2;
 using zendral_geom::kTau;
 using zendral_geom::Mat3;
@@ -71,7 +71,7 @@ bool excluded(std::string_view layer, std::span<const std::string> names) {
 // the spatial index (the caller's, else the shared one for the store), small
 // ones are scanned whole.
 template <class F>
-bool walk_candidates(const Drawing& drawing, const zendral_doc::Space& space,
+bool walk_candidates(const Drawing& drawing, const zendral_model::Space& space,
                      const SpatialIndexPtr& index, const Bounds2& query, F&& visit) {
     const std::optional<spatial::IndexPtr> idx =
         index ? std::optional<spatial::IndexPtr>(index) : select::index_for(drawing, space);
@@ -253,13 +253,13 @@ bool segment_may_intersect_probe(const Segment& seg, const std::optional<Bounds2
     return meets(g, *probe);
 }
 
-void block_leaves(const Drawing& drawing, const zendral_doc::Insert& ref, const Mat3& parent,
+void block_leaves(const Drawing& drawing, const zendral_model::Insert& ref, const Mat3& parent,
                   std::uint32_t depth, std::uint32_t& budget,
                   std::span<const std::string> excluded_layers, const LeafVisitor& visit) {
     if (depth > kMaxDepth) return;
-    const std::shared_ptr<const zendral_doc::Block>* found = drawing.block(ref.block);
+    const std::shared_ptr<const zendral_model::Block>* found = drawing.block(ref.block);
     if (!found || !*found || (*found)->entities.empty()) return;
-    const zendral_doc::Block& block = **found;
+    const zendral_model::Block& block = **found;
     const std::uint32_t cols = std::min(std::max(ref.cols, 1u), kMaxCells);
     const std::uint32_t rows = std::min(std::max(ref.rows, 1u), kMaxCells);
     const Mat3 own = ref.transform({block.base.x, block.base.y});
@@ -271,7 +271,7 @@ void block_leaves(const Drawing& drawing, const zendral_doc::Insert& ref, const 
             --budget;
             const Vec2 off = ux * (c * ref.colSpacing) + uy * (r * ref.rowSpacing);
             const Mat3 leaf = parent.then_before(Mat3::translate(off).then_before(own));
-            for (const zendral_doc::EntityPtr& ptr : block.entities) {
+            for (const zendral_model::EntityPtr& ptr : block.entities) {
                 if (budget == 0) return;
                 --budget;
                 const Entity& e = *ptr;
@@ -280,7 +280,7 @@ void block_leaves(const Drawing& drawing, const zendral_doc::Insert& ref, const 
                     (!drawing.is_visible(e) || excluded(e.common.layer, excluded_layers)))
                     continue;
                 if (e.kind.id() == KindId::AttDef) continue;
-                if (const auto* nested = e.kind.get<zendral_doc::Insert>()) {
+                if (const auto* nested = e.kind.get<zendral_model::Insert>()) {
                     block_leaves(drawing, *nested, leaf, depth + 1, budget, excluded_layers, visit);
                     continue;
                 }
@@ -291,7 +291,7 @@ void block_leaves(const Drawing& drawing, const zendral_doc::Insert& ref, const 
 }
 
 std::optional<std::pair<std::vector<Candidate>, std::vector<Prim>>>
-gather_in(const Drawing& drawing, const zendral_doc::Space& space, const SpatialIndexPtr& index,
+gather_in(const Drawing& drawing, const zendral_model::Space& space, const SpatialIndexPtr& index,
           std::uint32_t mode, std::span<const std::string> excluded_layers, double x, double y,
           double aperture) {
     const Vec2 cursor{x, y};
@@ -309,17 +309,17 @@ gather_in(const Drawing& drawing, const zendral_doc::Space& space, const Spatial
         if (excluded(e.common.layer, excluded_layers)) return true;
         const KindId id = e.kind.id();
         if (id != KindId::Ray && id != KindId::XLine) {
-            const Bounds2 b = zendral_doc::extents::entity_bounds(drawing, e, 0);
+            const Bounds2 b = zendral_model::extents::entity_bounds(drawing, e, 0);
             if (b.is_empty() || !meets(grown(b, aperture), probe)) return true;
         }
         if (processed == kMaxEntities) return false;
         ++processed;
         if (mode & kInsertion) insertion_points(e.kind, points);
         sink.object(e.kind, std::nullopt);
-        if (const auto* ins = e.kind.get<zendral_doc::Insert>()) {
+        if (const auto* ins = e.kind.get<zendral_model::Insert>()) {
             block_leaves(drawing, *ins, Mat3::identity(), 0, budget, excluded_layers,
                          [&](const Entity& leaf, const Mat3& m) { sink.object(leaf.kind, m); });
-        } else if (const auto* dim = e.kind.get<zendral_doc::Dimension>()) {
+        } else if (const auto* dim = e.kind.get<zendral_model::Dimension>()) {
             sink.dimension(drawing, *dim, budget, excluded_layers);
         }
         return true;
@@ -329,7 +329,7 @@ gather_in(const Drawing& drawing, const zendral_doc::Space& space, const Spatial
 }
 
 std::optional<std::pair<std::optional<SnapHit>, std::vector<Prim>>>
-osnap_in_with_prims(const Drawing& drawing, const zendral_doc::Space& space,
+osnap_in_with_prims(const Drawing& drawing, const zendral_model::Space& space,
                     const SpatialIndexPtr& index, std::uint32_t mode, std::optional<Vec2> base,
                     double x, double y, double aperture, bool allow_deferred,
                     std::span<const std::string> excluded_layers,
@@ -469,7 +469,7 @@ osnap_in_with_prims(const Drawing& drawing, const zendral_doc::Space& space,
 }
 
 std::pair<std::optional<SnapHit>, std::optional<std::vector<Prim>>>
-osnap_with_neighborhood(const Drawing& drawing, const zendral_doc::Space& space,
+osnap_with_neighborhood(const Drawing& drawing, const zendral_model::Space& space,
                         const SpatialIndexPtr& index, std::uint32_t mode, std::optional<Vec2> base,
                         double x, double y, double aperture, bool allow_deferred) {
     if (mode == 0 || (mode & kOff) || !std::isfinite(x) || !std::isfinite(y) ||
@@ -484,7 +484,7 @@ osnap_with_neighborhood(const Drawing& drawing, const zendral_doc::Space& space,
     return {std::move(best), std::move(found->second)};
 }
 
-std::optional<SnapHit> osnap(const Drawing& drawing, const zendral_doc::Space& space,
+std::optional<SnapHit> osnap(const Drawing& drawing, const zendral_model::Space& space,
                              std::uint32_t mode, std::optional<Vec2> base, bool allow_deferred,
                              double x, double y, double aperture) {
     if (mode == 0 || (mode & kOff)) return std::nullopt;

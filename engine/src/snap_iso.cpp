@@ -38,16 +38,16 @@ Vec2 unit_at(double degrees) {
 
 } // namespace
 
-std::pair<Vec2, double> grid_frame(const zendral_doc::Drawing& drawing) {
+std::pair<Vec2, double> grid_frame(const zendral_model::Drawing& drawing) {
     Vec2 base{0.0, 0.0};
-    if (const zendral_doc::HVal* v = drawing.header.get("SNAPBASE")) {
-        if (const auto* p = std::get_if<zendral_doc::HVal::Point>(&v->value)) {
+    if (const zendral_model::HVal* v = drawing.header.get("SNAPBASE")) {
+        if (const auto* p = std::get_if<zendral_model::HVal::Point>(&v->value)) {
             const Vec2 b{p->value.x, p->value.y};
             if (b.is_finite()) base = b;
         }
     }
     double angle = 0.0;
-    if (const zendral_doc::HVal* v = drawing.header.get("SNAPANG")) {
+    if (const zendral_model::HVal* v = drawing.header.get("SNAPANG")) {
         // as_f64 reads integers, reals and number texts, and gives none for
         // points and texts that are no number.
         if (const std::optional<double> deg = v->as_f64(); deg && std::isfinite(*deg))

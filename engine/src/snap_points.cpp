@@ -24,7 +24,7 @@ constexpr std::array<double, 4> kQuadrantAngles{0.0, kPi / 2.0, kPi, 3.0 * kPi /
 
 std::atomic<DimensionLines> g_dimension_lines{nullptr};
 
-Vec2 xy(zendral_doc::Vec3 p) {
+Vec2 xy(zendral_model::Vec3 p) {
     return {p.x, p.y};
 }
 
@@ -116,9 +116,9 @@ std::optional<Vec2> centroid(const std::vector<Vec2>& pts) {
 
 // The text rule: a left-baseline, aligned or fit text is placed by its
 // insertion point, any other by its alignment point when it has one.
-Vec2 text_point(const zendral_doc::Text& t) {
-    using zendral_doc::HAlign;
-    using zendral_doc::VAlign;
+Vec2 text_point(const zendral_model::Text& t) {
+    using zendral_model::HAlign;
+    using zendral_model::VAlign;
     const bool by_insert = (t.halign == HAlign::left && t.valign == VAlign::baseline) ||
                            t.halign == HAlign::aligned || t.halign == HAlign::fit;
     if (!by_insert && t.alignPt) return xy(*t.alignPt);
@@ -226,15 +226,15 @@ Prim xform_prim(const Prim& prim, const Mat3& m) {
         prim.v);
 }
 
-void Sink::object(const zendral_doc::EntityKind& kind, const std::optional<Mat3>& transform) {
-    using zendral_doc::KindId;
+void Sink::object(const zendral_model::EntityKind& kind, const std::optional<Mat3>& transform) {
+    using zendral_model::KindId;
     const KindId id = kind.id();
     if (id == KindId::Hatch && !(flags & kHatches)) return;
     if (flags & kEndpoint) {
-        const zendral_doc::Solid* solid = kind.get<zendral_doc::Solid>();
-        if (!solid) solid = kind.get<zendral_doc::Trace>();
+        const zendral_model::Solid* solid = kind.get<zendral_model::Solid>();
+        if (!solid) solid = kind.get<zendral_model::Trace>();
         if (solid)
-            for (const zendral_doc::Vec3& c : solid->corners)
+            for (const zendral_model::Vec3& c : solid->corners)
                 points.push_back({kEndpoint, map(transform, xy(c))});
     }
     const bool point_entity = id == KindId::Point;
@@ -252,7 +252,7 @@ void Sink::object(const zendral_doc::EntityKind& kind, const std::optional<Mat3>
     }
     if (!(flags & kGeometricCenter)) return;
     std::vector<Vec2> outline;
-    if (const auto* pl = kind.get<zendral_doc::LwPolyline>(); pl && pl->closed) {
+    if (const auto* pl = kind.get<zendral_model::LwPolyline>(); pl && pl->closed) {
         outline = zendral_geom::Polyline{pl->vertices, true}.tessellate(aperture / 10.0);
     } else if (const auto* sp = kind.get<zendral_geom::Spline>(); sp && sp->closed) {
         outline = sp->tessellate(0.001);
@@ -261,9 +261,9 @@ void Sink::object(const zendral_doc::EntityKind& kind, const std::optional<Mat3>
         points.push_back({kGeometricCenter, map(transform, *c)});
 }
 
-std::vector<Vec2> dim_def_points(const zendral_doc::Dimension& dim) {
-    using K = zendral_doc::DimKind;
-    std::vector<zendral_doc::Vec3> raw;
+std::vector<Vec2> dim_def_points(const zendral_model::Dimension& dim) {
+    using K = zendral_model::DimKind;
+    std::vector<zendral_model::Vec3> raw;
     std::visit(
         [&](const auto& k) {
             using T = std::decay_t<decltype(k)>;
@@ -280,22 +280,22 @@ std::vector<Vec2> dim_def_points(const zendral_doc::Dimension& dim) {
         },
         dim.kind.v);
     std::vector<Vec2> out;
-    for (const zendral_doc::Vec3& p : raw)
+    for (const zendral_model::Vec3& p : raw)
         if (xy(p).is_finite()) out.push_back(xy(p));
     return out;
 }
 
-void Sink::dimension(const zendral_doc::Drawing& drawing, const zendral_doc::Dimension& dim,
+void Sink::dimension(const zendral_model::Drawing& drawing, const zendral_model::Dimension& dim,
                      std::uint32_t& budget, std::span<const std::string> excluded_layers) {
-    const std::shared_ptr<const zendral_doc::Block>* block =
+    const std::shared_ptr<const zendral_model::Block>* block =
         dim.block ? drawing.block(*dim.block) : nullptr;
     if (block && *block) {
         // A reference made for the purpose places the block where it was drawn.
-        zendral_doc::Insert ref;
+        zendral_model::Insert ref;
         ref.block = *dim.block;
         ref.insert = (*block)->base;
         block_leaves(drawing, ref, Mat3::identity(), 0, budget, excluded_layers,
-                     [&](const zendral_doc::Entity& leaf, const Mat3& m) { object(leaf.kind, m); });
+                     [&](const zendral_model::Entity& leaf, const Mat3& m) { object(leaf.kind, m); });
     } else if (DimensionLines lines = g_dimension_lines.load()) {
         for (const std::vector<Vec2>& line : lines(drawing, dim)) {
             if (line.empty()) continue;
@@ -315,34 +315,34 @@ void Sink::dimension(const zendral_doc::Drawing& drawing, const zendral_doc::Dim
         for (Vec2 p : dim_def_points(dim)) points.push_back({kNode, p});
 }
 
-void insertion_points(const zendral_doc::EntityKind& kind, std::vector<Candidate>& out) {
-    using zendral_doc::KindId;
+void insertion_points(const zendral_model::EntityKind& kind, std::vector<Candidate>& out) {
+    using zendral_model::KindId;
     auto add = [&](Vec2 p) { out.push_back({kInsertion, p}); };
     switch (kind.id()) {
     case KindId::Text:
-        add(text_point(*kind.get<zendral_doc::Text>()));
+        add(text_point(*kind.get<zendral_model::Text>()));
         break;
     case KindId::AttDef:
-        add(text_point(kind.get<zendral_doc::Attrib>()->text));
+        add(text_point(kind.get<zendral_model::Attrib>()->text));
         break;
     case KindId::MText:
-        add(xy(kind.get<zendral_doc::MText>()->insert));
+        add(xy(kind.get<zendral_model::MText>()->insert));
         break;
     case KindId::Insert: {
-        const auto& ins = *kind.get<zendral_doc::Insert>();
+        const auto& ins = *kind.get<zendral_model::Insert>();
         add(xy(ins.insert));
-        for (const zendral_doc::Attrib& a : ins.attribs)
+        for (const zendral_model::Attrib& a : ins.attribs)
             if (!a.invisible) add(text_point(a.text));
         break;
     }
     case KindId::MLeader: {
-        const auto& ml = *kind.get<zendral_doc::MLeader>();
+        const auto& ml = *kind.get<zendral_model::MLeader>();
         if (ml.text) add(xy(ml.text->insert));
         if (ml.block) add(xy(ml.block->insert));
         break;
     }
     case KindId::Tolerance:
-        add(xy(kind.get<zendral_doc::Tolerance>()->insert));
+        add(xy(kind.get<zendral_model::Tolerance>()->insert));
         break;
     default:
         break;

@@ -15,7 +15,7 @@ namespace zendral_engine::snap::tracking {
 
 namespace {
 
-using zendral_doc::Prim;
+using zendral_model::Prim;
 using zendral_geom::kPi;
 using zendral_geom::kTau;
 using zendral_geom::norm_angle;
@@ -160,7 +160,7 @@ std::optional<SnapHit> usable(const std::optional<SnapHit>& hit) {
 }
 
 // The spatial index of the space's store when it is large enough.
-SpatialIndexPtr index_of(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space) {
+SpatialIndexPtr index_of(const zendral_model::Drawing& drawing, const zendral_model::Space& space) {
     std::optional<spatial::IndexPtr> ix = spatial::index(drawing, space);
     return ix ? *ix : nullptr;
 }
@@ -427,8 +427,8 @@ std::optional<Acquired> candidate_from_prims(const std::optional<SnapHit>& raw_h
     return Acquired{Acquired::Apparent{*shape, at}};
 }
 
-std::optional<Acquired> candidate(const zendral_doc::Drawing& drawing,
-                                  const zendral_doc::Space& space,
+std::optional<Acquired> candidate(const zendral_model::Drawing& drawing,
+                                  const zendral_model::Space& space,
                                   const std::optional<SnapHit>& hit, const TrackConfig& config,
                                   std::optional<Vec2> base, Vec2 cursor, double aperture) {
     const bool modes = (config.osmode & (kApparentIntersection | kExtension | kParallel)) != 0 &&
@@ -534,8 +534,8 @@ std::vector<Path> Tracker::paths(const TrackConfig& config, std::optional<Vec2> 
     return out;
 }
 
-std::optional<Track> Tracker::track(const zendral_doc::Drawing& drawing,
-                                    const zendral_doc::Space& space, const TrackConfig& config,
+std::optional<Track> Tracker::track(const zendral_model::Drawing& drawing,
+                                    const zendral_model::Space& space, const TrackConfig& config,
                                     std::optional<Vec2> base, Vec2 cursor, double aperture,
                                     double pick) {
     last_track.reset();

@@ -39,8 +39,8 @@ double score(const SnapHit& h, double cx, double cy, double aperture) {
 
 } // namespace
 
-std::optional<Projection> Projection::make(const zendral_doc::Viewport& vp,
-                                           zendral_doc::Handle handle) {
+std::optional<Projection> Projection::make(const zendral_model::Viewport& vp,
+                                           zendral_model::Handle handle) {
     if (vp.id == 1) return std::nullopt;
     const Vec2 center{vp.center.x, vp.center.y};
     if (!center.is_finite() || !vp.viewCenter.is_finite()) return std::nullopt;
@@ -92,13 +92,13 @@ std::optional<SnapHit> Projection::hit(const SnapHit& model_hit) const {
     return out;
 }
 
-std::vector<Projection> near(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+std::vector<Projection> near(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                              double x, double y, double aperture) {
     std::vector<Projection> out;
     const std::string* name = space.layout();
     if (name == nullptr) return out;
-    const zendral_doc::Layout* layout = nullptr;
-    for (const zendral_doc::Layout& l : drawing.layouts) {
+    const zendral_model::Layout* layout = nullptr;
+    for (const zendral_model::Layout& l : drawing.layouts) {
         if (l.name == *name) {
             layout = &l;
             break;
@@ -107,14 +107,14 @@ std::vector<Projection> near(const zendral_doc::Drawing& drawing, const zendral_
     if (layout == nullptr) return out;
     const Bounds2 probe{{x - aperture, y - aperture}, {x + aperture, y + aperture}};
     std::size_t seen = 0;
-    for (const zendral_doc::EntityPtr& e : layout->entities) {
-        const auto* vp = e->kind.get<zendral_doc::Viewport>();
+    for (const zendral_model::EntityPtr& e : layout->entities) {
+        const auto* vp = e->kind.get<zendral_model::Viewport>();
         if (vp == nullptr) continue;
         if (++seen > kMaxViewports) break;
         // A viewport switched off shows no model space, so nothing in it can
         // be aimed at; a layer that is merely off leaves the viewport showing.
         if (!e->common.visible || !vp->on) continue;
-        if (const zendral_doc::Layer* layer = drawing.layer(e->common.layer);
+        if (const zendral_model::Layer* layer = drawing.layer(e->common.layer);
             layer && layer->frozen)
             continue;
         std::optional<Projection> p = Projection::make(*vp, e->handle);
@@ -124,7 +124,7 @@ std::vector<Projection> near(const zendral_doc::Drawing& drawing, const zendral_
     return out;
 }
 
-std::optional<SnapHit> pass(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+std::optional<SnapHit> pass(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                             std::uint32_t mode, std::optional<Vec2> base, bool allow_deferred,
                             double x, double y, double aperture, std::optional<SnapHit> best) {
     const std::vector<Projection> views = near(drawing, space, x, y, aperture);
@@ -140,7 +140,7 @@ std::optional<SnapHit> pass(const zendral_doc::Drawing& drawing, const zendral_d
         if (!positive_finite(model_aperture) || !cursor.is_finite() ||
             (model_base && !model_base->is_finite()))
             continue;
-        auto found = osnap_in_with_prims(drawing, zendral_doc::Space::model(), index, mode,
+        auto found = osnap_in_with_prims(drawing, zendral_model::Space::model(), index, mode,
                                          model_base, cursor.x, cursor.y, model_aperture,
                                          allow_deferred, p.vp->frozenLayers, p.model);
         if (!found || !found->first) continue;

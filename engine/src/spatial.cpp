@@ -18,16 +18,16 @@
 #include <boost/geometry/index/rtree.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
 
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/extents.hpp"
 
 namespace zendral_engine::spatial {
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 
-using zendral_doc::Drawing;
-using zendral_doc::EntityStore;
-using zendral_doc::KindId;
+using zendral_model::Drawing;
+using zendral_model::EntityStore;
+using zendral_model::KindId;
 using zendral_geom::Bounds2;
 
 using BPoint = bg::model::point<double, 2, bg::cs::cartesian>;
@@ -56,13 +56,13 @@ std::uint32_t saturating_add(std::uint32_t a, std::size_t b) {
 }
 
 std::shared_ptr<const ChunkIx> build_chunk(const Drawing& drawing, const void* key,
-                                           std::span<const zendral_doc::EntityPtr> entities) {
+                                           std::span<const zendral_model::EntityPtr> entities) {
     auto c = std::make_shared<ChunkIx>();
     c->entities.assign(entities.begin(), entities.end());
     c->bounds.reserve(entities.size());
     for (std::size_t j = 0; j < entities.size(); ++j) {
-        const zendral_doc::Entity& e = *entities[j];
-        c->bounds.push_back(zendral_doc::extents::entity_bounds(drawing, e, 0));
+        const zendral_model::Entity& e = *entities[j];
+        c->bounds.push_back(zendral_model::extents::entity_bounds(drawing, e, 0));
         const KindId k = e.kind.id();
         if (k == KindId::Ray || k == KindId::XLine) c->unbounded.push_back(saturating(j));
     }
@@ -71,7 +71,7 @@ std::shared_ptr<const ChunkIx> build_chunk(const Drawing& drawing, const void* k
     return c;
 }
 
-using Slices = std::vector<std::pair<const void*, std::span<const zendral_doc::EntityPtr>>>;
+using Slices = std::vector<std::pair<const void*, std::span<const zendral_model::EntityPtr>>>;
 
 // Measures the listed chunks, on several threads when there are many: the
 // bounds of one entity never depend on another, and measuring only reads
@@ -119,7 +119,7 @@ void append_items(const ChunkIx& c, std::vector<Item>& out) {
 // Does the index cover exactly these chunks, in this order?
 bool same_chunks(
     const SpatialIndex& ix, const EntityStore& store,
-    const std::vector<std::pair<const void*, std::span<const zendral_doc::EntityPtr>>>& slices) {
+    const std::vector<std::pair<const void*, std::span<const zendral_model::EntityPtr>>>& slices) {
     if (ix.store.size() != store.size() || ix.chunks.size() != slices.size()) return false;
     for (std::size_t i = 0; i < slices.size(); ++i) {
         const ChunkIx& c = *ix.chunks[i].second;
@@ -131,7 +131,7 @@ bool same_chunks(
 } // namespace
 
 std::pair<double, bool> anno_key(const Drawing& drawing) {
-    const zendral_doc::AnnoScale s = drawing.current_anno_scale();
+    const zendral_model::AnnoScale s = drawing.current_anno_scale();
     const double p = s.paperUnits;
     const double d = s.drawingUnits;
     double scale = 1.0;
@@ -140,14 +140,14 @@ std::pair<double, bool> anno_key(const Drawing& drawing) {
         if (std::isfinite(q) && q > 0.0) scale = q;
     }
     bool all_visible = true;
-    if (const zendral_doc::HVal* v = drawing.header.get("ANNOALLVISIBLE")) {
+    if (const zendral_model::HVal* v = drawing.header.get("ANNOALLVISIBLE")) {
         if (const auto i = v->as_i64()) all_visible = *i != 0;
     }
     return {scale, all_visible};
 }
 
 double dimscale(const Drawing& drawing) {
-    const zendral_doc::HVal* v = drawing.header.get("DIMSCALE");
+    const zendral_model::HVal* v = drawing.header.get("DIMSCALE");
     if (!v) return 1.0;
     const std::optional<double> f = v->as_f64();
     return f && std::isfinite(*f) ? *f : 1.0;
@@ -155,7 +155,7 @@ double dimscale(const Drawing& drawing) {
 
 std::vector<std::string> hidden_layers(const Drawing& drawing) {
     std::vector<std::string> out;
-    for (const zendral_doc::Layer& l : drawing.layers)
+    for (const zendral_model::Layer& l : drawing.layers)
         if (!l.on || l.frozen) out.push_back(l.name);
     return out;
 }
@@ -174,7 +174,7 @@ bool SpatialIndex::same_context(const Drawing& drawing) const {
         return false;
     // Compared without building the list.
     std::size_t i = 0;
-    for (const zendral_doc::Layer& l : drawing.layers) {
+    for (const zendral_model::Layer& l : drawing.layers) {
         if (l.on && !l.frozen) continue;
         if (i >= hidden.size() || hidden[i] != l.name) return false;
         ++i;
@@ -316,7 +316,7 @@ IndexPtr index_store(const Drawing& drawing, const EntityStore& store) {
     return out;
 }
 
-std::optional<IndexPtr> index(const Drawing& drawing, const zendral_doc::Space& space) {
+std::optional<IndexPtr> index(const Drawing& drawing, const zendral_model::Space& space) {
     const EntityStore* store = drawing.space(space);
     if (!store || store->size() < kIndexMin) return std::nullopt;
     return index_store(drawing, *store);

@@ -11,8 +11,8 @@
 #include "sysvars_detail.hpp"
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/dim_vars.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/dim_vars.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
@@ -21,8 +21,8 @@ namespace zendral_engine::sysvars {
 
 using json = nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Header;
-using zendral_doc::HVal;
+using zendral_model::Header;
+using zendral_model::HVal;
 using zendral_geom::Vec2;
 namespace utf8 = zendral_base::utf8;
 
@@ -128,8 +128,8 @@ std::optional<HVal> candidate(const json& value) {
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
         const std::string_view trimmed = utf8::trim(text);
-        if (const auto i = zendral_doc::parse_decimal_i64(trimmed)) return HVal(HVal::Int{*i});
-        if (const auto r = zendral_doc::parse_decimal_f64(trimmed); r && std::isfinite(*r))
+        if (const auto i = zendral_model::parse_decimal_i64(trimmed)) return HVal(HVal::Int{*i});
+        if (const auto r = zendral_model::parse_decimal_f64(trimmed); r && std::isfinite(*r))
             return HVal(HVal::Real{*r});
         return HVal(HVal::Str{text});
     }
@@ -183,13 +183,13 @@ const DocState* current_doc(const Session& session) {
 }
 
 // A dimension variable the header does not hold, read from the current style.
-std::optional<json> dim_style_value(const zendral_doc::Drawing& drawing, std::string_view name) {
-    for (const zendral_doc::DimVar& row : zendral_doc::kDimVars) {
+std::optional<json> dim_style_value(const zendral_model::Drawing& drawing, std::string_view name) {
+    for (const zendral_model::DimVar& row : zendral_model::kDimVars) {
         if (row.var != name) continue;
-        const zendral_doc::DimStyle* style =
+        const zendral_model::DimStyle* style =
             drawing.dim_style(drawing.header.str("DIMSTYLE", "Standard"));
         if (style == nullptr) return std::nullopt;
-        const json fields = zendral_doc::to_json_value(*style);
+        const json fields = zendral_model::to_json_value(*style);
         const auto it = fields.find(std::string(row.field));
         if (it == fields.end()) return std::nullopt;
         return *it;
@@ -247,7 +247,7 @@ std::optional<json> get(const Session& session, std::string_view name) {
     if (auto value = table::get(session, key)) return value;
     const DocState* doc = current_doc(session);
     if (doc == nullptr) return std::nullopt;
-    if (const HVal* v = doc->drawing->header.get(key)) return zendral_doc::to_json_value(*v);
+    if (const HVal* v = doc->drawing->header.get(key)) return zendral_model::to_json_value(*v);
     return dim_style_value(*doc->drawing, key);
 }
 
@@ -288,7 +288,7 @@ json list(const Session& session) {
             if (name == "ANGBASE" || name == "SNAPUNIT" || name == "GRIDUNIT")
                 out[name] = get(session, name).value_or(json());
             else
-                out[name] = zendral_doc::to_json_value(value);
+                out[name] = zendral_model::to_json_value(value);
         }
     }
     table::list(session, out);
@@ -313,7 +313,7 @@ std::optional<std::vector<double>> parse_angle_list(std::string_view text) {
         const std::string_view piece = utf8::trim(text.substr(start, end - start));
         start = end + 1;
         if (piece.empty()) continue;
-        const auto degrees = zendral_doc::parse_decimal_f64(piece);
+        const auto degrees = zendral_model::parse_decimal_f64(piece);
         if (!degrees || !std::isfinite(*degrees)) return std::nullopt;
         if (angles.size() == kMaxAngles) return std::nullopt;
         angles.push_back(*degrees * kDegToRad);
@@ -339,7 +339,7 @@ std::optional<std::int64_t> as_i(const json& value) {
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     if (value.is_number_integer()) return json_i64(value);
     if (value.is_string())
-        return zendral_doc::parse_decimal_i64(utf8::trim(value.get_ref<const std::string&>()));
+        return zendral_model::parse_decimal_i64(utf8::trim(value.get_ref<const std::string&>()));
     return std::nullopt;
 }
 
@@ -352,7 +352,7 @@ std::optional<bool> as_bool(const json& value) {
     }
     if (value.is_string()) {
         const auto i =
-            zendral_doc::parse_decimal_i64(utf8::trim(value.get_ref<const std::string&>()));
+            zendral_model::parse_decimal_i64(utf8::trim(value.get_ref<const std::string&>()));
         if (!i) return std::nullopt;
         return *i != 0;
     }

@@ -23,7 +23,7 @@ namespace {
 
 using json = nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_geom::Vec2;
 namespace utf8 = zendral_base::utf8;
 
@@ -428,7 +428,7 @@ std::map<std::string, Entry, std::less<>> build_catalogue() {
         [](const Session& s) -> std::optional<json> {
             const DocState* doc = current_doc(s);
             if (doc == nullptr) return std::nullopt;
-            const zendral_doc::AnnoScale scale = doc->drawing->current_anno_scale();
+            const zendral_model::AnnoScale scale = doc->drawing->current_anno_scale();
             const auto usable = [](double u) { return std::isfinite(u) && u > 0.0; };
             if (!usable(scale.paperUnits) || !usable(scale.drawingUnits)) return 1.0;
             return real(scale.paperUnits / scale.drawingUnits);

@@ -13,8 +13,8 @@
 
 #include "sysvars_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/dim_vars.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/dim_vars.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
@@ -26,7 +26,7 @@ namespace {
 
 using json = nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 namespace utf8 = zendral_base::utf8;
 using detail::full_turn;
 using detail::kDegToRad;
@@ -219,7 +219,7 @@ std::optional<json> get(const Session& session, std::string_view name) {
     if (name == kTransparencyDisplay) return session.settings.transparencyDisplay ? 1 : 0;
     const Row* row = find_row(name);
     if (row == nullptr || !session.has_document()) return std::nullopt;
-    const zendral_doc::Header& header = session.docs[session.current].drawing->header;
+    const zendral_model::Header& header = session.docs[session.current].drawing->header;
 
     if (const auto* i = std::get_if<std::int64_t>(&row->fallback)) return header.i64(name, *i);
     if (const auto* text = std::get_if<std::string_view>(&row->fallback))
@@ -265,7 +265,7 @@ void list(const Session& session, json& into) {
     };
     add(kTransparencyDisplay);
     for (const Row& row : kRows) add(row.name);
-    for (const zendral_doc::DimVar& dim : zendral_doc::kDimVars) add(dim.var);
+    for (const zendral_model::DimVar& dim : zendral_model::kDimVars) add(dim.var);
 }
 
 bool read_only(std::string_view name) {
@@ -288,7 +288,7 @@ std::optional<std::int64_t> int_value(const json& value) {
         return static_cast<std::int64_t>(v);
     }
     if (value.is_string())
-        return zendral_doc::parse_decimal_i64(utf8::trim(value.get_ref<const std::string&>()));
+        return zendral_model::parse_decimal_i64(utf8::trim(value.get_ref<const std::string&>()));
     return std::nullopt;
 }
 

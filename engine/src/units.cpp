@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::units {
@@ -24,7 +24,7 @@ constexpr double kGradToDeg = 0.9;
 // The plain number syntax every reader here shares: optional sign, digits
 // with an optional point and exponent, or the words for infinity and NaN.
 std::optional<double> plain(std::string_view text) {
-    return zendral_doc::parse_decimal_f64(text);
+    return zendral_model::parse_decimal_f64(text);
 }
 
 bool starts_with(std::string_view s, char c) {

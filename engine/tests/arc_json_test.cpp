@@ -50,7 +50,7 @@ void check(const std::vector<Case>& cases) {
             ASSERT_TRUE(result.ok()) << label(c) << ": " << result.error().text();
             const auto entity = added(h, result);
             ASSERT_TRUE(entity) << label(c);
-            const auto* arc = entity->kind.get<zendral_doc::Arc>();
+            const auto* arc = entity->kind.get<zendral_model::Arc>();
             ASSERT_NE(arc, nullptr) << label(c);
             EXPECT_TRUE(same_arc(shape_of(*arc), *c.arc)) << label(c);
             EXPECT_EQ(arc->center.z, 0.0) << label(c);
@@ -314,7 +314,7 @@ TEST(ArcJson, ContinueLeavesTheLastCurveTangentially) {
         if (c.arc) {
             const auto entity = added(h, result);
             ASSERT_TRUE(entity) << c.args.dump();
-            const auto* arc = entity->kind.get<zendral_doc::Arc>();
+            const auto* arc = entity->kind.get<zendral_model::Arc>();
             ASSERT_NE(arc, nullptr) << c.args.dump();
             EXPECT_TRUE(same_arc(shape_of(*arc), *c.arc)) << c.args.dump();
         } else {
@@ -378,17 +378,17 @@ TEST(ArcJson, CircleVariantsAddACircleAndRememberItsRadius) {
         Harness h;
         const std::string what = c.command + " " + c.args.dump();
         const auto result = h.session().execute(c.command, c.args);
-        const zendral_doc::HVal* remembered = h.drawing().header.get("CIRCLERAD");
+        const zendral_model::HVal* remembered = h.drawing().header.get("CIRCLERAD");
         if (c.circle) {
             const auto entity = added(h, result);
             ASSERT_TRUE(entity) << what;
-            const auto* circle = entity->kind.get<zendral_doc::Circle>();
+            const auto* circle = entity->kind.get<zendral_model::Circle>();
             ASSERT_NE(circle, nullptr) << what;
             EXPECT_NEAR(circle->center.x, c.circle->center.x, 1e-12) << what;
             EXPECT_NEAR(circle->center.y, c.circle->center.y, 1e-12) << what;
             EXPECT_NEAR(circle->radius, c.circle->radius, 1e-12) << what;
             ASSERT_NE(remembered, nullptr) << what;
-            EXPECT_EQ(*remembered, zendral_doc::HVal(zendral_doc::HVal::Real{circle->radius}))
+            EXPECT_EQ(*remembered, zendral_model::HVal(zendral_model::HVal::Real{circle->radius}))
                 << what;
         } else {
             ASSERT_FALSE(result.ok()) << what;

@@ -85,7 +85,7 @@ TEST(ArcTyped, EachFormDrawsItsArc) {
         type(h, c.lines);
         const auto entities = model(h);
         ASSERT_EQ(entities.size(), 1u) << script(c.lines);
-        const auto* arc = entities[0].kind.get<zendral_doc::Arc>();
+        const auto* arc = entities[0].kind.get<zendral_model::Arc>();
         ASSERT_NE(arc, nullptr) << script(c.lines);
         EXPECT_TRUE(same_arc(shape_of(*arc), c.arc)) << script(c.lines);
         EXPECT_EQ(h.prompt(), "Command:") << script(c.lines);
@@ -118,7 +118,7 @@ TEST(ArcTyped, PickedPointsGiveTheValues) {
         for (Vec2 p : c.clicks) ASSERT_TRUE(h.click(p).ok()) << c.command;
         const auto entities = model(h);
         ASSERT_EQ(entities.size(), 1u) << c.command;
-        const auto* arc = entities[0].kind.get<zendral_doc::Arc>();
+        const auto* arc = entities[0].kind.get<zendral_model::Arc>();
         ASSERT_NE(arc, nullptr) << c.command;
         EXPECT_TRUE(same_arc(shape_of(*arc), c.arc)) << c.command;
     }
@@ -140,7 +140,7 @@ TEST(ArcTyped, CircleVariants) {
         type(h, c.lines);
         const auto entities = model(h);
         ASSERT_EQ(entities.size(), 1u) << script(c.lines);
-        const auto* circle = entities[0].kind.get<zendral_doc::Circle>();
+        const auto* circle = entities[0].kind.get<zendral_model::Circle>();
         ASSERT_NE(circle, nullptr) << script(c.lines);
         EXPECT_NEAR(circle->center.x, c.circle.center.x, 1e-12) << script(c.lines);
         EXPECT_NEAR(circle->center.y, c.circle.center.y, 1e-12) << script(c.lines);
@@ -154,7 +154,7 @@ TEST(ArcTyped, CircleVariants) {
     ASSERT_TRUE(h.click({10, 0}).ok());
     const auto entities = model(h);
     ASSERT_EQ(entities.size(), 1u);
-    EXPECT_EQ(entities[0].kind.get<zendral_doc::Circle>()->radius, 5.0);
+    EXPECT_EQ(entities[0].kind.get<zendral_model::Circle>()->radius, 5.0);
     EXPECT_EQ(h.drawing().header.f64("CIRCLERAD", -1), 5.0);
 }
 
@@ -251,7 +251,7 @@ TEST(ArcTyped, RefusedInputsAskTheSameQuestionAgain) {
     type(h, {"arc", "0,0", "End", "10,0", "Radius", "3", "5"});
     const auto entities = model(h);
     ASSERT_EQ(entities.size(), 1u);
-    EXPECT_TRUE(same_arc(shape_of(*entities[0].kind.get<zendral_doc::Arc>()), {{5, 0}, 5, kPi, 0}));
+    EXPECT_TRUE(same_arc(shape_of(*entities[0].kind.get<zendral_model::Arc>()), {{5, 0}, 5, kPi, 0}));
 }
 
 TEST(ArcTyped, EnterCancelsExceptAtTheFirstArcPrompt) {
@@ -282,7 +282,7 @@ TEST(ArcTyped, EnterAtTheFirstPromptContinuesTheLastLine) {
     type(h, {"10,10"});
     const auto entities = model(h);
     ASSERT_EQ(entities.size(), 2u);
-    EXPECT_TRUE(same_arc(shape_of(*entities[1].kind.get<zendral_doc::Arc>()),
+    EXPECT_TRUE(same_arc(shape_of(*entities[1].kind.get<zendral_model::Arc>()),
                          {{10, 5}, 5, 3 * kPi / 2, kPi / 2}));
     EXPECT_EQ(h.prompt(), "Command:");
 
@@ -313,7 +313,7 @@ TEST(ArcTyped, ContinueCommand) {
     type(h, {"10,20"});
     const auto entities = model(h);
     ASSERT_EQ(entities.size(), 3u);
-    EXPECT_TRUE(same_arc(shape_of(*entities[2].kind.get<zendral_doc::Arc>()),
+    EXPECT_TRUE(same_arc(shape_of(*entities[2].kind.get<zendral_model::Arc>()),
                          {{10, 15}, 5, kPi / 2, 3 * kPi / 2}));
 
     type(h, {"arc.continue", ""});
@@ -345,14 +345,14 @@ TEST(ArcTyped, PreviewFollowsTheCursor) {
     type(h, {"arc.sca", "10,0"});
     auto preview = h.session().preview({3, 4});
     ASSERT_EQ(preview.size(), 1u);
-    EXPECT_EQ(preview[0].kind, (zendral_doc::EntityKind{zendral_doc::Line{{10, 0, 0}, {3, 4, 0}}}));
+    EXPECT_EQ(preview[0].kind, (zendral_model::EntityKind{zendral_model::Line{{10, 0, 0}, {3, 4, 0}}}));
 
     type(h, {"0,0"});
     preview = h.session().preview({0, 10});
     ASSERT_EQ(preview.size(), 2u);
-    EXPECT_EQ(preview[0].kind, (zendral_doc::EntityKind{zendral_doc::Line{{0, 0, 0}, {0, 10, 0}}}));
+    EXPECT_EQ(preview[0].kind, (zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {0, 10, 0}}}));
     EXPECT_TRUE(
-        same_arc(shape_of(*preview[1].kind.get<zendral_doc::Arc>()), {{0, 0}, 10, 0, kPi / 2}));
+        same_arc(shape_of(*preview[1].kind.get<zendral_model::Arc>()), {{0, 0}, 10, 0, kPi / 2}));
     EXPECT_TRUE(model(h).empty());
     h.escape();
 
@@ -361,7 +361,7 @@ TEST(ArcTyped, PreviewFollowsTheCursor) {
     type(h, {"arc", ""});
     preview = h.session().preview({10, 10});
     ASSERT_EQ(preview.size(), 1u);
-    EXPECT_TRUE(same_arc(shape_of(*preview[0].kind.get<zendral_doc::Arc>()),
+    EXPECT_TRUE(same_arc(shape_of(*preview[0].kind.get<zendral_model::Arc>()),
                          {{10, 5}, 5, 3 * kPi / 2, kPi / 2}));
     EXPECT_TRUE(h.session().preview({30, 0}).empty());
     h.escape();
@@ -370,7 +370,7 @@ TEST(ArcTyped, PreviewFollowsTheCursor) {
     type(h, {"circle.3p", "0,0", "1,1"});
     preview = h.session().preview({2, 2});
     ASSERT_EQ(preview.size(), 1u);
-    EXPECT_NE(preview[0].kind.get<zendral_doc::Line>(), nullptr);
+    EXPECT_NE(preview[0].kind.get<zendral_model::Line>(), nullptr);
 }
 
 TEST(ArcSeq, ValueFromPoint) {

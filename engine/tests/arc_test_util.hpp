@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/curve.hpp"
@@ -55,35 +55,35 @@ inline ::testing::AssertionResult same_arc(const ArcShape& actual, const ArcShap
 inline ArcShape shape_of(const zendral_geom::Arc& a) {
     return {a.center, a.radius, a.start, a.end};
 }
-inline ArcShape shape_of(const zendral_doc::Arc& a) {
+inline ArcShape shape_of(const zendral_model::Arc& a) {
     return {a.center.xy(), a.radius, a.start, a.end};
 }
 
 // The entities of model space in drawing order.
-inline std::vector<zendral_doc::Entity> model(const testing::Harness& h) {
-    std::vector<zendral_doc::Entity> out;
-    for (const zendral_doc::EntityPtr& e : h.drawing().model.iter()) out.push_back(*e);
+inline std::vector<zendral_model::Entity> model(const testing::Harness& h) {
+    std::vector<zendral_model::Entity> out;
+    for (const zendral_model::EntityPtr& e : h.drawing().model.iter()) out.push_back(*e);
     return out;
 }
 
 // The entity a JSON run reported as added.
-inline std::optional<zendral_doc::Entity> added(const testing::Harness& h,
+inline std::optional<zendral_model::Entity> added(const testing::Harness& h,
                                                 const EngineResult<JsonValue>& result) {
     if (!result.ok()) return std::nullopt;
     const nlohmann::json& j = result->get();
     if (!j.is_object() || j.size() != 1 || !j.contains("handle") || !j["handle"].is_string())
         return std::nullopt;
-    auto handle = zendral_doc::Handle::parse_hex(j["handle"].get<std::string>());
+    auto handle = zendral_model::Handle::parse_hex(j["handle"].get<std::string>());
     if (!handle) return std::nullopt;
-    const zendral_doc::EntityPtr* e = h.drawing().entity(*handle);
+    const zendral_model::EntityPtr* e = h.drawing().entity(*handle);
     if (!e) return std::nullopt;
     return **e;
 }
 
 inline void add_line(testing::Harness& h, Vec2 a, Vec2 b) {
     ASSERT_TRUE(h.session()
-                    .add_entity(zendral_doc::EntityKind{
-                        zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}})
+                    .add_entity(zendral_model::EntityKind{
+                        zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}})
                     .ok());
 }
 

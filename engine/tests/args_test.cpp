@@ -14,7 +14,7 @@
 namespace {
 
 using nlohmann::json;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_engine::EngineError;
 using zendral_geom::Vec2;
 namespace ze = zendral_engine;

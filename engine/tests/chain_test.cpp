@@ -18,7 +18,7 @@ namespace {
 
 namespace curves = zendral_engine::cmd::curves;
 using curves::Chain;
-using zendral_doc::EntityKind;
+using zendral_model::EntityKind;
 using zendral_engine::testing::Harness;
 using zendral_geom::kPi;
 using zendral_geom::PolyVertex;
@@ -29,22 +29,22 @@ using zendral_geom::Vec3;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
 }
 EntityKind circle(Vec2 c, double r) {
-    return EntityKind{zendral_doc::Circle{{c.x, c.y, 0}, r}};
+    return EntityKind{zendral_model::Circle{{c.x, c.y, 0}, r}};
 }
 EntityKind arc(Vec2 c, double r, double s, double e) {
-    return EntityKind{zendral_doc::Arc{{c.x, c.y, 0}, r, s, e}};
+    return EntityKind{zendral_model::Arc{{c.x, c.y, 0}, r, s, e}};
 }
 EntityKind lwpolyline(std::vector<PolyVertex> v, bool closed) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     pl.vertices = std::move(v);
     pl.closed = closed;
     return EntityKind{std::move(pl)};
 }
 EntityKind polyline3d(std::vector<Vec3> points, bool closed) {
-    return EntityKind{zendral_doc::Polyline3d{std::move(points), closed}};
+    return EntityKind{zendral_model::Polyline3d{std::move(points), closed}};
 }
 
 void expect_near(Vec2 actual, Vec2 expected, const std::string& what) {
@@ -60,8 +60,8 @@ TEST(Chain, OfEachKind) {
         bool closed;
         double length;
     };
-    zendral_doc::Ellipse full{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi};
-    zendral_doc::Ellipse half{{0, 0, 0}, {2, 0, 0}, 0.5, 0, kPi};
+    zendral_model::Ellipse full{{0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * kPi};
+    zendral_model::Ellipse half{{0, 0, 0}, {2, 0, 0}, 0.5, 0, kPi};
     const double ellipse_len = zendral_geom::Ellipse{{0, 0}, {2, 0}, 0.5, 0, 2 * kPi}.length();
     const std::vector<Case> cases = {
         {"line", line({0, 0}, {3, 4}), 1, false, 5},
@@ -102,7 +102,7 @@ TEST(Chain, OfEachKind) {
     zendral_geom::Spline s = zendral_geom::Spline::from_line(1, {0, 0}, {10, 0});
     s.closed = true;
     const std::optional<Chain> sc =
-        Chain::of(EntityKind{zendral_doc::Boxed<zendral_geom::Spline>(s)});
+        Chain::of(EntityKind{zendral_model::Boxed<zendral_geom::Spline>(s)});
     ASSERT_TRUE(sc);
     EXPECT_TRUE(sc->closed);
     EXPECT_NEAR(sc->len(), 10, 1e-9);
@@ -116,9 +116,9 @@ TEST(Chain, OfEachKind) {
 TEST(Chain, KindsWithoutAPathGiveNone) {
     const std::vector<std::pair<std::string, EntityKind>> cases = {
         {"zero-length line", line({1, 1}, {1, 1})},
-        {"point", EntityKind{zendral_doc::Point{{1, 1, 0}, 0}}},
-        {"construction line", EntityKind{zendral_doc::XLine{{{0, 0, 0}, {1, 0, 0}}}}},
-        {"ray", EntityKind{zendral_doc::Ray{{{0, 0, 0}, {1, 0, 0}}}}},
+        {"point", EntityKind{zendral_model::Point{{1, 1, 0}, 0}}},
+        {"construction line", EntityKind{zendral_model::XLine{{{0, 0, 0}, {1, 0, 0}}}}},
+        {"ray", EntityKind{zendral_model::Ray{{{0, 0, 0}, {1, 0, 0}}}}},
         {"polyline of one vertex", lwpolyline({PolyVertex::make({1, 1})}, false)},
         {"3D polyline of one point", polyline3d({{1, 1, 1}}, true)},
     };
@@ -187,7 +187,7 @@ TEST(Chain, ChainOfAHandle) {
     Harness h;
     auto& s = h.session();
     const auto good = s.add_entity(circle({0, 0}, 2));
-    const auto point = s.add_entity(EntityKind{zendral_doc::Point{{1, 1, 0}, 0}});
+    const auto point = s.add_entity(EntityKind{zendral_model::Point{{1, 1, 0}, 0}});
     const auto empty_line = s.add_entity(line({3, 3}, {3, 3}));
     ASSERT_TRUE(good.ok() && point.ok() && empty_line.ok());
 
@@ -199,13 +199,13 @@ TEST(Chain, ChainOfAHandle) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().text(), "Cannot divide/measure that object.");
     }
-    auto missing = zendral_engine::cmd::draw2::chain_of(s, zendral_doc::Handle{0xFFFFFF});
+    auto missing = zendral_engine::cmd::draw2::chain_of(s, zendral_model::Handle{0xFFFFFF});
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().text(), "no such object");
 }
 
 TEST(CurveHelpers, KindDistance) {
-    zendral_doc::Solid square;
+    zendral_model::Solid square;
     square.corners = {Vec3{0, 0, 0}, Vec3{2, 0, 0}, Vec3{0, 2, 0}, Vec3{2, 2, 0}};
     struct Case {
         std::string what;
@@ -214,9 +214,9 @@ TEST(CurveHelpers, KindDistance) {
         double distance;
     };
     const std::vector<Case> cases = {
-        {"ray beside it", EntityKind{zendral_doc::Ray{{{0, 0, 0}, {1, 0, 0}}}}, {0, 5}, 5},
+        {"ray beside it", EntityKind{zendral_model::Ray{{{0, 0, 0}, {1, 0, 0}}}}, {0, 5}, 5},
         {"ray behind its start counts as a line",
-         EntityKind{zendral_doc::Ray{{{0, 0, 0}, {1, 0, 0}}}},
+         EntityKind{zendral_model::Ray{{{0, 0, 0}, {1, 0, 0}}}},
          {-10, 5},
          5},
         {"line past its end", line({0, 0}, {4, 0}), {7, 4}, 5},
@@ -226,13 +226,13 @@ TEST(CurveHelpers, KindDistance) {
          arc({0, 0}, 1, 0, kPi / 2),
          {0, -2},
          std::sqrt(5.0)},
-        {"point", EntityKind{zendral_doc::Point{{3, 4, 0}, 0}}, {0, 0}, 5},
+        {"point", EntityKind{zendral_model::Point{{3, 4, 0}, 0}}, {0, 0}, 5},
         {"filled square's edge", EntityKind{square}, {1, -3}, 3},
         {"polyline",
          lwpolyline({PolyVertex::make({0, 0}), PolyVertex::make({10, 0})}, false),
          {5, 2},
          2},
-        {"nothing to measure", EntityKind{zendral_doc::Unknown{}}, {0, 0}, kInf},
+        {"nothing to measure", EntityKind{zendral_model::Unknown{}}, {0, 0}, kInf},
     };
     for (const Case& c : cases) {
         const double d = curves::kind_distance(c.kind, c.p);

@@ -17,7 +17,7 @@
 namespace {
 
 using nlohmann::json;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_engine::testing::Harness;
 using zendral_geom::Vec2;
 namespace fx = zendral_engine::draw_fixture;
@@ -27,8 +27,8 @@ struct Expected {
     double radius;
 };
 
-void expect_circle(const zendral_doc::Entity& e, Expected c, const std::string& what) {
-    const auto* got = e.kind.get<zendral_doc::Circle>();
+void expect_circle(const zendral_model::Entity& e, Expected c, const std::string& what) {
+    const auto* got = e.kind.get<zendral_model::Circle>();
     ASSERT_NE(got, nullptr) << what;
     EXPECT_NEAR(got->center.x, c.center.x, 1e-12) << what;
     EXPECT_NEAR(got->center.y, c.center.y, 1e-12) << what;
@@ -326,10 +326,10 @@ TEST(CircleTyped, EnterAtTheFirstPromptCancels) {
 TEST(CircleTyped, PreviewFollowsTheCursor) {
     // Shapes as (kind tag, numbers): a circle's centre and radius, a line's ends.
     using Shape = std::pair<std::string, std::vector<double>>;
-    const auto shape = [](const zendral_doc::EntityKind& k) -> Shape {
-        if (const auto* c = k.get<zendral_doc::Circle>())
+    const auto shape = [](const zendral_model::EntityKind& k) -> Shape {
+        if (const auto* c = k.get<zendral_model::Circle>())
             return {"circle", {c->center.x, c->center.y, c->radius}};
-        if (const auto* l = k.get<zendral_doc::Line>())
+        if (const auto* l = k.get<zendral_model::Line>())
             return {"line", {l->a.x, l->a.y, l->b.x, l->b.y}};
         return {k.tag(), {}};
     };

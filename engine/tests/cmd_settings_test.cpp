@@ -571,7 +571,7 @@ TEST(SettingsSetvarMachine, OtherInputsChangeNothing) {
     const Settings before = s.settings;
     const std::vector<Input> others = {
         Input{Input::Point{{1.0, 2.0}}},
-        Input{Input::Selection{{zendral_doc::Handle{0x1A}}}},
+        Input{Input::Selection{{zendral_model::Handle{0x1A}}}},
         Input{Input::Keyword{"Other"}},
     };
     auto m = started(s);

@@ -18,9 +18,9 @@
 namespace {
 
 using namespace zendral_engine;
-using zendral_doc::EntityKind;
-using zendral_doc::HVal;
-using zendral_doc::Space;
+using zendral_model::EntityKind;
+using zendral_model::HVal;
+using zendral_model::Space;
 using zendral_geom::kPi;
 using zendral_geom::Vec2;
 
@@ -39,11 +39,11 @@ struct CursorSnapping : ::testing::Test {
     zendral_engine::testing::Harness h;
     Session& s = h.session();
 
-    zendral_doc::Drawing& doc() { return **s.doc_mut(); }
+    zendral_model::Drawing& doc() { return **s.doc_mut(); }
     void add(EntityKind kind) {
-        *doc().add(Space::model(), zendral_doc::Common{}, std::move(kind));
+        *doc().add(Space::model(), zendral_model::Common{}, std::move(kind));
     }
-    void line(Vec2 a, Vec2 b) { add(EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}); }
+    void line(Vec2 a, Vec2 b) { add(EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}); }
     void header_point(const char* name, Vec2 p) {
         doc().header.set(name, HVal{HVal::Point{{p.x, p.y, 0}}});
     }
@@ -341,16 +341,16 @@ TEST_F(CursorSnapping, IsometricOrthoRoundsToTheSessionsSnapUnit) {
 
 TEST_F(CursorSnapping, ObjectSnapModesReachTheSearch) {
     // A solid hatch with a corner at (4, 0), a circle about (20, 0).
-    zendral_doc::Hatch hatch;
+    zendral_model::Hatch hatch;
     hatch.solid = true;
     hatch.pattern = "SOLID";
-    hatch.loops.push_back(zendral_doc::HatchLoop{{zendral_geom::PolyVertex::make({0, 0}),
+    hatch.loops.push_back(zendral_model::HatchLoop{{zendral_geom::PolyVertex::make({0, 0}),
                                                   zendral_geom::PolyVertex::make({4, 0}),
                                                   zendral_geom::PolyVertex::make({4, 2})},
                                                  true,
                                                  {}});
-    add(EntityKind{zendral_doc::Boxed<zendral_doc::Hatch>{hatch}});
-    add(EntityKind{zendral_doc::Circle{{20, 0, 0}, 1}});
+    add(EntityKind{zendral_model::Boxed<zendral_model::Hatch>{hatch}});
+    add(EntityKind{zendral_model::Circle{{20, 0, 0}, 1}});
     s.settings.snapmode = false;
 
     s.settings.osmode = snap::kEndpoint;
@@ -393,11 +393,11 @@ TEST_F(CursorSnapping, LargeStoresSnapThroughTheirIndex) {
 
 TEST_F(CursorSnapping, OnlyTheCurrentSpaceIsSearched) {
     line({0, 0}, {10, 5});
-    zendral_doc::Drawing& d = doc();
+    zendral_model::Drawing& d = doc();
     ASSERT_FALSE(d.layouts.empty());
     const std::string name = d.layouts.front().name;
-    *d.add(Space::paper(name), zendral_doc::Common{},
-           EntityKind{zendral_doc::Line{{50, 50, 0}, {60, 50, 0}}});
+    *d.add(Space::paper(name), zendral_model::Common{},
+           EntityKind{zendral_model::Line{{50, 50, 0}, {60, 50, 0}}});
     s.settings.osmode = snap::kEndpoint;
     s.settings.snapmode = false;
     ASSERT_TRUE(at({10.2, 5.1}).hit);

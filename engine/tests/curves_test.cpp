@@ -10,8 +10,8 @@
 namespace {
 
 using namespace zendral_engine;
-using zendral_doc::Handle;
-using zendral_doc::Space;
+using zendral_model::Handle;
+using zendral_model::Space;
 namespace curves = zendral_engine::cmd::curves;
 using json = nlohmann::json;
 
@@ -55,12 +55,12 @@ struct CurvesSession : ::testing::Test {
     zendral_engine::testing::Harness h;
     Session& s = h.session();
 
-    zendral_doc::Drawing& drawing() { return make_mut(s.docs[s.current].drawing); }
+    zendral_model::Drawing& drawing() { return make_mut(s.docs[s.current].drawing); }
     Handle add_line(const Space& space, std::string layer, double y) {
-        zendral_doc::Common common;
+        zendral_model::Common common;
         common.layer = std::move(layer);
         auto added = drawing().add(
-            space, common, zendral_doc::EntityKind{zendral_doc::Line{{0, y, 0}, {10, y, 0}}});
+            space, common, zendral_model::EntityKind{zendral_model::Line{{0, y, 0}, {10, y, 0}}});
         EXPECT_TRUE(added);
         return added ? *added : Handle{};
     }
@@ -73,8 +73,8 @@ TEST_F(CurvesSession, EntityIsACopyFoundInModelSpaceOrALayout) {
     auto e = curves::entity(s, paper);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->handle, paper);
-    ASSERT_TRUE(e->kind.get<zendral_doc::Line>());
-    EXPECT_EQ(e->kind.get<zendral_doc::Line>()->a.y, 5.0);
+    ASSERT_TRUE(e->kind.get<zendral_model::Line>());
+    EXPECT_EQ(e->kind.get<zendral_model::Line>()->a.y, 5.0);
 
     // Changing the copy leaves the drawing alone.
     auto copy = curves::entity(s, model);
@@ -97,7 +97,7 @@ TEST(CurvesNoDrawing, EntityFailsAndTheOthersAnswerNothing) {
 }
 
 TEST_F(CurvesSession, LockedByLayerIgnoringCaseAndOutsideAReferenceEdit) {
-    zendral_doc::Layer walls;
+    zendral_model::Layer walls;
     walls.name = "WALLS";
     walls.locked = true;
     drawing().layers.push_back(walls);
@@ -109,7 +109,7 @@ TEST_F(CurvesSession, LockedByLayerIgnoringCaseAndOutsideAReferenceEdit) {
 
     // During a reference edit only its working objects may change; with an
     // empty working set everything is locked, even handles nobody holds.
-    drawing().refedit = zendral_doc::RefEdit{};
+    drawing().refedit = zendral_model::RefEdit{};
     EXPECT_TRUE(curves::is_locked(s, on_missing_layer));
     EXPECT_TRUE(curves::is_locked(s, Handle{0xABCDEF}));
     drawing().refedit->working.push_back({std::nullopt, on_missing_layer});

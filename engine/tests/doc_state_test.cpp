@@ -11,13 +11,13 @@
 namespace {
 
 using namespace zendral_engine;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Line;
-using zendral_doc::Space;
-using zendral_doc::Viewport;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Line;
+using zendral_model::Space;
+using zendral_model::Viewport;
 using zendral_geom::Vec2;
 
 using DrawingPtr = std::shared_ptr<const Drawing>;
@@ -40,7 +40,7 @@ DocState fresh() {
 // copy-on-write and give the snapshot of the state before it.
 Snapshot add_line(DocState& doc, std::string label) {
     Snapshot before{std::move(label), doc.selection, doc.drawing};
-    auto h = zendral_doc::make_mut(doc.drawing).add(Space::model(), Common{}, EntityKind{Line{}});
+    auto h = zendral_model::make_mut(doc.drawing).add(Space::model(), Common{}, EntityKind{Line{}});
     EXPECT_TRUE(h.ok());
     return before;
 }
@@ -393,7 +393,7 @@ struct ViewportDoc {
         v.viewCenter = {100.0, 200.0};
         v.viewHeight = 80.0;
         v.locked = locked;
-        auto h = zendral_doc::make_mut(doc.drawing)
+        auto h = zendral_model::make_mut(doc.drawing)
                      .add(Space::paper("Layout1"), Common{}, EntityKind{v});
         EXPECT_TRUE(h.ok());
         vp = *h;
@@ -493,26 +493,26 @@ TEST(ViewportViews, UnusableViewportCountsAsNoneAndStaysSet) {
     };
     for (const Case c : {
              Case{"deleted",
-                  [](ViewportDoc& f) { zendral_doc::make_mut(f.doc.drawing).remove_entity(f.vp); }},
+                  [](ViewportDoc& f) { zendral_model::make_mut(f.doc.drawing).remove_entity(f.vp); }},
              Case{"zero view height",
                   [](ViewportDoc& f) {
-                      (void)zendral_doc::make_mut(f.doc.drawing)
-                          .modify_entity(f.vp, [](zendral_doc::Entity& e) {
+                      (void)zendral_model::make_mut(f.doc.drawing)
+                          .modify_entity(f.vp, [](zendral_model::Entity& e) {
                               e.kind.get<Viewport>()->viewHeight = 0.0;
                           });
                   }},
              Case{"zero height",
                   [](ViewportDoc& f) {
-                      (void)zendral_doc::make_mut(f.doc.drawing)
-                          .modify_entity(f.vp, [](zendral_doc::Entity& e) {
+                      (void)zendral_model::make_mut(f.doc.drawing)
+                          .modify_entity(f.vp, [](zendral_model::Entity& e) {
                               e.kind.get<Viewport>()->height = 0.0;
                           });
                   }},
              Case{"not a viewport",
                   [](ViewportDoc& f) {
-                      (void)zendral_doc::make_mut(f.doc.drawing)
+                      (void)zendral_model::make_mut(f.doc.drawing)
                           .modify_entity(
-                              f.vp, [](zendral_doc::Entity& e) { e.kind = EntityKind{Line{}}; });
+                              f.vp, [](zendral_model::Entity& e) { e.kind = EntityKind{Line{}}; });
                   }},
              Case{"another layout shown", [](ViewportDoc& f) { f.doc.layout = "Layout2"; }},
          }) {
@@ -528,7 +528,7 @@ TEST(ViewportViews, UnusableViewportCountsAsNoneAndStaysSet) {
 
 TEST(ViewportViews, NarrowViewportIsNotZoomedDirectly) {
     ViewportDoc f(false);
-    (void)zendral_doc::make_mut(f.doc.drawing).modify_entity(f.vp, [](zendral_doc::Entity& e) {
+    (void)zendral_model::make_mut(f.doc.drawing).modify_entity(f.vp, [](zendral_model::Entity& e) {
         e.kind.get<Viewport>()->width = 0.0;
     });
     EXPECT_TRUE(f.doc.active_viewport_data().has_value());
@@ -543,7 +543,7 @@ TEST(ViewportViews, NarrowViewportIsNotZoomedDirectly) {
 DrawingPtr with_layouts(std::vector<std::pair<std::string, std::uint32_t>> layouts) {
     Drawing d = Drawing::bare();
     d.layouts.clear();
-    for (auto& [name, tab] : layouts) d.layouts.push_back(zendral_doc::Layout::make(name, tab));
+    for (auto& [name, tab] : layouts) d.layouts.push_back(zendral_model::Layout::make(name, tab));
     return std::make_shared<const Drawing>(std::move(d));
 }
 

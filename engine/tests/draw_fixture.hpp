@@ -8,23 +8,23 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::draw_fixture {
 
 // The entities of model space in draw order.
-inline std::vector<zendral_doc::Entity> model(const zendral_engine::Session& s) {
-    std::vector<zendral_doc::Entity> out;
-    for (const zendral_doc::EntityPtr& e : s.docs[s.current].drawing->model) out.push_back(*e);
+inline std::vector<zendral_model::Entity> model(const zendral_engine::Session& s) {
+    std::vector<zendral_model::Entity> out;
+    for (const zendral_model::EntityPtr& e : s.docs[s.current].drawing->model) out.push_back(*e);
     return out;
 }
 
 // The entity a runner's {"handle": ...} result names.
-inline zendral_doc::Entity added(const zendral_engine::Session& s, const JsonValue& result) {
-    const auto h = zendral_doc::Handle::parse_hex(result.get().at("handle").get<std::string>());
-    const zendral_doc::EntityPtr* e = s.docs[s.current].drawing->entity(*h);
+inline zendral_model::Entity added(const zendral_engine::Session& s, const JsonValue& result) {
+    const auto h = zendral_model::Handle::parse_hex(result.get().at("handle").get<std::string>());
+    const zendral_model::EntityPtr* e = s.docs[s.current].drawing->entity(*h);
     if (!e) {
         ADD_FAILURE() << "no entity " << result.get().dump();
         return {};
@@ -32,22 +32,22 @@ inline zendral_doc::Entity added(const zendral_engine::Session& s, const JsonVal
     return **e;
 }
 
-inline zendral_doc::Handle add(zendral_engine::Session& s, zendral_doc::EntityKind kind) {
+inline zendral_model::Handle add(zendral_engine::Session& s, zendral_model::EntityKind kind) {
     auto h = s.add_entity(std::move(kind));
     EXPECT_TRUE(h.ok());
-    return h.ok() ? *h : zendral_doc::Handle{};
+    return h.ok() ? *h : zendral_model::Handle{};
 }
 
-inline zendral_doc::EntityKind line(double x1, double y1, double x2, double y2) {
-    return zendral_doc::EntityKind{zendral_doc::Line{{x1, y1, 0}, {x2, y2, 0}}};
+inline zendral_model::EntityKind line(double x1, double y1, double x2, double y2) {
+    return zendral_model::EntityKind{zendral_model::Line{{x1, y1, 0}, {x2, y2, 0}}};
 }
 
-inline zendral_doc::EntityKind circle(double x, double y, double r) {
-    return zendral_doc::EntityKind{zendral_doc::Circle{{x, y, 0}, r}};
+inline zendral_model::EntityKind circle(double x, double y, double r) {
+    return zendral_model::EntityKind{zendral_model::Circle{{x, y, 0}, r}};
 }
 
 // The header variable of the current drawing, or null.
-inline const zendral_doc::HVal* header(const zendral_engine::Session& s, std::string_view name) {
+inline const zendral_model::HVal* header(const zendral_engine::Session& s, std::string_view name) {
     return s.docs[s.current].drawing->header.get(name);
 }
 

@@ -23,10 +23,10 @@ using zendral_geom::Vec2;
 using Seg = std::pair<Vec2, Vec2>;
 
 // The lines of model space in drawing order, with their handles.
-std::vector<std::pair<zendral_doc::Handle, Seg>> lines_of(const Harness& h) {
-    std::vector<std::pair<zendral_doc::Handle, Seg>> out;
-    for (const zendral_doc::EntityPtr& e : h.drawing().model) {
-        const auto* l = e->kind.get<zendral_doc::Line>();
+std::vector<std::pair<zendral_model::Handle, Seg>> lines_of(const Harness& h) {
+    std::vector<std::pair<zendral_model::Handle, Seg>> out;
+    for (const zendral_model::EntityPtr& e : h.drawing().model) {
+        const auto* l = e->kind.get<zendral_model::Line>();
         if (l == nullptr) continue;
         EXPECT_EQ(l->a.z, 0.0);
         EXPECT_EQ(l->b.z, 0.0);
@@ -213,7 +213,7 @@ TEST_F(LineTyped, RubberBandFromTheLastPoint) {
     type({"1,1"});
     const auto band = h.session().preview({3, 4});
     ASSERT_EQ(band.size(), 1u);
-    const auto* l = band[0].kind.get<zendral_doc::Line>();
+    const auto* l = band[0].kind.get<zendral_model::Line>();
     ASSERT_NE(l, nullptr);
     EXPECT_EQ((Vec2{l->a.x, l->a.y}), (Vec2{1, 1}));
     EXPECT_EQ((Vec2{l->b.x, l->b.y}), (Vec2{3, 4}));

@@ -16,16 +16,16 @@ namespace {
 
 using namespace zendral_engine;
 using json = nlohmann::json;
-using zendral_doc::LwPolyline;
+using zendral_model::LwPolyline;
 using zendral_engine::testing::Harness;
 using zendral_geom::kPi;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 
 // The polylines of model space in drawing order.
-std::vector<std::pair<zendral_doc::Handle, LwPolyline>> polylines(const Harness& h) {
-    std::vector<std::pair<zendral_doc::Handle, LwPolyline>> out;
-    for (const zendral_doc::EntityPtr& e : h.drawing().model) {
+std::vector<std::pair<zendral_model::Handle, LwPolyline>> polylines(const Harness& h) {
+    std::vector<std::pair<zendral_model::Handle, LwPolyline>> out;
+    for (const zendral_model::EntityPtr& e : h.drawing().model) {
         if (const auto* pl = e->kind.get<LwPolyline>()) out.push_back({e->handle, *pl});
     }
     return out;
@@ -355,7 +355,7 @@ TEST_F(PlineTyped, RubberBandOfLineAndArcMode) {
     type({"0,0"});
     auto band = h.session().preview({3, 4});
     ASSERT_EQ(band.size(), 1u);
-    const auto* line = band[0].kind.get<zendral_doc::Line>();
+    const auto* line = band[0].kind.get<zendral_model::Line>();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ((Vec2{line->b.x, line->b.y}), (Vec2{3, 4}));
     type({"a"});

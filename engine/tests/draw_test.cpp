@@ -21,9 +21,9 @@ TEST(DrawAdded, HandleAsUpperCaseHexadecimal) {
     };
     const Case cases[] = {{255, "FF"}, {4096, "1000"}, {42, "2A"}, {1, "1"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(cmd::draw::added(zendral_doc::Handle{c.handle}).get(),
+        EXPECT_EQ(cmd::draw::added(zendral_model::Handle{c.handle}).get(),
                   json({{"handle", c.text}}));
-        EXPECT_EQ(cmd::draw2::added(zendral_doc::Handle{c.handle}).get(),
+        EXPECT_EQ(cmd::draw2::added(zendral_model::Handle{c.handle}).get(),
                   json({{"handle", c.text}}));
     }
 }

@@ -13,8 +13,8 @@ namespace {
 
 using namespace zendral_engine;
 using json = nlohmann::json;
-using zendral_doc::Handle;
-using zendral_doc::Space;
+using zendral_model::Handle;
+using zendral_model::Space;
 using Handles = std::vector<Handle>;
 using Labels = std::vector<std::string>;
 
@@ -29,13 +29,13 @@ struct EditSelect : ::testing::Test {
         s.docs[s.current].set_zoom_frame(View{{10, 0}, 100});
         s.canvas_size = {1200, 800};
     }
-    zendral_doc::Drawing& drawing() { return make_mut(s.docs[s.current].drawing); }
+    zendral_model::Drawing& drawing() { return make_mut(s.docs[s.current].drawing); }
     Handle add(std::string layer, double x) {
-        zendral_doc::Common common;
+        zendral_model::Common common;
         common.layer = std::move(layer);
         auto added =
             drawing().add(Space::model(), common,
-                          zendral_doc::EntityKind{zendral_doc::Line{{x, 0, 0}, {x, 2, 0}}});
+                          zendral_model::EntityKind{zendral_model::Line{{x, 0, 0}, {x, 2, 0}}});
         EXPECT_TRUE(added);
         return added ? *added : Handle{};
     }
@@ -97,7 +97,7 @@ TEST_F(EditSelect, SelectErrorsLeaveTheSelectionAlone) {
 }
 
 TEST_F(EditSelect, SelectAllSkipsWhatCannotBeSeenOrChanged) {
-    zendral_doc::Layer off, frozen, locked;
+    zendral_model::Layer off, frozen, locked;
     off.name = "Off";
     off.on = false;
     frozen.name = "Frozen";
@@ -113,7 +113,7 @@ TEST_F(EditSelect, SelectAllSkipsWhatCannotBeSeenOrChanged) {
     const Handle no_layer = add("Nowhere", 70);
     drawing().layers.erase(
         std::remove_if(drawing().layers.begin(), drawing().layers.end(),
-                       [](const zendral_doc::Layer& l) { return l.name == "Nowhere"; }),
+                       [](const zendral_model::Layer& l) { return l.name == "Nowhere"; }),
         drawing().layers.end());
 
     auto r = s.execute("selectall", json::object());
@@ -133,7 +133,7 @@ TEST_F(EditSelect, SelectAllSkipsWhatCannotBeSeenOrChanged) {
 }
 
 TEST_F(EditSelect, ClearErasesAllButLockedObjectsAsOneUndoStep) {
-    zendral_doc::Layer locked;
+    zendral_model::Layer locked;
     locked.name = "Locked";
     locked.locked = true;
     drawing().layers.push_back(locked);

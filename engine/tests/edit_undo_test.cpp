@@ -22,7 +22,7 @@ namespace edit = zendral_engine::cmd::edit;
 // labelled "Dot".
 EngineResult<JsonValue> run_dot(Session& s, const json& args) {
     const double x = args.is_object() && args.contains("x") ? args["x"].get<double>() : 0.0;
-    auto added = s.add_entity(zendral_doc::EntityKind{zendral_doc::Point{{x, 0, 0}, 0.0}});
+    auto added = s.add_entity(zendral_model::EntityKind{zendral_model::Point{{x, 0, 0}, 0.0}});
     if (!added) return zendral_base::fail(added.error());
     return JsonValue(json::object());
 }

@@ -90,7 +90,7 @@ TEST(FileHooks, WithNoCellFilledOnlyTheFileWorkFails) {
         p.expect("switch", outcome(s, "document.switch", {{"index", 0}}), "null");
         p.expect("close", outcome(s, "close", json::object()), "null");
         p.expect("documents left", std::to_string(s.docs.size()), "1");
-        const auto plotted = fl::plot(*s.docs[0].drawing, zendral_doc::Space::model(), json());
+        const auto plotted = fl::plot(*s.docs[0].drawing, zendral_model::Space::model(), json());
         p.expect("plot", plotted ? "bytes" : plotted.error(),
                  "plotting is not available in this build");
         return p;
@@ -103,9 +103,9 @@ TEST(FileHooks, WithOnlyIoFilledPlainSavesWorkAndVersionedOnesDoNot) {
         TempDir dir;
         fl::IO.set(
             fl::IoHooks{[](std::string_view, std::string_view) -> fl::ReadResult {
-                            return zendral_doc::Drawing::bare();
+                            return zendral_model::Drawing::bare();
                         },
-                        [](const zendral_doc::Drawing&, std::string_view) -> fl::BytesResult {
+                        [](const zendral_model::Drawing&, std::string_view) -> fl::BytesResult {
                             return std::string("first");
                         },
                         {}});
@@ -114,7 +114,7 @@ TEST(FileHooks, WithOnlyIoFilledPlainSavesWorkAndVersionedOnesDoNot) {
             fl::IoHooks{[](std::string_view, std::string_view) -> fl::ReadResult {
                             return zendral_base::fail(std::string("second"));
                         },
-                        [](const zendral_doc::Drawing&, std::string_view) -> fl::BytesResult {
+                        [](const zendral_model::Drawing&, std::string_view) -> fl::BytesResult {
                             return std::string("second");
                         },
                         {}});
@@ -133,7 +133,7 @@ TEST(FileHooks, WithOnlyIoFilledPlainSavesWorkAndVersionedOnesDoNot) {
                  "invalid parameters for `document.bytes`: " + no_write_as);
         p.expect("open reads", outcome(s, "open", {{"data", "AAAA"}}),
                  R"({"index":1,"warnings":[]})");
-        const auto plotted = fl::plot(*s.docs[0].drawing, zendral_doc::Space::model(), json());
+        const auto plotted = fl::plot(*s.docs[0].drawing, zendral_model::Space::model(), json());
         p.expect("plot", plotted ? "bytes" : plotted.error(),
                  "plotting is not available in this build");
         return p;
@@ -147,13 +147,13 @@ TEST(FileHooks, PlotGoesThroughTheInstalledOperation) {
         Problems p;
         fl::IO.set(fl::IoHooks{{},
                                {},
-                               [](const zendral_doc::Drawing&, const zendral_doc::Space& space,
+                               [](const zendral_model::Drawing&, const zendral_model::Space& space,
                                   const nlohmann::json& options) -> fl::BytesResult {
                                    return std::string(space.is_model() ? "model " : "paper ") +
                                           options.dump();
                                }});
         const auto plotted =
-            fl::plot(zendral_doc::Drawing::bare(), zendral_doc::Space::model(), {{"dpi", 72}});
+            fl::plot(zendral_model::Drawing::bare(), zendral_model::Space::model(), {{"dpi", 72}});
         p.expect("plot", plotted ? *plotted : plotted.error(), R"(model {"dpi":72})");
         return p;
     });

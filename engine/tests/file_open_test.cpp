@@ -163,7 +163,7 @@ TEST(FileOpen, DataOpensWithoutPathAndWithoutEntityCount) {
 TEST(FileOpen, ReadingNotesAreEchoedAndListed) {
     Routed io;
     io.route().read = [](std::string_view, std::string_view) -> fl::ReadResult {
-        zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+        zendral_model::Drawing d = zendral_model::Drawing::bare();
         d.notes = {"2 HELIX records were left out", "the code page was guessed"};
         return d;
     };
@@ -184,7 +184,7 @@ TEST(FileOpen, ASvgImportHasNoPathUntilSavedAs) {
     const std::string svg = dir.file("logo.svg");
     file_test::spit(svg, "<svg/>");
     io.route().read = [](std::string_view, std::string_view name) -> fl::ReadResult {
-        if (name.ends_with(".svg")) return zendral_doc::Drawing::bare();
+        if (name.ends_with(".svg")) return zendral_model::Drawing::bare();
         return zendral_base::fail(std::string("unexpected"));
     };
     Session s = Session::empty();
@@ -380,7 +380,7 @@ TEST(FileClose, CloseAllDiscardsEveryDocumentWithoutSaving) {
     Routed io;
     Session s = three();
     ok(s, "document.switch", {{"index", 1}});
-    zendral_doc::make_mut(s.docs[1].drawing).header.set_str("PROJECTNAME", "changed");
+    zendral_model::make_mut(s.docs[1].drawing).header.set_str("PROJECTNAME", "changed");
     EXPECT_EQ(ok(s, "closeall", json::object()), json(nullptr));
     EXPECT_TRUE(s.docs.empty());
     EXPECT_EQ(s.current, 0u);

@@ -10,7 +10,7 @@
 
 #include "file_test_io.hpp"
 #include "zendral_base/json_text.hpp"
-#include "zendral_doc/entity_json.hpp"
+#include "zendral_model/entity_json.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
@@ -18,7 +18,7 @@
 namespace {
 
 using nlohmann::json;
-using zendral_doc::Drawing;
+using zendral_model::Drawing;
 using zendral_dxf::Version;
 using zendral_engine::Session;
 namespace fl = zendral_engine::cmd::file;
@@ -50,10 +50,10 @@ bool modified(const Session& s) {
 // kind in JSON, in store order; the block names.
 std::vector<std::string> contents(const Drawing& d) {
     std::vector<std::string> out;
-    const auto add = [&](const std::string& space, const zendral_doc::EntityStore& store) {
+    const auto add = [&](const std::string& space, const zendral_model::EntityStore& store) {
         for (const auto& e : store)
             out.push_back(space + " " + e->handle.hex() + " " + e->common.layer + " " +
-                          zendral_base::json_text(zendral_doc::to_json_value(e->kind)));
+                          zendral_base::json_text(zendral_model::to_json_value(e->kind)));
     };
     add("model", d.model);
     for (const auto& layout : d.layouts) add(layout.name, layout.entities);
@@ -147,7 +147,7 @@ TEST(FileSave, TypedSaveWritesTheDocumentsOwnFile) {
     Session& s = h.session();
     ASSERT_TRUE(h.type(R"(saveas {"path": ")" + path + R"("})"));
     const std::size_t before = s.docs[s.current].drawing->model.size();
-    ASSERT_TRUE(s.add_entity({zendral_doc::Line{{0.0, 0.0, 0.0}, {3.0, 4.0, 0.0}}}));
+    ASSERT_TRUE(s.add_entity({zendral_model::Line{{0.0, 0.0, 0.0}, {3.0, 4.0, 0.0}}}));
     ASSERT_TRUE(modified(s));
     ASSERT_TRUE(h.type("save"));
     EXPECT_FALSE(modified(s));
@@ -256,7 +256,7 @@ TEST(FileSave, TheReportedReleaseFollowsTheDrawingAndTheTarget) {
     for (const Case& c : cases) {
         Session s = Session::empty();
         s.new_drawing(false);
-        auto& header = zendral_doc::make_mut(s.docs[0].drawing).header;
+        auto& header = zendral_model::make_mut(s.docs[0].drawing).header;
         if (c.acadver)
             header.set_str("ACADVER", c.acadver);
         else
@@ -276,7 +276,7 @@ TEST(FileSave, QsaveToAnotherDrawingFileMovesTheDocumentThere) {
     TempDir dir;
     Session s = Session::empty();
     ok(s, "open", {{"path", io_data("blocks_and_spaces.dxf")}});
-    zendral_doc::make_mut(s.docs[0].drawing).header.set_str("PROJECTNAME", "moved");
+    zendral_model::make_mut(s.docs[0].drawing).header.set_str("PROJECTNAME", "moved");
     ASSERT_TRUE(modified(s));
     const std::string other = dir.file("Other.DXF");
     const json result = ok(s, "qsave", {{"path", other}});
@@ -295,7 +295,7 @@ TEST(FileSave, AnExportLeavesTheDocumentAlone) {
     };
     Session s = Session::empty();
     s.new_drawing(false);
-    zendral_doc::make_mut(s.docs[0].drawing).header.set_str("PROJECTNAME", "changed");
+    zendral_model::make_mut(s.docs[0].drawing).header.set_str("PROJECTNAME", "changed");
     const auto saved_before = s.docs[0].saved;
     const std::string pdf = dir.file("sheet.pdf");
     EXPECT_EQ(ok(s, "saveas", {{"path", pdf}}), (json{{"path", pdf}, {"bytes", 12}}));
@@ -349,7 +349,7 @@ TEST(FileSave, AnInPlaceReferenceEditRefusesSaving) {
     file_test::spit(path, "old");
     ok(s, "open", {{"path", io_data("blocks_and_spaces.dxf")}});
     s.docs[0].path = path;
-    zendral_doc::make_mut(s.docs[0].drawing).refedit.emplace();
+    zendral_model::make_mut(s.docs[0].drawing).refedit.emplace();
     const std::string refused = "A block reference is being edited in place: finish with REFCLOSE "
                                 "(Save or Discard) before saving.";
     EXPECT_EQ(error_of(s, "qsave", json::object()), "invalid parameters for `save`: " + refused);
@@ -367,7 +367,7 @@ TEST(FileSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere) {
     Session s = Session::empty();
     s.new_drawing(false);
     s.docs[0].path = path;
-    zendral_doc::make_mut(s.docs[0].drawing).header.set_str("PROJECTNAME", "changed");
+    zendral_model::make_mut(s.docs[0].drawing).header.set_str("PROJECTNAME", "changed");
 
     // The writer fails.
     io.route().write = [](const Drawing&, std::string_view) -> fl::BytesResult {
@@ -501,18 +501,18 @@ TEST(FileBytes, ADwgLeavesOutProxyObjectsAndSaysSo) {
 TEST(FileBytes, TheNotSavedCountWalksEverySpaceAndBlock) {
     Drawing d = Drawing::bare();
     const auto proxy = [](std::uint64_t handle, const char* type) {
-        return zendral_doc::Entity{
-            zendral_doc::Handle{handle}, {}, {zendral_doc::Unknown{type, {}}}};
+        return zendral_model::Entity{
+            zendral_model::Handle{handle}, {}, {zendral_model::Unknown{type, {}}}};
     };
     d.model.push(proxy(0x100, "ZZ_WIDGET"));
     d.model.push(proxy(0x101, "3DSOLID"));
     d.model.push(proxy(0x102, "Body"));
     d.layouts[0].entities.push(proxy(0x103, "ZZ_WIDGET"));
-    auto block = std::make_shared<zendral_doc::Block>();
+    auto block = std::make_shared<zendral_model::Block>();
     block->name = "B";
     block->entities.push(proxy(0x104, "AEC_WALL"));
     d.blocks["B"] = block;
-    auto foreign = std::make_shared<zendral_doc::Foreign>();
+    auto foreign = std::make_shared<zendral_model::Foreign>();
     foreign->data_store = {{320, "101"}, {320, "102"}, {320, "not a handle"}};
     d.foreign = foreign;
 

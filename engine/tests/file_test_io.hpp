@@ -30,7 +30,7 @@
 namespace file_test {
 
 namespace fl = zendral_engine::cmd::file;
-using zendral_doc::Drawing;
+using zendral_model::Drawing;
 
 // The io test fixtures, ASCII DXF files.
 inline std::string io_data(std::string_view name) {

@@ -187,7 +187,7 @@ TEST(FilletCorner, TwoLinesAreCutBackAndJoined) {
         SCOPED_TRACE(c.name);
         Sheet t;
         const Handle a = t.add(line_kind(c.a.first, c.a.second), Space::model(), "Walls",
-                               zendral_doc::Color::Index{1});
+                               zendral_model::Color::Index{1});
         const Handle b = t.line(c.b.first, c.b.second);
         auto made = fillet_corner(t.s, a, b, c.cut, true, c.p1, c.p2, c.radius);
         ASSERT_TRUE(made) << made.error().text();
@@ -205,13 +205,13 @@ TEST(FilletCorner, TwoLinesAreCutBackAndJoined) {
             continue;
         }
         ASSERT_TRUE(*made);
-        const zendral_doc::Entity* joint = t.get(**made);
+        const zendral_model::Entity* joint = t.get(**made);
         ASSERT_NE(joint, nullptr);
         // The joint takes the first object's properties.
         EXPECT_EQ(joint->common.layer, "Walls");
-        EXPECT_EQ(joint->common.color, zendral_doc::Color(zendral_doc::Color::Index{1}));
+        EXPECT_EQ(joint->common.color, zendral_model::Color(zendral_model::Color::Index{1}));
         if (c.arc) {
-            const auto* arc = joint->kind.get<zendral_doc::Arc>();
+            const auto* arc = joint->kind.get<zendral_model::Arc>();
             ASSERT_NE(arc, nullptr);
             EXPECT_TRUE(near(arc->center.xy(), c.arc->center));
             EXPECT_EQ(arc->center.z, 0.0);
@@ -229,16 +229,16 @@ TEST(FilletCorner, TwoLinesAreCutBackAndJoined) {
 TEST(FilletCorner, WithoutTrimOnlyTheJointIsAdded) {
     Sheet t;
     // z values and directions as drawn must survive.
-    const Handle a = t.add(EntityKind{zendral_doc::Line{{10, 0, 5}, {0, 0, 5}}});
+    const Handle a = t.add(EntityKind{zendral_model::Line{{10, 0, 5}, {0, 0, 5}}});
     const Handle b = t.line({0, 0}, {0, 10});
-    const zendral_doc::Entity before_a = *t.get(a);
-    const zendral_doc::Entity before_b = *t.get(b);
+    const zendral_model::Entity before_a = *t.get(a);
+    const zendral_model::Entity before_b = *t.get(b);
 
     auto made = fillet_corner(t.s, a, b, std::nullopt, false, {5, 0}, {0, 5}, 2.0);
     ASSERT_TRUE(made && *made);
     EXPECT_EQ(*t.get(a), before_a);
     EXPECT_EQ(*t.get(b), before_b);
-    EXPECT_NE(t.kind<zendral_doc::Arc>(**made), nullptr);
+    EXPECT_NE(t.kind<zendral_model::Arc>(**made), nullptr);
 
     // Radius 0 without trimming changes nothing at all.
     const auto drawing_before = t.s.docs[t.s.current].drawing;
@@ -309,10 +309,10 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
         SCOPED_TRACE(c.name);
         Sheet t;
         t.lock("Locked");
-        zendral_doc::LwPolyline pl;
+        zendral_model::LwPolyline pl;
         for (Vec2 p : {Vec2{0, 20}, Vec2{10, 20}, Vec2{10, 30}})
             pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
-        const zendral_doc::Arc arc{{0, 0, 0}, 5, 0, kPi};
+        const zendral_model::Arc arc{{0, 0, 0}, 5, 0, kPi};
         const Handle handles[] = {
             t.line({0, 0}, {10, 0}),
             t.line({0, 0}, {0, 10}),
@@ -320,9 +320,9 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
             t.line({0, 0}, {0, 10}, Space::model(), "Locked"),
             t.add(EntityKind{arc}),
             t.add(EntityKind{arc}, Space::model(), "Locked"),
-            t.add(EntityKind{zendral_doc::Circle{{0, 0, 0}, 3}}),
+            t.add(EntityKind{zendral_model::Circle{{0, 0, 0}, 3}}),
             t.add(EntityKind{pl}),
-            t.add(EntityKind{zendral_doc::Polyline3d{{{0, 0, 0}, {0, 10, 0}}, false}}),
+            t.add(EntityKind{zendral_model::Polyline3d{{{0, 0, 0}, {0, 10, 0}}, false}}),
             Handle{0xFFFF},
         };
         const auto before = t.s.docs[t.s.current].drawing;

@@ -78,7 +78,7 @@ TEST(FilletJson, RadiusTrimAndPicks) {
         const auto h = Handle::parse_hex(out["arc"].get<std::string>());
         ASSERT_TRUE(h);
         EXPECT_EQ(out["arc"], h->hex()); // upper-case hex
-        const auto* arc = t.kind<zendral_doc::Arc>(*h);
+        const auto* arc = t.kind<zendral_model::Arc>(*h);
         ASSERT_NE(arc, nullptr);
         EXPECT_TRUE(near(arc->center.xy(), *c.arc_center));
     }
@@ -192,14 +192,14 @@ TEST(FilletJson, ArgumentErrors) {
 TEST(FilletJson, PairsThatAreNotTwoLines) {
     Sheet t;
     const Handle line = t.line({0, 0}, {10, 0});
-    const Handle arc = t.add(EntityKind{zendral_doc::Arc{{0, 5, 0}, 5, 0, 3.14}});
+    const Handle arc = t.add(EntityKind{zendral_model::Arc{{0, 5, 0}, 5, 0, 3.14}});
     auto r = t.s.execute("chamfer", {{"h1", line.hex()}, {"h2", arc.hex()}});
     EXPECT_EQ(error_text(r),
               "CHAMFER works on lines (and polylines with the Polyline option); it cannot chamfer "
               "arcs, circles, ellipses or splines.");
 
     // The Polyline form finds the object and then says it cannot do it yet.
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : {Vec2{0, 0}, Vec2{5, 0}, Vec2{5, 5}})
         pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
     const Handle poly = t.add(EntityKind{pl});

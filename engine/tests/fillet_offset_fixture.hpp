@@ -9,21 +9,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::edit_test {
 
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::HVal;
-using zendral_doc::Space;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::HVal;
+using zendral_model::Space;
 using zendral_geom::Vec2;
 
 inline EntityKind line_kind(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 inline ::testing::AssertionResult near(Vec2 actual, Vec2 expected, double tol = 1e-9) {
@@ -38,12 +38,12 @@ struct Sheet {
     Session& s = h.session();
 
     // The current drawing for setting up; changes made here are not commands.
-    zendral_doc::Drawing& setup() { return zendral_doc::make_mut(s.docs[s.current].drawing); }
-    const zendral_doc::Drawing& drawing() const { return h.drawing(); }
+    zendral_model::Drawing& setup() { return zendral_model::make_mut(s.docs[s.current].drawing); }
+    const zendral_model::Drawing& drawing() const { return h.drawing(); }
 
     Handle add(EntityKind kind, const Space& space = Space::model(), std::string layer = "0",
-               zendral_doc::Color color = zendral_doc::Color::ByLayer{}) {
-        zendral_doc::Common common;
+               zendral_model::Color color = zendral_model::Color::ByLayer{}) {
+        zendral_model::Common common;
         common.layer = std::move(layer);
         common.color = color;
         auto added = setup().add(space, common, std::move(kind));
@@ -59,18 +59,18 @@ struct Sheet {
         setup().layer_mut(layer)->locked = true;
     }
 
-    const zendral_doc::Entity* get(Handle h) const {
-        const zendral_doc::EntityPtr* e = drawing().entity(h);
+    const zendral_model::Entity* get(Handle h) const {
+        const zendral_model::EntityPtr* e = drawing().entity(h);
         return e ? e->get() : nullptr;
     }
     template <class T>
     const T* kind(Handle h) const {
-        const zendral_doc::Entity* e = get(h);
+        const zendral_model::Entity* e = get(h);
         return e ? e->kind.get<T>() : nullptr;
     }
     // The line's start and end, in the xy plane.
     std::pair<Vec2, Vec2> ends(Handle h) const {
-        const auto* l = kind<zendral_doc::Line>(h);
+        const auto* l = kind<zendral_model::Line>(h);
         EXPECT_NE(l, nullptr) << h.hex();
         return l ? std::pair{l->a.xy(), l->b.xy()} : std::pair<Vec2, Vec2>{};
     }

@@ -248,7 +248,7 @@ TEST(FilletTyped, FailedCornersAndMissesKeepTheCommand) {
 
 TEST(FilletTyped, PolylineOptionSaysItIsNotAvailable) {
     Typed t;
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : {Vec2{40, 0}, Vec2{50, 0}, Vec2{50, 10}})
         pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
     t.add(EntityKind{pl});

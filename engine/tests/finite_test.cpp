@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_engine::finite::entity_fails;
 using zendral_engine::finite::first_non_finite;
 

@@ -8,14 +8,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 
 #include "zendral_engine/session.hpp"
 
 namespace {
 
-using zendral_doc::DocError;
-using zendral_doc::Handle;
+using zendral_model::DocError;
+using zendral_model::Handle;
 using zendral_engine::Accept;
 using zendral_engine::Drag;
 using zendral_engine::EngineError;
@@ -61,10 +61,10 @@ class Probe : public Interactive {
         hit(Where::Begin);
         return Step::Continue;
     }
-    std::vector<zendral_doc::Entity> preview(const Session&, Vec2 cursor) override {
+    std::vector<zendral_model::Entity> preview(const Session&, Vec2 cursor) override {
         hit(Where::Preview);
-        zendral_doc::Entity e;
-        e.kind.v = zendral_doc::Point{};
+        zendral_model::Entity e;
+        e.kind.v = zendral_model::Point{};
         (void)cursor;
         return {e};
     }
@@ -75,9 +75,9 @@ class Probe : public Interactive {
         d.transform = zendral_geom::Mat3::translate(cursor - from);
         return d;
     }
-    std::optional<zendral_doc::MText> editing_mtext() override {
+    std::optional<zendral_model::MText> editing_mtext() override {
         hit(Where::Mtext);
-        return zendral_doc::MText{};
+        return zendral_model::MText{};
     }
 
   private:

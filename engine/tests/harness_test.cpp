@@ -9,8 +9,8 @@
 namespace {
 
 using namespace zendral_engine;
-using zendral_doc::EntityKind;
-using zendral_doc::Point;
+using zendral_model::EntityKind;
+using zendral_model::Point;
 using zendral_geom::Vec2;
 
 // Places a point entity at every point given; Enter ends it.
@@ -45,7 +45,7 @@ CommandSpec points_row() {
     return spec;
 }
 
-std::vector<Vec2> points_of(const zendral_doc::Drawing& d) {
+std::vector<Vec2> points_of(const zendral_model::Drawing& d) {
     std::vector<Vec2> out;
     for (const auto& e : d.model) {
         if (const Point* p = e->kind.get<Point>()) out.push_back(p->p.xy());

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "inquiry_fixture.hpp"
-#include "zendral_doc/entity_json.hpp"
+#include "zendral_model/entity_json.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 
 namespace {
@@ -58,18 +58,18 @@ TEST(InquiryInspect, ADrawingWithContent) {
     Session s = session_with_bare();
     doc(s).path = "/plans/plan.dxf";
     const Handle wall = add(s, "Walls", line({0, 0}, {10, 0}));
-    zendral_doc::Common red;
+    zendral_model::Common red;
     red.layer = "0";
     red.color = zendral_color::Color::Index{1};
-    red.transparency = zendral_doc::Transparency::of_percent(40);
-    const Handle ring = *(*s.doc_mut())->add(zendral_doc::Space::model(), red, circle({5, 5}, 2));
+    red.transparency = zendral_model::Transparency::of_percent(40);
+    const Handle ring = *(*s.doc_mut())->add(zendral_model::Space::model(), red, circle({5, 5}, 2));
     add(s, "Notes", text("Hello", {1, 8}));
-    add(s, "0", line({0, 0}, {1, 1}), zendral_doc::Space::paper("Layout1"));
+    add(s, "0", line({0, 0}, {1, 1}), zendral_model::Space::paper("Layout1"));
 
-    zendral_doc::Drawing& d = **s.doc_mut();
+    zendral_model::Drawing& d = **s.doc_mut();
     for (const char* name : {"Door", "*U1", "door", "Zeta"})
-        d.blocks[name] = std::make_shared<zendral_doc::Block>();
-    d.header.set("CLAYER", zendral_doc::HVal::Str{"Walls"});
+        d.blocks[name] = std::make_shared<zendral_model::Block>();
+    d.header.set("CLAYER", zendral_model::HVal::Str{"Walls"});
     d.layers[0].frozen = true;
     d.layers[0].locked = true;
     d.dropped_records = {{"ENTITIES", 3},
@@ -95,14 +95,14 @@ TEST(InquiryInspect, ADrawingWithContent) {
                                     {"on", true}}));
     EXPECT_EQ(r["layers"].back()["name"], "Notes");
 
-    const zendral_geom::Bounds2 box = d.extents(zendral_doc::Space::model());
+    const zendral_geom::Bounds2 box = d.extents(zendral_model::Space::model());
     EXPECT_EQ(r["extents"], json({{box.min.x, box.min.y}, {box.max.x, box.max.y}}));
 
     ASSERT_EQ(r["entities"].size(), 2u);
     EXPECT_EQ(r["entities"][0]["handle"], wall.hex());
-    const zendral_doc::Entity& circle_entity = **d.entity(ring);
+    const zendral_model::Entity& circle_entity = **d.entity(ring);
     EXPECT_EQ(r["entities"][1], json({{"color", "Red"},
-                                      {"geometry", zendral_doc::to_json_value(circle_entity.kind)},
+                                      {"geometry", zendral_model::to_json_value(circle_entity.kind)},
                                       {"handle", ring.hex()},
                                       {"layer", "0"},
                                       {"transparency", 40},
@@ -110,11 +110,11 @@ TEST(InquiryInspect, ADrawingWithContent) {
 }
 
 TEST(InquiryInspect, EntitySummaryWritesHandlesInUpperCaseHex) {
-    zendral_doc::Entity e;
+    zendral_model::Entity e;
     e.handle = Handle{418};
     e.common.layer = "Walls";
     e.common.color = zendral_color::Color::ByBlock{};
-    e.common.transparency = zendral_doc::Transparency::by_block();
+    e.common.transparency = zendral_model::Transparency::by_block();
     e.kind = text("x", {0, 0});
     const json summary = iq::entity_summary(e);
     EXPECT_EQ(summary["handle"], "1A2");
@@ -159,7 +159,7 @@ TEST(InquiryInspect, ALayoutCoversItsPaperSpaceOnly) {
     Session s = session_with_bare();
     add(s, "0", line({0, 0}, {1, 0}));
     add(s, "0", circle({0, 0}, 1));
-    const Handle paper = add(s, "0", circle({3, 3}, 1), zendral_doc::Space::paper("Layout1"));
+    const Handle paper = add(s, "0", circle({3, 3}, 1), zendral_model::Space::paper("Layout1"));
     doc(s).layout = "Layout1";
 
     const json r = ok(inspect, s, json::object());

@@ -7,28 +7,28 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace inquiry_fixture {
 
 using nlohmann::json;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Vec2;
-using zendral_doc::Vec3;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Vec2;
+using zendral_model::Vec3;
 
 // A session holding one bare drawing named "Plan", without a path.
 inline zendral_engine::Session session_with_bare() {
     zendral_engine::Session s = zendral_engine::Session::empty();
-    s.open_drawing(zendral_doc::Drawing::bare(), "Plan", std::nullopt);
+    s.open_drawing(zendral_model::Drawing::bare(), "Plan", std::nullopt);
     return s;
 }
 
 // Adds an entity to a space of the current drawing (model space by default).
 inline Handle add(zendral_engine::Session& s, std::string layer, EntityKind kind,
-                  const zendral_doc::Space& space = zendral_doc::Space::model()) {
-    zendral_doc::Common common;
+                  const zendral_model::Space& space = zendral_model::Space::model()) {
+    zendral_model::Common common;
     common.layer = std::move(layer);
     auto h = (*s.doc_mut())->add(space, std::move(common), std::move(kind));
     EXPECT_TRUE(h.ok());
@@ -36,30 +36,30 @@ inline Handle add(zendral_engine::Session& s, std::string layer, EntityKind kind
 }
 
 inline EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
 }
 
 inline EntityKind circle(Vec2 c, double r) {
-    return EntityKind{zendral_doc::Circle{{c.x, c.y, 0}, r}};
+    return EntityKind{zendral_model::Circle{{c.x, c.y, 0}, r}};
 }
 
 inline EntityKind text(std::string value, Vec2 at, double height = 1.0) {
-    zendral_doc::Text t;
+    zendral_model::Text t;
     t.insert = {at.x, at.y, 0};
     t.height = height;
     t.value = std::move(value);
     t.style = "Standard";
-    return EntityKind{zendral_doc::Boxed<zendral_doc::Text>(std::move(t))};
+    return EntityKind{zendral_model::Boxed<zendral_model::Text>(std::move(t))};
 }
 
 inline EntityKind mtext(std::string contents, Vec2 at, double height = 1.0) {
-    zendral_doc::MText m;
+    zendral_model::MText m;
     m.insert = {at.x, at.y, 0};
     m.height = height;
     m.width = 20;
     m.style = "Notes";
     m.contents = std::move(contents);
-    return EntityKind{zendral_doc::Boxed<zendral_doc::MText>(std::move(m))};
+    return EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(m))};
 }
 
 // Runs a command's JSON runner directly and gives its result or fails the test.

@@ -24,14 +24,14 @@ std::vector<std::string> handles_of(const json& page) {
 }
 
 EntityKind insert(std::string block, Vec2 at) {
-    zendral_doc::Insert ins;
+    zendral_model::Insert ins;
     ins.block = std::move(block);
     ins.insert = {at.x, at.y, 0};
-    return EntityKind{zendral_doc::Boxed<zendral_doc::Insert>(std::move(ins))};
+    return EntityKind{zendral_model::Boxed<zendral_model::Insert>(std::move(ins))};
 }
 
 EntityKind polyline(std::vector<Vec2> points) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : points) pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
     return EntityKind{std::move(pl)};
 }
@@ -42,9 +42,9 @@ TEST(InquiryEntities, KindsByDisplayNameOrDxfName) {
     Session s = session_with_bare();
     const Handle pl = add(s, "0", polyline({{0, 0}, {1, 1}}));
     const Handle pl3 =
-        add(s, "0", EntityKind{zendral_doc::Polyline3d{{{0, 0, 0}, {2, 2, 1}}, false}});
+        add(s, "0", EntityKind{zendral_model::Polyline3d{{{0, 0, 0}, {2, 2, 1}}, false}});
     const Handle door = add(s, "0", insert("Door", {5, 5}));
-    const Handle proxy = add(s, "0", EntityKind{zendral_doc::Unknown{"WIDGET", {}}});
+    const Handle proxy = add(s, "0", EntityKind{zendral_model::Unknown{"WIDGET", {}}});
     add(s, "0", line({0, 0}, {1, 0}));
 
     struct Case {
@@ -88,7 +88,7 @@ TEST(InquiryEntities, WindowsAndCrossing) {
     const Handle leaving = add(s, "0", line({5, 5}, {20, 5}));
     add(s, "0", line({30, 30}, {40, 40}));
     const Handle around = add(s, "0", circle({5, 5}, 100)); // the window lies within it
-    const Handle ray = add(s, "0", EntityKind{zendral_doc::XLine{{{-50, 2, 0}, {1, 0, 0}}}});
+    const Handle ray = add(s, "0", EntityKind{zendral_model::XLine{{{-50, 2, 0}, {1, 0, 0}}}});
 
     struct Case {
         json args;
@@ -110,10 +110,10 @@ TEST(InquiryEntities, WindowsAndCrossing) {
 TEST(InquiryEntities, CrossingWindowsInsideTextsAndFills) {
     Session s = session_with_bare();
     const Handle label = add(s, "0", text("A long label", {0, 0}, 10));
-    zendral_doc::Solid solid;
+    zendral_model::Solid solid;
     solid.corners = {Vec3{100, 0, 0}, Vec3{200, 0, 0}, Vec3{100, 100, 0}, Vec3{200, 100, 0}};
     const Handle fill = add(s, "0", EntityKind{solid});
-    zendral_doc::Trace trace;
+    zendral_model::Trace trace;
     trace.corners = {Vec3{300, 0, 0}, Vec3{400, 0, 0}, Vec3{300, 100, 0}, Vec3{400, 100, 0}};
     const Handle band = add(s, "0", EntityKind{trace});
     add(s, "0", circle({500, 50}, 40));
@@ -200,7 +200,7 @@ TEST(InquiryEntities, ArgumentErrors) {
 TEST(InquiryEntities, TheCurrentLayoutsPaperSpace) {
     Session s = session_with_bare();
     add(s, "0", line({0, 0}, {1, 0}));
-    const Handle paper = add(s, "0", line({0, 0}, {1, 0}), zendral_doc::Space::paper("Layout2"));
+    const Handle paper = add(s, "0", line({0, 0}, {1, 0}), zendral_model::Space::paper("Layout2"));
     s.docs[s.current].layout = "Layout2";
     EXPECT_EQ(handles_of(ok(entities, s, json::object())["entities"]),
               std::vector<std::string>{paper.hex()});
@@ -221,24 +221,24 @@ TEST(InquiryEntities, NeedsADrawingButChecksArgumentsFirst) {
 
 TEST(InquiryTexts, ReadableTextOfEachKind) {
     Session s = session_with_bare();
-    zendral_doc::Text rotated;
+    zendral_model::Text rotated;
     rotated.insert = {1, 2, 7};
     rotated.height = 2.5;
     rotated.rotation = 1.5707963267948966;
     rotated.style = "Standard";
     rotated.value = "  Hello  ";
-    const Handle t = add(s, "Notes", EntityKind{zendral_doc::Boxed<zendral_doc::Text>(rotated)});
+    const Handle t = add(s, "Notes", EntityKind{zendral_model::Boxed<zendral_model::Text>(rotated)});
     const Handle m = add(s, "0", mtext("{\\fArial;First}\\PSecond", {3, 4}, 0.5));
     add(s, "0", mtext("{\\H2x;}\\P  ", {0, 0}));
     add(s, "0", text("   ", {0, 0}));
 
-    zendral_doc::Insert ins;
+    zendral_model::Insert ins;
     ins.block = "Door";
-    zendral_doc::Attrib hidden;
+    zendral_model::Attrib hidden;
     hidden.tag = "SECRET";
     hidden.text.value = "hidden";
     hidden.invisible = true;
-    zendral_doc::Attrib shown;
+    zendral_model::Attrib shown;
     shown.tag = "NUMBER";
     shown.text.value = "D-12";
     shown.text.insert = {6, 6, 0};
@@ -246,23 +246,23 @@ TEST(InquiryTexts, ReadableTextOfEachKind) {
     shown.text.style = "Tags";
     ins.attribs = {hidden, shown};
     const Handle door =
-        add(s, "Doors", EntityKind{zendral_doc::Boxed<zendral_doc::Insert>(std::move(ins))});
+        add(s, "Doors", EntityKind{zendral_model::Boxed<zendral_model::Insert>(std::move(ins))});
 
-    zendral_doc::MLeader with_text;
-    zendral_doc::MText content;
+    zendral_model::MLeader with_text;
+    zendral_model::MText content;
     content.insert = {9, 9, 0};
     content.height = 0.2;
     content.style = "Standard";
     content.contents = "See \\Pdetail";
     with_text.text = content;
     const Handle leader =
-        add(s, "0", EntityKind{zendral_doc::Boxed<zendral_doc::MLeader>(with_text)});
-    add(s, "0", EntityKind{zendral_doc::Boxed<zendral_doc::MLeader>(zendral_doc::MLeader{})});
+        add(s, "0", EntityKind{zendral_model::Boxed<zendral_model::MLeader>(with_text)});
+    add(s, "0", EntityKind{zendral_model::Boxed<zendral_model::MLeader>(zendral_model::MLeader{})});
 
-    zendral_doc::Attrib def;
+    zendral_model::Attrib def;
     def.tag = "DEF";
     def.text.value = "definition";
-    add(s, "0", EntityKind{zendral_doc::Boxed<zendral_doc::Attrib>(def)});
+    add(s, "0", EntityKind{zendral_model::Boxed<zendral_model::Attrib>(def)});
 
     const json r = ok(texts, s, json::object());
     EXPECT_EQ(r["count"], 4);
@@ -355,7 +355,7 @@ TEST(InquiryTexts, PagesAndErrors) {
 TEST(InquiryTexts, TheCurrentLayoutsPaperSpace) {
     Session s = session_with_bare();
     add(s, "0", text("model", {0, 0}));
-    const Handle paper = add(s, "0", text("paper", {0, 0}), zendral_doc::Space::paper("Layout1"));
+    const Handle paper = add(s, "0", text("paper", {0, 0}), zendral_model::Space::paper("Layout1"));
     s.docs[s.current].layout = "Layout1";
     s.docs[s.current].active_viewport = Handle{0x999};
     EXPECT_EQ(handles_of(ok(texts, s, json::object())["texts"]),

@@ -115,7 +115,7 @@ TEST(InquiryTable, CommandsNotBuiltYetSaySo) {
 // --- fmt_d ---
 
 TEST(InquiryFormat, DistancesFollowTheDrawingsLinearUnits) {
-    using zendral_doc::HVal;
+    using zendral_model::HVal;
     struct Case {
         const char* what;
         std::optional<HVal> lunits;
@@ -134,7 +134,7 @@ TEST(InquiryFormat, DistancesFollowTheDrawingsLinearUnits) {
     for (const Case& c : cases) {
         Session s = Session::empty();
         s.new_drawing(false);
-        zendral_doc::Drawing* d = *s.doc_mut();
+        zendral_model::Drawing* d = *s.doc_mut();
         d->header.remove("LUNITS");
         d->header.remove("LUPREC");
         if (c.lunits) d->header.set("LUNITS", *c.lunits);

@@ -15,12 +15,12 @@
 
 namespace {
 
-using zendral_doc::Common;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::HVal;
-using zendral_doc::Line;
-using zendral_doc::Space;
+using zendral_model::Common;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::HVal;
+using zendral_model::Line;
+using zendral_model::Space;
 using zendral_engine::Input;
 using zendral_engine::Session;
 using zendral_engine::testing::Harness;
@@ -62,7 +62,7 @@ struct Typed {
         for (const std::string& l : lines)
             ASSERT_TRUE(h.type(l).ok()) << joined(lines) << " at " << l;
     }
-    const zendral_doc::Drawing& drawing() const { return *s.docs[s.current].drawing; }
+    const zendral_model::Drawing& drawing() const { return *s.docs[s.current].drawing; }
     Seg seg(Handle hd) const {
         const Line* l = (*drawing().entity(hd))->kind.get<Line>();
         return {{l->a.x, l->a.y}, {l->b.x, l->b.y}};
@@ -396,7 +396,7 @@ TEST(ModifyTyped, MirrorDragMirrorsTextsAsShapesUpToAThousand) {
     Typed t;
     Handles texts;
     for (int i = 0; i < 1200; ++i) {
-        zendral_doc::Text text;
+        zendral_model::Text text;
         text.insert = {0, static_cast<double>(i), 0};
         text.height = 1.0;
         text.value = "T";
@@ -411,7 +411,7 @@ TEST(ModifyTyped, MirrorDragMirrorsTextsAsShapesUpToAThousand) {
     ASSERT_TRUE(drag);
     EXPECT_EQ(drag->first.handles, (Handles{t.line}));
     ASSERT_EQ(drag->first.shapes.size(), 1001u); // the band line, then 1000 texts
-    EXPECT_EQ(drag->first.shapes[1].id(), zendral_doc::KindId::Text);
+    EXPECT_EQ(drag->first.shapes[1].id(), zendral_model::KindId::Text);
     EXPECT_EQ(drag->first.transform, zendral_geom::Mat3::mirror({0, 0}, {0, 1}));
     // While it asks whether to erase, nothing follows the cursor.
     t.type({"0,1"});

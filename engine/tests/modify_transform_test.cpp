@@ -15,11 +15,11 @@
 namespace {
 
 using nlohmann::json;
-using zendral_doc::Common;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Line;
-using zendral_doc::Space;
+using zendral_model::Common;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Line;
+using zendral_model::Space;
 using zendral_engine::Session;
 using zendral_engine::testing::Harness;
 using zendral_geom::Vec2;
@@ -52,9 +52,9 @@ struct Fixture {
         d.ensure_layer(layer);
         d.layer_mut(layer)->locked = true;
     }
-    const zendral_doc::Drawing& drawing() const { return *s.docs[s.current].drawing; }
+    const zendral_model::Drawing& drawing() const { return *s.docs[s.current].drawing; }
     std::optional<Seg> line(Handle h) const {
-        const zendral_doc::EntityPtr* e = drawing().entity(h);
+        const zendral_model::EntityPtr* e = drawing().entity(h);
         if (!e) return std::nullopt;
         const Line* l = (*e)->kind.get<Line>();
         return Seg{{l->a.x, l->a.y}, {l->b.x, l->b.y}};
@@ -139,7 +139,7 @@ TEST(ModifyJson, CopiesAreNewEntitiesAndSourcesStay) {
         Fixture f;
         const Handle h = f.add({{1, 0}, {2, 0}}, "Walls");
         ASSERT_TRUE(
-            make_mut(f.s.docs[f.s.current].drawing).modify_entity(h, [](zendral_doc::Entity& e) {
+            make_mut(f.s.docs[f.s.current].drawing).modify_entity(h, [](zendral_model::Entity& e) {
                 e.common.color = zendral_color::Color::Index{1};
             }));
         json args = c.args;
@@ -151,7 +151,7 @@ TEST(ModifyJson, CopiesAreNewEntitiesAndSourcesStay) {
         ASSERT_TRUE(copy);
         EXPECT_TRUE(near(copy->a, c.copy.a) && near(copy->b, c.copy.b)) << c.args.dump();
         EXPECT_TRUE(near(f.line(h)->a, {1, 0})) << "the source stays: " << c.args.dump();
-        const zendral_doc::Entity& e = **f.drawing().entity(made[0]);
+        const zendral_model::Entity& e = **f.drawing().entity(made[0]);
         EXPECT_EQ(e.common, (*f.drawing().entity(h))->common) << "properties copied";
         // Appended at the end of the draw order.
         EXPECT_EQ(f.drawing().model.handles().back(), made[0]);

@@ -18,7 +18,7 @@ using zendral_engine::Session;
 // A line along the x axis from 0 to 10, on layer "Walls" in red.
 struct Offsets : Sheet {
     Handle a =
-        add(line_kind({0, 0}, {10, 0}), Space::model(), "Walls", zendral_doc::Color::Index{1});
+        add(line_kind({0, 0}, {10, 0}), Space::model(), "Walls", zendral_model::Color::Index{1});
 
     Offsets() { h.echoed(); }
 
@@ -38,7 +38,7 @@ struct Offsets : Sheet {
         std::vector<double> ys;
         for (const auto& e : *drawing().space(Space::model()))
             if (e->handle != a)
-                if (const auto* l = e->kind.get<zendral_doc::Line>()) ys.push_back(l->a.y);
+                if (const auto* l = e->kind.get<zendral_model::Line>()) ys.push_back(l->a.y);
         return ys;
     }
 };
@@ -120,7 +120,7 @@ TEST(OffsetJson, LayerAndErase) {
 TEST(OffsetJson, TargetsAndErrors) {
     Offsets t;
     const Handle b = t.line({0, 5}, {10, 5});
-    const Handle point = t.add(EntityKind{zendral_doc::Point{{1, 1, 0}, 0}});
+    const Handle point = t.add(EntityKind{zendral_model::Point{{1, 1, 0}, 0}});
     t.s.set_selection({b, t.a});
     const Handle from_selection =
         handle_of(t.s.execute("offset", {{"distance", 1}, {"side", {0, 9}}}));
@@ -336,7 +336,7 @@ TEST(OffsetTyped, UndoKeepsSettingsAndBringsBackAnErasedSource) {
 
 TEST(OffsetTyped, ObjectsThatCannotBeOffset) {
     Offsets t;
-    t.add(EntityKind{zendral_doc::Point{{20, 20, 0}, 0}});
+    t.add(EntityKind{zendral_model::Point{{20, 20, 0}, 0}});
     t.type({"offset", "1", "20,20", "21,21"});
     EXPECT_TRUE(t.said("Cannot offset that object."));
     EXPECT_EQ(t.h.prompt(), "OFFSET Select object to offset or [Exit/Undo] <Exit>:");
@@ -348,17 +348,17 @@ TEST(OffsetTyped, PreviewFollowsTheCursor) {
     t.type({"offset", "1,1"});
     auto rubber = t.s.preview({4, 5});
     ASSERT_EQ(rubber.size(), 1u);
-    EXPECT_EQ(*rubber[0].kind.get<zendral_doc::Line>(), (zendral_doc::Line{{1, 1, 0}, {4, 5, 0}}));
+    EXPECT_EQ(*rubber[0].kind.get<zendral_model::Line>(), (zendral_model::Line{{1, 1, 0}, {4, 5, 0}}));
     t.type({"4,5", "5,0"});
     auto copy = t.s.preview({3, -2});
     ASSERT_EQ(copy.size(), 1u);
-    EXPECT_EQ(*copy[0].kind.get<zendral_doc::Line>(), (zendral_doc::Line{{0, -5, 0}, {10, -5, 0}}));
+    EXPECT_EQ(*copy[0].kind.get<zendral_model::Line>(), (zendral_model::Line{{0, -5, 0}, {10, -5, 0}}));
     t.h.escape();
     // Through: the distance is the cursor's own.
     t.type({"offset", "t", "5,0"});
     copy = t.s.preview({3, 4});
     ASSERT_EQ(copy.size(), 1u);
-    EXPECT_NEAR(copy[0].kind.get<zendral_doc::Line>()->a.y, 4.0, 1e-9);
+    EXPECT_NEAR(copy[0].kind.get<zendral_model::Line>()->a.y, 4.0, 1e-9);
 }
 
 } // namespace

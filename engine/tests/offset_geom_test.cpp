@@ -19,8 +19,8 @@ using zendral_geom::PolyVertex;
 
 constexpr double kPi = 3.141592653589793;
 
-zendral_doc::LwPolyline poly(std::vector<PolyVertex> vertices, bool closed) {
-    zendral_doc::LwPolyline p;
+zendral_model::LwPolyline poly(std::vector<PolyVertex> vertices, bool closed) {
+    zendral_model::LwPolyline p;
     p.vertices = std::move(vertices);
     p.closed = closed;
     return p;
@@ -38,33 +38,33 @@ TEST(OffsetKind, LinesRaysAndConstructionLines) {
     for (const Case c : {Case{{5, 1}, 2}, Case{{5, -1}, -2}, Case{{5, 0}, 2}, Case{{-50, 3}, 2}}) {
         auto out = offset_kind(line_kind({0, 0}, {10, 0}), 2, c.side);
         ASSERT_TRUE(out);
-        const auto* l = out->get<zendral_doc::Line>();
+        const auto* l = out->get<zendral_model::Line>();
         ASSERT_NE(l, nullptr);
-        EXPECT_EQ(*l, (zendral_doc::Line{{0, c.y, 0}, {10, c.y, 0}}));
+        EXPECT_EQ(*l, (zendral_model::Line{{0, c.y, 0}, {10, c.y, 0}}));
     }
     // z is dropped; a line too short to have a direction stays where it is.
-    auto raised = offset_kind(EntityKind{zendral_doc::Line{{0, 0, 7}, {0, 10, 7}}}, 1, {5, 5});
-    EXPECT_EQ(*raised->get<zendral_doc::Line>(), (zendral_doc::Line{{1, 0, 0}, {1, 10, 0}}));
+    auto raised = offset_kind(EntityKind{zendral_model::Line{{0, 0, 7}, {0, 10, 7}}}, 1, {5, 5});
+    EXPECT_EQ(*raised->get<zendral_model::Line>(), (zendral_model::Line{{1, 0, 0}, {1, 10, 0}}));
     auto dot = offset_kind(line_kind({1, 1}, {1, 1}), 1, {5, 5});
-    EXPECT_EQ(*dot->get<zendral_doc::Line>(), (zendral_doc::Line{{1, 1, 0}, {1, 1, 0}}));
+    EXPECT_EQ(*dot->get<zendral_model::Line>(), (zendral_model::Line{{1, 1, 0}, {1, 1, 0}}));
 
-    zendral_doc::Ray ray;
+    zendral_model::Ray ray;
     ray.base = {1, 1, 0};
     ray.dir = {0, 2, 0};
     auto r = offset_kind(EntityKind{ray}, 3, {5, 5});
-    ASSERT_TRUE(r && r->get<zendral_doc::Ray>());
-    EXPECT_EQ(r->get<zendral_doc::Ray>()->base, (zendral_geom::Vec3{4, 1, 0}));
-    EXPECT_EQ(r->get<zendral_doc::Ray>()->dir, ray.dir);
-    zendral_doc::XLine x;
+    ASSERT_TRUE(r && r->get<zendral_model::Ray>());
+    EXPECT_EQ(r->get<zendral_model::Ray>()->base, (zendral_geom::Vec3{4, 1, 0}));
+    EXPECT_EQ(r->get<zendral_model::Ray>()->dir, ray.dir);
+    zendral_model::XLine x;
     x.base = {0, 0, 0};
     x.dir = {1, 0, 0};
     auto xo = offset_kind(EntityKind{x}, 3, {5, -5});
-    ASSERT_TRUE(xo && xo->get<zendral_doc::XLine>());
-    EXPECT_EQ(xo->get<zendral_doc::XLine>()->base, (zendral_geom::Vec3{0, -3, 0}));
+    ASSERT_TRUE(xo && xo->get<zendral_model::XLine>());
+    EXPECT_EQ(xo->get<zendral_model::XLine>()->base, (zendral_geom::Vec3{0, -3, 0}));
 }
 
 TEST(OffsetKind, CirclesAndArcsChangeRadius) {
-    const EntityKind circle{zendral_doc::Circle{{0, 0, 4}, 5}};
+    const EntityKind circle{zendral_model::Circle{{0, 0, 4}, 5}};
     struct Case {
         double d;
         Vec2 side;
@@ -75,11 +75,11 @@ TEST(OffsetKind, CirclesAndArcsChangeRadius) {
         auto out = offset_kind(circle, c.d, c.side);
         ASSERT_EQ(out.has_value(), c.radius.has_value()) << c.d;
         if (!out) continue;
-        EXPECT_EQ(*out->get<zendral_doc::Circle>(), (zendral_doc::Circle{{0, 0, 0}, *c.radius}));
+        EXPECT_EQ(*out->get<zendral_model::Circle>(), (zendral_model::Circle{{0, 0, 0}, *c.radius}));
     }
-    auto arc = offset_kind(EntityKind{zendral_doc::Arc{{1, 1, 0}, 5, -kPi / 2, 7.0}}, 1, {20, 0});
+    auto arc = offset_kind(EntityKind{zendral_model::Arc{{1, 1, 0}, 5, -kPi / 2, 7.0}}, 1, {20, 0});
     ASSERT_TRUE(arc);
-    const auto* a = arc->get<zendral_doc::Arc>();
+    const auto* a = arc->get<zendral_model::Arc>();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->radius, 6.0);
     EXPECT_DOUBLE_EQ(a->start, 3 * kPi / 2);
@@ -88,7 +88,7 @@ TEST(OffsetKind, CirclesAndArcsChangeRadius) {
 
 TEST(OffsetKind, EllipsesBecomePolylines) {
     // A round ellipse shows the distance plainly: every vertex at 5 ± d.
-    const zendral_doc::Ellipse full{{0, 0, 0}, {5, 0, 0}, 1.0, 0.0, 2 * kPi};
+    const zendral_model::Ellipse full{{0, 0, 0}, {5, 0, 0}, 1.0, 0.0, 2 * kPi};
     struct Case {
         Vec2 side;
         double radius;
@@ -96,7 +96,7 @@ TEST(OffsetKind, EllipsesBecomePolylines) {
     for (const Case c : {Case{{1, 0}, 4}, Case{{9, 2}, 6}}) {
         auto out = offset_kind(EntityKind{full}, 1, c.side);
         ASSERT_TRUE(out);
-        const auto* p = out->get<zendral_doc::LwPolyline>();
+        const auto* p = out->get<zendral_model::LwPolyline>();
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(p->closed);
         EXPECT_GE(p->vertices.size(), 9u);
@@ -106,10 +106,10 @@ TEST(OffsetKind, EllipsesBecomePolylines) {
         }
     }
     // Half an ellipse is an open polyline from one end to the other.
-    const zendral_doc::Ellipse half{{0, 0, 0}, {4, 0, 0}, 0.5, 0.0, kPi};
+    const zendral_model::Ellipse half{{0, 0, 0}, {4, 0, 0}, 0.5, 0.0, kPi};
     auto out = offset_kind(EntityKind{half}, 1, {0, 10});
     ASSERT_TRUE(out);
-    const auto* p = out->get<zendral_doc::LwPolyline>();
+    const auto* p = out->get<zendral_model::LwPolyline>();
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(p->closed);
     // The end normals come from chords of the tessellation, so they lean a little.
@@ -121,7 +121,7 @@ TEST(OffsetKind, EllipsesBecomePolylines) {
 TEST(OffsetKind, PolylinesGetParallelSegmentsJoinedAtCorners) {
     struct Case {
         const char* name;
-        zendral_doc::LwPolyline source;
+        zendral_model::LwPolyline source;
         double d;
         Vec2 side;
         std::vector<PolyVertex> expected;
@@ -164,7 +164,7 @@ TEST(OffsetKind, PolylinesGetParallelSegmentsJoinedAtCorners) {
         SCOPED_TRACE(c.name);
         auto out = offset_kind(EntityKind{c.source}, c.d, c.side);
         ASSERT_TRUE(out);
-        const auto* p = out->get<zendral_doc::LwPolyline>();
+        const auto* p = out->get<zendral_model::LwPolyline>();
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->closed, c.source.closed);
         ASSERT_EQ(p->vertices.size(), c.expected.size());
@@ -175,12 +175,12 @@ TEST(OffsetKind, PolylinesGetParallelSegmentsJoinedAtCorners) {
     }
 
     // Widths are dropped, the constant width kept, elevation and plinegen reset.
-    zendral_doc::LwPolyline wide = poly({{{0, 0}, 0, 1, 2}, {{10, 0}, 0, 2, 1}}, false);
+    zendral_model::LwPolyline wide = poly({{{0, 0}, 0, 1, 2}, {{10, 0}, 0, 2, 1}}, false);
     wide.const_width = 0.5;
     wide.elevation = 3;
     wide.plinegen = true;
     auto out = offset_kind(EntityKind{wide}, 1, {5, 1});
-    const auto* p = out->get<zendral_doc::LwPolyline>();
+    const auto* p = out->get<zendral_model::LwPolyline>();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->const_width, 0.5);
     EXPECT_EQ(p->elevation, 0.0);
@@ -192,7 +192,7 @@ TEST(OffsetKind, SplinesAreRefittedThroughAtMost41Points) {
     const zendral_geom::Spline straight =
         zendral_geom::Spline::from_control({{0, 0}, {5, 0}, {10, 0}}, 1);
     auto out =
-        offset_kind(EntityKind{zendral_doc::Boxed<zendral_geom::Spline>(straight)}, 2, {5, -1});
+        offset_kind(EntityKind{zendral_model::Boxed<zendral_geom::Spline>(straight)}, 2, {5, -1});
     ASSERT_TRUE(out);
     const auto* sp = out->get<zendral_geom::Spline>();
     ASSERT_NE(sp, nullptr);
@@ -207,20 +207,20 @@ TEST(OffsetKind, SplinesAreRefittedThroughAtMost41Points) {
     for (int i = 0; i < 60; ++i) zigzag.push_back({double(i), (i % 2) * 3.0});
     const zendral_geom::Spline wavy = zendral_geom::Spline::from_control(zigzag, 3);
     ASSERT_GT(wavy.tessellate(0.001).size(), 41u);
-    out = offset_kind(EntityKind{zendral_doc::Boxed<zendral_geom::Spline>(wavy)}, 0.5, {30, 50});
+    out = offset_kind(EntityKind{zendral_model::Boxed<zendral_geom::Spline>(wavy)}, 0.5, {30, 50});
     ASSERT_TRUE(out && out->get<zendral_geom::Spline>());
     EXPECT_EQ(out->get<zendral_geom::Spline>()->fit.size(), 41u);
 }
 
 TEST(OffsetKind, KindsThatCannotBeOffset) {
-    zendral_doc::Text text;
+    zendral_model::Text text;
     const std::vector<EntityKind> refused = {
-        EntityKind{zendral_doc::Point{{1, 1, 0}, 0}},
-        EntityKind{zendral_doc::Boxed<zendral_doc::Text>(text)},
-        EntityKind{zendral_doc::Polyline3d{{{0, 0, 0}, {1, 1, 1}}, false}},
+        EntityKind{zendral_model::Point{{1, 1, 0}, 0}},
+        EntityKind{zendral_model::Boxed<zendral_model::Text>(text)},
+        EntityKind{zendral_model::Polyline3d{{{0, 0, 0}, {1, 1, 1}}, false}},
         EntityKind{poly({v(1, 1)}, false)},
         EntityKind{poly({}, true)},
-        EntityKind{zendral_doc::Boxed<zendral_geom::Spline>(zendral_geom::Spline{})},
+        EntityKind{zendral_model::Boxed<zendral_geom::Spline>(zendral_geom::Spline{})},
     };
     for (const EntityKind& k : refused) EXPECT_FALSE(offset_kind(k, 1, {5, 5})) << k.tag();
 }

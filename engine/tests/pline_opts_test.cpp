@@ -231,7 +231,7 @@ TEST(PlineAsk, EnterLeavesEveryQuestionButTheChordDirection) {
 TEST(PlineAsk, ClockwiseAnglesTurnTheOtherWay) {
     Harness h;
     Session& s = h.session();
-    make_mut(s.docs[s.current].drawing).header.set("ANGDIR", zendral_doc::HVal::Int{1});
+    make_mut(s.docs[s.current].drawing).header.set("ANGDIR", zendral_model::HVal::Int{1});
     const Ending end = answer(s, PlineAsk::kAngle, {T("90"), P(10, 0)});
     ASSERT_TRUE(end.segment) << end.error;
     EXPECT_NEAR(end.segment->bulge, -kQuarter, 1e-12);

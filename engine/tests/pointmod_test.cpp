@@ -17,9 +17,9 @@ namespace {
 
 using namespace zendral_engine;
 namespace pm = zendral_engine::pointmod;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Space;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Space;
 using zendral_geom::Vec2;
 using Kind = PointModifier::Kind;
 
@@ -164,7 +164,7 @@ struct Typed : ::testing::Test {
     void TearDown() override { g_record = nullptr; }
 
     void add(EntityKind kind) { ASSERT_TRUE(h.session().add_entity(std::move(kind)).ok()); }
-    void line(Vec2 a, Vec2 b) { add(EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}); }
+    void line(Vec2 a, Vec2 b) { add(EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}); }
 
     std::vector<Vec2> points() const {
         std::vector<Vec2> out;
@@ -271,7 +271,7 @@ TEST_F(Typed, ModifiersChainLastTypedFirst) {
 }
 
 TEST_F(Typed, TangentWithoutABasePointIsFedDeferred) {
-    add(EntityKind{zendral_doc::Circle{{50, 50, 0}, 10}});
+    add(EntityKind{zendral_model::Circle{{50, 50, 0}, 10}});
     ASSERT_TRUE(h.type("tan").ok());
     ASSERT_TRUE(h.click({60.5, 50}).ok());
     ASSERT_EQ(record.inputs.size(), 1u);
@@ -341,8 +341,8 @@ TEST_F(Typed, SnapOverrideWithoutADrawingFails) {
 struct Candidates : ::testing::Test {
     Drawing d = Drawing::bare();
     void line(Vec2 a, Vec2 b) {
-        *d.add(Space::model(), zendral_doc::Common{},
-               EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
+        *d.add(Space::model(), zendral_model::Common{},
+               EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
     }
     std::vector<SnapHit> at(std::uint32_t mode, Vec2 cursor, double aperture = 1.0) {
         return pm::snap_candidates(d, Space::model(), mode, std::nullopt, false, cursor, aperture);

@@ -150,7 +150,7 @@ TEST(Prompt, MatchKeyword) {
 
 TEST(Input, EqualityComparesPayloads) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    using zendral_doc::Handle;
+    using zendral_model::Handle;
     using zendral_engine::DeferredCircle;
     using zendral_engine::DeferredSegment;
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_doc/library.hpp"
+#include "zendral_model/library.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/sample.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -12,10 +12,10 @@
 
 namespace {
 
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityPtr;
-using zendral_doc::KindId;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityPtr;
+using zendral_model::KindId;
 namespace sample = zendral_engine::sample;
 
 std::vector<EntityPtr> model_entities(const Drawing& d) {
@@ -57,11 +57,11 @@ TEST(SampleDrawing, FortySixEntitiesInTableOrder) {
         EXPECT_EQ(e.common.layer, rows[i].layer) << "row " << i + 1;
         EXPECT_EQ(e.handle.value, 256 + i) << "row " << i + 1;
         // Only the layer differs from the default properties.
-        zendral_doc::Common expected;
+        zendral_model::Common expected;
         expected.layer = rows[i].layer;
         EXPECT_EQ(e.common, expected) << "row " << i + 1;
     }
-    for (const zendral_doc::Layout& layout : d.layouts) EXPECT_TRUE(layout.entities.empty());
+    for (const zendral_model::Layout& layout : d.layouts) EXPECT_TRUE(layout.entities.empty());
     EXPECT_TRUE(d.blocks.empty());
 }
 
@@ -84,10 +84,10 @@ TEST(SampleDrawing, TablesAndHeader) {
         {"Title", 7, "Continuous", 35},
     };
     for (std::size_t i = 0; i < 7; ++i) {
-        zendral_doc::Layer expected = zendral_doc::Layer::make(layers[i].name);
+        zendral_model::Layer expected = zendral_model::Layer::make(layers[i].name);
         expected.color = zendral_color::Color::Index{layers[i].color};
         expected.linetype = layers[i].linetype;
-        expected.lineweight = zendral_doc::Lineweight::of_mm100(layers[i].lineweight);
+        expected.lineweight = zendral_model::Lineweight::of_mm100(layers[i].lineweight);
         EXPECT_EQ(d.layers[bare.layers.size() + i], expected) << layers[i].name;
         EXPECT_EQ(sample::layer(layers[i].name, layers[i].color, layers[i].linetype,
                                 layers[i].lineweight),
@@ -96,18 +96,18 @@ TEST(SampleDrawing, TablesAndHeader) {
         EXPECT_NE(d.linetype(layers[i].linetype), nullptr) << layers[i].linetype;
     }
 
-    const auto standard = zendral_doc::library::standard_linetypes();
+    const auto standard = zendral_model::library::standard_linetypes();
     ASSERT_EQ(d.linetypes.size(), bare.linetypes.size() + standard.size());
     for (std::size_t i = 0; i < standard.size(); ++i)
         EXPECT_EQ(d.linetypes[bare.linetypes.size() + i], standard[i]);
 
-    zendral_doc::Header header = zendral_doc::Header::imperial();
-    header.set("LTSCALE", zendral_doc::HVal::Real{0.5});
-    header.set("CLAYER", zendral_doc::HVal::Str{"Outline"});
+    zendral_model::Header header = zendral_model::Header::imperial();
+    header.set("LTSCALE", zendral_model::HVal::Real{0.5});
+    header.set("CLAYER", zendral_model::HVal::Str{"Outline"});
     EXPECT_EQ(d.header, header);
 
     ASSERT_FALSE(d.dim_styles.empty());
-    zendral_doc::DimStyle style = bare.dim_styles.front();
+    zendral_model::DimStyle style = bare.dim_styles.front();
     style.arrowSize = 0.12;
     style.extOffset = 0.06;
     style.extExtend = 0.1;
@@ -122,7 +122,7 @@ TEST(SampleDrawing, Geometry) {
     const Drawing d = sample::bracket();
     const auto e = model_entities(d);
 
-    const auto* plate = e[0]->kind.get<zendral_doc::LwPolyline>();
+    const auto* plate = e[0]->kind.get<zendral_model::LwPolyline>();
     ASSERT_NE(plate, nullptr);
     ASSERT_EQ(plate->vertices.size(), 8u);
     EXPECT_TRUE(plate->closed);
@@ -131,30 +131,30 @@ TEST(SampleDrawing, Geometry) {
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(plate->vertices[i].bulge, bulges[i]) << i;
     EXPECT_EQ(plate->vertices[1].p, (zendral_geom::Vec2{8.5, 1}));
 
-    const auto* slot = e[18]->kind.get<zendral_doc::LwPolyline>();
+    const auto* slot = e[18]->kind.get<zendral_model::LwPolyline>();
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->vertices[1].bulge, 1.0);
     EXPECT_EQ(slot->vertices[3].bulge, 1.0);
 
-    const auto* bore = e[13]->kind.get<zendral_doc::Circle>();
+    const auto* bore = e[13]->kind.get<zendral_model::Circle>();
     ASSERT_NE(bore, nullptr);
     EXPECT_EQ(bore->radius, 1.5);
 
     // The title block's rules sit at the heights computed from their
     // neighbours, which are not the doubles nearest 0.1 and 0.32.
-    const auto* rule = e[39]->kind.get<zendral_doc::Line>();
+    const auto* rule = e[39]->kind.get<zendral_model::Line>();
     ASSERT_NE(rule, nullptr);
     EXPECT_EQ(rule->a.y, 0.09999999999999998);
     EXPECT_NE(rule->a.y, 0.1);
-    EXPECT_EQ(e[40]->kind.get<zendral_doc::Line>()->b.y, 0.09999999999999998);
-    const auto* number = e[42]->kind.get<zendral_doc::Text>();
+    EXPECT_EQ(e[40]->kind.get<zendral_model::Line>()->b.y, 0.09999999999999998);
+    const auto* number = e[42]->kind.get<zendral_model::Text>();
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(number->value, "ZENDRAL SAMPLE  DWG NO. ZD-0001");
     EXPECT_EQ(number->insert.y, 0.31999999999999995);
     EXPECT_EQ(number->style, "Standard");
     EXPECT_EQ(number->height, 0.12);
 
-    const auto* hatch = e[24]->kind.get<zendral_doc::Hatch>();
+    const auto* hatch = e[24]->kind.get<zendral_model::Hatch>();
     ASSERT_NE(hatch, nullptr);
     EXPECT_EQ(hatch->pattern, "ANSI31");
     EXPECT_FALSE(hatch->solid);
@@ -166,31 +166,31 @@ TEST(SampleDrawing, Geometry) {
         zendral_geom::PolyVertex::make({11.5, 6}), zendral_geom::PolyVertex::make({11, 6})};
     EXPECT_EQ(hatch->loops[0].vertices, corners);
     // The pattern it names is one the library has.
-    EXPECT_TRUE(zendral_doc::library::pattern(hatch->pattern).has_value());
+    EXPECT_TRUE(zendral_model::library::pattern(hatch->pattern).has_value());
 
-    const auto* vertical = e[29]->kind.get<zendral_doc::Dimension>();
+    const auto* vertical = e[29]->kind.get<zendral_model::Dimension>();
     ASSERT_NE(vertical, nullptr);
-    EXPECT_EQ(std::get<zendral_doc::DimKind::Linear>(vertical->kind.v).rotation,
+    EXPECT_EQ(std::get<zendral_model::DimKind::Linear>(vertical->kind.v).rotation,
               1.5707963267948966);
-    const auto* diameter = e[32]->kind.get<zendral_doc::Dimension>();
+    const auto* diameter = e[32]->kind.get<zendral_model::Dimension>();
     ASSERT_NE(diameter, nullptr);
-    EXPECT_TRUE(std::holds_alternative<zendral_doc::DimKind::Diameter>(diameter->kind.v));
-    EXPECT_EQ(diameter->defpt, (zendral_doc::Vec3{6.045060064020748, 4.576034136349284, 0}));
-    EXPECT_EQ(diameter->p15, (zendral_doc::Vec3{3.954939935979252, 2.4239658636507158, 0}));
-    const auto* radius = e[33]->kind.get<zendral_doc::Dimension>();
+    EXPECT_TRUE(std::holds_alternative<zendral_model::DimKind::Diameter>(diameter->kind.v));
+    EXPECT_EQ(diameter->defpt, (zendral_model::Vec3{6.045060064020748, 4.576034136349284, 0}));
+    EXPECT_EQ(diameter->p15, (zendral_model::Vec3{3.954939935979252, 2.4239658636507158, 0}));
+    const auto* radius = e[33]->kind.get<zendral_model::Dimension>();
     ASSERT_NE(radius, nullptr);
-    EXPECT_TRUE(std::holds_alternative<zendral_doc::DimKind::Radius>(radius->kind.v));
+    EXPECT_TRUE(std::holds_alternative<zendral_model::DimKind::Radius>(radius->kind.v));
     EXPECT_EQ(radius->text, "4X <>");
-    EXPECT_EQ(radius->defpt, (zendral_doc::Vec3{8, 2, 0}));
+    EXPECT_EQ(radius->defpt, (zendral_model::Vec3{8, 2, 0}));
     for (std::size_t i = 28; i < 34; ++i) {
-        const auto* dim = e[i]->kind.get<zendral_doc::Dimension>();
+        const auto* dim = e[i]->kind.get<zendral_model::Dimension>();
         ASSERT_NE(dim, nullptr);
         EXPECT_EQ(dim->style, "Standard");
         EXPECT_FALSE(dim->block.has_value()) << i;
         EXPECT_TRUE(dim->assoc.empty());
     }
 
-    const auto* notes = e[36]->kind.get<zendral_doc::MText>();
+    const auto* notes = e[36]->kind.get<zendral_model::MText>();
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(notes->contents.size(), 129u);
     EXPECT_EQ(notes->contents.substr(0, 8), "NOTES:\\P");

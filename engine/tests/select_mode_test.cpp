@@ -18,7 +18,7 @@ using namespace zendral_engine;
 using namespace zendral_engine::test;
 using select::SelectKind;
 using select::SelectMode;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 using Strings = std::vector<std::string>;
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_engine::Accept;
 using zendral_engine::CommandSpec;
 using zendral_engine::DocState;
@@ -56,7 +56,7 @@ struct SelectFixture : ::testing::Test {
     Session s = Session::empty();
 
     SelectFixture() {
-        s.docs.push_back(DocState::make(zendral_doc::Drawing::bare(), "Drawing1", std::nullopt));
+        s.docs.push_back(DocState::make(zendral_model::Drawing::bare(), "Drawing1", std::nullopt));
         s.current = 0;
     }
 
@@ -554,7 +554,7 @@ TEST(SelectRunInSession, RunsAsPartOfTheRunningCommand) {
     erase.undoable = true;
     s.extra_commands = {erase};
     const auto line = [&s](double y) {
-        return *s.add_entity(zendral_doc::EntityKind{zendral_doc::Line{{0, y, 0}, {1, y, 0}}});
+        return *s.add_entity(zendral_model::EntityKind{zendral_model::Line{{0, y, 0}, {1, y, 0}}});
     };
     const Handle a = line(0);
     const Handle b = line(1);

@@ -12,8 +12,8 @@
 namespace {
 
 using namespace zendral_engine;
-using zendral_doc::Handle;
-using zendral_doc::Space;
+using zendral_model::Handle;
+using zendral_model::Space;
 using zendral_geom::Vec2;
 using Handles = std::vector<Handle>;
 
@@ -26,8 +26,8 @@ struct SessionSelect : ::testing::Test {
     void SetUp() override {
         for (double y : {0.0, 10.0, 20.0}) {
             auto& d = make_mut(s.docs[s.current].drawing);
-            auto added = d.add(Space::model(), zendral_doc::Common{},
-                               zendral_doc::EntityKind{zendral_doc::Line{{0, y, 0}, {10, y, 0}}});
+            auto added = d.add(Space::model(), zendral_model::Common{},
+                               zendral_model::EntityKind{zendral_model::Line{{0, y, 0}, {10, y, 0}}});
             ASSERT_TRUE(added);
             lines.push_back(*added);
         }
@@ -114,7 +114,7 @@ TEST_F(SessionSelectPrompt, ClicksPickOrOpenAWindow) {
 
 TEST_F(SessionSelectPrompt, GroupModeSelectsTheNamedGroup) {
     make_mut(s.docs[s.current].drawing)
-        .groups.push_back(zendral_doc::Group{"Pair", "", {lines[2], lines[0]}, true});
+        .groups.push_back(zendral_model::Group{"Pair", "", {lines[2], lines[0]}, true});
     ASSERT_TRUE(s.typed("g"));
     ASSERT_TRUE(s.typed(" pair"));
     EXPECT_EQ(sets(), (std::vector<Handles>{{lines[2], lines[0]}}));

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using zendral_engine::select::entity_distance;
 using zendral_engine::select::hit_polylines;
 using zendral_engine::select::pick;

@@ -17,14 +17,14 @@ namespace {
 using namespace zendral_engine;
 using zendral_color::Color;
 using zendral_color::Rgb;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::HVal;
-using zendral_doc::Line;
-using zendral_doc::Lineweight;
-using zendral_doc::Space;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::HVal;
+using zendral_model::Line;
+using zendral_model::Lineweight;
+using zendral_model::Space;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
@@ -325,7 +325,7 @@ TEST(AddEntity, TrueColourWinsOverThePaletteColour) {
 TEST(AddEntity, AnnotativeStyleGivesTheCurrentScale) {
     Session s = one_drawing();
     (*s.doc_mut())->text_styles[0].annotative = true; // "Standard"
-    zendral_doc::Text text;
+    zendral_model::Text text;
     text.style = "Standard";
     text.value = "A";
     auto h = s.add_entity(EntityKind{text});
@@ -447,7 +447,7 @@ TEST(UndoRedo, NothingToUndoOrRedoChangesNothing) {
 TEST(UndoRedo, UndoLeavesALayoutThatNoLongerExists) {
     Session s = one_drawing();
     const DrawingPtr before = doc(s).drawing;
-    (*s.doc_mut())->layouts.push_back(zendral_doc::Layout::make("Sheet", 3));
+    (*s.doc_mut())->layouts.push_back(zendral_model::Layout::make("Sheet", 3));
     doc(s).push_undo(Snapshot{"Layout", {}, before});
     doc(s).layout = "Sheet";
     ASSERT_TRUE(s.undo());

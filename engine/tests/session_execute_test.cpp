@@ -15,12 +15,12 @@
 namespace {
 
 using namespace zendral_engine;
-using zendral_doc::Circle;
-using zendral_doc::Common;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Line;
-using zendral_doc::Space;
+using zendral_model::Circle;
+using zendral_model::Common;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Line;
+using zendral_model::Space;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

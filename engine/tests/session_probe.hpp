@@ -106,7 +106,7 @@ inline Input keyword(std::string k) {
 inline Input enter() {
     return Input{Input::Enter{}};
 }
-inline Input selection(std::vector<zendral_doc::Handle> h) {
+inline Input selection(std::vector<zendral_model::Handle> h) {
     return Input{Input::Selection{std::move(h)}};
 }
 

@@ -16,11 +16,11 @@
 namespace {
 
 using namespace zendral_engine;
-using zendral_doc::Common;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Line;
-using zendral_doc::Space;
+using zendral_model::Common;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Line;
+using zendral_model::Space;
 using zendral_geom::Vec2;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -44,8 +44,8 @@ class Machine : public Interactive {
         return on_begin_ ? on_begin_(s, Input{Input::Enter{}}) : Step::Continue;
     }
 
-    std::vector<zendral_doc::Entity> preview(const Session&, Vec2 cursor) override {
-        zendral_doc::Entity e;
+    std::vector<zendral_model::Entity> preview(const Session&, Vec2 cursor) override {
+        zendral_model::Entity e;
         e.common.layer = "Own";
         e.kind = EntityKind{Line{{0, 0, 0}, {cursor.x, cursor.y, 0}}};
         return {e};
@@ -54,7 +54,7 @@ class Machine : public Interactive {
         if (!drags) return std::nullopt;
         Drag d;
         d.handles = {Handle{0x2A}};
-        d.shapes = {EntityKind{zendral_doc::Circle{{0, 0, 0}, 1}}};
+        d.shapes = {EntityKind{zendral_model::Circle{{0, 0, 0}, 1}}};
         d.transform = zendral_geom::Mat3::translate(cursor - from);
         return d;
     }
@@ -590,7 +590,7 @@ TEST_F(Run, ResumeWithNothingSuspendedDoesNothing) {
 }
 
 TEST_F(Run, PreviewAndDragOfTheRunningMachine) {
-    zendral_doc::make_mut(doc().drawing).header.set_str("CLAYER", "Walls");
+    zendral_model::make_mut(doc().drawing).header.set_str("CLAYER", "Walls");
     EXPECT_TRUE(s.preview({1, 1}).empty());
     EXPECT_FALSE(s.drag({0, 0}, {1, 1}));
 
@@ -611,7 +611,7 @@ TEST_F(Run, PreviewAndDragOfTheRunningMachine) {
     ASSERT_EQ(d->second.size(), 1u);
     EXPECT_EQ(d->second[0].common, s.current_common());
     EXPECT_EQ(d->second[0].common.layer, "Walls");
-    EXPECT_EQ(d->second[0].kind, (EntityKind{zendral_doc::Circle{{0, 0, 0}, 1}}));
+    EXPECT_EQ(d->second[0].kind, (EntityKind{zendral_model::Circle{{0, 0, 0}, 1}}));
 }
 
 TEST_F(Run, PreviewOfALispInputRequest) {

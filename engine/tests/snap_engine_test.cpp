@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 namespace snap = zendral_engine::snap;
 using snap::SnapHit;
 using zendral_geom::Bounds2;

@@ -14,7 +14,7 @@ namespace {
 
 using namespace zendral_engine;
 namespace iso = zendral_engine::snap::iso;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
@@ -53,7 +53,7 @@ TEST(GridFrame, ReadsSnapBaseAndAngleFromTheHeader) {
         {"a base with a NaN", HVal{HVal::Point{{kNaN, 1, 0}}}, std::nullopt, {0, 0}, 0},
     };
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+        zendral_model::Drawing d = zendral_model::Drawing::bare();
         d.header.remove("SNAPBASE");
         d.header.remove("SNAPANG");
         if (c.base) d.header.set("SNAPBASE", *c.base);

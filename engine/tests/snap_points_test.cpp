@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 namespace snap = zendral_engine::snap;
 using snap::Candidate;
 using zendral_geom::Bounds2;

@@ -20,10 +20,10 @@ namespace {
 
 using namespace zendral_engine::snap::tracking;
 namespace snap = zendral_engine::snap;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Prim;
-using zendral_doc::Space;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Prim;
+using zendral_model::Space;
 using zendral_engine::Settings;
 using zendral_engine::SnapHit;
 using zendral_geom::Segment;
@@ -626,7 +626,7 @@ struct DrawingFixture : ::testing::Test {
     Drawing d = Drawing::bare();
     void add_line(Vec2 a, Vec2 b) {
         ASSERT_TRUE(
-            d.add(Space::model(), {}, EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}));
+            d.add(Space::model(), {}, EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}));
     }
     TrackConfig config(std::uint32_t osmode, bool otrack) const {
         TrackConfig c;
@@ -957,7 +957,7 @@ struct InSession : ::testing::Test {
         p.base = Vec2{0, 5};
         t::set_script<kSlot>("T.TRACK", {p});
         h.add_command(t::probe_row<kSlot>("t.track", "Track"));
-        ASSERT_TRUE(s.add_entity(EntityKind{zendral_doc::Line{{0, 0, 0}, {10, 0, 0}}}));
+        ASSERT_TRUE(s.add_entity(EntityKind{zendral_model::Line{{0, 0, 0}, {10, 0, 0}}}));
         ASSERT_TRUE(h.type("t.track").ok());
     }
     std::vector<Vec2> points() const {

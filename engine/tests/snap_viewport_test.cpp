@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 namespace snap = zendral_engine::snap;
 namespace vpsnap = zendral_engine::snap::viewport;
 using snap::SnapHit;

@@ -12,12 +12,12 @@
 #include <set>
 #include <vector>
 
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/extents.hpp"
 #include "zendral_engine/select.hpp"
 
 namespace {
 
-using namespace zendral_doc;
+using namespace zendral_model;
 using namespace zendral_engine;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/header.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
@@ -18,12 +18,12 @@ namespace zendral_engine {
 namespace {
 
 using json = nlohmann::json;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 namespace table = sysvars::table;
 
 constexpr double kPi = std::numbers::pi;
 
-const zendral_doc::Header& header(const Session& s) {
+const zendral_model::Header& header(const Session& s) {
     return s.docs[s.current].drawing->header;
 }
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/header.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
@@ -20,13 +20,13 @@ namespace zendral_engine {
 namespace {
 
 using json = nlohmann::json;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_geom::Vec2;
 
 constexpr double kPi = std::numbers::pi;
 constexpr const char* kInvalid = "invalid parameters for `setvar`: invalid value for ";
 
-const zendral_doc::Header& header(const Session& s) {
+const zendral_model::Header& header(const Session& s) {
     return s.docs[s.current].drawing->header;
 }
 
@@ -614,8 +614,8 @@ TEST(SysvarsCatalogue, Extents) {
     // Nothing drawn: empty extents are not finite.
     EXPECT_EQ(*sysvars::get(s, "EXTMIN"), json::array({nullptr, nullptr, 0.0}));
     auto* d = s.doc_mut().value();
-    ASSERT_TRUE(d->add(zendral_doc::Space::model(), zendral_doc::Common{},
-                       zendral_doc::EntityKind{zendral_doc::Line{{1, 2, 0}, {5, -3, 0}}}));
+    ASSERT_TRUE(d->add(zendral_model::Space::model(), zendral_model::Common{},
+                       zendral_model::EntityKind{zendral_model::Line{{1, 2, 0}, {5, -3, 0}}}));
     EXPECT_EQ(*sysvars::get(s, "EXTMIN"), json::array({1.0, -3.0, 0.0}));
     EXPECT_EQ(*sysvars::get(s, "EXTMAX"), json::array({5.0, 2.0, 0.0}));
 }
@@ -636,7 +636,7 @@ TEST(SysvarsCatalogue, DbmodFollowsTheDrawingPointer) {
 TEST(SysvarsCatalogue, DbmodInTheBlockEditor) {
     Session s = with_drawing();
     DocState parent = s.docs[0];
-    const auto editing = std::make_shared<const zendral_doc::Drawing>(zendral_doc::Drawing::bare());
+    const auto editing = std::make_shared<const zendral_model::Drawing>(zendral_model::Drawing::bare());
     s.docs[0].drawing = editing;
     s.docs[0].block_edit.emplace("Door", parent, editing);
     EXPECT_EQ(*sysvars::get(s, "BLOCKEDITOR"), 1);
@@ -649,7 +649,7 @@ TEST(SysvarsCatalogue, DbmodInTheBlockEditor) {
     // So does an unsaved parent, whatever happened inside.
     s.docs[0].drawing = editing;
     EXPECT_EQ(*sysvars::get(s, "DBMOD"), 0);
-    zendral_doc::make_mut(s.docs[0].block_edit->saved->drawing).header.set("X", HVal::Int{1});
+    zendral_model::make_mut(s.docs[0].block_edit->saved->drawing).header.set("X", HVal::Int{1});
     EXPECT_EQ(*sysvars::get(s, "DBMOD"), 1);
 }
 

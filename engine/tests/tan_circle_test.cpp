@@ -16,7 +16,7 @@
 namespace {
 
 using nlohmann::json;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_engine::testing::Harness;
 using zendral_geom::Vec2;
 namespace fx = zendral_engine::draw_fixture;
@@ -26,7 +26,7 @@ namespace fx = zendral_engine::draw_fixture;
 // radius 1.
 struct Scene {
     Harness h;
-    zendral_doc::Handle x_axis, y_axis, parallel, text, bottom, side, slope;
+    zendral_model::Handle x_axis, y_axis, parallel, text, bottom, side, slope;
     std::vector<std::string> echoes;
 
     Scene() {
@@ -34,11 +34,11 @@ struct Scene {
         x_axis = fx::add(s, fx::line(-10, 0, 10, 0));
         y_axis = fx::add(s, fx::line(0, -10, 0, 10));
         parallel = fx::add(s, fx::line(-10, 10, 10, 10));
-        zendral_doc::Text t;
+        zendral_model::Text t;
         t.insert = {-40, -40, 0};
         t.height = 1;
         t.value = "label";
-        text = fx::add(s, zendral_doc::EntityKind{t});
+        text = fx::add(s, zendral_model::EntityKind{t});
         bottom = fx::add(s, fx::line(0, -20, 4, -20));
         side = fx::add(s, fx::line(0, -20, 0, -17));
         slope = fx::add(s, fx::line(4, -20, 0, -17));
@@ -52,10 +52,10 @@ struct Scene {
         return v ? v->as_f64() : std::nullopt;
     }
     // The circles added after the fixtures.
-    std::vector<zendral_doc::Circle> circles() const {
-        std::vector<zendral_doc::Circle> out;
+    std::vector<zendral_model::Circle> circles() const {
+        std::vector<zendral_model::Circle> out;
         for (const auto& e : fx::model(h.session()))
-            if (const auto* c = e.kind.get<zendral_doc::Circle>()) out.push_back(*c);
+            if (const auto* c = e.kind.get<zendral_model::Circle>()) out.push_back(*c);
         return out;
     }
 
@@ -75,7 +75,7 @@ struct Scene {
     }
 };
 
-void expect_circle(const zendral_doc::Circle& c, Vec2 center, double radius,
+void expect_circle(const zendral_model::Circle& c, Vec2 center, double radius,
                    const std::string& what) {
     EXPECT_NEAR(c.center.x, center.x, 1e-9) << what;
     EXPECT_NEAR(c.center.y, center.y, 1e-9) << what;
@@ -83,7 +83,7 @@ void expect_circle(const zendral_doc::Circle& c, Vec2 center, double radius,
     EXPECT_NEAR(c.radius, radius, 1e-9) << what;
 }
 
-std::string hex(zendral_doc::Handle h) {
+std::string hex(zendral_model::Handle h) {
     return h.hex();
 }
 
@@ -97,8 +97,8 @@ TEST(TanCircleJson, TangentTangentRadius) {
                                                   {"p2", "0,4"},
                                                   {"radius", 5}});
     ASSERT_TRUE(r.ok()) << r.error().text();
-    const zendral_doc::Entity e = fx::added(s.h.session(), *r);
-    const auto* c = e.kind.get<zendral_doc::Circle>();
+    const zendral_model::Entity e = fx::added(s.h.session(), *r);
+    const auto* c = e.kind.get<zendral_model::Circle>();
     ASSERT_NE(c, nullptr);
     expect_circle(*c, {5, 5}, 5, "first quadrant");
     EXPECT_EQ(s.circlerad(), 5.0);
@@ -114,8 +114,8 @@ TEST(TanCircleJson, TangentTangentTangentLeavesTheRadius) {
                                                   {"h3", hex(s.slope)},
                                                   {"p3", {1.6, -18.2}}});
     ASSERT_TRUE(r.ok()) << r.error().text();
-    const zendral_doc::Entity e = fx::added(s.h.session(), *r);
-    const auto* c = e.kind.get<zendral_doc::Circle>();
+    const zendral_model::Entity e = fx::added(s.h.session(), *r);
+    const auto* c = e.kind.get<zendral_model::Circle>();
     ASSERT_NE(c, nullptr);
     expect_circle(*c, {1, -19}, 1, "incircle");
     EXPECT_EQ(s.circlerad(), 7.0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using zendral_doc::EntityKind;
+using zendral_model::EntityKind;
 using zendral_engine::cmd::curves::TanEq;
 using zendral_engine::cmd::curves::TanObj;
 using zendral_engine::cmd::curves::TanPick;
@@ -27,7 +27,7 @@ TanObj circle(Vec2 c, double r) {
 }
 
 EntityKind polyline(std::vector<PolyVertex> vertices, bool closed) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     pl.vertices = std::move(vertices);
     pl.closed = closed;
     return EntityKind{std::move(pl)};
@@ -57,23 +57,23 @@ TEST(TanObj, FromEntityKinds) {
     const PolyVertex o = PolyVertex::make({0, 0}), a = PolyVertex::make({10, 0}),
                      b = PolyVertex::make({10, 10});
     const std::vector<Case> cases = {
-        {"line", EntityKind{zendral_doc::Line{{1, 2, 5}, {4, 6, 5}}}, {0, 0}, line({1, 2}, {4, 6})},
-        {"line of no length", EntityKind{zendral_doc::Line{{1, 2, 0}, {1, 2, 0}}}, {0, 0}, {}},
+        {"line", EntityKind{zendral_model::Line{{1, 2, 5}, {4, 6, 5}}}, {0, 0}, line({1, 2}, {4, 6})},
+        {"line of no length", EntityKind{zendral_model::Line{{1, 2, 0}, {1, 2, 0}}}, {0, 0}, {}},
         {"circle, radius made positive",
-         EntityKind{zendral_doc::Circle{{3, 4, 0}, -2}},
+         EntityKind{zendral_model::Circle{{3, 4, 0}, -2}},
          {0, 0},
          circle({3, 4}, 2)},
         {"arc as its whole circle",
-         EntityKind{zendral_doc::Arc{{1, 1, 0}, 3, 0.0, 1.0}},
+         EntityKind{zendral_model::Arc{{1, 1, 0}, 3, 0.0, 1.0}},
          {-5, -5},
          circle({1, 1}, 3)},
-        {"ray", EntityKind{zendral_doc::Ray{{{1, 1, 0}, {0, 2, 0}}}}, {0, 0}, line({1, 1}, {1, 3})},
+        {"ray", EntityKind{zendral_model::Ray{{{1, 1, 0}, {0, 2, 0}}}}, {0, 0}, line({1, 1}, {1, 3})},
         {"construction line",
-         EntityKind{zendral_doc::XLine{{{0, 0, 0}, {1, 1, 0}}}},
+         EntityKind{zendral_model::XLine{{{0, 0, 0}, {1, 1, 0}}}},
          {0, 0},
          line({0, 0}, {1, 1})},
-        {"point", EntityKind{zendral_doc::Point{{1, 1, 0}, 0}}, {1, 1}, {}},
-        {"text", EntityKind{zendral_doc::Text{}}, {0, 0}, {}},
+        {"point", EntityKind{zendral_model::Point{{1, 1, 0}, 0}}, {1, 1}, {}},
+        {"text", EntityKind{zendral_model::Text{}}, {0, 0}, {}},
         {"polyline, the nearer segment",
          polyline({o, a, b}, false),
          {9, 6},

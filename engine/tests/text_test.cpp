@@ -17,10 +17,10 @@
 namespace {
 
 using nlohmann::json;
-using zendral_doc::HAlign;
-using zendral_doc::HVal;
-using zendral_doc::Text;
-using zendral_doc::VAlign;
+using zendral_model::HAlign;
+using zendral_model::HVal;
+using zendral_model::Text;
+using zendral_model::VAlign;
 using zendral_engine::cmd::draw::justify;
 using zendral_engine::testing::Harness;
 namespace fx = zendral_engine::draw_fixture;
@@ -59,7 +59,7 @@ TEST(TextJustify, Codes) {
     for (const Case& c : cases) EXPECT_EQ(justify(c.code), c.expected) << "[" << c.code << "]";
 }
 
-const Text& text_of(const zendral_doc::Entity& e) {
+const Text& text_of(const zendral_model::Entity& e) {
     const Text* t = e.kind.get<Text>();
     EXPECT_NE(t, nullptr);
     static const Text none;
@@ -171,7 +171,7 @@ TEST(TextJson, OptionsAndHeaderDefaults) {
     for (const Case& c : cases) {
         Harness h;
         {
-            zendral_doc::Header& header = (*h.session().doc_mut())->header;
+            zendral_model::Header& header = (*h.session().doc_mut())->header;
             if (c.textsize) header.set("TEXTSIZE", *c.textsize);
             if (c.textstyle) header.set("TEXTSTYLE", *c.textstyle);
         }
@@ -180,7 +180,7 @@ TEST(TextJson, OptionsAndHeaderDefaults) {
         args["text"] = "x";
         auto r = h.session().execute("text", args);
         ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().text();
-        const zendral_doc::Entity e = fx::added(h.session(), *r);
+        const zendral_model::Entity e = fx::added(h.session(), *r);
         const Text& t = text_of(e);
         EXPECT_EQ(t.height, c.height) << c.what;
         EXPECT_EQ(t.rotation, c.rotation) << c.what;
@@ -332,9 +332,9 @@ TEST(TextTyped, PromptsAndStartLine) {
 TEST(TextTyped, AnnotativeStyleInTheStartLine) {
     Typed t;
     {
-        zendral_doc::Drawing& d = **t.h.session().doc_mut();
+        zendral_model::Drawing& d = **t.h.session().doc_mut();
         d.header.set("TEXTSTYLE", HVal::Str{"standard"});
-        for (zendral_doc::TextStyle& s : d.text_styles)
+        for (zendral_model::TextStyle& s : d.text_styles)
             if (s.name == "Standard") s.annotative = true;
         d.header.set("TEXTSIZE", HVal::Real{0.2});
     }

@@ -122,7 +122,7 @@ TEST(TrimJson, QuickModeErasesAnObjectNoEdgeCrosses) {
     }
     // A locked object is refused, not erased.
     Sheet sh;
-    sh.drawing().layers.push_back(zendral_doc::Layer::make("Fixed"));
+    sh.drawing().layers.push_back(zendral_model::Layer::make("Fixed"));
     sh.drawing().layers.back().locked = true;
     const Handle fixed = sh.line({0, 0}, {10, 0}, Space::model(), "Fixed");
     EXPECT_EQ(failure(sh, "trim", {{"handle", fixed.hex()}, {"pick", {5, 0}}, {"mode", "quick"}}),

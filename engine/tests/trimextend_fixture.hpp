@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace trim_fixture {
 
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Space;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Space;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 
@@ -32,28 +32,28 @@ struct Sheet {
         EXPECT_TRUE(s.execute("view.set", {{"center", {10.0, 0.0}}, {"height", 40.0}}).ok());
     }
 
-    zendral_doc::Drawing& drawing() { return zendral_doc::make_mut(s.docs[s.current].drawing); }
-    const zendral_doc::Drawing& view() const { return *s.docs[s.current].drawing; }
+    zendral_model::Drawing& drawing() { return zendral_model::make_mut(s.docs[s.current].drawing); }
+    const zendral_model::Drawing& view() const { return *s.docs[s.current].drawing; }
 
     Handle add(EntityKind kind, const Space& space = Space::model(), std::string layer = "0") {
-        zendral_doc::Common common;
+        zendral_model::Common common;
         common.layer = std::move(layer);
         auto h = drawing().add(space, common, std::move(kind));
         EXPECT_TRUE(h.ok());
         return *h;
     }
     Handle line(Vec2 a, Vec2 b, const Space& space = Space::model(), std::string layer = "0") {
-        return add(EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}}, space,
+        return add(EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}}, space,
                    std::move(layer));
     }
     Handle circle(Vec2 c, double r) {
-        return add(EntityKind{zendral_doc::Circle{{c.x, c.y, 0.0}, r}});
+        return add(EntityKind{zendral_model::Circle{{c.x, c.y, 0.0}, r}});
     }
     Handle arc(Vec2 c, double r, double start, double end) {
-        return add(EntityKind{zendral_doc::Arc{{c.x, c.y, 0.0}, r, start, end}});
+        return add(EntityKind{zendral_model::Arc{{c.x, c.y, 0.0}, r, start, end}});
     }
     Handle polyline(const std::vector<Vec2>& points, bool closed) {
-        zendral_doc::LwPolyline p;
+        zendral_model::LwPolyline p;
         for (Vec2 v : points) p.vertices.push_back(PolyVertex::make(v));
         p.closed = closed;
         return add(EntityKind{std::move(p)});
@@ -62,7 +62,7 @@ struct Sheet {
     // The geometry stored under the handle, or null; valid until the drawing
     // changes.
     const EntityKind* kind(Handle h) const {
-        const zendral_doc::EntityPtr* e = view().entity(h);
+        const zendral_model::EntityPtr* e = view().entity(h);
         return e ? &(*e)->kind : nullptr;
     }
     std::size_t count(const Space& space = Space::model()) const {
@@ -71,8 +71,8 @@ struct Sheet {
     // Every line of the space as (start, end).
     std::vector<std::pair<Vec2, Vec2>> lines(const Space& space = Space::model()) const {
         std::vector<std::pair<Vec2, Vec2>> out;
-        for (const zendral_doc::EntityPtr& e : *view().space(space))
-            if (const auto* l = e->kind.get<zendral_doc::Line>())
+        for (const zendral_model::EntityPtr& e : *view().space(space))
+            if (const auto* l = e->kind.get<zendral_model::Line>())
                 out.push_back({l->a.xy(), l->b.xy()});
         return out;
     }

@@ -49,7 +49,7 @@ TEST(TrimLine, KeepsWhatLiesBeyondTheCutsAroundThePick) {
         EXPECT_FALSE(sh.kind(line)) << c.what;
         for (std::size_t i = 0; i < c.pieces.size(); ++i) {
             EXPECT_EQ((*r)[i].value, next + i) << c.what;
-            const auto* l = sh.kind((*r)[i])->get<zendral_doc::Line>();
+            const auto* l = sh.kind((*r)[i])->get<zendral_model::Line>();
             ASSERT_NE(l, nullptr) << c.what;
             EXPECT_TRUE(near(l->a.xy(), c.pieces[i].first) && near(l->b.xy(), c.pieces[i].second))
                 << c.what << " piece " << i;
@@ -59,19 +59,19 @@ TEST(TrimLine, KeepsWhatLiesBeyondTheCutsAroundThePick) {
 
 TEST(TrimLine, PiecesCopyTheSourceAndLieFlat) {
     Sheet sh;
-    zendral_doc::Common common;
+    zendral_model::Common common;
     common.layer = "Walls";
-    common.color = zendral_doc::Color::Index{3};
+    common.color = zendral_model::Color::Index{3};
     auto line = sh.drawing().add(Space::model(), common,
-                                 EntityKind{zendral_doc::Line{{0, 0, 7}, {10, 0, 7}}});
+                                 EntityKind{zendral_model::Line{{0, 0, 7}, {10, 0, 7}}});
     ASSERT_TRUE(line.ok());
     sh.line({5, -5}, {5, 5});
     auto r = te::trim(sh.s, *line, EdgeSet{}, {8, 0});
     ASSERT_TRUE(r.ok());
-    const zendral_doc::Entity& piece = **sh.view().entity(r->at(0));
+    const zendral_model::Entity& piece = **sh.view().entity(r->at(0));
     EXPECT_EQ(piece.common, common);
-    EXPECT_EQ(piece.kind.get<zendral_doc::Line>()->a.z, 0.0);
-    EXPECT_EQ(piece.kind.get<zendral_doc::Line>()->b.z, 0.0);
+    EXPECT_EQ(piece.kind.get<zendral_model::Line>()->a.z, 0.0);
+    EXPECT_EQ(piece.kind.get<zendral_model::Line>()->b.z, 0.0);
 }
 
 TEST(TrimLine, CutsAtItsVeryEndsDoNotCount) {
@@ -107,7 +107,7 @@ TEST(TrimCircle, LeavesTheArcAwayFromThePick) {
         auto r = te::trim(sh.s, circle, EdgeSet{}, c.pick);
         ASSERT_TRUE(r.ok()) << r.error().text();
         ASSERT_EQ(r->size(), 1u);
-        const auto* a = sh.kind(r->at(0))->get<zendral_doc::Arc>();
+        const auto* a = sh.kind(r->at(0))->get<zendral_model::Arc>();
         ASSERT_NE(a, nullptr);
         EXPECT_TRUE(near(a->center.xy(), {0, 0}));
         EXPECT_EQ(a->radius, 5.0);
@@ -159,7 +159,7 @@ TEST(TrimArc, KeepsThePiecesBesideThePickedStretch) {
         auto r = te::trim(sh.s, arc, EdgeSet{}, c.pick);
         ASSERT_TRUE(r.ok()) << c.what;
         ASSERT_EQ(r->size(), 1u) << c.what;
-        const auto* a = sh.kind(r->at(0))->get<zendral_doc::Arc>();
+        const auto* a = sh.kind(r->at(0))->get<zendral_model::Arc>();
         ASSERT_NE(a, nullptr);
         EXPECT_NEAR(a->start, c.start, 1e-12) << c.what;
         EXPECT_NEAR(a->end, c.end, 1e-12) << c.what;
@@ -175,8 +175,8 @@ TEST(TrimArc, BetweenTwoCutsGivesTwoArcsAndUncutFails) {
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(r->size(), 2u);
     const double at_right = std::atan2(4.0, 3.0);
-    const auto* first = sh.kind(r->at(0))->get<zendral_doc::Arc>();
-    const auto* second = sh.kind(r->at(1))->get<zendral_doc::Arc>();
+    const auto* first = sh.kind(r->at(0))->get<zendral_model::Arc>();
+    const auto* second = sh.kind(r->at(1))->get<zendral_model::Arc>();
     EXPECT_NEAR(first->start, 0.0, 1e-12);
     EXPECT_NEAR(first->end, at_right, 1e-9);
     EXPECT_NEAR(second->start, kPi - at_right, 1e-9);
@@ -193,7 +193,7 @@ TEST(TrimArc, BetweenTwoCutsGivesTwoArcsAndUncutFails) {
 
 std::vector<Vec2> points_of(const EntityKind& kind) {
     std::vector<Vec2> out;
-    for (const PolyVertex& v : kind.get<zendral_doc::LwPolyline>()->vertices) out.push_back(v.p);
+    for (const PolyVertex& v : kind.get<zendral_model::LwPolyline>()->vertices) out.push_back(v.p);
     return out;
 }
 
@@ -216,7 +216,7 @@ TEST(TrimPolyline, OpenPolylineKeepsThePieceAwayFromThePickWithoutWidths) {
     };
     for (const Case& c : cases) {
         Sheet sh;
-        zendral_doc::LwPolyline p;
+        zendral_model::LwPolyline p;
         p.vertices = {PolyVertex{{0, 0}, 0.0, 1.0, 1.0}, PolyVertex{{10, 0}, 0.0, 2.0, 2.0},
                       PolyVertex{{10, 10}, 0.0, 0.0, 0.0}};
         p.const_width = 0.5;
@@ -229,7 +229,7 @@ TEST(TrimPolyline, OpenPolylineKeepsThePieceAwayFromThePickWithoutWidths) {
         ASSERT_EQ(r->size(), 1u) << c.what;
         const EntityKind piece = *sh.kind(r->at(0));
         expect_points(points_of(piece), c.piece, c.what);
-        const auto& lw = *piece.get<zendral_doc::LwPolyline>();
+        const auto& lw = *piece.get<zendral_model::LwPolyline>();
         EXPECT_FALSE(lw.closed);
         EXPECT_EQ(lw.const_width, 0.0);
         EXPECT_EQ(lw.elevation, 0.0);
@@ -278,13 +278,13 @@ TEST(TrimPolyline, ClosedPolylineBecomesOneOpenPiece) {
 TEST(TrimPolyline, ArcPiecesKeepTheirBend) {
     // A half circle bulging upwards from (0,0) to (10,0), cut by x = 5 at its top.
     Sheet sh;
-    zendral_doc::LwPolyline p;
+    zendral_model::LwPolyline p;
     p.vertices = {PolyVertex{{0, 0}, -1.0, 0, 0}, PolyVertex::make({10, 0})};
     const Handle pl = sh.add(EntityKind{p});
     sh.line({5, 0}, {5, 10});
     auto r = te::trim(sh.s, pl, EdgeSet{}, {9, 3});
     ASSERT_TRUE(r.ok());
-    const auto& lw = *sh.kind(r->at(0))->get<zendral_doc::LwPolyline>();
+    const auto& lw = *sh.kind(r->at(0))->get<zendral_model::LwPolyline>();
     ASSERT_EQ(lw.vertices.size(), 2u);
     EXPECT_TRUE(near(lw.vertices[1].p, {5, 5}));
     EXPECT_NEAR(lw.vertices[0].bulge, -std::tan(kPi / 8), 1e-12);
@@ -332,7 +332,7 @@ TEST(ExtendLine, MovesTheEndNearerThePickToTheNearestEdgeAhead) {
         const Handle line = sh.line({0, 0}, {4, 0});
         for (double x : c.edges_x) sh.line({x, -5}, {x, 5});
         auto r = te::extend(sh.s, line, EdgeSet{}, c.pick);
-        const auto* l = sh.kind(line)->get<zendral_doc::Line>();
+        const auto* l = sh.kind(line)->get<zendral_model::Line>();
         if (!c.result) {
             ASSERT_FALSE(r.ok()) << c.what;
             EXPECT_EQ(r.error().text(), kNoBoundary) << c.what;
@@ -365,7 +365,7 @@ TEST(ExtendArc, RunsRoundToTheNearestCrossingOfItsCircle) {
         sh.line({-3, -10}, {-3, 10});
         auto r = te::extend(sh.s, arc, EdgeSet{}, c.pick);
         ASSERT_TRUE(r.ok()) << r.error().text();
-        const auto* a = sh.kind(arc)->get<zendral_doc::Arc>();
+        const auto* a = sh.kind(arc)->get<zendral_model::Arc>();
         EXPECT_NEAR(a->start, c.start, 1e-9);
         EXPECT_NEAR(a->end, c.end, 1e-9);
     }
@@ -373,14 +373,14 @@ TEST(ExtendArc, RunsRoundToTheNearestCrossingOfItsCircle) {
 
 TEST(ExtendPolyline, MovesItsEndVertexAlongTheEndChord) {
     Sheet sh;
-    zendral_doc::LwPolyline p;
+    zendral_model::LwPolyline p;
     p.vertices = {PolyVertex::make({0, 0}), PolyVertex{{4, 0}, 0.0, 1.0, 1.0},
                   PolyVertex::make({4, 4})};
     p.const_width = 2.0;
     const Handle pl = sh.add(EntityKind{p});
     sh.line({-10, 10}, {10, 10});
     ASSERT_TRUE(te::extend(sh.s, pl, EdgeSet{}, {4, 3}).ok());
-    const auto& lw = *sh.kind(pl)->get<zendral_doc::LwPolyline>();
+    const auto& lw = *sh.kind(pl)->get<zendral_model::LwPolyline>();
     expect_points(points_of(*sh.kind(pl)), {{0, 0}, {4, 0}, {4, 10}}, "extended");
     EXPECT_EQ(lw.vertices[1].start_width, 1.0);
     EXPECT_EQ(lw.const_width, 0.0);
@@ -393,23 +393,23 @@ TEST(TrimExtend, RefusesWhatItCannotChange) {
         bool extending;
         std::string message;
     };
-    zendral_doc::LwPolyline closed;
+    zendral_model::LwPolyline closed;
     closed.vertices = {PolyVertex::make({0, 0}), PolyVertex::make({10, 0}),
                        PolyVertex::make({10, 10})};
     closed.closed = true;
-    zendral_doc::Ellipse ellipse{{0, 0, 0}, {6, 0, 0}, 0.5, 0.0, 2 * kPi};
-    zendral_doc::Text text;
+    zendral_model::Ellipse ellipse{{0, 0, 0}, {6, 0, 0}, 0.5, 0.0, 2 * kPi};
+    zendral_model::Text text;
     text.insert = {0, 0, 0};
     text.value = "A";
     const Case cases[] = {
         {"closed polyline", EntityKind{closed}, true, "Cannot extend that object."},
-        {"circle", EntityKind{zendral_doc::Circle{{0, 0, 0}, 3}}, true,
+        {"circle", EntityKind{zendral_model::Circle{{0, 0, 0}, 3}}, true,
          "Cannot extend that object."},
         {"ellipse", EntityKind{ellipse}, false,
          "Trimming ellipses and splines is not available yet."},
         {"ellipse", EntityKind{ellipse}, true,
          "Extending ellipses and splines is not available yet."},
-        {"text", EntityKind{zendral_doc::Boxed<zendral_doc::Text>(text)}, false,
+        {"text", EntityKind{zendral_model::Boxed<zendral_model::Text>(text)}, false,
          "Cannot trim that object."},
     };
     for (const Case& c : cases) {
@@ -427,7 +427,7 @@ TEST(TrimExtend, RefusesWhatItCannotChange) {
 
 TEST(TrimExtend, LockedMissingAndNoDrawing) {
     Sheet sh;
-    sh.drawing().layers.push_back(zendral_doc::Layer::make("Fixed"));
+    sh.drawing().layers.push_back(zendral_model::Layer::make("Fixed"));
     sh.drawing().layers.back().locked = true;
     const Handle locked = sh.line({0, 0}, {10, 0}, Space::model(), "fixed");
     sh.line({5, -5}, {5, 5});
@@ -484,21 +484,21 @@ TEST(EdgeSegments, WhichEntitiesCutAndHow) {
          EdgeSet{std::nullopt, true}, false},
         {"a ray cuts behind its base too",
          [](Sheet& sh) {
-             sh.add(EntityKind{zendral_doc::Ray{{{5, 5, 0}, {0, 1, 0}}}});
+             sh.add(EntityKind{zendral_model::Ray{{{5, 5, 0}, {0, 1, 0}}}});
          },
          EdgeSet{}, true},
         {"a text is never an edge",
          [](Sheet& sh) {
-             zendral_doc::Text t;
+             zendral_model::Text t;
              t.insert = {5, 0, 0};
              t.value = "cut";
              t.height = 3;
-             sh.add(EntityKind{zendral_doc::Boxed<zendral_doc::Text>(t)});
+             sh.add(EntityKind{zendral_model::Boxed<zendral_model::Text>(t)});
          },
          EdgeSet{}, false},
         {"a hidden layer's line is not an edge",
          [](Sheet& sh) {
-             sh.drawing().layers.push_back(zendral_doc::Layer::make("Off"));
+             sh.drawing().layers.push_back(zendral_model::Layer::make("Off"));
              sh.drawing().layers.back().on = false;
              sh.line({5, -5}, {5, 5}, Space::model(), "Off");
          },
@@ -530,7 +530,7 @@ TEST(EdgeSegments, OnlyTheListedEdgesCut) {
     ASSERT_TRUE(r.ok());
     // Without the edge at 3 the piece from the start up to 7 goes.
     ASSERT_EQ(r->size(), 1u);
-    const auto* l = sh.kind(r->at(0))->get<zendral_doc::Line>();
+    const auto* l = sh.kind(r->at(0))->get<zendral_model::Line>();
     EXPECT_TRUE(near(l->a.xy(), {7, 0}) && near(l->b.xy(), {10, 0}));
 }
 

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace trim_fixture;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_engine::Input;
 
 constexpr const char* kTrimPrompt = "TRIM Select object to trim or shift-select to extend or "
@@ -156,7 +156,7 @@ TEST(TrimTyped, AClickOnNothingOpensACrossingWindow) {
     // The window follows the cursor.
     const auto shapes = t.s.preview({12, 1});
     ASSERT_EQ(shapes.size(), 1u);
-    const auto& window = *shapes[0].kind.get<zendral_doc::LwPolyline>();
+    const auto& window = *shapes[0].kind.get<zendral_model::LwPolyline>();
     EXPECT_TRUE(window.closed);
     ASSERT_EQ(window.vertices.size(), 4u);
     EXPECT_TRUE(near(window.vertices[1].p, {12, -1}));
@@ -270,7 +270,7 @@ TEST(TrimTyped, ProjectionAndEdgeOptionsWriteTheirVariables) {
 
 TEST(TrimTyped, EraseLeavesLockedObjects) {
     Typed t;
-    t.drawing().layers.push_back(zendral_doc::Layer::make("Fixed"));
+    t.drawing().layers.push_back(zendral_model::Layer::make("Fixed"));
     t.drawing().layers.back().locked = true;
     const Handle fixed = t.line({0, 0}, {10, 0}, Space::model(), "Fixed");
     const Handle circle = t.circle({20, 0}, 2);

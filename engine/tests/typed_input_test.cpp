@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_engine/session.hpp"
 
 #include "session_probe.hpp"
@@ -18,7 +18,7 @@ namespace {
 
 using namespace zendral_engine;
 using namespace zendral_engine::test;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 using Strings = std::vector<std::string>;
 using Kind = PointModifier::Kind;
@@ -554,8 +554,8 @@ class SelectionPrompt : public TypedInput {
     void SetUp() override {
         TypedInput::SetUp();
         for (int i = 0; i < 3; ++i) {
-            auto h = s.doc_mut().value()->add(zendral_doc::Space::model(), zendral_doc::Common{},
-                                              zendral_doc::EntityKind{zendral_doc::Line{}});
+            auto h = s.doc_mut().value()->add(zendral_model::Space::model(), zendral_model::Common{},
+                                              zendral_model::EntityKind{zendral_model::Line{}});
             ASSERT_TRUE(h);
             handles.push_back(*h);
         }

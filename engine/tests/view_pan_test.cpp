@@ -200,9 +200,9 @@ TEST(ViewLayout, FirstVisitShowsTheWholeSheet) {
 }
 
 TEST(ViewLayout, MeasurementOtherThanTheIntegerOneMeansInches) {
-    for (const zendral_doc::HVal& m : {zendral_doc::HVal(zendral_doc::HVal::Real{1.0}),
-                                       zendral_doc::HVal(zendral_doc::HVal::Str{"1"}),
-                                       zendral_doc::HVal(zendral_doc::HVal::Int{2})}) {
+    for (const zendral_model::HVal& m : {zendral_model::HVal(zendral_model::HVal::Real{1.0}),
+                                       zendral_model::HVal(zendral_model::HVal::Str{"1"}),
+                                       zendral_model::HVal(zendral_model::HVal::Int{2})}) {
         Session s = Session::empty();
         s.new_drawing(true);
         a4_page(s, false);
@@ -230,14 +230,14 @@ TEST(ViewLayout, SpacesKeepTheirViews) {
 }
 
 TEST(ViewLayout, SwitchingClearsTheSelectionAndTheEnteredViewport) {
-    zendral_doc::Handle line;
+    zendral_model::Handle line;
     Session s = session_with_line(&line);
     ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
     zendral_engine::DocState& doc = s.docs[s.current];
     const View sheet = doc.view();
     // Switching to the layout already shown still clears everything.
     doc.selection = {line};
-    doc.active_viewport = zendral_doc::Handle{0x99};
+    doc.active_viewport = zendral_model::Handle{0x99};
     s.window_corner = std::pair{Vec2{1.0, 1.0}, false};
     const auto revision = doc.revision;
     ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 
@@ -19,24 +19,24 @@ inline const View kStart{{210.0, 148.5}, 297.0};
 // A new metric drawing with one line from (0, 0) to (100, 20) in model space
 // and the limits (0, 0) to (40, 10), on a canvas of 1000 × 500 pixels (aspect
 // 2). Gives the line's handle.
-inline zendral_doc::Handle prepare(Session& s) {
+inline zendral_model::Handle prepare(Session& s) {
     s.canvas_size = {1000.0, 500.0};
     auto d = s.doc_mut();
     EXPECT_TRUE(d.ok());
-    (*d)->header.set("LIMMIN", zendral_doc::HVal::Point{{0.0, 0.0, 0.0}});
-    (*d)->header.set("LIMMAX", zendral_doc::HVal::Point{{40.0, 10.0, 0.0}});
+    (*d)->header.set("LIMMIN", zendral_model::HVal::Point{{0.0, 0.0, 0.0}});
+    (*d)->header.set("LIMMAX", zendral_model::HVal::Point{{40.0, 10.0, 0.0}});
     auto h = s.add_entity(
-        zendral_doc::EntityKind{zendral_doc::Line{{0.0, 0.0, 0.0}, {100.0, 20.0, 0.0}}});
+        zendral_model::EntityKind{zendral_model::Line{{0.0, 0.0, 0.0}, {100.0, 20.0, 0.0}}});
     EXPECT_TRUE(h.ok());
     // Setting up is not part of what is tested: nothing to go back to.
     s.docs[s.current].previous_views.clear();
     return *h;
 }
 
-inline Session session_with_line(zendral_doc::Handle* line = nullptr) {
+inline Session session_with_line(zendral_model::Handle* line = nullptr) {
     Session s = Session::empty();
     s.new_drawing(true);
-    const zendral_doc::Handle h = prepare(s);
+    const zendral_model::Handle h = prepare(s);
     if (line) *line = h;
     return s;
 }

@@ -14,8 +14,8 @@
 namespace zendral_engine {
 namespace {
 
-using zendral_doc::VportConfig;
-using zendral_doc::VportTile;
+using zendral_model::VportConfig;
+using zendral_model::VportTile;
 using zendral_geom::Vec2;
 namespace vports = cmd::view::vports;
 

@@ -90,7 +90,7 @@ TEST(ViewZoom, ModesComputeTheirViews) {
 TEST(ViewZoom, ObjectShowsTheGivenObjectsOrTheSelection) {
     // The line's box widened by 5 % of 100 on each side: (-5, -5)-(105, 25).
     const View around_line{{50.0, 10.0}, 55.0};
-    zendral_doc::Handle line;
+    zendral_model::Handle line;
     {
         Session s = session_with_line(&line);
         ASSERT_TRUE(s.execute("zoom", {{"mode", "object"}, {"handles", {line.hex()}}}).ok());
@@ -225,20 +225,20 @@ TEST(ViewZoom, ScaleInAViewportActsOnTheViewport) {
     Session s = session_with_line();
     // A viewport on Layout1: 200 × 100 on paper at (100, 100), showing the
     // model around (50, 50) at height 20.
-    zendral_doc::Viewport vp;
+    zendral_model::Viewport vp;
     vp.center = {100.0, 100.0, 0.0};
     vp.width = 200.0;
     vp.height = 100.0;
     vp.viewCenter = {50.0, 50.0};
     vp.viewHeight = 20.0;
     ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
-    auto added = s.add_entity(zendral_doc::EntityKind{vp});
+    auto added = s.add_entity(zendral_model::EntityKind{vp});
     ASSERT_TRUE(added.ok());
     s.docs[s.current].active_viewport = *added;
 
     const auto viewport = [&] {
         const auto* e = s.docs[s.current].drawing->entity(*added);
-        return *(*e)->kind.get<zendral_doc::Viewport>();
+        return *(*e)->kind.get<zendral_model::Viewport>();
     };
     // Two paper units per model unit: the viewport's 100 paper units show 50.
     ASSERT_TRUE(s.execute("zoom", {{"mode", "scale"}, {"factor", 2}, {"xp", true}}).ok());
@@ -388,7 +388,7 @@ TEST(ViewZoom, RegenRecalculatesTablesAndPassesTheirFailureOn) {
     int calls = 0;
     s.recalc_tables =
         [&](Session&,
-            std::span<const zendral_doc::Handle> tables) -> zendral_engine::EngineResult<void> {
+            std::span<const zendral_model::Handle> tables) -> zendral_engine::EngineResult<void> {
         ++calls;
         EXPECT_TRUE(tables.empty()); // every table
         if (calls == 2)
@@ -408,7 +408,7 @@ TEST(ViewZoom, RegenRecalculatesTablesAndPassesTheirFailureOn) {
 TEST(ViewZoom, ViewGetReportsTheCurrentView) {
     Session s = Session::empty();
     // An empty drawing opened from a file stores no view: the default shows.
-    s.open_drawing(zendral_doc::Drawing::bare(), "empty", std::nullopt);
+    s.open_drawing(zendral_model::Drawing::bare(), "empty", std::nullopt);
     s.canvas_size = {640.0, 480.0};
     auto r = s.execute("view.get", nullptr);
     ASSERT_TRUE(r.ok());

@@ -36,7 +36,7 @@ constexpr const char* kSizePrompt = "ZOOM Specify size of view box <accept>:";
 // (0, 0)-(100, 20), limits (0, 0)-(40, 10), canvas 1000 × 500.
 struct Typed {
     Harness h;
-    zendral_doc::Handle line;
+    zendral_model::Handle line;
     Typed() { line = zendral_engine::view_test::prepare(h.session()); }
 
     void type(const std::vector<std::string>& lines) {
@@ -323,9 +323,9 @@ TEST(ViewZoomTyped, DynamicCancelledStaysAtTheOverview) {
 
 // --- Rubber band ---
 
-std::vector<Vec2> corners_of(const zendral_doc::Entity& e) {
+std::vector<Vec2> corners_of(const zendral_model::Entity& e) {
     std::vector<Vec2> out;
-    const auto* pl = e.kind.get<zendral_doc::LwPolyline>();
+    const auto* pl = e.kind.get<zendral_model::LwPolyline>();
     if (pl == nullptr || !pl->closed) return out;
     for (const auto& v : pl->vertices) {
         EXPECT_EQ(v.bulge, 0.0);
@@ -356,8 +356,8 @@ TEST(ViewZoomTyped, PreviewDrawsTheWindowAndTheBoxes) {
     // The box where the cursor would put it, with its diagonals.
     const std::vector<Vec2> placed{{-197, -98.5}, {397, -98.5}, {397, 198.5}, {-197, 198.5}};
     EXPECT_EQ(corners_of(band[3]), placed);
-    const auto* d1 = band[4].kind.get<zendral_doc::Line>();
-    const auto* d2 = band[5].kind.get<zendral_doc::Line>();
+    const auto* d1 = band[4].kind.get<zendral_model::Line>();
+    const auto* d2 = band[5].kind.get<zendral_model::Line>();
     ASSERT_TRUE(d1 && d2);
     EXPECT_EQ(d1->a.xy(), placed[0]);
     EXPECT_EQ(d1->b.xy(), placed[2]);

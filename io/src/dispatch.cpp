@@ -17,13 +17,13 @@
 namespace zendral_io {
 
 using zendral_base::fail;
-using zendral_doc::Drawing;
+using zendral_model::Drawing;
 using zendral_dwg::native::Facility;
 using zendral_dxf::Version;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
-IoError IoError::from(const zendral_doc::DocError& error) {
+IoError IoError::from(const zendral_model::DocError& error) {
     return message(error.message());
 }
 
@@ -145,7 +145,7 @@ IoResult<std::string> write_framed(const Drawing& drawing, std::string_view path
     }
     if (e.empty() || e == "dxf" || e == "dwg") return write_with(drawing, path, SaveAs{}, dwg);
     if (e == "png") {
-        return png_framed(drawing, zendral_doc::Space::model(), kPngWidth, kPngHeight, window);
+        return png_framed(drawing, zendral_model::Space::model(), kPngWidth, kPngHeight, window);
     }
     // The SVG and PDF writers are not part of this build yet.
     return fail(IoError::unsupported(std::move(e)));
@@ -156,7 +156,7 @@ IoResult<std::string> write_framed(const Drawing& drawing, std::string_view path
     return write_framed(drawing, path, window, zendral_dwg::native::facility());
 }
 
-IoResult<std::string> png_framed(const Drawing& drawing, const zendral_doc::Space& space,
+IoResult<std::string> png_framed(const Drawing& drawing, const zendral_model::Space& space,
                                  std::uint32_t width, std::uint32_t height,
                                  std::optional<Bounds2> window) {
     zendral_render::Options options;

@@ -17,8 +17,8 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Table;
-using zendral_doc::TableCell;
+using zendral_model::Table;
+using zendral_model::TableCell;
 
 namespace {
 

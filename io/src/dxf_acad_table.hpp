@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_read {
@@ -13,6 +13,6 @@ namespace zendral_io::dxf_read {
 // height, title and header row from the system's own TABLE list in the
 // extended data. Never fails; a size that the record cannot back with cells,
 // or more than a million cells, gives a table without rows or columns.
-zendral_doc::Table acad_table(std::span<const zendral_dxf::Tag> groups);
+zendral_model::Table acad_table(std::span<const zendral_dxf::Tag> groups);
 
 } // namespace zendral_io::dxf_read

@@ -16,12 +16,12 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::AssocSnap;
-using zendral_doc::DimAssoc;
-using zendral_doc::DimKind;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::Handle;
+using zendral_model::AssocSnap;
+using zendral_model::DimAssoc;
+using zendral_model::DimKind;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::Handle;
 using zendral_dxf::Tag;
 using zendral_geom::Vec2;
 
@@ -84,13 +84,13 @@ double arc_angle(double a) {
 // Start or end, whichever end of the entity the snap point is nearer; ties
 // and the start-point osnap give the start.
 std::optional<AssocSnap> endpoint_snap(const Entity& e, Vec2 at, std::int64_t osnap) {
-    if (const auto* line = e.kind.get<zendral_doc::Line>()) {
+    if (const auto* line = e.kind.get<zendral_model::Line>()) {
         if (osnap == kStart) return AssocSnap{AssocSnap::Start{}};
         const bool end = dist(at, {line->b.x, line->b.y}) < dist(at, {line->a.x, line->a.y});
         return end ? AssocSnap{AssocSnap::End{}} : AssocSnap{AssocSnap::Start{}};
     }
-    if (e.kind.get<zendral_doc::Point>() != nullptr) return AssocSnap{AssocSnap::Start{}};
-    if (const auto* arc = e.kind.get<zendral_doc::Arc>()) {
+    if (e.kind.get<zendral_model::Point>() != nullptr) return AssocSnap{AssocSnap::Start{}};
+    if (const auto* arc = e.kind.get<zendral_model::Arc>()) {
         if (osnap == kStart) return AssocSnap{AssocSnap::Start{}};
         const double r = std::abs(arc->radius);
         const double a0 = arc_angle(arc->start);
@@ -101,7 +101,7 @@ std::optional<AssocSnap> endpoint_snap(const Entity& e, Vec2 at, std::int64_t os
         return dist(at, f) < dist(at, s) ? AssocSnap{AssocSnap::End{}}
                                          : AssocSnap{AssocSnap::Start{}};
     }
-    if (const auto* pl = e.kind.get<zendral_doc::LwPolyline>()) {
+    if (const auto* pl = e.kind.get<zendral_model::LwPolyline>()) {
         if (pl->vertices.empty()) return std::nullopt;
         std::size_t best = 0;
         double best_d = dist(at, pl->vertices[0].p);
@@ -133,9 +133,9 @@ std::optional<AssocSnap> snap_of(const Drawing& d, const Entity& e, Vec2 at, std
     case kQuadrant:
     case kNearest: {
         zendral_geom::Vec3 c;
-        if (const auto* circle = e.kind.get<zendral_doc::Circle>()) {
+        if (const auto* circle = e.kind.get<zendral_model::Circle>()) {
             c = circle->center;
-        } else if (const auto* arc = e.kind.get<zendral_doc::Arc>()) {
+        } else if (const auto* arc = e.kind.get<zendral_model::Arc>()) {
             c = arc->center;
         } else {
             return std::nullopt;
@@ -166,7 +166,7 @@ std::vector<DimAssoc> object_assocs(const Drawing& d, const std::vector<Tag>& ta
     if (!dim_handle) return {};
     const auto* ptr = d.entity(*dim_handle);
     if (ptr == nullptr) return {};
-    const auto* dim = (*ptr)->kind.get<zendral_doc::Dimension>();
+    const auto* dim = (*ptr)->kind.get<zendral_model::Dimension>();
     // Associations already on the dimension (from the system's own data) win.
     if (dim == nullptr || !dim->assoc.empty()) return {};
     const std::vector<std::string_view> names = point_names(dim->kind);
@@ -216,7 +216,7 @@ void dim_assocs(const Objects& objects, Drawing& d) {
         if (built.empty()) continue;
         // A dimension that vanished meanwhile is simply not changed.
         (void)d.modify_entity(dimension, [&](Entity& e) {
-            if (auto* dim = e.kind.get<zendral_doc::Dimension>()) dim->assoc = std::move(built);
+            if (auto* dim = e.kind.get<zendral_model::Dimension>()) dim->assoc = std::move(built);
         });
     }
 }

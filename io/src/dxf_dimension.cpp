@@ -13,7 +13,7 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::DimKind;
+using zendral_model::DimKind;
 
 namespace {
 
@@ -45,8 +45,8 @@ DimKind dim_kind(const T& g, std::int64_t type) {
 
 } // namespace
 
-zendral_doc::Dimension read_dimension(const T& g, Vec3 extrusion) {
-    zendral_doc::Dimension d;
+zendral_model::Dimension read_dimension(const T& g, Vec3 extrusion) {
+    zendral_model::Dimension d;
     const std::int64_t type = g.i(70);
     d.kind = dim_kind(g, type);
     d.userTextPos = (type & 128) != 0;
@@ -68,8 +68,8 @@ zendral_doc::Dimension read_dimension(const T& g, Vec3 extrusion) {
     return d;
 }
 
-zendral_doc::Leader read_leader(const T& g) {
-    zendral_doc::Leader l;
+zendral_model::Leader read_leader(const T& g) {
+    zendral_model::Leader l;
     for (const Vec2 p : g.pts(10)) l.vertices.push_back({p.x, p.y, 0.0});
     l.arrow = !g.has(71) || g.i(71) != 0;
     l.spline = g.has(72) && g.i(72) != 0;
@@ -77,8 +77,8 @@ zendral_doc::Leader read_leader(const T& g) {
     return l;
 }
 
-zendral_doc::Tolerance read_tolerance(const T& g) {
-    zendral_doc::Tolerance t;
+zendral_model::Tolerance read_tolerance(const T& g) {
+    zendral_model::Tolerance t;
     const double x = g.f(11);
     const double y = g.f(21);
     // The frame's x axis as written, not normalised; a missing or degenerate

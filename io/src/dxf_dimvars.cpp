@@ -7,7 +7,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color_json.hpp"
-#include "zendral_doc/dim_style.hpp"
+#include "zendral_model/dim_style.hpp"
 
 namespace zendral_io::dxf_ext {
 
@@ -69,11 +69,11 @@ std::optional<json> named_or_default(const NameMap& map, const Tag& group) {
 // The value in the form a dimension style holds it (an integer field from a
 // real, a colour from its number...), or none when a style cannot take it.
 std::optional<json> as_style_holds(std::string_view field, const json& value) {
-    zendral_doc::DimStyle style;
+    zendral_model::DimStyle style;
     json one = json::object();
     one[std::string(field)] = value;
     if (!style.apply_fields(one).empty()) return std::nullopt;
-    return zendral_doc::field_json_value(style, field);
+    return zendral_model::field_json_value(style, field);
 }
 
 } // namespace

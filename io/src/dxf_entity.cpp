@@ -24,11 +24,11 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Color;
-using zendral_doc::Common;
-using zendral_doc::EntityKind;
-using zendral_doc::Lineweight;
-using zendral_doc::Transparency;
+using zendral_model::Color;
+using zendral_model::Common;
+using zendral_model::EntityKind;
+using zendral_model::Lineweight;
+using zendral_model::Transparency;
 
 namespace {
 
@@ -78,15 +78,15 @@ Transparency transparency(std::int64_t n) {
 
 // Every group kept as code and text, so that writing the drawing again gives
 // the record back.
-zendral_doc::Unknown proxy(std::string_view type, std::span<const Tag> groups) {
-    zendral_doc::Unknown u;
+zendral_model::Unknown proxy(std::string_view type, std::span<const Tag> groups) {
+    zendral_model::Unknown u;
     u.dxf_type = std::string(type);
     u.tags.reserve(groups.size());
     for (const Tag& t : groups) u.tags.push_back({t.code, t.str()});
     return u;
 }
 
-EntityParts parts(Common c, zendral_doc::EntityKindVariant kind) {
+EntityParts parts(Common c, zendral_model::EntityKindVariant kind) {
     return {std::move(c), EntityKind{std::move(kind)}};
 }
 
@@ -141,8 +141,8 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "CIRCLE") return parts(std::move(c), read_circle(g, ex));
     if (type == "ARC") return parts(std::move(c), read_arc(g, ex));
     if (type == "ELLIPSE") return parts(std::move(c), read_ellipse(g, ex.z));
-    if (type == "RAY") return parts(std::move(c), zendral_doc::Ray{read_ray_line(g)});
-    if (type == "XLINE") return parts(std::move(c), zendral_doc::XLine{read_ray_line(g)});
+    if (type == "RAY") return parts(std::move(c), zendral_model::Ray{read_ray_line(g)});
+    if (type == "XLINE") return parts(std::move(c), zendral_model::XLine{read_ray_line(g)});
     if (type == "SPLINE") return parts(std::move(c), read_spline(g));
     if (type == "LWPOLYLINE") {
         // A region travels as tagged polylines: the head record becomes the
@@ -155,7 +155,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "ATTDEF") return parts(std::move(c), read_attdef(groups));
     if (type == "VIEWPORT") return parts(std::move(c), read_viewport(groups));
     if (type == "SOLID") return parts(std::move(c), read_solid(g, ex));
-    if (type == "TRACE") return parts(std::move(c), zendral_doc::Trace{read_solid(g, ex)});
+    if (type == "TRACE") return parts(std::move(c), zendral_model::Trace{read_solid(g, ex)});
     if (type == "3DFACE") return parts(std::move(c), read_face3d(g));
     if (type == "WIPEOUT") return parts(std::move(c), read_wipeout(g));
     if (type == "MTEXT") return parts(std::move(c), mtext_from(groups, ex.z));

@@ -21,26 +21,26 @@ using zendral_geom::kTau;
 using zendral_geom::norm_angle;
 using zendral_geom::PolyVertex;
 
-zendral_doc::Line read_line(const T& g) {
+zendral_model::Line read_line(const T& g) {
     return {g.p(10), g.p(11)};
 }
 
-zendral_doc::Point read_point(const T& g) {
+zendral_model::Point read_point(const T& g) {
     return {g.p(10), g.f(50) * kDegToRad};
 }
 
 // The direction is kept as written, even when it is zero.
-zendral_doc::RayLine read_ray_line(const T& g) {
+zendral_model::RayLine read_ray_line(const T& g) {
     return {g.p(10), g.p(11)};
 }
 
-zendral_doc::Circle read_circle(const T& g, Vec3 extrusion) {
+zendral_model::Circle read_circle(const T& g, Vec3 extrusion) {
     const double radius = g.has(40) ? std::fabs(g.f(40)) : 1.0;
     return {ocs_n(extrusion, g.p(10)), radius};
 }
 
-zendral_doc::Arc read_arc(const T& g, Vec3 extrusion) {
-    const zendral_doc::Circle c = read_circle(g, extrusion);
+zendral_model::Arc read_arc(const T& g, Vec3 extrusion) {
+    const zendral_model::Circle c = read_circle(g, extrusion);
     const double s = g.f(50, 0.0) * kDegToRad;
     const double e = g.f(51, 360.0) * kDegToRad;
     if (extrusion.z < 0.0) {
@@ -50,8 +50,8 @@ zendral_doc::Arc read_arc(const T& g, Vec3 extrusion) {
     return {c.center, c.radius, s, e};
 }
 
-zendral_doc::Ellipse read_ellipse(const T& g, double extrusion_z) {
-    zendral_doc::Ellipse e;
+zendral_model::Ellipse read_ellipse(const T& g, double extrusion_z) {
+    zendral_model::Ellipse e;
     e.center = g.p(10);
     e.major = g.p(11);
     e.ratio = std::clamp(g.f(40, 1.0), 1e-9, 1.0);
@@ -74,8 +74,8 @@ zendral_doc::Ellipse read_ellipse(const T& g, double extrusion_z) {
     return e;
 }
 
-zendral_doc::LwPolyline read_lwpolyline(const T& g, double extrusion_z) {
-    zendral_doc::LwPolyline pl;
+zendral_model::LwPolyline read_lwpolyline(const T& g, double extrusion_z) {
+    zendral_model::LwPolyline pl;
     // A 10 group starts a vertex; the 20, 40, 41 and 42 groups after it fill
     // it in. Those before the first 10 have no vertex to go to.
     std::optional<PolyVertex> open;

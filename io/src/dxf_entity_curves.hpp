@@ -3,19 +3,19 @@
 #pragma once
 
 #include "dxf_entity_groups.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_io::dxf_read {
 
-zendral_doc::Line read_line(const T& g);
-zendral_doc::Point read_point(const T& g);
+zendral_model::Line read_line(const T& g);
+zendral_model::Point read_point(const T& g);
 // RAY and XLINE share their groups; the caller picks the kind.
-zendral_doc::RayLine read_ray_line(const T& g);
+zendral_model::RayLine read_ray_line(const T& g);
 // CIRCLE and ARC centres are object coordinates of the extrusion.
-zendral_doc::Circle read_circle(const T& g, Vec3 extrusion);
-zendral_doc::Arc read_arc(const T& g, Vec3 extrusion);
-zendral_doc::Ellipse read_ellipse(const T& g, double extrusion_z);
-zendral_doc::LwPolyline read_lwpolyline(const T& g, double extrusion_z);
+zendral_model::Circle read_circle(const T& g, Vec3 extrusion);
+zendral_model::Arc read_arc(const T& g, Vec3 extrusion);
+zendral_model::Ellipse read_ellipse(const T& g, double extrusion_z);
+zendral_model::LwPolyline read_lwpolyline(const T& g, double extrusion_z);
 zendral_geom::Spline read_spline(const T& g);
 
 } // namespace zendral_io::dxf_read

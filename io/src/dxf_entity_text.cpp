@@ -16,12 +16,12 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::HAlign;
-using zendral_doc::VAlign;
+using zendral_model::HAlign;
+using zendral_model::VAlign;
 
-zendral_doc::Text text_from(std::span<const Tag> groups) {
+zendral_model::Text text_from(std::span<const Tag> groups) {
     const T g{groups};
-    zendral_doc::Text t;
+    zendral_model::Text t;
 
     const std::int64_t h = g.i(72);
     t.halign = h >= 0 && h <= 5 ? static_cast<HAlign>(h) : HAlign::left;
@@ -87,9 +87,9 @@ zendral_doc::Text text_from(std::span<const Tag> groups) {
     return t;
 }
 
-zendral_doc::AttribModes attrib_modes(std::span<const Tag> groups) {
+zendral_model::AttribModes attrib_modes(std::span<const Tag> groups) {
     const T g{groups};
-    zendral_doc::AttribModes m;
+    zendral_model::AttribModes m;
     const std::int64_t flags = g.i(70) & 0xFF;
     m.verify = (flags & 4) != 0;
     m.preset = (flags & 8) != 0;
@@ -122,9 +122,9 @@ std::pair<std::span<const Tag>, std::span<const Tag>> split_embedded(std::span<c
     return {groups.first(at), groups.subspan(at + 1)};
 }
 
-zendral_doc::Attrib attrib_head(std::span<const Tag> head, bool definition) {
+zendral_model::Attrib attrib_head(std::span<const Tag> head, bool definition) {
     const T g{head};
-    zendral_doc::Attrib a;
+    zendral_model::Attrib a;
     a.text = text_from(head);
     a.tag = g.s(2);
     const std::int64_t flags = g.i(70);
@@ -137,16 +137,16 @@ zendral_doc::Attrib attrib_head(std::span<const Tag> head, bool definition) {
     return a;
 }
 
-std::optional<zendral_doc::MultilineAttrib> multiline_attrib(std::span<const Tag> tail,
+std::optional<zendral_model::MultilineAttrib> multiline_attrib(std::span<const Tag> tail,
                                                              double extrusion_z) {
     if (tail.empty()) return std::nullopt;
-    zendral_doc::MultilineAttrib m;
+    zendral_model::MultilineAttrib m;
     m.mtext = mtext_from(tail, extrusion_z);
     m.readAs = zendral_fonts::plain_mtext(m.mtext.contents);
     return m;
 }
 
-zendral_doc::Attrib attrib_fields(std::span<const Tag> groups, bool definition,
+zendral_model::Attrib attrib_fields(std::span<const Tag> groups, bool definition,
                                   double extrusion_z) {
     auto [head, tail] = split_embedded(groups);
     // The 71, 72 and 11 groups just before the embedded object describe the
@@ -157,7 +157,7 @@ zendral_doc::Attrib attrib_fields(std::span<const Tag> groups, bool definition,
         };
         while (!head.empty() && is_multiline_head(head.back())) head = head.first(head.size() - 1);
     }
-    zendral_doc::Attrib a = attrib_head(head, definition);
+    zendral_model::Attrib a = attrib_head(head, definition);
     a.multiline = multiline_attrib(tail, extrusion_z);
     // A single-line reader of the attribute sees the multiline text's plain
     // reading rather than the shorter value the record may also carry.

@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_read {
@@ -21,19 +21,19 @@ split_embedded(std::span<const zendral_dxf::Tag> groups);
 // The attribute fields read from the head of an attribute record: text, tag,
 // invisible, modes, and for a definition also constant and prompt. `props`
 // and `multiline` stay empty; the multiline text comes from the tail.
-zendral_doc::Attrib attrib_head(std::span<const zendral_dxf::Tag> head, bool definition);
+zendral_model::Attrib attrib_head(std::span<const zendral_dxf::Tag> head, bool definition);
 
 // The multiline text of an attribute from the groups after the 101 marker,
 // with the plain reading of its contents; none when there are no such groups.
 // `extrusion_z` is the z of the record's extrusion as its common properties
 // read it.
-std::optional<zendral_doc::MultilineAttrib> multiline_attrib(std::span<const zendral_dxf::Tag> tail,
+std::optional<zendral_model::MultilineAttrib> multiline_attrib(std::span<const zendral_dxf::Tag> tail,
                                                              double extrusion_z);
 
 // Every attribute field a record gives: those of its head, and the multiline
 // text of its tail, whose plain reading then stands as the single-line value.
 // `props` stay empty.
-zendral_doc::Attrib attrib_fields(std::span<const zendral_dxf::Tag> groups, bool definition,
+zendral_model::Attrib attrib_fields(std::span<const zendral_dxf::Tag> groups, bool definition,
                                   double extrusion_z);
 
 } // namespace zendral_io::dxf_read

@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_io::dxf_ext {
 
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::trim;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_dxf::Tag;
 using zendral_geom::Vec3;
 
@@ -52,9 +52,9 @@ bool code_at(const std::vector<Tag>& w, std::size_t k, std::int32_t code) {
 
 // The snap of an entry, with what its variant needs; none when something is
 // missing.
-std::optional<zendral_doc::AssocSnap> snap_of(std::span<const Tag> entry,
+std::optional<zendral_model::AssocSnap> snap_of(std::span<const Tag> entry,
                                               const std::vector<Handle>& handles) {
-    using zendral_doc::AssocSnap;
+    using zendral_model::AssocSnap;
     const auto find = [&](std::int32_t code) -> const Tag* {
         for (const Tag& t : entry)
             if (t.code == code) return &t;
@@ -86,7 +86,7 @@ std::optional<zendral_doc::AssocSnap> snap_of(std::span<const Tag> entry,
     }
 }
 
-std::optional<zendral_doc::DimAssoc> assoc_entry(std::span<const Tag> entry) {
+std::optional<zendral_model::DimAssoc> assoc_entry(std::span<const Tag> entry) {
     const auto name =
         std::find_if(entry.begin(), entry.end(), [](const Tag& t) { return t.code == 1000; });
     if (name == entry.end()) return std::nullopt;
@@ -102,7 +102,7 @@ std::optional<zendral_doc::DimAssoc> assoc_entry(std::span<const Tag> entry) {
     if (handles.empty()) return std::nullopt;
     auto snap = snap_of(entry, handles);
     if (!snap) return std::nullopt;
-    return zendral_doc::DimAssoc{point, handles.front(), std::move(*snap)};
+    return zendral_model::DimAssoc{point, handles.front(), std::move(*snap)};
 }
 
 } // namespace
@@ -158,7 +158,7 @@ bool is_paper_view(std::span<const Tag> tags) {
     return first != ours.end() && ascii_iequal(trim(first->str()), "PAPERVIEW");
 }
 
-std::optional<zendral_doc::ArrayParams> read_array(std::span<const Tag> tags) {
+std::optional<zendral_model::ArrayParams> read_array(std::span<const Tag> tags) {
     const std::vector<Tag> list = our_list(tags, "ARRAY");
     std::string text;
     const std::size_t window = std::min(list.size(), kArrayWindow);
@@ -167,14 +167,14 @@ std::optional<zendral_doc::ArrayParams> read_array(std::span<const Tag> tags) {
     if (text.empty()) return std::nullopt;
     // Escaped backslashes were stored as \u005c, which the JSON reader turns
     // back into backslashes by itself.
-    auto params = zendral_doc::array_params_from_json_text(text);
+    auto params = zendral_model::array_params_from_json_text(text);
     if (!params || !params->is_valid()) return std::nullopt;
     return std::move(*params);
 }
 
-std::vector<zendral_doc::DimAssoc> read_assoc(std::span<const Tag> tags) {
+std::vector<zendral_model::DimAssoc> read_assoc(std::span<const Tag> tags) {
     const std::vector<Tag> list = our_list(tags, "ASSOC");
-    std::vector<zendral_doc::DimAssoc> out;
+    std::vector<zendral_model::DimAssoc> out;
     std::size_t k = 0;
     while (k < list.size() && out.size() < kMaxAssoc) {
         if (!is_brace(list[k], "{")) {
@@ -191,10 +191,10 @@ std::vector<zendral_doc::DimAssoc> read_assoc(std::span<const Tag> tags) {
     return out;
 }
 
-zendral_doc::DimMarks read_marks(std::span<const Tag> tags) {
+zendral_model::DimMarks read_marks(std::span<const Tag> tags) {
     std::vector<Tag> w = our_list(tags, "MARKS");
     if (w.size() > kMarksWindow) w.resize(kMarksWindow);
-    zendral_doc::DimMarks m;
+    zendral_model::DimMarks m;
     for (std::size_t k = 0; k < w.size(); ++k) {
         if (w[k].code != 1000) continue;
         // Keywords are matched exactly, as the writer spells them.
@@ -209,7 +209,7 @@ zendral_doc::DimMarks read_marks(std::span<const Tag> tags) {
         } else if (word == "JOGGED") {
             const auto center = point_at(w, k + 1);
             const auto jog = point_at(w, k + 4);
-            if (center && jog) m.jogged = zendral_doc::JoggedRadius{*center, *jog};
+            if (center && jog) m.jogged = zendral_model::JoggedRadius{*center, *jog};
         } else if (word == "JOGLINE") {
             if (const auto p = point_at(w, k + 1)) m.jogLine = *p;
         } else if (word == "INSPECT") {
@@ -217,7 +217,7 @@ zendral_doc::DimMarks read_marks(std::span<const Tag> tags) {
                 continue;
             const std::int64_t shape = w[k + 1].value.as_i64();
             if (shape < 0 || shape > 2) continue;
-            m.inspect = zendral_doc::Inspection{static_cast<std::uint8_t>(shape), w[k + 2].str(),
+            m.inspect = zendral_model::Inspection{static_cast<std::uint8_t>(shape), w[k + 2].str(),
                                                 w[k + 3].str()};
         }
     }

@@ -11,15 +11,15 @@
 
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/anno_scale.hpp"
-#include "zendral_doc/layer.hpp"
+#include "zendral_model/anno_scale.hpp"
+#include "zendral_model/layer.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io::dxf_ext {
 
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::HVal;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::HVal;
 
 namespace {
 
@@ -38,10 +38,10 @@ std::vector<std::string> versioned(std::string_view key, std::string_view member
 
 // The annotation scales of entities of these kinds are stored.
 bool annotative_object(const Entity& e) {
-    return zendral_doc::anno::annotation_capable(e) && !e.common.annoScales.empty();
+    return zendral_model::anno::annotation_capable(e) && !e.common.annoScales.empty();
 }
 
-void append_anno_objects(std::string& out, bool& none_yet, const zendral_doc::EntityStore& store) {
+void append_anno_objects(std::string& out, bool& none_yet, const zendral_model::EntityStore& store) {
     for (const auto& e : store.iter()) {
         if (!annotative_object(*e)) continue;
         if (!none_yet) out += ',';
@@ -49,7 +49,7 @@ void append_anno_objects(std::string& out, bool& none_yet, const zendral_doc::En
         out += "{\"handle\":";
         zendral_base::append_json_string(out, e->handle.hex());
         out += ",\"scales\":";
-        zendral_doc::append_json(out, e->common.annoScales);
+        zendral_model::append_json(out, e->common.annoScales);
         out += '}';
     }
 }
@@ -130,7 +130,7 @@ std::optional<std::vector<std::string>> anno_chunks(const Drawing& drawing) {
 }
 
 std::optional<std::vector<std::string>> constraint_chunks(const Drawing& drawing) {
-    if (drawing.constraints.empty() && drawing.parametric == zendral_doc::Parametric{})
+    if (drawing.constraints.empty() && drawing.parametric == zendral_model::Parametric{})
         return std::nullopt;
     // Constraints, parameters and constraint settings have no JSON form in the
     // document library yet, so they cannot be stored; the payload is left out
@@ -141,7 +141,7 @@ std::optional<std::vector<std::string>> constraint_chunks(const Drawing& drawing
 std::optional<std::vector<std::string>> layer_state_chunks(const Drawing& drawing) {
     if (drawing.layer_states.empty()) return std::nullopt;
     std::string states;
-    zendral_doc::append_json(states, drawing.layer_states);
+    zendral_model::append_json(states, drawing.layer_states);
     return versioned("states", states);
 }
 

@@ -28,10 +28,10 @@ void open_list(dxf_write::W& w, std::string_view name) {
 
 } // namespace
 
-std::vector<Tag> assoc_xdata(const std::vector<zendral_doc::DimAssoc>& assoc) {
+std::vector<Tag> assoc_xdata(const std::vector<zendral_model::DimAssoc>& assoc) {
     dxf_write::W w;
     open_list(w, "ASSOC");
-    for (const zendral_doc::DimAssoc& a : assoc) {
+    for (const zendral_model::DimAssoc& a : assoc) {
         w.s(1002, "{");
         w.s(1000, a.point);
         w.s(1005, a.handle.hex());
@@ -39,9 +39,9 @@ std::vector<Tag> assoc_xdata(const std::vector<zendral_doc::DimAssoc>& assoc) {
         w.i(1070, static_cast<std::int64_t>(a.snap.v.index()));
         std::visit(
             zendral_base::Overloaded{
-                [&](const zendral_doc::AssocSnap::OnCircle& s) { w.f(1040, s.angle); },
-                [&](const zendral_doc::AssocSnap::Intersection& s) { w.s(1005, s.other.hex()); },
-                [&](const zendral_doc::AssocSnap::Vertex& s) {
+                [&](const zendral_model::AssocSnap::OnCircle& s) { w.f(1040, s.angle); },
+                [&](const zendral_model::AssocSnap::Intersection& s) { w.s(1005, s.other.hex()); },
+                [&](const zendral_model::AssocSnap::Vertex& s) {
                     w.i(1071, static_cast<std::int64_t>(std::min(s.index, kMaxIndex)));
                 },
                 [](const auto&) {},
@@ -61,8 +61,8 @@ std::vector<Tag> arclen_xdata(const zendral_geom::Vec3& point) {
     return std::move(w.tags);
 }
 
-std::vector<Tag> marks_xdata(const zendral_doc::Dimension& dim) {
-    const zendral_doc::DimMarks& m = dim.marks;
+std::vector<Tag> marks_xdata(const zendral_model::Dimension& dim) {
+    const zendral_model::DimMarks& m = dim.marks;
     // The oblique angle travels in the record's own groups, not here.
     if (!m.jogLine && !m.jogged && m.breaks.empty() && !m.inspect) return {};
 
@@ -79,7 +79,7 @@ std::vector<Tag> marks_xdata(const zendral_doc::Dimension& dim) {
     }
     const std::size_t breaks = std::min(m.breaks.size(), kMaxBreaks);
     for (std::size_t k = 0; k < breaks; ++k) {
-        const zendral_doc::DimBreak& b = m.breaks[k];
+        const zendral_model::DimBreak& b = m.breaks[k];
         w.s(1000, "BREAK");
         w.p(1010, b.at);
         w.f(1040, b.size);

@@ -9,7 +9,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color_json.hpp"
-#include "zendral_doc/dim_style.hpp"
+#include "zendral_model/dim_style.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io::dxf_ext {
@@ -115,16 +115,16 @@ std::optional<DimValue> encode(DimVarKind kind, const json& value,
 }
 
 std::optional<json> canonical(std::string_view field, const json& value) {
-    const auto key = zendral_doc::DimStyle::field_name(field);
+    const auto key = zendral_model::DimStyle::field_name(field);
     if (!key) return std::nullopt;
     // The value goes through the style's own field setter, so that it comes
     // back in the one form a style holds (an integer field from a whole real,
     // a colour in its object form, a variable name's value under its field).
-    zendral_doc::DimStyle style;
+    zendral_model::DimStyle style;
     json one = json::object();
     one[std::string(*key)] = value;
     if (!style.apply_fields(one).empty()) return std::nullopt;
-    return zendral_doc::field_json_value(style, *key);
+    return zendral_model::field_json_value(style, *key);
 }
 
 } // namespace zendral_io::dxf_ext

@@ -57,9 +57,9 @@ layer_colors_xdata(const std::vector<std::pair<std::string, zendral_color::Color
     return out;
 }
 
-std::vector<Tag> array_xdata(const zendral_doc::ArrayParams& params) {
+std::vector<Tag> array_xdata(const zendral_model::ArrayParams& params) {
     std::string json;
-    zendral_doc::append_json(json, params);
+    zendral_model::append_json(json, params);
     const std::string escaped = escape_backslashes(json);
 
     std::vector<Tag> out = open_list("ARRAY");

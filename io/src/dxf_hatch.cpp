@@ -26,12 +26,12 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Color;
-using zendral_doc::Gradient;
-using zendral_doc::Handle;
-using zendral_doc::Hatch;
-using zendral_doc::HatchLoop;
-using zendral_doc::PatternLine;
+using zendral_model::Color;
+using zendral_model::Gradient;
+using zendral_model::Handle;
+using zendral_model::Hatch;
+using zendral_model::HatchLoop;
+using zendral_model::PatternLine;
 using zendral_dxf::Tag;
 using zendral_geom::kPi;
 using zendral_geom::kTau;

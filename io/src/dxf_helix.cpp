@@ -16,8 +16,8 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Helix;
-using zendral_doc::HelixConstrain;
+using zendral_model::Helix;
+using zendral_model::HelixConstrain;
 using zendral_dxf::Tag;
 using zendral_geom::Vec3;
 

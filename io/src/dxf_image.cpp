@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_image {
@@ -23,7 +23,7 @@ namespace {
 
 // The name a definition is offered before it is made unique: the image's own
 // name, else its file name without the last extension, else "Image".
-std::string base_name(const zendral_doc::Image& image) {
+std::string base_name(const zendral_model::Image& image) {
     const std::string_view own = utf8::trim(image.name);
     if (!own.empty()) return std::string(own);
     std::string_view file = image.path;
@@ -47,16 +47,16 @@ std::string unique_name(const std::string& base, std::unordered_set<std::string>
 
 } // namespace
 
-Plan plan(const std::vector<const zendral_doc::Entity*>& entities, dxf_write::W& w) {
+Plan plan(const std::vector<const zendral_model::Entity*>& entities, dxf_write::W& w) {
     Plan out;
-    std::unordered_set<zendral_doc::Handle> seen;
+    std::unordered_set<zendral_model::Handle> seen;
     // (path, name) -> index into out.defs.
     std::map<std::pair<std::string, std::string>, std::size_t> by_file;
     std::unordered_set<std::string> taken;
 
-    for (const zendral_doc::Entity* e : entities) {
+    for (const zendral_model::Entity* e : entities) {
         if (e == nullptr) continue;
-        const zendral_doc::Image* image = e->kind.get<zendral_doc::Image>();
+        const zendral_model::Image* image = e->kind.get<zendral_model::Image>();
         if (image == nullptr || !seen.insert(e->handle).second) continue;
 
         auto [it, fresh] = by_file.try_emplace({image->path, image->name}, out.defs.size());
@@ -137,7 +137,7 @@ std::vector<Tag> objects(const Plan& plan, std::string_view owner) {
     return std::move(w.tags);
 }
 
-std::vector<Tag> entity_tags(const zendral_doc::Image& image, std::string_view definition,
+std::vector<Tag> entity_tags(const zendral_model::Image& image, std::string_view definition,
                              std::string_view reactor) {
     dxf_write::W w;
     w.i(90, 0);

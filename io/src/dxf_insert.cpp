@@ -32,8 +32,8 @@ std::uint32_t array_count(const T& g, std::int32_t code) {
 
 } // namespace
 
-zendral_doc::Insert read_insert(const T& g, Vec3 extrusion) {
-    zendral_doc::Insert r;
+zendral_model::Insert read_insert(const T& g, Vec3 extrusion) {
+    zendral_model::Insert r;
     r.block = g.s(2);
     r.insert = g.p(10);
     r.scale = {g.f(41, 1.0), g.f(42, 1.0), g.f(43, 1.0)};
@@ -58,15 +58,15 @@ zendral_doc::Insert read_insert(const T& g, Vec3 extrusion) {
     return r;
 }
 
-zendral_doc::Attrib read_attdef(std::span<const Tag> groups) {
+zendral_model::Attrib read_attdef(std::span<const Tag> groups) {
     // The embedded multiline text turns with the extrusion the common
     // properties read, so it is read by the same rule.
     return attrib_fields(groups, true, common(groups).extrusion.z);
 }
 
-zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {
+zendral_model::Viewport read_viewport(std::span<const Tag> groups) {
     const T g{groups};
-    zendral_doc::Viewport v;
+    zendral_model::Viewport v;
     v.center = g.p(10);
     v.width = g.f(40, 1.0);
     v.height = g.f(41, 1.0);
@@ -90,37 +90,37 @@ zendral_doc::Viewport read_viewport(std::span<const Tag> groups) {
     // The clipping boundary counts only for a viewport clipped by a polygon.
     if ((status & kPolygonClip) != 0) {
         if (const Tag* t = g.first(340)) {
-            const std::optional<zendral_doc::Handle> h = zendral_doc::Handle::parse_hex(t->str());
+            const std::optional<zendral_model::Handle> h = zendral_model::Handle::parse_hex(t->str());
             if (h && h->value != 0) v.clip = h;
         }
     }
     return v;
 }
 
-zendral_doc::Solid read_solid(const T& g, Vec3 extrusion) {
+zendral_model::Solid read_solid(const T& g, Vec3 extrusion) {
     // Three corners make a triangle: the fourth repeats the third. The DXF
     // order is kept, third and fourth corners crosswise.
     const Vec3 third = g.p(12);
     const Vec3 read[4] = {g.p(10), g.p(11), third, g.has(13) ? g.p(13) : third};
-    zendral_doc::Solid s;
+    zendral_model::Solid s;
     for (std::size_t k = 0; k < 4; ++k) s.corners[k] = ocs_n(extrusion, read[k]);
     return s;
 }
 
-zendral_doc::Face3d read_face3d(const T& g) {
-    zendral_doc::Face3d f;
+zendral_model::Face3d read_face3d(const T& g) {
+    zendral_model::Face3d f;
     f.corners = {g.p(10), g.p(11), g.p(12), g.p(13)};
     f.hidden_edges = static_cast<std::uint8_t>(g.i(70) & 0xFF);
     return f;
 }
 
-zendral_doc::Wipeout read_wipeout(const T& g) {
+zendral_model::Wipeout read_wipeout(const T& g) {
     const Vec3 o = g.p(10);
     const Vec3 u = g.p(11);
     const Vec3 v = g.p(12);
     // The boundary is given in image coordinates: the image spans -0.5 to
     // 0.5 on both axes, its y growing downwards.
-    zendral_doc::Wipeout w;
+    zendral_model::Wipeout w;
     for (const Vec2 p : g.pts(14)) {
         const double a = p.x + 0.5;
         const double b = 0.5 - p.y;

@@ -17,7 +17,7 @@
 
 namespace zendral_io::dxf_mleader {
 
-using zendral_doc::Vec3;
+using zendral_model::Vec3;
 using zendral_dxf::Tag;
 
 namespace {
@@ -36,15 +36,15 @@ struct StyleValues {
     double landing_gap = 0.09;
 };
 
-StyleValues style_values(const zendral_doc::Drawing& drawing, std::string_view name) {
-    for (const zendral_doc::MLeaderStyle& s : drawing.mleader_styles)
+StyleValues style_values(const zendral_model::Drawing& drawing, std::string_view name) {
+    for (const zendral_model::MLeaderStyle& s : drawing.mleader_styles)
         if (zendral_base::utf8::ascii_iequal(s.name, name)) return {s.textHeight, s.landingGap};
     return {};
 }
 
 // The block's placement as a 4 × 4 matrix, row by row: rotation and scale
 // about the block's base point, then the move to the insertion point.
-std::array<double, 16> placement(const zendral_doc::Insert& ins, const Vec3& base) {
+std::array<double, 16> placement(const zendral_model::Insert& ins, const Vec3& base) {
     const double c = std::cos(ins.rotation);
     const double s = std::sin(ins.rotation);
     const Vec3& k = ins.scale;
@@ -56,16 +56,16 @@ std::array<double, 16> placement(const zendral_doc::Insert& ins, const Vec3& bas
 }
 
 // The attribute definitions of a block, in store order: (handle, tag).
-std::vector<std::pair<zendral_doc::Handle, std::string>> attdefs(const zendral_doc::Block& block) {
-    std::vector<std::pair<zendral_doc::Handle, std::string>> out;
-    for (const zendral_doc::EntityPtr& e : block.entities) {
-        if (e->kind.id() != zendral_doc::KindId::AttDef) continue;
-        if (const auto* a = e->kind.get<zendral_doc::Attrib>()) out.emplace_back(e->handle, a->tag);
+std::vector<std::pair<zendral_model::Handle, std::string>> attdefs(const zendral_model::Block& block) {
+    std::vector<std::pair<zendral_model::Handle, std::string>> out;
+    for (const zendral_model::EntityPtr& e : block.entities) {
+        if (e->kind.id() != zendral_model::KindId::AttDef) continue;
+        if (const auto* a = e->kind.get<zendral_model::Attrib>()) out.emplace_back(e->handle, a->tag);
     }
     return out;
 }
 
-void text_content(dxf_write::W& w, const zendral_doc::MText& t, std::int64_t h,
+void text_content(dxf_write::W& w, const zendral_model::MText& t, std::int64_t h,
                   const std::optional<std::string>& text_style) {
     w.s(304, t.contents);
     w.p(11, {0.0, 0.0, 1.0});
@@ -93,7 +93,7 @@ void text_content(dxf_write::W& w, const zendral_doc::MText& t, std::int64_t h,
     w.i(295, 0);
 }
 
-void block_content(dxf_write::W& w, const zendral_doc::Insert& ins, const std::string& handle,
+void block_content(dxf_write::W& w, const zendral_model::Insert& ins, const std::string& handle,
                    const std::array<double, 16>& matrix) {
     w.s(341, handle);
     w.p(14, {0.0, 0.0, 1.0});
@@ -105,7 +105,7 @@ void block_content(dxf_write::W& w, const zendral_doc::Insert& ins, const std::s
 }
 
 // One leader holds every leader line of the multileader.
-void leader_section(dxf_write::W& w, const zendral_doc::MLeader& ml, double d) {
+void leader_section(dxf_write::W& w, const zendral_model::MLeader& ml, double d) {
     w.s(302, "LEADER{");
     w.i(290, 1);
     w.i(291, 1);
@@ -125,8 +125,8 @@ void leader_section(dxf_write::W& w, const zendral_doc::MLeader& ml, double d) {
 
 // The block reference's own groups, with its attribute values matched to the
 // block's attribute definitions by tag.
-void block_entity(dxf_write::W& w, const zendral_doc::Drawing& drawing,
-                  const zendral_doc::Insert& ins, const std::string& handle) {
+void block_entity(dxf_write::W& w, const zendral_model::Drawing& drawing,
+                  const zendral_model::Insert& ins, const std::string& handle) {
     w.s(344, handle);
     w.i(93, kByBlockColor);
     w.p(10, ins.scale);
@@ -137,7 +137,7 @@ void block_entity(dxf_write::W& w, const zendral_doc::Drawing& drawing,
     if (block == nullptr) return;
     const auto defs = attdefs(**block);
     std::int64_t written = 0;
-    for (const zendral_doc::Attrib& a : ins.attribs) {
+    for (const zendral_model::Attrib& a : ins.attribs) {
         const auto def = std::find_if(defs.begin(), defs.end(), [&](const auto& d) {
             return zendral_base::utf8::ascii_iequal(d.second, a.tag);
         });
@@ -151,9 +151,9 @@ void block_entity(dxf_write::W& w, const zendral_doc::Drawing& drawing,
 
 } // namespace
 
-std::vector<Tag> entity_tags(const zendral_doc::Drawing& drawing,
-                             const zendral_doc::MLeader& mleader, const Refs& refs) {
-    const zendral_doc::MLeader& ml = mleader;
+std::vector<Tag> entity_tags(const zendral_model::Drawing& drawing,
+                             const zendral_model::MLeader& mleader, const Refs& refs) {
+    const zendral_model::MLeader& ml = mleader;
     const StyleValues style = style_values(drawing, ml.style);
 
     // Block content needs a block record to point at; without one the text,

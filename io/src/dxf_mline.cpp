@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -24,8 +24,8 @@ namespace {
 
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::trim;
-using zendral_doc::MLine;
-using zendral_doc::MLineStyle;
+using zendral_model::MLine;
+using zendral_model::MLineStyle;
 using zendral_geom::Vec2;
 
 // The longest style name an MLINE record carries.
@@ -69,10 +69,10 @@ struct Piece {
 
 // The stretches of element `e` drawn along a segment of length `c`: the
 // complement of the vertex's gaps for that element, gaps clamped to [0, c].
-std::vector<Piece> drawn_pieces(const std::vector<zendral_doc::MLineCut>& cuts, std::uint64_t e,
+std::vector<Piece> drawn_pieces(const std::vector<zendral_model::MLineCut>& cuts, std::uint64_t e,
                                 double c) {
     std::vector<Piece> gaps;
-    for (const zendral_doc::MLineCut& cut : cuts) {
+    for (const zendral_model::MLineCut& cut : cuts) {
         if (cut.element != e || !std::isfinite(cut.start) || !std::isfinite(cut.end)) continue;
         const double lo = std::max(0.0, std::min(cut.start, cut.end));
         const double hi = std::min(std::max(cut.start, cut.end), c);
@@ -119,8 +119,8 @@ std::vector<double> element_parameters(double along_miter, bool starts_segment, 
 
 } // namespace
 
-Plan plan(const zendral_doc::Drawing& drawing,
-          const std::vector<const zendral_doc::Entity*>& entities, dxf_write::W& w) {
+Plan plan(const zendral_model::Drawing& drawing,
+          const std::vector<const zendral_model::Entity*>& entities, dxf_write::W& w) {
     std::vector<MLineStyle> list = drawing.mline_styles;
     const bool has_standard = std::any_of(list.begin(), list.end(), [](const MLineStyle& s) {
         return ascii_iequal(s.name, "STANDARD");
@@ -129,7 +129,7 @@ Plan plan(const zendral_doc::Drawing& drawing,
 
     // A multiline whose style the drawing lacks still needs a style record to
     // point at: the copy it carries stands in for it.
-    for (const zendral_doc::Entity* e : entities) {
+    for (const zendral_model::Entity* e : entities) {
         const MLine* ml = e->kind.get<MLine>();
         if (ml == nullptr) continue;
         const std::string_view name = trim(ml->style);
@@ -187,7 +187,7 @@ std::vector<zendral_dxf::Tag> objects(const dxf_write::Ctx& ctx, std::string_vie
         w.f(51, degrees(style.startCaps.angle));
         w.f(52, degrees(style.endCaps.angle));
         w.i(71, static_cast<std::int64_t>(style.elements.size()));
-        for (const zendral_doc::MLineElement& el : style.elements) {
+        for (const zendral_model::MLineElement& el : style.elements) {
             w.f(49, el.offset);
             w.i(62, el.color.to_aci());
             w.s(6, element_linetype(el.linetype));
@@ -219,7 +219,7 @@ std::vector<zendral_dxf::Tag> entity_tags(const MLine& mline, std::string_view s
     const std::size_t segs = dirs.size();
 
     for (std::size_t i = 0; i < n; ++i) {
-        const zendral_doc::MLineVertex& v = mline.vertices[i];
+        const zendral_model::MLineVertex& v = mline.vertices[i];
         w.p(11, v.p);
         const Vec2 dir = segs == 0 ? Vec2{1.0, 0.0} : dirs[std::min(i, segs - 1)];
         w.p(12, zendral_geom::Vec3{dir.x, dir.y, 0.0});

@@ -13,8 +13,8 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::MTextColumns;
-using zendral_doc::MTextColumnType;
+using zendral_model::MTextColumns;
+using zendral_model::MTextColumnType;
 using zendral_dxf::Value;
 
 namespace {
@@ -169,7 +169,7 @@ std::string encode_contents(std::string_view contents) {
     return out;
 }
 
-std::vector<Tag> column_tags(const zendral_doc::MText& mtext) {
+std::vector<Tag> column_tags(const zendral_model::MText& mtext) {
     std::vector<Tag> out;
     if (!mtext.columns) return out;
     const MTextColumns& c = *mtext.columns;
@@ -194,10 +194,10 @@ std::vector<Tag> column_tags(const zendral_doc::MText& mtext) {
 
 } // namespace mtext_dxf
 
-zendral_doc::MText mtext_from(std::span<const Tag> groups, double extrusion_z) {
+zendral_model::MText mtext_from(std::span<const Tag> groups, double extrusion_z) {
     const T g{groups};
     const Ranges r = ranges(groups);
-    zendral_doc::MText m;
+    zendral_model::MText m;
 
     // Long contents are split over any number of 3 groups ahead of the last
     // piece in the 1 group.

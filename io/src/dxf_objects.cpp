@@ -18,8 +18,8 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Handle;
-using zendral_doc::PageSetup;
+using zendral_model::Handle;
+using zendral_model::PageSetup;
 using zendral_dxf::Tag;
 
 namespace {

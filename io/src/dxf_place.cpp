@@ -18,8 +18,8 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Drawing;
-using zendral_doc::Layout;
+using zendral_model::Drawing;
+using zendral_model::Layout;
 using zendral_dxf::Section;
 using zendral_dxf::Tag;
 
@@ -115,11 +115,11 @@ void PendingList::consume(const std::function<void(PendingEntity&)>& f) {
 }
 
 std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
-                                  std::unordered_set<zendral_doc::Handle>& seen, Drawing& d) {
+                                  std::unordered_set<zendral_model::Handle>& seen, Drawing& d) {
     std::vector<std::size_t> drop;
     entities.for_each_from(from, [&](std::size_t k, PendingEntity& p) {
         if (seen.contains(p.entity.handle)) {
-            p.entity.handle = zendral_doc::Handle{d.next_handle};
+            p.entity.handle = zendral_model::Handle{d.next_handle};
             if (d.next_handle < std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
         }
         // With the counter at the top of the range the new handle may be
@@ -164,9 +164,9 @@ struct Batch {
 // Handles made unique as a whole walk of the entities from `from` on would
 // make them: first within them, then against every entity read before.
 void unique_handles(PendingList& entities, std::size_t from,
-                    std::unordered_set<zendral_doc::Handle>& seen, Drawing& d,
+                    std::unordered_set<zendral_model::Handle>& seen, Drawing& d,
                     std::uint64_t& unread) {
-    std::unordered_set<zendral_doc::Handle> own;
+    std::unordered_set<zendral_model::Handle> own;
     own.reserve(entities.size() - from);
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, own, d));
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, seen, d));
@@ -175,7 +175,7 @@ void unique_handles(PendingList& entities, std::size_t from,
 } // namespace
 
 void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector<BlockBody>& bodies,
-                    std::unordered_set<zendral_doc::Handle>& seen,
+                    std::unordered_set<zendral_model::Handle>& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
     std::uint64_t unread = 0;
     std::optional<BlockBody> body; // the block being read, from its BLOCK on
@@ -220,7 +220,7 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
 }
 
 void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingList& entities,
-                      std::unordered_set<zendral_doc::Handle>& seen,
+                      std::unordered_set<zendral_model::Handle>& seen,
                       std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
     std::uint64_t unread = 0;
     const std::size_t from = entities.size();
@@ -286,7 +286,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         if (rx.table_blocks.contains(u)) continue;
         if (is_arrowhead(body.name) && !rx.used_blocks.contains(u)) continue;
 
-        auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make(body.name));
+        auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make(body.name));
         block->description = std::move(body.description);
         block->base = body.base;
         if (const auto it = rx.block_props.find(u); it != rx.block_props.end()) {
@@ -304,7 +304,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         // references they describe; the check also takes the block names as
         // this file spells them, since anonymous blocks may have been renamed.
         if (const auto it = rx.array_params.find(u); it != rx.array_params.end()) {
-            zendral_doc::ArrayParams params = it->second;
+            zendral_model::ArrayParams params = it->second;
             if (params.sync_names(block->entities)) block->array = std::move(params);
         }
         if (const auto it = rx.xref_paths.find(u); it != rx.xref_paths.end()) {
@@ -340,16 +340,16 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         if (owner == rx.block_names.end()) continue;
         const std::string& name = owner->second;
         const std::string u = detail::ascii_upper(name);
-        zendral_doc::EntityStore* store = nullptr;
+        zendral_model::EntityStore* store = nullptr;
         if (u == "*MODEL_SPACE") {
             store = &d.model;
         } else if (u.starts_with("*PAPER_SPACE")) {
             if (Layout* l = paper_target(u)) store = &l->entities;
         } else if (const auto it = d.blocks.find(name); it != d.blocks.end()) {
-            store = &zendral_doc::make_mut(it->second).entities;
+            store = &zendral_model::make_mut(it->second).entities;
         }
         if (!store) continue;
-        store->sort_by_key([&](const zendral_doc::Entity& e) {
+        store->sort_by_key([&](const zendral_model::Entity& e) {
             const auto k = table.keys.find(e.handle);
             return k != table.keys.end() ? k->second : e.handle.value;
         });
@@ -360,7 +360,7 @@ void ensure_layer_zero(Drawing& d) {
     const bool has_zero = std::any_of(d.layers.begin(), d.layers.end(), [](const auto& l) {
         return zendral_base::utf8::ascii_iequal(l.name, "0");
     });
-    if (!has_zero) d.layers.insert(d.layers.begin(), zendral_doc::Layer::make("0"));
+    if (!has_zero) d.layers.insert(d.layers.begin(), zendral_model::Layer::make("0"));
 }
 
 } // namespace zendral_io::dxf_read

@@ -23,16 +23,16 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/handle.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/header.hpp"
 
 namespace zendral_io::dxf_raw {
 
 using zendral_base::utf8::ascii_upper;
 using zendral_base::utf8::trim;
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
-using zendral_doc::RawTag;
+using zendral_model::Drawing;
+using zendral_model::Handle;
+using zendral_model::RawTag;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::ValueKind;
@@ -50,7 +50,7 @@ Tag text_tag(std::int32_t code, std::string text) {
 
 // A decimal number that reads and is finite; none otherwise.
 std::optional<double> read_real(std::string_view s) {
-    const auto v = zendral_doc::parse_decimal_f64(s);
+    const auto v = zendral_model::parse_decimal_f64(s);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
@@ -66,11 +66,11 @@ Tag tag(const RawTag& raw) {
     case ValueKind::Int16:
     case ValueKind::Int32:
     case ValueKind::Int64:
-        if (const auto v = zendral_doc::parse_decimal_i64(t))
+        if (const auto v = zendral_model::parse_decimal_i64(t))
             return Tag{raw.code, Value{Value::Int{*v}}};
         break;
     case ValueKind::Bool:
-        if (const auto v = zendral_doc::parse_decimal_i64(t))
+        if (const auto v = zendral_model::parse_decimal_i64(t))
             return Tag{raw.code, Value{Value::Bool{*v != 0}}};
         break;
     case ValueKind::Binary:
@@ -191,7 +191,7 @@ bool structural(std::string_view type) {
 // type, handle, new owner, its current layer, 67 in paper space, and its own
 // groups without their old handle, owner, application groups and extended
 // data. Empty when the entity cannot be written.
-Tags rebuild_proxy(const zendral_doc::Entity& e, const zendral_doc::Unknown& proxy,
+Tags rebuild_proxy(const zendral_model::Entity& e, const zendral_model::Unknown& proxy,
                    const std::string& owner, bool paper) {
     const std::string_view trimmed = trim(proxy.dxf_type);
     if (trimmed.empty() || trimmed != proxy.dxf_type || structural(ascii_upper(trimmed))) return {};
@@ -233,7 +233,7 @@ Tags rebuild_proxy(const zendral_doc::Entity& e, const zendral_doc::Unknown& pro
 
 // One space whose proxy entities go back into the file.
 struct Placement {
-    const zendral_doc::EntityStore* store = nullptr;
+    const zendral_model::EntityStore* store = nullptr;
     std::optional<std::string> owner; // its written block record
     std::optional<std::size_t> position;
     bool paper = false;
@@ -267,15 +267,15 @@ Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vec
         return it->second;
     };
 
-    std::vector<const zendral_doc::Layout*> layouts;
-    for (const zendral_doc::Layout& l : drawing.layouts) layouts.push_back(&l);
+    std::vector<const zendral_model::Layout*> layouts;
+    for (const zendral_model::Layout& l : drawing.layouts) layouts.push_back(&l);
     std::stable_sort(layouts.begin(), layouts.end(),
                      [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
 
     std::vector<Placement> placements;
     std::optional<std::size_t> model_end = entities_end;
     if (!layouts.empty()) {
-        for (const zendral_doc::EntityPtr& e : layouts.front()->entities) {
+        for (const zendral_model::EntityPtr& e : layouts.front()->entities) {
             const auto it = written.find(e->handle.hex());
             if (it != written.end()) {
                 model_end = it->second;
@@ -304,8 +304,8 @@ Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vec
     for (const Placement& p : placements) {
         if (!p.owner || !p.position) continue;
         std::vector<Tags> pending;
-        for (const zendral_doc::EntityPtr& e : *p.store) {
-            if (const auto* proxy = e->kind.get<zendral_doc::Unknown>()) {
+        for (const zendral_model::EntityPtr& e : *p.store) {
+            if (const auto* proxy = e->kind.get<zendral_model::Unknown>()) {
                 Tags groups = rebuild_proxy(*e, *proxy, *p.owner, p.paper);
                 if (!groups.empty()) pending.push_back(std::move(groups));
                 continue;
@@ -325,20 +325,20 @@ Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vec
     return table;
 }
 
-bool has_proxy(const zendral_doc::EntityStore& store) {
-    return std::any_of(store.begin(), store.end(), [](const zendral_doc::EntityPtr& e) {
-        return e->kind.id() == zendral_doc::KindId::Unknown;
+bool has_proxy(const zendral_model::EntityStore& store) {
+    return std::any_of(store.begin(), store.end(), [](const zendral_model::EntityPtr& e) {
+        return e->kind.id() == zendral_model::KindId::Unknown;
     });
 }
 
-bool has_xdata(const zendral_doc::EntityStore& store) {
+bool has_xdata(const zendral_model::EntityStore& store) {
     return std::any_of(store.begin(), store.end(),
-                       [](const zendral_doc::EntityPtr& e) { return !e->common.xdata.empty(); });
+                       [](const zendral_model::EntityPtr& e) { return !e->common.xdata.empty(); });
 }
 
 // Whether anything kept from a read file may have to go back in.
 bool keeps_anything(const Drawing& drawing) {
-    const zendral_doc::Foreign& f = *drawing.foreign;
+    const zendral_model::Foreign& f = *drawing.foreign;
     if (!f.raw_groups.empty() || !f.objects.empty() || !f.named_handles.empty() ||
         !f.extra_by_handle.empty() || !f.extra_by_name.empty() || !f.handle_names.empty() ||
         !f.data_store.empty()) {
@@ -346,7 +346,7 @@ bool keeps_anything(const Drawing& drawing) {
     }
     const auto any_store = [&](auto&& test) {
         if (test(drawing.model)) return true;
-        for (const zendral_doc::Layout& l : drawing.layouts)
+        for (const zendral_model::Layout& l : drawing.layouts)
             if (test(l.entities)) return true;
         for (const auto& [name, block] : drawing.blocks)
             if (block && test(block->entities)) return true;

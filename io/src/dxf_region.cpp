@@ -17,8 +17,8 @@
 
 namespace zendral_io::dxf_region {
 
-using zendral_doc::HatchLoop;
-using zendral_doc::Region;
+using zendral_model::HatchLoop;
+using zendral_model::Region;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_geom::PolyVertex;
@@ -161,13 +161,13 @@ std::vector<std::vector<Tag>> polylines(const Region& region) {
     return out;
 }
 
-std::optional<zendral_doc::EntityKind> from_polyline(std::span<const Tag> groups,
-                                                     zendral_doc::LwPolyline polyline) {
+std::optional<zendral_model::EntityKind> from_polyline(std::span<const Tag> groups,
+                                                     zendral_model::LwPolyline polyline) {
     const std::vector<Tag> ours = dxf_ext::xdata(groups, dxf_ext::kApp);
-    if (ours.empty()) return zendral_doc::EntityKind{std::move(polyline)};
+    if (ours.empty()) return zendral_model::EntityKind{std::move(polyline)};
     // A part's loop is read with its head record.
     if (has_marker(ours, "REGIONPART")) return std::nullopt;
-    if (!has_marker(ours, "REGION")) return zendral_doc::EntityKind{std::move(polyline)};
+    if (!has_marker(ours, "REGION")) return zendral_model::EntityKind{std::move(polyline)};
 
     const std::vector<Tag> list = dxf_ext::xdata_list(ours, "REGION");
     Region region;
@@ -186,7 +186,7 @@ std::optional<zendral_doc::EntityKind> from_polyline(std::span<const Tag> groups
     for (HatchLoop& loop : region.loops)
         std::erase_if(loop.vertices, [](const PolyVertex& v) { return !finite_vertex(v); });
     std::erase_if(region.loops, [](const HatchLoop& l) { return l.vertices.size() < 2; });
-    return zendral_doc::EntityKind{std::move(region)};
+    return zendral_model::EntityKind{std::move(region)};
 }
 
 } // namespace zendral_io::dxf_region

@@ -12,13 +12,13 @@
 
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/anno_scale.hpp"
+#include "zendral_model/anno_scale.hpp"
 
 namespace zendral_io::dxf_read {
 
 using zendral_base::utf8::ascii_iequal;
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
+using zendral_model::Drawing;
+using zendral_model::Handle;
 using zendral_dxf::Tag;
 
 namespace {
@@ -54,7 +54,7 @@ void replace_or_append(std::vector<T>& list, T item) {
 void current_mleader_style(const Objects& objects, Drawing& d) {
     auto text = xrecord_text(objects, "ZENDRAL_MLEADERSTYLE");
     if (!text || zendral_base::utf8::trim(*text).empty()) return;
-    d.header.set("CMLEADERSTYLE", zendral_doc::HVal::Str{std::move(*text)});
+    d.header.set("CMLEADERSTYLE", zendral_model::HVal::Str{std::move(*text)});
 }
 
 // Each table entity takes the name of its style and that style's text height.
@@ -74,8 +74,8 @@ void table_entities(const Objects& objects, const Rx& rx, Drawing& d) {
             }
         }
         // A handle that names no entity is left alone.
-        (void)d.modify_entity(handle, [&](zendral_doc::Entity& e) {
-            auto* table = e.kind.get<zendral_doc::Table>();
+        (void)d.modify_entity(handle, [&](zendral_model::Entity& e) {
+            auto* table = e.kind.get<zendral_model::Table>();
             if (table == nullptr) return;
             if (name) table->style = *name;
             table->textHeight = height;
@@ -89,9 +89,9 @@ void anno_scale_list(const Objects& objects, Drawing& d) {
         d.anno_scales = objects.scales;
         return;
     }
-    const zendral_doc::HVal* measurement = d.header.get("MEASUREMENT");
+    const zendral_model::HVal* measurement = d.header.get("MEASUREMENT");
     if (measurement != nullptr && measurement->as_i64() == 1) {
-        d.anno_scales = zendral_doc::anno::metric_scales();
+        d.anno_scales = zendral_model::anno::metric_scales();
     }
 }
 
@@ -104,9 +104,9 @@ double size_or(const std::vector<Tag>& tags, std::int32_t code, double fallback)
     return v < 0.0 ? fallback : v;
 }
 
-zendral_doc::MLeaderStyle mleader_style(std::string name, const std::vector<Tag>& tags,
+zendral_model::MLeaderStyle mleader_style(std::string name, const std::vector<Tag>& tags,
                                         const Rx& rx) {
-    zendral_doc::MLeaderStyle style;
+    zendral_model::MLeaderStyle style;
     style.name = std::move(name);
     if (const Tag* t = detail::first(tags, 342)) {
         const auto it = rx.text_style_names.find(detail::handle_key(t->str()));
@@ -138,14 +138,14 @@ void paper_views(const Objects& objects, Drawing& d) {
     for (const auto& view : objects.paper_views) {
         for (auto& layout : d.layouts) {
             if (layout.name != view.layout) continue;
-            layout.paperView = zendral_doc::PaperView{{view.cx, view.cy}, view.height};
+            layout.paperView = zendral_model::PaperView{{view.cx, view.cy}, view.height};
             break;
         }
     }
 }
 
-zendral_doc::Group group(std::string name, const std::vector<Tag>& tags, const Drawing& d) {
-    zendral_doc::Group g;
+zendral_model::Group group(std::string name, const std::vector<Tag>& tags, const Drawing& d) {
+    zendral_model::Group g;
     g.name = std::move(name);
     if (const Tag* t = detail::first(tags, 300)) g.description = t->str();
     if (const Tag* t = detail::first(tags, 71)) g.selectable = t->value.as_i64() != 0;

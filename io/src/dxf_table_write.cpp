@@ -12,13 +12,13 @@
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
-#include "zendral_doc/table_break.hpp"
+#include "zendral_model/table_break.hpp"
 #include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_table {
 
-using zendral_doc::CellBorder;
-using zendral_doc::Lineweight;
+using zendral_model::CellBorder;
+using zendral_model::Lineweight;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 
@@ -75,7 +75,7 @@ std::vector<std::string> chunks(std::string_view text) {
 }
 
 // The groups are the same in every release, so the context is not consulted.
-std::vector<Tag> cell_type_tags(const dxf_write::Ctx& /*ctx*/, const zendral_doc::CellStyle& style,
+std::vector<Tag> cell_type_tags(const dxf_write::Ctx& /*ctx*/, const zendral_model::CellStyle& style,
                                 std::string_view text_style) {
     std::vector<Tag> out;
     out.push_back(Tag{7, Value{Value::Str{std::string(text_style)}}});
@@ -86,7 +86,7 @@ std::vector<Tag> cell_type_tags(const dxf_write::Ctx& /*ctx*/, const zendral_doc
     out.push_back(int_tag(63, style.fill ? style.fill->to_aci() : 7));
     out.push_back(int_tag(283, style.fill ? 1 : 0));
 
-    const zendral_doc::CellBorders& b = style.borders;
+    const zendral_model::CellBorders& b = style.borders;
     const CellBorder* const borders[] = {&b.top,  &b.insideH, &b.bottom,
                                          &b.left, &b.insideV, &b.right};
     for (std::int32_t k = 0; k < 6; ++k)
@@ -96,22 +96,22 @@ std::vector<Tag> cell_type_tags(const dxf_write::Ctx& /*ctx*/, const zendral_doc
     return out;
 }
 
-std::vector<std::string> cell_styles_xdata(const zendral_doc::TableStyle& style) {
+std::vector<std::string> cell_styles_xdata(const zendral_model::TableStyle& style) {
     if (style.cellStyles.empty()) return {};
     std::string json = "{\"v\":" + std::to_string(kVersion) + ",\"styles\":[";
     for (std::size_t k = 0; k < style.cellStyles.size(); ++k) {
         if (k > 0) json += ',';
-        zendral_doc::append_json(json, style.cellStyles[k]);
+        zendral_model::append_json(json, style.cellStyles[k]);
     }
     json += "]}";
     return marked("CELLSTYLES", json);
 }
 
-std::vector<std::string> table_xdata(const zendral_doc::Table& table) {
+std::vector<std::string> table_xdata(const zendral_model::Table& table) {
     std::string cells;
     for (std::size_t r = 0; r < table.cells.size(); ++r) {
         for (std::size_t c = 0; c < table.cells[r].size(); ++c) {
-            const zendral_doc::TableCell& cell = table.cells[r][c];
+            const zendral_model::TableCell& cell = table.cells[r][c];
             if (cell.style.empty() && !cell.formula) continue;
             cells += cells.empty() ? "[" : ",[";
             cells += std::to_string(r) + ',' + std::to_string(c) + ',';
@@ -139,11 +139,11 @@ std::vector<std::string> table_xdata(const zendral_doc::Table& table) {
     if (!cells.empty()) json += ",\"cells\":[" + cells + ']';
     if (table.breaks) {
         json += ",\"breaks\":";
-        zendral_doc::append_json(json, *table.breaks);
+        zendral_model::append_json(json, *table.breaks);
     }
     if (table.dataLink) {
         json += ",\"link\":";
-        zendral_doc::append_json(json, *table.dataLink);
+        zendral_model::append_json(json, *table.dataLink);
     }
     json += '}';
     return marked("TABLEX", json);

@@ -22,8 +22,8 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Entity;
-using zendral_doc::Handle;
+using zendral_model::Entity;
+using zendral_model::Handle;
 using zendral_dxf::Section;
 
 namespace {
@@ -32,14 +32,14 @@ constexpr std::uint64_t kMaxHandle = std::numeric_limits<std::uint64_t>::max();
 
 // The counter's value as a new handle; the counter then grows, stopping at
 // the largest value.
-Handle take_handle(zendral_doc::Drawing& d) {
+Handle take_handle(zendral_model::Drawing& d) {
     const Handle h{d.next_handle};
     if (d.next_handle < kMaxHandle) ++d.next_handle;
     return h;
 }
 
 // A handle the file gives: the counter moves past it.
-void note_handle(zendral_doc::Drawing& d, Handle h) {
+void note_handle(zendral_model::Drawing& d, Handle h) {
     if (h.value >= d.next_handle) d.next_handle = h.value == kMaxHandle ? kMaxHandle : h.value + 1;
 }
 
@@ -70,14 +70,14 @@ struct Vertex {
 // What a POLYLINE record and its vertices make: one kind, and for a mesh
 // the further faces after the first. Nothing for a mesh without faces.
 struct Assembled {
-    std::optional<zendral_doc::EntityKind> kind;
-    std::vector<zendral_doc::Face3d> more_faces;
+    std::optional<zendral_model::EntityKind> kind;
+    std::vector<zendral_model::Face3d> more_faces;
 };
 
-std::vector<zendral_doc::Face3d>
+std::vector<zendral_model::Face3d>
 polyface_faces(const std::vector<Vertex>& vertices,
                const std::vector<std::array<std::int64_t, 4>>& faces) {
-    std::vector<zendral_doc::Face3d> out;
+    std::vector<zendral_model::Face3d> out;
     for (const auto& idx : faces) {
         std::vector<Vec3> corners;
         std::uint8_t hidden = 0;
@@ -95,7 +95,7 @@ polyface_faces(const std::vector<Vertex>& vertices,
             corners.push_back(vertices[mag - 1].p);
         }
         if (dropped || corners.size() < 3) continue;
-        zendral_doc::Face3d f;
+        zendral_model::Face3d f;
         if (corners.size() == 3) {
             f.corners = {corners[0], corners[1], corners[2], corners[2]};
             // The closing edge of a triangle runs from the repeated corner.
@@ -135,9 +135,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> mesh_size(const T& g, std
     return std::nullopt;
 }
 
-std::vector<zendral_doc::Face3d> polygon_faces(const T& g, std::int64_t flags,
+std::vector<zendral_model::Face3d> polygon_faces(const T& g, std::int64_t flags,
                                                const std::vector<Vertex>& vertices) {
-    std::vector<zendral_doc::Face3d> out;
+    std::vector<zendral_model::Face3d> out;
     const auto size = mesh_size(g, vertices.size());
     if (!size) return out;
     const auto [m, n] = *size;
@@ -151,7 +151,7 @@ std::vector<zendral_doc::Face3d> polygon_faces(const T& g, std::int64_t flags,
             bool inside = true;
             for (const auto v : k) inside = inside && v < vertices.size();
             if (!inside) continue;
-            zendral_doc::Face3d f;
+            zendral_model::Face3d f;
             for (std::size_t c = 0; c < 4; ++c) f.corners[c] = vertices[k[c]].p;
             out.push_back(f);
         }
@@ -162,7 +162,7 @@ std::vector<zendral_doc::Face3d> polygon_faces(const T& g, std::int64_t flags,
 // Consumes the VERTEX records after records[i] (and a SEQEND after them);
 // `next` is set to the first record not consumed.
 Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
-                            const zendral_doc::Common& c, std::size_t& next) {
+                            const zendral_model::Common& c, std::size_t& next) {
     const T g{records[i].tags};
     const std::int64_t flags = g.i(70);
     std::vector<Vertex> vertices;
@@ -187,20 +187,20 @@ Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
         auto all =
             (flags & 64) ? polyface_faces(vertices, faces) : polygon_faces(g, flags, vertices);
         if (all.empty()) return out;
-        out.kind = zendral_doc::EntityKind{all.front()};
+        out.kind = zendral_model::EntityKind{all.front()};
         out.more_faces.assign(all.begin() + 1, all.end());
         return out;
     }
     if (flags & 8) {
-        zendral_doc::Polyline3d p;
+        zendral_model::Polyline3d p;
         for (const auto& v : vertices) p.points.push_back(v.p);
         p.closed = (flags & 1) != 0;
-        out.kind = zendral_doc::EntityKind{std::move(p)};
+        out.kind = zendral_model::EntityKind{std::move(p)};
         return out;
     }
     // Seen from below, the polyline's plane is mirrored about the world y axis.
     const bool mirrored = c.extrusion.z < 0.0;
-    zendral_doc::LwPolyline lw;
+    zendral_model::LwPolyline lw;
     for (const auto& v : vertices) {
         zendral_geom::PolyVertex pv;
         pv.p = {mirrored ? -v.p.x : v.p.x, v.p.y};
@@ -223,18 +223,18 @@ Assembled assemble_polyline(std::span<const Section> records, std::size_t i,
         w = std::min(w40, w41);
     }
     lw.const_width = w > 0.0 ? w : 0.0;
-    out.kind = zendral_doc::EntityKind{std::move(lw)};
+    out.kind = zendral_model::EntityKind{std::move(lw)};
     return out;
 }
 
 // The oblique angle of a linear or aligned dimension's extension lines: the
 // direction of the dimension line turned by its group 52 (degrees). None for
 // other kinds, and when 52 is a multiple of 180, which sets no angle.
-std::optional<double> oblique_angle(const zendral_doc::Dimension& dim, const T& g) {
+std::optional<double> oblique_angle(const zendral_model::Dimension& dim, const T& g) {
     double base = 0.0;
-    if (const auto* lin = std::get_if<zendral_doc::DimKind::Linear>(&dim.kind.v)) {
+    if (const auto* lin = std::get_if<zendral_model::DimKind::Linear>(&dim.kind.v)) {
         base = lin->rotation;
-    } else if (std::holds_alternative<zendral_doc::DimKind::Aligned>(dim.kind.v)) {
+    } else if (std::holds_alternative<zendral_model::DimKind::Aligned>(dim.kind.v)) {
         base = zendral_geom::norm_angle(std::atan2(dim.p14.y - dim.p13.y, dim.p14.x - dim.p13.x));
     } else {
         return std::nullopt;
@@ -248,13 +248,13 @@ std::optional<double> oblique_angle(const zendral_doc::Dimension& dim, const T& 
 
 // What a dimension keeps in its extended data: overrides, associations, the
 // arc-length marker and the marks, then the oblique angle of its own groups.
-void dimension_extras(std::span<const Tag> groups, zendral_doc::Dimension& dim, const Rx& rx) {
+void dimension_extras(std::span<const Tag> groups, zendral_model::Dimension& dim, const Rx& rx) {
     dim.overrides = zendral_base::JsonBox(
         dxf_ext::read_dimvar_list(dxf_ext::xdata_list(dxf_ext::xdata(groups, "ACAD"), "DSTYLE"),
                                   {rx.text_style_names, rx.block_names, rx.linetype_names}));
     dim.assoc = dxf_ext::read_assoc(groups);
     if (const auto p15 = dxf_ext::read_arclen(groups)) {
-        dim.kind = {zendral_doc::DimKind::ArcLength{}};
+        dim.kind = {zendral_model::DimKind::ArcLength{}};
         dim.p15 = *p15;
     }
     dim.marks = dxf_ext::read_marks(groups);
@@ -278,12 +278,12 @@ void table_extras(std::span<const Tag> groups, Handle handle, Rx& rx) {
 // The per-kind additions that need the read context.
 void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e, Rx& rx) {
     if (type == "DIMENSION") {
-        if (auto* dim = e.kind.get<zendral_doc::Dimension>()) dimension_extras(groups, *dim, rx);
+        if (auto* dim = e.kind.get<zendral_model::Dimension>()) dimension_extras(groups, *dim, rx);
     } else if (type == "INSERT") {
-        if (const auto* ins = e.kind.get<zendral_doc::Insert>())
+        if (const auto* ins = e.kind.get<zendral_model::Insert>())
             rx.used_blocks.insert(detail::ascii_upper(ins->block));
     } else if (type == "VIEWPORT") {
-        auto* vp = e.kind.get<zendral_doc::Viewport>();
+        auto* vp = e.kind.get<zendral_model::Viewport>();
         if (!vp || !vp->frozenLayers.empty()) return;
         for (const Tag& t : groups) {
             if (t.code >= 1000) break;
@@ -292,7 +292,7 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
             if (it != rx.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }
     } else if (type == "ACAD_TABLE") {
-        if (e.kind.get<zendral_doc::Table>()) table_extras(groups, e.handle, rx);
+        if (e.kind.get<zendral_model::Table>()) table_extras(groups, e.handle, rx);
     }
     // Multileaders have their own additions; their records are not read
     // into that kind in this build, so there is nothing to add to them yet.
@@ -300,10 +300,10 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
 
 } // namespace
 
-zendral_doc::Attrib attrib_record(std::span<const Tag> groups, std::string_view base_layer) {
+zendral_model::Attrib attrib_record(std::span<const Tag> groups, std::string_view base_layer) {
     const T g{groups};
-    const zendral_doc::Common c = common(groups);
-    zendral_doc::Attrib a = attrib_fields(groups, false, c.extrusion.z);
+    const zendral_model::Common c = common(groups);
+    zendral_model::Attrib a = attrib_fields(groups, false, c.extrusion.z);
 
     const std::string layer = g.s(8);
     if (!layer.empty() && !zendral_base::utf8::ascii_iequal(layer, base_layer))
@@ -315,7 +315,7 @@ zendral_doc::Attrib attrib_record(std::span<const Tag> groups, std::string_view 
 }
 
 std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
-                                  std::unordered_set<Handle>& seen, zendral_doc::Drawing& d) {
+                                  std::unordered_set<Handle>& seen, zendral_model::Drawing& d) {
     std::uint64_t dropped = 0;
     // Kept entities are moved down over removed ones, in place.
     std::size_t kept = 0;
@@ -336,7 +336,7 @@ std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
     return dropped;
 }
 
-std::vector<PendingEntity> parse_entities(std::span<const Section> records, zendral_doc::Drawing& d,
+std::vector<PendingEntity> parse_entities(std::span<const Section> records, zendral_model::Drawing& d,
                                           Rx& rx, std::uint64_t& unread) {
     std::vector<PendingEntity> out;
     // Every record but the pieces the walk consumes or skips gives an entity
@@ -352,7 +352,7 @@ std::vector<PendingEntity> parse_entities(std::span<const Section> records, zend
     return out;
 }
 
-void walk_entities(std::span<const Section> records, zendral_doc::Drawing& d, Rx& rx,
+void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, Rx& rx,
                    std::uint64_t& unread, std::vector<PendingEntity>& out) {
     auto count_unread = [&] { unread = detail::saturating_add(unread, 1); };
 
@@ -374,21 +374,21 @@ void walk_entities(std::span<const Section> records, zendral_doc::Drawing& d, Rx
             if (auto ps = plot_style(groups, rx)) parts->first.plotStyle = std::move(*ps);
         }
 
-        std::vector<zendral_doc::Face3d> more_faces;
+        std::vector<zendral_model::Face3d> more_faces;
         if (type == "INSERT") {
             if (g.has(66) && g.i(66) == 1) {
                 const std::string base_layer = parts ? parts->first.layer : common(groups).layer;
-                std::vector<zendral_doc::Attrib> attribs;
+                std::vector<zendral_model::Attrib> attribs;
                 for (; next < records.size() && records[next].name == "ATTRIB"; ++next)
                     attribs.push_back(attrib_record(records[next].tags, base_layer));
                 if (next < records.size() && records[next].name == "SEQEND") ++next;
                 if (parts) {
-                    if (auto* ins = parts->second.get<zendral_doc::Insert>())
+                    if (auto* ins = parts->second.get<zendral_model::Insert>())
                         ins->attribs = std::move(attribs);
                 }
             }
         } else if (type == "POLYLINE") {
-            const zendral_doc::Common c = common(groups);
+            const zendral_model::Common c = common(groups);
             Assembled a = assemble_polyline(records, i, c, next);
             if (!a.kind) {
                 count_unread();
@@ -425,8 +425,8 @@ void walk_entities(std::span<const Section> records, zendral_doc::Drawing& d, Rx
         e.kind = std::move(parts->second);
         entity_extras(type, groups, e, rx);
 
-        const zendral_doc::Common extra_common =
-            more_faces.empty() ? zendral_doc::Common{} : e.common;
+        const zendral_model::Common extra_common =
+            more_faces.empty() ? zendral_model::Common{} : e.common;
         out.push_back({owner, paper, std::move(e)});
         for (const auto& f : more_faces)
             out.push_back({owner, paper, Entity{take_handle(d), extra_common, {f}}});

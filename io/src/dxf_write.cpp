@@ -44,7 +44,7 @@ std::uint64_t W::allocate() {
 }
 
 std::string W::allocate_hex() {
-    return zendral_doc::Handle{allocate()}.hex();
+    return zendral_model::Handle{allocate()}.hex();
 }
 
 void W::s(std::int32_t code, std::string_view text) {

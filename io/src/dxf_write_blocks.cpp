@@ -17,8 +17,8 @@
 
 namespace zendral_io::dxf_write {
 
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
+using zendral_model::Drawing;
+using zendral_model::Entity;
 using zendral_geom::Vec3;
 
 namespace {
@@ -32,7 +32,7 @@ std::string layout_handle(const Prep& prep, std::size_t i) {
 }
 
 // The store of a layout entry; null when the entry points past the layouts.
-const zendral_doc::EntityStore* layout_store(const Prep& prep, const LayoutEntry& entry) {
+const zendral_model::EntityStore* layout_store(const Prep& prep, const LayoutEntry& entry) {
     const Drawing& saved = prep.saved();
     if (entry.index >= saved.layouts.size()) return nullptr;
     return &saved.layouts[entry.index].entities;
@@ -89,10 +89,10 @@ void block_end(W& w, const BlockHead& b) {
 
 // Entities inside a block never carry 67, also in paper-space blocks.
 void store_block(W& w, const Ctx& ctx, const Drawing& saved, const BlockHead& b,
-                 const zendral_doc::EntityStore* store) {
+                 const zendral_model::EntityStore* store) {
     block_begin(w, b);
     if (store != nullptr) {
-        for (const zendral_doc::EntityPtr& e : *store) entity(w, saved, *e, b.handle, false, ctx);
+        for (const zendral_model::EntityPtr& e : *store) entity(w, saved, *e, b.handle, false, ctx);
     }
     block_end(w, b);
 }
@@ -108,7 +108,7 @@ void generated_block(W& w, const Ctx& ctx, const Drawing& saved, const Generated
 void give_handles(W& w, std::vector<GeneratedBlock>& blocks) {
     for (GeneratedBlock& g : blocks) {
         for (Entity& e : g.entities) {
-            if (e.handle.value == 0) e.handle = zendral_doc::Handle{w.allocate()};
+            if (e.handle.value == 0) e.handle = zendral_model::Handle{w.allocate()};
         }
     }
 }
@@ -153,12 +153,12 @@ void write_blocks(W& w, const Ctx& ctx, Prep& prep) {
     for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
         const LayoutEntry& l = prep.layouts[i];
         // The first paper space's entities belong to ENTITIES.
-        const zendral_doc::EntityStore* store = i == 0 ? nullptr : layout_store(prep, l);
+        const zendral_model::EntityStore* store = i == 0 ? nullptr : layout_store(prep, l);
         store_block(w, ctx, saved, {.name = l.block_name, .handle = l.block_handle, .paper = true},
                     store);
     }
     for (const UserBlock& u : prep.user_blocks) {
-        const zendral_doc::Block& block = *u.block;
+        const zendral_model::Block& block = *u.block;
         const BlockHead b{.name = u.name,
                           .handle = u.handle,
                           .description = block.description,
@@ -183,13 +183,13 @@ void write_entities(W& w, const Ctx& ctx, const Prep& prep) {
     const Drawing& saved = prep.saved();
     w.s(0, "SECTION");
     w.s(2, "ENTITIES");
-    for (const zendral_doc::EntityPtr& e : saved.model) {
+    for (const zendral_model::EntityPtr& e : saved.model) {
         entity(w, saved, *e, prep.model_space, false, ctx);
     }
     if (!prep.layouts.empty()) {
         const LayoutEntry& first = prep.layouts.front();
-        if (const zendral_doc::EntityStore* store = layout_store(prep, first)) {
-            for (const zendral_doc::EntityPtr& e : *store) {
+        if (const zendral_model::EntityStore* store = layout_store(prep, first)) {
+            for (const zendral_model::EntityPtr& e : *store) {
                 entity(w, saved, *e, first.block_handle, true, ctx);
             }
         }

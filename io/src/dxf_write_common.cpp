@@ -17,9 +17,9 @@ namespace zendral_io::dxf_write {
 
 namespace utf8 = zendral_base::utf8;
 using zendral_color::Color;
-using zendral_doc::Common;
-using zendral_doc::Lineweight;
-using zendral_doc::Transparency;
+using zendral_model::Common;
+using zendral_model::Lineweight;
+using zendral_model::Transparency;
 
 namespace {
 
@@ -71,7 +71,7 @@ void layer_and_props(W& w, const Common& c, const Common* parent) {
     }
 }
 
-void common_x(W& w, const zendral_doc::Entity& e, std::string_view owner, bool paper_space,
+void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool paper_space,
               std::string_view subclass, const std::optional<ExtensionPair>& ext) {
     const Common& c = e.common;
     w.s(5, e.handle.hex());
@@ -121,12 +121,12 @@ void annotative_xdata(W& w) {
     w.s(1002, "}");
 }
 
-AttribData AttribData::of(const zendral_doc::Attrib& a) {
+AttribData AttribData::of(const zendral_model::Attrib& a) {
     return AttribData{a.tag,          a.invisible,    a.constant,
                       a.modes.verify, a.modes.preset, a.modes.lockPosition};
 }
 
-void text_tags(W& w, const zendral_doc::Text& t, const AttribData& attrib, std::uint8_t mode,
+void text_tags(W& w, const zendral_model::Text& t, const AttribData& attrib, std::uint8_t mode,
                const std::optional<std::string_view>& prompt) {
     w.p(10, t.insert);
     w.f(40, t.height);
@@ -135,7 +135,7 @@ void text_tags(W& w, const zendral_doc::Text& t, const AttribData& attrib, std::
     if (std::abs(t.widthFactor - 1.0) > 1e-12) w.f(41, t.widthFactor);
     if (t.oblique != 0.0) w.f(51, t.oblique * kDegrees);
     w.s(7, t.style);
-    if (t.halign != zendral_doc::HAlign::left) w.i(72, static_cast<std::int64_t>(t.halign));
+    if (t.halign != zendral_model::HAlign::left) w.i(72, static_cast<std::int64_t>(t.halign));
     if (t.alignPt) w.p(11, *t.alignPt);
 
     const auto valign = static_cast<std::int64_t>(t.valign);
@@ -156,8 +156,8 @@ void text_tags(W& w, const zendral_doc::Text& t, const AttribData& attrib, std::
     if (release >= zendral_dxf::Version::R2007) w.i(280, attrib.lockPosition ? 1 : 0);
 }
 
-void multiline_tags(W& w, const zendral_doc::Attrib& a, bool definition) {
-    const std::optional<zendral_doc::MText> m = a.multiline_text();
+void multiline_tags(W& w, const zendral_model::Attrib& a, bool definition) {
+    const std::optional<zendral_model::MText> m = a.multiline_text();
     if (!m) return;
 
     w.i(71, definition ? 4 : 2);

@@ -17,8 +17,8 @@
 
 namespace zendral_io::dxf_write {
 
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
+using zendral_model::Drawing;
+using zendral_model::Entity;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
@@ -76,7 +76,7 @@ void sub_record(W& w, std::string_view type, const Entity& owner) {
 
 } // namespace
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Line& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Line& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "LINE");
     common_x(w, e, owner, paper, "AcDbLine");
@@ -85,7 +85,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Line& payl
     w.p(11, payload.b);
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Point& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Point& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "POINT");
     common_x(w, e, owner, paper, "AcDbPoint");
@@ -94,7 +94,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Point& pay
     if (payload.angle != 0.0) w.f(50, payload.angle * kDegrees);
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Circle& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Circle& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "CIRCLE");
     common_x(w, e, owner, paper, "AcDbCircle");
@@ -103,7 +103,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Circle& pa
     w.f(40, payload.radius);
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Arc& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Arc& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "ARC");
     common_x(w, e, owner, paper, "AcDbCircle");
@@ -116,7 +116,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Arc& paylo
     w.f(51, payload.end * kDegrees);
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Ellipse& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Ellipse& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "ELLIPSE");
     common_x(w, e, owner, paper, "AcDbEllipse");
@@ -127,7 +127,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Ellipse& p
     w.f(42, payload.end);
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::LwPolyline& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::LwPolyline& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "LWPOLYLINE");
     common_x(w, e, owner, paper, "AcDbPolyline");
@@ -146,7 +146,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::LwPolyline
     }
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Polyline3d& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Polyline3d& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "POLYLINE");
     common_x(w, e, owner, paper, "AcDb3dPolyline");
@@ -192,7 +192,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_geom::Spline& p
     for (const Vec2& p : payload.fit) w.p(11, flat(p));
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Helix& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Helix& payload,
             std::string_view owner, bool paper, const Ctx&) {
     const auto [spline, heights] = payload.spline3();
 
@@ -225,7 +225,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Helix& pay
     w.i(280, static_cast<std::int64_t>(payload.constrain));
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Ray& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Ray& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "RAY");
     common_x(w, e, owner, paper, "AcDbRay");
@@ -233,7 +233,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Ray& paylo
     w.p(11, payload.dir);
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::XLine& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::XLine& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "XLINE");
     common_x(w, e, owner, paper, "AcDbXline");
@@ -243,7 +243,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::XLine& pay
 
 // A proxy entity has no record here: what was read of it is put back whole
 // by the foreign-data pass at the end of the file.
-void record(W&, const Drawing&, const Entity&, const zendral_doc::Unknown&, std::string_view, bool,
+void record(W&, const Drawing&, const Entity&, const zendral_model::Unknown&, std::string_view, bool,
             const Ctx&) {}
 
 } // namespace zendral_io::dxf_write

@@ -14,7 +14,7 @@
 #include "dxf_write_util.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/dim_style.hpp"
+#include "zendral_model/dim_style.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_mleader.hpp"
@@ -24,11 +24,11 @@
 namespace zendral_io::dxf_write {
 
 namespace utf8 = zendral_base::utf8;
-using zendral_doc::Dimension;
-using zendral_doc::DimKind;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::Vec3;
+using zendral_model::Dimension;
+using zendral_model::DimKind;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::Vec3;
 using zendral_dxf::Tag;
 
 namespace {
@@ -134,7 +134,7 @@ void kind_groups(W& w, const Dimension& dim) {
 }
 
 const dxf_ext::DimVarRow* override_row(std::string_view key) {
-    const std::optional<std::string_view> field = zendral_doc::DimStyle::field_name(key);
+    const std::optional<std::string_view> field = zendral_model::DimStyle::field_name(key);
     if (!field) return nullptr;
     for (const dxf_ext::DimVarRow& row : dxf_ext::kDimVarRows)
         if (row.field == *field) return &row;
@@ -234,7 +234,7 @@ void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
     }
 }
 
-void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Leader& leader,
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::Leader& leader,
             std::string_view owner, bool paper, const Ctx& ctx) {
     (void)drawing;
     (void)ctx;
@@ -247,7 +247,7 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Le
     for (const Vec3& v : leader.vertices) w.p(10, v);
 }
 
-void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::MLeader& ml,
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::MLeader& ml,
             std::string_view owner, bool paper, const Ctx& ctx) {
     if (ctx.version < zendral_dxf::Version::R2007) {
         mleader_fallback(w, drawing, e, ml, owner, paper, ctx);
@@ -267,7 +267,7 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::ML
     w.tags.insert(w.tags.end(), body.begin(), body.end());
 }
 
-void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::MLine& ml,
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::MLine& ml,
             std::string_view owner, bool paper, const Ctx& ctx) {
     (void)drawing;
     w.s(0, "MLINE");
@@ -276,17 +276,17 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::ML
     w.tags.insert(w.tags.end(), body.begin(), body.end());
 }
 
-void mleader_fallback(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::MLeader& ml,
+void mleader_fallback(W& w, const Drawing& drawing, const Entity& e, const zendral_model::MLeader& ml,
                       std::string_view owner, bool paper, const Ctx& ctx) {
     std::string style = "Standard";
-    if (const zendral_doc::HVal* v = drawing.header.get("DIMSTYLE"))
-        if (const auto* s = std::get_if<zendral_doc::HVal::Str>(&v->value)) style = s->value;
+    if (const zendral_model::HVal* v = drawing.header.get("DIMSTYLE"))
+        if (const auto* s = std::get_if<zendral_model::HVal::Str>(&v->value)) style = s->value;
 
     // Each piece is a record of its own with a handle of its own; the
     // multileader's handle is not reused.
-    const auto piece = [&](zendral_doc::EntityKind kind) {
+    const auto piece = [&](zendral_model::EntityKind kind) {
         Entity out;
-        out.handle = zendral_doc::Handle{w.allocate()};
+        out.handle = zendral_model::Handle{w.allocate()};
         out.common = e.common;
         out.kind = std::move(kind);
         return out;
@@ -294,23 +294,23 @@ void mleader_fallback(W& w, const Drawing& drawing, const Entity& e, const zendr
 
     const std::size_t n = std::min(ml.leaders.size(), kMaxFallbackLeaders);
     for (std::size_t k = 0; k < n; ++k) {
-        zendral_doc::Leader leader;
+        zendral_model::Leader leader;
         leader.vertices = ml.leaders[k];
         leader.vertices.push_back(ml.landing);
         leader.arrow = true;
         leader.spline = ml.spline;
         leader.style = style;
-        const Entity one = piece(zendral_doc::EntityKind{leader});
+        const Entity one = piece(zendral_model::EntityKind{leader});
         record(w, drawing, one, leader, owner, paper, ctx);
     }
     if (ml.text) {
         const Entity one =
-            piece(zendral_doc::EntityKind{zendral_doc::Boxed<zendral_doc::MText>{*ml.text}});
+            piece(zendral_model::EntityKind{zendral_model::Boxed<zendral_model::MText>{*ml.text}});
         record(w, drawing, one, *ml.text, owner, paper, ctx);
     }
     if (ml.block) {
         const Entity one =
-            piece(zendral_doc::EntityKind{zendral_doc::Boxed<zendral_doc::Insert>{*ml.block}});
+            piece(zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Insert>{*ml.block}});
         record(w, drawing, one, *ml.block, owner, paper, ctx);
     }
 }

@@ -6,7 +6,7 @@
 
 namespace zendral_io::dxf_write {
 
-void entity(W& w, const zendral_doc::Drawing& drawing, const zendral_doc::Entity& e,
+void entity(W& w, const zendral_model::Drawing& drawing, const zendral_model::Entity& e,
             std::string_view owner, bool paper, const Ctx& ctx) {
     // The kind's payload type picks its overload; boxed payloads arrive
     // unboxed, and the kinds that share a payload record (ray and

@@ -15,8 +15,8 @@
 #include "dxf_write_prepare.hpp"
 #include "dxf_write_sections.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/header.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_write.hpp"
@@ -26,8 +26,8 @@
 namespace zendral_io::dxf_write {
 
 using zendral_base::utf8::ascii_upper;
-using zendral_doc::Drawing;
-using zendral_doc::KindId;
+using zendral_model::Drawing;
+using zendral_model::KindId;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::Version;
@@ -37,7 +37,7 @@ namespace {
 // Which optional classes the entities of the drawing as saved bring.
 ClassUse class_use(const Prep& prep, const Ctx& ctx) {
     ClassUse use;
-    for (const zendral_doc::Entity* e : prep.entity_list) {
+    for (const zendral_model::Entity* e : prep.entity_list) {
         switch (e->kind.id()) {
         case KindId::Helix:
             use.helix = true;
@@ -151,7 +151,7 @@ std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Versio
     // step by step moves it many times over.
     w.tags.reserve(w.tags.size() + 4096 + 32 * prep.entity_list.size());
     // Computed once: the header and the viewport table both need them.
-    const zendral_geom::Bounds2 model_extents = saved.extents(zendral_doc::Space::model());
+    const zendral_geom::Bounds2 model_extents = saved.extents(zendral_model::Space::model());
     const std::size_t seed = write_header(w, saved, header_release, model_extents);
     write_classes(w, ctx, class_use(prep, ctx));
 
@@ -172,7 +172,7 @@ std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Versio
     w.s(0, "EOF");
 
     // The next handle not yet given out.
-    w.tags[seed] = Tag{5, Value{Value::Str{zendral_doc::Handle{w.next}.hex()}}};
+    w.tags[seed] = Tag{5, Value{Value::Str{zendral_model::Handle{w.next}.hex()}}};
     dxf_raw::finish(w.tags, saved);
     dxf_raw::data_store(w.tags, saved, record_release >= Version::R2013);
     count_classes(w.tags);
@@ -195,8 +195,8 @@ std::string dwg_bridge(const Drawing& drawing, Version release) {
 }
 
 Version save_release(const Drawing& drawing) {
-    if (const zendral_doc::HVal* v = drawing.header.get("ACADVER")) {
-        if (const auto* text = std::get_if<zendral_doc::HVal::Str>(&v->value)) {
+    if (const zendral_model::HVal* v = drawing.header.get("ACADVER")) {
+        if (const auto* text = std::get_if<zendral_model::HVal::Str>(&v->value)) {
             if (const auto release = Version::for_acadver(text->value)) return *release;
         }
     }

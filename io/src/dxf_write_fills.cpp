@@ -18,8 +18,8 @@
 namespace zendral_io::dxf_write {
 
 using zendral_color::Color;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
+using zendral_model::Drawing;
+using zendral_model::Entity;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
@@ -59,7 +59,7 @@ void gradient_color(W& w, const Color& c) {
     }
 }
 
-void hatch_loop(W& w, const zendral_doc::Hatch& h, const zendral_doc::HatchLoop& loop,
+void hatch_loop(W& w, const zendral_model::Hatch& h, const zendral_model::HatchLoop& loop,
                 const std::string& own) {
     w.i(92, loop.outer ? 3 : 2);
     const bool bulges =
@@ -78,7 +78,7 @@ void hatch_loop(W& w, const zendral_doc::Hatch& h, const zendral_doc::HatchLoop&
     // a one-sided link would leave a reader with a dangling association.
     std::vector<std::string> sources;
     if (h.associative) {
-        for (const zendral_doc::Handle& s : loop.sources) {
+        for (const zendral_model::Handle& s : loop.sources) {
             const auto it = w.reactors.find(s);
             if (it == w.reactors.end()) continue;
             if (std::find(it->second.begin(), it->second.end(), own) != it->second.end())
@@ -89,7 +89,7 @@ void hatch_loop(W& w, const zendral_doc::Hatch& h, const zendral_doc::HatchLoop&
     for (const std::string& s : sources) w.s(330, s);
 }
 
-void pattern_line(W& w, const zendral_doc::PatternLine& line, double a, double s, Vec2 origin) {
+void pattern_line(W& w, const zendral_model::PatternLine& line, double a, double s, Vec2 origin) {
     const double l = line.angle * kRadians + a;
     const auto [bx, by] = line.origin;
     const auto [dx, dy] = line.delta;
@@ -102,7 +102,7 @@ void pattern_line(W& w, const zendral_doc::PatternLine& line, double a, double s
     for (const double d : line.dashes) w.f(49, d * s);
 }
 
-void gradient_groups(W& w, const zendral_doc::Gradient& g) {
+void gradient_groups(W& w, const zendral_model::Gradient& g) {
     w.i(450, 1);
     w.i(451, 0);
     w.f(460, g.angle);
@@ -124,10 +124,10 @@ void gradient_groups(W& w, const zendral_doc::Gradient& g) {
 
 // The gradient's own description and the pattern origin and background,
 // which the file's groups do not carry.
-void hatch_xdata(W& w, const zendral_doc::Hatch& h) {
+void hatch_xdata(W& w, const zendral_model::Hatch& h) {
     bool opened = false;
     if (h.gradient) {
-        const zendral_doc::Gradient& g = *h.gradient;
+        const zendral_model::Gradient& g = *h.gradient;
         w.s(1001, "ZENDRAL");
         opened = true;
         w.s(1000, "GRADIENT");
@@ -154,7 +154,7 @@ void corners(W& w, const std::array<Vec3, 4>& c) {
 
 } // namespace
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Hatch& h,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Hatch& h,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     w.s(0, "HATCH");
     common_x(w, e, owner, paper, "AcDbHatch");
@@ -165,7 +165,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
     w.i(71, h.associative ? 1 : 0);
     w.i(91, static_cast<std::int64_t>(h.loops.size()));
     const std::string own = e.handle.hex();
-    for (const zendral_doc::HatchLoop& loop : h.loops) hatch_loop(w, h, loop, own);
+    for (const zendral_model::HatchLoop& loop : h.loops) hatch_loop(w, h, loop, own);
     w.i(75, h.style);
     w.i(76, 1);
     if (!h.solid) {
@@ -177,7 +177,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
         // leans on a built-in pattern by name writes no lines, as a pattern
         // that is not built in would.
         w.i(78, static_cast<std::int64_t>(h.patternLines.size()));
-        for (const zendral_doc::PatternLine& line : h.patternLines)
+        for (const zendral_model::PatternLine& line : h.patternLines)
             pattern_line(w, line, h.angle, h.scale, h.origin);
     }
     w.i(98, 0);
@@ -185,7 +185,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
     hatch_xdata(w, h);
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Solid& s,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Solid& s,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     w.s(0, "SOLID");
     common_x(w, e, owner, paper, "AcDbTrace");
@@ -193,7 +193,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
     thickness(w, e.common);
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Trace& t,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Trace& t,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     w.s(0, "TRACE");
     common_x(w, e, owner, paper, "AcDbTrace");
@@ -201,7 +201,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
     thickness(w, e.common);
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Face3d& f,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Face3d& f,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     w.s(0, "3DFACE");
     common_x(w, e, owner, paper, "AcDbFace");
@@ -209,7 +209,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
     w.i(70, f.hidden_edges);
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Region& r,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Region& r,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     const std::vector<std::vector<zendral_dxf::Tag>> bodies = dxf_region::polylines(r);
     for (std::size_t k = 0; k < bodies.size(); ++k) {
@@ -220,7 +220,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
             // Further loops are records of their own with the region's
             // properties under fresh handles.
             Entity part;
-            part.handle = zendral_doc::Handle{w.allocate()};
+            part.handle = zendral_model::Handle{w.allocate()};
             part.common = e.common;
             common_x(w, part, owner, paper, "AcDbPolyline");
         }
@@ -228,7 +228,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
     }
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Wipeout& wo,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Wipeout& wo,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     // The image frame spans the finite boundary points.
     constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -268,7 +268,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
         w.p2(14, (p.x - origin.x) / width - 0.5, 0.5 - (p.y - origin.y) / height);
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Tolerance& t,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Tolerance& t,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     w.s(0, "TOLERANCE");
     common_x(w, e, owner, paper, "AcDbFcf");

@@ -13,13 +13,13 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/header.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_dxf/codepage.hpp"
 
 namespace zendral_io::dxf_write {
 
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_dxf::Version;
 
 namespace {
@@ -125,12 +125,12 @@ void write_var(W& w, const HeaderVar& var, const HVal& value) {
                    [&](const HVal::Str& t) {
                        const std::string_view trimmed = zendral_base::utf8::trim(t.value);
                        if (slot == Slot::Real) {
-                           const auto v = zendral_doc::parse_decimal_f64(trimmed);
+                           const auto v = zendral_model::parse_decimal_f64(trimmed);
                            if (!v) return;
                            w.s(9, label);
                            w.f(var.code, *v);
                        } else if (slot == Slot::Int) {
-                           const auto v = zendral_doc::parse_decimal_i64(trimmed);
+                           const auto v = zendral_model::parse_decimal_i64(trimmed);
                            if (!v) return;
                            w.s(9, label);
                            w.i(var.code, *v);
@@ -162,7 +162,7 @@ void write_class(W& w, const ClassRow& row) {
 
 } // namespace
 
-std::string header_codepage(const zendral_doc::Header& header, Version release) {
+std::string header_codepage(const zendral_model::Header& header, Version release) {
     constexpr std::string_view kDefault = "ANSI_1252";
     if (release >= Version::R2007) return std::string(kDefault);
     const HVal* v = header.get("DWGCODEPAGE");
@@ -178,11 +178,11 @@ std::string header_codepage(const zendral_doc::Header& header, Version release) 
     return std::string(name);
 }
 
-std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, Version release) {
-    return write_header(w, drawing, release, drawing.extents(zendral_doc::Space::model()));
+std::size_t write_header(W& w, const zendral_model::Drawing& drawing, Version release) {
+    return write_header(w, drawing, release, drawing.extents(zendral_model::Space::model()));
 }
 
-std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, Version release,
+std::size_t write_header(W& w, const zendral_model::Drawing& drawing, Version release,
                          const zendral_geom::Bounds2& ext) {
     w.s(0, "SECTION");
     w.s(2, "HEADER");

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/space.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 
@@ -15,11 +15,11 @@ namespace zendral_io::dxf_write {
 
 using zendral_dxf::Tag;
 
-std::pair<std::string, std::vector<Tag>> entity_groups(const zendral_doc::Drawing& drawing,
-                                                       const zendral_doc::Entity& e) {
+std::pair<std::string, std::vector<Tag>> entity_groups(const zendral_model::Drawing& drawing,
+                                                       const zendral_model::Entity& e) {
     W w = W::starting_at(drawing.next_handle);
     const Ctx ctx; // release 2018, every lookup empty
-    const std::optional<zendral_doc::Space> space = drawing.space_of(e.handle);
+    const std::optional<zendral_model::Space> space = drawing.space_of(e.handle);
     const bool paper = space && !space->is_model();
     entity(w, drawing, e, "0", paper, ctx);
 

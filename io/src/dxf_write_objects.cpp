@@ -12,15 +12,15 @@
 
 #include "dxf_write_sections.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/styles.hpp"
-#include "zendral_doc/table_style.hpp"
+#include "zendral_model/styles.hpp"
+#include "zendral_model/table_style.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_write {
 
-using zendral_doc::Drawing;
+using zendral_model::Drawing;
 
 namespace {
 
@@ -28,7 +28,7 @@ namespace {
 constexpr std::int64_t kColorByBlock = -1056964608;
 
 struct NamedGroup {
-    const zendral_doc::Group* group = nullptr;
+    const zendral_model::Group* group = nullptr;
     std::string handle;
 };
 
@@ -92,14 +92,14 @@ void groups(W& w, const Prep& prep, const std::vector<NamedGroup>& named,
         w.i(71, g.group->selectable ? 1 : 0);
         // A member that no record of the file carries (deleted since) would
         // be a dangling pointer; leave it out.
-        for (const zendral_doc::Handle member : g.group->members) {
+        for (const zendral_model::Handle member : g.group->members) {
             std::string hex = member.hex();
             if (written.contains(hex)) w.s(340, hex);
         }
     }
 }
 
-void mleader_style(W& w, const Ctx& ctx, const zendral_doc::MLeaderStyle& style,
+void mleader_style(W& w, const Ctx& ctx, const zendral_model::MLeaderStyle& style,
                    std::string_view handle, std::string_view dictionary, const TablesState& state) {
     object_head(w, "MLEADERSTYLE", handle, dictionary);
     w.s(100, "AcDbMLeaderStyle");
@@ -152,7 +152,7 @@ void mleader_style(W& w, const Ctx& ctx, const zendral_doc::MLeaderStyle& style,
 void mleader_styles(W& w, const Ctx& ctx, const Drawing& saved, std::string_view dictionary,
                     std::string_view root, const TablesState& state) {
     // A drawing without multileader styles still gets the default one.
-    const std::vector<zendral_doc::MLeaderStyle> fallback(1);
+    const std::vector<zendral_model::MLeaderStyle> fallback(1);
     const auto& styles = saved.mleader_styles.empty() ? fallback : saved.mleader_styles;
     const std::size_t n = std::min(styles.size(), ctx.mleader_styles.size());
     dictionary_head(w, dictionary, root);
@@ -161,7 +161,7 @@ void mleader_styles(W& w, const Ctx& ctx, const Drawing& saved, std::string_view
         mleader_style(w, ctx, styles[k], ctx.mleader_styles[k].second, dictionary, state);
 }
 
-void table_style(W& w, const Ctx& ctx, const Drawing& saved, const zendral_doc::TableStyle& style,
+void table_style(W& w, const Ctx& ctx, const Drawing& saved, const zendral_model::TableStyle& style,
                  std::string_view handle, std::string_view dictionary) {
     object_head(w, "TABLESTYLE", handle, dictionary);
     w.s(100, "AcDbTableStyle");
@@ -173,7 +173,7 @@ void table_style(W& w, const Ctx& ctx, const Drawing& saved, const zendral_doc::
     w.i(280, style.title ? 0 : 1);
     w.i(281, style.header ? 0 : 1);
     for (const std::string_view type : {"Data", "Header", "Title"}) {
-        const zendral_doc::CellStyle cell = style.cell_style(type);
+        const zendral_model::CellStyle cell = style.cell_style(type);
         const std::string_view text_style = saved.text_style(cell.textStyle) != nullptr
                                                 ? std::string_view(cell.textStyle)
                                                 : std::string_view("Standard");
@@ -189,7 +189,7 @@ void table_style(W& w, const Ctx& ctx, const Drawing& saved, const zendral_doc::
 
 void table_styles(W& w, const Ctx& ctx, const Drawing& saved, const Prep& prep) {
     // A drawing without table styles still gets the default one.
-    const std::vector<zendral_doc::TableStyle> fallback(1);
+    const std::vector<zendral_model::TableStyle> fallback(1);
     const auto& styles = saved.table_styles.empty() ? fallback : saved.table_styles;
     dictionary_head(w, prep.table_style_dictionary, prep.root_dictionary);
     for (const auto& [name, handle] : ctx.table_styles) entry(w, name, handle);
@@ -208,7 +208,7 @@ void write_objects_head(W& w, const Ctx& ctx, const Prep& prep, const TablesStat
     // These handles are taken here, in this order, as part of the file's
     // handle order: the named groups, then the multileader-style dictionary.
     std::vector<NamedGroup> named;
-    for (const zendral_doc::Group& g : saved.groups)
+    for (const zendral_model::Group& g : saved.groups)
         if (!g.name.empty()) named.push_back({&g, w.allocate_hex()});
     const std::string mleader_dictionary = w.allocate_hex();
 

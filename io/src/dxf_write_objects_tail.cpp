@@ -15,14 +15,14 @@
 
 #include "dxf_write_sections.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/block.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_io/dxf_image.hpp"
 
 namespace zendral_io::dxf_write {
 
-using zendral_doc::AnnoScale;
-using zendral_doc::PageSetup;
-using zendral_doc::PaperView;
+using zendral_model::AnnoScale;
+using zendral_model::PageSetup;
+using zendral_model::PaperView;
 
 namespace {
 
@@ -118,7 +118,7 @@ void scale_list(W& w, const Prep& prep) {
     }
 }
 
-void dimassoc(W& w, zendral_doc::Handle dimension, const AssocObj& obj) {
+void dimassoc(W& w, zendral_model::Handle dimension, const AssocObj& obj) {
     const std::string dim = dimension.hex();
     w.s(0, "DICTIONARY");
     w.s(5, obj.dictionary);
@@ -159,7 +159,7 @@ void dimassoc(W& w, zendral_doc::Handle dimension, const AssocObj& obj) {
 void assoc_records(W& w, const Ctx& ctx) {
     // Sorted by handle value, so that the file does not depend on the map's
     // iteration order.
-    std::vector<std::pair<zendral_doc::Handle, const AssocObj*>> sorted;
+    std::vector<std::pair<zendral_model::Handle, const AssocObj*>> sorted;
     sorted.reserve(ctx.assoc_objects.size());
     for (const auto& [dim, obj] : ctx.assoc_objects) sorted.emplace_back(dim, &obj);
     std::sort(sorted.begin(), sorted.end(),
@@ -286,7 +286,7 @@ void layouts(W& w, const Prep& prep) {
                   model_page(), std::nullopt);
     for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
         const LayoutEntry& entry = prep.layouts[i];
-        const zendral_doc::Layout& layout = drawing_layouts[entry.index];
+        const zendral_model::Layout& layout = drawing_layouts[entry.index];
         // Tab 0 belongs to the model layout.
         const std::uint32_t tab = std::max<std::uint32_t>(layout.tabOrder, 1);
         layout_object(

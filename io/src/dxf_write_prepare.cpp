@@ -26,13 +26,13 @@ namespace {
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::ascii_upper;
 using zendral_base::utf8::trim;
-using zendral_doc::Block;
-using zendral_doc::Dimension;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityPtr;
-using zendral_doc::EntityStore;
-using zendral_doc::Handle;
+using zendral_model::Block;
+using zendral_model::Dimension;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityPtr;
+using zendral_model::EntityStore;
+using zendral_model::Handle;
 
 // The plot-style name list never grows beyond this ("Normal" included).
 constexpr std::size_t kMaxPlotStyleNames = 100'000;
@@ -62,10 +62,10 @@ struct FreeNames {
 // follow it. Only boundaries in the hatch's own store count.
 void add_reactors(W& w, const EntityStore& store) {
     for (const EntityPtr& p : store) {
-        const auto* hatch = p->kind.get<zendral_doc::Hatch>();
+        const auto* hatch = p->kind.get<zendral_model::Hatch>();
         if (hatch == nullptr || !hatch->associative) continue;
         const std::string own = p->handle.hex();
-        for (const zendral_doc::HatchLoop& loop : hatch->loops) {
+        for (const zendral_model::HatchLoop& loop : hatch->loops) {
             for (const Handle source : loop.sources) {
                 if (source == p->handle || store.get(source) == nullptr) continue;
                 auto& list = w.reactors[source];
@@ -78,8 +78,8 @@ void add_reactors(W& w, const EntityStore& store) {
 // The block names an entity refers to, upper-cased. Dimensions count
 // only inside block definitions.
 void add_referenced(std::unordered_set<std::string>& names, const Entity& e, bool with_dimensions) {
-    if (const auto* ins = e.kind.get<zendral_doc::Insert>()) names.insert(ascii_upper(ins->block));
-    if (const auto* ml = e.kind.get<zendral_doc::MLeader>(); ml != nullptr && ml->block)
+    if (const auto* ins = e.kind.get<zendral_model::Insert>()) names.insert(ascii_upper(ins->block));
+    if (const auto* ml = e.kind.get<zendral_model::MLeader>(); ml != nullptr && ml->block)
         names.insert(ascii_upper(ml->block->block));
     if (with_dimensions) {
         if (const auto* dim = e.kind.get<Dimension>(); dim != nullptr && dim->block)
@@ -97,9 +97,9 @@ struct Snap {
 };
 
 template <class InSpace>
-std::optional<Snap> snap_of(const zendral_doc::AssocSnap& snap, const Entity& target,
+std::optional<Snap> snap_of(const zendral_model::AssocSnap& snap, const Entity& target,
                             const InSpace& in_space) {
-    using S = zendral_doc::AssocSnap;
+    using S = zendral_model::AssocSnap;
     const auto plain = [](std::int64_t type) { return Snap{type, 0.0, std::nullopt}; };
     return std::visit(zendral_base::Overloaded{
                           [&](const S::Start&) -> std::optional<Snap> { return plain(1); },
@@ -108,7 +108,7 @@ std::optional<Snap> snap_of(const zendral_doc::AssocSnap& snap, const Entity& ta
                           [&](const S::Mid&) -> std::optional<Snap> { return plain(2); },
                           [&](const S::Center&) -> std::optional<Snap> {
                               // The centre of a point entity is the point itself.
-                              return plain(target.kind.get<zendral_doc::Point>() != nullptr ? 4
+                              return plain(target.kind.get<zendral_model::Point>() != nullptr ? 4
                                                                                             : 3);
                           },
                           [](const S::OnCircle& c) -> std::optional<Snap> {
@@ -161,7 +161,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
 
     // Reactors, over every store of the committed drawing.
     add_reactors(w, committed.model);
-    for (const zendral_doc::Layout& l : committed.layouts) add_reactors(w, l.entities);
+    for (const zendral_model::Layout& l : committed.layouts) add_reactors(w, l.entities);
     for (const auto& [name, block] : committed.blocks) add_reactors(w, block->entities);
 
     // Layouts in tab order; the model-space record takes the first handle.
@@ -189,7 +189,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // Space stores, layouts in stored order.
     prep.space_stores.clear();
     prep.space_stores.push_back(&saved.model);
-    for (const zendral_doc::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
+    for (const zendral_model::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
 
     // Block names that something other than a top-level dimension uses.
     std::unordered_set<std::string> referenced;
@@ -235,7 +235,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         std::optional<Handle> first;
         bool has_own_view = false;
         for (const EntityPtr& p : saved.layouts[i].entities) {
-            const auto* vp = p->kind.get<zendral_doc::Viewport>();
+            const auto* vp = p->kind.get<zendral_model::Viewport>();
             if (vp == nullptr) continue;
             if (vp->id == 1) {
                 has_own_view = true;
@@ -287,7 +287,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // Arrow blocks: the arrow names of the dimension styles, then those
     // of dimension overrides.
     std::vector<std::string> arrow_names;
-    for (const zendral_doc::DimStyle& s : saved.dim_styles) {
+    for (const zendral_model::DimStyle& s : saved.dim_styles) {
         arrow_names.push_back(s.arrowBlock);
         arrow_names.push_back(s.arrowBlock1);
         arrow_names.push_back(s.arrowBlock2);
@@ -297,7 +297,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         const auto* dim = e->kind.get<Dimension>();
         if (dim == nullptr || !dim->overrides.get().is_object()) continue;
         for (const auto& [key, value] : dim->overrides.get().items()) {
-            const auto field = zendral_doc::DimStyle::field_name(key);
+            const auto field = zendral_model::DimStyle::field_name(key);
             if (!field || !(field->starts_with("arrowBlock") || *field == "leaderArrowBlock"))
                 continue;
             const auto text = hooks.canonical(*field, value);
@@ -344,7 +344,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     prep.table_blocks.clear();
     FreeNames table_names{"*T", 1};
     for (const Entity* e : prep.entity_list) {
-        if (e->kind.get<zendral_doc::Table>() == nullptr || ctx.table_blocks.contains(e->handle))
+        if (e->kind.get<zendral_model::Table>() == nullptr || ctx.table_blocks.contains(e->handle))
             continue;
         GeneratedBlock gb;
         gb.name = table_names.next(saved);
@@ -368,17 +368,17 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             const auto* dim = p->kind.get<Dimension>();
             if (dim == nullptr) continue;
             std::vector<std::string_view> points;
-            if (std::holds_alternative<zendral_doc::DimKind::Linear>(dim->kind.v) ||
-                std::holds_alternative<zendral_doc::DimKind::Aligned>(dim->kind.v)) {
+            if (std::holds_alternative<zendral_model::DimKind::Linear>(dim->kind.v) ||
+                std::holds_alternative<zendral_model::DimKind::Aligned>(dim->kind.v)) {
                 points = {"p13", "p14"};
-            } else if (std::holds_alternative<zendral_doc::DimKind::Ordinate>(dim->kind.v)) {
+            } else if (std::holds_alternative<zendral_model::DimKind::Ordinate>(dim->kind.v)) {
                 points = {"p13"};
             }
             AssocObj obj;
             for (std::size_t i = 0; i < points.size(); ++i) {
                 const auto entry = std::find_if(
                     dim->assoc.begin(), dim->assoc.end(),
-                    [&](const zendral_doc::DimAssoc& a) { return a.point == points[i]; });
+                    [&](const zendral_model::DimAssoc& a) { return a.point == points[i]; });
                 if (entry == dim->assoc.end()) continue;
                 const Entity* target = in_space(entry->handle);
                 if (target == nullptr) continue;
@@ -402,14 +402,14 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
 
     // Table and multileader styles; a drawing without any writes the
     // default one.
-    for (const zendral_doc::TableStyle& s : saved.table_styles)
+    for (const zendral_model::TableStyle& s : saved.table_styles)
         ctx.table_styles.emplace_back(s.name, w.allocate_hex());
     if (saved.table_styles.empty())
-        ctx.table_styles.emplace_back(zendral_doc::TableStyle{}.name, w.allocate_hex());
-    for (const zendral_doc::MLeaderStyle& s : saved.mleader_styles)
+        ctx.table_styles.emplace_back(zendral_model::TableStyle{}.name, w.allocate_hex());
+    for (const zendral_model::MLeaderStyle& s : saved.mleader_styles)
         ctx.mleader_styles.emplace_back(s.name, w.allocate_hex());
     if (saved.mleader_styles.empty())
-        ctx.mleader_styles.emplace_back(zendral_doc::MLeaderStyle{}.name, w.allocate_hex());
+        ctx.mleader_styles.emplace_back(zendral_model::MLeaderStyle{}.name, w.allocate_hex());
 
     // Dictionaries.
     prep.root_dictionary = w.allocate_hex();
@@ -426,8 +426,8 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         prep.app_data.push_back(AppData{w.allocate_hex(), std::move(name), std::move(*chunks)});
     };
     add_app("ZENDRAL_HANDSEED", std::vector<std::string>{Handle{saved.next_handle}.hex()});
-    if (const zendral_doc::HVal* v = saved.header.get("CMLEADERSTYLE")) {
-        if (const auto* text = std::get_if<zendral_doc::HVal::Str>(&v->value))
+    if (const zendral_model::HVal* v = saved.header.get("CMLEADERSTYLE")) {
+        if (const auto* text = std::get_if<zendral_model::HVal::Str>(&v->value))
             add_app("ZENDRAL_MLEADERSTYLE", std::vector<std::string>{text->value});
     }
     add_app("ZENDRAL_CONSTRAINTS", hooks.constraint_chunks(saved));
@@ -438,7 +438,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // Scales; one without a usable factor is left out of the file.
     prep.scale_dictionary = w.allocate_hex();
     prep.scales.clear();
-    for (const zendral_doc::AnnoScale& s : saved.anno_scales)
+    for (const zendral_model::AnnoScale& s : saved.anno_scales)
         if (s.has_factor()) prep.scales.emplace_back(s, w.allocate_hex());
 
     // Plot-style-name dictionary.
@@ -455,7 +455,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         if (!seen.insert(ascii_upper(t)).second) return;
         style_names.emplace_back(t);
     };
-    for (const zendral_doc::Layer& l : saved.layers) add_style(l.plotStyle);
+    for (const zendral_model::Layer& l : saved.layers) add_style(l.plotStyle);
     for (const Entity* e : prep.entity_list) add_style(e->common.plotStyle);
 
     // Plot-style placeholders.

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/anno_scale.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/anno_scale.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_write.hpp"
@@ -38,7 +38,7 @@ namespace zendral_io::dxf_write {
 struct GeneratedBlock {
     std::string name;
     std::string handle; // block-record handle
-    std::vector<zendral_doc::Entity> entities;
+    std::vector<zendral_model::Entity> entities;
 };
 
 // One layout in tab order with the paper-space block it is written as.
@@ -52,7 +52,7 @@ struct LayoutEntry {
 struct UserBlock {
     std::string name;
     std::string handle; // block-record handle
-    std::shared_ptr<const zendral_doc::Block> block;
+    std::shared_ptr<const zendral_model::Block> block;
 };
 
 // One application data record of the OBJECTS section.
@@ -65,7 +65,7 @@ struct AppData {
 // Which existing "*D" blocks dimensions keep, and which unreferenced "*D"
 // blocks are not written as user blocks.
 struct DimBlockPlan {
-    std::unordered_map<zendral_doc::Handle, std::shared_ptr<const zendral_doc::Block>> reuse;
+    std::unordered_map<zendral_model::Handle, std::shared_ptr<const zendral_model::Block>> reuse;
     std::set<std::string> skip; // upper-cased names
 };
 
@@ -76,25 +76,25 @@ struct Prep {
     Prep(const Prep&) = delete;
     Prep& operator=(const Prep&) = delete;
 
-    std::optional<zendral_doc::Committed> committed;
-    std::optional<zendral_doc::Drawing> saved_copy; // set when the saved view differs
+    std::optional<zendral_model::Committed> committed;
+    std::optional<zendral_model::Drawing> saved_copy; // set when the saved view differs
     // The drawing as saved: every section reads this one.
-    const zendral_doc::Drawing& saved() const {
+    const zendral_model::Drawing& saved() const {
         return saved_copy ? *saved_copy : committed->get();
     }
 
     std::vector<LayoutEntry> layouts; // tab order
     // Model space, then each layout's store in stored layout order.
-    std::vector<const zendral_doc::EntityStore*> space_stores;
+    std::vector<const zendral_model::EntityStore*> space_stores;
     // Every entity of the space stores, then of every block (name order).
-    std::vector<const zendral_doc::Entity*> entity_list;
+    std::vector<const zendral_model::Entity*> entity_list;
     std::vector<UserBlock> user_blocks; // byte order of the names
     DimBlockPlan dim_plan;
     std::vector<GeneratedBlock> dim_blocks;
     std::vector<GeneratedBlock> arrow_blocks;
     std::vector<GeneratedBlock> table_blocks;
     std::vector<AppData> app_data;
-    std::vector<std::pair<zendral_doc::AnnoScale, std::string>> scales; // (scale, handle)
+    std::vector<std::pair<zendral_model::AnnoScale, std::string>> scales; // (scale, handle)
     std::vector<std::pair<std::string, std::string>> plot_style_names;  // (name, handle)
     std::vector<std::string> layout_handles; // LAYOUT objects, one per `layouts` entry
 
@@ -113,7 +113,7 @@ struct Prep {
 // test can stand in for them. `standard` holds the real ones.
 struct PrepHooks {
     using Chunks =
-        std::function<std::optional<std::vector<std::string>>(const zendral_doc::Drawing&)>;
+        std::function<std::optional<std::vector<std::string>>(const zendral_model::Drawing&)>;
 
     // Arrow name -> the name of the block that draws it; none for a name
     // that names no arrowhead.
@@ -121,7 +121,7 @@ struct PrepHooks {
     // (style field name, override value) -> the value normalised for the
     // field; none when rejected.
     std::function<std::optional<nlohmann::json>(std::string_view, const nlohmann::json&)> canonical;
-    std::function<dxf_image::Plan(const std::vector<const zendral_doc::Entity*>&, W&)> image_plan;
+    std::function<dxf_image::Plan(const std::vector<const zendral_model::Entity*>&, W&)> image_plan;
     Chunks constraint_chunks;
     Chunks layer_state_chunks;
     Chunks plot_style_chunks;
@@ -133,10 +133,10 @@ struct PrepHooks {
 // Runs the preparation stage: sets `w`'s counter from the drawing, fills
 // `w`'s reactors and plot-style handles, `ctx` (its version the record
 // release) and `prep`.
-void prepare(Prep& prep, W& w, Ctx& ctx, const zendral_doc::Drawing& drawing,
+void prepare(Prep& prep, W& w, Ctx& ctx, const zendral_model::Drawing& drawing,
              zendral_dxf::Version record_release);
 // The same with the given services in place of the standard ones.
-void prepare_with(Prep& prep, W& w, Ctx& ctx, const zendral_doc::Drawing& drawing,
+void prepare_with(Prep& prep, W& w, Ctx& ctx, const zendral_model::Drawing& drawing,
                   zendral_dxf::Version record_release, const PrepHooks& hooks);
 
 } // namespace zendral_io::dxf_write

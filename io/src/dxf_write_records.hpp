@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_write.hpp"
@@ -20,53 +20,53 @@
 namespace zendral_io::dxf_write {
 
 #define ZENDRAL_DXF_RECORD(T)                                                                      \
-    void record(W& w, const zendral_doc::Drawing& drawing, const zendral_doc::Entity& e,           \
+    void record(W& w, const zendral_model::Drawing& drawing, const zendral_model::Entity& e,           \
                 const T& payload, std::string_view owner, bool paper, const Ctx& ctx)
 
 // Curves and points.
-ZENDRAL_DXF_RECORD(zendral_doc::Line);
-ZENDRAL_DXF_RECORD(zendral_doc::Point);
-ZENDRAL_DXF_RECORD(zendral_doc::Circle);
-ZENDRAL_DXF_RECORD(zendral_doc::Arc);
-ZENDRAL_DXF_RECORD(zendral_doc::Ellipse);
-ZENDRAL_DXF_RECORD(zendral_doc::LwPolyline);
-ZENDRAL_DXF_RECORD(zendral_doc::Polyline3d);
+ZENDRAL_DXF_RECORD(zendral_model::Line);
+ZENDRAL_DXF_RECORD(zendral_model::Point);
+ZENDRAL_DXF_RECORD(zendral_model::Circle);
+ZENDRAL_DXF_RECORD(zendral_model::Arc);
+ZENDRAL_DXF_RECORD(zendral_model::Ellipse);
+ZENDRAL_DXF_RECORD(zendral_model::LwPolyline);
+ZENDRAL_DXF_RECORD(zendral_model::Polyline3d);
 ZENDRAL_DXF_RECORD(zendral_geom::Spline);
-ZENDRAL_DXF_RECORD(zendral_doc::Helix);
-ZENDRAL_DXF_RECORD(zendral_doc::Ray);
-ZENDRAL_DXF_RECORD(zendral_doc::XLine);
+ZENDRAL_DXF_RECORD(zendral_model::Helix);
+ZENDRAL_DXF_RECORD(zendral_model::Ray);
+ZENDRAL_DXF_RECORD(zendral_model::XLine);
 // Text, block references and attributes.
-ZENDRAL_DXF_RECORD(zendral_doc::Text);
-ZENDRAL_DXF_RECORD(zendral_doc::MText);
-ZENDRAL_DXF_RECORD(zendral_doc::Attrib);
-ZENDRAL_DXF_RECORD(zendral_doc::Insert);
+ZENDRAL_DXF_RECORD(zendral_model::Text);
+ZENDRAL_DXF_RECORD(zendral_model::MText);
+ZENDRAL_DXF_RECORD(zendral_model::Attrib);
+ZENDRAL_DXF_RECORD(zendral_model::Insert);
 // Dimensions, leaders, multileaders and multilines.
-ZENDRAL_DXF_RECORD(zendral_doc::Dimension);
-ZENDRAL_DXF_RECORD(zendral_doc::MLine);
-ZENDRAL_DXF_RECORD(zendral_doc::Leader);
-ZENDRAL_DXF_RECORD(zendral_doc::MLeader);
+ZENDRAL_DXF_RECORD(zendral_model::Dimension);
+ZENDRAL_DXF_RECORD(zendral_model::MLine);
+ZENDRAL_DXF_RECORD(zendral_model::Leader);
+ZENDRAL_DXF_RECORD(zendral_model::MLeader);
 // Hatches, solids, faces, regions, viewports, images, wipeouts, tables and
 // tolerances.
-ZENDRAL_DXF_RECORD(zendral_doc::Hatch);
-ZENDRAL_DXF_RECORD(zendral_doc::Solid);
-ZENDRAL_DXF_RECORD(zendral_doc::Trace);
-ZENDRAL_DXF_RECORD(zendral_doc::Face3d);
-ZENDRAL_DXF_RECORD(zendral_doc::Region);
-ZENDRAL_DXF_RECORD(zendral_doc::Viewport);
-ZENDRAL_DXF_RECORD(zendral_doc::Image);
-ZENDRAL_DXF_RECORD(zendral_doc::Wipeout);
-ZENDRAL_DXF_RECORD(zendral_doc::Table);
-ZENDRAL_DXF_RECORD(zendral_doc::Tolerance);
+ZENDRAL_DXF_RECORD(zendral_model::Hatch);
+ZENDRAL_DXF_RECORD(zendral_model::Solid);
+ZENDRAL_DXF_RECORD(zendral_model::Trace);
+ZENDRAL_DXF_RECORD(zendral_model::Face3d);
+ZENDRAL_DXF_RECORD(zendral_model::Region);
+ZENDRAL_DXF_RECORD(zendral_model::Viewport);
+ZENDRAL_DXF_RECORD(zendral_model::Image);
+ZENDRAL_DXF_RECORD(zendral_model::Wipeout);
+ZENDRAL_DXF_RECORD(zendral_model::Table);
+ZENDRAL_DXF_RECORD(zendral_model::Tolerance);
 // Proxy entities are put back by the foreign-data finisher; nothing here.
-ZENDRAL_DXF_RECORD(zendral_doc::Unknown);
+ZENDRAL_DXF_RECORD(zendral_model::Unknown);
 
 #undef ZENDRAL_DXF_RECORD
 
 // A multileader for releases that have no MULTILEADER record: one LEADER per
 // leader line (at most 64), then its text as MTEXT and its block content as
 // INSERT, each with a new handle and the multileader's properties.
-void mleader_fallback(W& w, const zendral_doc::Drawing& drawing, const zendral_doc::Entity& e,
-                      const zendral_doc::MLeader& mleader, std::string_view owner, bool paper,
+void mleader_fallback(W& w, const zendral_model::Drawing& drawing, const zendral_model::Entity& e,
+                      const zendral_model::MLeader& mleader, std::string_view owner, bool paper,
                       const Ctx& ctx);
 
 // The group value of one dimension override for its row of the variable

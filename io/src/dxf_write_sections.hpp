@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dxf_write_prepare.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_tables.hpp"
@@ -13,7 +13,7 @@ namespace zendral_io::dxf_write {
 // The STYLE, VIEW, UCS, APPID and DIMSTYLE tables, after LAYER. Fills
 // `ctx.text_styles` and resolves the linetype elements' pending style
 // references. The dimension-style records follow the header release.
-void write_style_tables(W& w, Ctx& ctx, const zendral_doc::Drawing& saved, TablesState& state,
+void write_style_tables(W& w, Ctx& ctx, const zendral_model::Drawing& saved, TablesState& state,
                         zendral_dxf::Version header_release);
 
 // The BLOCK_RECORD table (the last table; closes the TABLES section).

@@ -13,7 +13,7 @@
 
 #include "dxf_write_sections.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/dim_style.hpp"
+#include "zendral_model/dim_style.hpp"
 #include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_write_common.hpp"
@@ -55,7 +55,7 @@ using ShapeFiles = std::unordered_map<std::string, std::string>;
 // The shape files that the shape elements of complex linetypes name and no
 // text style does, each once (ASCII case ignored), spelled as first used.
 std::vector<std::string> shape_files(const std::vector<PendingStyleRef>& pending,
-                                     const std::vector<zendral_doc::TextStyle>& styles) {
+                                     const std::vector<zendral_model::TextStyle>& styles) {
     std::vector<std::string> out;
     for (const PendingStyleRef& ref : pending) {
         if (!ref.shape || !ref.style) continue;
@@ -63,7 +63,7 @@ std::vector<std::string> shape_files(const std::vector<PendingStyleRef>& pending
         if (name.empty()) continue;
         const auto same = [&](std::string_view other) { return ascii_iequal(other, name); };
         if (std::any_of(styles.begin(), styles.end(),
-                        [&](const zendral_doc::TextStyle& s) { return same(s.name); }))
+                        [&](const zendral_model::TextStyle& s) { return same(s.name); }))
             continue;
         if (std::any_of(out.begin(), out.end(), same)) continue;
         out.emplace_back(name);
@@ -71,7 +71,7 @@ std::vector<std::string> shape_files(const std::vector<PendingStyleRef>& pending
     return out;
 }
 
-void text_style_record(W& w, Ctx& ctx, const std::string& owner, const zendral_doc::TextStyle& s) {
+void text_style_record(W& w, Ctx& ctx, const std::string& owner, const zendral_model::TextStyle& s) {
     const std::string handle = record_head(w, "STYLE", owner, "AcDbTextStyleTableRecord");
     ctx.text_styles.try_emplace(ascii_upper(s.name), handle);
 
@@ -111,7 +111,7 @@ void shape_file_record(W& w, ShapeFiles& files, const std::string& owner, const 
 // Puts the handle of each pending element's text style or shape file in the
 // place of its "0".
 void fill_pending(W& w, const Ctx& ctx, const ShapeFiles& files,
-                  const std::vector<zendral_doc::TextStyle>& styles,
+                  const std::vector<zendral_model::TextStyle>& styles,
                   const std::vector<PendingStyleRef>& pending) {
     std::optional<std::string> standard = ctx.style("Standard");
     if (!standard && !styles.empty()) standard = ctx.style(styles.front().name);
@@ -131,7 +131,7 @@ void fill_pending(W& w, const Ctx& ctx, const ShapeFiles& files,
     }
 }
 
-void style_table(W& w, Ctx& ctx, const zendral_doc::Drawing& d, TablesState& state) {
+void style_table(W& w, Ctx& ctx, const zendral_model::Drawing& d, TablesState& state) {
     const std::vector<std::string> files = shape_files(state.pending_styles, d.text_styles);
     const std::string owner =
         table_head(w, "STYLE", static_cast<std::int64_t>(d.text_styles.size() + files.size()));
@@ -144,7 +144,7 @@ void style_table(W& w, Ctx& ctx, const zendral_doc::Drawing& d, TablesState& sta
     state.pending_styles.clear();
 }
 
-void view_table(W& w, const std::vector<zendral_doc::NamedView>& views) {
+void view_table(W& w, const std::vector<zendral_model::NamedView>& views) {
     const std::string owner = table_head(w, "VIEW", static_cast<std::int64_t>(views.size()));
     for (const auto& v : views) {
         record_head(w, "VIEW", owner, "AcDbViewTableRecord");
@@ -178,7 +178,7 @@ void view_table(W& w, const std::vector<zendral_doc::NamedView>& views) {
     w.s(0, "ENDTAB");
 }
 
-void ucs_table(W& w, const std::vector<zendral_doc::Ucs>& list) {
+void ucs_table(W& w, const std::vector<zendral_model::Ucs>& list) {
     const std::string owner = table_head(w, "UCS", static_cast<std::int64_t>(list.size()));
     for (const auto& u : list) {
         record_head(w, "UCS", owner, "AcDbUCSTableRecord");
@@ -214,12 +214,12 @@ bool blank(std::string_view text) {
 }
 
 void dim_style_record(W& w, const Ctx& ctx, const std::string& owner,
-                      const zendral_doc::DimStyle& s, const json& defaults, bool release_2000) {
+                      const zendral_model::DimStyle& s, const json& defaults, bool release_2000) {
     record_head(w, "DIMSTYLE", owner, "AcDbDimStyleTableRecord");
     w.s(2, s.name);
     w.i(70, 0);
 
-    const json fields = zendral_doc::to_json_value(s);
+    const json fields = zendral_model::to_json_value(s);
     const EncodeLookups lookups = ctx.encode();
     // (group code, value) pairs of the variables this release keeps out of
     // the record.
@@ -253,7 +253,7 @@ void dim_style_record(W& w, const Ctx& ctx, const std::string& owner,
     }
 }
 
-void dim_style_table(W& w, const Ctx& ctx, const std::vector<zendral_doc::DimStyle>& styles,
+void dim_style_table(W& w, const Ctx& ctx, const std::vector<zendral_model::DimStyle>& styles,
                      zendral_dxf::Version header_release) {
     // This table's head carries a subclass of its own, so it is not the
     // common table head.
@@ -267,7 +267,7 @@ void dim_style_table(W& w, const Ctx& ctx, const std::vector<zendral_doc::DimSty
     w.s(100, "AcDbDimStyleTable");
     w.i(71, 0);
 
-    const json defaults = zendral_doc::to_json_value(zendral_doc::DimStyle{});
+    const json defaults = zendral_model::to_json_value(zendral_model::DimStyle{});
     const bool release_2000 = header_release < zendral_dxf::Version::R2004;
     for (const auto& s : styles) dim_style_record(w, ctx, owner, s, defaults, release_2000);
     w.s(0, "ENDTAB");
@@ -275,7 +275,7 @@ void dim_style_table(W& w, const Ctx& ctx, const std::vector<zendral_doc::DimSty
 
 } // namespace
 
-void write_style_tables(W& w, Ctx& ctx, const zendral_doc::Drawing& saved, TablesState& state,
+void write_style_tables(W& w, Ctx& ctx, const zendral_model::Drawing& saved, TablesState& state,
                         zendral_dxf::Version header_release) {
     style_table(w, ctx, saved, state);
     view_table(w, saved.views);

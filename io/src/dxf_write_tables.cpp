@@ -35,25 +35,25 @@ void pair_or(W& w, std::int32_t code, zendral_geom::Vec2 v, double fallback) {
 
 // A header point whose x and y are finite and pass `ok`.
 template <class Ok>
-std::optional<zendral_geom::Vec2> header_point(const zendral_doc::Header& header,
+std::optional<zendral_geom::Vec2> header_point(const zendral_model::Header& header,
                                                std::string_view name, Ok ok) {
-    const zendral_doc::HVal* v = header.get(name);
+    const zendral_model::HVal* v = header.get(name);
     if (!v) return std::nullopt;
-    const auto* p = std::get_if<zendral_doc::HVal::Point>(&v->value);
+    const auto* p = std::get_if<zendral_model::HVal::Point>(&v->value);
     if (!p) return std::nullopt;
     const zendral_geom::Vec2 xy{p->value.x, p->value.y};
     if (!finite2(xy) || !ok(xy.x) || !ok(xy.y)) return std::nullopt;
     return xy;
 }
 
-double snap_angle(const zendral_doc::Header& header) {
-    const zendral_doc::HVal* v = header.get("SNAPANG");
+double snap_angle(const zendral_model::Header& header) {
+    const zendral_model::HVal* v = header.get("SNAPANG");
     if (!v) return 0.0;
     const std::optional<double> a = v->as_f64(); // a point gives none
     return a && std::isfinite(*a) ? *a : 0.0;
 }
 
-void vport_record(W& w, const zendral_doc::Header& header, const std::string& owner,
+void vport_record(W& w, const zendral_model::Header& header, const std::string& owner,
                   const VportEntry& e) {
     record_head(w, "VPORT", owner, "AcDbViewportTableRecord");
     w.s(2, e.name);
@@ -81,7 +81,7 @@ void vport_record(W& w, const zendral_doc::Header& header, const std::string& ow
     w.f(50, snap_angle(header));
 }
 
-void ltype_record(W& w, Ctx& ctx, const std::string& owner, const zendral_doc::Linetype& lt,
+void ltype_record(W& w, Ctx& ctx, const std::string& owner, const zendral_model::Linetype& lt,
                   TablesState& state) {
     const std::string handle = record_head(w, "LTYPE", owner, "AcDbLinetypeTableRecord");
     const std::string key = ascii_upper(lt.name);
@@ -123,8 +123,8 @@ std::int64_t layer_color_index(const zendral_color::Color& c) {
     return std::clamp<std::int64_t>(c.to_aci(), 1, 255);
 }
 
-std::int64_t lineweight_code(zendral_doc::Lineweight lw) {
-    using Kind = zendral_doc::Lineweight::Kind;
+std::int64_t lineweight_code(zendral_model::Lineweight lw) {
+    using Kind = zendral_model::Lineweight::Kind;
     switch (lw.kind) {
     case Kind::ByLayer:
         return -1;
@@ -138,7 +138,7 @@ std::int64_t lineweight_code(zendral_doc::Lineweight lw) {
     return std::min<std::int64_t>(lw.mm100, 211);
 }
 
-void layer_record(W& w, const std::string& owner, const zendral_doc::Layer& l) {
+void layer_record(W& w, const std::string& owner, const zendral_model::Layer& l) {
     const std::string handle = record_head(w, "LAYER", owner, "AcDbLayerTableRecord");
     w.layer_handles[ascii_upper(l.name)] = handle;
 
@@ -184,7 +184,7 @@ std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
     return text.substr(0, end);
 }
 
-std::vector<VportEntry> vport_entries(const std::vector<zendral_doc::VportConfig>& configs,
+std::vector<VportEntry> vport_entries(const std::vector<zendral_model::VportConfig>& configs,
                                       const zendral_geom::Bounds2& model_extents) {
     std::vector<VportEntry> out;
     const auto current = std::find_if(configs.begin(), configs.end(), [](const auto& c) {
@@ -193,7 +193,7 @@ std::vector<VportEntry> vport_entries(const std::vector<zendral_doc::VportConfig
     if (current != configs.end()) {
         for (const auto& t : current->tiles) out.push_back({"*Active", t});
     } else {
-        zendral_doc::VportTile tile;
+        zendral_model::VportTile tile;
         tile.lowerLeft = {0.0, 0.0};
         tile.upperRight = {1.0, 1.0};
         tile.aspect = 1.6;
@@ -219,8 +219,8 @@ void begin_tables(W& w) {
     w.s(2, "TABLES");
 }
 
-void write_vport_table(W& w, const zendral_doc::Header& header,
-                       const std::vector<zendral_doc::VportConfig>& configs,
+void write_vport_table(W& w, const zendral_model::Header& header,
+                       const std::vector<zendral_model::VportConfig>& configs,
                        const zendral_geom::Bounds2& model_extents) {
     const std::vector<VportEntry> entries = vport_entries(configs, model_extents);
     const std::string owner = table_head(w, "VPORT", static_cast<std::int64_t>(entries.size()));
@@ -228,14 +228,14 @@ void write_vport_table(W& w, const zendral_doc::Header& header,
     w.s(0, "ENDTAB");
 }
 
-void write_ltype_table(W& w, Ctx& ctx, const std::vector<zendral_doc::Linetype>& linetypes,
+void write_ltype_table(W& w, Ctx& ctx, const std::vector<zendral_model::Linetype>& linetypes,
                        TablesState& state) {
     const std::string owner = table_head(w, "LTYPE", static_cast<std::int64_t>(linetypes.size()));
     for (const auto& lt : linetypes) ltype_record(w, ctx, owner, lt, state);
     w.s(0, "ENDTAB");
 }
 
-void write_layer_table(W& w, const std::vector<zendral_doc::Layer>& layers) {
+void write_layer_table(W& w, const std::vector<zendral_model::Layer>& layers) {
     const std::string owner = table_head(w, "LAYER", static_cast<std::int64_t>(layers.size()));
     for (const auto& l : layers) layer_record(w, owner, l);
     w.s(0, "ENDTAB");

@@ -16,10 +16,10 @@
 namespace zendral_io::dxf_write {
 
 namespace utf8 = zendral_base::utf8;
-using zendral_doc::Attrib;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
+using zendral_model::Attrib;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Entity;
 
 namespace {
 
@@ -36,10 +36,10 @@ bool has_multiline_groups(const Ctx& ctx) {
 // attribute definition of the referenced block with the same tag (ASCII case
 // ignored), else the defaults.
 Common attrib_base(const Drawing& drawing, std::string_view block, std::string_view tag) {
-    const std::shared_ptr<const zendral_doc::Block>* def = drawing.block(block);
+    const std::shared_ptr<const zendral_model::Block>* def = drawing.block(block);
     if (def == nullptr || *def == nullptr) return Common{};
-    for (const zendral_doc::EntityPtr& item : (*def)->entities) {
-        if (item->kind.id() != zendral_doc::KindId::AttDef) continue;
+    for (const zendral_model::EntityPtr& item : (*def)->entities) {
+        if (item->kind.id() != zendral_model::KindId::AttDef) continue;
         const Attrib* a = item->kind.get<Attrib>();
         if (a != nullptr && utf8::ascii_iequal(a->tag, tag)) return item->common;
     }
@@ -48,7 +48,7 @@ Common attrib_base(const Drawing& drawing, std::string_view block, std::string_v
 
 // One ATTRIB record after the block reference `ref`.
 void attrib_record(W& w, const Drawing& drawing, const Entity& ref,
-                   const zendral_doc::Insert& insert, const Attrib& a, const Ctx& ctx) {
+                   const zendral_model::Insert& insert, const Attrib& a, const Ctx& ctx) {
     w.s(0, "ATTRIB");
     w.s(5, w.allocate_hex());
     w.s(330, ref.handle.hex());
@@ -68,7 +68,7 @@ void attrib_record(W& w, const Drawing& drawing, const Entity& ref,
 
 } // namespace
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Text& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::Text& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "TEXT");
     common_x(w, e, owner, paper, "AcDbText");
@@ -76,7 +76,7 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_doc::Text& payl
     text_tags(w, payload, AttribData{}, kPlainText);
 }
 
-void record(W& w, const Drawing&, const Entity& e, const zendral_doc::MText& payload,
+void record(W& w, const Drawing&, const Entity& e, const zendral_model::MText& payload,
             std::string_view owner, bool paper, const Ctx&) {
     w.s(0, "MTEXT");
     common_x(w, e, owner, paper, "AcDbMText");
@@ -110,7 +110,7 @@ void record(W& w, const Drawing&, const Entity& e, const Attrib& payload, std::s
     if (has_multiline_groups(ctx)) multiline_tags(w, payload, true);
 }
 
-void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Insert& payload,
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::Insert& payload,
             std::string_view owner, bool paper, const Ctx& ctx) {
     w.s(0, "INSERT");
     common_x(w, e, owner, paper, "AcDbBlockReference");

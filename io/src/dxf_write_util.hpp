@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/entity/common.hpp"
+#include "zendral_model/entity/common.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -35,7 +35,7 @@ inline std::vector<std::string_view> pieces(std::string_view text, std::size_t n
 
 // Group 39, written only when the thickness is not zero (a thickness that is
 // not a number passes and is written as 0.0).
-inline void thickness(W& w, const zendral_doc::Common& c) {
+inline void thickness(W& w, const zendral_model::Common& c) {
     if (c.thickness != 0.0) w.f(39, c.thickness);
 }
 

@@ -21,8 +21,8 @@
 namespace zendral_io::dxf_write {
 
 namespace utf8 = zendral_base::utf8;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
+using zendral_model::Drawing;
+using zendral_model::Entity;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
@@ -62,7 +62,7 @@ void paper_viewport(W& w, Vec2 sheet, std::string_view owner) {
 // cell lies inside another cell's merge span (the merging cell itself is not
 // covered). Spans of 0 count as 1. Coverage is counted with a difference
 // grid, so overlapping large spans cost no more than the grid itself.
-std::vector<std::vector<bool>> covered_cells(const zendral_doc::Table& t, std::size_t rmin,
+std::vector<std::vector<bool>> covered_cells(const zendral_model::Table& t, std::size_t rmin,
                                              std::size_t cmin) {
     std::vector<std::vector<bool>> out(rmin);
     if (rmin * cmin > kMaxCoveredGrid || rmin == 0 || cmin == 0) return out;
@@ -97,7 +97,7 @@ std::vector<std::vector<bool>> covered_cells(const zendral_doc::Table& t, std::s
     return out;
 }
 
-void table_cell(W& w, const zendral_doc::TableCell* cell, bool covered) {
+void table_cell(W& w, const zendral_model::TableCell* cell, bool covered) {
     const bool merged = cell != nullptr && cell->merged && cell->merged->first != 0 &&
                         cell->merged->second != 0 &&
                         !(cell->merged->first == 1 && cell->merged->second == 1);
@@ -131,7 +131,7 @@ void table_cell(W& w, const zendral_doc::TableCell* cell, bool covered) {
 
 } // namespace
 
-void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Viewport& v,
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::Viewport& v,
             std::string_view owner, bool paper, const Ctx& ctx) {
     if (const auto it = ctx.viewport_layouts.find(e.handle);
         it != ctx.viewport_layouts.end() && it->second < drawing.layouts.size()) {
@@ -173,7 +173,7 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_doc::Vi
     }
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Image& image,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Image& image,
             std::string_view owner, bool paper, const Ctx& ctx) {
     // An image the plan does not know has no definition to point at.
     const auto it = ctx.image_plan.images.find(e.handle);
@@ -183,7 +183,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
     append(w, dxf_image::entity_tags(image, it->second.first, it->second.second));
 }
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc::Table& t,
+void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Table& t,
             std::string_view owner, bool paper, const Ctx& ctx) {
     // A table is a reference to its generated block; without one there is
     // nothing to refer to.
@@ -215,7 +215,7 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_doc
         const std::vector<std::vector<bool>> covered = covered_cells(t, rows, cols);
         for (std::size_t r = 0; r < rows; ++r) {
             for (std::size_t c = 0; c < cols; ++c) {
-                const zendral_doc::TableCell* cell =
+                const zendral_model::TableCell* cell =
                     r < t.cells.size() && c < t.cells[r].size() ? &t.cells[r][c] : nullptr;
                 table_cell(w, cell, c < covered[r].size() && covered[r][c]);
             }

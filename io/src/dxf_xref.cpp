@@ -13,8 +13,8 @@ namespace zendral_io::dxf_xref {
 
 namespace {
 
-using zendral_doc::Block;
-using zendral_doc::Drawing;
+using zendral_model::Block;
+using zendral_model::Drawing;
 
 // A symbol brought in by a reference is named after the referenced drawing,
 // a bar, and its own name.
@@ -58,15 +58,15 @@ std::optional<Drawing> saved_view(const Drawing& d) {
     // the referenced drawing's. Only the blocks that hold something are copied.
     for (auto& [name, block] : copy.blocks) {
         if (reference_block(*block) && !block->entities.empty())
-            zendral_doc::make_mut(block).entities = zendral_doc::EntityStore{};
+            zendral_model::make_mut(block).entities = zendral_model::EntityStore{};
     }
 
     // A dependent linetype that a layer of the drawing names stays, so that
     // the layer does not lose its linetype.
-    std::erase_if(copy.linetypes, [&copy](const zendral_doc::Linetype& lt) {
+    std::erase_if(copy.linetypes, [&copy](const zendral_model::Linetype& lt) {
         if (!dependent(lt.name)) return false;
         return std::none_of(copy.layers.begin(), copy.layers.end(),
-                            [&lt](const zendral_doc::Layer& layer) {
+                            [&lt](const zendral_model::Layer& layer) {
                                 return zendral_base::utf8::ascii_iequal(layer.linetype, lt.name);
                             });
     });

@@ -10,9 +10,9 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Handle;
-using zendral_doc::Header;
-using zendral_doc::HVal;
+using zendral_model::Handle;
+using zendral_model::Header;
+using zendral_model::HVal;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 
@@ -102,7 +102,7 @@ void header_section(const std::vector<Tag>& tags, Header& header) {
     }
 }
 
-void apply_handle_seed(zendral_doc::Drawing& d, std::optional<std::string_view> stored_seed) {
+void apply_handle_seed(zendral_model::Drawing& d, std::optional<std::string_view> stored_seed) {
     std::optional<Handle> seed;
     if (stored_seed) seed = Handle::parse_hex(*stored_seed);
     if (!seed) {

@@ -25,7 +25,7 @@
 
 namespace zendral_io::dxf_read {
 
-using zendral_doc::Drawing;
+using zendral_model::Drawing;
 using zendral_dxf::Section;
 using zendral_dxf::Tag;
 
@@ -112,8 +112,8 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r) {
                 out.stores_seed = true;
             if (open->name != "HEADER" && (t.code == 5 || t.code == 105)) {
                 const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
-                const auto h = text ? zendral_doc::Handle::parse_hex(text->value)
-                                    : zendral_doc::Handle::parse_hex(t.str());
+                const auto h = text ? zendral_model::Handle::parse_hex(text->value)
+                                    : zendral_model::Handle::parse_hex(t.str());
                 if (h) out.largest_handle = std::max(out.largest_handle.value_or(0), h->value);
             }
             break;
@@ -255,7 +255,7 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
 
     // The layouts come only from the file.
     Drawing d = Drawing::bare();
-    d.header = zendral_doc::Header::imperial();
+    d.header = zendral_model::Header::imperial();
     d.layouts.clear();
 
     Rx rx;
@@ -272,7 +272,7 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
     std::vector<LayoutRecord> layout_records;
     // Handles of the entities read so far: a later record that repeats one
     // gets a new handle instead of taking the earlier entity's place.
-    std::unordered_set<zendral_doc::Handle> seen_handles;
+    std::unordered_set<zendral_model::Handle> seen_handles;
 
     // A file that stores its own seed names the next free handle there; its
     // handles need no scan.

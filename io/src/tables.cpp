@@ -22,7 +22,7 @@ using detail::first;
 using detail::handle_key;
 using zendral_base::utf8::ascii_iequal;
 using zendral_base::utf8::trim;
-using zendral_doc::Drawing;
+using zendral_model::Drawing;
 using zendral_dxf::Section;
 using zendral_dxf::Tag;
 
@@ -126,8 +126,8 @@ void handle_maps(const std::vector<Section>& recs, Rx& rx) {
     }
 }
 
-zendral_doc::Lineweight lineweight_of(const Tags& tags) {
-    using zendral_doc::Lineweight;
+zendral_model::Lineweight lineweight_of(const Tags& tags) {
+    using zendral_model::Lineweight;
     const auto v = int_of(tags, 370);
     if (!v) return Lineweight::default_weight();
     const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(*v & 0xFFFF));
@@ -143,7 +143,7 @@ void layer(const Tags& tags, Drawing& d, const Rx& rx) {
     const std::int64_t c = int_of(tags, 62).value_or(7);
     const std::int64_t f = int_of(tags, 70).value_or(0);
 
-    zendral_doc::Layer l = zendral_doc::Layer::make(*name);
+    zendral_model::Layer l = zendral_model::Layer::make(*name);
     if (const auto rgb = int_of(tags, 420)) {
         const auto v = static_cast<std::uint64_t>(*rgb);
         l.color = zendral_color::Color::True{{static_cast<std::uint8_t>((v >> 16) & 255),
@@ -188,7 +188,7 @@ void layer(const Tags& tags, Drawing& d, const Rx& rx) {
         seen_first = true;
     }
 
-    if (zendral_doc::Layer* existing = d.layer_mut(*name)) {
+    if (zendral_model::Layer* existing = d.layer_mut(*name)) {
         *existing = std::move(l);
     } else {
         d.layers.push_back(std::move(l));
@@ -201,11 +201,11 @@ void linetype(const Tags& tags, Drawing& d, const ShapeStyles& shapes) {
     // The first definition wins; the built-in linetypes stay as they are.
     if (d.linetype(*name)) return;
 
-    std::vector<zendral_doc::DashElement> elements;
+    std::vector<zendral_model::DashElement> elements;
     for (const auto& t : tags) {
         if (t.code >= 1000) break;
         if (t.code == 49) {
-            zendral_doc::DashElement e;
+            zendral_model::DashElement e;
             e.length = t.f64();
             elements.push_back(e);
             continue;
@@ -268,7 +268,7 @@ void text_style(const Tags& tags, Drawing& d) {
     const std::int64_t g = int_of(tags, 71).value_or(0);
     const std::int64_t f = int_of(tags, 70).value_or(0);
 
-    zendral_doc::TextStyle s;
+    zendral_model::TextStyle s;
     s.name = *name;
     s.font = text_of(tags, 3).value_or("");
     if (blank(s.font)) {
@@ -296,7 +296,7 @@ void text_style(const Tags& tags, Drawing& d) {
     s.vertical = (f & 4) != 0;
     s.annotative = annotative_flag(tags);
 
-    auto same = [&](const zendral_doc::TextStyle& t) { return ascii_iequal(t.name, *name); };
+    auto same = [&](const zendral_model::TextStyle& t) { return ascii_iequal(t.name, *name); };
     auto it = std::find_if(d.text_styles.begin(), d.text_styles.end(), same);
     if (it != d.text_styles.end()) {
         *it = std::move(s);
@@ -327,12 +327,12 @@ void dim_style(const Tags& tags, Drawing& d, const Rx& rx) {
 
     // Whatever the file leaves out keeps the default style's value; values a
     // style cannot hold are passed over.
-    zendral_doc::DimStyle s;
+    zendral_model::DimStyle s;
     s.name = *name;
     s.annotative = annotative_flag(tags);
     (void)s.apply_fields(fields);
 
-    auto same = [&](const zendral_doc::DimStyle& e) { return ascii_iequal(e.name, *name); };
+    auto same = [&](const zendral_model::DimStyle& e) { return ascii_iequal(e.name, *name); };
     auto it = std::find_if(d.dim_styles.begin(), d.dim_styles.end(), same);
     if (it != d.dim_styles.end()) {
         *it = std::move(s);
@@ -344,13 +344,13 @@ void dim_style(const Tags& tags, Drawing& d, const Rx& rx) {
 void ucs(const Tags& tags, Drawing& d) {
     const std::string name = text_of(tags, 2).value_or("");
     if (name.empty() || d.ucs.size() >= kMaxUcs) return;
-    zendral_doc::Ucs u;
+    zendral_model::Ucs u;
     u.name = name;
     u.origin = {number_of(tags, 10), number_of(tags, 20), number_of(tags, 30)};
     u.xAxis = {number_of(tags, 11), number_of(tags, 21), number_of(tags, 31)};
     u.yAxis = {number_of(tags, 12), number_of(tags, 22), number_of(tags, 32)};
     auto it = std::find_if(d.ucs.begin(), d.ucs.end(),
-                           [&](const zendral_doc::Ucs& e) { return ascii_iequal(e.name, name); });
+                           [&](const zendral_model::Ucs& e) { return ascii_iequal(e.name, name); });
     if (it != d.ucs.end()) {
         *it = std::move(u);
     } else {
@@ -364,7 +364,7 @@ void view(const Tags& tags, Drawing& d) {
     const double width = number_of(tags, 41);
     if (!(height > 0.0) || !(width > 0.0) || name.empty() || d.views.size() >= kMaxViews) return;
 
-    zendral_doc::NamedView v;
+    zendral_model::NamedView v;
     v.name = name;
     v.center = {number_of(tags, 10), number_of(tags, 20)};
     v.height = height;
@@ -381,7 +381,7 @@ void view(const Tags& tags, Drawing& d) {
     }
     v.layerState = value_after(ours, "LAYERSTATE");
 
-    auto it = std::find_if(d.views.begin(), d.views.end(), [&](const zendral_doc::NamedView& e) {
+    auto it = std::find_if(d.views.begin(), d.views.end(), [&](const zendral_model::NamedView& e) {
         return ascii_iequal(e.name, name);
     });
     if (it != d.views.end()) {
@@ -394,7 +394,7 @@ void view(const Tags& tags, Drawing& d) {
 // Snap and grid of the current viewport arrangement, each only when its
 // groups qualify.
 void current_vport_settings(const Tags& tags, Drawing& d) {
-    using zendral_doc::HVal;
+    using zendral_model::HVal;
     if (first(tags, 14) && first(tags, 24)) {
         const double x = number_of(tags, 14);
         const double y = number_of(tags, 24);
@@ -418,7 +418,7 @@ bool is_active_name(std::string_view name) {
 // Configurations without tiles, and a current arrangement of one tile (the
 // plain state of a drawing), are not kept.
 void clean_vport_configs(Drawing& d) {
-    std::erase_if(d.vport_configs, [](const zendral_doc::VportConfig& c) {
+    std::erase_if(d.vport_configs, [](const zendral_model::VportConfig& c) {
         return c.tiles.empty() || (is_active_name(c.name) && c.tiles.size() < 2);
     });
 }
@@ -427,7 +427,7 @@ void clean_vport_configs(Drawing& d) {
 
 void vport_record(Drawing& d, const std::vector<Tag>& tags) {
     std::string name(trim(text_of(tags, 2).value_or("")));
-    zendral_doc::VportTile tile;
+    zendral_model::VportTile tile;
     tile.lowerLeft = {number_of(tags, 10), number_of(tags, 20)};
     tile.upperRight = {number_of(tags, 11), number_of(tags, 21)};
     tile.center = {number_of(tags, 12), number_of(tags, 22)};
@@ -449,7 +449,7 @@ void vport_record(Drawing& d, const std::vector<Tag>& tags) {
 
     auto it =
         std::find_if(d.vport_configs.begin(), d.vport_configs.end(),
-                     [&](const zendral_doc::VportConfig& c) { return ascii_iequal(c.name, name); });
+                     [&](const zendral_model::VportConfig& c) { return ascii_iequal(c.name, name); });
     if (it != d.vport_configs.end()) {
         if (it->tiles.size() < kMaxTiles) it->tiles.push_back(tile);
     } else if (d.vport_configs.size() < kMaxVportConfigs) {

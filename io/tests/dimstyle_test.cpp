@@ -16,9 +16,9 @@ using test::join;
 using test::read_groups;
 using test::section;
 using zendral_color::Color;
-using zendral_doc::DimStyle;
-using zendral_doc::Drawing;
-using zendral_doc::Lineweight;
+using zendral_model::DimStyle;
+using zendral_model::Drawing;
+using zendral_model::Lineweight;
 
 Groups rec(const std::string& type, const Groups& groups) {
     Groups out{{0, type}};

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "fake_facility.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/io.hpp"
 
 namespace {
 
 using namespace zendral_io;
-using zendral_doc::Drawing;
-using zendral_doc::HVal;
-using zendral_doc::Space;
+using zendral_model::Drawing;
+using zendral_model::HVal;
+using zendral_model::Space;
 using zendral_dwg::testing::FakeFacility;
 using zendral_dxf::Version;
 using zendral_geom::Bounds2;
@@ -29,10 +29,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Drawing with_line(double x0, double y0, double x1, double y1) {
     Drawing d = Drawing::new_metric();
-    zendral_doc::Line line;
+    zendral_model::Line line;
     line.a = {x0, y0, 0};
     line.b = {x1, y1, 0};
-    EXPECT_TRUE(d.add(Space::model(), {}, zendral_doc::EntityKind{line}));
+    EXPECT_TRUE(d.add(Space::model(), {}, zendral_model::EntityKind{line}));
     return d;
 }
 
@@ -81,7 +81,7 @@ TEST(IoErrorDisplay, MessagesUnchangedAndUnsupportedTypesNamed) {
     EXPECT_EQ(IoError::unsupported("").display(), "unsupported file type ``");
     EXPECT_EQ(IoError::message("").display(), "");
     EXPECT_EQ(IoError::message("disk full").display(), "disk full");
-    EXPECT_EQ(IoError::from(zendral_doc::DocError{zendral_doc::DocError::Message{"no room"}}),
+    EXPECT_EQ(IoError::from(zendral_model::DocError{zendral_model::DocError::Message{"no room"}}),
               IoError::message("no room"));
 }
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "dxf_entity_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_walker.hpp"
 
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Table;
-using zendral_doc::TableCell;
+using zendral_model::Table;
+using zendral_model::TableCell;
 using Merge = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
 
 // The groups of a table record as files hold them: the block reference part
@@ -249,7 +249,7 @@ TEST(DxfAcadTable, RecordWithoutSubclassMarkerIsReadWhole) {
 TEST(DxfAcadTable, DispatchIsByTheExactTypeName) {
     const Groups groups = record(1, 1, {}, {{g(1, "a")}});
     EXPECT_NE(read("ACAD_TABLE", groups).second.get<Table>(), nullptr);
-    EXPECT_NE(read("acad_table", groups).second.get<zendral_doc::Unknown>(), nullptr);
+    EXPECT_NE(read("acad_table", groups).second.get<zendral_model::Unknown>(), nullptr);
     const auto from_list = dxf_read::entity_from_groups("acad_table", groups);
     ASSERT_TRUE(from_list);
     EXPECT_NE(from_list->second.get<Table>(), nullptr);
@@ -258,7 +258,7 @@ TEST(DxfAcadTable, DispatchIsByTheExactTypeName) {
 // The walker's additions: the table's block and, for a table the system did
 // not write, its table style to bind later.
 struct WalkedTable {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     dxf_read::Rx rx;
     std::vector<dxf_read::PendingEntity> out;
 
@@ -276,7 +276,7 @@ TEST(DxfAcadTable, WalkerNotesTheBlockAndTheStyleToBind) {
     ASSERT_EQ(w.out.size(), 1u);
     EXPECT_EQ(w.rx.table_blocks, (std::unordered_set<std::string>{"*T1"}));
     ASSERT_EQ(w.rx.table_refs.size(), 1u);
-    EXPECT_EQ(w.rx.table_refs[0].first, zendral_doc::Handle{0x2A});
+    EXPECT_EQ(w.rx.table_refs[0].first, zendral_model::Handle{0x2A});
     EXPECT_EQ(w.rx.table_refs[0].second, "1A");
 }
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "io_test_util.hpp"
-#include "zendral_doc/array.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/array.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_io {
 namespace {
@@ -19,8 +19,8 @@ using test::Groups;
 using test::join;
 using test::read_groups;
 using test::section;
-using zendral_doc::ArrayParams;
-using zendral_doc::Drawing;
+using zendral_model::ArrayParams;
+using zendral_model::Drawing;
 
 // A 3 x 2 grid of the source block, whose item (1, 1) uses another block. The
 // names are the ones of the file the parameters were written with; the file
@@ -81,8 +81,8 @@ TEST(DxfArray, ParametersStayWithTheBlockAndTakeItsNames) {
     // The source name as the first reference spells it, the replaced item's
     // name as its own reference spells it; everything else as stored.
     EXPECT_EQ(a.source, "*u4");
-    EXPECT_EQ(a.replaced, (std::vector<zendral_doc::ReplacedItem>{{1, 1, 0, "NUT"}}));
-    EXPECT_EQ(a.kind, (zendral_doc::ArrayKind{zendral_doc::RectArray{3, 2, 10.0, 5.0, 0.0, 0.0}}));
+    EXPECT_EQ(a.replaced, (std::vector<zendral_model::ReplacedItem>{{1, 1, 0, "NUT"}}));
+    EXPECT_EQ(a.kind, (zendral_model::ArrayKind{zendral_model::RectArray{3, 2, 10.0, 5.0, 0.0, 0.0}}));
     EXPECT_EQ(a.levels, 1u);
     EXPECT_FALSE(a.source_edit);
     // Other blocks carry no parameters.

@@ -16,9 +16,9 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Attrib;
-using zendral_doc::MText;
-using zendral_doc::MultilineAttrib;
+using zendral_model::Attrib;
+using zendral_model::MText;
+using zendral_model::MultilineAttrib;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
 
@@ -125,7 +125,7 @@ TEST(DxfAttribMultiline, AttributeOfAReferenceKeepsItsOwnProperties) {
     EXPECT_EQ(a.text.value, kPlain);
     EXPECT_EQ(a.tag, "ADDRESS");
     EXPECT_EQ(a.props.layer, "Notes");
-    EXPECT_EQ(a.props.color, zendral_doc::Color(zendral_doc::Color::Index{3}));
+    EXPECT_EQ(a.props.color, zendral_model::Color(zendral_model::Color::Index{3}));
     EXPECT_FALSE(a.constant);
     EXPECT_TRUE(a.prompt.empty());
 }
@@ -160,7 +160,7 @@ TEST(DxfAttribMultiline, ReadFromAFile) {
     // The attribute's contents differ from the definition's.
     attrib.back() = {1, "Value\\Pon {\\H2x;two}\\Plines"};
 
-    const zendral_doc::Drawing d = test::read_groups(
+    const zendral_model::Drawing d = test::read_groups(
         join({section("BLOCKS", join({{{0, "BLOCK"}, {2, "Tag"}}, attdef, {{0, "ENDBLK"}}})),
               section("ENTITIES", join({{{0, "INSERT"}, {5, "A1"}, {2, "Tag"}, {66, "1"}},
                                         attrib,
@@ -177,7 +177,7 @@ TEST(DxfAttribMultiline, ReadFromAFile) {
     EXPECT_EQ(def->prompt, "Label?");
 
     ASSERT_EQ(d.model.size(), 1u);
-    const auto* ins = (*d.model.begin())->kind.get<zendral_doc::Insert>();
+    const auto* ins = (*d.model.begin())->kind.get<zendral_model::Insert>();
     ASSERT_NE(ins, nullptr);
     ASSERT_EQ(ins->attribs.size(), 1u);
     const Attrib& att = ins->attribs[0];

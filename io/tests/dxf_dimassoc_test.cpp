@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dxf_entity_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_resolve.hpp"
@@ -24,13 +24,13 @@ namespace {
 using dxf_read::Objects;
 using entity_test::g;
 using entity_test::Groups;
-using zendral_doc::AssocSnap;
-using zendral_doc::DimAssoc;
-using zendral_doc::DimKind;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Space;
+using zendral_model::AssocSnap;
+using zendral_model::DimAssoc;
+using zendral_model::DimKind;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Space;
 using zendral_geom::kPi;
 
 // A drawing with one entity of each kind a reference may name, and
@@ -40,35 +40,35 @@ struct Scene {
     std::map<std::string, Handle> h;
 
     void add(const std::string& name, EntityKind kind, const Space& space = Space::model()) {
-        auto r = d.add(space, zendral_doc::Common{}, std::move(kind));
+        auto r = d.add(space, zendral_model::Common{}, std::move(kind));
         ASSERT_TRUE(static_cast<bool>(r));
         h[name] = *r;
     }
     void add_dim(const std::string& name, DimKind kind, const Space& space = Space::model()) {
-        zendral_doc::Dimension dim;
+        zendral_model::Dimension dim;
         dim.kind = kind;
         add(name, EntityKind{dim}, space);
     }
 
     Scene() {
-        using zendral_doc::PolyVertex;
-        add("line", EntityKind{zendral_doc::Line{{0, 0, 0}, {10, 0, 0}}});
-        add("point", EntityKind{zendral_doc::Point{{3, 3, 0}, 0}});
-        add("circle", EntityKind{zendral_doc::Circle{{2, 3, 0}, 1}});
+        using zendral_model::PolyVertex;
+        add("line", EntityKind{zendral_model::Line{{0, 0, 0}, {10, 0, 0}}});
+        add("point", EntityKind{zendral_model::Point{{3, 3, 0}, 0}});
+        add("circle", EntityKind{zendral_model::Circle{{2, 3, 0}, 1}});
         // Quarter arc from (2,0) to (0,2).
-        add("arc", EntityKind{zendral_doc::Arc{{0, 0, 0}, 2, 0, kPi / 2}});
+        add("arc", EntityKind{zendral_model::Arc{{0, 0, 0}, 2, 0, kPi / 2}});
         // Negative radius and angles outside [0, 2π): start -π/2 is 3π/2,
         // end 4π is 0, so it runs from (0,-2) to (2,0).
-        add("odd arc", EntityKind{zendral_doc::Arc{{0, 0, 0}, -2, -kPi / 2, 4 * kPi}});
+        add("odd arc", EntityKind{zendral_model::Arc{{0, 0, 0}, -2, -kPi / 2, 4 * kPi}});
         // A start angle that is not finite is taken as 0: from (2,0) to (-2,0).
-        add("nan arc", EntityKind{zendral_doc::Arc{{0, 0, 0}, 2, std::nan(""), kPi}});
+        add("nan arc", EntityKind{zendral_model::Arc{{0, 0, 0}, 2, std::nan(""), kPi}});
         add("pline",
-            EntityKind{zendral_doc::LwPolyline{
+            EntityKind{zendral_model::LwPolyline{
                 {PolyVertex::make({0, 0}), PolyVertex::make({5, 0}), PolyVertex::make({5, 5})}}});
-        add("single pline", EntityKind{zendral_doc::LwPolyline{{PolyVertex::make({7, 7})}}});
-        add("empty pline", EntityKind{zendral_doc::LwPolyline{}});
-        add("ellipse", EntityKind{zendral_doc::Ellipse{}});
-        add("paper line", EntityKind{zendral_doc::Line{{0, 0, 0}, {1, 1, 0}}},
+        add("single pline", EntityKind{zendral_model::LwPolyline{{PolyVertex::make({7, 7})}}});
+        add("empty pline", EntityKind{zendral_model::LwPolyline{}});
+        add("ellipse", EntityKind{zendral_model::Ellipse{}});
+        add("paper line", EntityKind{zendral_model::Line{{0, 0, 0}, {1, 1, 0}}},
             Space::paper("Layout1"));
         add_dim("aligned", DimKind{DimKind::Aligned{}});
         add_dim("linear", DimKind{DimKind::Linear{0.5}});
@@ -78,10 +78,10 @@ struct Scene {
         add_dim("diameter", DimKind{DimKind::Diameter{}});
         add_dim("paper dim", DimKind{DimKind::Aligned{}}, Space::paper("Layout1"));
         // An entity that only a block holds.
-        auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("B"));
+        auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("B"));
         h["block line"] = Handle{0x9000};
         block->entities.push(
-            zendral_doc::Entity{h["block line"], {}, EntityKind{zendral_doc::Line{}}});
+            zendral_model::Entity{h["block line"], {}, EntityKind{zendral_model::Line{}}});
         d.blocks["B"] = block;
     }
 
@@ -92,7 +92,7 @@ struct Scene {
     }
 
     const std::vector<DimAssoc>& assoc(const std::string& dim) const {
-        return (*d.entity(h.at(dim)))->kind.get<zendral_doc::Dimension>()->assoc;
+        return (*d.entity(h.at(dim)))->kind.get<zendral_model::Dimension>()->assoc;
     }
 };
 
@@ -363,8 +363,8 @@ TEST(DimAssocObjects, ObjectsThatNameNoUsableDimensionChangeNothing) {
 TEST(DimAssocObjects, ExistingAssociationsAreKept) {
     Scene s;
     const std::vector<DimAssoc> own = {{"p14", s.h["pline"], AssocSnap{AssocSnap::Vertex{1}}}};
-    ASSERT_TRUE(s.d.modify_entity(s.h["aligned"], [&](zendral_doc::Entity& e) {
-        e.kind.get<zendral_doc::Dimension>()->assoc = own;
+    ASSERT_TRUE(s.d.modify_entity(s.h["aligned"], [&](zendral_model::Entity& e) {
+        e.kind.get<zendral_model::Dimension>()->assoc = own;
     }));
     run(s, {dimassoc(s, "aligned", 3, {{1, "line", "", 9, 0}, {3, "circle", "", 0, 0}})});
     EXPECT_EQ(s.assoc("aligned"), own);

@@ -19,7 +19,7 @@
 
 #include "dxf_entity_test_util.hpp"
 #include "io_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -28,13 +28,13 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::AssocSnap;
-using zendral_doc::DimAssoc;
-using zendral_doc::Dimension;
-using zendral_doc::DimKind;
-using zendral_doc::Handle;
-using zendral_doc::Leader;
-using zendral_doc::Tolerance;
+using zendral_model::AssocSnap;
+using zendral_model::DimAssoc;
+using zendral_model::Dimension;
+using zendral_model::DimKind;
+using zendral_model::Handle;
+using zendral_model::Leader;
+using zendral_model::Tolerance;
 using zendral_geom::Vec3;
 
 constexpr double kDeg = 0.017453292519943295;
@@ -231,7 +231,7 @@ TEST(DxfMLeader, KeptWholeAsUnknown) {
         SCOPED_TRACE(type);
         const auto [common, kind] = read(type, groups);
         EXPECT_EQ(common.layer, "NOTES");
-        const auto* u = kind.get<zendral_doc::Unknown>();
+        const auto* u = kind.get<zendral_model::Unknown>();
         ASSERT_NE(u, nullptr);
         EXPECT_EQ(u->dxf_type, type);
         ASSERT_EQ(u->tags.size(), groups.size());
@@ -244,7 +244,7 @@ TEST(DxfMLeader, KeptWholeAsUnknown) {
 
 // The dimension that the walker makes of one DIMENSION record.
 Dimension walked(const Groups& groups) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     dxf_read::Rx rx;
     std::uint64_t unread = 0;
     const std::vector<zendral_dxf::Section> recs = {{"DIMENSION", groups}};
@@ -408,9 +408,9 @@ TEST(DxfDimensionFile, AnnotationsReadEndToEnd) {
     ASSERT_FALSE(bytes.empty());
     auto r = dxf_read::read(bytes);
     ASSERT_TRUE(r);
-    const zendral_doc::Drawing& d = *r;
+    const zendral_model::Drawing& d = *r;
 
-    const auto kind_of = [&](std::uint64_t h) -> const zendral_doc::EntityKind& {
+    const auto kind_of = [&](std::uint64_t h) -> const zendral_model::EntityKind& {
         const auto* e = d.model.get(Handle{h});
         if (!e) throw std::runtime_error("no entity " + Handle{h}.hex());
         return e->get()->kind;
@@ -448,7 +448,7 @@ TEST(DxfDimensionFile, AnnotationsReadEndToEnd) {
     EXPECT_EQ(tol->dir, (Vec3{0, 1, 0}));
     EXPECT_EQ(tol->text, "{\\Fgdt;n}%%v0.05");
 
-    const auto* ml = kind_of(0x45).get<zendral_doc::Unknown>();
+    const auto* ml = kind_of(0x45).get<zendral_model::Unknown>();
     ASSERT_NE(ml, nullptr);
     EXPECT_EQ(ml->dxf_type, "MULTILEADER");
 
@@ -457,7 +457,7 @@ TEST(DxfDimensionFile, AnnotationsReadEndToEnd) {
     ASSERT_EQ(d.layouts.size(), 1u);
     ASSERT_EQ(d.layouts[0].entities.size(), 1u);
     const auto* vp =
-        d.layouts[0].entities.get(Handle{0x51})->get()->kind.get<zendral_doc::Viewport>();
+        d.layouts[0].entities.get(Handle{0x51})->get()->kind.get<zendral_model::Viewport>();
     ASSERT_NE(vp, nullptr);
     EXPECT_EQ(vp->frozenLayers, (std::vector<std::string>{"Hidden"}));
     const std::vector<std::pair<std::string, zendral_color::Color>> colors = {

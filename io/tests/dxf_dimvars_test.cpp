@@ -9,7 +9,7 @@
 
 #include "dxf_entity_test_util.hpp"
 #include "zendral_color/color_json.hpp"
-#include "zendral_doc/dim_style.hpp"
+#include "zendral_model/dim_style.hpp"
 #include "zendral_io/dxf_dimvars.hpp"
 
 namespace zendral_io {
@@ -38,13 +38,13 @@ json colour(const Color& c) {
 TEST(DxfDimVars, EveryRowIsAStyleFieldUnderItsVariable) {
     std::set<std::int32_t> codes;
     for (const auto& row : dxf_ext::kDimVarRows) {
-        EXPECT_EQ(zendral_doc::DimStyle::field_name(row.var), row.field) << row.var;
+        EXPECT_EQ(zendral_model::DimStyle::field_name(row.var), row.field) << row.var;
         EXPECT_TRUE(codes.insert(row.code).second) << "code " << row.code << " twice";
         EXPECT_EQ(dxf_ext::dim_field(row.code), (DimField{row.field, row.kind})) << row.code;
     }
     // Every style field but the name and the annotative flag has a row.
     EXPECT_EQ(dxf_ext::kDimVarRows.size() + 2,
-              zendral_doc::to_json_value(zendral_doc::DimStyle{}).size());
+              zendral_model::to_json_value(zendral_model::DimStyle{}).size());
 }
 
 TEST(DxfDimVars, CodesOutsideTheTableCarryNoField) {

@@ -10,14 +10,14 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Arc;
-using zendral_doc::Circle;
-using zendral_doc::Ellipse;
-using zendral_doc::Line;
-using zendral_doc::LwPolyline;
-using zendral_doc::Point;
-using zendral_doc::Ray;
-using zendral_doc::XLine;
+using zendral_model::Arc;
+using zendral_model::Circle;
+using zendral_model::Ellipse;
+using zendral_model::Line;
+using zendral_model::LwPolyline;
+using zendral_model::Point;
+using zendral_model::Ray;
+using zendral_model::XLine;
 using zendral_geom::FitOptions;
 using zendral_geom::KnotParam;
 using zendral_geom::kPi;

@@ -18,13 +18,13 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Color;
-using zendral_doc::Common;
-using zendral_doc::KindId;
-using zendral_doc::Lineweight;
-using zendral_doc::RawTag;
-using zendral_doc::Transparency;
-using zendral_doc::Unknown;
+using zendral_model::Color;
+using zendral_model::Common;
+using zendral_model::KindId;
+using zendral_model::Lineweight;
+using zendral_model::RawTag;
+using zendral_model::Transparency;
+using zendral_model::Unknown;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
@@ -254,7 +254,7 @@ TEST(DxfEntityFromGroups, EmptyLineIsAtTheOriginWithDefaults) {
     const auto r = dxf_read::entity_from_groups("LINE", {});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->first, Common{});
-    EXPECT_EQ(r->second.v, (zendral_doc::EntityKindVariant{zendral_doc::Line{}}));
+    EXPECT_EQ(r->second.v, (zendral_model::EntityKindVariant{zendral_model::Line{}}));
 }
 
 TEST(DxfEntityFromGroups, NamesNotUpperCasedAreNotTrimmedEither) {

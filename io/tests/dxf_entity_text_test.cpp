@@ -10,11 +10,11 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Attrib;
-using zendral_doc::AttribModes;
-using zendral_doc::HAlign;
-using zendral_doc::Text;
-using zendral_doc::VAlign;
+using zendral_model::Attrib;
+using zendral_model::AttribModes;
+using zendral_model::HAlign;
+using zendral_model::Text;
+using zendral_model::VAlign;
 using zendral_geom::kPi;
 using zendral_geom::kTau;
 using zendral_geom::Vec3;

@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/layer.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/layer.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io {
 namespace {
 
 using dxf_ext::json_chunks;
-using zendral_doc::AnnoScale;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::HVal;
-using zendral_doc::Space;
+using zendral_model::AnnoScale;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::HVal;
+using zendral_model::Space;
 
 std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -101,12 +101,12 @@ TEST(DxfExtChunks, EscapeCutByAPieceBoundaryReadsBack) {
 struct AnnoFixture {
     Drawing d = Drawing::new_metric();
 
-    zendral_doc::Handle add(const Space& space, EntityKind kind, std::vector<AnnoScale> scales) {
-        zendral_doc::Common common;
+    zendral_model::Handle add(const Space& space, EntityKind kind, std::vector<AnnoScale> scales) {
+        zendral_model::Common common;
         common.annoScales = std::move(scales);
         auto r = d.add(space, common, std::move(kind));
         EXPECT_TRUE(static_cast<bool>(r));
-        return r ? *r : zendral_doc::Handle{};
+        return r ? *r : zendral_model::Handle{};
     }
 
     std::optional<std::string> text() const {
@@ -119,13 +119,13 @@ struct AnnoFixture {
 TEST(DxfExtChunks, AnnotationPayloadIsLeftOutWhenThereIsNothingToStore) {
     AnnoFixture f;
     // Scale lists on entities that cannot be annotative do not count.
-    f.add(Space::model(), EntityKind{zendral_doc::Line{}}, {AnnoScale::make("1:2", 1, 2)});
+    f.add(Space::model(), EntityKind{zendral_model::Line{}}, {AnnoScale::make("1:2", 1, 2)});
     // Nor do annotative entities inside a block definition.
-    auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("B"));
-    zendral_doc::Common common;
+    auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("B"));
+    zendral_model::Common common;
     common.annoScales = {AnnoScale::make("1:2", 1, 2)};
     block->entities.push(
-        zendral_doc::Entity{zendral_doc::Handle{0x900}, common, EntityKind{zendral_doc::Text{}}});
+        zendral_model::Entity{zendral_model::Handle{0x900}, common, EntityKind{zendral_model::Text{}}});
     f.d.blocks["B"] = block;
     EXPECT_EQ(f.text(), std::nullopt);
 }
@@ -163,7 +163,7 @@ TEST(DxfExtChunks, AnnotationHeaderValues) {
 TEST(DxfExtChunks, AnnotationBlocksAndObjects) {
     AnnoFixture f;
     for (const char* name : {"Title", "Plain", "Arrow"}) {
-        auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make(name));
+        auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make(name));
         block->annotative = std::string(name) != "Plain";
         f.d.blocks[name] = block;
     }
@@ -171,11 +171,11 @@ TEST(DxfExtChunks, AnnotationBlocksAndObjects) {
     const AnnoScale s50 = AnnoScale::make("1:50", 1, 50);
     // A paper-space entity is listed after every model-space one.
     const auto paper =
-        f.add(Space::paper(f.d.layouts.at(0).name), EntityKind{zendral_doc::MText{}}, {s50});
-    const auto text = f.add(Space::model(), EntityKind{zendral_doc::Text{}}, {s12, s50});
-    f.add(Space::model(), EntityKind{zendral_doc::Text{}}, {});      // no scales: not listed
-    f.add(Space::model(), EntityKind{zendral_doc::Circle{}}, {s12}); // cannot be annotative
-    const auto hatch = f.add(Space::model(), EntityKind{zendral_doc::Hatch{}}, {s12});
+        f.add(Space::paper(f.d.layouts.at(0).name), EntityKind{zendral_model::MText{}}, {s50});
+    const auto text = f.add(Space::model(), EntityKind{zendral_model::Text{}}, {s12, s50});
+    f.add(Space::model(), EntityKind{zendral_model::Text{}}, {});      // no scales: not listed
+    f.add(Space::model(), EntityKind{zendral_model::Circle{}}, {s12}); // cannot be annotative
+    const auto hatch = f.add(Space::model(), EntityKind{zendral_model::Hatch{}}, {s12});
 
     const std::string scales12 = R"({"name":"1:2","paperUnits":1.0,"drawingUnits":2.0})";
     const std::string scales50 = R"({"name":"1:50","paperUnits":1.0,"drawingUnits":50.0})";
@@ -194,7 +194,7 @@ TEST(DxfExtChunks, LayerStatesAreStoredWhenThereAreAny) {
     Drawing d = Drawing::bare();
     EXPECT_EQ(dxf_ext::layer_state_chunks(d), std::nullopt);
 
-    zendral_doc::Layer walls = zendral_doc::Layer::make("Wände\\Außen");
+    zendral_model::Layer walls = zendral_model::Layer::make("Wände\\Außen");
     walls.frozen = true;
     walls.description = std::string(300, 'd');
     d.layer_states = {{"Before", d.layers}, {"After", {walls}}};
@@ -208,7 +208,7 @@ TEST(DxfExtChunks, LayerStatesAreStoredWhenThereAreAny) {
     const auto json = nlohmann::json::parse(joined(*pieces));
     EXPECT_EQ(json.at("version"), 1);
     EXPECT_EQ(json.size(), 2u);
-    const auto states = zendral_doc::layer_states_from_json(json.at("states"));
+    const auto states = zendral_model::layer_states_from_json(json.at("states"));
     ASSERT_TRUE(static_cast<bool>(states));
     EXPECT_EQ(*states, d.layer_states);
 }

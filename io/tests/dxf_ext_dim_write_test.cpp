@@ -15,13 +15,13 @@
 namespace zendral_io {
 namespace {
 
-using zendral_doc::AssocSnap;
-using zendral_doc::DimAssoc;
-using zendral_doc::DimBreak;
-using zendral_doc::Dimension;
-using zendral_doc::Handle;
-using zendral_doc::Inspection;
-using zendral_doc::JoggedRadius;
+using zendral_model::AssocSnap;
+using zendral_model::DimAssoc;
+using zendral_model::DimBreak;
+using zendral_model::Dimension;
+using zendral_model::Handle;
+using zendral_model::Inspection;
+using zendral_model::JoggedRadius;
 using zendral_dxf::Tag;
 using zendral_geom::Vec3;
 using Groups = std::vector<Tag>;
@@ -147,10 +147,10 @@ TEST(DxfExtDimWrite, EveryMarkInKindOrder) {
 TEST(DxfExtDimWrite, MarksReadBack) {
     struct Case {
         const char* name;
-        zendral_doc::DimMarks marks;
+        zendral_model::DimMarks marks;
     };
     auto with = [](auto change) {
-        zendral_doc::DimMarks m;
+        zendral_model::DimMarks m;
         change(m);
         return m;
     };

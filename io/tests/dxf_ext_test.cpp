@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dxf_entity_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_read.hpp"
 
@@ -19,12 +19,12 @@ namespace zendral_io::entity_test {
 namespace {
 
 using zendral_color::Color;
-using zendral_doc::ArrayParams;
-using zendral_doc::AssocSnap;
-using zendral_doc::DimAssoc;
-using zendral_doc::DimBreak;
-using zendral_doc::DimMarks;
-using zendral_doc::Handle;
+using zendral_model::ArrayParams;
+using zendral_model::AssocSnap;
+using zendral_model::DimAssoc;
+using zendral_model::DimBreak;
+using zendral_model::DimMarks;
+using zendral_model::Handle;
 using zendral_geom::Vec3;
 
 // A record's own groups, then the ZENDRAL section holding `body`.
@@ -99,8 +99,8 @@ TEST(DxfExtArray, RectangularParametersFromJoinedPieces) {
     const std::optional<ArrayParams> a = dxf_ext::read_array(groups);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->source, "A\\B");
-    const zendral_doc::RectArray want{3, 2, 10.0, 5.0, 0.5, 1.0};
-    EXPECT_EQ(a->kind, zendral_doc::ArrayKind{want});
+    const zendral_model::RectArray want{3, 2, 10.0, 5.0, 0.5, 1.0};
+    EXPECT_EQ(a->kind, zendral_model::ArrayKind{want});
     EXPECT_EQ(a->levels, 4u);
     EXPECT_EQ(a->level_spacing, 2.5);
     EXPECT_TRUE(a->replaced.empty());
@@ -112,15 +112,15 @@ TEST(DxfExtArray, PolarParametersWithDefaultsAndReplacedItems) {
         {R"({"replaced":[{"i":1,"j":0,"block":"OTHER"}],"source":"S",)"
          R"("kind":{"type":"polar","center":{"x":-10.0,"y":0},"items":6,"fill":360,"rotate":true}})"}));
     ASSERT_TRUE(a);
-    zendral_doc::PolarArray want;
+    zendral_model::PolarArray want;
     want.center = {-10.0, 0.0};
     want.items = 6;
     want.fill = 360.0;
     want.rotate = true;
-    EXPECT_EQ(a->kind, zendral_doc::ArrayKind{want}); // one ring, no spacing or elevation
+    EXPECT_EQ(a->kind, zendral_model::ArrayKind{want}); // one ring, no spacing or elevation
     EXPECT_EQ(a->levels, 1u);
     EXPECT_EQ(a->level_spacing, 0.0);
-    EXPECT_EQ(a->replaced, (std::vector<zendral_doc::ReplacedItem>{{1, 0, 0, "OTHER"}}));
+    EXPECT_EQ(a->replaced, (std::vector<zendral_model::ReplacedItem>{{1, 0, 0, "OTHER"}}));
 }
 
 TEST(DxfExtArray, ArrayOfValuesForm) {
@@ -192,7 +192,7 @@ TEST(DxfExtArray, BlockRecordsKeepParametersUnderTheUpperCaseName) {
                {g(0, "BLOCK_RECORD"), g(5, "20"), g(2, "Plain"), g(0, "BLOCK_RECORD"), g(5, "21"),
                 g(2, "Broken"), g(1001, "ZENDRAL"), g(1000, "ARRAY"), g(1002, "{"), g(1000, "{"),
                 g(1002, "}")});
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     dxf_read::Rx rx;
     dxf_read::tables(body, d, rx);
     ASSERT_EQ(rx.array_params.size(), 1u);
@@ -306,7 +306,7 @@ TEST(DxfExtMarks, EveryKindOfMark) {
     EXPECT_EQ(m.breaks,
               (std::vector<DimBreak>{{{10, 11, 0}, 0.5, true}, {{12, 13, 0}, 0.25, false}}));
     ASSERT_TRUE(m.inspect);
-    EXPECT_EQ(*m.inspect, (zendral_doc::Inspection{2, "CHECK", "100%"}));
+    EXPECT_EQ(*m.inspect, (zendral_model::Inspection{2, "CHECK", "100%"}));
 }
 
 TEST(DxfExtMarks, BrokenMarksAreSkippedAlone) {

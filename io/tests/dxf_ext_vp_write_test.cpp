@@ -60,10 +60,10 @@ TEST(DxfExtViewportWrite, LayerColours) {
               (Groups{S(1000, "VPCOLORS"), S(1002, "{"), S(1002, "}")}));
 }
 
-zendral_doc::ArrayParams rect_array(std::string source) {
-    zendral_doc::ArrayParams p;
+zendral_model::ArrayParams rect_array(std::string source) {
+    zendral_model::ArrayParams p;
     p.source = std::move(source);
-    zendral_doc::RectArray r;
+    zendral_model::RectArray r;
     r.cols = 3;
     r.rows = 2;
     r.col_spacing = 10.0;
@@ -101,12 +101,12 @@ int piece_cost(const std::string& piece) {
 TEST(DxfExtArrayWrite, PiecesJoinToTheJsonAndReadBack) {
     struct Case {
         const char* label;
-        zendral_doc::ArrayParams params;
+        zendral_model::ArrayParams params;
         std::size_t min_pieces;
     };
-    zendral_doc::ArrayParams polar;
+    zendral_model::ArrayParams polar;
     polar.source = "Chair";
-    zendral_doc::PolarArray pa;
+    zendral_model::PolarArray pa;
     pa.center = {1.0, 2.0};
     pa.items = 6;
     pa.fill = 360.0;
@@ -139,7 +139,7 @@ TEST(DxfExtArrayWrite, PiecesJoinToTheJsonAndReadBack) {
             joined += p;
         }
         std::string json;
-        zendral_doc::append_json(json, c.params);
+        zendral_model::append_json(json, c.params);
         EXPECT_EQ(joined, json);
         EXPECT_EQ(dxf_ext::read_array(as_record(tags)), c.params);
     }
@@ -149,7 +149,7 @@ TEST(DxfExtArrayWrite, DoubledBackslashesBecomeEscapes) {
     // The source name holds one backslash, which the JSON text doubles; the
     // stored text never holds two backslashes in a row and reads back the
     // same name.
-    zendral_doc::ArrayParams p = rect_array("Xref\\Bolt \"M8\"");
+    zendral_model::ArrayParams p = rect_array("Xref\\Bolt \"M8\"");
     const Groups tags = dxf_ext::array_xdata(p);
     std::string joined;
     for (const std::string& piece : array_pieces(tags)) joined += piece;

@@ -16,12 +16,12 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Color;
-using zendral_doc::Gradient;
-using zendral_doc::Handle;
-using zendral_doc::Hatch;
-using zendral_doc::HatchLoop;
-using zendral_doc::PatternLine;
+using zendral_model::Color;
+using zendral_model::Gradient;
+using zendral_model::Handle;
+using zendral_model::Hatch;
+using zendral_model::HatchLoop;
+using zendral_model::PatternLine;
 using zendral_geom::kPi;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;

@@ -9,8 +9,8 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Helix;
-using zendral_doc::HelixConstrain;
+using zendral_model::Helix;
+using zendral_model::HelixConstrain;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -16,9 +16,9 @@ namespace zendral_io {
 namespace {
 
 using dxf_write::W;
-using zendral_doc::Entity;
-using zendral_doc::Handle;
-using zendral_doc::Image;
+using zendral_model::Entity;
+using zendral_model::Handle;
+using zendral_model::Image;
 using zendral_dxf::Tag;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -34,7 +34,7 @@ Entity image_entity(std::uint64_t handle, std::string path, std::string name) {
     img.resolutionUnits = 2;
     Entity e;
     e.handle = Handle{handle};
-    e.kind.v = zendral_doc::Boxed<Image>(img);
+    e.kind.v = zendral_model::Boxed<Image>(img);
     return e;
 }
 

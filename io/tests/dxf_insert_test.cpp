@@ -17,15 +17,15 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::Attrib;
-using zendral_doc::Color;
-using zendral_doc::Face3d;
-using zendral_doc::Handle;
-using zendral_doc::Insert;
-using zendral_doc::KindId;
-using zendral_doc::Solid;
-using zendral_doc::Viewport;
-using zendral_doc::Wipeout;
+using zendral_model::Attrib;
+using zendral_model::Color;
+using zendral_model::Face3d;
+using zendral_model::Handle;
+using zendral_model::Insert;
+using zendral_model::KindId;
+using zendral_model::Solid;
+using zendral_model::Viewport;
+using zendral_model::Wipeout;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
@@ -169,7 +169,7 @@ TEST(DxfAttDef, TextTagPromptAndFlags) {
     EXPECT_EQ(a->text.style, "Labels");
     EXPECT_TRUE(a->invisible);
     EXPECT_FALSE(a->constant);
-    EXPECT_EQ(a->props, zendral_doc::AttribProps{});
+    EXPECT_EQ(a->props, zendral_model::AttribProps{});
     EXPECT_FALSE(a->modes.lockPosition);
 }
 
@@ -343,7 +343,7 @@ TEST(DxfSolid, CornersInDxfOrderAndTheKindByName) {
     EXPECT_EQ(payload<Solid>("SOLID", corners(4)).corners, four);
     const dxf_read::EntityParts trace = read("TRACE", corners(4));
     EXPECT_EQ(trace.second.id(), KindId::Trace);
-    EXPECT_EQ(trace.second.get<zendral_doc::Trace>()->corners, four);
+    EXPECT_EQ(trace.second.get<zendral_model::Trace>()->corners, four);
     EXPECT_EQ(read("SOLID", corners(4)).second.id(), KindId::Solid);
 }
 
@@ -351,7 +351,7 @@ TEST(DxfSolid, ThreeCornersRepeatTheThird) {
     const std::array<Vec3, 4> want = {
         Vec3{1.0, 10.0, 0.5}, {2.0, 20.0, 0.5}, {3.0, 30.0, 0.5}, {3.0, 30.0, 0.5}};
     EXPECT_EQ(payload<Solid>("SOLID", corners(3)).corners, want);
-    EXPECT_EQ(payload<zendral_doc::Trace>("TRACE", corners(3)).corners, want);
+    EXPECT_EQ(payload<zendral_model::Trace>("TRACE", corners(3)).corners, want);
     // A fourth corner given only by its y still counts as missing; given by
     // its x alone, it is there with y and z 0.
     EXPECT_EQ(payload<Solid>("SOLID", concat(corners(3), {g(23, 7.0)})).corners[3], want[2]);
@@ -365,7 +365,7 @@ TEST(DxfSolid, CornersUnderADownwardNormalAreMirrored) {
         SCOPED_TRACE(type);
         const dxf_read::EntityParts p = read(type, groups);
         const auto* s = std::string(type) == "SOLID" ? p.second.get<Solid>()
-                                                     : p.second.get<zendral_doc::Trace>();
+                                                     : p.second.get<zendral_model::Trace>();
         ASSERT_NE(s, nullptr);
         for (int k = 0; k < 4; ++k) expect_near(s->corners[k], {-(k + 1.0), 10.0 * (k + 1), -0.5});
     }

@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_io::test {
 
-inline zendral_doc::Drawing every_kind_drawing() {
-    using namespace zendral_doc;
+inline zendral_model::Drawing every_kind_drawing() {
+    using namespace zendral_model;
     using zendral_geom::Vec2;
     using zendral_geom::Vec3;
     Drawing d = Drawing::new_metric();

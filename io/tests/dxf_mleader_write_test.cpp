@@ -13,7 +13,7 @@
 
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/block.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_io/dxf_mleader.hpp"
 
 namespace zendral_io {
@@ -22,13 +22,13 @@ namespace {
 using dxf_mleader::Refs;
 using test::cat;
 using test::P;
-using zendral_doc::Attrib;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::Handle;
-using zendral_doc::Insert;
-using zendral_doc::MLeader;
-using zendral_doc::MText;
+using zendral_model::Attrib;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::Handle;
+using zendral_model::Insert;
+using zendral_model::MLeader;
+using zendral_model::MText;
 using zendral_dxf::Tag;
 using zendral_geom::Vec3;
 using Groups = std::vector<Tag>;
@@ -66,7 +66,7 @@ MText note() {
 
 TEST(DxfMLeaderWrite, TextContentWholeRecord) {
     Drawing d = Drawing::bare();
-    zendral_doc::MLeaderStyle callout;
+    zendral_model::MLeaderStyle callout;
     callout.name = "Callout";
     callout.textHeight = 0.25;
     callout.landingGap = 0.125;
@@ -118,17 +118,17 @@ TEST(DxfMLeaderWrite, TextContentWholeRecord) {
 // A block "TAG" based at (1, 1) with two attribute definitions.
 Drawing drawing_with_tag_block() {
     Drawing d = Drawing::bare();
-    zendral_doc::Block b = zendral_doc::Block::make("TAG");
+    zendral_model::Block b = zendral_model::Block::make("TAG");
     b.base = {1, 1, 0};
     const auto attdef = [](std::uint64_t h, const char* tag) {
         Attrib a;
         a.tag = tag;
-        return Entity{Handle{h}, {}, zendral_doc::EntityKind{zendral_doc::Boxed<Attrib>{a}}};
+        return Entity{Handle{h}, {}, zendral_model::EntityKind{zendral_model::Boxed<Attrib>{a}}};
     };
     b.entities.push(attdef(0x30, "NUM"));
-    b.entities.push(Entity{Handle{0x32}, {}, zendral_doc::EntityKind{zendral_doc::Line{}}});
+    b.entities.push(Entity{Handle{0x32}, {}, zendral_model::EntityKind{zendral_model::Line{}}});
     b.entities.push(attdef(0x31, "Rev"));
-    d.blocks["TAG"] = std::make_shared<zendral_doc::Block>(b);
+    d.blocks["TAG"] = std::make_shared<zendral_model::Block>(b);
     return d;
 }
 

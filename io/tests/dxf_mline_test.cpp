@@ -11,8 +11,8 @@
 
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -25,16 +25,16 @@ using test::append;
 using test::expect_groups;
 using test::P;
 using zendral_color::Color;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::MLine;
-using zendral_doc::MLineCut;
-using zendral_doc::MLineElement;
-using zendral_doc::MLineJust;
-using zendral_doc::MLineStyle;
-using zendral_doc::MLineVertex;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::MLine;
+using zendral_model::MLineCut;
+using zendral_model::MLineElement;
+using zendral_model::MLineJust;
+using zendral_model::MLineStyle;
+using zendral_model::MLineVertex;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_geom::Vec2;

@@ -19,9 +19,9 @@ using dxf_read::mtext_dxf::column_tags;
 using dxf_read::mtext_dxf::decode_contents;
 using dxf_read::mtext_dxf::encode_contents;
 using dxf_read::mtext_dxf::read_columns;
-using zendral_doc::MText;
-using zendral_doc::MTextColumns;
-using zendral_doc::MTextColumnType;
+using zendral_model::MText;
+using zendral_model::MTextColumns;
+using zendral_model::MTextColumnType;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
 

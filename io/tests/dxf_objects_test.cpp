@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "io_test_util.hpp"
-#include "zendral_doc/block.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_objects.hpp"
@@ -23,8 +23,8 @@ using test::dxf_text;
 using test::Groups;
 using test::join;
 using test::section;
-using zendral_doc::Handle;
-using zendral_doc::PageSetup;
+using zendral_model::Handle;
+using zendral_model::PageSetup;
 using zendral_dxf::Tag;
 
 // The groups of an OBJECTS section body, typed as a file gives them.
@@ -71,7 +71,7 @@ TEST(DxfObjectsScales, ReadScaleTakesNameAndUnits) {
     struct Case {
         const char* what;
         Groups groups;
-        std::optional<zendral_doc::AnnoScale> want;
+        std::optional<zendral_model::AnnoScale> want;
     };
     const std::string name255(255, 'n');
     const Case cases[] = {
@@ -101,7 +101,7 @@ TEST(DxfObjectsScales, NamesRepeatedInAnotherCaseAreDropped) {
                          {300, "1:TEN"}, {140, "1"},     {141, "99"},  {0, "SCALE"}, {300, "bad"},
                          {140, "0"},     {141, "1"},     {0, "scale"}, {300, "1:2"}, {140, "1"},
                          {141, "2"},     {0, "SCALE"},   {300, "2:1"}, {140, "2"},   {141, "1"}});
-    const std::vector<zendral_doc::AnnoScale> want{{"1:Ten", 1, 10}, {"2:1", 2, 1}};
+    const std::vector<zendral_model::AnnoScale> want{{"1:Ten", 1, 10}, {"2:1", 2, 1}};
     EXPECT_EQ(s.objects.scales, want);
 }
 

@@ -24,8 +24,8 @@ using test::Groups;
 using test::join;
 using test::read_groups;
 using test::section;
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
+using zendral_model::Drawing;
+using zendral_model::Handle;
 
 Groups line(const std::string& handle, const std::string& layer, Groups extra = {}) {
     Groups g = {{0, "LINE"}, {5, handle}, {8, layer}};
@@ -50,7 +50,7 @@ Groups block_records(const std::vector<std::pair<std::string, std::string>>& han
     return section("TABLES", g);
 }
 
-std::vector<std::uint64_t> handles(const zendral_doc::EntityStore& s) {
+std::vector<std::uint64_t> handles(const zendral_model::EntityStore& s) {
     std::vector<std::uint64_t> out;
     for (const auto& e : s) out.push_back(e->handle.value);
     return out;
@@ -63,7 +63,7 @@ TEST(DxfPlace, WithoutLayoutObjectsOneFallbackLayoutTakesPaperSpace) {
     ASSERT_EQ(d.layouts.size(), 1u);
     EXPECT_EQ(d.layouts[0].name, "Layout1");
     EXPECT_EQ(d.layouts[0].tabOrder, 1u);
-    EXPECT_EQ(d.layouts[0].page, zendral_doc::PageSetup{});
+    EXPECT_EQ(d.layouts[0].page, zendral_model::PageSetup{});
     EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0xA1, 0xA3}));
     EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0xA2}));
     // Every ENTITIES entity has its layer, paper space included.
@@ -170,7 +170,7 @@ TEST(DxfPlace, LayoutsFromLayoutRecords) {
     d.layouts.clear();
     dxf_read::Rx rx;
     rx.block_names = {{"1F", "*Paper_Space"}, {"30", "*Paper_Space0"}};
-    zendral_doc::PageSetup a4;
+    zendral_model::PageSetup a4;
     a4.paper = "ISO A4";
     const std::vector<LayoutRecord> recs = {
         {"Third", 3, "30", {}}, {"First", 1, "1F", a4}, {"Model", 0, "1E", {}},
@@ -239,7 +239,7 @@ TEST(DxfPlace, LayoutObjectsOfAFile) {
     EXPECT_EQ(d.layouts[1].page.paper, "ISO A4");
     EXPECT_EQ(d.layouts[1].page.widthMm, 210.0);
     EXPECT_FALSE(d.layouts[1].page.landscape);
-    EXPECT_EQ(d.layouts[0].page, zendral_doc::PageSetup{});
+    EXPECT_EQ(d.layouts[0].page, zendral_model::PageSetup{});
     // A paper block that no layout names, and an entity flagged paper space
     // without an owner, go to the first layout.
     EXPECT_EQ(handles(d.layouts[0].entities), (std::vector<std::uint64_t>{0xB1, 0xB4, 0xE2}));
@@ -290,13 +290,13 @@ TEST(DxfPlace, DrawOrderFromSortTables) {
 
 TEST(DxfPlace, LayerZeroGoesFirstWhenMissing) {
     Drawing d = Drawing::bare();
-    d.layers = {zendral_doc::Layer::make("Walls"), zendral_doc::Layer::make("Doors")};
+    d.layers = {zendral_model::Layer::make("Walls"), zendral_model::Layer::make("Doors")};
     dxf_read::ensure_layer_zero(d);
     ASSERT_EQ(d.layers.size(), 3u);
-    EXPECT_EQ(d.layers[0], zendral_doc::Layer{});
+    EXPECT_EQ(d.layers[0], zendral_model::Layer{});
     EXPECT_EQ(d.layers[1].name, "Walls");
 
-    d.layers = {zendral_doc::Layer::make("Walls"), zendral_doc::Layer::make("0")};
+    d.layers = {zendral_model::Layer::make("Walls"), zendral_model::Layer::make("0")};
     d.layers[1].on = false;
     dxf_read::ensure_layer_zero(d);
     ASSERT_EQ(d.layers.size(), 2u);
@@ -378,7 +378,7 @@ TEST(DxfPlace, SmallFileWithBlocksAndSpaces) {
     const Drawing& d = *r;
 
     EXPECT_EQ(handles(d.model), (std::vector<std::uint64_t>{0x40, 0x44}));
-    const auto* p3 = d.model.get(Handle{0x44})->get()->kind.get<zendral_doc::Polyline3d>();
+    const auto* p3 = d.model.get(Handle{0x44})->get()->kind.get<zendral_model::Polyline3d>();
     ASSERT_NE(p3, nullptr);
     EXPECT_EQ(p3->points, (std::vector<zendral_geom::Vec3>{{0, 0, 0}, {10, 0, 3}}));
     EXPECT_FALSE(p3->closed);
@@ -391,7 +391,7 @@ TEST(DxfPlace, SmallFileWithBlocksAndSpaces) {
     EXPECT_EQ(door.description, "Single door");
     EXPECT_EQ(door.base, (zendral_geom::Vec3{0.5, 0, 0}));
     EXPECT_EQ(handles(door.entities), (std::vector<std::uint64_t>{0x31}));
-    const auto* lw = door.entities.get(Handle{0x31})->get()->kind.get<zendral_doc::LwPolyline>();
+    const auto* lw = door.entities.get(Handle{0x31})->get()->kind.get<zendral_model::LwPolyline>();
     ASSERT_NE(lw, nullptr);
     EXPECT_EQ(lw->vertices.size(), 3u);
     EXPECT_TRUE(lw->closed);
@@ -409,9 +409,9 @@ TEST(DxfPlace, SmallFileWithBlocksAndSpaces) {
 }
 
 // ASCII numbers carry 16 significant digits, binary ones all 17.
-void expect_near_pages(const zendral_doc::PageSetup& a, const zendral_doc::PageSetup& b) {
+void expect_near_pages(const zendral_model::PageSetup& a, const zendral_model::PageSetup& b) {
     auto near = [](double x, double y) { return std::abs(x - y) <= 1e-12 * std::abs(y); };
-    zendral_doc::PageSetup a_as_b = a;
+    zendral_model::PageSetup a_as_b = a;
     if (near(a.widthMm, b.widthMm)) a_as_b.widthMm = b.widthMm;
     if (near(a.heightMm, b.heightMm)) a_as_b.heightMm = b.heightMm;
     if (near(a.scale, b.scale)) a_as_b.scale = b.scale;
@@ -425,7 +425,7 @@ void expect_near_pages(const zendral_doc::PageSetup& a, const zendral_doc::PageS
 // of a sample were saved apart and have different handle seeds, so the
 // entities that the reader makes itself (the faces of a polygon mesh), whose
 // handles come from the counter at or past that seed, stand as 0.
-std::vector<std::uint64_t> file_order(const Drawing& d, const zendral_doc::EntityStore& s) {
+std::vector<std::uint64_t> file_order(const Drawing& d, const zendral_model::EntityStore& s) {
     const auto seed = Handle::parse_hex(d.header.str("HANDSEED", ""));
     std::vector<std::uint64_t> out;
     for (const auto& e : s) out.push_back(seed && e->handle >= *seed ? 0 : e->handle.value);

@@ -9,9 +9,9 @@
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
 #include "io_test_util.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -22,16 +22,16 @@ namespace zendral_io {
 namespace {
 
 using test::append;
-using zendral_doc::Block;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Layout;
-using zendral_doc::Line;
-using zendral_doc::RawTag;
-using zendral_doc::Unknown;
+using zendral_model::Block;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Layout;
+using zendral_model::Line;
+using zendral_model::RawTag;
+using zendral_model::Unknown;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::Version;
@@ -106,7 +106,7 @@ Drawing drawing() {
     return d;
 }
 
-zendral_doc::EntityStore& door(Drawing& d) {
+zendral_model::EntityStore& door(Drawing& d) {
     return const_cast<Block&>(*d.blocks["door"]).entities;
 }
 
@@ -373,7 +373,7 @@ std::vector<RawTag> store(std::vector<std::pair<std::string, std::string>> recor
 
 Drawing with_store(std::vector<RawTag> kept) {
     Drawing d = drawing();
-    zendral_doc::make_mut(d.foreign).data_store = std::move(kept);
+    zendral_model::make_mut(d.foreign).data_store = std::move(kept);
     return d;
 }
 

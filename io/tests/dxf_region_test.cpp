@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dxf_entity_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_region.hpp"
@@ -19,9 +19,9 @@
 namespace zendral_io::entity_test {
 namespace {
 
-using zendral_doc::HatchLoop;
-using zendral_doc::LwPolyline;
-using zendral_doc::Region;
+using zendral_model::HatchLoop;
+using zendral_model::LwPolyline;
+using zendral_model::Region;
 using zendral_geom::PolyVertex;
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -47,7 +47,7 @@ HatchLoop ring(std::size_t n, bool outer) {
 
 // The DXF file made of one LWPOLYLINE record per body, written by the tag
 // writer, read back: the entities of model space in order.
-std::vector<zendral_doc::EntityKind> write_and_read(const std::vector<Groups>& bodies) {
+std::vector<zendral_model::EntityKind> write_and_read(const std::vector<Groups>& bodies) {
     Groups file = {g(0, "SECTION"), g(2, "ENTITIES")};
     int handle = 0x100;
     for (const Groups& body : bodies) {
@@ -59,7 +59,7 @@ std::vector<zendral_doc::EntityKind> write_and_read(const std::vector<Groups>& b
     }
     file = concat(file, {g(0, "ENDSEC"), g(0, "EOF")});
     auto r = dxf_read::read(zendral_dxf::write_ascii_as(file, true));
-    std::vector<zendral_doc::EntityKind> out;
+    std::vector<zendral_model::EntityKind> out;
     if (!r) {
         ADD_FAILURE() << "read failed";
         return out;

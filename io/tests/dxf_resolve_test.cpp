@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dxf_entity_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_resolve.hpp"
 
@@ -24,30 +24,30 @@ using dxf_read::PaperView;
 using dxf_read::Rx;
 using entity_test::g;
 using entity_test::Groups;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::HVal;
-using zendral_doc::MLeaderStyle;
-using zendral_doc::Space;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::HVal;
+using zendral_model::MLeaderStyle;
+using zendral_model::Space;
 
 Handle add(Drawing& d, EntityKind kind, const Space& space = Space::model()) {
-    auto h = d.add(space, zendral_doc::Common{}, std::move(kind));
+    auto h = d.add(space, zendral_model::Common{}, std::move(kind));
     EXPECT_TRUE(static_cast<bool>(h));
     return h ? *h : Handle{};
 }
 
-zendral_doc::TableStyle table_style(std::string name, double text_height) {
-    zendral_doc::TableStyle s;
+zendral_model::TableStyle table_style(std::string name, double text_height) {
+    zendral_model::TableStyle s;
     s.name = std::move(name);
     s.textHeight = text_height;
     return s;
 }
 
-zendral_doc::Group group(std::string name, std::string description, std::vector<Handle> members,
+zendral_model::Group group(std::string name, std::string description, std::vector<Handle> members,
                          bool selectable) {
-    zendral_doc::Group g;
+    zendral_model::Group g;
     g.name = std::move(name);
     g.description = std::move(description);
     g.members = std::move(members);
@@ -103,17 +103,17 @@ struct TableScene {
     Handle line;
 
     TableScene() {
-        zendral_doc::Table t;
+        zendral_model::Table t;
         t.style = "Mine";
         t.textHeight = 1.0;
         table = add(d, EntityKind{t});
-        line = add(d, EntityKind{zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}});
+        line = add(d, EntityKind{zendral_model::Line{{0, 0, 0}, {1, 0, 0}}});
         d.table_styles.clear();
         d.table_styles.push_back(table_style("Big", 0.5));
         d.table_styles.push_back(table_style("standard", 0.25));
     }
-    const zendral_doc::Table& get_table() const {
-        return *(*d.entity(table))->kind.get<zendral_doc::Table>();
+    const zendral_model::Table& get_table() const {
+        return *(*d.entity(table))->kind.get<zendral_model::Table>();
     }
 };
 
@@ -159,19 +159,19 @@ TEST(ResolveTables, OtherKindsAndMissingEntitiesAreLeftAlone) {
 // ---- annotation scale list ----
 
 TEST(ResolveScales, FileScalesElseMetricForMetricDrawings) {
-    const auto file_scales = std::vector{zendral_doc::AnnoScale::make("1:7", 1, 7),
-                                         zendral_doc::AnnoScale::make("2:3", 2, 3)};
-    const auto custom = std::vector{zendral_doc::AnnoScale::make("Only", 1, 1)};
+    const auto file_scales = std::vector{zendral_model::AnnoScale::make("1:7", 1, 7),
+                                         zendral_model::AnnoScale::make("2:3", 2, 3)};
+    const auto custom = std::vector{zendral_model::AnnoScale::make("Only", 1, 1)};
     struct Case {
         const char* what;
         bool with_file_scales;
         std::optional<HVal> measurement;
-        std::vector<zendral_doc::AnnoScale> expected;
+        std::vector<zendral_model::AnnoScale> expected;
     };
     const std::vector<Case> cases = {
         {"file scales win", true, HVal{HVal::Int{1}}, file_scales},
-        {"metric", false, HVal{HVal::Int{1}}, zendral_doc::anno::metric_scales()},
-        {"metric as text", false, HVal{HVal::Str{" 1 "}}, zendral_doc::anno::metric_scales()},
+        {"metric", false, HVal{HVal::Int{1}}, zendral_model::anno::metric_scales()},
+        {"metric as text", false, HVal{HVal::Str{" 1 "}}, zendral_model::anno::metric_scales()},
         {"imperial stays", false, HVal{HVal::Int{0}}, custom},
         {"other number stays", false, HVal{HVal::Int{2}}, custom},
         {"no variable stays", false, std::nullopt, custom},
@@ -291,7 +291,7 @@ TEST(ResolvePaperViews, LaterEntryWinsAndNamesMatchExactly) {
                      PaperView{"Nowhere", 7, 8, 9}, PaperView{"Layout1", 10, 11, 12}};
     dxf_read::resolve(o, Rx{}, d);
     ASSERT_TRUE(d.layouts[0].paperView.has_value());
-    EXPECT_EQ(*d.layouts[0].paperView, (zendral_doc::PaperView{{10, 11}, 12}));
+    EXPECT_EQ(*d.layouts[0].paperView, (zendral_model::PaperView{{10, 11}, 12}));
     EXPECT_FALSE(d.layouts[1].paperView.has_value());
     EXPECT_EQ(d.layouts.size(), 2u);
 }
@@ -315,10 +315,10 @@ struct GroupScene {
     Handle block_line{0x9000};
 
     GroupScene() {
-        model_line = add(d, EntityKind{zendral_doc::Line{}});
-        paper_line = add(d, EntityKind{zendral_doc::Line{}}, Space::paper("Layout2"));
-        auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("B"));
-        block->entities.push(Entity{block_line, {}, EntityKind{zendral_doc::Line{}}});
+        model_line = add(d, EntityKind{zendral_model::Line{}});
+        paper_line = add(d, EntityKind{zendral_model::Line{}}, Space::paper("Layout2"));
+        auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("B"));
+        block->entities.push(Entity{block_line, {}, EntityKind{zendral_model::Line{}}});
         d.blocks["B"] = block;
     }
 };

@@ -17,7 +17,7 @@
 
 #include "dxf_kinds_fixture.hpp"
 #include "io_test_util.hpp"
-#include "zendral_doc/entity_json.hpp"
+#include "zendral_model/entity_json.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -26,8 +26,8 @@
 namespace zendral_io {
 namespace {
 
-using zendral_doc::Drawing;
-using zendral_doc::EntityStore;
+using zendral_model::Drawing;
+using zendral_model::EntityStore;
 using zendral_dxf::Version;
 
 // The differences between two drawings, one readable line each.
@@ -102,11 +102,11 @@ void attribute_as_saved(nlohmann::json& a, Version release, bool in_reference) {
 }
 
 // An entity's JSON form as a file of `release` keeps it.
-nlohmann::json entity_json(const zendral_doc::Entity& e, Version release) {
+nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
     nlohmann::json j;
-    j["handle"] = zendral_doc::to_json_value(e.handle);
-    j["common"] = zendral_doc::to_json_value(e.common);
-    j["kind"] = zendral_doc::to_json_value(e.kind);
+    j["handle"] = zendral_model::to_json_value(e.handle);
+    j["common"] = zendral_model::to_json_value(e.common);
+    j["kind"] = zendral_model::to_json_value(e.kind);
     // The reader brings points given in an entity's own plane into world
     // coordinates; the file carries them so, with the default normal.
     j["common"].erase("extrusion");
@@ -141,8 +141,8 @@ nlohmann::json entity_json(const zendral_doc::Entity& e, Version release) {
 // the record types it keeps as proxies, in order (the multileader of a file
 // before 2007 travels as leaders, text and block reference). Empty for the
 // kinds that read back as themselves.
-std::vector<std::string> read_back_as(const zendral_doc::Entity& e, Version release) {
-    using zendral_doc::KindId;
+std::vector<std::string> read_back_as(const zendral_model::Entity& e, Version release) {
+    using zendral_model::KindId;
     switch (e.kind.id()) {
     case KindId::MLine:
         return {"unknown MLINE"};
@@ -150,7 +150,7 @@ std::vector<std::string> read_back_as(const zendral_doc::Entity& e, Version rele
         return {"unknown IMAGE"};
     case KindId::MLeader: {
         if (release >= Version::R2007) return {"unknown MULTILEADER"};
-        const auto& m = *e.kind.get<zendral_doc::MLeader>();
+        const auto& m = *e.kind.get<zendral_model::MLeader>();
         std::vector<std::string> out(std::min<std::size_t>(m.leaders.size(), 64), "leader");
         if (m.text) out.push_back("mText");
         if (m.block) out.push_back("insert");
@@ -161,15 +161,15 @@ std::vector<std::string> read_back_as(const zendral_doc::Entity& e, Version rele
     }
 }
 
-std::string read_type(const zendral_doc::Entity& e) {
-    const auto j = zendral_doc::to_json_value(e.kind);
+std::string read_type(const zendral_model::Entity& e) {
+    const auto j = zendral_model::to_json_value(e.kind);
     const std::string type = j.value("type", "");
     return type == "unknown" ? type + " " + j.value("dxf_type", "") : type;
 }
 
 void compare_store(const std::string& where, const EntityStore& a, const EntityStore& b,
                    Version release, Diff& d) {
-    std::vector<const zendral_doc::Entity*> got;
+    std::vector<const zendral_model::Entity*> got;
     for (const auto& e : b) got.push_back(e.get());
     std::size_t k = 0;
     std::size_t i = 0;
@@ -187,7 +187,7 @@ void compare_store(const std::string& where, const EntityStore& a, const EntityS
             d.add(at + " (" + read_type(**ia) + ") lost");
             continue;
         }
-        const zendral_doc::Entity& back = *got[k++];
+        const zendral_model::Entity& back = *got[k++];
         if (**ia == back) continue;
         std::vector<std::string> paths;
         const auto ja = entity_json(**ia, release);
@@ -217,7 +217,7 @@ void compare_list(const std::string& what, const std::vector<T>& a, const std::v
 // table names it: references resolve ignoring letter case.
 template <class T>
 nlohmann::json style_json(const T& style, const Drawing& d) {
-    nlohmann::json j = zendral_doc::to_json_value(style);
+    nlohmann::json j = zendral_model::to_json_value(style);
     if (j.contains("textStyle") && j["textStyle"].is_string())
         if (const auto* ts = d.text_style(j["textStyle"].get<std::string>()))
             j["textStyle"] = ts->name;
@@ -272,8 +272,8 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
         if (!got)
             d.add("header " + std::string(name) + " lost");
         else if (!(*got == *value))
-            d.add("header " + std::string(name) + ": " + zendral_doc::to_json_value(*value).dump() +
-                  " became " + zendral_doc::to_json_value(*got).dump());
+            d.add("header " + std::string(name) + ": " + zendral_model::to_json_value(*value).dump() +
+                  " became " + zendral_model::to_json_value(*got).dump());
     }
 
     compare_store("model space", a.model, b.model, release, d);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_place.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -18,10 +18,10 @@ namespace {
 
 using namespace zendral_io;
 using test::Groups;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
+using zendral_model::Drawing;
+using zendral_model::Entity;
 
-std::vector<Entity> entities_of(const zendral_doc::EntityStore& s) {
+std::vector<Entity> entities_of(const zendral_model::EntityStore& s) {
     std::vector<Entity> out;
     for (const auto& [id, slice] : s.chunk_slices()) {
         for (const auto& e : slice) out.push_back(*e);
@@ -155,7 +155,7 @@ TEST(DxfStream, OneBatchIsTheWalkOfTheWholeSection) {
     // The reader raises the counter past the file's handles first.
     for (const auto& t : tags) {
         if (t.code != 5) continue;
-        if (auto h = zendral_doc::Handle::parse_hex(t.str()); h && h->value >= d.next_handle)
+        if (auto h = zendral_model::Handle::parse_hex(t.str()); h && h->value >= d.next_handle)
             d.next_handle = h->value + 1;
     }
     auto walked = dxf_read::parse_entities(zendral_dxf::records(tags), d, rx, unread);

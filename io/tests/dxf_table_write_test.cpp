@@ -19,7 +19,7 @@
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
-#include "zendral_doc/table_break.hpp"
+#include "zendral_model/table_break.hpp"
 #include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io {
@@ -31,11 +31,11 @@ using dxf_table::chunks;
 using dxf_table::table_xdata;
 using zendral_color::Color;
 using zendral_color::Rgb;
-using zendral_doc::CellStyle;
-using zendral_doc::Lineweight;
-using zendral_doc::Table;
-using zendral_doc::TableCell;
-using zendral_doc::TableStyle;
+using zendral_model::CellStyle;
+using zendral_model::Lineweight;
+using zendral_model::Table;
+using zendral_model::TableCell;
+using zendral_model::TableStyle;
 using zendral_dxf::Tag;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -206,7 +206,7 @@ TEST(DxfTableCellStyles, DocumentHoldsEveryCustomStyleInOrderAndReadsBack) {
     total.name = "Total";
     total.textStyle = "Bold \"Caps\"";
     total.fill = Color::Index{8};
-    total.format = zendral_doc::CellFormat::decimal;
+    total.format = zendral_model::CellFormat::decimal;
     total.precision = 3;
     CellStyle title = *t.base_cell_style("Title");
     title.textColor = Color::True{Rgb{10, 20, 30}};
@@ -229,7 +229,7 @@ TEST(DxfTableCellStyles, DocumentHoldsEveryCustomStyleInOrderAndReadsBack) {
     const nlohmann::json& styles = doc->at("styles");
     ASSERT_EQ(styles.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
-        const auto back = zendral_doc::cell_style_from_json(styles[k]);
+        const auto back = zendral_model::cell_style_from_json(styles[k]);
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(*back, t.cellStyles[k]);
     }
@@ -313,24 +313,24 @@ TEST(DxfTableExtras, RowsAndCellsInDocumentOrder) {
 
 TEST(DxfTableExtras, BreaksAndLinkReadBackAsTheyWere) {
     Table t = grid(1, 1);
-    zendral_doc::TableBreak b;
+    zendral_model::TableBreak b;
     b.enabled = true;
-    b.direction = zendral_doc::BreakDirection::down;
+    b.direction = zendral_model::BreakDirection::down;
     b.repeatBottom = true;
     b.height = 12.5;
     b.heights = {3.0, 4.25};
     b.offsets = {{1.0, -2.0}};
     t.breaks = b;
-    t.dataLink = zendral_doc::DataLink{"C:\\data\\sheet.csv", 2};
+    t.dataLink = zendral_model::DataLink{"C:\\data\\sheet.csv", 2};
 
     const auto doc = zendral_base::parse_json(joined(table_xdata(t), "TABLEX"));
     ASSERT_TRUE(doc) << doc.error();
     EXPECT_EQ(doc->size(), 3u); // v, breaks, link: no rows, no cells
     EXPECT_EQ(doc->at("v"), 1);
-    const auto breaks = zendral_doc::table_break_from_json(doc->at("breaks"));
+    const auto breaks = zendral_model::table_break_from_json(doc->at("breaks"));
     ASSERT_TRUE(breaks) << breaks.error();
     EXPECT_EQ(*breaks, std::optional(b));
-    const auto link = zendral_doc::data_link_from_json(doc->at("link"));
+    const auto link = zendral_model::data_link_from_json(doc->at("link"));
     ASSERT_TRUE(link) << link.error();
     EXPECT_EQ(*link, t.dataLink);
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "io_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_walker.hpp"
 
@@ -19,11 +19,11 @@ using dxf_read::parse_entities;
 using dxf_read::PendingEntity;
 using dxf_read::Rx;
 using test::Groups;
-using zendral_doc::Drawing;
-using zendral_doc::Face3d;
-using zendral_doc::Handle;
-using zendral_doc::LwPolyline;
-using zendral_doc::Polyline3d;
+using zendral_model::Drawing;
+using zendral_model::Face3d;
+using zendral_model::Handle;
+using zendral_model::LwPolyline;
+using zendral_model::Polyline3d;
 using zendral_geom::Vec3;
 
 // The records of an ENTITIES section with the given body.
@@ -112,8 +112,8 @@ TEST(DxfWalker, AttributePropertiesAreThoseThatDifferFromTheReference) {
     const auto b = dxf_read::attrib_record(own, "Walls");
     EXPECT_EQ(b.props.layer, "Notes");
     EXPECT_EQ(b.props.linetype, "DASHED");
-    EXPECT_EQ(b.props.color, zendral_doc::Color(zendral_doc::Color::Index{3}));
-    EXPECT_EQ(b.props.lineweight, zendral_doc::Lineweight::of_mm100(25));
+    EXPECT_EQ(b.props.color, zendral_model::Color(zendral_model::Color::Index{3}));
+    EXPECT_EQ(b.props.lineweight, zendral_model::Lineweight::of_mm100(25));
     EXPECT_TRUE(b.invisible);
 }
 

@@ -10,9 +10,9 @@
 #include "../src/dxf_write_sections.hpp"
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_write.hpp"
@@ -27,14 +27,14 @@ using dxf_write::Prep;
 using dxf_write::UserBlock;
 using dxf_write::W;
 using test::cat;
-using zendral_doc::Block;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Layout;
-using zendral_doc::Line;
+using zendral_model::Block;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Layout;
+using zendral_model::Line;
 using zendral_dxf::Tag;
 using zendral_dxf::test::I;
 using zendral_dxf::test::R;
@@ -259,7 +259,7 @@ TEST(DxfWriteBlocks, EndblkHandleFollowsTheSubRecordsOfTheBlock) {
     Full f;
     Block poly = Block::make("POLY");
     poly.entities.push(Entity{Handle{0xA5}, Common{},
-                              EntityKind{zendral_doc::Polyline3d{{{0, 0, 0}, {1, 1, 0}}, false}}});
+                              EntityKind{zendral_model::Polyline3d{{{0, 0, 0}, {1, 1, 0}}, false}}});
     f.prep.user_blocks = {{"POLY", "30", std::make_shared<Block>(poly)}};
     dxf_write::write_blocks(f.w, f.ctx, f.prep);
 
@@ -275,7 +275,7 @@ TEST(DxfWriteBlocks, EndblkHandleFollowsTheSubRecordsOfTheBlock) {
 TEST(DxfWriteBlocks, ArrayBlockRecordCarriesItsArrayData) {
     Full f;
     Block arr = Block::make("*U2");
-    zendral_doc::ArrayParams params;
+    zendral_model::ArrayParams params;
     params.source = "CHAIR";
     arr.array = params;
     f.prep.user_blocks = {{"*U2", "30", std::make_shared<Block>(arr)}};

@@ -13,7 +13,7 @@
 
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_geom/vec.hpp"
@@ -34,14 +34,14 @@ using test::P;
 using test::read_back;
 using test::written;
 using zendral_color::Color;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::EntityKindVariant;
-using zendral_doc::Handle;
-using zendral_doc::Helix;
-using zendral_doc::HelixConstrain;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::EntityKindVariant;
+using zendral_model::Handle;
+using zendral_model::Helix;
+using zendral_model::HelixConstrain;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_geom::kPi;
@@ -77,7 +77,7 @@ TEST(DxfWriteCurves, RecordsByKind) {
         Entity e;
         Groups expected;
     };
-    zendral_doc::LwPolyline lw;
+    zendral_model::LwPolyline lw;
     lw.vertices = {PolyVertex{{0.0, 0.0}, 0.0, 0.0, 2.0}, PolyVertex{{5.0, 0.0}, 0.5, 0.0, 0.0},
                    PolyVertex{{5.0, 5.0}, 0.0, 1.0, 1.0}};
     lw.closed = true;
@@ -85,7 +85,7 @@ TEST(DxfWriteCurves, RecordsByKind) {
     lw.const_width = 0.25;
     lw.elevation = -2.0;
 
-    zendral_doc::LwPolyline open_lw;
+    zendral_model::LwPolyline open_lw;
     open_lw.vertices = {PolyVertex::make({1.0, 2.0})};
     open_lw.const_width = -1.0;
 
@@ -93,28 +93,28 @@ TEST(DxfWriteCurves, RecordsByKind) {
     weighted.weights = {1.0, 0.5}; // shorter than the control points
 
     const std::vector<Case> cases = {
-        {"line with thickness", make(zendral_doc::Line{{1, 2, 3}, {4, 5, 6}}, thick(2.5)),
+        {"line with thickness", make(zendral_model::Line{{1, 2, 3}, {4, 5, 6}}, thick(2.5)),
          cat(head("LINE", "AcDbLine"), cat({R(39, 2.5)}, cat(P(10, 1, 2, 3), P(11, 4, 5, 6))))},
-        {"line without thickness", make(zendral_doc::Line{{1, 2, 3}, {4, 5, 6}}),
+        {"line without thickness", make(zendral_model::Line{{1, 2, 3}, {4, 5, 6}}),
          cat(head("LINE", "AcDbLine"), cat(P(10, 1, 2, 3), P(11, 4, 5, 6)))},
         {"point with angle and thickness: 39 after the point",
-         make(zendral_doc::Point{{7, 8, 9}, kPi / 4}, thick(1.0)),
+         make(zendral_model::Point{{7, 8, 9}, kPi / 4}, thick(1.0)),
          cat(head("POINT", "AcDbPoint"), cat(P(10, 7, 8, 9), {R(39, 1.0), R(50, 45.0)}))},
-        {"point at angle zero", make(zendral_doc::Point{{7, 8, 9}, 0.0}),
+        {"point at angle zero", make(zendral_model::Point{{7, 8, 9}, 0.0}),
          cat(head("POINT", "AcDbPoint"), P(10, 7, 8, 9))},
-        {"circle", make(zendral_doc::Circle{{1, 1, 0}, 3.0}, thick(-1.0)),
+        {"circle", make(zendral_model::Circle{{1, 1, 0}, 3.0}, thick(-1.0)),
          cat(head("CIRCLE", "AcDbCircle"), cat({R(39, -1.0)}, cat(P(10, 1, 1, 0), {R(40, 3.0)})))},
         {"arc whose end is below its start keeps both angles",
-         make(zendral_doc::Arc{{0, 0, 0}, 2.0, 3 * kPi / 2, kPi / 2}),
+         make(zendral_model::Arc{{0, 0, 0}, 2.0, 3 * kPi / 2, kPi / 2}),
          cat(head("ARC", "AcDbCircle"),
              cat(P(10, 0, 0, 0), {R(40, 2.0), S(100, "AcDbArc"), R(50, 270.0), R(51, 90.0)}))},
         {"arc angles beyond a turn are not brought into one",
-         make(zendral_doc::Arc{{0, 0, 0}, 1.0, -kPi / 2, 5 * kPi / 2}, thick(0.5)),
+         make(zendral_model::Arc{{0, 0, 0}, 1.0, -kPi / 2, 5 * kPi / 2}, thick(0.5)),
          cat(head("ARC", "AcDbCircle"),
              cat({R(39, 0.5)}, cat(P(10, 0, 0, 0),
                                    {R(40, 1.0), S(100, "AcDbArc"), R(50, -90.0), R(51, 450.0)})))},
         {"ellipse never writes a thickness",
-         make(zendral_doc::Ellipse{{1, 2, 0}, {4, 0, 0}, 0.5, 0.25, 3.0}, thick(3.0)),
+         make(zendral_model::Ellipse{{1, 2, 0}, {4, 0, 0}, 0.5, 0.25, 3.0}, thick(3.0)),
          cat(head("ELLIPSE", "AcDbEllipse"),
              cat(P(10, 1, 2, 0), cat(P(11, 4, 0, 0), {R(40, 0.5), R(41, 0.25), R(42, 3.0)})))},
         {"lightweight polyline with widths, bulge, elevation and thickness", make(lw, thick(0.75)),
@@ -124,7 +124,7 @@ TEST(DxfWriteCurves, RecordsByKind) {
               R(40, 1.0), R(41, 1.0)})},
         {"lightweight polyline with a negative constant width", make(open_lw),
          cat(head("LWPOLYLINE", "AcDbPolyline"), {I(90, 1), I(70, 0), R(10, 1.0), R(20, 2.0)})},
-        {"lightweight polyline without vertices", make(zendral_doc::LwPolyline{}),
+        {"lightweight polyline without vertices", make(zendral_model::LwPolyline{}),
          cat(head("LWPOLYLINE", "AcDbPolyline"), {I(90, 0), I(70, 0)})},
         {"control-point spline ignores a thickness", make(control_spline(), thick(2.0)),
          cat(head("SPLINE", "AcDbSpline"),
@@ -137,9 +137,9 @@ TEST(DxfWriteCurves, RecordsByKind) {
                   R(40, 0.0), R(40, 0.0), R(40, 0.0), R(40, 1.0), R(40, 1.0), R(40, 1.0)},
                  cat(P(10, 0, 0, 0),
                      cat({R(41, 1.0)}, cat(P(10, 1, 2, 0), cat({R(41, 0.5)}, P(10, 3, 0, 0)))))))},
-        {"ray ignores a thickness", make(zendral_doc::Ray{{{1, 2, 3}, {0, 1, 0}}}, thick(1.0)),
+        {"ray ignores a thickness", make(zendral_model::Ray{{{1, 2, 3}, {0, 1, 0}}}, thick(1.0)),
          cat(head("RAY", "AcDbRay"), cat(P(10, 1, 2, 3), P(11, 0, 1, 0)))},
-        {"construction line", make(zendral_doc::XLine{{{-1, 0, 0}, {0.6, 0.8, 0}}}, thick(1.0)),
+        {"construction line", make(zendral_model::XLine{{{-1, 0, 0}, {0.6, 0.8, 0}}}, thick(1.0)),
          cat(head("XLINE", "AcDbXline"), cat(P(10, -1, 0, 0), P(11, 0.6, 0.8, 0)))},
     };
     for (const Case& c : cases) {
@@ -151,11 +151,11 @@ TEST(DxfWriteCurves, RecordsByKind) {
 TEST(DxfWriteCurves, NotFiniteValuesAreWrittenAsZero) {
     // A NaN thickness is "not zero": its group is written, as 0.0.
     expect_groups(
-        written(make(zendral_doc::Line{{kNan, 1, 2}, {3, 4, 5}}, thick(kNan))),
+        written(make(zendral_model::Line{{kNan, 1, 2}, {3, 4, 5}}, thick(kNan))),
         cat(head("LINE", "AcDbLine"), cat({R(39, 0.0)}, cat(P(10, 0, 1, 2), P(11, 3, 4, 5)))));
-    expect_groups(written(make(zendral_doc::Point{{0, 0, 0}, kNan})),
+    expect_groups(written(make(zendral_model::Point{{0, 0, 0}, kNan})),
                   cat(head("POINT", "AcDbPoint"), cat(P(10, 0, 0, 0), {R(50, 0.0)})));
-    zendral_doc::LwPolyline lw;
+    zendral_model::LwPolyline lw;
     lw.vertices = {PolyVertex{{1.0, 1.0}, kNan, kNan, 0.0}};
     lw.elevation = kNan;
     lw.const_width = kNan; // not greater than zero: no 43
@@ -170,14 +170,14 @@ TEST(DxfWriteCurves, OwnerPaperSpaceAndPropertiesReachTheHead) {
     c.color = Color::Index{1};
     W w;
     const Drawing drawing = Drawing::bare();
-    dxf_write::entity(w, drawing, make(zendral_doc::Circle{{0, 0, 0}, 1.0}, c), "B0", true, Ctx{});
+    dxf_write::entity(w, drawing, make(zendral_model::Circle{{0, 0, 0}, 1.0}, c), "B0", true, Ctx{});
     expect_groups(w.tags, cat({S(0, "CIRCLE"), S(5, "2A"), S(330, "B0"), S(100, "AcDbEntity"),
                                I(67, 1), S(8, "Walls"), I(62, 1), S(100, "AcDbCircle")},
                               cat(P(10, 0, 0, 0), {R(40, 1.0)})));
 }
 
 TEST(DxfWriteCurves, ProxyEntitiesWriteNothing) {
-    zendral_doc::Unknown u;
+    zendral_model::Unknown u;
     u.dxf_type = "ACAD_PROXY_ENTITY";
     u.tags = {{8, "0"}, {90, "499"}};
     W w;
@@ -340,7 +340,7 @@ TEST(DxfWriteCurves, HelixTurnHeightAndHandedness) {
 // ---- 3D polylines ---------------------------------------------------------
 
 TEST(DxfWriteCurves, Polyline3dWithVerticesAndItsEnd) {
-    zendral_doc::Polyline3d pl;
+    zendral_model::Polyline3d pl;
     pl.points = {{1, 2, 3}, {4, 5, 6}};
     pl.closed = true;
     Common c;
@@ -375,7 +375,7 @@ TEST(DxfWriteCurves, Polyline3dWithoutPointsIsTheHeadAndItsEnd) {
     W w;
     w.next = 0x10;
     expect_groups(
-        written(make(zendral_doc::Polyline3d{}), w),
+        written(make(zendral_model::Polyline3d{}), w),
         cat(head("POLYLINE", "AcDb3dPolyline"),
             cat({I(66, 1)}, cat(P(10, 0, 0, 0), {I(70, 8), S(0, "SEQEND"), S(5, "10"), S(330, "2A"),
                                                  S(100, "AcDbEntity"), S(8, "0")}))));
@@ -383,7 +383,7 @@ TEST(DxfWriteCurves, Polyline3dWithoutPointsIsTheHeadAndItsEnd) {
 }
 
 TEST(DxfWriteCurves, SubRecordHandlesStopAtTheTopOfTheRange) {
-    zendral_doc::Polyline3d pl;
+    zendral_model::Polyline3d pl;
     pl.points = {{0, 0, 0}, {1, 1, 1}};
     W w;
     w.next = std::numeric_limits<std::uint64_t>::max() - 1;
@@ -410,7 +410,7 @@ TEST(DxfWriteCurves, EachKindReadsBackEqual) {
     props.layer = "Edges";
     props.color = Color::Index{3};
     props.linetype = "Center";
-    props.lineweight = zendral_doc::Lineweight::of_mm100(35);
+    props.lineweight = zendral_model::Lineweight::of_mm100(35);
     props.ltscale = 2.0;
     props.thickness = 0.5;
 
@@ -419,7 +419,7 @@ TEST(DxfWriteCurves, EachKindReadsBackEqual) {
     Spline rational = control_spline();
     rational.weights = {1.0, 0.5, 1.0};
 
-    zendral_doc::LwPolyline lw;
+    zendral_model::LwPolyline lw;
     lw.vertices = {PolyVertex{{0.0, 0.0}, 0.5, 0.0, 2.0}, PolyVertex::make({5.0, 0.0}),
                    PolyVertex{{5.0, 5.0}, -1.0, 1.0, 1.0}};
     lw.closed = true;
@@ -433,25 +433,25 @@ TEST(DxfWriteCurves, EachKindReadsBackEqual) {
         std::function<void(Entity&)> settle_angles; // none: all comes back exactly
     };
     const std::vector<Case> cases = {
-        {"line", make(zendral_doc::Line{{1, 2, 3}, {4, 5, 6}}, props), {}},
-        {"point", make(zendral_doc::Point{{7, 8, 9}, 0.3}, props),
-         [](Entity& e) { settle(e.kind.get<zendral_doc::Point>()->angle, 0.3); }},
-        {"circle", make(zendral_doc::Circle{{1, 1, 0}, 3.0}, props), {}},
-        {"arc", make(zendral_doc::Arc{{0, 0, 0}, 2.0, 1.25, 0.5}, props),
+        {"line", make(zendral_model::Line{{1, 2, 3}, {4, 5, 6}}, props), {}},
+        {"point", make(zendral_model::Point{{7, 8, 9}, 0.3}, props),
+         [](Entity& e) { settle(e.kind.get<zendral_model::Point>()->angle, 0.3); }},
+        {"circle", make(zendral_model::Circle{{1, 1, 0}, 3.0}, props), {}},
+        {"arc", make(zendral_model::Arc{{0, 0, 0}, 2.0, 1.25, 0.5}, props),
          [](Entity& e) {
-             settle(e.kind.get<zendral_doc::Arc>()->start, 1.25);
-             settle(e.kind.get<zendral_doc::Arc>()->end, 0.5);
+             settle(e.kind.get<zendral_model::Arc>()->start, 1.25);
+             settle(e.kind.get<zendral_model::Arc>()->end, 0.5);
          }},
-        {"ellipse", make(zendral_doc::Ellipse{{1, 2, 0}, {4, 1, 0}, 0.5, 0.25, 3.0}, props), {}},
+        {"ellipse", make(zendral_model::Ellipse{{1, 2, 0}, {4, 1, 0}, 0.5, 0.25, 3.0}, props), {}},
         {"lightweight polyline", make(lw, props), {}},
         {"3D polyline",
-         make(zendral_doc::Polyline3d{{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, true}, props),
+         make(zendral_model::Polyline3d{{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}, true}, props),
          {}},
         {"spline", make(control_spline(), props), {}},
         {"rational spline", make(rational, props), {}},
         {"fitted spline", make(fitted, props), {}},
-        {"ray", make(zendral_doc::Ray{{{1, 2, 3}, {0, 1, 0}}}, props), {}},
-        {"construction line", make(zendral_doc::XLine{{{-1, 0, 0}, {0.6, 0.8, 0}}}, props), {}},
+        {"ray", make(zendral_model::Ray{{{1, 2, 3}, {0, 1, 0}}}, props), {}},
+        {"construction line", make(zendral_model::XLine{{{-1, 0, 0}, {0.6, 0.8, 0}}}, props), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,8 +463,8 @@ TEST(DxfWriteCurves, EachKindReadsBackEqual) {
         EXPECT_FALSE(back[0].paper);
         Entity got = back[0].entity;
         // Kinds without a thickness group lose it on the way.
-        if (!c.e.kind.get<zendral_doc::Ellipse>() && !c.e.kind.get<Spline>() &&
-            !c.e.kind.get<zendral_doc::Ray>() && !c.e.kind.get<zendral_doc::XLine>()) {
+        if (!c.e.kind.get<zendral_model::Ellipse>() && !c.e.kind.get<Spline>() &&
+            !c.e.kind.get<zendral_model::Ray>() && !c.e.kind.get<zendral_model::XLine>()) {
             EXPECT_EQ(got.common.thickness, 0.5);
         }
         got.common.thickness = c.e.common.thickness;

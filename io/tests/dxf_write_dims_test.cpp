@@ -33,14 +33,14 @@ using test::cat;
 using test::expect_groups;
 using test::head;
 using test::P;
-using zendral_doc::AssocSnap;
-using zendral_doc::Dimension;
-using zendral_doc::DimKind;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::Handle;
-using zendral_doc::Leader;
-using zendral_doc::MLeader;
+using zendral_model::AssocSnap;
+using zendral_model::Dimension;
+using zendral_model::DimKind;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::Handle;
+using zendral_model::Leader;
+using zendral_model::MLeader;
 using zendral_dxf::Tag;
 using zendral_dxf::Version;
 using zendral_geom::kPi;
@@ -57,7 +57,7 @@ template <class T>
 Entity entity_of(const T& payload) {
     Entity e;
     e.handle = Handle{kHandle};
-    e.kind = zendral_doc::EntityKind{payload};
+    e.kind = zendral_model::EntityKind{payload};
     return e;
 }
 
@@ -411,7 +411,7 @@ TEST(DxfWriteDims, DimensionReadsBack) {
         d.block = "*D4";
         d.assoc = {{"defpt", Handle{0x51}, {AssocSnap::OnCircle{1.5}}}};
         d.marks.breaks = {{{1, 1, 0}, 0.5, true}};
-        d.marks.inspect = zendral_doc::Inspection{1, "L", "R"};
+        d.marks.inspect = zendral_model::Inspection{1, "L", "R"};
 
         const Groups g = write(Drawing::bare(), d);
         const Groups record(g.begin() + 1, g.end());
@@ -462,9 +462,9 @@ TEST(DxfWriteDims, MultileaderRecordResolvesItsReferences) {
     MLeader ml;
     ml.leaders = {{{0, 0, 0}, {1, 1, 0}}};
     ml.landing = {2, 1, 0};
-    ml.text = zendral_doc::MText{};
+    ml.text = zendral_model::MText{};
     ml.text->style = "romans";
-    ml.block = zendral_doc::Insert{};
+    ml.block = zendral_model::Insert{};
     ml.block->block = "tag";
 
     Ctx ctx;
@@ -535,15 +535,15 @@ TEST(DxfWriteDims, OlderReleasesWriteLeadersInstead) {
     struct Case {
         const char* name;
         Version version;
-        std::optional<zendral_doc::HVal> dimstyle;
+        std::optional<zendral_model::HVal> dimstyle;
         const char* style;
     };
     const Case cases[] = {
-        {"2004, current style", Version::R2004, zendral_doc::HVal{zendral_doc::HVal::Str{"ISO-25"}},
+        {"2004, current style", Version::R2004, zendral_model::HVal{zendral_model::HVal::Str{"ISO-25"}},
          "ISO-25"},
         {"2000, no current style", Version::R2000, std::nullopt, "Standard"},
         {"2004, current style not a text", Version::R2004,
-         zendral_doc::HVal{zendral_doc::HVal::Int{3}}, "Standard"},
+         zendral_model::HVal{zendral_model::HVal::Int{3}}, "Standard"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -594,7 +594,7 @@ TEST(DxfWriteDims, FallbackKeepsSixtyFourLeaders) {
 // ---- MLINE ----------------------------------------------------------------
 
 TEST(DxfWriteDims, MultilineHeadThenItsBody) {
-    zendral_doc::MLine ml;
+    zendral_model::MLine ml;
     ml.style = "Walls";
     const Ctx ctx;
     const Groups g = write(Drawing::bare(), ml, ctx);

@@ -15,10 +15,10 @@
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
 #include "io_test_util.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -28,9 +28,9 @@ namespace zendral_io {
 namespace {
 
 using test::cat;
-using zendral_doc::Block;
-using zendral_doc::Drawing;
-using zendral_doc::HVal;
+using zendral_model::Block;
+using zendral_model::Drawing;
+using zendral_model::HVal;
 using zendral_dxf::Tag;
 using zendral_dxf::Version;
 using zendral_dxf::test::I;
@@ -255,9 +255,9 @@ TEST(DxfWriteFile, HandlesAreUniqueAndTheSeedFollowsTheLast) {
         for (const auto& [type, handle] : records) {
             EXPECT_TRUE(seen.insert(handle).second) << type << " " << handle << " twice";
             top = std::max(
-                top, zendral_doc::Handle::parse_hex(handle).value_or(zendral_doc::Handle{}).value);
+                top, zendral_model::Handle::parse_hex(handle).value_or(zendral_model::Handle{}).value);
         }
-        EXPECT_EQ(seed_of(tags), zendral_doc::Handle{top + 1}.hex());
+        EXPECT_EQ(seed_of(tags), zendral_model::Handle{top + 1}.hex());
 
         // The first handle of the run is the model space's block record.
         const auto ms =

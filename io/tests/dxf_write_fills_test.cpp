@@ -19,7 +19,7 @@
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_image.hpp"
@@ -35,10 +35,10 @@ using test::cat;
 using test::expect_groups;
 using zendral_color::Color;
 using zendral_color::Rgb;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::test::I;
@@ -110,7 +110,7 @@ std::vector<Groups> split_records(const Groups& g) {
 
 // ---- HATCH ------------------------------------------------------------------
 
-zendral_doc::HatchLoop loop(std::vector<PolyVertex> vertices, bool outer,
+zendral_model::HatchLoop loop(std::vector<PolyVertex> vertices, bool outer,
                             std::vector<Handle> sources = {}) {
     return {std::move(vertices), outer, std::move(sources)};
 }
@@ -119,8 +119,8 @@ PolyVertex v(double x, double y, double bulge = 0.0) {
     return {{x, y}, bulge, 0.0, 0.0};
 }
 
-zendral_doc::Hatch pattern_hatch() {
-    zendral_doc::Hatch h;
+zendral_model::Hatch pattern_hatch() {
+    zendral_model::Hatch h;
     h.pattern = "USER";
     h.loops = {
         loop({v(0, 0), v(10, 0), v(10, 5)}, true, {Handle{0x30}, Handle{0x31}, Handle{0x32}}),
@@ -159,20 +159,20 @@ TEST(DxfWriteFills, HatchWithLoopsPatternAndOrigin) {
              R(46, -0.25 * std::sqrt(0.5)), I(79, 2), R(49, 1.0), R(49, -0.5), I(98, 0),
              S(1001, "ZENDRAL"), S(1000, "HATCH"), R(1011, 5.0), R(1021, 0.0), R(1031, 0.0),
              S(1000, "")});
-    expect_groups(write<zendral_doc::Hatch>(w, d, e, Ctx{}), expected);
+    expect_groups(write<zendral_model::Hatch>(w, d, e, Ctx{}), expected);
 }
 
 TEST(DxfWriteFills, HatchReadsBack) {
     const Drawing d = Drawing::bare();
-    zendral_doc::Hatch h = pattern_hatch();
+    zendral_model::Hatch h = pattern_hatch();
     h.background = Color::Index{3};
     const Entity e = make(0x40, h);
     W w;
     w.reactors[Handle{0x30}] = {"40"};
-    const Groups g = write<zendral_doc::Hatch>(w, d, e, Ctx{});
+    const Groups g = write<zendral_model::Hatch>(w, d, e, Ctx{});
 
     const auto [common, kind] = read_back(g);
-    const zendral_doc::Hatch* back = kind.get<zendral_doc::Hatch>();
+    const zendral_model::Hatch* back = kind.get<zendral_model::Hatch>();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->pattern, "USER");
     EXPECT_FALSE(back->solid);
@@ -189,7 +189,7 @@ TEST(DxfWriteFills, HatchReadsBack) {
     EXPECT_TRUE(back->loops[0].outer);
     EXPECT_FALSE(back->loops[1].outer);
     ASSERT_EQ(back->patternLines.size(), 1u);
-    const zendral_doc::PatternLine& line = back->patternLines[0];
+    const zendral_model::PatternLine& line = back->patternLines[0];
     EXPECT_NEAR(line.angle, 45.0, 1e-9);
     EXPECT_NEAR(line.origin[0], 1.0, 1e-9);
     EXPECT_NEAR(line.origin[1], 0.0, 1e-9);
@@ -203,22 +203,22 @@ TEST(DxfWriteFills, HatchReadsBack) {
 TEST(DxfWriteFills, HatchPatternSectionAndSources) {
     struct Case {
         const char* label;
-        zendral_doc::Hatch hatch;
+        zendral_model::Hatch hatch;
         Groups tail; // from 91 on
     };
-    zendral_doc::Hatch solid;
+    zendral_model::Hatch solid;
     solid.pattern = "SOLID";
     solid.solid = true;
-    zendral_doc::Hatch unknown;
+    zendral_model::Hatch unknown;
     unknown.pattern = "NOSUCHPATTERN";
     unknown.scale = 1.5;
     // Not associative: a source is not written even when it lists the hatch.
-    zendral_doc::Hatch loose;
+    zendral_model::Hatch loose;
     loose.pattern = "SOLID";
     loose.solid = true;
     loose.loops = {loop({v(0, 0), v(1, 0), v(1, 1)}, true, {Handle{0x30}})};
     // Associative, but the boundary does not know the hatch.
-    zendral_doc::Hatch one_sided = loose;
+    zendral_model::Hatch one_sided = loose;
     one_sided.associative = true;
     one_sided.loops[0].sources = {Handle{0x31}};
 
@@ -238,7 +238,7 @@ TEST(DxfWriteFills, HatchPatternSectionAndSources) {
         W w;
         w.reactors[Handle{0x30}] = {"40"};
         w.reactors[Handle{0x31}] = {"41"};
-        const Groups g = write<zendral_doc::Hatch>(w, Drawing::bare(), make(0x40, c.hatch), Ctx{});
+        const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, c.hatch), Ctx{});
         // Before 91: the head, 10, 210, 2, 70 and 71.
         ASSERT_EQ(g.size(), 15u + c.tail.size());
         expect_groups(Groups(g.begin() + 15, g.end()), c.tail);
@@ -267,12 +267,12 @@ TEST(DxfWriteFills, HatchGradient) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        zendral_doc::Hatch h;
+        zendral_model::Hatch h;
         h.pattern = "SOLID";
         h.solid = true;
-        h.gradient = zendral_doc::Gradient{"CYLINDER", c.color1, c.color2, 0.5, true};
+        h.gradient = zendral_model::Gradient{"CYLINDER", c.color1, c.color2, 0.5, true};
         W w;
-        const Groups g = write<zendral_doc::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+        const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
         Groups expected{I(450, 1), I(451, 0),   R(460, 0.5), R(461, 0.0),
                         I(452, 0), R(462, 0.0), I(453, 2)};
         expected = cat(expected, c.colours);
@@ -293,11 +293,11 @@ TEST(DxfWriteFills, HatchGradientNameCutInExtendedData) {
     const Case cases[] = {{std::string(300, 'g'), 255}, {two_byte, 254}, {"", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept_bytes);
-        zendral_doc::Hatch h;
-        h.gradient = zendral_doc::Gradient{c.name, Color::Index{1}, Color::Index{2}, 0.0, false};
+        zendral_model::Hatch h;
+        h.gradient = zendral_model::Gradient{c.name, Color::Index{1}, Color::Index{2}, 0.0, false};
         h.origin = {1.0, 2.0}; // the HATCH list follows under the same 1001
         W w;
-        const Groups g = write<zendral_doc::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+        const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
         const Groups own = from(g, S(1000, "GRADIENT"));
         ASSERT_GE(own.size(), 2u);
         EXPECT_EQ(own[1], S(1000, c.name.substr(0, c.kept_bytes)));
@@ -310,17 +310,17 @@ TEST(DxfWriteFills, HatchGradientNameCutInExtendedData) {
 }
 
 TEST(DxfWriteFills, HatchWithoutOwnDataHasNoExtendedData) {
-    zendral_doc::Hatch h;
+    zendral_model::Hatch h;
     h.pattern = "SOLID";
     h.solid = true;
     W w;
-    Groups g = write<zendral_doc::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+    Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
     EXPECT_EQ(g.back(), I(98, 0));
 
     // A background alone opens the list, at the origin.
     h.background = Color::Index{1};
     W w2;
-    g = write<zendral_doc::Hatch>(w2, Drawing::bare(), make(0x40, h), Ctx{});
+    g = write<zendral_model::Hatch>(w2, Drawing::bare(), make(0x40, h), Ctx{});
     expect_groups(from(g, I(98, 0)), {I(98, 0), S(1001, "ZENDRAL"), S(1000, "HATCH"), R(1011, 0.0),
                                       R(1021, 0.0), R(1031, 0.0), S(1000, "Red")});
 }
@@ -331,40 +331,40 @@ TEST(DxfWriteFills, SolidTraceAndFace) {
     const std::array<Vec3, 4> c{Vec3{0, 0, 0}, Vec3{4, 0, 0}, Vec3{0, 3, 0}, Vec3{4, 3, 1}};
     const Groups corners =
         cat(cat(point(10, c[0]), point(11, c[1])), cat(point(12, c[2]), point(13, c[3])));
-    zendral_doc::Solid solid{c};
-    zendral_doc::Trace trace;
+    zendral_model::Solid solid{c};
+    zendral_model::Trace trace;
     trace.corners = c;
-    const zendral_doc::Face3d face{c, 5};
+    const zendral_model::Face3d face{c, 5};
 
     W w;
     Entity thick = make(0x41, solid);
     thick.common.thickness = 2.5;
-    expect_groups(write<zendral_doc::Solid>(w, Drawing::bare(), thick, Ctx{}),
+    expect_groups(write<zendral_model::Solid>(w, Drawing::bare(), thick, Ctx{}),
                   cat(cat(head("SOLID", "41", "AcDbTrace"), corners), {R(39, 2.5)}));
     w.tags.clear();
-    expect_groups(write<zendral_doc::Trace>(w, Drawing::bare(), make(0x42, trace), Ctx{}),
+    expect_groups(write<zendral_model::Trace>(w, Drawing::bare(), make(0x42, trace), Ctx{}),
                   cat(head("TRACE", "42", "AcDbTrace"), corners));
     w.tags.clear();
     // A face carries no thickness, whatever its properties say.
     Entity f = make(0x43, face);
     f.common.thickness = 2.5;
-    const Groups face_groups = write<zendral_doc::Face3d>(w, Drawing::bare(), f, Ctx{});
+    const Groups face_groups = write<zendral_model::Face3d>(w, Drawing::bare(), f, Ctx{});
     expect_groups(face_groups, cat(cat(head("3DFACE", "43", "AcDbFace"), corners), {I(70, 5)}));
 
     // Read back.
     w.tags.clear();
-    const auto [sc, sk] = read_back(write<zendral_doc::Solid>(w, Drawing::bare(), thick, Ctx{}));
-    EXPECT_EQ(sk.get<zendral_doc::Solid>()->corners, c);
+    const auto [sc, sk] = read_back(write<zendral_model::Solid>(w, Drawing::bare(), thick, Ctx{}));
+    EXPECT_EQ(sk.get<zendral_model::Solid>()->corners, c);
     EXPECT_DOUBLE_EQ(sc.thickness, 2.5);
     const auto [fc, fk] = read_back(face_groups);
-    ASSERT_NE(fk.get<zendral_doc::Face3d>(), nullptr);
-    EXPECT_EQ(*fk.get<zendral_doc::Face3d>(), face);
+    ASSERT_NE(fk.get<zendral_model::Face3d>(), nullptr);
+    EXPECT_EQ(*fk.get<zendral_model::Face3d>(), face);
 }
 
 // ---- Regions ------------------------------------------------------------------
 
-zendral_doc::Region three_loops() {
-    zendral_doc::Region r;
+zendral_model::Region three_loops() {
+    zendral_model::Region r;
     r.loops = {loop({v(0, 0), v(10, 0), v(10, 10), v(0, 10)}, true),
                loop({v(2, 2), v(4, 2, 0.5), v(4, 4)}, false),
                loop({v(20, 0), v(30, 0), v(25, 5)}, true)};
@@ -372,13 +372,13 @@ zendral_doc::Region three_loops() {
 }
 
 TEST(DxfWriteFills, RegionWritesOnePolylinePerLoop) {
-    const zendral_doc::Region r = three_loops();
+    const zendral_model::Region r = three_loops();
     Entity e = make(0x44, r);
     e.common.layer = "Walls";
     e.common.color = Color::Index{3};
     W w;
     w.next = 0x1000;
-    const Groups g = write<zendral_doc::Region>(w, Drawing::bare(), e, Ctx{});
+    const Groups g = write<zendral_model::Region>(w, Drawing::bare(), e, Ctx{});
 
     const auto bodies = dxf_region::polylines(r);
     ASSERT_EQ(bodies.size(), 3u);
@@ -400,8 +400,8 @@ TEST(DxfWriteFills, RegionWritesOnePolylinePerLoop) {
     ASSERT_EQ(recs.size(), 3u);
     const auto [common, kind] = read_back(recs[0]);
     EXPECT_EQ(common.layer, "Walls");
-    ASSERT_NE(kind.get<zendral_doc::Region>(), nullptr);
-    EXPECT_EQ(*kind.get<zendral_doc::Region>(), r);
+    ASSERT_NE(kind.get<zendral_model::Region>(), nullptr);
+    EXPECT_EQ(*kind.get<zendral_model::Region>(), r);
     for (std::size_t k = 1; k < recs.size(); ++k)
         EXPECT_FALSE(dxf_read::entity("LWPOLYLINE", Groups(recs[k].begin() + 1, recs[k].end())));
 }
@@ -410,7 +410,7 @@ TEST(DxfWriteFills, RegionWithoutLoopsWritesNothing) {
     W w;
     w.next = 0x1000;
     const Groups g =
-        write<zendral_doc::Region>(w, Drawing::bare(), make(0x44, zendral_doc::Region{}), Ctx{});
+        write<zendral_model::Region>(w, Drawing::bare(), make(0x44, zendral_model::Region{}), Ctx{});
     EXPECT_TRUE(g.empty());
     EXPECT_EQ(w.next, 0x1000u);
 }
@@ -422,14 +422,14 @@ struct ViewportDrawing {
     Handle line;
 
     ViewportDrawing() {
-        line = *d.add(zendral_doc::Space::model(), zendral_doc::Common{},
-                      EntityKind{zendral_doc::Line{}});
+        line = *d.add(zendral_model::Space::model(), zendral_model::Common{},
+                      EntityKind{zendral_model::Line{}});
     }
 };
 
 TEST(DxfWriteFills, FirstViewportOfALayoutAndItsPaperView) {
     ViewportDrawing vd;
-    zendral_doc::Viewport vp;
+    zendral_model::Viewport vp;
     vp.center = {5.0, 4.0, 0.0};
     vp.width = 6.0;
     vp.height = 3.0;
@@ -447,7 +447,7 @@ TEST(DxfWriteFills, FirstViewportOfALayoutAndItsPaperView) {
     W w;
     w.next = 0x1000;
     w.layer_handles["WALLS"] = "A1";
-    const Groups g = write<zendral_doc::Viewport>(w, vd.d, e, ctx, true);
+    const Groups g = write<zendral_model::Viewport>(w, vd.d, e, ctx, true);
 
     // The default page setup: ANSI A in landscape, in inches.
     const Groups paper_view{S(0, "VIEWPORT"),
@@ -485,8 +485,8 @@ TEST(DxfWriteFills, FirstViewportOfALayoutAndItsPaperView) {
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_FALSE(dxf_read::entity("VIEWPORT", Groups(recs[0].begin() + 1, recs[0].end())));
     const auto [common, kind] = read_back(recs[1]);
-    ASSERT_NE(kind.get<zendral_doc::Viewport>(), nullptr);
-    EXPECT_EQ(*kind.get<zendral_doc::Viewport>(), vp);
+    ASSERT_NE(kind.get<zendral_model::Viewport>(), nullptr);
+    EXPECT_EQ(*kind.get<zendral_model::Viewport>(), vp);
 }
 
 TEST(DxfWriteFills, PaperViewTakesTheLayoutSheet) {
@@ -508,7 +508,7 @@ TEST(DxfWriteFills, PaperViewTakesTheLayoutSheet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Drawing d = Drawing::bare();
-        if (c.metric) d.header.set("MEASUREMENT", zendral_doc::HVal::Int{1});
+        if (c.metric) d.header.set("MEASUREMENT", zendral_model::HVal::Int{1});
         d.layouts[0].page.landscape = c.landscape;
         d.layouts[0].page.widthMm = c.width_mm;
         d.layouts[0].page.heightMm = c.height_mm;
@@ -516,7 +516,7 @@ TEST(DxfWriteFills, PaperViewTakesTheLayoutSheet) {
         ctx.viewport_layouts[Handle{0x50}] = 0;
         W w;
         const Groups g =
-            write<zendral_doc::Viewport>(w, d, make(0x50, zendral_doc::Viewport{}), ctx, true);
+            write<zendral_model::Viewport>(w, d, make(0x50, zendral_model::Viewport{}), ctx, true);
         const Groups size{R(10, c.sheet.x / 2), R(20, c.sheet.y / 2), R(30, 0.0), R(40, c.sheet.x),
                           R(41, c.sheet.y)};
         expect_groups(Groups(g.begin() + 7, g.begin() + 12), size);
@@ -530,8 +530,8 @@ TEST(DxfWriteFills, NoPaperViewOutsideTheLayoutMap) {
         Ctx ctx;
         if (index) ctx.viewport_layouts[Handle{0x50}] = *index;
         W w;
-        const Groups g = write<zendral_doc::Viewport>(w, Drawing::bare(),
-                                                      make(0x50, zendral_doc::Viewport{}), ctx);
+        const Groups g = write<zendral_model::Viewport>(w, Drawing::bare(),
+                                                      make(0x50, zendral_model::Viewport{}), ctx);
         EXPECT_EQ(std::count_if(g.begin(), g.end(), [](const Tag& t) { return t.code == 0; }), 1);
         EXPECT_EQ(g[1], S(5, "50"));
     }
@@ -558,12 +558,12 @@ TEST(DxfWriteFills, ViewportStatusFlagsAndClip) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        zendral_doc::Viewport vp;
+        zendral_model::Viewport vp;
         vp.id = c.id;
         vp.on = c.on;
         vp.clip = c.clip;
         W w;
-        const Groups g = write<zendral_doc::Viewport>(w, vd.d, make(0x50, vp), Ctx{});
+        const Groups g = write<zendral_model::Viewport>(w, vd.d, make(0x50, vp), Ctx{});
         Groups expected{I(68, c.status), I(69, c.id), R(12, 0.0),
                         R(22, 0.0),      R(45, 0.0),  I(90, c.flags)};
         if (c.writes_clip) expected.push_back(S(340, c.clip->hex()));
@@ -572,10 +572,10 @@ TEST(DxfWriteFills, ViewportStatusFlagsAndClip) {
 }
 
 TEST(DxfWriteFills, ViewportLayerColoursAloneOpenTheApplication) {
-    zendral_doc::Viewport vp;
+    zendral_model::Viewport vp;
     vp.layerColors = {{"Walls", Color::Index{1}}, {"Doors", Color::True{Rgb{1, 2, 3}}}};
     W w;
-    const Groups g = write<zendral_doc::Viewport>(w, Drawing::bare(), make(0x50, vp), Ctx{});
+    const Groups g = write<zendral_model::Viewport>(w, Drawing::bare(), make(0x50, vp), Ctx{});
     expect_groups(from(g, I(90, 32768)), cat({I(90, 32768), S(1001, "ZENDRAL")},
                                              dxf_ext::layer_colors_xdata(vp.layerColors)));
 }
@@ -583,18 +583,18 @@ TEST(DxfWriteFills, ViewportLayerColoursAloneOpenTheApplication) {
 // ---- IMAGE ----------------------------------------------------------------------
 
 TEST(DxfWriteFills, ImageOnlyWhenPlanned) {
-    zendral_doc::Image img;
+    zendral_model::Image img;
     img.insert = {1.0, 2.0, 0.0};
     img.size = {20.0, 10.0};
     const Entity e = make(0x60, img);
 
     W w;
-    EXPECT_TRUE(write<zendral_doc::Image>(w, Drawing::bare(), e, Ctx{}).empty());
+    EXPECT_TRUE(write<zendral_model::Image>(w, Drawing::bare(), e, Ctx{}).empty());
 
     Ctx ctx;
     ctx.image_plan.images[Handle{0x60}] = {"A0", "A1"};
     expect_groups(
-        write<zendral_doc::Image>(w, Drawing::bare(), e, ctx),
+        write<zendral_model::Image>(w, Drawing::bare(), e, ctx),
         cat(head("IMAGE", "60", "AcDbRasterImage"), dxf_image::entity_tags(img, "A0", "A1")));
 }
 
@@ -639,8 +639,8 @@ TEST(DxfWriteFills, WipeoutFrameAndBoundary) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         W w;
-        const Groups g = write<zendral_doc::Wipeout>(
-            w, Drawing::bare(), make(0x70, zendral_doc::Wipeout{c.boundary}), Ctx{});
+        const Groups g = write<zendral_model::Wipeout>(
+            w, Drawing::bare(), make(0x70, zendral_model::Wipeout{c.boundary}), Ctx{});
         Groups expected = cat(head("WIPEOUT", "70", "AcDbWipeout"), {I(90, 0)});
         expected = cat(expected, point(10, c.origin));
         expected = cat(expected, point(11, {c.width, 0, 0}));
@@ -652,11 +652,11 @@ TEST(DxfWriteFills, WipeoutFrameAndBoundary) {
 }
 
 TEST(DxfWriteFills, WipeoutReadsBack) {
-    const zendral_doc::Wipeout wo{{{2, 1}, {6, 1}, {6, 3}, {2, 3}}};
+    const zendral_model::Wipeout wo{{{2, 1}, {6, 1}, {6, 3}, {2, 3}}};
     W w;
-    const Groups g = write<zendral_doc::Wipeout>(w, Drawing::bare(), make(0x70, wo), Ctx{});
+    const Groups g = write<zendral_model::Wipeout>(w, Drawing::bare(), make(0x70, wo), Ctx{});
     const auto [common, kind] = read_back(g);
-    const zendral_doc::Wipeout* back = kind.get<zendral_doc::Wipeout>();
+    const zendral_model::Wipeout* back = kind.get<zendral_model::Wipeout>();
     ASSERT_NE(back, nullptr);
     // The boundary comes back closed.
     std::vector<Vec2> closed = wo.boundary;
@@ -670,10 +670,10 @@ TEST(DxfWriteFills, WipeoutReadsBack) {
 
 // ---- ACAD_TABLE -----------------------------------------------------------------
 
-zendral_doc::TableCell cell(std::string text,
+zendral_model::TableCell cell(std::string text,
                             std::optional<std::pair<std::uint32_t, std::uint32_t>> merged = {},
                             std::optional<double> height = {}) {
-    zendral_doc::TableCell c;
+    zendral_model::TableCell c;
     c.text = std::move(text);
     c.merged = merged;
     c.textHeight = height;
@@ -687,7 +687,7 @@ Ctx table_ctx() {
     return ctx;
 }
 
-Groups table_xdata(const zendral_doc::Table& t) {
+Groups table_xdata(const zendral_model::Table& t) {
     Groups g{S(1001, "ZENDRAL"),        S(1000, "TABLE"),      I(1070, t.title ? 1 : 0),
              I(1070, t.header ? 1 : 0), R(1040, t.textHeight), S(1000, t.style)};
     for (const std::string& text : dxf_table::table_xdata(t)) g.push_back(S(1000, text));
@@ -695,7 +695,7 @@ Groups table_xdata(const zendral_doc::Table& t) {
 }
 
 TEST(DxfWriteFills, TableRecord) {
-    zendral_doc::Table t;
+    zendral_model::Table t;
     t.insert = {1.0, 9.0, 0.0};
     t.rowHeights = {0.5, 0.4};
     t.colWidths = {3.0, 2.0};
@@ -723,11 +723,11 @@ TEST(DxfWriteFills, TableRecord) {
     expected = cat(expected, table_xdata(t));
 
     W w;
-    const Groups g = write<zendral_doc::Table>(w, Drawing::bare(), e, table_ctx());
+    const Groups g = write<zendral_model::Table>(w, Drawing::bare(), e, table_ctx());
     expect_groups(g, expected);
 
     // Read back through the reader of ACAD_TABLE records.
-    const zendral_doc::Table back = dxf_read::acad_table(Groups(g.begin() + 1, g.end()));
+    const zendral_model::Table back = dxf_read::acad_table(Groups(g.begin() + 1, g.end()));
     EXPECT_EQ(back.insert, t.insert);
     EXPECT_EQ(back.rowHeights, t.rowHeights);
     EXPECT_EQ(back.colWidths, t.colWidths);
@@ -744,11 +744,11 @@ TEST(DxfWriteFills, TableRecord) {
 }
 
 TEST(DxfWriteFills, TableOnlyWhenPlanned) {
-    zendral_doc::Table t;
+    zendral_model::Table t;
     t.rowHeights = {1.0};
     t.colWidths = {1.0};
     W w;
-    EXPECT_TRUE(write<zendral_doc::Table>(w, Drawing::bare(), make(0x81, t), table_ctx()).empty());
+    EXPECT_TRUE(write<zendral_model::Table>(w, Drawing::bare(), make(0x81, t), table_ctx()).empty());
 }
 
 // (173, 175, 176) of every cell in row order.
@@ -766,7 +766,7 @@ TEST(DxfWriteFills, TableMergesAndCoveredCells) {
         const char* label;
         std::size_t rows;
         std::size_t cols;
-        std::vector<std::vector<zendral_doc::TableCell>> cells;
+        std::vector<std::vector<zendral_model::TableCell>> cells;
         std::vector<std::array<std::int64_t, 3>> expected;
     };
     const Case cases[] = {
@@ -795,23 +795,23 @@ TEST(DxfWriteFills, TableMergesAndCoveredCells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        zendral_doc::Table t;
+        zendral_model::Table t;
         t.rowHeights.assign(c.rows, 1.0);
         t.colWidths.assign(c.cols, 1.0);
         t.cells = c.cells;
         W w;
         EXPECT_EQ(
-            merge_groups(write<zendral_doc::Table>(w, Drawing::bare(), make(0x80, t), table_ctx())),
+            merge_groups(write<zendral_model::Table>(w, Drawing::bare(), make(0x80, t), table_ctx())),
             c.expected);
     }
 }
 
 TEST(DxfWriteFills, TableSizeLimitsAndLongText) {
     // 12,000 rows and no columns: 10,000 row heights and no cells.
-    zendral_doc::Table big;
+    zendral_model::Table big;
     big.rowHeights.assign(12000, 0.5);
     W w;
-    const Groups g = write<zendral_doc::Table>(w, Drawing::bare(), make(0x80, big), table_ctx());
+    const Groups g = write<zendral_model::Table>(w, Drawing::bare(), make(0x80, big), table_ctx());
     EXPECT_NE(std::find(g.begin(), g.end(), I(91, 10000)), g.end());
     EXPECT_NE(std::find(g.begin(), g.end(), I(92, 0)), g.end());
     EXPECT_EQ(std::count_if(g.begin(), g.end(), [](const Tag& t) { return t.code == 141; }), 10000);
@@ -820,12 +820,12 @@ TEST(DxfWriteFills, TableSizeLimitsAndLongText) {
     // 600 characters of two bytes each: 250, 250 and 100 characters.
     std::string text;
     for (int k = 0; k < 600; ++k) text += "ä";
-    zendral_doc::Table t;
+    zendral_model::Table t;
     t.rowHeights = {1.0};
     t.colWidths = {1.0};
     t.cells = {{cell(text)}};
     W w2;
-    const Groups one = write<zendral_doc::Table>(w2, Drawing::bare(), make(0x80, t), table_ctx());
+    const Groups one = write<zendral_model::Table>(w2, Drawing::bare(), make(0x80, t), table_ctx());
     const Groups pieces(std::find(one.begin(), one.end(), R(145, 0.0)) + 1,
                         std::find(one.begin(), one.end(), S(1001, "ZENDRAL")));
     EXPECT_EQ(pieces, (Groups{S(2, text.substr(0, 500)), S(2, text.substr(500, 500)),
@@ -836,19 +836,19 @@ TEST(DxfWriteFills, TableSizeLimitsAndLongText) {
 // ---- TOLERANCE ------------------------------------------------------------------
 
 TEST(DxfWriteFills, ToleranceRecordReadsBack) {
-    zendral_doc::Tolerance t;
+    zendral_model::Tolerance t;
     t.insert = {3.0, 4.0, 0.0};
     t.dir = {0.0, 1.0, 0.0};
     t.style = "ISO-25";
     t.text = "{\\Fgdt;j}%%v0.1%%vA";
     W w;
-    const Groups g = write<zendral_doc::Tolerance>(w, Drawing::bare(), make(0x90, t), Ctx{});
+    const Groups g = write<zendral_model::Tolerance>(w, Drawing::bare(), make(0x90, t), Ctx{});
     expect_groups(
         g, cat(head("TOLERANCE", "90", "AcDbFcf"), cat(cat({S(3, "ISO-25")}, point(10, t.insert)),
                                                        cat({S(1, t.text)}, point(11, t.dir)))));
     const auto [common, kind] = read_back(g);
-    ASSERT_NE(kind.get<zendral_doc::Tolerance>(), nullptr);
-    EXPECT_EQ(*kind.get<zendral_doc::Tolerance>(), t);
+    ASSERT_NE(kind.get<zendral_model::Tolerance>(), nullptr);
+    EXPECT_EQ(*kind.get<zendral_model::Tolerance>(), t);
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -26,9 +26,9 @@ using dxf_write::Ctx;
 using dxf_write::W;
 using test::kInf;
 using test::kNan;
-using zendral_doc::Drawing;
-using zendral_doc::Header;
-using zendral_doc::HVal;
+using zendral_model::Drawing;
+using zendral_model::Header;
+using zendral_model::HVal;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::Version;
@@ -253,12 +253,12 @@ TEST(DxfWriteHeader, ExtentsOfModelSpace) {
     EXPECT_EQ(variables(d), std::vector<std::string>{}); // empty model space: no extents
 
     // Paper-space entities do not count.
-    ASSERT_TRUE(d.add(zendral_doc::Space::paper("Layout1"), zendral_doc::Common{},
-                      zendral_doc::EntityKind{zendral_doc::Line{{-50, -50, 0}, {50, 50, 0}}}));
+    ASSERT_TRUE(d.add(zendral_model::Space::paper("Layout1"), zendral_model::Common{},
+                      zendral_model::EntityKind{zendral_model::Line{{-50, -50, 0}, {50, 50, 0}}}));
     EXPECT_EQ(variables(d), std::vector<std::string>{});
 
-    ASSERT_TRUE(d.add(zendral_doc::Space::model(), zendral_doc::Common{},
-                      zendral_doc::EntityKind{zendral_doc::Line{{1, 2, 5}, {11, -3, 7}}}));
+    ASSERT_TRUE(d.add(zendral_model::Space::model(), zendral_model::Common{},
+                      zendral_model::EntityKind{zendral_model::Line{{1, 2, 5}, {11, -3, 7}}}));
     EXPECT_EQ(variables(d),
               (std::vector<std::string>{"9 $EXTMIN", "10 R 1.0", "20 R -3.0", "30 R 0.0",
                                         "9 $EXTMAX", "10 R 11.0", "20 R 2.0", "30 R 0.0"}));
@@ -309,7 +309,7 @@ TEST(DxfWriteClasses, PlainDrawingWritesFiveClassesGolden) {
 TEST(DxfWriteClasses, EveryConditionalClassInListOrder) {
     Ctx ctx;
     ctx.version = Version::R2007;
-    ctx.table_blocks[zendral_doc::Handle{0x40}] = {"*T1", "1A0"};
+    ctx.table_blocks[zendral_model::Handle{0x40}] = {"*T1", "1A0"};
     const ClassUse all{
         .helix = true, .multileader = true, .wipeout = true, .dim_assoc = true, .images = true};
     const std::vector<Tag> tags = classes_of(ctx, all);
@@ -369,7 +369,7 @@ TEST(DxfWriteClasses, EachConditionBringsOnlyItsClasses) {
     };
     for (const auto& c : cases) {
         Ctx ctx;
-        if (c.table) ctx.table_blocks[zendral_doc::Handle{0x40}] = {"*T1", "1A0"};
+        if (c.table) ctx.table_blocks[zendral_model::Handle{0x40}] = {"*T1", "1A0"};
         std::vector<std::string> expected{"TABLESTYLE", "MLEADERSTYLE", "ACDBDICTIONARYWDFLT",
                                           "ACDBPLACEHOLDER"};
         expected.insert(expected.end(), c.extra.begin(), c.extra.end());
@@ -407,8 +407,8 @@ TEST(DxfWriteHeaderReadBack, VariablesComeBack) {
         d.header.set("LIMMAX", HVal::Point{{420, 297, 9}});
         d.header.set("SNAPUNIT", HVal::Point{{0, 10, 0}});
         d.header.set("GRIDUNIT", HVal::Point{{0, 10, 0}});
-        ASSERT_TRUE(d.add(zendral_doc::Space::model(), zendral_doc::Common{},
-                          zendral_doc::EntityKind{zendral_doc::Line{{1, 2, 0}, {11, -3, 0}}}));
+        ASSERT_TRUE(d.add(zendral_model::Space::model(), zendral_model::Common{},
+                          zendral_model::EntityKind{zendral_model::Line{{1, 2, 0}, {11, -3, 0}}}));
 
         const auto r = dxf_read::read(file_of(d, release, 4321));
         ASSERT_TRUE(r) << zendral_dxf::to_string(release);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
@@ -17,12 +17,12 @@ namespace {
 
 using dxf_write::Ctx;
 using dxf_write::W;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Line;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Line;
 using zendral_dxf::Tag;
 using zendral_dxf::test::I;
 using zendral_dxf::test::S;
@@ -89,7 +89,7 @@ TEST(DxfWriteLisp, PaperFlagFollowsWhereTheDrawingHoldsTheEntity) {
 TEST(DxfWriteLisp, SubRecordsAreCutOff) {
     Drawing d = Drawing::bare();
     const Entity poly{Handle{0xA2}, Common{},
-                      EntityKind{zendral_doc::Polyline3d{{{0, 0, 0}, {1, 0, 0}, {1, 1, 1}}, true}}};
+                      EntityKind{zendral_model::Polyline3d{{{0, 0, 0}, {1, 0, 0}, {1, 1, 1}}, true}}};
     d.model.push(poly);
     const auto [type, groups] = dxf_write::entity_groups(d, poly);
     EXPECT_EQ(type, "POLYLINE");
@@ -99,12 +99,12 @@ TEST(DxfWriteLisp, SubRecordsAreCutOff) {
 
 TEST(DxfWriteLisp, MultileaderIsItsOwnRecordAtRelease2018) {
     Drawing d = Drawing::bare();
-    zendral_doc::MLeader ml;
+    zendral_model::MLeader ml;
     ml.leaders = {{{0, 0, 0}, {5, 5, 0}}};
     ml.landing = {5, 5, 0};
     ml.style = "Standard";
     const Entity e{Handle{0xA3}, Common{},
-                   EntityKind{zendral_doc::Boxed<zendral_doc::MLeader>{ml}}};
+                   EntityKind{zendral_model::Boxed<zendral_model::MLeader>{ml}}};
     d.model.push(e);
     const auto [type, groups] = dxf_write::entity_groups(d, e);
     EXPECT_EQ(type, "MULTILEADER");
@@ -115,7 +115,7 @@ TEST(DxfWriteLisp, MultileaderIsItsOwnRecordAtRelease2018) {
 TEST(DxfWriteLisp, ProxyEntityGivesNothing) {
     Drawing d = Drawing::bare();
     const Entity e{Handle{0xA4}, Common{},
-                   EntityKind{zendral_doc::Unknown{"ZZ_WIDGET", {{90, "1"}}}}};
+                   EntityKind{zendral_model::Unknown{"ZZ_WIDGET", {{90, "1"}}}}};
     d.model.push(e);
     const auto [type, groups] = dxf_write::entity_groups(d, e);
     EXPECT_EQ(type, "");

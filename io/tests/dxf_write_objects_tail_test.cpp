@@ -15,7 +15,7 @@
 #include "../src/dxf_write_prepare.hpp"
 #include "../src/dxf_write_sections.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_resolve.hpp"
 
@@ -30,12 +30,12 @@ using dxf_write::W;
 using test::kInf;
 using test::kNan;
 using test::show;
-using zendral_doc::AnnoScale;
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
-using zendral_doc::Layout;
-using zendral_doc::PageSetup;
-using zendral_doc::PaperView;
+using zendral_model::AnnoScale;
+using zendral_model::Drawing;
+using zendral_model::Handle;
+using zendral_model::Layout;
+using zendral_model::PageSetup;
+using zendral_model::PaperView;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 
@@ -556,14 +556,14 @@ TEST(DxfWriteObjectsTail, ScalesReadBack) {
 
 TEST(DxfWriteObjectsTail, DimassocReadsBackAsAssociations) {
     Drawing d = Drawing::bare();
-    const auto line = d.add(zendral_doc::Space::model(), {},
-                            zendral_doc::EntityKind{zendral_doc::Line{{0, 0, 0}, {10, 0, 0}}});
-    const auto circle = d.add(zendral_doc::Space::model(), {},
-                              zendral_doc::EntityKind{zendral_doc::Circle{{20, 0, 0}, 5}});
-    zendral_doc::Dimension dim;
-    dim.kind = zendral_doc::DimKind{zendral_doc::DimKind::Aligned{}};
+    const auto line = d.add(zendral_model::Space::model(), {},
+                            zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {10, 0, 0}}});
+    const auto circle = d.add(zendral_model::Space::model(), {},
+                              zendral_model::EntityKind{zendral_model::Circle{{20, 0, 0}, 5}});
+    zendral_model::Dimension dim;
+    dim.kind = zendral_model::DimKind{zendral_model::DimKind::Aligned{}};
     const auto dim_handle =
-        d.add(zendral_doc::Space::model(), {}, zendral_doc::EntityKind{std::move(dim)});
+        d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{std::move(dim)});
     ASSERT_TRUE(line && circle && dim_handle);
 
     Fixture f;
@@ -581,22 +581,22 @@ TEST(DxfWriteObjectsTail, DimassocReadsBackAsAssociations) {
     const ReadBack back = read_back(f.w.tags);
     ASSERT_EQ(back.objects.dim_assocs.size(), 1u);
     dxf_read::dim_assocs(back.objects, d);
-    const auto* got = (*d.entity(*dim_handle))->kind.get<zendral_doc::Dimension>();
+    const auto* got = (*d.entity(*dim_handle))->kind.get<zendral_model::Dimension>();
     ASSERT_NE(got, nullptr);
-    const std::vector<zendral_doc::DimAssoc> want{
-        {"p13", *line, {zendral_doc::AssocSnap::End{}}},
-        {"p14", *circle, {zendral_doc::AssocSnap::OnCircle{zendral_geom::kPi / 2}}}};
+    const std::vector<zendral_model::DimAssoc> want{
+        {"p13", *line, {zendral_model::AssocSnap::End{}}},
+        {"p14", *circle, {zendral_model::AssocSnap::OnCircle{zendral_geom::kPi / 2}}}};
     EXPECT_EQ(got->assoc, want);
 }
 
 TEST(DxfWriteObjectsTail, DimassocOfP14AloneReadsBackAsP14) {
     Drawing d = Drawing::bare();
-    const auto line = d.add(zendral_doc::Space::model(), {},
-                            zendral_doc::EntityKind{zendral_doc::Line{{0, 0, 0}, {10, 0, 0}}});
-    zendral_doc::Dimension dim;
-    dim.kind = zendral_doc::DimKind{zendral_doc::DimKind::Linear{0.0}};
+    const auto line = d.add(zendral_model::Space::model(), {},
+                            zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {10, 0, 0}}});
+    zendral_model::Dimension dim;
+    dim.kind = zendral_model::DimKind{zendral_model::DimKind::Linear{0.0}};
     const auto dim_handle =
-        d.add(zendral_doc::Space::model(), {}, zendral_doc::EntityKind{std::move(dim)});
+        d.add(zendral_model::Space::model(), {}, zendral_model::EntityKind{std::move(dim)});
     ASSERT_TRUE(line && dim_handle);
 
     Fixture f;
@@ -610,10 +610,10 @@ TEST(DxfWriteObjectsTail, DimassocOfP14AloneReadsBackAsP14) {
 
     const ReadBack back = read_back(f.w.tags);
     dxf_read::dim_assocs(back.objects, d);
-    const auto* got = (*d.entity(*dim_handle))->kind.get<zendral_doc::Dimension>();
+    const auto* got = (*d.entity(*dim_handle))->kind.get<zendral_model::Dimension>();
     ASSERT_NE(got, nullptr);
-    EXPECT_EQ(got->assoc, (std::vector<zendral_doc::DimAssoc>{
-                              {"p14", *line, {zendral_doc::AssocSnap::Mid{}}}}));
+    EXPECT_EQ(got->assoc, (std::vector<zendral_model::DimAssoc>{
+                              {"p14", *line, {zendral_model::AssocSnap::Mid{}}}}));
 }
 
 } // namespace

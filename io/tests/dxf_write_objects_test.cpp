@@ -14,7 +14,7 @@
 #include "../src/dxf_write_sections.hpp"
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_table.hpp"
 #include "zendral_io/dxf_write_tables.hpp"
@@ -25,12 +25,12 @@ namespace {
 using dxf_write::Ctx;
 using dxf_write::TablesState;
 using dxf_write::W;
-using zendral_doc::CellStyle;
-using zendral_doc::Drawing;
-using zendral_doc::Group;
-using zendral_doc::Handle;
-using zendral_doc::MLeaderStyle;
-using zendral_doc::TableStyle;
+using zendral_model::CellStyle;
+using zendral_model::Drawing;
+using zendral_model::Group;
+using zendral_model::Handle;
+using zendral_model::MLeaderStyle;
+using zendral_model::TableStyle;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::test::I;
@@ -416,7 +416,7 @@ TEST_F(DxfWriteObjects, DrawingWithoutTableStylesWritesTheDefaultOne) {
 }
 
 TEST_F(DxfWriteObjects, TableStyleRowsCellStylesAndTheirExtendedData) {
-    drawing.text_styles.push_back(zendral_doc::TextStyle{});
+    drawing.text_styles.push_back(zendral_model::TextStyle{});
     drawing.text_styles.back().name = "RomanS";
     TableStyle t;
     t.name = "Report";

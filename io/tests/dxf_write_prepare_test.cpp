@@ -17,8 +17,8 @@
 
 #include "../src/dxf_write_prepare.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_io {
 namespace {
@@ -29,17 +29,17 @@ using dxf_write::Prep;
 using dxf_write::PrepHooks;
 using dxf_write::W;
 using nlohmann::json;
-using zendral_doc::AnnoScale;
-using zendral_doc::AssocSnap;
-using zendral_doc::Block;
-using zendral_doc::DimAssoc;
-using zendral_doc::Dimension;
-using zendral_doc::DimKind;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Layout;
+using zendral_model::AnnoScale;
+using zendral_model::AssocSnap;
+using zendral_model::Block;
+using zendral_model::DimAssoc;
+using zendral_model::Dimension;
+using zendral_model::DimKind;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Layout;
 using zendral_geom::Vec3;
 
 // ---- fixtures -------------------------------------------------------------
@@ -52,11 +52,11 @@ Entity ent(std::uint64_t handle, EntityKind kind) {
 }
 
 Entity line(std::uint64_t handle) {
-    return ent(handle, EntityKind{zendral_doc::Line{}});
+    return ent(handle, EntityKind{zendral_model::Line{}});
 }
 
 Entity insert_of(std::uint64_t handle, std::string block) {
-    zendral_doc::Insert ins;
+    zendral_model::Insert ins;
     ins.block = std::move(block);
     return ent(handle, EntityKind{std::move(ins)});
 }
@@ -69,21 +69,21 @@ Entity dimension(std::uint64_t handle, std::optional<std::string> block = std::n
 }
 
 Entity table(std::uint64_t handle) {
-    return ent(handle, EntityKind{zendral_doc::Table{}});
+    return ent(handle, EntityKind{zendral_model::Table{}});
 }
 
 Entity viewport(std::uint64_t handle, std::uint32_t id) {
-    zendral_doc::Viewport vp;
+    zendral_model::Viewport vp;
     vp.id = id;
     return ent(handle, EntityKind{vp});
 }
 
 Entity hatch(std::uint64_t handle, bool associative,
              std::vector<std::vector<std::uint64_t>> loop_sources) {
-    zendral_doc::Hatch h;
+    zendral_model::Hatch h;
     h.associative = associative;
     for (const auto& sources : loop_sources) {
-        zendral_doc::HatchLoop loop;
+        zendral_model::HatchLoop loop;
         for (std::uint64_t s : sources) loop.sources.push_back(Handle{s});
         h.loops.push_back(std::move(loop));
     }
@@ -178,11 +178,11 @@ TEST(DxfWritePrepare, HandlesAreAllocatedInAFixedOrder) {
     d.model.push(std::move(dim));
     d.model.push(line(0x21));
     d.model.push(table(0x22));
-    zendral_doc::DimStyle style;
+    zendral_model::DimStyle style;
     style.arrowBlock = "Dot";
     d.dim_styles = {style};
     d.anno_scales = {AnnoScale::make("1:2", 1.0, 2.0)};
-    d.layers = {zendral_doc::Layer{}};
+    d.layers = {zendral_model::Layer{}};
     d.model.push([] {
         Entity e = line(0x23);
         e.common.plotStyle = "Fancy";
@@ -391,7 +391,7 @@ TEST(DxfWritePrepare, KeptEmptyBlockKeepsItsNameAsStored) {
 TEST(DxfWritePrepare, ArrowNameOfAUserBlockUsesThatBlock) {
     Drawing d;
     add_block(d, "_DOT");
-    zendral_doc::DimStyle s;
+    zendral_model::DimStyle s;
     s.arrowBlock = " _Dot ";
     d.dim_styles = {s};
     const auto r = prepare(d);
@@ -403,12 +403,12 @@ TEST(DxfWritePrepare, ArrowNameOfAUserBlockUsesThatBlock) {
 TEST(DxfWritePrepare, EachArrowBlockIsMadeOnce) {
     Drawing d;
     add_block(d, "_Open");
-    zendral_doc::DimStyle s;
+    zendral_model::DimStyle s;
     s.arrowBlock = "ClosedBlank";
     s.arrowBlock1 = "closedblank";
     s.arrowBlock2 = "  ";
     s.leaderArrowBlock = "_dot";
-    zendral_doc::DimStyle t;
+    zendral_model::DimStyle t;
     t.arrowBlock = "Unknown"; // names no arrowhead
     t.arrowBlock1 = "DOT";    // its block "_Dot" was made for "_dot"
     t.arrowBlock2 = "Open";   // its block is the user block "_Open"
@@ -502,8 +502,8 @@ TEST(DxfWritePrepare, SnapTypesOfPointReferences) {
         SCOPED_TRACE(c.name);
         Drawing d;
         d.model.push(line(0x10));
-        d.model.push(ent(0x11, EntityKind{zendral_doc::Circle{}}));
-        d.model.push(ent(0x12, EntityKind{zendral_doc::Point{}}));
+        d.model.push(ent(0x11, EntityKind{zendral_model::Circle{}}));
+        d.model.push(ent(0x12, EntityKind{zendral_model::Point{}}));
         d.layouts = {layout("L", 0, {line(0x13)})};
         d.model.push(assoc_dim(0x20, DimKind{DimKind::Aligned{}},
                                {DimAssoc{"p14", Handle{c.target}, c.snap}}));
@@ -598,9 +598,9 @@ TEST(DxfWritePrepare, DefinitionPointsByKindAndWhichReferencesCount) {
 
 TEST(DxfWritePrepare, StyleListsFallBackToStandard) {
     Drawing d;
-    zendral_doc::TableStyle ts;
+    zendral_model::TableStyle ts;
     ts.name = "Grid";
-    d.table_styles = {ts, zendral_doc::TableStyle{}};
+    d.table_styles = {ts, zendral_model::TableStyle{}};
     const auto r = prepare(d);
     ASSERT_EQ(r->ctx.table_styles.size(), 2u);
     EXPECT_EQ(r->ctx.table_styles[0].first, "Grid");
@@ -636,7 +636,7 @@ TEST(DxfWritePrepare, ApplicationDataInOrderOnlyWhereThereIsSomething) {
     EXPECT_EQ(got, expected);
 
     // A current multileader style that is not a text is not stored.
-    d.header.set("CMLEADERSTYLE", zendral_doc::HVal{zendral_doc::HVal::Int{3}});
+    d.header.set("CMLEADERSTYLE", zendral_model::HVal{zendral_model::HVal::Int{3}});
     const auto r2 = prepare(d);
     ASSERT_EQ(r2->prep.app_data.size(), 1u);
     EXPECT_EQ(r2->prep.app_data[0].name, "ZENDRAL_HANDSEED");
@@ -668,7 +668,7 @@ TEST(DxfWritePrepare, ScalesWithoutAUsableFactorAreLeftOut) {
 TEST(DxfWritePrepare, PlotStyleNamesOnceEachInTheFirstSpelling) {
     Drawing d;
     const auto layer = [](std::string style) {
-        zendral_doc::Layer l;
+        zendral_model::Layer l;
         l.plotStyle = std::move(style);
         return l;
     };
@@ -695,7 +695,7 @@ TEST(DxfWritePrepare, PlotStyleNamesOnceEachInTheFirstSpelling) {
 TEST(DxfWritePrepare, PlotStyleNameListStopsGrowingAtItsLimit) {
     Drawing d;
     for (int k = 0; k < 100'005; ++k) {
-        zendral_doc::Layer l;
+        zendral_model::Layer l;
         l.plotStyle = "S" + std::to_string(k);
         d.layers.push_back(std::move(l));
     }
@@ -714,10 +714,10 @@ TEST(DxfWritePrepare, OpenReferenceEditIsLeftOutAndTheDrawingUnchanged) {
     // The working copy of the block's line, in model space while the edit
     // is open.
     d.model.push(line(0x30));
-    zendral_doc::RefEdit edit;
+    zendral_model::RefEdit edit;
     edit.block = "B";
-    edit.working = {zendral_doc::WorkItem{Handle{0x40}, Handle{0x30}}};
-    edit.space = zendral_doc::Space::model();
+    edit.working = {zendral_model::WorkItem{Handle{0x40}, Handle{0x30}}};
+    edit.space = zendral_model::Space::model();
     edit.insert = Handle{0x20};
     d.refedit = edit;
 

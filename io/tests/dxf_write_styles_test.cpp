@@ -10,8 +10,8 @@
 
 #include "../src/dxf_write_sections.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/dim_style.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_tables.hpp"
@@ -27,11 +27,11 @@ using test::kInf;
 using test::kNan;
 using test::show;
 using test::values;
-using zendral_doc::DimStyle;
-using zendral_doc::Drawing;
-using zendral_doc::NamedView;
-using zendral_doc::TextStyle;
-using zendral_doc::Ucs;
+using zendral_model::DimStyle;
+using zendral_model::Drawing;
+using zendral_model::NamedView;
+using zendral_model::TextStyle;
+using zendral_model::Ucs;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::Version;
@@ -648,7 +648,7 @@ TEST(DxfWriteDimstyle, VariableGroups) {
          177,
          {"256"}},
         {"lineweight",
-         [](DimStyle& s) { s.extLineweight = zendral_doc::Lineweight::of_mm100(35); },
+         [](DimStyle& s) { s.extLineweight = zendral_model::Lineweight::of_mm100(35); },
          372,
          {"35"}},
         {"flag", [](DimStyle& s) { s.textInside = true; }, 174, {"1"}},
@@ -803,22 +803,22 @@ Drawing styled_drawing() {
     notes.annotative = true;
     d.text_styles.push_back(notes);
 
-    zendral_doc::Linetype fence;
+    zendral_model::Linetype fence;
     fence.name = "Fence";
     fence.description = "-- o --";
-    zendral_doc::DashElement dash;
+    zendral_model::DashElement dash;
     dash.length = 1.0;
-    zendral_doc::DashElement text;
+    zendral_model::DashElement text;
     text.length = -0.5;
     text.text = "GAS";
     text.style = "NOTES";
-    zendral_doc::DashElement shape;
+    zendral_model::DashElement shape;
     shape.length = -0.5;
     shape.shape = 132;
     shape.style = "ltypeshp.shx";
     fence.elements = {dash, text, shape};
     d.linetypes.push_back(fence);
-    d.linetypes.push_back(zendral_doc::Linetype::simple("Dashed", "__ __", {0.5, -0.25}));
+    d.linetypes.push_back(zendral_model::Linetype::simple("Dashed", "__ __", {0.5, -0.25}));
 
     NamedView plan = view("Plan");
     plan.twist = 0.5;
@@ -849,7 +849,7 @@ Drawing styled_drawing() {
     mech.fixedExtLength = 2.5;
     mech.arcSymbol = 1;
     mech.dimLinetype = "Dashed";
-    mech.dimLineweight = zendral_doc::Lineweight::of_mm100(25);
+    mech.dimLineweight = zendral_model::Lineweight::of_mm100(25);
     mech.annotative = true;
     d.dim_styles.push_back(mech);
     return d;
@@ -875,7 +875,7 @@ TEST(DxfWriteStyleTables, ReaderGetsTheSameStylesViewsAndDimensionStyles) {
         EXPECT_EQ(back->ucs, d.ucs) << to_string(release);
         EXPECT_EQ(back->dim_styles, d.dim_styles) << to_string(release);
         // The elements point at the text style and the shape file again.
-        const zendral_doc::Linetype* fence = back->linetype("Fence");
+        const zendral_model::Linetype* fence = back->linetype("Fence");
         ASSERT_NE(fence, nullptr);
         ASSERT_EQ(fence->elements.size(), 3u);
         EXPECT_EQ(fence->elements[1].style, std::optional<std::string>("Notes"));

@@ -9,7 +9,7 @@
 
 #include "dxf_write_test_util.hpp"
 #include "zendral_color/color.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_tables.hpp"
@@ -24,12 +24,12 @@ using test::kInf;
 using test::kNan;
 using test::show;
 using test::values;
-using zendral_doc::Drawing;
-using zendral_doc::HVal;
-using zendral_doc::Layer;
-using zendral_doc::Linetype;
-using zendral_doc::VportConfig;
-using zendral_doc::VportTile;
+using zendral_model::Drawing;
+using zendral_model::HVal;
+using zendral_model::Layer;
+using zendral_model::Linetype;
+using zendral_model::VportConfig;
+using zendral_model::VportTile;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 
@@ -79,7 +79,7 @@ VportTile tile(double x0, double y0, double x1, double y1, double height = 10.0)
 
 TEST(DxfWriteVport, EmptyDrawingHasOneDefaultActiveRecord) {
     W w = W::starting_at(0);
-    dxf_write::write_vport_table(w, zendral_doc::Header{}, {}, zendral_geom::Bounds2{});
+    dxf_write::write_vport_table(w, zendral_model::Header{}, {}, zendral_geom::Bounds2{});
     const std::vector<std::string> want{
         "0 s TABLE",
         "2 s VPORT",
@@ -178,7 +178,7 @@ TEST(DxfWriteVport, CurrentConfigurationThenNamedOnes) {
 }
 
 TEST(DxfWriteVport, RecordsCarryTheTileAndTheHeaderSnapAndGrid) {
-    zendral_doc::Header h;
+    zendral_model::Header h;
     h.set("SNAPBASE", HVal::Point{{1.5, -2.0, 9.0}});
     h.set("SNAPUNIT", HVal::Point{{0.25, 2.0, 0.0}});
     h.set("GRIDUNIT", HVal::Point{{0.0, 0.0, 0.0}});
@@ -236,7 +236,7 @@ TEST(DxfWriteVport, UnusableHeaderValuesGiveTheDefaults) {
         {"SNAPANG", HVal::Point{{1.0, 2.0, 0.0}}, 50, "0", ""},
     };
     for (const auto& c : cases) {
-        zendral_doc::Header h;
+        zendral_model::Header h;
         h.set(c.var, c.value);
         W w = W::starting_at(0);
         dxf_write::write_vport_table(w, h, {}, zendral_geom::Bounds2{});
@@ -287,9 +287,9 @@ Linetype complex_linetype() {
     Linetype lt;
     lt.name = "Fence";
     lt.description = "Fence ---X---";
-    zendral_doc::DashElement dash;
+    zendral_model::DashElement dash;
     dash.length = 0.5;
-    zendral_doc::DashElement text;
+    zendral_model::DashElement text;
     text.length = -0.25;
     text.text = "GAS";
     text.style = "Standard";
@@ -298,12 +298,12 @@ Linetype complex_linetype() {
     text.absoluteRotation = true;
     text.offsetX = -0.1;
     text.offsetY = -0.05;
-    zendral_doc::DashElement shape;
+    zendral_model::DashElement shape;
     shape.length = -0.2;
     shape.shape = 132;
     shape.style = "ltypeshp.shx";
     shape.scale = 0.2;
-    zendral_doc::DashElement dot; // a dot: length 0
+    zendral_model::DashElement dot; // a dot: length 0
     lt.elements = {dash, text, shape, dot};
     return lt;
 }
@@ -433,7 +433,7 @@ Layer full_layer() {
     Layer l = Layer::make("Walls");
     l.color = zendral_color::Color::True{{255, 128, 0}};
     l.linetype = "Dashed";
-    l.lineweight = zendral_doc::Lineweight::of_mm100(250);
+    l.lineweight = zendral_model::Lineweight::of_mm100(250);
     l.on = false;
     l.frozen = true;
     l.locked = true;
@@ -507,15 +507,15 @@ TEST(DxfWriteLayer, SingleProperties) {
          {"55"}},
         {"plotting layer has no 290", with([](Layer&) {}), 290, {}},
         {"by layer weight",
-         with([](Layer& l) { l.lineweight = zendral_doc::Lineweight::by_layer(); }),
+         with([](Layer& l) { l.lineweight = zendral_model::Lineweight::by_layer(); }),
          370,
          {"-1"}},
         {"by block weight",
-         with([](Layer& l) { l.lineweight = zendral_doc::Lineweight::by_block(); }),
+         with([](Layer& l) { l.lineweight = zendral_model::Lineweight::by_block(); }),
          370,
          {"-2"}},
         {"weight 211 stays",
-         with([](Layer& l) { l.lineweight = zendral_doc::Lineweight::of_mm100(211); }),
+         with([](Layer& l) { l.lineweight = zendral_model::Lineweight::of_mm100(211); }),
          370,
          {"211"}},
         {"transparency 95 as 90",
@@ -580,7 +580,7 @@ TEST(DxfWriteTables, ReaderGetsTheSameLayersAndLinetypes) {
     d.layers.push_back(walls);
     Layer grey = Layer::make("Grey");
     grey.color = zendral_color::Color::Index{8};
-    grey.lineweight = zendral_doc::Lineweight::of_mm100(35);
+    grey.lineweight = zendral_model::Lineweight::of_mm100(35);
     d.layers.push_back(grey);
     d.vport_configs = {{"*Active", {tile(0, 0, 0.5, 1), tile(0.5, 0, 1, 1)}},
                        {"Pair", {tile(0, 0, 1, 0.5), tile(0, 0.5, 1, 1)}}};
@@ -598,7 +598,7 @@ TEST(DxfWriteTables, ReaderGetsTheSameLayersAndLinetypes) {
     auto back = dxf_read::read(zendral_dxf::write_ascii_as(w.tags, true));
     ASSERT_TRUE(back);
     std::vector<Layer> layers = d.layers;
-    layers[2].lineweight = zendral_doc::Lineweight::of_mm100(211); // the largest written
+    layers[2].lineweight = zendral_model::Lineweight::of_mm100(211); // the largest written
     EXPECT_EQ(back->layers, layers);
     // The text style of a text element is only known once the STYLE table
     // fills in its placeholder.

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/version.hpp"
@@ -71,10 +71,10 @@ inline Tags P(std::int32_t code, double x, double y, double z) {
 }
 
 // An entity with handle 2A.
-inline zendral_doc::Entity make(zendral_doc::EntityKindVariant kind,
-                                zendral_doc::Common c = zendral_doc::Common{}) {
-    return zendral_doc::Entity{zendral_doc::Handle{0x2A}, std::move(c),
-                               zendral_doc::EntityKind{std::move(kind)}};
+inline zendral_model::Entity make(zendral_model::EntityKindVariant kind,
+                                zendral_model::Common c = zendral_model::Common{}) {
+    return zendral_model::Entity{zendral_model::Handle{0x2A}, std::move(c),
+                               zendral_model::EntityKind{std::move(kind)}};
 }
 
 // A writing context for one release.
@@ -85,24 +85,24 @@ inline dxf_write::Ctx release(zendral_dxf::Version v) {
 }
 
 // The groups of one entity written into model space owned by "1F".
-inline Tags written(const zendral_doc::Entity& e, dxf_write::W& w,
-                    const zendral_doc::Drawing& drawing,
+inline Tags written(const zendral_model::Entity& e, dxf_write::W& w,
+                    const zendral_model::Drawing& drawing,
                     const dxf_write::Ctx& ctx = dxf_write::Ctx{}) {
     dxf_write::entity(w, drawing, e, "1F", false, ctx);
     return w.tags;
 }
 
-inline const zendral_doc::Drawing& bare_drawing() {
-    static const zendral_doc::Drawing drawing = zendral_doc::Drawing::bare();
+inline const zendral_model::Drawing& bare_drawing() {
+    static const zendral_model::Drawing drawing = zendral_model::Drawing::bare();
     return drawing;
 }
 
-inline Tags written(const zendral_doc::Entity& e, dxf_write::W& w,
+inline Tags written(const zendral_model::Entity& e, dxf_write::W& w,
                     const dxf_write::Ctx& ctx = dxf_write::Ctx{}) {
     return written(e, w, bare_drawing(), ctx);
 }
 
-inline Tags written(const zendral_doc::Entity& e, const dxf_write::Ctx& ctx = dxf_write::Ctx{}) {
+inline Tags written(const zendral_model::Entity& e, const dxf_write::Ctx& ctx = dxf_write::Ctx{}) {
     dxf_write::W w;
     return written(e, w, bare_drawing(), ctx);
 }
@@ -140,8 +140,8 @@ inline std::vector<std::string> values(const std::vector<std::string>& groups, i
 }
 
 // A plain one-line text at (1, 2, 3).
-inline zendral_doc::Text sample_text() {
-    zendral_doc::Text t;
+inline zendral_model::Text sample_text() {
+    zendral_model::Text t;
     t.insert = zendral_geom::Vec3{1.0, 2.0, 3.0};
     t.height = 2.5;
     t.value = "Hello";
@@ -158,7 +158,7 @@ inline std::vector<dxf_read::PendingEntity> read_back(const Tags& records) {
         ADD_FAILURE() << "written records do not tokenize";
         return {};
     }
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     dxf_read::Rx rx;
     std::uint64_t unread = 0;
     auto out = dxf_read::parse_entities(zendral_dxf::records(*tags), d, rx, unread);

@@ -13,8 +13,8 @@
 
 #include "dxf_test_util.hpp"
 #include "dxf_write_test_util.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -37,17 +37,17 @@ using test::release;
 using test::sample_text;
 using test::written;
 using zendral_color::Color;
-using zendral_doc::Attrib;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::EntityKindVariant;
-using zendral_doc::Handle;
-using zendral_doc::Insert;
-using zendral_doc::Lineweight;
-using zendral_doc::MText;
-using zendral_doc::Text;
+using zendral_model::Attrib;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::EntityKindVariant;
+using zendral_model::Handle;
+using zendral_model::Insert;
+using zendral_model::Lineweight;
+using zendral_model::MText;
+using zendral_model::Text;
 using zendral_dxf::Tag;
 using zendral_dxf::Value;
 using zendral_dxf::Version;
@@ -65,8 +65,8 @@ TEST(DxfWriteTextRecords, TextRecords) {
     Common thick;
     thick.thickness = 1.5;
     Text aligned = sample_text();
-    aligned.halign = zendral_doc::HAlign::center;
-    aligned.valign = zendral_doc::VAlign::top;
+    aligned.halign = zendral_model::HAlign::center;
+    aligned.valign = zendral_model::VAlign::top;
     aligned.alignPt = Vec3{4.0, 5.0, 0.0};
     aligned.rotation = kPi / 2;
 
@@ -120,7 +120,7 @@ TEST(DxfWriteTextRecords, MTextRecord) {
     m.rotation = kPi / 6;
     m.lineSpacingExact = true;
     m.lineSpacing = 1.5;
-    zendral_doc::MTextColumns cols;
+    zendral_model::MTextColumns cols;
     cols.count = 2;
     cols.gutter = 0.5;
     cols.height = 4.0;
@@ -185,7 +185,7 @@ Attrib sample_definition() {
 
 // An attribute (or definition) with an embedded multiline text.
 Attrib with_multiline(Attrib a) {
-    zendral_doc::MultilineAttrib m;
+    zendral_model::MultilineAttrib m;
     m.mtext.insert = Vec3{7.0, 8.0, 0.0};
     m.mtext.height = 1.5;
     m.mtext.width = 30.0;
@@ -297,7 +297,7 @@ TEST(DxfWriteTextRecords, BlockReferenceHead) {
 // A drawing whose block "Door" holds the given entities.
 Drawing with_block(const std::vector<Entity>& entities) {
     Drawing d = Drawing::bare();
-    auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("Door"));
+    auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("Door"));
     for (const Entity& e : entities) block->entities.push(e);
     d.blocks["Door"] = block;
     return d;
@@ -332,7 +332,7 @@ TEST(DxfWriteTextRecords, BlockReferenceWithAttributes) {
     Common ref;
     ref.layer = "Walls";
     ref.ltscale = 2.0;
-    ref.transparency = zendral_doc::Transparency::of_percent(50);
+    ref.transparency = zendral_model::Transparency::of_percent(50);
 
     W paper;
     paper.next = 0x500;
@@ -384,11 +384,11 @@ TEST(DxfWriteTextRecords, AttributePropertiesOverTheirDefinition) {
         change(c);
         return c;
     };
-    zendral_doc::AttribProps own_colour_bylayer;
+    zendral_model::AttribProps own_colour_bylayer;
     own_colour_bylayer.color = Color::ByLayer{};
-    zendral_doc::AttribProps own_layer_zero;
+    zendral_model::AttribProps own_layer_zero;
     own_layer_zero.layer = "0";
-    zendral_doc::AttribProps own_all;
+    zendral_model::AttribProps own_all;
     own_all.layer = "Tags";
     own_all.color = Color::Index{6};
     own_all.linetype = "Hidden";
@@ -399,7 +399,7 @@ TEST(DxfWriteTextRecords, AttributePropertiesOverTheirDefinition) {
         std::vector<Entity> block; // none: the block is missing
         bool has_block;
         std::string tag;
-        zendral_doc::AttribProps own;
+        zendral_model::AttribProps own;
         Groups expected;
     };
     const Common plain;
@@ -533,8 +533,8 @@ TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
     // must not be read back as one.
 
     Text aligned = sample_text();
-    aligned.halign = zendral_doc::HAlign::right;
-    aligned.valign = zendral_doc::VAlign::bottom;
+    aligned.halign = zendral_model::HAlign::right;
+    aligned.valign = zendral_model::VAlign::bottom;
     aligned.alignPt = Vec3{9.0, 2.0, 3.0};
     aligned.widthFactor = 0.75;
 
@@ -542,7 +542,7 @@ TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
     long_mtext.contents = std::string(300, 'x') + "\ttab^caret\nline";
     long_mtext.lineSpacingExact = true;
     long_mtext.lineSpacing = 1.25;
-    zendral_doc::MTextColumns cols;
+    zendral_model::MTextColumns cols;
     cols.count = 2;
     cols.gutter = 0.5;
     cols.height = 4.0;
@@ -570,7 +570,7 @@ TEST(DxfWriteTextRecords, EachKindReadsBackEqual) {
     // object; a left-aligned multiline attribute must not read them as its
     // alignment.
     Attrib centred = attribute("C", "third");
-    centred.text.halign = zendral_doc::HAlign::center;
+    centred.text.halign = zendral_model::HAlign::center;
     centred.text.alignPt = Vec3{4.0, 2.0, 3.0};
     with_attribs.attribs = {attribute("A", "first"), own, with_multiline(centred),
                             with_multiline(attribute("D", "fourth"))};

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_xref.hpp"
 
 namespace zendral_io {
 namespace {
 
-using zendral_doc::Block;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Line;
-using zendral_doc::Linetype;
+using zendral_model::Block;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Line;
+using zendral_model::Linetype;
 using zendral_io::dxf_xref::saved_view;
 
 Entity line(std::uint64_t handle, const std::string& linetype = "ByLayer") {
@@ -53,7 +53,7 @@ std::vector<std::string> block_names(const Drawing& d) {
 Drawing local_drawing() {
     Drawing d = Drawing::bare();
     add_block(d, "Door", 2, std::nullopt);
-    d.layers.push_back(zendral_doc::Layer::make("Site|Walls"));
+    d.layers.push_back(zendral_model::Layer::make("Site|Walls"));
     d.mline_styles.back().name = "Site|Double";
     d.model.push(line(0x300));
     return d;
@@ -104,7 +104,7 @@ TEST(DxfXref, BlocksOfReferences) {
     add_block(d, "Site|Door", 1, std::nullopt);
     add_block(d, "Site|Frame", 1, "frame.dwg");
     // A reference to a removed block stays as it is.
-    zendral_doc::Insert ins;
+    zendral_model::Insert ins;
     ins.block = "Site|Door";
     d.model.push(Entity{Handle{0x301}, {}, EntityKind{ins}});
 
@@ -153,15 +153,15 @@ TEST(DxfXref, DependentLinetypesStayOnlyWhenALayerNamesThem) {
 
 TEST(DxfXref, DependentStylesGoEvenWhenCurrent) {
     Drawing d = local_drawing();
-    d.text_styles.push_back(zendral_doc::TextStyle{});
+    d.text_styles.push_back(zendral_model::TextStyle{});
     d.text_styles.back().name = "Site|Notes";
-    d.text_styles.push_back(zendral_doc::TextStyle{});
+    d.text_styles.push_back(zendral_model::TextStyle{});
     d.text_styles.back().name = "Titles";
     d.header.set_str("TEXTSTYLE", "Site|Notes");
-    d.dim_styles.push_back(zendral_doc::DimStyle{});
+    d.dim_styles.push_back(zendral_model::DimStyle{});
     d.dim_styles.back().name = "Site|ISO";
     d.header.set_str("DIMSTYLE", "Site|ISO");
-    d.mleader_styles.push_back(zendral_doc::MLeaderStyle{});
+    d.mleader_styles.push_back(zendral_model::MLeaderStyle{});
     d.mleader_styles.back().name = "Site|Callout";
     d.table_styles.front().name = "Site|Schedule";
 

@@ -13,8 +13,8 @@ using test::Groups;
 using test::join;
 using test::read_groups;
 using test::section;
-using zendral_doc::Drawing;
-using zendral_doc::HVal;
+using zendral_model::Drawing;
+using zendral_model::HVal;
 
 struct HeaderCase {
     const char* what;
@@ -24,7 +24,7 @@ struct HeaderCase {
 };
 
 std::optional<HVal> imperial(const char* name) {
-    const auto header = zendral_doc::Header::imperial();
+    const auto header = zendral_model::Header::imperial();
     const HVal* v = header.get(name);
     return v ? std::optional<HVal>(*v) : std::nullopt;
 }

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_read.hpp"
 
 namespace zendral_io::test {
@@ -48,13 +48,13 @@ inline Groups join(std::initializer_list<Groups> parts) {
 
 // Reads the file made of the groups (with 0/EOF after them); the test fails
 // when reading fails.
-inline zendral_doc::Drawing read_groups(const Groups& groups) {
+inline zendral_model::Drawing read_groups(const Groups& groups) {
     Groups all = groups;
     all.emplace_back(0, "EOF");
     auto r = dxf_read::read(dxf_text(all));
     if (!r) {
         ADD_FAILURE() << "read failed: " << std::get<IoError::Message>(r.error().v).text;
-        return zendral_doc::Drawing::bare();
+        return zendral_model::Drawing::bare();
     }
     return std::move(*r);
 }
@@ -85,7 +85,7 @@ inline std::filesystem::path corpus_dir() {
 }
 
 // The drawing of a file; none when the file cannot be read or does not read.
-inline std::optional<zendral_doc::Drawing> read_file(const std::filesystem::path& path) {
+inline std::optional<zendral_model::Drawing> read_file(const std::filesystem::path& path) {
     const std::string bytes = file_bytes(path);
     if (bytes.empty()) return std::nullopt;
     auto r = dxf_read::read(bytes);

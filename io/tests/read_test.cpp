@@ -23,8 +23,8 @@ using test::join;
 using test::read_error;
 using test::read_groups;
 using test::section;
-using zendral_doc::Drawing;
-using zendral_doc::Header;
+using zendral_model::Drawing;
+using zendral_model::Header;
 
 TEST(DxfReadFrame, RefusesWhatCannotBeRead) {
     EXPECT_EQ(read_error(""), "not a DXF file");
@@ -257,7 +257,7 @@ TEST(DxfReadFrame, SmallDrawingFile) {
     auto r = read(bytes);
     ASSERT_TRUE(r) << std::get<IoError::Message>(r.error().v).text;
     const Drawing& d = *r;
-    using zendral_doc::HVal;
+    using zendral_model::HVal;
     EXPECT_EQ(d.header.str("ACADVER", ""), "AC1018");
     EXPECT_EQ(d.header.i64("INSUNITS", 0), 4);
     EXPECT_EQ(d.header.i64("MEASUREMENT", 0), 1);
@@ -269,13 +269,13 @@ TEST(DxfReadFrame, SmallDrawingFile) {
 
     ASSERT_EQ(d.layers.size(), 3u);
     EXPECT_EQ(d.layers[0].plotStyle, "Normal");
-    const zendral_doc::Layer* axes = d.layer("AXES");
+    const zendral_model::Layer* axes = d.layer("AXES");
     ASSERT_NE(axes, nullptr);
     EXPECT_FALSE(axes->on);
     EXPECT_TRUE(axes->locked);
     EXPECT_EQ(axes->color, zendral_color::Color::Index{1});
     EXPECT_EQ(axes->linetype, "CENTER");
-    EXPECT_EQ(axes->lineweight, zendral_doc::Lineweight::of_mm100(18));
+    EXPECT_EQ(axes->lineweight, zendral_model::Lineweight::of_mm100(18));
     EXPECT_EQ(axes->transparency, 50);
 
     ASSERT_EQ(d.linetypes.size(), 4u);
@@ -306,9 +306,9 @@ TEST(DxfReadText, EveryEncodingGivesTheSameText) {
     const std::string want = "Привет ° あ";
 
     const Drawing ascii = read_groups(legacy);
-    const auto* e = ascii.model.get(zendral_doc::Handle{0x2A});
+    const auto* e = ascii.model.get(zendral_model::Handle{0x2A});
     ASSERT_NE(e, nullptr);
-    const auto* text = (*e)->kind.get<zendral_doc::Text>();
+    const auto* text = (*e)->kind.get<zendral_model::Text>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->value, want);
     EXPECT_EQ((*e)->common.layer, "Слой");
@@ -329,9 +329,9 @@ TEST(DxfReadText, EveryEncodingGivesTheSameText) {
          {zendral_dxf::write_binary(tags, true), zendral_dxf::write_ascii_as(tags, true)}) {
         auto r = read(bytes);
         ASSERT_TRUE(r);
-        const auto* b = r->model.get(zendral_doc::Handle{0x2A});
+        const auto* b = r->model.get(zendral_model::Handle{0x2A});
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ((*b)->kind.get<zendral_doc::Text>()->value, want);
+        EXPECT_EQ((*b)->kind.get<zendral_model::Text>()->value, want);
         EXPECT_EQ((*b)->common.layer, "Слой");
     }
 }

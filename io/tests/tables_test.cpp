@@ -16,10 +16,10 @@ using test::join;
 using test::read_groups;
 using test::section;
 using zendral_color::Color;
-using zendral_doc::DashElement;
-using zendral_doc::Drawing;
-using zendral_doc::Layer;
-using zendral_doc::Lineweight;
+using zendral_model::DashElement;
+using zendral_model::Drawing;
+using zendral_model::Layer;
+using zendral_model::Lineweight;
 
 Drawing read_tables(const Groups& body) {
     return read_groups(section("TABLES", body));
@@ -237,7 +237,7 @@ TEST(DxfReadTextStyles, FieldsAndDefaults) {
     EXPECT_TRUE(s->upsideDown);
     EXPECT_TRUE(s->vertical);
     EXPECT_FALSE(s->annotative);
-    zendral_doc::TextStyle plain;
+    zendral_model::TextStyle plain;
     plain.name = "Plain";
     plain.font = "";
     EXPECT_EQ(*d.text_style("Plain"), plain);
@@ -316,7 +316,7 @@ TEST(DxfReadSymbolTables, UcsEntries) {
         rec("UCS", {{2, "tilted"}, {10, "7"}, {12, "1"}}),
     }));
     ASSERT_EQ(d.ucs.size(), 1u);
-    const zendral_doc::Ucs want{"tilted", {7, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+    const zendral_model::Ucs want{"tilted", {7, 0, 0}, {0, 0, 0}, {1, 0, 0}};
     EXPECT_EQ(d.ucs[0], want);
 }
 
@@ -338,7 +338,7 @@ TEST(DxfReadSymbolTables, NamedViews) {
         rec("VIEW", {{2, "front"}, {40, "1"}, {41, "1"}}),
     }));
     ASSERT_EQ(d.views.size(), 3u);
-    const zendral_doc::NamedView front{"front", std::nullopt, std::nullopt, {0, 0}, 1, 1, 0};
+    const zendral_model::NamedView front{"front", std::nullopt, std::nullopt, {0, 0}, 1, 1, 0};
     EXPECT_EQ(d.views[0], front);
     EXPECT_EQ(d.views[1].layout, "Layout1");
     EXPECT_EQ(d.views[1].layerState, "Plan");

@@ -12,9 +12,9 @@ using test::Groups;
 using test::join;
 using test::read_groups;
 using test::section;
-using zendral_doc::Drawing;
-using zendral_doc::HVal;
-using zendral_doc::VportTile;
+using zendral_model::Drawing;
+using zendral_model::HVal;
+using zendral_model::VportTile;
 
 // A VPORT record with the corners, view centre (1, 2) and view height 10.
 Groups vport(const std::string& name, double x0, double y0, double x1, double y1,
@@ -73,7 +73,7 @@ TEST(DxfReadVports, OneCurrentTileSetsSnapAndGridOnly) {
 TEST(DxfReadVports, SettingsThatDoNotQualifyKeepTheirValues) {
     const Drawing d =
         read_vports(vport("*Active", 0, 0, 1, 1, {{14, "0.5"}, {15, "-1"}, {25, "1"}}));
-    const auto header = zendral_doc::Header::imperial();
+    const auto header = zendral_model::Header::imperial();
     EXPECT_EQ(*d.header.get("SNAPUNIT"), *header.get("SNAPUNIT"));
     EXPECT_EQ(*d.header.get("GRIDUNIT"), *header.get("GRIDUNIT"));
     // The settings are taken even when the tile is dropped.

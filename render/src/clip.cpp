@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_render/fill.hpp"
 
@@ -91,7 +91,7 @@ std::vector<Vec2> clip_side(const std::vector<Vec2>& poly, Side side) {
     return out;
 }
 
-std::vector<Vec2> closed_circle(const zendral_doc::Circle& c) {
+std::vector<Vec2> closed_circle(const zendral_model::Circle& c) {
     const double r = c.radius;
     std::size_t n = 1;
     if (r > 1e-9) {
@@ -116,12 +116,12 @@ std::vector<Vec2> closed_circle(const zendral_doc::Circle& c) {
     return pts;
 }
 
-std::optional<std::vector<Vec2>> boundary_points(const zendral_doc::EntityKind& kind) {
-    if (const auto* c = kind.get<zendral_doc::Circle>()) {
+std::optional<std::vector<Vec2>> boundary_points(const zendral_model::EntityKind& kind) {
+    if (const auto* c = kind.get<zendral_model::Circle>()) {
         if (!std::isfinite(c->radius) || c->radius <= 0) return std::nullopt;
         return closed_circle(*c);
     }
-    if (const auto* e = kind.get<zendral_doc::Ellipse>()) {
+    if (const auto* e = kind.get<zendral_model::Ellipse>()) {
         const double sweep = zendral_geom::norm_angle(e->end - e->start);
         const bool full = sweep <= kClosed || std::abs(sweep - zendral_geom::kTau) <= kClosed;
         const double major = e->major.xy().len();
@@ -133,7 +133,7 @@ std::optional<std::vector<Vec2>> boundary_points(const zendral_doc::EntityKind& 
         el.tessellate(std::min(e->ratio, 1.0) * major * 0.002, pts);
         return pts;
     }
-    if (const auto* p = kind.get<zendral_doc::LwPolyline>()) {
+    if (const auto* p = kind.get<zendral_model::LwPolyline>()) {
         if (p->vertices.empty() || p->vertices.size() > kMaxBoundaryVertices) return std::nullopt;
         if (!p->closed && p->vertices.front().p.dist(p->vertices.back().p) > kClosed)
             return std::nullopt;
@@ -143,7 +143,7 @@ std::optional<std::vector<Vec2>> boundary_points(const zendral_doc::EntityKind& 
             box.is_empty() ? 1e-9 : std::max(1e-9, 0.001 * std::max(box.width(), box.height()));
         return pl.tessellate(tol);
     }
-    if (const auto* p = kind.get<zendral_doc::Polyline3d>()) {
+    if (const auto* p = kind.get<zendral_model::Polyline3d>()) {
         if (p->points.empty()) return std::nullopt;
         if (!p->closed && (p->points.back() - p->points.front()).len() > kClosed)
             return std::nullopt;
@@ -430,7 +430,7 @@ std::optional<std::array<Vec2, 2>> clip_infinite(bool ray, const Bounds2& rect, 
     return std::array<Vec2, 2>{p + d * t->first, p + d * t->second};
 }
 
-std::optional<std::vector<Vec2>> boundary_polygon(const zendral_doc::EntityKind& kind) {
+std::optional<std::vector<Vec2>> boundary_polygon(const zendral_model::EntityKind& kind) {
     const auto pts = boundary_points(kind);
     if (!pts) return std::nullopt;
     return clean_polygon(*pts);

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/plotstyle.hpp"
 
 namespace zendral_render {
@@ -36,7 +36,7 @@ bool is_by(const Color& c) {
 
 // LWDEFAULT in hundredths of a millimetre; anything outside 0..211 is 0.25 mm.
 float default_width(const Drawing& d) {
-    if (const zendral_doc::HVal* v = d.header.get("LWDEFAULT")) {
+    if (const zendral_model::HVal* v = d.header.get("LWDEFAULT")) {
         if (const auto n = v->as_i64(); n && *n >= 0 && *n < 212) {
             return static_cast<float>(static_cast<double>(*n) / 100.0);
         }
@@ -46,7 +46,7 @@ float default_width(const Drawing& d) {
 
 // The linetype name a "ByLayer" or "ByBlock" name stands for, or the name.
 std::string linetype_name(const Ctx& ctx, const std::string& name,
-                          const zendral_doc::Layer* layer) {
+                          const zendral_model::Layer* layer) {
     const std::string lower = utf8::ascii_lower(name);
     if (lower == "bylayer") return layer ? layer->linetype : std::string("Continuous");
     if (lower == "byblock") return ctx.inherited_linetype;
@@ -78,7 +78,7 @@ std::optional<Color> Ctx::layer_color(std::string_view layer) const {
             if (utf8::ascii_iequal(name, layer)) return color;
         }
     }
-    if (const zendral_doc::Layer* l = drawing->layer(layer)) return l->color;
+    if (const zendral_model::Layer* l = drawing->layer(layer)) return l->color;
     return std::nullopt;
 }
 
@@ -91,7 +91,7 @@ double Ctx::scale() const {
 Resolved resolve_common(const Ctx& ctx, const Common& c, bool plotting) {
     const Drawing& d = *ctx.drawing;
     const std::string& layer_name = effective_layer(ctx, c.layer);
-    const zendral_doc::Layer* layer = d.layer(layer_name);
+    const zendral_model::Layer* layer = d.layer(layer_name);
 
     Resolved r;
     r.visible = c.visible && !frozen_here(ctx, layer_name);
@@ -129,7 +129,7 @@ Ctx sub_ctx(const Ctx& parent, const Entity& reference, const Mat3& local) {
     const Common& c = reference.common;
     const Drawing& d = *parent.drawing;
     const std::string& layer_name = effective_layer(parent, c.layer);
-    const zendral_doc::Layer* layer = d.layer(layer_name);
+    const zendral_model::Layer* layer = d.layer(layer_name);
 
     Ctx s = parent;
     if (c.layer != "0") s.inherited_layer = c.layer;
@@ -176,23 +176,23 @@ void entity(Builder& b, const Ctx& ctx, const Entity& e) {
     }
 }
 
-zendral_doc::TextStyle text_style(const Drawing& drawing, std::string_view name) {
-    if (const zendral_doc::TextStyle* s = drawing.text_style(name)) return *s;
-    return zendral_doc::TextStyle{};
+zendral_model::TextStyle text_style(const Drawing& drawing, std::string_view name) {
+    if (const zendral_model::TextStyle* s = drawing.text_style(name)) return *s;
+    return zendral_model::TextStyle{};
 }
 
-std::shared_ptr<const zendral_doc::PlotStyleTable> style_table(const Drawing& drawing,
-                                                               const zendral_doc::Space& space,
+std::shared_ptr<const zendral_model::PlotStyleTable> style_table(const Drawing& drawing,
+                                                               const zendral_model::Space& space,
                                                                const Options& options,
                                                                bool plotting) {
     if (options.plot_styles) return options.plot_styles;
     const std::string* name = space.layout();
     if (plotting || !name) return nullptr;
-    const zendral_doc::Layout* layout = drawing.layout(*name);
+    const zendral_model::Layout* layout = drawing.layout(*name);
     if (!layout || !layout->page.showPlotStyles) return nullptr;
-    auto table = zendral_doc::plotstyle::plot_style_table(drawing, layout->page.plotStyleTable);
+    auto table = zendral_model::plotstyle::plot_style_table(drawing, layout->page.plotStyleTable);
     if (!table) return nullptr;
-    return std::make_shared<const zendral_doc::PlotStyleTable>(std::move(*table));
+    return std::make_shared<const zendral_model::PlotStyleTable>(std::move(*table));
 }
 
 } // namespace zendral_render

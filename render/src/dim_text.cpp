@@ -1,13 +1,13 @@
 #include "zendral_render/dim_text.hpp"
 
-#include "zendral_doc/dim_style.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 
 namespace zendral_render {
 
-DimTextFont dim_text(const zendral_doc::Drawing& drawing, const zendral_doc::DimStyle& style) {
-    const zendral_doc::TextStyle ts = text_style(drawing, style.textStyle);
+DimTextFont dim_text(const zendral_model::Drawing& drawing, const zendral_model::DimStyle& style) {
+    const zendral_model::TextStyle ts = text_style(drawing, style.textStyle);
     DimTextFont out;
     out.font = zendral_fonts::TextFont::resolve(ts.font);
     out.height = ts.height;

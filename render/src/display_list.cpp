@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/plotstyle.hpp"
 
@@ -36,7 +36,7 @@ void push_mapped(std::vector<Vec2>& out, Bounds2& bounds, std::span<const Vec2> 
 // that governs it asks for a special end, join or fill.
 void pen_row(Builder& b, const Ink& ink) {
     if (!b.styler) return;
-    const zendral_doc::PlotStyle* s = b.styler->style_for(ink, b.named);
+    const zendral_model::PlotStyle* s = b.styler->style_for(ink, b.named);
     if (!s) return;
     const pen::Pen p{static_cast<std::uint8_t>(s->end), static_cast<std::uint8_t>(s->join),
                      static_cast<std::uint8_t>(s->fill)};

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/shaped.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
@@ -18,7 +18,7 @@ namespace {
 bool text_fill_on(const Builder& b, const Ctx& ctx) {
     if (!b.opts.fill) return false;
     if (!ctx.drawing) return true;
-    const zendral_doc::HVal* v = ctx.drawing->header.get("TEXTFILL");
+    const zendral_model::HVal* v = ctx.drawing->header.get("TEXTFILL");
     if (!v) return true;
     const std::optional<std::int64_t> n = v->as_i64();
     return !n || *n != 0;

@@ -12,10 +12,10 @@
 #include <variant>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_doc/anno_display.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity_ops.hpp"
+#include "zendral_model/anno_display.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity_ops.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/fill.hpp"
@@ -29,8 +29,8 @@
 
 namespace zendral_render {
 
-using zendral_doc::KindId;
-using zendral_doc::Prim;
+using zendral_model::KindId;
+using zendral_model::Prim;
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr std::size_t kMaxCircleSegments = 4096;
 
 // A header integer read leniently; none when absent or unreadable.
 std::optional<std::int64_t> header_int(const Drawing& d, std::string_view name) {
-    const zendral_doc::HVal* v = d.header.get(name);
+    const zendral_model::HVal* v = d.header.get(name);
     return v ? v->as_i64() : std::nullopt;
 }
 
@@ -51,13 +51,13 @@ bool fills_on(const Builder& b, const Drawing& d) {
 // How an annotative entity drawn at depth 0 shows. In its own space the
 // drawing's current annotation scale decides; in a viewport's contents (no
 // owner handle) the viewport's scale picks the matching annotation scale.
-zendral_doc::AnnoDisplay anno_display(const Ctx& ctx, const Entity& e) {
-    using zendral_doc::AnnoDisplay;
+zendral_model::AnnoDisplay anno_display(const Ctx& ctx, const Entity& e) {
+    using zendral_model::AnnoDisplay;
     const Drawing& d = *ctx.drawing;
     if (ctx.handle.value != 0) return d.anno_draw(e);
     const double v = 1.0 / ctx.scale();
-    for (const zendral_doc::AnnoScale& s : e.common.annoScales)
-        if (zendral_doc::anno::same_factor(s.factor(), v)) return {AnnoDisplay::Scaled{v}};
+    for (const zendral_model::AnnoScale& s : e.common.annoScales)
+        if (zendral_model::anno::same_factor(s.factor(), v)) return {AnnoDisplay::Scaled{v}};
     if (header_int(d, "ANNOALLVISIBLE") == std::optional<std::int64_t>(0))
         return {AnnoDisplay::Hidden{}};
     return {AnnoDisplay::Scaled{e.common.annoScales.front().factor()}};
@@ -66,13 +66,13 @@ zendral_doc::AnnoDisplay anno_display(const Ctx& ctx, const Entity& e) {
 std::uint8_t entity_transparency(const Ctx& ctx, const Common& c, const Resolved& r) {
     std::uint8_t t = 0;
     switch (c.transparency.kind) {
-    case zendral_doc::Transparency::Kind::ByLayer:
+    case zendral_model::Transparency::Kind::ByLayer:
         t = r.layer_transparency;
         break;
-    case zendral_doc::Transparency::Kind::ByBlock:
+    case zendral_model::Transparency::Kind::ByBlock:
         t = ctx.inherited_transparency;
         break;
-    case zendral_doc::Transparency::Kind::Percent:
+    case zendral_model::Transparency::Kind::Percent:
         t = c.transparency.percent;
         break;
     }
@@ -131,7 +131,7 @@ void draw_prims(Builder& b, const Ctx& ctx, const Working& w, const std::vector<
     }
 }
 
-void draw_point(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Point& p) {
+void draw_point(Builder& b, const Ctx& ctx, const Working& w, const zendral_model::Point& p) {
     const Drawing& d = *ctx.drawing;
     const double size = point_size(d, b.opts.point_view / ctx.scale());
     const std::int64_t mode = header_int(d, "PDMODE").value_or(0);
@@ -140,14 +140,14 @@ void draw_point(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc:
     for (const std::vector<Vec2>& line : f.lines) b.polyline(ctx, w.ink, line, w.width);
 }
 
-bool is_wide(const zendral_doc::LwPolyline& pl) {
+bool is_wide(const zendral_model::LwPolyline& pl) {
     if (pl.const_width > 0.0) return true;
     return std::any_of(pl.vertices.begin(), pl.vertices.end(),
                        [](const auto& v) { return v.start_width > 0.0 || v.end_width > 0.0; });
 }
 
 void draw_polyline(Builder& b, const Ctx& ctx, const Working& w,
-                   const zendral_doc::LwPolyline& pl) {
+                   const zendral_model::LwPolyline& pl) {
     const zendral_geom::Polyline path{pl.vertices, pl.closed};
     if (is_wide(pl) && fills_on(b, *ctx.drawing)) {
         if (!w.linetype) {
@@ -176,7 +176,7 @@ void draw_polyline(Builder& b, const Ctx& ctx, const Working& w,
 }
 
 // Two triangles when filled, else the outline through corners 1, 2, 4, 3.
-void draw_solid(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Solid& s) {
+void draw_solid(Builder& b, const Ctx& ctx, const Working& w, const zendral_model::Solid& s) {
     const Vec2 c1 = s.corners[0].xy();
     const Vec2 c2 = s.corners[1].xy();
     const Vec2 c3 = s.corners[2].xy();
@@ -191,7 +191,7 @@ void draw_solid(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc:
 }
 
 // A raster image shows as its frame and the frame's two diagonals.
-void draw_image(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Image& im) {
+void draw_image(Builder& b, const Ctx& ctx, const Working& w, const zendral_model::Image& im) {
     const Vec2 a = im.insert.xy();
     const Vec2 bb = a + im.u.xy() * im.size.x;
     const Vec2 c = bb + im.v.xy() * im.size.y;
@@ -204,7 +204,7 @@ void draw_image(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc:
     b.polyline(ctx, w.ink, diag2, w.width);
 }
 
-void draw_wipeout(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Wipeout& wo) {
+void draw_wipeout(Builder& b, const Ctx& ctx, const Working& w, const zendral_model::Wipeout& wo) {
     if (b.opts.fill) {
         const std::size_t before = b.list.prims.size();
         b.tris_at(ctx.handle, w.ink, fill::triangulate_evenodd({wo.boundary}), ctx.transform);
@@ -220,15 +220,15 @@ void draw_wipeout(Builder& b, const Ctx& ctx, const Working& w, const zendral_do
 // A dimension with a block shows that block's entities in place; each one
 // spends a unit of the block-expansion budget shared with block references.
 void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e,
-                    const zendral_doc::Dimension& dim) {
-    const std::shared_ptr<const zendral_doc::Block>* block =
+                    const zendral_model::Dimension& dim) {
+    const std::shared_ptr<const zendral_model::Block>* block =
         dim.block && ctx.depth < kMaxDepth ? ctx.drawing->block(*dim.block) : nullptr;
     if (!block) {
         // Drawing a dimension from its definition points is still to come.
         return;
     }
     const Ctx sub = sub_ctx(ctx, e, Mat3::identity());
-    for (const zendral_doc::EntityPtr& inner : (*block)->entities) {
+    for (const zendral_model::EntityPtr& inner : (*block)->entities) {
         if (b.list.inserts != std::numeric_limits<std::uint64_t>::max()) ++b.list.inserts;
         if (b.shared_inserts) {
             if (b.shared_inserts->fetch_add(1, std::memory_order_relaxed) >= kInsertBudget) return;
@@ -241,18 +241,18 @@ void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e,
 
 // Leader arrowheads grow with the style's DIMSCALE, else the header's; a
 // leader without a style keeps the default style's factor of 1.
-double leader_arrow_scale(const Drawing& d, const zendral_doc::DimStyle* style) {
+double leader_arrow_scale(const Drawing& d, const zendral_model::DimStyle* style) {
     if (!style) return 1.0;
     auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
     if (positive(style->scale)) return style->scale;
-    if (const zendral_doc::HVal* v = d.header.get("DIMSCALE")) {
+    if (const zendral_model::HVal* v = d.header.get("DIMSCALE")) {
         const std::optional<double> h = v->as_f64();
         if (h && positive(*h)) return *h;
     }
     return 1.0;
 }
 
-void draw_leader(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc::Leader& l) {
+void draw_leader(Builder& b, const Ctx& ctx, const Working& w, const zendral_model::Leader& l) {
     std::vector<Vec2> pts;
     pts.reserve(l.vertices.size());
     for (const zendral_geom::Vec3& v : l.vertices) pts.push_back(v.xy());
@@ -260,7 +260,7 @@ void draw_leader(Builder& b, const Ctx& ctx, const Working& w, const zendral_doc
     stroke(b, ctx, w, pts);
     if (pts.size() < 2 || !l.arrow) return;
 
-    const zendral_doc::DimStyle* style = ctx.drawing->dim_style(l.style);
+    const zendral_model::DimStyle* style = ctx.drawing->dim_style(l.style);
     double size = 0.18;
     dim::Arrowhead kind; // closed filled
     if (style) {
@@ -286,7 +286,7 @@ void landing_line(Builder& b, const Ctx& ctx, const Working& w, Vec2 landing, do
 }
 
 void draw_mleader(Builder& b, const Ctx& ctx, const Entity& e, const Working& w,
-                  const zendral_doc::MLeader& ml) {
+                  const zendral_model::MLeader& ml) {
     const std::vector<std::vector<Vec2>> paths = ml.leader_paths();
     for (const std::vector<Vec2>& path : paths) {
         // Leader lines ignore the linetype.
@@ -365,7 +365,7 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance) {
 
 double point_size(const Drawing& drawing, double reference) {
     double size = 0.0;
-    if (const zendral_doc::HVal* v = drawing.header.get("PDSIZE")) {
+    if (const zendral_model::HVal* v = drawing.header.get("PDSIZE")) {
         const std::optional<double> f = v->as_f64();
         if (f && std::isfinite(*f)) size = *f;
     }
@@ -390,11 +390,11 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     const KindId kind = e.kind.id();
 
     if (ctx.depth == 0 && !e.common.annoScales.empty() &&
-        zendral_doc::anno::annotation_capable(e)) {
-        const zendral_doc::AnnoDisplay show = anno_display(ctx, e);
-        if (std::holds_alternative<zendral_doc::AnnoDisplay::Hidden>(show.v)) return;
-        if (const auto* s = std::get_if<zendral_doc::AnnoDisplay::Scaled>(&show.v)) {
-            Entity copy = zendral_doc::anno::anno_scaled(e, s->factor);
+        zendral_model::anno::annotation_capable(e)) {
+        const zendral_model::AnnoDisplay show = anno_display(ctx, e);
+        if (std::holds_alternative<zendral_model::AnnoDisplay::Hidden>(show.v)) return;
+        if (const auto* s = std::get_if<zendral_model::AnnoDisplay::Scaled>(&show.v)) {
+            Entity copy = zendral_model::anno::anno_scaled(e, s->factor);
             copy.common.annoScales.clear();
             entity_parts(b, ctx, copy);
             return;
@@ -410,12 +410,12 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     w.ltscale = r.ltscale;
     w.ink = r.ink;
     // The plot style's linetype lives in the styler, which hands out a copy.
-    std::optional<zendral_doc::Linetype> styled;
+    std::optional<zendral_model::Linetype> styled;
     if (b.styler) {
         std::visit(zendral_base::Overloaded{
                        [](const plotstyle::KeepLinetype&) {},
                        [&](const plotstyle::Continuous&) { w.linetype = nullptr; },
-                       [&](const zendral_doc::Linetype& lt) {
+                       [&](const zendral_model::Linetype& lt) {
                            styled = lt;
                            w.linetype = &*styled;
                        },
@@ -431,57 +431,57 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
 
     switch (kind) {
     case KindId::Point:
-        draw_point(b, ctx, w, *e.kind.get<zendral_doc::Point>());
+        draw_point(b, ctx, w, *e.kind.get<zendral_model::Point>());
         return;
     case KindId::LwPolyline:
-        draw_polyline(b, ctx, w, *e.kind.get<zendral_doc::LwPolyline>());
+        draw_polyline(b, ctx, w, *e.kind.get<zendral_model::LwPolyline>());
         return;
     case KindId::Solid:
-        draw_solid(b, ctx, w, *e.kind.get<zendral_doc::Solid>());
+        draw_solid(b, ctx, w, *e.kind.get<zendral_model::Solid>());
         return;
     case KindId::Trace:
-        draw_solid(b, ctx, w, *e.kind.get<zendral_doc::Trace>());
+        draw_solid(b, ctx, w, *e.kind.get<zendral_model::Trace>());
         return;
     case KindId::Text:
         // No linetype applies to text.
         if (b.opts.text) {
-            const zendral_doc::Text& t = *e.kind.get<zendral_doc::Text>();
+            const zendral_model::Text& t = *e.kind.get<zendral_model::Text>();
             b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, t, t.value), w.width);
         }
         return;
     case KindId::MText:
-        if (b.opts.text) mtext(b, ctx, *e.kind.get<zendral_doc::MText>(), w.ink, w.width);
+        if (b.opts.text) mtext(b, ctx, *e.kind.get<zendral_model::MText>(), w.ink, w.width);
         return;
     case KindId::AttDef: {
         // A definition shows its tag, whatever the text switch says.
-        const zendral_doc::Attrib& a = *e.kind.get<zendral_doc::Attrib>();
+        const zendral_model::Attrib& a = *e.kind.get<zendral_model::Attrib>();
         b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, a.text, a.tag), w.width);
         return;
     }
     case KindId::Leader:
-        draw_leader(b, ctx, w, *e.kind.get<zendral_doc::Leader>());
+        draw_leader(b, ctx, w, *e.kind.get<zendral_model::Leader>());
         return;
     case KindId::MLeader:
-        draw_mleader(b, ctx, e, w, *e.kind.get<zendral_doc::MLeader>());
+        draw_mleader(b, ctx, e, w, *e.kind.get<zendral_model::MLeader>());
         return;
     case KindId::Insert:
-        insert(b, ctx, e, *e.kind.get<zendral_doc::Insert>(), w.ink);
+        insert(b, ctx, e, *e.kind.get<zendral_model::Insert>(), w.ink);
         return;
     case KindId::Dimension:
-        draw_dimension(b, ctx, e, *e.kind.get<zendral_doc::Dimension>());
+        draw_dimension(b, ctx, e, *e.kind.get<zendral_model::Dimension>());
         return;
     case KindId::MLine:
-        mline::draw(b, ctx, e, *e.kind.get<zendral_doc::MLine>(), w.ink, w.width, w.tolerance);
+        mline::draw(b, ctx, e, *e.kind.get<zendral_model::MLine>(), w.ink, w.width, w.tolerance);
         return;
     case KindId::Tolerance:
         // Frames are drawn solid: no linetype applies.
-        tolerance::draw(b, ctx, e, *e.kind.get<zendral_doc::Tolerance>(), w.width, w.tolerance);
+        tolerance::draw(b, ctx, e, *e.kind.get<zendral_model::Tolerance>(), w.width, w.tolerance);
         return;
     case KindId::Image:
-        draw_image(b, ctx, w, *e.kind.get<zendral_doc::Image>());
+        draw_image(b, ctx, w, *e.kind.get<zendral_model::Image>());
         return;
     case KindId::Wipeout:
-        draw_wipeout(b, ctx, w, *e.kind.get<zendral_doc::Wipeout>());
+        draw_wipeout(b, ctx, w, *e.kind.get<zendral_model::Wipeout>());
         return;
     case KindId::Unknown:
         // Proxies keep their data only; they show nothing.

@@ -3,8 +3,8 @@
 #include <limits>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/text.hpp"
 
@@ -33,10 +33,10 @@ bool spend(Builder& b) {
 
 // The block's definition of an attribute: the first one whose tag matches,
 // ASCII case ignored.
-const Entity* definition_of(const zendral_doc::Block* block, std::string_view tag) {
+const Entity* definition_of(const zendral_model::Block* block, std::string_view tag) {
     if (!block) return nullptr;
-    for (const zendral_doc::EntityPtr& inner : block->entities) {
-        const auto* def = inner->kind.get<zendral_doc::Attrib>();
+    for (const zendral_model::EntityPtr& inner : block->entities) {
+        const auto* def = inner->kind.get<zendral_model::Attrib>();
         if (def && zendral_base::utf8::ascii_iequal(def->tag, tag)) return inner.get();
     }
     return nullptr;
@@ -45,23 +45,23 @@ const Entity* definition_of(const zendral_doc::Block* block, std::string_view ta
 // ATTMODE: 0 none, 2 all, anything else (absent or unreadable too) the
 // visible ones.
 std::int64_t attmode(const Drawing& d) {
-    const zendral_doc::HVal* v = d.header.get("ATTMODE");
+    const zendral_model::HVal* v = d.header.get("ATTMODE");
     const std::optional<std::int64_t> n = v ? v->as_i64() : std::nullopt;
     return n.value_or(1);
 }
 
 // The attributes' text, in the coordinates of the space the reference lives
 // in (their positions are stored already placed).
-void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::Insert& ins,
-                const Ink& ink, std::uint8_t ref_transparency, const zendral_doc::Block* block) {
+void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
+                const Ink& ink, std::uint8_t ref_transparency, const zendral_model::Block* block) {
     if (!b.opts.text) return;
     const std::int64_t mode = attmode(*ctx.drawing);
     if (mode == 0) return;
     const std::uint8_t saved = b.transparency;
     const Resolved own = resolve_common(ctx, e.common, b.plot);
-    for (const zendral_doc::Attrib& a : ins.attribs) {
+    for (const zendral_model::Attrib& a : ins.attribs) {
         if (a.invisible && mode != 2) continue;
-        const std::optional<zendral_doc::MText> multiline = a.multiline_text();
+        const std::optional<zendral_model::MText> multiline = a.multiline_text();
         std::optional<zendral_fonts::Shaped> run;
         if (!multiline) run = place_text_entity(*ctx.drawing, a.text, a.text.value);
 
@@ -77,7 +77,7 @@ void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::
                 base.color = Color::ByBlock{};
                 base.linetype = "ByBlock";
                 base.lineweight = Lineweight::by_block();
-                base.transparency = zendral_doc::Transparency::by_block();
+                base.transparency = zendral_model::Transparency::by_block();
             }
             const Common c = a.props.over(base);
             const Ctx through = sub_ctx(ctx, e, Mat3::identity());
@@ -88,13 +88,13 @@ void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::
             transparency = 0;
             if (b.opts.transparency) {
                 switch (c.transparency.kind) {
-                case zendral_doc::Transparency::Kind::ByLayer:
+                case zendral_model::Transparency::Kind::ByLayer:
                     transparency = r.layer_transparency;
                     break;
-                case zendral_doc::Transparency::Kind::ByBlock:
+                case zendral_model::Transparency::Kind::ByBlock:
                     transparency = ref_transparency;
                     break;
-                case zendral_doc::Transparency::Kind::Percent:
+                case zendral_model::Transparency::Kind::Percent:
                     transparency = c.transparency.percent;
                     break;
                 }
@@ -112,8 +112,8 @@ void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::
 }
 
 // The block's instances, until the budget runs out.
-void instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::Insert& ins,
-               const zendral_doc::Block& block) {
+void instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
+               const zendral_model::Block& block) {
     const std::uint32_t cols = array_count(ins.cols);
     const std::uint32_t rows = array_count(ins.rows);
     const Mat3 place = ins.transform(block.base.xy());
@@ -132,9 +132,9 @@ void instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::I
             Ctx nested = sub_ctx(ctx, e, local);
             nested.inherited_style = b.named;
             nested.inherited_transparency = b.transparency;
-            for (const zendral_doc::EntityPtr& inner : block.entities) {
+            for (const zendral_model::EntityPtr& inner : block.entities) {
                 // Attribute definitions are templates; only their attributes show.
-                if (inner->kind.id() == zendral_doc::KindId::AttDef) continue;
+                if (inner->kind.id() == zendral_model::KindId::AttDef) continue;
                 if (!spend(b)) return;
                 entity(b, nested, *inner);
             }
@@ -144,11 +144,11 @@ void instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::I
 
 } // namespace
 
-void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::Insert& ins,
+void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
             const Ink& ink) {
     if (ctx.depth >= kMaxDepth) return;
-    const std::shared_ptr<const zendral_doc::Block>* found = ctx.drawing->block(ins.block);
-    const zendral_doc::Block* block = found ? found->get() : nullptr;
+    const std::shared_ptr<const zendral_model::Block>* found = ctx.drawing->block(ins.block);
+    const zendral_model::Block* block = found ? found->get() : nullptr;
     // The block's entities set the builder's transparency for themselves;
     // the attributes go back to the reference's own.
     const std::uint8_t own = b.transparency;

@@ -21,7 +21,7 @@ double effective_scale(double scale) {
     return std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
 }
 
-double pattern_length(const zendral_doc::Linetype& lt, double s) {
+double pattern_length(const zendral_model::Linetype& lt, double s) {
     double sum = 0.0;
     for (const auto& e : lt.elements) sum += std::fabs(e.length);
     return s * sum;
@@ -30,7 +30,7 @@ double pattern_length(const zendral_doc::Linetype& lt, double s) {
 } // namespace
 
 std::vector<std::vector<Vec2>> apply(const std::vector<Vec2>& points,
-                                     const zendral_doc::Linetype& lt, double scale,
+                                     const zendral_model::Linetype& lt, double scale,
                                      double min_pattern) {
     std::vector<std::vector<Vec2>> whole{points};
     if (lt.elements.empty()) return whole;
@@ -100,7 +100,7 @@ std::vector<std::vector<Vec2>> apply(const std::vector<Vec2>& points,
 }
 
 std::optional<std::vector<std::pair<double, double>>>
-ranges(double length, const zendral_doc::Linetype& lt, double scale, double min_pattern) {
+ranges(double length, const zendral_model::Linetype& lt, double scale, double min_pattern) {
     const double s = effective_scale(scale);
     const double pattern = pattern_length(lt, s);
     if (length / pattern > kMaxRepeats) return std::nullopt;

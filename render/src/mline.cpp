@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/fill.hpp"
 #include "zendral_render/linetype.hpp"
@@ -16,7 +16,7 @@ namespace zendral_render::mline {
 namespace {
 
 namespace utf8 = zendral_base::utf8;
-using zendral_doc::Linetype;
+using zendral_model::Linetype;
 
 bool is_by(const Color& c) {
     return std::holds_alternative<Color::ByLayer>(c.value) ||
@@ -76,9 +76,9 @@ void stroke(Builder& b, const Ctx& ctx, const Ink& ink, const Linetype* linetype
     }
 }
 
-void draw(Builder& b, const Ctx& ctx, const zendral_doc::Entity& e, const zendral_doc::MLine& ml,
+void draw(Builder& b, const Ctx& ctx, const zendral_model::Entity& e, const zendral_model::MLine& ml,
           const Ink& ink, float width, double tolerance) {
-    const zendral_doc::MLineGeometry g = ml.geometry();
+    const zendral_model::MLineGeometry g = ml.geometry();
 
     if (ml.def.fill && b.opts.fill && !g.fill_polygons.empty()) {
         const std::vector<Vec2> tris = fill::triangulate_evenodd(g.fill_polygons);
@@ -90,7 +90,7 @@ void draw(Builder& b, const Ctx& ctx, const zendral_doc::Entity& e, const zendra
     // ByLayer follows the multiline, not its layer).
     std::vector<ElementPen> pens(ml.def.elements.size());
     for (std::size_t i = 0; i < pens.size(); ++i) {
-        const zendral_doc::MLineElement& el = ml.def.elements[i];
+        const zendral_model::MLineElement& el = ml.def.elements[i];
         Common c = e.common;
         if (!is_by(el.color)) c.color = el.color;
         const std::string_view lt = utf8::trim(el.linetype);
@@ -107,7 +107,7 @@ void draw(Builder& b, const Ctx& ctx, const zendral_doc::Entity& e, const zendra
     }
 
     const double min_pattern = b.opts.min_pattern / ctx.scale();
-    for (const zendral_doc::MLineElementLine& l : g.element_lines) {
+    for (const zendral_model::MLineElementLine& l : g.element_lines) {
         if (l.element >= pens.size()) continue;
         const ElementPen& p = pens[l.element];
         const Vec2 pts[2] = {l.start, l.end};

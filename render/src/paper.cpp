@@ -6,8 +6,8 @@
 #include <string>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_render::paper {
 
@@ -118,15 +118,15 @@ const PaperSize* paper_size(std::string_view name) {
     return nullptr;
 }
 
-double paper_unit_mm(const zendral_doc::Drawing& drawing) {
+double paper_unit_mm(const zendral_model::Drawing& drawing) {
     // A real or a text that reads as 1 counts as the integer 1, as every
     // integer header variable is read.
     return drawing.header.i64("MEASUREMENT", 0) == 1 ? 1.0 : kInch;
 }
 
-std::optional<Sheet> sheet(const zendral_doc::Drawing& drawing, std::string_view layout) {
-    const zendral_doc::Layout* found = nullptr;
-    for (const zendral_doc::Layout& l : drawing.layouts)
+std::optional<Sheet> sheet(const zendral_model::Drawing& drawing, std::string_view layout) {
+    const zendral_model::Layout* found = nullptr;
+    for (const zendral_model::Layout& l : drawing.layouts)
         if (l.name == layout) {
             found = &l;
             break;
@@ -134,7 +134,7 @@ std::optional<Sheet> sheet(const zendral_doc::Drawing& drawing, std::string_view
     if (found == nullptr) found = drawing.layout(layout);
     if (found == nullptr) return std::nullopt;
 
-    const zendral_doc::PageSetup& page = found->page;
+    const zendral_model::PageSetup& page = found->page;
     const double unit = paper_unit_mm(drawing);
     const double a = side_mm(page.widthMm, kDefaultWidthMm);
     const double b = side_mm(page.heightMm, kDefaultHeightMm);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/library.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/library.hpp"
 #include "zendral_render/context.hpp"
 
 namespace zendral_render::plotstyle {
@@ -14,13 +14,13 @@ namespace zendral_render::plotstyle {
 namespace {
 
 namespace utf8 = zendral_base::utf8;
-using zendral_doc::PlotStyle;
-using zendral_doc::PlotStyleKind;
+using zendral_model::PlotStyle;
+using zendral_model::PlotStyleKind;
 
 constexpr std::uint16_t kMaxLineweight = 211;
 
 // The first style of that name, ASCII case ignored.
-std::optional<std::size_t> find_style(const zendral_doc::PlotStyleTable& t, std::string_view name) {
+std::optional<std::size_t> find_style(const zendral_model::PlotStyleTable& t, std::string_view name) {
     for (std::size_t i = 0; i < t.styles.size(); ++i) {
         if (utf8::ascii_iequal(t.styles[i].name, name)) return i;
     }
@@ -45,8 +45,8 @@ std::uint8_t screened(std::uint8_t c, unsigned k) {
 
 } // namespace
 
-std::optional<Styler> Styler::make(const zendral_doc::Drawing& drawing,
-                                   std::shared_ptr<const zendral_doc::PlotStyleTable> table) {
+std::optional<Styler> Styler::make(const zendral_model::Drawing& drawing,
+                                   std::shared_ptr<const zendral_model::PlotStyleTable> table) {
     if (!table) return std::nullopt;
     Styler s;
     s.overrides.reserve(table->styles.size());
@@ -64,7 +64,7 @@ std::optional<Styler> Styler::make(const zendral_doc::Drawing& drawing,
         }
         const Linetype* found = drawing.linetype(name);
         if (!found) {
-            if (!standard) standard = zendral_doc::library::standard_linetypes_for(drawing);
+            if (!standard) standard = zendral_model::library::standard_linetypes_for(drawing);
             found = find_linetype(*standard, name);
         }
         if (!found) {
@@ -79,7 +79,7 @@ std::optional<Styler> Styler::make(const zendral_doc::Drawing& drawing,
     return s;
 }
 
-std::optional<std::size_t> Styler::named_index(const Ctx& ctx, const zendral_doc::Common& c) const {
+std::optional<std::size_t> Styler::named_index(const Ctx& ctx, const zendral_model::Common& c) const {
     if (!table || table->kind != PlotStyleKind::named) return std::nullopt;
     const std::optional<std::size_t> normal = find_style(*table, "Normal");
 
@@ -94,7 +94,7 @@ std::optional<std::size_t> Styler::named_index(const Ctx& ctx, const zendral_doc
     // By layer: layer "0" inside a block reference stands for the reference's layer.
     const std::string& layer_name =
         c.layer == "0" && ctx.inherited_layer ? *ctx.inherited_layer : c.layer;
-    const zendral_doc::Layer* layer = ctx.drawing ? ctx.drawing->layer(layer_name) : nullptr;
+    const zendral_model::Layer* layer = ctx.drawing ? ctx.drawing->layer(layer_name) : nullptr;
     if (!layer) return normal;
     const auto found = find_style(*table, utf8::trim(layer->plotStyle));
     return found ? found : normal;

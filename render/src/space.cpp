@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/detail/space_build.hpp"
 #include "zendral_render/paper.hpp"
@@ -26,9 +26,9 @@
 
 namespace zendral_render {
 
-using zendral_doc::EntityStore;
-using zendral_doc::KindId;
-using zendral_doc::Space;
+using zendral_model::EntityStore;
+using zendral_model::KindId;
+using zendral_model::Space;
 
 namespace detail {
 
@@ -187,12 +187,12 @@ std::vector<const Entity*> collect(const EntityStore& store) {
 }
 
 bool layer_frozen(const Drawing& drawing, const Entity& e) {
-    const zendral_doc::Layer* l = drawing.layer(e.common.layer);
+    const zendral_model::Layer* l = drawing.layer(e.common.layer);
     return l && l->frozen;
 }
 
 void draw_viewport(Builder& b, const Drawing& drawing, const Entity& e,
-                   const zendral_doc::Viewport& vp) {
+                   const zendral_model::Viewport& vp) {
     if (vp.id == 1 || !vp.on || drawing.is_hidden_object(e.handle) || layer_frozen(drawing, e))
         return;
 
@@ -245,7 +245,7 @@ DisplayList build_space(const Drawing& drawing, const Space& space, const Option
         }
         std::size_t viewports = 0;
         for (const Entity* e : entities) {
-            const zendral_doc::Viewport* vp = e->kind.get<zendral_doc::Viewport>();
+            const zendral_model::Viewport* vp = e->kind.get<zendral_model::Viewport>();
             if (space.is_model() || !vp) {
                 entity(b, Ctx::top(drawing, e->handle), *e);
             } else if (++viewports <= kMaxViewports) {
@@ -284,7 +284,7 @@ DisplayList build_entities(const Drawing& drawing, std::span<const Handle> handl
     std::vector<const Entity*> list;
     list.reserve(handles.size());
     for (Handle h : handles)
-        if (const zendral_doc::EntityPtr* e = drawing.entity(h)) list.push_back(e->get());
+        if (const zendral_model::EntityPtr* e = drawing.entity(h)) list.push_back(e->get());
     return build_list(drawing, list, options);
 }
 
@@ -299,7 +299,7 @@ DisplayList build_entities(const Drawing& drawing, const Entity& e, const Option
 
 Options with_point_view(const Drawing& drawing, const Space& space, const Options& options) {
     Options out = options;
-    if (const zendral_doc::HVal* size = drawing.header.get("PDSIZE")) {
+    if (const zendral_model::HVal* size = drawing.header.get("PDSIZE")) {
         const std::optional<double> v = size->as_f64();
         if (v && positive_finite(*v)) return out; // absolute point sizes
     }

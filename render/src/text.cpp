@@ -5,16 +5,16 @@
 #include <variant>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_render/context.hpp"
 
 namespace zendral_render {
 
-zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_doc::Text& text,
+zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_model::Text& text,
                                         std::string_view str) {
-    const zendral_doc::TextStyle style = text_style(drawing, text.style);
+    const zendral_model::TextStyle style = text_style(drawing, text.style);
     const zendral_fonts::TextFont font = zendral_fonts::TextFont::resolve(style.font);
     // The style gives only the font and the mirroring; height, width factor
     // and slant are the text's own.
@@ -32,8 +32,8 @@ zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_do
     return zendral_fonts::place(font, str, p).first;
 }
 
-zendral_fonts::MTextParams mtext_params(const Drawing& drawing, const zendral_doc::MText& m) {
-    const zendral_doc::TextStyle style = text_style(drawing, m.style);
+zendral_fonts::MTextParams mtext_params(const Drawing& drawing, const zendral_model::MText& m) {
+    const zendral_model::TextStyle style = text_style(drawing, m.style);
     zendral_fonts::MTextParams p;
     p.insert = m.insert.xy();
     p.height = m.height;
@@ -46,13 +46,13 @@ zendral_fonts::MTextParams mtext_params(const Drawing& drawing, const zendral_do
     p.width_factor = style.widthFactor;
     p.oblique = style.oblique;
     if (m.columns) {
-        const zendral_doc::MTextColumns& c = *m.columns;
+        const zendral_model::MTextColumns& c = *m.columns;
         zendral_fonts::ColumnSettings cs;
         cs.count = c.count == 0 ? 1 : c.count;
         cs.gutter = c.gutter;
         cs.height = c.height;
         cs.flow_reversed = c.flowReversed;
-        const bool dynamic = c.type == zendral_doc::MTextColumnType::dynamic;
+        const bool dynamic = c.type == zendral_model::MTextColumnType::dynamic;
         cs.kind = dynamic ? zendral_fonts::ColumnKind::Dynamic : zendral_fonts::ColumnKind::Static;
         // Static columns share one height, and automatic ones are worked out
         // by the layout: stored heights would only be stale.
@@ -92,11 +92,11 @@ void draw_mtext_layout(Builder& b, const Ctx& ctx, const zendral_fonts::MTextLay
 }
 
 zendral_fonts::MTextLayout layout_mtext_entity(const Drawing& drawing,
-                                               const zendral_doc::MText& m) {
+                                               const zendral_model::MText& m) {
     return zendral_fonts::mtext::layout_mtext_with(m.contents, mtext_params(drawing, m));
 }
 
-void mtext(Builder& b, const Ctx& ctx, const zendral_doc::MText& m, const Ink& ink, float width) {
+void mtext(Builder& b, const Ctx& ctx, const zendral_model::MText& m, const Ink& ink, float width) {
     draw_mtext_layout(b, ctx, layout_mtext_entity(*ctx.drawing, m), ink, width);
 }
 

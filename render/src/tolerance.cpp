@@ -8,9 +8,9 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/dim_style.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity/tolerance.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/tolerance.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_render/context.hpp"
@@ -21,10 +21,10 @@ namespace zendral_render::tolerance {
 
 namespace {
 
-using zendral_doc::DimStyle;
-using zendral_doc::GdtLayout;
-using zendral_doc::GdtPrim;
-using zendral_doc::Tolerance;
+using zendral_model::DimStyle;
+using zendral_model::GdtLayout;
+using zendral_model::GdtPrim;
+using zendral_model::Tolerance;
 
 // The first dimension style of that name, ASCII case ignored; the default
 // style when there is none.
@@ -42,7 +42,7 @@ double frame_angle(const Tolerance& t) {
 
 GdtLayout layout(const Drawing& d, const Tolerance& t, const DimTextFont& f) {
     const auto [height, gap] = t.text_size(d);
-    const zendral_doc::GdtMeasure measure = [&f](std::string_view text, double h) {
+    const zendral_model::GdtMeasure measure = [&f](std::string_view text, double h) {
         if (const zendral_fonts::Face* face = f.font.face()) {
             if (const std::optional<double> w =
                     zendral_fonts::ttf::width(*face, text, h, f.width_factor))
@@ -50,7 +50,7 @@ GdtLayout layout(const Drawing& d, const Tolerance& t, const DimTextFont& f) {
         }
         return zendral_fonts::line_width(text, h, f.width_factor);
     };
-    return zendral_doc::gdt::layout_frame(t.text, measure, t.insert.x, t.insert.y, frame_angle(t),
+    return zendral_model::gdt::layout_frame(t.text, measure, t.insert.x, t.insert.y, frame_angle(t),
                                           height, gap);
 }
 
@@ -131,7 +131,7 @@ void draw(Builder& b, const Ctx& ctx, const Entity& e, const Tolerance& payload,
             b.polyline(ctx, text_ink, gdt_points(p, tolerance), width);
         }
     }
-    for (const zendral_doc::GdtText& t : l.texts) {
+    for (const zendral_model::GdtText& t : l.texts) {
         zendral_fonts::TextPlacement at;
         at.insert = t.position;
         at.height = t.height;

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/extents.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/detail/space_build.hpp"
 #include "zendral_render/paper.hpp"
@@ -18,7 +18,7 @@
 
 namespace zendral_render {
 
-using zendral_doc::KindId;
+using zendral_model::KindId;
 
 namespace {
 
@@ -44,7 +44,7 @@ std::span<const Vec2> vertices_of(const DisplayList& l, const DPrim& p) {
 // The model-space window the viewport looks at: the clip region's bounding
 // rectangle taken back through the view, with a margin so that entities whose
 // estimated box falls just short of the edge are still drawn.
-Bounds2 view_window(const zendral_doc::Viewport& vp, const Bounds2& rect, double s) {
+Bounds2 view_window(const zendral_model::Viewport& vp, const Bounds2& rect, double s) {
     // An empty rectangle clips everything away: only what is never culled is drawn.
     if (rect.is_empty()) return Bounds2::empty();
     const Vec2 half{rect.width() / (2.0 * s), rect.height() / (2.0 * s)};
@@ -74,7 +74,7 @@ void detail::take_glyphs(DisplayList& from, DisplayList& to) {
     from.texts.clear();
 }
 
-void contents(Builder& out, const Drawing& drawing, const zendral_doc::Viewport& vp,
+void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewport& vp,
               const Bounds2& rect, const ClipRegion& region) {
     if (out.list.inserts >= kInsertBudget || !vp.on) return;
     if (!positive_finite(vp.width) || !positive_finite(vp.height) ||
@@ -110,7 +110,7 @@ void contents(Builder& out, const Drawing& drawing, const zendral_doc::Viewport&
         default:
             break;
         }
-        const Bounds2 box = zendral_doc::extents::entity_bounds(drawing, e, 0);
+        const Bounds2 box = zendral_model::extents::entity_bounds(drawing, e, 0);
         return box.is_empty() || (window.is_valid() && overlaps(window, box));
     };
 
@@ -132,9 +132,9 @@ void contents(Builder& out, const Drawing& drawing, const zendral_doc::Viewport&
 }
 
 std::optional<clip::PolyClip> viewport_clip(const Drawing& drawing, Handle viewport,
-                                            const zendral_doc::Viewport& vp) {
+                                            const zendral_model::Viewport& vp) {
     if (!vp.clip || *vp.clip == viewport) return std::nullopt;
-    const zendral_doc::EntityPtr* found = drawing.model.get(*vp.clip);
+    const zendral_model::EntityPtr* found = drawing.model.get(*vp.clip);
     for (std::size_t i = 0; !found && i < drawing.layouts.size(); ++i)
         found = drawing.layouts[i].entities.get(*vp.clip);
     if (!found) return std::nullopt;
@@ -192,16 +192,16 @@ void append_clipped(Builder& out, const DisplayList& src, const ClipRegion& regi
     }
 }
 
-DisplayList viewport_content(const Drawing& drawing, const zendral_doc::Space& space,
+DisplayList viewport_content(const Drawing& drawing, const zendral_model::Space& space,
                              Handle viewport, const Bounds2& rect, const Options& options) {
-    const zendral_doc::EntityStore* store = drawing.space(space);
+    const zendral_model::EntityStore* store = drawing.space(space);
     if (!store) return {};
-    const zendral_doc::EntityPtr* found = store->get(viewport);
+    const zendral_model::EntityPtr* found = store->get(viewport);
     if (!found) return {};
     const Entity& e = **found;
-    const zendral_doc::Viewport* vp = e.kind.get<zendral_doc::Viewport>();
+    const zendral_model::Viewport* vp = e.kind.get<zendral_model::Viewport>();
     if (!vp || vp->id == 1 || !vp->on || drawing.is_hidden_object(e.handle)) return {};
-    if (const zendral_doc::Layer* l = drawing.layer(e.common.layer); l && l->frozen) return {};
+    if (const zendral_model::Layer* l = drawing.layer(e.common.layer); l && l->frozen) return {};
     if (!finite_box(rect)) return {};
 
     const Options opts = with_point_view(drawing, space, options);

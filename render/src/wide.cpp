@@ -25,7 +25,7 @@ using Path = std::vector<Sample>;
 
 // The segment from vertex i to the next one. Every vertex pair gives one,
 // even a zero-length pair, so that segment k keeps vertex k's widths.
-Segment segment_at(const zendral_doc::LwPolyline& pl, std::size_t i) {
+Segment segment_at(const zendral_model::LwPolyline& pl, std::size_t i) {
     const auto& v = pl.vertices[i];
     const Vec2 next = pl.vertices[(i + 1) % pl.vertices.size()].p;
     if (auto arc = zendral_geom::bulge_to_arc(v.p, next, v.bulge)) return Segment{*arc};
@@ -34,7 +34,7 @@ Segment segment_at(const zendral_doc::LwPolyline& pl, std::size_t i) {
 
 // The samples of each segment in order, one path per segment; segments
 // that tessellate to fewer than two points give no path.
-std::vector<Path> sample_segments(const zendral_doc::LwPolyline& pl, double tolerance) {
+std::vector<Path> sample_segments(const zendral_model::LwPolyline& pl, double tolerance) {
     const std::size_t n = pl.vertices.size();
     const std::size_t count = n == 0 ? 0 : (pl.closed ? n : n - 1);
     std::vector<Path> paths;
@@ -75,7 +75,7 @@ void strip(std::vector<Vec2>& out, const Path& path) {
 
 namespace fill {
 
-std::vector<Vec2> wide_polyline(const zendral_doc::LwPolyline& pl, double tolerance) {
+std::vector<Vec2> wide_polyline(const zendral_model::LwPolyline& pl, double tolerance) {
     std::vector<Vec2> out;
     for (const Path& path : sample_segments(pl, tolerance)) strip(out, path);
     return out;
@@ -102,7 +102,7 @@ std::optional<Sample> at(const std::vector<Sample>& path, double x) {
                   a.half_width + (b.half_width - a.half_width) * t, x};
 }
 
-Dashed dashed(const zendral_doc::LwPolyline& pl, const zendral_doc::Linetype& lt, double tolerance,
+Dashed dashed(const zendral_model::LwPolyline& pl, const zendral_model::Linetype& lt, double tolerance,
               double scale, double min_pattern) {
     std::vector<Path> paths = sample_segments(pl, tolerance);
     if (pl.plinegen && paths.size() >= 2) {

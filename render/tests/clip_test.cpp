@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_render/clip.hpp"
 
 namespace zendral_render::clip {
@@ -361,21 +361,21 @@ TEST(ClipRect, InfiniteLines) {
 
 // --- boundary polygons ---
 
-using zendral_doc::EntityKind;
+using zendral_model::EntityKind;
 
 TEST(ClipBoundary, CircleGivesFiftyVertices) {
     for (const double r : {1e-6, 1.0, 5.0, 1e6}) {
-        const auto poly = boundary_polygon(EntityKind{zendral_doc::Circle{{3, 4, 0}, r}});
+        const auto poly = boundary_polygon(EntityKind{zendral_model::Circle{{3, 4, 0}, r}});
         ASSERT_TRUE(poly) << r;
         EXPECT_EQ(poly->size(), 50u) << r;
         for (const Vec2 p : *poly) EXPECT_NEAR(p.dist({3, 4}), r, 1e-15 + r * 1e-12);
     }
     for (const double r : {1e-10, 0.0, -1.0, kNaN})
-        EXPECT_FALSE(boundary_polygon(EntityKind{zendral_doc::Circle{{3, 4, 0}, r}})) << r;
+        EXPECT_FALSE(boundary_polygon(EntityKind{zendral_model::Circle{{3, 4, 0}, r}})) << r;
 }
 
 TEST(ClipBoundary, FullEllipseOnly) {
-    zendral_doc::Ellipse e;
+    zendral_model::Ellipse e;
     e.center = {1, 1, 0};
     e.major = {4, 0, 0};
     e.ratio = 0.5;
@@ -397,7 +397,7 @@ TEST(ClipBoundary, FullEllipseOnly) {
 
 TEST(ClipBoundary, PolylinesMustClose) {
     using zendral_geom::PolyVertex;
-    zendral_doc::LwPolyline open;
+    zendral_model::LwPolyline open;
     for (const Vec2 p : {Vec2{0, 0}, Vec2{4, 0}, Vec2{4, 4}, Vec2{0, 4}})
         open.vertices.push_back(PolyVertex::make(p));
     EXPECT_FALSE(boundary_polygon(EntityKind{open}));
@@ -421,7 +421,7 @@ TEST(ClipBoundary, PolylinesMustClose) {
     EXPECT_FALSE(boundary_polygon(EntityKind{ends_apart}));
 
     // Two half-circle bulges make a circle of radius 1.
-    zendral_doc::LwPolyline disc;
+    zendral_model::LwPolyline disc;
     disc.closed = true;
     disc.vertices = {{{-1, 0}, 1, 0, 0}, {{1, 0}, 1, 0, 0}};
     const auto round = boundary_polygon(EntityKind{disc});
@@ -429,7 +429,7 @@ TEST(ClipBoundary, PolylinesMustClose) {
     EXPECT_GT(round->size(), 8u);
     for (const Vec2 p : *round) EXPECT_NEAR(p.len(), 1.0, 1e-12);
 
-    zendral_doc::Polyline3d p3;
+    zendral_model::Polyline3d p3;
     p3.points = {{0, 0, 1}, {4, 0, 2}, {4, 4, 3}, {0, 4, 4}};
     EXPECT_FALSE(boundary_polygon(EntityKind{p3}));
     p3.closed = true;
@@ -439,12 +439,12 @@ TEST(ClipBoundary, PolylinesMustClose) {
 TEST(ClipBoundary, SplinesMustCloseAndOtherKindsGiveNothing) {
     using zendral_geom::Spline;
     const auto loop = Spline::from_control({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}, 2);
-    const auto poly = boundary_polygon(EntityKind{zendral_doc::Boxed<Spline>{loop}});
+    const auto poly = boundary_polygon(EntityKind{zendral_model::Boxed<Spline>{loop}});
     ASSERT_TRUE(poly);
     EXPECT_GE(poly->size(), 8u);
     EXPECT_FALSE(boundary_polygon(
-        EntityKind{zendral_doc::Boxed<Spline>{Spline::from_control({{0, 0}, {4, 0}, {4, 4}}, 2)}}));
-    EXPECT_FALSE(boundary_polygon(EntityKind{zendral_doc::Line{}}));
+        EntityKind{zendral_model::Boxed<Spline>{Spline::from_control({{0, 0}, {4, 0}, {4, 4}}, 2)}}));
+    EXPECT_FALSE(boundary_polygon(EntityKind{zendral_model::Line{}}));
 }
 
 } // namespace

@@ -9,23 +9,23 @@
 #include <vector>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 
 namespace zendral_render {
 namespace {
 
 using zendral_color::Rgb;
-using zendral_doc::HVal;
-using zendral_doc::Layer;
+using zendral_model::HVal;
+using zendral_model::Layer;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Layer "W": red, 0.35 mm, DASHED, 40 % transparent; DASHED has a pattern,
 // "Continuous" has none.
-zendral_doc::Drawing fixture() {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+zendral_model::Drawing fixture() {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     Layer w = Layer::make("W");
     w.color = Color::Index{1};
     w.lineweight = Lineweight::of_mm100(35);
@@ -43,7 +43,7 @@ Common on(std::string layer) {
 }
 
 TEST(ResolveCommon, Colour) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     struct Case {
         const char* what;
         std::string layer;
@@ -86,7 +86,7 @@ TEST(ResolveCommon, Colour) {
 }
 
 TEST(ResolveCommon, ViewportLayerColourOverridesTheLayer) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     Ctx ctx = Ctx::top(d, Handle{1});
     ctx.layer_colors = std::make_shared<const LayerColors>(
         LayerColors{{"other", Color::Index{2}}, {"w", Color::Index{5}}, {"W", Color::Index{6}}});
@@ -123,7 +123,7 @@ TEST(ResolveCommon, Lineweight) {
         {"LWDEFAULT unreadable", "W", def, def, HVal::Str{"thin"}, 0.25f},
     };
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = fixture();
+        zendral_model::Drawing d = fixture();
         if (c.lwdefault) d.header.set("LWDEFAULT", *c.lwdefault);
         Ctx ctx = Ctx::top(d, Handle{1});
         ctx.inherited_lineweight = c.inherited;
@@ -134,7 +134,7 @@ TEST(ResolveCommon, Lineweight) {
 }
 
 TEST(ResolveCommon, Linetype) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     const Linetype* dashed = d.linetype("DASHED");
     ASSERT_NE(dashed, nullptr);
     struct Case {
@@ -173,7 +173,7 @@ TEST(ResolveCommon, LinetypeScaleMultipliesHeaderEntityAndContext) {
         {HVal::Real{kNaN}, 1.0},
     };
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = fixture();
+        zendral_model::Drawing d = fixture();
         if (c.ltscale) d.header.set("LTSCALE", *c.ltscale);
         Ctx ctx = Ctx::top(d, Handle{1});
         ctx.ltscale_factor = 0.5;
@@ -184,7 +184,7 @@ TEST(ResolveCommon, LinetypeScaleMultipliesHeaderEntityAndContext) {
 }
 
 TEST(ResolveCommon, Visibility) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     for (const char* name : {"Off", "Frozen", "NoPlot"}) d.layers.push_back(Layer::make(name));
     d.layer_mut("Off")->on = false;
     d.layer_mut("Frozen")->frozen = true;
@@ -210,7 +210,7 @@ TEST(ResolveCommon, Visibility) {
 }
 
 TEST(ResolveCommon, LayerFrozenInTheViewportHidesOnlyThere) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     Ctx viewport = Ctx::top(d, Handle{0});
     viewport.frozen_layers =
         std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"x", "w"});
@@ -220,7 +220,7 @@ TEST(ResolveCommon, LayerFrozenInTheViewportHidesOnlyThere) {
 }
 
 TEST(ResolveCommon, LayerTransparency) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     const Ctx ctx = Ctx::top(d, Handle{1});
     EXPECT_EQ(resolve_common(ctx, on("W"), false).layer_transparency, 40);
     EXPECT_EQ(resolve_common(ctx, on("Nope"), false).layer_transparency, 0);
@@ -229,7 +229,7 @@ TEST(ResolveCommon, LayerTransparency) {
 // A block reference on layer W holding, on layer "0", a reference that holds
 // an entity on layer "0": the inner entity is drawn as if on W.
 TEST(SubCtx, LayerZeroTakesTheNearestReferenceLayerThroughTwoLevels) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     d.layer_mut("W")->frozen = true;
     Entity outer{Handle{10}, on("W"), {}};
     Entity inner{Handle{11}, on("0"), {}};
@@ -252,7 +252,7 @@ TEST(SubCtx, LayerZeroTakesTheNearestReferenceLayerThroughTwoLevels) {
 }
 
 TEST(SubCtx, InheritedPropertiesOfTheReference) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     Ctx parent = Ctx::top(d, Handle{7});
     parent.inherited_color = Color::Index{4};
     parent.inherited_lineweight = Lineweight::of_mm100(9);
@@ -298,7 +298,7 @@ TEST(SubCtx, InheritedPropertiesOfTheReference) {
 }
 
 TEST(SubCtx, ComposesTransformsAndCopiesTheRest) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     Ctx parent = Ctx::top(d, Handle{7});
     parent.transform = Mat3::translate({10, 0});
     parent.depth = 3;
@@ -320,7 +320,7 @@ TEST(SubCtx, ComposesTransformsAndCopiesTheRest) {
 }
 
 TEST(Ctx, TopLevelContext) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     const Ctx c = Ctx::top(d, Handle{42});
     EXPECT_EQ(c.drawing, &d);
     EXPECT_EQ(c.handle, Handle{42});
@@ -335,7 +335,7 @@ TEST(Ctx, TopLevelContext) {
 }
 
 TEST(Ctx, ScaleIsTheRootOfTheAreaFactor) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     struct Case {
         Mat3 m;
         double want;
@@ -356,14 +356,14 @@ TEST(Ctx, ScaleIsTheRootOfTheAreaFactor) {
 }
 
 TEST(TextStyle, FoundIgnoringCaseElseStandardOnTheStrokeFont) {
-    zendral_doc::Drawing d = fixture();
-    zendral_doc::TextStyle notes;
+    zendral_model::Drawing d = fixture();
+    zendral_model::TextStyle notes;
     notes.name = "Notes";
     notes.font = "Serif";
     notes.widthFactor = 0.8;
     d.text_styles.push_back(notes);
     EXPECT_EQ(text_style(d, "NOTES"), notes);
-    const zendral_doc::TextStyle fallback = text_style(d, "Missing");
+    const zendral_model::TextStyle fallback = text_style(d, "Missing");
     EXPECT_EQ(fallback.name, "Standard");
     EXPECT_EQ(fallback.font, "Zendral Stroke");
     EXPECT_EQ(fallback.widthFactor, 1.0);
@@ -374,11 +374,11 @@ TEST(TextStyle, FoundIgnoringCaseElseStandardOnTheStrokeFont) {
 Entity line_on(std::uint64_t handle, std::string layer) {
     Common c = on(std::move(layer));
     c.linetype = "Continuous";
-    return Entity{Handle{handle}, c, {zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}};
+    return Entity{Handle{handle}, c, {zendral_model::Line{{0, 0, 0}, {1, 0, 0}}}};
 }
 
 TEST(Entity, HiddenObjectsAndCancelledBuildsDrawNothing) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     const Entity e = line_on(0x50, "W");
     {
         Builder b;
@@ -403,9 +403,9 @@ TEST(Entity, HiddenObjectsAndCancelledBuildsDrawNothing) {
 }
 
 TEST(Entity, RestoresTheBuildersStyleAndTransparency) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     Entity e = line_on(0x50, "W");
-    e.common.transparency = zendral_doc::Transparency::of_percent(60);
+    e.common.transparency = zendral_model::Transparency::of_percent(60);
     Builder b;
     b.named = 3;
     b.transparency = 12;
@@ -418,7 +418,7 @@ TEST(Entity, RestoresTheBuildersStyleAndTransparency) {
 
 // Layers: "0", "Defpoints", "W".
 TEST(Entity, PlottingRecordsLayerIndices) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     struct Case {
         const char* what;
         std::string layer;
@@ -450,30 +450,30 @@ TEST(Entity, PlottingRecordsLayerIndices) {
 }
 
 TEST(StyleTable, OptionsTableWinsAndModelOrPlottingHasNone) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     d.layouts.front().page.showPlotStyles = true;
     d.layouts.front().page.plotStyleTable = "monochrome.ctb";
     const std::string layout = d.layouts.front().name;
     Options with;
-    with.plot_styles = std::make_shared<const zendral_doc::PlotStyleTable>();
-    const zendral_doc::Space paper = zendral_doc::Space::paper(layout);
+    with.plot_styles = std::make_shared<const zendral_model::PlotStyleTable>();
+    const zendral_model::Space paper = zendral_model::Space::paper(layout);
     EXPECT_EQ(style_table(d, paper, with, false), with.plot_styles);
-    EXPECT_EQ(style_table(d, zendral_doc::Space::model(), with, true), with.plot_styles);
-    EXPECT_EQ(style_table(d, zendral_doc::Space::model(), Options{}, false), nullptr);
+    EXPECT_EQ(style_table(d, zendral_model::Space::model(), with, true), with.plot_styles);
+    EXPECT_EQ(style_table(d, zendral_model::Space::model(), Options{}, false), nullptr);
     EXPECT_EQ(style_table(d, paper, Options{}, true), nullptr);
     d.layouts.front().page.showPlotStyles = false;
     EXPECT_EQ(style_table(d, paper, Options{}, false), nullptr);
-    EXPECT_EQ(style_table(d, zendral_doc::Space::paper("NoSuchLayout"), Options{}, false), nullptr);
+    EXPECT_EQ(style_table(d, zendral_model::Space::paper("NoSuchLayout"), Options{}, false), nullptr);
 }
 
 TEST(StyleTable, LayoutShowingPlotStylesGivesItsTable) {
-    zendral_doc::Drawing d = fixture();
-    d.plot_style_tables.push_back(zendral_doc::PlotStyleTable::named("Mine.stb", "", {}));
-    zendral_doc::PageSetup& page = d.layouts.front().page;
+    zendral_model::Drawing d = fixture();
+    d.plot_style_tables.push_back(zendral_model::PlotStyleTable::named("Mine.stb", "", {}));
+    zendral_model::PageSetup& page = d.layouts.front().page;
     page.showPlotStyles = true;
     // The layout name is matched ignoring case here.
-    const zendral_doc::Space paper =
-        zendral_doc::Space::paper(zendral_base::utf8::ascii_upper(d.layouts.front().name));
+    const zendral_model::Space paper =
+        zendral_model::Space::paper(zendral_base::utf8::ascii_upper(d.layouts.front().name));
     struct Case {
         const char* table;
         const char* want; // none: no table

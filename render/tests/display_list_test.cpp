@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/plotstyle.hpp"
@@ -136,12 +136,12 @@ TEST(Builder, TooFewVerticesAppendNothing) {
 
 // ---- plot styles: pen rows, colours and widths ----
 
-using zendral_doc::EndStyle;
-using zendral_doc::FillStyle;
-using zendral_doc::JoinStyle;
-using zendral_doc::PlotStyle;
-using zendral_doc::PlotStyleKind;
-using zendral_doc::PlotStyleTable;
+using zendral_model::EndStyle;
+using zendral_model::FillStyle;
+using zendral_model::JoinStyle;
+using zendral_model::PlotStyle;
+using zendral_model::PlotStyleKind;
+using zendral_model::PlotStyleTable;
 
 PlotStyle object_style(std::string name) {
     PlotStyle s;

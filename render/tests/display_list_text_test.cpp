@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "glyph_fixture.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/glyph.hpp"
 #include "zendral_fonts/shaped.hpp"
 #include "zendral_render/context.hpp"
@@ -21,7 +21,7 @@ namespace {
 using test::glyph_of;
 using test::ring_area;
 using test::triangle_area;
-using zendral_doc::HVal;
+using zendral_model::HVal;
 using zendral_fonts::Contour;
 using zendral_fonts::Shaped;
 using Pts = std::vector<Vec2>;
@@ -31,7 +31,7 @@ using Pts = std::vector<Vec2>;
 const Mat3 kTurn{{0, 2, -2, 0, 100, 50}};
 constexpr double kHeight = 2.5;
 
-Ctx ctx_at(const Mat3& m, const zendral_doc::Drawing* d = nullptr) {
+Ctx ctx_at(const Mat3& m, const zendral_model::Drawing* d = nullptr) {
     Ctx c;
     c.transform = m;
     c.handle = Handle{0x2A};
@@ -176,7 +176,7 @@ TEST(BuilderShaped, TextFillAndTheFillOptionChooseBetweenFillsAndOutlines) {
     run.push_glyph(square_at(5), std::nullopt);
 
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+        zendral_model::Drawing d = zendral_model::Drawing::bare();
         d.header.remove("TEXTFILL");
         if (c.textfill) d.header.set("TEXTFILL", *c.textfill);
         Options o;

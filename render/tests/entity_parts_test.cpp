@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/entity_parts.hpp"
 #include "zendral_render/plotstyle.hpp"
@@ -22,10 +22,10 @@
 namespace zendral_render {
 namespace {
 
-using zendral_doc::Block;
-using zendral_doc::EntityKind;
-using zendral_doc::HVal;
-using zendral_doc::KindId;
+using zendral_model::Block;
+using zendral_model::EntityKind;
+using zendral_model::HVal;
+using zendral_model::KindId;
 using zendral_geom::Vec3;
 using Pts = std::vector<Vec2>;
 
@@ -111,9 +111,9 @@ void expect_shapes(const std::vector<Pts>& got, const std::vector<Pts>& want,
         expect_pts(got[i], want[i], what + " piece " + std::to_string(i));
 }
 
-zendral_doc::LwPolyline lwpolyline(const Pts& pts, double const_width = 0.0,
+zendral_model::LwPolyline lwpolyline(const Pts& pts, double const_width = 0.0,
                                    bool plinegen = false) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : pts) pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
     pl.const_width = const_width;
     pl.plinegen = plinegen;
@@ -123,18 +123,18 @@ zendral_doc::LwPolyline lwpolyline(const Pts& pts, double const_width = 0.0,
 // ---- straight pieces and curves ----
 
 TEST(EntityParts, StraightPiecesAreEachStrokedByThemselves) {
-    zendral_doc::Polyline3d p3;
+    zendral_model::Polyline3d p3;
     p3.points = {{0, 0, 1}, {2, 0, 5}, {2, 2, 9}};
     p3.closed = true;
-    zendral_doc::Face3d face;
+    zendral_model::Face3d face;
     face.corners = {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{1, 1, 0}, Vec3{0, 1, 0}};
     face.hidden_edges = 15; // every edge still shows
-    zendral_doc::Viewport vp;
+    zendral_model::Viewport vp;
     vp.center = {5, 5, 0};
     vp.width = 4;
     vp.height = 2;
-    zendral_doc::Region region;
-    zendral_doc::HatchLoop loop;
+    zendral_model::Region region;
+    zendral_model::HatchLoop loop;
     for (Vec2 p : Pts{{0, 0}, {3, 0}, {3, 3}, {0, 3}})
         loop.vertices.push_back(zendral_geom::PolyVertex::make(p));
     region.loops.push_back(loop);
@@ -145,13 +145,13 @@ TEST(EntityParts, StraightPiecesAreEachStrokedByThemselves) {
         std::vector<Pts> want;
     };
     const std::vector<Case> cases{
-        {"line", {zendral_doc::Line{{1, 2, 3}, {4, 6, -3}}}, {{{1, 2}, {4, 6}}}},
+        {"line", {zendral_model::Line{{1, 2, 3}, {4, 6, -3}}}, {{{1, 2}, {4, 6}}}},
         {"3D polyline", {p3}, {{{0, 0}, {2, 0}}, {{2, 0}, {2, 2}}, {{2, 2}, {0, 0}}}},
         {"3D face",
          {face},
          {{{0, 0}, {1, 0}}, {{1, 0}, {1, 1}}, {{1, 1}, {0, 1}}, {{0, 1}, {0, 0}}}},
         {"viewport frame",
-         {zendral_doc::Boxed<zendral_doc::Viewport>(vp)},
+         {zendral_model::Boxed<zendral_model::Viewport>(vp)},
          {{{3, 4}, {7, 4}}, {{7, 4}, {7, 6}}, {{7, 6}, {3, 6}}, {{3, 6}, {3, 4}}}},
         {"region",
          {region},
@@ -172,8 +172,8 @@ TEST(EntityParts, StraightPiecesAreEachStrokedByThemselves) {
 // Each edge restarts the dash pattern: a 3-long edge of a dashed region
 // shows dashes at 0, 0.75, 1.5 and 2.25 of its own length.
 TEST(EntityParts, DashesRestartOnEachPieceOfARegion) {
-    zendral_doc::Region region;
-    zendral_doc::HatchLoop loop;
+    zendral_model::Region region;
+    zendral_model::HatchLoop loop;
     for (Vec2 p : Pts{{0, 0}, {3, 0}, {3, 3}, {0, 3}})
         loop.vertices.push_back(zendral_geom::PolyVertex::make(p));
     region.loops.push_back(loop);
@@ -189,18 +189,18 @@ TEST(EntityParts, CurvesAreTessellatedAtTheToleranceOfTheContext) {
     const Mat3 m{{4, 0, 0, 4, 10, -5}};
     const double tol = 0.01;
 
-    zendral_doc::Arc arc{{1, 1, 0}, 2.0, 0.25, 2.0};
+    zendral_model::Arc arc{{1, 1, 0}, 2.0, 0.25, 2.0};
     zendral_geom::Arc garc{{1, 1}, 2.0, 0.25, 2.0};
     Pts arc_pts;
     zendral_geom::Segment::arc(garc, true).tessellate(tol, arc_pts);
 
-    zendral_doc::Ellipse el{{0, 0, 0}, {3, 1, 0}, 0.5, 0.0, 4.0};
+    zendral_model::Ellipse el{{0, 0, 0}, {3, 1, 0}, 0.5, 0.0, 4.0};
     Pts el_pts;
     zendral_geom::Ellipse{{0, 0}, {3, 1}, 0.5, 0.0, 4.0}.tessellate(tol, el_pts);
 
     const auto spline = zendral_geom::Spline::from_control({{0, 0}, {1, 3}, {4, 3}, {5, 0}}, 3);
 
-    zendral_doc::Helix helix;
+    zendral_model::Helix helix;
     helix.center = {2, 2, 0};
     helix.baseRadius = 1.5;
     helix.turns = 2.0;
@@ -213,7 +213,7 @@ TEST(EntityParts, CurvesAreTessellatedAtTheToleranceOfTheContext) {
     const std::vector<Case> cases{
         {"arc", {arc}, arc_pts},
         {"ellipse", {el}, el_pts},
-        {"spline", {zendral_doc::Boxed<zendral_geom::Spline>(spline)}, spline.tessellate(tol)},
+        {"spline", {zendral_model::Boxed<zendral_geom::Spline>(spline)}, spline.tessellate(tol)},
         {"helix", {helix}, helix.spline3().first.tessellate(tol)},
     };
     const Drawing d = drawing();
@@ -260,7 +260,7 @@ TEST(EntityParts, CircleSegmentCount) {
 
 TEST(EntityParts, CircleFollowsTheZoomAndItsLinetype) {
     const Drawing d = drawing();
-    const zendral_doc::Circle circle{{2, 3, 0}, 1.0};
+    const zendral_model::Circle circle{{2, 3, 0}, 1.0};
 
     Draw unit;
     unit.opts.tolerance = 0.01;
@@ -285,7 +285,7 @@ TEST(EntityParts, CircleFollowsTheZoomAndItsLinetype) {
 // ---- the linetype stroke ----
 
 TEST(EntityParts, LinetypeStrokeOfALine) {
-    const zendral_doc::Line line{{0, 0, 0}, {2, 0, 0}};
+    const zendral_model::Line line{{0, 0, 0}, {2, 0, 0}};
     struct Case {
         const char* name;
         const char* linetype;
@@ -362,7 +362,7 @@ TEST(EntityParts, Polylines) {
     const Pts corner{{0, 0}, {1, 0}, {1, 1}};
     struct Case {
         const char* name;
-        zendral_doc::LwPolyline pl;
+        zendral_model::LwPolyline pl;
         const char* linetype;
         bool fill_option;
         std::optional<std::int64_t> fillmode;
@@ -431,7 +431,7 @@ TEST(EntityParts, Polylines) {
 
 TEST(EntityParts, WidePolylineTrianglesComeFromItsOutline) {
     const Drawing d = drawing();
-    const zendral_doc::LwPolyline pl = lwpolyline({{0, 0}, {4, 0}}, 1.0);
+    const zendral_model::LwPolyline pl = lwpolyline({{0, 0}, {4, 0}}, 1.0);
     const Mat3 m = Mat3::translate({10, 10});
     Draw how;
     how.transform = m;
@@ -483,7 +483,7 @@ TEST(EntityParts, PointSizeFromPdsize) {
 }
 
 TEST(EntityParts, PointFigures) {
-    const zendral_doc::Point pt{{5, 6, 0}, 0.5};
+    const zendral_model::Point pt{{5, 6, 0}, 0.5};
     // A dot for mode 0 (no size needed), at the mapped position.
     {
         const Drawing d = drawing();
@@ -534,17 +534,17 @@ TEST(EntityParts, InfiniteLinesAreWrittenUnboundedWithAUnitDirection) {
     const Mat3 scale2 = Mat3{{2, 0, 0, 2, 10, 0}};
     const std::vector<Case> cases{
         {"ray under scale 2",
-         {zendral_doc::Ray{{{1, 1, 0}, {3, 4, 0}}}},
+         {zendral_model::Ray{{{1, 1, 0}, {3, 4, 0}}}},
          scale2,
          kRay,
          {{12, 2}, {0.6, 0.8}}},
         {"construction line, sheared",
-         {zendral_doc::XLine{{{0, 0, 0}, {0, 2, 0}}}},
+         {zendral_model::XLine{{{0, 0, 0}, {0, 2, 0}}}},
          Mat3{{1, 0, 1, 1, 0, 0}},
          kXLine,
          {{0, 0}, {std::sqrt(0.5), std::sqrt(0.5)}}},
         {"construction line without direction",
-         {zendral_doc::XLine{{{1, 2, 0}, {0, 0, 0}}}},
+         {zendral_model::XLine{{{1, 2, 0}, {0, 0, 0}}}},
          scale2,
          kXLine,
          {{12, 4}, {0, 0}}},
@@ -559,7 +559,7 @@ TEST(EntityParts, InfiniteLinesAreWrittenUnboundedWithAUnitDirection) {
         ctx.transform = c.transform;
         Common common = with_linetype("DASHED"); // no pattern on infinite lines
         common.color = Color::Index{1};
-        common.transparency = zendral_doc::Transparency::of_percent(20);
+        common.transparency = zendral_model::Transparency::of_percent(20);
         entity_parts(b, ctx, ent(c.kind, common));
         const DisplayList& l = b.list;
         ASSERT_EQ(l.prims.size(), 1u) << c.name;
@@ -581,9 +581,9 @@ TEST(EntityParts, InfiniteLinesAreWrittenUnboundedWithAUnitDirection) {
 // ---- solids, traces, wipeouts, images ----
 
 TEST(EntityParts, SolidsAndTraces) {
-    zendral_doc::Solid s;
+    zendral_model::Solid s;
     s.corners = {Vec3{0, 0, 0}, Vec3{2, 0, 0}, Vec3{0, 1, 0}, Vec3{2, 1, 0}};
-    zendral_doc::Trace t;
+    zendral_model::Trace t;
     t.corners = s.corners;
     const Pts tris{{0, 0}, {2, 0}, {2, 1}, {0, 0}, {2, 1}, {0, 1}};
     const Pts outline{{0, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}};
@@ -617,7 +617,7 @@ TEST(EntityParts, SolidsAndTraces) {
 }
 
 TEST(EntityParts, WipeoutMaskAndFrame) {
-    const zendral_doc::Wipeout wo{{{0, 0}, {2, 0}, {2, 2}, {0, 2}}};
+    const zendral_model::Wipeout wo{{{0, 0}, {2, 0}, {2, 2}, {0, 2}}};
     const Pts frame{{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}};
     struct Case {
         const char* name;
@@ -659,17 +659,17 @@ TEST(EntityParts, WipeoutMaskAndFrame) {
         }
     }
     // An empty boundary has neither mask nor frame.
-    EXPECT_TRUE(draw(drawing(), ent({zendral_doc::Wipeout{}})).prims.empty());
+    EXPECT_TRUE(draw(drawing(), ent({zendral_model::Wipeout{}})).prims.empty());
 }
 
 TEST(EntityParts, RasterImageShowsItsFrameAndDiagonals) {
-    zendral_doc::Image im;
+    zendral_model::Image im;
     im.insert = {1, 2, 0};
     im.u = {0.5, 0, 0};
     im.v = {0, 0.25, 0};
     im.size = {8, 20};
     const DisplayList l =
-        draw(drawing(), ent({zendral_doc::Boxed<zendral_doc::Image>(im)}, with_linetype("DASHED")));
+        draw(drawing(), ent({zendral_model::Boxed<zendral_model::Image>(im)}, with_linetype("DASHED")));
     // A = (1, 2), B = A + 8u = (5, 2), C = B + 20v = (5, 7), D = A + 20v = (1, 7).
     expect_shapes(shapes(l),
                   {{{1, 2}, {5, 2}, {5, 7}, {1, 7}, {1, 2}}, {{1, 2}, {5, 7}}, {{5, 2}, {1, 7}}},
@@ -679,14 +679,14 @@ TEST(EntityParts, RasterImageShowsItsFrameAndDiagonals) {
 
 // ---- dimensions drawn from their blocks ----
 
-zendral_doc::Dimension dim_with_block(std::optional<std::string> block) {
-    zendral_doc::Dimension dim;
+zendral_model::Dimension dim_with_block(std::optional<std::string> block) {
+    zendral_model::Dimension dim;
     dim.block = std::move(block);
     return dim;
 }
 
 Entity dim_entity(std::optional<std::string> block, Common common = {}) {
-    return ent({zendral_doc::Boxed<zendral_doc::Dimension>(dim_with_block(std::move(block)))},
+    return ent({zendral_model::Boxed<zendral_model::Dimension>(dim_with_block(std::move(block)))},
                std::move(common));
 }
 
@@ -697,7 +697,7 @@ void add_block(Drawing& d, const std::string& name, const std::vector<Entity>& e
 }
 
 Entity line_entity(std::uint64_t handle, Vec2 a, Vec2 b, Common common = {}) {
-    Entity e = ent({zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}, std::move(common));
+    Entity e = ent({zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}, std::move(common));
     e.handle = Handle{handle};
     return e;
 }
@@ -784,11 +784,11 @@ TEST(EntityParts, DimensionBlocksSpendTheBlockBudget) {
 // ---- annotative entities ----
 
 // A block reference to a unit line, annotative with the given scales.
-Entity tag_reference(const std::vector<zendral_doc::AnnoScale>& scales, Common common = {}) {
-    zendral_doc::Insert ins;
+Entity tag_reference(const std::vector<zendral_model::AnnoScale>& scales, Common common = {}) {
+    zendral_model::Insert ins;
     ins.block = "Tag";
     common.annoScales = scales;
-    return ent({zendral_doc::Boxed<zendral_doc::Insert>(ins)}, std::move(common));
+    return ent({zendral_model::Boxed<zendral_model::Insert>(ins)}, std::move(common));
 }
 
 Drawing tag_drawing() {
@@ -797,15 +797,15 @@ Drawing tag_drawing() {
     return d;
 }
 
-const zendral_doc::AnnoScale k1to1 = zendral_doc::AnnoScale::make("1:1", 1, 1);
-const zendral_doc::AnnoScale k1to50 = zendral_doc::AnnoScale::make("1:50", 1, 50);
+const zendral_model::AnnoScale k1to1 = zendral_model::AnnoScale::make("1:1", 1, 1);
+const zendral_model::AnnoScale k1to50 = zendral_model::AnnoScale::make("1:50", 1, 50);
 
 // In a viewport's contents (no owner handle) the viewport's scale picks the
 // annotation scale: at 1:50 the copy scaled by 50 shows at its paper size.
 TEST(EntityParts, AnnotativeEntitiesInAViewport) {
     struct Case {
         const char* name;
-        std::vector<zendral_doc::AnnoScale> scales;
+        std::vector<zendral_model::AnnoScale> scales;
         std::optional<HVal> annoallvisible;
         std::vector<Pts> want; // output units
     };
@@ -815,13 +815,13 @@ TEST(EntityParts, AnnotativeEntitiesInAViewport) {
         {"no match, ANNOALLVISIBLE 1", {k1to1}, HVal{HVal::Int{1}}, {{{0, 0}, {0.02, 0}}}},
         {"no match, ANNOALLVISIBLE text", {k1to1}, HVal{HVal::Str{"x"}}, {{{0, 0}, {0.02, 0}}}},
         {"no match, first scale's factor",
-         {zendral_doc::AnnoScale::make("1:10", 1, 10), k1to1},
+         {zendral_model::AnnoScale::make("1:10", 1, 10), k1to1},
          std::nullopt,
          {{{0, 0}, {0.2, 0}}}},
         {"no match, ANNOALLVISIBLE 0", {k1to1}, HVal{HVal::Int{0}}, {}},
         // A scale without a usable factor counts as 1:1.
         {"unusable scale",
-         {zendral_doc::AnnoScale::make("bad", 0, 5)},
+         {zendral_model::AnnoScale::make("bad", 0, 5)},
          std::nullopt,
          {{{0, 0}, {0.02, 0}}}},
     };
@@ -857,20 +857,20 @@ TEST(EntityParts, AnnotativeEntitiesInTheirOwnSpace) {
     // Kinds that cannot be annotative ignore a scale list.
     Common scaled;
     scaled.annoScales = {k1to1};
-    EXPECT_EQ(draw(d, ent({zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}, scaled)).prims.size(), 1u);
+    EXPECT_EQ(draw(d, ent({zendral_model::Line{{0, 0, 0}, {1, 0, 0}}}, scaled)).prims.size(), 1u);
 }
 
 // ---- plot styles ----
 
 TEST(EntityParts, PlotStyleLinetypeReplacesTheEntitys) {
     const Drawing d = drawing();
-    zendral_doc::PlotStyle dashy = zendral_doc::PlotStyle::object("Dashy");
+    zendral_model::PlotStyle dashy = zendral_model::PlotStyle::object("Dashy");
     dashy.linetype = "DASHED";
-    zendral_doc::PlotStyle solid = zendral_doc::PlotStyle::object("Solid");
+    zendral_model::PlotStyle solid = zendral_model::PlotStyle::object("Solid");
     solid.linetype = "Continuous";
     const auto styler = plotstyle::Styler::make(
-        d, std::make_shared<const zendral_doc::PlotStyleTable>(
-               zendral_doc::PlotStyleTable::named("T", "", {dashy, solid})));
+        d, std::make_shared<const zendral_model::PlotStyleTable>(
+               zendral_model::PlotStyleTable::named("T", "", {dashy, solid})));
     ASSERT_TRUE(styler.has_value());
     struct Case {
         const char* plot_style;
@@ -886,7 +886,7 @@ TEST(EntityParts, PlotStyleLinetypeReplacesTheEntitys) {
     for (const Case& c : cases) {
         Common common = with_linetype(c.linetype);
         common.plotStyle = c.plot_style;
-        const Entity e = ent({zendral_doc::Line{{0, 0, 0}, {2, 0, 0}}}, common);
+        const Entity e = ent({zendral_model::Line{{0, 0, 0}, {2, 0, 0}}}, common);
         Builder b;
         b.styler = &*styler;
         entity(b, Ctx::top(d, e.handle), e);
@@ -899,8 +899,8 @@ TEST(EntityParts, PlotStyleLinetypeReplacesTheEntitys) {
 TEST(EntityParts, InfiniteLinesTakeThePlotStyleColour) {
     const Drawing d = drawing();
     const auto styler = plotstyle::Styler::make(
-        d, std::make_shared<const zendral_doc::PlotStyleTable>(
-               zendral_doc::PlotStyleTable::color_dependent("C", "", [](zendral_doc::PlotStyle& s) {
+        d, std::make_shared<const zendral_model::PlotStyleTable>(
+               zendral_model::PlotStyleTable::color_dependent("C", "", [](zendral_model::PlotStyle& s) {
                    if (s.name == "Color_1") s.color = zendral_color::Rgb{0, 0, 255};
                })));
     ASSERT_TRUE(styler.has_value());
@@ -908,7 +908,7 @@ TEST(EntityParts, InfiniteLinesTakeThePlotStyleColour) {
     red.color = Color::Index{1};
     Builder b;
     b.styler = &*styler;
-    const Entity e = ent({zendral_doc::Ray{{{0, 0, 0}, {1, 0, 0}}}}, red);
+    const Entity e = ent({zendral_model::Ray{{{0, 0, 0}, {1, 0, 0}}}}, red);
     entity(b, Ctx::top(d, e.handle), e);
     ASSERT_EQ(b.list.prims.size(), 1u);
     EXPECT_EQ(b.list.prims[0].rgb, (std::array<std::uint8_t, 3>{0, 0, 255}));
@@ -926,17 +926,17 @@ TEST(EntityParts, BlockReferencesAndMultilinesTakeTheEntityPen) {
     red.color = Color::Index{1};
     red.lineweight = Lineweight::of_mm100(70);
 
-    zendral_doc::Insert ins;
+    zendral_model::Insert ins;
     ins.block = "Pen";
     ins.insert = {2, 3, 0};
-    const DisplayList refs = draw(d, ent({zendral_doc::Boxed<zendral_doc::Insert>(ins)}, red));
+    const DisplayList refs = draw(d, ent({zendral_model::Boxed<zendral_model::Insert>(ins)}, red));
     expect_shapes(shapes(refs), {{{2, 3}, {3, 3}}}, "block reference");
     EXPECT_EQ(refs.prims.at(0).rgb, (std::array<std::uint8_t, 3>{255, 0, 0}));
 
-    const zendral_doc::MLine ml =
-        zendral_doc::MLine::make(zendral_doc::MLineStyle::default_style(), {{0, 0}, {4, 0}}, false,
-                                 zendral_doc::MLineJust::zero, 1.0);
-    const DisplayList lines = draw(d, ent({zendral_doc::Boxed<zendral_doc::MLine>(ml)}, red));
+    const zendral_model::MLine ml =
+        zendral_model::MLine::make(zendral_model::MLineStyle::default_style(), {{0, 0}, {4, 0}}, false,
+                                 zendral_model::MLineJust::zero, 1.0);
+    const DisplayList lines = draw(d, ent({zendral_model::Boxed<zendral_model::MLine>(ml)}, red));
     ASSERT_EQ(lines.prims.size(), 2u);
     for (const DPrim& p : lines.prims) {
         EXPECT_EQ(p.rgb, (std::array<std::uint8_t, 3>{255, 0, 0}));
@@ -949,16 +949,16 @@ TEST(EntityParts, BlockReferencesAndMultilinesTakeTheEntityPen) {
 TEST(EntityParts, TransparencyOfTheEntity) {
     struct Case {
         const char* name;
-        zendral_doc::Transparency t;
+        zendral_model::Transparency t;
         bool option;
         std::uint8_t want;
     };
     const std::vector<Case> cases{
-        {"by layer", zendral_doc::Transparency::by_layer(), true, 40},
-        {"by block", zendral_doc::Transparency::by_block(), true, 25},
-        {"own", zendral_doc::Transparency::of_percent(60), true, 60},
-        {"capped at 90", zendral_doc::Transparency::of_percent(95), true, 90},
-        {"switch off", zendral_doc::Transparency::of_percent(60), false, 0},
+        {"by layer", zendral_model::Transparency::by_layer(), true, 40},
+        {"by block", zendral_model::Transparency::by_block(), true, 25},
+        {"own", zendral_model::Transparency::of_percent(60), true, 60},
+        {"capped at 90", zendral_model::Transparency::of_percent(95), true, 90},
+        {"switch off", zendral_model::Transparency::of_percent(60), false, 0},
     };
     Drawing d = drawing();
     d.layer_mut("0")->transparency = 40;
@@ -970,7 +970,7 @@ TEST(EntityParts, TransparencyOfTheEntity) {
         ctx.inherited_transparency = 25;
         Common common;
         common.transparency = c.t;
-        entity_parts(b, ctx, ent({zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}, common));
+        entity_parts(b, ctx, ent({zendral_model::Line{{0, 0, 0}, {1, 0, 0}}}, common));
         ASSERT_EQ(b.list.prims.size(), 1u) << c.name;
         EXPECT_EQ(b.list.prims[0].transparency, c.want) << c.name;
     }
@@ -978,7 +978,7 @@ TEST(EntityParts, TransparencyOfTheEntity) {
 
 TEST(EntityParts, HiddenEntitiesAndLineweights) {
     Drawing d = drawing();
-    const EntityKind line{zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}};
+    const EntityKind line{zendral_model::Line{{0, 0, 0}, {1, 0, 0}}};
     Common thick;
     thick.lineweight = Lineweight::of_mm100(50);
     EXPECT_FLOAT_EQ(draw(d, ent(line, thick)).prims.at(0).width, 0.5f);
@@ -997,7 +997,7 @@ TEST(EntityParts, HiddenEntitiesAndLineweights) {
 
 template <std::size_t... I>
 std::vector<EntityKind> every_kind(std::index_sequence<I...>) {
-    return {EntityKind{zendral_doc::EntityKindVariant(std::in_place_index<I>)}...};
+    return {EntityKind{zendral_model::EntityKindVariant(std::in_place_index<I>)}...};
 }
 
 // The kinds whose drawing is still to come. When one of them lands this
@@ -1006,7 +1006,7 @@ TEST(EntityParts, KindsThatDrawNothingYet) {
     const std::set<KindId> later{KindId::Hatch, KindId::Table};
     const Drawing d = drawing();
     const std::vector<EntityKind> all =
-        every_kind(std::make_index_sequence<zendral_doc::kKindCount>{});
+        every_kind(std::make_index_sequence<zendral_model::kKindCount>{});
     for (const EntityKind& k : all) {
         const bool skipped = later.contains(k.id());
         EXPECT_EQ(skips_kind(k.id()), skipped) << k.type_name();
@@ -1017,7 +1017,7 @@ TEST(EntityParts, KindsThatDrawNothingYet) {
 }
 
 TEST(EntityParts, ProxyDrawsNothing) {
-    zendral_doc::Unknown proxy;
+    zendral_model::Unknown proxy;
     proxy.dxf_type = "ACAD_PROXY_ENTITY";
     proxy.tags = {{10, "1.0"}, {20, "2.0"}};
     const DisplayList l = draw(drawing(), ent({proxy}));

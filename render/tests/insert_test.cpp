@@ -9,30 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/plotstyle.hpp"
 
 namespace zendral_render {
 namespace {
 
-using zendral_doc::Block;
-using zendral_doc::Insert;
-using zendral_doc::KindId;
-using zendral_doc::Layer;
+using zendral_model::Block;
+using zendral_model::Insert;
+using zendral_model::KindId;
+using zendral_model::Layer;
 using zendral_geom::Vec3;
 using Rgb = std::array<std::uint8_t, 3>;
 
 constexpr std::uint64_t kRef = 0x100;
 
 Entity line(std::uint64_t handle, Vec2 a, Vec2 b, Common c = {}) {
-    return Entity{Handle{handle}, c, {zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}};
+    return Entity{Handle{handle}, c, {zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}};
 }
 
 Entity reference(Insert ins, Common c = {}, std::uint64_t handle = kRef) {
     Entity e{Handle{handle}, c, {}};
-    e.kind.v = zendral_doc::Boxed<Insert>(std::move(ins));
+    e.kind.v = zendral_model::Boxed<Insert>(std::move(ins));
     return e;
 }
 
@@ -43,7 +43,7 @@ Insert of(std::string block, Vec2 at = {}) {
     return ins;
 }
 
-void add_block(zendral_doc::Drawing& d, const std::string& name, std::vector<Entity> entities,
+void add_block(zendral_model::Drawing& d, const std::string& name, std::vector<Entity> entities,
                Vec2 base = {}) {
     Block b = Block::make(name);
     b.base = Vec3{base.x, base.y, 0};
@@ -52,8 +52,8 @@ void add_block(zendral_doc::Drawing& d, const std::string& name, std::vector<Ent
 }
 
 // The unit line (0, 0)-(1, 0) as block "U"; layer "W" is red.
-zendral_doc::Drawing fixture() {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+zendral_model::Drawing fixture() {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     Layer w = Layer::make("W");
     w.color = Color::Index{1};
     d.layers.push_back(w);
@@ -61,7 +61,7 @@ zendral_doc::Drawing fixture() {
     return d;
 }
 
-Builder draw(const zendral_doc::Drawing& d, const Entity& ref, Builder b = Builder{}) {
+Builder draw(const zendral_model::Drawing& d, const Entity& ref, Builder b = Builder{}) {
     entity(b, Ctx::top(d, ref.handle), ref);
     return b;
 }
@@ -110,7 +110,7 @@ TEST(Insert, InstancesPlacedRowByRow) {
         {"base point goes to the insertion point", based, {1, 0}, {{Vec2{-1, 0}, Vec2{0, 0}}}},
     };
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = fixture();
+        zendral_model::Drawing d = fixture();
         add_block(d, "U", {line(1, {0, 0}, {1, 0})}, c.base);
         const Builder b = draw(d, reference(c.ins));
         const auto got = segments(b.list);
@@ -131,7 +131,7 @@ TEST(Insert, ArraySizesAreCappedAndEachInstanceSpendsAUnit) {
         std::uint64_t want;
     };
     const Case cases[] = {{0, 0, 1}, {3, 4, 12}, {50'000, 1, 10'000}, {2, 4'000'000'000u, 20'000}};
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     add_block(d, "Empty", {});
     for (const Case& c : cases) {
         Insert ins = of("Empty");
@@ -142,20 +142,20 @@ TEST(Insert, ArraySizesAreCappedAndEachInstanceSpendsAUnit) {
 }
 
 TEST(Insert, MissingBlockDrawsNothingAndSpendsNothing) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     const Builder b = draw(d, reference(of("Nope")));
     EXPECT_TRUE(b.list.prims.empty());
     EXPECT_EQ(b.list.inserts, 0u);
 }
 
 TEST(Insert, BlockFoundIgnoringCase) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     EXPECT_EQ(draw(d, reference(of("u"))).list.prims.size(), 1u);
 }
 
 // Block "A" holds a line and a reference to itself one unit further on.
 TEST(Insert, SelfReferenceStopsAfterSixteenLevels) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     add_block(d, "A", {line(1, {0, 0}, {0, 1}), reference(of("A", {1, 0}), {}, 2)});
     const Builder b = draw(d, reference(of("A")));
     const auto got = segments(b.list);
@@ -175,9 +175,9 @@ TEST(Insert, SelfReferenceStopsAfterSixteenLevels) {
 }
 
 TEST(Insert, AttributeDefinitionsAreNeverDrawnNorCounted) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     Entity def{Handle{3}, {}, {}};
-    zendral_doc::Attrib a;
+    zendral_model::Attrib a;
     a.tag = "T";
     a.text.value = "value";
     def.kind.v.emplace<static_cast<std::size_t>(KindId::AttDef)>(a);
@@ -192,7 +192,7 @@ TEST(Insert, AttributeDefinitionsAreNeverDrawnNorCounted) {
 TEST(Insert, BudgetCutsTheExpansionOff) {
     std::vector<Entity> lines;
     for (int i = 0; i < 10; ++i) lines.push_back(line(10 + i, {0, double(i)}, {1, double(i)}));
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     add_block(d, "Ten", lines);
     Insert ins = of("Ten");
     ins.cols = 2;
@@ -231,7 +231,7 @@ TEST(Insert, BudgetCutsTheExpansionOff) {
 
 // A red reference on layer W: what its block's entities on layer "0" become.
 TEST(Insert, ContentsResolveThroughTheReference) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     Common by_block;
     by_block.color = Color::ByBlock{};
     by_block.lineweight = Lineweight::by_block();
@@ -262,12 +262,12 @@ TEST(Insert, ContentsResolveThroughTheReference) {
 }
 
 TEST(Insert, ContentsInheritTheReferencesTransparency) {
-    zendral_doc::Drawing d = fixture();
+    zendral_model::Drawing d = fixture();
     Common c;
-    c.transparency = zendral_doc::Transparency::by_block();
+    c.transparency = zendral_model::Transparency::by_block();
     add_block(d, "T", {line(1, {0, 0}, {1, 0}, c)});
     Common ref;
-    ref.transparency = zendral_doc::Transparency::of_percent(30);
+    ref.transparency = zendral_model::Transparency::of_percent(30);
     Builder b = draw(d, reference(of("T"), ref));
     ASSERT_EQ(b.list.prims.size(), 1u);
     EXPECT_EQ(b.list.prims[0].transparency, 30);
@@ -277,12 +277,12 @@ TEST(Insert, ContentsInheritTheReferencesTransparency) {
 // Entities whose plot style is "ByBlock" take the named style the builder
 // chose for the reference.
 TEST(Insert, ContentsTakeTheReferencesNamedPlotStyle) {
-    zendral_doc::Drawing d = fixture();
-    zendral_doc::PlotStyle blue = zendral_doc::PlotStyle::object("Blue");
+    zendral_model::Drawing d = fixture();
+    zendral_model::PlotStyle blue = zendral_model::PlotStyle::object("Blue");
     blue.color = zendral_color::Rgb{0, 0, 255};
     const auto styler =
-        plotstyle::Styler::make(d, std::make_shared<const zendral_doc::PlotStyleTable>(
-                                       zendral_doc::PlotStyleTable::named("T", "", {blue})));
+        plotstyle::Styler::make(d, std::make_shared<const zendral_model::PlotStyleTable>(
+                                       zendral_model::PlotStyleTable::named("T", "", {blue})));
     ASSERT_TRUE(styler.has_value());
     Common by_block;
     by_block.color = Color::Index{1};

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
 
 namespace zendral_render {
 namespace {
 
-using zendral_doc::HVal;
-using zendral_doc::Leader;
+using zendral_model::HVal;
+using zendral_model::Leader;
 using zendral_geom::Vec3;
 
 Entity leader_entity(Leader l, Common c = {}) {
@@ -31,7 +31,7 @@ Leader leader(std::vector<Vec2> pts, std::string style = "", bool arrow = true) 
     return l;
 }
 
-DisplayList draw(const zendral_doc::Drawing& d, const Entity& e) {
+DisplayList draw(const zendral_model::Drawing& d, const Entity& e) {
     Builder b;
     entity(b, Ctx::top(d, e.handle), e);
     return std::move(b.list);
@@ -56,8 +56,8 @@ void expect_points(const std::vector<Vec2>& got, const std::vector<Vec2>& want) 
 // A leader is one polyline through its vertices, then its arrowhead at the
 // first vertex, pointing away from the second.
 TEST(Leader, PathThenArrowheadAtTheFirstVertex) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
-    zendral_doc::DimStyle s;
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    zendral_model::DimStyle s;
     s.name = "Big";
     s.arrowSize = 2.0;
     s.scale = 1.5;
@@ -92,9 +92,9 @@ TEST(Leader, ArrowSizeAndKind) {
         {"none", "S", 1.0, "_None", 0, 0},
     };
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+        zendral_model::Drawing d = zendral_model::Drawing::bare();
         d.header.set("DIMSCALE", HVal::Real{2.0});
-        zendral_doc::DimStyle s;
+        zendral_model::DimStyle s;
         s.name = "S";
         s.arrowSize = 1.0;
         s.scale = c.style_scale;
@@ -110,7 +110,7 @@ TEST(Leader, ArrowSizeAndKind) {
 }
 
 TEST(Leader, NoArrowheadWithOneVertexOrArrowOff) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     EXPECT_TRUE(draw(d, leader_entity(leader({{0, 0}}))).prims.empty());
     const DisplayList off = draw(d, leader_entity(leader({{0, 0}, {10, 0}}, "", false)));
     ASSERT_EQ(off.prims.size(), 1u);
@@ -123,8 +123,8 @@ TEST(Leader, NoArrowheadWithOneVertexOrArrowOff) {
 // A linetype's dashes run on through the vertices: a dash that starts
 // before a corner goes round it.
 TEST(Leader, LinetypeRunsThroughTheVertices) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
-    d.linetypes.push_back(zendral_doc::Linetype::simple("Dash", "", {3.0, -1.0}));
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    d.linetypes.push_back(zendral_model::Linetype::simple("Dash", "", {3.0, -1.0}));
     Common c;
     c.linetype = "Dash";
     const DisplayList l = draw(d, leader_entity(leader({{0, 0}, {2, 0}, {2, 10}}, "", false), c));
@@ -137,11 +137,11 @@ TEST(Leader, LinetypeRunsThroughTheVertices) {
 
 // ---- multileaders ----
 
-using zendral_doc::MLeader;
+using zendral_model::MLeader;
 
 Entity mleader_entity(MLeader m) {
     Entity e{Handle{0x40}, {}, {}};
-    e.kind.v = zendral_doc::Boxed<MLeader>(std::move(m));
+    e.kind.v = zendral_model::Boxed<MLeader>(std::move(m));
     return e;
 }
 
@@ -166,8 +166,8 @@ std::vector<std::vector<Vec2>> lines_of(const DisplayList& l) {
     return out;
 }
 
-zendral_doc::MText text_at(Vec2 at) {
-    zendral_doc::MText t;
+zendral_model::MText text_at(Vec2 at) {
+    zendral_model::MText t;
     t.insert = Vec3{at.x, at.y, 0};
     t.height = 2.5;
     t.contents = "Note";
@@ -177,7 +177,7 @@ zendral_doc::MText text_at(Vec2 at) {
 // The leader runs to the landing point and gets a plain filled arrow of the
 // stored size at its tip, not scaled and whatever its style.
 TEST(MLeader, LeaderLineAndArrowTriangle) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     d.header.set("DIMSCALE", HVal::Real{4.0});
     MLeader m = mleader({{{10, 0}}}, {0, 0}, 0);
     m.style = "Standard";
@@ -192,10 +192,10 @@ TEST(MLeader, LeaderLineAndArrowTriangle) {
 // The landing line points away from the content; text always gets one,
 // a block only with a dogleg and a leader.
 TEST(MLeader, LandingLine) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
-    zendral_doc::Block blk = zendral_doc::Block::make("K");
-    d.blocks["K"] = std::make_shared<zendral_doc::Block>(std::move(blk));
-    zendral_doc::Insert ins;
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    zendral_model::Block blk = zendral_model::Block::make("K");
+    d.blocks["K"] = std::make_shared<zendral_model::Block>(std::move(blk));
+    zendral_model::Insert ins;
     ins.block = "K";
     struct Case {
         const char* name;
@@ -238,12 +238,12 @@ TEST(MLeader, LandingLine) {
 
 // Block content is drawn as a block reference, attributes and all.
 TEST(MLeader, BlockContentIsDrawnThroughTheReference) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
-    zendral_doc::Block blk = zendral_doc::Block::make("K");
-    blk.entities.push(Entity{Handle{9}, {}, {zendral_doc::Line{{0, 0, 0}, {1, 0, 0}}}});
-    d.blocks["K"] = std::make_shared<zendral_doc::Block>(std::move(blk));
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    zendral_model::Block blk = zendral_model::Block::make("K");
+    blk.entities.push(Entity{Handle{9}, {}, {zendral_model::Line{{0, 0, 0}, {1, 0, 0}}}});
+    d.blocks["K"] = std::make_shared<zendral_model::Block>(std::move(blk));
     MLeader m = mleader({}, {0, 0}, 0);
-    zendral_doc::Insert ins;
+    zendral_model::Insert ins;
     ins.block = "K";
     ins.insert = Vec3{3, 4, 0};
     ins.scale = Vec3{2, 2, 1};
@@ -256,7 +256,7 @@ TEST(MLeader, BlockContentIsDrawnThroughTheReference) {
 // A smooth leader bends through its points once it has three with the
 // landing; with two it stays straight.
 TEST(MLeader, SplineLeadersAreFittedCurves) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     MLeader m = mleader({{{0, 0}, {5, 5}}}, {10, 0}, 0);
     m.spline = true;
     m.text = text_at({20, 0});
@@ -273,7 +273,7 @@ TEST(MLeader, SplineLeadersAreFittedCurves) {
 
 // A multileader's text shows even with the text switch off.
 TEST(MLeader, TextShowsWhateverTheTextSwitch) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     MLeader m = mleader({}, {0, 0}, 0);
     m.text = text_at({1, 0});
     Builder off;

@@ -14,7 +14,7 @@
 namespace zendral_render::linetype {
 namespace {
 
-using zendral_doc::Linetype;
+using zendral_model::Linetype;
 using zendral_geom::Vec2;
 using Pieces = std::vector<std::vector<Vec2>>;
 using Spans = std::vector<std::pair<double, double>>;

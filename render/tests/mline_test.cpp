@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/mline.hpp"
 #include "zendral_render/plotstyle.hpp"
@@ -17,11 +17,11 @@
 namespace zendral_render {
 namespace {
 
-using zendral_doc::Layer;
-using zendral_doc::MLine;
-using zendral_doc::MLineElement;
-using zendral_doc::MLineJust;
-using zendral_doc::MLineStyle;
+using zendral_model::Layer;
+using zendral_model::MLine;
+using zendral_model::MLineElement;
+using zendral_model::MLineJust;
+using zendral_model::MLineStyle;
 using zendral_geom::Vec2;
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -32,8 +32,8 @@ const Ink kEntityInk{false, {255, 0, 255}, 6};
 constexpr float kEntityWidth = 0.6f;
 
 // Layer "W" is red and 0.35 mm; DASHED and DOTTED have patterns.
-zendral_doc::Drawing fixture() {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+zendral_model::Drawing fixture() {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     Layer w = Layer::make("W");
     w.color = Color::Index{1};
     w.lineweight = Lineweight::of_mm100(35);
@@ -49,7 +49,7 @@ Entity mline_entity(const MLineStyle& style, std::string linetype = "ByLayer") {
     e.handle = Handle{0x40};
     e.common.layer = "W";
     e.common.linetype = std::move(linetype);
-    e.kind.v = zendral_doc::Boxed<MLine>(
+    e.kind.v = zendral_model::Boxed<MLine>(
         MLine::make(style, {{0, 0}, {10, 0}}, false, MLineJust::zero, 1.0));
     return e;
 }
@@ -58,7 +58,7 @@ const MLine& payload(const Entity& e) {
     return *e.kind.get<MLine>();
 }
 
-Builder draw(const zendral_doc::Drawing& d, const Entity& e, Options opts = {}) {
+Builder draw(const zendral_model::Drawing& d, const Entity& e, Options opts = {}) {
     Builder b(opts);
     const Ctx ctx = Ctx::top(d, e.handle);
     mline::draw(b, ctx, e, payload(e), kEntityInk, kEntityWidth, kTol);
@@ -79,7 +79,7 @@ void expect_near(const std::vector<Vec2>& got, const std::vector<Vec2>& want) {
 }
 
 TEST(MLine, ElementsDrawnWithTheirOwnPens) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     MLineStyle style;
     style.elements = {MLineElement{0.5, Color::Index{3}, "ByLayer"},
                       MLineElement{-0.5, Color::ByBlock{}, "ByLayer"}};
@@ -99,7 +99,7 @@ TEST(MLine, ElementsDrawnWithTheirOwnPens) {
 }
 
 TEST(MLine, ElementLinetype) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     struct Case {
         const char* element;
         const char* entity;
@@ -121,7 +121,7 @@ TEST(MLine, ElementLinetype) {
 }
 
 TEST(MLine, DotsOfAPatternArePoints) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     MLineStyle style;
     style.elements = {MLineElement{0.0, Color::ByLayer{}, "DOTTED"}};
     const Builder b = draw(d, mline_entity(style));
@@ -131,7 +131,7 @@ TEST(MLine, DotsOfAPatternArePoints) {
 }
 
 TEST(MLine, MinimumPatternFollowsTheContextScale) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     MLineStyle style;
     style.elements = {MLineElement{0.0, Color::ByLayer{}, "DASHED"}};
     const Entity e = mline_entity(style);
@@ -149,7 +149,7 @@ TEST(MLine, MinimumPatternFollowsTheContextScale) {
 }
 
 TEST(MLine, Fill) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     struct Case {
         const char* what;
         std::optional<Color> fill;
@@ -193,7 +193,7 @@ TEST(MLine, Fill) {
 }
 
 TEST(MLine, CapsUseTheEntityPenAndLinetype) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     MLineStyle style;
     style.startCaps.line = true;
     style.endCaps.outerArc = true;
@@ -221,7 +221,7 @@ TEST(MLine, CapsUseTheEntityPenAndLinetype) {
 }
 
 TEST(MLine, LineweightsHiddenZeroTheElementsButNotTheCaps) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     MLineStyle style;
     style.startCaps.line = true;
     Options opts;
@@ -234,7 +234,7 @@ TEST(MLine, LineweightsHiddenZeroTheElementsButNotTheCaps) {
 }
 
 TEST(MLine, StrokeWithoutLinetypeIsOnePolyline) {
-    const zendral_doc::Drawing d = fixture();
+    const zendral_model::Drawing d = fixture();
     Builder b;
     const Ctx ctx = Ctx::top(d, Handle{1});
     const std::vector<Vec2> pts{{0, 0}, {1, 0}, {1, 1}};
@@ -247,12 +247,12 @@ TEST(MLine, StrokeWithoutLinetypeIsOnePolyline) {
 // A named plot style with a linetype dashes every element and the caps, over
 // the elements' own continuous linetype.
 TEST(MLine, PlotStyleLinetypeReplacesElementAndCapLinetypes) {
-    const zendral_doc::Drawing d = fixture();
-    zendral_doc::PlotStyle dashy = zendral_doc::PlotStyle::object("Dashy");
+    const zendral_model::Drawing d = fixture();
+    zendral_model::PlotStyle dashy = zendral_model::PlotStyle::object("Dashy");
     dashy.linetype = "Dashed";
     const auto styler =
-        plotstyle::Styler::make(d, std::make_shared<const zendral_doc::PlotStyleTable>(
-                                       zendral_doc::PlotStyleTable::named("T", "", {dashy})));
+        plotstyle::Styler::make(d, std::make_shared<const zendral_model::PlotStyleTable>(
+                                       zendral_model::PlotStyleTable::named("T", "", {dashy})));
     ASSERT_TRUE(styler.has_value());
     MLineStyle style;
     style.elements = {MLineElement{0.5, Color::ByLayer{}, "Continuous"},

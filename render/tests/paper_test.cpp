@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
 
 namespace zendral_render::paper {
 namespace {
 
-using zendral_doc::Drawing;
-using zendral_doc::HVal;
-using zendral_doc::Layout;
-using zendral_doc::PageSetup;
+using zendral_model::Drawing;
+using zendral_model::HVal;
+using zendral_model::Layout;
+using zendral_model::PageSetup;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/plot_style.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/plotstyle.hpp"
 
@@ -18,9 +18,9 @@ using plotstyle::KeepLinetype;
 using plotstyle::LinetypeOverride;
 using plotstyle::Styler;
 using zendral_color::Rgb;
-using zendral_doc::PlotStyle;
-using zendral_doc::PlotStyleKind;
-using zendral_doc::PlotStyleTable;
+using zendral_model::PlotStyle;
+using zendral_model::PlotStyleKind;
+using zendral_model::PlotStyleTable;
 
 using Table = std::shared_ptr<const PlotStyleTable>;
 
@@ -182,7 +182,7 @@ Drawing layered_drawing() {
     Drawing d = Drawing::bare();
     d.layers.clear();
     auto add = [&](const char* name, const char* style) {
-        zendral_doc::Layer l = zendral_doc::Layer::make(name);
+        zendral_model::Layer l = zendral_model::Layer::make(name);
         l.plotStyle = style;
         d.layers.push_back(l);
     };
@@ -229,7 +229,7 @@ TEST(Styler, NamedIndexFollowsNameLayerAndBlock) {
         ctx.drawing = &d;
         ctx.inherited_layer = c.inherited_layer;
         ctx.inherited_style = c.inherited_style;
-        zendral_doc::Common common;
+        zendral_model::Common common;
         common.layer = c.layer;
         common.plotStyle = c.plot_style;
         EXPECT_EQ(s.named_index(ctx, common), c.want) << c.label;
@@ -240,7 +240,7 @@ TEST(Styler, NamedIndexWithoutNormalOrForColourTables) {
     const Drawing d = layered_drawing();
     Ctx ctx;
     ctx.drawing = &d;
-    zendral_doc::Common c;
+    zendral_model::Common c;
     c.layer = "Walls";
 
     const Styler no_normal = make(d, table_of(PlotStyleKind::named, {PlotStyle::object("Heavy")}));
@@ -266,7 +266,7 @@ TEST(Styler, NamedIndexWithoutNormalOrForColourTables) {
 
 TEST(Styler, LinetypeOverridesResolveAgainstDrawingThenStandard) {
     Drawing d = Drawing::bare();
-    d.header.set("MEASUREMENT", zendral_doc::HVal::Int{1});
+    d.header.set("MEASUREMENT", zendral_model::HVal::Int{1});
     const Linetype mine = Linetype::simple("Mine", "", {1.0, -0.5});
     const Linetype own_dashed = Linetype::simple("DASHED", "drawing's", {7.0, -7.0});
     d.linetypes.push_back(mine);

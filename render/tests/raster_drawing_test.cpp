@@ -8,18 +8,18 @@
 
 #include "installed_fonts.hpp"
 #include "png_golden.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 
 namespace zendral_render::raster {
 namespace {
 
-using zendral_doc::Color;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Space;
+using zendral_model::Color;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Space;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec3;
 
@@ -34,47 +34,47 @@ Common colour(std::uint8_t aci) {
 }
 
 EntityKind line(double x0, double y0, double x1, double y1) {
-    return EntityKind{zendral_doc::Line{{x0, y0, 0}, {x1, y1, 0}}};
+    return EntityKind{zendral_model::Line{{x0, y0, 0}, {x1, y1, 0}}};
 }
 
 // Curves, a dashed line, a polyline with constant and tapering widths, a
 // solid and two references to a block, on a 100 × 75 field.
 Drawing curves_and_blocks() {
     Drawing d = Drawing::new_metric();
-    d.linetypes.push_back(zendral_doc::Linetype::simple("DASHED", "", {4.0, -2.0}));
+    d.linetypes.push_back(zendral_model::Linetype::simple("DASHED", "", {4.0, -2.0}));
 
-    auto block = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("Mark"));
+    auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("Mark"));
     block->entities.push(
-        zendral_doc::Entity{zendral_doc::Handle{0x9000}, colour(4), line(-5, -5, 5, 5)});
-    block->entities.push(zendral_doc::Entity{
-        zendral_doc::Handle{0x9001}, {}, EntityKind{zendral_doc::Circle{{0, 0, 0}, 5}}});
+        zendral_model::Entity{zendral_model::Handle{0x9000}, colour(4), line(-5, -5, 5, 5)});
+    block->entities.push(zendral_model::Entity{
+        zendral_model::Handle{0x9001}, {}, EntityKind{zendral_model::Circle{{0, 0, 0}, 5}}});
     d.blocks["Mark"] = std::move(block);
 
     put(d, line(5, 5, 95, 5), colour(1));
     put(d, line(5, 10, 95, 20), colour(2));
-    put(d, EntityKind{zendral_doc::Circle{{20, 40, 0}, 12}}, colour(3));
-    put(d, EntityKind{zendral_doc::Arc{{20, 40, 0}, 7, 0.3, 2.8}}, colour(6));
+    put(d, EntityKind{zendral_model::Circle{{20, 40, 0}, 12}}, colour(3));
+    put(d, EntityKind{zendral_model::Arc{{20, 40, 0}, 7, 0.3, 2.8}}, colour(6));
     Common dashed = colour(5);
     dashed.linetype = "DASHED";
     put(d, line(40, 28, 95, 28), dashed);
-    put(d, EntityKind{zendral_doc::Circle{{60, 50, 0}, 10}}, dashed);
+    put(d, EntityKind{zendral_model::Circle{{60, 50, 0}, 10}}, dashed);
 
-    zendral_doc::LwPolyline wide;
+    zendral_model::LwPolyline wide;
     wide.vertices = {PolyVertex::make({75, 35}), PolyVertex{{90, 35}, 0.5, 0, 0},
                      PolyVertex::make({90, 60})};
     wide.const_width = 2.0;
     put(d, EntityKind{wide}, colour(30));
-    zendral_doc::LwPolyline taper;
+    zendral_model::LwPolyline taper;
     taper.vertices = {PolyVertex{{40, 65}, 0, 0, 6}, PolyVertex{{70, 65}, 0, 6, 0},
                       PolyVertex::make({95, 70})};
     put(d, EntityKind{taper}, colour(140));
 
     put(d,
         EntityKind{
-            zendral_doc::Solid{{Vec3{5, 60, 0}, Vec3{25, 60, 0}, Vec3{5, 70, 0}, Vec3{25, 70, 0}}}},
+            zendral_model::Solid{{Vec3{5, 60, 0}, Vec3{25, 60, 0}, Vec3{5, 70, 0}, Vec3{25, 70, 0}}}},
         colour(8));
 
-    zendral_doc::Insert ref;
+    zendral_model::Insert ref;
     ref.block = "Mark";
     ref.insert = {45, 45, 0};
     put(d, EntityKind{ref});
@@ -91,17 +91,17 @@ Drawing wipeout_over_lines() {
     Drawing d = Drawing::new_metric();
     for (int i = 0; i < 6; ++i) {
         Common c;
-        c.lineweight = zendral_doc::Lineweight::of_mm100(static_cast<std::uint16_t>(i * 25));
+        c.lineweight = zendral_model::Lineweight::of_mm100(static_cast<std::uint16_t>(i * 25));
         put(d, line(5, 10 + 10.0 * i, 95, 15 + 10.0 * i), c);
     }
     Common glass = colour(5);
-    glass.transparency = zendral_doc::Transparency::of_percent(50);
+    glass.transparency = zendral_model::Transparency::of_percent(50);
     put(d,
-        EntityKind{zendral_doc::Solid{
+        EntityKind{zendral_model::Solid{
             {Vec3{55, 20, 0}, Vec3{90, 20, 0}, Vec3{55, 65, 0}, Vec3{90, 65, 0}}}},
         glass);
-    put(d, EntityKind{zendral_doc::Wipeout{{{30, 25}, {70, 25}, {70, 50}, {30, 50}}}});
-    put(d, EntityKind{zendral_doc::Circle{{50, 37.5, 0}, 8}}, colour(1));
+    put(d, EntityKind{zendral_model::Wipeout{{{30, 25}, {70, 25}, {70, 50}, {30, 50}}}});
+    put(d, EntityKind{zendral_model::Circle{{50, 37.5, 0}, 8}}, colour(1));
     return d;
 }
 
@@ -109,34 +109,34 @@ Drawing wipeout_over_lines() {
 // glyphs), rotated and aligned, and multiline text wrapped in two colours.
 Drawing texts() {
     Drawing d = Drawing::new_metric();
-    zendral_doc::TextStyle sans;
+    zendral_model::TextStyle sans;
     sans.name = "Sans";
     sans.font = "DejaVu Sans";
     d.text_styles.push_back(sans);
 
-    zendral_doc::Text stroke;
+    zendral_model::Text stroke;
     stroke.insert = {5, 60, 0};
     stroke.height = 8;
     stroke.value = "AB%%c12";
     put(d, EntityKind{stroke}, colour(2));
 
-    zendral_doc::Text outline;
+    zendral_model::Text outline;
     outline.insert = {5, 40, 0};
     outline.height = 10;
     outline.value = "Sans";
     outline.style = "Sans";
     put(d, EntityKind{outline}, colour(3));
 
-    zendral_doc::Text turned;
+    zendral_model::Text turned;
     turned.insert = {95, 22, 0};
     turned.alignPt = Vec3{95, 22, 0};
     turned.height = 5;
     turned.rotation = 0.5;
     turned.value = "Right";
-    turned.halign = zendral_doc::HAlign::right;
+    turned.halign = zendral_model::HAlign::right;
     put(d, EntityKind{turned}, colour(1));
 
-    zendral_doc::MText m;
+    zendral_model::MText m;
     m.insert = {55, 70, 0};
     m.height = 4;
     m.width = 40;

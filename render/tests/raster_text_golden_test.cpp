@@ -12,19 +12,19 @@
 
 #include "installed_fonts.hpp"
 #include "png_golden.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 
 namespace zendral_render::raster {
 namespace {
 
-using zendral_doc::Color;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::HVal;
-using zendral_doc::Space;
+using zendral_model::Color;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::HVal;
+using zendral_model::Space;
 using zendral_geom::Vec3;
 
 const zendral_color::Rgb kDark{33, 40, 48};
@@ -35,9 +35,9 @@ void put(Drawing& d, EntityKind kind, std::uint8_t aci) {
     ASSERT_TRUE(d.add(Space::model(), std::move(c), std::move(kind)).ok());
 }
 
-zendral_doc::TextStyle style(const std::string& name, const std::string& font,
+zendral_model::TextStyle style(const std::string& name, const std::string& font,
                              bool backwards = false, bool upside_down = false) {
-    zendral_doc::TextStyle s;
+    zendral_model::TextStyle s;
     s.name = name;
     s.font = font;
     s.backwards = backwards;
@@ -45,9 +45,9 @@ zendral_doc::TextStyle style(const std::string& name, const std::string& font,
     return s;
 }
 
-zendral_doc::Text text(const std::string& value, const std::string& style_name, Vec3 at,
+zendral_model::Text text(const std::string& value, const std::string& style_name, Vec3 at,
                        double height) {
-    zendral_doc::Text t;
+    zendral_model::Text t;
     t.insert = at;
     t.height = height;
     t.value = value;
@@ -58,8 +58,8 @@ zendral_doc::Text text(const std::string& value, const std::string& style_name, 
 // A small red cross on an insertion point, so that the images show which
 // side of its anchor a mirrored text lies on.
 void anchor_mark(Drawing& d, Vec3 at) {
-    put(d, EntityKind{zendral_doc::Line{at - Vec3{1.5, 0, 0}, at + Vec3{1.5, 0, 0}}}, 1);
-    put(d, EntityKind{zendral_doc::Line{at - Vec3{0, 1.5, 0}, at + Vec3{0, 1.5, 0}}}, 1);
+    put(d, EntityKind{zendral_model::Line{at - Vec3{1.5, 0, 0}, at + Vec3{1.5, 0, 0}}}, 1);
+    put(d, EntityKind{zendral_model::Line{at - Vec3{0, 1.5, 0}, at + Vec3{0, 1.5, 0}}}, 1);
 }
 
 // The model space of `d` seen through `window`, 4 pixels per drawing unit.
@@ -124,13 +124,13 @@ Drawing right_to_left() {
     put(d, EntityKind{text("سلام عليكم", "Sans", {4, 40, 0}, 6)}, 3);
     put(d, EntityKind{text("שלום עולם", "Sans", {58, 40, 0}, 6)}, 4);
     put(d, EntityKind{text("Room 12 חדר 34", "", {4, 29, 0}, 5)}, 2);
-    zendral_doc::Text right = text("مرحبا", "Sans", {96, 29, 0}, 5);
+    zendral_model::Text right = text("مرحبا", "Sans", {96, 29, 0}, 5);
     right.alignPt = Vec3{96, 29, 0};
-    right.halign = zendral_doc::HAlign::right;
+    right.halign = zendral_model::HAlign::right;
     put(d, EntityKind{right}, 3);
     anchor_mark(d, {96, 29, 0});
 
-    zendral_doc::MText m;
+    zendral_model::MText m;
     m.insert = {4, 20, 0};
     m.height = 4;
     m.width = 92;
@@ -165,11 +165,11 @@ Drawing marks() {
     const std::string arabic = "بِسْمِ اللّٰهِ";
     put(d, EntityKind{text(arabic, "Sans", {4, 38, 0}, 7)}, 3);
     put(d, EntityKind{text("שָׁלוֹם", "Sans", {62, 38, 0}, 7)}, 4);
-    zendral_doc::Text slanted = text(arabic, "Sans", {4, 14, 0}, 7);
+    zendral_model::Text slanted = text(arabic, "Sans", {4, 14, 0}, 7);
     slanted.oblique = 0.35;
     slanted.widthFactor = 1.4;
     put(d, EntityKind{slanted}, 3);
-    zendral_doc::Text turned = text(arabic, "Sans", {66, 6, 0}, 5);
+    zendral_model::Text turned = text(arabic, "Sans", {66, 6, 0}, 5);
     turned.rotation = 0.5;
     put(d, EntityKind{turned}, 4);
     return d;

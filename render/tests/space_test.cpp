@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/detail/space_build.hpp"
 #include "zendral_render/viewport.hpp"
@@ -15,11 +15,11 @@
 namespace {
 
 using namespace zendral_render;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::HVal;
-using zendral_doc::Space;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::HVal;
+using zendral_model::Space;
 using zendral_geom::PolyVertex;
 
 Handle add(Drawing& d, const Space& space, EntityKind kind, Common common = {}) {
@@ -27,11 +27,11 @@ Handle add(Drawing& d, const Space& space, EntityKind kind, Common common = {}) 
 }
 
 EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
 }
 
 EntityKind closed_pline(std::vector<Vec2> pts) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : pts) pl.vertices.push_back(PolyVertex::make(p));
     pl.closed = true;
     return EntityKind{pl};
@@ -39,10 +39,10 @@ EntityKind closed_pline(std::vector<Vec2> pts) {
 
 // A small block "B": a line and a circle.
 void add_block(Drawing& d) {
-    auto blk = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("B"));
-    blk->entities.push(zendral_doc::Entity{Handle{0x10}, {}, line({0, 0}, {1, 0})});
+    auto blk = std::make_shared<zendral_model::Block>(zendral_model::Block::make("B"));
+    blk->entities.push(zendral_model::Entity{Handle{0x10}, {}, line({0, 0}, {1, 0})});
     blk->entities.push(
-        zendral_doc::Entity{Handle{0x11}, {}, EntityKind{zendral_doc::Circle{{0, 0, 0}, 0.5}}});
+        zendral_model::Entity{Handle{0x11}, {}, EntityKind{zendral_model::Circle{{0, 0, 0}, 0.5}}});
     d.blocks["B"] = std::move(blk);
 }
 
@@ -55,25 +55,25 @@ void add_mixed(Drawing& d, std::size_t n) {
         const double x = static_cast<double>(i % 40) * 3.0;
         const double y = static_cast<double>(i / 40) * 3.0;
         Common c;
-        c.color = zendral_doc::Color::Index{static_cast<std::uint8_t>(1 + i % 200)};
+        c.color = zendral_model::Color::Index{static_cast<std::uint8_t>(1 + i % 200)};
         switch (i % 6) {
         case 0:
             add(d, Space::model(), line({x, y}, {x + 2, y + 1}), c);
             break;
         case 1:
-            add(d, Space::model(), EntityKind{zendral_doc::Circle{{x, y, 0}, 1.0}}, c);
+            add(d, Space::model(), EntityKind{zendral_model::Circle{{x, y, 0}, 1.0}}, c);
             break;
         case 2:
-            add(d, Space::model(), EntityKind{zendral_doc::Arc{{x, y, 0}, 1.0, 0.5, 2.5}}, c);
+            add(d, Space::model(), EntityKind{zendral_model::Arc{{x, y, 0}, 1.0, 0.5, 2.5}}, c);
             break;
         case 3:
             add(d, Space::model(), closed_pline({{x, y}, {x + 2, y}, {x + 1, y + 2}}), c);
             break;
         case 4:
-            add(d, Space::model(), EntityKind{zendral_doc::Point{{x, y, 0}, 0.0}}, c);
+            add(d, Space::model(), EntityKind{zendral_model::Point{{x, y, 0}, 0.0}}, c);
             break;
         default: {
-            zendral_doc::Insert ins;
+            zendral_model::Insert ins;
             ins.block = "B";
             ins.insert = {x, y, 0};
             ins.rotation = 0.1 * static_cast<double>(i % 7);
@@ -98,8 +98,8 @@ void expect_same_list(const DisplayList& a, const DisplayList& b) {
     EXPECT_EQ(a.inserts, b.inserts);
 }
 
-std::vector<const zendral_doc::Entity*> model_entities(const Drawing& d) {
-    std::vector<const zendral_doc::Entity*> out;
+std::vector<const zendral_model::Entity*> model_entities(const Drawing& d) {
+    std::vector<const zendral_model::Entity*> out;
     for (const auto& e : d.model.iter()) out.push_back(e.get());
     return out;
 }
@@ -152,11 +152,11 @@ TEST(BuildSpace, PlottingForcesTheSequentialBuild) {
 }
 
 // Every style paints in one colour and asks for round line ends.
-std::shared_ptr<const zendral_doc::PlotStyleTable> one_pen(zendral_color::Rgb colour) {
-    return std::make_shared<const zendral_doc::PlotStyleTable>(
-        zendral_doc::PlotStyleTable::color_dependent("one.ctb", "", [&](zendral_doc::PlotStyle& s) {
+std::shared_ptr<const zendral_model::PlotStyleTable> one_pen(zendral_color::Rgb colour) {
+    return std::make_shared<const zendral_model::PlotStyleTable>(
+        zendral_model::PlotStyleTable::color_dependent("one.ctb", "", [&](zendral_model::PlotStyle& s) {
             s.color = colour;
-            s.end = zendral_doc::EndStyle::round;
+            s.end = zendral_model::EndStyle::round;
         }));
 }
 
@@ -188,8 +188,8 @@ TEST(BuildSpace, CancelledBuildIsEmpty) {
 
 // A viewport of 40 x 40 paper units at `center` showing model space around
 // (50, 50) at scale 1: 40 model units high.
-zendral_doc::Viewport view_at(Vec2 center, std::uint32_t id = 2) {
-    zendral_doc::Viewport vp;
+zendral_model::Viewport view_at(Vec2 center, std::uint32_t id = 2) {
+    zendral_model::Viewport vp;
     vp.center = {center.x, center.y, 0.0};
     vp.width = 40.0;
     vp.height = 40.0;
@@ -199,8 +199,8 @@ zendral_doc::Viewport view_at(Vec2 center, std::uint32_t id = 2) {
     return vp;
 }
 
-Handle add_viewport(Drawing& d, const zendral_doc::Viewport& vp, Common c = {}) {
-    return add(d, Space::paper("Layout1"), EntityKind{zendral_doc::Boxed(vp)}, std::move(c));
+Handle add_viewport(Drawing& d, const zendral_model::Viewport& vp, Common c = {}) {
+    return add(d, Space::paper("Layout1"), EntityKind{zendral_model::Boxed(vp)}, std::move(c));
 }
 
 // Model space: one horizontal line through the middle of the view.
@@ -248,14 +248,14 @@ TEST(BuildLayout, ViewportsThatShowNothingOrOnlyPartOfThemselves) {
     };
     for (const Case& c : cases) {
         Drawing d = with_model_line();
-        zendral_doc::Viewport vp = view_at({100.0, 100.0});
+        zendral_model::Viewport vp = view_at({100.0, 100.0});
         Common common;
         const std::string name = c.name;
         if (name == "paper viewport") vp.id = 1;
         if (name == "switched off") vp.on = false;
         if (name == "no view height") vp.viewHeight = 0.0;
         if (name == "frozen layer" || name == "layer off") {
-            zendral_doc::Layer layer = zendral_doc::Layer::make("Frames");
+            zendral_model::Layer layer = zendral_model::Layer::make("Frames");
             layer.frozen = name == "frozen layer";
             layer.on = name != "layer off";
             d.layers.push_back(layer);
@@ -290,7 +290,7 @@ TEST(BuildLayout, ClippedViewportDrawsNoFrameAndKeepsContentsInsideItsBoundary) 
     // A triangle on the paper; the model line crosses it at y = 100.
     const Handle boundary = add(d, Space::paper("Layout1"),
                                 closed_pline({{95.0, 90.0}, {105.0, 90.0}, {100.0, 110.0}}));
-    zendral_doc::Viewport vp = view_at({100.0, 100.0});
+    zendral_model::Viewport vp = view_at({100.0, 100.0});
     vp.clip = boundary;
     const Handle h = add_viewport(d, vp);
     const DisplayList l = layout1(d);
@@ -308,7 +308,7 @@ TEST(BuildLayout, ClippedViewportDrawsNoFrameAndKeepsContentsInsideItsBoundary) 
 
 TEST(BuildLayout, PlottedLayoutKeepsLayersAndClearsHandlesInsideViewports) {
     Drawing d = Drawing::bare();
-    d.layers.push_back(zendral_doc::Layer::make("Walls"));
+    d.layers.push_back(zendral_model::Layer::make("Walls"));
     const std::uint32_t walls = static_cast<std::uint32_t>(d.layers.size() - 1);
     Common on_walls;
     on_walls.layer = "Walls";
@@ -317,7 +317,7 @@ TEST(BuildLayout, PlottedLayoutKeepsLayersAndClearsHandlesInsideViewports) {
     // A polyline that leaves the view and comes back: two pieces inside.
     add(d, Space::model(),
         EntityKind{
-            zendral_doc::LwPolyline{{PolyVertex::make({45, 45}), PolyVertex::make({90, 45}),
+            zendral_model::LwPolyline{{PolyVertex::make({45, 45}), PolyVertex::make({90, 45}),
                                      PolyVertex::make({90, 55}), PolyVertex::make({45, 55})}}},
         on_walls);
     const Handle a = add_viewport(d, view_at({100.0, 100.0}));
@@ -346,8 +346,8 @@ TEST(BuildLayout, PlottedLayoutKeepsLayersAndClearsHandlesInsideViewports) {
 TEST(BuildLayout, ViewportsAfterTheBudgetIsSpentShowOnlyTheirFrames) {
     Drawing d = with_model_line();
     // Two million instances of an empty block spend the whole budget.
-    d.blocks["E"] = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("E"));
-    zendral_doc::Insert big;
+    d.blocks["E"] = std::make_shared<zendral_model::Block>(zendral_model::Block::make("E"));
+    zendral_model::Insert big;
     big.block = "E";
     big.insert = {50.0, 50.0, 0.0};
     big.cols = 2000;
@@ -368,7 +368,7 @@ TEST(BuildLayout, ViewportsAfterTheBudgetIsSpentShowOnlyTheirFrames) {
 TEST(BuildLayout, PensAreAppliedToLayoutsAndViewportContents) {
     Drawing d = Drawing::bare();
     Common wide;
-    wide.lineweight = zendral_doc::Lineweight::of_mm100(50);
+    wide.lineweight = zendral_model::Lineweight::of_mm100(50);
     add(d, Space::model(), line({40.0, 50.0}, {60.0, 50.0}), wide);
     const Handle on_paper = add(d, Space::paper("Layout1"), line({0.0, 0.0}, {10.0, 0.0}), wide);
     const Handle vp = add_viewport(d, view_at({100.0, 100.0}));
@@ -453,7 +453,7 @@ TEST(WithPointView, FlatAndEmptySpaces) {
 
 TEST(BuildEntities, EmptySequenceGivesEmptyList) {
     const Drawing d = Drawing::bare();
-    const DisplayList l = build_entities(d, std::span<const zendral_doc::Entity>{}, {});
+    const DisplayList l = build_entities(d, std::span<const zendral_model::Entity>{}, {});
     EXPECT_TRUE(l.prims.empty());
     EXPECT_TRUE(l.bounds.is_empty());
     EXPECT_FALSE(l.sheet);
@@ -474,10 +474,10 @@ TEST(BuildEntities, HandlesWithoutAnEntityAreSkipped) {
 
 TEST(BuildEntities, ByBlockPropertiesResolveToForegroundAndContinuous) {
     Drawing d = Drawing::bare();
-    d.linetypes.push_back(zendral_doc::Linetype::simple("DASHED", "", {0.5, -0.25}));
-    zendral_doc::Entity e;
+    d.linetypes.push_back(zendral_model::Linetype::simple("DASHED", "", {0.5, -0.25}));
+    zendral_model::Entity e;
     e.handle = Handle{0x77};
-    e.common.color = zendral_doc::Color::ByBlock{};
+    e.common.color = zendral_model::Color::ByBlock{};
     e.common.linetype = "ByBlock";
     e.kind = line({0, 0}, {10, 0});
     const DisplayList l = build_entities(d, e, {});
@@ -498,10 +498,10 @@ TEST(BuildEntities, PointsTakeTheirReferenceHeightFromModelSpace) {
         Drawing d = Drawing::bare();
         d.header.set("PDMODE", HVal::Int{32});
         add(d, Space::model(), line({0, 0}, {1, model_height}));
-        std::vector<zendral_doc::Entity> es(2);
+        std::vector<zendral_model::Entity> es(2);
         es[0].kind = line({0, 0}, {0.001, 0});
-        es[1].kind = EntityKind{zendral_doc::Point{{0, 0, 0}, 0.0}};
-        return build_entities(d, std::span<const zendral_doc::Entity>(es), {}).bounds.width();
+        es[1].kind = EntityKind{zendral_model::Point{{0, 0, 0}, 0.0}};
+        return build_entities(d, std::span<const zendral_model::Entity>(es), {}).bounds.width();
     };
     const double w100 = figure_width(100.0);
     EXPECT_GT(w100, 1.0);
@@ -510,9 +510,9 @@ TEST(BuildEntities, PointsTakeTheirReferenceHeightFromModelSpace) {
 
 TEST(BuildEntities, BlockStoreInStoreOrder) {
     Drawing d = Drawing::bare();
-    zendral_doc::Block blk = zendral_doc::Block::make("B");
-    blk.entities.push(zendral_doc::Entity{Handle{0x300}, {}, line({0, 0}, {1, 0})});
-    blk.entities.push(zendral_doc::Entity{Handle{0x301}, {}, line({0, 1}, {1, 1})});
+    zendral_model::Block blk = zendral_model::Block::make("B");
+    blk.entities.push(zendral_model::Entity{Handle{0x300}, {}, line({0, 0}, {1, 0})});
+    blk.entities.push(zendral_model::Entity{Handle{0x301}, {}, line({0, 1}, {1, 1})});
     const DisplayList l = build_entities(d, blk.entities, {});
     ASSERT_EQ(l.prims.size(), 2u);
     EXPECT_EQ(l.prims[0].handle, 0x300u);

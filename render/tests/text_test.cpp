@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "installed_fonts.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/text.hpp"
@@ -16,16 +16,16 @@
 namespace zendral_render {
 namespace {
 
-using zendral_doc::Attrib;
-using zendral_doc::Block;
-using zendral_doc::HAlign;
-using zendral_doc::HVal;
-using zendral_doc::Insert;
-using zendral_doc::KindId;
-using zendral_doc::Layer;
-using zendral_doc::Text;
-using zendral_doc::TextStyle;
-using zendral_doc::VAlign;
+using zendral_model::Attrib;
+using zendral_model::Block;
+using zendral_model::HAlign;
+using zendral_model::HVal;
+using zendral_model::Insert;
+using zendral_model::KindId;
+using zendral_model::Layer;
+using zendral_model::Text;
+using zendral_model::TextStyle;
+using zendral_model::VAlign;
 using zendral_geom::Vec3;
 using Rgb = std::array<std::uint8_t, 3>;
 
@@ -33,7 +33,7 @@ constexpr double kEps = 1e-9;
 
 Entity text_entity(Text t, Common c = {}, std::uint64_t handle = 0x20) {
     Entity e{Handle{handle}, c, {}};
-    e.kind.v = zendral_doc::Boxed<Text>(std::move(t));
+    e.kind.v = zendral_model::Boxed<Text>(std::move(t));
     return e;
 }
 
@@ -51,7 +51,7 @@ Text text_at(std::string value, Vec2 at, double height = 2.0) {
     return t;
 }
 
-Builder draw(const zendral_doc::Drawing& d, const Entity& e, Builder b = Builder{}) {
+Builder draw(const zendral_model::Drawing& d, const Entity& e, Builder b = Builder{}) {
     entity(b, Ctx::top(d, e.handle), e);
     return b;
 }
@@ -94,7 +94,7 @@ void expect_same_lines(const std::vector<std::vector<Vec2>>& got,
 // moves the run by a whole or half advance, a whole or half height, or a
 // third of the height for the bottom.
 TEST(Text, EveryAlignmentPlacesTheRunAtItsPoint) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     const double h = 2.0;
     const double adv = zendral_fonts::shape_stroke("AB", h, 1.0, 0.0).advance;
     ASSERT_GT(adv, 0.0);
@@ -140,7 +140,7 @@ TEST(Text, EveryAlignmentPlacesTheRunAtItsPoint) {
 // text keeps its height and stretches. Both run from the insertion point
 // to the second point.
 TEST(Text, AlignedAndFitSpanTheirTwoPoints) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     const double h = 2.0;
     const double adv = zendral_fonts::shape_stroke("AB", h, 1.0, 0.0).advance;
     const double k = 20.0 / adv;
@@ -163,7 +163,7 @@ TEST(Text, AlignedAndFitSpanTheirTwoPoints) {
 // slant: the text's own are used as stored. Rotation turns about the
 // insertion point.
 TEST(Text, StyleMirrorsButTheTextKeepsItsOwnShape) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     TextStyle s;
     s.name = "Mirror";
     s.backwards = true;
@@ -204,8 +204,8 @@ TEST(Text, StyleMirrorsButTheTextKeepsItsOwnShape) {
 }
 
 TEST(Text, DrawnWithTheEntitysInkAndWidthButNoLinetype) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
-    d.linetypes.push_back(zendral_doc::Linetype::simple("Dashed", "", {0.1, -0.1}));
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    d.linetypes.push_back(zendral_model::Linetype::simple("Dashed", "", {0.1, -0.1}));
     Common c;
     c.color = Color::Index{1};
     c.lineweight = Lineweight::of_mm100(35);
@@ -225,7 +225,7 @@ TEST(Text, DrawnWithTheEntitysInkAndWidthButNoLinetype) {
 // Texts vanish with the text switch off; a definition shows its tag, not
 // its default value, whatever the switch says.
 TEST(Text, TextSwitchHidesTextsButNotDefinitionTags) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     Attrib def;
     def.tag = "TAG";
     def.text = text_at("default", {3, 4});
@@ -244,7 +244,7 @@ TEST(Text, TextSwitchHidesTextsButNotDefinitionTags) {
 // An outline font fills its glyphs: triangles, no strokes, over the cell
 // of the placed run.
 TEST(Text, OutlineFontGlyphsAreFilled) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     TextStyle s;
     s.name = "Sans";
     s.font = "DejaVu Sans";
@@ -276,7 +276,7 @@ TEST(Text, OutlineFontGlyphsAreFilled) {
 // A style whose font is not installed falls back rather than failing: the
 // text still shows.
 TEST(Text, MissingStyleOrFontStillDraws) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     TextStyle s;
     s.name = "Gone";
     s.font = "No Such Font Anywhere";
@@ -291,10 +291,10 @@ TEST(Text, MissingStyleOrFontStillDraws) {
 // ---- attributes of block references ----
 
 Entity line(std::uint64_t handle, Vec2 a, Vec2 b) {
-    return Entity{Handle{handle}, {}, {zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}};
+    return Entity{Handle{handle}, {}, {zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}};
 }
 
-void add_block(zendral_doc::Drawing& d, const std::string& name, std::vector<Entity> entities) {
+void add_block(zendral_model::Drawing& d, const std::string& name, std::vector<Entity> entities) {
     Block b = Block::make(name);
     for (Entity& e : entities) b.entities.push(std::move(e));
     d.blocks[name] = std::make_shared<Block>(std::move(b));
@@ -302,7 +302,7 @@ void add_block(zendral_doc::Drawing& d, const std::string& name, std::vector<Ent
 
 Entity reference(Insert ins, Common c = {}) {
     Entity e{Handle{0x100}, c, {}};
-    e.kind.v = zendral_doc::Boxed<Insert>(std::move(ins));
+    e.kind.v = zendral_model::Boxed<Insert>(std::move(ins));
     return e;
 }
 
@@ -328,7 +328,7 @@ std::vector<int> columns_drawn(const DisplayList& l) {
 // and "HIDDEN"; the reference places attribute SHOWN at x = 100 and an
 // invisible HIDDEN at x = 200.
 struct AttribFixture {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     Insert ins;
     AttribFixture() {
         Layer w = Layer::make("W");
@@ -398,7 +398,7 @@ TEST(Attributes, PropertiesComeFromTheDefinition) {
     struct Case {
         const char* name;
         std::optional<Common> def;      // the definition's properties; none: no definition
-        zendral_doc::AttribProps props; // the attribute's own overrides
+        zendral_model::AttribProps props; // the attribute's own overrides
         bool drawn;
         Rgb rgb;
         float width;
@@ -411,7 +411,7 @@ TEST(Attributes, PropertiesComeFromTheDefinition) {
     green.lineweight = Lineweight::of_mm100(25);
     Common invisible = green;
     invisible.visible = false;
-    zendral_doc::AttribProps yellow;
+    zendral_model::AttribProps yellow;
     yellow.color = Color::Index{2};
     const Rgb blue{0, 0, 255};
     const Case cases[] = {
@@ -425,7 +425,7 @@ TEST(Attributes, PropertiesComeFromTheDefinition) {
         {"override without definition", std::nullopt, yellow, true, {255, 255, 0}, 0.5f},
     };
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = AttribFixture().d;
+        zendral_model::Drawing d = AttribFixture().d;
         std::vector<Entity> inner;
         if (c.def) inner.push_back(attdef_entity(attribute("T", "", {0, 0}), *c.def, 2));
         add_block(d, "A", inner);
@@ -454,28 +454,28 @@ TEST(Attributes, PropertiesComeFromTheDefinition) {
 
 TEST(Attributes, TransparencyAndWidthFollowTheSwitches) {
     Common ref;
-    ref.transparency = zendral_doc::Transparency::of_percent(40);
+    ref.transparency = zendral_model::Transparency::of_percent(40);
     ref.lineweight = Lineweight::of_mm100(50);
     struct Case {
-        zendral_doc::Transparency def;
+        zendral_model::Transparency def;
         bool transparency_on;
         std::uint8_t want;
     };
     const Case cases[] = {
-        {zendral_doc::Transparency::by_block(), true, 40},
-        {zendral_doc::Transparency::of_percent(95), true, 90},
-        {zendral_doc::Transparency::of_percent(20), true, 20},
-        {zendral_doc::Transparency::by_layer(), true, 0},
-        {zendral_doc::Transparency::of_percent(20), false, 0},
+        {zendral_model::Transparency::by_block(), true, 40},
+        {zendral_model::Transparency::of_percent(95), true, 90},
+        {zendral_model::Transparency::of_percent(20), true, 20},
+        {zendral_model::Transparency::by_layer(), true, 0},
+        {zendral_model::Transparency::of_percent(20), false, 0},
     };
     for (const Case& c : cases) {
-        zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+        zendral_model::Drawing d = zendral_model::Drawing::bare();
         Common def;
         def.transparency = c.def;
         // The block's own line is 10 percent: the attribute must not pick
         // up whatever the last block entity left in the builder.
         Entity inner = line(1, {0, 0}, {1, 0});
-        inner.common.transparency = zendral_doc::Transparency::of_percent(10);
+        inner.common.transparency = zendral_model::Transparency::of_percent(10);
         add_block(d, "A", {inner, attdef_entity(attribute("T", "", {0, 0}), def, 2)});
         Insert ins;
         ins.block = "A";
@@ -490,9 +490,9 @@ TEST(Attributes, TransparencyAndWidthFollowTheSwitches) {
     }
 
     // No definition and no override: the reference's own transparency.
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     Entity inner = line(1, {0, 0}, {1, 0});
-    inner.common.transparency = zendral_doc::Transparency::of_percent(10);
+    inner.common.transparency = zendral_model::Transparency::of_percent(10);
     add_block(d, "A", {inner});
     Insert ins;
     ins.block = "A";
@@ -512,7 +512,7 @@ TEST(Attributes, TransparencyAndWidthFollowTheSwitches) {
 // ---- multiline text ----
 
 TEST(MTextParams, FromThePayloadAndItsStyle) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     TextStyle s;
     s.name = "Wide";
     s.font = "DejaVu Sans";
@@ -520,7 +520,7 @@ TEST(MTextParams, FromThePayloadAndItsStyle) {
     s.oblique = 0.25;
     s.height = 9.0; // a style height is not the text's
     d.text_styles.push_back(s);
-    zendral_doc::MText m;
+    zendral_model::MText m;
     m.insert = Vec3{1, 2, 3};
     m.height = 2.5;
     m.width = 40;
@@ -547,7 +547,7 @@ TEST(MTextParams, FromThePayloadAndItsStyle) {
 }
 
 TEST(MTextParams, Columns) {
-    using zendral_doc::MTextColumnType;
+    using zendral_model::MTextColumnType;
     struct Case {
         const char* name;
         MTextColumnType type;
@@ -563,8 +563,8 @@ TEST(MTextParams, Columns) {
         {"count 0", MTextColumnType::static_, 0, false, 1, {}},
     };
     for (const Case& c : cases) {
-        zendral_doc::MText m;
-        zendral_doc::MTextColumns cols;
+        zendral_model::MText m;
+        zendral_model::MTextColumns cols;
         cols.type = c.type;
         cols.count = c.count;
         cols.gutter = 1.5;
@@ -573,7 +573,7 @@ TEST(MTextParams, Columns) {
         cols.heights = {10, 12};
         cols.flowReversed = true;
         m.columns = cols;
-        const zendral_fonts::MTextParams p = mtext_params(zendral_doc::Drawing::bare(), m);
+        const zendral_fonts::MTextParams p = mtext_params(zendral_model::Drawing::bare(), m);
         ASSERT_TRUE(p.columns) << c.name;
         EXPECT_EQ(p.columns->count, c.want_count) << c.name;
         EXPECT_EQ(p.columns->heights, c.want_heights) << c.name;
@@ -608,7 +608,7 @@ TEST(MTextInk, InlineColoursOfPieces) {
 
 // Each piece of a layout is drawn in its own ink.
 TEST(MTextInk, LayoutPiecesDrawnInTheirInks) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     zendral_fonts::MTextLayout layout;
     zendral_fonts::MTextPiece plain;
     plain.shaped.polylines = {{{0, 0}, {1, 0}}};
@@ -625,14 +625,14 @@ TEST(MTextInk, LayoutPiecesDrawnInTheirInks) {
     EXPECT_FLOAT_EQ(b.list.prims[1].width, 0.5f);
 }
 
-Entity mtext_entity(zendral_doc::MText m, Common c = {}) {
+Entity mtext_entity(zendral_model::MText m, Common c = {}) {
     Entity e{Handle{0x22}, c, {}};
-    e.kind.v = zendral_doc::Boxed<zendral_doc::MText>(std::move(m));
+    e.kind.v = zendral_model::Boxed<zendral_model::MText>(std::move(m));
     return e;
 }
 
-zendral_doc::MText mtext_at(std::string contents, Vec2 at) {
-    zendral_doc::MText m;
+zendral_model::MText mtext_at(std::string contents, Vec2 at) {
+    zendral_model::MText m;
     m.insert = Vec3{at.x, at.y, 0};
     m.height = 2.0;
     m.contents = std::move(contents);
@@ -642,10 +642,10 @@ zendral_doc::MText mtext_at(std::string contents, Vec2 at) {
 // A multiline text draws its layout, each colour piece in its ink; the text
 // switch hides it.
 TEST(MTextEntity, DrawsItsLayoutInPieceInks) {
-    const zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
     Common blue;
     blue.color = Color::Index{5};
-    const zendral_doc::MText m = mtext_at("{\\C1;AB}CD", {10, 20});
+    const zendral_model::MText m = mtext_at("{\\C1;AB}CD", {10, 20});
     const zendral_fonts::MTextLayout layout = layout_mtext_entity(d, m);
     ASSERT_EQ(layout.pieces.size(), 2u);
 
@@ -668,10 +668,10 @@ TEST(MTextEntity, DrawsItsLayoutInPieceInks) {
 // A multiline attribute is drawn as multiline text, its value standing in
 // for stale contents.
 TEST(Attributes, MultilineAttributesAreLaidOutAsMultilineText) {
-    zendral_doc::Drawing d = zendral_doc::Drawing::bare();
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
     add_block(d, "A", {});
     Attrib a = attribute("T", "fresh value", {0, 0});
-    zendral_doc::MultilineAttrib ml;
+    zendral_model::MultilineAttrib ml;
     ml.mtext = mtext_at("old\\Pvalue", {30, 40});
     ml.readAs = "old value";
     a.multiline = ml;
@@ -680,8 +680,8 @@ TEST(Attributes, MultilineAttributesAreLaidOutAsMultilineText) {
     ins.attribs.push_back(a);
     const DisplayList l = draw(d, reference(ins)).list;
 
-    zendral_doc::MText want = ml.mtext;
-    want.contents = zendral_doc::entity::mtext_literal("fresh value");
+    zendral_model::MText want = ml.mtext;
+    want.contents = zendral_model::entity::mtext_literal("fresh value");
     Builder expected;
     mtext(expected, Ctx::top(d, Handle{0x100}), want, Ink{}, 0.0f);
     ASSERT_FALSE(expected.list.prims.empty());

@@ -9,7 +9,7 @@
 
 #include "installed_fonts.hpp"
 #include "png_golden.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/place.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_text.hpp"
@@ -22,12 +22,12 @@ namespace {
 
 using zendral_color::PALETTE;
 using zendral_color::Rgb;
-using zendral_doc::DimStyle;
-using zendral_doc::EntityKind;
-using zendral_doc::GdtLayout;
-using zendral_doc::GdtPrim;
-using zendral_doc::GdtSymbol;
-using zendral_doc::Tolerance;
+using zendral_model::DimStyle;
+using zendral_model::EntityKind;
+using zendral_model::GdtLayout;
+using zendral_model::GdtPrim;
+using zendral_model::GdtSymbol;
+using zendral_model::Tolerance;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
 
@@ -35,8 +35,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr std::uint64_t kHandle = 0x51;
 
-zendral_doc::TextStyle text_style_named(std::string name, std::string font, double width_factor) {
-    zendral_doc::TextStyle s;
+zendral_model::TextStyle text_style_named(std::string name, std::string font, double width_factor) {
+    zendral_model::TextStyle s;
     s.name = std::move(name);
     s.font = std::move(font);
     s.widthFactor = width_factor;
@@ -58,7 +58,7 @@ DimStyle dim_style(std::string name, double height, Color line, Color text) {
 // unit tall; the second, "FRAME", is never reached by name.
 Drawing drawing() {
     Drawing d = Drawing::bare();
-    zendral_doc::Layer red = zendral_doc::Layer::make("Red");
+    zendral_model::Layer red = zendral_model::Layer::make("Red");
     red.color = Color::Index{1};
     d.layers.push_back(red);
     d.dim_styles.front().dimLineColor = Color::Index{2};
@@ -109,7 +109,7 @@ DisplayList draw(const Drawing& d, const Entity& e, Ctx ctx, Options opts = {}) 
 
 TEST(DimText, TheDimensionStylesTextStyleByNameElseTheStandardStrokeStyle) {
     Drawing d = drawing();
-    zendral_doc::TextStyle iso = text_style_named("ISO", "DejaVu Sans", 0.8);
+    zendral_model::TextStyle iso = text_style_named("ISO", "DejaVu Sans", 0.8);
     iso.height = 2.5;
     iso.oblique = 0.2;
     d.text_styles.push_back(iso);
@@ -479,7 +479,7 @@ TEST(ToleranceDraw, SymbolTrianglesAreFilledUnderTheTransform) {
 TEST(ToleranceDraw, AFrameThroughTheEntityDrawing) {
     const Drawing d = drawing();
     Common common;
-    common.lineweight = zendral_doc::Lineweight::of_mm100(50);
+    common.lineweight = zendral_model::Lineweight::of_mm100(50);
     common.color = Color::Index{3};
     const Entity e = ent(frame("{\\Fgdt;j}%%v0.05%%vA"), common);
 
@@ -526,7 +526,7 @@ TEST(ToleranceDraw, AFrameThroughTheEntityDrawing) {
     const GdtLayout layout = tolerance::tolerance_in(d, *e.kind.get<Tolerance>());
     ASSERT_EQ(layout.texts.size(), 2u);
     std::size_t strokes = 0;
-    for (const zendral_doc::GdtText& t : layout.texts) {
+    for (const zendral_model::GdtText& t : layout.texts) {
         zendral_fonts::TextPlacement at;
         at.insert = t.position;
         at.height = 1.0;
@@ -542,7 +542,7 @@ TEST(ToleranceDraw, AFrameThroughTheEntityDrawing) {
 TEST(ToleranceDraw, FramesAsAnImage) {
     Drawing d = drawing();
     d.text_styles.push_back(text_style_named("Sans", "DejaVu Sans", 1.0));
-    zendral_doc::Layer green = zendral_doc::Layer::make("Green");
+    zendral_model::Layer green = zendral_model::Layer::make("Green");
     green.color = Color::Index{3};
     d.layers.push_back(green);
     DimStyle stroke = dim_style("Stroke", 4.0, Color::Index{2}, Color::ByBlock{});
@@ -558,7 +558,7 @@ TEST(ToleranceDraw, FramesAsAnImage) {
     Tolerance first =
         frame("{\\Fgdt;j}%%v{\\Fgdt;n}0.05{\\Fgdt;m}%%vA%%vB^J{\\Fgdt;h}%%v0.1%%vC", "Stroke");
     first.insert = {5, 40, 0};
-    ASSERT_TRUE(d.add(zendral_doc::Space::model(), cyan, EntityKind{first}).ok());
+    ASSERT_TRUE(d.add(zendral_model::Space::model(), cyan, EntityKind{first}).ok());
 
     Common on_green;
     on_green.layer = "Green";
@@ -566,11 +566,11 @@ TEST(ToleranceDraw, FramesAsAnImage) {
     Tolerance second = frame("{\\Fgdt;d}%%v0.2{\\Fgdt;s}%%vA", "Sans");
     second.insert = {50, 10, 0};
     second.dir = {std::cos(20 * kPi / 180), std::sin(20 * kPi / 180), 0};
-    ASSERT_TRUE(d.add(zendral_doc::Space::model(), on_green, EntityKind{second}).ok());
+    ASSERT_TRUE(d.add(zendral_model::Space::model(), on_green, EntityKind{second}).ok());
 
     Options opts;
     opts.tolerance = 0.025; // a tenth of a pixel
-    const DisplayList list = build_space(d, zendral_doc::Space::model(), opts, false);
+    const DisplayList list = build_space(d, zendral_model::Space::model(), opts, false);
     const raster::View view = raster::View::of_window({{0, 0}, {100, 50}}, 400, std::nullopt);
     const std::optional<raster::Image> img =
         raster::render(list, view, {1.0f, 0.0f, {33, 40, 48}, true});

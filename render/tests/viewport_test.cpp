@@ -6,17 +6,17 @@
 #include <limits>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/detail/space_build.hpp"
 
 namespace {
 
 using namespace zendral_render;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::EntityKind;
-using zendral_doc::Space;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::EntityKind;
+using zendral_model::Space;
 using zendral_geom::PolyVertex;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -257,14 +257,14 @@ TEST(ViewportGlyphs, RelinkedWhenUnchangedCutOtherwise) {
     EXPECT_EQ(l.texts[3].prim, PlotText::kCut);
 }
 
-Drawing with_boundary(Space space, EntityKind kind, zendral_doc::Handle* h) {
+Drawing with_boundary(Space space, EntityKind kind, zendral_model::Handle* h) {
     Drawing d = Drawing::bare();
     *h = d.add(space, Common{}, std::move(kind)).value();
     return d;
 }
 
 EntityKind square_pline(bool closed) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : {Vec2{0, 0}, Vec2{10, 0}, Vec2{10, 10}, Vec2{0, 10}})
         pl.vertices.push_back(PolyVertex::make(p));
     pl.closed = closed;
@@ -272,11 +272,11 @@ EntityKind square_pline(bool closed) {
 }
 
 TEST(ViewportClip, FindsItsBoundaryInModelSpaceOrALayout) {
-    const zendral_doc::Handle vp_handle{0x500};
+    const zendral_model::Handle vp_handle{0x500};
     for (const Space& space : {Space::model(), Space::paper("Layout2")}) {
-        zendral_doc::Handle h;
+        zendral_model::Handle h;
         const Drawing d = with_boundary(space, square_pline(true), &h);
-        zendral_doc::Viewport vp;
+        zendral_model::Viewport vp;
         vp.clip = h;
         const auto poly = viewport_clip(d, vp_handle, vp);
         ASSERT_TRUE(poly) << space.debug();
@@ -286,37 +286,37 @@ TEST(ViewportClip, FindsItsBoundaryInModelSpaceOrALayout) {
 }
 
 TEST(ViewportClip, NoneWithoutAUsableBoundary) {
-    zendral_doc::Handle h;
+    zendral_model::Handle h;
     const Drawing closed = with_boundary(Space::model(), square_pline(true), &h);
-    zendral_doc::Handle open_h;
+    zendral_model::Handle open_h;
     const Drawing open = with_boundary(Space::model(), square_pline(false), &open_h);
 
-    zendral_doc::Viewport unclipped;
-    EXPECT_FALSE(viewport_clip(closed, zendral_doc::Handle{0x500}, unclipped));
+    zendral_model::Viewport unclipped;
+    EXPECT_FALSE(viewport_clip(closed, zendral_model::Handle{0x500}, unclipped));
 
-    zendral_doc::Viewport self;
+    zendral_model::Viewport self;
     self.clip = h; // the viewport naming itself
     EXPECT_FALSE(viewport_clip(closed, h, self));
 
-    zendral_doc::Viewport missing;
-    missing.clip = zendral_doc::Handle{0xDEAD};
-    EXPECT_FALSE(viewport_clip(closed, zendral_doc::Handle{0x500}, missing));
+    zendral_model::Viewport missing;
+    missing.clip = zendral_model::Handle{0xDEAD};
+    EXPECT_FALSE(viewport_clip(closed, zendral_model::Handle{0x500}, missing));
 
-    zendral_doc::Viewport by_open;
+    zendral_model::Viewport by_open;
     by_open.clip = open_h;
-    EXPECT_FALSE(viewport_clip(open, zendral_doc::Handle{0x500}, by_open));
+    EXPECT_FALSE(viewport_clip(open, zendral_model::Handle{0x500}, by_open));
 }
 
 // --- Contents of one viewport ---
 
 EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
 }
 
 // 40 x 40 paper units at (100, 100) showing model space around (50, 50), 20
 // model units high: scale 2.
-zendral_doc::Viewport scale_two() {
-    zendral_doc::Viewport vp;
+zendral_model::Viewport scale_two() {
+    zendral_model::Viewport vp;
     vp.center = {100.0, 100.0, 0.0};
     vp.width = 40.0;
     vp.height = 40.0;
@@ -341,29 +341,29 @@ TEST(Contents, MapsModelSpaceIntoTheViewport) {
 TEST(Contents, NothingInsideWhenTheViewCannotBeDrawn) {
     struct Case {
         const char* name;
-        void (*change)(zendral_doc::Viewport&, Builder&);
+        void (*change)(zendral_model::Viewport&, Builder&);
         std::size_t drawn;
     };
     const Case cases[] = {
-        {"as it is", [](zendral_doc::Viewport&, Builder&) {}, 1},
+        {"as it is", [](zendral_model::Viewport&, Builder&) {}, 1},
         {"budget nearly spent",
-         [](zendral_doc::Viewport&, Builder& b) { b.list.inserts = kInsertBudget - 1; }, 1},
-        {"budget spent", [](zendral_doc::Viewport&, Builder& b) { b.list.inserts = kInsertBudget; },
+         [](zendral_model::Viewport&, Builder& b) { b.list.inserts = kInsertBudget - 1; }, 1},
+        {"budget spent", [](zendral_model::Viewport&, Builder& b) { b.list.inserts = kInsertBudget; },
          0},
-        {"off", [](zendral_doc::Viewport& v, Builder&) { v.on = false; }, 0},
-        {"view height 0", [](zendral_doc::Viewport& v, Builder&) { v.viewHeight = 0.0; }, 0},
+        {"off", [](zendral_model::Viewport& v, Builder&) { v.on = false; }, 0},
+        {"view height 0", [](zendral_model::Viewport& v, Builder&) { v.viewHeight = 0.0; }, 0},
         {"view height NaN",
-         [](zendral_doc::Viewport& v, Builder&) {
+         [](zendral_model::Viewport& v, Builder&) {
              v.viewHeight = std::numeric_limits<double>::quiet_NaN();
          },
          0},
-        {"negative width", [](zendral_doc::Viewport& v, Builder&) { v.width = -40.0; }, 0},
-        {"infinite height", [](zendral_doc::Viewport& v, Builder&) { v.height = kInf; }, 0},
-        {"centre not finite", [](zendral_doc::Viewport& v, Builder&) { v.center.x = kInf; }, 0},
+        {"negative width", [](zendral_model::Viewport& v, Builder&) { v.width = -40.0; }, 0},
+        {"infinite height", [](zendral_model::Viewport& v, Builder&) { v.height = kInf; }, 0},
+        {"centre not finite", [](zendral_model::Viewport& v, Builder&) { v.center.x = kInf; }, 0},
         {"view centre not finite",
-         [](zendral_doc::Viewport& v, Builder&) { v.viewCenter.y = kInf; }, 0},
+         [](zendral_model::Viewport& v, Builder&) { v.viewCenter.y = kInf; }, 0},
         {"scale underflows",
-         [](zendral_doc::Viewport& v, Builder&) {
+         [](zendral_model::Viewport& v, Builder&) {
              v.height = 1e-300;
              v.viewHeight = 1e300;
          },
@@ -372,7 +372,7 @@ TEST(Contents, NothingInsideWhenTheViewCannotBeDrawn) {
     Drawing d = Drawing::bare();
     d.add(Space::model(), Common{}, line({45.0, 50.0}, {55.0, 50.0})).value();
     for (const Case& c : cases) {
-        zendral_doc::Viewport vp = scale_two();
+        zendral_model::Viewport vp = scale_two();
         Builder out;
         c.change(vp, out);
         const std::uint64_t spent = out.list.inserts;
@@ -389,9 +389,9 @@ TEST(Contents, ViewportFrozenLayersAndColourOverrides) {
     on_b.layer = "B";
     d.add(Space::model(), on_a, line({45.0, 50.0}, {55.0, 50.0})).value();
     d.add(Space::model(), on_b, line({45.0, 51.0}, {55.0, 51.0})).value();
-    zendral_doc::Viewport vp = scale_two();
+    zendral_model::Viewport vp = scale_two();
     vp.frozenLayers = {"a"};
-    vp.layerColors = {{"b", zendral_doc::Color::Index{1}}};
+    vp.layerColors = {{"b", zendral_model::Color::Index{1}}};
 
     Builder out;
     contents(out, d, vp, kPaperRect, kPaperRect);
@@ -405,12 +405,12 @@ TEST(Contents, ViewportFrozenLayersAndColourOverrides) {
 // scale `s`.
 double first_dash(bool psltscale, double s) {
     Drawing d = Drawing::bare();
-    d.header.set("PSLTSCALE", zendral_doc::HVal::Int{psltscale ? 1 : 0});
-    d.linetypes.push_back(zendral_doc::Linetype::simple("DASHED", "", {0.5, -0.25}));
+    d.header.set("PSLTSCALE", zendral_model::HVal::Int{psltscale ? 1 : 0});
+    d.linetypes.push_back(zendral_model::Linetype::simple("DASHED", "", {0.5, -0.25}));
     Common dashed;
     dashed.linetype = "DASHED";
     d.add(Space::model(), dashed, line({46.0, 50.0}, {54.0, 50.0})).value();
-    zendral_doc::Viewport vp = scale_two();
+    zendral_model::Viewport vp = scale_two();
     vp.viewHeight = vp.height / s;
     Builder out;
     contents(out, d, vp, kPaperRect, kPaperRect);
@@ -444,10 +444,10 @@ TEST(Contents, EntitiesOutsideTheViewAreNotDrawnAtAll) {
     };
     for (const Case& c : cases) {
         Drawing d = Drawing::bare();
-        auto blk = std::make_shared<zendral_doc::Block>(zendral_doc::Block::make("B"));
-        blk->entities.push(zendral_doc::Entity{Handle{0x10}, {}, line({0, 0}, {0.5, 0})});
+        auto blk = std::make_shared<zendral_model::Block>(zendral_model::Block::make("B"));
+        blk->entities.push(zendral_model::Entity{Handle{0x10}, {}, line({0, 0}, {0.5, 0})});
         d.blocks["B"] = std::move(blk);
-        zendral_doc::Insert ins;
+        zendral_model::Insert ins;
         ins.block = "B";
         ins.insert = {c.at.x, c.at.y, 0.0};
         d.add(Space::model(), Common{}, EntityKind{ins}).value();
@@ -459,11 +459,11 @@ TEST(Contents, EntitiesOutsideTheViewAreNotDrawnAtAll) {
 
 TEST(Contents, InfiniteLinesAreNeverCulled) {
     Drawing d = Drawing::bare();
-    zendral_doc::Ray ray;
+    zendral_model::Ray ray;
     ray.base = {1000.0, 50.0, 0.0};
     ray.dir = {-1.0, 0.0, 0.0};
     d.add(Space::model(), Common{}, EntityKind{ray}).value();
-    zendral_doc::XLine xl;
+    zendral_model::XLine xl;
     xl.base = {50.0, -1000.0, 0.0};
     xl.dir = {0.0, 1.0, 0.0};
     d.add(Space::model(), Common{}, EntityKind{xl}).value();
@@ -481,7 +481,7 @@ TEST(Contents, LargeModelSpaceInParallelMatchesTheSequentialDrawing) {
         const double x = 30.0 + (i % 40);
         const double y = 30.0 + (i / 40) * 2.0;
         if (i % 3 == 0) {
-            d.add(Space::model(), Common{}, EntityKind{zendral_doc::Circle{{x, y, 0}, 1.5}})
+            d.add(Space::model(), Common{}, EntityKind{zendral_model::Circle{{x, y, 0}, 1.5}})
                 .value();
         } else {
             d.add(Space::model(), Common{}, line({x, y}, {x + 3.0, y + 1.0})).value();
@@ -523,19 +523,19 @@ TEST(ViewportContent, OnlyAViewportThatShowsSomething) {
         const std::string name = c.name;
         Drawing d = Drawing::bare();
         d.add(Space::model(), Common{}, line({45.0, 50.0}, {55.0, 50.0})).value();
-        zendral_doc::Viewport vp = scale_two();
+        zendral_model::Viewport vp = scale_two();
         if (name == "paper viewport") vp.id = 1;
         if (name == "off") vp.on = false;
         Common common;
         if (name == "frozen layer" || name == "layer off") {
-            zendral_doc::Layer layer = zendral_doc::Layer::make("Frames");
+            zendral_model::Layer layer = zendral_model::Layer::make("Frames");
             layer.frozen = name == "frozen layer";
             layer.on = name != "layer off";
             d.layers.push_back(layer);
             common.layer = "Frames";
         }
         const EntityKind kind =
-            name == "not a viewport" ? line({0, 0}, {1, 1}) : EntityKind{zendral_doc::Boxed(vp)};
+            name == "not a viewport" ? line({0, 0}, {1, 1}) : EntityKind{zendral_model::Boxed(vp)};
         const Handle h = d.add(Space::paper("Layout1"), common, kind).value();
         if (name == "hidden") d.hidden.insert(h);
         Bounds2 rect = kPaperRect;

@@ -13,8 +13,8 @@
 namespace zendral_render {
 namespace {
 
-using zendral_doc::Linetype;
-using zendral_doc::LwPolyline;
+using zendral_model::Linetype;
+using zendral_model::LwPolyline;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 using Tris = std::vector<Vec2>;

@@ -258,7 +258,7 @@ void VpHighlight::update(const zendral_engine::DocState& doc, std::span<const Ha
     for (const Handle hd : handles) h.u64(hd.value);
     const std::uint64_t k = h.finish();
     if (key == k) return;
-    std::vector<zendral_doc::Entity> entities;
+    std::vector<zendral_model::Entity> entities;
     if (doc.drawing) {
         for (const Handle hd : handles) {
             if (const auto* e = doc.drawing->model.get(hd)) entities.push_back(**e);

@@ -85,7 +85,7 @@ void give_point(CanvasState& state, Session& s, Vec2 p) {
 // Whether a paper point lies inside the active viewport: inside its clip
 // outline when it has one, else within its rectangle.
 bool inside_viewport(const zendral_engine::DocState& doc, Handle handle,
-                     const zendral_doc::Viewport& vp, Vec2 p) {
+                     const zendral_model::Viewport& vp, Vec2 p) {
     if (doc.drawing) {
         if (const auto clip = zendral_render::viewport_clip(*doc.drawing, handle, vp)) {
             return clip->contains(p.x, p.y);
@@ -122,13 +122,13 @@ std::optional<GripRef> grip_at(const Session& session, const ViewMap& view,
     const std::vector<Handle>& sel = doc.selection;
     if (set.gripobjlimit > 0 && set.gripobjlimit < sel.size()) return std::nullopt;
     if (!doc.drawing) return std::nullopt;
-    const zendral_doc::Drawing& d = *doc.drawing;
+    const zendral_model::Drawing& d = *doc.drawing;
     const double h = set.gripsize + 3.0;
     const std::size_t n = std::min<std::size_t>(sel.size(), 200);
     for (std::size_t i = 0; i < n; ++i) {
-        const zendral_doc::EntityPtr* e = d.entity(sel[i]);
+        const zendral_model::EntityPtr* e = d.entity(sel[i]);
         if (e == nullptr) return std::nullopt;
-        const zendral_doc::Layer* layer = d.layer((*e)->common.layer);
+        const zendral_model::Layer* layer = d.layer((*e)->common.layer);
         if (layer != nullptr && layer->locked) continue;
         const std::vector<Vec2> grips = (*e)->kind.grips();
         for (std::size_t g = 0; g < grips.size(); ++g) {
@@ -379,7 +379,7 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
             // hatches ...); a click still selects them.
             if (state.hover && session.has_document()) {
                 const auto& drawing = *session.docs[session.current].drawing;
-                const zendral_doc::EntityPtr* e = drawing.entity(*state.hover);
+                const zendral_model::EntityPtr* e = drawing.entity(*state.hover);
                 if (e != nullptr && zendral_engine::select::preview_filtered(
                                         drawing, **e, session.settings.previewfilter))
                     state.hover.reset();

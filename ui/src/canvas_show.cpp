@@ -286,7 +286,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         if (!state.gpu) draw_list(shapes, paper, list, background, session.settings.lwdisplay);
     }
     if (active_vp) {
-        const zendral_doc::Viewport& v = active_vp->second;
+        const zendral_model::Viewport& v = active_vp->second;
         const Vec2 c{v.center.x, v.center.y};
         const Vec2 a = paper.to_screen(c + Vec2{-v.width / 2, v.height / 2});
         const Vec2 b = paper.to_screen(c + Vec2{v.width / 2, -v.height / 2});
@@ -338,7 +338,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     // The running command's preview entities.
     if (state.cursor && (session.running ||
                          (session.lisp.request_prompt && session.lisp.request_prompt(session)))) {
-        const std::vector<zendral_doc::Entity> preview = session.preview(*state.cursor);
+        const std::vector<zendral_model::Entity> preview = session.preview(*state.cursor);
         if (!preview.empty() && doc.drawing) {
             zendral_render::Options opts;
             opts.tolerance = 0.5 / view.scale;

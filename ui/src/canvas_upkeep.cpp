@@ -23,7 +23,7 @@ bool inside(const Bounds2& inner, const Bounds2& outer) {
 std::uint64_t space_key(const zendral_engine::DocState& doc) {
     const auto vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
     if (!vp) return detail::SipHasher(1).u8(0).finish();
-    const zendral_doc::Viewport& v = vp->second;
+    const zendral_model::Viewport& v = vp->second;
     detail::SipHasher h(5);
     h.u8(0).u64(vp->first.value).f64(v.viewCenter.x).f64(v.viewCenter.y).f64(v.viewHeight);
     return h.finish();
@@ -102,8 +102,8 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     opts.fill = true;
     opts.lineweights = key.lwdisplay;
     opts.transparency = key.transparency;
-    const zendral_doc::Space space =
-        doc.layout ? zendral_doc::Space::paper(*doc.layout) : zendral_doc::Space::model();
+    const zendral_model::Space space =
+        doc.layout ? zendral_model::Space::paper(*doc.layout) : zendral_model::Space::model();
     const auto start = std::chrono::steady_clock::now();
     rebuild::Built built;
     built.list = zendral_render::build_space(*doc.drawing, space, opts, false);

@@ -16,9 +16,9 @@ namespace zendral_ui::chrome::annoscale {
 using namespace detail;
 using nlohmann::json;
 
-Scales scales(const zendral_doc::Drawing& drawing) {
+Scales scales(const zendral_model::Drawing& drawing) {
     Scales out;
-    for (const zendral_doc::AnnoScale& s : drawing.anno_scales) out.names.push_back(s.name);
+    for (const zendral_model::AnnoScale& s : drawing.anno_scales) out.names.push_back(s.name);
     out.current = drawing.current_anno_scale().name;
     return out;
 }

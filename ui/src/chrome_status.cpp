@@ -86,10 +86,10 @@ std::span<const Toggle> toggles() {
 }
 
 std::array<bool, kToggleCount> lit_states(const zendral_engine::Settings& s,
-                                          const zendral_doc::Drawing* drawing) {
+                                          const zendral_model::Drawing* drawing) {
     bool anno = false;
     if (drawing != nullptr) {
-        const zendral_doc::HVal* v = drawing->header.get("ANNOALLVISIBLE");
+        const zendral_model::HVal* v = drawing->header.get("ANNOALLVISIBLE");
         anno = !(v != nullptr && v->as_i64() == std::optional<std::int64_t>(0));
     }
     return {s.gridmode,
@@ -108,7 +108,7 @@ std::array<bool, kToggleCount> lit_states(const zendral_engine::Settings& s,
             false};
 }
 
-std::vector<std::string> layout_tab_names(const zendral_doc::Drawing* drawing) {
+std::vector<std::string> layout_tab_names(const zendral_model::Drawing* drawing) {
     std::vector<std::string> names{"Model"};
     if (drawing == nullptr) return names;
     const auto& layouts = drawing->layouts;
@@ -158,7 +158,7 @@ TabWindow fit_layout_tabs(std::span<const float> widths, float avail,
 }
 
 std::optional<std::string> coordinates_text(const std::optional<zendral_geom::Vec2>& cursor,
-                                            const zendral_doc::Drawing* drawing) {
+                                            const zendral_model::Drawing* drawing) {
     if (!cursor) return std::nullopt;
     std::int64_t units = 2;
     std::int64_t precision = 4;
@@ -185,7 +185,7 @@ void status_bar(CadApp& app, Frame& frame, const Rect& bar) {
     zendral_engine::Session& session = app.session;
     const bool has_doc = session.has_document();
     // A snapshot: commands run from the bar may replace the drawing.
-    const std::shared_ptr<const zendral_doc::Drawing> drawing =
+    const std::shared_ptr<const zendral_model::Drawing> drawing =
         has_doc ? session.docs[session.current].drawing : nullptr;
     const std::optional<std::string> layout =
         has_doc ? session.layout_space() : std::optional<std::string>();

@@ -180,7 +180,7 @@ void keyboard(Env& env, std::span<const InputEvent> events, bool toolkit_wants_k
     CmdLine& line = env.line;
     Session& s = env.session;
 
-    if (std::vector<zendral_doc::Handle> selection = s.selection();
+    if (std::vector<zendral_model::Handle> selection = s.selection();
         selection != line.seen_selection) {
         line.seen_selection = std::move(selection);
         line.typed_since_selection = false;

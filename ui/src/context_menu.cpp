@@ -98,23 +98,23 @@ Entry prefix_ids(Entry entry, std::string_view prefix) {
 }
 
 std::vector<Entry> object_entries(const CadApp& app) {
-    using zendral_doc::KindId;
+    using zendral_model::KindId;
     const zendral_engine::Session& s = app.session;
     if (!s.has_document()) return {};
     const auto& doc = s.docs[s.current];
     if (doc.selection.empty() || !doc.drawing) return {};
-    const zendral_doc::Drawing& d = *doc.drawing;
+    const zendral_model::Drawing& d = *doc.drawing;
 
     std::optional<KindId> kind;
     bool mixed = false;
     bool attributes = false;
-    for (const zendral_doc::Handle h : doc.selection) {
-        const zendral_doc::EntityPtr* found = d.entity(h);
+    for (const zendral_model::Handle h : doc.selection) {
+        const zendral_model::EntityPtr* found = d.entity(h);
         if (found == nullptr || !*found) continue;
-        const zendral_doc::EntityKind& k = (*found)->kind;
+        const zendral_model::EntityKind& k = (*found)->kind;
         if (kind && *kind != k.id()) mixed = true;
         kind = k.id();
-        if (const auto* insert = k.get<zendral_doc::Insert>(); insert && !insert->attribs.empty())
+        if (const auto* insert = k.get<zendral_model::Insert>(); insert && !insert->attribs.empty())
             attributes = true;
     }
     if (!kind || mixed) return {};

@@ -170,7 +170,7 @@ Sections layer_entries(CadApp& app, std::string_view layer) {
     const zendral_engine::Session& s = app.session;
     if (!s.has_document() || !s.docs[s.current].drawing) return {};
     const auto& layers = s.docs[s.current].drawing->layers;
-    const auto found = std::find_if(layers.begin(), layers.end(), [&](const zendral_doc::Layer& l) {
+    const auto found = std::find_if(layers.begin(), layers.end(), [&](const zendral_model::Layer& l) {
         return utf8::ascii_iequal(l.name, layer);
     });
     if (found == layers.end()) return {};

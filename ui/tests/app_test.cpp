@@ -299,7 +299,7 @@ std::vector<std::pair<std::string, opening::ReadResult>> poll_all(opening::Openi
 
 opening::Adopt adopt_as(std::string path) {
     return [path](Session& s) -> EngineResult<JsonValue> {
-        const std::size_t i = s.open_drawing(zendral_doc::Drawing::bare(), "x", path);
+        const std::size_t i = s.open_drawing(zendral_model::Drawing::bare(), "x", path);
         return JsonValue(json{{"index", i}, {"warnings", json::array({"first note", "second"})}});
     };
 }
@@ -433,7 +433,7 @@ TEST(Language, PreferenceThenSystemLanguagesThenEnglish) {
 }
 
 void modify(zendral_engine::DocState& doc) {
-    doc.drawing = std::make_shared<const zendral_doc::Drawing>(*doc.drawing);
+    doc.drawing = std::make_shared<const zendral_model::Drawing>(*doc.drawing);
 }
 
 TEST(Logic, CloseWithUnsavedDrawingsStartsOneSequenceAndKeepsTheWindow) {

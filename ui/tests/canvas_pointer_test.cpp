@@ -5,15 +5,15 @@
 #include <cmath>
 #include <memory>
 
-#include "zendral_doc/entity/basic.hpp"
+#include "zendral_model/entity/basic.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_ui/canvas.hpp"
 
 namespace zendral_ui::canvas {
 namespace {
 
-using zendral_doc::EntityKind;
-using zendral_doc::Line;
+using zendral_model::EntityKind;
+using zendral_model::Line;
 using zendral_engine::Input;
 using zendral_engine::Session;
 
@@ -335,7 +335,7 @@ TEST_F(CanvasGrips, FirstSelectedWinsAndLockedLayersOfferNone) {
     ASSERT_TRUE(d);
     (*d)->ensure_layer("Locked");
     (*d)->layer_mut("Locked")->locked = true;
-    ASSERT_TRUE((*d)->modify_entity(b, [](zendral_doc::Entity& e) { e.common.layer = "locked"; }));
+    ASSERT_TRUE((*d)->modify_entity(b, [](zendral_model::Entity& e) { e.common.layer = "locked"; }));
     s.set_selection({b, a});
     EXPECT_EQ(grip_at(s, view(), Vec2{0, 100}), (GripRef{a, 0}));
 }
@@ -489,7 +489,7 @@ TEST_F(CanvasClicks, ThePreviewFilterKeepsLockedLayersOutOfTheHoverButNotOutOfCl
         zendral_engine::DocState& doc = s.docs[s.current];
         auto d = *doc.drawing;
         d.layers[0].locked = true; // the line's layer "0"
-        doc.drawing = std::make_shared<const zendral_doc::Drawing>(std::move(d));
+        doc.drawing = std::make_shared<const zendral_model::Drawing>(std::move(d));
     }
     s.aids.pick = [a](const Session&, Vec2 p, double tol) -> std::optional<Handle> {
         return std::abs(p.y - 5.0) <= tol ? std::optional<Handle>(a) : std::nullopt;
@@ -652,7 +652,7 @@ TEST_F(CanvasSnap, ThePromptsBasePointAndOrthoFlagReachTheSnapping) {
 }
 
 TEST_F(CanvasSnap, ADeferredTangentClickGoesToTheCommandAsItsCurve) {
-    ASSERT_TRUE(s.add_entity(EntityKind{zendral_doc::Circle{{10, 5, 0}, 2}}));
+    ASSERT_TRUE(s.add_entity(EntityKind{zendral_model::Circle{{10, 5, 0}, 2}}));
     s.settings.osmode = zendral_engine::snap::kTangent;
     zendral_engine::Prompt p = zendral_engine::Prompt::make("Specify first point", {.point = true});
     p.deferred_snap = true;
@@ -746,7 +746,7 @@ TEST_F(CanvasPaper, SheetMappingUsesTheStoredPaperViewOrTheDefault) {
     ViewMap m = paper_map(doc(), rect);
     EXPECT_EQ(m.center, (Vec2{6, 4.5}));
     EXPECT_DOUBLE_EQ(m.scale, 10.0);
-    doc().views.emplace_back(zendral_doc::Space::paper("Layout1"), zendral_engine::View{{1, 2}, 4});
+    doc().views.emplace_back(zendral_model::Space::paper("Layout1"), zendral_engine::View{{1, 2}, 4});
     m = paper_map(doc(), rect);
     EXPECT_EQ(m.center, (Vec2{1, 2}));
     EXPECT_DOUBLE_EQ(m.scale, 25.0);
@@ -783,7 +783,7 @@ TEST_F(CanvasVpHighlight, RebuiltOnlyWhenTheZoomCrossesAPowerOfTwo) {
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/entity/viewport.hpp"
+#include "zendral_model/entity/viewport.hpp"
 
 namespace zendral_ui::canvas {
 namespace {
@@ -829,7 +829,7 @@ struct CanvasDoubleClick : CanvasFixture {
         return p;
     }
     Handle add_viewport() {
-        zendral_doc::Viewport vp;
+        zendral_model::Viewport vp;
         vp.center = {5, 5, 0};
         vp.width = 4;
         vp.height = 4;
@@ -837,7 +837,7 @@ struct CanvasDoubleClick : CanvasFixture {
         vp.viewHeight = 4;
         auto d = s.doc_mut();
         auto h =
-            (*d)->add(zendral_doc::Space::paper("Layout1"), zendral_doc::Common{}, EntityKind{vp});
+            (*d)->add(zendral_model::Space::paper("Layout1"), zendral_model::Common{}, EntityKind{vp});
         EXPECT_TRUE(h);
         doc().active_viewport = *h;
         return *h;

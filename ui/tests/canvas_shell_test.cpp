@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "window_rig.hpp"
-#include "zendral_doc/entity/basic.hpp"
+#include "zendral_model/entity/basic.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_ui/app.hpp"
 
@@ -22,8 +22,8 @@ using test::Step;
 
 using zendral_engine::Session;
 
-zendral_doc::EntityKind line(Vec2 a, Vec2 b) {
-    return zendral_doc::EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+zendral_model::EntityKind line(Vec2 a, Vec2 b) {
+    return zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 CadApp app_with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
@@ -227,8 +227,8 @@ class RubberBand final : public zendral_engine::Interactive {
                                                              zendral_engine::Input) override {
         return zendral_engine::Step::Continue;
     }
-    std::vector<zendral_doc::Entity> preview(const Session&, Vec2 cursor) override {
-        return {zendral_doc::Entity{{}, zendral_doc::Common{}, line({0, 0}, cursor)}};
+    std::vector<zendral_model::Entity> preview(const Session&, Vec2 cursor) override {
+        return {zendral_model::Entity{{}, zendral_model::Common{}, line({0, 0}, cursor)}};
     }
 };
 
@@ -383,10 +383,10 @@ TEST(CanvasWindow, TiledViewportsShareTheCanvas) {
     // middle close up.
     auto drawing = app.session.doc_mut();
     ASSERT_TRUE(drawing);
-    (*drawing)->vport_configs.push_back(zendral_doc::VportConfig{
+    (*drawing)->vport_configs.push_back(zendral_model::VportConfig{
         "*Active",
-        {zendral_doc::VportTile{{0.0, 0.0}, {0.5, 1.0}, {0.0, 0.0}, 10.0, 1.0},
-         zendral_doc::VportTile{{0.5, 0.0}, {1.0, 1.0}, {0.0, 0.0}, 10.0, 1.0}}});
+        {zendral_model::VportTile{{0.0, 0.0}, {0.5, 1.0}, {0.0, 0.0}, 10.0, 1.0},
+         zendral_model::VportTile{{0.5, 0.0}, {1.0, 1.0}, {0.0, 0.0}, 10.0, 1.0}}});
     zendral_engine::DocState& d = app.session.docs[app.session.current];
     d.tiles.rects = {{{0.0, 0.0}, {0.5, 1.0}}, {{0.5, 0.0}, {1.0, 1.0}}};
     d.tiles.views = {d.view(), zendral_engine::View{{50, 0}, 10}};

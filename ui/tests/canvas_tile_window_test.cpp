@@ -9,7 +9,7 @@
 #include <string>
 
 #include "window_rig.hpp"
-#include "zendral_doc/entity/basic.hpp"
+#include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
 
@@ -39,13 +39,13 @@ CadApp divided_app() {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
     EXPECT_TRUE(app.session.add_entity(
-        zendral_doc::EntityKind{zendral_doc::Line{{0.0, 60.0, 0.0}, {100.0, 60.0, 0.0}}}));
+        zendral_model::EntityKind{zendral_model::Line{{0.0, 60.0, 0.0}, {100.0, 60.0, 0.0}}}));
     auto d = app.session.doc_mut();
     EXPECT_TRUE(d);
-    (*d)->vport_configs.push_back(zendral_doc::VportConfig{
+    (*d)->vport_configs.push_back(zendral_model::VportConfig{
         "*Active",
-        {zendral_doc::VportTile{{0.0, 0.0}, {0.5, 1.0}, {5.0, 5.0}, 10.0, 1.0},
-         zendral_doc::VportTile{{0.5, 0.0}, {1.0, 1.0}, {50.0, 60.0}, 40.0, 1.0}}});
+        {zendral_model::VportTile{{0.0, 0.0}, {0.5, 1.0}, {5.0, 5.0}, 10.0, 1.0},
+         zendral_model::VportTile{{0.5, 0.0}, {1.0, 1.0}, {50.0, 60.0}, 40.0, 1.0}}});
     return app;
 }
 

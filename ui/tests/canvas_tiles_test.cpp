@@ -11,8 +11,8 @@
 namespace zendral_ui::canvas {
 namespace {
 
-using zendral_doc::VportConfig;
-using zendral_doc::VportTile;
+using zendral_model::VportConfig;
+using zendral_model::VportTile;
 using zendral_engine::Input;
 using zendral_engine::Session;
 

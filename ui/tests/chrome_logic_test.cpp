@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome.hpp"
 
 namespace zendral_ui::chrome {
 namespace {
 
-using zendral_doc::Drawing;
-using zendral_doc::HVal;
-using zendral_doc::Layout;
+using zendral_model::Drawing;
+using zendral_model::HVal;
+using zendral_model::Layout;
 
 // Every character (code point) 10 wide, the ellipsis included.
 float ten_per_char(std::string_view text) {
@@ -219,8 +219,8 @@ TEST(ChromeStartPage, TheFourActionsInOrder) {
 
 TEST(ChromeAnnoScale, TheCurrentScaleMatchesItsEntryIgnoringCase) {
     Drawing d = Drawing::bare();
-    d.anno_scales = {zendral_doc::AnnoScale::make("1:1", 1, 1),
-                     zendral_doc::AnnoScale::make("1:50 Site", 1, 50)};
+    d.anno_scales = {zendral_model::AnnoScale::make("1:1", 1, 1),
+                     zendral_model::AnnoScale::make("1:50 Site", 1, 50)};
     d.header.set_str("CANNOSCALE", "1:50 SITE");
     annoscale::Scales s = annoscale::scales(d);
     EXPECT_EQ(s.names, (std::vector<std::string>{"1:1", "1:50 Site"}));

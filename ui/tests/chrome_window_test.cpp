@@ -151,7 +151,7 @@ TEST(ChromeWindow, TheCloseButtonStartsClosingThatDrawing) {
     app.session.current = 0;
     // An unsaved change keeps the drawing in the close sequence, which asks.
     auto& doc = app.session.docs[0];
-    doc.drawing = std::make_shared<const zendral_doc::Drawing>(*doc.drawing);
+    doc.drawing = std::make_shared<const zendral_model::Drawing>(*doc.drawing);
     const std::uint64_t id = doc.id;
     const std::string name = doc.name;
     const std::string other = app.session.docs[1].name;
@@ -214,7 +214,7 @@ TEST(ChromeWindow, ARecentFileOnTheStartPageOpensThroughTheApplication) {
     // A reader that makes an empty drawing for the path.
     app.opening.reader = [](const std::string& p) {
         return opening::ReadResult(opening::Adopt([p](zendral_engine::Session& s) {
-            const std::size_t i = s.open_drawing(zendral_doc::Drawing::bare(), "read", p);
+            const std::size_t i = s.open_drawing(zendral_model::Drawing::bare(), "read", p);
             return zendral_engine::EngineResult<zendral_engine::JsonValue>(
                 zendral_engine::JsonValue(nlohmann::json{{"index", i}}));
         }));
@@ -408,10 +408,10 @@ TEST(ChromeWindow, TheAnnotationScaleBoxSetsTheChosenScale) {
     app.session.extra_commands = {setvar};
     g_setvar_args = nullptr;
     auto& doc = app.session.docs[0];
-    auto d = std::make_shared<zendral_doc::Drawing>(*doc.drawing);
-    d->anno_scales = {zendral_doc::AnnoScale::make("1:1", 1, 1),
-                      zendral_doc::AnnoScale::make("1:2", 1, 2),
-                      zendral_doc::AnnoScale::make("1:4", 1, 4)};
+    auto d = std::make_shared<zendral_model::Drawing>(*doc.drawing);
+    d->anno_scales = {zendral_model::AnnoScale::make("1:1", 1, 1),
+                      zendral_model::AnnoScale::make("1:2", 1, 2),
+                      zendral_model::AnnoScale::make("1:4", 1, 4)};
     d->header.set_str("CANNOSCALE", "1:1");
     doc.drawing = d;
     doc.saved = d;

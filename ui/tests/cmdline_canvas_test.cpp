@@ -46,7 +46,7 @@ TEST(CmdLineCanvas, HotGripsOnTheCanvasKeepTheKeywordMenuShut) {
     };
     for (const Case& c : {Case{"no grip hot", false, true}, Case{"a grip hot", true, false}}) {
         CadApp app = app_at_prompt(point_prompt_with_keywords());
-        if (c.grip_hot) app.canvas.hot_grips.push_back({zendral_doc::Handle{1}, 0});
+        if (c.grip_hot) app.canvas.hot_grips.push_back({zendral_model::Handle{1}, 0});
         keyboard(app, frame_of({press(Key::Down)}));
         EXPECT_EQ(app.cmdline.options.has_value(), c.opens) << c.what;
     }
@@ -55,7 +55,7 @@ TEST(CmdLineCanvas, HotGripsOnTheCanvasKeepTheKeywordMenuShut) {
     CadApp app = app_at_prompt(point_prompt_with_keywords());
     keyboard(app, frame_of({press(Key::Down)}));
     ASSERT_TRUE(app.cmdline.options);
-    app.canvas.hot_grips.push_back({zendral_doc::Handle{1}, 0});
+    app.canvas.hot_grips.push_back({zendral_model::Handle{1}, 0});
     keyboard(app, frame_of({}));
     EXPECT_FALSE(app.cmdline.options);
 }

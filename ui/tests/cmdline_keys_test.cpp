@@ -11,7 +11,7 @@
 namespace zendral_ui::cmdline::test {
 namespace {
 
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_engine::Accept;
 
 Prompt point_prompt_with(std::vector<std::string> keywords) {

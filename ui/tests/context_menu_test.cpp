@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "prompt_rig.hpp"
-#include "zendral_doc/entity/basic.hpp"
-#include "zendral_doc/entity/insert.hpp"
+#include "zendral_model/entity/basic.hpp"
+#include "zendral_model/entity/insert.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::context_menu {
@@ -19,28 +19,28 @@ using zendral_engine::Session;
 
 using rig::app_with_drawing;
 
-zendral_doc::Handle add(CadApp& app, zendral_doc::EntityKind kind) {
+zendral_model::Handle add(CadApp& app, zendral_model::EntityKind kind) {
     auto h = app.session.add_entity(std::move(kind));
     EXPECT_TRUE(h);
-    return h ? *h : zendral_doc::Handle{};
+    return h ? *h : zendral_model::Handle{};
 }
 
-zendral_doc::EntityKind lwpoly() {
-    zendral_doc::LwPolyline p;
+zendral_model::EntityKind lwpoly() {
+    zendral_model::LwPolyline p;
     p.vertices.resize(2);
     p.vertices[1].p = {5.0, 0.0};
     return {p};
 }
 
-zendral_doc::EntityKind poly3d() {
-    return {zendral_doc::Polyline3d{{{0, 0, 0}, {1, 1, 1}}, false}};
+zendral_model::EntityKind poly3d() {
+    return {zendral_model::Polyline3d{{{0, 0, 0}, {1, 1, 1}}, false}};
 }
 
-zendral_doc::EntityKind insert(bool with_attribute) {
-    zendral_doc::Insert in;
+zendral_model::EntityKind insert(bool with_attribute) {
+    zendral_model::Insert in;
     in.block = "B";
     if (with_attribute) in.attribs.emplace_back();
-    return {zendral_doc::Boxed<zendral_doc::Insert>(std::move(in))};
+    return {zendral_model::Boxed<zendral_model::Insert>(std::move(in))};
 }
 
 // A readable outline of a menu: one text per section, items by id,
@@ -123,12 +123,12 @@ TEST(IdleMenu, ASelectionAddsEditsObjectEntriesAndProperties) {
 TEST(ObjectEntries, OneKindOfEntityGivesItsEditCommands) {
     struct Case {
         const char* what;
-        std::vector<zendral_doc::EntityKind> kinds;
+        std::vector<zendral_model::EntityKind> kinds;
         std::string expected;
     };
     std::vector<Case> cases;
     cases.push_back({"a line and a circle",
-                     {{zendral_doc::Line{}}, {zendral_doc::Circle{{0, 0, 0}, 1.0}}},
+                     {{zendral_model::Line{}}, {zendral_model::Circle{{0, 0, 0}, 1.0}}},
                      ""});
     cases.push_back({"two polylines", {lwpoly(), lwpoly()}, "pedit"});
     cases.push_back({"a polyline and a 3D polyline", {lwpoly(), poly3d()}, ""});
@@ -136,10 +136,10 @@ TEST(ObjectEntries, OneKindOfEntityGivesItsEditCommands) {
                      {insert(false), insert(true)},
                      "bedit refedit attedit"});
     cases.push_back({"block references without attributes", {insert(false)}, "bedit refedit"});
-    cases.push_back({"lines only", {{zendral_doc::Line{}}}, ""});
+    cases.push_back({"lines only", {{zendral_model::Line{}}}, ""});
     for (Case& c : cases) {
         CadApp app = app_with_drawing();
-        std::vector<zendral_doc::Handle> handles;
+        std::vector<zendral_model::Handle> handles;
         for (auto& k : c.kinds) handles.push_back(add(app, std::move(k)));
         app.session.set_selection(handles);
         const auto found = object_entries(app);
@@ -153,7 +153,7 @@ TEST(ObjectEntries, OneKindOfEntityGivesItsEditCommands) {
 TEST(ObjectEntries, HandlesFoundNowhereAreSkipped) {
     CadApp app = app_with_drawing();
     const auto a = add(app, lwpoly());
-    app.session.set_selection({a, zendral_doc::Handle{0xFFFFFF}});
+    app.session.set_selection({a, zendral_model::Handle{0xFFFFFF}});
     EXPECT_EQ(outline(object_entries(app), false), "pedit");
 }
 

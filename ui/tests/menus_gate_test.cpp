@@ -36,7 +36,7 @@ std::vector<std::string> echoed_since(const CadApp& app, std::size_t from) {
 
 void mark_modified(CadApp& app, std::size_t index) {
     auto& doc = app.session.docs[index];
-    doc.drawing = std::make_shared<const zendral_doc::Drawing>(*doc.drawing);
+    doc.drawing = std::make_shared<const zendral_model::Drawing>(*doc.drawing);
 }
 
 // --- Which ids are claimed ---

@@ -33,7 +33,7 @@ EngineResult<JsonValue> fake_layout_new(Session& s, const json&) {
     if (!d) return zendral_base::fail(d.error());
     const auto n = static_cast<std::uint32_t>((*d)->layouts.size() + 1);
     const std::string name = "Layout" + std::to_string(n);
-    (*d)->layouts.push_back(zendral_doc::Layout::make(name, n));
+    (*d)->layouts.push_back(zendral_model::Layout::make(name, n));
     layout_log().push_back("new " + name);
     return JsonValue(json{{"name", name}});
 }
@@ -134,7 +134,7 @@ TEST(DrawingTabMenu, CloseOthersNeedsTwoDrawingsAndCopyPathAPath) {
     EXPECT_EQ(one[2], "Close=drawing:close:0 | -Close All Other Drawings=drawing:closeothers:0");
     EXPECT_EQ(one[3], "-Copy Full File Path=drawing:copypath:0");
 
-    app.session.open_drawing(zendral_doc::Drawing::new_metric(), "B", "/tmp/b.dxf");
+    app.session.open_drawing(zendral_model::Drawing::new_metric(), "B", "/tmp/b.dxf");
     const auto two = outline(drawing_tab_entries(app, 1));
     EXPECT_EQ(two[2], "Close=drawing:close:1 | Close All Other Drawings=drawing:closeothers:1");
     EXPECT_EQ(two[3], "Copy Full File Path=drawing:copypath:1");
@@ -219,7 +219,7 @@ TEST(ChooseRun, EngineErrorsAreEchoedOnce) {
 
 TEST(ChooseDrawing, OtherActionsSwitchToTheDrawingFirst) {
     CadApp app = app_with_drawing();
-    app.session.open_drawing(zendral_doc::Drawing::new_metric(), "B", std::nullopt);
+    app.session.open_drawing(zendral_model::Drawing::new_metric(), "B", std::nullopt);
     ASSERT_EQ(app.session.current, 1u);
     app.ui_state.startTab = true;
     app.cmdline.buffer = "typed";
@@ -233,7 +233,7 @@ TEST(ChooseDrawing, OtherActionsSwitchToTheDrawingFirst) {
 
 TEST(ChooseDrawing, BadIndexesDoNothingAndCopyPathNeedsAPath) {
     CadApp app = app_with_drawing();
-    app.session.open_drawing(zendral_doc::Drawing::new_metric(), "B", "/tmp/b.dxf");
+    app.session.open_drawing(zendral_model::Drawing::new_metric(), "B", "/tmp/b.dxf");
     std::vector<std::string> copied;
     const ClipboardSink sink = [&](std::string t) { copied.push_back(std::move(t)); };
     for (const char* id : {"drawing:line:-1", "drawing:line:x",
@@ -250,7 +250,7 @@ TEST(ChooseDrawing, BadIndexesDoNothingAndCopyPathNeedsAPath) {
 
 TEST(ChooseDrawing, CloseAsksThroughTheCloseSequence) {
     CadApp app = app_with_drawing();
-    ASSERT_TRUE(app.session.add_entity({zendral_doc::Line{}})); // unsaved now
+    ASSERT_TRUE(app.session.add_entity({zendral_model::Line{}})); // unsaved now
     choose(app, {}, "drawing:close:0");
     ASSERT_TRUE(app.closing);
     EXPECT_EQ(app.closing->queue, (std::vector<std::uint64_t>{app.session.docs[0].id}));

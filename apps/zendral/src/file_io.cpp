@@ -23,13 +23,13 @@ file::ReadResult read_hook(std::string_view bytes, std::string_view name) {
     return std::move(*r);
 }
 
-file::BytesResult write_hook(const zendral_doc::Drawing& drawing, std::string_view path) {
+file::BytesResult write_hook(const zendral_model::Drawing& drawing, std::string_view path) {
     auto r = zendral_io::write_framed(drawing, path, std::nullopt);
     if (!r) return fail(r.error().display());
     return std::move(*r);
 }
 
-file::BytesResult write_as_hook(const zendral_doc::Drawing& drawing, std::string_view path,
+file::BytesResult write_as_hook(const zendral_model::Drawing& drawing, std::string_view path,
                                 const file::SaveAs& options) {
     auto r =
         zendral_io::write_with(drawing, path, zendral_io::SaveAs{options.binary, options.version});
@@ -37,16 +37,16 @@ file::BytesResult write_as_hook(const zendral_doc::Drawing& drawing, std::string
     return std::move(*r);
 }
 
-std::vector<zendral_dxf::Tag> to_groups(const zendral_doc::Drawing& drawing,
-                                        const zendral_doc::Entity& entity) {
+std::vector<zendral_dxf::Tag> to_groups(const zendral_model::Drawing& drawing,
+                                        const zendral_model::Entity& entity) {
     return zendral_io::dxf_write::entity_groups(drawing, entity).second;
 }
 
-std::optional<zendral_doc::Entity> from_groups(std::string_view type,
+std::optional<zendral_model::Entity> from_groups(std::string_view type,
                                                const std::vector<zendral_dxf::Tag>& groups) {
     auto parts = zendral_io::dxf_read::entity_from_groups(type, groups);
     if (!parts) return std::nullopt;
-    return zendral_doc::Entity{{}, std::move(parts->first), std::move(parts->second)};
+    return zendral_model::Entity{{}, std::move(parts->first), std::move(parts->second)};
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(FileIo, HooksCarryTheFileCodesErrorsAsText) {
     ASSERT_NE(file::CODEC.get(), nullptr);
     EXPECT_FALSE(io->plot);
 
-    const auto drawing = zendral_doc::Drawing::bare();
+    const auto drawing = zendral_model::Drawing::bare();
     auto unsupported = io->write(drawing, "plan.xyz");
     ASSERT_FALSE(unsupported);
     EXPECT_EQ(unsupported.error(), "unsupported file type `xyz`");

@@ -23,7 +23,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -78,15 +78,15 @@ std::vector<zendral_geom::Vec2> distinct_points(std::span<const zendral_geom::Ve
 // A handle given as a hexadecimal string (`Handle::parse_hex`) or as a JSON
 // integer stored without a fraction and not negative; nothing for any other
 // value (a real such as 26.0, a negative number, null, a bool, an array...).
-std::optional<zendral_doc::Handle> handle_value(const nlohmann::json& value);
+std::optional<zendral_model::Handle> handle_value(const nlohmann::json& value);
 
 // The handles a command acts on. `handles` (an array) or else `handle` (one
 // value), each handle a hexadecimal string or a non-negative integer, in the
 // order given, duplicates kept and existence not checked; when neither key
 // holds a value other than null, the given selection (the current drawing's,
 // empty without a drawing). A malformed value fails with `EngineError::Message`.
-EngineResult<std::vector<zendral_doc::Handle>>
-targets(const nlohmann::json& args, std::span<const zendral_doc::Handle> selection);
+EngineResult<std::vector<zendral_model::Handle>>
+targets(const nlohmann::json& args, std::span<const zendral_model::Handle> selection);
 
 // The size limit of support text, inline or read from a file: 8 MB.
 inline constexpr std::size_t kSupportTextLimit = 8 * 1024 * 1024;

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {
@@ -47,8 +47,8 @@ inline constexpr View kDefaultView{};
 // step, and what the step undoes ("Line", "Group", "Block Editor"...).
 struct Snapshot {
     std::string label;
-    std::vector<zendral_doc::Handle> selection;
-    std::shared_ptr<const zendral_doc::Drawing> drawing;
+    std::vector<zendral_model::Handle> selection;
+    std::shared_ptr<const zendral_model::Drawing> drawing;
 };
 
 // UNDO Control: full undo, no undo, or only the last step.
@@ -104,10 +104,10 @@ struct DocState;
 struct BlockEdit {
     std::string block_name;
     std::unique_ptr<DocState> saved; // never null
-    std::shared_ptr<const zendral_doc::Drawing> baseline;
+    std::shared_ptr<const zendral_model::Drawing> baseline;
 
     BlockEdit(std::string block_name, DocState saved,
-              std::shared_ptr<const zendral_doc::Drawing> baseline);
+              std::shared_ptr<const zendral_model::Drawing> baseline);
     BlockEdit(const BlockEdit& other);
     BlockEdit& operator=(const BlockEdit& other);
     BlockEdit(BlockEdit&&) noexcept;
@@ -124,24 +124,24 @@ inline constexpr std::size_t kMaxPreviousViews = 50;
 // Everything the engine keeps about one open drawing. Copying shares every
 // drawing pointer and keeps the id.
 struct DocState {
-    std::shared_ptr<const zendral_doc::Drawing> drawing;
+    std::shared_ptr<const zendral_model::Drawing> drawing;
     std::vector<Snapshot> undo; // oldest first
     std::vector<Snapshot> redo; // oldest first
     UndoCtl undo_ctl;
-    std::vector<zendral_doc::Handle> selection; // selection order, no duplicates
-    std::vector<zendral_doc::Handle> previous_selection;
+    std::vector<zendral_model::Handle> selection; // selection order, no duplicates
+    std::vector<zendral_model::Handle> previous_selection;
     std::optional<std::string> path; // none for an untitled drawing
     std::string name;                // the tab title
     // The drawing as last opened or saved; the document has unsaved changes
     // when this is not the same pointer as `drawing`.
-    std::shared_ptr<const zendral_doc::Drawing> saved;
+    std::shared_ptr<const zendral_model::Drawing> saved;
     std::uint64_t revision = 1;
     std::optional<std::string> layout; // the current layout tab; none is model space
     ModelTiles tiles;
     // The paper-space viewport through which the user works in model space.
-    std::optional<zendral_doc::Handle> active_viewport;
+    std::optional<zendral_model::Handle> active_viewport;
     // The stored view of each space that has been shown, one entry a space.
-    std::vector<std::pair<zendral_doc::Space, View>> views;
+    std::vector<std::pair<zendral_model::Space, View>> views;
     std::vector<View> previous_views; // oldest first, at most 50
     std::uint64_t id = 0;             // unique for the life of the process
     std::uint8_t source_format = 0;   // the kind of file the drawing came from
@@ -149,7 +149,7 @@ struct DocState {
 
     // A new document on the drawing: `drawing` and `saved` the same pointer,
     // revision 1, the next id of the process-wide counter (starting at 1).
-    static DocState make(zendral_doc::Drawing drawing, std::string name,
+    static DocState make(zendral_model::Drawing drawing, std::string name,
                          std::optional<std::string> path);
 
     // Whether the document has changes not yet saved, by identity of the
@@ -162,15 +162,15 @@ struct DocState {
 
     // Where new and edited entities go: model space while working through a
     // viewport, else the current layout's paper space, else model space.
-    zendral_doc::Space edit_space() const;
+    zendral_model::Space edit_space() const;
     // The viewport the user works through: present when `active_viewport`
     // names a viewport entity of the current layout's store whose height and
     // view height are both above 1e-12. Gives its handle and a copy of its data.
-    std::optional<std::pair<zendral_doc::Handle, zendral_doc::Viewport>>
+    std::optional<std::pair<zendral_model::Handle, zendral_model::Viewport>>
     active_viewport_data() const;
     // The active viewport's data when it is not locked and wider than 1e-12;
     // zooms then act on the viewport itself.
-    std::optional<zendral_doc::Viewport> zoom_viewport() const;
+    std::optional<zendral_model::Viewport> zoom_viewport() const;
     // The width-to-height ratio zooms should fit: the zoomable viewport's, else
     // the given default (the canvas ratio).
     double zoom_aspect(double default_ratio) const;
@@ -201,7 +201,7 @@ struct DocState {
     // `old_layouts` are the layouts of the drawing that was replaced. A renamed
     // layout is followed by its tab order; a vanished one sends the document
     // back to model space.
-    void follow_layout(const std::vector<zendral_doc::Layout>& old_layouts);
+    void follow_layout(const std::vector<zendral_model::Layout>& old_layouts);
 
     // --- Undo stacks ---
 

@@ -8,7 +8,7 @@
 
 #include "zendral_base/result.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct DocError;
 }
 
@@ -43,7 +43,7 @@ struct EngineError {
     EngineError(Variant value) : v(std::move(value)) {}
     // A document error becomes a plain message with the document error's own
     // text, so that document operations fail straight into engine results.
-    EngineError(const zendral_doc::DocError& e);
+    EngineError(const zendral_model::DocError& e);
 
     static EngineError unknown_command(std::string name) {
         return {UnknownCommand{std::move(name)}};

@@ -25,9 +25,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_base/result.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 
@@ -35,7 +35,7 @@ namespace zendral_engine::cmd::file {
 
 // A drawing read from bytes (its reading notes inside it), or a one-line
 // error text ready to show.
-using ReadResult = zendral_base::Result<zendral_doc::Drawing, std::string>;
+using ReadResult = zendral_base::Result<zendral_model::Drawing, std::string>;
 // The complete bytes of a file, or a one-line error text.
 using BytesResult = zendral_base::Result<std::string, std::string>;
 
@@ -47,9 +47,9 @@ struct IoHooks {
     std::function<ReadResult(std::string_view bytes, std::string_view name)> read;
     // A drawing to the bytes of the file that the path's extension chooses.
     // Nothing is written to disk; the caller does that.
-    std::function<BytesResult(const zendral_doc::Drawing& drawing, std::string_view path)> write;
+    std::function<BytesResult(const zendral_model::Drawing& drawing, std::string_view path)> write;
     // A space of a drawing to plot output; may be empty while the others are set.
-    std::function<BytesResult(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+    std::function<BytesResult(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                               const nlohmann::json& options)>
         plot;
 };
@@ -64,16 +64,16 @@ struct SaveAs {
 };
 
 // A drawing written to a path with the save options.
-using WriteAs = std::function<BytesResult(const zendral_doc::Drawing& drawing,
+using WriteAs = std::function<BytesResult(const zendral_model::Drawing& drawing,
                                           std::string_view path, const SaveAs& options)>;
 
 // One entity to DXF groups and back.
 struct EntityCodec {
-    std::function<std::vector<zendral_dxf::Tag>(const zendral_doc::Drawing& drawing,
-                                                const zendral_doc::Entity& entity)>
+    std::function<std::vector<zendral_dxf::Tag>(const zendral_model::Drawing& drawing,
+                                                const zendral_model::Entity& entity)>
         to_groups;
     // None when the groups make no entity of that type (any letter case).
-    std::function<std::optional<zendral_doc::Entity>(std::string_view type,
+    std::function<std::optional<zendral_model::Entity>(std::string_view type,
                                                      const std::vector<zendral_dxf::Tag>& groups)>
         from_groups;
 };
@@ -117,7 +117,7 @@ inline constexpr std::string_view kNoEntityLists = "entity lists are not availab
 
 // The plot operation of IO on a space; kNoPlotting when IO is empty or has no
 // plot operation.
-BytesResult plot(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+BytesResult plot(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                  const nlohmann::json& options);
 
 } // namespace zendral_engine::cmd::file

@@ -9,25 +9,25 @@
 
 #include <optional>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::finite {
 
 // An entity fails when a number its JSON would carry is infinite or NaN, or
 // when its displayed box is ordered but reaches infinity. `drawing` is the
 // drawing the entity lives in (for the box of block references and the like).
-bool entity_fails(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity);
+bool entity_fails(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity);
 
 // The first entity of `after` (a store of `drawing`) that is new or changed
 // against `before` and fails; none when nothing changed or nothing fails.
-std::optional<zendral_doc::Handle> changed_non_finite(const zendral_doc::EntityStore* before,
-                                                      const zendral_doc::EntityStore& after,
-                                                      const zendral_doc::Drawing& drawing);
+std::optional<zendral_model::Handle> changed_non_finite(const zendral_model::EntityStore* before,
+                                                      const zendral_model::EntityStore& after,
+                                                      const zendral_model::Drawing& drawing);
 
 // The first failing entity the step from `before` to `after` created or
 // changed: model space, then each layout (matched by name, ASCII case
 // folded), then each block definition in name order.
-std::optional<zendral_doc::Handle> first_non_finite(const zendral_doc::Drawing& before,
-                                                    const zendral_doc::Drawing& after);
+std::optional<zendral_model::Handle> first_non_finite(const zendral_model::Drawing& before,
+                                                    const zendral_model::Drawing& after);
 
 } // namespace zendral_engine::finite

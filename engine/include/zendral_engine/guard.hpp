@@ -48,11 +48,11 @@ class Guarded final : public Interactive {
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
     EngineResult<Step> begin(Session& session) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
     std::optional<Drag> drag(const Session& session, zendral_geom::Vec2 from,
                              zendral_geom::Vec2 cursor) override;
-    std::optional<zendral_doc::MText> editing_mtext() override;
+    std::optional<zendral_model::MText> editing_mtext() override;
 
     // "panic in prompt" or "panic in preview" once a failure was trapped there.
     std::optional<std::string_view> failure() const { return failure_; }

@@ -27,7 +27,7 @@ class Harness {
     Session& session() { return session_; }
     const Session& session() const { return session_; }
     // The current drawing.
-    const zendral_doc::Drawing& drawing() const;
+    const zendral_model::Drawing& drawing() const;
 
     // Adds a row that is found before the command table. The row's texts must
     // outlive the harness (string literals do).

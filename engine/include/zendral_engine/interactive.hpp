@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/entity/text.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity/text.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/prompt.hpp"
@@ -23,10 +23,10 @@ namespace zendral_engine {
 
 // Entities and shapes drawn under a transform that follows the cursor.
 struct Drag {
-    std::vector<zendral_doc::Handle> handles; // entities of the drawing
+    std::vector<zendral_model::Handle> handles; // entities of the drawing
     // Extra geometry; the session gives it the current layer, colour and other
     // common properties before it is drawn.
-    std::vector<zendral_doc::EntityKind> shapes;
+    std::vector<zendral_model::EntityKind> shapes;
     zendral_geom::Mat3 transform; // a translation by the cursor offset for move and paste
     bool clipboard = false;       // also draw the engine clipboard's entities
 };
@@ -47,7 +47,7 @@ class Interactive {
     // first prompt, so that it can finish at once.
     virtual EngineResult<Step> begin(Session&) { return Step::Continue; }
     // Rubber-band geometry for the cursor point.
-    virtual std::vector<zendral_doc::Entity> preview(const Session&, zendral_geom::Vec2) {
+    virtual std::vector<zendral_model::Entity> preview(const Session&, zendral_geom::Vec2) {
         return {};
     }
     // What to move with the cursor while dragging from `from`.
@@ -56,7 +56,7 @@ class Interactive {
         return std::nullopt;
     }
     // The multiline text being typed in place, shown by the in-place editor.
-    virtual std::optional<zendral_doc::MText> editing_mtext() { return std::nullopt; }
+    virtual std::optional<zendral_model::MText> editing_mtext() { return std::nullopt; }
 
   protected:
     Interactive() = default;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/point_modifier.hpp"
@@ -43,8 +43,8 @@ std::optional<PointModifier> parse_modifier(std::string_view word);
 // The snap candidates at the cursor, the overall winner first, then the best
 // hit of each enabled kind by distance from the cursor, without repeats of a
 // kind at the same point. `mode` is the OSMODE word (plus kHatches).
-std::vector<SnapHit> snap_candidates(const zendral_doc::Drawing& drawing,
-                                     const zendral_doc::Space& space, std::uint32_t mode,
+std::vector<SnapHit> snap_candidates(const zendral_model::Drawing& drawing,
+                                     const zendral_model::Space& space, std::uint32_t mode,
                                      std::optional<zendral_geom::Vec2> base, bool allow_deferred,
                                      zendral_geom::Vec2 cursor, double aperture);
 

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {
@@ -44,7 +44,7 @@ void to_json(nlohmann::json& j, const Accept& accept);
 
 // The entity grip being edited at a prompt.
 struct GripRef {
-    zendral_doc::Handle handle;
+    zendral_model::Handle handle;
     std::size_t index = 0;
 
     friend bool operator==(const GripRef&, const GripRef&) = default;
@@ -129,7 +129,7 @@ struct Input {
         friend bool operator==(const Text&, const Text&) = default;
     };
     struct Selection {
-        std::vector<zendral_doc::Handle> handles;
+        std::vector<zendral_model::Handle> handles;
         friend bool operator==(const Selection&, const Selection&) = default;
     };
     struct Enter {

@@ -9,19 +9,19 @@
 #include <cstdint>
 #include <string>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::sample {
 
 // The finished bracket drawing; changes no other state.
-zendral_doc::Drawing bracket();
+zendral_model::Drawing bracket();
 
 // The default common properties on the given layer.
-zendral_doc::Common on(std::string layer);
+zendral_model::Common on(std::string layer);
 
 // The default layer record with that name, palette colour, linetype and
 // lineweight (hundredths of a millimetre).
-zendral_doc::Layer layer(std::string name, std::uint8_t color_index, std::string linetype,
+zendral_model::Layer layer(std::string name, std::uint8_t color_index, std::string linetype,
                          std::uint16_t lineweight);
 
 } // namespace zendral_engine::sample

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/handle.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/spatial.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
@@ -35,7 +35,7 @@ using Outlines = std::vector<std::vector<zendral_geom::Vec2>>;
 // An entity met by the candidate walk, with its indexed bounds when it came
 // from the spatial index (absent when the store was scanned).
 struct Candidate {
-    const zendral_doc::Entity* entity = nullptr;
+    const zendral_model::Entity* entity = nullptr;
     std::optional<zendral_geom::Bounds2> bounds;
 };
 
@@ -43,26 +43,26 @@ struct Candidate {
 // reversed): from the index when one is given and it can answer, else every
 // entity of the store. Rays and construction lines come from the index only
 // with `include_unbounded`. None only when the layout does not exist.
-std::optional<std::vector<Candidate>> candidates(const zendral_doc::Drawing& drawing,
-                                                 const zendral_doc::Space& space,
+std::optional<std::vector<Candidate>> candidates(const zendral_model::Drawing& drawing,
+                                                 const zendral_model::Space& space,
                                                  const std::optional<spatial::IndexPtr>& index,
                                                  const zendral_geom::Bounds2& rect,
                                                  bool include_unbounded, bool reverse);
 
 // The index the selections use for a space: present only for stores of at
 // least spatial::kIndexMin entities.
-std::optional<spatial::IndexPtr> index_for(const zendral_doc::Drawing& drawing,
-                                           const zendral_doc::Space& space);
+std::optional<spatial::IndexPtr> index_for(const zendral_model::Drawing& drawing,
+                                           const zendral_model::Space& space);
 
 // The visible entity nearest to (x, y) within the tolerance; among equal
 // distances the one drawn last.
-std::optional<zendral_doc::Handle> pick(const zendral_doc::Drawing& drawing,
-                                        const zendral_doc::Space& space, double x, double y,
+std::optional<zendral_model::Handle> pick(const zendral_model::Drawing& drawing,
+                                        const zendral_model::Space& space, double x, double y,
                                         double tolerance);
 
 // Entities inside the rectangle (window) or inside or touching it (crossing).
-std::vector<zendral_doc::Handle> select_window(const zendral_doc::Drawing& drawing,
-                                               const zendral_doc::Space& space,
+std::vector<zendral_model::Handle> select_window(const zendral_model::Drawing& drawing,
+                                               const zendral_model::Space& space,
                                                const zendral_geom::Bounds2& rect, bool crossing);
 
 // Without crossing: the entity's bounds (given, or measured when absent) lie
@@ -72,46 +72,46 @@ std::vector<zendral_doc::Handle> select_window(const zendral_doc::Drawing& drawi
 // inside a text, multiline text or block reference, or inside the fill of a
 // 2D solid or trace. Entities with empty bounds (other than rays and
 // construction lines) are never in a window.
-bool in_window(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity,
+bool in_window(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                std::optional<zendral_geom::Bounds2> bounds, const zendral_geom::Bounds2& window,
                bool crossing, double tolerance);
 
 // Entities whose outline the fence (an open chain of points) crosses.
-std::vector<zendral_doc::Handle> select_fence(const zendral_doc::Drawing& drawing,
-                                              const zendral_doc::Space& space,
+std::vector<zendral_model::Handle> select_fence(const zendral_model::Drawing& drawing,
+                                              const zendral_model::Space& space,
                                               const std::vector<zendral_geom::Vec2>& fence);
 
 // Entities wholly inside the closed polygon (window polygon) or inside or
 // crossing it (crossing polygon).
-std::vector<zendral_doc::Handle> select_polygon(const zendral_doc::Drawing& drawing,
-                                                const zendral_doc::Space& space,
+std::vector<zendral_model::Handle> select_polygon(const zendral_model::Drawing& drawing,
+                                                const zendral_model::Space& space,
                                                 const std::vector<zendral_geom::Vec2>& polygon,
                                                 bool crossing);
 
 // The visible members of the group named `name` (trimmed, ASCII case
 // ignored) held by the space, in member order; none when there is no such
 // group or layout.
-std::optional<std::vector<zendral_doc::Handle>> select_group(const zendral_doc::Drawing& drawing,
-                                                             const zendral_doc::Space& space,
+std::optional<std::vector<zendral_model::Handle>> select_group(const zendral_model::Drawing& drawing,
+                                                             const zendral_model::Space& space,
                                                              std::string_view name);
 
 // The entity's outlines at a tolerance: box kinds by their bounds rectangle
 // (block references, dimensions and multileaders first by their drawing),
 // other kinds by their drawing primitives, pattern hatches also by their
 // pattern lines.
-Outlines hit_polylines(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity,
+Outlines hit_polylines(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                        double tolerance);
 
 // Distance from the point to the entity's outlines; 0 inside a text box, a
 // solid fill, a 2D solid or the text of a dimension or multileader; +inf when
 // the entity has no outline.
-double entity_distance(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity,
+double entity_distance(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                        zendral_geom::Vec2 point, double tolerance);
 
 // Whether PREVIEWFILTER's bits leave the entity out of the selection preview:
 // 1 locked layer, 2 external reference, 4 table, 8 multiline text, 16 hatch,
 // 32 group member.
-bool preview_filtered(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity,
+bool preview_filtered(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                       std::uint32_t bits);
 
 // Fills the session's pick, window, fence, polygon and group slots with the

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/handle.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/prompt.hpp"
 #include "zendral_geom/vec.hpp"
@@ -39,11 +39,11 @@ struct SelectMode {
     Prompt prompt() const;
     // What the finished mode selects in the current space, through the
     // selection tools of the session; none for too few points or a group.
-    std::optional<std::vector<zendral_doc::Handle>> select(const Session& session) const;
+    std::optional<std::vector<zendral_model::Handle>> select(const Session& session) const;
     // What the finished mode selects in a space of the drawing; none for too
     // few points or a group.
-    std::optional<std::vector<zendral_doc::Handle>> select(const zendral_doc::Drawing& drawing,
-                                                           const zendral_doc::Space& space) const;
+    std::optional<std::vector<zendral_model::Handle>> select(const zendral_model::Drawing& drawing,
+                                                           const zendral_model::Space& space) const;
 };
 
 } // namespace zendral_engine::select

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/guard.hpp"
@@ -24,7 +24,7 @@
 
 namespace zendral_engine {
 
-using DrawingPtr = std::shared_ptr<const zendral_doc::Drawing>;
+using DrawingPtr = std::shared_ptr<const zendral_model::Drawing>;
 
 // The echo of a tool the session needs but that is not built yet.
 inline constexpr std::string_view kLispNotAvailable = "Lisp is not available yet.";
@@ -33,31 +33,31 @@ inline constexpr std::string_view kLispNotAvailable = "Lisp is not available yet
 // are not there; the session then tells the user so where it would use them.
 struct DraftingAids {
     // The nearest entity of the current space within the tolerance.
-    std::function<std::optional<zendral_doc::Handle>(const Session&, zendral_geom::Vec2 point,
+    std::function<std::optional<zendral_model::Handle>(const Session&, zendral_geom::Vec2 point,
                                                      double tolerance)>
         pick;
     // The entities of the current space inside (window) or touching
     // (crossing) the rectangle from `min` to `max`.
-    std::function<std::vector<zendral_doc::Handle>(const Session&, zendral_geom::Vec2 min,
+    std::function<std::vector<zendral_model::Handle>(const Session&, zendral_geom::Vec2 min,
                                                    zendral_geom::Vec2 max, bool crossing)>
         select_window;
     // The members of the named group in the current space; none when there is
     // no such group.
-    std::function<std::optional<std::vector<zendral_doc::Handle>>(const Session&,
+    std::function<std::optional<std::vector<zendral_model::Handle>>(const Session&,
                                                                   std::string_view name)>
         select_group;
     // The entities of the current space crossed by the fence through the points.
-    std::function<std::vector<zendral_doc::Handle>(const Session&,
+    std::function<std::vector<zendral_model::Handle>(const Session&,
                                                    const std::vector<zendral_geom::Vec2>&)>
         select_fence;
     // The entities of the current space inside (window) or touching
     // (crossing) the polygon.
-    std::function<std::vector<zendral_doc::Handle>(
+    std::function<std::vector<zendral_model::Handle>(
         const Session&, const std::vector<zendral_geom::Vec2>&, bool crossing)>
         select_polygon;
     // Picked handles widened to every visible member of their groups.
-    std::function<std::vector<zendral_doc::Handle>(const Session&,
-                                                   std::vector<zendral_doc::Handle>)>
+    std::function<std::vector<zendral_model::Handle>(const Session&,
+                                                   std::vector<zendral_model::Handle>)>
         expand_groups;
     // A typed point-modifier word (from, m2p, .xy, end, tt, tracking ...),
     // normalised and read; none when the text is no such word.
@@ -127,7 +127,7 @@ struct CommandHooks {
 // The sheet of a layout as the renderer lays it out: its size (width,
 // height) in paper units; none when the layout has no sheet.
 struct PaperHost {
-    std::function<std::optional<zendral_geom::Vec2>(const zendral_doc::Drawing&,
+    std::function<std::optional<zendral_geom::Vec2>(const zendral_model::Drawing&,
                                                     std::string_view layout)>
         sheet_size;
 };

@@ -28,10 +28,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/handle.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/cursor_snap.hpp"
 #include "zendral_engine/doc_state.hpp"
@@ -58,7 +58,7 @@ struct Running {
     std::string name;                           // as in the command table
     std::unique_ptr<Interactive> machine;       // always a Guarded
     DrawingPtr before;                          // the current drawing when the command started
-    std::vector<zendral_doc::Handle> selection; // its selection then
+    std::vector<zendral_model::Handle> selection; // its selection then
     // The document it started on: a failed command is undone there, even
     // when it made another drawing current meanwhile.
     std::uint64_t doc = 0;
@@ -90,7 +90,7 @@ class Session final : public SessionView {
     // Acquired tracking points and objects and the last track; the canvas
     // empties it whenever no prompt asks for a point.
     snap::tracking::Tracker tracker;
-    std::vector<zendral_doc::Entity> clipboard;
+    std::vector<zendral_model::Entity> clipboard;
     std::optional<select::SelectMode> select_mode;
     std::optional<ClipSource> clip_source;
 
@@ -106,7 +106,7 @@ class Session final : public SessionView {
     // Recomputes the formula cells of the given tables, or of every table of
     // the current drawing when given none. Filled in by the table family;
     // while empty there is nothing to recompute.
-    std::function<EngineResult<void>(Session&, std::span<const zendral_doc::Handle>)> recalc_tables;
+    std::function<EngineResult<void>(Session&, std::span<const zendral_model::Handle>)> recalc_tables;
 
     std::size_t current = 0; // the current drawing; none when not below docs.size()
     zendral_geom::Vec2 last_point{0.0, 0.0};
@@ -173,9 +173,9 @@ class Session final : public SessionView {
     // "Command:", "LINE Specify next point or [Undo]:", ">>ZOOM ...".
     std::string prompt_text() const;
     // Rubber-band entities for the cursor point.
-    std::vector<zendral_doc::Entity> preview(zendral_geom::Vec2 cursor) const;
+    std::vector<zendral_model::Entity> preview(zendral_geom::Vec2 cursor) const;
     // The running machine's drag, with its shapes as entities.
-    std::optional<std::pair<Drag, std::vector<zendral_doc::Entity>>>
+    std::optional<std::pair<Drag, std::vector<zendral_model::Entity>>>
     drag(zendral_geom::Vec2 from, zendral_geom::Vec2 cursor) const;
 
     // --- Typed input and routing ---
@@ -195,19 +195,19 @@ class Session final : public SessionView {
     EngineResult<const DocState*> state() const;
     EngineResult<DocState*> state_mut();
     // The current drawing for writing, copied first when shared.
-    EngineResult<zendral_doc::Drawing*> doc_mut();
+    EngineResult<zendral_model::Drawing*> doc_mut();
     // One more revision of the current document.
     void touch();
-    zendral_doc::Space space() const;
+    zendral_model::Space space() const;
     std::optional<std::string> layout_space() const;
-    std::vector<zendral_doc::Handle> selection() const;
+    std::vector<zendral_model::Handle> selection() const;
     // Replaces the selection, keeping the first of repeated handles.
-    void set_selection(std::vector<zendral_doc::Handle> handles);
-    void remember_selection(std::vector<zendral_doc::Handle> handles);
+    void set_selection(std::vector<zendral_model::Handle> handles);
+    void remember_selection(std::vector<zendral_model::Handle> handles);
 
     // --- Drawings ---
     std::size_t new_drawing(bool metric);
-    std::size_t open_drawing(zendral_doc::Drawing drawing, std::string name,
+    std::size_t open_drawing(zendral_model::Drawing drawing, std::string name,
                              std::optional<std::string> path);
     // Completes a file read in the background as a new current document
     // (cmd/file.hpp). A fault inside that step removes whatever it added and
@@ -215,8 +215,8 @@ class Session final : public SessionView {
     EngineResult<JsonValue> finish_open(cmd::file::ReadFile read);
 
     // --- Entities ---
-    zendral_doc::Common current_common() const;
-    EngineResult<zendral_doc::Handle> add_entity(zendral_doc::EntityKind kind);
+    zendral_model::Common current_common() const;
+    EngineResult<zendral_model::Handle> add_entity(zendral_model::EntityKind kind);
 
     // --- Undo and redo: the label of the step, none when there is none ---
     EngineResult<std::optional<std::string>> undo();
@@ -261,7 +261,7 @@ class Session final : public SessionView {
     // infinite or undefined number; `doc` finds the document by identity,
     // none means the current one.
     EngineResult<void> refuse_non_finite(std::optional<std::uint64_t> doc, const DrawingPtr& before,
-                                         const std::vector<zendral_doc::Handle>& selection,
+                                         const std::vector<zendral_model::Handle>& selection,
                                          std::string_view command);
 
     // --- SessionView ---

@@ -22,10 +22,10 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/entity_ops.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity_ops.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/snap_hit.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
@@ -38,7 +38,7 @@ struct SpatialIndex;
 
 namespace zendral_engine::snap {
 
-using zendral_doc::Prim;
+using zendral_model::Prim;
 using zendral_geom::Vec2;
 
 // The snap kinds: one bit each of the mode word (the OSMODE value, plus
@@ -84,22 +84,22 @@ struct Sink {
 
     // The points and primitives of one entity, under the transform of the
     // block references that lead to it when there is one.
-    void object(const zendral_doc::EntityKind& kind,
+    void object(const zendral_model::EntityKind& kind,
                 const std::optional<zendral_geom::Mat3>& transform);
     // The lines of a dimension (its block, else its drawn geometry) and, with
     // Node, its definition points. `budget` is the gathering's shared block
     // budget.
-    void dimension(const zendral_doc::Drawing& drawing, const zendral_doc::Dimension& dim,
+    void dimension(const zendral_model::Drawing& drawing, const zendral_model::Dimension& dim,
                    std::uint32_t& budget, std::span<const std::string> excluded_layers);
 };
 
 // The finite definition points of a dimension, by its kind.
-std::vector<Vec2> dim_def_points(const zendral_doc::Dimension& dim);
+std::vector<Vec2> dim_def_points(const zendral_model::Dimension& dim);
 
 // Appends (kInsertion, point) for the insertion points of a text, attribute
 // definition, multiline text, block reference (then its visible
 // attributes), multileader or tolerance; nothing for other kinds.
-void insertion_points(const zendral_doc::EntityKind& kind, std::vector<Candidate>& out);
+void insertion_points(const zendral_model::EntityKind& kind, std::vector<Candidate>& out);
 
 // A primitive carried through the transform of a block reference. Arcs and
 // circles stay circular under a similarity and become elliptical otherwise.
@@ -137,15 +137,15 @@ bool segment_may_intersect_probe(const zendral_geom::Segment& seg,
 // and nested references expanded) and the transform that places it. At most
 // 16 levels; each array cell and each block entity visited takes one unit of
 // the shared budget, and the walk stops quietly when it is spent.
-using LeafVisitor = std::function<void(const zendral_doc::Entity&, const zendral_geom::Mat3&)>;
-void block_leaves(const zendral_doc::Drawing& drawing, const zendral_doc::Insert& ref,
+using LeafVisitor = std::function<void(const zendral_model::Entity&, const zendral_geom::Mat3&)>;
+void block_leaves(const zendral_model::Drawing& drawing, const zendral_model::Insert& ref,
                   const zendral_geom::Mat3& parent, std::uint32_t depth, std::uint32_t& budget,
                   std::span<const std::string> excluded_layers, const LeafVisitor& visit);
 
 // The candidate points and primitives near the cursor; none when the space
 // names a layout that does not exist.
 std::optional<std::pair<std::vector<Candidate>, std::vector<Prim>>>
-gather_in(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+gather_in(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
           const SpatialIndexPtr& index, std::uint32_t mode,
           std::span<const std::string> excluded_layers, double x, double y, double aperture);
 
@@ -153,7 +153,7 @@ gather_in(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
 // (if any) and the gathered primitives. Hits outside the clip box, when one
 // is given, do not count.
 std::optional<std::pair<std::optional<SnapHit>, std::vector<Prim>>>
-osnap_in_with_prims(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+osnap_in_with_prims(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                     const SpatialIndexPtr& index, std::uint32_t mode, std::optional<Vec2> base,
                     double x, double y, double aperture, bool allow_deferred,
                     std::span<const std::string> excluded_layers,
@@ -162,7 +162,7 @@ osnap_in_with_prims(const zendral_doc::Drawing& drawing, const zendral_doc::Spac
 // The hit in the given space and the primitives gathered there (for object
 // snap tracking).
 std::pair<std::optional<SnapHit>, std::optional<std::vector<Prim>>>
-osnap_with_neighborhood(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+osnap_with_neighborhood(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                         const SpatialIndexPtr& index, std::uint32_t mode, std::optional<Vec2> base,
                         double x, double y, double aperture, bool allow_deferred);
 
@@ -170,7 +170,7 @@ osnap_with_neighborhood(const zendral_doc::Drawing& drawing, const zendral_doc::
 // units, for the kinds of the mode word; `base` is the rubber-band base of
 // the running prompt, `allow_deferred` whether the prompt accepts deferred
 // tangent and perpendicular points.
-std::optional<SnapHit> osnap(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+std::optional<SnapHit> osnap(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                              std::uint32_t mode, std::optional<Vec2> base, bool allow_deferred,
                              double x, double y, double aperture);
 
@@ -178,8 +178,8 @@ std::optional<SnapHit> osnap(const zendral_doc::Drawing& drawing, const zendral_
 // coordinates. Dimension geometry is computed by the renderer, which sits
 // beside the engine, so the application hands the computation in; while none
 // is set such dimensions offer only their definition points.
-using DimensionLines = std::vector<std::vector<Vec2>> (*)(const zendral_doc::Drawing&,
-                                                          const zendral_doc::Dimension&);
+using DimensionLines = std::vector<std::vector<Vec2>> (*)(const zendral_model::Drawing&,
+                                                          const zendral_model::Dimension&);
 void set_dimension_lines(DimensionLines fn);
 
 // --- Deferred tangent and perpendicular points ---

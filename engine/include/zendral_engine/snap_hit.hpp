@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/prompt.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -22,7 +22,7 @@ namespace viewport {
 // The model-space side of a hit found through a paper-space viewport.
 struct ViewportPoint {
     zendral_geom::Vec2 model;     // the hit in model space
-    zendral_doc::Handle viewport; // the viewport entity
+    zendral_model::Handle viewport; // the viewport entity
     double scale = 1.0;           // paper units per model unit
     friend bool operator==(const ViewportPoint&, const ViewportPoint&) = default;
 };

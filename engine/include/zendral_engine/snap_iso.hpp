@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_engine/settings.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
@@ -22,7 +22,7 @@ namespace zendral_engine::snap {
 
 // The base point (SNAPBASE, else the origin) and the angle in radians
 // (SNAPANG in degrees, else 0) of the snap lattice and the grid.
-std::pair<zendral_geom::Vec2, double> grid_frame(const zendral_doc::Drawing& drawing);
+std::pair<zendral_geom::Vec2, double> grid_frame(const zendral_model::Drawing& drawing);
 
 // The rectangular lattice: the point's offset from the base, measured along
 // the axes turned by the angle, rounded to whole multiples of the spacing

@@ -21,9 +21,9 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity_ops.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity_ops.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/settings.hpp"
 #include "zendral_engine/snap_hit.hpp"
 #include "zendral_geom/curve.hpp"
@@ -200,12 +200,12 @@ struct Acquired {
 // run parallel to or the carrier for apparent intersections.
 std::optional<Acquired> candidate_from_prims(const std::optional<SnapHit>& hit,
                                              std::uint32_t osmode, bool otrack, bool has_base,
-                                             std::span<const zendral_doc::Prim> prims, Vec2 cursor,
+                                             std::span<const zendral_model::Prim> prims, Vec2 cursor,
                                              double aperture);
 
 // The same, gathering the primitives near the cursor itself (no hatches).
-std::optional<Acquired> candidate(const zendral_doc::Drawing& drawing,
-                                  const zendral_doc::Space& space,
+std::optional<Acquired> candidate(const zendral_model::Drawing& drawing,
+                                  const zendral_model::Space& space,
                                   const std::optional<SnapHit>& hit, const TrackConfig& config,
                                   std::optional<Vec2> base, Vec2 cursor, double aperture);
 
@@ -233,7 +233,7 @@ struct Tracker {
     // The tracked point near the cursor: a crossing of two paths, else a
     // crossing of a path with an object, else the nearest single path within
     // the pick distance. The result, none included, becomes `last_track`.
-    std::optional<Track> track(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+    std::optional<Track> track(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                                const TrackConfig& config, std::optional<Vec2> base, Vec2 cursor,
                                double aperture, double pick);
 };

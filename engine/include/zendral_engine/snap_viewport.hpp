@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/handle.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/snap_hit.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
@@ -25,16 +25,16 @@ namespace zendral_engine::snap::viewport {
 
 // One paper-space viewport prepared for snapping.
 struct Projection {
-    const zendral_doc::Viewport* vp = nullptr; // borrowed from the drawing
-    zendral_doc::Handle handle;
+    const zendral_model::Viewport* vp = nullptr; // borrowed from the drawing
+    zendral_model::Handle handle;
     double scale = 1.0;          // paper units per model unit
     zendral_geom::Bounds2 model; // the part of model space the viewport shows
     zendral_geom::Bounds2 paper; // the viewport on the sheet
 
     // None for the sheet's own viewport (id 1) and for a viewport whose
     // centres, sizes, scale or boxes are not usable.
-    static std::optional<Projection> make(const zendral_doc::Viewport& vp,
-                                          zendral_doc::Handle handle);
+    static std::optional<Projection> make(const zendral_model::Viewport& vp,
+                                          zendral_model::Handle handle);
 
     zendral_geom::Vec2 to_paper(zendral_geom::Vec2 model_point) const;
     zendral_geom::Vec2 to_model(zendral_geom::Vec2 paper_point) const;
@@ -48,12 +48,12 @@ struct Projection {
 // the box cursor ± aperture, in draw order: at most the first 256 viewport
 // entities are looked at; hidden ones, those on frozen layers and those
 // switched off are skipped. Empty in model space.
-std::vector<Projection> near(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+std::vector<Projection> near(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                              double x, double y, double aperture);
 
 // The search of model space through the viewports near the cursor; gives the
 // better of `best` and the hits found there (the earlier on equal scores).
-std::optional<SnapHit> pass(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+std::optional<SnapHit> pass(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                             std::uint32_t mode, std::optional<zendral_geom::Vec2> base,
                             bool allow_deferred, double x, double y, double aperture,
                             std::optional<SnapHit> best);

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/dim_style.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/space.hpp"
-#include "zendral_doc/store.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/space.hpp"
+#include "zendral_model/store.hpp"
 #include "zendral_geom/bounds.hpp"
 
 namespace zendral_engine::spatial {
@@ -37,7 +37,7 @@ inline constexpr std::size_t kCacheSize = 4;
 // The index data of one store chunk, shared between successive indexes of
 // the same store while the chunk stays untouched.
 struct ChunkIx {
-    std::vector<zendral_doc::EntityPtr> entities; // the chunk's, in chunk order
+    std::vector<zendral_model::EntityPtr> entities; // the chunk's, in chunk order
     std::vector<zendral_geom::Bounds2> bounds;    // one per entity; empty when it shows nothing
     std::vector<std::uint32_t> unbounded;         // rays and construction lines
     const void* key = nullptr;                    // identity of the chunk it was built from
@@ -50,14 +50,14 @@ struct Tree;
 
 // One entity named by a position: the entity and its indexed bounds.
 struct Located {
-    const zendral_doc::EntityPtr* entity = nullptr;
+    const zendral_model::EntityPtr* entity = nullptr;
     zendral_geom::Bounds2 bounds;
 };
 
 struct SpatialIndex {
-    zendral_doc::EntityStore store; // shares every indexed chunk
-    std::map<std::string, std::shared_ptr<const zendral_doc::Block>> blocks;
-    std::vector<zendral_doc::DimStyle> dim_styles;
+    zendral_model::EntityStore store; // shares every indexed chunk
+    std::map<std::string, std::shared_ptr<const zendral_model::Block>> blocks;
+    std::vector<zendral_model::DimStyle> dim_styles;
     std::vector<std::string> hidden; // off or frozen layers, table order
     std::vector<std::pair<std::uint32_t, std::shared_ptr<const ChunkIx>>> chunks;
     std::unordered_map<std::uint32_t, std::uint32_t> slots; // serial -> base
@@ -70,7 +70,7 @@ struct SpatialIndex {
 
     // Whether the indexed bounds still hold for the drawing: the same shared
     // blocks, DIMSCALE, dimension styles, annotation context and hidden layers.
-    bool same_context(const zendral_doc::Drawing& drawing) const;
+    bool same_context(const zendral_model::Drawing& drawing) const;
     // Positions whose bounds may meet the rectangle (touching or missing by a
     // tiny margin counts), ascending and without repeats; the rays and
     // construction lines too when asked. An empty or NaN rectangle answers
@@ -85,17 +85,17 @@ using IndexPtr = std::shared_ptr<const SpatialIndex>;
 
 // The annotation context of displayed bounds: the current scale's drawing
 // units per paper unit (1 when unusable) and whether ANNOALLVISIBLE is on.
-std::pair<double, bool> anno_key(const zendral_doc::Drawing& drawing);
+std::pair<double, bool> anno_key(const zendral_model::Drawing& drawing);
 // DIMSCALE as the bounds of dimensions use it; 1 when absent or unusable.
-double dimscale(const zendral_doc::Drawing& drawing);
+double dimscale(const zendral_model::Drawing& drawing);
 // Names of the layers that are off or frozen, in table order.
-std::vector<std::string> hidden_layers(const zendral_doc::Drawing& drawing);
+std::vector<std::string> hidden_layers(const zendral_model::Drawing& drawing);
 
 // The index of one store of the drawing, from the cache or newly built;
 // applies no size threshold.
-IndexPtr index_store(const zendral_doc::Drawing& drawing, const zendral_doc::EntityStore& store);
+IndexPtr index_store(const zendral_model::Drawing& drawing, const zendral_model::EntityStore& store);
 // The index of a space's store: none when the layout is missing or the store
 // holds fewer than kIndexMin entities.
-std::optional<IndexPtr> index(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space);
+std::optional<IndexPtr> index(const zendral_model::Drawing& drawing, const zendral_model::Space& space);
 
 } // namespace zendral_engine::spatial

@@ -53,19 +53,19 @@ EngineResult<JsonValue> add_arc(Session& session, const Arc& arc) {
 
 namespace arc_detail {
 
-zendral_doc::EntityKind arc_kind(const Arc& arc) {
-    return zendral_doc::EntityKind{
-        zendral_doc::Arc{{arc.center.x, arc.center.y, 0.0}, arc.radius, arc.start, arc.end}};
+zendral_model::EntityKind arc_kind(const Arc& arc) {
+    return zendral_model::EntityKind{
+        zendral_model::Arc{{arc.center.x, arc.center.y, 0.0}, arc.radius, arc.start, arc.end}};
 }
 
-zendral_doc::EntityKind circle_kind(Vec2 center, double radius) {
-    return zendral_doc::EntityKind{zendral_doc::Circle{{center.x, center.y, 0.0}, radius}};
+zendral_model::EntityKind circle_kind(Vec2 center, double radius) {
+    return zendral_model::EntityKind{zendral_model::Circle{{center.x, center.y, 0.0}, radius}};
 }
 
 EngineResult<void> remember_circle_radius(Session& session, double radius) {
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
-    (*drawing)->header.set("CIRCLERAD", zendral_doc::HVal::Real{radius});
+    (*drawing)->header.set("CIRCLERAD", zendral_model::HVal::Real{radius});
     return {};
 }
 

@@ -14,8 +14,8 @@
 namespace zendral_engine::cmd::draw2 {
 
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
 using zendral_geom::Arc;
 using zendral_geom::Circle;
 using zendral_geom::norm_angle;
@@ -108,13 +108,13 @@ std::optional<Vec2> reference_of(std::span<const Slot> slots, std::size_t step, 
 
 std::vector<Entity> as_entities(const Session& session, std::vector<EntityKind> kinds) {
     std::vector<Entity> out;
-    const zendral_doc::Common common = session.current_common();
+    const zendral_model::Common common = session.current_common();
     for (EntityKind& kind : kinds) out.push_back(Entity{{}, common, std::move(kind)});
     return out;
 }
 
 EntityKind line_kind(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 // The continuation shared by ARC's Enter and the continue command: an end
@@ -364,7 +364,7 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
         slots.pop_back();
         return fail(other("Invalid arc or circle for these values."));
     }
-    const zendral_doc::Circle* circle = shape->get<zendral_doc::Circle>();
+    const zendral_model::Circle* circle = shape->get<zendral_model::Circle>();
     const bool is_circle = circle != nullptr;
     const double radius = circle ? circle->radius : 0.0;
     auto handle = session.add_entity(std::move(*shape));

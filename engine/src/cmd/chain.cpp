@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_doc/entity_ops.hpp"
+#include "zendral_model/entity_ops.hpp"
 #include "zendral_engine/cmd/curves.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::cmd::curves {
 
-using zendral_doc::EntityKind;
+using zendral_model::EntityKind;
 using zendral_geom::Arc;
 using zendral_geom::ArcPiece;
 using zendral_geom::kPi;
@@ -50,8 +50,8 @@ Vec2 closest_on_line(Vec2 a, Vec2 b, Vec2 p) {
     return a + d * t;
 }
 
-double distance_to(const zendral_doc::Prim& prim, Vec2 p) {
-    using zendral_doc::Prim;
+double distance_to(const zendral_model::Prim& prim, Vec2 p) {
+    using zendral_model::Prim;
     return std::visit(zendral_base::Overloaded{
                           [&](const Prim::Seg& s) {
                               if (const ArcPiece* a = s.as_arc()) return a->arc.closest(p).dist(p);
@@ -105,22 +105,22 @@ double distance_to(const zendral_doc::Prim& prim, Vec2 p) {
 std::optional<Chain> Chain::of(const EntityKind& kind) {
     Chain chain;
     kind.visit(zendral_base::Overloaded{
-        [&](const zendral_doc::Line& l) {
+        [&](const zendral_model::Line& l) {
             chain.segments = joined({l.a.xy(), l.b.xy()});
         },
-        [&](const zendral_doc::Circle& c) {
+        [&](const zendral_model::Circle& c) {
             const double r = std::fabs(c.radius);
             const Vec2 o = c.center.xy();
             chain.segments = {Segment::arc(Arc{o, r, 0.0, kPi}, true),
                               Segment::arc(Arc{o, r, kPi, 0.0}, true)};
             chain.closed = true;
         },
-        [&](const zendral_doc::Arc& a) {
+        [&](const zendral_model::Arc& a) {
             chain.segments = {Segment::arc(
                 Arc{a.center.xy(), std::fabs(a.radius), norm_angle(a.start), norm_angle(a.end)},
                 true)};
         },
-        [&](const zendral_doc::Ellipse& e) {
+        [&](const zendral_model::Ellipse& e) {
             const zendral_geom::Ellipse g{e.center.xy(), e.major.xy(), e.ratio, e.start, e.end};
             std::vector<Vec2> pts;
             g.tessellate(1e-4 * g.major.len(), pts);
@@ -128,11 +128,11 @@ std::optional<Chain> Chain::of(const EntityKind& kind) {
             const double sweep = norm_angle(e.end - e.start);
             chain.closed = sweep <= 1e-9 || std::fabs(sweep - kTau) <= 1e-9;
         },
-        [&](const zendral_doc::LwPolyline& pl) {
+        [&](const zendral_model::LwPolyline& pl) {
             chain.segments = zendral_geom::Polyline{pl.vertices, pl.closed}.segments();
             chain.closed = pl.closed;
         },
-        [&](const zendral_doc::Polyline3d& pl) {
+        [&](const zendral_model::Polyline3d& pl) {
             std::vector<Vec2> pts;
             for (const zendral_geom::Vec3& p : pl.points) pts.push_back(p.xy());
             if (pl.closed && !pts.empty()) pts.push_back(pts.front());
@@ -199,7 +199,7 @@ std::optional<PointDir> Chain::at_length(double distance) const {
 
 double kind_distance(const EntityKind& kind, Vec2 point) {
     double best = kInf;
-    for (const zendral_doc::Prim& prim : kind.prims()) {
+    for (const zendral_model::Prim& prim : kind.prims()) {
         const double d = distance_to(prim, point);
         if (d < best) best = d; // a NaN leaves the minimum alone
     }
@@ -209,25 +209,25 @@ double kind_distance(const EntityKind& kind, Vec2 point) {
 std::optional<PointDir> last_curve_end(const Session& session) {
     auto state = session.state();
     if (!state) return std::nullopt;
-    const zendral_doc::EntityStore* store = (*state)->drawing->space(session.space());
+    const zendral_model::EntityStore* store = (*state)->drawing->space(session.space());
     if (!store) return std::nullopt;
     // The store only walks forwards: the last entity that answers wins.
     std::optional<PointDir> found;
-    for (const zendral_doc::EntityPtr& e : store->iter()) {
+    for (const zendral_model::EntityPtr& e : store->iter()) {
         std::optional<PointDir> end = e->kind.visit(zendral_base::Overloaded{
-            [](const zendral_doc::Line& l) -> std::optional<PointDir> {
+            [](const zendral_model::Line& l) -> std::optional<PointDir> {
                 const Vec2 u = (l.b.xy() - l.a.xy()).unit();
                 if (u.x == 0.0 && u.y == 0.0) return std::nullopt;
                 return PointDir{l.b.xy(), u};
             },
-            [](const zendral_doc::LwPolyline& pl) -> std::optional<PointDir> {
+            [](const zendral_model::LwPolyline& pl) -> std::optional<PointDir> {
                 if (pl.closed) return std::nullopt;
                 const std::vector<Segment> segs =
                     zendral_geom::Polyline{pl.vertices, false}.segments();
                 if (segs.empty()) return std::nullopt;
                 return PointDir{segs.back().end(), segs.back().tangent(1.0)};
             },
-            [](const zendral_doc::Arc& a) -> std::optional<PointDir> {
+            [](const zendral_model::Arc& a) -> std::optional<PointDir> {
                 const double e = norm_angle(a.end);
                 const Vec2 p = Vec2::polar(a.center.xy(), std::fabs(a.radius), e);
                 return PointDir{p, Vec2{-std::sin(e), std::cos(e)}};
@@ -303,7 +303,7 @@ double bulge_through(Vec2 first, Vec2 through, Vec2 last) {
 
 namespace zendral_engine::cmd::draw2 {
 
-EngineResult<curves::Chain> chain_of(const Session& session, zendral_doc::Handle handle) {
+EngineResult<curves::Chain> chain_of(const Session& session, zendral_model::Handle handle) {
     auto entity = curves::entity(session, handle);
     if (!entity) return zendral_base::fail(entity.error());
     std::optional<curves::Chain> chain = curves::Chain::of(entity->kind);

@@ -16,8 +16,8 @@ namespace zendral_engine::cmd {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
 using zendral_geom::Circle;
 using zendral_geom::Vec2;
 
@@ -31,7 +31,7 @@ EngineError message(std::string_view text) {
 }
 
 EntityKind circle_kind(const Circle& c) {
-    return EntityKind{zendral_doc::Circle{{c.center.x, c.center.y, 0.0}, std::fabs(c.radius)}};
+    return EntityKind{zendral_model::Circle{{c.center.x, c.center.y, 0.0}, std::fabs(c.radius)}};
 }
 
 // The final check of both JSON runners.
@@ -107,7 +107,7 @@ EngineResult<JsonValue> draw2::run_circle_variant(Session& session, const json& 
     if (!handle) return fail(handle.error());
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
-    (*drawing)->header.set("CIRCLERAD", zendral_doc::HVal::Real{circle.radius});
+    (*drawing)->header.set("CIRCLERAD", zendral_model::HVal::Real{circle.radius});
     return added(*handle);
 }
 
@@ -116,7 +116,7 @@ EngineResult<void> draw::finish_circle(Session& session, const Circle& circle) {
     if (!handle) return fail(handle.error());
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
-    (*drawing)->header.set("CIRCLERAD", zendral_doc::HVal::Real{std::fabs(circle.radius)});
+    (*drawing)->header.set("CIRCLERAD", zendral_model::HVal::Real{std::fabs(circle.radius)});
     return {};
 }
 
@@ -246,7 +246,7 @@ std::vector<Entity> CircleM::preview(const Session& session, Vec2 c) {
         const Vec2 o = points.front();
         const double d = o.dist(c);
         kinds.push_back(circle_kind({o, diameter ? d * 0.5 : d}));
-        kinds.push_back(EntityKind{zendral_doc::Line{{o.x, o.y, 0.0}, {c.x, c.y, 0.0}}});
+        kinds.push_back(EntityKind{zendral_model::Line{{o.x, o.y, 0.0}, {c.x, c.y, 0.0}}});
     } else if ((mode == Mode::three_points || mode == Mode::two_points) && n == 1) {
         kinds.push_back(circle_kind(Circle::from_2_points(points[0], c)));
     } else if (mode == Mode::three_points && n == 2) {
@@ -254,7 +254,7 @@ std::vector<Entity> CircleM::preview(const Session& session, Vec2 c) {
             kinds.push_back(circle_kind(*circle));
     }
     std::vector<Entity> out;
-    const zendral_doc::Common common = session.current_common();
+    const zendral_model::Common common = session.current_common();
     for (EntityKind& kind : kinds) out.push_back(Entity{{}, common, std::move(kind)});
     return out;
 }

@@ -7,12 +7,12 @@
 
 namespace zendral_engine::cmd::curves {
 
-using zendral_doc::Handle;
+using zendral_model::Handle;
 
-EngineResult<zendral_doc::Entity> entity(const Session& session, Handle handle) {
+EngineResult<zendral_model::Entity> entity(const Session& session, Handle handle) {
     auto state = session.state();
     if (!state) return zendral_base::fail(state.error());
-    const zendral_doc::EntityPtr* found = (*state)->drawing->entity(handle);
+    const zendral_model::EntityPtr* found = (*state)->drawing->entity(handle);
     if (!found) return zendral_base::fail(EngineError::message("no such object"));
     return **found;
 }
@@ -27,15 +27,15 @@ std::optional<Handle> pick_at(const Session& session, zendral_geom::Vec2 point) 
 bool is_locked(const Session& session, Handle handle) {
     auto state = session.state();
     if (!state) return false;
-    const zendral_doc::Drawing& drawing = *(*state)->drawing;
-    if (const zendral_doc::EntityPtr* e = drawing.entity(handle)) {
-        const zendral_doc::Layer* layer = drawing.layer((*e)->common.layer);
+    const zendral_model::Drawing& drawing = *(*state)->drawing;
+    if (const zendral_model::EntityPtr* e = drawing.entity(handle)) {
+        const zendral_model::Layer* layer = drawing.layer((*e)->common.layer);
         if (layer && layer->locked) return true;
     }
     if (!drawing.refedit) return false;
     const auto& working = drawing.refedit->working;
     return std::none_of(working.begin(), working.end(),
-                        [&](const zendral_doc::WorkItem& w) { return w.host == handle; });
+                        [&](const zendral_model::WorkItem& w) { return w.host == handle; });
 }
 
 } // namespace zendral_engine::cmd::curves

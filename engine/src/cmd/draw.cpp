@@ -6,7 +6,7 @@
 
 namespace zendral_engine::cmd {
 
-JsonValue draw::added(zendral_doc::Handle handle) {
+JsonValue draw::added(zendral_model::Handle handle) {
     return JsonValue(nlohmann::json{{"handle", handle.hex()}});
 }
 

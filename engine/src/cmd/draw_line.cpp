@@ -14,9 +14,9 @@ namespace zendral_engine::cmd::draw {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 
 namespace {
@@ -26,7 +26,7 @@ constexpr std::string_view kCommand = "line";
 constexpr std::string_view kNeedPointOrKeyword = "Point or option keyword required.";
 
 EntityKind line_kind(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 EngineResult<Handle> add_line(Session& s, Vec2 a, Vec2 b) {

@@ -17,9 +17,9 @@ namespace zendral_engine::cmd::draw {
 using nlohmann::json;
 using pline_opts::PlineAsk;
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::LwPolyline;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::LwPolyline;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 
@@ -294,7 +294,7 @@ std::vector<Entity> PlineM::preview(const Session& s, Vec2 cursor) {
     } else if (arc) {
         kind = two_vertex_polyline(last, tangent_bulge(vertices, cursor), cursor);
     } else {
-        kind = EntityKind{zendral_doc::Line{{last.x, last.y, 0.0}, {cursor.x, cursor.y, 0.0}}};
+        kind = EntityKind{zendral_model::Line{{last.x, last.y, 0.0}, {cursor.x, cursor.y, 0.0}}};
     }
     if (!kind) return {};
     return {Entity{{}, s.current_common(), std::move(*kind)}};

@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 
 // The most entities SELECTALL looks at in one space.
@@ -30,7 +30,7 @@ json selected_result(const Session& session) {
     return json{{"handles", std::move(handles)}, {"selected", selection.size()}};
 }
 
-const zendral_doc::Drawing* drawing_of(const Session& session) {
+const zendral_model::Drawing* drawing_of(const Session& session) {
     auto state = session.state();
     return state ? (*state)->drawing.get() : nullptr;
 }
@@ -38,10 +38,10 @@ const zendral_doc::Drawing* drawing_of(const Session& session) {
 // The objects the arguments name, tried in the order window, at, fence,
 // handles; none of them is the current selection.
 EngineResult<std::vector<Handle>> found(Session& session, const json& args) {
-    const zendral_doc::Space space = session.space();
+    const zendral_model::Space space = session.space();
     if (auto window = points_param(args, "window")) {
         if (window->size() < 2) return fail(bad("select", "window needs 2 corners"));
-        const zendral_doc::Drawing* drawing = drawing_of(session);
+        const zendral_model::Drawing* drawing = drawing_of(session);
         if (!drawing) return fail(EngineError::no_document());
         const Vec2 a = (*window)[0];
         const Vec2 b = (*window)[1];
@@ -57,14 +57,14 @@ EngineResult<std::vector<Handle>> found(Session& session, const json& args) {
             const double v = given->get<double>();
             if (std::isfinite(v)) aperture = v;
         }
-        const zendral_doc::Drawing* drawing = drawing_of(session);
+        const zendral_model::Drawing* drawing = drawing_of(session);
         if (!drawing) return fail(EngineError::no_document());
         std::vector<Handle> out;
         if (auto hit = select::pick(*drawing, space, at->x, at->y, aperture)) out.push_back(*hit);
         return out;
     }
     if (auto fence = points_param(args, "fence")) {
-        const zendral_doc::Drawing* drawing = drawing_of(session);
+        const zendral_model::Drawing* drawing = drawing_of(session);
         if (!drawing) return fail(EngineError::no_document());
         return select::select_fence(*drawing, space, *fence);
     }
@@ -106,15 +106,15 @@ EngineResult<JsonValue> run_select(Session& session, const json& args) {
 }
 
 EngineResult<JsonValue> run_selectall(Session& session, const json&) {
-    const zendral_doc::Drawing* drawing = drawing_of(session);
+    const zendral_model::Drawing* drawing = drawing_of(session);
     if (!drawing) return fail(EngineError::no_document());
     std::vector<Handle> kept;
-    if (const zendral_doc::EntityStore* store = drawing->space(session.space())) {
+    if (const zendral_model::EntityStore* store = drawing->space(session.space())) {
         std::size_t walked = 0;
-        for (const zendral_doc::EntityPtr& e : *store) {
+        for (const zendral_model::EntityPtr& e : *store) {
             if (++walked > kMaxWalked) break;
             if (!drawing->is_visible(*e)) continue;
-            const zendral_doc::Layer* layer = drawing->layer(e->common.layer);
+            const zendral_model::Layer* layer = drawing->layer(e->common.layer);
             if (layer && layer->locked) continue;
             kept.push_back(e->handle);
         }

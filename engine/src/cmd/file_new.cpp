@@ -23,11 +23,11 @@ namespace {
 constexpr std::string_view kNew = "new";
 
 // A header point whose two coordinates are finite.
-std::optional<zendral_geom::Vec2> finite_point(const zendral_doc::Header& header,
+std::optional<zendral_geom::Vec2> finite_point(const zendral_model::Header& header,
                                                std::string_view name) {
-    const zendral_doc::HVal* v = header.get(name);
+    const zendral_model::HVal* v = header.get(name);
     if (v == nullptr) return std::nullopt;
-    const auto* p = std::get_if<zendral_doc::HVal::Point>(&v->value);
+    const auto* p = std::get_if<zendral_model::HVal::Point>(&v->value);
     if (p == nullptr || !std::isfinite(p->value.x) || !std::isfinite(p->value.y))
         return std::nullopt;
     return zendral_geom::Vec2{p->value.x, p->value.y};
@@ -49,7 +49,7 @@ EngineResult<JsonValue> from_template(Session& session, const std::string& path)
 
     // An empty template shows its limits, when they make a rectangle.
     DocState& doc = session.docs[index];
-    if (doc.drawing->extents(zendral_doc::Space::model()).is_empty()) {
+    if (doc.drawing->extents(zendral_model::Space::model()).is_empty()) {
         const auto low = finite_point(doc.drawing->header, "LIMMIN");
         const auto high = finite_point(doc.drawing->header, "LIMMAX");
         if (low && high && low->x < high->x && low->y < high->y) {

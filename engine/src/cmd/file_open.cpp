@@ -85,7 +85,7 @@ JsonValue opened(const std::vector<DocState>& docs, std::size_t index, bool with
             result["entities"] = nullptr;
         } else {
             std::uint64_t count = doc->drawing->model.size();
-            for (const zendral_doc::Layout& layout : doc->drawing->layouts)
+            for (const zendral_model::Layout& layout : doc->drawing->layouts)
                 count += layout.entities.size();
             result["entities"] = count;
         }

@@ -81,7 +81,7 @@ EngineResult<std::string> write_bytes(const Session& session, std::string_view c
     if (!state) return fail(state.error());
     const DocState& doc = **state;
     // A drawing file keeps the host drawing; an export shows what is on screen.
-    const zendral_doc::Drawing& drawing =
+    const zendral_model::Drawing& drawing =
         is_drawing_file(path) ? *saved_document(doc).drawing : *doc.drawing;
 
     BytesResult bytes = [&]() -> BytesResult {
@@ -113,11 +113,11 @@ EngineResult<std::uint64_t> save_as(Session& session, std::string_view cmd, std:
         // A release chosen now is the drawing's release from now on.
         if (options.version) {
             const std::string_view code = options.version->acadver();
-            const zendral_doc::HVal* acadver = host.drawing->header.get("ACADVER");
+            const zendral_model::HVal* acadver = host.drawing->header.get("ACADVER");
             const auto* text =
-                acadver ? std::get_if<zendral_doc::HVal::Str>(&acadver->value) : nullptr;
+                acadver ? std::get_if<zendral_model::HVal::Str>(&acadver->value) : nullptr;
             if (text == nullptr || text->value != code) {
-                zendral_doc::make_mut(host.drawing).header.set_str("ACADVER", code);
+                zendral_model::make_mut(host.drawing).header.set_str("ACADVER", code);
                 host.saved = host.drawing;
             }
         }
@@ -138,8 +138,8 @@ JsonValue saved(std::string_view path, std::uint64_t bytes) {
 Version drawing_version(const Session& session, std::string_view path) {
     auto state = session.state();
     if (!state) return Version::R2018;
-    const zendral_doc::HVal* acadver = (*state)->drawing->header.get("ACADVER");
-    const auto* text = acadver ? std::get_if<zendral_doc::HVal::Str>(&acadver->value) : nullptr;
+    const zendral_model::HVal* acadver = (*state)->drawing->header.get("ACADVER");
+    const auto* text = acadver ? std::get_if<zendral_model::HVal::Str>(&acadver->value) : nullptr;
     if (text == nullptr) return Version::R2018;
     const std::optional<Version> release = Version::for_acadver(text->value);
     if (!release) return Version::R2018;
@@ -238,12 +238,12 @@ EngineResult<JsonValue> run_saveas_reporting(Session& session, const json& args)
     return save_reporting(session, args, &run_saveas);
 }
 
-NotSaved not_saved_as(const zendral_doc::Drawing& drawing, Version release) {
+NotSaved not_saved_as(const zendral_model::Drawing& drawing, Version release) {
     NotSaved counts;
-    const std::set<zendral_doc::Handle> stored = drawing.foreign->data_store_entities();
-    const auto count = [&](const zendral_doc::EntityStore& store) {
-        for (const zendral_doc::EntityPtr& e : store) {
-            const auto* proxy = e->kind.get<zendral_doc::Unknown>();
+    const std::set<zendral_model::Handle> stored = drawing.foreign->data_store_entities();
+    const auto count = [&](const zendral_model::EntityStore& store) {
+        for (const zendral_model::EntityPtr& e : store) {
+            const auto* proxy = e->kind.get<zendral_model::Unknown>();
             if (proxy == nullptr) continue;
             // Bodies, regions and solids whose data the file's data store
             // carries are written by the DWG writer from 2013 on.
@@ -255,7 +255,7 @@ NotSaved not_saved_as(const zendral_doc::Drawing& drawing, Version release) {
         }
     };
     count(drawing.model);
-    for (const zendral_doc::Layout& layout : drawing.layouts) count(layout.entities);
+    for (const zendral_model::Layout& layout : drawing.layouts) count(layout.entities);
     for (const auto& [name, block] : drawing.blocks) count(block->entities);
     return counts;
 }

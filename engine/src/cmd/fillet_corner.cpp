@@ -11,8 +11,8 @@
 namespace zendral_engine::cmd::modify {
 
 using zendral_base::fail;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 
 namespace {
@@ -52,7 +52,7 @@ Vec2 kept_end(Vec2 v, Vec2 start, Vec2 end, Vec2 pick) {
     return d.dot(start - v) >= d.dot(end - v) ? start : end;
 }
 
-EngineResult<Corner> corner_of(const zendral_doc::Line& a, Vec2 p1, const zendral_doc::Line& b,
+EngineResult<Corner> corner_of(const zendral_model::Line& a, Vec2 p1, const zendral_model::Line& b,
                                Vec2 p2) {
     const Vec2 a1 = a.a.xy(), a2 = a.b.xy(), b1 = b.a.xy(), b2 = b.b.xy();
     const auto cross = zendral_geom::intersect::line_line_infinite(a1, a2, b1, b2);
@@ -70,8 +70,8 @@ double clamped_dot(Vec2 u1, Vec2 u2) {
     return std::clamp(u1.dot(u2), -1.0, 1.0);
 }
 
-zendral_doc::Line flat_line(Vec2 a, Vec2 b) {
-    return zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}};
+zendral_model::Line flat_line(Vec2 a, Vec2 b) {
+    return zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}};
 }
 
 // What the corner becomes: the new ends and the arc or line between them.
@@ -95,7 +95,7 @@ EngineResult<Cut> fillet_cut(const Corner& c, double r) {
     const double a2 = (out.n2 - centre).angle();
     const double m = zendral_geom::norm_angle(a2 - a1);
     const bool reverse = !std::isfinite(a2 - a1) || m <= 1e-9 || m > kPi;
-    zendral_doc::Arc arc;
+    zendral_model::Arc arc;
     arc.center = {centre.x, centre.y, 0.0};
     arc.radius = std::abs(r);
     arc.start = reverse ? a2 : a1;
@@ -111,7 +111,7 @@ Cut chamfer_line(const Corner& c, double d1, double d2) {
 }
 
 // The space that holds the entity; the current one when none does.
-zendral_doc::Space home_space(const Session& session, const zendral_doc::Drawing& d, Handle h) {
+zendral_model::Space home_space(const Session& session, const zendral_model::Drawing& d, Handle h) {
     if (auto where = d.space_of(h)) return *where;
     return session.space();
 }
@@ -133,7 +133,7 @@ EngineResult<std::pair<double, double>> ChamferCut::distances(Vec2 u1, Vec2 u2) 
 EngineResult<ChamferCut> chamfer_cut(const Session& session) {
     auto state = session.state();
     if (!state) return fail(state.error());
-    const zendral_doc::Header& h = (*state)->drawing->header;
+    const zendral_model::Header& h = (*state)->drawing->header;
     if (h.i64("CHAMMODE", 0) == 1)
         return ChamferCut{ChamferCut::LengthAngle{h.f64("CHAMFERC", 0.0), h.f64("CHAMFERD", 0.0)}};
     return ChamferCut{ChamferCut::Distances{h.f64("CHAMFERA", 0.0), h.f64("CHAMFERB", 0.0)}};
@@ -147,10 +147,10 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     auto e2 = curves::entity(session, h2);
     if (!e2) return fail(e2.error());
 
-    const auto* pl1 = e1->kind.get<zendral_doc::LwPolyline>();
-    const auto* pl2 = e2->kind.get<zendral_doc::LwPolyline>();
-    const auto* l1 = e1->kind.get<zendral_doc::Line>();
-    const auto* l2 = e2->kind.get<zendral_doc::Line>();
+    const auto* pl1 = e1->kind.get<zendral_model::LwPolyline>();
+    const auto* pl2 = e2->kind.get<zendral_model::LwPolyline>();
+    const auto* l1 = e1->kind.get<zendral_model::Line>();
+    const auto* l2 = e2->kind.get<zendral_model::Line>();
     if (pl1 || pl2) {
         if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
             return fail(message(kLocked));
@@ -188,14 +188,14 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     if (!trim && !made->joint) return std::optional<Handle>{};
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
-    zendral_doc::Drawing& d = **drawing;
+    zendral_model::Drawing& d = **drawing;
     // Without trimming the two objects are left exactly as they were, so
     // rewriting them is skipped rather than undone afterwards.
     if (trim) {
-        const std::pair<Handle, zendral_doc::Line> rewrites[] = {
+        const std::pair<Handle, zendral_model::Line> rewrites[] = {
             {h1, flat_line(corner->k1, made->n1)}, {h2, flat_line(corner->k2, made->n2)}};
         for (const auto& [h, line] : rewrites) {
-            auto changed = d.modify_entity(h, [&](zendral_doc::Entity& e) { e.kind = {line}; });
+            auto changed = d.modify_entity(h, [&](zendral_model::Entity& e) { e.kind = {line}; });
             if (!changed) return fail(EngineError(changed.error()));
         }
     }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/session.hpp"
@@ -14,7 +14,7 @@ namespace zendral_engine::cmd::modify::detail {
 // Every corner of one polyline at once (the Polyline option): not part of the
 // system yet, so it says so after the checks every call makes (an open
 // drawing, an existing object) and changes nothing.
-inline EngineResult<std::int64_t> polyline_corners(Session& session, zendral_doc::Handle handle) {
+inline EngineResult<std::int64_t> polyline_corners(Session& session, zendral_model::Handle handle) {
     auto state = session.state();
     if (!state) return zendral_base::fail(state.error());
     if (!(*state)->drawing->entity(handle))

@@ -13,7 +13,7 @@ namespace zendral_engine::cmd::modify {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Vec2;
 
 namespace {

@@ -18,8 +18,8 @@
 namespace zendral_engine::cmd::modify {
 
 using zendral_base::fail;
-using zendral_doc::Handle;
-using zendral_doc::HVal;
+using zendral_model::Handle;
+using zendral_model::HVal;
 using zendral_geom::Vec2;
 
 namespace {
@@ -36,18 +36,18 @@ std::string four(double v) {
     return units::format_distance(v, 2, 4);
 }
 
-const zendral_doc::Header* header(const Session& s) {
+const zendral_model::Header* header(const Session& s) {
     auto state = s.state();
     return state ? &(*state)->drawing->header : nullptr;
 }
 
 double real(const Session& s, std::string_view name) {
-    const zendral_doc::Header* h = header(s);
+    const zendral_model::Header* h = header(s);
     return h ? h->f64(name, 0.0) : 0.0;
 }
 
 bool int_is(const Session& s, std::string_view name, std::int64_t value) {
-    const zendral_doc::Header* h = header(s);
+    const zendral_model::Header* h = header(s);
     if (!h) return false;
     const HVal* v = h->get(name);
     const auto n = v ? v->as_i64() : std::nullopt;
@@ -55,7 +55,7 @@ bool int_is(const Session& s, std::string_view name, std::int64_t value) {
 }
 
 std::string angle_text(const Session& s, double radians) {
-    const zendral_doc::Header* h = header(s);
+    const zendral_model::Header* h = header(s);
     return units::format_angle(radians, h ? h->i64("AUNITS", 0) : 0, h ? h->i64("AUPREC", 0) : 0);
 }
 
@@ -333,7 +333,7 @@ EngineResult<Step> FilletM::undo(Session& s) {
         if (!doc) return fail(doc.error());
         // Settings changed since that corner (the radius, the trim mode...)
         // stay as they are now.
-        zendral_doc::Header now = (*doc)->drawing->header;
+        zendral_model::Header now = (*doc)->drawing->header;
         (*doc)->drawing = std::move(snapshot);
         auto d = s.doc_mut();
         if (!d) return fail(d.error());

@@ -15,7 +15,7 @@ std::string fmt_d(const Session& session, double distance) {
     std::int64_t lunits = 2;
     std::int64_t luprec = 4;
     if (auto st = session.state()) {
-        const zendral_doc::Header& header = (*st)->drawing->header;
+        const zendral_model::Header& header = (*st)->drawing->header;
         lunits = header.i64("LUNITS", 2);
         luprec = header.i64("LUPREC", 4);
     }

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_doc/space.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -34,8 +34,8 @@ inline std::optional<std::uint64_t> whole_number(const nlohmann::json& v) {
 
 // The space the queries read: the current layout's paper space, or model
 // space. Working through a viewport of the layout does not change it.
-inline zendral_doc::Space query_space(const DocState& doc) {
-    return doc.layout ? zendral_doc::Space::paper(*doc.layout) : zendral_doc::Space::model();
+inline zendral_model::Space query_space(const DocState& doc) {
+    return doc.layout ? zendral_model::Space::paper(*doc.layout) : zendral_model::Space::model();
 }
 
 } // namespace zendral_engine::cmd::inquiry::detail

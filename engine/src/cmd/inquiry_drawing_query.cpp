@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "inquiry_detail.hpp"
-#include "zendral_doc/entity_json.hpp"
+#include "zendral_model/entity_json.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/props.hpp"
@@ -17,7 +17,7 @@ namespace zendral_engine::cmd::inquiry {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Drawing;
+using zendral_model::Drawing;
 
 namespace {
 
@@ -33,7 +33,7 @@ json names(const Records& records) {
 
 json layers(const Drawing& d) {
     json out = json::array();
-    for (const zendral_doc::Layer& l : d.layers) {
+    for (const zendral_model::Layer& l : d.layers) {
         json layer = json::object();
         layer["color"] = l.color.name();
         layer["frozen"] = l.frozen;
@@ -63,10 +63,10 @@ json skipped(const Drawing& d) {
 
 } // namespace
 
-json entity_summary(const zendral_doc::Entity& entity) {
+json entity_summary(const zendral_model::Entity& entity) {
     json out = json::object();
     out["color"] = entity.common.color.name();
-    out["geometry"] = zendral_doc::to_json_value(entity.kind);
+    out["geometry"] = zendral_model::to_json_value(entity.kind);
     out["handle"] = entity.handle.hex();
     out["layer"] = entity.common.layer;
     out["transparency"] = props::transparency_value(entity.common.transparency);
@@ -86,7 +86,7 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
     const bool with_entities =
         !(entities_arg != nullptr && entities_arg->is_boolean() && !entities_arg->get<bool>());
 
-    const zendral_doc::Space space = detail::query_space(doc);
+    const zendral_model::Space space = detail::query_space(doc);
     json out = json::object();
     out["blockEditor"] = doc.block_edit ? json(doc.block_edit->block_name) : json(nullptr);
 
@@ -102,13 +102,13 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
                          : json(nullptr);
 
     json counts = json::object();
-    if (const zendral_doc::EntityStore* store = d.space(space)) {
+    if (const zendral_model::EntityStore* store = d.space(space)) {
         std::map<std::string, std::uint64_t> by_kind;
-        for (const zendral_doc::EntityPtr& e : store->iter()) ++by_kind[e->kind.type_name()];
+        for (const zendral_model::EntityPtr& e : store->iter()) ++by_kind[e->kind.type_name()];
         for (const auto& [kind, n] : by_kind) counts[kind] = n;
         if (with_entities) {
             json list = json::array();
-            for (const zendral_doc::EntityPtr& e : store->iter()) {
+            for (const zendral_model::EntityPtr& e : store->iter()) {
                 if (list.size() >= limit) break;
                 list.push_back(entity_summary(*e));
             }
@@ -122,7 +122,7 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
     out["dirty"] = doc.is_dirty();
 
     std::uint64_t entity_count = d.model.size();
-    for (const zendral_doc::Layout& layout : d.layouts) entity_count += layout.entities.size();
+    for (const zendral_model::Layout& layout : d.layouts) entity_count += layout.entities.size();
     out["entityCount"] = entity_count;
 
     out["layers"] = layers(d);
@@ -131,7 +131,7 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
     out["path"] = doc.path ? json(*doc.path) : json(nullptr);
 
     json selection = json::array();
-    for (zendral_doc::Handle h : doc.selection) selection.push_back(h.hex());
+    for (zendral_model::Handle h : doc.selection) selection.push_back(h.hex());
     out["selection"] = std::move(selection);
 
     out["skipped"] = skipped(d);

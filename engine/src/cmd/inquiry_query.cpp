@@ -22,8 +22,8 @@ namespace zendral_engine::cmd::inquiry {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::KindId;
+using zendral_model::Entity;
+using zendral_model::KindId;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
@@ -37,7 +37,7 @@ constexpr std::string_view kWindowMessage =
     "`window` must be two corner points [[x0, y0], [x1, y1]]";
 
 // The DXF record name of each kind, in kind order; a proxy records its own.
-constexpr std::array<std::string_view, zendral_doc::kKindCount> kDxfNames = {
+constexpr std::array<std::string_view, zendral_model::kKindCount> kDxfNames = {
     "LINE",        "POINT",  "CIRCLE",  "ARC",        "ELLIPSE",   "LWPOLYLINE",
     "POLYLINE",    "SPLINE", "HELIX",   "RAY",        "XLINE",     "TEXT",
     "MTEXT",       "ATTDEF", "INSERT",  "DIMENSION",  "MLINE",     "LEADER",
@@ -120,7 +120,7 @@ class Lowerer {
 
 bool kind_matches(const Entity& e, std::string_view filter) {
     if (zendral_base::utf8::ascii_lower(e.kind.type_name()) == filter) return true;
-    if (const auto* proxy = e.kind.get<zendral_doc::Unknown>())
+    if (const auto* proxy = e.kind.get<zendral_model::Unknown>())
         return zendral_base::utf8::ascii_lower(proxy->dxf_type) == filter;
     return zendral_base::utf8::ascii_lower(kDxfNames[static_cast<std::size_t>(e.kind.id())]) ==
            filter;
@@ -148,9 +148,9 @@ struct Candidate {
 
 std::vector<Candidate> candidates(const Entity& e) {
     std::vector<Candidate> out;
-    if (const auto* t = e.kind.get<zendral_doc::Text>()) {
+    if (const auto* t = e.kind.get<zendral_model::Text>()) {
         out.push_back({"Text", t->value, t->insert, t->height, t->rotation, t->style, {}});
-    } else if (const auto* m = e.kind.get<zendral_doc::MText>()) {
+    } else if (const auto* m = e.kind.get<zendral_model::MText>()) {
         out.push_back({"MText",
                        zendral_fonts::plain_mtext(m->contents),
                        m->insert,
@@ -158,15 +158,15 @@ std::vector<Candidate> candidates(const Entity& e) {
                        m->rotation,
                        m->style,
                        {}});
-    } else if (const auto* ins = e.kind.get<zendral_doc::Insert>()) {
-        for (const zendral_doc::Attrib& a : ins->attribs) {
+    } else if (const auto* ins = e.kind.get<zendral_model::Insert>()) {
+        for (const zendral_model::Attrib& a : ins->attribs) {
             if (a.invisible) continue;
             out.push_back({"Attribute", a.text.value, a.text.insert, a.text.height, a.text.rotation,
                            a.text.style, std::string_view(a.tag)});
         }
-    } else if (const auto* ml = e.kind.get<zendral_doc::MLeader>()) {
+    } else if (const auto* ml = e.kind.get<zendral_model::MLeader>()) {
         if (ml->text) {
-            const zendral_doc::MText& m = *ml->text;
+            const zendral_model::MText& m = *ml->text;
             out.push_back({"MLeader",
                            zendral_fonts::plain_mtext(m.contents),
                            m.insert,
@@ -210,15 +210,15 @@ EngineResult<JsonValue> run_entities(Session& session, const json& args) {
 
     auto st = session.state();
     if (!st) return fail(st.error());
-    const zendral_doc::Drawing& d = *(*st)->drawing;
-    const zendral_doc::EntityStore* store = d.space(detail::query_space(**st));
+    const zendral_model::Drawing& d = *(*st)->drawing;
+    const zendral_model::EntityStore* store = d.space(detail::query_space(**st));
     if (store == nullptr) return JsonValue(page_result(0, *offset, "entities", json::array()));
 
     double tolerance = 0.0;
     if (*window) tolerance = std::max((*window)->width() + (*window)->height(), 1e-9) / 2000.0;
 
     std::vector<const Entity*> found;
-    for (const zendral_doc::EntityPtr& e : store->iter()) {
+    for (const zendral_model::EntityPtr& e : store->iter()) {
         if (type_filter && !kind_matches(*e, *type_filter)) continue;
         if (layer_filter && zendral_base::utf8::ascii_lower(e->common.layer) != *layer_filter)
             continue;
@@ -254,12 +254,12 @@ EngineResult<JsonValue> run_texts(Session& session, const json& args) {
 
     auto st = session.state();
     if (!st) return fail(st.error());
-    const zendral_doc::Drawing& d = *(*st)->drawing;
-    const zendral_doc::EntityStore* store = d.space(detail::query_space(**st));
+    const zendral_model::Drawing& d = *(*st)->drawing;
+    const zendral_model::EntityStore* store = d.space(detail::query_space(**st));
     if (store == nullptr) return JsonValue(page_result(0, *offset, "texts", json::array()));
 
     std::vector<json> records;
-    for (const zendral_doc::EntityPtr& e : store->iter()) {
+    for (const zendral_model::EntityPtr& e : store->iter()) {
         if (layer_filter && lower(e->common.layer) != *layer_filter) continue;
         for (Candidate& c : candidates(*e)) {
             const std::string_view trimmed = zendral_base::utf8::trim(c.text);

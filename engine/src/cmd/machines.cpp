@@ -13,7 +13,7 @@
 
 namespace zendral_engine::cmd::machines {
 
-using zendral_doc::Handle;
+using zendral_model::Handle;
 
 namespace {
 

@@ -14,10 +14,10 @@
 namespace zendral_engine::cmd::modify {
 
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::KindId;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::KindId;
 using zendral_geom::Mat3;
 using zendral_geom::Vec2;
 
@@ -38,7 +38,7 @@ double direction(Vec2 p, Vec2 q) {
 }
 
 EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 const Vec2* point_of(const Input& in) {
@@ -85,13 +85,13 @@ bool text_bearing(const EntityKind& kind) {
     case KindId::Tolerance:
         return true;
     case KindId::Insert:
-        return !kind.get<zendral_doc::Insert>()->attribs.empty();
+        return !kind.get<zendral_model::Insert>()->attribs.empty();
     default:
         return false;
     }
 }
 
-const zendral_doc::Drawing* drawing_of(const Session& session) {
+const zendral_model::Drawing* drawing_of(const Session& session) {
     auto state = session.state();
     return state ? (*state)->drawing.get() : nullptr;
 }
@@ -165,7 +165,7 @@ Prompt SelectThen::prompt(const Session& session) {
     case ThenOp::Rotate: {
         if (!reference) {
             const units::AngleSettings angles = session.angle_settings();
-            const zendral_doc::Drawing* d = drawing_of(session);
+            const zendral_model::Drawing* d = drawing_of(session);
             const std::int64_t prec = d ? d->header.i64("AUPREC", 0) : 0;
             const double shown = angles.clockwise ? -session.last_rotation : session.last_rotation;
             return banded(Prompt::make("Specify rotation angle", kValue)
@@ -474,7 +474,7 @@ std::optional<Mat3> SelectThen::cursor_matrix(Vec2 c) const {
 }
 
 std::vector<Entity> SelectThen::preview(const Session& session, Vec2 c) {
-    const zendral_doc::Drawing* drawing = drawing_of(session);
+    const zendral_model::Drawing* drawing = drawing_of(session);
     if (!drawing || points.empty()) return {};
     std::vector<EntityKind> kinds;
     // While the first of two reference points waits for its second, only the
@@ -486,7 +486,7 @@ std::vector<Entity> SelectThen::preview(const Session& session, Vec2 c) {
     } else if (const std::optional<Mat3> m = cursor_matrix(c)) {
         const std::size_t n = std::min(targets.size(), kMaxPreviewTargets);
         for (std::size_t i = 0; i < n; ++i) {
-            const zendral_doc::EntityPtr* e = drawing->entity(targets[i]);
+            const zendral_model::EntityPtr* e = drawing->entity(targets[i]);
             if (!e) continue;
             EntityKind kind = (*e)->kind;
             kind.transform(*m);
@@ -496,7 +496,7 @@ std::vector<Entity> SelectThen::preview(const Session& session, Vec2 c) {
     }
     std::vector<Entity> out;
     if (kinds.empty()) return out;
-    const zendral_doc::Common common = session.current_common();
+    const zendral_model::Common common = session.current_common();
     out.reserve(kinds.size());
     for (EntityKind& kind : kinds) out.push_back(Entity{{}, common, std::move(kind)});
     return out;
@@ -513,11 +513,11 @@ std::optional<Drag> SelectThen::drag(const Session& session, Vec2, Vec2 c) {
         d.handles = targets;
         return d;
     }
-    const zendral_doc::Drawing* drawing = drawing_of(session);
+    const zendral_model::Drawing* drawing = drawing_of(session);
     if (!drawing) return std::nullopt;
     std::size_t mirrored = 0;
     for (Handle h : targets) {
-        const zendral_doc::EntityPtr* e = drawing->entity(h);
+        const zendral_model::EntityPtr* e = drawing->entity(h);
         if (!e) continue;
         if (!text_bearing((*e)->kind)) {
             d.handles.push_back(h);

@@ -16,8 +16,8 @@ namespace zendral_engine::cmd::modify {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Drawing;
-using zendral_doc::Handle;
+using zendral_model::Drawing;
+using zendral_model::Handle;
 using zendral_geom::Mat3;
 using zendral_geom::Vec2;
 
@@ -89,7 +89,7 @@ std::size_t copy_count(const json& args) {
 bool locks_possible(const Drawing& d) {
     return d.refedit.has_value() ||
            std::any_of(d.layers.begin(), d.layers.end(),
-                       [](const zendral_doc::Layer& l) { return l.locked; });
+                       [](const zendral_model::Layer& l) { return l.locked; });
 }
 
 } // namespace
@@ -123,14 +123,14 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
     out.reserve(targets.size());
     for (Handle h : targets) {
         const Drawing& current = *session.docs[session.current].drawing;
-        const std::optional<zendral_doc::Space> space = current.space_of(h);
+        const std::optional<zendral_model::Space> space = current.space_of(h);
         if (!space) continue;
 
         if (copy) {
             // Copies ignore locks: the copy lands on the same (locked) layer.
-            const zendral_doc::EntityPtr* source = current.entity(h);
-            zendral_doc::Common common = (*source)->common;
-            zendral_doc::EntityKind kind = (*source)->kind;
+            const zendral_model::EntityPtr* source = current.entity(h);
+            zendral_model::Common common = (*source)->common;
+            zendral_model::EntityKind kind = (*source)->kind;
             kind.transform(m);
             auto d = writer.get();
             if (!d) return fail(d.error());
@@ -140,9 +140,9 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
             if (drawing.next_handle == std::numeric_limits<std::uint64_t>::max())
                 return fail(EngineError::message("no handle is left for a new entity"));
             const Handle fresh{drawing.next_handle++};
-            zendral_doc::EntityStore* store = drawing.space_mut(*space);
+            zendral_model::EntityStore* store = drawing.space_mut(*space);
             if (!store) continue; // the space vanished: the handle stays used
-            store->push(zendral_doc::Entity{fresh, std::move(common), std::move(kind)});
+            store->push(zendral_model::Entity{fresh, std::move(common), std::move(kind)});
             out.push_back(fresh);
             continue;
         }
@@ -151,7 +151,7 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
         auto d = writer.get();
         if (!d) return fail(d.error());
         auto changed =
-            (*d)->modify_entity(h, [&m](zendral_doc::Entity& e) { e.kind.transform(m); });
+            (*d)->modify_entity(h, [&m](zendral_model::Entity& e) { e.kind.transform(m); });
         if (!changed) return fail(EngineError(changed.error()));
         out.push_back(h);
     }

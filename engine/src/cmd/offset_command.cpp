@@ -21,9 +21,9 @@ namespace zendral_engine::cmd::modify {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::Handle;
-using zendral_doc::HVal;
+using zendral_model::Entity;
+using zendral_model::Handle;
+using zendral_model::HVal;
 using zendral_geom::Vec2;
 
 namespace {
@@ -35,18 +35,18 @@ std::string four(double v) {
     return units::format_distance(v, 2, 4);
 }
 
-const zendral_doc::Drawing* drawing(const Session& s) {
+const zendral_model::Drawing* drawing(const Session& s) {
     auto state = s.state();
     return state ? (*state)->drawing.get() : nullptr;
 }
 
 // OFFSETDIST; −1 (Through) when missing or unreadable.
 double offset_dist(const Session& s) {
-    const zendral_doc::Drawing* d = drawing(s);
+    const zendral_model::Drawing* d = drawing(s);
     return d ? d->header.f64("OFFSETDIST", -1.0) : -1.0;
 }
 
-bool flag(const zendral_doc::Header& h, std::string_view name) {
+bool flag(const zendral_model::Header& h, std::string_view name) {
     const HVal* v = h.get(name);
     const auto n = v ? v->as_i64() : std::nullopt;
     return n && *n != 0;
@@ -54,14 +54,14 @@ bool flag(const zendral_doc::Header& h, std::string_view name) {
 
 // The entity of model space or a layout, copied.
 std::optional<Entity> find(const Session& s, Handle h) {
-    const zendral_doc::Drawing* d = drawing(s);
+    const zendral_model::Drawing* d = drawing(s);
     if (!d) return std::nullopt;
-    const zendral_doc::EntityPtr* e = d->entity(h);
+    const zendral_model::EntityPtr* e = d->entity(h);
     return e ? std::optional<Entity>(**e) : std::nullopt;
 }
 
 // The distance from the point to the nearest piece of the entity's outline.
-double through_distance(const zendral_doc::Drawing& d, const Entity& e, Vec2 p) {
+double through_distance(const zendral_model::Drawing& d, const Entity& e, Vec2 p) {
     double best = std::numeric_limits<double>::infinity();
     for (const std::vector<Vec2>& run : select::hit_polylines(d, e, 1e-4)) {
         for (std::size_t i = 0; i + 1 < run.size(); ++i) {
@@ -82,24 +82,24 @@ double through_distance(const zendral_doc::Drawing& d, const Entity& e, Vec2 p) 
 // --- Shared ---
 
 std::pair<bool, bool> offset_options(const Session& session) {
-    const zendral_doc::Drawing* d = drawing(session);
+    const zendral_model::Drawing* d = drawing(session);
     if (!d) return {false, false};
     return {flag(d->header, "OFFSETERASE"), flag(d->header, "OFFSETLAYER")};
 }
 
 EngineResult<Handle> add_offset(Session& session, const Entity& source,
-                                zendral_doc::EntityKind kind, bool current_layer, bool erase) {
+                                zendral_model::EntityKind kind, bool current_layer, bool erase) {
     auto dm = session.doc_mut();
     if (!dm) return fail(dm.error());
-    zendral_doc::Drawing& d = **dm;
+    zendral_model::Drawing& d = **dm;
     // The copy belongs beside its source, whichever space is current.
-    const zendral_doc::Space where = d.space_of(source.handle).value_or(session.space());
-    zendral_doc::EntityStore* store = d.space_mut(where);
+    const zendral_model::Space where = d.space_of(source.handle).value_or(session.space());
+    zendral_model::EntityStore* store = d.space_mut(where);
     if (!store) return fail(EngineError::message("no such space " + where.debug()));
     if (d.next_handle == std::numeric_limits<std::uint64_t>::max())
         return fail(EngineError::message("no handle is left for a new entity"));
 
-    zendral_doc::Common common = source.common;
+    zendral_model::Common common = source.common;
     if (current_layer) {
         const HVal* clayer = d.header.get("CLAYER");
         const auto* text = clayer ? std::get_if<HVal::Str>(&clayer->value) : nullptr;
@@ -109,7 +109,7 @@ EngineResult<Handle> add_offset(Session& session, const Entity& source,
     store->push(Entity{h, std::move(common), std::move(kind)});
 
     if (erase) {
-        const zendral_doc::Layer* layer = d.layer(source.common.layer);
+        const zendral_model::Layer* layer = d.layer(source.common.layer);
         if (!(layer && layer->locked)) d.remove_entity(source.handle);
     }
     return h;
@@ -340,7 +340,7 @@ void OffsetM::undo(Session& s) {
     auto doc = s.state_mut();
     if (!doc) return;
     // Settings changed since that copy (the distance, the options) stay.
-    zendral_doc::Header now = (*doc)->drawing->header;
+    zendral_model::Header now = (*doc)->drawing->header;
     (*doc)->drawing = std::move(last.before);
     if (auto d = s.doc_mut()) (*d)->header = std::move(now);
     if (multiple_)
@@ -359,7 +359,7 @@ std::vector<Entity> OffsetM::preview(const Session& s, Vec2 cursor) {
         Entity e;
         e.common = s.current_common();
         e.kind = {
-            zendral_doc::Line{{first_point_->x, first_point_->y, 0.0}, {cursor.x, cursor.y, 0.0}}};
+            zendral_model::Line{{first_point_->x, first_point_->y, 0.0}, {cursor.x, cursor.y, 0.0}}};
         return {e};
     }
     const std::optional<Entity> source = picked_ ? find(s, *picked_) : std::nullopt;

@@ -11,7 +11,7 @@
 
 namespace zendral_engine::cmd::modify {
 
-using zendral_doc::EntityKind;
+using zendral_model::EntityKind;
 using zendral_geom::Segment;
 using zendral_geom::Vec2;
 
@@ -54,14 +54,14 @@ bool inside(const std::vector<Vec2>& poly, Vec2 p) {
     return in;
 }
 
-zendral_doc::LwPolyline polyline_through(const std::vector<Vec2>& points, bool closed) {
-    zendral_doc::LwPolyline out;
+zendral_model::LwPolyline polyline_through(const std::vector<Vec2>& points, bool closed) {
+    zendral_model::LwPolyline out;
     for (Vec2 p : points) out.vertices.push_back(zendral_geom::PolyVertex::make(p));
     out.closed = closed;
     return out;
 }
 
-std::optional<EntityKind> offset_ellipse(const zendral_doc::Ellipse& e, double d, Vec2 side) {
+std::optional<EntityKind> offset_ellipse(const zendral_model::Ellipse& e, double d, Vec2 side) {
     const zendral_geom::Ellipse g{e.center.xy(), e.major.xy(), e.ratio, e.start, e.end};
     std::vector<Vec2> pts;
     g.tessellate(0.001 * g.major.len(), pts);
@@ -137,7 +137,7 @@ std::vector<Segment> offset_polyline(const std::vector<Segment>& segments, doubl
     return out;
 }
 
-std::optional<EntityKind> offset_lw(const zendral_doc::LwPolyline& pl, double d, Vec2 side) {
+std::optional<EntityKind> offset_lw(const zendral_model::LwPolyline& pl, double d, Vec2 side) {
     const zendral_geom::Polyline path{pl.vertices, pl.closed};
     const std::vector<Segment> segments = path.segments();
     if (segments.empty()) return std::nullopt;
@@ -167,7 +167,7 @@ std::optional<EntityKind> offset_lw(const zendral_doc::LwPolyline& pl, double d,
             corners[i] = join_point(segs[(i + n - 1) % n], segs[i]);
     }
 
-    zendral_doc::LwPolyline out;
+    zendral_model::LwPolyline out;
     for (std::size_t i = 0; i < n; ++i) {
         zendral_geom::PolyVertex v = zendral_geom::PolyVertex::make(corners[i]);
         if (const auto* a = segs[i].as_arc()) {
@@ -209,7 +209,7 @@ std::optional<EntityKind> offset_spline(const zendral_geom::Spline& sp, double d
     opts.tolerance = 0.0;
     zendral_geom::Spline fitted =
         zendral_geom::Spline::fit_with(decimate(offset_points(pts, sp.closed, s)), sp.closed, opts);
-    return EntityKind{zendral_doc::Boxed<zendral_geom::Spline>(std::move(fitted))};
+    return EntityKind{zendral_model::Boxed<zendral_geom::Spline>(std::move(fitted))};
 }
 
 } // namespace
@@ -234,38 +234,38 @@ std::vector<Vec2> offset_points(const std::vector<Vec2>& p, bool closed, double 
 
 std::optional<EntityKind> offset_kind(const EntityKind& source, double d, Vec2 side) {
     using Out = std::optional<EntityKind>;
-    if (const auto* l = source.get<zendral_doc::Line>()) {
+    if (const auto* l = source.get<zendral_model::Line>()) {
         const Vec2 a = l->a.xy(), b = l->b.xy();
         const Vec2 n = left_unit(b - a) * side_of_line(a, b - a, side, d);
-        return EntityKind{zendral_doc::Line{flat(a + n), flat(b + n)}};
+        return EntityKind{zendral_model::Line{flat(a + n), flat(b + n)}};
     }
-    const auto ray_like = [&](const zendral_doc::RayLine& r) {
+    const auto ray_like = [&](const zendral_model::RayLine& r) {
         const Vec2 u = r.dir.xy();
-        zendral_doc::RayLine out = r;
+        zendral_model::RayLine out = r;
         out.base = flat(r.base.xy() + left_unit(u) * side_of_line(r.base.xy(), u, side, d));
         return out;
     };
-    if (const auto* r = source.get<zendral_doc::Ray>())
-        return EntityKind{zendral_doc::Ray{ray_like(*r)}};
-    if (const auto* x = source.get<zendral_doc::XLine>())
-        return EntityKind{zendral_doc::XLine{ray_like(*x)}};
+    if (const auto* r = source.get<zendral_model::Ray>())
+        return EntityKind{zendral_model::Ray{ray_like(*r)}};
+    if (const auto* x = source.get<zendral_model::XLine>())
+        return EntityKind{zendral_model::XLine{ray_like(*x)}};
     const auto radius = [&](Vec2 centre, double r) {
         return side.dist(centre) < r ? r - d : r + d;
     };
-    if (const auto* c = source.get<zendral_doc::Circle>()) {
+    if (const auto* c = source.get<zendral_model::Circle>()) {
         const double r = radius(c->center.xy(), c->radius);
         if (r <= 1e-12) return Out{};
-        return EntityKind{zendral_doc::Circle{flat(c->center.xy()), r}};
+        return EntityKind{zendral_model::Circle{flat(c->center.xy()), r}};
     }
-    if (const auto* a = source.get<zendral_doc::Arc>()) {
+    if (const auto* a = source.get<zendral_model::Arc>()) {
         const double r = radius(a->center.xy(), a->radius);
         if (r <= 1e-12) return Out{};
-        return EntityKind{zendral_doc::Arc{flat(a->center.xy()), r,
+        return EntityKind{zendral_model::Arc{flat(a->center.xy()), r,
                                            zendral_geom::norm_angle(a->start),
                                            zendral_geom::norm_angle(a->end)}};
     }
-    if (const auto* e = source.get<zendral_doc::Ellipse>()) return offset_ellipse(*e, d, side);
-    if (const auto* p = source.get<zendral_doc::LwPolyline>()) return offset_lw(*p, d, side);
+    if (const auto* e = source.get<zendral_model::Ellipse>()) return offset_ellipse(*e, d, side);
+    if (const auto* p = source.get<zendral_model::LwPolyline>()) return offset_lw(*p, d, side);
     if (const auto* sp = source.get<zendral_geom::Spline>()) return offset_spline(*sp, d, side);
     return Out{};
 }

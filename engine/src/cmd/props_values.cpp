@@ -4,8 +4,8 @@
 
 namespace zendral_engine::cmd::props {
 
-nlohmann::json transparency_value(zendral_doc::Transparency transparency) {
-    if (transparency.kind == zendral_doc::Transparency::Kind::Percent)
+nlohmann::json transparency_value(zendral_model::Transparency transparency) {
+    if (transparency.kind == zendral_model::Transparency::Kind::Percent)
         return static_cast<unsigned>(transparency.percent);
     return transparency.name();
 }

@@ -29,7 +29,7 @@ EngineError message(std::string_view text) {
 
 // The objects of the picks read, in order.
 EngineResult<void> resolve(const Session& session, std::vector<curves::TanPick>& picks,
-                           const std::vector<zendral_doc::Handle>& handles) {
+                           const std::vector<zendral_model::Handle>& handles) {
     for (std::size_t i = 0; i < picks.size(); ++i) {
         auto obj = tan_obj(session, handles[i], picks[i].pick);
         if (!obj) return fail(obj.error());
@@ -38,14 +38,14 @@ EngineResult<void> resolve(const Session& session, std::vector<curves::TanPick>&
     return {};
 }
 
-EngineResult<zendral_doc::Handle> add_circle(Session& session, const zendral_geom::Circle& c) {
-    return session.add_entity(zendral_doc::EntityKind{
-        zendral_doc::Circle{{c.center.x, c.center.y, 0.0}, std::fabs(c.radius)}});
+EngineResult<zendral_model::Handle> add_circle(Session& session, const zendral_geom::Circle& c) {
+    return session.add_entity(zendral_model::EntityKind{
+        zendral_model::Circle{{c.center.x, c.center.y, 0.0}, std::fabs(c.radius)}});
 }
 
 } // namespace
 
-EngineResult<curves::TanObj> tan_obj(const Session& session, zendral_doc::Handle handle, Vec2 q) {
+EngineResult<curves::TanObj> tan_obj(const Session& session, zendral_model::Handle handle, Vec2 q) {
     auto e = curves::entity(session, handle);
     if (!e) return fail(e.error());
     auto obj = curves::TanObj::from_kind(e->kind, q);
@@ -65,9 +65,9 @@ EngineResult<std::vector<curves::TanPick>> read_picks(const Session& session, st
     static constexpr const char* kHandles[] = {"h1", "h2", "h3"};
     static constexpr const char* kPoints[] = {"p1", "p2", "p3"};
     std::vector<curves::TanPick> picks;
-    std::vector<zendral_doc::Handle> handles;
+    std::vector<zendral_model::Handle> handles;
     for (std::size_t i = 0; i < count; ++i) {
-        std::optional<zendral_doc::Handle> handle;
+        std::optional<zendral_model::Handle> handle;
         if (const json* v = member(args, kHandles[i])) handle = handle_value(*v);
         if (!handle) return fail(bad(cmd, "`" + std::string(kHandles[i]) + "` is required"));
         auto pick = point_req(cmd, args, kPoints[i]);
@@ -97,7 +97,7 @@ EngineResult<JsonValue> run_circle_ttr(Session& session, const json& args) {
     if (!handle) return fail(handle.error());
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
-    (*drawing)->header.set("CIRCLERAD", zendral_doc::HVal::Real{*radius});
+    (*drawing)->header.set("CIRCLERAD", zendral_model::HVal::Real{*radius});
     return added(*handle);
 }
 

@@ -25,12 +25,12 @@ double piece_distance(const zendral_geom::Segment& s, Vec2 q) {
     return s.as_arc()->arc.closest(q).dist(q);
 }
 
-TanObj infinite_line(const zendral_doc::RayLine& r) {
+TanObj infinite_line(const zendral_model::RayLine& r) {
     const Vec2 base = flat(r.base);
     return TanObj{TanObj::Line{base, base + flat(r.dir)}};
 }
 
-std::optional<TanObj> nearest_piece(const zendral_doc::LwPolyline& pl, Vec2 q) {
+std::optional<TanObj> nearest_piece(const zendral_model::LwPolyline& pl, Vec2 q) {
     const zendral_geom::Polyline path{pl.vertices, pl.closed};
     const std::vector<zendral_geom::Segment> pieces = path.segments();
     const zendral_geom::Segment* best = nullptr;
@@ -114,23 +114,23 @@ double det3(const std::array<std::array<double, 3>, 3>& m) {
 
 } // namespace
 
-std::optional<TanObj> TanObj::from_kind(const zendral_doc::EntityKind& kind, Vec2 q) {
+std::optional<TanObj> TanObj::from_kind(const zendral_model::EntityKind& kind, Vec2 q) {
     using Out = std::optional<TanObj>;
     return kind.visit(zendral_base::Overloaded{
-        [](const zendral_doc::Line& l) -> Out {
+        [](const zendral_model::Line& l) -> Out {
             const Vec2 a = flat(l.a), b = flat(l.b);
             if (!(a.dist(b) > 1e-9)) return std::nullopt;
             return TanObj{Line{a, b}};
         },
-        [](const zendral_doc::Circle& c) -> Out {
+        [](const zendral_model::Circle& c) -> Out {
             return TanObj{Circle{flat(c.center), std::fabs(c.radius)}};
         },
-        [](const zendral_doc::Arc& a) -> Out {
+        [](const zendral_model::Arc& a) -> Out {
             return TanObj{Circle{flat(a.center), std::fabs(a.radius)}};
         },
-        [&](const zendral_doc::LwPolyline& pl) -> Out { return nearest_piece(pl, q); },
-        [](const zendral_doc::Ray& r) -> Out { return infinite_line(r); },
-        [](const zendral_doc::XLine& r) -> Out { return infinite_line(r); },
+        [&](const zendral_model::LwPolyline& pl) -> Out { return nearest_piece(pl, q); },
+        [](const zendral_model::Ray& r) -> Out { return infinite_line(r); },
+        [](const zendral_model::XLine& r) -> Out { return infinite_line(r); },
         [](const auto&) -> Out { return std::nullopt; },
     });
 }

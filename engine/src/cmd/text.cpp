@@ -15,8 +15,8 @@ namespace zendral_engine::cmd::draw {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::HAlign;
-using zendral_doc::VAlign;
+using zendral_model::HAlign;
+using zendral_model::VAlign;
 using zendral_geom::Vec2;
 
 namespace {
@@ -70,9 +70,9 @@ std::optional<std::pair<HAlign, VAlign>> justify(std::string_view code) {
     return std::nullopt;
 }
 
-zendral_doc::EntityKind make_text(const Session& session, std::string text, HAlign halign,
+zendral_model::EntityKind make_text(const Session& session, std::string text, HAlign halign,
                                   VAlign valign, Vec2 point, double height, double rotation) {
-    zendral_doc::Text t;
+    zendral_model::Text t;
     t.insert = {point.x, point.y, 0.0};
     if (halign != HAlign::left || valign != VAlign::baseline) t.alignPt = t.insert;
     t.height = height;
@@ -83,7 +83,7 @@ zendral_doc::EntityKind make_text(const Session& session, std::string text, HAli
     t.style = text_style(session);
     t.halign = halign;
     t.valign = valign;
-    return zendral_doc::EntityKind{std::move(t)};
+    return zendral_model::EntityKind{std::move(t)};
 }
 
 EngineResult<JsonValue> run_text(Session& session, const json& args) {
@@ -110,7 +110,7 @@ EngineResult<Step> TextM::begin(Session& session) {
     auto state = session.state();
     if (!state) return fail(state.error());
     const std::string style = text_style(session);
-    const zendral_doc::TextStyle* record = (*state)->drawing->text_style(style);
+    const zendral_model::TextStyle* record = (*state)->drawing->text_style(style);
     const bool annotative = record && record->annotative;
     session.echo("Current text style:  \"" + style +
                  "\"  Text height:  " + four_decimals(default_text_height(session)) +
@@ -174,7 +174,7 @@ EngineResult<Step> TextM::height_input(Session& session, const Input& in) {
         if (!v || !(*v > 0.0)) return fail(message("Requires a positive height."));
         auto drawing = session.doc_mut();
         if (!drawing) return fail(drawing.error());
-        (*drawing)->header.set("TEXTSIZE", zendral_doc::HVal::Real{*v});
+        (*drawing)->header.set("TEXTSIZE", zendral_model::HVal::Real{*v});
         height = *v;
     } else if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         height = std::max(start->dist(p->p), 1e-9);

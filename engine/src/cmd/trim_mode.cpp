@@ -7,7 +7,7 @@ namespace zendral_engine::cmd::modify {
 bool trim_mode(const Session& session) {
     auto state = session.state();
     if (!state) return true;
-    const zendral_doc::HVal* v = (*state)->drawing->header.get("TRIMMODE");
+    const zendral_model::HVal* v = (*state)->drawing->header.get("TRIMMODE");
     if (!v) return true;
     const auto n = v->as_i64();
     return !(n && *n == 0);

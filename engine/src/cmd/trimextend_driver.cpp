@@ -23,7 +23,7 @@ namespace zendral_engine::cmd::trimextend {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
@@ -59,11 +59,11 @@ struct Met {
     select::Outlines outlines;
 };
 
-std::vector<Met> outlines_of(const zendral_doc::Drawing& drawing, const std::vector<Handle>& hits,
+std::vector<Met> outlines_of(const zendral_model::Drawing& drawing, const std::vector<Handle>& hits,
                              double tolerance) {
     std::vector<Met> out;
     for (Handle h : hits) {
-        const zendral_doc::EntityPtr* e = drawing.entity(h);
+        const zendral_model::EntityPtr* e = drawing.entity(h);
         if (!e) continue;
         out.push_back({h, select::hit_polylines(drawing, **e, tolerance)});
     }
@@ -151,13 +151,13 @@ EngineResult<std::size_t> run_picks(Session& session, const PickList& picks, boo
         for (Vec2 point : points) {
             auto state = session.state();
             if (!state) return fail(state.error());
-            const zendral_doc::Drawing& drawing = *(*state)->drawing;
+            const zendral_model::Drawing& drawing = *(*state)->drawing;
 
             // The piece of the object under this point, if any is near enough.
             std::optional<Handle> chosen;
             double best = 0.0;
             for (Handle h : live) {
-                const zendral_doc::EntityPtr* e = drawing.entity(h);
+                const zendral_model::EntityPtr* e = drawing.entity(h);
                 if (!e) continue;
                 const double d = select::entity_distance(drawing, **e, point, tolerance);
                 if (!(d <= 3.0 * tolerance)) continue;
@@ -189,7 +189,7 @@ EngineResult<std::size_t> fence(Session& session, std::span<const Vec2> points, 
                                 const EdgeSet& edges, bool quick) {
     auto state = session.state();
     if (!state) return fail(state.error());
-    const zendral_doc::Drawing& drawing = *(*state)->drawing;
+    const zendral_model::Drawing& drawing = *(*state)->drawing;
     const double t = hit_tolerance(points);
     const std::vector<Vec2> chain(points.begin(), points.end());
 
@@ -229,7 +229,7 @@ EngineResult<std::size_t> crossing(Session& session, bool extending, const EdgeS
                                    bool quick, Vec2 first, Vec2 second) {
     auto state = session.state();
     if (!state) return fail(state.error());
-    const zendral_doc::Drawing& drawing = *(*state)->drawing;
+    const zendral_model::Drawing& drawing = *(*state)->drawing;
 
     const Vec2 lo{std::min(first.x, second.x), std::min(first.y, second.y)};
     const Vec2 hi{std::max(first.x, second.x), std::max(first.y, second.y)};

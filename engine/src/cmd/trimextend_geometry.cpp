@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_doc/entity_ops.hpp"
+#include "zendral_model/entity_ops.hpp"
 #include "zendral_engine/cmd/curve_params.hpp"
 #include "zendral_engine/cmd/curves.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
@@ -20,9 +20,9 @@
 namespace zendral_engine::cmd::trimextend {
 
 using zendral_base::fail;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::Prim;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Prim;
 using zendral_geom::norm_angle;
 using zendral_geom::Segment;
 using zendral_geom::Vec2;
@@ -84,7 +84,7 @@ std::pair<std::optional<double>, std::optional<double>> around(const std::vector
 // The open polyline every piece of a trim or extension is made into: the
 // source's widths, elevation and linetype generation are not carried over.
 EntityKind open_polyline(std::vector<zendral_geom::PolyVertex> vertices) {
-    zendral_doc::LwPolyline p;
+    zendral_model::LwPolyline p;
     p.vertices = std::move(vertices);
     return EntityKind{std::move(p)};
 }
@@ -93,7 +93,7 @@ EntityKind open_polyline(std::vector<zendral_geom::PolyVertex> vertices) {
 
 // The pieces of an open polyline edge run out at its ends: a straight first
 // or last piece is lengthened outwards, an arc there becomes its circle.
-std::vector<Segment> extended_polyline(const zendral_doc::LwPolyline& p) {
+std::vector<Segment> extended_polyline(const zendral_model::LwPolyline& p) {
     std::vector<Segment> segs = zendral_geom::Polyline{p.vertices, false}.segments();
     if (segs.empty()) return segs;
     const auto widen = [](Segment& s, bool at_start) {
@@ -114,16 +114,16 @@ std::vector<Segment> extended_polyline(const zendral_doc::LwPolyline& p) {
 // The widened form of an edge under implied extension, or none for the kinds
 // that stay as they are.
 std::optional<std::vector<Segment>> widened(const EntityKind& kind) {
-    if (const auto* l = kind.get<zendral_doc::Line>()) {
+    if (const auto* l = kind.get<zendral_model::Line>()) {
         const Vec2 a = l->a.xy();
         const Vec2 b = l->b.xy();
         const Vec2 u = (b - a).unit();
         return std::vector<Segment>{Segment::line(a - u * kRunOut, b + u * kRunOut)};
     }
-    if (const auto* a = kind.get<zendral_doc::Arc>()) {
+    if (const auto* a = kind.get<zendral_model::Arc>()) {
         return std::vector<Segment>{full_circle(a->center.xy(), std::fabs(a->radius))};
     }
-    if (const auto* p = kind.get<zendral_doc::LwPolyline>(); p && !p->closed) {
+    if (const auto* p = kind.get<zendral_model::LwPolyline>(); p && !p->closed) {
         return extended_polyline(*p);
     }
     return std::nullopt;
@@ -131,7 +131,7 @@ std::optional<std::vector<Segment>> widened(const EntityKind& kind) {
 
 // ---- Trims of the kinds handled here ----
 
-std::vector<EntityKind> trim_line(const zendral_doc::Line& line, std::span<const Segment> edges,
+std::vector<EntityKind> trim_line(const zendral_model::Line& line, std::span<const Segment> edges,
                                   Vec2 pick, std::optional<EngineError>& error) {
     const Vec2 a = line.a.xy();
     const Vec2 b = line.b.xy();
@@ -151,16 +151,16 @@ std::vector<EntityKind> trim_line(const zendral_doc::Line& line, std::span<const
         return {};
     }
     std::vector<EntityKind> pieces;
-    if (lo > 0.0) pieces.push_back(EntityKind{zendral_doc::Line{flat(a), flat(a + d * lo)}});
-    if (hi < 1.0) pieces.push_back(EntityKind{zendral_doc::Line{flat(a + d * hi), flat(b)}});
+    if (lo > 0.0) pieces.push_back(EntityKind{zendral_model::Line{flat(a), flat(a + d * lo)}});
+    if (hi < 1.0) pieces.push_back(EntityKind{zendral_model::Line{flat(a + d * hi), flat(b)}});
     return pieces;
 }
 
 EntityKind arc_piece(Vec2 c, double r, double start, double end) {
-    return EntityKind{zendral_doc::Arc{flat(c), r, start, end}};
+    return EntityKind{zendral_model::Arc{flat(c), r, start, end}};
 }
 
-std::vector<EntityKind> trim_circle(const zendral_doc::Circle& circle,
+std::vector<EntityKind> trim_circle(const zendral_model::Circle& circle,
                                     std::span<const Segment> edges, Vec2 pick,
                                     std::optional<EngineError>& error) {
     const Vec2 c = circle.center.xy();
@@ -192,7 +192,7 @@ std::vector<EntityKind> trim_circle(const zendral_doc::Circle& circle,
     return {std::move(*kept)};
 }
 
-std::vector<EntityKind> trim_arc(const zendral_doc::Arc& arc, std::span<const Segment> edges,
+std::vector<EntityKind> trim_arc(const zendral_model::Arc& arc, std::span<const Segment> edges,
                                  Vec2 pick, std::optional<EngineError>& error) {
     const Vec2 c = arc.center.xy();
     const double r = std::fabs(arc.radius);
@@ -240,7 +240,7 @@ std::optional<Vec2> nearest_ahead(Vec2 m, Vec2 u, std::span<const Segment> edges
     return best;
 }
 
-EngineResult<EntityKind> extend_line(const zendral_doc::Line& line, std::span<const Segment> edges,
+EngineResult<EntityKind> extend_line(const zendral_model::Line& line, std::span<const Segment> edges,
                                      Vec2 pick) {
     Vec2 a = line.a.xy();
     Vec2 b = line.b.xy();
@@ -250,10 +250,10 @@ EngineResult<EntityKind> extend_line(const zendral_doc::Line& line, std::span<co
     const auto hit = nearest_ahead(m, (m - f).unit(), edges);
     if (!hit) return fail(message(kNoBoundary));
     m = *hit;
-    return EntityKind{zendral_doc::Line{flat(a), flat(b)}};
+    return EntityKind{zendral_model::Line{flat(a), flat(b)}};
 }
 
-EngineResult<EntityKind> extend_arc(const zendral_doc::Arc& arc, std::span<const Segment> edges,
+EngineResult<EntityKind> extend_arc(const zendral_model::Arc& arc, std::span<const Segment> edges,
                                     Vec2 pick) {
     const Vec2 c = arc.center.xy();
     const double r = std::fabs(arc.radius);
@@ -287,7 +287,7 @@ EngineResult<EntityKind> extend_arc(const zendral_doc::Arc& arc, std::span<const
     return end_moves ? arc_piece(c, r, f, to) : arc_piece(c, r, to, g);
 }
 
-EngineResult<EntityKind> extend_polyline(const zendral_doc::LwPolyline& p,
+EngineResult<EntityKind> extend_polyline(const zendral_model::LwPolyline& p,
                                          std::span<const Segment> edges, Vec2 pick) {
     std::vector<zendral_geom::PolyVertex> vertices = p.vertices;
     const std::size_t n = vertices.size();
@@ -304,7 +304,7 @@ EngineResult<EntityKind> extend_polyline(const zendral_doc::LwPolyline& p,
 
 // What trim and extend both start with: the checks, the entity and its edges.
 struct Target {
-    zendral_doc::Entity entity;
+    zendral_model::Entity entity;
     std::vector<Segment> edges;
 };
 
@@ -363,14 +363,14 @@ EngineResult<std::vector<Segment>> edge_segments(const Session& session, const E
                                                  Handle object) {
     auto state = session.state();
     if (!state) return fail(state.error());
-    const zendral_doc::Drawing& drawing = *(*state)->drawing;
+    const zendral_model::Drawing& drawing = *(*state)->drawing;
     // The edges lie in the object's own space, where its pieces go too.
-    const zendral_doc::Space space = drawing.space_of(object).value_or(session.space());
-    const zendral_doc::EntityStore* store = drawing.space(space);
+    const zendral_model::Space space = drawing.space_of(object).value_or(session.space());
+    const zendral_model::EntityStore* store = drawing.space(space);
     if (!store) return fail(EngineError::no_document());
 
     std::vector<Segment> out;
-    for (const zendral_doc::EntityPtr& e : *store) {
+    for (const zendral_model::EntityPtr& e : *store) {
         if (e->handle == object || !drawing.is_visible(*e)) continue;
         if (edges.handles && std::find(edges.handles->begin(), edges.handles->end(), e->handle) ==
                                  edges.handles->end())
@@ -389,7 +389,7 @@ EngineResult<std::vector<Segment>> edge_segments(const Session& session, const E
     return out;
 }
 
-EngineResult<std::vector<EntityKind>> trim_polyline(const zendral_doc::LwPolyline& polyline,
+EngineResult<std::vector<EntityKind>> trim_polyline(const zendral_model::LwPolyline& polyline,
                                                     std::span<const Segment> edges, Vec2 pick) {
     const std::vector<Segment> segs =
         zendral_geom::Polyline{polyline.vertices, polyline.closed}.segments();
@@ -446,14 +446,14 @@ EngineResult<std::vector<EntityKind>> trim_polyline(const zendral_doc::LwPolylin
 
 EngineResult<std::vector<EntityKind>> trim_other(const EntityKind& kind, std::span<const Segment>,
                                                  Vec2) {
-    if (kind.get<zendral_doc::Ellipse>() || kind.get<zendral_geom::Spline>()) {
+    if (kind.get<zendral_model::Ellipse>() || kind.get<zendral_geom::Spline>()) {
         return fail(message("Trimming ellipses and splines is not available yet."));
     }
     return fail(message("Cannot trim that object."));
 }
 
 EngineResult<EntityKind> extend_other(const EntityKind& kind, std::span<const Segment>, Vec2) {
-    if (kind.get<zendral_doc::Ellipse>() || kind.get<zendral_geom::Spline>()) {
+    if (kind.get<zendral_model::Ellipse>() || kind.get<zendral_geom::Spline>()) {
         return fail(message("Extending ellipses and splines is not available yet."));
     }
     return fail(message("Cannot extend that object."));
@@ -467,15 +467,15 @@ EngineResult<std::vector<Handle>> trim(Session& session, Handle object, const Ed
 
     std::optional<EngineError> error;
     std::vector<EntityKind> pieces;
-    if (const auto* l = kind.get<zendral_doc::Line>()) {
+    if (const auto* l = kind.get<zendral_model::Line>()) {
         pieces = trim_line(*l, t->edges, pick, error);
-    } else if (const auto* c = kind.get<zendral_doc::Circle>()) {
+    } else if (const auto* c = kind.get<zendral_model::Circle>()) {
         pieces = trim_circle(*c, t->edges, pick, error);
-    } else if (const auto* a = kind.get<zendral_doc::Arc>()) {
+    } else if (const auto* a = kind.get<zendral_model::Arc>()) {
         pieces = trim_arc(*a, t->edges, pick, error);
     } else {
-        auto r = kind.get<zendral_doc::LwPolyline>()
-                     ? trim_polyline(*kind.get<zendral_doc::LwPolyline>(), t->edges, pick)
+        auto r = kind.get<zendral_model::LwPolyline>()
+                     ? trim_polyline(*kind.get<zendral_model::LwPolyline>(), t->edges, pick)
                      : trim_other(kind, t->edges, pick);
         if (!r) return fail(r.error());
         pieces = std::move(*r);
@@ -484,20 +484,20 @@ EngineResult<std::vector<Handle>> trim(Session& session, Handle object, const Ed
 
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
-    zendral_doc::Drawing& d = **drawing;
+    zendral_model::Drawing& d = **drawing;
     // Every piece needs a handle of its own; check before anything changes.
     if (std::numeric_limits<std::uint64_t>::max() - d.next_handle < pieces.size()) {
         return fail(message("no handle is left for a new entity"));
     }
     // The pieces stay in the space of the object they come from.
-    const std::optional<zendral_doc::Space> space = d.space_of(object);
+    const std::optional<zendral_model::Space> space = d.space_of(object);
     d.remove_entity(object);
     std::vector<Handle> added;
-    zendral_doc::EntityStore* store = space ? d.space_mut(*space) : nullptr;
+    zendral_model::EntityStore* store = space ? d.space_mut(*space) : nullptr;
     for (EntityKind& piece : pieces) {
         const Handle h{d.next_handle++};
         if (!store) continue;
-        store->push(zendral_doc::Entity{h, t->entity.common, std::move(piece)});
+        store->push(zendral_model::Entity{h, t->entity.common, std::move(piece)});
         added.push_back(h);
     }
     return added;
@@ -509,9 +509,9 @@ EngineResult<void> extend(Session& session, Handle object, const EdgeSet& edges,
     const EntityKind& kind = t->entity.kind;
 
     EngineResult<EntityKind> changed = [&]() -> EngineResult<EntityKind> {
-        if (const auto* l = kind.get<zendral_doc::Line>()) return extend_line(*l, t->edges, pick);
-        if (const auto* a = kind.get<zendral_doc::Arc>()) return extend_arc(*a, t->edges, pick);
-        if (const auto* p = kind.get<zendral_doc::LwPolyline>();
+        if (const auto* l = kind.get<zendral_model::Line>()) return extend_line(*l, t->edges, pick);
+        if (const auto* a = kind.get<zendral_model::Arc>()) return extend_arc(*a, t->edges, pick);
+        if (const auto* p = kind.get<zendral_model::LwPolyline>();
             p && !p->closed && p->vertices.size() >= 2)
             return extend_polyline(*p, t->edges, pick);
         return extend_other(kind, t->edges, pick);
@@ -521,7 +521,7 @@ EngineResult<void> extend(Session& session, Handle object, const EdgeSet& edges,
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     auto done = (*drawing)->modify_entity(
-        object, [&](zendral_doc::Entity& e) { e.kind = std::move(*changed); });
+        object, [&](zendral_model::Entity& e) { e.kind = std::move(*changed); });
     if (!done) return fail(EngineError(done.error()));
     return {};
 }

@@ -19,9 +19,9 @@
 namespace zendral_engine::cmd::trimextend {
 
 using zendral_base::fail;
-using zendral_doc::EntityKind;
-using zendral_doc::Handle;
-using zendral_doc::HVal;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::HVal;
 using zendral_geom::Vec2;
 
 namespace {
@@ -49,7 +49,7 @@ EngineResult<void> write_int(Session& s, std::string_view name, std::int64_t val
 }
 
 EntityKind segment_line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 class TrimM final : public Interactive {
@@ -205,7 +205,7 @@ class TrimM final : public Interactive {
         return option_input(s, in);
     }
 
-    std::vector<zendral_doc::Entity> preview(const Session& s, Vec2 cursor) override {
+    std::vector<zendral_model::Entity> preview(const Session& s, Vec2 cursor) override {
         std::vector<EntityKind> kinds;
         if (const auto* f = std::get_if<Fence>(&stage); f && !f->points.empty()) {
             for (std::size_t i = 0; i + 1 < f->points.size(); ++i)
@@ -213,17 +213,17 @@ class TrimM final : public Interactive {
             kinds.push_back(segment_line(f->points.back(), cursor));
         } else if (const auto* c = std::get_if<Crossing>(&stage); c && c->first) {
             const Vec2 a = *c->first;
-            zendral_doc::LwPolyline window;
+            zendral_model::LwPolyline window;
             for (Vec2 p : {a, Vec2{cursor.x, a.y}, cursor, Vec2{a.x, cursor.y}})
                 window.vertices.push_back(zendral_geom::PolyVertex::make(p));
             window.closed = true;
             kinds.push_back(EntityKind{std::move(window)});
         }
-        std::vector<zendral_doc::Entity> out;
+        std::vector<zendral_model::Entity> out;
         if (kinds.empty()) return out;
-        const zendral_doc::Common common = s.current_common();
+        const zendral_model::Common common = s.current_common();
         for (EntityKind& kind : kinds)
-            out.push_back(zendral_doc::Entity{{}, common, std::move(kind)});
+            out.push_back(zendral_model::Entity{{}, common, std::move(kind)});
         return out;
     }
 
@@ -316,10 +316,10 @@ class TrimM final : public Interactive {
         if (!doc) return fail(doc.error());
         DrawingPtr snapshot = std::move(undo.back());
         undo.pop_back();
-        zendral_doc::Header header = (*doc)->drawing->header;
+        zendral_model::Header header = (*doc)->drawing->header;
         (*doc)->drawing = std::move(snapshot);
         if ((*doc)->drawing->header != header)
-            zendral_doc::make_mut((*doc)->drawing).header = std::move(header);
+            zendral_model::make_mut((*doc)->drawing).header = std::move(header);
         return Step::Continue;
     }
 
@@ -327,13 +327,13 @@ class TrimM final : public Interactive {
         s.set_selection({});
         auto state = s.state();
         if (!state) return fail(state.error());
-        const zendral_doc::Drawing& drawing = *(*state)->drawing;
+        const zendral_model::Drawing& drawing = *(*state)->drawing;
         // Objects on locked layers stay, without a word.
         std::vector<Handle> removable;
         for (Handle h : chosen) {
-            const zendral_doc::EntityPtr* e = drawing.entity(h);
+            const zendral_model::EntityPtr* e = drawing.entity(h);
             if (!e) continue;
-            const zendral_doc::Layer* layer = drawing.layer((*e)->common.layer);
+            const zendral_model::Layer* layer = drawing.layer((*e)->common.layer);
             if (layer == nullptr || !layer->locked) removable.push_back(h);
         }
         if (removable.empty()) return Step::Continue;

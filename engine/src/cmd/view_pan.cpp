@@ -57,14 +57,14 @@ EngineResult<JsonValue> quarter_step(Session& s, Side side) {
 
 // The view of a sheet shown for the first time: the whole sheet in its
 // height, with 15 % to spare, in inches unless the drawing is metric.
-std::optional<View> sheet_view(const zendral_doc::Drawing& d, const std::string& layout) {
-    const zendral_doc::Layout* l = d.layout(layout);
-    const zendral_doc::PageSetup page = l ? l->page : zendral_doc::PageSetup{};
+std::optional<View> sheet_view(const zendral_model::Drawing& d, const std::string& layout) {
+    const zendral_model::Layout* l = d.layout(layout);
+    const zendral_model::PageSetup page = l ? l->page : zendral_model::PageSetup{};
     double w = page.widthMm;
     double h = page.heightMm;
     if (page.landscape) std::swap(w, h);
-    const zendral_doc::HVal* m = d.header.get("MEASUREMENT");
-    const auto* i = m ? std::get_if<zendral_doc::HVal::Int>(&m->value) : nullptr;
+    const zendral_model::HVal* m = d.header.get("MEASUREMENT");
+    const auto* i = m ? std::get_if<zendral_model::HVal::Int>(&m->value) : nullptr;
     const double k = i && i->value == 1 ? 1.0 : 1.0 / 25.4;
     const View v{{w * k / 2.0, h * k / 2.0}, h * k * 1.15};
     if (!v.center.is_finite() || !std::isfinite(v.height) || !(v.height > 1e-12))
@@ -141,7 +141,7 @@ EngineResult<JsonValue> run_layout_set(Session& s, const json& args) {
     if (!zendral_base::utf8::ascii_iequal(name, "Model")) {
         auto doc = s.state();
         if (!doc) return fail(doc.error());
-        for (const zendral_doc::Layout& l : (*doc)->drawing->layouts) {
+        for (const zendral_model::Layout& l : (*doc)->drawing->layouts) {
             if (zendral_base::utf8::ascii_iequal(l.name, name)) {
                 target = l.name;
                 break;
@@ -157,7 +157,7 @@ EngineResult<JsonValue> run_layout_set(Session& s, const json& args) {
     d.active_viewport.reset();
     d.selection.clear();
     if (target) {
-        const zendral_doc::Space space = zendral_doc::Space::paper(*target);
+        const zendral_model::Space space = zendral_model::Space::paper(*target);
         const bool stored = std::any_of(d.views.begin(), d.views.end(),
                                         [&](const auto& entry) { return entry.first == space; });
         if (!stored) {

@@ -23,7 +23,7 @@ View model_view(const DocState& doc) {
 }
 
 bool same_rect(const std::pair<zendral_geom::Vec2, zendral_geom::Vec2>& stored,
-               const zendral_doc::VportTile& tile) {
+               const zendral_model::VportTile& tile) {
     // Exact comparison on purpose: a NaN never matches, and a configuration
     // that changed in the slightest (undo, a file read) resets the memory.
     return stored.first.x == tile.lowerLeft.x && stored.first.y == tile.lowerLeft.y &&
@@ -32,8 +32,8 @@ bool same_rect(const std::pair<zendral_geom::Vec2, zendral_geom::Vec2>& stored,
 
 } // namespace
 
-const zendral_doc::VportConfig* active_config(const zendral_doc::Drawing& drawing) {
-    for (const zendral_doc::VportConfig& c : drawing.vport_configs) {
+const zendral_model::VportConfig* active_config(const zendral_model::Drawing& drawing) {
+    for (const zendral_model::VportConfig& c : drawing.vport_configs) {
         if (c.is_active() && c.tiles.size() >= 2) return &c;
     }
     return nullptr;
@@ -42,10 +42,10 @@ const zendral_doc::VportConfig* active_config(const zendral_doc::Drawing& drawin
 Live live(const DocState& doc, double width, double height) {
     const View mv = model_view(doc);
     const double h = std::max(height, 1.0);
-    const zendral_doc::VportConfig* config = doc.drawing ? active_config(*doc.drawing) : nullptr;
+    const zendral_model::VportConfig* config = doc.drawing ? active_config(*doc.drawing) : nullptr;
     if (config == nullptr) {
         return Live{
-            {zendral_doc::VportTile{{0.0, 0.0}, {1.0, 1.0}, mv.center, mv.height, width / h}}, 0};
+            {zendral_model::VportTile{{0.0, 0.0}, {1.0, 1.0}, mv.center, mv.height, width / h}}, 0};
     }
 
     Live out{config->tiles, 0};
@@ -62,7 +62,7 @@ Live live(const DocState& doc, double width, double height) {
         }
         out.current = std::min(m - 1, memory.active);
     }
-    zendral_doc::VportTile& cur = out.tiles[out.current];
+    zendral_model::VportTile& cur = out.tiles[out.current];
     cur.center = mv.center;
     cur.height = mv.height;
 
@@ -70,7 +70,7 @@ Live live(const DocState& doc, double width, double height) {
     // that the current tile's size implies.
     const double sx = width / std::max(cur.upperRight.x - cur.lowerLeft.x, 1e-6);
     const double sy = h / std::max(cur.upperRight.y - cur.lowerLeft.y, 1e-6);
-    for (zendral_doc::VportTile& t : out.tiles) {
+    for (zendral_model::VportTile& t : out.tiles) {
         const double w = t.upperRight.x - t.lowerLeft.x;
         const double th = t.upperRight.y - t.lowerLeft.y;
         t.aspect = std::max((w * sx) / std::max(th * sy, 1e-6), 1e-6);
@@ -100,7 +100,7 @@ std::vector<ModelTile> Session::model_tiles() const {
     const auto live = cmd::view::vports::live(doc, canvas_size.x, canvas_size.y);
     out.reserve(live.tiles.size());
     for (std::size_t i = 0; i < live.tiles.size(); ++i) {
-        const zendral_doc::VportTile& t = live.tiles[i];
+        const zendral_model::VportTile& t = live.tiles[i];
         out.push_back(ModelTile{t.lowerLeft, t.upperRight, t.center, t.height, i == live.current});
     }
     return out;
@@ -117,7 +117,7 @@ EngineResult<void> Session::activate_tile(std::size_t index) {
 
     // The tile left behind keeps the model view it was showing.
     ModelTiles next;
-    for (const zendral_doc::VportTile& t : live.tiles) {
+    for (const zendral_model::VportTile& t : live.tiles) {
         next.rects.emplace_back(t.lowerLeft, t.upperRight);
         next.views.push_back(View{t.center, t.height});
     }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_doc/extents.hpp"
+#include "zendral_model/extents.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/session.hpp"
@@ -184,22 +184,22 @@ EngineResult<JsonValue> zoom_realtime(Session& s, const json& args) {
 }
 
 EngineResult<JsonValue> zoom_object(Session& s, const json& args) {
-    const std::vector<zendral_doc::Handle> selection = s.selection();
+    const std::vector<zendral_model::Handle> selection = s.selection();
     auto handles = targets(args, selection);
     if (!handles) return fail(handles.error());
     auto doc = s.state();
     if (!doc) return fail(doc.error());
-    const zendral_doc::Drawing& d = *(*doc)->drawing;
+    const zendral_model::Drawing& d = *(*doc)->drawing;
 
     Bounds2 rect;
-    for (const zendral_doc::Handle h : *handles) {
-        const zendral_doc::EntityPtr* found = d.model.get(h);
+    for (const zendral_model::Handle h : *handles) {
+        const zendral_model::EntityPtr* found = d.model.get(h);
         for (auto layout = d.layouts.begin(); !found && layout != d.layouts.end(); ++layout)
             found = layout->entities.get(h);
         if (!found || !*found) continue;
-        const zendral_doc::Entity& e = **found;
+        const zendral_model::Entity& e = **found;
         if (!d.is_visible(e)) continue;
-        const Bounds2 b = zendral_doc::extents::entity_bounds(d, e, 0);
+        const Bounds2 b = zendral_model::extents::entity_bounds(d, e, 0);
         if (!b.is_valid()) continue;
         // std::min and std::max keep the running value against a NaN.
         rect.min = {std::min(rect.min.x, b.min.x), std::min(rect.min.y, b.min.y)};

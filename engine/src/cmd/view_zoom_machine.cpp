@@ -19,8 +19,8 @@ namespace zendral_engine::cmd::view {
 
 using nlohmann::json;
 using zendral_base::fail;
-using zendral_doc::Entity;
-using zendral_doc::EntityKind;
+using zendral_model::Entity;
+using zendral_model::EntityKind;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
@@ -83,7 +83,7 @@ Bounds2 spanned(Vec2 a, Vec2 b) {
 }
 
 EntityKind rectangle(const Bounds2& r) {
-    zendral_doc::LwPolyline pl;
+    zendral_model::LwPolyline pl;
     for (Vec2 p : {r.min, Vec2{r.max.x, r.min.y}, r.max, Vec2{r.min.x, r.max.y}})
         pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
     pl.closed = true;
@@ -91,7 +91,7 @@ EntityKind rectangle(const Bounds2& r) {
 }
 
 EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_doc::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
 } // namespace
@@ -362,7 +362,7 @@ std::vector<Entity> ZoomM::preview(const Session& session, Vec2 c) {
     }
     std::vector<Entity> out;
     if (kinds.empty()) return out;
-    const zendral_doc::Common common = session.current_common();
+    const zendral_model::Common common = session.current_common();
     for (EntityKind& kind : kinds) out.push_back(Entity{{}, common, std::move(kind)});
     return out;
 }

@@ -15,13 +15,13 @@
 #include <string_view>
 #include <utility>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_read {
 
 // The two parts of an entity that a record gives.
-using EntityParts = std::pair<zendral_doc::Common, zendral_doc::EntityKind>;
+using EntityParts = std::pair<zendral_model::Common, zendral_model::EntityKind>;
 
 // The entity of one record, its type name compared byte for byte ("line" is
 // no LINE). Nothing for a record that stands for no entity of its own.
@@ -35,18 +35,18 @@ std::optional<EntityParts> entity_from_groups(std::string_view type,
 
 // The properties every entity shares, from the first group of each code.
 // plotStyle, annoScales and xdata keep their defaults.
-zendral_doc::Common common(std::span<const zendral_dxf::Tag> groups);
+zendral_model::Common common(std::span<const zendral_dxf::Tag> groups);
 
 // A point given in the object coordinate system of an extrusion normal, in
 // world coordinates. The +Z normal returns the point bit for bit.
-zendral_doc::Vec3 ocs_n(zendral_doc::Vec3 normal, zendral_doc::Vec3 p);
+zendral_model::Vec3 ocs_n(zendral_model::Vec3 normal, zendral_model::Vec3 p);
 
 // The single-line text of a TEXT record, or of the part of an ATTRIB or ATTDEF
 // record before its embedded-object marker (group 101). Under a downward
 // extrusion the points are brought to world coordinates and the text mirrored.
-zendral_doc::Text text_from(std::span<const zendral_dxf::Tag> groups);
+zendral_model::Text text_from(std::span<const zendral_dxf::Tag> groups);
 
 // The verify, preset and lock-position modes of an attribute record's groups.
-zendral_doc::AttribModes attrib_modes(std::span<const zendral_dxf::Tag> groups);
+zendral_model::AttribModes attrib_modes(std::span<const zendral_dxf::Tag> groups);
 
 } // namespace zendral_io::dxf_read

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "zendral_color/color.hpp"
-#include "zendral_doc/anno_scale.hpp"
-#include "zendral_doc/array.hpp"
-#include "zendral_doc/entity/dimension.hpp"
+#include "zendral_model/anno_scale.hpp"
+#include "zendral_model/array.hpp"
+#include "zendral_model/entity/dimension.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -56,17 +56,17 @@ bool is_paper_view(std::span<const zendral_dxf::Tag> tags);
 // the first 4096 groups of its ARRAY list joined and read as the parameters'
 // JSON form. None when the list is missing, the text does not read or the
 // parameters are not valid.
-std::optional<zendral_doc::ArrayParams> read_array(std::span<const zendral_dxf::Tag> tags);
+std::optional<zendral_model::ArrayParams> read_array(std::span<const zendral_dxf::Tag> tags);
 
 // The associations of a dimension from its ASSOC list, one braced entry each
 // (point name, handle, snap number and the snap's value), at most 4096.
 // Entries that are incomplete or name no known point or snap are skipped.
-std::vector<zendral_doc::DimAssoc> read_assoc(std::span<const zendral_dxf::Tag> tags);
+std::vector<zendral_model::DimAssoc> read_assoc(std::span<const zendral_dxf::Tag> tags);
 
 // The marks of a dimension (jog line, jogged radius, breaks, inspection
 // frame) from the first 4096 groups of its MARKS list. `oblique` is never
 // set here: it comes from the dimension's own groups.
-zendral_doc::DimMarks read_marks(std::span<const zendral_dxf::Tag> tags);
+zendral_model::DimMarks read_marks(std::span<const zendral_dxf::Tag> tags);
 
 // The point of a dimension's ARCLEN list (first 1010, 1020 and 1030 groups,
 // z 0 when missing), which marks an arc-length dimension. None without the
@@ -84,6 +84,6 @@ read_layer_colors(std::span<const zendral_dxf::Tag> tags);
 // units (140) and drawing units (141). None when a group is missing, a
 // unit or their quotient is not a positive finite number, or the name is
 // empty or longer than 255 bytes.
-std::optional<zendral_doc::AnnoScale> read_scale(const std::vector<zendral_dxf::Tag>& tags);
+std::optional<zendral_model::AnnoScale> read_scale(const std::vector<zendral_dxf::Tag>& tags);
 
 } // namespace zendral_io::dxf_ext

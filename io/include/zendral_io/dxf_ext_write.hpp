@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "zendral_color/color.hpp"
-#include "zendral_doc/array.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity/dimension.hpp"
+#include "zendral_model/array.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/dimension.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_io/dxf_dimvars.hpp"
@@ -36,11 +36,11 @@ std::optional<dxf_write::DimValue> encode(DimVarKind kind, const nlohmann::json&
 std::optional<nlohmann::json> canonical(std::string_view field, const nlohmann::json& value);
 
 // 1000 "ASSOC", 1002 "{", each association, 1002 "}".
-std::vector<zendral_dxf::Tag> assoc_xdata(const std::vector<zendral_doc::DimAssoc>& assoc);
+std::vector<zendral_dxf::Tag> assoc_xdata(const std::vector<zendral_model::DimAssoc>& assoc);
 // 1000 "ARCLEN", 1002 "{", the point, 1002 "}".
 std::vector<zendral_dxf::Tag> arclen_xdata(const zendral_geom::Vec3& point);
 // The "MARKS" block of a dimension; empty when it has no marks.
-std::vector<zendral_dxf::Tag> marks_xdata(const zendral_doc::Dimension& dim);
+std::vector<zendral_dxf::Tag> marks_xdata(const zendral_model::Dimension& dim);
 // 1000 "VPFROZEN", 1002 "{", the layer names, 1002 "}".
 std::vector<zendral_dxf::Tag> frozen_xdata(const std::vector<std::string>& layers);
 // 1000 "VPCOLORS", 1002 "{", per entry layer name and colour, 1002 "}".
@@ -48,7 +48,7 @@ std::vector<zendral_dxf::Tag>
 layer_colors_xdata(const std::vector<std::pair<std::string, zendral_color::Color>>& colors);
 // The array extended data of a block's associative-array parameters, written
 // after 1001 "ZENDRAL".
-std::vector<zendral_dxf::Tag> array_xdata(const zendral_doc::ArrayParams& params);
+std::vector<zendral_dxf::Tag> array_xdata(const zendral_model::ArrayParams& params);
 
 // A payload's JSON text cut into pieces of at most 250 characters (never
 // splitting a character), one DXF string group each. Each escaped backslash
@@ -61,9 +61,9 @@ std::vector<std::string> json_chunks(std::string_view text);
 std::string escape_backslashes(std::string_view json);
 
 // The text chunks of the stored payloads; none when there is nothing to store.
-std::optional<std::vector<std::string>> anno_chunks(const zendral_doc::Drawing& drawing);
-std::optional<std::vector<std::string>> constraint_chunks(const zendral_doc::Drawing& drawing);
-std::optional<std::vector<std::string>> layer_state_chunks(const zendral_doc::Drawing& drawing);
-std::optional<std::vector<std::string>> plot_style_chunks(const zendral_doc::Drawing& drawing);
+std::optional<std::vector<std::string>> anno_chunks(const zendral_model::Drawing& drawing);
+std::optional<std::vector<std::string>> constraint_chunks(const zendral_model::Drawing& drawing);
+std::optional<std::vector<std::string>> layer_state_chunks(const zendral_model::Drawing& drawing);
+std::optional<std::vector<std::string>> plot_style_chunks(const zendral_model::Drawing& drawing);
 
 } // namespace zendral_io::dxf_ext

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/entity/viewport.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/entity/viewport.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_geom/vec.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Entity;
 }
 
@@ -38,7 +38,7 @@ struct PlannedDef {
     zendral_geom::Vec2 size;       // in pixels
     zendral_geom::Vec2 pixel_size; // size of one pixel
     std::uint8_t resolution_units = 0;
-    std::vector<std::pair<std::string, zendral_doc::Handle>> reactors; // (reactor handle, image)
+    std::vector<std::pair<std::string, zendral_model::Handle>> reactors; // (reactor handle, image)
 };
 
 // The image definitions of one write and their handles.
@@ -47,21 +47,21 @@ struct Plan {
     std::string dictionary;       // empty when there is no image
     std::string raster_variables; // empty when there is no image
     // Image entity -> (definition handle, reactor handle).
-    std::unordered_map<zendral_doc::Handle, std::pair<std::string, std::string>> images;
+    std::unordered_map<zendral_model::Handle, std::pair<std::string, std::string>> images;
 
     bool has_definitions() const { return !defs.empty(); }
 };
 
 // Groups the images of `entities` (in the writer's order) into definitions and
 // allocates every handle from `w`'s counter.
-Plan plan(const std::vector<const zendral_doc::Entity*>& entities, dxf_write::W& w);
+Plan plan(const std::vector<const zendral_model::Entity*>& entities, dxf_write::W& w);
 
 // The image dictionary owned by `owner`, each IMAGEDEF with its reactors, and
 // RASTERVARIABLES; empty when the plan has no definition.
 std::vector<zendral_dxf::Tag> objects(const Plan& plan, std::string_view owner);
 
 // The groups of an IMAGE record that follow its "AcDbRasterImage" marker.
-std::vector<zendral_dxf::Tag> entity_tags(const zendral_doc::Image& image,
+std::vector<zendral_dxf::Tag> entity_tags(const zendral_model::Image& image,
                                           std::string_view definition, std::string_view reactor);
 
 } // namespace zendral_io::dxf_image

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity/leader.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/leader.hpp"
 #include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_mleader {
@@ -20,7 +20,7 @@ struct Refs {
 };
 
 // The groups of a MULTILEADER record that follow its "AcDbMLeader" marker.
-std::vector<zendral_dxf::Tag> entity_tags(const zendral_doc::Drawing& drawing,
-                                          const zendral_doc::MLeader& mleader, const Refs& refs);
+std::vector<zendral_dxf::Tag> entity_tags(const zendral_model::Drawing& drawing,
+                                          const zendral_model::MLeader& mleader, const Refs& refs);
 
 } // namespace zendral_io::dxf_mleader

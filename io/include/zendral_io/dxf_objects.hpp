@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/anno_scale.hpp"
+#include "zendral_model/anno_scale.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_place.hpp" // LayoutRecord, SortTable
 
@@ -37,7 +37,7 @@ struct KeptRecord {
 // holds fewer than `kObjectsCap` records (scales: fewer than `kScalesCap`);
 // a record that arrives at the cap is passed over.
 struct Objects {
-    std::vector<zendral_doc::AnnoScale> scales;
+    std::vector<zendral_model::AnnoScale> scales;
     std::vector<KeptRecord> table_styles;
     std::vector<std::vector<zendral_dxf::Tag>> dim_assocs;
     std::vector<KeptRecord> mleader_styles;

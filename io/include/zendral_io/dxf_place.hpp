@@ -15,9 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_walker.hpp"
@@ -55,8 +55,8 @@ class PendingList {
 
 // `keep_handles_unique` over the entities from position `from` on.
 std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
-                                  std::unordered_set<zendral_doc::Handle>& seen,
-                                  zendral_doc::Drawing& d);
+                                  std::unordered_set<zendral_model::Handle>& seen,
+                                  zendral_model::Drawing& d);
 
 // The records of a section body one at a time; none at the end of the body.
 using RecordSource = std::function<std::optional<zendral_dxf::Section>()>;
@@ -70,7 +70,7 @@ struct BlockBody {
     std::string name;        // group 2, empty when absent
     std::string description; // group 4
     PendingList entities;
-    zendral_doc::Vec3 base;      // groups 10, 20, 30
+    zendral_model::Vec3 base;      // groups 10, 20, 30
     std::int64_t xref_flags = 0; // group 70 masked with 12: 4 external reference, 8 overlay
 };
 
@@ -79,14 +79,14 @@ struct LayoutRecord {
     std::string name;
     std::uint32_t tab_order = 0;
     std::string block_record; // handle text of its block record, upper case
-    zendral_doc::PageSetup page;
+    zendral_model::PageSetup page;
 };
 
 // One SORTENTSTABLE object: the block record whose contents it orders and
 // the sort handle of each entity it lists.
 struct SortTable {
     std::string owner; // block-record handle text, upper case
-    std::unordered_map<zendral_doc::Handle, std::uint64_t> keys;
+    std::unordered_map<zendral_model::Handle, std::uint64_t> keys;
 };
 
 // The BLOCKS step: appends the section's block bodies to `bodies`, notes the
@@ -96,8 +96,8 @@ struct SortTable {
 // entities that repeat one get new handles.
 // Records are read one at a time; each block body is walked in batches of
 // about `batch` records.
-void blocks_section(const RecordSource& records, zendral_doc::Drawing& d, Rx& rx,
-                    std::vector<BlockBody>& bodies, std::unordered_set<zendral_doc::Handle>& seen,
+void blocks_section(const RecordSource& records, zendral_model::Drawing& d, Rx& rx,
+                    std::vector<BlockBody>& bodies, std::unordered_set<zendral_model::Handle>& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
 
 // The ENTITIES step from records read one at a time: the walk takes them in
@@ -105,12 +105,12 @@ void blocks_section(const RecordSource& records, zendral_doc::Drawing& d, Rx& rx
 // VERTEX, ATTRIB and SEQEND records after it), appends the entities to
 // `entities`, makes their handles unique as one walk of the whole section
 // would, and counts what it cannot read under "ENTITIES".
-void entities_section(const RecordSource& records, zendral_doc::Drawing& d, Rx& rx,
-                      PendingList& entities, std::unordered_set<zendral_doc::Handle>& seen,
+void entities_section(const RecordSource& records, zendral_model::Drawing& d, Rx& rx,
+                      PendingList& entities, std::unordered_set<zendral_model::Handle>& seen,
                       std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
 
 // `read` with the batch size of the entity walk given: for tests.
-zendral_base::Result<zendral_doc::Drawing, IoError> read_in_batches(std::string_view bytes,
+zendral_base::Result<zendral_model::Drawing, IoError> read_in_batches(std::string_view bytes,
                                                                     std::size_t batch);
 
 // The placement step, after every section was read: layouts from the layout
@@ -119,10 +119,10 @@ zendral_base::Result<zendral_doc::Drawing, IoError> read_in_batches(std::string_
 // last the draw order that the sort tables give model space, layouts and
 // block definitions.
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
-           PendingList entities, const std::vector<SortTable>& sort_tables, zendral_doc::Drawing& d,
+           PendingList entities, const std::vector<SortTable>& sort_tables, zendral_model::Drawing& d,
            Rx& rx);
 
 // A default layer "0" put in front of all others when no layer has that name.
-void ensure_layer_zero(zendral_doc::Drawing& d);
+void ensure_layer_zero(zendral_model::Drawing& d);
 
 } // namespace zendral_io::dxf_read

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_raw {
@@ -13,11 +13,11 @@ namespace zendral_io::dxf_raw {
 // proxy entities among them, and finally raises the $HANDSEED value, when
 // smaller, to one more than the largest handle of the list's other 5 and 105
 // groups. Never fails.
-void finish(std::vector<zendral_dxf::Tag>& tags, const zendral_doc::Drawing& drawing);
+void finish(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing);
 
 // For release 2013 and later (`modern`), puts a kept data-store section back
 // as an "ACDSDATA" section just before the last 0 EOF.
-void data_store(std::vector<zendral_dxf::Tag>& tags, const zendral_doc::Drawing& drawing,
+void data_store(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing,
                 bool modern);
 
 } // namespace zendral_io::dxf_raw

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
-#include "zendral_doc/array.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/handle.hpp"
-#include "zendral_doc/header.hpp"
+#include "zendral_model/array.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/header.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/io_error.hpp"
 
@@ -47,7 +47,7 @@ struct BlockProps {
 // upper-cased, not trimmed.
 struct Rx {
     // (table entity, its table-style handle text)
-    std::vector<std::pair<zendral_doc::Handle, std::string>> table_refs;
+    std::vector<std::pair<zendral_model::Handle, std::string>> table_refs;
     std::unordered_map<std::string, std::string> text_style_names; // handle -> name
     std::unordered_map<std::string, std::string> block_names;      // block-record handle -> name
     std::unordered_map<std::string, std::string> linetype_names;   // handle -> name
@@ -57,11 +57,11 @@ struct Rx {
     std::unordered_set<std::string> used_blocks;                   // referenced by entities
     std::unordered_map<std::string, std::string> xref_paths;       // block name -> path
     std::unordered_map<std::string, std::string> plot_style_names; // object handle -> name
-    std::unordered_map<std::string, zendral_doc::ArrayParams> array_params; // block name -> params
+    std::unordered_map<std::string, zendral_model::ArrayParams> array_params; // block name -> params
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.
-zendral_base::Result<zendral_doc::Drawing, IoError> read(std::string_view bytes);
+zendral_base::Result<zendral_model::Drawing, IoError> read(std::string_view bytes);
 
 // The plot style names that the ACAD_PLOTSTYLENAME dictionary of the first
 // OBJECTS section lists, by entry handle. `sections` are the file's sections.
@@ -70,20 +70,20 @@ plot_style_names(const std::vector<zendral_dxf::Section>& sections);
 
 // Sets the header variables that one HEADER section body lists; a later
 // value replaces an earlier one.
-void header_section(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Header& header);
+void header_section(const std::vector<zendral_dxf::Tag>& tags, zendral_model::Header& header);
 
 // Raises the counter to the file's handle seed: the text stored under the
 // ZENDRAL_HANDSEED entry when it is given and parses, else the header's
 // HANDSEED text. The counter never falls.
-void apply_handle_seed(zendral_doc::Drawing& d, std::optional<std::string_view> stored_seed);
+void apply_handle_seed(zendral_model::Drawing& d, std::optional<std::string_view> stored_seed);
 
 // Reads the body of a TABLES section into the drawing's symbol tables and
 // fills the handle maps of `rx`. Records of the same name merge into the
 // drawing's records by the rules of each table.
-void tables(const std::vector<zendral_dxf::Tag>& tags, zendral_doc::Drawing& d, Rx& rx);
+void tables(const std::vector<zendral_dxf::Tag>& tags, zendral_model::Drawing& d, Rx& rx);
 
 // One VPORT table record as a tile of a viewport configuration; a record that
 // does not qualify changes nothing.
-void vport_record(zendral_doc::Drawing& d, const std::vector<zendral_dxf::Tag>& tags);
+void vport_record(zendral_model::Drawing& d, const std::vector<zendral_dxf::Tag>& tags);
 
 } // namespace zendral_io::dxf_read

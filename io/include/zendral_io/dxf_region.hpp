@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_region {
@@ -33,13 +33,13 @@ std::vector<zendral_dxf::Tag> polyline_tags(std::span<const zendral_geom::PolyVe
 // 300 vertices or fewer together they are also listed in the first record's
 // extended data and their own records are marked as parts, otherwise they are
 // written as plain polylines (and read back as such).
-std::vector<std::vector<zendral_dxf::Tag>> polylines(const zendral_doc::Region& region);
+std::vector<std::vector<zendral_dxf::Tag>> polylines(const zendral_model::Region& region);
 
 // What an LWPOLYLINE record stands for, from its groups (for the extended
 // data) and the polyline already read from them: a `Region` when it is a
 // region's head record, the polyline unchanged when it carries no region
 // marker, and nothing when it is a part whose loop the head carries.
-std::optional<zendral_doc::EntityKind> from_polyline(std::span<const zendral_dxf::Tag> groups,
-                                                     zendral_doc::LwPolyline polyline);
+std::optional<zendral_model::EntityKind> from_polyline(std::span<const zendral_dxf::Tag> groups,
+                                                     zendral_model::LwPolyline polyline);
 
 } // namespace zendral_io::dxf_region

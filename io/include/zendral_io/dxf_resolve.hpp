@@ -6,7 +6,7 @@
 // unreadable leaves the drawing as it was.
 #pragma once
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_read.hpp"
 
@@ -15,10 +15,10 @@ namespace zendral_io::dxf_read {
 // The resolution steps in their order, from the current multileader style to
 // the dimension associations. The handle seed, layer "0" and the skipped
 // counts are the caller's last steps.
-void resolve(const Objects& objects, const Rx& rx, zendral_doc::Drawing& d);
+void resolve(const Objects& objects, const Rx& rx, zendral_model::Drawing& d);
 
 // Dimension associations rebuilt from the DIMASSOC objects, for dimensions
 // that carry none of their own.
-void dim_assocs(const Objects& objects, zendral_doc::Drawing& d);
+void dim_assocs(const Objects& objects, zendral_model::Drawing& d);
 
 } // namespace zendral_io::dxf_read

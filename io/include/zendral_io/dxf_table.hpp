@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/entity/table.hpp"
-#include "zendral_doc/table_style.hpp"
+#include "zendral_model/entity/table.hpp"
+#include "zendral_model/table_style.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -25,15 +25,15 @@ std::vector<std::string> chunks(std::string_view text);
 // The groups of one cell type of a TABLESTYLE object, from 7 (the text-style
 // name) on.
 std::vector<zendral_dxf::Tag> cell_type_tags(const dxf_write::Ctx& ctx,
-                                             const zendral_doc::CellStyle& style,
+                                             const zendral_model::CellStyle& style,
                                              std::string_view text_style);
 
 // "CELLSTYLES" followed by the JSON of the custom cell styles in pieces of at
 // most 250 bytes; empty when the style has none.
-std::vector<std::string> cell_styles_xdata(const zendral_doc::TableStyle& style);
+std::vector<std::string> cell_styles_xdata(const zendral_model::TableStyle& style);
 
 // The table's further data (row styles, cell details, breaks, data link) as
 // JSON texts, each written as one 1000 group.
-std::vector<std::string> table_xdata(const zendral_doc::Table& table);
+std::vector<std::string> table_xdata(const zendral_model::Table& table);
 
 } // namespace zendral_io::dxf_table

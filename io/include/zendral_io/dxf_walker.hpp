@@ -19,8 +19,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_read.hpp"
 
@@ -30,7 +30,7 @@ namespace zendral_io::dxf_read {
 struct PendingEntity {
     std::optional<std::string> owner; // the owner handle text as written
     bool paper = false;               // group 67 is 1
-    zendral_doc::Entity entity;
+    zendral_model::Entity entity;
 };
 
 // The entities of a run of records, in record order. Raises the drawing's
@@ -38,14 +38,14 @@ struct PendingEntity {
 // cannot be read are added to `unread` (saturating). Handles are unique
 // within the call. Never fails.
 std::vector<PendingEntity> parse_entities(std::span<const zendral_dxf::Section> records,
-                                          zendral_doc::Drawing& d, Rx& rx, std::uint64_t& unread);
+                                          zendral_model::Drawing& d, Rx& rx, std::uint64_t& unread);
 
 // The walk of `parse_entities` without its closing handle check: the
 // entities are appended to `out`. A run of records may be walked in pieces
 // with the same result as a whole, as long as no piece starts with a VERTEX,
 // ATTRIB or SEQEND record (those belong to the record before them); the
 // caller then makes the handles unique over the whole run.
-void walk_entities(std::span<const zendral_dxf::Section> records, zendral_doc::Drawing& d, Rx& rx,
+void walk_entities(std::span<const zendral_dxf::Section> records, zendral_model::Drawing& d, Rx& rx,
                    std::uint64_t& unread, std::vector<PendingEntity>& out);
 
 // Gives every entity whose handle is already in `seen` a new handle from the
@@ -55,14 +55,14 @@ void walk_entities(std::span<const zendral_dxf::Section> records, zendral_doc::D
 // earlier entity's place. An entity for which no free handle is left (the
 // counter at the top of the range) is removed; returns how many were.
 std::uint64_t keep_handles_unique(std::vector<PendingEntity>& entities,
-                                  std::unordered_set<zendral_doc::Handle>& seen,
-                                  zendral_doc::Drawing& d);
+                                  std::unordered_set<zendral_model::Handle>& seen,
+                                  zendral_model::Drawing& d);
 
 // An ATTRIB record gathered after a block reference on the layer
 // `base_layer`: the attribute, with its multiline text when it carries one,
 // and its own layer (when it differs from the reference's in ASCII letter
 // case), colour, linetype and lineweight.
-zendral_doc::Attrib attrib_record(std::span<const zendral_dxf::Tag> groups,
+zendral_model::Attrib attrib_record(std::span<const zendral_dxf::Tag> groups,
                                   std::string_view base_layer);
 
 } // namespace zendral_io::dxf_read

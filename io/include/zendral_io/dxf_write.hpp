@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_geom/vec.hpp"
@@ -54,7 +54,7 @@ struct W {
     // Upper-case layer name -> layer-record handle text (the last record wins).
     std::unordered_map<std::string, std::string> layer_handles;
     // Entity -> handle texts of the records that react to it.
-    std::unordered_map<zendral_doc::Handle, std::vector<std::string>> reactors;
+    std::unordered_map<zendral_model::Handle, std::vector<std::string>> reactors;
     std::uint64_t next = 0; // the next free handle
 
     // A writer whose first handle is the larger of the drawing's counter and
@@ -86,9 +86,9 @@ struct W {
 
 // One point reference of a dimension's associativity object.
 struct OsnapRef {
-    std::optional<zendral_doc::Handle> other; // second entity of an intersection
+    std::optional<zendral_model::Handle> other; // second entity of an intersection
     std::int64_t snap_type = 0;
-    zendral_doc::Handle entity;
+    zendral_model::Handle entity;
     double parameter = 0.0; // near-snap parameter, 0 when unused
     zendral_geom::Vec3 point;
 };
@@ -115,17 +115,17 @@ struct EncodeLookups {
 struct Ctx {
     std::vector<std::pair<std::string, std::string>> table_styles;   // (name, handle)
     std::vector<std::pair<std::string, std::string>> mleader_styles; // (name, handle)
-    std::unordered_map<zendral_doc::Handle, std::size_t> viewport_layouts;
-    std::unordered_map<zendral_doc::Handle, std::string> dimension_blocks;
+    std::unordered_map<zendral_model::Handle, std::size_t> viewport_layouts;
+    std::unordered_map<zendral_model::Handle, std::string> dimension_blocks;
     std::unordered_map<std::string, std::string> text_styles;
     std::unordered_map<std::string, std::string> arrow_blocks; // block-record handles
     std::unordered_map<std::string, std::string> linetypes;
     // Table entity -> (its block name, block-record handle).
-    std::unordered_map<zendral_doc::Handle, std::pair<std::string, std::string>> table_blocks;
+    std::unordered_map<zendral_model::Handle, std::pair<std::string, std::string>> table_blocks;
     std::unordered_map<std::string, std::string> block_handles; // user blocks
     dxf_mline::Plan mline_plan;
     dxf_image::Plan image_plan;
-    std::unordered_map<zendral_doc::Handle, AssocObj> assoc_objects; // by dimension
+    std::unordered_map<zendral_model::Handle, AssocObj> assoc_objects; // by dimension
     zendral_dxf::Version version = zendral_dxf::Version::R2018;      // the record release
 
     // The handle of the first entry named `name` (ASCII case ignored), else

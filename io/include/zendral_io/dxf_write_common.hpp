@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_io/dxf_write.hpp"
 
 namespace zendral_io::dxf_write {
@@ -28,14 +28,14 @@ struct ExtensionPair {
 // From the handle to the record's own subclass marker: 5, reactors, extension
 // dictionary, 330 owner, 100 "AcDbEntity", 67 in paper space, the layer and
 // properties, 48, 60, 440, 390, then 100 `subclass`.
-void common_x(W& w, const zendral_doc::Entity& e, std::string_view owner, bool paper_space,
+void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool paper_space,
               std::string_view subclass, const std::optional<ExtensionPair>& ext = std::nullopt);
 
 // 8 layer, 6 linetype, 62/420 colour, 370 lineweight. With a parent (the
 // properties the record's were derived from), a by-layer value is written
 // out where the parent's is not by layer.
-void layer_and_props(W& w, const zendral_doc::Common& c,
-                     const zendral_doc::Common* parent = nullptr);
+void layer_and_props(W& w, const zendral_model::Common& c,
+                     const zendral_model::Common* parent = nullptr);
 
 // The extended data that marks a text or dimension style as annotative.
 void annotative_xdata(W& w);
@@ -49,7 +49,7 @@ struct AttribData {
     bool preset = false;
     bool lockPosition = false;
 
-    static AttribData of(const zendral_doc::Attrib& a);
+    static AttribData of(const zendral_model::Attrib& a);
 };
 
 // The mode byte of a plain TEXT record; attributes pass their record release
@@ -58,12 +58,12 @@ inline constexpr std::uint8_t kPlainText = 255;
 
 // The geometry and text groups of a TEXT record, or of the text part of an
 // attribute (no prompt) or attribute definition (with its prompt).
-void text_tags(W& w, const zendral_doc::Text& t, const AttribData& attrib, std::uint8_t mode,
+void text_tags(W& w, const zendral_model::Text& t, const AttribData& attrib, std::uint8_t mode,
                const std::optional<std::string_view>& prompt = std::nullopt);
 
 // The embedded multiline text of a multiline attribute (`definition` off) or
 // attribute definition (on); nothing for a single-line one.
-void multiline_tags(W& w, const zendral_doc::Attrib& a, bool definition);
+void multiline_tags(W& w, const zendral_model::Attrib& a, bool definition);
 
 // 52: the oblique angle of a dimension's extension lines in degrees, measured
 // from `reference` and brought into [0, 360). Nothing when `flag` is off or

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -20,13 +20,13 @@ namespace zendral_io::dxf_write {
 
 // Appends the record of `e` (and its sub-records) owned by `owner`; `paper`
 // writes 67 = 1. Proxy entities write nothing here.
-void entity(W& w, const zendral_doc::Drawing& drawing, const zendral_doc::Entity& e,
+void entity(W& w, const zendral_model::Drawing& drawing, const zendral_model::Entity& e,
             std::string_view owner, bool paper, const Ctx& ctx);
 
 // The record type and the groups of `e`'s own record as a release-2018 file
 // would hold them, with an empty context, without the 0 and 330 groups and
 // without sub-records. Both empty when nothing is written for `e`.
 std::pair<std::string, std::vector<zendral_dxf::Tag>>
-entity_groups(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& e);
+entity_groups(const zendral_model::Drawing& drawing, const zendral_model::Entity& e);
 
 } // namespace zendral_io::dxf_write

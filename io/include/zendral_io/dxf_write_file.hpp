@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 
@@ -17,13 +17,13 @@ namespace zendral_io::dxf_write {
 // Every group of one DXF file of `drawing`. The header release decides the
 // header ($ACADVER, the code page, the dimension-style records); the record
 // release every record. A DXF file has both equal. Only reads the drawing.
-std::vector<zendral_dxf::Tag> tags_for(const zendral_doc::Drawing& drawing,
+std::vector<zendral_dxf::Tag> tags_for(const zendral_model::Drawing& drawing,
                                        zendral_dxf::Version header_release,
                                        zendral_dxf::Version record_release);
 
 // The ASCII DXF text that the DWG writer reads: release 2000 declared in the
 // header, the records of `release`, every non-ASCII character escaped.
-std::string dwg_bridge(const zendral_doc::Drawing& drawing, zendral_dxf::Version release);
+std::string dwg_bridge(const zendral_model::Drawing& drawing, zendral_dxf::Version release);
 
 // Fills in every CLASS record's instance count: the number of records of the
 // list whose type is the class's record name (group 1), ASCII case ignored. The
@@ -34,10 +34,10 @@ void count_classes(std::vector<zendral_dxf::Tag>& tags);
 // Gives the BLOCK records of the drawing's external-reference blocks their
 // path (group 1) and the external-reference flags (4, plus 8 for an overlay)
 // in group 70.
-void mark_xrefs(std::vector<zendral_dxf::Tag>& tags, const zendral_doc::Drawing& drawing);
+void mark_xrefs(std::vector<zendral_dxf::Tag>& tags, const zendral_model::Drawing& drawing);
 
 // The release a save without a chosen release uses: the one $ACADVER names,
 // else 2018.
-zendral_dxf::Version save_release(const zendral_doc::Drawing& drawing);
+zendral_dxf::Version save_release(const zendral_model::Drawing& drawing);
 
 } // namespace zendral_io::dxf_write

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_io/dxf_write.hpp"
@@ -21,14 +21,14 @@ namespace zendral_io::dxf_write {
 // The $DWGCODEPAGE text for a header release: "ANSI_1252" from 2007 on;
 // before, the drawing's DWGCODEPAGE text, trimmed, when it is ASCII, 1 to 32
 // bytes and a code page the codec knows; else "ANSI_1252".
-std::string header_codepage(const zendral_doc::Header& header, zendral_dxf::Version release);
+std::string header_codepage(const zendral_model::Header& header, zendral_dxf::Version release);
 
 // Writes the HEADER section for the header release and returns the index in
 // `w.tags` of the $HANDSEED value group, a placeholder 5 "0" that the final
 // pass replaces with the next free handle.
-std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, zendral_dxf::Version release);
+std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dxf::Version release);
 // The same with the model-space extents already known.
-std::size_t write_header(W& w, const zendral_doc::Drawing& drawing, zendral_dxf::Version release,
+std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dxf::Version release,
                          const zendral_geom::Bounds2& model_extents);
 
 // What the drawing as saved holds that brings optional classes. Tables come

@@ -18,10 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/header.hpp"
-#include "zendral_doc/layer.hpp"
-#include "zendral_doc/styles.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_model/layer.hpp"
+#include "zendral_model/styles.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -47,31 +47,31 @@ struct TablesState {
 // One record of the VPORT table.
 struct VportEntry {
     std::string name;
-    zendral_doc::VportTile tile;
+    zendral_model::VportTile tile;
 };
 
 // The VPORT records: the current configuration's tiles (or one default tile
 // built from the model-space extents) named "*Active", then the tiles of every
 // other named configuration.
-std::vector<VportEntry> vport_entries(const std::vector<zendral_doc::VportConfig>& configs,
+std::vector<VportEntry> vport_entries(const std::vector<zendral_model::VportConfig>& configs,
                                       const zendral_geom::Bounds2& model_extents);
 
 // 0 SECTION, 2 TABLES.
 void begin_tables(W& w);
 
 // The VPORT table; snap and grid settings come from the header.
-void write_vport_table(W& w, const zendral_doc::Header& header,
-                       const std::vector<zendral_doc::VportConfig>& configs,
+void write_vport_table(W& w, const zendral_model::Header& header,
+                       const std::vector<zendral_model::VportConfig>& configs,
                        const zendral_geom::Bounds2& model_extents);
 
 // The LTYPE table. Fills the linetype map of `ctx` and of `state` and queues
 // a pending style reference for every text and shape element.
-void write_ltype_table(W& w, Ctx& ctx, const std::vector<zendral_doc::Linetype>& linetypes,
+void write_ltype_table(W& w, Ctx& ctx, const std::vector<zendral_model::Linetype>& linetypes,
                        TablesState& state);
 
 // The LAYER table. Fills `w.layer_handles` (the last layer of a name wins);
 // plot styles are looked up in `w.plot_style_handles`.
-void write_layer_table(W& w, const std::vector<zendral_doc::Layer>& layers);
+void write_layer_table(W& w, const std::vector<zendral_model::Layer>& layers);
 
 // The first `max_bytes` bytes of `text` or fewer, never cutting a UTF-8
 // character in two.

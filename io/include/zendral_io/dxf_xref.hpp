@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_io::dxf_xref {
 
@@ -18,6 +18,6 @@ namespace zendral_io::dxf_xref {
 // styles whose names hold "|" (a linetype that a layer names is kept), and
 // with every external-reference block emptied. The copy shares the entities
 // and the unchanged block definitions with the drawing, which is not changed.
-std::optional<zendral_doc::Drawing> saved_view(const zendral_doc::Drawing& d);
+std::optional<zendral_model::Drawing> saved_view(const zendral_model::Drawing& d);
 
 } // namespace zendral_io::dxf_xref

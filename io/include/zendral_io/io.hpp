@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "zendral_base/result.hpp"
-#include "zendral_doc/drawing.hpp"
-#include "zendral_doc/space.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/space.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_io/io_error.hpp"
@@ -54,22 +54,22 @@ std::string ext(std::string_view path);
 // A drawing from a file's bytes and its name or path. DWG is recognised by its
 // first bytes; otherwise the extension chooses the reader, and an unfamiliar
 // extension is tried as DXF. The drawing's notes carry what reading left out.
-IoResult<zendral_doc::Drawing> read(std::string_view bytes, std::string_view name);
+IoResult<zendral_model::Drawing> read(std::string_view bytes, std::string_view name);
 
 // The bytes of a DXF (ASCII or binary) or DWG file of the release `save`
 // chooses; other extensions as `write_framed` writes them.
-IoResult<std::string> write_with(const zendral_doc::Drawing& drawing, std::string_view path,
+IoResult<std::string> write_with(const zendral_model::Drawing& drawing, std::string_view path,
                                  const SaveAs& save);
 
 // The bytes of the file the path's extension chooses. The export window,
 // when given, is the drawing area a PNG, SVG or PDF output shows.
-IoResult<std::string> write_framed(const zendral_doc::Drawing& drawing, std::string_view path,
+IoResult<std::string> write_framed(const zendral_model::Drawing& drawing, std::string_view path,
                                    std::optional<zendral_geom::Bounds2> window);
 
 // A PNG of one space on the dark canvas background: the window when given,
 // else the drawn content with a small margin.
-IoResult<std::string> png_framed(const zendral_doc::Drawing& drawing,
-                                 const zendral_doc::Space& space, std::uint32_t width,
+IoResult<std::string> png_framed(const zendral_model::Drawing& drawing,
+                                 const zendral_model::Space& space, std::uint32_t width,
                                  std::uint32_t height, std::optional<zendral_geom::Bounds2> window);
 
 // Nothing for a usable export window, else why it is not.
@@ -77,11 +77,11 @@ IoResult<void> check_window(const zendral_geom::Bounds2& window);
 
 // The same three operations with the DWG reader and writer given (none: DWG
 // files cannot be opened or saved). The forms above use the one built in.
-IoResult<zendral_doc::Drawing> read(std::string_view bytes, std::string_view name,
+IoResult<zendral_model::Drawing> read(std::string_view bytes, std::string_view name,
                                     const zendral_dwg::native::Facility* dwg);
-IoResult<std::string> write_with(const zendral_doc::Drawing& drawing, std::string_view path,
+IoResult<std::string> write_with(const zendral_model::Drawing& drawing, std::string_view path,
                                  const SaveAs& save, const zendral_dwg::native::Facility* dwg);
-IoResult<std::string> write_framed(const zendral_doc::Drawing& drawing, std::string_view path,
+IoResult<std::string> write_framed(const zendral_model::Drawing& drawing, std::string_view path,
                                    std::optional<zendral_geom::Bounds2> window,
                                    const zendral_dwg::native::Facility* dwg);
 

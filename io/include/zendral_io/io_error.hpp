@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-namespace zendral_doc {
+namespace zendral_model {
 struct DocError;
 }
 
@@ -29,7 +29,7 @@ struct IoError {
     static IoError message(std::string text) { return {Message{std::move(text)}}; }
     static IoError unsupported(std::string ext) { return {Unsupported{std::move(ext)}}; }
     // A document error, as its display text.
-    static IoError from(const zendral_doc::DocError& error);
+    static IoError from(const zendral_model::DocError& error);
 
     // The message unchanged, or "unsupported file type `{ext}`".
     std::string display() const;

@@ -21,9 +21,9 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct EntityKind;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render::clip {
 
@@ -92,6 +92,6 @@ std::optional<std::array<Vec2, 2>> clip_infinite(bool ray, const Bounds2& rect, 
 
 // The clip polygon a closed circle, full ellipse, closed polyline or closed
 // spline stands for, cleaned; none for any other entity or an open curve.
-std::optional<std::vector<Vec2>> boundary_polygon(const zendral_doc::EntityKind& kind);
+std::optional<std::vector<Vec2>> boundary_polygon(const zendral_model::EntityKind& kind);
 
 } // namespace zendral_render::clip

@@ -15,26 +15,26 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/entity/common.hpp"
-#include "zendral_doc/styles.hpp"
+#include "zendral_model/entity/common.hpp"
+#include "zendral_model/styles.hpp"
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct Entity;
 struct Insert;
 struct PlotStyleTable;
 struct Space;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render {
 
-using zendral_doc::Color;
-using zendral_doc::Common;
-using zendral_doc::Drawing;
-using zendral_doc::Entity;
-using zendral_doc::Linetype;
-using zendral_doc::Lineweight;
+using zendral_model::Color;
+using zendral_model::Common;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::Linetype;
+using zendral_model::Lineweight;
 
 using LayerColors = std::vector<std::pair<std::string, Color>>;
 
@@ -92,12 +92,12 @@ Ctx sub_ctx(const Ctx& parent, const Entity& reference, const Mat3& local);
 
 // The text style of that name (ASCII case ignored), else "Standard" on the
 // built-in stroke font.
-zendral_doc::TextStyle text_style(const Drawing& drawing, std::string_view name);
+zendral_model::TextStyle text_style(const Drawing& drawing, std::string_view name);
 
 // The plot-style table a build of the space applies: the options' own, else
 // (paper space, not plotting) the one the layout's page setup shows.
-std::shared_ptr<const zendral_doc::PlotStyleTable> style_table(const Drawing& drawing,
-                                                               const zendral_doc::Space& space,
+std::shared_ptr<const zendral_model::PlotStyleTable> style_table(const Drawing& drawing,
+                                                               const zendral_model::Space& space,
                                                                const Options& options,
                                                                bool plotting);
 
@@ -106,7 +106,7 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e);
 
 // A block reference: its block's entities through the placement (as an
 // array when asked), then its attributes.
-void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_doc::Insert& ins,
+void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
             const Ink& ink);
 
 // The block-expansion budget of one build, in units (one per array instance,

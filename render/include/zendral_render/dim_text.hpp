@@ -8,10 +8,10 @@
 
 #include "zendral_fonts/shaped.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct DimStyle;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render {
 
@@ -25,6 +25,6 @@ struct DimTextFont {
 // The text style named by the style's DIMTXSTY (ASCII case ignored; the
 // standard style on the stroke font when the drawing has none of that name),
 // its font resolved by name.
-DimTextFont dim_text(const zendral_doc::Drawing& drawing, const zendral_doc::DimStyle& style);
+DimTextFont dim_text(const zendral_model::Drawing& drawing, const zendral_model::DimStyle& style);
 
 } // namespace zendral_render

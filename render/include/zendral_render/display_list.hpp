@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "zendral_color/color.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/paper.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct PlotStyleTable;
 }
 namespace zendral_fonts {
@@ -36,7 +36,7 @@ struct Shaped;
 
 namespace zendral_render {
 
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_geom::Bounds2;
 using zendral_geom::Mat3;
 using zendral_geom::Vec2;
@@ -130,7 +130,7 @@ struct Options {
     double tolerance = 0.001;            // chord tolerance, output units
     double min_pattern = 0.0;            // minimum linetype pattern length, output units
     double point_view = 0.0;             // reference height for relative point sizes
-    std::shared_ptr<const zendral_doc::PlotStyleTable> plot_styles;
+    std::shared_ptr<const zendral_model::PlotStyleTable> plot_styles;
     std::shared_ptr<const std::atomic<bool>> cancel; // set: skip every further entity
     bool text = true;
     bool fill = true;

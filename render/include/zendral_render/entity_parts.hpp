@@ -13,11 +13,11 @@
 
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct Linetype;
 enum class KindId : std::uint8_t;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render {
 
@@ -25,7 +25,7 @@ namespace zendral_render {
 // Tolerances are in the entity's own drawing units (the options' output
 // units divided by the context scale).
 struct Working {
-    const zendral_doc::Linetype* linetype = nullptr; // null: continuous
+    const zendral_model::Linetype* linetype = nullptr; // null: continuous
     double ltscale = 1.0;
     float width = 0.0f; // millimetres; 0 with lineweights off
     Ink ink;
@@ -47,10 +47,10 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance);
 // The size of point figures: PDSIZE when positive, else a share of
 // `reference` (the point view height in drawing units): 5 percent for 0,
 // |PDSIZE| percent for a negative value.
-double point_size(const zendral_doc::Drawing& drawing, double reference);
+double point_size(const zendral_model::Drawing& drawing, double reference);
 
 // Kinds for which `entity_parts` draws nothing yet, their drawing being
 // still to come: hatch and table.
-bool skips_kind(zendral_doc::KindId kind);
+bool skips_kind(zendral_model::KindId kind);
 
 } // namespace zendral_render

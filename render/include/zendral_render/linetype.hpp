@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/styles.hpp"
+#include "zendral_model/styles.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_render::linetype {
@@ -31,7 +31,7 @@ inline constexpr long kMaxSteps = 2000000;
 // resolution over the block transformation's scale; 0 in file output).
 // The continuous fall-back is the whole point list as a single piece.
 std::vector<std::vector<zendral_geom::Vec2>> apply(const std::vector<zendral_geom::Vec2>& points,
-                                                   const zendral_doc::Linetype& lt, double scale,
+                                                   const zendral_model::Linetype& lt, double scale,
                                                    double min_pattern);
 
 // The pen-down stretches (start, end) of distance along a path of the given
@@ -39,7 +39,7 @@ std::vector<std::vector<zendral_geom::Vec2>> apply(const std::vector<zendral_geo
 // the whole path continuous; an empty list (a pattern of gaps only) draws
 // nothing.
 std::optional<std::vector<std::pair<double, double>>>
-ranges(double length, const zendral_doc::Linetype& lt, double scale, double min_pattern);
+ranges(double length, const zendral_model::Linetype& lt, double scale, double min_pattern);
 
 // Puts a copy of a linetype text in place: turns a position by `theta`
 // radians about the origin, then moves it by `at`. A glyph's matrix columns

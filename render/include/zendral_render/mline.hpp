@@ -6,19 +6,19 @@
 
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Entity;
 struct Linetype;
 struct MLine;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render::mline {
 
-void draw(Builder& b, const Ctx& ctx, const zendral_doc::Entity& e, const zendral_doc::MLine& ml,
+void draw(Builder& b, const Ctx& ctx, const zendral_model::Entity& e, const zendral_model::MLine& ml,
           const Ink& ink, float width, double tolerance);
 // One polyline without a linetype; with one, its dashes (a one-point piece as
 // a point).
-void stroke(Builder& b, const Ctx& ctx, const Ink& ink, const zendral_doc::Linetype* linetype,
+void stroke(Builder& b, const Ctx& ctx, const Ink& ink, const zendral_model::Linetype* linetype,
             std::span<const Vec2> points, float width, double ltscale, double min_pattern);
 
 } // namespace zendral_render::mline

@@ -15,7 +15,7 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 }
 
@@ -50,7 +50,7 @@ const PaperSize* paper_size(std::string_view name);
 // Millimetres per paper unit: 1 when the header variable MEASUREMENT reads as
 // the integer 1 (metric), 25.4 (inches) otherwise, a missing variable
 // included.
-double paper_unit_mm(const zendral_doc::Drawing& drawing);
+double paper_unit_mm(const zendral_model::Drawing& drawing);
 
 // The sheet of the layout of that name (exact name first, then the first one
 // equal ignoring ASCII case); none when the drawing has no such layout.
@@ -59,6 +59,6 @@ double paper_unit_mm(const zendral_doc::Drawing& drawing);
 // side across whatever order the page setup stores the sides in. Margins
 // that are not finite numbers >= 0 count as 0; margins that leave no room
 // make the whole sheet printable.
-std::optional<Sheet> sheet(const zendral_doc::Drawing& drawing, std::string_view layout);
+std::optional<Sheet> sheet(const zendral_model::Drawing& drawing, std::string_view layout);
 
 } // namespace zendral_render::paper

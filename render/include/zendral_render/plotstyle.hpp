@@ -15,14 +15,14 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/plot_style.hpp"
-#include "zendral_doc/styles.hpp"
+#include "zendral_model/plot_style.hpp"
+#include "zendral_model/styles.hpp"
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Common;
 struct Drawing;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render::plotstyle {
 
@@ -33,24 +33,24 @@ struct KeepLinetype {
 struct Continuous {
     friend bool operator==(const Continuous&, const Continuous&) = default;
 };
-using LinetypeOverride = std::variant<KeepLinetype, Continuous, zendral_doc::Linetype>;
+using LinetypeOverride = std::variant<KeepLinetype, Continuous, zendral_model::Linetype>;
 
 struct Styler {
-    std::shared_ptr<const zendral_doc::PlotStyleTable> table;
+    std::shared_ptr<const zendral_model::PlotStyleTable> table;
     std::vector<LinetypeOverride> overrides; // one per style, in table order
 
     // A styler for the table (its linetype overrides resolved against the
     // drawing's linetypes, then the standard ones); none without a table.
-    static std::optional<Styler> make(const zendral_doc::Drawing& drawing,
-                                      std::shared_ptr<const zendral_doc::PlotStyleTable> table);
+    static std::optional<Styler> make(const zendral_model::Drawing& drawing,
+                                      std::shared_ptr<const zendral_model::PlotStyleTable> table);
 
     // The index of the named style that governs the entity; none for a
     // colour-dependent table (and for a named table without "Normal").
-    std::optional<std::size_t> named_index(const Ctx& ctx, const zendral_doc::Common& c) const;
+    std::optional<std::size_t> named_index(const Ctx& ctx, const zendral_model::Common& c) const;
     // The style that governs an ink: the named index in a named table, the
     // ink's palette index (its nearest one for a true colour) in a
     // colour-dependent one; null for none.
-    const zendral_doc::PlotStyle* style_for(const Ink& ink, std::optional<std::size_t> named) const;
+    const zendral_model::PlotStyle* style_for(const Ink& ink, std::optional<std::size_t> named) const;
     std::optional<std::size_t> style_index(const Ink& ink, std::optional<std::size_t> named) const;
     // The styled ink and pen width.
     std::pair<Ink, float> apply(const Ink& ink, std::optional<std::size_t> named, bool lineweights,

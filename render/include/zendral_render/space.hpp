@@ -7,15 +7,15 @@
 
 #include <span>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct Entity;
 class EntityStore;
 struct Space;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render {
 
@@ -26,24 +26,24 @@ inline constexpr std::size_t kChunk = 256;
 // Viewports of a layout after this many are ignored.
 inline constexpr std::size_t kMaxViewports = 256;
 
-DisplayList build_space(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+DisplayList build_space(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                         const Options& options, bool plotting);
 
 // Entities drawn in the order given, outside any layout or plot style table.
-DisplayList build_entities(const zendral_doc::Drawing& drawing,
-                           std::span<const zendral_doc::Entity> entities, const Options& options);
+DisplayList build_entities(const zendral_model::Drawing& drawing,
+                           std::span<const zendral_model::Entity> entities, const Options& options);
 // Handles without an entity (model space or a layout) are skipped.
-DisplayList build_entities(const zendral_doc::Drawing& drawing,
-                           std::span<const zendral_doc::Handle> handles, const Options& options);
+DisplayList build_entities(const zendral_model::Drawing& drawing,
+                           std::span<const zendral_model::Handle> handles, const Options& options);
 // Every entity of a store (a block definition's) in store order.
-DisplayList build_entities(const zendral_doc::Drawing& drawing,
-                           const zendral_doc::EntityStore& store, const Options& options);
-DisplayList build_entities(const zendral_doc::Drawing& drawing, const zendral_doc::Entity& entity,
+DisplayList build_entities(const zendral_model::Drawing& drawing,
+                           const zendral_model::EntityStore& store, const Options& options);
+DisplayList build_entities(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                            const Options& options);
 
 // The options with `point_view` filled in from the space's extents when the
 // point display mode needs a reference height and none is given.
-Options with_point_view(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+Options with_point_view(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                         const Options& options);
 
 } // namespace zendral_render

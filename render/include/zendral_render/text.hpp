@@ -11,11 +11,11 @@
 #include "zendral_fonts/shaped.hpp"
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct MText;
 struct Text;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render {
 
@@ -25,16 +25,16 @@ namespace zendral_render {
 // oblique angle and alignment, mirrored as the style's `backwards` and
 // `upsideDown` flags say. The caller picks the string: a text's own value,
 // a definition's tag, an attribute's value.
-zendral_fonts::Shaped place_text_entity(const zendral_doc::Drawing& drawing,
-                                        const zendral_doc::Text& text, std::string_view str);
+zendral_fonts::Shaped place_text_entity(const zendral_model::Drawing& drawing,
+                                        const zendral_model::Text& text, std::string_view str);
 
 // The layout settings of a multiline text: its own insertion point, height,
 // wrapping width, rotation, line spacing and attachment; its style's font,
 // width factor and slant; and its columns when it has them (a count of 0
 // read as 1; manual heights only for dynamic columns without automatic
 // height).
-zendral_fonts::MTextParams mtext_params(const zendral_doc::Drawing& drawing,
-                                        const zendral_doc::MText& mtext);
+zendral_fonts::MTextParams mtext_params(const zendral_model::Drawing& drawing,
+                                        const zendral_model::MText& mtext);
 
 // The ink of a multiline-text piece: the entity's own without an inline
 // colour or with one by layer or by block (palette 256 or 0); a true colour
@@ -49,12 +49,12 @@ void draw_mtext_layout(Builder& b, const Ctx& ctx, const zendral_fonts::MTextLay
 
 // A multiline text laid out by its settings (`mtext_params`): its runs in
 // drawing coordinates, each with its inline colour.
-zendral_fonts::MTextLayout layout_mtext_entity(const zendral_doc::Drawing& drawing,
-                                               const zendral_doc::MText& mtext);
+zendral_fonts::MTextLayout layout_mtext_entity(const zendral_model::Drawing& drawing,
+                                               const zendral_model::MText& mtext);
 
 // Draws a multiline text: its layout, piece by piece, in the entity's ink or
 // the piece's inline colour.
-void mtext(Builder& b, const Ctx& ctx, const zendral_doc::MText& mtext, const Ink& ink,
+void mtext(Builder& b, const Ctx& ctx, const zendral_model::MText& mtext, const Ink& ink,
            float width);
 
 } // namespace zendral_render

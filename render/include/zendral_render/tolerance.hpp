@@ -8,14 +8,14 @@
 
 #include <vector>
 
-#include "zendral_doc/gdt.hpp"
+#include "zendral_model/gdt.hpp"
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct Entity;
 struct Tolerance;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render::tolerance {
 
@@ -24,20 +24,20 @@ namespace zendral_render::tolerance {
 // height and gap of its dimension style (ASCII case ignored; the default
 // style when the drawing has none of that name) and texts measured in that
 // style's text font and width factor.
-zendral_doc::GdtLayout tolerance_in(const zendral_doc::Drawing& drawing,
-                                    const zendral_doc::Tolerance& payload);
+zendral_model::GdtLayout tolerance_in(const zendral_model::Drawing& drawing,
+                                    const zendral_model::Tolerance& payload);
 
 // The points of one primitive: a path's own points; a closed circle (the
 // last point repeating the first) with as many segments as the tolerance
 // needs; a counter-clockwise arc from its start angle to its end angle; a
 // triangle's three corners.
-std::vector<Vec2> gdt_points(const zendral_doc::GdtPrim& prim, double tolerance);
+std::vector<Vec2> gdt_points(const zendral_model::GdtPrim& prim, double tolerance);
 
 // Draws the frame: its boxes in the style's dimension-line colour, and,
 // when the options show texts, its symbols (triangles filled) and texts in
 // the style's text colour. `width` is the pen width in millimetres,
 // `tolerance` the curve tolerance in the entity's units.
-void draw(Builder& b, const Ctx& ctx, const zendral_doc::Entity& e,
-          const zendral_doc::Tolerance& payload, float width, double tolerance);
+void draw(Builder& b, const Ctx& ctx, const zendral_model::Entity& e,
+          const zendral_model::Tolerance& payload, float width, double tolerance);
 
 } // namespace zendral_render::tolerance

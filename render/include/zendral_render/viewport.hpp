@@ -6,15 +6,15 @@
 #include <optional>
 #include <variant>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_render/clip.hpp"
 #include "zendral_render/display_list.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct Space;
 struct Viewport;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render {
 
@@ -23,17 +23,17 @@ using ClipRegion = std::variant<Bounds2, const clip::PolyClip*>;
 
 // Appends the viewport's contents to the layout's builder; `rect` bounds the
 // clip region.
-void contents(Builder& out, const zendral_doc::Drawing& drawing, const zendral_doc::Viewport& vp,
+void contents(Builder& out, const zendral_model::Drawing& drawing, const zendral_model::Viewport& vp,
               const Bounds2& rect, const ClipRegion& region);
 // The clip polygon of a clipped viewport; none for an unclipped one or a
 // missing boundary.
-std::optional<clip::PolyClip> viewport_clip(const zendral_doc::Drawing& drawing, Handle viewport,
-                                            const zendral_doc::Viewport& vp);
+std::optional<clip::PolyClip> viewport_clip(const zendral_model::Drawing& drawing, Handle viewport,
+                                            const zendral_model::Viewport& vp);
 // Appends the source's primitives, clipped to the region.
 void append_clipped(Builder& out, const DisplayList& src, const ClipRegion& region);
 // The contents of one viewport of a space on their own; empty when it shows
 // nothing.
-DisplayList viewport_content(const zendral_doc::Drawing& drawing, const zendral_doc::Space& space,
+DisplayList viewport_content(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
                              Handle viewport, const Bounds2& rect, const Options& options);
 
 } // namespace zendral_render

@@ -15,14 +15,14 @@
 #include <optional>
 #include <vector>
 
-#include "zendral_doc/entity/basic.hpp"
-#include "zendral_doc/styles.hpp"
+#include "zendral_model/entity/basic.hpp"
+#include "zendral_model/styles.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_render::fill {
 
 // The triangles of a polyline drawn without a linetype pattern.
-std::vector<zendral_geom::Vec2> wide_polyline(const zendral_doc::LwPolyline& pl, double tolerance);
+std::vector<zendral_geom::Vec2> wide_polyline(const zendral_model::LwPolyline& pl, double tolerance);
 
 } // namespace zendral_render::fill
 
@@ -55,7 +55,7 @@ struct Dashed {
 // Without `plinegen` the pattern restarts at every vertex; with it the
 // pattern runs on across the vertices. `scale` and `min_pattern` as for
 // linetype::ranges.
-Dashed dashed(const zendral_doc::LwPolyline& pl, const zendral_doc::Linetype& lt, double tolerance,
+Dashed dashed(const zendral_model::LwPolyline& pl, const zendral_model::Linetype& lt, double tolerance,
               double scale, double min_pattern);
 
 // The sample at distance x along a path (samples in order of distance),

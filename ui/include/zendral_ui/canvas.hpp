@@ -39,7 +39,7 @@ struct CadApp;
 
 namespace canvas {
 
-using zendral_doc::Handle;
+using zendral_model::Handle;
 using zendral_engine::GripRef;
 using zendral_geom::Bounds2;
 using zendral_render::DisplayList;

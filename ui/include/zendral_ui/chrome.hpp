@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_engine/settings.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_ui/app.hpp"
@@ -99,11 +99,11 @@ std::span<const Toggle> toggles();
 // The lit state of each toggle, in table order, for these settings and the
 // current drawing (none when no drawing is open).
 std::array<bool, kToggleCount> lit_states(const zendral_engine::Settings& settings,
-                                          const zendral_doc::Drawing* drawing);
+                                          const zendral_model::Drawing* drawing);
 
 // "Model" first, then the drawing's layouts by ascending tab order (equal
 // orders keep their list order); "Model" alone without a drawing.
-std::vector<std::string> layout_tab_names(const zendral_doc::Drawing* drawing);
+std::vector<std::string> layout_tab_names(const zendral_model::Drawing* drawing);
 
 // The index of the first tab name equal to the layout shown ("Model" in
 // model space); none without a drawing or when nothing matches.
@@ -126,7 +126,7 @@ TabWindow fit_layout_tabs(std::span<const float> widths, float avail,
 // (LUNITS, LUPREC; 2 and 4 when missing or without a drawing), joined by
 // ", "; none without a cursor point.
 std::optional<std::string> coordinates_text(const std::optional<zendral_geom::Vec2>& cursor,
-                                            const zendral_doc::Drawing* drawing);
+                                            const zendral_model::Drawing* drawing);
 
 // What the readout shows: a status-line message younger than 5000 ms (shown
 // as a message), else the coordinates, else nothing.
@@ -152,7 +152,7 @@ struct Scales {
     std::vector<std::string> names;
     std::string current;
 };
-Scales scales(const zendral_doc::Drawing& drawing);
+Scales scales(const zendral_model::Drawing& drawing);
 
 // Whether a list entry is shown as the current scale (names equal ignoring
 // ASCII case).

@@ -27,7 +27,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_ui/input.hpp"
@@ -78,7 +78,7 @@ struct CmdLine {
     std::optional<std::size_t> recall;
     std::vector<std::string> submitted;    // lines submitted at the idle prompt, oldest first
     std::vector<std::string> recent_input; // values typed at value prompts
-    std::vector<zendral_doc::Handle> seen_selection;
+    std::vector<zendral_model::Handle> seen_selection;
     // The buffer held text after a key event since the selection last changed.
     bool typed_since_selection = false;
     bool history_expanded = false; // the history window is open

@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/interactive.hpp"
@@ -74,7 +74,7 @@ struct ArcV {
     static std::string_view name(Form form);
     // The arc or circle of a complete list of slots; nothing when a slot is
     // missing or of the wrong kind, or the values make no arc or circle.
-    static std::optional<zendral_doc::EntityKind> build(Form form, std::span<const Slot> slots);
+    static std::optional<zendral_model::EntityKind> build(Form form, std::span<const Slot> slots);
 };
 
 class SeqM final : public Interactive {
@@ -95,7 +95,7 @@ class SeqM final : public Interactive {
     std::string name() const override { return std::string(ArcV::name(form)); }
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
 };
 
@@ -110,7 +110,7 @@ class ArcContinueM final : public Interactive {
     EngineResult<Step> begin(Session& session) override;
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
 };
 

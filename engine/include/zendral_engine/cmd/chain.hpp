@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
@@ -38,7 +38,7 @@ struct Chain {
     // or 3D polyline or spline; curved kinds other than arcs and polylines are
     // flattened (ellipses within 1e-4 of their major radius, splines within
     // 1e-4). Nothing for any other kind or when every segment vanishes.
-    static std::optional<Chain> of(const zendral_doc::EntityKind& kind);
+    static std::optional<Chain> of(const zendral_model::EntityKind& kind);
 
     std::optional<zendral_geom::Vec2> start() const;
     std::optional<zendral_geom::Vec2> end() const;
@@ -56,7 +56,7 @@ struct Chain {
 
 // The smallest distance from the point to the entity's geometry; +∞ when it
 // has none. Rays and construction lines count as their whole line.
-double kind_distance(const zendral_doc::EntityKind& kind, zendral_geom::Vec2 point);
+double kind_distance(const zendral_model::EntityKind& kind, zendral_geom::Vec2 point);
 
 // The end point and end direction of the last line, arc or open lightweight
 // polyline of the current space; closed polylines, zero-length lines and every
@@ -82,6 +82,6 @@ namespace zendral_engine::cmd::draw2 {
 
 // The chain of the entity with that handle; the lookup's own error, or
 // "Cannot divide/measure that object." for an entity that makes no chain.
-EngineResult<curves::Chain> chain_of(const Session& session, zendral_doc::Handle handle);
+EngineResult<curves::Chain> chain_of(const Session& session, zendral_model::Handle handle);
 
 } // namespace zendral_engine::cmd::draw2

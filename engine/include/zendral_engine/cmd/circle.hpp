@@ -44,7 +44,7 @@ class CircleM final : public Interactive {
     std::string name() const override { return "CIRCLE"; }
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
 
   private:

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -24,16 +24,16 @@ namespace zendral_engine::cmd::curves {
 // and then in each layout's store in layout order. Changing it changes nothing
 // in the drawing. Fails with the no-document error without a drawing and with
 // "no such object" when no store holds the handle.
-EngineResult<zendral_doc::Entity> entity(const Session& session, zendral_doc::Handle handle);
+EngineResult<zendral_model::Entity> entity(const Session& session, zendral_model::Handle handle);
 
 // The entity under a point of the current space, chosen as a click picks, with
 // an aperture of max(PICKBOX, 1) × 1.5 pixels; none without a drawing or hit.
-std::optional<zendral_doc::Handle> pick_at(const Session& session, zendral_geom::Vec2 point);
+std::optional<zendral_model::Handle> pick_at(const Session& session, zendral_geom::Vec2 point);
 
 // Whether the entity may not be changed: it lies on a locked layer (names
 // compared ignoring ASCII case), or a reference edit is in progress and the
 // entity is not one of its working objects. False without a drawing.
-bool is_locked(const Session& session, zendral_doc::Handle handle);
+bool is_locked(const Session& session, zendral_model::Handle handle);
 
 // A handle read from JSON (see `handle_value` in args.hpp).
 using zendral_engine::handle_value;

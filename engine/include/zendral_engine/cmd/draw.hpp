@@ -8,14 +8,14 @@
 
 #include <string_view>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 
 namespace zendral_engine::cmd::draw {
 
 // {"handle": upper-case hexadecimal without prefix or leading zeros}.
-JsonValue added(zendral_doc::Handle handle);
+JsonValue added(zendral_model::Handle handle);
 
 } // namespace zendral_engine::cmd::draw
 

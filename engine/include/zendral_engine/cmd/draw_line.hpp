@@ -16,7 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -37,12 +37,12 @@ class LineM final : public Interactive {
     // The points placed in this run; the last is where the next line starts.
     std::vector<zendral_geom::Vec2> points;
     // The lines added in this run, in order.
-    std::vector<zendral_doc::Handle> handles;
+    std::vector<zendral_model::Handle> handles;
 
     std::string name() const override { return "LINE"; }
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
 
     // Fixes both ends of the line whose first point is pending, adds it and

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/cmd/pline_opts.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
@@ -36,7 +36,7 @@ EngineResult<JsonValue> run_pline(Session& session, const nlohmann::json& args);
 class PlineM final : public Interactive {
   public:
     // The polyline in the drawing, once it has two vertices.
-    std::optional<zendral_doc::Handle> entity;
+    std::optional<zendral_model::Handle> entity;
     // A segment option in progress.
     std::optional<pline_opts::PlineAsk> ask;
     // The last vertex keeps bulge and widths 0 until the next piece is drawn.
@@ -51,7 +51,7 @@ class PlineM final : public Interactive {
     std::string name() const override { return "PLINE"; }
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
 
     // Makes the drawing hold the current vertices: adds the polyline, replaces

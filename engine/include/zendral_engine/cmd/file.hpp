@@ -24,7 +24,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_base/result.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/doc_state.hpp"
@@ -62,7 +62,7 @@ EngineResult<JsonValue> run_new(Session& session, const nlohmann::json& args);
 
 // A drawing read from a file and ready to become a document.
 struct ReadFile {
-    zendral_doc::Drawing drawing;    // with its reading notes
+    zendral_model::Drawing drawing;    // with its reading notes
     std::string name;                // the path, or the name given with the data
     std::optional<std::string> path; // kept only for drawing files
     bool binary = false;             // the bytes were binary DXF
@@ -164,7 +164,7 @@ EngineResult<JsonValue> save_reporting(Session& session, const nlohmann::json& a
 // The proxy entities of every space and block, counted by stored type name;
 // BODY, REGION and 3DSOLID kept in the data store are written from 2013 on
 // and not counted.
-NotSaved not_saved_as(const zendral_doc::Drawing& drawing, zendral_dxf::Version release);
+NotSaved not_saved_as(const zendral_model::Drawing& drawing, zendral_dxf::Version release);
 
 // "Not saved in the DWG file (...): 2 ZZ_WIDGET, ..." or none for no entry.
 std::optional<std::string> not_saved_message(const NotSaved& not_saved);

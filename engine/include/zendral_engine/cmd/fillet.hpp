@@ -20,7 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -69,8 +69,8 @@ EngineResult<ChamferCut> chamfer_cut(const Session& session);
 // lands in h1's space. Without `trim` the two objects keep their geometry and
 // only the new arc or line is added. Returns the new entity's handle, or none
 // when nothing was added (a sharp corner, coinciding chamfer points).
-EngineResult<std::optional<zendral_doc::Handle>>
-fillet_corner(Session& session, zendral_doc::Handle h1, zendral_doc::Handle h2,
+EngineResult<std::optional<zendral_model::Handle>>
+fillet_corner(Session& session, zendral_model::Handle h1, zendral_model::Handle h2,
               const std::optional<ChamferCut>& cut, bool trim, zendral_geom::Vec2 p1,
               zendral_geom::Vec2 p2, double radius);
 
@@ -99,7 +99,7 @@ class FilletM final : public Interactive {
     enum class Option { None, TrimMode, TrimMethod, ChamferLength, ChamferAngle };
     enum class Value { None, First, Second };
     struct Pick {
-        zendral_doc::Handle handle;
+        zendral_model::Handle handle;
         zendral_geom::Vec2 point;
     };
 
@@ -107,7 +107,7 @@ class FilletM final : public Interactive {
     EngineResult<Step> option_input(Session& session, const Input& input);
     EngineResult<Step> select_input(Session& session, const Input& input);
     EngineResult<Step> keyword(Session& session, const std::string& word);
-    EngineResult<Step> picked(Session& session, zendral_doc::Handle hit, zendral_geom::Vec2 at);
+    EngineResult<Step> picked(Session& session, zendral_model::Handle hit, zendral_geom::Vec2 at);
     EngineResult<Step> undo(Session& session);
 
     bool chamfer_;

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -47,7 +47,7 @@ length_input(std::span<const zendral_geom::Vec2> points, Input input);
 // The record of one entity: "color" (its colour's name), "geometry" (the
 // JSON form of its kind), "handle" (upper-case hexadecimal), "layer",
 // "transparency" and "type" (the kind's display name). Never fails.
-nlohmann::json entity_summary(const zendral_doc::Entity& entity);
+nlohmann::json entity_summary(const zendral_model::Entity& entity);
 
 // drawing.inspect {entities?: bool, limit?: n}: the snapshot of the current
 // drawing; fails only with "no active document".

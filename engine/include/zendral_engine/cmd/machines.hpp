@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/interactive.hpp"
@@ -35,7 +35,7 @@ inline constexpr std::size_t kMaxSelectHistory = 1000;
 
 // What one selection input added to the set, or took out of it.
 struct SelectStep {
-    std::vector<zendral_doc::Handle> handles;
+    std::vector<zendral_model::Handle> handles;
     bool removed = false; // a step of Remove mode
 
     friend bool operator==(const SelectStep&, const SelectStep&) = default;
@@ -48,7 +48,7 @@ struct SelectOutcome {
     };
     // The selection is complete: a copy of the set, never empty.
     struct Selected {
-        std::vector<zendral_doc::Handle> handles;
+        std::vector<zendral_model::Handle> handles;
         friend bool operator==(const Selected&, const Selected&) = default;
     };
     // Enter with nothing selected.
@@ -63,7 +63,7 @@ struct SelectOutcome {
 
 struct SelectPhase {
     // The objects selected so far, in the order they entered, no repeats.
-    std::vector<zendral_doc::Handle> picked;
+    std::vector<zendral_model::Handle> picked;
     // Oldest first, at most kMaxSelectHistory.
     std::vector<SelectStep> history;
     bool done = false;   // the set is final
@@ -115,7 +115,7 @@ class SelectRun final : public Interactive {
     // runner: no availability check, no hooks, no undo step of its own. A
     // `message` text in the result is echoed.
     static EngineResult<Step> run(std::string_view command, Session& session,
-                                  const std::vector<zendral_doc::Handle>& handles);
+                                  const std::vector<zendral_model::Handle>& handles);
 
   private:
     // An empty phase in Add mode; single when there is an own prompt.

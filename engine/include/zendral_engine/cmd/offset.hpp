@@ -18,8 +18,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -35,7 +35,7 @@ namespace zendral_engine::cmd::modify {
 // change radius, lightweight polylines get parallel segments joined at their
 // corners, ellipses become lightweight polylines and splines are refitted.
 // None for any other kind and where the copy would vanish.
-std::optional<zendral_doc::EntityKind> offset_kind(const zendral_doc::EntityKind& source,
+std::optional<zendral_model::EntityKind> offset_kind(const zendral_model::EntityKind& source,
                                                    double distance, zendral_geom::Vec2 side);
 
 // Every point moved by `signed_distance` along the left normal of the local
@@ -49,8 +49,8 @@ EngineResult<JsonValue> run_offset(Session& session, const nlohmann::json& args)
 // Adds the copy `kind` of `source` to the space that holds the source, with
 // the source's properties (on the current layer when `current_layer`), and
 // removes the source when `erase` and its layer is not locked. The new handle.
-EngineResult<zendral_doc::Handle> add_offset(Session& session, const zendral_doc::Entity& source,
-                                             zendral_doc::EntityKind kind, bool current_layer,
+EngineResult<zendral_model::Handle> add_offset(Session& session, const zendral_model::Entity& source,
+                                             zendral_model::EntityKind kind, bool current_layer,
                                              bool erase);
 
 // (erase the source, put the copy on the current layer) from OFFSETERASE and
@@ -64,7 +64,7 @@ class OffsetM final : public Interactive {
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
     EngineResult<Step> begin(Session& session) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
 
     // Takes a distance above 0: written to OFFSETDIST and used from now on.
@@ -75,7 +75,7 @@ class OffsetM final : public Interactive {
     enum class Phase { Main, EraseOption, LayerOption };
     struct Done {
         DrawingPtr before;
-        std::optional<zendral_doc::Handle> source;
+        std::optional<zendral_model::Handle> source;
     };
 
     EngineResult<Step> distance_input(Session& session, const Input& input);
@@ -87,7 +87,7 @@ class OffsetM final : public Interactive {
 
     std::optional<double> distance_;
     std::optional<zendral_geom::Vec2> first_point_;
-    std::optional<zendral_doc::Handle> picked_;
+    std::optional<zendral_model::Handle> picked_;
     std::vector<Done> undo_;
     bool through_ = false;
     bool multiple_ = false;

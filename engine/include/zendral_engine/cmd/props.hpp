@@ -6,12 +6,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/entity/common.hpp"
+#include "zendral_model/entity/common.hpp"
 
 namespace zendral_engine::cmd::props {
 
 // The JSON form of an entity transparency: the whole number of a percentage,
 // else its display text ("ByLayer" or "ByBlock"). Never fails.
-nlohmann::json transparency_value(zendral_doc::Transparency transparency);
+nlohmann::json transparency_value(zendral_model::Transparency transparency);
 
 } // namespace zendral_engine::cmd::props

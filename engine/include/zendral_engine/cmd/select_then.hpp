@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/cmd/machines.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -45,7 +45,7 @@ class SelectThen final : public Interactive {
     std::optional<zendral_geom::Vec2> ref_point; // first of two picked points
     std::optional<double> ref_length;            // SCALE Reference
     machines::SelectPhase phase;
-    std::vector<zendral_doc::Handle> targets;
+    std::vector<zendral_model::Handle> targets;
     // The base point (MIRROR: first point of the mirror line), then MIRROR's
     // second point.
     std::vector<zendral_geom::Vec2> points;
@@ -61,7 +61,7 @@ class SelectThen final : public Interactive {
     EngineResult<Step> input(Session& session, Input input) override;
     // Acts at once on a pick-first selection.
     EngineResult<Step> begin(Session& session) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
     std::optional<Drag> drag(const Session& session, zendral_geom::Vec2 from,
                              zendral_geom::Vec2 cursor) override;
@@ -94,7 +94,7 @@ class DisplaceM final : public Interactive {
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
     EngineResult<Step> begin(Session& session) override { return inner.begin(session); }
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
     std::optional<Drag> drag(const Session& session, zendral_geom::Vec2 from,
                              zendral_geom::Vec2 cursor) override;

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/cmd/tangent.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
@@ -25,7 +25,7 @@ namespace zendral_engine::cmd::draw2 {
 // The tangent object of the entity under a handle, picked at q. Fails with
 // the errors of `curves::entity` and, for a kind that gives no object, with
 // "Select a line, circle, arc or polyline segment.".
-EngineResult<curves::TanObj> tan_obj(const Session& session, zendral_doc::Handle handle,
+EngineResult<curves::TanObj> tan_obj(const Session& session, zendral_model::Handle handle,
                                      zendral_geom::Vec2 q);
 
 // {h1, p1, h2, p2, radius}: adds the circle of that radius tangent to both

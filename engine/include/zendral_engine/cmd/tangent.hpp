@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -39,7 +39,7 @@ struct TanObj {
     // construction line as its infinite line, a circle or arc as its whole
     // circle, a lightweight polyline as the segment nearest q (the first of
     // equally near ones). None for every other kind.
-    static std::optional<TanObj> from_kind(const zendral_doc::EntityKind& kind,
+    static std::optional<TanObj> from_kind(const zendral_model::EntityKind& kind,
                                            zendral_geom::Vec2 q);
 
     // Where a circle (p, r) touches the object: the foot of the perpendicular

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -31,13 +31,13 @@ EngineResult<JsonValue> run_text(Session& session, const nlohmann::json& args);
 // The text entity: the point is the insertion point and, for every
 // justification but left/baseline, also the alignment point; the style is
 // the drawing's TEXTSTYLE ("Standard" when that is not a text).
-zendral_doc::EntityKind make_text(const Session& session, std::string text,
-                                  zendral_doc::HAlign halign, zendral_doc::VAlign valign,
+zendral_model::EntityKind make_text(const Session& session, std::string text,
+                                  zendral_model::HAlign halign, zendral_model::VAlign valign,
                                   zendral_geom::Vec2 point, double height, double rotation);
 
 // The alignment a justification code names ("L", "LEFT", "TC", ... in any
 // ASCII case, nothing trimmed); none for an unknown code.
-std::optional<std::pair<zendral_doc::HAlign, zendral_doc::VAlign>> justify(std::string_view code);
+std::optional<std::pair<zendral_model::HAlign, zendral_model::VAlign>> justify(std::string_view code);
 
 // The default text height: the drawing's TEXTSIZE read as a real, else 0.2.
 double default_text_height(const Session& session);
@@ -48,8 +48,8 @@ class TextM final : public Interactive {
     std::optional<double> height;
     std::optional<double> rotation; // radians
     std::uint64_t placed = 0;       // lines added so far
-    zendral_doc::HAlign halign = zendral_doc::HAlign::left;
-    zendral_doc::VAlign valign = zendral_doc::VAlign::baseline;
+    zendral_model::HAlign halign = zendral_model::HAlign::left;
+    zendral_model::VAlign valign = zendral_model::VAlign::baseline;
     bool asking_justify = false;
     bool one_line = false; // end after the first line (a Lisp program drives the command)
 

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
@@ -36,7 +36,7 @@ zendral_geom::Mat3 scale_about(zendral_geom::Vec2 base, double factor);
 // Removes the targets that exist and are not locked from the current drawing,
 // clears the selection (also when nothing was removed) and returns how many
 // were removed. Fails only without a drawing.
-EngineResult<std::size_t> erase(Session& session, std::span<const zendral_doc::Handle> targets);
+EngineResult<std::size_t> erase(Session& session, std::span<const zendral_model::Handle> targets);
 
 // Applies `m` to each target in order. In place: the changed handles (locked
 // targets skipped, a target listed twice changed twice). As copies: the new
@@ -44,8 +44,8 @@ EngineResult<std::size_t> erase(Session& session, std::span<const zendral_doc::H
 // source's common properties. The selection is left alone. Fails without a
 // drawing, when the handle counter is used up, or when an entity vanishes
 // while being changed; what was done before stays done.
-EngineResult<std::vector<zendral_doc::Handle>>
-transform_entities(Session& session, std::span<const zendral_doc::Handle> targets,
+EngineResult<std::vector<zendral_model::Handle>>
+transform_entities(Session& session, std::span<const zendral_model::Handle> targets,
                    const zendral_geom::Mat3& m, bool copy);
 
 // JSON runners. Targets come from `handles`, `handle` or the selection.

@@ -21,15 +21,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/entity.hpp"
-#include "zendral_doc/handle.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Prim;
 }
 
@@ -43,7 +43,7 @@ inline constexpr double kRunOut = 1e8;
 struct EdgeSet {
     // Absent: every visible entity of the space is an edge. Present: only
     // these, so an empty list means no edges at all.
-    std::optional<std::vector<zendral_doc::Handle>> handles;
+    std::optional<std::vector<zendral_model::Handle>> handles;
     // Edges count as extended: lines run out both ways, arcs become their
     // circles, open polylines run out at their straight ends.
     bool extend = false;
@@ -60,47 +60,47 @@ zendral_geom::Segment full_circle(zendral_geom::Vec2 center, double radius);
 // are, circles whole, ellipses and splines as chords, rays and construction
 // lines as long lines through their base point both ways, filled outlines as
 // closed chains; points give nothing.
-std::vector<zendral_geom::Segment> prim_to_segments(const zendral_doc::Prim& prim);
+std::vector<zendral_geom::Segment> prim_to_segments(const zendral_model::Prim& prim);
 
 // The edge pieces of every visible entity of the space that holds `object`
 // (the current space when no space holds it), in draw order, `object` itself
 // left out. Fails without a drawing or when that space does not exist.
 EngineResult<std::vector<zendral_geom::Segment>>
-edge_segments(const Session& session, const EdgeSet& edges, zendral_doc::Handle object);
+edge_segments(const Session& session, const EdgeSet& edges, zendral_model::Handle object);
 
 // The open polylines left of a polyline cut at the edges, the stretch around
 // the pick taken out. Fails with "Object does not intersect a cutting edge."
 // when no edge cuts it.
-EngineResult<std::vector<zendral_doc::EntityKind>>
-trim_polyline(const zendral_doc::LwPolyline& polyline, std::span<const zendral_geom::Segment> edges,
+EngineResult<std::vector<zendral_model::EntityKind>>
+trim_polyline(const zendral_model::LwPolyline& polyline, std::span<const zendral_geom::Segment> edges,
               zendral_geom::Vec2 pick);
 
 // The pieces of kinds other than lines, circles, arcs and polylines. Ellipses
 // and splines cannot be trimmed yet; every other kind cannot be trimmed.
-EngineResult<std::vector<zendral_doc::EntityKind>>
-trim_other(const zendral_doc::EntityKind& kind, std::span<const zendral_geom::Segment> edges,
+EngineResult<std::vector<zendral_model::EntityKind>>
+trim_other(const zendral_model::EntityKind& kind, std::span<const zendral_geom::Segment> edges,
            zendral_geom::Vec2 pick);
 
 // The extension of kinds other than lines, arcs and open polylines of two or
 // more vertices; none of them can be extended yet.
-EngineResult<zendral_doc::EntityKind> extend_other(const zendral_doc::EntityKind& kind,
+EngineResult<zendral_model::EntityKind> extend_other(const zendral_model::EntityKind& kind,
                                                    std::span<const zendral_geom::Segment> edges,
                                                    zendral_geom::Vec2 pick);
 
 // Removes the piece of the object between the two cuts nearest the pick and
 // adds what is left as new entities; returns their handles in order (empty
 // when nothing is left).
-EngineResult<std::vector<zendral_doc::Handle>> trim(Session& session, zendral_doc::Handle object,
+EngineResult<std::vector<zendral_model::Handle>> trim(Session& session, zendral_model::Handle object,
                                                     const EdgeSet& edges, zendral_geom::Vec2 pick);
 
 // Lengthens the end of the object nearest the pick to the nearest edge ahead.
-EngineResult<void> extend(Session& session, zendral_doc::Handle object, const EdgeSet& edges,
+EngineResult<void> extend(Session& session, zendral_model::Handle object, const EdgeSet& edges,
                           zendral_geom::Vec2 pick);
 
 // --- The command layer ---
 
 // Objects with the points at which each is worked on, in order.
-using PickList = std::vector<std::pair<zendral_doc::Handle, std::vector<zendral_geom::Vec2>>>;
+using PickList = std::vector<std::pair<zendral_model::Handle, std::vector<zendral_geom::Vec2>>>;
 
 // The hit tolerance of a fence or window: half a thousandth of the width plus
 // height of the box around its points (finite points only; 1e-9 at least).
@@ -108,7 +108,7 @@ double hit_tolerance(std::span<const zendral_geom::Vec2> points);
 
 // One object at one point: the handles that now stand for it. A failed quick
 // trim of an object that no cutting edge crosses erases the object instead.
-EngineResult<std::vector<zendral_doc::Handle>> apply(Session& session, zendral_doc::Handle object,
+EngineResult<std::vector<zendral_model::Handle>> apply(Session& session, zendral_model::Handle object,
                                                      bool extending, const EdgeSet& edges,
                                                      bool quick, zendral_geom::Vec2 pick);
 

@@ -21,7 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_doc/entity.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_engine/error.hpp"
@@ -129,7 +129,7 @@ class ZoomM final : public Interactive {
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
     EngineResult<Step> begin(Session& session) override;
-    std::vector<zendral_doc::Entity> preview(const Session& session,
+    std::vector<zendral_model::Entity> preview(const Session& session,
                                              zendral_geom::Vec2 cursor) override;
 
     // Zooms out over the drawing and puts the view box on the zoom frame.

@@ -13,21 +13,21 @@
 #include <cstddef>
 #include <vector>
 
-#include "zendral_doc/block.hpp"
-#include "zendral_doc/drawing.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_engine/doc_state.hpp"
 
 namespace zendral_engine::cmd::view::vports {
 
 // The configuration that divides model space: the first named "*Active"
 // with two or more tiles; none when model space is undivided.
-const zendral_doc::VportConfig* active_config(const zendral_doc::Drawing& drawing);
+const zendral_model::VportConfig* active_config(const zendral_model::Drawing& drawing);
 
 // The live tiles and the index of the current one, for a canvas of the given
 // size in pixels (the current tile's, or the whole canvas when undivided).
 // Always at least one tile: undivided model space is one full tile.
 struct Live {
-    std::vector<zendral_doc::VportTile> tiles;
+    std::vector<zendral_model::VportTile> tiles;
     std::size_t current = 0;
 };
 Live live(const DocState& doc, double width, double height);

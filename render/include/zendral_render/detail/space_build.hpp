@@ -12,34 +12,34 @@
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/plotstyle.hpp"
 
-namespace zendral_doc {
+namespace zendral_model {
 struct Drawing;
 struct Entity;
 struct Space;
-} // namespace zendral_doc
+} // namespace zendral_model
 
 namespace zendral_render::detail {
 
 // The styler of the plot-style table a build of the space applies, if any.
-std::optional<plotstyle::Styler> styler_for(const zendral_doc::Drawing& drawing,
-                                            const zendral_doc::Space& space, const Options& options,
+std::optional<plotstyle::Styler> styler_for(const zendral_model::Drawing& drawing,
+                                            const zendral_model::Space& space, const Options& options,
                                             bool plotting);
 
 // Which entities of the run are drawn; null draws all.
-using Take = std::function<bool(const zendral_doc::Entity&)>;
+using Take = std::function<bool(const zendral_model::Entity&)>;
 
 // Draws the entities in order into `b`, each in `shared` (copied) when given,
 // else in a fresh top-level context tagged with its handle.
-void draw_in_order(Builder& b, const zendral_doc::Drawing& drawing,
-                   std::span<const zendral_doc::Entity* const> entities, const Ctx* shared,
+void draw_in_order(Builder& b, const zendral_model::Drawing& drawing,
+                   std::span<const zendral_model::Entity* const> entities, const Ctx* shared,
                    const Take& take);
 
 // Draws the entities in chunks of kChunk, one worker builder per chunk (the
 // options of `b`, no plot styles, not plotting, one block-expansion counter
 // shared by the workers of this call), and appends the chunk lists to `b`'s
 // list in chunk order.
-void draw_in_chunks(Builder& b, const zendral_doc::Drawing& drawing,
-                    std::span<const zendral_doc::Entity* const> entities, const Ctx* shared,
+void draw_in_chunks(Builder& b, const zendral_model::Drawing& drawing,
+                    std::span<const zendral_model::Entity* const> entities, const Ctx* shared,
                     const Take& take);
 
 // Moves the glyph records of a viewport's list `from` that name one of its

@@ -1,0 +1,268 @@
+// One document: header variables, tables and styles, block definitions, the
+// entities of model space and of every layout, pass-through DXF data, the
+// parametric data, annotation scales, hidden objects, a pending reference edit
+// and the counter that hands out new handles.
+//
+// Copying a drawing is cheap: the entity stores share their chunks, and the
+// block definitions and the foreign store are shared by pointer. A shared
+// piece is copied only when a holder changes it (`make_mut`).
+//
+//   Drawing d = Drawing::new_metric();
+//   auto h = d.add(Space::model(), Common{}, EntityKind{Line{}});  // Handle 256
+//   Drawing snapshot = d;                                          // shares everything
+//   d.modify_entity(*h, [](Entity& e) { e.common.layer = "Walls"; });
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zendral_base/result.hpp"
+#include "zendral_model/anno_display.hpp"
+#include "zendral_model/anno_scale.hpp"
+#include "zendral_model/constraint.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_model/plot_style.hpp"
+#include "zendral_model/refedit.hpp"
+#include "zendral_model/space.hpp"
+#include "zendral_model/store.hpp"
+#include "zendral_model/tables.hpp"
+#include "zendral_geom/bounds.hpp"
+
+namespace zendral_model {
+
+// The error of document operations.
+struct DocError {
+    struct NoSuchLayer {
+        std::string name;
+        friend bool operator==(const NoSuchLayer&, const NoSuchLayer&) = default;
+    };
+    struct NoSuchBlock {
+        std::string name;
+        friend bool operator==(const NoSuchBlock&, const NoSuchBlock&) = default;
+    };
+    struct NoSuchEntity {
+        Handle handle;
+        friend bool operator==(const NoSuchEntity&, const NoSuchEntity&) = default;
+    };
+    struct Message {
+        std::string text;
+        friend bool operator==(const Message&, const Message&) = default;
+    };
+
+    std::variant<NoSuchLayer, NoSuchBlock, NoSuchEntity, Message> v;
+
+    // "no such layer `A`", "no such block `B`", "no such entity Handle(4660)",
+    // or the message text.
+    std::string message() const;
+
+    friend bool operator==(const DocError&, const DocError&) = default;
+};
+
+// An object of a DXF file that the model does not represent, kept verbatim.
+struct ForeignObject {
+    std::string type_name; // the DXF object type
+    Handle handle;
+    std::vector<RawTag> tags; // in file order
+    friend bool operator==(const ForeignObject&, const ForeignObject&) = default;
+};
+
+// Extra DXF data of one modelled entity or table record, kept verbatim. The
+// DXF foreign-data code decides what each part holds.
+struct ForeignExtra {
+    std::optional<Handle> xdictionary;
+    std::vector<Handle> reactors;
+    std::vector<RawTag> xdata;
+    std::optional<std::pair<std::string, std::string>> book_color;
+    std::vector<RawTag> groups;
+    friend bool operator==(const ForeignExtra&, const ForeignExtra&) = default;
+};
+
+// What the DXF reader found in a file and the model does not represent, so
+// that the writer can put it back.
+struct Foreign {
+    std::vector<std::vector<RawTag>> raw_groups;
+    std::vector<ForeignObject> objects;
+    std::vector<std::pair<std::string, Handle>> named_handles;
+    std::map<Handle, ForeignExtra> extra_by_handle;
+    // Keyed by record type and record name, e.g. ("BLOCK", block name).
+    std::map<std::pair<std::string, std::string>, ForeignExtra> extra_by_name;
+    // Record type and upper-case name of records of the file, by handle.
+    std::map<Handle, std::pair<std::string, std::string>> handle_names;
+    std::vector<RawTag> data_store; // the data-store section, in file order
+
+    // The handles named by the 320 groups of the data-store section; values
+    // that do not read as hexadecimal handles are skipped.
+    std::set<Handle> data_store_entities() const;
+
+    friend bool operator==(const Foreign&, const Foreign&) = default;
+};
+
+// The piece behind a shared pointer, ready to change: copied first when
+// another holder shares it, so that no other holder sees the change. Pieces
+// must be created mutable (std::make_shared<T>, not <const T>).
+template <class T>
+T& make_mut(std::shared_ptr<const T>& p) {
+    if (p.use_count() == 1) {
+        // Pairs with the release of the other holders' counts, so whatever they
+        // did before letting go is seen before the piece is changed in place.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    } else {
+        p = std::make_shared<T>(*p);
+    }
+    return const_cast<T&>(*p);
+}
+
+class Committed;
+
+struct Drawing {
+    Header header;
+    std::shared_ptr<const Foreign> foreign = std::make_shared<Foreign>();
+    std::vector<Layer> layers; // in table order
+    std::vector<Linetype> linetypes;
+    std::vector<TextStyle> text_styles;
+    std::vector<DimStyle> dim_styles;
+    std::vector<MLeaderStyle> mleader_styles;
+    std::vector<TableStyle> table_styles;
+    std::vector<MLineStyle> mline_styles;
+    // Keyed by the exact bytes of the name; each block holds its own store.
+    std::map<std::string, std::shared_ptr<const Block>> blocks;
+    EntityStore model;           // model-space entities in draw order
+    std::vector<Layout> layouts; // in table order, each with its own store
+    std::vector<NamedView> views;
+    std::vector<VportConfig> vport_configs;
+    std::vector<Ucs> ucs;
+    std::vector<LayerState> layer_states;
+    std::vector<Group> groups;
+    std::vector<PlotStyleTable> plot_style_tables;
+    std::vector<Constraint> constraints;
+    Parametric parametric;
+    std::vector<AnnoScale> anno_scales;
+    std::uint64_t next_handle = 256; // the handle the next added entity receives
+    std::set<Handle> hidden;         // hidden by the object hide and isolate commands
+    std::vector<std::string> notes;  // conversion notes of a drawing read from DWG
+    std::optional<RefEdit> refedit;  // the pending in-place reference edit
+    // The DXF reader's count of records it dropped, by section name.
+    std::map<std::string, std::uint64_t> dropped_records;
+
+    // Minimal tables: layers "0" and "Defpoints", three linetypes, one of each
+    // style named "Standard", layouts "Layout1" and "Layout2", the imperial
+    // annotation scales and an empty header.
+    static Drawing bare();
+    // The bare drawing with the metric header, the metric scales and the
+    // current dimension style "ISO-25".
+    static Drawing new_metric();
+
+    // Adds an entity with a new handle to a space, creating its layer when no
+    // layer matches. Fails, with nothing changed, when the space does not exist
+    // or no new handle is left.
+    zendral_base::Result<Handle, DocError> add(const Space& space, Common common, EntityKind kind);
+    // Removes an entity of model space or a layout; null when none has the handle.
+    EntityPtr remove_entity(Handle h);
+    // Runs `change` once on a private copy of the entity; NoSuchEntity when no
+    // space holds it. The change must not alter the handle.
+    zendral_base::Result<void, DocError> modify_entity(Handle h,
+                                                       const std::function<void(Entity&)>& change);
+
+    // The entity of model space or a layout (model space first); null when none.
+    const EntityPtr* entity(Handle h) const;
+    // The space whose store holds the handle; block contents are not searched.
+    std::optional<Space> space_of(Handle h) const;
+    // The store of a space; a layout name must match byte for byte.
+    const EntityStore* space(const Space& s) const;
+    EntityStore* space_mut(const Space& s);
+
+    // Lookups by name, ignoring the case of ASCII letters; first match in
+    // table order, null when none.
+    const Layer* layer(std::string_view name) const;
+    Layer* layer_mut(std::string_view name);
+    const Linetype* linetype(std::string_view name) const;
+    const TextStyle* text_style(std::string_view name) const;
+    const DimStyle* dim_style(std::string_view name) const;
+    const Layout* layout(std::string_view name) const;
+    // The exact name first, then the first block in name order that matches
+    // ignoring the case of ASCII letters.
+    const std::shared_ptr<const Block>* block(std::string_view name) const;
+
+    // Appends a default layer of that name unless one matches; true when it did.
+    bool ensure_layer(std::string_view name);
+    // The prefix followed by the smallest number from 1 up that names no block
+    // (ignoring the case of ASCII letters).
+    std::string anonymous_block_name(std::string_view prefix) const;
+    // False when the entity is invisible, its layer is off or frozen, or it is
+    // hidden; an entity on a layer that does not exist is shown.
+    bool is_visible(const Entity& e) const;
+    bool is_hidden_object(Handle h) const { return hidden.contains(h); }
+
+    // The settings in which the header's dimension variables differ from the
+    // current dimension style: a JSON object from style field key to value.
+    nlohmann::json dim_overrides() const;
+    // Copies the current dimension style into the dimension variables the
+    // header holds.
+    void sync_dim_vars();
+
+    // The drawing as it would be without the pending reference edit: the
+    // drawing itself when none is pending, else a discarded copy.
+    Committed committed() const;
+    // Ends the edit the record describes without saving it: working copies of
+    // block entities and faded copies are removed, the reference shows as it
+    // did before, and the pending edit is cleared. `edit` may be this
+    // drawing's own record or that of a drawing this one was copied from.
+    void end_refedit_discard(const RefEdit& edit);
+
+    // The box of every shown entity of model space or of one layout's paper
+    // space (the layout named byte for byte), as displayed at the current
+    // annotation scale; empty when nothing shows or the layout is missing.
+    // Each block definition is measured once per call.
+    zendral_geom::Bounds2 extents(const Space& space) const;
+
+    // The first scale of the drawing's list named `name` (trimmed, ASCII
+    // letters folded); null when none.
+    const AnnoScale* anno_scale(std::string_view name) const;
+    // The scale CANNOSCALE names when its units are usable, else 1:1.
+    AnnoScale current_anno_scale() const;
+    // How the entity shows at the current annotation scale: as stored, as a
+    // scaled copy, or not at all (ANNOALLVISIBLE 0 and no scale matches).
+    AnnoDisplay anno_draw(const Entity& e) const;
+    // Whether the style, block definition or (for hatches) HPANNOTATIVE that
+    // a new entity of this kind follows makes it annotative.
+    bool annotative_by_style(const EntityKind& kind) const;
+
+    // The first multiline style named `name` (trimmed, ASCII letters folded);
+    // null when none.
+    const MLineStyle* mline_style(std::string_view name) const;
+    // The style CMLSTYLE names, else "STANDARD", else the default style.
+    MLineStyle current_mline_style() const;
+};
+
+// The result of Drawing::committed: the drawing itself, or an owned copy.
+class Committed {
+  public:
+    // Refers to the drawing, which must outlive this value.
+    explicit Committed(const Drawing* self) : self_(self) {}
+    explicit Committed(Drawing&& owned) : owned_(std::move(owned)) {}
+
+    const Drawing& get() const { return owned_ ? *owned_ : *self_; }
+    const Drawing& operator*() const { return get(); }
+    const Drawing* operator->() const { return &get(); }
+    // True when the result is a copy, not the drawing itself.
+    bool is_copy() const { return owned_.has_value(); }
+
+  private:
+    const Drawing* self_ = nullptr;
+    std::optional<Drawing> owned_;
+};
+
+} // namespace zendral_model

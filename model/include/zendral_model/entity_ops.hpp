@@ -1,0 +1,67 @@
+// Operations that apply to an entity of any kind, without knowing its kind:
+//
+// - EntityKind::transform(m): a plane affine transform applied in place.
+//   Points take the full matrix; axis and direction vectors its linear part;
+//   lengths without a direction of their own (radii, widths, text heights,
+//   block scale factors, spacings) the single size factor √|det|, so a circle
+//   stays a circle and a text keeps its proportions. Angles are derived anew
+//   and brought into [0, 2π). A transform with a negative determinant mirrors:
+//   arcs swap their ends, bulges change sign, a block reference negates its
+//   y scale, a single-line text keeps its angle.
+// - EntityKind::grips(): the grip points, in a fixed order per kind; grip
+//   editing and stretching map a grip index back to a defining point.
+// - EntityKind::prims(): the planar primitives that measure and outline the
+//   entity (extents, selection, snapping, the renderer). Exact curves, no
+//   tessellation, x and y only; a block reference, text or table stands as
+//   its insertion point.
+//
+// None of them fails, keeps state or consults anything beyond the payload.
+#pragma once
+
+#include <variant>
+#include <vector>
+
+#include "zendral_model/entity.hpp"
+#include "zendral_geom/curve.hpp"
+#include "zendral_geom/spline.hpp"
+
+namespace zendral_model {
+
+// One planar drawing primitive.
+struct Prim {
+    // A line segment or a circular arc piece.
+    using Seg = zendral_geom::Segment;
+    using Circle = zendral_geom::Circle;
+    using Ellipse = zendral_geom::Ellipse;
+    using Spline = zendral_geom::Spline;
+    // An isolated point standing for the entity's position.
+    struct Point {
+        Vec2 p;
+        friend bool operator==(const Point&, const Point&) = default;
+    };
+    // An unbounded line through base along dir (unit length or zero); with
+    // is_ray it starts at base and runs along dir only.
+    struct Ray {
+        Vec2 base;
+        Vec2 dir;
+        bool is_ray = true;
+        friend bool operator==(const Ray&, const Ray&) = default;
+    };
+    // A filled polygon, closed from the last point to the first, filled by the
+    // even-odd rule.
+    struct Fill {
+        std::vector<Vec2> outline;
+        friend bool operator==(const Fill&, const Fill&) = default;
+    };
+
+    std::variant<Seg, Circle, Ellipse, Spline, Point, Ray, Fill> v;
+
+    template <class T>
+    const T* get() const {
+        return std::get_if<T>(&v);
+    }
+
+    friend bool operator==(const Prim&, const Prim&) = default;
+};
+
+} // namespace zendral_model

@@ -1,0 +1,160 @@
+// The ordered, copy-on-write container of the entities of one space.
+//
+// Entities sit in chunks of shared pointers (about 1024 a chunk), the chunks
+// are shared between copies of the store, and a 64-way sharded index maps each
+// handle to its chunk. Copying a store copies two short arrays of pointers; a
+// change afterwards copies only the chunk, the index shard and the entity it
+// touches. Pieces are changed in place only while this store holds the sole
+// pointer to them, so a copy handed to another thread never sees a change.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "zendral_model/entity.hpp"
+
+namespace zendral_model {
+
+using EntityPtr = std::shared_ptr<const Entity>;
+
+struct Chunk {
+    std::vector<EntityPtr> entities;
+    std::uint32_t id = 0;
+    // handles[i] is entities[i]->handle: lookups scan this compact array
+    // instead of visiting every entity of the chunk.
+    std::vector<Handle> handles;
+};
+
+class EntityStore {
+  public:
+    static constexpr std::size_t kShardCount = 64;
+    static constexpr std::size_t kChunkFill = 1024;
+    static constexpr std::size_t kSplitThreshold = 2048;
+
+    EntityStore();
+    // A copy shares every chunk, index shard and entity with its source.
+    EntityStore(const EntityStore&) = default;
+    EntityStore& operator=(const EntityStore&) = default;
+    // A moved-from store is empty and usable.
+    EntityStore(EntityStore&& o) noexcept;
+    EntityStore& operator=(EntityStore&& o) noexcept;
+
+    // Appends, or replaces in place the entity with the same handle.
+    void push(Entity e);
+    // Puts first, or replaces in place the entity with the same handle.
+    void push_front(Entity e);
+    // Moves an entity next to an anchor (after or before it). A chunk that grows
+    // past 2048 entities is split in two. False, with nothing changed, when
+    // either handle is missing or they are the same.
+    bool move_next_to(Handle moved, Handle anchor, bool after);
+    // The removed entity, or null when the handle is not here.
+    EntityPtr remove(Handle h);
+    // Puts the entity in the place of the one with its handle; false (and the
+    // entity dropped) when there is none.
+    bool replace(Entity e);
+    // Runs `change` once on a private copy of the entity; false when the handle
+    // is not here. The change must not alter the handle.
+    bool modify(Handle h, const std::function<void(Entity&)>& change);
+
+    // The shared pointer of the entity, or null.
+    const EntityPtr* get(Handle h) const;
+    std::optional<std::uint32_t> chunk_id(Handle h) const;
+    bool contains(Handle h) const { return chunk_id(h).has_value(); }
+
+    std::size_t size() const { return static_cast<std::size_t>(count_); }
+    bool empty() const { return count_ == 0; }
+    std::vector<Handle> handles() const;
+
+    // The chunks in draw order: the identity of each chunk's shared storage
+    // (equal in stores that share it) and its entities.
+    std::vector<std::pair<const void*, std::span<const EntityPtr>>> chunk_slices() const;
+
+    // Rebuilds the store in key order; equal keys keep their draw order.
+    void sort_by_key(const std::function<std::uint64_t(const Entity&)>& key);
+
+    // Iteration in draw order, over the entities' shared pointers.
+    class const_iterator {
+      public:
+        using value_type = EntityPtr;
+        using difference_type = std::ptrdiff_t;
+        using reference = const EntityPtr&;
+        using pointer = const EntityPtr*;
+        using iterator_category = std::forward_iterator_tag;
+
+        const_iterator() = default;
+        reference operator*() const { return (*chunks_)[chunk_]->entities[pos_]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() {
+            if (++pos_ == (*chunks_)[chunk_]->entities.size()) {
+                ++chunk_;
+                pos_ = 0;
+            }
+            return *this;
+        }
+        const_iterator operator++(int) {
+            auto old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) {
+            return a.chunk_ == b.chunk_ && a.pos_ == b.pos_;
+        }
+
+      private:
+        friend class EntityStore;
+        const_iterator(const std::vector<std::shared_ptr<Chunk>>* c, std::size_t chunk)
+            : chunks_(c), chunk_(chunk) {}
+        const std::vector<std::shared_ptr<Chunk>>* chunks_ = nullptr;
+        std::size_t chunk_ = 0;
+        std::size_t pos_ = 0;
+    };
+    const_iterator begin() const { return {&chunks_, 0}; }
+    const_iterator end() const { return {&chunks_, chunks_.size()}; }
+
+    struct Range {
+        const_iterator b, e;
+        const_iterator begin() const { return b; }
+        const_iterator end() const { return e; }
+    };
+    // The entities in draw order; copies nothing.
+    Range iter() const { return {begin(), end()}; }
+
+  private:
+    using Shard = std::unordered_map<Handle, std::uint32_t>;
+    // Lets the tests see which index shards two stores share.
+    friend struct EntityStoreProbe;
+
+    static std::size_t shard_of(Handle h);
+    std::shared_ptr<Chunk> new_chunk();
+    void set_index(Handle h, std::optional<std::uint32_t> id);
+    void split_chunk(std::size_t position);
+    // Adds or drops a chunk at a position, keeping chunk_ids_ in step.
+    void insert_chunk(std::size_t position, std::shared_ptr<Chunk> c);
+    void erase_chunk(std::size_t position);
+    // Position in chunks_ of the chunk with this id.
+    std::optional<std::size_t> chunk_position(std::uint32_t id) const;
+    // The chunk at this position, made private to this store.
+    Chunk& writable_chunk(std::size_t position);
+    // Where the entity with this handle sits: chunk position and slot.
+    std::optional<std::pair<std::size_t, std::size_t>> locate(Handle h) const;
+    void push_at(Entity e, bool front);
+
+    std::vector<std::shared_ptr<Chunk>> chunks_;
+    // chunk_ids_[i] is chunks_[i]->id: the scan for a chunk id reads this
+    // compact array instead of visiting every chunk.
+    std::vector<std::uint32_t> chunk_ids_;
+    std::array<std::shared_ptr<Shard>, kShardCount> shards_;
+    std::uint64_t count_ = 0;
+    std::uint32_t next_chunk_id_ = 0;
+};
+
+} // namespace zendral_model

@@ -1,0 +1,341 @@
+#include "zendral_model/array.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "record_json.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/store.hpp"
+
+namespace zendral_model {
+
+using namespace record_json;
+using zendral_base::fail;
+using zendral_geom::Vec2;
+
+namespace {
+
+// Degrees to radians, as the fill angle is turned into a step.
+constexpr double kDegree = 0.017453292519943295;
+
+struct Counts {
+    std::uint64_t first = 0;  // columns, or items per ring
+    std::uint64_t second = 0; // rows, or rings
+};
+
+Counts counts(const ArrayKind& kind) {
+    if (const auto* r = std::get_if<RectArray>(&kind)) return {r->cols, r->rows};
+    const auto& p = std::get<PolarArray>(kind);
+    return {p.items, p.rows};
+}
+
+bool kind_is_finite(const ArrayKind& kind) {
+    if (const auto* r = std::get_if<RectArray>(&kind)) {
+        return std::isfinite(r->col_spacing) && std::isfinite(r->row_spacing) &&
+               std::isfinite(r->axis_angle) && std::isfinite(r->row_elevation);
+    }
+    const auto& p = std::get<PolarArray>(kind);
+    return p.center.is_finite() && std::isfinite(p.fill) && std::isfinite(p.row_spacing) &&
+           std::isfinite(p.row_elevation);
+}
+
+// The address of an item, as a key of the replaced-item index.
+struct Address {
+    std::uint32_t i = 0;
+    std::uint32_t j = 0;
+    std::uint32_t level = 0;
+    friend bool operator==(const Address&, const Address&) = default;
+};
+
+struct AddressHash {
+    std::size_t operator()(const Address& a) const {
+        const std::uint64_t low = (std::uint64_t{a.j} << 32) | a.i;
+        return std::hash<std::uint64_t>{}(low ^ (std::uint64_t{a.level} * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+// For every address that `replaced` lists, the position of its last entry:
+// a later entry for the same item overrides an earlier one. Built once, so
+// that walking millions of items does not search the list each time.
+std::unordered_map<Address, std::size_t, AddressHash>
+last_replaced(const std::vector<ReplacedItem>& replaced) {
+    std::unordered_map<Address, std::size_t, AddressHash> out;
+    out.reserve(replaced.size());
+    for (std::size_t k = 0; k < replaced.size(); ++k) {
+        const ReplacedItem& r = replaced[k];
+        out[Address{r.i, r.j, r.level}] = k;
+    }
+    return out;
+}
+
+void rect_items(const RectArray& r, std::uint32_t levels, double level_spacing,
+                std::vector<ArrayItem>& out) {
+    const double c = std::cos(r.axis_angle);
+    const double s = std::sin(r.axis_angle);
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        for (std::uint32_t j = 0; j < r.rows; ++j) {
+            const double across = j * r.row_spacing;
+            const double z = j * r.row_elevation + level * level_spacing;
+            for (std::uint32_t i = 0; i < r.cols; ++i) {
+                const double along = i * r.col_spacing;
+                out.push_back(
+                    {c * along - s * across, s * along + c * across, z, 0.0, i, j, level});
+            }
+        }
+    }
+}
+
+void polar_items(const PolarArray& p, std::uint32_t levels, double level_spacing,
+                 std::vector<ArrayItem>& out) {
+    const double f = p.fill * kDegree;
+    // A full turn either way spreads the items so that the last one does not
+    // land on the first; any other fill puts the last item at the fill angle.
+    const double step = std::fabs(std::fabs(f) - zendral_geom::kTau) < 1e-9
+                            ? f / p.items
+                            : f / std::max<std::uint32_t>(p.items - 1, 1);
+    // Rings grow outward along the line from the centre through the origin,
+    // where the source stands.
+    const double d = p.center.len();
+    Vec2 v = d > 1e-9 ? Vec2{-p.center.x / d, -p.center.y / d} : Vec2{0.0, 0.0};
+    if (v.x == 0.0 && v.y == 0.0) v = Vec2{1.0, 0.0};
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        for (std::uint32_t j = 0; j < p.rows; ++j) {
+            // From the centre to the ring's starting point.
+            const double out_by = j * p.row_spacing;
+            const Vec2 a{out_by * v.x - p.center.x, out_by * v.y - p.center.y};
+            const double z = j * p.row_elevation + level * level_spacing;
+            for (std::uint32_t i = 0; i < p.items; ++i) {
+                const double theta = i * step;
+                const double c = std::cos(theta);
+                const double s = std::sin(theta);
+                out.push_back({p.center.x + (c * a.x - s * a.y), p.center.y + (s * a.x + c * a.y),
+                               z, p.rotate ? theta : 0.0, i, j, level});
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- JSON
+
+Result<void> read_replaced_item(const json& v, ReplacedItem& out) {
+    if (!v.is_object()) return fail(je::invalid_type(v, "struct ReplacedItem"));
+    return read_record(v, "struct ReplacedItem",
+                       {
+                           field("i", out.i, true),
+                           field("j", out.j, true),
+                           field("level", out.level),
+                           field("block", out.block, true),
+                       });
+}
+
+Result<void> read_replaced(const json& v, std::vector<ReplacedItem>& out) {
+    if (!v.is_array()) return fail(je::invalid_type(v, "a sequence"));
+    std::vector<ReplacedItem> items(v.size());
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        auto r = read_replaced_item(v[k], items[k]);
+        if (!r) return r;
+    }
+    out = std::move(items);
+    return {};
+}
+
+Result<void> read_kind(const json& v, ArrayKind& out) {
+    if (!v.is_object()) return fail(je::invalid_type(v, "internally tagged enum ArrayKind"));
+    const auto type = v.find("type");
+    if (type == v.end()) return fail(je::missing_field("type"));
+    if (!type->is_string()) return fail(je::invalid_type(*type, "variant identifier"));
+    const auto& name = type->get_ref<const std::string&>();
+    if (name == "rect") {
+        RectArray r;
+        auto ok = read_record(v, "struct RectArray",
+                              {
+                                  field("cols", r.cols, true),
+                                  field("rows", r.rows, true),
+                                  field("colSpacing", r.col_spacing, true),
+                                  field("rowSpacing", r.row_spacing, true),
+                                  field("axisAngle", r.axis_angle),
+                                  field("rowElevation", r.row_elevation),
+                              });
+        if (!ok) return ok;
+        out = r;
+        return {};
+    }
+    if (name == "polar") {
+        PolarArray p;
+        auto ok = read_record(v, "struct PolarArray",
+                              {
+                                  field("center", p.center, true),
+                                  field("items", p.items, true),
+                                  field("fill", p.fill, true),
+                                  field("rotate", p.rotate, true),
+                                  field("rows", p.rows),
+                                  field("rowSpacing", p.row_spacing),
+                                  field("rowElevation", p.row_elevation),
+                              });
+        if (!ok) return ok;
+        out = p;
+        return {};
+    }
+    return fail(je::unknown_variant(name, {"rect", "polar"}));
+}
+
+void append_kind(std::string& out, const ArrayKind& kind) {
+    if (const auto* r = std::get_if<RectArray>(&kind)) {
+        out += R"({"type":"rect")";
+        key(out, "cols");
+        put_uint(out, r->cols);
+        key(out, "rows");
+        put_uint(out, r->rows);
+        key(out, "colSpacing");
+        put(out, r->col_spacing);
+        key(out, "rowSpacing");
+        put(out, r->row_spacing);
+        key(out, "axisAngle");
+        put(out, r->axis_angle);
+        key(out, "rowElevation");
+        put(out, r->row_elevation);
+        out += '}';
+        return;
+    }
+    const auto& p = std::get<PolarArray>(kind);
+    out += R"({"type":"polar")";
+    key(out, "center");
+    zendral_geom::append_json(out, p.center);
+    key(out, "items");
+    put_uint(out, p.items);
+    key(out, "fill");
+    put(out, p.fill);
+    key(out, "rotate");
+    put(out, p.rotate);
+    key(out, "rows");
+    put_uint(out, p.rows);
+    key(out, "rowSpacing");
+    put(out, p.row_spacing);
+    key(out, "rowElevation");
+    put(out, p.row_elevation);
+    out += '}';
+}
+
+} // namespace
+
+bool ArrayParams::is_valid() const {
+    const Counts c = counts(kind);
+    if (c.first == 0 || c.second == 0 || levels == 0) return false;
+    // Both counts are below 2^32, so their product cannot overflow; past the
+    // limit it is refused before the levels could make it overflow.
+    const std::uint64_t plane = c.first * c.second;
+    if (plane > kMaxArrayItems || plane * levels > kMaxArrayItems) return false;
+    if (zendral_base::utf8::trim(source).empty()) return false;
+    if (!kind_is_finite(kind) || !std::isfinite(level_spacing)) return false;
+    return replaced.size() <= kMaxArrayItems;
+}
+
+std::uint64_t ArrayParams::item_count() const {
+    const Counts c = counts(kind);
+    const std::uint64_t plane = c.first * c.second;
+    if (levels != 0 && plane > std::numeric_limits<std::uint64_t>::max() / levels)
+        return std::numeric_limits<std::uint64_t>::max();
+    return plane * levels;
+}
+
+std::optional<std::vector<ArrayItem>> ArrayParams::items() const {
+    if (!is_valid()) return std::nullopt;
+    std::vector<ArrayItem> out;
+    out.reserve(static_cast<std::size_t>(item_count()));
+    if (const auto* r = std::get_if<RectArray>(&kind)) {
+        rect_items(*r, levels, level_spacing, out);
+    } else {
+        polar_items(std::get<PolarArray>(kind), levels, level_spacing, out);
+    }
+    return out;
+}
+
+bool ArrayParams::sync_names(const EntityStore& entities) {
+    if (entities.size() != item_count()) return false;
+    const auto placed = items();
+    if (!placed) return false;
+    const auto replaced_at = last_replaced(replaced);
+    // The first reference to the common source block, by which the others are
+    // compared in place.
+    const std::string* common = nullptr;
+    std::size_t k = 0;
+    for (const EntityPtr& e : entities) {
+        if (k == placed->size()) break;
+        const ArrayItem& item = (*placed)[k++];
+        const Insert* ref = e->kind.get<Insert>();
+        if (ref == nullptr) return false;
+        if (!replaced_at.empty()) {
+            const auto it = replaced_at.find(Address{item.i, item.j, item.level});
+            if (it != replaced_at.end()) {
+                replaced[it->second].block = ref->block;
+                continue;
+            }
+        }
+        if (common == nullptr) {
+            common = &ref->block;
+        } else if (!zendral_base::utf8::ascii_iequal(*common, ref->block)) {
+            return false;
+        }
+    }
+    if (common != nullptr) source = *common;
+    return true;
+}
+
+void append_json(std::string& out, const ArrayParams& params) {
+    out += '{';
+    key(out, "source", true);
+    put(out, params.source);
+    key(out, "kind");
+    append_kind(out, params.kind);
+    key(out, "levels");
+    put_uint(out, params.levels);
+    key(out, "levelSpacing");
+    put(out, params.level_spacing);
+    if (!params.replaced.empty()) {
+        key(out, "replaced");
+        out += '[';
+        for (std::size_t k = 0; k < params.replaced.size(); ++k) {
+            const ReplacedItem& r = params.replaced[k];
+            if (k > 0) out += ',';
+            out += '{';
+            key(out, "i", true);
+            put_uint(out, r.i);
+            key(out, "j");
+            put_uint(out, r.j);
+            key(out, "level");
+            put_uint(out, r.level);
+            key(out, "block");
+            put(out, r.block);
+            out += '}';
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+Result<ArrayParams> array_params_from_json(const json& value) {
+    ArrayParams a;
+    auto r = read_record(
+        value, "struct ArrayParams",
+        {
+            field("source", a.source, true),
+            Field{"kind", [&a](const json& v) { return read_kind(v, a.kind); }, true},
+            field("levels", a.levels),
+            field("levelSpacing", a.level_spacing),
+            Field{"replaced", [&a](const json& v) { return read_replaced(v, a.replaced); }},
+        });
+    if (!r) return fail(r.error());
+    return a;
+}
+
+Result<ArrayParams> array_params_from_json_text(std::string_view text) {
+    auto value = zendral_base::parse_json(text);
+    if (!value) return fail(value.error());
+    return array_params_from_json(*value);
+}
+
+} // namespace zendral_model

@@ -1,0 +1,214 @@
+// Planar primitives of entity payloads: exact curves in x and y, built from
+// the payload alone (no block, style or common property is consulted).
+
+#include <cmath>
+#include <utility>
+
+#include "zendral_model/entity_ops.hpp"
+
+namespace zendral_model {
+
+using zendral_geom::norm_angle;
+using zendral_geom::Segment;
+
+namespace {
+
+using Prims = std::vector<Prim>;
+
+Prim line_piece(Vec2 a, Vec2 b) {
+    return Prim{Segment::line(a, b)};
+}
+
+Prim point_at(Vec2 p) {
+    return Prim{Prim::Point{p}};
+}
+
+void add_segments(Prims& out, std::vector<Segment> segs) {
+    out.reserve(out.size() + segs.size());
+    for (Segment& s : segs) out.push_back(Prim{std::move(s)});
+}
+
+// A line piece between each pair of neighbours, and from the last point back
+// to the first when closed (even a single point, which gives a zero-length
+// piece).
+template <class Points>
+Prims chain(const Points& pts, bool closed) {
+    Prims out;
+    out.reserve(pts.size());
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        out.push_back(line_piece(pts[i - 1].xy(), pts[i].xy()));
+    }
+    if (closed && !pts.empty()) out.push_back(line_piece(pts.back().xy(), pts.front().xy()));
+    return out;
+}
+
+Prims prims(const Line& e) {
+    return {line_piece(e.a.xy(), e.b.xy())};
+}
+
+Prims prims(const Point& e) {
+    return {point_at(e.p.xy())};
+}
+
+Prims prims(const Circle& e) {
+    return {Prim{Prim::Circle{e.center.xy(), std::fabs(e.radius)}}};
+}
+
+Prims prims(const Arc& e) {
+    const zendral_geom::Arc arc{e.center.xy(), std::fabs(e.radius), norm_angle(e.start),
+                                norm_angle(e.end)};
+    return {Prim{Segment::arc(arc, true)}};
+}
+
+Prims prims(const Ellipse& e) {
+    return {Prim{Prim::Ellipse{e.center.xy(), e.major.xy(), e.ratio, e.start, e.end}}};
+}
+
+Prims prims(const LwPolyline& e) {
+    Prims out;
+    add_segments(out, zendral_geom::Polyline{e.vertices, e.closed}.segments());
+    return out;
+}
+
+Prims prims(const Polyline3d& e) {
+    return chain(e.points, e.closed);
+}
+
+Prims prims(const zendral_geom::Spline& e) {
+    return {Prim{e}};
+}
+
+Prims prims(const Helix& e) {
+    return {Prim{e.spline3().first}};
+}
+
+Prim ray_prim(const RayLine& e, bool is_ray) {
+    return Prim{Prim::Ray{e.base.xy(), e.dir.xy().unit(), is_ray}};
+}
+
+Prims prims(const Ray& e) {
+    return {ray_prim(e, true)};
+}
+
+Prims prims(const XLine& e) {
+    return {ray_prim(e, false)};
+}
+
+Prims prims(const Text& e) {
+    return {point_at(e.insert.xy())};
+}
+
+Prims prims(const MText& e) {
+    return {point_at(e.insert.xy())};
+}
+
+Prims prims(const Attrib& e) {
+    return {point_at(e.text.insert.xy())};
+}
+
+Prims prims(const Insert& e) {
+    return {point_at(e.insert.xy())};
+}
+
+Prims prims(const Dimension& e) {
+    return {point_at(e.defpt.xy())};
+}
+
+Prims prims(const MLine& e) {
+    Prims out;
+    add_segments(out, e.segments());
+    return out;
+}
+
+Prims prims(const Leader& e) {
+    return chain(e.vertices, false);
+}
+
+// The leader lines as stored, then the block content's position; the
+// landing, dogleg and text add nothing.
+Prims prims(const MLeader& e) {
+    Prims out;
+    for (const auto& path : e.leaders) {
+        Prims p = chain(path, false);
+        out.insert(out.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+    }
+    if (e.block) out.push_back(point_at(e.block->insert.xy()));
+    return out;
+}
+
+// The boundary only: no pattern lines, no fill.
+Prims prims(const Hatch& e) {
+    Prims out;
+    for (const HatchLoop& l : e.loops) {
+        add_segments(out, zendral_geom::Polyline{l.vertices, true}.segments());
+    }
+    return out;
+}
+
+// The filled outline of a solid runs first, second, fourth, third corner.
+Prims prims(const Solid& e) {
+    const auto& c = e.corners;
+    return {Prim{Prim::Fill{{c[0].xy(), c[1].xy(), c[3].xy(), c[2].xy()}}}};
+}
+
+Prims prims(const Trace& e) {
+    return prims(static_cast<const Solid&>(e));
+}
+
+// All four edges, hidden or not.
+Prims prims(const Face3d& e) {
+    return chain(e.corners, true);
+}
+
+Prims prims(const Region& e) {
+    Prims out;
+    add_segments(out, e.segments());
+    return out;
+}
+
+// The paper-space rectangle; a NaN half of a pair yields to the other.
+Prims prims(const Viewport& e) {
+    const Vec2 c = e.center.xy();
+    const Vec2 h{e.width / 2.0, e.height / 2.0};
+    const Vec2 a = c - h;
+    const Vec2 b = c + h;
+    const Vec2 lo{std::fmin(a.x, b.x), std::fmin(a.y, b.y)};
+    const Vec2 hi{std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
+    const Vec2 lr{hi.x, lo.y};
+    const Vec2 ul{lo.x, hi.y};
+    return {line_piece(lo, lr), line_piece(lr, hi), line_piece(hi, ul), line_piece(ul, lo)};
+}
+
+Prims prims(const Image& e) {
+    return {point_at(e.insert.xy())};
+}
+
+Prims prims(const Wipeout& e) {
+    Prims out;
+    out.reserve(e.boundary.size());
+    for (std::size_t i = 1; i < e.boundary.size(); ++i) {
+        out.push_back(line_piece(e.boundary[i - 1], e.boundary[i]));
+    }
+    if (!e.boundary.empty()) out.push_back(line_piece(e.boundary.back(), e.boundary.front()));
+    return out;
+}
+
+Prims prims(const Table& e) {
+    return {point_at(e.insert.xy())};
+}
+
+Prims prims(const Tolerance& e) {
+    return {point_at(e.insert.xy())};
+}
+
+Prims prims(const Unknown&) {
+    return {};
+}
+
+} // namespace
+
+std::vector<Prim> EntityKind::prims() const {
+    return visit([](const auto& payload) { return zendral_model::prims(payload); });
+}
+
+} // namespace zendral_model

@@ -1,0 +1,392 @@
+#include "zendral_model/extents.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "zendral_base/overloaded.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/entity_ops.hpp"
+#include "zendral_model/gdt.hpp"
+
+namespace zendral_model {
+
+using zendral_geom::Bounds2;
+using zendral_geom::Mat3;
+using zendral_geom::Vec2;
+
+namespace extents {
+
+namespace {
+
+using zendral_base::utf8::count;
+
+std::array<Vec2, 4> corners(const Bounds2& b) {
+    return {Vec2{b.min.x, b.min.y}, Vec2{b.max.x, b.min.y}, Vec2{b.max.x, b.max.y},
+            Vec2{b.min.x, b.max.y}};
+}
+
+Bounds2 moved(const Bounds2& b, Vec2 d) {
+    Bounds2 out;
+    for (Vec2 p : corners(b)) out.add(p + d);
+    return out;
+}
+
+// Whether an entity inside a block (or a dimension's block) counts. Unlike
+// Drawing::is_visible, hidden objects are not consulted and layer "0" always
+// passes: the content of a block on layer "0" takes the reference's layer.
+bool counts_in_block(const Drawing& d, const Entity& e) {
+    if (e.kind.id() == KindId::AttDef) return false;
+    if (!e.common.visible) return false;
+    if (e.common.layer == "0") return true;
+    const Layer* l = d.layer(e.common.layer);
+    return !l || (l->on && !l->frozen);
+}
+
+// The merge of the boxes of a block's entities that count, each at `depth`.
+Bounds2 block_content(const Drawing& d, const Block& block, std::uint32_t depth,
+                      BlockBoxCache& cache) {
+    Bounds2 box;
+    for (const EntityPtr& e : block.entities.iter())
+        if (counts_in_block(d, *e)) box.merge(bounds_in(d, *e, depth, cache));
+    return box;
+}
+
+// A straight piece spans its end points; a NaN anywhere leaves it out, while
+// an infinite end stays in the box so that broken geometry shows.
+Bounds2 segment_box(Vec2 a, Vec2 b) {
+    if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y)) return {};
+    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+Bounds2 prim_box(const Prim& prim) {
+    return std::visit(
+        zendral_base::Overloaded{
+            [](const Prim::Seg& s) -> Bounds2 {
+                if (const auto* l = s.as_line()) return segment_box(l->start, l->end);
+                return s.as_arc()->arc.bounds();
+            },
+            [](const Prim::Circle& c) -> Bounds2 {
+                const Vec2 r{c.radius, c.radius};
+                return {c.center - r, c.center + r};
+            },
+            [](const Prim::Ellipse& e) { return e.bounds(); },
+            [](const Prim::Spline& s) { return Bounds2::from_points(s.tessellate(0.001)); },
+            [](const Prim::Point& p) {
+                Bounds2 b;
+                b.add(p.p);
+                return b;
+            },
+            [](const Prim::Ray&) { return Bounds2{}; },
+            [](const Prim::Fill& f) { return Bounds2::from_points(f.outline); },
+        },
+        prim.v);
+}
+
+Bounds2 prims_box(const EntityKind& kind) {
+    Bounds2 box;
+    for (const Prim& p : kind.prims()) {
+        const Bounds2 b = prim_box(p);
+        if (b.is_valid()) box.merge(b);
+    }
+    return box;
+}
+
+// The centre line with its bulge arcs, widened by the segment widths.
+Bounds2 lwpolyline_box(const LwPolyline& pl) {
+    Bounds2 box = zendral_geom::Polyline{pl.vertices, pl.closed}.bounds();
+    const std::size_t n = pl.vertices.size();
+    const std::size_t segments = n == 0 ? 0 : (pl.closed ? n : n - 1);
+    const auto half = [](double w) { return std::isfinite(w) && w > 0.0 ? w / 2.0 : 0.0; };
+
+    std::vector<Vec2> qs;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const auto& v0 = pl.vertices[i];
+        const auto& v1 = pl.vertices[(i + 1) % n];
+        double w0, w1;
+        if (pl.const_width > 0.0) {
+            w0 = w1 = std::isinf(pl.const_width) ? 0.0 : pl.const_width / 2.0;
+        } else {
+            w0 = half(v0.start_width);
+            w1 = half(v0.end_width);
+        }
+        if (w0 == 0.0 && w1 == 0.0) continue;
+
+        const Vec2 p0 = v0.p, p1 = v1.p;
+        const auto arc = zendral_geom::bulge_to_arc(p0, p1, v0.bulge);
+        if (!arc) {
+            const Vec2 d = p1 - p0;
+            const double len = d.len();
+            if (!(len > 1e-9)) continue;
+            const Vec2 nrm = Vec2{-d.y, d.x} / len;
+            for (Vec2 p : {p0 + nrm * w0, p0 - nrm * w0, p1 + nrm * w1, p1 - nrm * w1}) box.add(p);
+            continue;
+        }
+
+        const Vec2 c = arc->arc.center;
+        const double r = arc->arc.radius;
+        const double t = (r + std::max(w0, w1)) * 1e-4;
+        qs.clear();
+        arc->arc.tessellate(t, qs);
+        const std::size_t k = qs.size();
+        const double last = static_cast<double>(std::max<std::size_t>(k, 2) - 1);
+        Bounds2 own;
+        for (std::size_t j = 0; j < k; ++j) {
+            double s = static_cast<double>(j) / last;
+            // The counter-clockwise sweep of a backward piece starts at its end.
+            if (!arc->forward) s = 1.0 - s;
+            const double h = w0 + (w1 - w0) * s;
+            const Vec2 off = qs[j] - c;
+            const double len = off.len();
+            const Vec2 u = len > 1e-9 ? off / len : Vec2{};
+            own.add(c + u * (r + h));
+            own.add(c + u * (r - h));
+        }
+        if (own.is_empty()) continue;
+        own.min -= Vec2{t, t};
+        own.max += Vec2{t, t};
+        box.merge(own);
+    }
+    return box;
+}
+
+Bounds2 attribute_box(const Attrib& a) {
+    if (const auto m = a.multiline_text()) return mtext_box(*m);
+    return text_box(a.text, count(a.text.value));
+}
+
+Bounds2 insert_box(const Drawing& d, const Insert& ins, std::uint32_t depth, BlockBoxCache& cache) {
+    if (depth >= kMaxDepth) return {};
+    Bounds2 box;
+    if (const auto* found = d.block(ins.block)) {
+        const Block& block = **found;
+        Bounds2 local;
+        if (auto it = cache.find(BlockBoxKeyView{block.name, depth}); it != cache.end()) {
+            local = it->second;
+        } else {
+            local = block_content(d, block, depth + 1, cache);
+            cache.emplace(BlockBoxKey{block.name, depth}, local);
+        }
+        if (local.is_valid()) {
+            const Mat3 m = ins.transform(block.base.xy());
+            for (Vec2 p : corners(local)) box.add(m.apply(p));
+        }
+    }
+
+    // Every cell of an array is the first cell moved by a combination of the
+    // column and row steps, so the cells at the four corners of the grid
+    // bound them all, whatever the rotation.
+    if (ins.cols >= 2 || ins.rows >= 2) {
+        const Mat3 rot = Mat3::rotate(ins.rotation);
+        const double cols = std::max<std::uint32_t>(ins.cols, 1) - 1;
+        const double rows = std::max<std::uint32_t>(ins.rows, 1) - 1;
+        const Vec2 dc = rot.apply_vec({ins.colSpacing * cols, 0.0});
+        const Vec2 dr = rot.apply_vec({0.0, ins.rowSpacing * rows});
+        const Bounds2 first = box;
+        for (Vec2 d : {dc, dr, dc + dr}) box.merge(moved(first, d));
+    }
+
+    for (const Attrib& a : ins.attribs)
+        if (!a.invisible) box.merge(attribute_box(a));
+    return box;
+}
+
+// The definition points of each kind of dimension.
+void dimension_points(const Dimension& dim, Bounds2& box) {
+    std::visit(zendral_base::Overloaded{
+                   [&](const DimKind::Angular&) {
+                       for (const Vec3& p : {dim.defpt, dim.p13, dim.p14, dim.p15, dim.p16})
+                           box.add(p.xy());
+                   },
+                   [&](const DimKind::Angular3P&) {
+                       for (const Vec3& p : {dim.defpt, dim.p13, dim.p14, dim.p15}) box.add(p.xy());
+                   },
+                   [&](const DimKind::Diameter&) {
+                       for (const Vec3& p : {dim.defpt, dim.p15}) box.add(p.xy());
+                   },
+                   [&](const DimKind::Radius&) {
+                       for (const Vec3& p : {dim.defpt, dim.p15}) box.add(p.xy());
+                   },
+                   [&](const DimKind::Ordinate&) {
+                       for (const Vec3& p : {dim.p13, dim.p14}) box.add(p.xy());
+                   },
+                   // linear, aligned, arc length
+                   [&](const auto&) {
+                       for (const Vec3& p : {dim.defpt, dim.p13, dim.p14}) box.add(p.xy());
+                   },
+               },
+               dim.kind.v);
+}
+
+Bounds2 dimension_box(const Drawing& d, const Dimension& dim, std::uint32_t depth,
+                      BlockBoxCache& cache) {
+    Bounds2 box;
+    dimension_points(dim, box);
+    if (dim.userTextPos) box.add(dim.textMid.xy());
+
+    // Room for the text and arrows around the definition points.
+    const double dimscale = d.header.f64("DIMSCALE", 1.0);
+    double h;
+    if (const DimStyle* style = d.dim_style(dim.style)) {
+        const DimStyle seen = style->with_overrides(dim.overrides.get());
+        const double k = std::isfinite(seen.scale) && seen.scale > 0.0 ? seen.scale
+                         : dimscale > 0.0                              ? dimscale
+                                                                       : 1.0;
+        h = seen.textHeight * k;
+    } else {
+        h = 0.18 * std::max(dimscale, 1e-9);
+    }
+    if (box.is_valid()) {
+        box.min -= Vec2{2.5 * h, 2.5 * h};
+        box.max += Vec2{2.5 * h, 2.5 * h};
+    }
+
+    // A dimension's block lies in drawing coordinates: no placement. It is
+    // the dimension's own, so it is not worth a cache entry.
+    if (dim.block && depth < kMaxDepth) {
+        if (const auto* block = d.block(*dim.block))
+            box.merge(block_content(d, **block, depth + 1, cache));
+    }
+    return box;
+}
+
+Bounds2 mleader_box(const Drawing& d, const Entity& e, const MLeader& ml, std::uint32_t depth,
+                    BlockBoxCache& cache) {
+    Bounds2 box;
+    for (const auto& path : ml.leaders)
+        for (const Vec3& p : path) box.add(p.xy());
+    box.add(ml.landing.xy());
+    if (ml.text) {
+        box.add(ml.text->insert.xy());
+        if (!blank(ml.text->contents)) box.merge(mtext_box(*ml.text));
+    }
+    if (ml.block) {
+        // The block content is measured as a reference of the multileader's
+        // own level, not one level deeper.
+        const Entity content{e.handle, e.common, EntityKind{*ml.block}};
+        box.merge(bounds_in(d, content, depth, cache));
+    }
+    return box;
+}
+
+Bounds2 table_box(const Table& t) {
+    if (t.breaks && t.breaks->enabled) {
+        const auto usable = [](double v) { return std::isfinite(v) && v > 0.0; };
+        const bool limited =
+            usable(t.breaks->height) ||
+            std::any_of(t.breaks->heights.begin(), t.breaks->heights.end(), usable);
+        if (limited) return t.bounds();
+    }
+    double w = 0.0, h = 0.0;
+    for (double v : t.colWidths) w += v;
+    for (double v : t.rowHeights) h += v;
+    const double x0 = t.insert.x, y0 = t.insert.y;
+    double x1 = x0 + w, y1 = y0 - h;
+    if (std::isnan(x1)) x1 = x0;
+    if (std::isnan(y1)) y1 = y0;
+    return {{std::min(x0, x1), std::min(y0, y1)}, {std::max(x0, x1), std::max(y0, y1)}};
+}
+
+Bounds2 tolerance_box(const Drawing& d, const Tolerance& tol) {
+    const auto [height, gap] = tol.text_size(d);
+    const Vec2 dir = tol.dir.xy();
+    const double angle = dir.is_finite() && dir.len() > 1e-12
+                             ? zendral_geom::norm_angle(std::atan2(dir.y, dir.x))
+                             : 0.0;
+    return gdt::layout_frame(tol.text, frame_text_width, tol.insert.x, tol.insert.y, angle, height,
+                             gap)
+        .bounds;
+}
+
+Bounds2 image_box(const Image& im) {
+    const Vec2 p = im.insert.xy();
+    const Vec2 u = im.u.xy() * im.size.x;
+    const Vec2 v = im.v.xy() * im.size.y;
+    const std::array<Vec2, 4> pts{p, p + u, p + v, p + u + v};
+    return Bounds2::from_points(pts);
+}
+
+// One measurement with the annotation decision at depth 0.
+Bounds2 measure(const Drawing& d, const Entity& e, std::uint32_t depth, BlockBoxCache& cache) {
+    if (depth > 0) return bounds_in(d, e, depth, cache);
+    const AnnoDisplay shown = d.anno_draw(e);
+    if (std::holds_alternative<AnnoDisplay::Hidden>(shown.v)) return {};
+    if (const auto* s = std::get_if<AnnoDisplay::Scaled>(&shown.v))
+        return bounds_in(d, anno::anno_scaled(e, s->factor), 0, cache);
+    return bounds_in(d, e, 0, cache);
+}
+
+} // namespace
+
+Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, BlockBoxCache& cache) {
+    return e.kind.visit(zendral_base::Overloaded{
+        [&](const LwPolyline& pl) { return lwpolyline_box(pl); },
+        [&](const Text& t) { return blank(t.value) ? Bounds2{} : text_box(t, count(t.value)); },
+        [&](const MText& m) { return blank(m.contents) ? Bounds2{} : mtext_box(m); },
+        // An attribute definition shows its tag, blank or not.
+        [&](const Attrib& a) { return text_box(a.text, count(a.tag)); },
+        [&](const Insert& ins) { return insert_box(d, ins, depth, cache); },
+        [&](const Dimension& dim) { return dimension_box(d, dim, depth, cache); },
+        [&](const MLeader& ml) { return mleader_box(d, e, ml, depth, cache); },
+        [&](const Image& im) { return image_box(im); },
+        [&](const Table& t) { return table_box(t); },
+        [&](const Tolerance& tol) { return tolerance_box(d, tol); },
+        [&](const auto&) { return prims_box(e.kind); },
+    });
+}
+
+Bounds2 entity_bounds(const Drawing& d, const Entity& e, std::uint32_t depth) {
+    BlockBoxCache cache;
+    return measure(d, e, depth, cache);
+}
+
+} // namespace extents
+
+namespace {
+
+// Whether every control point lies in `box` and every weight is positive, so
+// that the whole curve does.
+bool inside_control_hull(const zendral_geom::Spline& s, const Bounds2& box) {
+    if (s.control.empty() || !box.is_valid()) return false;
+    for (const double w : s.weights)
+        if (!(w > 0.0)) return false;
+    for (const Vec2& p : s.control)
+        if (!(p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Bounds2 Drawing::extents(const Space& where) const {
+    Bounds2 box;
+    const EntityStore* store = space(where);
+    if (!store) return box;
+    // One cache for the whole space: a block is measured once, however many
+    // references it has.
+    extents::BlockBoxCache cache;
+    // Splines are measured last, and only those that can still widen the
+    // box: a curve with positive weights never leaves the hull of its
+    // control points, and measuring one means tessellating it.
+    std::vector<const Entity*> splines;
+    for (const EntityPtr& e : store->iter()) {
+        if (!is_visible(*e)) continue;
+        if (e->kind.id() == KindId::Spline) {
+            splines.push_back(e.get());
+            continue;
+        }
+        const Bounds2 b = extents::measure(*this, *e, 0, cache);
+        if (b.is_valid()) box.merge(b);
+    }
+    for (const Entity* e : splines) {
+        if (std::holds_alternative<AnnoDisplay::Plain>(anno_draw(*e).v) &&
+            inside_control_hull(*e->kind.get<zendral_geom::Spline>(), box))
+            continue;
+        const Bounds2 b = extents::measure(*this, *e, 0, cache);
+        if (b.is_valid()) box.merge(b);
+    }
+    return box;
+}
+
+} // namespace zendral_model

@@ -1,0 +1,14 @@
+#include "zendral_model/drawing.hpp"
+
+namespace zendral_model {
+
+std::set<Handle> Foreign::data_store_entities() const {
+    std::set<Handle> out;
+    for (const RawTag& t : data_store) {
+        if (t.code != 320) continue;
+        if (const auto h = Handle::parse_hex(t.value)) out.insert(*h);
+    }
+    return out;
+}
+
+} // namespace zendral_model

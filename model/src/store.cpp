@@ -1,0 +1,266 @@
+#include "zendral_model/store.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+
+namespace zendral_model {
+
+namespace {
+
+// True when `p` is the only pointer to its piece. The acquire fence pairs with
+// the release of the other owners' counts, so changes they made before letting
+// go are visible before this store changes the piece in place.
+template <class T>
+bool sole(const std::shared_ptr<T>& p) {
+    if (p.use_count() != 1) return false;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
+
+// Entities are created as mutable objects and only handed out as const, so a
+// store that holds the sole pointer may change one in place.
+EntityPtr make_entity(Entity e) {
+    return std::make_shared<Entity>(std::move(e));
+}
+
+} // namespace
+
+EntityStore::EntityStore() {
+    for (auto& s : shards_) s = std::make_shared<Shard>();
+}
+
+// The shards of a moved-from store are null; the two functions that touch
+// shards read a null shard as empty and replace it on the first write.
+EntityStore::EntityStore(EntityStore&& o) noexcept
+    : chunks_(std::move(o.chunks_)), chunk_ids_(std::move(o.chunk_ids_)),
+      shards_(std::move(o.shards_)), count_(std::exchange(o.count_, 0)),
+      next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
+    o.chunks_.clear();
+    o.chunk_ids_.clear();
+}
+
+EntityStore& EntityStore::operator=(EntityStore&& o) noexcept {
+    if (this != &o) {
+        chunks_ = std::move(o.chunks_);
+        chunk_ids_ = std::move(o.chunk_ids_);
+        shards_ = std::move(o.shards_);
+        count_ = std::exchange(o.count_, 0);
+        next_chunk_id_ = std::exchange(o.next_chunk_id_, 0);
+        o.chunks_.clear();
+        o.chunk_ids_.clear();
+    }
+    return *this;
+}
+
+std::size_t EntityStore::shard_of(Handle h) {
+    return static_cast<std::size_t>((h.value * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
+std::shared_ptr<Chunk> EntityStore::new_chunk() {
+    auto c = std::make_shared<Chunk>();
+    c->id = next_chunk_id_++;
+    c->entities.reserve(64);
+    c->handles.reserve(64);
+    return c;
+}
+
+void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id) {
+    auto& shard = shards_[shard_of(h)];
+    if (!shard)
+        shard = std::make_shared<Shard>();
+    else if (!sole(shard))
+        shard = std::make_shared<Shard>(*shard);
+    if (id) {
+        (*shard)[h] = *id;
+    } else {
+        shard->erase(h);
+    }
+}
+
+std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
+    const auto& shard = shards_[shard_of(h)];
+    if (!shard) return std::nullopt;
+    auto it = shard->find(h);
+    if (it == shard->end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::size_t> EntityStore::chunk_position(std::uint32_t id) const {
+    const auto it = std::find(chunk_ids_.begin(), chunk_ids_.end(), id);
+    if (it == chunk_ids_.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - chunk_ids_.begin());
+}
+
+void EntityStore::insert_chunk(std::size_t position, std::shared_ptr<Chunk> c) {
+    chunk_ids_.insert(chunk_ids_.begin() + static_cast<std::ptrdiff_t>(position), c->id);
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(position), std::move(c));
+}
+
+void EntityStore::erase_chunk(std::size_t position) {
+    chunk_ids_.erase(chunk_ids_.begin() + static_cast<std::ptrdiff_t>(position));
+    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h) const {
+    const auto id = chunk_id(h);
+    if (!id) return std::nullopt;
+    const auto pos = chunk_position(*id);
+    if (!pos) return std::nullopt;
+    const auto& v = chunks_[*pos]->handles;
+    const auto it = std::find(v.begin(), v.end(), h);
+    if (it == v.end()) return std::nullopt;
+    return std::pair{*pos, static_cast<std::size_t>(it - v.begin())};
+}
+
+Chunk& EntityStore::writable_chunk(std::size_t position) {
+    auto& c = chunks_[position];
+    if (!sole(c)) c = std::make_shared<Chunk>(*c);
+    return *c;
+}
+
+const EntityPtr* EntityStore::get(Handle h) const {
+    const auto at = locate(h);
+    if (!at) return nullptr;
+    return &chunks_[at->first]->entities[at->second];
+}
+
+void EntityStore::push_at(Entity e, bool front) {
+    if (contains(e.handle)) {
+        replace(std::move(e));
+        return;
+    }
+    const Handle h = e.handle;
+    EntityPtr ptr = make_entity(std::move(e));
+    std::uint32_t id;
+    if (front) {
+        if (chunks_.empty() || chunks_.front()->entities.size() >= kChunkFill)
+            insert_chunk(0, new_chunk());
+        Chunk& c = writable_chunk(0);
+        c.entities.insert(c.entities.begin(), std::move(ptr));
+        c.handles.insert(c.handles.begin(), h);
+        id = c.id;
+    } else {
+        if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill)
+            insert_chunk(chunks_.size(), new_chunk());
+        Chunk& c = writable_chunk(chunks_.size() - 1);
+        c.entities.push_back(std::move(ptr));
+        c.handles.push_back(h);
+        id = c.id;
+    }
+    set_index(h, id);
+    ++count_;
+}
+
+void EntityStore::push(Entity e) {
+    push_at(std::move(e), false);
+}
+void EntityStore::push_front(Entity e) {
+    push_at(std::move(e), true);
+}
+
+// replace, modify and remove find the slot before they copy anything, so a
+// handle that is not here leaves every piece as it was.
+bool EntityStore::replace(Entity e) {
+    const auto at = locate(e.handle);
+    if (!at) return false;
+    writable_chunk(at->first).entities[at->second] = make_entity(std::move(e));
+    return true;
+}
+
+bool EntityStore::modify(Handle h, const std::function<void(Entity&)>& change) {
+    const auto at = locate(h);
+    if (!at) return false;
+    EntityPtr& slot = writable_chunk(at->first).entities[at->second];
+    if (!sole(slot)) slot = make_entity(*slot);
+    // make_entity created the object non-const, and this store holds the only
+    // pointer to it.
+    Entity& e = const_cast<Entity&>(*slot);
+    change(e);
+    assert(e.handle == h && "a change must not alter the entity's handle");
+    return true;
+}
+
+EntityPtr EntityStore::remove(Handle h) {
+    const auto at = locate(h);
+    if (!at) return nullptr;
+    Chunk& c = writable_chunk(at->first);
+    EntityPtr removed = std::move(c.entities[at->second]);
+    c.entities.erase(c.entities.begin() + static_cast<std::ptrdiff_t>(at->second));
+    c.handles.erase(c.handles.begin() + static_cast<std::ptrdiff_t>(at->second));
+    if (c.entities.empty()) erase_chunk(at->first);
+    set_index(h, std::nullopt);
+    if (count_ > 0) --count_;
+    return removed;
+}
+
+bool EntityStore::move_next_to(Handle moved, Handle anchor, bool after) {
+    if (moved == anchor) return false;
+    // Both are checked before anything moves, so a refusal changes nothing.
+    // Once the anchor is known to sit in its chunk, that chunk cannot empty
+    // when the moved entity leaves, and the insertion below cannot fail.
+    if (!locate(anchor) || !locate(moved)) return false;
+
+    EntityPtr entity = remove(moved);
+    const auto at = locate(anchor);
+    const std::size_t i = at->first;
+    Chunk& c = writable_chunk(i);
+    const std::size_t p = after ? at->second + 1 : at->second;
+    c.entities.insert(c.entities.begin() + static_cast<std::ptrdiff_t>(p), std::move(entity));
+    c.handles.insert(c.handles.begin() + static_cast<std::ptrdiff_t>(p), moved);
+    set_index(moved, c.id);
+    ++count_;
+    if (c.entities.size() > kSplitThreshold) split_chunk(i);
+    return true;
+}
+
+void EntityStore::split_chunk(std::size_t position) {
+    auto fresh = new_chunk();
+    if (position >= chunks_.size()) return;
+    Chunk& c = writable_chunk(position);
+    const std::size_t keep = c.entities.size() / 2;
+    fresh->entities.assign(
+        std::make_move_iterator(c.entities.begin() + static_cast<std::ptrdiff_t>(keep)),
+        std::make_move_iterator(c.entities.end()));
+    c.entities.resize(keep);
+    fresh->handles.assign(c.handles.begin() + static_cast<std::ptrdiff_t>(keep), c.handles.end());
+    c.handles.resize(keep);
+    for (Handle h : fresh->handles) set_index(h, fresh->id);
+    insert_chunk(position + 1, std::move(fresh));
+}
+
+std::vector<Handle> EntityStore::handles() const {
+    std::vector<Handle> out;
+    out.reserve(size());
+    for (const EntityPtr& e : *this) out.push_back(e->handle);
+    return out;
+}
+
+std::vector<std::pair<const void*, std::span<const EntityPtr>>> EntityStore::chunk_slices() const {
+    std::vector<std::pair<const void*, std::span<const EntityPtr>>> out;
+    out.reserve(chunks_.size());
+    for (const auto& c : chunks_)
+        out.emplace_back(c.get(), std::span<const EntityPtr>(c->entities));
+    return out;
+}
+
+void EntityStore::sort_by_key(const std::function<std::uint64_t(const Entity&)>& key) {
+    std::vector<std::pair<std::uint64_t, EntityPtr>> keyed;
+    keyed.reserve(size());
+    for (const EntityPtr& e : *this) keyed.emplace_back(key(*e), e);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    *this = EntityStore();
+    for (auto& [k, e] : keyed) {
+        if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill)
+            insert_chunk(chunks_.size(), new_chunk());
+        Chunk& c = *chunks_.back(); // new chunks are private
+        const Handle h = e->handle;
+        c.entities.push_back(std::move(e));
+        c.handles.push_back(h);
+        set_index(h, c.id);
+        ++count_;
+    }
+}
+
+} // namespace zendral_model

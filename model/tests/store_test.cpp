@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include "zendral_model/store.hpp"
+
+namespace zendral_model {
+
+// Shows which index shards two stores share.
+struct EntityStoreProbe {
+    static std::vector<const void*> shards(const EntityStore& s) {
+        std::vector<const void*> out;
+        for (const auto& p : s.shards_) out.push_back(p.get());
+        return out;
+    }
+};
+
+} // namespace zendral_model
+
+namespace {
+
+using namespace zendral_model;
+
+Entity line(std::uint64_t h, double x = 0.0) {
+    Entity e;
+    e.handle = Handle{h};
+    e.kind.v = Line{{x, 0.0, 0.0}, {x + 1.0, 0.0, 0.0}};
+    return e;
+}
+
+double x_of(const Entity& e) {
+    return e.kind.get<Line>()->a.x;
+}
+
+std::vector<std::uint64_t> order(const EntityStore& s) {
+    std::vector<std::uint64_t> out;
+    for (Handle h : s.handles()) out.push_back(h.value);
+    return out;
+}
+
+std::vector<std::uint64_t> range(std::uint64_t first, std::uint64_t last) {
+    std::vector<std::uint64_t> out(last - first + 1);
+    std::iota(out.begin(), out.end(), first);
+    return out;
+}
+
+std::vector<std::uint64_t> concat(std::initializer_list<std::vector<std::uint64_t>> parts) {
+    std::vector<std::uint64_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<std::size_t> chunk_sizes(const EntityStore& s) {
+    std::vector<std::size_t> out;
+    for (const auto& [id, entities] : s.chunk_slices()) out.push_back(entities.size());
+    return out;
+}
+
+std::vector<const void*> chunk_ids(const EntityStore& s) {
+    std::vector<const void*> out;
+    for (const auto& [id, entities] : s.chunk_slices()) out.push_back(id);
+    return out;
+}
+
+// Number of positions at which two lists of piece identities differ.
+std::size_t differing(const std::vector<const void*>& a, const std::vector<const void*>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Every entity is found by its handle, as the very pointer the walk shows,
+// and the count matches the walk.
+void expect_consistent(const EntityStore& s) {
+    std::size_t walked = 0;
+    for (const auto& [id, entities] : s.chunk_slices()) {
+        EXPECT_FALSE(entities.empty());
+        for (const EntityPtr& e : entities) {
+            ++walked;
+            const EntityPtr* found = s.get(e->handle);
+            ASSERT_NE(found, nullptr) << e->handle.debug();
+            ASSERT_EQ(found->get(), e.get()) << e->handle.debug();
+        }
+    }
+    EXPECT_EQ(walked, s.size());
+}
+
+EntityStore filled(std::uint64_t first, std::uint64_t last) {
+    EntityStore s;
+    for (std::uint64_t h = first; h <= last; ++h) s.push(line(h, static_cast<double>(h)));
+    return s;
+}
+
+TEST(EntityStore, NewStoreIsEmpty) {
+    EntityStore s;
+    EXPECT_EQ(s.size(), 0u);
+    EXPECT_TRUE(s.empty());
+    EXPECT_TRUE(s.handles().empty());
+    EXPECT_TRUE(s.chunk_slices().empty());
+    EXPECT_EQ(s.begin(), s.end());
+    EXPECT_EQ(s.get(Handle{1}), nullptr);
+    EXPECT_FALSE(s.chunk_id(Handle{1}));
+    EXPECT_EQ(EntityStoreProbe::shards(s).size(), 64u);
+}
+
+TEST(EntityStore, PushFillsChunksOf1024InPushOrder) {
+    EntityStore s = filled(1, 1024);
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024}));
+    s.push(line(1025));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024, 1}));
+    EXPECT_EQ(s.size(), 1025u);
+    EXPECT_EQ(order(s), range(1, 1025));
+    EXPECT_EQ(s.chunk_id(Handle{1024}), 0u);
+    EXPECT_EQ(s.chunk_id(Handle{1025}), 1u);
+
+    // Iteration walks the same order across chunks.
+    std::vector<std::uint64_t> walked;
+    for (const EntityPtr& e : s.iter()) walked.push_back(e->handle.value);
+    EXPECT_EQ(walked, range(1, 1025));
+}
+
+TEST(EntityStore, GetFindsTheEntityItsHandleNames) {
+    EntityStore s = filled(1, 3000);
+    for (std::uint64_t h : {1u, 1024u, 1025u, 2999u, 3000u}) {
+        const EntityPtr* e = s.get(Handle{h});
+        ASSERT_NE(e, nullptr) << h;
+        EXPECT_EQ((*e)->handle.value, h);
+        EXPECT_EQ(x_of(**e), static_cast<double>(h));
+    }
+    EXPECT_EQ(s.get(Handle{0}), nullptr);
+    EXPECT_EQ(s.get(Handle{3001}), nullptr);
+}
+
+TEST(EntityStore, PushFrontPutsFirstAndOpensAChunkInFrontWhenFull) {
+    EntityStore s;
+    s.push(line(1));
+    s.push_front(line(2));
+    EXPECT_EQ(order(s), (std::vector<std::uint64_t>{2, 1}));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{2}));
+
+    EntityStore full = filled(1, 1024);
+    full.push_front(line(5000));
+    EXPECT_EQ(chunk_sizes(full), (std::vector<std::size_t>{1, 1024}));
+    EXPECT_EQ(full.chunk_id(Handle{5000}), 1u);
+    EXPECT_EQ(full.chunk_id(Handle{1}), 0u);
+    EXPECT_EQ(order(full), concat({{5000}, range(1, 1024)}));
+    expect_consistent(full);
+}
+
+TEST(EntityStore, PushOfAPresentHandleReplacesInPlace) {
+    for (bool front : {false, true}) {
+        EntityStore s = filled(1, 5);
+        const std::size_t before = s.size();
+        const Entity e = line(3, 99.0);
+        front ? s.push_front(e) : s.push(e);
+        EXPECT_EQ(s.size(), before) << front;
+        EXPECT_EQ(order(s), range(1, 5)) << front;
+        EXPECT_EQ(x_of(**s.get(Handle{3})), 99.0) << front;
+    }
+}
+
+TEST(EntityStore, ReplaceSwapsTheEntityAndLeavesOrderAndCount) {
+    EntityStore s = filled(1, 5);
+    EXPECT_TRUE(s.replace(line(4, -1.0)));
+    EXPECT_EQ(x_of(**s.get(Handle{4})), -1.0);
+    EXPECT_EQ(order(s), range(1, 5));
+    EXPECT_EQ(s.size(), 5u);
+
+    EntityStore copy = s;
+    EXPECT_FALSE(s.replace(line(6, 1.0)));
+    EXPECT_EQ(s.get(Handle{6}), nullptr);
+    EXPECT_EQ(s.size(), 5u);
+    EXPECT_EQ(chunk_ids(s), chunk_ids(copy)); // the failed call copied nothing
+}
+
+TEST(EntityStore, ModifyRunsTheChangeOnceOnAPrivateEntity) {
+    EntityStore s = filled(1, 3);
+    const EntityPtr before = *s.get(Handle{2}); // a caller still holds the old entity
+    int runs = 0;
+    EXPECT_TRUE(s.modify(Handle{2}, [&](Entity& e) {
+        ++runs;
+        e.kind.get<Line>()->a.x = 42.0;
+    }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(x_of(**s.get(Handle{2})), 42.0);
+    EXPECT_EQ(x_of(*before), 2.0);
+    EXPECT_NE(s.get(Handle{2})->get(), before.get());
+
+    // Held by this store alone, the entity is changed where it is.
+    const Entity* sole = s.get(Handle{3})->get();
+    EXPECT_TRUE(s.modify(Handle{3}, [](Entity& e) { e.common.layer = "A"; }));
+    EXPECT_EQ(s.get(Handle{3})->get(), sole);
+    EXPECT_EQ((*s.get(Handle{3}))->common.layer, "A");
+
+    EXPECT_FALSE(s.modify(Handle{9}, [&](Entity&) { ++runs; }));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(EntityStore, RemoveTakesTheEntityOutAndDropsAnEmptiedChunk) {
+    EntityStore s = filled(1, 1025);
+    const EntityPtr removed = s.remove(Handle{1025});
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->handle.value, 1025u);
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024}));
+    EXPECT_EQ(s.size(), 1024u);
+    EXPECT_FALSE(s.chunk_id(Handle{1025}));
+    EXPECT_EQ(s.get(Handle{1025}), nullptr);
+
+    const EntityPtr middle = s.remove(Handle{500});
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(order(s), concat({range(1, 499), range(501, 1024)}));
+    expect_consistent(s);
+    EXPECT_EQ(s.remove(Handle{500}), nullptr);
+    EXPECT_EQ(s.size(), 1023u);
+
+    EntityStore empty;
+    EXPECT_EQ(empty.remove(Handle{1}), nullptr);
+    EXPECT_EQ(empty.size(), 0u);
+
+    EntityStore one = filled(7, 7);
+    EXPECT_NE(one.remove(Handle{7}), nullptr);
+    EXPECT_EQ(one.size(), 0u);
+    EXPECT_TRUE(one.chunk_slices().empty());
+    // A store emptied this way takes new entities as a new one does.
+    one.push(line(8));
+    EXPECT_EQ(order(one), (std::vector<std::uint64_t>{8}));
+}
+
+TEST(EntityStore, MoveNextToPlacesBeforeOrAfterTheAnchor) {
+    struct Case {
+        std::uint64_t moved, anchor;
+        bool after;
+        std::vector<std::uint64_t> expected;
+    };
+    const Case cases[] = {
+        {1, 4, true, {2, 3, 4, 1, 5}},  {1, 4, false, {2, 3, 1, 4, 5}},
+        {5, 1, false, {5, 1, 2, 3, 4}}, {5, 1, true, {1, 5, 2, 3, 4}},
+        {2, 5, true, {1, 3, 4, 5, 2}},  {4, 3, false, {1, 2, 4, 3, 5}},
+    };
+    for (const auto& c : cases) {
+        EntityStore s = filled(1, 5);
+        EXPECT_TRUE(s.move_next_to(Handle{c.moved}, Handle{c.anchor}, c.after));
+        EXPECT_EQ(order(s), c.expected)
+            << c.moved << (c.after ? " after " : " before ") << c.anchor;
+        EXPECT_EQ(s.size(), 5u);
+    }
+}
+
+TEST(EntityStore, MoveAfterTheLastOfAChunkStaysInThatChunk) {
+    EntityStore s = filled(1, 1030); // chunks [1..1024] and [1025..1030]
+    EXPECT_TRUE(s.move_next_to(Handle{1030}, Handle{1024}, true));
+    EXPECT_EQ(s.chunk_id(Handle{1030}), 0u);
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1025, 5}));
+    EXPECT_EQ(order(s), concat({range(1, 1024), {1030}, range(1025, 1029)}));
+    expect_consistent(s);
+}
+
+TEST(EntityStore, MoveIntoAFullChunkSplitsItPast2048) {
+    // Chunks 0: [1..1024], 1: [1025..2048], 2: [2049..3000]. Moving the second
+    // chunk's entities one by one behind the first grows chunk 0 to 2048 and
+    // empties chunk 1, which is dropped.
+    EntityStore s = filled(1, 3000);
+    for (std::uint64_t h = 1025; h <= 2048; ++h)
+        ASSERT_TRUE(s.move_next_to(Handle{h}, Handle{h - 1}, true));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{2048, 952}));
+    EXPECT_EQ(order(s), range(1, 3000));
+
+    // Moving within its own chunk never grows it.
+    ASSERT_TRUE(s.move_next_to(Handle{5}, Handle{2000}, true));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{2048, 952}));
+    ASSERT_TRUE(s.move_next_to(Handle{5}, Handle{6}, false));
+    EXPECT_EQ(order(s), range(1, 3000));
+
+    // The 2049th entity splits the chunk into 1024 and 1025; the second half
+    // goes into a new chunk right after, with the next id (3).
+    ASSERT_TRUE(s.move_next_to(Handle{3000}, Handle{1}, false));
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024, 1025, 951}));
+    EXPECT_EQ(order(s), concat({{3000}, range(1, 2999)}));
+    EXPECT_EQ(s.chunk_id(Handle{3000}), 0u);
+    for (std::uint64_t h = 1; h <= 1023; ++h) ASSERT_EQ(s.chunk_id(Handle{h}), 0u) << h;
+    for (std::uint64_t h = 1024; h <= 2048; ++h) ASSERT_EQ(s.chunk_id(Handle{h}), 3u) << h;
+    for (std::uint64_t h = 2049; h <= 2999; ++h) ASSERT_EQ(s.chunk_id(Handle{h}), 2u) << h;
+    EXPECT_EQ(s.size(), 3000u);
+    expect_consistent(s);
+}
+
+TEST(EntityStore, RefusedMoveChangesNothing) {
+    struct Case {
+        const char* what;
+        std::uint64_t moved, anchor;
+    };
+    const Case cases[] = {
+        {"same handle", 3, 3},
+        {"anchor missing", 3, 5000},
+        {"moved missing", 5000, 3},
+        {"both missing", 5000, 5001},
+    };
+    for (const auto& c : cases) {
+        for (bool after : {false, true}) {
+            EntityStore s = filled(1, 1030);
+            const EntityStore copy = s;
+            EXPECT_FALSE(s.move_next_to(Handle{c.moved}, Handle{c.anchor}, after)) << c.what;
+            EXPECT_EQ(order(s), range(1, 1030)) << c.what;
+            EXPECT_EQ(s.size(), 1030u) << c.what;
+            // Not even a copy-on-write happened.
+            EXPECT_EQ(chunk_ids(s), chunk_ids(copy)) << c.what;
+            EXPECT_EQ(EntityStoreProbe::shards(s), EntityStoreProbe::shards(copy)) << c.what;
+        }
+    }
+}
+
+TEST(EntityStore, CopySharesEveryPiece) {
+    const EntityStore a = filled(1, 5000);
+    const EntityStore b = a;
+    EXPECT_EQ(chunk_ids(a), chunk_ids(b));
+    EXPECT_EQ(EntityStoreProbe::shards(a), EntityStoreProbe::shards(b));
+    auto ia = a.begin();
+    for (const EntityPtr& e : b) EXPECT_EQ(e.get(), (ia++)->get());
+}
+
+TEST(EntityStore, ModifyAfterCopyCopiesExactlyOneChunkAndNoShard) {
+    const EntityStore a = filled(1, 5000); // five chunks
+    EntityStore b = a;
+    ASSERT_TRUE(b.modify(Handle{2500}, [](Entity& e) { e.kind.get<Line>()->a.x = -7.0; }));
+
+    EXPECT_EQ(differing(chunk_ids(a), chunk_ids(b)), 1u);
+    EXPECT_NE(chunk_ids(a)[2], chunk_ids(b)[2]); // the chunk of 2500
+    EXPECT_EQ(differing(EntityStoreProbe::shards(a), EntityStoreProbe::shards(b)), 0u);
+    EXPECT_EQ(x_of(**a.get(Handle{2500})), 2500.0);
+    EXPECT_EQ(x_of(**b.get(Handle{2500})), -7.0);
+
+    // Within the copied chunk, the other entities are still shared.
+    const auto sa = a.chunk_slices()[2].second;
+    const auto sb = b.chunk_slices()[2].second;
+    ASSERT_EQ(sa.size(), sb.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < sa.size(); ++i) copied += sa[i].get() != sb[i].get();
+    EXPECT_EQ(copied, 1u);
+}
+
+TEST(EntityStore, ChangesInACopyLeaveTheOtherCopyAsItWas) {
+    const EntityStore original = filled(1, 3000);
+    const std::vector<std::uint64_t> before = range(1, 3000);
+
+    EntityStore pushed = original;
+    pushed.push(line(3001));
+    EXPECT_EQ(differing(chunk_ids(original), chunk_ids(pushed)), 1u); // the end chunk
+    EXPECT_EQ(differing(EntityStoreProbe::shards(original), EntityStoreProbe::shards(pushed)), 1u);
+
+    EntityStore removed = original;
+    ASSERT_NE(removed.remove(Handle{10}), nullptr);
+    EXPECT_EQ(differing(chunk_ids(original), chunk_ids(removed)), 1u);
+    EXPECT_EQ(differing(EntityStoreProbe::shards(original), EntityStoreProbe::shards(removed)), 1u);
+
+    EntityStore front = original;
+    front.push_front(line(5000));
+    front.push_front(line(5001));
+    EXPECT_EQ(order(front), concat({{5001, 5000}, before}));
+
+    EntityStore moved = original;
+    ASSERT_TRUE(moved.move_next_to(Handle{2999}, Handle{1}, true));
+
+    EntityStore sorted = original;
+    sorted.sort_by_key([](const Entity& e) { return UINT64_MAX - e.handle.value; });
+
+    EXPECT_EQ(order(original), before);
+    EXPECT_EQ(original.size(), 3000u);
+    EXPECT_EQ(chunk_sizes(original), (std::vector<std::size_t>{1024, 1024, 952}));
+    for (std::uint64_t h : {1u, 10u, 2999u, 3000u}) {
+        ASSERT_NE(original.get(Handle{h}), nullptr) << h;
+        EXPECT_EQ(x_of(**original.get(Handle{h})), static_cast<double>(h));
+    }
+    EXPECT_EQ(original.get(Handle{3001}), nullptr);
+    EXPECT_EQ(original.get(Handle{5000}), nullptr);
+    EXPECT_EQ(original.chunk_id(Handle{2999}), 2u);
+    for (const EntityStore* s : std::initializer_list<const EntityStore*>{
+             &original, &pushed, &removed, &front, &moved, &sorted})
+        expect_consistent(*s);
+}
+
+TEST(EntityStore, RemovedEntityStaysWithTheCopiesThatShareIt) {
+    EntityStore a = filled(1, 3);
+    const EntityStore b = a;
+    const EntityPtr removed = a.remove(Handle{2});
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(b.get(Handle{2})->get(), removed.get());
+    EXPECT_EQ(order(b), range(1, 3));
+}
+
+TEST(EntityStore, SortByKeyIsStableAndRefillsChunksOf1024) {
+    EntityStore s = filled(1, 2500);
+    const EntityStore before = s;
+    s.sort_by_key([](const Entity& e) { return e.handle.value % 3; });
+
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t k = 0; k < 3; ++k)
+        for (std::uint64_t h = 1; h <= 2500; ++h)
+            if (h % 3 == k) expected.push_back(h);
+    EXPECT_EQ(order(s), expected);
+    EXPECT_EQ(chunk_sizes(s), (std::vector<std::size_t>{1024, 1024, 452}));
+    EXPECT_EQ(s.size(), 2500u);
+    // Ids start again at 0 and the index follows the new chunks.
+    EXPECT_EQ(s.chunk_id(Handle{expected[0]}), 0u);
+    EXPECT_EQ(s.chunk_id(Handle{expected[1024]}), 1u);
+    EXPECT_EQ(s.chunk_id(Handle{expected[2499]}), 2u);
+    expect_consistent(s);
+    // The entities themselves are not copied.
+    for (std::uint64_t h : {1u, 1234u, 2500u})
+        EXPECT_EQ(s.get(Handle{h})->get(), before.get(Handle{h})->get());
+    // A push fills the last chunk; after a rebuild of one full chunk the next
+    // new chunk gets the id 1.
+    s.push(line(9000));
+    EXPECT_EQ(s.chunk_id(Handle{9000}), 2u);
+    EntityStore t = filled(1, 1024);
+    t.sort_by_key([](const Entity&) { return 0; });
+    t.push(line(9001));
+    EXPECT_EQ(t.chunk_id(Handle{9001}), 1u);
+}
+
+TEST(EntityStore, MovedFromStoreIsEmptyAndUsable) {
+    EntityStore a = filled(1, 10);
+    EntityStore b = std::move(a);
+    EXPECT_EQ(order(b), range(1, 10));
+    EXPECT_EQ(a.size(), 0u); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(a.get(Handle{1}), nullptr);
+    EXPECT_EQ(a.remove(Handle{1}), nullptr);
+    a.push(line(3));
+    a.push(line(4));
+    EXPECT_EQ(order(a), (std::vector<std::uint64_t>{3, 4}));
+    EXPECT_EQ(order(b), range(1, 10));
+
+    EntityStore c;
+    c = std::move(b);
+    EXPECT_EQ(order(c), range(1, 10));
+    EXPECT_TRUE(b.empty()); // NOLINT(bugprone-use-after-move)
+    b.push_front(line(1));
+    EXPECT_EQ(order(b), (std::vector<std::uint64_t>{1}));
+}
+
+TEST(EntityStore, ACopyReadOnAnotherThreadSeesNoChange) {
+    EntityStore s = filled(1, 4096);
+    const EntityStore snapshot = s;
+    double sum = 0.0;
+    std::thread reader([&] {
+        for (int round = 0; round < 20; ++round)
+            for (const EntityPtr& e : snapshot) sum += x_of(*e);
+    });
+    for (std::uint64_t h = 1; h <= 4096; h += 7)
+        s.modify(Handle{h}, [](Entity& e) { e.kind.get<Line>()->a.x = 0.0; });
+    s.push(line(5000, 1.0));
+    reader.join();
+    EXPECT_EQ(sum, 20.0 * 4096.0 * 4097.0 / 2.0);
+}
+
+} // namespace
