@@ -1,6 +1,6 @@
 // Running a command's JSON runner by name, with the same checks and
-// after-command work as an interactive command, and the refusal of results
-// that hold infinite or undefined numbers.
+// after-command work as an interactive command, the rollback of a run that
+// fails, and the refusal of results that hold infinite or undefined numbers.
 #include <exception>
 #include <string>
 #include <utility>
@@ -66,15 +66,27 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
         ran.emplace(spec.run(*this, args));
     } catch (...) {
         const std::string message = guard::message(std::current_exception());
-        if (had_doc) {
-            if (DocState* doc = find_doc(docs, *doc_id)) {
-                doc->drawing = before;
-                doc->selection = selection_before;
-            }
-        }
+        if (doc_id) roll_back(*doc_id, before, selection_before);
         return fail(EngineError::internal(name, message));
     }
     EngineResult<JsonValue> result = std::move(*ran);
+
+    // A failed run of an undoable row is all or nothing: what it changed
+    // goes, and nothing runs after it (the upkeep hooks would compare the
+    // drawing with itself, and there is no step to record). Under a Lisp
+    // program only this command's change goes; the program's own step is
+    // not touched.
+    //
+    // Rows that are not undoable keep what they did. Among them are UNDO, U,
+    // REDO and MREDO, which move steps between the undo and redo stacks, the
+    // file commands, which mark the drawing as saved and open, close and
+    // switch documents, and the block editor, which swaps the whole drawing:
+    // putting back the drawing alone would leave their stacks and records
+    // describing a drawing that is gone.
+    if (!result.ok() && spec.undoable) {
+        if (doc_id) roll_back(*doc_id, before, selection_before);
+        return result;
+    }
 
     if (had_doc && hooks.refedit_after) {
         std::optional<std::string> refused = hooks.refedit_after(*this, before, spec.name);
@@ -94,9 +106,6 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
     }
 
     if (had_doc && spec.undoable) {
-        // Whatever the runner left is checked, also when it failed half way:
-        // its partial change still becomes an undo step below and must not
-        // carry infinite numbers into the drawing.
         EngineResult<void> refused = refuse_non_finite(doc_id, before, selection_before, spec.name);
         if (!refused) result = fail(refused.error());
 
@@ -109,6 +118,14 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
         }
     }
     return result;
+}
+
+void Session::roll_back(std::uint64_t doc_id, const DrawingPtr& drawing,
+                        const std::vector<Handle>& selection) {
+    if (DocState* doc = find_doc(docs, doc_id)) {
+        doc->drawing = drawing;
+        doc->selection = selection;
+    }
 }
 
 EngineResult<void> Session::refuse_non_finite(std::optional<std::uint64_t> doc_id,
@@ -126,10 +143,8 @@ EngineResult<void> Session::refuse_non_finite(std::optional<std::uint64_t> doc_i
     const std::optional<Handle> bad = finite::first_non_finite(*before, *doc->drawing);
     if (!bad) return {};
 
-    // Only the drawing and the selection go back; undo history and the change
-    // counter stay, and the restored pointer makes the caller see no change.
-    doc->drawing = before;
-    doc->selection = selection;
+    // The restored pointer makes the caller see no change.
+    roll_back(doc->id, before, selection);
     return fail(EngineError::invalid_params(
         std::string(command), "the result is too large: object " + bad->hex() +
                                   " would get infinite or undefined coordinates. Nothing was "

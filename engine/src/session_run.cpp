@@ -87,11 +87,7 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
     if (const auto* internal = std::get_if<EngineError::Internal>(&error.v)) {
         // The machine failed in a way nobody foresaw: what it did is undone,
         // nothing runs after it and no undo step is kept.
-        for (DocState& doc : docs) {
-            if (doc.id != cmd.doc) continue;
-            doc.drawing = cmd.before;
-            doc.selection = cmd.selection;
-        }
+        roll_back(cmd.doc, cmd.before, cmd.selection);
         echo("Internal error in " + internal->command + ": " + internal->message);
         resume_suspended();
         return zendral_base::fail(error);

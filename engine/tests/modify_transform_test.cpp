@@ -1,8 +1,12 @@
 // ERASE, MOVE, COPY, ROTATE, SCALE and MIRROR run with JSON arguments through
 // the session: geometry, result handles, locked layers, paper-space copies,
-// the selection, undo steps and the argument errors.
+// the selection, undo steps, the argument errors and a run that fails half
+// way.
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -341,6 +345,35 @@ TEST(ModifyJson, BadArgumentsAreReportedBeforeAnythingChanges) {
         EXPECT_EQ(f.s.docs[f.s.current].drawing, before) << c.name;
         EXPECT_EQ(f.s.selection(), (Handles{h})) << c.name;
         EXPECT_EQ(f.undo_steps(), 0u);
+    }
+}
+
+TEST(ModifyJson, RunningOutOfHandlesHalfWayChangesNothing) {
+    // Room for one more handle: the first copy is made, the second fails, and
+    // the run is taken back whole.
+    const std::vector<std::pair<const char*, json>> cases = {
+        {"copy", {{"delta", {0, 5}}}},
+        {"rotate", {{"base", {0, 0}}, {"angle", 90}, {"copy", true}}},
+        {"scale", {{"base", {0, 0}}, {"factor", 2}, {"copy", true}}},
+        {"mirror", {{"p1", {0, 0}}, {"p2", {0, 1}}}},
+    };
+    for (const auto& [name, args] : cases) {
+        Fixture f;
+        const Handle a = f.add({{1, 0}, {2, 0}});
+        const Handle b = f.add({{3, 0}, {4, 0}});
+        make_mut(f.s.docs[f.s.current].drawing).next_handle =
+            std::numeric_limits<std::uint64_t>::max() - 1;
+        f.s.set_selection({a});
+        const auto before = f.s.docs[f.s.current].drawing;
+        const std::uint64_t revision = f.s.docs[f.s.current].revision;
+        json with_targets = args;
+        with_targets["handles"] = {a.hex(), b.hex()};
+        EXPECT_EQ(f.fails(name, with_targets), "no handle is left for a new entity") << name;
+        EXPECT_EQ(f.s.docs[f.s.current].drawing, before) << name;
+        EXPECT_EQ(f.drawing().model.size(), 2u) << name;
+        EXPECT_EQ(f.s.selection(), (Handles{a})) << name;
+        EXPECT_EQ(f.undo_steps(), 0u) << name;
+        EXPECT_EQ(f.s.docs[f.s.current].revision, revision) << name;
     }
 }
 

@@ -1,6 +1,7 @@
 // Running commands by name with JSON arguments: the checks before the runner,
-// rollback of a runner that throws, the after-command hooks, the refusal of
-// infinite results and the one undo step.
+// the rollback of a runner that fails or throws, the after-command hooks, the
+// refusal of infinite results and the one undo step.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -17,6 +18,7 @@ namespace {
 using namespace zendral_engine;
 using zendral_model::Circle;
 using zendral_model::Common;
+using zendral_model::Entity;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::Line;
@@ -56,6 +58,34 @@ EngineResult<JsonValue> run_add_infinite(Session& s, const nlohmann::json&) {
     add(s, line(kInf));
     return JsonValue();
 }
+// The line the editing runner changes.
+Handle g_target{0};
+
+// Gives one line a new end point and selects it; fails afterwards when the
+// arguments say `fail`.
+EngineResult<JsonValue> run_edit(Session& s, const nlohmann::json& args) {
+    auto drawing = s.doc_mut();
+    if (!drawing) return zendral_base::fail(drawing.error());
+    auto changed = (*drawing)->modify_entity(g_target, [](Entity& e) { e.kind = line(99); });
+    EXPECT_TRUE(changed.ok());
+    s.set_selection({g_target});
+    if (args.is_object() && args.value("fail", false))
+        return zendral_base::fail(EngineError::message("`to` is out of range"));
+    return JsonValue();
+}
+EngineResult<JsonValue> run_erase_then_fail(Session& s, const nlohmann::json&) {
+    auto drawing = s.doc_mut();
+    if (!drawing) return zendral_base::fail(drawing.error());
+    EXPECT_TRUE((*drawing)->remove_entity(g_target));
+    s.set_selection({});
+    return zendral_base::fail(EngineError::message("no room"));
+}
+// Steps back through the undo history, as UNDO does, and then fails.
+EngineResult<JsonValue> run_step_back_then_fail(Session& s, const nlohmann::json&) {
+    auto stepped = s.undo();
+    EXPECT_TRUE(stepped.ok() && stepped->has_value());
+    return zendral_base::fail(EngineError::message("stopped after one step"));
+}
 EngineResult<JsonValue> run_infinite_then_fail(Session& s, const nlohmann::json&) {
     add(s, line(kInf));
     return zendral_base::fail(EngineError::message("half way"));
@@ -78,6 +108,10 @@ EngineResult<JsonValue> run_switch(Session& s, const nlohmann::json&) {
     add(s, line(10));
     s.new_drawing(true);
     return JsonValue();
+}
+EngineResult<JsonValue> run_switch_then_fail(Session& s, const nlohmann::json& args) {
+    (void)run_switch(s, args);
+    return zendral_base::fail(EngineError::message("the other drawing is read-only"));
 }
 // Echoes its arguments back, to show they reach the runner unchanged.
 EngineResult<JsonValue> run_echo_args(Session&, const nlohmann::json& args) {
@@ -114,6 +148,10 @@ class Execute : public ::testing::Test {
             row("t.add", &run_add),
             row("t.addplain", &run_add, false),
             row("t.addfail", &run_add_then_fail),
+            row("t.addplainfail", &run_add_then_fail, false),
+            row("t.edit", &run_edit),
+            row("t.erasefail", &run_erase_then_fail),
+            row("t.stepfail", &run_step_back_then_fail, false),
             row("t.inf", &run_add_infinite),
             row("t.inffail", &run_infinite_then_fail),
             row("t.infplain", &run_add_infinite, false),
@@ -121,6 +159,7 @@ class Execute : public ::testing::Test {
             row("t.throw", &run_throw),
             row("t.thrownothing", &run_throw_nothing),
             row("t.switch", &run_switch),
+            row("t.switchfail", &run_switch_then_fail),
             row("t.args", &run_echo_args),
             row("t.editor", &run_enter_editor),
         };
@@ -179,8 +218,11 @@ TEST_F(Execute, OutcomeOfOneCall) {
         // A command that is not undoable records nothing and is not checked.
         {"t.addplain", "", true, 0},
         {"t.infplain", "", true, 0},
-        // The runner's own error comes back as it is; its change still counts.
-        {"t.addfail", "invalid parameters for `t.addfail`: `x` is missing", true, 1},
+        // The runner's own error comes back as it is, and its change goes.
+        {"t.addfail", "invalid parameters for `t.addfail`: `x` is missing", false, 0},
+        // A row that is not undoable keeps what its runner did: such commands
+        // look after their own state (undo history, the document list).
+        {"t.addplainfail", "invalid parameters for `t.addfail`: `x` is missing", true, 0},
         // A runner that throws: the internal error, nothing kept.
         {"t.throw", "internal error in `t.throw` (the drawing was kept as it was): boom", false, 0},
         {"t.thrownothing",
@@ -196,11 +238,12 @@ TEST_F(Execute, OutcomeOfOneCall) {
         const auto r = fresh.execute(c.command, nullptr);
         EXPECT_EQ(c.error.empty() ? "ok" : c.error, text_of(r));
         EXPECT_EQ(c.changed, fresh.docs[0].drawing != before);
+        // Only a recorded step moves the counter.
+        EXPECT_EQ(fresh.docs[0].revision, revision + c.undo_steps);
         ASSERT_EQ(c.undo_steps, fresh.docs[0].undo.size());
         if (c.undo_steps == 1) {
             EXPECT_EQ(fresh.docs[0].undo[0].label, "Test Title");
             EXPECT_EQ(fresh.docs[0].undo[0].drawing, before);
-            EXPECT_EQ(fresh.docs[0].revision, revision + 1);
         }
     }
 }
@@ -232,8 +275,129 @@ TEST_F(Execute, AThrowingRunnerGetsItsDrawingAndSelectionBack) {
     EXPECT_FALSE(hook_ran);
 }
 
+// A session whose drawing holds the target line and whose undo and redo
+// stacks both hold a step, with a selection of its own.
+struct Settled {
+    Session s = Session::empty();
+    DrawingPtr before;
+    std::uint64_t id = 0;
+    std::uint64_t revision = 0;
+    std::vector<Snapshot> undo;
+    std::vector<Snapshot> redo;
+    int hooks_run = 0;
+
+    explicit Settled(const std::vector<CommandSpec>& rows) {
+        s.new_drawing(true);
+        s.extra_commands = rows;
+        g_target = add(s, line(1));
+        EXPECT_TRUE(s.execute("t.add", nullptr).ok());
+        EXPECT_TRUE(s.execute("t.add", nullptr).ok());
+        EXPECT_TRUE(s.undo().ok());
+        s.set_selection({Handle{0x10}});
+        const DocState& doc = s.docs[s.current];
+        before = doc.drawing;
+        id = doc.id;
+        revision = doc.revision;
+        undo = doc.undo;
+        redo = doc.redo;
+        s.hooks.refedit_after = [this](Session&, const DrawingPtr&, std::string_view) {
+            ++hooks_run;
+            return std::optional<std::string>();
+        };
+        s.hooks.groups_after = [this](Session&, const DrawingPtr*) { ++hooks_run; };
+        s.hooks.constraints_after = [this](Session&, const DrawingPtr*, bool) { ++hooks_run; };
+        s.hooks.assoc_after = [this](Session&, const DrawingPtr*, std::optional<std::uint64_t>) {
+            ++hooks_run;
+        };
+    }
+    // The hooks point back at it.
+    Settled(const Settled&) = delete;
+    Settled& operator=(const Settled&) = delete;
+
+    // The document the run started on, wherever it is now.
+    const DocState& doc() const {
+        for (const DocState& d : s.docs)
+            if (d.id == id) return d;
+        ADD_FAILURE() << "the drawing was closed";
+        return s.docs.front();
+    }
+};
+
+bool same_steps(const std::vector<Snapshot>& a, const std::vector<Snapshot>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const Snapshot& x, const Snapshot& y) {
+            return x.label == y.label && x.drawing == y.drawing && x.selection == y.selection;
+        });
+}
+
+TEST_F(Execute, AFailedRunLeavesNoTrace) {
+    struct Failing {
+        const char* command;
+        nlohmann::json args;
+        std::string error;
+    };
+    const std::vector<Failing> cases = {
+        {"t.edit", {{"fail", true}}, "`to` is out of range"},
+        {"t.addfail", nullptr, "invalid parameters for `t.addfail`: `x` is missing"},
+        {"t.erasefail", nullptr, "no room"},
+        // Its own error, not the refusal of the infinite number it left.
+        {"t.inffail", nullptr, "half way"},
+        // Rolled back on the drawing it started on, which is no longer current.
+        {"t.switchfail", nullptr, "the other drawing is read-only"},
+        {"t.throw", nullptr, "internal error in `t.throw` (the drawing was kept as it was): boom"},
+    };
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(c.command);
+        Settled f(s.extra_commands);
+        EXPECT_EQ(text_of(f.s.execute(c.command, c.args)), c.error);
+        const DocState& doc = f.doc();
+        EXPECT_EQ(doc.drawing, f.before);
+        const zendral_model::EntityPtr* target = doc.drawing->entity(g_target);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ((*target)->kind, line(1));
+        EXPECT_EQ(doc.drawing->model.size(), 2u); // the target and the step not undone
+        EXPECT_EQ(doc.selection, std::vector<Handle>{Handle{0x10}});
+        EXPECT_TRUE(same_steps(doc.undo, f.undo));
+        EXPECT_TRUE(same_steps(doc.redo, f.redo)); // a new step would have emptied it
+        EXPECT_EQ(doc.revision, f.revision);
+        EXPECT_EQ(f.hooks_run, 0);
+    }
+}
+
+TEST_F(Execute, TheSameRunnerSucceedingRecordsItsStep) {
+    Settled f(s.extra_commands);
+    ASSERT_TRUE(f.s.execute("t.edit", {{"fail", false}}).ok());
+    const DocState& doc = f.doc();
+    ASSERT_NE(doc.drawing, f.before);
+    EXPECT_EQ((*doc.drawing->entity(g_target))->kind, line(99));
+    EXPECT_EQ(doc.selection, std::vector<Handle>{g_target});
+    ASSERT_EQ(doc.undo.size(), f.undo.size() + 1);
+    EXPECT_EQ(doc.undo.back().label, "Test Title");
+    EXPECT_EQ(doc.undo.back().drawing, f.before);
+    EXPECT_EQ(doc.undo.back().selection, std::vector<Handle>{Handle{0x10}});
+    EXPECT_TRUE(doc.redo.empty());
+    EXPECT_EQ(doc.revision, f.revision + 1);
+    EXPECT_EQ(f.hooks_run, 4);
+}
+
+TEST_F(Execute, AFailedHistoryCommandKeepsTheStepItMoved) {
+    // A command whose job is the undo history is not rolled back: putting the
+    // drawing back alone would leave the step it moved on the redo stack while
+    // the drawing shows it done.
+    ASSERT_TRUE(s.execute("t.add", nullptr).ok());
+    const auto done = doc().drawing;
+    const auto older = doc().undo.back().drawing;
+    EXPECT_EQ(text_of(s.execute("t.stepfail", nullptr)), "stopped after one step");
+    EXPECT_EQ(doc().drawing, older);
+    EXPECT_TRUE(doc().undo.empty());
+    ASSERT_EQ(doc().redo.size(), 1u);
+    EXPECT_EQ(doc().redo.back().drawing, done);
+    ASSERT_TRUE(s.redo().ok());
+    EXPECT_EQ(doc().drawing, done);
+}
+
 TEST_F(Execute, NonFiniteResultIsRefusedAndRolledBack) {
-    for (const char* command : {"t.inf", "t.circle", "t.inffail"}) {
+    for (const char* command : {"t.inf", "t.circle"}) {
         SCOPED_TRACE(command);
         Session fresh = Session::empty();
         fresh.new_drawing(true);
@@ -242,7 +406,6 @@ TEST_F(Execute, NonFiniteResultIsRefusedAndRolledBack) {
         const auto before = fresh.docs[0].drawing;
         const std::uint64_t revision = fresh.docs[0].revision;
         const auto r = fresh.execute(command, nullptr);
-        // Also a runner that failed after leaving an infinite number is refused.
         EXPECT_EQ(text_of(r), too_large(command, g_added));
         EXPECT_EQ(fresh.docs[0].drawing, before);
         EXPECT_EQ(fresh.docs[0].selection, std::vector<Handle>{Handle{0x20}});
@@ -299,6 +462,14 @@ TEST_F(Execute, UnderALispProgramOnlyTheCounterMoves) {
     EXPECT_TRUE(doc().undo.empty());
     EXPECT_EQ(doc().revision, revision + 1);
 
+    // A failed command inside the program is rolled back alone; the counter
+    // stays.
+    const auto program_so_far = doc().drawing;
+    EXPECT_FALSE(s.execute("t.addfail", nullptr).ok());
+    EXPECT_EQ(doc().drawing, program_so_far);
+    EXPECT_TRUE(doc().undo.empty());
+    EXPECT_EQ(doc().revision, revision + 1);
+
     // A busy slot that answers false is no program running.
     s.lisp.busy = [](const Session&) { return false; };
     ASSERT_TRUE(s.execute("t.add", nullptr).ok());
@@ -328,15 +499,17 @@ TEST_F(Execute, HooksRunInOrderWithWhatTheyNeed) {
     EXPECT_EQ(calls, (std::vector<std::string>{"refedit t.add before", "groups before",
                                                "constraints before infer", "assoc before doc"}));
 
-    // A failed runner, or one that is not undoable, asks for no inference.
+    // A failed runner is rolled back and nothing runs after it.
     calls.clear();
     (void)s.execute("t.addfail", nullptr);
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[2], "constraints ? no-infer"); // `before` moved on with the step above
-    calls.clear();
-    (void)s.execute("t.addplain", nullptr);
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[2], "constraints ? no-infer");
+    EXPECT_TRUE(calls.empty());
+    // One that is not undoable asks for no inference, also when it fails.
+    for (const char* command : {"t.addplain", "t.addplainfail"}) {
+        calls.clear();
+        (void)s.execute(command, nullptr);
+        ASSERT_EQ(calls.size(), 4u) << command;
+        EXPECT_EQ(calls[2], "constraints ? no-infer") << command; // `before` moved on above
+    }
 }
 
 TEST_F(Execute, WithoutADrawingTheHooksGetNothingToCompare) {

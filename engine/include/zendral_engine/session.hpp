@@ -186,7 +186,9 @@ class Session final : public SessionView {
 
     // --- JSON runs ---
     // Runs a command's JSON runner by its table name, with the checks, hooks,
-    // non-finite check and undo step of an interactive command.
+    // non-finite check and undo step of an interactive command. A runner of
+    // an undoable row that fails leaves the drawing and selection as they
+    // were, with no undo step and no new revision.
     EngineResult<JsonValue> execute(std::string_view name, const nlohmann::json& args);
     // The same for a row that is already found.
     EngineResult<JsonValue> execute(const CommandSpec& spec, const nlohmann::json& args);
@@ -255,6 +257,14 @@ class Session final : public SessionView {
     units::AngleSettings angle_settings() const;
     // The open documents, prompt, running command, selection and settings.
     JsonValue summary() const;
+
+    // --- Rollback ---
+    // Puts the drawing and the selection of the document with id `doc` back
+    // as a command found them: a pointer swap, as drawings are shared
+    // copy-on-write. The undo stacks and the change counter are left as they
+    // are. Does nothing when that document has been closed meanwhile.
+    void roll_back(std::uint64_t doc, const DrawingPtr& drawing,
+                   const std::vector<zendral_model::Handle>& selection);
 
     // --- Non-finite check ---
     // Puts the drawing and selection back and fails when the command left an
