@@ -22,6 +22,7 @@
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
+#include "test_data_dir.hpp"
 
 namespace zendral_io {
 namespace {
@@ -326,7 +327,10 @@ struct Saved {
 
 // The fixture drawings: a drawing of every kind and every DXF file of the
 // corpus (when it is there), but the binary copies of
-// the ASCII samples (the same drawings; reading both is the reader's test).
+// the ASCII samples (the same drawings; reading both is the reader's test)
+// and the hostile drawings: those hold blocks that insert each other or
+// themselves, which the independent reader rightly reports in the originals
+// too; what they must meet is staying responsive, not a clean audit.
 const std::vector<std::pair<std::string, Drawing>>& fixtures() {
     static const auto all = [] {
         std::vector<std::pair<std::string, Drawing>> out;
@@ -335,7 +339,8 @@ const std::vector<std::pair<std::string, Drawing>>& fixtures() {
         if (std::filesystem::exists(dir))
             for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
                 if (entry.path().extension() == ".dxf" &&
-                    entry.path().filename().string().find("_binary") == std::string::npos)
+                    entry.path().filename().string().find("_binary") == std::string::npos &&
+                    entry.path().parent_path().filename() != "hostile")
                     files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const auto& path : files)
