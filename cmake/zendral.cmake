@@ -1,11 +1,68 @@
-# zendral_library(<name> DEPS <libs...> [PRIVATE_DEPS ...] [TEST_DEPS ...] [TEST_WRAPPER cmd...])
-# TEST_WRAPPER runs the test binary through a command (xvfb-run for tests that open windows).
+# zendral_library(<name> DEPS <libs...> [PRIVATE_DEPS ...] [TEST_DEPS ...] [TEST_WRAPPER cmd...]
+#                 [TEST_SHARDS n])
+# TEST_WRAPPER runs the test binary through a command (the virtual-display wrapper for
+# tests that open windows). TEST_SHARDS splits the test executable into that many
+# CTest tests, each running one share of its cases.
 # One library per folder: headers in include/<name>/, sources in src/, tests in tests/.
+
+option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster full builds" OFF)
+set(ZENDRAL_UNITY_BATCH 8 CACHE STRING "Sources per batch in a unity build")
+# Sources that define, in an anonymous namespace, a name that another source
+# of their batch defines too: they compile on their own. A new redefinition
+# error in a unity build is mended by adding the later file here.
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity_skip.txt" ZENDRAL_UNITY_SKIP REGEX "^[^#]")
+
+# The sources of a target as they are compiled: with ZENDRAL_UNITY, batches of
+# sources become one generated file each that includes them. The generated
+# files name their sources by paths relative to themselves, so that two
+# checkouts of the tree produce the same bytes and share the compiler cache
+# (CMake's own unity build writes absolute paths). Sources listed in
+# unity_skip.txt stay alone.
+function(zendral_unity_sources target out_var)
+    if(NOT ZENDRAL_UNITY)
+        set(${out_var} ${ARGN} PARENT_SCOPE)
+        return()
+    endif()
+    set(_dir "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}")
+    set(_result)
+    set(_content "")
+    set(_count 0)
+    set(_batch 0)
+    foreach(_src IN LISTS ARGN)
+        file(RELATIVE_PATH _from_root "${PROJECT_SOURCE_DIR}" "${_src}")
+        if(_from_root IN_LIST ZENDRAL_UNITY_SKIP)
+            list(APPEND _result "${_src}")
+            continue()
+        endif()
+        file(RELATIVE_PATH _rel "${_dir}" "${_src}")
+        string(APPEND _content "#include \"${_rel}\"\n")
+        math(EXPR _count "${_count} + 1")
+        if(_count EQUAL ZENDRAL_UNITY_BATCH)
+            file(CONFIGURE OUTPUT "${_dir}/batch_${_batch}.cpp" CONTENT "${_content}" @ONLY)
+            list(APPEND _result "${_dir}/batch_${_batch}.cpp")
+            math(EXPR _batch "${_batch} + 1")
+            set(_content "")
+            set(_count 0)
+        endif()
+    endforeach()
+    if(_count GREATER 0)
+        file(CONFIGURE OUTPUT "${_dir}/batch_${_batch}.cpp" CONTENT "${_content}" @ONLY)
+        list(APPEND _result "${_dir}/batch_${_batch}.cpp")
+    endif()
+    # The originals stay in the target for editors, marked as not compiled.
+    set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+    foreach(_src IN LISTS _result)
+        set_source_files_properties(${_src} PROPERTIES HEADER_FILE_ONLY OFF)
+    endforeach()
+    set(${out_var} ${_result} ${ARGN} PARENT_SCOPE)
+endfunction()
+
 function(zendral_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER" ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
     if(_sources)
-        add_library(${name} STATIC ${_sources})
+        zendral_unity_sources(${name} _compiled ${_sources})
+        add_library(${name} STATIC ${_compiled})
         target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
         target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     else()
@@ -18,11 +75,40 @@ function(zendral_library name)
     if(ZENDRAL_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
         file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
         if(_tests)
-            add_executable(${name}_tests ${_tests})
+            zendral_unity_sources(${name}_tests _compiled ${_tests})
+            add_executable(${name}_tests ${_compiled})
             target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
-            target_compile_definitions(${name}_tests PRIVATE
-                ZENDRAL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-            add_test(NAME ${name} COMMAND ${ARG_TEST_WRAPPER} $<TARGET_FILE:${name}_tests>)
+            # The fixture folder reaches the tests through a generated header
+            # (test_data_dir.hpp), not a compile definition: only the few files
+            # that include it carry the checkout's absolute path, and every
+            # other test file compiles to the same bytes in any checkout.
+            set(_data_header_dir "${CMAKE_CURRENT_BINARY_DIR}/test_data/${name}")
+            file(CONFIGURE OUTPUT "${_data_header_dir}/test_data_dir.hpp"
+                 CONTENT "#pragma once\n#define ZENDRAL_TEST_DATA \"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\"\n")
+            target_include_directories(${name}_tests PRIVATE "${_data_header_dir}")
+            zendral_add_test(${name} ${name}_tests "${ARG_TEST_SHARDS}" ${ARG_TEST_WRAPPER})
         endif()
     endif()
+endfunction()
+
+# zendral_add_test(<test name> <executable target> <shards> [wrapper...])
+# Registers the executable with CTest; with several shards, as that many tests
+# that each run one share of the cases (GoogleTest's sharding), so CTest runs
+# them side by side.
+# Leak reports from the GL driver and the X libraries are silenced for every
+# test (cmake/lsan.supp); our own leaks are not.
+set(ZENDRAL_TEST_ENV "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
+
+function(zendral_add_test test target shards)
+    if(NOT shards OR shards LESS 2)
+        add_test(NAME ${test} COMMAND ${ARGN} $<TARGET_FILE:${target}>)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ZENDRAL_TEST_ENV}")
+        return()
+    endif()
+    math(EXPR _last "${shards} - 1")
+    foreach(_i RANGE ${_last})
+        add_test(NAME ${test}_${_i} COMMAND ${ARGN} $<TARGET_FILE:${target}>)
+        set_tests_properties(${test}_${_i} PROPERTIES ENVIRONMENT
+            "${ZENDRAL_TEST_ENV};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${_i}")
+    endforeach()
 endfunction()

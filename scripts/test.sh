@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test through CTest.
+# runs every test through CTest. CI runs exactly this, so a build here fills
+# the compiler cache that CI's fresh checkout then hits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# The compiler cache keys paths inside the checkout relative to it and leaves
+# the working folder out of the key, so any checkout of the same tree hits
+# what another one compiled.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+
 build=build/test
-werror=OFF
-if [ -n "${CI:-}" ]; then werror=ON; fi
 
 start=$(date +%s)
+# Warnings are errors here and in CI alike: the same flags on both sides keep
+# the cache shared.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DZENDRAL_SANITIZE=ON -DZENDRAL_WERROR="$werror" >/dev/null
+    -DZENDRAL_SANITIZE=ON -DZENDRAL_WERROR=ON -DZENDRAL_UNITY=ON >/dev/null
 cmake --build "$build"
-echo "build took $(( $(date +%s) - start )) s"
+built=$(date +%s)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=$?
+done_at=$(date +%s)
+
+echo "build took $((built - start)) s, tests took $((done_at - built)) s"
+exit "$status"

@@ -7,6 +7,7 @@
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tag_reader.hpp"
 #include "zendral_dxf/tokenizer.hpp"
+#include "test_data_dir.hpp"
 
 namespace {
 

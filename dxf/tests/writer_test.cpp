@@ -6,6 +6,7 @@
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
+#include "test_data_dir.hpp"
 
 namespace {
 

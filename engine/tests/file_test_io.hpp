@@ -26,6 +26,7 @@
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
+#include "test_data_dir.hpp"
 
 namespace file_test {
 

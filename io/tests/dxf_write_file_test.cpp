@@ -23,6 +23,7 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_write_file.hpp"
+#include "test_data_dir.hpp"
 
 namespace zendral_io {
 namespace {

@@ -15,6 +15,7 @@
 
 #include "zendral_model/drawing.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "test_data_dir.hpp"
 
 namespace zendral_io::test {
 

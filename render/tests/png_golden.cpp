@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "test_data_dir.hpp"
+
 namespace zendral_render::golden {
 
 std::optional<Image> decode_png(std::span<const std::uint8_t> bytes) {

@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace zendral_ui::shell {
 
@@ -436,6 +438,22 @@ void wake() {
     SDL_PushEvent(&e);
 }
 
+namespace {
+
+// How often, and how far apart, a named display is asked again before the
+// start fails: about five seconds in all.
+constexpr int kDisplayAttempts = 20;
+constexpr std::uint32_t kDisplayRetryMs = 250;
+
+// False when SDL fell back to a driver that shows nothing.
+bool has_real_video_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view drv = driver != nullptr ? driver : "";
+    return !drv.empty() && drv != "offscreen" && drv != "dummy" && drv != "evdev";
+}
+
+} // namespace
+
 zendral_base::Result<void, std::string>
 run(const ShellOptions& options, const std::function<ShellApp(const CreationContext&)>& create) {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -443,14 +461,27 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         return zendral_base::fail(sdl_error("cannot start the window system"));
     }
     Resources res;
-    // SDL falls back to drivers that draw nowhere; a window nobody can see is
-    // not a start.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string drv = driver != nullptr ? driver : "";
-    if (drv == "offscreen" || drv == "dummy" || drv == "evdev") {
-        return zendral_base::fail(
-            std::string("no display available (DISPLAY is not set); run on a desktop, or under a "
-                        "virtual display with xvfb-run -a"));
+    // SDL falls back to drivers that draw nowhere when it cannot reach the
+    // display; a window nobody can see is not a start. A display server that
+    // is named but busy (a loaded machine, a virtual display still starting)
+    // can refuse the first connections, so those are tried again for a while.
+    const bool display_named =
+        std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    for (int attempt = 1; !has_real_video_driver(); ++attempt) {
+        if (!display_named || attempt > kDisplayAttempts) {
+            SDL_Quit();
+            return zendral_base::fail(std::string(
+                display_named ? "no display available (the display named by DISPLAY refused the "
+                                "connection); run on a desktop, or under a virtual display"
+                              : "no display available (DISPLAY is not set); run on a desktop, or "
+                                "under a virtual display with xvfb-run -a"));
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(kDisplayRetryMs);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            SDL_Quit();
+            return zendral_base::fail(sdl_error("cannot start the window system"));
+        }
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

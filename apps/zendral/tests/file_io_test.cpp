@@ -10,6 +10,7 @@
 
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/session.hpp"
+#include "test_data_dir.hpp"
 
 namespace zendral {
 namespace {

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# with_display.sh COMMAND [ARGS...]
+# Runs a command on a virtual display of its own. The X server picks a free
+# display number itself and reports it only once it accepts connections, so
+# the command never starts before its display is up, and several of these can
+# start at once without taking the same number.
+set -u
+
+scratch=$(mktemp -d)
+number_file="$scratch/display"
+cleanup() {
+    if [ -n "${server:-}" ]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The server admits only clients that show the cookie kept in the scratch
+# folder, as a desktop session does.
+export XAUTHORITY="$scratch/Xauthority"
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>/dev/null
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" 3>"$number_file" 2>/dev/null &
+server=$!
+
+# A minute at most: a loaded machine can be slow to start the server.
+for _ in $(seq 1 600); do
+    [ -s "$number_file" ] && break
+    if ! kill -0 "$server" 2>/dev/null; then
+        echo "with_display.sh: the virtual display did not start" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+number=$(head -n 1 "$number_file" | tr -dc '0-9')
+if [ -z "$number" ]; then
+    echo "with_display.sh: the virtual display did not report its number" >&2
+    exit 1
+fi
+
+# The cookie was written for display 0; it is the same for the number taken.
+xauth -q -f "$XAUTHORITY" add ":$number" . "$cookie" 2>/dev/null
+export DISPLAY=":$number"
+"$@"
