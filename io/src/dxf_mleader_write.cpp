@@ -37,8 +37,8 @@ struct StyleValues {
 };
 
 StyleValues style_values(const zendral_model::Drawing& drawing, std::string_view name) {
-    for (const zendral_model::MLeaderStyle& s : drawing.mleader_styles)
-        if (zendral_base::utf8::ascii_iequal(s.name, name)) return {s.textHeight, s.landingGap};
+    if (const zendral_model::MLeaderStyle* s = drawing.mleader_styles.find(name))
+        return {s->textHeight, s->landingGap};
     return {};
 }
 

@@ -121,11 +121,9 @@ std::vector<double> element_parameters(double along_miter, bool starts_segment, 
 
 Plan plan(const zendral_model::Drawing& drawing,
           const std::vector<const zendral_model::Entity*>& entities, dxf_write::W& w) {
-    std::vector<MLineStyle> list = drawing.mline_styles;
-    const bool has_standard = std::any_of(list.begin(), list.end(), [](const MLineStyle& s) {
-        return ascii_iequal(s.name, "STANDARD");
-    });
-    if (!has_standard) list.insert(list.begin(), MLineStyle::default_style());
+    zendral_model::NamedTable<MLineStyle, zendral_model::TrimmedAsciiFold> list =
+        drawing.mline_styles;
+    if (!list.find("STANDARD")) list.insert(list.begin(), MLineStyle::default_style());
 
     // A multiline whose style the drawing lacks still needs a style record to
     // point at: the copy it carries stands in for it.
@@ -133,10 +131,7 @@ Plan plan(const zendral_model::Drawing& drawing,
         const MLine* ml = e->kind.get<MLine>();
         if (ml == nullptr) continue;
         const std::string_view name = trim(ml->style);
-        const bool known = std::any_of(list.begin(), list.end(), [&](const MLineStyle& s) {
-            return ascii_iequal(s.name, name);
-        });
-        if (known) continue;
+        if (list.find(name)) continue;
         MLineStyle added = ml->def;
         added.name = std::string(name);
         list.push_back(std::move(added));

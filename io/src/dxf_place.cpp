@@ -357,9 +357,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
 }
 
 void ensure_layer_zero(Drawing& d) {
-    const bool has_zero = std::any_of(d.layers.begin(), d.layers.end(), [](const auto& l) {
-        return zendral_base::utf8::ascii_iequal(l.name, "0");
-    });
+    const bool has_zero = d.layer("0") != nullptr;
     if (!has_zero) d.layers.insert(d.layers.begin(), zendral_model::Layer::make("0"));
 }
 

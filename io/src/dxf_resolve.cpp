@@ -49,6 +49,14 @@ void replace_or_append(std::vector<T>& list, T item) {
     }
     list.push_back(std::move(item));
 }
+template <class T>
+void replace_or_append(zendral_model::NamedTable<T>& table, T item) {
+    if (T* existing = table.find_mut(item.name)) {
+        *existing = std::move(item);
+    } else {
+        table.push_back(std::move(item));
+    }
+}
 
 // The multileader style a drawing written by this system had current.
 void current_mleader_style(const Objects& objects, Drawing& d) {
@@ -66,13 +74,8 @@ void table_entities(const Objects& objects, const Rx& rx, Drawing& d) {
             name = it->second;
         }
         const std::string_view lookup = name ? std::string_view(*name) : "Standard";
-        double height = kDefaultTableTextHeight;
-        for (const auto& style : d.table_styles) {
-            if (ascii_iequal(style.name, lookup)) {
-                height = style.textHeight;
-                break;
-            }
-        }
+        const zendral_model::TableStyle* style = d.table_styles.find(lookup);
+        const double height = style ? style->textHeight : kDefaultTableTextHeight;
         // A handle that names no entity is left alone.
         (void)d.modify_entity(handle, [&](zendral_model::Entity& e) {
             auto* table = e.kind.get<zendral_model::Table>();

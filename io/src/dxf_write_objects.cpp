@@ -153,7 +153,7 @@ void mleader_styles(W& w, const Ctx& ctx, const Drawing& saved, std::string_view
                     std::string_view root, const TablesState& state) {
     // A drawing without multileader styles still gets the default one.
     const std::vector<zendral_model::MLeaderStyle> fallback(1);
-    const auto& styles = saved.mleader_styles.empty() ? fallback : saved.mleader_styles;
+    const auto& styles = saved.mleader_styles.empty() ? fallback : saved.mleader_styles.records();
     const std::size_t n = std::min(styles.size(), ctx.mleader_styles.size());
     dictionary_head(w, dictionary, root);
     for (std::size_t k = 0; k < n; ++k) entry(w, styles[k].name, ctx.mleader_styles[k].second);
@@ -190,7 +190,7 @@ void table_style(W& w, const Ctx& ctx, const Drawing& saved, const zendral_model
 void table_styles(W& w, const Ctx& ctx, const Drawing& saved, const Prep& prep) {
     // A drawing without table styles still gets the default one.
     const std::vector<zendral_model::TableStyle> fallback(1);
-    const auto& styles = saved.table_styles.empty() ? fallback : saved.table_styles;
+    const auto& styles = saved.table_styles.empty() ? fallback : saved.table_styles.records();
     dictionary_head(w, prep.table_style_dictionary, prep.root_dictionary);
     for (const auto& [name, handle] : ctx.table_styles) entry(w, name, handle);
     const std::size_t n = std::min(styles.size(), ctx.table_styles.size());

@@ -54,17 +54,16 @@ using ShapeFiles = std::unordered_map<std::string, std::string>;
 
 // The shape files that the shape elements of complex linetypes name and no
 // text style does, each once (ASCII case ignored), spelled as first used.
-std::vector<std::string> shape_files(const std::vector<PendingStyleRef>& pending,
-                                     const std::vector<zendral_model::TextStyle>& styles) {
+std::vector<std::string>
+shape_files(const std::vector<PendingStyleRef>& pending,
+            const zendral_model::NamedTable<zendral_model::TextStyle>& styles) {
     std::vector<std::string> out;
     for (const PendingStyleRef& ref : pending) {
         if (!ref.shape || !ref.style) continue;
         const std::string_view name = trim(*ref.style);
         if (name.empty()) continue;
+        if (styles.find(name)) continue;
         const auto same = [&](std::string_view other) { return ascii_iequal(other, name); };
-        if (std::any_of(styles.begin(), styles.end(),
-                        [&](const zendral_model::TextStyle& s) { return same(s.name); }))
-            continue;
         if (std::any_of(out.begin(), out.end(), same)) continue;
         out.emplace_back(name);
     }

@@ -27,14 +27,14 @@ bool reference_block(const Block& b) {
 }
 
 template <class T>
-bool any_dependent(const std::vector<T>& records) {
+bool any_dependent(const zendral_model::NamedTable<T>& records) {
     return std::any_of(records.begin(), records.end(),
                        [](const T& r) { return dependent(r.name); });
 }
 
 template <class T>
-void drop_dependent(std::vector<T>& records) {
-    std::erase_if(records, [](const T& r) { return dependent(r.name); });
+void drop_dependent(zendral_model::NamedTable<T>& records) {
+    std::erase_if(records.records_mut(), [](const T& r) { return dependent(r.name); });
 }
 
 // Whether saving must leave anything out; decided before any copy is made.
@@ -63,7 +63,7 @@ std::optional<Drawing> saved_view(const Drawing& d) {
 
     // A dependent linetype that a layer of the drawing names stays, so that
     // the layer does not lose its linetype.
-    std::erase_if(copy.linetypes, [&copy](const zendral_model::Linetype& lt) {
+    std::erase_if(copy.linetypes.records_mut(), [&copy](const zendral_model::Linetype& lt) {
         if (!dependent(lt.name)) return false;
         return std::none_of(copy.layers.begin(), copy.layers.end(),
                             [&lt](const zendral_model::Layer& layer) {

@@ -296,10 +296,8 @@ void text_style(const Tags& tags, Drawing& d) {
     s.vertical = (f & 4) != 0;
     s.annotative = annotative_flag(tags);
 
-    auto same = [&](const zendral_model::TextStyle& t) { return ascii_iequal(t.name, *name); };
-    auto it = std::find_if(d.text_styles.begin(), d.text_styles.end(), same);
-    if (it != d.text_styles.end()) {
-        *it = std::move(s);
+    if (zendral_model::TextStyle* existing = d.text_styles.find_mut(*name)) {
+        *existing = std::move(s);
     } else {
         d.text_styles.push_back(std::move(s));
     }
@@ -332,10 +330,8 @@ void dim_style(const Tags& tags, Drawing& d, const Rx& rx) {
     s.annotative = annotative_flag(tags);
     (void)s.apply_fields(fields);
 
-    auto same = [&](const zendral_model::DimStyle& e) { return ascii_iequal(e.name, *name); };
-    auto it = std::find_if(d.dim_styles.begin(), d.dim_styles.end(), same);
-    if (it != d.dim_styles.end()) {
-        *it = std::move(s);
+    if (zendral_model::DimStyle* existing = d.dim_styles.find_mut(*name)) {
+        *existing = std::move(s);
     } else {
         d.dim_styles.push_back(std::move(s));
     }

@@ -203,9 +203,8 @@ void compare_store(const std::string& where, const EntityStore& a, const EntityS
         d.add(where + ": " + std::to_string(got.size() - k) + " entities more than written");
 }
 
-template <class T, class Name>
-void compare_list(const std::string& what, const std::vector<T>& a, const std::vector<T>& b,
-                  Name name, Diff& d) {
+template <class Records, class Name>
+void compare_list(const std::string& what, const Records& a, const Records& b, Name name, Diff& d) {
     if (a.size() != b.size())
         d.add(what + ": " + std::to_string(a.size()) + " records became " +
               std::to_string(b.size()));
@@ -225,8 +224,8 @@ nlohmann::json style_json(const T& style, const Drawing& d) {
     return j;
 }
 
-template <class T>
-void compare_json_list(const std::string& what, const std::vector<T>& a, const std::vector<T>& b,
+template <class Records>
+void compare_json_list(const std::string& what, const Records& a, const Records& b,
                        const Drawing& da, const Drawing& db, Diff& d) {
     if (a.size() != b.size())
         d.add(what + ": " + std::to_string(a.size()) + " records became " +

@@ -36,10 +36,10 @@ void add_block(Drawing& d, const std::string& name, int lines, std::optional<std
     d.blocks[name] = std::make_shared<Block>(std::move(b));
 }
 
-template <class T>
-std::vector<std::string> names(const std::vector<T>& records) {
+template <class Records>
+std::vector<std::string> names(const Records& records) {
     std::vector<std::string> out;
-    for (const T& r : records) out.push_back(r.name);
+    for (const auto& r : records) out.push_back(r.name);
     return out;
 }
 

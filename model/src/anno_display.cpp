@@ -5,12 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_model {
-
-using zendral_base::utf8::ascii_iequal;
 
 namespace {
 
@@ -75,15 +72,6 @@ void scale_mleader(MLeader& ml, double f) {
         ml.block->insert = scaled_about(ml.block->insert, ml.landing, f);
         ml.block->scale = ml.block->scale * f;
     }
-}
-
-// The first record of the list named `name`, ASCII letters folded, nothing
-// trimmed.
-template <class Record>
-const Record* first_named(const std::vector<Record>& records, std::string_view name) {
-    for (const Record& r : records)
-        if (ascii_iequal(r.name, name)) return &r;
-    return nullptr;
 }
 
 } // namespace
@@ -151,7 +139,7 @@ bool Drawing::annotative_by_style(const EntityKind& kind) const {
             return s && s->annotative;
         },
         [this](const MLeader& ml) {
-            const MLeaderStyle* s = first_named(mleader_styles, ml.style);
+            const MLeaderStyle* s = mleader_styles.find(ml.style);
             return s && s->annotative;
         },
         [this](const Hatch&) {

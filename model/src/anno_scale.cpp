@@ -108,8 +108,11 @@ const AnnoScale* find_scale(const std::vector<AnnoScale>& scales, std::string_vi
 AnnoScale current_scale(const std::vector<AnnoScale>& scales,
                         std::optional<std::string_view> cannoscale) {
     // Only the first entry of the name counts, even when its units are unusable.
-    const AnnoScale* s = find_scale(scales, cannoscale.value_or("1:1"));
-    if (s != nullptr && s->has_factor()) return *s;
+    return current_scale(find_scale(scales, cannoscale.value_or("1:1")));
+}
+
+AnnoScale current_scale(const AnnoScale* named) {
+    if (named != nullptr && named->has_factor()) return *named;
     return AnnoScale::make("1:1", 1.0, 1.0);
 }
 

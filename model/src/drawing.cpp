@@ -12,13 +12,6 @@ using zendral_base::fail;
 
 namespace {
 
-template <class Table>
-auto* find_named(Table& table, std::string_view name) {
-    for (auto& record : table)
-        if (zendral_base::utf8::ascii_iequal(record.name, name)) return &record;
-    return static_cast<decltype(&table.front())>(nullptr);
-}
-
 Linetype named_linetype(std::string name, std::string description) {
     Linetype lt;
     lt.name = std::move(name);
@@ -143,22 +136,25 @@ EntityStore* Drawing::space_mut(const Space& s) {
 }
 
 const Layer* Drawing::layer(std::string_view name) const {
-    return find_named(layers, name);
+    return layers.find(name);
 }
 Layer* Drawing::layer_mut(std::string_view name) {
-    return find_named(layers, name);
+    return layers.find_mut(name);
 }
 const Linetype* Drawing::linetype(std::string_view name) const {
-    return find_named(linetypes, name);
+    return linetypes.find(name);
 }
 const TextStyle* Drawing::text_style(std::string_view name) const {
-    return find_named(text_styles, name);
+    return text_styles.find(name);
 }
 const DimStyle* Drawing::dim_style(std::string_view name) const {
-    return find_named(dim_styles, name);
+    return dim_styles.find(name);
 }
+// Layouts are few and looked up once per build, so they are scanned.
 const Layout* Drawing::layout(std::string_view name) const {
-    return find_named(layouts, name);
+    for (const Layout& l : layouts)
+        if (zendral_base::utf8::ascii_iequal(l.name, name)) return &l;
+    return nullptr;
 }
 
 const std::shared_ptr<const Block>* Drawing::block(std::string_view name) const {
@@ -211,19 +207,21 @@ std::optional<std::string_view> header_text(const Header& header, std::string_vi
 } // namespace
 
 const AnnoScale* Drawing::anno_scale(std::string_view name) const {
-    return anno::find_scale(anno_scales, name);
+    return anno_scales.find(name);
 }
 
 AnnoScale Drawing::current_anno_scale() const {
-    return anno::current_scale(anno_scales, header_text(header, "CANNOSCALE"));
+    return anno::current_scale(anno_scale(header_text(header, "CANNOSCALE").value_or("1:1")));
 }
 
 const MLineStyle* Drawing::mline_style(std::string_view name) const {
-    return find_mline_style(mline_styles, name);
+    return mline_styles.find(name);
 }
 
 MLineStyle Drawing::current_mline_style() const {
-    return zendral_model::current_mline_style(mline_styles, header_text(header, "CMLSTYLE"));
+    const auto wanted = header_text(header, "CMLSTYLE");
+    return zendral_model::current_mline_style(mline_style(wanted.value_or("STANDARD")),
+                                              mline_style("STANDARD"));
 }
 
 } // namespace zendral_model

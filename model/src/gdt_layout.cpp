@@ -65,17 +65,12 @@ bool shows_something(const GdtCell& cell) {
 
 } // namespace
 
-std::pair<double, double> Tolerance::text_size(const std::vector<DimStyle>& dim_styles,
-                                               const std::vector<TextStyle>& text_styles,
+std::pair<double, double> Tolerance::text_size(const NamedTable<DimStyle>& dim_styles,
+                                               const NamedTable<TextStyle>& text_styles,
                                                const Header& header) const {
     static const DimStyle kDefaultStyle{};
-    const DimStyle* ds = &kDefaultStyle;
-    for (const DimStyle& s : dim_styles) {
-        if (utf8::ascii_iequal(s.name, style)) {
-            ds = &s;
-            break;
-        }
-    }
+    const DimStyle* found = dim_styles.find(style);
+    const DimStyle* ds = found ? found : &kDefaultStyle;
 
     double scale = 1.0;
     if (positive(ds->scale)) {
@@ -86,13 +81,9 @@ std::pair<double, double> Tolerance::text_size(const std::vector<DimStyle>& dim_
     }
 
     double height = ds->textHeight * scale;
-    for (const TextStyle& ts : text_styles) {
-        if (utf8::ascii_iequal(ts.name, ds->textStyle)) {
-            // A text style of fixed height wins and is not scaled.
-            if (positive(ts.height)) height = ts.height;
-            break;
-        }
-    }
+    // A text style of fixed height wins and is not scaled.
+    if (const TextStyle* ts = text_styles.find(ds->textStyle); ts && positive(ts->height))
+        height = ts->height;
     if (!positive(height)) height = kDefaultHeight;
 
     return {height, ds->textGap * scale};

@@ -177,9 +177,9 @@ PlotStyleTable PlotStyleTable::sanitized(PlotStyleTable table) {
         }
     }
     if (table.kind == PlotStyleKind::named) {
-        repair_named(table.styles);
+        repair_named(table.styles.records_mut());
     } else {
-        repair_color_dependent(table.styles);
+        repair_color_dependent(table.styles.records_mut());
     }
     return table;
 }
@@ -189,9 +189,7 @@ namespace plotstyle {
 std::optional<PlotStyleTable> plot_style_table(const Drawing& drawing, std::string_view name) {
     const std::string_view trimmed = utf8::trim(name);
     if (trimmed.empty() || utf8::ascii_iequal(trimmed, "none")) return std::nullopt;
-    for (const PlotStyleTable& t : drawing.plot_style_tables) {
-        if (utf8::ascii_iequal(t.name, trimmed)) return t;
-    }
+    if (const PlotStyleTable* t = drawing.plot_style_tables.find(trimmed)) return *t;
     return PlotStyleTable::builtin(trimmed);
 }
 
@@ -199,12 +197,10 @@ std::vector<std::string> plot_style_table_names(const Drawing& drawing) {
     std::vector<std::string> names;
     names.reserve(drawing.plot_style_tables.size() + kBuiltinNames.size());
     for (const PlotStyleTable& t : drawing.plot_style_tables) names.push_back(t.name);
-    for (std::string_view b : kBuiltinNames) {
-        const bool listed = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-            return utf8::ascii_iequal(n, b);
-        });
-        if (!listed) names.emplace_back(b);
-    }
+    // The built-in names differ from each other, so a built-in name is listed
+    // already only when the drawing has a table of that name.
+    for (std::string_view b : kBuiltinNames)
+        if (!drawing.plot_style_tables.find(b)) names.emplace_back(b);
     return names;
 }
 

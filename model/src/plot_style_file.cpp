@@ -293,7 +293,8 @@ Result<PlotStyleTable> table_from_json(const json& value) {
             rj::Field{
                 "kind",
                 [&t](const json& v) { return read_enum(v, t.kind, kKinds, "PlotStyleKind"); }},
-            rj::Field{"styles", [&t](const json& v) { return read_styles(v, t.styles); }},
+            rj::Field{"styles",
+                      [&t](const json& v) { return read_styles(v, t.styles.records_mut()); }},
         },
         "struct PlotStyleTable with 4 elements");
     if (!r) return fail(r.error());

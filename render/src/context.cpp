@@ -22,11 +22,7 @@ const std::string& effective_layer(const Ctx& ctx, const std::string& own) {
 }
 
 bool frozen_here(const Ctx& ctx, std::string_view layer) {
-    if (!ctx.frozen_layers) return false;
-    for (const std::string& f : *ctx.frozen_layers) {
-        if (utf8::ascii_iequal(f, layer)) return true;
-    }
-    return false;
+    return ctx.viewport_layers && ctx.viewport_layers->frozen.contains(layer);
 }
 
 bool is_by(const Color& c) {
@@ -47,23 +43,26 @@ float default_width(const Drawing& d) {
 // The linetype name a "ByLayer" or "ByBlock" name stands for, or the name.
 std::string linetype_name(const Ctx& ctx, const std::string& name,
                           const zendral_model::Layer* layer) {
-    const std::string lower = utf8::ascii_lower(name);
-    if (lower == "bylayer") return layer ? layer->linetype : std::string("Continuous");
-    if (lower == "byblock") return ctx.inherited_linetype;
+    if (utf8::ascii_iequal(name, "bylayer"))
+        return layer ? layer->linetype : std::string("Continuous");
+    if (utf8::ascii_iequal(name, "byblock")) return ctx.inherited_linetype;
     return name;
 }
 
 std::uint32_t layer_index(const Drawing& d, std::string_view name) {
-    for (std::size_t i = 0; i < d.layers.size(); ++i) {
-        if (utf8::ascii_iequal(d.layers[i].name, name)) {
-            return i < DisplayList::kNoLayer ? static_cast<std::uint32_t>(i)
-                                             : DisplayList::kNoLayer;
-        }
-    }
-    return DisplayList::kNoLayer;
+    const auto i = d.layers.index_of(name);
+    return i && *i < DisplayList::kNoLayer ? static_cast<std::uint32_t>(*i) : DisplayList::kNoLayer;
 }
 
 } // namespace
+
+ViewportLayers ViewportLayers::make(const std::vector<std::string>& frozen,
+                                    const LayerColors& colors) {
+    ViewportLayers v;
+    v.frozen.insert(frozen.begin(), frozen.end());
+    for (const auto& [name, color] : colors) v.colors.try_emplace(name, color);
+    return v;
+}
 
 Ctx Ctx::top(const Drawing& drawing, Handle handle) {
     Ctx c;
@@ -73,10 +72,10 @@ Ctx Ctx::top(const Drawing& drawing, Handle handle) {
 }
 
 std::optional<Color> Ctx::layer_color(std::string_view layer) const {
-    if (layer_colors) {
-        for (const auto& [name, color] : *layer_colors) {
-            if (utf8::ascii_iequal(name, layer)) return color;
-        }
+    if (viewport_layers) {
+        if (const auto it = viewport_layers->colors.find(layer);
+            it != viewport_layers->colors.end())
+            return it->second;
     }
     if (const zendral_model::Layer* l = drawing->layer(layer)) return l->color;
     return std::nullopt;

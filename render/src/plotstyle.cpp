@@ -21,10 +21,7 @@ constexpr std::uint16_t kMaxLineweight = 211;
 
 // The first style of that name, ASCII case ignored.
 std::optional<std::size_t> find_style(const zendral_model::PlotStyleTable& t, std::string_view name) {
-    for (std::size_t i = 0; i < t.styles.size(); ++i) {
-        if (utf8::ascii_iequal(t.styles[i].name, name)) return i;
-    }
-    return std::nullopt;
+    return t.styles.index_of(name);
 }
 
 const Linetype* find_linetype(const std::vector<Linetype>& lts, std::string_view name) {

@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "zendral_base/overloaded.hpp"
-#include "zendral_base/utf8.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/tolerance.hpp"
@@ -29,8 +28,7 @@ using zendral_model::Tolerance;
 // The first dimension style of that name, ASCII case ignored; the default
 // style when there is none.
 DimStyle frame_style(const Drawing& d, const std::string& name) {
-    for (const DimStyle& s : d.dim_styles)
-        if (zendral_base::utf8::ascii_iequal(s.name, name)) return s;
+    if (const DimStyle* s = d.dim_style(name)) return *s;
     return DimStyle{};
 }
 

@@ -89,8 +89,8 @@ void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewpor
     const Bounds2 window = view_window(vp, rect, s);
 
     Ctx ctx = Ctx::top(drawing, Handle{0});
-    ctx.frozen_layers = std::make_shared<const std::vector<std::string>>(vp.frozenLayers);
-    ctx.layer_colors = std::make_shared<const LayerColors>(vp.layerColors);
+    ctx.viewport_layers = std::make_shared<const ViewportLayers>(
+        ViewportLayers::make(vp.frozenLayers, vp.layerColors));
     ctx.transform =
         Mat3{{s, 0.0, 0.0, s, center.x - s * view_center.x, center.y - s * view_center.y}};
     // With PSLTSCALE on, dashes are measured on the paper, whatever the zoom.

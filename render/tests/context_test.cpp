@@ -88,8 +88,9 @@ TEST(ResolveCommon, Colour) {
 TEST(ResolveCommon, ViewportLayerColourOverridesTheLayer) {
     const zendral_model::Drawing d = fixture();
     Ctx ctx = Ctx::top(d, Handle{1});
-    ctx.layer_colors = std::make_shared<const LayerColors>(
-        LayerColors{{"other", Color::Index{2}}, {"w", Color::Index{5}}, {"W", Color::Index{6}}});
+    ctx.viewport_layers = std::make_shared<const ViewportLayers>(ViewportLayers::make(
+        {},
+        LayerColors{{"other", Color::Index{2}}, {"w", Color::Index{5}}, {"W", Color::Index{6}}}));
     EXPECT_EQ(ctx.layer_color("W"), Color(Color::Index{5}));
     EXPECT_EQ(ctx.layer_color("0"), Color(Color::Index{7})); // from the drawing
     EXPECT_EQ(ctx.layer_color("Nope"), std::nullopt);
@@ -212,8 +213,8 @@ TEST(ResolveCommon, Visibility) {
 TEST(ResolveCommon, LayerFrozenInTheViewportHidesOnlyThere) {
     const zendral_model::Drawing d = fixture();
     Ctx viewport = Ctx::top(d, Handle{0});
-    viewport.frozen_layers =
-        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{"x", "w"});
+    viewport.viewport_layers =
+        std::make_shared<const ViewportLayers>(ViewportLayers::make({"x", "w"}, {}));
     EXPECT_FALSE(resolve_common(viewport, on("W"), false).visible);
     EXPECT_TRUE(resolve_common(viewport, on("0"), false).visible);
     EXPECT_TRUE(resolve_common(Ctx::top(d, Handle{1}), on("W"), false).visible);
@@ -305,7 +306,7 @@ TEST(SubCtx, ComposesTransformsAndCopiesTheRest) {
     parent.ltscale_factor = 0.25;
     parent.inherited_style = 2;
     parent.inherited_transparency = 33;
-    parent.frozen_layers = std::make_shared<const std::vector<std::string>>();
+    parent.viewport_layers = std::make_shared<const ViewportLayers>();
     const Ctx s = sub_ctx(parent, Entity{Handle{8}, on("W"), {}}, Mat3::rotate(std::acos(-1) / 2));
     const Vec2 p = s.transform.apply({1, 0}); // turned first, then moved
     EXPECT_NEAR(p.x, 10.0, 1e-12);
@@ -315,7 +316,7 @@ TEST(SubCtx, ComposesTransformsAndCopiesTheRest) {
     EXPECT_EQ(s.ltscale_factor, 0.25);
     EXPECT_EQ(s.inherited_style, std::optional<std::size_t>(2));
     EXPECT_EQ(s.inherited_transparency, 33);
-    EXPECT_EQ(s.frozen_layers, parent.frozen_layers);
+    EXPECT_EQ(s.viewport_layers, parent.viewport_layers);
     EXPECT_EQ(s.drawing, &d);
 }
 

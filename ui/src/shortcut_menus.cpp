@@ -169,11 +169,8 @@ Sections drawing_tab_entries(CadApp& app, std::size_t index) {
 Sections layer_entries(CadApp& app, std::string_view layer) {
     const zendral_engine::Session& s = app.session;
     if (!s.has_document() || !s.docs[s.current].drawing) return {};
-    const auto& layers = s.docs[s.current].drawing->layers;
-    const auto found = std::find_if(layers.begin(), layers.end(), [&](const zendral_model::Layer& l) {
-        return utf8::ascii_iequal(l.name, layer);
-    });
-    if (found == layers.end()) return {};
+    const zendral_model::Layer* found = s.docs[s.current].drawing->layer(layer);
+    if (!found) return {};
     const nlohmann::json name = {{"name", std::string(layer)}};
     const auto with = [&](const char* key, bool value) {
         nlohmann::json args = name;

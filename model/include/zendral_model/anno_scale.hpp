@@ -57,6 +57,8 @@ const AnnoScale* find_scale(const std::vector<AnnoScale>& scales, std::string_vi
 // of that name when its units are usable, else 1:1 with units 1 and 1.
 AnnoScale current_scale(const std::vector<AnnoScale>& scales,
                         std::optional<std::string_view> cannoscale);
+// The same from the entry CANNOSCALE names, found by the caller (null for none).
+AnnoScale current_scale(const AnnoScale* named);
 
 // Whether entities of the entity's kind can be annotative: text, multiline
 // text, block references, dimensions, multileaders and hatches.

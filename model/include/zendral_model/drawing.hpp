@@ -34,6 +34,7 @@
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/header.hpp"
+#include "zendral_model/named_table.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_model/refedit.hpp"
 #include "zendral_model/space.hpp"
@@ -130,13 +131,15 @@ class Committed;
 struct Drawing {
     Header header;
     std::shared_ptr<const Foreign> foreign = std::make_shared<Foreign>();
-    std::vector<Layer> layers; // in table order
-    std::vector<Linetype> linetypes;
-    std::vector<TextStyle> text_styles;
-    std::vector<DimStyle> dim_styles;
-    std::vector<MLeaderStyle> mleader_styles;
-    std::vector<TableStyle> table_styles;
-    std::vector<MLineStyle> mline_styles;
+    // The symbol tables, in table order, each with its index by name (the
+    // copies of a drawing share the indexes until a table changes).
+    NamedTable<Layer> layers;
+    NamedTable<Linetype> linetypes;
+    NamedTable<TextStyle> text_styles;
+    NamedTable<DimStyle> dim_styles;
+    NamedTable<MLeaderStyle> mleader_styles;
+    NamedTable<TableStyle> table_styles;
+    NamedTable<MLineStyle, TrimmedAsciiFold> mline_styles;
     // Keyed by the exact bytes of the name; each block holds its own store.
     std::map<std::string, std::shared_ptr<const Block>> blocks;
     EntityStore model;           // model-space entities in draw order
@@ -146,10 +149,10 @@ struct Drawing {
     std::vector<Ucs> ucs;
     std::vector<LayerState> layer_states;
     std::vector<Group> groups;
-    std::vector<PlotStyleTable> plot_style_tables;
+    NamedTable<PlotStyleTable, TrimmedAsciiFold> plot_style_tables;
     std::vector<Constraint> constraints;
     Parametric parametric;
-    std::vector<AnnoScale> anno_scales;
+    NamedTable<AnnoScale, TrimmedAsciiFold> anno_scales;
     std::uint64_t next_handle = 256; // the handle the next added entity receives
     std::set<Handle> hidden;         // hidden by the object hide and isolate commands
     std::vector<std::string> notes;  // conversion notes of a drawing read from DWG

@@ -20,6 +20,7 @@
 
 #include "zendral_base/result.hpp"
 #include "zendral_color/color.hpp"
+#include "zendral_model/named_table.hpp"
 
 namespace zendral_model {
 
@@ -65,7 +66,7 @@ struct PlotStyleTable {
     std::string name;
     std::string description;
     PlotStyleKind kind = PlotStyleKind::colorDependent;
-    std::vector<PlotStyle> styles;
+    NamedTable<PlotStyle> styles; // found by name with ASCII letters folded
 
     // A named table: "Normal" (the object style) followed by `styles`,
     // repaired by `sanitized`.

@@ -90,8 +90,13 @@ const MLineStyle* find_mline_style(const std::vector<MLineStyle>& styles, std::s
 MLineStyle current_mline_style(const std::vector<MLineStyle>& styles,
                                std::optional<std::string_view> cmlstyle) {
     const std::string_view wanted = cmlstyle ? *cmlstyle : std::string_view("STANDARD");
-    if (const MLineStyle* s = find_mline_style(styles, wanted)) return *s;
-    if (const MLineStyle* s = find_mline_style(styles, "STANDARD")) return *s;
+    return current_mline_style(find_mline_style(styles, wanted),
+                               find_mline_style(styles, "STANDARD"));
+}
+
+MLineStyle current_mline_style(const MLineStyle* named, const MLineStyle* standard) {
+    if (named) return *named;
+    if (standard) return *standard;
     return MLineStyle::default_style();
 }
 

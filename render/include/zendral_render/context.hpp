@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zendral_model/entity/common.hpp"
+#include "zendral_model/named_table.hpp"
 #include "zendral_model/styles.hpp"
 #include "zendral_render/display_list.hpp"
 
@@ -38,6 +39,15 @@ using zendral_model::Lineweight;
 
 using LayerColors = std::vector<std::pair<std::string, Color>>;
 
+// The layer settings of one paper-space viewport, by layer name with ASCII
+// letters folded: made once per viewport, read for every entity drawn in it.
+struct ViewportLayers {
+    zendral_model::FoldedSet frozen;
+    zendral_model::FoldedMap<Color> colors; // the first colour given for a name
+
+    static ViewportLayers make(const std::vector<std::string>& frozen, const LayerColors& colors);
+};
+
 struct Ctx {
     std::optional<std::size_t> inherited_style; // named plot style of the enclosing reference
     std::string inherited_linetype = "Continuous";
@@ -45,8 +55,7 @@ struct Ctx {
     const Drawing* drawing = nullptr;
     // Layers frozen in, and layer colours of, the paper-space viewport being
     // drawn; null for none. Shared, so nested contexts copy them cheaply.
-    std::shared_ptr<const std::vector<std::string>> frozen_layers;
-    std::shared_ptr<const LayerColors> layer_colors;
+    std::shared_ptr<const ViewportLayers> viewport_layers;
     Mat3 transform;          // entity coordinates to output coordinates
     std::uint64_t depth = 0; // block nesting depth
     Handle handle;           // tags every primitive; 0 inside viewport contents

@@ -60,6 +60,9 @@ const MLineStyle* find_mline_style(const std::vector<MLineStyle>& styles, std::s
 // holds no text): that style, else "STANDARD", else the default style.
 MLineStyle current_mline_style(const std::vector<MLineStyle>& styles,
                                std::optional<std::string_view> cmlstyle);
+// The same from the styles found by the caller (null for none): the style
+// CMLSTYLE names, else "STANDARD", else the default style.
+MLineStyle current_mline_style(const MLineStyle* named, const MLineStyle* standard);
 
 struct MLineCut {
     std::uint64_t element = 0;

@@ -3,9 +3,9 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "zendral_model/entity/common.hpp"
+#include "zendral_model/named_table.hpp"
 
 namespace zendral_model {
 
@@ -26,8 +26,8 @@ struct Tolerance {
     // text style, else its text height times the dimension scale (the style's,
     // else the header's DIMSCALE, else 1); 0.18 when that is not positive. The
     // gap is the style's text gap times the scale, not bounded here.
-    std::pair<double, double> text_size(const std::vector<DimStyle>& dim_styles,
-                                        const std::vector<TextStyle>& text_styles,
+    std::pair<double, double> text_size(const NamedTable<DimStyle>& dim_styles,
+                                        const NamedTable<TextStyle>& text_styles,
                                         const Header& header) const;
     // The same with the drawing's dimension styles, text styles and header.
     std::pair<double, double> text_size(const Drawing& drawing) const;
