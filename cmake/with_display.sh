@@ -19,11 +19,13 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The server admits only clients that show the cookie kept in the scratch
-# folder, as a desktop session does.
+# folder, as a desktop session does. It does not reset when its last client
+# leaves: a test that closes one window and opens the next would otherwise
+# meet a server in the middle of its reset.
 export XAUTHORITY="$scratch/Xauthority"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>/dev/null
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$XAUTHORITY" 3>"$number_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$XAUTHORITY" 3>"$number_file" 2>/dev/null &
 server=$!
 
 # A minute at most: a loaded machine can be slow to start the server.
