@@ -465,11 +465,11 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     // display; a window nobody can see is not a start. A display server that
     // is named but busy (a loaded machine, a virtual display still starting)
     // can refuse the first connections, so those are tried again for a while.
+    // `res` shuts SDL down on every return.
     const bool display_named =
         std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     for (int attempt = 1; !has_real_video_driver(); ++attempt) {
         if (!display_named || attempt > kDisplayAttempts) {
-            SDL_Quit();
             return zendral_base::fail(std::string(
                 display_named ? "no display available (the display named by DISPLAY refused the "
                                 "connection); run on a desktop, or under a virtual display"
@@ -478,10 +478,8 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Delay(kDisplayRetryMs);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            SDL_Quit();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return zendral_base::fail(sdl_error("cannot start the window system"));
-        }
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
