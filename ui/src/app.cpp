@@ -397,19 +397,36 @@ void CadApp::advance_close() {
 
 // --- Frame -------------------------------------------------------------------
 
+namespace {
+
+// Escape closes what stands in front: the close prompt (as its Cancel), else
+// the open dialog. The press is taken out of the frame, so the command line
+// behind does not cancel its command as well.
+void escape_front(CadApp& app, Frame& frame) {
+    if (!app.closing && !app.ui_state.dialog) return;
+    std::vector<InputEvent>& events = frame.input.events;
+    const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
+        const auto* key = std::get_if<KeyEvent>(&e);
+        return key != nullptr && key->pressed && key->key == Key::Escape;
+    });
+    if (escape == events.end()) return;
+    events.erase(escape);
+    if (app.closing)
+        app.closing.reset();
+    else
+        app.ui_state.dialog.reset();
+    frame.request_repaint();
+}
+
+} // namespace
+
 void CadApp::logic(Frame& frame) {
     // Lisp: a suspended evaluation that is ready goes on.
     if (session.lisp.resume) session.lisp.resume(session);
 
     // Window close: unsaved drawings keep the window open while the prompt asks.
     if (frame.close_requested && !close_allowed && has_unsaved()) {
-        if (!closing) {
-            CloseState state;
-            for (const auto& d : session.docs) state.queue.push_back(d.id);
-            state.quit = true;
-            closing = std::move(state);
-            advance_close();
-        }
+        request_quit();
         frame.cancel_close = true;
     }
 
@@ -475,6 +492,7 @@ void CadApp::logic(Frame& frame) {
 
     gpu_fault_tick(frame);
 
+    escape_front(*this, frame);
     menus::shortcuts(*this, frame);
 
     // Dropped files.
@@ -494,15 +512,25 @@ namespace {
 // Until drawings can be saved from the close prompt, it offers to quit
 // without saving or to go back; nothing is lost without the user's word.
 void close_prompt(CadApp& app) {
-    if (!app.closing) return;
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar;
+    if (!app.closing) {
+        // A sequence ended outside the prompt (Escape, or its drawings closed
+        // meanwhile); the toolkit keeps a modal open until it is closed from
+        // inside, and it would go on blocking the window.
+        if (ImGui::IsPopupOpen("zd_close_prompt") &&
+            ImGui::BeginPopupModal("zd_close_prompt", nullptr, kFlags)) {
+            ImGui::CloseCurrentPopup();
+            ImGui::EndPopup();
+        }
+        return;
+    }
     ImGui::OpenPopup("zd_close_prompt");
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
         ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal("zd_close_prompt", nullptr,
-                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar))
-        return;
+    if (!ImGui::BeginPopupModal("zd_close_prompt", nullptr, kFlags)) return;
     ImGui::TextUnformatted("These drawings have unsaved changes:");
     for (std::uint64_t id : app.closing->queue)
         for (const auto& d : app.session.docs)

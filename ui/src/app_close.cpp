@@ -1,5 +1,5 @@
-// Closing drawings from the interface without quitting: clean drawings close
-// at once, drawings with unsaved changes wait for the close prompt.
+// Closing drawings from the interface, and quitting: clean drawings close at
+// once, drawings with unsaved changes wait for the close prompt.
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +50,15 @@ void CadApp::request_close(std::optional<std::size_t> index) {
         return;
     }
     request_close_ids({session.docs[i].id});
+}
+
+void CadApp::request_quit() {
+    if (closing) return; // a sequence under way goes on as it is
+    CloseState state;
+    for (const zendral_engine::DocState& doc : session.docs) state.queue.push_back(doc.id);
+    state.quit = true;
+    closing = std::move(state);
+    advance_close();
 }
 
 void CadApp::request_close_all() {

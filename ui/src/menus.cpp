@@ -275,7 +275,7 @@ std::optional<RunResult> interface_state(CadApp& app, std::string_view id, const
         return done();
     }
     if (id == "ui.quit") {
-        app.quit_requested = true;
+        app.request_quit();
         return done();
     }
     if (id == "ui.noop") return done();

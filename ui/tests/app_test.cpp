@@ -2,6 +2,7 @@
 // the synthetic-input batches, background opening and the frame logic steps
 // that need no toolkit.
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/menus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -566,6 +567,85 @@ TEST(CloseOthers, AllIdsButTheOneKept) {
     app.session.new_drawing(false);
     EXPECT_EQ(app.request_close_others(1),
               (std::vector<std::uint64_t>{app.session.docs[0].id, app.session.docs[2].id}));
+}
+
+KeyEvent escape_press() {
+    return KeyEvent{Key::Escape, true, false, {}};
+}
+
+bool has_escape(const Frame& frame) {
+    for (const InputEvent& e : frame.input.events)
+        if (const auto* k = std::get_if<KeyEvent>(&e); k && k->pressed && k->key == Key::Escape)
+            return true;
+    return false;
+}
+
+TEST(Escape, ClosesTheOpenDialogAndGoesNoFurther) {
+    CadApp app = make_app();
+    ASSERT_TRUE(menus::run_ui_command(app, "layer", nullptr));
+    ASSERT_EQ(app.ui_state.dialog, std::optional<std::string>("layers"));
+    Frame frame;
+    frame.input.events = {escape_press(), KeyEvent{Key::Escape, false, false, {}}};
+    app.logic(frame);
+    EXPECT_FALSE(app.ui_state.dialog);
+    // The command line behind would cancel its command with the same press.
+    EXPECT_FALSE(has_escape(frame));
+    ASSERT_EQ(frame.input.events.size(), 1u); // the release stays
+
+    // With nothing open the press is the command line's.
+    Frame idle;
+    idle.input.events = {escape_press()};
+    app.logic(idle);
+    EXPECT_TRUE(has_escape(idle));
+}
+
+TEST(Escape, CancelsTheClosePromptBeforeADialog) {
+    CadApp app = make_app();
+    modify(app.session.docs[0]);
+    app.ui_state.dialog = "units";
+    app.request_quit();
+    ASSERT_TRUE(app.closing);
+    Frame frame;
+    frame.input.events = {escape_press()};
+    app.logic(frame);
+    EXPECT_FALSE(app.closing);
+    EXPECT_FALSE(app.quit_requested);
+    EXPECT_EQ(app.session.docs.size(), 1u);
+    EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("units"));
+    EXPECT_FALSE(has_escape(frame));
+}
+
+TEST(Quit, AsksAboutUnsavedDrawingsAndQuitsAtOnceWithoutThem) {
+    // Quitting from the menu or its key goes through the close sequence.
+    for (const char* how : {"request_quit", "ui.quit"}) {
+        SCOPED_TRACE(how);
+        const auto quit = [&](CadApp& app) {
+            if (std::string_view(how) == "ui.quit")
+                EXPECT_TRUE(app.run("ui.quit", json::object()));
+            else
+                app.request_quit();
+        };
+        CadApp clean = make_app();
+        quit(clean);
+        EXPECT_TRUE(clean.quit_requested);
+        EXPECT_FALSE(clean.closing);
+
+        CadApp app = make_app();
+        app.session.new_drawing(false);
+        modify(app.session.docs[1]);
+        quit(app);
+        EXPECT_FALSE(app.quit_requested);
+        ASSERT_TRUE(app.closing);
+        EXPECT_TRUE(app.closing->quit);
+        EXPECT_EQ(app.closing->queue, std::vector<std::uint64_t>{app.session.docs[1].id});
+        EXPECT_EQ(app.session.docs.size(), 2u) << "nothing closes before the answer";
+
+        // Cancel keeps everything; a second quit asks again.
+        app.closing.reset();
+        quit(app);
+        EXPECT_FALSE(app.quit_requested);
+        EXPECT_TRUE(app.closing);
+    }
 }
 
 TEST(Channel, ClosedWithoutAValueAndReceiverGone) {

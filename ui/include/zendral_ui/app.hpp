@@ -210,6 +210,11 @@ struct CadApp {
     void request_close(std::optional<std::size_t> index);
     void request_close_all();
     void request_close_ids(const std::vector<std::uint64_t>& ids);
+    // Quits the application as closing its window does: drawings with
+    // unsaved changes wait for the close prompt, whose Cancel keeps
+    // everything open; with none, the quit is requested at once. Nothing
+    // happens while a close sequence is under way.
+    void request_quit();
     // Closes these drawings now, without asking.
     void close_documents(const std::vector<std::uint64_t>& ids);
 };
