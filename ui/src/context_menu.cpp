@@ -11,6 +11,7 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/shortcuts.hpp"
 
 namespace zendral_ui::context_menu {
 
@@ -77,7 +78,7 @@ std::optional<Entry> item(const CadApp& app, std::string_view id,
     Item it;
     it.label = label ? std::move(*label) : std::string(spec->title);
     it.command = std::string(id);
-    if (spec->shortcut) it.shortcut = std::string(*spec->shortcut);
+    it.shortcut = menus::shown_shortcut(spec->shortcut);
     it.enabled = enabled_now(*spec, app.session);
     return Entry{std::move(it)};
 }

@@ -12,6 +12,7 @@
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/ui_commands.hpp"
 
 namespace zendral_ui {
@@ -251,7 +252,8 @@ JsonBox all_commands(const CadApp& app) {
                        {"id", row.id},
                        {"label", row.label},
                        {"menu", std::move(menu)},
-                       {"shortcut", row.shortcut ? json(*row.shortcut) : json(nullptr)},
+                       {"shortcut",
+                        row.shortcut ? json(menus::shortcut_label(*row.shortcut)) : json(nullptr)},
                        {"ui", true}});
     }
     return JsonBox(std::move(out));

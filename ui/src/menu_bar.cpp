@@ -52,9 +52,8 @@ void entry_ui(const Entry& entry, std::optional<std::string>& chosen) {
         return;
     }
     const Item& item = std::get<Item>(entry.v);
-    const std::string shortcut =
-        item.shortcut ? shortcut_label(*item.shortcut, ImGui::GetIO().ConfigMacOSXBehaviors)
-                      : std::string();
+    // The item carries its shortcut as this platform names it.
+    const std::string shortcut = item.shortcut.value_or(std::string());
     // The toolkit closes the menus around a clicked item by itself.
     const bool clicked = ImGui::MenuItem(
         item.label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, item.enabled);

@@ -4,6 +4,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/menus.hpp"
+#include "zendral_ui/shortcuts.hpp"
 
 namespace zendral_ui::menus {
 
@@ -69,18 +70,12 @@ std::vector<Menu> build_tree(std::span<const zendral_engine::CommandSpec> comman
     for (const zendral_engine::CommandSpec& spec : commands) {
         if (spec.menu.empty()) continue;
         const bool enabled = spec.enabled == nullptr || !spec.enabled(session).has_value();
-        Item item{{},
-                  std::string(spec.name),
-                  spec.shortcut ? std::optional<std::string>(*spec.shortcut) : std::nullopt,
-                  enabled};
+        Item item{{}, std::string(spec.name), shown_shortcut(spec.shortcut), enabled};
         place(menus, spec.menu, spec.title, std::move(item));
     }
     for (const UiCommand& row : ui_rows) {
         if (row.menu.empty()) continue;
-        Item item{{},
-                  std::string(row.id),
-                  row.shortcut ? std::optional<std::string>(*row.shortcut) : std::nullopt,
-                  true};
+        Item item{{}, std::string(row.id), shown_shortcut(row.shortcut), true};
         place(menus, row.menu, row.label, std::move(item));
     }
 

@@ -10,6 +10,7 @@
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/ui_commands.hpp"
 
 namespace zendral_ui::shortcut_menus {
@@ -110,7 +111,7 @@ std::optional<Entry> item(const CadApp& app, std::string_view id,
     Item it;
     it.label = label ? std::move(*label) : std::string(row->label);
     it.command = std::string(id);
-    if (row->shortcut) it.shortcut = std::string(*row->shortcut);
+    it.shortcut = menus::shown_shortcut(row->shortcut);
     return Entry{std::move(it)};
 }
 

@@ -22,13 +22,15 @@ constexpr Shortcut plain(Key key, std::string_view command) {
 }
 
 // Each Shift row stands before its plain twin, which would take the press too.
-constexpr std::array<Shortcut, 29> kTable{{
+constexpr std::array<Shortcut, 32> kTable{{
     cmd(Key::A, "pickstyle", true),
     cmd(Key::Z, "redo", true),
     cmd(Key::Z, "u"),
     cmd(Key::Y, "redo"),
     cmd(Key::N, "new"),
     cmd(Key::O, "ui.open"),
+    cmd(Key::W, "close"),
+    cmd(Key::Q, "ui.quit"),
     cmd(Key::S, "ui.saveas", true),
     cmd(Key::S, "qsave"),
     cmd(Key::P, "plot"),
@@ -40,6 +42,7 @@ constexpr std::array<Shortcut, 29> kTable{{
     cmd(Key::V, "pasteclip"),
     cmd(Key::Num1, "ui.panel.properties"),
     cmd(Key::Num3, "ui.toggle.toolsets"),
+    cmd(Key::Num8, "ui.panel.veredazuz"),
     cmd(Key::Num9, "ui.toggle.cmdline"),
     plain(Key::F1, "ui.dialog.commands"),
     plain(Key::F2, "ui.toggle.history"),
@@ -129,27 +132,47 @@ void shortcuts(CadApp& app, Frame& frame) {
     if (!app.cmdline.buffer.empty()) return;
     if (app.closing) return;
     std::vector<std::string> commands = clipboard::shortcut_commands(frame);
-    const bool mac = toolkit && ImGui::GetIO().ConfigMacOSXBehaviors;
-    for (std::string& c : take_shortcuts(frame.input.events, mac))
+    for (std::string& c : take_shortcuts(frame.input.events, apple_keys()))
         if (std::find(commands.begin(), commands.end(), c) == commands.end())
             commands.push_back(std::move(c));
     for (const std::string& c : commands) run_shortcut(app, c);
 }
 
+bool apple_keys() {
+    if (ImGui::GetCurrentContext() != nullptr) return ImGui::GetIO().ConfigMacOSXBehaviors;
+#ifdef __APPLE__
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string shortcut_label(std::string_view text, bool apple) {
-    const auto remove_all = [](std::string s, std::string_view what, std::string_view with) {
+    const auto replace_all = [](std::string s, std::string_view what, std::string_view with) {
         for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at)) {
             s.replace(at, what.size(), with);
             at += with.size();
         }
         return s;
     };
-    if (!apple) return remove_all(std::string(text), "Cmd+", "Ctrl+");
+    // The interface's rows name the shortcut modifier "Cmd", the engine's
+    // "Ctrl"; both mean the one modifier that shortcuts use here.
+    std::string label = replace_all(std::string(text), "Cmd+", "Ctrl+");
+    if (!apple) return label;
     std::string out;
-    if (text.find("Shift+") != std::string_view::npos) out += "\u21e7";
-    if (text.find("Cmd+") != std::string_view::npos) out += "\u2318";
-    out += remove_all(remove_all(std::string(text), "Cmd+", ""), "Shift+", "");
+    if (label.find("Shift+") != std::string::npos) out += "\u21e7";
+    if (label.find("Ctrl+") != std::string::npos) out += "\u2318";
+    out += replace_all(replace_all(std::move(label), "Ctrl+", ""), "Shift+", "");
     return out;
+}
+
+std::string shortcut_label(std::string_view text) {
+    return shortcut_label(text, apple_keys());
+}
+
+std::optional<std::string> shown_shortcut(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    return shortcut_label(*text);
 }
 
 } // namespace zendral_ui::menus

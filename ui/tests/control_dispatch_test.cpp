@@ -250,7 +250,7 @@ TEST(ControlDispatch, EngineCommandsDescribeEveryRow) {
     EXPECT_EQ(list[engine_rows]["id"], "ui.spacemouse");
     EXPECT_EQ(list[engine_rows + 5],
               json::parse(R"({"enabled":true,"id":"ui.open","label":"Open...","menu":[],)"
-                          R"("shortcut":"Cmd+O","ui":true})"));
+                          R"("shortcut":"Ctrl+O","ui":true})"));
     EXPECT_EQ(
         list[engine_rows + 29],
         json::parse(R"({"enabled":true,"id":"ui.saveformat.dwg","label":"DWG",)"

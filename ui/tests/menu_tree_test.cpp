@@ -93,7 +93,7 @@ TEST(MenuTree, PlacesRowsByTheirPaths) {
                                                 {{"command", "ui.w"},
                                                  {"enabled", true},
                                                  {"label", "W"},
-                                                 {"shortcut", "Cmd+W"}}})),
+                                                 {"shortcut", "Ctrl+W"}}})),
                       item("Y", "y"), item("V label", "ui.v")})},
         {"Open Recent follows the File menu's open item",
          {spec("new", "New", {"File", "New"}), spec("open", "Open", {"File", "Open..."}),

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
+#include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/menus.hpp"
+#include "zendral_ui/ui_commands.hpp"
 
 namespace zendral_ui::menus {
 namespace {
@@ -71,7 +77,7 @@ TEST(ShortcutMatching, TakenPressesLeaveTheFrameAndOthersStay) {
 
 TEST(ShortcutTable, EveryShiftRowStandsBeforeItsPlainTwin) {
     const auto table = shortcut_table();
-    ASSERT_EQ(table.size(), 29u);
+    ASSERT_EQ(table.size(), 32u);
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i].shift) continue;
         for (std::size_t j = i + 1; j < table.size(); ++j) {
@@ -80,6 +86,87 @@ TEST(ShortcutTable, EveryShiftRowStandsBeforeItsPlainTwin) {
                 << table[j].command << " would never see a press";
         }
     }
+}
+
+// The press a shown label such as "Ctrl+Shift+S" stands for.
+std::optional<KeyEvent> press_of(std::string_view label) {
+    Modifiers mods;
+    for (std::size_t plus = label.find('+'); plus != std::string_view::npos && plus > 0;
+         plus = label.find('+')) {
+        const std::string_view part = label.substr(0, plus);
+        if (part == "Ctrl") {
+            mods.ctrl = true;
+        } else if (part == "Shift") {
+            mods.shift = true;
+        } else if (part == "Alt") {
+            mods.alt = true;
+        } else {
+            return std::nullopt;
+        }
+        label.remove_prefix(plus + 1);
+    }
+    const Key key = key_from_name(label);
+    if (key == Key::Other) return std::nullopt;
+    return press(key, mods);
+}
+
+TEST(ShortcutTable, EveryShortcutShownIsAKeyThatRunsItsCommand) {
+    struct Row {
+        std::string label;
+        std::string command;
+    };
+    std::vector<Row> rows;
+    for (const zendral_engine::CommandSpec& spec : zendral_engine::command_specs())
+        if (spec.shortcut) rows.push_back({shortcut_label(*spec.shortcut), std::string(spec.name)});
+    for (const UiCommand& row : ui_commands())
+        if (row.shortcut) rows.push_back({shortcut_label(*row.shortcut), std::string(row.id)});
+    ASSERT_GE(rows.size(), 30u);
+    // The file dialogs of Open and Save As are the interface's own commands.
+    const auto twin = [](std::string_view command) -> std::string {
+        if (command == "ui.open") return "open";
+        if (command == "ui.saveas") return "saveas";
+        return std::string(command);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label + " " + row.command);
+        EXPECT_EQ(row.label.find("Cmd"), std::string::npos) << "labels name Ctrl here";
+        // Delete is the command line's own key (it erases the selection).
+        if (row.label == "Delete") continue;
+        const std::optional<KeyEvent> key = press_of(row.label);
+        ASSERT_TRUE(key);
+        std::vector<InputEvent> events = {*key};
+        const std::vector<std::string> commands = take_shortcuts(events, false);
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_EQ(twin(commands[0]), twin(row.command));
+    }
+}
+
+TEST(ShortcutLabel, MenusShowThePlatformsModifierNames) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    std::vector<std::pair<std::string, std::string>> shown; // command, label
+    std::vector<const Entry*> todo;
+    const std::vector<Menu> menus = tree(app);
+    for (const Menu& m : menus)
+        for (const Entry& e : m.entries) todo.push_back(&e);
+    while (!todo.empty()) {
+        const Entry* e = todo.back();
+        todo.pop_back();
+        if (const auto* sub = std::get_if<Submenu>(&e->v)) {
+            for (const Entry& c : sub->children) todo.push_back(&c);
+        } else if (const auto& item = std::get<Item>(e->v); item.shortcut) {
+            shown.emplace_back(item.command, *item.shortcut);
+        }
+    }
+    const std::pair<std::string, std::string> expected[] = {
+        {"ui.panel.properties", "Ctrl+1"},
+        {"ui.toggle.cmdline", "Ctrl+9"},
+        {"close", "Ctrl+W"},
+        {"redo", "Ctrl+Shift+Z"},
+    };
+    for (const auto& e : expected)
+        EXPECT_NE(std::find(shown.begin(), shown.end(), e), shown.end()) << e.first;
+    for (const auto& [command, label] : shown) EXPECT_EQ(label.find("Cmd"), std::string::npos);
 }
 
 Frame frame_with(std::vector<InputEvent> events) {
@@ -139,6 +226,48 @@ TEST(Shortcuts, OtherCommandsStartAsFromAMenu) {
     EXPECT_TRUE(app.session.running || app.session.docs.size() == docs + 1);
 }
 
+TEST(Shortcuts, CtrlWClosesTheCurrentDrawingThroughTheClosePrompt) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.session.new_drawing(false);
+    const std::uint64_t second = app.session.docs[1].id;
+    app.session.current = 0;
+    Frame f = frame_with({press(Key::W, kCtrl)});
+    shortcuts(app, f);
+    ASSERT_EQ(app.session.docs.size(), 1u) << "a drawing without changes closes at once";
+    EXPECT_EQ(app.session.docs[0].id, second);
+    EXPECT_TRUE(f.input.events.empty());
+
+    // With unsaved changes the prompt asks first.
+    app.session.docs[0].drawing =
+        std::make_shared<const zendral_model::Drawing>(*app.session.docs[0].drawing);
+    ASSERT_TRUE(app.session.docs[0].is_dirty());
+    Frame again = frame_with({press(Key::W, kCtrl)});
+    shortcuts(app, again);
+    EXPECT_EQ(app.session.docs.size(), 1u);
+    ASSERT_TRUE(app.closing);
+    EXPECT_EQ(app.closing->queue, std::vector<std::uint64_t>{second});
+    EXPECT_FALSE(app.closing->quit);
+}
+
+TEST(Shortcuts, CtrlQQuitsThroughTheClosePrompt) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.session.docs[0].drawing =
+        std::make_shared<const zendral_model::Drawing>(*app.session.docs[0].drawing);
+    Frame f = frame_with({press(Key::Q, kCtrl)});
+    shortcuts(app, f);
+    EXPECT_FALSE(app.quit_requested);
+    ASSERT_TRUE(app.closing);
+    EXPECT_TRUE(app.closing->quit);
+
+    CadApp clean = CadApp::make(Session::empty());
+    clean.session.new_drawing(false);
+    Frame g = frame_with({press(Key::Q, kCtrl)});
+    shortcuts(clean, g);
+    EXPECT_TRUE(clean.quit_requested);
+}
+
 TEST(RunShortcut, StartingACommandEmptiesTheTypedTextTogglesKeepIt) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
@@ -172,6 +301,7 @@ TEST(ShortcutLabel, AppleSymbolsOrCtrl) {
         {"F1", "F1", "F1"},
         {"Shift+F7", "\u21e7F7", "Shift+F7"},
         {"Alt+Cmd+X", "\u2318Alt+X", "Alt+Ctrl+X"},
+        {"Ctrl+Shift+Z", "\u21e7\u2318Z", "Ctrl+Shift+Z"},
         {"", "", ""},
     };
     for (const Case& c : cases) {

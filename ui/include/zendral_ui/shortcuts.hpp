@@ -3,15 +3,20 @@
 // text of a shortcut for menus and tooltips.
 //
 // "Cmd" in a shortcut text is the command key on macOS and Control
-// elsewhere. A row matches a press of its key when every modifier it names
-// is held; a row without Cmd takes no press with Command or Control held.
-// Other modifiers held as well do not matter, which is why every Shift row
-// stands before its plain twin: it takes the press first.
+// elsewhere (the engine's table writes it "Ctrl"). Every shortcut text that
+// menus show or list goes through `shortcut_label` once, where the item is
+// made, so labels name this platform's modifiers.
+//
+// A row matches a press of its key when every modifier it names is held; a
+// row without Cmd takes no press with Command or Control held. Other
+// modifiers held as well do not matter, which is why every Shift row stands
+// before its plain twin: it takes the press first.
 //
 //   menus::shortcuts(app, frame);                   // each frame, logic step
-//   menus::shortcut_label("Cmd+Shift+S", false);    // "Ctrl+Shift+S"
+//   menus::shortcut_label("Cmd+Shift+S");           // "Ctrl+Shift+S" on Linux
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +40,7 @@ struct Shortcut {
     std::string_view command;
 };
 
-// The 29 bindings in matching order.
+// The 32 bindings in matching order.
 std::span<const Shortcut> shortcut_table();
 
 // Takes out of `events` every key press that a row of the table matches,
@@ -56,9 +61,19 @@ void shortcuts(CadApp& app, Frame& frame);
 // command started as if chosen from a menu.
 void run_shortcut(CadApp& app, std::string_view command);
 
+// Whether the command key (rather than Control) is the shortcut modifier:
+// the toolkit's macOS behaviour when a toolkit context exists, else whether
+// this is a macOS build. Key matching and labels both ask this.
+bool apple_keys();
+
 // The text shown for a shortcut: with `apple`, the shift and command symbols
 // in front of the key ("Cmd+Shift+S" is "⇧⌘S"); otherwise Cmd becomes Ctrl.
+// "Ctrl" in the text is the shortcut modifier as well.
 std::string shortcut_label(std::string_view text, bool apple);
+// The same for this platform (`apple_keys`).
+std::string shortcut_label(std::string_view text);
+// The label of a table's shortcut text; none stays none.
+std::optional<std::string> shown_shortcut(std::optional<std::string_view> text);
 
 } // namespace menus
 } // namespace zendral_ui
