@@ -4,7 +4,17 @@
 # display number itself and reports it only once it accepts connections, so
 # the command never starts before its display is up, and several of these can
 # start at once without taking the same number.
+#
+# The screen is ZENDRAL_TEST_SCREEN pixels, WIDTHxHEIGHT (1280x1024 when it is
+# unset); the command finds the size in the same variable.
 set -u
+
+screen=${ZENDRAL_TEST_SCREEN:-1280x1024}
+if ! [[ $screen =~ ^[1-9][0-9]{0,4}x[1-9][0-9]{0,4}$ ]]; then
+    echo "with_display.sh: ZENDRAL_TEST_SCREEN must be WIDTHxHEIGHT, as 1280x1024, not '$screen'" >&2
+    exit 2
+fi
+export ZENDRAL_TEST_SCREEN=$screen
 
 scratch=$(mktemp -d)
 number_file="$scratch/display"
@@ -25,7 +35,7 @@ trap 'exit 130' INT TERM
 export XAUTHORITY="$scratch/Xauthority"
 cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>/dev/null
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset -auth "$XAUTHORITY" 3>"$number_file" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset -auth "$XAUTHORITY" 3>"$number_file" 2>/dev/null &
 server=$!
 
 # A minute at most: a loaded machine can be slow to start the server.

@@ -15,11 +15,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
+
+#include "zendral_ui/window_fit.hpp"
 
 namespace zendral_ui::shell {
 
@@ -445,6 +448,37 @@ namespace {
 constexpr int kDisplayAttempts = 20;
 constexpr std::uint32_t kDisplayRetryMs = 250;
 
+// The part of a display that windows may use; none when SDL cannot say.
+std::optional<ScreenArea> usable_area(int display) {
+    SDL_Rect r{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0)
+        return std::nullopt;
+    return ScreenArea{r.x, r.y, r.w, r.h};
+}
+
+// Gives the window the size asked for, or as much of it as fits the usable
+// area of its display with the borders the window manager drew (known once
+// the window is shown); `place` centres it there as well.
+void fit_to_display(SDL_Window* window, WindowSize wanted, WindowSize minimum, bool place) {
+    const std::optional<ScreenArea> area = usable_area(SDL_GetWindowDisplayIndex(window));
+    if (!area) {
+        SDL_SetWindowSize(window, wanted.width, wanted.height);
+        return;
+    }
+    FrameBorders borders;
+    if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) != 0)
+        borders = {};
+    const WindowFit fit = fit_window(wanted, minimum, *area, borders);
+    SDL_SetWindowMinimumSize(window, fit.minimum.width, fit.minimum.height);
+    WindowSize now;
+    SDL_GetWindowSize(window, &now.width, &now.height);
+    if (now != fit.size) SDL_SetWindowSize(window, fit.size.width, fit.size.height);
+    WindowPoint at;
+    SDL_GetWindowPosition(window, &at.x, &at.y);
+    if (place && at != fit.position) SDL_SetWindowPosition(window, fit.position.x, fit.position.y);
+}
+
 // False when SDL fell back to a driver that shows nothing.
 bool has_real_video_driver() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -486,11 +520,20 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // The window opens centred on the first display and no larger than what
+    // that display leaves to windows; once shown, it is fitted again with
+    // its borders on the display it landed on.
+    const WindowSize wanted{options.width, options.height};
+    const WindowSize minimum{options.min_width, options.min_height};
+    const std::optional<ScreenArea> first = usable_area(0);
+    const WindowFit fit = fit_window(wanted, minimum, first.value_or(ScreenArea{}));
     res.window = SDL_CreateWindow(
-        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-        options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        options.title.c_str(), first ? fit.position.x : SDL_WINDOWPOS_CENTERED,
+        first ? fit.position.y : SDL_WINDOWPOS_CENTERED, fit.size.width, fit.size.height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (res.window == nullptr) return zendral_base::fail(sdl_error("cannot open the window"));
-    SDL_SetWindowMinimumSize(res.window, options.min_width, options.min_height);
+    SDL_SetWindowMinimumSize(res.window, fit.minimum.width, fit.minimum.height);
+    fit_to_display(res.window, wanted, minimum, true);
     const int iw = options.icon_width;
     const int ih = options.icon_height;
     if (iw > 0 && ih > 0 && iw <= 4096 && ih <= 4096 &&
@@ -594,8 +637,13 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
         if (frame.inner_size) {
-            SDL_SetWindowSize(res.window, static_cast<int>(frame.inner_size->first),
-                              static_cast<int>(frame.inner_size->second));
+            // Any number may come in; out of range it would not convert.
+            const auto side = [](float v) {
+                return std::isfinite(v) ? static_cast<int>(std::clamp(v, 1.0f, 65535.0f)) : 1;
+            };
+            fit_to_display(res.window,
+                           {side(frame.inner_size->first), side(frame.inner_size->second)},
+                           {options.min_width, options.min_height}, false);
         }
         if (frame.focus) SDL_RaiseWindow(res.window);
         const bool quit = app.quit && app.quit();
