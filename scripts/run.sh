@@ -4,19 +4,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Without a display the window cannot open: say how to start it on a virtual
+# one before building anything. Printing the version or the help needs no
+# display.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    needs_display=1
+    for arg in "$@"; do
+        case "$arg" in
+        -V | --version | -h | --help) needs_display=0 ;;
+        esac
+    done
+    if [ "$needs_display" = 1 ]; then
+        echo "No display here. To run the application on a virtual display:" >&2
+        printf '    xvfb-run -a bash scripts/run.sh' >&2
+        if [ $# -gt 0 ]; then printf ' %q' "$@" >&2; fi
+        printf '\n' >&2
+        exit 1
+    fi
+fi
+
 bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENDRAL_TESTS=OFF -DZENDRAL_BENCH=OFF >/dev/null
 cmake --build "$build" --target zendral
 if [ $# -eq 0 ]; then set -- --sample; fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    case "$1" in
-    -V | --version) ;;
-    *)
-        echo "No display here. To run the application on a virtual display:" >&2
-        echo "    xvfb-run -a bash scripts/run.sh $*" >&2
-        ;;
-    esac
-fi
 exec "$build/apps/zendral/zendral" "$@"

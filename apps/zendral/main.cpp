@@ -22,6 +22,14 @@ int main(int argc, char** argv) {
         std::printf("%s\n", zendral::product_line().c_str());
         return 0;
     }
+    if (launch.print_help) {
+        std::fputs(zendral::usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (launch.unknown_option) {
+        std::fputs(zendral::unknown_option_message(*launch.unknown_option).c_str(), stderr);
+        return 2;
+    }
 
     zendral::install_io();
 

@@ -106,6 +106,10 @@ ArgWalk walk_args(std::span<const std::string> args, std::optional<std::uint16_t
             walk.print_version = true;
             return walk;
         }
+        if (arg == "-h" || arg == "--help") {
+            walk.print_help = true;
+            return walk;
+        }
         if (arg == "--sample") {
             walk.sample = true;
         } else if (arg == "--control") {
@@ -117,11 +121,62 @@ ArgWalk walk_args(std::span<const std::string> args, std::optional<std::uint16_t
             } else {
                 zlog::warn(kTarget, "--control: no port given; the control channel is off");
             }
+        } else if (arg.starts_with('-')) {
+            walk.unknown_option = arg;
+            return walk;
         } else {
             walk.drawings.push_back(arg);
         }
     }
     return walk;
+}
+
+std::string unknown_option_message(std::string_view option) {
+    return "zendral: unknown option '" + std::string(option) + "'; see zendral --help\n";
+}
+
+std::string usage_text() {
+    return R"(Usage: zendral [options] [drawing ...]
+
+Opens the Vantor CAD window and, in the background, each drawing named
+(DXF or DWG; a .lsp file is loaded as Lisp). A drawing whose name starts
+with "-" is named with its folder: zendral ./-plan.dxf
+
+Options:
+  --sample          open the sample drawing as well
+  --control PORT    open the local control channel on 127.0.0.1:PORT
+                    (docs/control-protocol.md); wins over ZENDRAL_CONTROL_PORT
+  -V, --version     print the version and exit
+  -h, --help        print this help and exit
+
+Environment:
+  ZENDRAL_CONFIG_DIR    settings folder: logs, workspace, preferences, autosave
+                        copies and the control token; when unset or empty,
+                        $XDG_CONFIG_HOME/VtCAD, else ~/.config/VtCAD
+  XDG_CONFIG_HOME       see ZENDRAL_CONFIG_DIR (an absolute path)
+  ZENDRAL_CONTROL_PORT  port of the local control channel; unset keeps it off
+  ZENDRAL_CONTROL_TOKEN the token control requests must carry; unset, a new
+                        random one is written to control-token in the
+                        settings folder
+  ZENDRAL_LOG           log filter: a level (off, error, warn, info, debug,
+                        trace), or target=level pairs joined by commas;
+                        default "warn,zendral*=info"
+  ZENDRAL_VSYNC         0, off, no or false: draw without waiting for the
+                        display's vertical sync (at most 240 frames a second)
+  ZENDRAL_LOCALE        interface language; unset, the first of LANGUAGE,
+                        LC_ALL, LC_MESSAGES and LANG
+  ZENDRAL_FONT_DIR      the only folder outline fonts are read from, in place
+                        of the system's font folders
+  ZENDRAL_FONTALT       font used for fonts that are not installed
+  ZENDRAL_FONTFALLBACK  fonts that stand in for missing characters, separated
+                        by commas
+  ZENDRAL_SYSTEM_CURSOR anything but 0, off or false: show the system's
+                        pointer over the drawing
+  VT_NO_SPLASH          anything but 0: no start-up splash
+  DISPLAY, WAYLAND_DISPLAY
+                        the display the window opens on; without one, start
+                        it on a virtual display: xvfb-run -a zendral
+)";
 }
 
 std::optional<fs::path> config_dir() {
@@ -208,8 +263,10 @@ Launch start_up(std::span<const std::string> args) {
     Launch launch;
     logging::AppLogger* logger = logging::install();
     ArgWalk walk = walk_args(args, control_port_from_env());
-    if (walk.print_version) {
-        launch.print_version = true;
+    launch.print_help = walk.print_help;
+    launch.unknown_option = walk.unknown_option;
+    if (walk.print_version || walk.print_help || walk.unknown_option) {
+        launch.print_version = walk.print_version;
         return launch;
     }
     launch.options.sample = walk.sample;

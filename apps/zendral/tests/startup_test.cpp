@@ -6,7 +6,9 @@
 #include <sys/utsname.h>
 
 #include "test_support.hpp"
+#include "vt_splash/splash.hpp"
 #include "zendral_app/product.hpp"
+#include "zendral_base/log.hpp"
 
 namespace {
 
@@ -57,21 +59,83 @@ TEST(ArgumentWalk, VersionFlagAnywhereStopsTheWalk) {
     }
     // Nothing after the flag was looked at: the bare "--control" gave no warning.
     EXPECT_TRUE(log.take().empty());
-    std::vector<std::string> no_flag{"-v", "--Version"};
+    std::vector<std::string> no_flag{"a.dxf", "--Version", "-v"};
     auto walk = walk_args(no_flag, std::nullopt);
     EXPECT_FALSE(walk.print_version);
-    EXPECT_EQ(walk.drawings, no_flag);
+    EXPECT_EQ(walk.unknown_option, std::optional<std::string>("--Version"));
+}
+
+TEST(ArgumentWalk, HelpAndUnknownOptionsStopTheWalk) {
+    auto& log = captured();
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+        std::optional<std::string> unknown;
+        std::vector<std::string> drawings;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, std::nullopt, {}},
+        {{"a.dxf", "-h", "--x", "--control"}, true, std::nullopt, {"a.dxf"}},
+        {{"a.dxf", "--x", "-h"}, false, "--x", {"a.dxf"}},
+        {{"-"}, false, "-", {}},
+        {{"--sample=1"}, false, "--sample=1", {}},
+        {{"-help"}, false, "-help", {}},
+        {{"./-plan.dxf", "b c.dxf"}, false, std::nullopt, {"./-plan.dxf", "b c.dxf"}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = ::testing::PrintToString(c.args);
+        const auto walk = walk_args(c.args, std::nullopt);
+        EXPECT_EQ(walk.print_help, c.help) << what;
+        EXPECT_EQ(walk.unknown_option, c.unknown) << what;
+        EXPECT_EQ(walk.drawings, c.drawings) << what;
+        EXPECT_FALSE(walk.print_version) << what;
+    }
+    // Nothing after the stop was looked at: the bare "--control" gave no warning.
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_EQ(zendral::unknown_option_message("--x"),
+              "zendral: unknown option '--x'; see zendral --help\n");
+}
+
+TEST(Usage, NamesEveryOptionAndVariableTheProgramReads) {
+    const std::string usage = zendral::usage_text();
+    EXPECT_TRUE(usage.starts_with("Usage: zendral [options] [drawing ...]\n"));
+    const std::string words[] = {
+        "--sample",
+        "--control PORT",
+        "-V, --version",
+        "-h, --help",
+        "ZENDRAL_CONFIG_DIR",
+        "XDG_CONFIG_HOME",
+        "ZENDRAL_CONTROL_PORT",
+        "ZENDRAL_CONTROL_TOKEN",
+        zendral_base::log::kFilterVariable,
+        "ZENDRAL_VSYNC",
+        "ZENDRAL_LOCALE",
+        "ZENDRAL_FONT_DIR",
+        "ZENDRAL_FONTALT",
+        "ZENDRAL_FONTFALLBACK",
+        "ZENDRAL_SYSTEM_CURSOR",
+        vt_splash::kNoSplashVariable,
+        "DISPLAY",
+        "xvfb-run -a",
+    };
+    for (const std::string& w : words) EXPECT_NE(usage.find(w), std::string::npos) << w;
+    // It fits a terminal of 80 columns.
+    std::size_t start = 0;
+    for (std::size_t end = usage.find('\n'); end != std::string::npos;
+         start = end + 1, end = usage.find('\n', start))
+        EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
 }
 
 TEST(ArgumentWalk, CollectsOptionsAndDrawings) {
     auto& log = captured();
-    std::vector<std::string> args{"b.dxf", "--sample", "-x",     "--control",
+    std::vector<std::string> args{"b.dxf", "--sample", "./-x",   "--control",
                                   "8123",  "--sample", "a b.dwg"};
     auto walk = walk_args(args, 9000);
     EXPECT_FALSE(walk.print_version);
     EXPECT_TRUE(walk.sample);
     EXPECT_EQ(walk.control_port, 8123);
-    EXPECT_EQ(walk.drawings, (std::vector<std::string>{"b.dxf", "-x", "a b.dwg"}));
+    EXPECT_EQ(walk.drawings, (std::vector<std::string>{"b.dxf", "./-x", "a b.dwg"}));
     EXPECT_TRUE(log.take().empty());
 }
 
@@ -261,6 +325,12 @@ TEST(StartUp, GathersTheOptionsForTheWindow) {
 
     std::vector<std::string> version{"a.dxf", "--version"};
     EXPECT_TRUE(zendral::start_up(version).print_version);
+    std::vector<std::string> help{"a.dxf", "--help"};
+    EXPECT_TRUE(zendral::start_up(help).print_help);
+    std::vector<std::string> unknown{"--x", "a.dxf"};
+    const auto refused = zendral::start_up(unknown);
+    EXPECT_EQ(refused.unknown_option, std::optional<std::string>("--x"));
+    EXPECT_TRUE(refused.options.drawings.empty());
 }
 
 } // namespace

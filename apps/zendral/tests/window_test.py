@@ -139,6 +139,16 @@ class WindowTest(unittest.TestCase):
 
 
 class NoDisplayTest(unittest.TestCase):
+    def run_without_display(self, args):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        with tempfile.TemporaryDirectory() as tmp:
+            env["ZENDRAL_CONFIG_DIR"] = tmp
+            done = subprocess.run([ZENDRAL] + args, env=env, capture_output=True, text=True,
+                                  errors="replace", timeout=WAIT_S)
+            # Nothing that needs a window ran: not even the log folder was made.
+            self.assertEqual(os.listdir(tmp), [], args)
+        return done
+
     def test_without_a_display_it_fails_with_a_message(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         with tempfile.TemporaryDirectory() as tmp:
@@ -147,6 +157,41 @@ class NoDisplayTest(unittest.TestCase):
                                   errors="replace", timeout=WAIT_S)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertRegex(done.stderr, r"(?m)^Error: .+")
+
+    def test_run_script_says_how_to_start_on_a_virtual_display(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                              "scripts", "run.sh")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for args, shown in [([], ""), (["my plan.dxf", "--sample"], " my\\ plan.dxf --sample")]:
+            with self.subTest(args):
+                # It ends before building anything, so this takes no time.
+                done = subprocess.run(["bash", script] + args, env=env, capture_output=True,
+                                      text=True, errors="replace", timeout=WAIT_S)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(done.stderr,
+                                 "No display here. To run the application on a virtual display:\n"
+                                 "    xvfb-run -a bash scripts/run.sh%s\n" % shown)
+
+    def test_help_prints_the_usage_and_opens_no_window(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                done = self.run_without_display(["a.dxf", flag, "--nonsense"])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertTrue(done.stdout.startswith("Usage: zendral [options] [drawing ...]\n"),
+                                done.stdout)
+                for word in ("--control PORT", "ZENDRAL_CONFIG_DIR", "ZENDRAL_LOG"):
+                    self.assertIn(word, done.stdout)
+                self.assertEqual(done.stderr, "")
+
+    def test_an_unknown_option_is_refused_before_any_window(self):
+        for arg in ("--x", "-"):
+            with self.subTest(arg):
+                done = self.run_without_display(["a.dxf", arg, "--help"])
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(done.stderr,
+                                 "zendral: unknown option '%s'; see zendral --help\n" % arg)
 
 
 if __name__ == "__main__":

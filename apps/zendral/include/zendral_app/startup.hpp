@@ -4,6 +4,8 @@
 //
 //   zendral::Launch launch = zendral::start_up(args_after_program_name);
 //   if (launch.print_version) { puts(zendral::product_line()); return 0; }
+//   if (launch.print_help) { fputs(zendral::usage_text()); return 0; }
+//   if (launch.unknown_option) { print the unknown_option_message; return 2; }
 //   ... install the file hooks, open the window with launch.options ...
 #pragma once
 
@@ -46,6 +48,10 @@ std::optional<std::uint16_t> control_port_from_env();
 
 struct ArgWalk {
     bool print_version = false; // "-V" or "--version" came; nothing after it was read
+    bool print_help = false;    // "-h" or "--help" came; nothing after it was read
+    // The first argument that starts with "-" and is no option; nothing after
+    // it was read.
+    std::optional<std::string> unknown_option;
     bool sample = false;
     std::optional<std::uint16_t> control_port;
     std::vector<std::string> drawings;
@@ -53,9 +59,18 @@ struct ArgWalk {
 
 // Walks the arguments after the program name. "--control <port>" replaces
 // `port` (also with a bad value, which turns the channel off); "--control"
-// as the last argument keeps `port` with a warning. Any other argument,
-// dashed ones included, names a drawing.
+// as the last argument keeps `port` with a warning. The walk stops at the
+// version or help flag and at an unknown option (any other argument that
+// starts with "-", a lone "-" included). Every other argument names a drawing.
 ArgWalk walk_args(std::span<const std::string> args, std::optional<std::uint16_t> port);
+
+// What `zendral --help` prints: the options and the environment variables
+// the program reads.
+std::string usage_text();
+
+// The line for standard error about an argument that is no option:
+// "zendral: unknown option '--x'; see zendral --help" and a newline.
+std::string unknown_option_message(std::string_view option);
 
 // ZENDRAL_CONFIG_DIR when set and not empty; else VtCAD in XDG_CONFIG_HOME
 // (when it is an absolute path), else ~/.config/VtCAD; none without a home.
@@ -92,6 +107,8 @@ std::vector<std::string> interface_languages();
 
 struct Launch {
     bool print_version = false;
+    bool print_help = false;
+    std::optional<std::string> unknown_option;
     StartOptions options;
     // The configuration directory found for this run.
     std::optional<std::filesystem::path> config;
@@ -99,8 +116,8 @@ struct Launch {
 
 // The start-up steps before the file hooks and the window: installs the
 // logger, reads the control port, walks the arguments (stopping at the version
-// flag, before any log file), attaches the log file and reads the
-// vertical-sync setting.
+// or help flag or an unknown option, before any log file), attaches the log
+// file and reads the vertical-sync setting.
 Launch start_up(std::span<const std::string> args);
 
 } // namespace zendral
