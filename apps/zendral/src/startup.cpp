@@ -138,9 +138,9 @@ std::string unknown_option_message(std::string_view option) {
 std::string usage_text() {
     return R"(Usage: zendral [options] [drawing ...]
 
-Opens the Vantor CAD window and, in the background, each drawing named
-(DXF or DWG; a .lsp file is loaded as Lisp). A drawing whose name starts
-with "-" is named with its folder: zendral ./-plan.dxf
+Opens the Vantor CAD window and, in the background, each drawing file
+named. A drawing whose name starts with "-" is named with its folder:
+zendral ./-plan.dxf
 
 Options:
   --sample          open the sample drawing as well
