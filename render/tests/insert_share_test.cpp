@@ -17,11 +17,11 @@ namespace zendral_render {
 namespace insert_share_test {
 namespace {
 
+using zendral_geom::Vec3;
 using zendral_model::Block;
 using zendral_model::Drawing;
 using zendral_model::Insert;
 using zendral_model::Layer;
-using zendral_geom::Vec3;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -109,8 +109,8 @@ Drawing fixture() {
                reference(13, of("Leaf", {10, 10}, {2, 2})),
                reference(14, of("Leaf", {0, 20}, {1, 1}, kPi / 6)),
                reference(15, of("Leaf", {0, 30}, {-1, 1})),
-               reference(16, of("Leaf", {10, 30}, {-1, 1}), blue),
-               reference(17, array, on_v), reference(18, of("Leaf", {40, 40}), blue)});
+               reference(16, of("Leaf", {10, 30}, {-1, 1}), blue), reference(17, array, on_v),
+               reference(18, of("Leaf", {40, 40}), blue)});
     return d;
 }
 
