@@ -467,6 +467,38 @@ TEST_F(SnapDrawing, NestingStopsAtSixteenLevels) {
     EXPECT_TRUE(hit_at(at(N, {16, 0}, 1.2), N, {15, 0}));
 }
 
+// The walk under the cursor stays within its budget however the blocks nest:
+// ten references per block over nine levels end when the budget does, and a
+// chain of 20,000 blocks each referring to the next is entered 16 levels deep.
+TEST_F(SnapDrawing, BlockWalksStayWithinTheirBudget) {
+    block("F0", {EntityKind{Line{{0, 0, 0}, {1, 0, 0}}}});
+    for (int k = 1; k <= 9; ++k) {
+        std::vector<EntityKind> refs;
+        for (int i = 0; i < 10; ++i)
+            refs.push_back(
+                EntityKind{Boxed<Insert>{ref("F" + std::to_string(k - 1), {double(i), 0})}});
+        block("F" + std::to_string(k), std::move(refs));
+    }
+    std::size_t leaves = 0;
+    const auto count = [&](const Entity&, const zendral_geom::Mat3&) { ++leaves; };
+    std::uint32_t budget = 20'000;
+    snap::block_leaves(d, ref("F9", {0, 0}), zendral_geom::Mat3::identity(), 0, budget, {}, count);
+    EXPECT_EQ(budget, 0u);
+    EXPECT_GT(leaves, 1'000u);
+    EXPECT_LT(leaves, 20'000u);
+
+    for (int i = 0; i < 20'000; ++i)
+        block("C" + std::to_string(i),
+              {EntityKind{Line{{0, 0, 0}, {1, 0, 0}}},
+               EntityKind{Boxed<Insert>{ref("C" + std::to_string(i + 1), {1, 0})}}});
+    leaves = 0;
+    budget = 20'000;
+    snap::block_leaves(d, ref("C0", {0, 0}), zendral_geom::Mat3::identity(), 0, budget, {}, count);
+    EXPECT_EQ(leaves, 16u);
+    // Per level one instance and its two entities.
+    EXPECT_EQ(budget, 20'000u - 48u);
+}
+
 TEST_F(SnapDrawing, LayersInsideBlocks) {
     Layer frozen;
     frozen.name = "Frozen";

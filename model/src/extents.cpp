@@ -53,6 +53,16 @@ Bounds2 block_content(const Drawing& d, const Block& block, std::uint32_t depth,
     return box;
 }
 
+// The box of a block's content entered from `depth`, measured once per
+// block record and depth however many references and dimensions enter it.
+Bounds2 block_box(const Drawing& d, const Block& block, std::uint32_t depth, BlockBoxCache& cache) {
+    if (auto it = cache.find(BlockBoxKeyView{block.name, depth}); it != cache.end())
+        return it->second;
+    const Bounds2 local = block_content(d, block, depth + 1, cache);
+    cache.emplace(BlockBoxKey{block.name, depth}, local);
+    return local;
+}
+
 // A straight piece spans its end points; a NaN anywhere leaves it out, while
 // an infinite end stays in the box so that broken geometry shows.
 Bounds2 segment_box(Vec2 a, Vec2 b) {
@@ -161,13 +171,7 @@ Bounds2 insert_box(const Drawing& d, const Insert& ins, std::uint32_t depth, Blo
     Bounds2 box;
     if (const auto* found = d.block(ins.block)) {
         const Block& block = **found;
-        Bounds2 local;
-        if (auto it = cache.find(BlockBoxKeyView{block.name, depth}); it != cache.end()) {
-            local = it->second;
-        } else {
-            local = block_content(d, block, depth + 1, cache);
-            cache.emplace(BlockBoxKey{block.name, depth}, local);
-        }
+        const Bounds2 local = block_box(d, block, depth, cache);
         if (local.is_valid()) {
             const Mat3 m = ins.transform(block.base.xy());
             for (Vec2 p : corners(local)) box.add(m.apply(p));
@@ -242,11 +246,12 @@ Bounds2 dimension_box(const Drawing& d, const Dimension& dim, std::uint32_t dept
         box.max += Vec2{2.5 * h, 2.5 * h};
     }
 
-    // A dimension's block lies in drawing coordinates: no placement. It is
-    // the dimension's own, so it is not worth a cache entry.
+    // A dimension's block lies in drawing coordinates: no placement. Its
+    // content box is the one a reference at this depth would use, so it
+    // shares that cache entry: blocks whose dimensions enter the same block
+    // again must not be measured once per path through them.
     if (dim.block && depth < kMaxDepth) {
-        if (const auto* block = d.block(*dim.block))
-            box.merge(block_content(d, **block, depth + 1, cache));
+        if (const auto* block = d.block(*dim.block)) box.merge(block_box(d, **block, depth, cache));
     }
     return box;
 }

@@ -643,4 +643,46 @@ TEST(BlockBoxCache, OneEntryPerBlockAndDepth) {
                {7, 2});
 }
 
+// Every block's content is measured once per depth however many references
+// reach it: ten references per block over nine levels (a billion leaves), a
+// chain of 20,000 blocks each referring to the next (only sixteen levels are
+// entered), and a dimension block holding two dimensions that show the same
+// block again (every path through them would be 2^16 walks).
+TEST(BlockBoxCache, WalksShareOneMeasurementPerBlockAndDepth) {
+    Drawing fan = Drawing::bare();
+    put_block(fan, "F0", {entity(EntityKind{line({0, 0}, {1, 1})})});
+    for (int k = 1; k <= 9; ++k) {
+        std::vector<Entity> refs;
+        for (int i = 0; i < 10; ++i)
+            refs.push_back(entity(EntityKind{ref("F" + std::to_string(k - 1), {double(i), 0})}));
+        put_block(fan, "F" + std::to_string(k), std::move(refs));
+    }
+    extents::BlockBoxCache cache;
+    expect_box(extents::bounds_in(fan, entity(EntityKind{ref("F9", {0, 0})}), 0, cache), {0, 0},
+               {82, 1});
+    EXPECT_EQ(cache.size(), 10u);
+
+    Drawing chain = Drawing::bare();
+    constexpr int kBlocks = 20'000;
+    for (int i = 0; i < kBlocks; ++i)
+        put_block(chain, "C" + std::to_string(i),
+                  {entity(EntityKind{line({0, 0}, {1, 0})}),
+                   entity(EntityKind{ref("C" + std::to_string(i + 1), {1, 0})})});
+    cache.clear();
+    expect_box(extents::bounds_in(chain, entity(EntityKind{ref("C0", {0, 0})}), 0, cache), {0, 0},
+               {16, 0});
+    EXPECT_EQ(cache.size(), std::size_t{extents::kMaxDepth});
+
+    Drawing dims = Drawing::bare();
+    Dimension inner = linear({0, 0}, {10, 0}, {0, 0}, "None");
+    inner.block = "*D";
+    put_block(dims, "*D",
+              {entity(EntityKind{line({0, 0}, {3, 4})}), entity(EntityKind{inner}),
+               entity(EntityKind{inner})});
+    cache.clear();
+    expect_box(extents::bounds_in(dims, entity(EntityKind{inner}), 0, cache), {-0.45, -0.45},
+               {10.45, 4});
+    EXPECT_EQ(cache.size(), std::size_t{extents::kMaxDepth});
+}
+
 } // namespace

@@ -118,6 +118,16 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e);
 void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
             const Ink& ink);
 
+// The work block references cost in one build: block contents drawn entity
+// by entity, block contents copied from an earlier reference of the same
+// block, and block entities drawn one by one.
+struct InsertStats {
+    std::uint64_t drawn = 0;
+    std::uint64_t replayed = 0;
+    std::uint64_t entities = 0;
+};
+InsertStats insert_stats(const Builder& b);
+
 // The block-expansion budget of one build, in units (one per array instance,
 // one per entity drawn inside an instance or a dimension block).
 inline constexpr std::uint64_t kInsertBudget = 2'000'000;

@@ -45,6 +45,9 @@ struct Ctx;
 namespace plotstyle {
 struct Styler;
 }
+namespace detail {
+struct InsertCache;
+}
 
 // A resolved drawing colour. `fg` marks palette index 7, which consumers draw
 // black on light backgrounds and white on dark ones; `aci` is the palette index
@@ -147,6 +150,12 @@ struct Builder {
     bool plot = false;                                    // building for plotted output
     std::uint8_t transparency = 0;                        // of the primitives appended now
     std::optional<std::size_t> named; // named plot style of the entity drawn now
+    // Block references whose block was already drawn in this build with the
+    // same placement shape and inherited properties copy that drawing, moved,
+    // instead of drawing the block's entities again (see insert.cpp). Off only
+    // to compare with the plain expansion.
+    bool share_blocks = true;
+    std::shared_ptr<detail::InsertCache> insert_cache; // made on first use
 
     Builder() = default;
     explicit Builder(Options o) : opts(std::move(o)) {}
