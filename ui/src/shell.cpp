@@ -298,6 +298,7 @@ struct Live {
     std::uint64_t start = 0;
     std::uint64_t freq = 1;
     std::deque<InputEvent>* queue = nullptr; // events the main loop has not taken
+    const ShellApp* app = nullptr;
 };
 Live* g_live = nullptr;
 
@@ -351,13 +352,16 @@ ModalEnd modal(const std::function<bool()>& body,
     ModalEnd end = ModalEnd::Done;
     std::deque<InputEvent> pending;
     std::uint64_t last = SDL_GetPerformanceCounter();
+    std::optional<double> repaint_after;
     // The first frames lay the window out and give the focus; they run
     // without waiting for input.
     int settling = 3;
     while (renderer) {
         SDL_Event e;
-        if (pending.empty() && settling == 0) {
-            const int ms = io.WantTextInput ? 50 : 500;
+        const bool due = repaint_after && *repaint_after <= 0.0;
+        if (pending.empty() && settling == 0 && !due) {
+            int ms = io.WantTextInput ? 50 : 500;
+            if (repaint_after) ms = std::clamp(static_cast<int>(*repaint_after * 1000.0), 1, ms);
             if (SDL_WaitEventTimeout(&e, ms) != 0) translate(e, live.window_id, pending);
         }
         if (settling > 0) --settling;
@@ -372,6 +376,7 @@ ModalEnd modal(const std::function<bool()>& body,
                                                  std::make_move_iterator(pending.end())),
                          fw, fh);
         pending.clear();
+        if (live.app != nullptr && live.app->modal_input_hook) live.app->modal_input_hook(raw);
         if (raw_input_hook) raw_input_hook(raw);
         auto [taken, rest] = split_frame(std::move(raw.events));
         for (auto& ev : rest) pending.push_back(std::move(ev));
@@ -391,8 +396,12 @@ ModalEnd modal(const std::function<bool()>& body,
         last = now;
         feed_toolkit(io, taken);
 
+        Frame frame;
+        raw.events = std::move(taken);
+        frame.input = std::move(raw);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
+        if (live.app != nullptr && live.app->modal_logic) live.app->modal_logic(frame);
         const bool done = body();
         ImGui::Render();
         glViewport(0, 0, fw, fh);
@@ -400,8 +409,25 @@ ModalEnd modal(const std::function<bool()>& body,
         glClearColor(bg.x, bg.y, bg.z, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // A screenshot asked for in a modal frame shows that frame: the
+        // modal may end before another one is drawn.
+        for (std::uint64_t id : frame.screenshots) pending.push_back(read_back(id, fw, fh));
         SDL_GL_SwapWindow(live.window);
+
+        if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
+        if (frame.inner_size) {
+            SDL_SetWindowSize(live.window, static_cast<int>(frame.inner_size->first),
+                              static_cast<int>(frame.inner_size->second));
+        }
+        if (frame.focus) SDL_RaiseWindow(live.window);
+        if (frame.close) {
+            end = ModalEnd::Closed;
+            break;
+        }
         if (done) break;
+        repaint_after = frame.repaint_after;
+        if (!frame.screenshots.empty() || io.WantTextInput || ImGui::IsAnyMouseDown())
+            repaint_after = std::min(repaint_after.value_or(0.05), 0.05);
     }
 
     if (renderer) ImGui_ImplOpenGL3_Shutdown();
@@ -534,6 +560,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     } unset;
 
     ShellApp app = create(CreationContext{true});
+    live.app = &app;
 
     std::uint64_t last = SDL_GetPerformanceCounter();
     std::uint64_t last_save = last;
