@@ -133,6 +133,14 @@ std::optional<std::string_view> str_param(const json& args, std::string_view key
     return std::string_view(v->get_ref<const std::string&>());
 }
 
+EngineResult<std::optional<std::string_view>> path_param(std::string_view cmd, const json& args,
+                                                         std::string_view key) {
+    const std::optional<std::string_view> text = str_param(args, key);
+    if (text && text->find('\0') != std::string_view::npos)
+        return fail(bad(cmd, quoted(key) + " must not contain a NUL character"));
+    return text;
+}
+
 EngineResult<double> f64_req(std::string_view cmd, const json& args, std::string_view key) {
     if (const auto d = finite_number(member(args, key))) return *d;
     return fail(bad(cmd, quoted(key) + " (number) is required"));

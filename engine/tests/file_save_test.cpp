@@ -440,6 +440,71 @@ TEST(FileSave, SavingNeedsADocumentAndSaveasAPath) {
               "invalid parameters for `qsave`: drawing has no file name yet; use saveas {path}");
 }
 
+TEST(FileSave, EverySaveSaysWhereItWrote) {
+    Routed io;
+    TempDir dir;
+    Session s = Session::empty();
+    s.new_drawing(true);
+    const std::string drawing = dir.file("plate.dxf");
+    const std::string copy = dir.file("plate copy.dxf");
+    struct Case {
+        const char* command;
+        json args;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"saveas", {{"path", drawing}}, drawing},
+        {"qsave", json::object(), drawing},
+        {"saveas", {{"path", copy}}, copy},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = s.history.size();
+        ok(s, c.command, c.args);
+        ASSERT_GT(s.history.size(), before) << c.command;
+        EXPECT_EQ(s.history[before], "Saved " + c.written + ".") << c.command;
+        EXPECT_EQ(::access(c.written.c_str(), F_OK), 0) << c.written;
+    }
+    // A failed save says nothing of the kind.
+    const std::size_t before = s.history.size();
+    error_of(s, "saveas", {{"path", dir.file("missing/plate.dxf")}});
+    EXPECT_EQ(s.history.size(), before);
+}
+
+TEST(FileSave, APathHoldingANulIsRefusedBeforeAnyFileIsTouched) {
+    Routed io;
+    TempDir dir;
+    Session s = Session::empty();
+    s.new_drawing(true);
+    const std::string cut = dir.file("a");
+    const std::string nul_path = cut + std::string("\0b.dxf", 6);
+    struct Case {
+        const char* command;
+        json args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"saveas",
+         {{"path", nul_path}},
+         "invalid parameters for `saveas`: `path` must not contain a NUL character"},
+        {"qsave",
+         {{"path", nul_path}},
+         "invalid parameters for `qsave`: `path` must not contain a NUL character"},
+        {"open",
+         {{"path", nul_path}},
+         "invalid parameters for `open`: `path` must not contain a NUL character"},
+        {"new",
+         {{"template", nul_path}},
+         "invalid parameters for `new`: `template` must not contain a NUL character"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t docs = s.docs.size();
+        EXPECT_EQ(error_of(s, c.command, c.args), c.error) << c.command;
+        EXPECT_EQ(s.docs.size(), docs) << c.command;
+        // Nothing was written under the name cut short at the NUL.
+        EXPECT_NE(::access(cut.c_str(), F_OK), 0) << c.command;
+    }
+}
+
 // --- Drawing bytes and the DWG report ---
 
 TEST(FileBytes, HandsTheDrawingOutWithoutTouchingTheDocument) {
@@ -493,7 +558,7 @@ TEST(FileBytes, ADwgLeavesOutProxyObjectsAndSaysSo) {
     // The same report around SAVEAS and QSAVE to a DWG path.
     const std::string path = dir.file("proxies.dwg");
     EXPECT_EQ(ok(s, "saveas", {{"path", path}})["notSaved"], counts);
-    EXPECT_EQ(h.echoed(), std::vector<std::string>{message});
+    EXPECT_EQ(h.echoed(), (std::vector<std::string>{"Saved " + path + ".", message}));
     EXPECT_EQ(ok(s, "qsave", json::object())["notSaved"], counts);
     EXPECT_FALSE(ok(s, "saveas", {{"path", dir.file("proxies.dxf")}}).contains("notSaved"));
 }

@@ -85,6 +85,14 @@ std::string ext(std::string_view path) {
     return zendral_base::utf8::ascii_lower(zendral_base::utf8::lossy(name.substr(dot + 1)));
 }
 
+const std::vector<std::string>& known_extensions() {
+    // Every extension `read`, `write_with` and `write_framed` below answer
+    // for by name.
+    static const std::vector<std::string> known = {"dxf", "dwg",  "dwt", "png",
+                                                   "svg", "svgz", "pdf"};
+    return known;
+}
+
 IoResult<Drawing> read(std::string_view bytes, std::string_view name, const Facility* dwg) {
     if (is_dwg(bytes)) return read_dwg(bytes, dwg);
     std::string e = ext(name);

@@ -454,30 +454,7 @@ void CadApp::logic(Frame& frame) {
     applied_animations = animate ? 1 : 0;
 
     // Control requests.
-    if (auto rx = std::move(control)) {
-        control.reset();
-        for (;;) {
-            auto got = rx->try_recv();
-            if (got.state != zendral_base::RecvState::Value) break;
-            ControlRequest& req = *got.value;
-            std::uint8_t waiting = 0;
-            if (!req.state->compare_exchange_strong(waiting, 1)) continue; // abandoned
-            auto reply = req.reply;
-            auto handled = control::handle(*this, frame, req);
-            std::visit(zendral_base::Overloaded{
-                           [&](JsonBox& value) { reply.send(std::move(value)); },
-                           [&](control::DeferredShot& shot) {
-                               const double now = now_ms();
-                               const std::uint64_t id = ++next_shot_id;
-                               shot_queue.push_back(QueuedShot{id, now + kShotDelayMs, 0});
-                               pending_shots.push_back(PendingShot{id, std::move(shot.path), reply,
-                                                                   now + kShotDeadlineMs});
-                           }},
-                       handled);
-            frame.request_repaint();
-        }
-        control = std::move(rx);
-    }
+    answer_control(frame, false);
 
     // Opening.
     finish_opening();
@@ -505,6 +482,49 @@ void CadApp::logic(Frame& frame) {
 
 void CadApp::ui(Frame& frame) {
     draw(frame);
+}
+
+void CadApp::answer_control(Frame& frame, bool modal) {
+    // The receiver stays in place while requests run: one of them may open a
+    // modal window, whose frames answer the requests that come meanwhile.
+    while (control) {
+        auto got = control->try_recv();
+        if (got.state != zendral_base::RecvState::Value) break;
+        ControlRequest req = std::move(*got.value);
+        std::uint8_t waiting = 0;
+        if (!req.state->compare_exchange_strong(waiting, 1)) continue; // abandoned
+        auto reply = req.reply;
+        auto handled = control::handle(*this, frame, req, modal);
+        std::visit(zendral_base::Overloaded{
+                       [&](JsonBox& value) { reply.send(std::move(value)); },
+                       [&](control::DeferredShot& shot) {
+                           const double now = now_ms();
+                           const std::uint64_t id = ++next_shot_id;
+                           shot_queue.push_back(QueuedShot{id, now + kShotDelayMs, 0});
+                           pending_shots.push_back(
+                               PendingShot{id, std::move(shot.path), reply, now + kShotDeadlineMs});
+                       }},
+                   handled);
+        frame.request_repaint();
+    }
+}
+
+void CadApp::modal_input_hook(RawInput& raw) {
+    // Only the channel's synthetic input: the modal window owns every key.
+    for (InputEvent& e : take_injected_batch(injected_events)) raw.events.push_back(std::move(e));
+}
+
+void CadApp::modal_logic(Frame& frame) {
+    // Requests see the controls of the frame drawn before; then the list
+    // starts again for the modal window's drawing of this frame.
+    answer_control(frame, true);
+    control::begin_frame();
+    if (!injected_events.empty()) frame.request_repaint();
+    const double now = now_ms();
+    collect_screenshots(frame, now);
+    issue_screenshots(frame, now, false);
+    if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
+    if (quit_requested) frame.close = true;
 }
 
 namespace {
@@ -606,6 +626,8 @@ ShellApp shell_app(CadApp& app) {
     s.logic = [&app](Frame& f) { app.logic(f); };
     s.ui = [&app](Frame& f) { app.ui(f); };
     s.quit = [&app] { return app.quit_requested; };
+    s.modal_input_hook = [&app](RawInput& raw) { app.modal_input_hook(raw); };
+    s.modal_logic = [&app](Frame& f) { app.modal_logic(f); };
     return s;
 }
 

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <utility>
 
 #include "control_internal.hpp"
 #include "zendral_base/overloaded.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/menus.hpp"
@@ -69,6 +71,20 @@ std::optional<bool> flag_param(const json& params, const char* key) {
     const auto it = params.find(key);
     if (it == params.end() || !it->is_boolean()) return std::nullopt;
     return it->get<bool>();
+}
+
+zendral_base::Result<std::optional<std::string>, std::string> path_param(const json& params) {
+    std::optional<std::string> path = text_param(params, "path");
+    if (path && path->find('\0') != std::string::npos)
+        return zendral_base::fail(std::string("`path` must not contain a NUL character"));
+    return path;
+}
+
+std::optional<std::string> not_png(const std::string& path) {
+    const std::string ext =
+        zendral_base::utf8::ascii_lower(std::filesystem::path(path).extension().string());
+    if (ext == ".png") return std::nullopt;
+    return "cannot write " + path + ": the file name must end in .png";
 }
 
 std::vector<std::string> output_since(const CadApp& app, std::size_t from) {
@@ -302,9 +318,44 @@ json cmdline_state(const CadApp& app) {
     return out;
 }
 
-ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request) {
+namespace {
+
+// The methods that run while a modal window is open: they read, picture, feed
+// the window, resize or focus it, or quit.
+bool runs_under_modal(std::string_view m) {
+    static constexpr std::string_view kRun[] = {"ping",
+                                                "control.methods",
+                                                "cmdline.state",
+                                                "engine.commands",
+                                                "drawing.inspect",
+                                                "document.inspect",
+                                                "ui.inspect",
+                                                "ui.elements",
+                                                "ui.menu.list",
+                                                "ui.click",
+                                                "ui.move",
+                                                "ui.drag",
+                                                "ui.key",
+                                                "ui.text",
+                                                "ui.resize",
+                                                "ui.focus",
+                                                "ui.screenshot",
+                                                "ui.render",
+                                                "app.quit"};
+    return std::find(std::begin(kRun), std::end(kRun), m) != std::end(kRun);
+}
+
+} // namespace
+
+ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request, bool modal) {
     const std::string& m = request.method;
     const json& p = request.params.get();
+    if (modal && !runs_under_modal(m)) {
+        const bool known =
+            m == "command" || std::any_of(kMethods.begin(), kMethods.end(),
+                                          [&](const MethodRow& r) { return m == r.method; });
+        if (known) return err(kModalOpen);
+    }
 
     if (m == "ping") return ok("pong");
     if (m == "cmdline.input") {
@@ -353,6 +404,10 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request) 
         const auto w = number_param(p, "width");
         const auto h = number_param(p, "height");
         if (!w || !h) return err("missing width/height");
+        // The window framework takes whole points; a size it cannot take
+        // is refused rather than ignored.
+        const auto fits = [](double v) { return v >= 1.0 && v <= kMaxWindowSide; };
+        if (!fits(*w) || !fits(*h)) return err(kBadWindowSize);
         frame.inner_size = std::pair{static_cast<float>(*w), static_cast<float>(*h)};
         return ok(nullptr);
     }
@@ -360,15 +415,25 @@ ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request) 
         frame.focus = true;
         return ok(nullptr);
     }
-    if (m == "ui.screenshot") return DeferredShot{text_param(p, "path")};
+    if (m == "ui.screenshot") {
+        auto path = path_param(p);
+        if (!path) return err(path.error());
+        if (*path) {
+            if (auto bad = not_png(**path)) return err(*bad);
+        }
+        return DeferredShot{std::move(*path)};
+    }
     if (m == "ui.render") return reply_of(render(app, p));
     if (m == "app.open") {
-        const auto path = text_param(p, "path");
-        if (!path) return err("missing path");
-        return wrap(app.run("open", json{{"path", *path}}));
+        const auto path = path_param(p);
+        if (!path) return err(path.error());
+        if (!*path) return err("missing path");
+        return wrap(app.run("open", json{{"path", **path}}));
     }
     if (m == "app.save") {
-        return wrap(app.run(text_param(p, "path") ? "saveas" : "qsave", p));
+        const auto path = path_param(p);
+        if (!path) return err(path.error());
+        return wrap(app.run(*path ? "saveas" : "qsave", p));
     }
     if (m == "app.quit") {
         app.quit_requested = true;

@@ -23,6 +23,13 @@ std::optional<std::string> text_param(const json& params, const char* key);
 std::optional<double> number_param(const json& params, const char* key);
 std::optional<bool> flag_param(const json& params, const char* key);
 
+// The text "path" as a file path: none when absent or not text; fails with
+// "`path` must not contain a NUL character" (the system would end the name
+// there and write another file).
+zendral_base::Result<std::optional<std::string>, std::string> path_param(const json& params);
+// The failure for a path whose file name does not end in ".png" (any case).
+std::optional<std::string> not_png(const std::string& path);
+
 // The history lines from `from` on (clamped to the history's end).
 std::vector<std::string> output_since(const CadApp& app, std::size_t from);
 

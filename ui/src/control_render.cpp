@@ -49,6 +49,12 @@ std::optional<std::uint32_t> given_side(const json& params, const char* key) {
 } // namespace
 
 Reply render(CadApp& app, const json& params) {
+    // A bad path fails before anything is drawn.
+    auto path = path_param(params);
+    if (!path) return zendral_base::fail(path.error());
+    if (*path) {
+        if (auto bad = not_png(**path)) return zendral_base::fail(*bad);
+    }
     const double width = number_param(params, "width").value_or(1600.0);
     const double height = number_param(params, "height").value_or(1000.0);
     auto state = app.session.state();
@@ -91,9 +97,8 @@ Reply render(CadApp& app, const json& params) {
     const auto png = zendral_render::raster::render_png(list, view, style);
     if (!png) return zendral_base::fail(std::string("render failed"));
 
-    std::optional<std::string> path = text_param(params, "path");
-    if (path) {
-        std::FILE* f = std::fopen(path->c_str(), "wb");
+    if (*path) {
+        std::FILE* f = std::fopen((*path)->c_str(), "wb");
         if (f == nullptr) return zendral_base::fail(std::string(std::strerror(errno)));
         const bool written = std::fwrite(png->data(), 1, png->size(), f) == png->size();
         const int saved = errno;
@@ -101,7 +106,7 @@ Reply render(CadApp& app, const json& params) {
             return zendral_base::fail(std::string(std::strerror(written ? errno : saved)));
         }
     }
-    return render_reply(*png, view.width, view.height, path);
+    return render_reply(*png, view.width, view.height, *path);
 }
 
 } // namespace detail
@@ -207,11 +212,9 @@ zendral_base::JsonBox save_screenshot(const Screenshot& shot,
     std::string target;
     std::FILE* f = nullptr;
     if (path) {
-        std::string ext = fs::path(*path).extension().string();
-        ext = zendral_base::utf8::ascii_lower(ext);
-        if (ext != ".png") {
-            return err("cannot write " + *path + ": the file name must end in .png");
-        }
+        if (path->find('\0') != std::string::npos)
+            return err("`path` must not contain a NUL character");
+        if (auto bad = detail::not_png(*path)) return err(*bad);
         target = *path;
         f = std::fopen(path->c_str(), "wb");
         if (f == nullptr) return err(os_error(*path, errno));

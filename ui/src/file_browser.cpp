@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_ui/control.hpp"
 #include "zendral_ui/shell.hpp"
 
 namespace zendral_ui {
@@ -43,8 +44,13 @@ std::vector<BrowserEntry> list_entries(const fs::path& folder, const BrowserFilt
     return folders;
 }
 
-std::string save_name(std::string_view name, const BrowserFilter& filter) {
+std::string save_name(std::string_view name, const BrowserFilter& filter,
+                      const std::vector<std::string>& known) {
     if (filter.extensions.empty() || passes(filter, name)) return std::string(name);
+    if (std::any_of(known.begin(), known.end(), [&](const std::string& ext) {
+            return passes(BrowserFilter{"", {ext}}, name);
+        }))
+        return std::string(name);
     return std::string(name) + "." + filter.extensions.front();
 }
 
@@ -67,6 +73,7 @@ void FileBrowser::refresh() {
 void FileBrowser::select_filter(std::size_t index) {
     if (index >= filters.size()) return;
     filter = index;
+    error.clear();
     refresh();
 }
 
@@ -103,28 +110,51 @@ std::optional<std::string> FileBrowser::choose() {
         }
         return utf8::lossy(target.native());
     }
-    if (filter < filters.size())
-        target.replace_filename(save_name(target.filename().native(), filters[filter]));
+    if (filter < filters.size()) {
+        // A name that names a type of its own keeps it, whichever filter is
+        // shown: the filters' types and the known ones.
+        std::vector<std::string> keep = known;
+        for (const BrowserFilter& f : filters)
+            for (const std::string& ext : f.extensions)
+                if (ext != "*") keep.push_back(ext);
+        target.replace_filename(save_name(target.filename().native(), filters[filter], keep));
+    }
     return utf8::lossy(target.native());
 }
 
-std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title) {
+std::optional<std::string> FileBrowser::confirm(const SaveAttempt& attempt) {
+    std::optional<std::string> path = choose();
+    if (!path || !attempt) return path;
+    if (std::optional<std::string> failed = attempt(*path)) {
+        error = std::move(*failed);
+        focus_name = true;
+        return std::nullopt;
+    }
+    error.clear();
+    return path;
+}
+
+std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
+                                             const SaveAttempt& attempt) {
     if (!ImGui::IsPopupOpen(title)) ImGui::OpenPopup(title);
     ImGui::SetNextWindowSize(ImVec2(560, 420), ImGuiCond_Appearing);
     if (!ImGui::BeginPopupModal(title, nullptr)) return std::string();
 
     std::optional<std::string> result;
     if (ImGui::Button("Up")) b.up();
+    control::record_last_item("Up", "button", std::nullopt);
     ImGui::SameLine();
     std::string place = utf8::lossy(b.folder.native());
     ImGui::TextUnformatted(place.c_str());
 
-    const float footer = ImGui::GetFrameHeightWithSpacing() * 2.0F;
+    const float footer = ImGui::GetFrameHeightWithSpacing() * (b.error.empty() ? 2.0F : 3.0F);
     ImGui::BeginChild("entries", ImVec2(0, -footer), true);
     std::optional<BrowserEntry> clicked;
     for (const BrowserEntry& e : b.entries) {
         const std::string label = e.folder ? "[" + e.name + "]" : e.name;
-        if (ImGui::Selectable(label.c_str(), !e.folder && e.name == b.name)) clicked = e;
+        const bool selected = !e.folder && e.name == b.name;
+        if (ImGui::Selectable(label.c_str(), selected)) clicked = e;
+        control::record_last_item(label, "item", selected);
     }
     ImGui::EndChild();
     if (clicked) b.pick(*clicked);
@@ -132,28 +162,47 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title) 
     char field[1024] = {};
     b.name.copy(field, sizeof field - 1);
     ImGui::SetNextItemWidth(-200.0F);
-    // The name field has the keyboard from the start, as in a system dialog.
-    if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
-    if (ImGui::InputText("##name", field, sizeof field)) b.name = field;
+    // The name field has the keyboard from the start, as in a system dialog,
+    // and again after a failed save, so the name can be corrected at once.
+    if (ImGui::IsWindowAppearing() || b.focus_name) ImGui::SetKeyboardFocusHere();
+    b.focus_name = false;
+    if (ImGui::InputText("##name", field, sizeof field)) {
+        b.name = field;
+        b.error.clear();
+    }
+    control::record_last_item("File name", "field", std::nullopt);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-1.0F);
     const char* current = b.filter < b.filters.size() ? b.filters[b.filter].label.c_str() : "";
-    if (ImGui::BeginCombo("##filter", current)) {
-        for (std::size_t i = 0; i < b.filters.size(); ++i)
+    const bool listing = ImGui::BeginCombo("##filter", current);
+    control::record_last_item(current, "combo", std::nullopt);
+    if (listing) {
+        for (std::size_t i = 0; i < b.filters.size(); ++i) {
             if (ImGui::Selectable(b.filters[i].label.c_str(), i == b.filter)) b.select_filter(i);
+            control::record_last_item(b.filters[i].label, "item", i == b.filter);
+        }
         ImGui::EndCombo();
     }
+    if (!b.error.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0F, 0.45F, 0.4F, 1.0F));
+        ImGui::TextUnformatted(b.error.c_str());
+        ImGui::PopStyleColor();
+        control::record_last_item(b.error, "text", std::nullopt);
+    }
 
-    if (ImGui::Button(b.mode == BrowserMode::Open ? "Open" : "Save")) result = b.choose();
+    const char* confirm = b.mode == BrowserMode::Open ? "Open" : "Save";
+    if (ImGui::Button(confirm)) result = b.confirm(attempt);
+    control::record_last_item(confirm, "button", std::nullopt);
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) result = std::string();
+    control::record_last_item("Cancel", "button", std::nullopt);
     // Enter confirms and Escape cancels, unless the filter list is open.
     if (!result && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows)) {
         const auto pressed = [](ImGuiKey key) {
             return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false);
         };
         if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter)) {
-            result = b.choose();
+            result = b.confirm(attempt);
         } else if (pressed(ImGuiKey_Escape)) {
             result = std::string();
         }
@@ -164,11 +213,12 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title) 
 }
 
 std::optional<std::string> run_file_browser(FileBrowser browser, const char* title,
+                                            const SaveAttempt& attempt,
                                             const std::function<void(RawInput&)>& raw_input_hook) {
     std::optional<std::string> chosen;
     const shell::ModalEnd end = shell::modal(
         [&] {
-            auto answer = draw_file_browser(browser, title);
+            auto answer = draw_file_browser(browser, title, attempt);
             if (!answer) return false;
             if (!answer->empty()) chosen = std::move(*answer);
             return true;

@@ -83,33 +83,49 @@ void toggle(bool& flag, const json& params) {
 
 // --- Files and drawings ---
 
+// Runs a save command for the path the save dialog offers while the dialog is
+// open: a failure is echoed and handed back for the dialog to show (it stays
+// open), a success is kept as the outcome.
+std::optional<std::string> attempt_save(CadApp& app, const char* command, json args,
+                                        std::optional<RunResult>& outcome) {
+    auto r = app.session.execute(command, std::move(args));
+    if (!r) {
+        std::string text = r.error().text();
+        app.session.echo(text);
+        return text;
+    }
+    outcome = RunResult(std::move(*r));
+    return std::nullopt;
+}
+
 std::optional<RunResult> save_as(CadApp& app) {
     const zendral_engine::DocState* doc = current_doc(app);
     const std::string suggested =
         doc != nullptr ? suggested_name(app.ui_state.saveFormat, std::string_view(doc->name))
                        : suggested_name(app.ui_state.saveFormat, std::nullopt);
     if (!app.services.save_dialog) return done();
-    const std::optional<std::string> path = app.services.save_dialog(suggested);
-    if (!path) return done();
-    auto r = app.session.execute("saveas", saveas_params(app.ui_state.saveVersion, app, *path));
-    if (!r) return failed(r.error().text());
-    return RunResult(std::move(*r));
+    std::optional<RunResult> outcome;
+    const auto save = [&](const std::string& path) {
+        return attempt_save(app, "saveas", saveas_params(app.ui_state.saveVersion, app, path),
+                            outcome);
+    };
+    // Cancelled, perhaps after failed attempts that the history shows.
+    if (!app.services.save_dialog(suggested, save) || !outcome) return done();
+    return std::move(*outcome);
 }
 
 std::optional<RunResult> export_pdf(CadApp& app) {
     const zendral_engine::DocState* doc = current_doc(app);
     std::string stem = utf8::lossy(std::filesystem::path(doc->name).stem().string());
     if (stem.empty()) stem = "Drawing";
-    const std::optional<std::string> path = app.services.save_dialog(stem + ".pdf");
-    if (!path) return done();
-    auto r = app.session.execute("exportpdf", json{{"path", *path}});
-    if (!r) {
-        const std::string text = r.error().text();
-        app.session.echo(text);
-        return failed(text);
-    }
-    app.session.echo("Plotted to " + *path);
-    return RunResult(std::move(*r));
+    std::optional<RunResult> outcome;
+    const auto save = [&](const std::string& path) {
+        auto error = attempt_save(app, "exportpdf", json{{"path", path}}, outcome);
+        if (!error) app.session.echo("Plotted to " + path);
+        return error;
+    };
+    if (!app.services.save_dialog(stem + ".pdf", save) || !outcome) return done();
+    return std::move(*outcome);
 }
 
 std::optional<RunResult> open_sample(CadApp& app) {

@@ -301,6 +301,7 @@ struct Live {
     std::uint64_t start = 0;
     std::uint64_t freq = 1;
     std::deque<InputEvent>* queue = nullptr; // events the main loop has not taken
+    const ShellApp* app = nullptr;
 };
 Live* g_live = nullptr;
 
@@ -330,6 +331,19 @@ RawInput window_input(const Live& live, std::uint64_t now, std::vector<InputEven
     return raw;
 }
 
+// Defined with the window's start-up below; a resize asked for inside a
+// modal loop is fitted to the screen the same way.
+void fit_to_display(SDL_Window* window, WindowSize wanted, WindowSize minimum, bool place);
+
+// A size asked for from outside, in whole points: any number may come in, and
+// out of range it would not convert.
+WindowSize requested_size(std::pair<float, float> size) {
+    const auto side = [](float v) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(v, 1.0f, 65535.0f)) : 1;
+    };
+    return {side(size.first), side(size.second)};
+}
+
 } // namespace
 
 ModalEnd modal(const std::function<bool()>& body,
@@ -354,13 +368,16 @@ ModalEnd modal(const std::function<bool()>& body,
     ModalEnd end = ModalEnd::Done;
     std::deque<InputEvent> pending;
     std::uint64_t last = SDL_GetPerformanceCounter();
+    std::optional<double> repaint_after;
     // The first frames lay the window out and give the focus; they run
     // without waiting for input.
     int settling = 3;
     while (renderer) {
         SDL_Event e;
-        if (pending.empty() && settling == 0) {
-            const int ms = io.WantTextInput ? 50 : 500;
+        const bool due = repaint_after && *repaint_after <= 0.0;
+        if (pending.empty() && settling == 0 && !due) {
+            int ms = io.WantTextInput ? 50 : 500;
+            if (repaint_after) ms = std::clamp(static_cast<int>(*repaint_after * 1000.0), 1, ms);
             if (SDL_WaitEventTimeout(&e, ms) != 0) translate(e, live.window_id, pending);
         }
         if (settling > 0) --settling;
@@ -375,6 +392,7 @@ ModalEnd modal(const std::function<bool()>& body,
                                                  std::make_move_iterator(pending.end())),
                          fw, fh);
         pending.clear();
+        if (live.app != nullptr && live.app->modal_input_hook) live.app->modal_input_hook(raw);
         if (raw_input_hook) raw_input_hook(raw);
         auto [taken, rest] = split_frame(std::move(raw.events));
         for (auto& ev : rest) pending.push_back(std::move(ev));
@@ -394,8 +412,12 @@ ModalEnd modal(const std::function<bool()>& body,
         last = now;
         feed_toolkit(io, taken);
 
+        Frame frame;
+        raw.events = std::move(taken);
+        frame.input = std::move(raw);
         ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
+        if (live.app != nullptr && live.app->modal_logic) live.app->modal_logic(frame);
         const bool done = body();
         ImGui::Render();
         glViewport(0, 0, fw, fh);
@@ -403,8 +425,26 @@ ModalEnd modal(const std::function<bool()>& body,
         glClearColor(bg.x, bg.y, bg.z, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        // A screenshot asked for in a modal frame shows that frame: the
+        // modal may end before another one is drawn.
+        for (std::uint64_t id : frame.screenshots) pending.push_back(read_back(id, fw, fh));
         SDL_GL_SwapWindow(live.window);
+
+        if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
+        if (frame.inner_size) {
+            WindowSize minimum;
+            SDL_GetWindowMinimumSize(live.window, &minimum.width, &minimum.height);
+            fit_to_display(live.window, requested_size(*frame.inner_size), minimum, false);
+        }
+        if (frame.focus) SDL_RaiseWindow(live.window);
+        if (frame.close) {
+            end = ModalEnd::Closed;
+            break;
+        }
         if (done) break;
+        repaint_after = frame.repaint_after;
+        if (!frame.screenshots.empty() || io.WantTextInput || ImGui::IsAnyMouseDown())
+            repaint_after = std::min(repaint_after.value_or(0.05), 0.05);
     }
 
     if (renderer) ImGui_ImplOpenGL3_Shutdown();
@@ -577,6 +617,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     } unset;
 
     ShellApp app = create(CreationContext{true});
+    live.app = &app;
 
     std::uint64_t last = SDL_GetPerformanceCounter();
     std::uint64_t last_save = last;
@@ -637,12 +678,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
         if (frame.inner_size) {
-            // Any number may come in; out of range it would not convert.
-            const auto side = [](float v) {
-                return std::isfinite(v) ? static_cast<int>(std::clamp(v, 1.0f, 65535.0f)) : 1;
-            };
-            fit_to_display(res.window,
-                           {side(frame.inner_size->first), side(frame.inner_size->second)},
+            fit_to_display(res.window, requested_size(*frame.inner_size),
                            {options.min_width, options.min_height}, false);
         }
         if (frame.focus) SDL_RaiseWindow(res.window);

@@ -218,6 +218,44 @@ TEST(ControlDispatch, WindowCommandsGoThroughTheFrame) {
     EXPECT_TRUE(rig.frame.close);
 }
 
+TEST(ControlDispatch, UnderAModalDialogOnlyWhatLeavesTheStateAloneRuns) {
+    Rig rig;
+    const auto modal = [&](const std::string& method, json params = json::object()) {
+        auto [request, pending] =
+            ControlRequest::make(method, zendral_base::JsonBox(std::move(params)));
+        auto out = control::handle(rig.app, rig.frame, request, true);
+        const auto* reply = std::get_if<zendral_base::JsonBox>(&out);
+        return reply ? reply->get() : json("deferred");
+    };
+    const json refused = {{"error", std::string(control::kModalOpen)}, {"ok", false}};
+    const std::size_t history = rig.app.session.history.size();
+    for (const char* method :
+         {"cmdline.input", "cmdline.script", "cmdline.key", "engine.execute", "command",
+          "ui.menu.invoke", "ui.pointer", "ui.set", "app.open", "app.save"}) {
+        EXPECT_EQ(modal(method, {{"text", "line"},
+                                 {"command", "t.echo"},
+                                 {"path", "/tmp/x.dxf"},
+                                 {"x", 1},
+                                 {"y", 2}}),
+                  refused)
+            << method;
+    }
+    EXPECT_EQ(rig.app.session.history.size(), history);
+    EXPECT_FALSE(rig.app.session.running);
+
+    EXPECT_EQ(modal("ping"), (json{{"ok", true}, {"result", "pong"}}));
+    EXPECT_EQ(modal("ui.text", {{"text", "plate.dxf"}})["ok"], true);
+    EXPECT_EQ(modal("ui.key", {{"key", "enter"}})["ok"], true);
+    EXPECT_EQ(rig.app.injected_events.size(), 3u);
+    EXPECT_EQ(modal("ui.elements")["ok"], true);
+    EXPECT_EQ(modal("cmdline.state")["ok"], true);
+    EXPECT_EQ(modal("ui.screenshot"), json("deferred"));
+    // An unknown name is still answered as one.
+    EXPECT_EQ(modal("Ping")["error"], control::unknown_method("Ping"));
+    EXPECT_EQ(modal("app.quit")["ok"], true);
+    EXPECT_TRUE(rig.frame.close);
+}
+
 TEST(ControlDispatch, OpenAndSaveNeedTheirArguments) {
     Rig rig;
     EXPECT_EQ(rig.call("app.open"), json::parse(R"({"error":"missing path","ok":false})"));

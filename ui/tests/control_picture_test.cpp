@@ -118,6 +118,55 @@ TEST(ControlRender, WritesThePathAndFailsWithoutADrawing) {
     EXPECT_EQ(empty.call("ui.render"), json::parse(R"({"error":"no drawing","ok":false})"));
 }
 
+Screenshot image(int w, int h);
+
+TEST(ControlPaths, WrongPathsAndSizesAreRefusedWithTheirReasons) {
+    const fs::path cut = scratch("cut");
+    const std::string nul = cut.string() + std::string("\0b.png", 6);
+    const std::string no_nul = "`path` must not contain a NUL character";
+    const std::string jpg = scratch("render.jpg").string();
+    const std::string bad_size = "`width` and `height` must be from 1 to 32768 points";
+    struct Case {
+        const char* method;
+        json params;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"app.open", {{"path", nul}}, no_nul},
+        {"app.save", {{"path", nul}}, no_nul},
+        {"ui.render", {{"path", nul}}, no_nul},
+        {"ui.screenshot", {{"path", nul}}, no_nul},
+        {"ui.render", {{"path", jpg}}, "cannot write " + jpg + ": the file name must end in .png"},
+        {"ui.render",
+         {{"path", scratch("render").string()}},
+         "cannot write " + scratch("render").string() + ": the file name must end in .png"},
+        {"ui.screenshot",
+         {{"path", jpg}},
+         "cannot write " + jpg + ": the file name must end in .png"},
+        {"ui.resize", {{"width", 0}, {"height", 600}}, bad_size},
+        {"ui.resize", {{"width", 800}, {"height", -5}}, bad_size},
+        {"ui.resize", {{"width", 0.5}, {"height", 600}}, bad_size},
+        {"ui.resize", {{"width", 1e300}, {"height", 600}}, bad_size},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        const std::size_t docs = rig.app.session.docs.size();
+        EXPECT_EQ(rig.call(c.method, c.params), (json{{"error", c.error}, {"ok", false}}))
+            << c.method << " " << c.params.dump();
+        EXPECT_FALSE(rig.frame.inner_size) << c.method;
+        EXPECT_EQ(rig.app.session.docs.size(), docs) << c.method;
+    }
+    EXPECT_FALSE(fs::exists(cut));
+    EXPECT_FALSE(fs::exists(jpg));
+    // The smallest size is taken.
+    Rig rig;
+    EXPECT_EQ(rig.call("ui.resize", {{"width", 1}, {"height", 1}})["ok"], true);
+    EXPECT_EQ(*rig.frame.inner_size, (std::pair{1.0f, 1.0f}));
+    EXPECT_EQ(control::save_screenshot(image(1, 1), nul).get(),
+              (json{{"error", no_nul}, {"ok", false}}));
+    EXPECT_FALSE(fs::exists(cut));
+}
+
 Screenshot image(int w, int h) {
     Screenshot s;
     s.id = 1;

@@ -51,20 +51,60 @@ TEST(FileBrowser, ListsFoldersThenFilteredFilesByNameWithoutHiddenOnes) {
 }
 
 TEST(FileBrowser, SaveNameGetsTheFilterExtensionUnlessItHasOne) {
+    const std::vector<std::string> known = {"dxf", "dwg", "png"};
+    const std::vector<std::string> none;
     struct Case {
         const char* name;
         const BrowserFilter& filter;
+        const std::vector<std::string>& known;
         const char* expected;
     };
     const Case cases[] = {
-        {"Plan", kDxf, "Plan.dxf"},
-        {"Plan.DXF", kDxf, "Plan.DXF"},
-        {"Plan.dwg", kDxf, "Plan.dwg.dxf"},
-        {"site.pdf", kPdf, "site.pdf"},
-        {"a.b", kAll, "a.b"},
-        {"Plan.dwt", kDrawings, "Plan.dwt"},
+        {"Plan", kDxf, none, "Plan.dxf"},
+        {"Plan.DXF", kDxf, none, "Plan.DXF"},
+        {"Plan.dwg", kDxf, none, "Plan.dwg.dxf"},
+        {"site.pdf", kPdf, none, "site.pdf"},
+        {"a.b", kAll, none, "a.b"},
+        {"Plan.dwt", kDrawings, none, "Plan.dwt"},
+        // A typed name of a known type keeps it, whatever the filter.
+        {"plate.dwg", kDxf, known, "plate.dwg"},
+        {"plate.PNG", kPdf, known, "plate.PNG"},
+        {"plate.v2", kDxf, known, "plate.v2.dxf"},
+        {"plate.dwg.bak", kDxf, known, "plate.dwg.bak.dxf"},
+        {"dwg", kDxf, known, "dwg.dxf"},
     };
-    for (const Case& c : cases) EXPECT_EQ(save_name(c.name, c.filter), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(save_name(c.name, c.filter, c.known), c.expected) << c.name;
+}
+
+TEST(FileBrowser, ConfirmingASaveTriesThePathAndKeepsTheErrorWhileItFails) {
+    Tree tree;
+    FileBrowser save = FileBrowser::open_at(tree.root, BrowserMode::Save, {kDxf}, "plate.dwg");
+    save.known = {"dwg"};
+    std::vector<std::string> tried;
+    std::optional<std::string> answer = "no DWG writer";
+    const SaveAttempt attempt = [&](const std::string& path) {
+        tried.push_back(path);
+        return answer;
+    };
+    EXPECT_EQ(save.confirm(attempt), std::nullopt);
+    EXPECT_EQ(save.error, "no DWG writer");
+    EXPECT_EQ(tried, std::vector<std::string>{(tree.root / "plate.dwg").string()});
+
+    // Another filter clears the message; a successful attempt gives the path.
+    save.select_filter(0);
+    EXPECT_EQ(save.error, "");
+    save.name = "plate";
+    answer.reset();
+    EXPECT_EQ(save.confirm(attempt), (tree.root / "plate.dxf").string());
+    EXPECT_EQ(tried.back(), (tree.root / "plate.dxf").string());
+    EXPECT_EQ(save.error, "");
+
+    // Without an attempt, and with nothing to save, nothing is tried.
+    EXPECT_EQ(save.confirm({}), (tree.root / "plate.dxf").string());
+    save.name.clear();
+    EXPECT_EQ(save.confirm(attempt), std::nullopt);
+    EXPECT_EQ(tried.size(), 2u);
 }
 
 TEST(FileBrowser, MovesThroughFoldersAndFollowsTheFilter) {
@@ -102,6 +142,12 @@ TEST(FileBrowser, ChoosingGivesAPathOrEntersAFolder) {
 
     FileBrowser save = FileBrowser::open_at(tree.root, BrowserMode::Save, {kDxf, kPdf}, "Plan.DWG");
     EXPECT_EQ(save.choose(), (tree.root / "Plan.DWG.dxf").string());
+    // The type of any filter, or of the known ones, stays as typed.
+    save.name = "Plan.PDF";
+    EXPECT_EQ(save.choose(), (tree.root / "Plan.PDF").string());
+    save.known = {"dwg"};
+    save.name = "Plan.DWG";
+    EXPECT_EQ(save.choose(), (tree.root / "Plan.DWG").string());
     save.select_filter(1);
     save.name = "/elsewhere/site";
     EXPECT_EQ(save.choose(), "/elsewhere/site.pdf");

@@ -533,16 +533,27 @@ struct Dialogs {
     int opened = 0;
     std::optional<std::string> open_answer;
     std::optional<std::string> save_answer;
+    std::vector<std::string> shown_errors; // what the save dialog showed
 
+    // The save dialog confirms `save_answer` once; when that fails, the user
+    // reads the error and cancels.
     Services services() {
-        return Services{[this] {
-                            ++opened;
-                            return open_answer;
-                        },
-                        [this](std::string_view name) {
-                            suggested.emplace_back(name);
-                            return save_answer;
-                        }};
+        return Services{
+            [this] {
+                ++opened;
+                return open_answer;
+            },
+            [this](std::string_view name,
+                   const std::function<std::optional<std::string>(const std::string&)>& save)
+                -> std::optional<std::string> {
+                suggested.emplace_back(name);
+                if (!save_answer) return std::nullopt;
+                if (auto error = save(*save_answer)) {
+                    shown_errors.push_back(*error);
+                    return std::nullopt;
+                }
+                return save_answer;
+            }};
     }
 };
 
@@ -643,13 +654,17 @@ TEST(GateFiles, SaveOfANeverSavedDrawingIsSaveAs) {
     app.ui_state.saveFormat = SaveFormat::Dwg;
     app.ui_state.saveVersion = "2013";
 
-    // The engine's answer comes back as it is (here: no folder to write in).
+    // The engine's answer reaches the dialog, which stays open showing it,
+    // and the history (here: no folder to write in); cancelled then, the
+    // command ends quietly.
     const auto direct =
         app.session.execute("saveas", json{{"path", "/nonexistent/out.dxf"}, {"version", "2013"}});
     ASSERT_FALSE(direct);
     auto r = run_ui_command(app, "qsave", nullptr);
-    ASSERT_TRUE(r && !*r);
-    EXPECT_EQ(r->error(), direct.error().text());
+    ASSERT_TRUE(r && *r);
+    EXPECT_EQ((*r)->get(), json(nullptr));
+    EXPECT_EQ(d.shown_errors, std::vector<std::string>{direct.error().text()});
+    EXPECT_EQ(app.session.history.back(), direct.error().text());
     ASSERT_EQ(d.suggested.size(), 1u);
     EXPECT_EQ(d.suggested[0], suggested_name(SaveFormat::Dwg, app.session.docs[0].name));
 

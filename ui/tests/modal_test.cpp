@@ -47,7 +47,8 @@ struct Outcome {
 // One window whose first frame opens the browser modally from inside a
 // window of the main context, as a menu item would; the script reaches the
 // modal from its fourth frame on.
-Outcome browse(FileBrowser browser, std::vector<InputEvent> script) {
+Outcome browse(FileBrowser browser, std::vector<InputEvent> script, const SaveAttempt& attempt = {},
+               std::vector<InputEvent> later = {}) {
     Outcome out;
     bool opened = false;
     bool returned = false;
@@ -63,14 +64,19 @@ Outcome browse(FileBrowser browser, std::vector<InputEvent> script) {
             if (!opened) {
                 opened = true;
                 int frame = 0;
-                out.chosen =
-                    run_file_browser(browser, "Browse###zd_test_browser", [&](RawInput& raw) {
-                        if (++frame == 4)
-                            for (const InputEvent& e : script) raw.events.push_back(e);
-                        // A browser that never ends fails the test
-                        // instead of hanging it.
-                        if (frame > 80) raw.events.push_back(CloseRequested{});
-                    });
+                out.chosen = run_file_browser(browser, "Browse###zd_test_browser", attempt,
+                                              [&](RawInput& raw) {
+                                                  if (++frame == 4)
+                                                      for (const InputEvent& e : script)
+                                                          raw.events.push_back(e);
+                                                  if (frame == 20)
+                                                      for (const InputEvent& e : later)
+                                                          raw.events.push_back(e);
+                                                  // A browser that never ends fails the test
+                                                  // instead of hanging it.
+                                                  if (frame > 80)
+                                                      raw.events.push_back(CloseRequested{});
+                                              });
                 returned = true;
                 // The main context is current again and its window still open.
                 ImGui::TextUnformatted("after the modal");
@@ -128,6 +134,92 @@ TEST(Modal, EscapeCancelsAndACloseRequestCancelsAndReachesTheMainLoop) {
     const Outcome closed = browse(start(), {TextInput{"x"}, CloseRequested{}});
     EXPECT_EQ(closed.chosen, std::nullopt);
     EXPECT_TRUE(closed.main_saw_close);
+}
+
+TEST(Modal, AFailedSaveKeepsTheDialogOpenShowingWhy) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    TempDir tmp;
+    std::vector<std::string> tried;
+    bool error_listed = false;
+    const SaveAttempt attempt = [&](const std::string& path) -> std::optional<std::string> {
+        tried.push_back(path);
+        if (path.ends_with(".dwg")) return "no DWG writer; save as DXF instead";
+        return std::nullopt;
+    };
+    // Enter on the DWG name fails and the dialog stays; the name typed next
+    // replaces it (Ctrl+A selects the field) and saves.
+    const std::vector<InputEvent> script = {key(Key::Enter, true), key(Key::Enter, false)};
+    Modifiers ctrl;
+    ctrl.ctrl = true;
+    const std::vector<InputEvent> later = {KeyEvent{Key::A, true, false, ctrl},
+                                           KeyEvent{Key::A, false, false, ctrl},
+                                           ModifierState{},
+                                           TextInput{"plate.dxf"},
+                                           key(Key::Enter, true),
+                                           key(Key::Enter, false)};
+    FileBrowser browser = FileBrowser::open_at(tmp.path, BrowserMode::Save, kDrawings, "plate.dwg");
+    browser.known = {"dwg"};
+    const Outcome out = browse(
+        std::move(browser), script,
+        [&](const std::string& path) {
+            auto answer = attempt(path);
+            // Between the two tries the error was drawn and listed.
+            if (tried.size() == 2)
+                for (const control::Widget& w : control::widgets())
+                    if (w.role == std::string_view("text") &&
+                        w.label == "no DWG writer; save as DXF instead")
+                        error_listed = true;
+            return answer;
+        },
+        later);
+    const std::vector<std::string> expected = {(tmp.path / "plate.dwg").string(),
+                                               (tmp.path / "plate.dxf").string()};
+    EXPECT_EQ(tried, expected);
+    EXPECT_EQ(out.chosen, (tmp.path / "plate.dxf").string());
+    EXPECT_TRUE(error_listed);
+}
+
+TEST(Modal, TheApplicationsModalHooksRunEveryFrameAndMayEndIt) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    int modal_frames = 0;
+    int hook_calls = 0;
+    bool shot_arrived = false;
+    bool body_done = false;
+    shell::ModalEnd end = shell::ModalEnd::Done;
+    bool main_saw_close = false;
+    bool opened = false;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        ShellApp app;
+        app.modal_input_hook = [&](RawInput&) { ++hook_calls; };
+        app.modal_logic = [&](Frame& f) {
+            ++modal_frames;
+            for (const InputEvent& e : f.input.events)
+                if (const auto* shot = std::get_if<Screenshot>(&e); shot && shot->id == 9)
+                    shot_arrived = shot->width > 0 && shot->height > 0;
+            if (modal_frames == 2) f.screenshots.push_back(9);
+            f.request_repaint();
+            // Quitting from a modal frame ends the modal as a close does.
+            if (shot_arrived || modal_frames > 80) f.close = true;
+        };
+        app.logic = [&](Frame& f) {
+            if (f.close_requested) main_saw_close = true;
+        };
+        app.ui = [&](Frame&) {
+            if (opened) return;
+            opened = true;
+            end = shell::modal([&] {
+                ImGui::Begin("zd_test_modal");
+                ImGui::End();
+                return body_done;
+            });
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(shot_arrived);
+    EXPECT_EQ(end, shell::ModalEnd::Closed);
+    EXPECT_EQ(hook_calls, modal_frames);
+    EXPECT_TRUE(main_saw_close);
 }
 
 TEST(Modal, OutsideAWindowNothingIsShown) {

@@ -176,6 +176,8 @@ zendral_ui::ShellApp shell_app(App& app) {
     s.ui = [&app](zendral_ui::Frame& f) { app.ui(f); };
     s.quit = [&app] { return app.cad.quit_requested; };
     s.save = [&app] { app.save(); };
+    s.modal_input_hook = [&app](zendral_ui::RawInput& raw) { app.cad.modal_input_hook(raw); };
+    s.modal_logic = [&app](zendral_ui::Frame& f) { app.cad.modal_logic(f); };
     return s;
 }
 

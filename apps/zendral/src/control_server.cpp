@@ -5,17 +5,22 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -57,15 +62,63 @@ json failure(std::string message) {
     return json{{"error", std::move(message)}, {"ok", false}};
 }
 
-// Frees a connection slot however the connection thread ends.
-struct Slot {
-    std::shared_ptr<std::atomic<int>> live;
-    Slot(const Slot&) = delete;
-    Slot& operator=(const Slot&) = delete;
-    explicit Slot(std::shared_ptr<std::atomic<int>> count) : live(std::move(count)) {}
-    ~Slot() {
-        if (live) live->fetch_sub(1);
+using Clock = std::chrono::steady_clock;
+
+// What the connections share: how many are authenticated, and the ones still
+// waiting for their first valid request, oldest first.
+struct Gate {
+    std::mutex mutex;
+    int authenticated = 0;
+    std::deque<std::pair<std::uint64_t, int>> waiting; // connection number, stream
+    std::uint64_t next = 0;
+};
+
+// One connection's place at the gate: waiting until it authenticates, then
+// holding one of the served slots. Dropping it gives back whichever it holds.
+class Ticket {
+  public:
+    Ticket(std::shared_ptr<Gate> gate, std::uint64_t number)
+        : gate_(std::move(gate)), number_(number) {}
+    Ticket(const Ticket&) = delete;
+    Ticket& operator=(const Ticket&) = delete;
+    ~Ticket() {
+        std::lock_guard lock(gate_->mutex);
+        if (authenticated_) {
+            --gate_->authenticated;
+        } else {
+            leave_waiting();
+        }
     }
+
+    bool authenticated() const { return authenticated_; }
+
+    enum class Admission { Admitted, Full, Dropped };
+
+    // Takes a served slot, unless all `limit` are taken or the connection
+    // was dropped from the waiting ones meanwhile (its stream is shut down).
+    Admission authenticate(int limit) {
+        std::lock_guard lock(gate_->mutex);
+        if (!leave_waiting()) return Admission::Dropped;
+        if (gate_->authenticated >= limit) return Admission::Full;
+        ++gate_->authenticated;
+        authenticated_ = true;
+        return Admission::Admitted;
+    }
+
+  private:
+    // Whether the connection was still among the waiting ones.
+    bool leave_waiting() {
+        auto& w = gate_->waiting;
+        const auto it = std::find_if(w.begin(), w.end(),
+                                     [&](const auto& entry) { return entry.first == number_; });
+        if (it == w.end()) return false;
+        w.erase(it);
+        return true;
+    }
+
+    std::shared_ptr<Gate> gate_;
+    std::uint64_t number_;
+    bool authenticated_ = false;
 };
 
 // Reads lines through one buffer that lives as long as the connection.
@@ -75,13 +128,24 @@ struct LineReader {
     std::size_t pos = 0;
     std::size_t end = 0;
 
-    enum class Got { Line, Eof, Error };
+    enum class Got { Line, Eof, Error, Late };
 
     // Appends bytes up to and including the next "\n" to `line`, at most
-    // kMaxLine + 1 bytes in all.
-    Got read(std::string& line, int& error) {
+    // `limit` + 1 bytes in all. With a deadline, gives `Late` when the line
+    // is not complete by then.
+    Got read(std::string& line, int& error, std::size_t limit,
+             std::optional<Clock::time_point> deadline) {
         for (;;) {
             if (pos == end) {
+                if (deadline) {
+                    const auto left =
+                        std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+                    if (left.count() <= 0) return Got::Late;
+                    pollfd p{fd, POLLIN, 0};
+                    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+                    if (ready < 0 && errno == EINTR) continue;
+                    if (ready == 0) return Got::Late;
+                }
                 const ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) {
@@ -92,7 +156,7 @@ struct LineReader {
                 pos = 0;
                 end = static_cast<std::size_t>(n);
             }
-            const std::size_t room = kMaxLine + 1 - line.size();
+            const std::size_t room = limit + 1 - line.size();
             std::size_t take = std::min(end - pos, room);
             const void* nl = std::memchr(buf.data() + pos, '\n', take);
             if (nl != nullptr)
@@ -100,7 +164,7 @@ struct LineReader {
                     static_cast<std::size_t>(static_cast<const char*>(nl) - (buf.data() + pos)) + 1;
             line.append(buf.data() + pos, take);
             pos += take;
-            if (nl != nullptr || line.size() > kMaxLine) return Got::Line;
+            if (nl != nullptr || line.size() > limit) return Got::Line;
         }
     }
 };
@@ -198,66 +262,46 @@ zendral_base::Receiver<zendral_ui::ControlRequest> start(std::uint16_t port, std
         return std::move(rx);
     }
     zlog::info(kTarget, "control server listening on 127.0.0.1:" + std::to_string(port));
-    std::thread(accept_loop, *listener, std::move(tx), std::move(token), std::move(repaint))
+    std::thread(accept_loop, *listener, std::move(tx), std::move(token), std::move(repaint),
+                Limits{})
         .detach();
     return std::move(rx);
 }
 
-void accept_loop(int listener, Queue queue, std::string token, Repaint repaint) {
-    auto live = std::make_shared<std::atomic<int>>(0);
-    // Connection threads may outlive this loop.
-    const auto secret = std::make_shared<const std::string>(std::move(token));
-    for (;;) {
-        const int stream = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (stream < 0) {
-            // The listener itself is gone: nothing more will come.
-            if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) break;
-            // Out of descriptors and the like: try again without spinning.
-            if (errno != EINTR && errno != ECONNABORTED) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            continue;
-        }
-        if (live->fetch_add(1) >= kMaxConnections) {
-            live->fetch_sub(1);
-            reply_line(stream, failure("too many control connections"));
-            ::close(stream);
-            continue;
-        }
-        auto slot = std::make_shared<Slot>(live);
-        try {
-            std::thread([stream, queue, secret, repaint, slot]() mutable {
-                serve(stream, std::move(queue), *secret, repaint);
-                ::close(stream);
-                slot.reset();
-            }).detach();
-        } catch (const std::system_error&) {
-            ::close(stream);
-        }
-    }
-    ::close(listener);
-}
+namespace {
 
-void serve(int stream, Queue queue, const std::string& token, const Repaint& repaint) {
+// Serves one connection until it ends; the caller closes `stream`.
+void serve(int stream, Queue queue, const std::string& token, const Repaint& repaint,
+           const Limits& limits, Ticket& ticket) {
     const int reader_fd = ::dup(stream);
     if (reader_fd < 0) return;
     LineReader reader{reader_fd};
     std::string line;
     bool first = true;
+    const Clock::time_point deadline = Clock::now() + limits.first_line_wait;
     for (;;) {
         line.clear();
         int error = 0;
-        const LineReader::Got got = reader.read(line, error);
+        const bool authenticated = ticket.authenticated();
+        const std::size_t limit = authenticated ? kMaxLine : limits.first_line;
+        const LineReader::Got got =
+            reader.read(line, error, limit, authenticated ? std::nullopt : std::optional(deadline));
         if (got == LineReader::Got::Error) {
             reply_line(stream, failure(std::strerror(error)));
+            break;
+        }
+        if (got == LineReader::Got::Late) {
+            reply_line(stream, failure("no request with a valid token within " +
+                                       std::to_string(limits.first_line_wait.count()) +
+                                       " ms; closing the connection"));
             break;
         }
         if (got == LineReader::Got::Eof) break;
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
             if (!line.empty() && line.back() == '\r') line.pop_back();
-        } else if (line.size() > kMaxLine) {
-            reply_line(stream, failure("request line longer than " + std::to_string(kMaxLine) +
+        } else if (line.size() > limit) {
+            reply_line(stream, failure("request line longer than " + std::to_string(limit) +
                                        " bytes; closing the connection"));
             break;
         }
@@ -287,6 +331,12 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
             reply_line(stream, failure("unauthorized"));
             break;
         }
+        if (!ticket.authenticated()) {
+            const Ticket::Admission admitted = ticket.authenticate(limits.connections);
+            if (admitted == Ticket::Admission::Full)
+                reply_line(stream, failure("too many control connections"));
+            if (admitted != Ticket::Admission::Admitted) break;
+        }
 
         auto [request, pending] =
             zendral_ui::ControlRequest::make(std::move(method), JsonBox(std::move(params)));
@@ -298,6 +348,58 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
         if (!reply_line(stream, out)) break;
     }
     ::close(reader_fd);
+}
+
+} // namespace
+
+void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, Limits limits) {
+    auto gate = std::make_shared<Gate>();
+    // Connection threads may outlive this loop.
+    const auto secret = std::make_shared<const std::string>(std::move(token));
+    for (;;) {
+        const int stream = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (stream < 0) {
+            // The listener itself is gone: nothing more will come.
+            if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) break;
+            // Out of descriptors and the like: try again without spinning.
+            if (errno != EINTR && errno != ECONNABORTED) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            continue;
+        }
+        std::uint64_t number = 0;
+        {
+            std::lock_guard lock(gate->mutex);
+            if (gate->authenticated >= limits.connections) {
+                reply_line(stream, failure("too many control connections"));
+                ::close(stream);
+                continue;
+            }
+            number = gate->next++;
+            gate->waiting.emplace_back(number, stream);
+            // Past the limit of waiting connections the oldest goes: one that
+            // has not authenticated by now is the least likely to be the
+            // real client. Its thread sees the shut-down stream end; it
+            // leaves the list under this lock before it closes the stream, so
+            // the descriptor is still its own here.
+            while (static_cast<int>(gate->waiting.size()) > std::max(limits.unauthenticated, 1)) {
+                ::shutdown(gate->waiting.front().second, SHUT_RDWR);
+                gate->waiting.pop_front();
+            }
+        }
+        auto ticket = std::make_shared<Ticket>(gate, number);
+        try {
+            std::thread([stream, queue, secret, repaint, limits, ticket]() mutable {
+                serve(stream, std::move(queue), *secret, repaint, limits, *ticket);
+                ticket.reset();
+                ::close(stream);
+            }).detach();
+        } catch (const std::system_error&) {
+            ticket.reset();
+            ::close(stream);
+        }
+    }
+    ::close(listener);
 }
 
 } // namespace zendral::control_server

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_io/io.hpp"
 
 namespace zendral::dialogs {
 
@@ -46,8 +47,13 @@ zendral_ui::FileBrowser open_browser() {
 }
 
 zendral_ui::FileBrowser save_browser(std::string_view suggested) {
-    return zendral_ui::FileBrowser::open_at(start_folder(), zendral_ui::BrowserMode::Save,
-                                            filters_for_save(suggested), std::string(suggested));
+    zendral_ui::FileBrowser b =
+        zendral_ui::FileBrowser::open_at(start_folder(), zendral_ui::BrowserMode::Save,
+                                         filters_for_save(suggested), std::string(suggested));
+    // A typed name of any type the file code knows keeps its extension; the
+    // save then says whether this build can write it.
+    b.known = zendral_io::known_extensions();
+    return b;
 }
 
 } // namespace zendral::dialogs
@@ -59,9 +65,9 @@ zendral_ui::Services services() {
     s.open_dialog = [] {
         return zendral_ui::run_file_browser(dialogs::open_browser(), "Open###zd_open_dialog");
     };
-    s.save_dialog = [](std::string_view suggested) {
+    s.save_dialog = [](std::string_view suggested, const zendral_ui::SaveAttempt& save) {
         return zendral_ui::run_file_browser(dialogs::save_browser(suggested),
-                                            "Save###zd_save_dialog");
+                                            "Save###zd_save_dialog", save);
     };
     return s;
 }

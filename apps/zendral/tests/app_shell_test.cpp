@@ -162,6 +162,27 @@ TEST(FileDialogs, TheBrowsersStartInTheWorkingFolderElseAtHome) {
     }
 }
 
+TEST(FileDialogs, ASavedNameKeepsEveryExtensionTheFileCodeKnows) {
+    TempDir work;
+    InFolder in(work.path());
+    // The DXF filter comes first for a name without a type of its own.
+    zendral_ui::FileBrowser save = dialogs::save_browser("Drawing1");
+    ASSERT_EQ(save.filters.front().extensions, std::vector<std::string>{"dxf"});
+    struct Case {
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"plate.dwg", "plate.dwg"},     {"plate.DXF", "plate.DXF"}, {"plate.png", "plate.png"},
+        {"plate.svgz", "plate.svgz"},   {"plate.dwt", "plate.dwt"}, {"plate", "plate.dxf"},
+        {"plate.txt", "plate.txt.dxf"},
+    };
+    for (const Case& c : cases) {
+        save.name = c.typed;
+        EXPECT_EQ(save.choose(), (fs::current_path() / c.saved).string()) << c.typed;
+    }
+}
+
 TEST(FileDialogs, TheServicesShowNothingWithoutAWindow) {
     const zendral_ui::Services s = services();
     ASSERT_TRUE(s.open_dialog);
@@ -169,7 +190,14 @@ TEST(FileDialogs, TheServicesShowNothingWithoutAWindow) {
     // No window is open in this test: a modal dialog cannot be shown, which
     // reads as cancelled.
     EXPECT_EQ(s.open_dialog(), std::nullopt);
-    EXPECT_EQ(s.save_dialog("Plan.dxf"), std::nullopt);
+    int tries = 0;
+    EXPECT_EQ(s.save_dialog("Plan.dxf",
+                            [&](const std::string&) -> std::optional<std::string> {
+                                ++tries;
+                                return std::nullopt;
+                            }),
+              std::nullopt);
+    EXPECT_EQ(tries, 0);
 }
 
 } // namespace

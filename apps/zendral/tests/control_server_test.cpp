@@ -88,8 +88,9 @@ class ControlServer : public ::testing::Test {
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
         auto [tx, rx] = zendral_base::channel<zendral_ui::ControlRequest>();
-        accept_ = std::thread(accept_loop, listener_, std::move(tx), std::string(kToken),
-                              [this] { ++repaints_; });
+        accept_ = std::thread(
+            accept_loop, listener_, std::move(tx), std::string(kToken), [this] { ++repaints_; },
+            limits());
         interface_ = std::thread([this, rx = std::move(rx)]() mutable {
             while (!stop_) {
                 auto got = rx.recv_for(20ms);
@@ -103,6 +104,8 @@ class ControlServer : public ::testing::Test {
             }
         });
     }
+    virtual Limits limits() const { return {}; }
+
     void TearDown() override {
         ::shutdown(listener_, SHUT_RDWR);
         accept_.join();
@@ -145,6 +148,10 @@ TEST_F(ControlServer, RepliesCarryTheRequestIdWithSortedKeys) {
 
 TEST_F(ControlServer, BlankAndBadLinesKeepTheConnection) {
     Client c(port_);
+    // Authenticated first: before that no line may be as long as the deep
+    // one below.
+    c.send(request({{"id", 0}, {"method", "ping"}}));
+    ASSERT_TRUE(c.line());
     c.send("   \n");
     c.send("{bad\n");
     const auto bad = c.line();
@@ -230,6 +237,99 @@ TEST_F(ControlServer, SeventeenthConnectionIsRefused) {
     }
     ASSERT_TRUE(served);
     EXPECT_EQ(json::parse(*served)["id"], "again");
+}
+
+TEST_F(ControlServer, SilentConnectionsDoNotKeepTheClientOut) {
+    // More silent connections than served slots and than waiting places: the
+    // newest ones push the oldest out, and the real client is served.
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int i = 0; i < kMaxConnections + 4; ++i) {
+        silent.push_back(std::make_unique<Client>(port_));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+    Client real(port_);
+    real.send(request({{"id", "real"}, {"method", "ping"}}));
+    const auto reply = real.line();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(json::parse(*reply)["id"], "real") << *reply;
+    EXPECT_TRUE(json::parse(*reply).contains("result")) << *reply;
+    // The oldest silent one was closed without a word.
+    EXPECT_FALSE(silent.front()->line());
+}
+
+TEST_F(ControlServer, FirstLineIsLimitedUntilTheTokenArrives) {
+    const std::string too_long = "request line longer than " + std::to_string(kMaxFirstLine) +
+                                 " bytes; closing the connection";
+    {
+        Client c(port_);
+        c.send(std::string(kMaxFirstLine + 1, 'x'));
+        EXPECT_EQ(c.line(), R"({"error":")" + too_long + R"(","ok":false})");
+        EXPECT_FALSE(c.line());
+    }
+    {
+        // A valid request does not lift the limit for its own line.
+        Client c(port_);
+        std::string line = request({{"method", "ping"}, {"pad", ""}});
+        line.insert(line.find(R"("pad":")") + 7, kMaxFirstLine + 1 - (line.size() - 1), 'p');
+        ASSERT_EQ(line.size(), kMaxFirstLine + 2);
+        c.send(line);
+        EXPECT_EQ(c.line(), R"({"error":")" + too_long + R"(","ok":false})");
+        EXPECT_FALSE(c.line());
+    }
+    {
+        // Exactly the limit is served, and after the token longer lines are.
+        Client c(port_);
+        std::string line = request({{"id", 1}, {"method", "ping"}, {"pad", ""}});
+        line.insert(line.find(R"("pad":")") + 7, kMaxFirstLine - (line.size() - 1), 'p');
+        ASSERT_EQ(line.size(), kMaxFirstLine + 1);
+        c.send(line);
+        const auto first = c.line();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(json::parse(*first)["id"], 1);
+        c.send(
+            request({{"id", 2}, {"method", "ping"}, {"pad", std::string(kMaxFirstLine * 2, 'p')}}));
+        const auto second = c.line();
+        ASSERT_TRUE(second);
+        EXPECT_EQ(json::parse(*second)["id"], 2);
+    }
+}
+
+class ControlServerShortWait : public ControlServer {
+  protected:
+    Limits limits() const override {
+        Limits l;
+        l.first_line_wait = 300ms;
+        return l;
+    }
+};
+
+TEST_F(ControlServerShortWait, ConnectionsWithoutAValidRequestInTimeAreClosed) {
+    const std::string late =
+        R"({"error":"no request with a valid token within 300 ms; closing the connection","ok":false})";
+    {
+        Client silent(port_);
+        EXPECT_EQ(silent.line(), late);
+        EXPECT_FALSE(silent.line());
+    }
+    {
+        // Blank lines and half a request do not keep it open.
+        Client slow(port_);
+        slow.send("\n");
+        slow.send("{\"method\":");
+        EXPECT_EQ(slow.line(), late);
+        EXPECT_FALSE(slow.line());
+    }
+    {
+        // An authenticated connection has no deadline.
+        Client c(port_);
+        c.send(request({{"id", 1}, {"method", "ping"}}));
+        ASSERT_TRUE(c.line());
+        std::this_thread::sleep_for(600ms);
+        c.send(request({{"id", 2}, {"method", "ping"}}));
+        const auto again = c.line();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(json::parse(*again)["id"], 2);
+    }
 }
 
 TEST(ControlServerStart, PortInUseLogsAndGivesAQueueThatNeverYields) {

@@ -42,6 +42,12 @@ bool bool_or(const nlohmann::json& args, std::string_view key, bool fallback);
 // The key's text when it is a JSON string, borrowed from `args`.
 std::optional<std::string_view> str_param(const nlohmann::json& args, std::string_view key);
 
+// The key's text as a file path, like `str_param`, but failing with
+// "`key` must not contain a NUL character" when it holds one: the system
+// would end the name there and use another file.
+EngineResult<std::optional<std::string_view>>
+path_param(std::string_view cmd, const nlohmann::json& args, std::string_view key);
+
 // The key's finite number; else "`key` (number) is required".
 EngineResult<double> f64_req(std::string_view cmd, const nlohmann::json& args,
                              std::string_view key);

@@ -68,6 +68,8 @@ std::optional<EngineResult<JsonValue>> templates::run_new(Session& session, cons
     if (given != nullptr && !given->is_null()) {
         if (!given->is_string())
             return EngineResult<JsonValue>(fail(bad(kNew, "`template` must be a file path")));
+        if (auto checked = path_param(kNew, args, "template"); !checked)
+            return EngineResult<JsonValue>(fail(checked.error()));
         const std::string_view trimmed =
             zendral_base::utf8::trim(given->get_ref<const std::string&>());
         // "." and blanks ask for no template, also over QNEWTEMPLATE.

@@ -107,7 +107,9 @@ EngineResult<JsonValue> run_open(Session& session, const json& args) {
     std::string bytes;
     std::string name;
     std::optional<std::string> path;
-    if (auto given = str_param(args, "path")) {
+    auto checked = path_param(kOpen, args, "path");
+    if (!checked) return fail(checked.error());
+    if (auto given = *checked) {
         name = std::string(*given);
         auto read = detail::read_whole_file(name);
         if (!read) return fail(bad(kOpen, name + ": " + read.error()));

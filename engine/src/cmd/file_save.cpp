@@ -151,8 +151,10 @@ Version drawing_version(const Session& session, std::string_view path) {
 EngineResult<JsonValue> run_save(Session& session, const json& args) {
     auto state = session.state();
     if (!state) return fail(state.error());
+    auto checked = path_param("qsave", args, "path");
+    if (!checked) return fail(checked.error());
     std::string target;
-    if (auto given = str_param(args, "path")) {
+    if (auto given = *checked) {
         target = std::string(*given);
     } else if ((*state)->path) {
         target = *(*state)->path;
@@ -167,7 +169,9 @@ EngineResult<JsonValue> run_save(Session& session, const json& args) {
 }
 
 EngineResult<JsonValue> run_saveas(Session& session, const json& args) {
-    const auto given = str_param(args, "path");
+    auto checked = path_param("saveas", args, "path");
+    if (!checked) return fail(checked.error());
+    const auto given = *checked;
     if (!given) return fail(bad("saveas", "`path` is required"));
     const std::string path(*given);
     auto options = save_options("saveas", args);
@@ -223,9 +227,13 @@ EngineResult<JsonValue> save_reporting(Session& session, const json& args, Runne
     const json& value = result->get();
     if (value.is_object()) {
         const auto path = value.find("path");
-        if (path != value.end() && path->is_string() &&
-            names_dwg(path->get_ref<const std::string&>()))
-            report_not_saved(session, *result, not_saved);
+        if (path != value.end() && path->is_string()) {
+            const std::string& written = path->get_ref<const std::string&>();
+            // Every save says where it wrote, so a name the user did not
+            // expect shows at once.
+            session.echo("Saved " + written + ".");
+            if (names_dwg(written)) report_not_saved(session, *result, not_saved);
+        }
     }
     return result;
 }

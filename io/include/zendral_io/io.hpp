@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zendral_base/result.hpp"
 #include "zendral_model/drawing.hpp"
@@ -50,6 +51,11 @@ using IoResult = zendral_base::Result<T, IoError>;
 // The extension of the path's file name, ASCII letters lowered; empty when the
 // name has no dot after its first character.
 std::string ext(std::string_view path);
+
+// The extensions (lower case, without the dot) that name a file type this
+// dispatch knows, whether or not this build can read or write it: "dxf",
+// "dwg", "dwt", "png", "svg", "svgz", "pdf".
+const std::vector<std::string>& known_extensions();
 
 // A drawing from a file's bytes and its name or path. DWG is recognised by its
 // first bytes; otherwise the extension chooses the reader, and an unfamiliar

@@ -52,8 +52,15 @@ struct Status {
 struct Services {
     // The chosen path, or none when the user cancelled.
     std::function<std::optional<std::string>()> open_dialog;
-    // The chosen path for a suggested file name, or none.
-    std::function<std::optional<std::string>(std::string_view suggested)> save_dialog;
+    // Asks for a path, the suggested file name preset, and tries each path
+    // the user confirms with `save` while the dialog is open: `save` gives
+    // none when it wrote the file (the dialog closes), else the error text,
+    // which the dialog shows while it stays open. The path saved, or none
+    // when the user cancelled.
+    std::function<std::optional<std::string>(
+        std::string_view suggested,
+        const std::function<std::optional<std::string>(const std::string& path)>& save)>
+        save_dialog;
 };
 
 // A control-channel screenshot waiting for its image.
@@ -181,6 +188,14 @@ struct CadApp {
     void logic(Frame& frame);
     void ui(Frame& frame);
     void draw(Frame& frame);
+    // Runs the control requests that have arrived; `modal` while a modal
+    // window (a file dialog) runs its own loop, when only the methods that
+    // leave the application's state alone are run (see `control::handle`).
+    void answer_control(Frame& frame, bool modal);
+    // The frames of a modal window: its synthetic input, then the control
+    // requests and screenshots.
+    void modal_input_hook(RawInput& raw);
+    void modal_logic(Frame& frame);
 
     // --- Opening ---
     void finish_opening();

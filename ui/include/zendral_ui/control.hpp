@@ -81,8 +81,20 @@ using ControlOutcome = std::variant<zendral_base::JsonBox, DeferredShot>;
 
 // Runs one request on the interface thread. Never fails: every failure is a
 // {"error":…,"ok":false} reply. `frame` carries the window commands (close,
-// resize, focus).
-ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request);
+// resize, focus). With `modal`, a modal window is open over the application
+// and has the input: the methods that read, picture, feed the window
+// synthetic input, resize, focus or quit run, and the others (those that run
+// commands or change the state under the dialog) fail with `kModalOpen`.
+ControlOutcome handle(CadApp& app, Frame& frame, const ControlRequest& request, bool modal = false);
+
+// `ui.resize` takes sides from 1 to this many points.
+inline constexpr double kMaxWindowSide = 32768.0;
+inline constexpr std::string_view kBadWindowSize =
+    "`width` and `height` must be from 1 to 32768 points";
+
+inline constexpr std::string_view kModalOpen =
+    "a dialog is open; answer it first (ui.elements lists its controls; ui.click, ui.text and "
+    "ui.key reach it)";
 
 // {"ok":true,"result":value}
 zendral_base::JsonBox ok(const nlohmann::json& value);

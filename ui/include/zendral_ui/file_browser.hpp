@@ -44,9 +44,17 @@ std::vector<BrowserEntry> list_entries(const std::filesystem::path& folder,
                                        const BrowserFilter& filter);
 
 // The name to save under: unchanged when it already ends in one of the
-// filter's extensions (any case) or the filter takes any file, else with the
-// filter's first extension appended after a full stop.
-std::string save_name(std::string_view name, const BrowserFilter& filter);
+// filter's extensions (any case), when the filter takes any file, or when its
+// extension (any case) is one of `known`; else with the filter's first
+// extension appended after a full stop. A name the user typed as "plan.dwg"
+// is saved as that, never as "plan.dwg.dxf".
+std::string save_name(std::string_view name, const BrowserFilter& filter,
+                      const std::vector<std::string>& known = {});
+
+// What the save dialog does with a chosen path while it is still open: none
+// when the file was saved (the dialog closes), else the error text, which the
+// dialog shows while it stays open.
+using SaveAttempt = std::function<std::optional<std::string>(const std::string& path)>;
 
 struct FileBrowser {
     BrowserMode mode = BrowserMode::Open;
@@ -55,6 +63,13 @@ struct FileBrowser {
     std::filesystem::path folder;
     std::string name; // the name field
     std::vector<BrowserEntry> entries;
+    // Extensions (lower case, no dot) that a typed name keeps whatever the
+    // filter, besides those of the filters themselves.
+    std::vector<std::string> known;
+    // Why the last Save failed; shown until the name or the filter changes.
+    std::string error;
+    // The name field takes the keyboard in the next frame (after a failure).
+    bool focus_name = false;
 
     static FileBrowser open_at(std::filesystem::path folder, BrowserMode mode,
                                std::vector<BrowserFilter> filters, std::string name = {});
@@ -71,22 +86,31 @@ struct FileBrowser {
     void pick(const BrowserEntry& entry);
     // The path that Open or Save gives: the name field (a path of its own
     // when absolute, else inside the folder), with the save extension in the
-    // save mode; none for an empty name. In the open mode a name that is a
-    // folder is entered instead and gives none.
+    // save mode (`save_name` with the filters' and the known extensions);
+    // none for an empty name. In the open mode a name that is a folder is
+    // entered instead and gives none.
     std::optional<std::string> choose();
+    // Confirms: the chosen path, tried with `attempt` when there is one. A
+    // failed attempt gives none and keeps its error text in `error`.
+    std::optional<std::string> confirm(const SaveAttempt& attempt);
 };
 
 // Draws the modal browser window. Gives the chosen path once the user
-// confirms, an empty text when the user cancels, and none while the window
-// stays open. `title` is also the popup's id.
-std::optional<std::string> draw_file_browser(FileBrowser& browser, const char* title);
+// confirms (and `attempt`, when given, succeeded), an empty text when the
+// user cancels, and none while the window stays open. `title` is also the
+// popup's id. Its buttons, name field, filter, entries and error text are
+// recorded for the control channel's element list.
+std::optional<std::string> draw_file_browser(FileBrowser& browser, const char* title,
+                                             const SaveAttempt& attempt = {});
 
 // Shows the browser modally over the open window (`shell::modal`) and gives
 // the chosen path; none when the user cancels, when the window is asked to
-// close meanwhile, or when no window is open. `raw_input_hook` may add
-// synthetic input to each of its frames.
+// close meanwhile, or when no window is open. With `attempt`, a chosen path
+// is tried before the window closes, and the window stays open showing the
+// error while the attempt fails. `raw_input_hook` may add synthetic input to
+// each of its frames.
 std::optional<std::string>
-run_file_browser(FileBrowser browser, const char* title,
+run_file_browser(FileBrowser browser, const char* title, const SaveAttempt& attempt = {},
                  const std::function<void(RawInput&)>& raw_input_hook = {});
 
 } // namespace zendral_ui

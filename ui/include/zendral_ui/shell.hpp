@@ -64,6 +64,14 @@ struct ShellApp {
     // Stores what outlives the run (preference texts); called every
     // `ShellOptions::save_interval` seconds and once when the window closes.
     std::function<void()> save;
+    // While a modal window runs its own loop (`shell::modal`), each of its
+    // frames calls these in place of `raw_input_hook` and `logic`, before the
+    // modal's body draws: what must not wait for the modal to end (control
+    // requests, their synthetic input and screenshots) goes on there. The
+    // modal loop honours the frame's screenshots, size, focus, repaint and
+    // close requests; a close ends the modal as a close request does.
+    std::function<void(RawInput&)> modal_input_hook;
+    std::function<void(Frame&)> modal_logic;
 };
 
 struct ShellOptions {
@@ -108,8 +116,9 @@ enum class ModalEnd {
 // `body` returns true. It may be called from inside a frame of `run` (a
 // menu click, say): the body draws with a toolkit context of its own that
 // shares the main one's fonts, and the main context is current again on
-// return. `raw_input_hook` may append synthetic events to each frame's input,
-// as `ShellApp::raw_input_hook` does for the main loop.
+// return. The running application's `modal_input_hook` and `modal_logic`
+// are called every frame; `raw_input_hook` may append further synthetic events
+// to each frame's input.
 ModalEnd modal(const std::function<bool()>& body,
                const std::function<void(RawInput&)>& raw_input_hook = {});
 

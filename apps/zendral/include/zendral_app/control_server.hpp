@@ -9,6 +9,13 @@
 // {"error":"unauthorized","ok":false} and the connection is closed. A first
 // line that looks like an HTTP request closes the connection at once.
 //
+// A connection counts against the limit of served connections only once it
+// has sent a valid token. Before that its lines may hold at most
+// `Limits::first_line` bytes and a request with the token must arrive within
+// `Limits::first_line_wait`, else it is closed; such connections have a limit
+// of their own, and a new one beyond it drops the oldest, so connections that
+// never authenticate cannot keep the real client out.
+//
 //   auto token = control_server::prepare_token(config_dir);
 //   if (token) app.control = control_server::start(port, *token, &shell::wake);
 #pragma once
@@ -29,6 +36,9 @@
 namespace zendral::control_server {
 
 inline constexpr int kMaxConnections = 16;
+inline constexpr int kMaxUnauthenticated = 16;
+inline constexpr std::size_t kMaxFirstLine = 65536; // bytes, before a valid token
+inline constexpr std::chrono::seconds kFirstLineWait{5};
 inline constexpr std::size_t kReadBuffer = 8192;
 inline constexpr std::size_t kMaxLine = 268435456; // bytes, without the final "\n"
 // Arrays and objects nested deeper than this in a request line are refused
@@ -41,6 +51,15 @@ inline constexpr const char* kTokenVariable = "ZENDRAL_CONTROL_TOKEN";
 using Queue = zendral_base::Sender<zendral_ui::ControlRequest>;
 // Asks the interface for a frame; safe from any thread.
 using Repaint = std::function<void()>;
+
+// What the server allows its connections; tests shorten the wait.
+struct Limits {
+    int connections = kMaxConnections;         // authenticated ones served at once
+    int unauthenticated = kMaxUnauthenticated; // not yet authenticated; the oldest goes
+    std::size_t first_line = kMaxFirstLine;    // longest line before a valid token
+    // Time from the accept until a request with a valid token has arrived.
+    std::chrono::milliseconds first_line_wait = kFirstLineWait;
+};
 
 // The token of this run: ZENDRAL_CONTROL_TOKEN when set and not empty, else
 // 128 random bits from the system as 32 hexadecimal digits. It is written to
@@ -64,11 +83,12 @@ zendral_base::Result<int, std::string> listen_loopback(std::uint16_t port);
 zendral_base::Receiver<zendral_ui::ControlRequest> start(std::uint16_t port, std::string token,
                                                          Repaint repaint);
 
-// Accepts connections on `listener` until it is shut down; at most
-// kMaxConnections are served at once, the next ones are refused.
-void accept_loop(int listener, Queue queue, std::string token, Repaint repaint);
-
-// Serves one connection until it ends; the caller closes `stream`.
-void serve(int stream, Queue queue, const std::string& token, const Repaint& repaint);
+// Accepts connections on `listener` until it is shut down. At most
+// `limits.connections` authenticated connections are served at once: while
+// that many are open a new connection is refused at once, and one that
+// authenticates when the others took the last slot meanwhile is refused then.
+// At most `limits.unauthenticated` connections wait for their first valid
+// request; a new one beyond that closes the oldest of them.
+void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, Limits limits = {});
 
 } // namespace zendral::control_server

@@ -41,7 +41,8 @@ std::filesystem::path start_folder();
 // The open dialog's browser: the open filters, in the start folder.
 zendral_ui::FileBrowser open_browser();
 // The save dialog's browser: the save filters for the suggested name, the
-// name field preset to it unchanged, in the start folder.
+// name field preset to it unchanged, in the start folder; a typed name keeps
+// any extension the file-type dispatch knows.
 zendral_ui::FileBrowser save_browser(std::string_view suggested);
 
 } // namespace zendral::dialogs
@@ -50,7 +51,8 @@ namespace zendral {
 
 // The file dialogs handed to the application object: each shows the in-window
 // browser modally over the window and returns the chosen path, or none when
-// the user cancels or the window is asked to close.
+// the user cancels or the window is asked to close. The save dialog tries the
+// path while it is open and shows why the save failed.
 zendral_ui::Services services();
 
 } // namespace zendral

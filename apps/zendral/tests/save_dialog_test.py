@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""The in-window save dialog driven through the control channel while it is
+open: the channel keeps answering, its input reaches the dialog, a DWG name
+keeps its extension and the save's refusal shows in the dialog and the
+history, and a DXF name is saved under exactly that name.
+
+Usage: save_dialog_test.py <zendral executable> <fixture DXF file>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import control_channel_test as channel
+
+NO_DWG_WRITER = "no DWG writer"
+
+
+class SaveDialogThroughTheChannel(channel.AppCase):
+    def wait_for(self, what, probe, limit=30.0):
+        """The first true answer of probe() within the limit."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            found = probe()
+            if found:
+                return found
+            time.sleep(0.2)
+        self.fail("no %s within %.0f s" % (what, limit))
+
+    def element(self, label, role):
+        reply = self.call("ui.elements", {"label": label, "role": role})
+        self.assertTrue(reply["ok"], reply)
+        return reply["result"][0] if reply["result"] else None
+
+    def click(self, element):
+        x, y, w, h = element["rect"]
+        reply = self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})
+        self.assertTrue(reply["ok"], reply)
+
+    def type_name(self, path):
+        # Ctrl+A selects what the name field holds; the text replaces it. A
+        # pointer move in between lets go of Ctrl, which a text field would
+        # otherwise take as held and ignore the text.
+        self.assertTrue(self.call("ui.key", {"key": "A", "ctrl": True})["ok"])
+        x, y, w, h = self.element("File name", "field")["rect"]
+        self.assertTrue(self.call("ui.move", {"x": x + w / 2, "y": y + h / 2})["ok"])
+        self.assertTrue(self.call("ui.text", {"text": path})["ok"])
+
+    def test_dialog_is_driven_through_the_channel(self):
+        self.wait_for("fixture", lambda: self.call("drawing.inspect")["ok"])
+        with tempfile.TemporaryDirectory() as tmp:
+            dwg = os.path.join(tmp, "plate.dwg")
+            dxf = os.path.join(tmp, "plate.dxf")
+
+            # The command that opens the dialog is answered once it closes.
+            opener = self.app.connect()
+            answer = {}
+
+            def run_saveas():
+                answer["reply"] = self.app.call(opener, "cmdline.input", {"text": "saveas"})
+
+            thread = threading.Thread(target=run_saveas)
+            thread.start()
+            try:
+                save = self.wait_for("Save button", lambda: self.element("Save", "button"))
+                # The channel answers while the dialog runs its own loop.
+                self.assertEqual(self.call("ping", rid=5), {"id": 5, "ok": True, "result": "pong"})
+                self.assertIsNotNone(self.element("File name", "field"))
+                refused = self.call("engine.execute", {"command": "zoom.extents"})
+                self.assertFalse(refused["ok"])
+                self.assertIn("dialog is open", refused["error"])
+                shot = os.path.join(tmp, "dialog.png")
+                self.assertTrue(self.call("ui.screenshot", {"path": shot})["ok"])
+                self.assertTrue(os.path.getsize(shot) > 0)
+
+                # A DWG name keeps its extension; this build cannot write it.
+                self.type_name(dwg)
+                self.click(save)
+
+                def error_shown():
+                    for e in self.call("ui.elements", {"role": "text"})["result"]:
+                        if NO_DWG_WRITER in e["label"]:
+                            return e
+                    return None
+
+                error = self.wait_for("the DWG error in the dialog", error_shown)
+                self.assertIn("save as DXF instead", error["label"])
+                history = self.call("cmdline.state")["result"]["history"]
+                self.assertTrue(any(NO_DWG_WRITER in line for line in history), history)
+                self.assertFalse(os.path.exists(dwg))
+                self.assertFalse(os.path.exists(dwg + ".dxf"))
+                self.assertTrue(thread.is_alive(), "the dialog closed after the failed save")
+
+                # A DXF name is saved as typed, and the dialog closes.
+                self.type_name(dxf)
+                self.click(self.element("Save", "button"))
+                thread.join(timeout=60)
+                self.assertFalse(thread.is_alive(), "the dialog did not close")
+            finally:
+                if thread.is_alive():
+                    self.call("ui.key", {"key": "Escape"})
+                    thread.join(timeout=60)
+                opener.close()
+
+            reply = answer["reply"]
+            self.assertTrue(reply["ok"], reply)
+            self.assertNotIn("error", reply["result"])
+            self.assertIn("Saved %s." % dxf, reply["result"]["output"])
+            self.assertEqual(sorted(os.listdir(tmp)), ["dialog.png", "plate.dxf"])
+            with open(dxf, encoding="utf-8", errors="replace") as f:
+                self.assertIn("EOF", f.read())
+            inspect = self.call("drawing.inspect")["result"]
+            self.assertEqual(inspect.get("path"), dxf, inspect)
+            # The channel runs everything again once the dialog is gone.
+            self.assertTrue(self.call("engine.execute", {"command": "zoom.extents"})["ok"])
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    channel.FIXTURE = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
