@@ -1,13 +1,18 @@
 // Saving DXF files: the 100,000-line drawing and the 50,000-entity drawing of
-// mixed kinds that the open benchmark reads, each read once before timing.
+// mixed kinds that the open benchmark reads, each read once before timing, and
+// a drawing of 20,000 block definitions with one SHAPE (a proxy entity put
+// back after writing) and one IMAGE in model space.
 // One iteration is one whole save: the writer's group list and the ASCII (or
 // binary) bytes of the file. The target is to save at least as fast as the
 // same file opens (bench_dxf_open_bench).
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "dxf_gen.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
@@ -24,6 +29,42 @@ const zendral_model::Drawing& lines_drawing() {
 
 const zendral_model::Drawing& mixed_drawing() {
     static const auto d = *zendral_io::dxf_read::read(gen::mixed(50'000));
+    return d;
+}
+
+// 20,000 blocks of one line each, a SHAPE kept as a proxy entity and an
+// IMAGE: the pass that puts proxy entities back must not search the whole
+// file once per block.
+const zendral_model::Drawing& many_blocks_drawing() {
+    static const auto d = [] {
+        using namespace zendral_model;
+        Drawing out = *zendral_io::dxf_read::read(gen::lines(10));
+        std::uint64_t next = 0x100000;
+        for (int i = 0; i < 20'000; ++i) {
+            const std::string name = "PART_" + std::to_string(i);
+            Block block = Block::make(name);
+            Line line;
+            line.b = {1.0, static_cast<double>(i), 0.0};
+            block.entities.push(Entity{Handle{next++}, Common{}, EntityKind{line}});
+            out.blocks[name] = std::make_shared<const Block>(std::move(block));
+        }
+        out.model.push(Entity{Handle{next++}, Common{},
+                              EntityKind{Unknown{"SHAPE",
+                                                 {{100, "AcDbEntity"},
+                                                  {8, "0"},
+                                                  {100, "AcDbShape"},
+                                                  {10, "5.0"},
+                                                  {20, "5.0"},
+                                                  {30, "0.0"},
+                                                  {40, "1.0"},
+                                                  {2, "BOX"}}}}});
+        Image image;
+        image.path = "photo.png";
+        image.name = "photo";
+        image.size = {640.0, 480.0};
+        out.model.push(Entity{Handle{next++}, Common{}, EntityKind{image}});
+        return out;
+    }();
     return d;
 }
 
@@ -55,5 +96,10 @@ void BM_DxfSaveMixedBinary(benchmark::State& state) {
     save(state, mixed_drawing(), true);
 }
 BENCHMARK(BM_DxfSaveMixedBinary)->Unit(benchmark::kMillisecond);
+
+void BM_DxfSaveManyBlocksShapeImage(benchmark::State& state) {
+    save(state, many_blocks_drawing(), false);
+}
+BENCHMARK(BM_DxfSaveManyBlocksShapeImage)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,12 +1,9 @@
 #include "zendral_engine/args.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <system_error>
-#include <unistd.h>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/prompt.hpp"
 #include "zendral_engine/units.hpp"
@@ -54,48 +51,6 @@ std::string compact(const json& v) {
 std::string not_a_handle(std::string_view key, const json& v) {
     return quoted(key) + ": " + compact(v) +
            " is not an object handle (a hex string such as \"1A2\")";
-}
-
-// Closes a file descriptor on every path out of the reader.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-std::string system_error_text(int err) {
-    return std::system_category().message(err);
-}
-
-// The file's bytes, at most `limit` + 1 of them so that a file above the limit
-// is recognised without reading it whole; else the error text.
-zendral_base::Result<std::string> read_capped(const std::string& path, std::size_t limit) {
-    if (path.find('\0') != std::string::npos) {
-        return fail("file name contained an unexpected NUL byte");
-    }
-    Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return fail(system_error_text(errno));
-    std::string bytes;
-    const std::size_t cap = limit + 1;
-    constexpr std::size_t kChunk = 64 * 1024;
-    while (bytes.size() < cap) {
-        const std::size_t old = bytes.size();
-        const std::size_t want = std::min(kChunk, cap - old);
-        bytes.resize(old + want);
-        const ssize_t got = ::read(file.fd, bytes.data() + old, want);
-        if (got < 0) {
-            bytes.resize(old);
-            if (errno == EINTR) continue;
-            return fail(system_error_text(errno));
-        }
-        bytes.resize(old + static_cast<std::size_t>(got));
-        if (got == 0) break;
-    }
-    return bytes;
 }
 
 std::string megabytes(std::size_t limit) {
@@ -250,10 +205,11 @@ EngineResult<std::optional<SupportText>> support_text(std::string_view cmd, cons
     if (!path || path->is_null()) return std::optional<SupportText>{};
     if (!path->is_string()) return fail(bad(cmd, quoted(path_key) + " must be a file path"));
     const auto& name = path->get_ref<const std::string&>();
-    auto bytes = read_capped(name, kSupportTextLimit);
-    if (!bytes) return fail(bad(cmd, name + ": " + bytes.error()));
-    if (bytes->size() > kSupportTextLimit) {
-        return fail(bad(cmd, name + ": larger than " + megabytes(kSupportTextLimit) + " MB"));
+    auto bytes = zendral_base::disk::read_regular_file(name, kSupportTextLimit);
+    if (!bytes) {
+        if (bytes.error().fault == zendral_base::disk::ReadFault::too_large)
+            return fail(bad(cmd, name + ": larger than " + megabytes(kSupportTextLimit) + " MB"));
+        return fail(bad(cmd, name + ": " + bytes.error().text));
     }
     return std::optional<SupportText>{SupportText{zendral_base::utf8::lossy(*bytes), name}};
 }

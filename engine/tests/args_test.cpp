@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -415,6 +416,13 @@ TEST_F(SupportText, FileErrors) {
               "invalid parameters for `linetype`: " + missing + ": No such file or directory");
     EXPECT_EQ(error_text(read(json{{"file", dir_.string()}})),
               "invalid parameters for `linetype`: " + dir_.string() + ": Is a directory");
+    // Neither waits for a writer nor reads up to the limit.
+    const auto fifo = (dir_ / "pipe.lin").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(error_text(read(json{{"file", fifo}})),
+              "invalid parameters for `linetype`: " + fifo + ": not a regular file");
+    EXPECT_EQ(error_text(read(json{{"file", "/dev/zero"}})),
+              "invalid parameters for `linetype`: /dev/zero: not a regular file");
     const std::string with_nul = std::string("a\0b", 3);
     EXPECT_EQ(error_text(read(json{{"file", with_nul}})),
               "invalid parameters for `linetype`: " + with_nul +

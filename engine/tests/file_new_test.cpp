@@ -180,6 +180,8 @@ TEST(FileNew, FailuresNameNewAndCreateNothing) {
              ": No such file or directory"},
         {{{"template", broken}},
          "invalid parameters for `new`: template " + broken + ": not a DXF file"},
+        {{{"template", "/dev/zero"}},
+         "invalid parameters for `new`: template /dev/zero: not a regular file"},
     };
     for (const Case& c : cases) {
         Session s = Session::empty();

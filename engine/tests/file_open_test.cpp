@@ -1,6 +1,7 @@
 // OPEN by path and by data, the background open, the file-name tests, the
 // base64 codec, DOCUMENT.SWITCH, CLOSE and CLOSEALL.
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,9 @@ TEST(FileOpen, FailuresLeaveTheDocumentsAsTheyWere) {
     file_test::spit(broken, "0\nSECTION\n2\n");
     const std::string picture = dir.file("picture.png");
     file_test::spit(picture, "PNG");
+    // Neither waits: a FIFO without a writer, a device without an end.
+    const std::string fifo = dir.file("pipe.dxf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         json args;
         std::string error;
@@ -232,6 +236,8 @@ TEST(FileOpen, FailuresLeaveTheDocumentsAsTheyWere) {
         {{{"path", dir.path.string()}},
          "invalid parameters for `open`: " + dir.path.string() + ": Is a directory"},
         {{{"path", picture}}, "invalid parameters for `open`: unsupported file type `png`"},
+        {{{"path", fifo}}, "invalid parameters for `open`: " + fifo + ": not a regular file"},
+        {{{"path", "/dev/zero"}}, "invalid parameters for `open`: /dev/zero: not a regular file"},
     };
     for (const Case& c : cases) {
         Session s = Session::empty();
@@ -272,6 +278,9 @@ TEST(FileOpen, TheBackgroundPairReadsOnAWorkerAndFinishesOnTheSession) {
     EXPECT_EQ(
         missing.error(),
         "invalid parameters for `open`: /nonexistent/zendral/a.dxf: No such file or directory");
+    const auto device = fl::read_file("/dev/zero");
+    ASSERT_FALSE(device);
+    EXPECT_EQ(device.error(), "invalid parameters for `open`: /dev/zero: not a regular file");
 }
 
 TEST(FileOpen, AReaderFaultOnTheWorkerBecomesAnError) {

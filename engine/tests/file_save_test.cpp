@@ -1,7 +1,9 @@
 // QSAVE, SAVEAS and DOCUMENT.BYTES: the round trip through files of every
 // release, the save options, the safe replacement of the target, what marks a
 // document saved, exports, and the report of what a DWG file leaves out.
+#include <algorithm>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -398,13 +400,6 @@ TEST(FileSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere) {
     }
     EXPECT_FALSE(std::filesystem::exists(path + ".zendral-tmp"));
 
-    // The temporary name is taken by a folder, which stops root too.
-    std::filesystem::create_directory(path + ".zendral-tmp");
-    EXPECT_EQ(error_of(s, "qsave", json::object()),
-              "invalid parameters for `save`: " + path + ": Is a directory");
-    EXPECT_EQ(file_test::slurp(path), "the old file");
-    EXPECT_TRUE(modified(s));
-    std::filesystem::remove(path + ".zendral-tmp");
 
     // The rename fails: the target is a folder with something in it.
     const std::string folder = dir.file("folder.dxf");
@@ -413,12 +408,76 @@ TEST(FileSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere) {
               "invalid parameters for `save`: " + folder + ": Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
     EXPECT_EQ(s.docs[0].path, path);
+    EXPECT_EQ(error_of(s, "saveas", {{"path", ""}}),
+              "invalid parameters for `save`: : No such file or directory");
+    EXPECT_EQ(s.docs[0].path, path);
 
     // A good save replaces the file and leaves no temporary one.
     ok(s, "qsave", json::object());
     EXPECT_NE(file_test::slurp(path), "the old file");
-    EXPECT_FALSE(std::filesystem::exists(path + ".zendral-tmp"));
     EXPECT_FALSE(modified(s));
+    // No temporary file is left by any of the saves above.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.dxf", "plan.dxf"}));
+}
+
+// A save replaces only a plain file it may write, through a symbolic link
+// when the path is one, keeps the file's permission bits, and never writes
+// through a link planted under a temporary name.
+TEST(FileSave, ASaveReplacesOnlyWhatItShould) {
+    Routed io;
+    TempDir dir;
+    const std::string path = dir.file("plan.dxf");
+    file_test::spit(path, "the old file");
+    Session s = Session::empty();
+    s.new_drawing(false);
+    s.docs[0].path = path;
+    const auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode;
+    };
+
+    // A FIFO is refused and stays a FIFO.
+    const std::string fifo = dir.file("pipe.dxf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(error_of(s, "saveas", {{"path", fifo}}),
+              "invalid parameters for `save`: " + fifo + ": not a regular file");
+    EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
+    EXPECT_EQ(s.docs[0].path, path);
+
+    // A file nobody may write is refused and left as it was, even for root.
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(error_of(s, "qsave", json::object()),
+              "invalid parameters for `save`: " + path + ": Permission denied");
+    EXPECT_EQ(file_test::slurp(path), "the old file");
+    EXPECT_EQ(mode_of(path) & 07777, 0444u);
+
+    // A private file stays private.
+    ::chmod(path.c_str(), 0600);
+    ok(s, "qsave", json::object());
+    EXPECT_NE(file_test::slurp(path), "the old file");
+    EXPECT_EQ(mode_of(path) & 07777, 0600u);
+
+    // A link planted under the old temporary name is not followed.
+    const std::string victim = dir.file("victim.txt");
+    file_test::spit(victim, "precious");
+    std::filesystem::create_symlink(victim, path + ".zendral-tmp");
+    ok(s, "qsave", json::object());
+    EXPECT_EQ(file_test::slurp(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(path + ".zendral-tmp"));
+
+    // Through a symbolic link: the link stays, the file it names is replaced.
+    const std::string link = dir.file("link.dxf");
+    std::filesystem::create_symlink(path, link);
+    file_test::spit(path, "the old file");
+    ok(s, "saveas", {{"path", link}});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(file_test::slurp(path), "the old file");
+    EXPECT_EQ(mode_of(path) & 07777, 0600u);
 }
 
 TEST(FileSave, SavingNeedsADocumentAndSaveasAPath) {

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/detail/font_db.hpp"
 #include "zendral_fonts/ttf.hpp"
@@ -33,19 +33,12 @@ FontBytes Db::file(const std::string& name) {
     auto src = sources.find(name);
     if (src == sources.end()) return nullptr;
 
-    std::error_code ec;
-    fs::file_status st = fs::status(src->second.path, ec);
-    if (ec || !fs::is_regular_file(st)) return nullptr;
-    std::uintmax_t size = fs::file_size(src->second.path, ec);
-    if (ec || size > kMaxFileBytes) return nullptr;
-
-    std::ifstream in(src->second.path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    // A file that shrank since its size was read is read as far as it goes.
-    if (in.bad()) return nullptr;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    // A font folder may hold anything: only a regular file of at most the
+    // limit is read (checked on the opened file, so FreeType never sees a
+    // FIFO or device).
+    auto read = zendral_base::disk::read_regular_file(src->second.path, kMaxFileBytes);
+    if (!read) return nullptr;
+    std::vector<std::uint8_t> bytes(read->begin(), read->end());
 
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     loaded_bytes = saturating_add(loaded_bytes, shared->size());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -141,6 +142,18 @@ TEST(FontDbFile, LoadsOnceAndRetriesFailures) {
     FontBytes later = db.file("later");
     ASSERT_TRUE(later) << "a failure is not remembered";
     EXPECT_EQ(db.loaded_bytes, 4u);
+}
+
+TEST(FontDbFile, OnlyRegularFilesAreRead) {
+    TempDir tmp;
+    ASSERT_EQ(::mkfifo((tmp / "pipe.ttf").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (tmp / "zero.ttf").c_str()), 0);
+    Db db;
+    db.sources["pipe"] = Source{(tmp / "pipe.ttf").string()};
+    db.sources["zero"] = Source{(tmp / "zero.ttf").string()};
+    EXPECT_FALSE(db.file("pipe"));
+    EXPECT_FALSE(db.file("zero"));
+    EXPECT_EQ(db.loaded_bytes, 0u);
 }
 
 TEST(FontDbFile, SizeLimits) {

@@ -152,31 +152,32 @@ std::string record_name(Body body) {
     return {};
 }
 
-// Index of the ENDBLK record that closes the written block of that name
-// (trimmed, ASCII case ignored).
-std::optional<std::size_t> endblk_of(const Tags& tags, const std::vector<Rec>& recs,
-                                     std::string_view name) {
-    const std::string wanted = ascii_upper(trim(name));
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        const Rec& r = recs[i];
+// The ENDBLK record that closes each written block, by block name (trimmed
+// and upper-cased): the first ENDBLK at or after the name's first BLOCK
+// record of the BLOCKS section. Built in one pass, since every block of the
+// drawing asks for its own.
+std::unordered_map<std::string, std::size_t> endblk_index(const Tags& tags,
+                                                         const std::vector<Rec>& recs,
+                                                         Work* work) {
+    std::unordered_map<std::string, std::size_t> ends;
+    std::vector<std::string> open; // blocks not yet closed, in file order
+    for (const Rec& r : recs) {
+        if (work) ++work->records;
+        if (r.kind == "ENDBLK") {
+            for (std::string& name : open) ends.try_emplace(std::move(name), r.start);
+            open.clear();
+            continue;
+        }
         if (r.section != "BLOCKS" || r.kind != "BLOCK") continue;
-        bool named = false;
-        std::string block;
         for (const Tag& t : body_of(tags, r)) {
             if (t.code >= 1000) break;
             if (t.code == 2) {
-                block = ascii_upper(trim(t.str()));
-                named = true;
+                open.push_back(ascii_upper(trim(t.str())));
                 break;
             }
         }
-        if (!named || block != wanted) continue;
-        for (std::size_t k = i; k < recs.size(); ++k) {
-            if (recs[k].kind == "ENDBLK") return recs[k].start;
-        }
-        return std::nullopt;
     }
-    return std::nullopt;
+    return ends;
 }
 
 bool structural(std::string_view type) {
@@ -243,11 +244,13 @@ using Insertions = std::map<std::size_t, std::vector<Tags>>;
 
 // Every proxy entity lands right before the first modelled entity written
 // after it in its store; those after the last one land at the space's end.
-Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vector<Rec>& recs) {
+Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vector<Rec>& recs,
+                        Work* work) {
     std::unordered_map<std::string, std::string> block_records; // upper name -> handle
     std::unordered_map<std::string, std::size_t> written;       // entity handle -> 0 group
     std::optional<std::size_t> entities_end;
     for (const Rec& r : recs) {
+        if (work) ++work->records;
         if (r.section == "TABLES" && r.kind == "BLOCK_RECORD") {
             const Body body = body_of(tags, r);
             const std::string name = record_name(body);
@@ -264,6 +267,12 @@ Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vec
     const auto owner_of = [&](std::string_view block) -> std::optional<std::string> {
         const auto it = block_records.find(ascii_upper(trim(block)));
         if (it == block_records.end()) return std::nullopt;
+        return it->second;
+    };
+    const std::unordered_map<std::string, std::size_t> block_ends = endblk_index(tags, recs, work);
+    const auto endblk_of = [&](std::string_view block) -> std::optional<std::size_t> {
+        const auto it = block_ends.find(ascii_upper(trim(block)));
+        if (it == block_ends.end()) return std::nullopt;
         return it->second;
     };
 
@@ -291,13 +300,13 @@ Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vec
         } else {
             const std::string name = "*Paper_Space" + std::to_string(i - 1);
             placements.push_back(
-                {&layouts[i]->entities, owner_of(name), endblk_of(tags, recs, name), true});
+                {&layouts[i]->entities, owner_of(name), endblk_of(name), true});
         }
     }
     for (const auto& [name, block] : drawing.blocks) {
         if (!block) continue;
         placements.push_back(
-            {&block->entities, owner_of(name), endblk_of(tags, recs, name), false});
+            {&block->entities, owner_of(name), endblk_of(name), false});
     }
 
     Insertions table;
@@ -382,11 +391,11 @@ void raise_seed(Tags& tags) {
 
 } // namespace
 
-void finish(std::vector<Tag>& tags, const Drawing& drawing) {
+void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     if (!keeps_anything(drawing)) return;
 
     const std::vector<Rec> recs = written_records(tags);
-    Insertions table = plan_unknown(drawing, tags, recs);
+    Insertions table = plan_unknown(drawing, tags, recs, work);
     if (!table.empty()) {
         std::size_t added = 0;
         for (const auto& [at, lists] : table)

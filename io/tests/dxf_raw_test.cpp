@@ -157,6 +157,59 @@ std::string seed_of(const Tags& tags) {
     return {};
 }
 
+// Placing proxies looks at each written record a few times, however many
+// blocks the drawing has: every block once asked for its ENDBLK by a search
+// through the whole list.
+TEST(DxfRawFinish, PlacingProxiesGrowsWithTheFileNotWithBlocksTimesRecords) {
+    for (const std::size_t blocks : {std::size_t{50}, std::size_t{2000}}) {
+        Drawing d = Drawing::bare();
+        d.layouts.clear();
+        d.blocks.clear();
+        d.model.push(widget(0xA0));
+        Tags t{S(0, "SECTION"), S(2, "HEADER"), S(9, "$HANDSEED"), S(5, "1"), S(0, "ENDSEC")};
+        append(t, {S(0, "SECTION"), S(2, "TABLES")});
+        append(t, rec("TABLE", "10", {S(2, "BLOCK_RECORD")}));
+        append(t, rec("BLOCK_RECORD", "1F", {S(330, "10"), S(2, "*Model_Space")}));
+        std::uint64_t h = 0x1000;
+        const auto hex = [](std::uint64_t v) { return Handle{v}.hex(); };
+        for (std::size_t i = 0; i < blocks; ++i)
+            append(t, rec("BLOCK_RECORD", hex(h + 4 * i), {S(330, "10"),
+                                                            S(2, "B" + std::to_string(i))}));
+        append(t, {S(0, "ENDTAB"), S(0, "ENDSEC"), S(0, "SECTION"), S(2, "BLOCKS")});
+        for (std::size_t i = 0; i < blocks; ++i) {
+            const std::string name = "B" + std::to_string(i);
+            auto block = std::make_shared<Block>(Block::make(name));
+            block->entities.push(line(h + 4 * i + 2));
+            if (i + 1 == blocks) block->entities.push(widget(0xB0));
+            d.blocks[name] = std::move(block);
+            const std::string owner = hex(h + 4 * i);
+            append(t, rec("BLOCK", hex(h + 4 * i + 1), {S(330, owner), S(2, name)}));
+            append(t, rec("LINE", hex(h + 4 * i + 2), {S(330, owner)}));
+            append(t, rec("ENDBLK", hex(h + 4 * i + 3), {S(330, owner)}));
+        }
+        append(t, {S(0, "ENDSEC"), S(0, "SECTION"), S(2, "ENTITIES"), S(0, "ENDSEC")});
+        append(t, {S(0, "EOF")});
+        std::size_t records = 0;
+        for (const Tag& tag : t) records += tag.code == 0 ? 1 : 0;
+
+        dxf_raw::Work work;
+        dxf_raw::finish(t, d, &work);
+        EXPECT_LE(work.records, 3 * records) << blocks << " blocks";
+        // The proxy of the last block still lands before that block's ENDBLK.
+        const std::string last = "B" + std::to_string(blocks - 1);
+        const Tags proxy = record_of(t, "B0");
+        ASSERT_FALSE(proxy.empty());
+        EXPECT_EQ(proxy[2], S(330, hex(h + 4 * (blocks - 1))));
+        const auto at = [&](const std::string& handle) {
+            for (std::size_t i = 0; i + 1 < t.size(); ++i)
+                if (t[i].code == 0 && t[i + 1].code == 5 && t[i + 1].str() == handle) return i;
+            return t.size();
+        };
+        EXPECT_LT(at("B0"), at(hex(h + 4 * (blocks - 1) + 3)));
+        EXPECT_GT(at("B0"), at(hex(h + 4 * (blocks - 1) + 2)));
+    }
+}
+
 TEST(DxfRawFinish, ADrawingWithNothingKeptLeavesTheListAsWritten) {
     Drawing d = drawing();
     d.model.push(line(0xA1));

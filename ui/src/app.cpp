@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
@@ -207,16 +207,17 @@ void CadApp::open_path(const std::string& path) {
         opening.start(path);
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
+    // A Lisp program is read whole, at most 64 MiB of it, and only from a
+    // regular file: a FIFO or device would stall or flood the interface.
+    constexpr std::uint64_t kLispFileLimit = std::uint64_t{64} << 20;
+    auto text = zendral_base::disk::read_regular_file(path, kLispFileLimit);
+    if (!text) {
         const std::string message = "APPLOAD: can't read " + path;
         session.echo(message);
         set_status(message);
         return;
     }
-    load_lisp(path, text.str());
+    load_lisp(path, zendral_base::utf8::lossy(*text));
 }
 
 std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "zendral_engine/command_table.hpp"
@@ -238,6 +239,11 @@ TEST(OpenPath, LispFilesAreReportedNotOpened) {
     app.open_path(missing);
     EXPECT_EQ(app.status->text, "APPLOAD: can't read " + missing);
     EXPECT_EQ(app.session.history.back(), "APPLOAD: can't read " + missing);
+    // A FIFO is refused at once rather than waited on.
+    const std::string fifo = (dir.path / "pipe.lsp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    app.open_path(fifo);
+    EXPECT_EQ(app.status->text, "APPLOAD: can't read " + fifo);
     EXPECT_TRUE(app.opening.jobs.empty());
     EXPECT_FALSE(read);
     EXPECT_EQ(app.session.docs.size(), 1u);

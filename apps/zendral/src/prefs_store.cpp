@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "private_fs.hpp"
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 
 namespace zendral::prefs {
@@ -25,26 +26,16 @@ constexpr std::string_view kTarget = "zendral";
 // The file's bytes; none when it does not exist. Reading stops one byte past
 // the cap so that an oversized file is never held whole.
 Result<std::optional<std::string>> read_capped(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return fail(detail::errno_text(errno));
+    auto read = zendral_base::disk::read_regular_file(path.string(), kMaxBytes);
+    if (!read) {
+        const zendral_base::disk::ReadError& e = read.error();
+        if (e.fault == zendral_base::disk::ReadFault::system && e.code == ENOENT)
+            return std::optional<std::string>();
+        if (e.fault == zendral_base::disk::ReadFault::too_large)
+            return fail(std::string("the file is larger than 1 MiB"));
+        return fail(e.text);
     }
-    std::string bytes;
-    char buf[8192];
-    int err = 0;
-    while (bytes.size() <= kMaxBytes) {
-        const std::size_t want = std::min(sizeof buf, kMaxBytes + 1 - bytes.size());
-        const ssize_t n = ::read(fd, buf, want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (err != 0) return fail(detail::errno_text(err));
-    if (bytes.size() > kMaxBytes) return fail(std::string("the file is larger than 1 MiB"));
-    return std::optional<std::string>(std::move(bytes));
+    return std::optional<std::string>(std::move(*read));
 }
 
 Result<std::map<std::string, std::string, std::less<>>> parse_values(const std::string& bytes) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "private_fs.hpp"
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/json_text.hpp"
 
@@ -114,25 +115,16 @@ bool is_integer_one(const json& v) {
 
 Result<std::optional<UiState>> read_file(const fs::path& path) {
     const std::string where = path.string() + ": ";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::optional<UiState>();
-        return fail(where + detail::errno_text(errno));
+    auto read = zendral_base::disk::read_regular_file(path.string(), kMaxBytes);
+    if (!read) {
+        const zendral_base::disk::ReadError& e = read.error();
+        if (e.fault == zendral_base::disk::ReadFault::system && e.code == ENOENT)
+            return std::optional<UiState>();
+        if (e.fault == zendral_base::disk::ReadFault::too_large)
+            return fail(where + "workspace file exceeds 64 KiB");
+        return fail(where + e.text);
     }
-    std::string bytes;
-    char buf[8192];
-    int read_errno = 0;
-    while (bytes.size() <= kMaxBytes) {
-        const size_t want = std::min(sizeof buf, kMaxBytes + 1 - bytes.size());
-        const ssize_t n = ::read(fd, buf, want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_errno = errno;
-        if (n <= 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (read_errno != 0) return fail(where + detail::errno_text(read_errno));
-    if (bytes.size() > kMaxBytes) return fail(where + "workspace file exceeds 64 KiB");
+    const std::string& bytes = *read;
 
     auto parsed = parse_text(bytes);
     if (!parsed) return fail(where + "invalid workspace JSON: " + parsed.error());

@@ -87,6 +87,21 @@ TEST(PrefsStore, ABrokenFileReadsEmptyWithOneWarningAndIsKeptUntilASet) {
     }
 }
 
+TEST(PrefsStore, AFileThatIsNotRegularIsRefusedAtOnce) {
+    TempDir tmp;
+    const fs::path file = tmp.path() / "prefs.json";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto& log = zendral_test::captured();
+    prefs::Store store = prefs::Store::open(tmp.path());
+    EXPECT_TRUE(store.values.empty());
+    const auto records = log.take();
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_NE(records[0].find(file.string() + ": stored preferences could not be read (not a "
+                                              "regular file)"),
+              std::string::npos)
+        << records[0];
+}
+
 TEST(PrefsStore, AFailedWriteNamesTheFileAndLeavesNoTemporary) {
     TempDir tmp;
     prefs::Store store = prefs::Store::open(tmp.path());

@@ -299,6 +299,13 @@ TEST_F(WorkspaceFile, AFileThatCannotBeRestoredIsReportedAndLeftAlone) {
     auto folder = Workspace::load_at(file_);
     EXPECT_EQ(folder.message, "Workspace could not be restored; its file was left unchanged. " +
                                   path + ": Is a directory");
+
+    // A FIFO is refused at once rather than waited on.
+    fs::remove(file_);
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    auto fifo = Workspace::load_at(file_);
+    EXPECT_EQ(fifo.message, "Workspace could not be restored; its file was left unchanged. " +
+                                path + ": not a regular file");
 }
 
 TEST_F(WorkspaceFile, ReadsUpTo64KiB) {

@@ -1,7 +1,9 @@
 // Whole-file reading and the safe replacement of a file, shared by the file
-// commands. Errors are the system's own text ("No such file or directory").
+// commands. Errors are the system's own text ("No such file or directory"),
+// "not a regular file" or "larger than 1024 MB".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,12 +11,21 @@
 
 namespace zendral_engine::cmd::file::detail {
 
-// Every byte of the file.
-zendral_base::Result<std::string, std::string> read_whole_file(const std::string& path);
+// The largest drawing file read: the largest DXF text the reader takes (a DWG
+// file is held to its own, smaller limit when it is converted).
+inline constexpr std::uint64_t kDrawingFileLimit = std::uint64_t{1} << 30;
 
-// Writes the bytes to "<target>.zendral-tmp" in the target's folder, flushes
-// them to the disk and renames that file over the target. The target is
-// untouched until the rename; a failed write removes the temporary file.
+// Every byte of the regular file, when it holds at most `limit` bytes. A FIFO
+// or device is refused without waiting on it.
+zendral_base::Result<std::string, std::string> read_whole_file(
+    const std::string& path, std::uint64_t limit = kDrawingFileLimit);
+
+// Writes the bytes to a new temporary file ("<target>.zendral-tmp." and a
+// unique suffix) beside the file the target names (a symbolic link is
+// followed), flushes them to the disk and renames that file over it. The
+// target must be absent or a regular file that may be written, and keeps its
+// permission bits. The target is untouched until the rename; a failure
+// removes the temporary file.
 zendral_base::Result<void, std::string> replace_file(const std::string& target,
                                                      std::string_view bytes);
 

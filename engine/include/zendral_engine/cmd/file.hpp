@@ -5,7 +5,8 @@
 // tests that tell drawing files by name, and the base64 codec.
 //
 // Every file is read and written through the file hooks (file_hooks.hpp);
-// files on disk are replaced by writing "<target>.zendral-tmp" beside them and
+// only regular files are read. Files on disk are replaced by writing a new
+// temporary file ("<target>.zendral-tmp." and a unique suffix) beside them and
 // renaming it over the target, so a failed save leaves the old file whole.
 //
 //   run_open(session, {{"path", "plan.dxf"}});   // {"index":0,"entities":12,"warnings":[]}

@@ -1,0 +1,216 @@
+#include "zendral_base/disk_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace zendral_base::disk {
+
+namespace {
+
+// Closes the descriptor when the scope ends.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Closes now, giving errno of a failed close (0 when it closed).
+    int close_now() {
+        const int f = fd;
+        fd = -1;
+        return ::close(f) == 0 ? 0 : errno;
+    }
+};
+
+std::string system_text(int error) {
+    // Readers run on worker threads: strerror_r (the GNU form), not strerror.
+    char buffer[256];
+    return std::string(strerror_r(error, buffer, sizeof buffer));
+}
+
+ReadError system_fault(int error) {
+    return ReadError{ReadFault::system, error, system_text(error)};
+}
+
+constexpr int kMaxLinks = 40; // as the kernel allows in one path
+
+// The folder part of a path ("" for a bare name, "/" for the root).
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The file a path finally names: symbolic links in its last component are
+// followed, link by link, up to a name that is not a link or does not exist
+// yet (a dangling link is written through, creating the file it names).
+Result<std::string, int> resolve_links(std::string path) {
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return path;
+            return fail(errno);
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::string link(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 256, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) return fail(errno);
+        if (static_cast<std::size_t>(n) >= link.size()) return fail(ENAMETOOLONG);
+        link.resize(static_cast<std::size_t>(n));
+        if (link.empty()) return fail(ENOENT);
+        if (link.front() == '/') {
+            path = std::move(link);
+        } else {
+            const std::string folder = folder_of(path);
+            path = folder.empty() ? link : (folder == "/" ? "/" : folder + "/") + link;
+        }
+    }
+    return fail(ELOOP);
+}
+
+// Creates a new temporary file beside `file` that no other name reaches: it
+// is created exclusively and never through a symbolic link, so a file or link
+// planted under a guessable name is neither followed nor overwritten.
+Result<std::pair<int, std::string>, int> create_temporary(const std::string& file, mode_t mode) {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = file + ".zendral-tmp.";
+        for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) return std::pair<int, std::string>{fd, std::move(name)};
+        if (errno != EEXIST) return fail(errno);
+    }
+    return fail(EEXIST);
+}
+
+int write_all(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string larger_than(std::uint64_t limit) {
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    if (limit >= kMiB && limit % kMiB == 0) return "larger than " + std::to_string(limit / kMiB) + " MB";
+    if (limit >= kKiB && limit % kKiB == 0) return "larger than " + std::to_string(limit / kKiB) + " KB";
+    return "larger than " + std::to_string(limit) + (limit == 1 ? " byte" : " bytes");
+}
+
+Result<std::string, ReadError> read_regular_file(const std::string& path, std::uint64_t limit) {
+    if (path.find('\0') != std::string::npos)
+        return fail(ReadError{ReadFault::system, EINVAL,
+                              "file name contained an unexpected NUL byte"});
+    // Without O_NONBLOCK, opening a FIFO waits until something opens its other
+    // end; the descriptor is checked before anything is read from it, so a
+    // file swapped in between a check and the open cannot slip through.
+    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.fd < 0) return fail(system_fault(errno));
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) return fail(system_fault(errno));
+    if (S_ISDIR(st.st_mode)) return fail(system_fault(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        return fail(ReadError{ReadFault::not_regular, 0, "not a regular file"});
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(system_fault(errno));
+
+    // A file already above the limit is refused unread; one byte past the
+    // limit tells a file that grows while it is read.
+    if (static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) > limit)
+        return fail(ReadError{ReadFault::too_large, 0, larger_than(limit)});
+    const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
+    std::string bytes;
+    if (st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), cap)));
+    constexpr std::size_t kChunk = 1 << 16;
+    while (bytes.size() < cap) {
+        const std::size_t old = bytes.size();
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - old));
+        bytes.resize(old + want);
+        const ssize_t got = ::read(file.fd, bytes.data() + old, want);
+        if (got < 0) {
+            bytes.resize(old);
+            if (errno == EINTR) continue;
+            return fail(system_fault(errno));
+        }
+        bytes.resize(old + static_cast<std::size_t>(got));
+        if (got == 0) break;
+    }
+    if (bytes.size() > limit) return fail(ReadError{ReadFault::too_large, 0, larger_than(limit)});
+    bytes.shrink_to_fit();
+    return bytes;
+}
+
+Result<void, std::string> replace_file(const std::string& target, std::string_view bytes) {
+    if (target.empty()) return fail(system_text(ENOENT));
+    if (target.find('\0') != std::string::npos) return fail(system_text(EINVAL));
+    auto resolved = resolve_links(target);
+    if (!resolved) return fail(system_text(resolved.error()));
+    const std::string& file = *resolved;
+
+    // What is replaced must be a plain file the user may write; a save never
+    // turns a device, FIFO or folder into a plain file.
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return fail(system_text(errno));
+    if (exists) {
+        if (S_ISDIR(st.st_mode)) return fail(system_text(EISDIR));
+        if (!S_ISREG(st.st_mode)) return fail(std::string("not a regular file"));
+        if (::access(file.c_str(), W_OK) != 0) return fail(system_text(errno));
+        // The superuser passes access() on any file; a file that nobody may
+        // write is still left alone, as editors do.
+        if ((st.st_mode & 0222) == 0) return fail(system_text(EACCES));
+    }
+
+    // A new file gets 0666 less the umask from open(); an existing one's bits
+    // are copied onto the temporary file below.
+    auto created = create_temporary(file, exists ? 0600 : 0666);
+    if (!created) return fail(system_text(created.error()));
+    Fd out(created->first);
+    const std::string temp = std::move(created->second);
+
+    int error = write_all(out.fd, bytes);
+    if (error == 0 && exists) {
+        // The group is kept where the system lets us; the owner cannot be
+        // given away by anyone but the superuser, so a failure is ignored.
+        const int kept_group = ::fchown(out.fd, static_cast<uid_t>(-1), st.st_gid);
+        (void)kept_group;
+        if (::fchmod(out.fd, st.st_mode & 07777) != 0) error = errno;
+    }
+    if (error == 0 && ::fsync(out.fd) != 0) error = errno;
+    const int closed = out.close_now();
+    if (error == 0) error = closed;
+    if (error == 0 && std::rename(temp.c_str(), file.c_str()) != 0) error = errno;
+    if (error != 0) {
+        // The old file stays as it was; the half-made copy goes.
+        ::unlink(temp.c_str());
+        return fail(system_text(error));
+    }
+    return {};
+}
+
+} // namespace zendral_base::disk

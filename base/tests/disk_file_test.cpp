@@ -1,0 +1,298 @@
+#include "zendral_base/disk_file.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace disk = zendral_base::disk;
+using disk::ReadFault;
+
+// A fresh folder for one test, removed with everything in it.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zendral-disk-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+void write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// --- Reading ---
+
+TEST(DiskRead, FifoIsRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    const std::string fifo = dir / "pipe.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] { return disk::read_regular_file(fifo, 100); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked open go before failing, so the test ends.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        FAIL() << "reading a FIFO waited for a writer";
+    }
+    auto r = reading.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().fault, ReadFault::not_regular);
+    EXPECT_EQ(r.error().text, "not a regular file");
+}
+
+TEST(DiskRead, DeviceAndFolderAreRefused) {
+    auto zero = disk::read_regular_file("/dev/zero", 1 << 20);
+    ASSERT_FALSE(zero);
+    EXPECT_EQ(zero.error().fault, ReadFault::not_regular);
+
+    TempDir dir;
+    auto folder = disk::read_regular_file(dir.path.string(), 100);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().fault, ReadFault::system);
+    EXPECT_EQ(folder.error().code, EISDIR);
+}
+
+TEST(DiskRead, LimitIsInclusive) {
+    TempDir dir;
+    const std::string at = dir / "at", over = dir / "over", empty = dir / "empty";
+    write(at, std::string(100, 'a'));
+    write(over, std::string(101, 'b'));
+    write(empty, "");
+
+    auto r = disk::read_regular_file(at, 100);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, std::string(100, 'a'));
+
+    auto big = disk::read_regular_file(over, 100);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error().fault, ReadFault::too_large);
+    EXPECT_EQ(big.error().text, "larger than 100 bytes");
+
+    auto none = disk::read_regular_file(empty, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, "");
+}
+
+TEST(DiskRead, SystemErrorsAndLinks) {
+    TempDir dir;
+    auto missing = disk::read_regular_file(dir / "missing", 10);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().fault, ReadFault::system);
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_EQ(missing.error().text, "No such file or directory");
+
+    auto nul = disk::read_regular_file(std::string("a\0b", 3), 10);
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().fault, ReadFault::system);
+
+    // A link to a regular file reads the file; a link to a FIFO is refused.
+    write(dir / "real", "bytes");
+    fs::create_symlink(dir / "real", dir / "link");
+    auto linked = disk::read_regular_file(dir / "link", 10);
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(*linked, "bytes");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "pipe", dir / "pipe-link");
+    auto piped = disk::read_regular_file(dir / "pipe-link", 10);
+    ASSERT_FALSE(piped);
+    EXPECT_EQ(piped.error().fault, ReadFault::not_regular);
+}
+
+TEST(DiskRead, LargerThanTexts) {
+    EXPECT_EQ(disk::larger_than(8 * 1024 * 1024), "larger than 8 MB");
+    EXPECT_EQ(disk::larger_than(1024ull * 1024 * 1024), "larger than 1024 MB");
+    EXPECT_EQ(disk::larger_than(64 * 1024), "larger than 64 KB");
+    EXPECT_EQ(disk::larger_than(1000), "larger than 1000 bytes");
+}
+
+// --- Replacing ---
+
+class DiskReplace : public ::testing::Test {
+  protected:
+    void SetUp() override { old_mask_ = ::umask(022); }
+    void TearDown() override { ::umask(old_mask_); }
+    TempDir dir;
+
+  private:
+    mode_t old_mask_ = 0;
+};
+
+TEST_F(DiskReplace, NewAndExistingFiles) {
+    const std::string target = dir / "plan.dxf";
+    ASSERT_TRUE(disk::replace_file(target, "first"));
+    EXPECT_EQ(contents(target), "first");
+    EXPECT_EQ(mode_of(target), 0644u); // 0666 less the umask
+
+    ASSERT_TRUE(disk::replace_file(target, "second"));
+    EXPECT_EQ(contents(target), "second");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.dxf"});
+}
+
+TEST_F(DiskReplace, KeepsPermissionBits) {
+    const std::string target = dir / "private.dxf";
+    write(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ASSERT_TRUE(disk::replace_file(target, "new"));
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(mode_of(target), 0600u);
+
+    ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+    ASSERT_TRUE(disk::replace_file(target, "newer"));
+    EXPECT_EQ(mode_of(target), 0664u);
+}
+
+TEST_F(DiskReplace, ReadOnlyFileIsRefusedAndUntouched) {
+    const std::string target = dir / "locked.dxf";
+    write(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    auto r = disk::replace_file(target, "new");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Permission denied");
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(mode_of(target), 0444u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"locked.dxf"});
+}
+
+TEST_F(DiskReplace, FifoAndDeviceTargetsAreRefused) {
+    const std::string fifo = dir / "pipe.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto r = disk::replace_file(fifo, "bytes");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "not a regular file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"pipe.dxf"});
+
+    // A link to a device node is followed to the node, which is refused too.
+    fs::create_symlink("/dev/null", dir / "null.dxf");
+    auto dev = disk::replace_file(dir / "null.dxf", "bytes");
+    ASSERT_FALSE(dev);
+    EXPECT_EQ(dev.error(), "not a regular file");
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(DiskReplace, SymbolicLinkIsKeptAndItsFileReplaced) {
+    fs::create_directory(dir.path / "real");
+    const std::string real = dir / "real/plan.dxf";
+    write(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    // A relative link, resolved against the link's own folder.
+    fs::create_symlink("real/plan.dxf", dir / "link.dxf");
+    // And a link to that link.
+    fs::create_symlink(dir / "link.dxf", dir / "link2.dxf");
+
+    ASSERT_TRUE(disk::replace_file(dir / "link2.dxf", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link.dxf"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link2.dxf"));
+    EXPECT_EQ(contents(real), "new");
+    EXPECT_EQ(mode_of(real), 0640u);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.dxf", "link2.dxf", "real"}));
+
+    // A dangling link is written through: the file it names is created.
+    fs::create_symlink("real/later.dxf", dir / "dangling.dxf");
+    ASSERT_TRUE(disk::replace_file(dir / "dangling.dxf", "made"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.dxf"));
+    EXPECT_EQ(contents(dir / "real/later.dxf"), "made");
+}
+
+TEST_F(DiskReplace, PlantedTemporaryLinkIsNotFollowed) {
+    const std::string target = dir / "plan.dxf";
+    const std::string victim = dir / "victim.txt";
+    write(target, "old");
+    write(victim, "precious");
+    fs::create_symlink(victim, target + ".zendral-tmp");
+    ASSERT_TRUE(disk::replace_file(target, "new"));
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contents(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(target + ".zendral-tmp"));
+}
+
+TEST_F(DiskReplace, FailedSavesLeaveNoTemporaryFile) {
+    fs::create_directory(dir.path / "folder");
+    struct Case {
+        std::string target;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {dir / "folder", "Is a directory"},
+        {"", "No such file or directory"},
+        {dir / "missing/plan.dxf", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        auto r = disk::replace_file(c.target, "bytes");
+        ASSERT_FALSE(r) << c.target;
+        EXPECT_EQ(r.error(), c.error) << c.target;
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(fs::is_empty(dir.path / "folder"));
+
+    // A link to a folder is refused before anything is created.
+    fs::create_symlink(dir / "folder", dir / "to-folder.dxf");
+    auto linked = disk::replace_file(dir / "to-folder.dxf", "bytes");
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error(), "Is a directory");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"folder", "to-folder.dxf"}));
+}
+
+TEST_F(DiskReplace, FailedWriteRemovesTheTemporaryFile) {
+    const std::string target = dir / "plan.dxf";
+    write(target, "old");
+    // A file size limit makes the write into the temporary file fail.
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto r = disk::replace_file(target, std::string(4096, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "File too large");
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.dxf"});
+}
+
+} // namespace
