@@ -8,21 +8,12 @@
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/fill.hpp"
+#include "zendral_render/text.hpp"
 #include "zendral_render/text_mesh.hpp"
 
 namespace zendral_render {
 
 namespace {
-
-// TEXTFILL: only a readable 0 outlines text that fills would show.
-bool text_fill_on(const Builder& b, const Ctx& ctx) {
-    if (!b.opts.fill) return false;
-    if (!ctx.drawing) return true;
-    const zendral_model::HVal* v = ctx.drawing->header.get("TEXTFILL");
-    if (!v) return true;
-    const std::optional<std::int64_t> n = v->as_i64();
-    return !n || *n != 0;
-}
 
 // Outline units (1000 per em) of the glyph to output coordinates.
 Mat3 glyph_transform(const Ctx& ctx, const zendral_fonts::TextGlyph& g) {
@@ -53,12 +44,22 @@ void record_text(Builder& b, const Ctx& ctx, const zendral_fonts::TextGlyph& g, 
 
 } // namespace
 
+// TEXTFILL: only a readable 0 outlines text that fills would show.
+bool text_fills_shown(const Builder& b, const Ctx& ctx) {
+    if (!b.opts.fill) return false;
+    if (!ctx.drawing) return true;
+    const zendral_model::HVal* v = ctx.drawing->header.get("TEXTFILL");
+    if (!v) return true;
+    const std::optional<std::int64_t> n = v->as_i64();
+    return !n || *n != 0;
+}
+
 void Builder::shaped(const Ctx& ctx, const Ink& ink, const zendral_fonts::Shaped& run,
                      float width) {
     for (const auto& stroke : run.polylines) polyline(ctx, ink, stroke, width);
     if (run.glyph_fills.empty()) return;
 
-    if (!text_fill_on(*this, ctx)) {
+    if (!text_fills_shown(*this, ctx)) {
         for (const auto& rings : run.glyph_fills)
             for (const auto& ring : rings) polyline(ctx, ink, ring, width);
         return;
