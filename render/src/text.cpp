@@ -98,7 +98,11 @@ zendral_fonts::MTextLayout layout_mtext_entity(const Drawing& drawing,
 }
 
 void mtext(Builder& b, const Ctx& ctx, const zendral_model::MText& m, const Ink& ink, float width) {
-    draw_mtext_layout(b, ctx, layout_mtext_entity(*ctx.drawing, m), ink, width);
+    zendral_fonts::MTextParams params = mtext_params(*ctx.drawing, m);
+    // With fills shown, glyphs kept as text are drawn from their records.
+    params.glyph_contours = !text_fills_shown(b, ctx);
+    draw_mtext_layout(b, ctx, zendral_fonts::mtext::layout_mtext_with(m.contents, params), ink,
+                      width);
 }
 
 } // namespace zendral_render

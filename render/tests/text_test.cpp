@@ -722,6 +722,53 @@ TEST(MTextEntity, DrawsItsLayoutInPieceInks) {
     EXPECT_TRUE(draw(d, mtext_entity(m), off).list.prims.empty());
 }
 
+// Filled multiline text in an outline face is drawn from its glyph records
+// alone, and the list is the one its full layout gives; outlined
+// (TEXTFILL 0), every contour of the layout is drawn.
+TEST(MTextEntity, FilledOutlineTextIsDrawnFromItsGlyphRecordsAlone) {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    TextStyle s;
+    s.name = "Sans";
+    s.font = "DejaVu Sans";
+    d.text_styles.push_back(s);
+    zendral_model::MText m = mtext_at("{\\C1;Red} and \\L\\S1/2;\\l more words\\Pnext", {10, 20});
+    m.style = "Sans";
+    m.width = 15.0;
+    const Entity e = mtext_entity(m);
+    const zendral_fonts::MTextLayout layout = layout_mtext_entity(d, m);
+
+    for (const bool plot : {false, true}) {
+        Builder drawn;
+        drawn.plot = plot;
+        const DisplayList got = draw(d, e, std::move(drawn)).list;
+        Builder full;
+        full.plot = plot;
+        draw_mtext_layout(full, Ctx::top(d, e.handle), layout, Ink{}, 0.0f);
+        const DisplayList& want = full.list;
+
+        const std::string what = plot ? "plotted" : "shown";
+        EXPECT_EQ(got.points, want.points) << what;
+        EXPECT_EQ(got.tris, want.tris) << what;
+        ASSERT_EQ(got.prims.size(), want.prims.size()) << what;
+        for (std::size_t i = 0; i < got.prims.size(); ++i) {
+            EXPECT_EQ(got.prims[i].kind, want.prims[i].kind) << what;
+            EXPECT_EQ(got.prims[i].count, want.prims[i].count) << what;
+        }
+        EXPECT_EQ(got.texts.size(), want.texts.size()) << what;
+        if (plot) {
+            EXPECT_GT(got.texts.size(), 10u);
+        }
+    }
+
+    d.header.set("TEXTFILL", HVal::Int{0});
+    std::size_t rings = 0;
+    for (const auto& piece : layout.pieces) {
+        rings += piece.shaped.polylines.size();
+        for (const auto& fill : piece.shaped.glyph_fills) rings += fill.size();
+    }
+    EXPECT_EQ(draw(d, e).list.prims.size(), rings);
+}
+
 // A multiline attribute is drawn as multiline text, its value standing in
 // for stale contents.
 TEST(Attributes, MultilineAttributesAreLaidOutAsMultilineText) {
