@@ -1,10 +1,12 @@
 // Shaped text runs into the display list.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
-#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/shaped.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/fill.hpp"
@@ -14,6 +16,16 @@
 namespace zendral_render {
 
 namespace {
+
+// Room for `n` more entries, growing at least geometrically: a long line of
+// text brings all its strokes at once, and growing the list for it in one
+// step spares copying every vertex before it again and again, while many
+// short runs still cost no more than appending one entry at a time.
+template <class T>
+void make_room(std::vector<T>& v, std::size_t n) {
+    if (n <= v.capacity() - v.size()) return;
+    v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+}
 
 // Outline units (1000 per em) of the glyph to output coordinates.
 Mat3 glyph_transform(const Ctx& ctx, const zendral_fonts::TextGlyph& g) {
@@ -56,6 +68,10 @@ bool text_fills_shown(const Builder& b, const Ctx& ctx) {
 
 void Builder::shaped(const Ctx& ctx, const Ink& ink, const zendral_fonts::Shaped& run,
                      float width) {
+    std::size_t vertices = 0;
+    for (const auto& stroke : run.polylines) vertices += stroke.size();
+    make_room(list.points, vertices);
+    make_room(list.prims, run.polylines.size());
     for (const auto& stroke : run.polylines) polyline(ctx, ink, stroke, width);
     if (run.glyph_fills.empty()) return;
 
