@@ -263,8 +263,7 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& para
             const Fmt& f = breaker.fmt(s.fmt);
             mtext_shared::add_run(
                 out,
-                mtext_shared::seg_shape_placed(*s.seg, f, s.x, s.width, map,
-                                               params.glyph_contours),
+                mtext_shared::seg_shape_placed(*s.seg, f, s.x, s.width, map, params.glyph_contours),
                 f);
         }
         out.lines.push_back(ln.text);

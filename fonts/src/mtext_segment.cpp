@@ -53,8 +53,8 @@ struct SegShaper {
         const auto chain = [&](Vec2 p) { return map(offset(p)); };
         std::optional<Shaped> run;
         if (const Face* face = fmt.font.face())
-            run = line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain,
-                                      glyph_contours);
+            run =
+                line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain, glyph_contours);
         if (!run) {
             run = shape_stroke(text, h, fmt.width, fmt.oblique);
             line::map_points(*run, chain);
@@ -132,8 +132,8 @@ Shaped seg_shape(const Seg& seg, const Fmt& fmt, double x) {
 
 namespace mtext_shared {
 
-Shaped seg_shape_placed(const Seg& seg, const Fmt& fmt, double x, double width,
-                        const LineMap& map, bool glyph_contours) {
+Shaped seg_shape_placed(const Seg& seg, const Fmt& fmt, double x, double width, const LineMap& map,
+                        bool glyph_contours) {
     return SegShaper<LineMap>{fmt, map, glyph_contours}.shape(seg, x, width);
 }
 

@@ -273,11 +273,11 @@ std::pair<Shaped, Bounds2> place(const TextFont& font, std::string_view text,
     bool placed = false;
     if (face) {
         if (needs_advance) {
-            shaped = line::shape_outline(*face, text, h, wf, p.oblique, Unmoved{},
-                                         p.glyph_contours);
+            shaped =
+                line::shape_outline(*face, text, h, wf, p.oblique, Unmoved{}, p.glyph_contours);
         } else {
-            shaped = line::shape_outline(*face, text, h, wf, p.oblique, to_drawing,
-                                           p.glyph_contours);
+            shaped =
+                line::shape_outline(*face, text, h, wf, p.oblique, to_drawing, p.glyph_contours);
             placed = shaped.has_value();
         }
     }

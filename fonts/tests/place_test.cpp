@@ -627,7 +627,10 @@ TEST(Place, WithoutGlyphContoursOnlyTheRecordsAreKept) {
     // U+0378 is unassigned: no face has it, so it is the missing glyph.
     const Case cases[] = {
         {"face", TextFont{sans()}, "%%uAb \xCD\xB8%%u %%c5", 4, 1},
-        {"stroke font", TextFont{StrokeFont{}}, "%%uA\xD0\x96" "b \xCD\xB8%%u \xC3\xA9%%c5", 2, 0},
+        {"stroke font", TextFont{StrokeFont{}},
+         "%%uA\xD0\x96"
+         "b \xCD\xB8%%u \xC3\xA9%%c5",
+         2, 0},
     };
     for (const Case& c : cases) {
         for (const std::uint8_t halign : {std::uint8_t{0}, std::uint8_t{1}}) {
