@@ -261,8 +261,10 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& para
         for (const PlacedSeg& s : ln.segs) {
             if (!s.seg) continue;
             const Fmt& f = breaker.fmt(s.fmt);
-            mtext_shared::add_run(out, mtext_shared::seg_shape_placed(*s.seg, f, s.x, s.width, map),
-                                  f);
+            mtext_shared::add_run(
+                out,
+                mtext_shared::seg_shape_placed(*s.seg, f, s.x, s.width, map, params.glyph_contours),
+                f);
         }
         out.lines.push_back(ln.text);
     }

@@ -384,8 +384,10 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
             const Fmt& f = ctx.fmt(item.fmt);
             const mtext_shared::LineMap map{place,
                                             {static_cast<double>(item.gaps) * extra + lx, ly}};
-            mtext_shared::add_run(
-                out, mtext_shared::seg_shape_placed(item.seg, f, item.x, item.width, map), f);
+            mtext_shared::add_run(out,
+                                  mtext_shared::seg_shape_placed(item.seg, f, item.x, item.width,
+                                                                 map, params.glyph_contours),
+                                  f);
         }
         out.lines.push_back(ln.text);
     }

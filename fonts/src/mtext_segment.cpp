@@ -42,6 +42,7 @@ template <class Map>
 struct SegShaper {
     const Fmt& fmt;
     const Map& map;
+    bool glyph_contours = true;
     static constexpr bool kMoves = !std::is_same_v<Map, InLine>;
 
     // A text part at height `h`, moved to `at` (and on through the map),
@@ -52,7 +53,8 @@ struct SegShaper {
         const auto chain = [&](Vec2 p) { return map(offset(p)); };
         std::optional<Shaped> run;
         if (const Face* face = fmt.font.face())
-            run = line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain);
+            run =
+                line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain, glyph_contours);
         if (!run) {
             run = shape_stroke(text, h, fmt.width, fmt.oblique);
             line::map_points(*run, chain);
@@ -130,9 +132,9 @@ Shaped seg_shape(const Seg& seg, const Fmt& fmt, double x) {
 
 namespace mtext_shared {
 
-Shaped seg_shape_placed(const Seg& seg, const Fmt& fmt, double x, double width,
-                        const LineMap& map) {
-    return SegShaper<LineMap>{fmt, map}.shape(seg, x, width);
+Shaped seg_shape_placed(const Seg& seg, const Fmt& fmt, double x, double width, const LineMap& map,
+                        bool glyph_contours) {
+    return SegShaper<LineMap>{fmt, map, glyph_contours}.shape(seg, x, width);
 }
 
 } // namespace mtext_shared

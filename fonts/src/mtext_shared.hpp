@@ -34,8 +34,10 @@ struct LineMap {
 
 // seg_shape(seg, f, x) moved through `map` (as Shaped::map would move it),
 // with every point written once in its place. `width` is the segment's
-// seg_width, which the caller has already measured.
-Shaped seg_shape_placed(const Seg& seg, const Fmt& f, double x, double width, const LineMap& map);
+// seg_width, which the caller has already measured. Without
+// `glyph_contours`, glyphs kept as real text get empty fill entries.
+Shaped seg_shape_placed(const Seg& seg, const Fmt& f, double x, double width, const LineMap& map,
+                        bool glyph_contours);
 
 // The attachment point's row (0 top, 1 middle, 2 bottom) and column (0 left,
 // 1 centre, 2 right); 0 counts as 1 and values above 9 as 9.

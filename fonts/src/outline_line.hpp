@@ -122,10 +122,12 @@ struct Mapped {
 // ttf::shape with every point of polylines and glyph fills written through
 // `post`; the glyph records stay in the run's own frame for the caller to
 // move. Nothing when the face cannot be opened. Glyphs and decorations come
-// in the same order as from ttf::shape.
+// in the same order as from ttf::shape. Without `record_contours` a glyph
+// that gets a record gets an empty fill entry (see TextPlacement).
 template <class Post>
 std::optional<Shaped> shape_outline(const Face& face, std::string_view text, double height,
-                                    double width_factor, double oblique, const Post& post) {
+                                    double width_factor, double oblique, const Post& post,
+                                    bool record_contours = true) {
     if (!opens(face)) return std::nullopt;
     if (bidi::has_rtl(text)) {
         std::optional<Face> f = face;
@@ -156,19 +158,22 @@ std::optional<Shaped> shape_outline(const Face& face, std::string_view text, dou
         const double k = h / g->cap_height;
         const std::vector<Contour>& contours = *g->contours;
         if (!contours.empty() && !zendral_base::utf8::is_white_space(d.ch)) {
-            // As ttf::place_glyph_at at (x, 0), then `f`; each ring is made
-            // at its size in one go, with no filling beforehand.
-            const double wk = wf * k;
-            auto at = [&](Vec2 p) {
-                const double y = 0.0 + k * p.y;
-                return f(Vec2{x + wk * p.x + s * y, y});
-            };
+            std::optional<TextGlyph> record = ttf::text_glyph_at(*g, d.ch, x, 0.0, k, wf, s);
             std::vector<Contour> placed;
-            placed.reserve(contours.size());
-            for (const Contour& c : contours)
-                placed.emplace_back(Mapped<decltype(at)>{c.data(), &at},
-                                    Mapped<decltype(at)>{c.data() + c.size(), &at});
-            run.push_glyph(std::move(placed), ttf::text_glyph_at(*g, d.ch, x, 0.0, k, wf, s));
+            if (record_contours || !record) {
+                // As ttf::place_glyph_at at (x, 0), then `f`; each ring is
+                // made at its size in one go, with no filling beforehand.
+                const double wk = wf * k;
+                auto at = [&](Vec2 p) {
+                    const double y = 0.0 + k * p.y;
+                    return f(Vec2{x + wk * p.x + s * y, y});
+                };
+                placed.reserve(contours.size());
+                for (const Contour& c : contours)
+                    placed.emplace_back(Mapped<decltype(at)>{c.data(), &at},
+                                        Mapped<decltype(at)>{c.data() + c.size(), &at});
+            }
+            run.push_glyph(std::move(placed), std::move(record));
         }
         const double adv = g->advance * k;
         if (decorated) spans.push_back({x, x + adv * wf, d.underline, d.overline});

@@ -55,7 +55,12 @@ struct Unmoved {
 
 // ---------------------------------------------------------------- stroke font
 
-Shaped shape_stroke(std::string_view text, double height, double width_factor, double oblique) {
+namespace {
+
+// shape_stroke; without `record_contours` a fallback glyph that gets a
+// record gets an empty fill entry (see TextPlacement::glyph_contours).
+Shaped stroke_line(std::string_view text, double height, double width_factor, double oblique,
+                   bool record_contours) {
     const double h = sane_height(height);
     const double wf = sane_width_factor(width_factor);
     const double s = shear_of(oblique);
@@ -89,10 +94,13 @@ Shaped shape_stroke(std::string_view text, double height, double width_factor, d
             // baseline; others get capitals as tall as the stroke font's.
             const double k = stroke_fallback_metrics(d.ch, o.cap_height, h);
             const double y0 = stroke::is_east_asian_wide(d.ch) ? 0.12 * h : 0.0;
-            std::vector<Contour> placed = ttf::place_glyph_at(*o.contours, x, y0, k, wf, s);
-            if (!placed.empty()) {
-                run.push_glyph(std::move(placed),
-                               ttf::text_glyph_at(o, d.ch, x + s * y0, y0, k, wf, s));
+            if (!o.contours->empty()) {
+                std::optional<TextGlyph> record =
+                    ttf::text_glyph_at(o, d.ch, x + s * y0, y0, k, wf, s);
+                std::vector<Contour> placed;
+                if (record_contours || !record)
+                    placed = ttf::place_glyph_at(*o.contours, x, y0, k, wf, s);
+                run.push_glyph(std::move(placed), std::move(record));
             }
             a = k * o.advance;
             trailing = 0.0;
@@ -120,6 +128,12 @@ Shaped shape_stroke(std::string_view text, double height, double width_factor, d
     if (under_start) run.polylines.push_back({{*under_start, under_y}, {run.advance, under_y}});
     if (over_start) run.polylines.push_back({{*over_start, over_y}, {run.advance, over_y}});
     return run;
+}
+
+} // namespace
+
+Shaped shape_stroke(std::string_view text, double height, double width_factor, double oblique) {
+    return stroke_line(text, height, width_factor, oblique, true);
 }
 
 double line_width(std::string_view text, double height, double width_factor) {
@@ -259,13 +273,15 @@ std::pair<Shaped, Bounds2> place(const TextFont& font, std::string_view text,
     bool placed = false;
     if (face) {
         if (needs_advance) {
-            shaped = line::shape_outline(*face, text, h, wf, p.oblique, Unmoved{});
+            shaped =
+                line::shape_outline(*face, text, h, wf, p.oblique, Unmoved{}, p.glyph_contours);
         } else {
-            shaped = line::shape_outline(*face, text, h, wf, p.oblique, to_drawing);
+            shaped =
+                line::shape_outline(*face, text, h, wf, p.oblique, to_drawing, p.glyph_contours);
             placed = shaped.has_value();
         }
     }
-    if (!shaped) shaped = shape_stroke(text, h, wf, p.oblique);
+    if (!shaped) shaped = stroke_line(text, h, wf, p.oblique, p.glyph_contours);
     Shaped run = std::move(*shaped);
     const double adv = run.advance;
 

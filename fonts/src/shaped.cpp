@@ -1,5 +1,6 @@
 #include "zendral_fonts/shaped.hpp"
 
+#include <iterator>
 #include <string>
 
 #include "zendral_base/utf8.hpp"
@@ -44,16 +45,17 @@ void Shaped::extend(Shaped&& other) {
         other.glyph_fills.clear();
         return;
     }
+    // Appended by range insertion, which grows the lists geometrically: an
+    // exact reserve before each append would copy the whole run every time a
+    // layout merges one more piece into it, quadratic in the run's length.
     const std::size_t base = glyph_fills.size();
-    glyphs.reserve(glyphs.size() + other.glyphs.size());
-    for (TextGlyph& g : other.glyphs) {
-        g.fill_index += base;
-        glyphs.push_back(std::move(g));
-    }
-    polylines.reserve(polylines.size() + other.polylines.size());
-    for (auto& p : other.polylines) polylines.push_back(std::move(p));
-    glyph_fills.reserve(glyph_fills.size() + other.glyph_fills.size());
-    for (auto& f : other.glyph_fills) glyph_fills.push_back(std::move(f));
+    for (TextGlyph& g : other.glyphs) g.fill_index += base;
+    glyphs.insert(glyphs.end(), std::make_move_iterator(other.glyphs.begin()),
+                  std::make_move_iterator(other.glyphs.end()));
+    polylines.insert(polylines.end(), std::make_move_iterator(other.polylines.begin()),
+                     std::make_move_iterator(other.polylines.end()));
+    glyph_fills.insert(glyph_fills.end(), std::make_move_iterator(other.glyph_fills.begin()),
+                       std::make_move_iterator(other.glyph_fills.end()));
     other.glyphs.clear();
     other.polylines.clear();
     other.glyph_fills.clear();

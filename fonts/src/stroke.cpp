@@ -156,26 +156,42 @@ std::optional<StrokeGlyph> glyph(char32_t ch) {
     return StrokeGlyph{it->width, it->strokes};
 }
 
-std::vector<std::vector<Vec2>> strokes(std::string_view text) {
-    std::vector<std::vector<Vec2>> out;
+namespace {
+
+// The grid point of one coordinate pair of a strokes text, when the pair is
+// one (bytes compared as unsigned, so bytes above 0x7F pass the lower bounds
+// like any other byte would).
+std::optional<Vec2> grid_point(char x, char y) {
+    const auto cx = static_cast<unsigned char>(x);
+    const auto cy = static_cast<unsigned char>(y);
+    if (cx < '0' || cy < 'a') return std::nullopt;
+    return Vec2{static_cast<double>(cx - '0'), static_cast<double>(cy - 'a') - 2.0};
+}
+
+// Calls `f` with each piece of a strokes text between blanks, empty pieces
+// left out.
+template <class F>
+void for_each_piece(std::string_view text, F&& f) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find(' ', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view piece = text.substr(pos, end - pos);
+        const std::string_view piece = text.substr(pos, end - pos);
         pos = end + 1;
-        if (piece.empty()) continue;
-        std::vector<Vec2> pts;
-        // Bytes compared as unsigned, so bytes above 0x7F pass the lower bounds
-        // like any other byte would.
-        for (std::size_t i = 0; i + 1 < piece.size(); i += 2) {
-            const auto cx = static_cast<unsigned char>(piece[i]);
-            const auto cy = static_cast<unsigned char>(piece[i + 1]);
-            if (cx < '0' || cy < 'a') continue;
-            pts.push_back({static_cast<double>(cx - '0'), static_cast<double>(cy - 'a') - 2.0});
-        }
-        out.push_back(std::move(pts));
+        if (!piece.empty()) f(piece);
     }
+}
+
+} // namespace
+
+std::vector<std::vector<Vec2>> strokes(std::string_view text) {
+    std::vector<std::vector<Vec2>> out;
+    for_each_piece(text, [&](std::string_view piece) {
+        std::vector<Vec2> pts;
+        for (std::size_t i = 0; i + 1 < piece.size(); i += 2)
+            if (const std::optional<Vec2> p = grid_point(piece[i], piece[i + 1])) pts.push_back(*p);
+        out.push_back(std::move(pts));
+    });
     return out;
 }
 
@@ -203,17 +219,22 @@ bool is_invisible_format(char32_t ch) {
 
 void draw_stroke_glyph(std::vector<std::vector<Vec2>>& out, std::string_view text, double x0,
                        double unit, double width_factor, double shear) {
-    for (const auto& stroke : strokes(text)) {
-        // A stroke without points draws nothing; an empty polyline would only
-        // burden every consumer of the list.
-        if (stroke.empty()) continue;
+    // Read in place: a line of text draws this for every glyph, so the
+    // strokes are not first parsed into lists of their own.
+    for_each_piece(text, [&](std::string_view piece) {
         std::vector<Vec2> line;
-        line.reserve(std::max<std::size_t>(stroke.size(), 2));
-        for (Vec2 p : stroke)
-            line.push_back({x0 + unit * (width_factor * p.x + shear * p.y), unit * p.y});
+        for (std::size_t i = 0; i + 1 < piece.size(); i += 2) {
+            const std::optional<Vec2> p = grid_point(piece[i], piece[i + 1]);
+            if (!p) continue;
+            // A stroke without points draws nothing; an empty polyline would
+            // only burden every consumer of the list.
+            if (line.empty()) line.reserve(std::max<std::size_t>(piece.size() / 2, 2));
+            line.push_back({x0 + unit * (width_factor * p->x + shear * p->y), unit * p->y});
+        }
+        if (line.empty()) return;
         if (line.size() == 1) line.push_back({line[0].x + kDotUnits * unit, line[0].y});
         out.push_back(std::move(line));
-    }
+    });
 }
 
 void missing_glyph_box(std::vector<std::vector<Vec2>>& out, double x, double height,

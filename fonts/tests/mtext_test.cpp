@@ -352,6 +352,52 @@ TEST(MTextSimple, ReordersRightToLeftLines) {
 // Both layouts: every segment is its seg_shape run, moved by its line's map
 // (the rotation about the insertion point after the line offset), also for
 // stacks with their bars and decorations, and `paths` repeats the pieces.
+// Without glyph contours both layouts give the same pieces, lines and box,
+// with every recorded glyph's fill entry empty and `paths` holding only the
+// polylines (the decorations and stack bars) and unrecorded contours.
+TEST(MTextLayouts, WithoutGlyphContoursOnlyTheRecordsAreKept) {
+    const TextFont sans = TextFont::resolve("DejaVu Sans");
+    ASSERT_FALSE(sans.is_stroke());
+    const std::string text = "{\\C1;Red} words \\L\\S1/2;\\l wrap here\\Pnext {\\C3;one}";
+    for (const std::string& contents : {text, "\\pxqc;" + text}) {
+        MTextParams params;
+        params.face = sans;
+        params.height = 2.0;
+        params.width = 12.0;
+        params.rotation = 0.4;
+        const MTextLayout full = layout_mtext_with(contents, params);
+        params.glyph_contours = false;
+        const MTextLayout light = layout_mtext_with(contents, params);
+
+        EXPECT_EQ(light.lines, full.lines) << contents;
+        EXPECT_EQ(light.min, full.min) << contents;
+        EXPECT_EQ(light.max, full.max) << contents;
+        ASSERT_EQ(light.pieces.size(), full.pieces.size()) << contents;
+        ASSERT_GE(full.pieces.size(), 3u) << contents;
+        std::size_t unrecorded = 0;
+        std::size_t polylines = 0;
+        for (std::size_t i = 0; i < full.pieces.size(); ++i) {
+            const Shaped& a = light.pieces[i].shaped;
+            const Shaped& b = full.pieces[i].shaped;
+            EXPECT_EQ(light.pieces[i].colour, full.pieces[i].colour) << contents;
+            EXPECT_EQ(a.polylines, b.polylines) << contents;
+            polylines += a.polylines.size();
+            ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << contents;
+            ASSERT_EQ(a.glyph_fills.size(), b.glyph_fills.size()) << contents;
+            for (std::size_t g = 0; g < a.glyphs.size(); ++g) {
+                EXPECT_EQ(a.glyphs[g].origin, b.glyphs[g].origin) << contents;
+                EXPECT_EQ(a.glyphs[g].matrix, b.glyphs[g].matrix) << contents;
+                EXPECT_EQ(a.glyphs[g].fill_index, b.glyphs[g].fill_index) << contents;
+                EXPECT_TRUE(a.glyph_fills[a.glyphs[g].fill_index].empty()) << contents;
+            }
+            for (const auto& fill : a.glyph_fills) unrecorded += fill.size();
+        }
+        EXPECT_GT(polylines, 0u) << contents; // the stack's bar, at least
+        EXPECT_EQ(light.paths.size(), polylines + unrecorded) << contents;
+        EXPECT_GT(full.paths.size(), light.paths.size()) << contents;
+    }
+}
+
 TEST(MTextLayouts, SegmentsAreTheirShapedRunsMovedByTheLineMap) {
     const TextFont sans = TextFont::resolve("DejaVu Sans");
     ASSERT_FALSE(sans.is_stroke());

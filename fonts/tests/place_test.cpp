@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -607,6 +608,72 @@ TEST(Place, OutlineFaceRunAndItsGlyphRecords) {
     expect_pt(run.glyph_fills[0][0][0], {50 - k * q.y, 60 - k * q.x + adv / 2}, "first point");
     expect_pt(cell.min, {50 - h, 60 - adv / 2}, "bounds min");
     expect_pt(cell.max, {50 + h / 3, 60 + adv / 2}, "bounds max");
+}
+
+// Without glyph contours a line keeps one record per glyph and no outline
+// copies: the records, polylines, advance and cell are those of the full
+// run, a fill entry without a record (the missing glyph of a face) keeps its
+// contours, and fill indices stay aligned. Both placement routes are taken:
+// shaped straight into place (left) and shaped first, then moved (centred).
+// In the stroke font the records are those of fallback outline glyphs.
+TEST(Place, WithoutGlyphContoursOnlyTheRecordsAreKept) {
+    struct Case {
+        const char* name;
+        TextFont font;
+        std::string text;
+        std::size_t records;
+        std::size_t unrecorded; // fill entries without a record
+    };
+    // U+0378 is unassigned: no face has it, so it is the missing glyph.
+    const Case cases[] = {
+        {"face", TextFont{sans()}, "%%uAb \xCD\xB8%%u %%c5", 4, 1},
+        {"stroke font", TextFont{StrokeFont{}},
+         "%%uA\xD0\x96"
+         "b \xCD\xB8%%u \xC3\xA9%%c5",
+         2, 0},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint8_t halign : {std::uint8_t{0}, std::uint8_t{1}}) {
+            TextPlacement p;
+            p.insert = {3, 4};
+            p.height = 2.5;
+            p.rotation = 0.3;
+            p.oblique = 0.2;
+            p.halign = halign;
+            const auto [full, full_cell] = place(c.font, c.text, p);
+            p.glyph_contours = false;
+            const auto [light, light_cell] = place(c.font, c.text, p);
+            const std::string what = std::string(c.name) + ", halign " + std::to_string(halign);
+
+            EXPECT_EQ(light.advance, full.advance) << what;
+            EXPECT_EQ(light_cell.min, full_cell.min) << what;
+            EXPECT_EQ(light_cell.max, full_cell.max) << what;
+            EXPECT_EQ(light.polylines, full.polylines) << what; // strokes, underline
+            ASSERT_EQ(light.glyphs.size(), c.records) << what;
+            ASSERT_EQ(light.glyphs.size(), full.glyphs.size()) << what;
+            ASSERT_EQ(full.glyph_fills.size(), c.records + c.unrecorded) << what;
+            ASSERT_EQ(light.glyph_fills.size(), full.glyph_fills.size()) << what;
+            for (std::size_t i = 0; i < light.glyphs.size(); ++i) {
+                const TextGlyph& a = light.glyphs[i];
+                const TextGlyph& b = full.glyphs[i];
+                EXPECT_EQ(a.origin, b.origin) << what;
+                EXPECT_EQ(a.matrix, b.matrix) << what;
+                EXPECT_EQ(a.ch, b.ch) << what;
+                EXPECT_EQ(a.glyph_id, b.glyph_id) << what;
+                ASSERT_EQ(a.fill_index, b.fill_index) << what;
+                EXPECT_TRUE(light.glyph_fills[a.fill_index].empty()) << what;
+                EXPECT_FALSE(full.glyph_fills[a.fill_index].empty()) << what;
+            }
+            for (std::size_t k = 0; k < full.glyph_fills.size(); ++k) {
+                const bool has_record =
+                    std::any_of(light.glyphs.begin(), light.glyphs.end(),
+                                [k](const TextGlyph& g) { return g.fill_index == k; });
+                if (!has_record) {
+                    EXPECT_EQ(light.glyph_fills[k], full.glyph_fills[k]) << what;
+                }
+            }
+        }
+    }
 }
 
 TEST(Place, OutlineRunIsItsShapedRunMovedByThePointMap) {

@@ -155,6 +155,33 @@ TEST(ShapedRun, ExtendOntoARunWithoutGlyphsKeepsItsPolylines) {
     EXPECT_EQ(lines.glyphs[1].fill_index, 1u);
 }
 
+// A layout merges every piece of one colour into one run, one small run at a
+// time. Each time a list of the run moves to new storage all it holds is
+// moved with it, so the lists must grow geometrically: the number of moves
+// stays near the logarithm of the number of merges, never one per merge.
+TEST(ShapedRun, ExtendGrowsTheMergedListsGeometrically) {
+    for (const std::size_t merges : {1000u, 4000u}) {
+        Shaped run;
+        run.push_glyph(square(0), glyph(U'a'));
+        run.polylines.push_back({{0, -1}, {1, -1}});
+        std::size_t moves = 0;
+        for (std::size_t i = 0; i < merges; ++i) {
+            const void* glyphs = run.glyphs.data();
+            const void* fills = run.glyph_fills.data();
+            const void* lines = run.polylines.data();
+            Shaped piece;
+            piece.push_glyph(square(1), glyph(U'b'));
+            piece.polylines.push_back({{0, -2}, {1, -2}});
+            run.extend(std::move(piece));
+            moves += (run.glyphs.data() != glyphs) + (run.glyph_fills.data() != fills) +
+                     (run.polylines.data() != lines);
+        }
+        ASSERT_EQ(run.glyphs.size(), merges + 1);
+        EXPECT_EQ(run.glyphs.back().fill_index, merges);
+        EXPECT_LE(moves, 3u * 16u) << merges << " merges";
+    }
+}
+
 TEST(ShapedRun, MapMovesPointsAndCarriesGlyphMatrices) {
     Shaped run;
     run.polylines.push_back({{0, 0}, {2, 0}});

@@ -1,27 +1,30 @@
 // Shaped text runs into the display list.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
-#include "zendral_model/drawing.hpp"
 #include "zendral_fonts/shaped.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/fill.hpp"
+#include "zendral_render/text.hpp"
 #include "zendral_render/text_mesh.hpp"
 
 namespace zendral_render {
 
 namespace {
 
-// TEXTFILL: only a readable 0 outlines text that fills would show.
-bool text_fill_on(const Builder& b, const Ctx& ctx) {
-    if (!b.opts.fill) return false;
-    if (!ctx.drawing) return true;
-    const zendral_model::HVal* v = ctx.drawing->header.get("TEXTFILL");
-    if (!v) return true;
-    const std::optional<std::int64_t> n = v->as_i64();
-    return !n || *n != 0;
+// Room for `n` more entries, growing at least geometrically: a long line of
+// text brings all its strokes at once, and growing the list for it in one
+// step spares copying every vertex before it again and again, while many
+// short runs still cost no more than appending one entry at a time.
+template <class T>
+void make_room(std::vector<T>& v, std::size_t n) {
+    if (n <= v.capacity() - v.size()) return;
+    v.reserve(std::max(v.size() + n, 2 * v.capacity()));
 }
 
 // Outline units (1000 per em) of the glyph to output coordinates.
@@ -53,12 +56,26 @@ void record_text(Builder& b, const Ctx& ctx, const zendral_fonts::TextGlyph& g, 
 
 } // namespace
 
+// TEXTFILL: only a readable 0 outlines text that fills would show.
+bool text_fills_shown(const Builder& b, const Ctx& ctx) {
+    if (!b.opts.fill) return false;
+    if (!ctx.drawing) return true;
+    const zendral_model::HVal* v = ctx.drawing->header.get("TEXTFILL");
+    if (!v) return true;
+    const std::optional<std::int64_t> n = v->as_i64();
+    return !n || *n != 0;
+}
+
 void Builder::shaped(const Ctx& ctx, const Ink& ink, const zendral_fonts::Shaped& run,
                      float width) {
+    std::size_t vertices = 0;
+    for (const auto& stroke : run.polylines) vertices += stroke.size();
+    make_room(list.points, vertices);
+    make_room(list.prims, run.polylines.size());
     for (const auto& stroke : run.polylines) polyline(ctx, ink, stroke, width);
     if (run.glyph_fills.empty()) return;
 
-    if (!text_fill_on(*this, ctx)) {
+    if (!text_fills_shown(*this, ctx)) {
         for (const auto& rings : run.glyph_fills)
             for (const auto& ring : rings) polyline(ctx, ink, ring, width);
         return;

@@ -446,7 +446,11 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
         // No linetype applies to text.
         if (b.opts.text) {
             const zendral_model::Text& t = *e.kind.get<zendral_model::Text>();
-            b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, t, t.value), w.width);
+            // With fills shown, glyphs kept as text are drawn from their
+            // records: their contours are not needed.
+            b.shaped(ctx, w.ink,
+                     place_text_entity(*ctx.drawing, t, t.value, !text_fills_shown(b, ctx)),
+                     w.width);
         }
         return;
     case KindId::MText:
@@ -455,7 +459,9 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     case KindId::AttDef: {
         // A definition shows its tag, whatever the text switch says.
         const zendral_model::Attrib& a = *e.kind.get<zendral_model::Attrib>();
-        b.shaped(ctx, w.ink, place_text_entity(*ctx.drawing, a.text, a.tag), w.width);
+        b.shaped(ctx, w.ink,
+                 place_text_entity(*ctx.drawing, a.text, a.tag, !text_fills_shown(b, ctx)),
+                 w.width);
         return;
     }
     case KindId::Leader:

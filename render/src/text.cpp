@@ -13,7 +13,7 @@
 namespace zendral_render {
 
 zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_model::Text& text,
-                                        std::string_view str) {
+                                        std::string_view str, bool glyph_contours) {
     const zendral_model::TextStyle style = text_style(drawing, text.style);
     const zendral_fonts::TextFont font = zendral_fonts::TextFont::resolve(style.font);
     // The style gives only the font and the mirroring; height, width factor
@@ -29,6 +29,7 @@ zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_mo
     p.upside_down = style.upsideDown;
     p.halign = static_cast<std::uint8_t>(text.halign);
     p.valign = static_cast<std::uint8_t>(text.valign);
+    p.glyph_contours = glyph_contours;
     return zendral_fonts::place(font, str, p).first;
 }
 
@@ -97,7 +98,11 @@ zendral_fonts::MTextLayout layout_mtext_entity(const Drawing& drawing,
 }
 
 void mtext(Builder& b, const Ctx& ctx, const zendral_model::MText& m, const Ink& ink, float width) {
-    draw_mtext_layout(b, ctx, layout_mtext_entity(*ctx.drawing, m), ink, width);
+    zendral_fonts::MTextParams params = mtext_params(*ctx.drawing, m);
+    // With fills shown, glyphs kept as text are drawn from their records.
+    params.glyph_contours = !text_fills_shown(b, ctx);
+    draw_mtext_layout(b, ctx, zendral_fonts::mtext::layout_mtext_with(m.contents, params), ink,
+                      width);
 }
 
 } // namespace zendral_render

@@ -151,6 +151,32 @@ TEST(BuilderShaped, ContoursWithoutAGlyphRecordAreTriangulatedDirectly) {
     for (const DPrim& p : l.prims) EXPECT_EQ(p.kind, kTris);
 }
 
+// A long line brings all its strokes at once: the vertex and primitive
+// lists grow for it in one step, to its size, instead of doubling (and
+// copying everything before it) again and again. Many short runs after it
+// still grow the lists geometrically, a few moves for a thousand runs.
+TEST(BuilderShaped, ListsGrowOnceForALongRunAndGeometricallyForManyShortOnes) {
+    Shaped line;
+    for (int i = 0; i < 5000; ++i)
+        line.polylines.push_back({{i * 1.0, 0}, {i + 0.5, 1}, {i + 1.0, 0}});
+    Builder b;
+    b.shaped(ctx_at(kTurn), red(), line, 0.0f);
+    ASSERT_EQ(b.list.points.size(), 15000u);
+    EXPECT_EQ(b.list.points.capacity(), 15000u);
+    EXPECT_EQ(b.list.prims.capacity(), 5000u);
+
+    Shaped word;
+    word.polylines = {{{0, 0}, {1, 1}}, {{1, 0}, {0, 1}}};
+    std::size_t moves = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const Vec2* before = b.list.points.data();
+        b.shaped(ctx_at(kTurn), red(), word, 0.0f);
+        moves += b.list.points.data() != before;
+    }
+    EXPECT_EQ(b.list.points.size(), 19000u);
+    EXPECT_LE(moves, 2u);
+}
+
 TEST(BuilderShaped, TextFillAndTheFillOptionChooseBetweenFillsAndOutlines) {
     struct Case {
         const char* name;

@@ -273,6 +273,63 @@ TEST(Text, OutlineFontGlyphsAreFilled) {
     for (const DPrim& p : outlined.prims) EXPECT_EQ(p.kind, kPolyline);
 }
 
+// With fills shown the entity's run carries no copies of the outlines of
+// glyphs drawn from their records, and the list is the one the full run
+// gives, glyph for glyph; outlined (TEXTFILL 0) it still draws every contour.
+TEST(Text, FilledOutlineTextIsDrawnFromItsGlyphRecordsAlone) {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    TextStyle s;
+    s.name = "Sans";
+    s.font = "DejaVu Sans";
+    d.text_styles.push_back(s);
+    Text t = text_at("%%uHello, %%c12 world", {10, 5}, 2.5);
+    t.style = "Sans";
+    t.halign = HAlign::center;
+    t.alignPt = Vec3{40, 5, 0};
+    const Entity e = text_entity(t);
+
+    // The light run: records kept, no contour copied for them.
+    const zendral_fonts::Shaped light = place_text_entity(d, t, t.value, false);
+    const zendral_fonts::Shaped whole = place_text_entity(d, t, t.value);
+    ASSERT_EQ(light.glyphs.size(), whole.glyphs.size());
+    ASSERT_GE(light.glyphs.size(), 10u);
+    for (const auto& g : light.glyphs) EXPECT_TRUE(light.glyph_fills[g.fill_index].empty());
+
+    for (const bool plot : {false, true}) {
+        Builder drawn;
+        drawn.plot = plot;
+        const DisplayList got = draw(d, e, std::move(drawn)).list;
+        Builder full;
+        full.plot = plot;
+        full.shaped(Ctx::top(d, e.handle), Ink{}, whole, 0.0f);
+        const DisplayList& want = full.list;
+
+        const std::string what = plot ? "plotted" : "shown";
+        EXPECT_EQ(got.points, want.points) << what; // the underline
+        EXPECT_EQ(got.tris, want.tris) << what;
+        ASSERT_EQ(got.prims.size(), want.prims.size()) << what;
+        for (std::size_t i = 0; i < got.prims.size(); ++i) {
+            EXPECT_EQ(got.prims[i].kind, want.prims[i].kind) << what;
+            EXPECT_EQ(got.prims[i].first, want.prims[i].first) << what;
+            EXPECT_EQ(got.prims[i].count, want.prims[i].count) << what;
+        }
+        ASSERT_EQ(got.texts.size(), plot ? whole.glyphs.size() : 0u) << what;
+        for (std::size_t i = 0; i < got.texts.size(); ++i) {
+            EXPECT_EQ(got.texts[i].origin, want.texts[i].origin) << what;
+            EXPECT_EQ(got.texts[i].matrix, want.texts[i].matrix) << what;
+            EXPECT_EQ(got.texts[i].gid, want.texts[i].gid) << what;
+            EXPECT_EQ(got.texts[i].outline, want.texts[i].outline) << what;
+        }
+    }
+
+    // Outlined, every contour of every glyph is drawn.
+    d.header.set("TEXTFILL", HVal::Int{0});
+    const DisplayList outlined = draw(d, e).list;
+    std::size_t rings = 0;
+    for (const auto& fill : whole.glyph_fills) rings += fill.size();
+    EXPECT_EQ(outlined.prims.size(), whole.polylines.size() + rings);
+}
+
 // A style whose font is not installed falls back rather than failing: the
 // text still shows.
 TEST(Text, MissingStyleOrFontStillDraws) {
@@ -663,6 +720,53 @@ TEST(MTextEntity, DrawsItsLayoutInPieceInks) {
     Builder off;
     off.opts.text = false;
     EXPECT_TRUE(draw(d, mtext_entity(m), off).list.prims.empty());
+}
+
+// Filled multiline text in an outline face is drawn from its glyph records
+// alone, and the list is the one its full layout gives; outlined
+// (TEXTFILL 0), every contour of the layout is drawn.
+TEST(MTextEntity, FilledOutlineTextIsDrawnFromItsGlyphRecordsAlone) {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    TextStyle s;
+    s.name = "Sans";
+    s.font = "DejaVu Sans";
+    d.text_styles.push_back(s);
+    zendral_model::MText m = mtext_at("{\\C1;Red} and \\L\\S1/2;\\l more words\\Pnext", {10, 20});
+    m.style = "Sans";
+    m.width = 15.0;
+    const Entity e = mtext_entity(m);
+    const zendral_fonts::MTextLayout layout = layout_mtext_entity(d, m);
+
+    for (const bool plot : {false, true}) {
+        Builder drawn;
+        drawn.plot = plot;
+        const DisplayList got = draw(d, e, std::move(drawn)).list;
+        Builder full;
+        full.plot = plot;
+        draw_mtext_layout(full, Ctx::top(d, e.handle), layout, Ink{}, 0.0f);
+        const DisplayList& want = full.list;
+
+        const std::string what = plot ? "plotted" : "shown";
+        EXPECT_EQ(got.points, want.points) << what;
+        EXPECT_EQ(got.tris, want.tris) << what;
+        ASSERT_EQ(got.prims.size(), want.prims.size()) << what;
+        for (std::size_t i = 0; i < got.prims.size(); ++i) {
+            EXPECT_EQ(got.prims[i].kind, want.prims[i].kind) << what;
+            EXPECT_EQ(got.prims[i].count, want.prims[i].count) << what;
+        }
+        EXPECT_EQ(got.texts.size(), want.texts.size()) << what;
+        if (plot) {
+            EXPECT_GT(got.texts.size(), 10u);
+        }
+    }
+
+    d.header.set("TEXTFILL", HVal::Int{0});
+    std::size_t rings = 0;
+    for (const auto& piece : layout.pieces) {
+        rings += piece.shaped.polylines.size();
+        for (const auto& fill : piece.shaped.glyph_fills) rings += fill.size();
+    }
+    EXPECT_EQ(draw(d, e).list.prims.size(), rings);
 }
 
 // A multiline attribute is drawn as multiline text, its value standing in

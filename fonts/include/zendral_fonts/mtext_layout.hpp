@@ -51,6 +51,10 @@ struct MTextParams {
     bool line_spacing_exact = false;
     // 1 top left, 2 top centre, 3 top right, 4-6 middle, 7-9 bottom.
     std::uint8_t attach = 1;
+    // Off: outline glyphs kept as real text get empty fill entries (and so
+    // add nothing to `paths`), for a caller that draws them from their
+    // records (see TextPlacement::glyph_contours).
+    bool glyph_contours = true;
 };
 
 // One drawable piece: a run in drawing coordinates and its colour override.

@@ -42,6 +42,11 @@ struct TextPlacement {
     bool upside_down = false;     // mirrored in Y
     std::uint8_t valign = 0;      // 0 baseline, 1 bottom, 2 middle, 3 top
     std::uint8_t halign = 0;      // 0 left, 1 center, 2 right, 3 aligned, 4 middle, 5 fit
+    // Off: an outline glyph kept as real text (in `glyphs`) gets an empty
+    // `glyph_fills` entry instead of its placed contours, for a caller that
+    // draws such glyphs from their records. A long line then holds one small
+    // record per glyph rather than a copy of every outline.
+    bool glyph_contours = true;
 };
 
 // The line in the built-in stroke font. Heights that are not finite and

@@ -24,9 +24,17 @@ namespace zendral_render {
 // payload's insertion and alignment points, height, rotation, width factor,
 // oblique angle and alignment, mirrored as the style's `backwards` and
 // `upsideDown` flags say. The caller picks the string: a text's own value,
-// a definition's tag, an attribute's value.
+// a definition's tag, an attribute's value. Without `glyph_contours` the
+// outline glyphs kept as real text carry no contours (see
+// zendral_fonts::TextPlacement): for a run drawn with text fills shown,
+// which draws those glyphs from their records.
 zendral_fonts::Shaped place_text_entity(const zendral_model::Drawing& drawing,
-                                        const zendral_model::Text& text, std::string_view str);
+                                        const zendral_model::Text& text, std::string_view str,
+                                        bool glyph_contours = true);
+
+// Whether `Builder::shaped` fills outline glyphs here (the fill option is on
+// and the drawing's TEXTFILL is not 0); otherwise it outlines their contours.
+bool text_fills_shown(const Builder& b, const Ctx& ctx);
 
 // The layout settings of a multiline text: its own insertion point, height,
 // wrapping width, rotation, line spacing and attachment; its style's font,
