@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "control_internal.hpp"
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_render/raster.hpp"
@@ -98,13 +99,10 @@ Reply render(CadApp& app, const json& params) {
     if (!png) return zendral_base::fail(std::string("render failed"));
 
     if (*path) {
-        std::FILE* f = std::fopen((*path)->c_str(), "wb");
-        if (f == nullptr) return zendral_base::fail(std::string(std::strerror(errno)));
-        const bool written = std::fwrite(png->data(), 1, png->size(), f) == png->size();
-        const int saved = errno;
-        if (std::fclose(f) != 0 || !written) {
-            return zendral_base::fail(std::string(std::strerror(written ? errno : saved)));
-        }
+        // Written as a save is: never into a FIFO or a device, never half.
+        const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+        auto written = zendral_base::disk::replace_file(**path, bytes);
+        if (!written) return zendral_base::fail(std::move(written.error()));
     }
     return render_reply(*png, view.width, view.height, *path);
 }
@@ -209,30 +207,42 @@ zendral_base::JsonBox save_screenshot(const Screenshot& shot,
     }
     if (w > 0x7fffffffu || h > 0x7fffffffu) return err("bad image");
 
-    std::string target;
-    std::FILE* f = nullptr;
+    const auto reply = [&](const std::string& target) {
+        return zendral_base::JsonBox(
+            json{{"ok", true},
+                 {"result", {{"height", shot.height}, {"path", target}, {"width", shot.width}}}});
+    };
     if (path) {
         if (path->find('\0') != std::string::npos)
             return err("`path` must not contain a NUL character");
         if (auto bad = detail::not_png(*path)) return err(*bad);
-        target = *path;
-        f = std::fopen(path->c_str(), "wb");
-        if (f == nullptr) return err(os_error(*path, errno));
-    } else {
-        auto made = private_shot_file();
-        if (!made) return err(made.error());
-        target = made->first;
-        f = made->second;
+        // Encoded in memory and written as a save is, so a FIFO or a device
+        // at the path is refused instead of blocking or being written into.
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::FILE* mem = open_memstream(&data, &size);
+        if (mem == nullptr) return err(os_error(*path, errno));
+        const bool encoded = write_png(mem, shot.rgba.data(), static_cast<std::uint32_t>(w),
+                                       static_cast<std::uint32_t>(h));
+        const bool closed = std::fclose(mem) == 0;
+        const std::string png(data != nullptr ? data : "", data != nullptr ? size : 0);
+        std::free(data);
+        if (!encoded || !closed) return err("cannot write " + *path + ": the PNG encoder failed");
+        auto written = zendral_base::disk::replace_file(*path, png);
+        if (!written) return err("cannot write " + *path + ": " + written.error());
+        return reply(*path);
     }
+    auto made = private_shot_file();
+    if (!made) return err(made.error());
+    const std::string target = made->first;
+    std::FILE* f = made->second;
     const bool encoded = write_png(f, shot.rgba.data(), static_cast<std::uint32_t>(w),
                                    static_cast<std::uint32_t>(h));
     const int code = errno;
     const bool closed = std::fclose(f) == 0;
     if (!encoded) return err("cannot write " + target + ": the PNG encoder failed");
     if (!closed) return err(os_error(target, code));
-    return zendral_base::JsonBox(
-        json{{"ok", true},
-             {"result", {{"height", shot.height}, {"path", target}, {"width", shot.width}}}});
+    return reply(target);
 }
 
 } // namespace zendral_ui::control

@@ -120,6 +120,22 @@ TEST(ControlRender, WritesThePathAndFailsWithoutADrawing) {
 
 Screenshot image(int w, int h);
 
+// A FIFO at the path would block the interface until someone read it; it is
+// refused at once and stays what it was.
+TEST(ControlPictures, AreNeverWrittenIntoAFifo) {
+    const fs::path fifo = scratch("fifo.png");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Rig rig;
+    EXPECT_EQ(rig.call("ui.render", {{"path", fifo.string()}}),
+              (json{{"error", "not a regular file"}, {"ok", false}}));
+    EXPECT_EQ(control::save_screenshot(image(2, 2), fifo.string()).get(),
+              (json{{"error", "cannot write " + fifo.string() + ": not a regular file"},
+                    {"ok", false}}));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    fs::remove(fifo);
+}
+
 TEST(ControlPaths, WrongPathsAndSizesAreRefusedWithTheirReasons) {
     const fs::path cut = scratch("cut");
     const std::string nul = cut.string() + std::string("\0b.png", 6);
