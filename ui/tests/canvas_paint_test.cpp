@@ -350,3 +350,108 @@ TEST(CanvasPaintList, OutputPastSixteenBitIndicesIsHandedOverWhole) {
 
 } // namespace
 } // namespace zendral_ui::canvas
+
+namespace zendral_ui::canvas {
+namespace {
+
+// The dash paths that touch the rectangle, as (first, last) points.
+std::vector<std::pair<Vec2, Vec2>> dashes_in(const Shapes& shapes, const Rect& r) {
+    std::vector<std::pair<Vec2, Vec2>> out;
+    for (const Shape& s : shapes) {
+        const Path& p = std::get<Path>(s);
+        bool touches = false;
+        for (const Vec2& q : p.points) touches = touches || r.contains(q);
+        if (touches) out.emplace_back(p.points.front(), p.points.back());
+    }
+    return out;
+}
+
+TEST(CanvasDashes, ClippedDashesMatchTheWholePatternNearTheView) {
+    const Rect view{0, 0, 200, 100};
+    // A zigzag that starts far to the left, crosses the view twice and ends
+    // far to the right: 10^5 points of path outside the view.
+    const std::vector<Vec2> pts{{-50003.5, 50}, {100, 50}, {150, -300}, {120, 90}, {60000, 90}};
+    Shapes whole;
+    dashed_path(whole, pts, 6.0, 4.0, 1.0f, Color32{1, 2, 3, 255});
+    Shapes clipped;
+    dashed_path(clipped, pts, 6.0, 4.0, 1.0f, Color32{1, 2, 3, 255}, &view);
+    EXPECT_GT(whole.size(), 10000u);
+    EXPECT_LT(clipped.size(), 200u);
+    const auto want = dashes_in(whole, view);
+    const auto got = dashes_in(clipped, view);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        // A dash cut at the grown border starts or ends there; inside the
+        // view each dash lies on the whole pattern's.
+        const auto& [ga, gb] = got[i];
+        const auto& [wa, wb] = want[i];
+        if (view.contains(wa)) {
+            EXPECT_NEAR(ga.dist(wa), 0.0, 1e-6) << i;
+        }
+        if (view.contains(wb)) {
+            EXPECT_NEAR(gb.dist(wb), 0.0, 1e-6) << i;
+        }
+    }
+}
+
+TEST(CanvasDashes, AHugeHighlightIsDashedUpToABudgetThenSolid) {
+    // 20 000 lines across the whole view, each good for 20 dashes.
+    DisplayList list;
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        DPrim p;
+        p.kind = zendral_render::kPolyline;
+        p.first = static_cast<std::uint32_t>(list.points.size());
+        p.count = 2;
+        const double y = 0.1 + 9.8 * i / 20000.0;
+        list.points.push_back({0, y});
+        list.points.push_back({20, y});
+        list.prims.push_back(p);
+        all.push_back(i);
+    }
+    const ViewMap m =
+        ViewMap::of_view(Rect{0, 0, 200, 100}, zendral_engine::View{{10.0, 5.0}, 10.0});
+    Shapes out;
+    draw_highlight(out, m, list, all, Color32{74, 143, 255, 255}, 1.5f, true);
+    std::size_t solid = 0;
+    for (const Shape& s : out) {
+        const Path& p = std::get<Path>(s);
+        if (p.points.front().dist(p.points.back()) > 100.0) ++solid;
+    }
+    EXPECT_LE(out.size(), 100000u + 20000u);
+    EXPECT_GT(solid, 10000u); // the lines past the budget, whole
+}
+
+TEST(CanvasPaintHighlight, AKeptHighlightDoesNotLookUpItsPrimitives) {
+    Toolkit tk;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ListRig rig;
+    rig.add(zendral_render::kPolyline, {{1, 1}, {5, 1}}, {200, 10, 10});
+    rig.add(zendral_render::kPolyline, {{1, 3}, {5, 3}}, {200, 10, 10});
+    ListPaint cache;
+    int lookups = 0;
+    const auto indices = [&lookups] {
+        ++lookups;
+        return std::vector<std::uint32_t>{1};
+    };
+    const Color32 blue{74, 143, 255, 255};
+    const ViewMap m = rig_view();
+    std::size_t from = static_cast<std::size_t>(dl->IdxBuffer.Size);
+    paint_highlight(dl, cache, 42, m, rig.list, indices, {}, blue, 1.5f, false);
+    const std::vector<Vertex> first = drawn(dl, from);
+    ASSERT_FALSE(first.empty());
+    for (const auto& v : first) EXPECT_NEAR(std::get<1>(v), 70.0f, 2.5f); // only y = 3
+    from = static_cast<std::size_t>(dl->IdxBuffer.Size);
+    paint_highlight(dl, cache, 42, m, rig.list, indices, {}, blue, 1.5f, false);
+    EXPECT_EQ(drawn(dl, from), first);
+    EXPECT_EQ(lookups, 1);
+    // Another identity, colour or dash paints anew.
+    paint_highlight(dl, cache, 43, m, rig.list, indices, {}, blue, 1.5f, false);
+    paint_highlight(dl, cache, 43, m, rig.list, indices, {}, Color32{1, 1, 1, 255}, 1.5f, false);
+    paint_highlight(dl, cache, 43, m, rig.list, indices, {}, Color32{1, 1, 1, 255}, 1.5f, true);
+    EXPECT_EQ(lookups, 4);
+    EXPECT_EQ(cache.repaints, 4u);
+}
+
+} // namespace
+} // namespace zendral_ui::canvas
