@@ -75,17 +75,44 @@ void add_triangles(Mesh& mesh, const ViewMap& view, std::span<const Vec2> v, Col
 
 } // namespace
 
+namespace {
+
+// The part of the segment from a to b inside the rectangle, as parameters
+// 0 ≤ t0 ≤ t1 ≤ 1 along it; none when it misses the rectangle.
+std::optional<std::pair<double, double>> clip_segment(Vec2 a, Vec2 b, const Rect& r) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const Vec2 d = b - a;
+    const auto edge = [&](double p, double q) {
+        // p·t ≤ q keeps the inside.
+        if (p == 0.0) return q >= 0.0;
+        const double t = q / p;
+        if (p < 0.0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (edge(-d.x, a.x - r.min_x) && edge(d.x, r.max_x - a.x) && edge(-d.y, a.y - r.min_y) &&
+        edge(d.y, r.max_y - a.y) && t0 <= t1) {
+        return std::pair{t0, t1};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void dashed_path(Shapes& out, const std::vector<Vec2>& pts, double dash, double gap, float width,
-                 Color32 color) {
+                 Color32 color, const Rect* clip) {
     bool on = true;
     double left = dash; // of the current dash or gap
     std::vector<Vec2> cur;
     if (!pts.empty()) cur.push_back(pts[0]);
-    for (std::size_t i = 1; i < pts.size(); ++i) {
-        Vec2 a = pts[i - 1];
-        const Vec2 b = pts[i];
-        double seg = a.dist(b);
-        if (!std::isfinite(seg)) return;
+    // Dashes along the drawn stretch from a to b, `seg` long.
+    const auto run = [&](Vec2 a, Vec2 b, double seg) {
         while (seg > left) {
             const Vec2 p = a + (b - a) * (left / seg);
             if (on) {
@@ -102,32 +129,162 @@ void dashed_path(Shapes& out, const std::vector<Vec2>& pts, double dash, double 
         }
         left -= seg;
         if (on) cur.push_back(b);
+    };
+    // The pattern runs on over a stretch that is not drawn, ending at `to`,
+    // without a step per dash.
+    const auto skip = [&](Vec2 to, double len) {
+        if (on && cur.size() >= 2) out.push_back(Path{std::move(cur), width, color, false});
+        cur.clear();
+        if (len >= left) {
+            len -= left;
+            on = !on;
+            left = on ? dash : gap;
+            if (dash + gap > 0.0) len = std::fmod(len, dash + gap);
+            while (len >= left && left > 0.0) {
+                len -= left;
+                on = !on;
+                left = on ? dash : gap;
+            }
+        }
+        left -= std::min(len, left);
+        if (on) cur.push_back(to);
+    };
+    // Dashes reach a little past the rectangle, so that none ends visibly
+    // at its edge.
+    Rect grown;
+    if (clip != nullptr) {
+        const float m = width + 1.0f;
+        grown = Rect{clip->min_x - m, clip->min_y - m, clip->max_x + m, clip->max_y + m};
+    }
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        const Vec2 a = pts[i - 1];
+        const Vec2 b = pts[i];
+        const double seg = a.dist(b);
+        if (!std::isfinite(seg)) return;
+        if (clip == nullptr || seg == 0.0) {
+            run(a, b, seg);
+            continue;
+        }
+        const auto inside = clip_segment(a, b, grown);
+        if (!inside) {
+            skip(b, seg);
+            continue;
+        }
+        const auto [t0, t1] = *inside;
+        const Vec2 from = t0 > 0.0 ? a + (b - a) * t0 : a;
+        const Vec2 to = t1 < 1.0 ? a + (b - a) * t1 : b;
+        if (t0 > 0.0) skip(from, seg * t0);
+        run(from, to, seg * (t1 - t0));
+        if (t1 < 1.0) skip(b, seg * (1.0 - t1));
     }
     if (on && cur.size() >= 2) out.push_back(Path{std::move(cur), width, color, false});
 }
 
+std::vector<Bounds2> prim_boxes(const DisplayList& list) {
+    std::vector<Bounds2> boxes(list.prims.size());
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const DPrim& prim = list.prims[i];
+        if (prim.kind == zendral_render::kXLine || prim.kind == zendral_render::kRay) continue;
+        boxes[i] = Bounds2::from_points(prim_vertices(list, prim));
+    }
+    return boxes;
+}
+
+std::span<const Bounds2> PrimBoxes::of(std::uint64_t gen, const DisplayList& list) {
+    if (!generation || *generation != gen || boxes.size() != list.prims.size()) {
+        boxes = prim_boxes(list);
+        generation = gen;
+        ++builds;
+    }
+    return boxes;
+}
+
+namespace {
+
+// Which points of the screen already show a speck: one cell per screen point
+// over the view rectangle and a one-point border, holding the colour of the
+// last speck there and how many were drawn. Allocated at the first speck.
+struct Specks {
+    Rect rect;
+    std::size_t cols = 0;
+    std::size_t rows = 0;
+    std::vector<std::uint32_t> last;
+    std::vector<std::uint8_t> count;
+
+    static constexpr std::uint8_t kMaxPerCell = 4;
+
+    explicit Specks(const Rect& r) : rect(r) {}
+
+    static std::uint32_t pack(Color32 c) {
+        return static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
+               static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.a) << 24;
+    }
+
+    // Whether a speck of `color` centred at the screen point `at` adds
+    // anything; it is then counted.
+    bool take(Vec2 at, Color32 color) {
+        if (last.empty()) {
+            const auto span = [](float w) {
+                return std::isfinite(w) && w > 0.0f ? static_cast<std::size_t>(std::ceil(w)) + 2
+                                                    : std::size_t{2};
+            };
+            cols = span(rect.width());
+            rows = span(rect.height());
+            last.assign(cols * rows, 0);
+            count.assign(cols * rows, 0);
+        }
+        const double x = std::floor(at.x - rect.min_x) + 1.0;
+        const double y = std::floor(at.y - rect.min_y) + 1.0;
+        // Off the border a speck does not reach the rectangle (and a
+        // non-number fails both tests).
+        if (!(x >= 0.0 && x < static_cast<double>(cols) && y >= 0.0 &&
+              y < static_cast<double>(rows))) {
+            return false;
+        }
+        const std::size_t at_cell = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+        const std::uint32_t c = pack(color);
+        if (count[at_cell] != 0 && last[at_cell] == c) return false;
+        if (count[at_cell] >= kMaxPerCell) return false;
+        last[at_cell] = c;
+        ++count[at_cell];
+        return true;
+    }
+};
+
+} // namespace
+
 void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
-               std::array<std::uint8_t, 3> background, bool lineweights) {
+               std::array<std::uint8_t, 3> background, bool lineweights,
+               std::span<const Bounds2> boxes) {
     const Bounds2 vis = view.visible();
     const double per_point = 1.0 / view.scale;
-    out.reserve(out.size() + list.prims.size());
+    const bool have_boxes = boxes.size() == list.prims.size();
     const Color32 mask_color{background[0], background[1], background[2], 255};
-    for (const DPrim& prim : list.prims) {
-        const Color32 color = prim_color32(prim, background);
-        const std::span<const Vec2> v = prim_vertices(list, prim);
+    Specks specks(view.rect);
+    // A primitive under one screen point in both directions: a 1-point
+    // square at its centre, unless that point already shows its colour.
+    const auto speck = [&](const Bounds2& b, Color32 color) {
+        const Vec2 c = view.to_screen(b.center());
+        if (specks.take(c, color)) {
+            out.push_back(FilledRect{c - Vec2{0.5, 0.5}, c + Vec2{0.5, 0.5}, color});
+        }
+    };
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const DPrim& prim = list.prims[i];
         switch (prim.kind) {
         case zendral_render::kPolyline: {
+            const std::span<const Vec2> v = prim_vertices(list, prim);
             if (v.empty()) break;
-            const Bounds2 b = Bounds2::from_points(v);
+            const Bounds2 b = have_boxes ? boxes[i] : Bounds2::from_points(v);
             if (b.is_empty() || vis.is_empty() || !overlaps(b, vis)) break;
+            const Color32 color = prim_color32(prim, background);
+            if (per_point > b.width() && per_point > b.height()) {
+                speck(b, color);
+                break;
+            }
             const float width = lineweights && prim.width > 0.0f
                                     ? std::clamp(prim.width * 3.78f, 1.0f, 12.0f)
                                     : 1.0f;
-            if (per_point > b.width() && per_point > b.height()) {
-                const Vec2 c = view.to_screen(b.center());
-                out.push_back(FilledRect{c - Vec2{0.5, 0.5}, c + Vec2{0.5, 0.5}, color});
-                break;
-            }
             if (v.size() == 2) {
                 out.push_back(Segment{view.to_screen(v[0]), view.to_screen(v[1]), width, color});
                 break;
@@ -140,26 +297,40 @@ void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
         }
         case zendral_render::kTris:
         case zendral_render::kMask: {
+            const std::span<const Vec2> v = prim_vertices(list, prim);
+            if (v.size() < 3) break;
+            const Bounds2 b = have_boxes ? boxes[i] : Bounds2::from_points(v);
+            if (b.is_empty() || vis.is_empty() || !overlaps(b, vis)) break;
+            const Color32 color =
+                prim.kind == zendral_render::kTris ? prim_color32(prim, background) : mask_color;
+            if (per_point > b.width() && per_point > b.height()) {
+                speck(b, color);
+                break;
+            }
             Mesh mesh;
-            add_triangles(mesh, view, v, prim.kind == zendral_render::kTris ? color : mask_color);
+            add_triangles(mesh, view, v, color);
             if (!mesh.vertices.empty()) out.push_back(std::move(mesh));
             break;
         }
         case zendral_render::kPoint: {
+            const std::span<const Vec2> v = prim_vertices(list, prim);
             if (v.empty()) break;
             const Vec2 p = v[0];
             if (!(p.x >= vis.min.x && p.x <= vis.max.x && p.y >= vis.min.y && p.y <= vis.max.y)) {
                 break;
             }
+            const Color32 color = prim_color32(prim, background);
             const Vec2 c = view.to_screen(p);
+            if (!specks.take(c, color)) break;
             out.push_back(FilledRect{c - Vec2{0.75, 0.75}, c + Vec2{0.75, 0.75}, color});
             break;
         }
         case zendral_render::kXLine:
         case zendral_render::kRay: {
+            const std::span<const Vec2> v = prim_vertices(list, prim);
             if (v.size() < 2) break;
             const auto [a, b] = clip_infinite(view, prim.kind == zendral_render::kRay, v[0], v[1]);
-            out.push_back(Segment{a, b, 1.0f, color});
+            out.push_back(Segment{a, b, 1.0f, prim_color32(prim, background)});
             break;
         }
         default:
@@ -168,17 +339,28 @@ void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
     }
 }
 
+namespace {
+constexpr std::size_t kDashBudget = 100000;
+}
+
 void draw_highlight(Shapes& out, const ViewMap& view, const DisplayList& list,
                     std::span<const std::uint32_t> indices, Color32 color, float width,
-                    bool dashed) {
+                    bool dashed, std::span<const Bounds2> boxes) {
     const auto half = [](std::uint8_t c) {
         return static_cast<std::uint8_t>(std::clamp(static_cast<int>(c * 0.5 + 0.5), 0, 255));
     };
     const Color32 fill{half(color.r), half(color.g), half(color.b), half(color.a)};
+    const Bounds2 vis = view.visible();
+    const double per_point = 1.0 / view.scale;
+    const bool have_boxes = boxes.size() == list.prims.size();
+    Specks specks(view.rect);
     Mesh fill_mesh;
+    // Dashes are made up to a budget; past it, as when a huge selection
+    // fills the view with long lines, the rest are drawn solid.
+    const std::size_t first_shape = out.size();
     const auto line = [&](std::vector<Vec2> pts) {
-        if (dashed) {
-            dashed_path(out, pts, 6.0, 4.0, width, color);
+        if (dashed && out.size() - first_shape < kDashBudget) {
+            dashed_path(out, pts, 6.0, 4.0, width, color, &view.rect);
         } else if (width > 0.0f && color.a != 0) {
             out.push_back(Path{std::move(pts), width, color, false});
         }
@@ -189,16 +371,31 @@ void draw_highlight(Shapes& out, const ViewMap& view, const DisplayList& list,
         for (const Vec2& p : v) pts.push_back(view.to_screen(p));
         return pts;
     };
+    // Whether a primitive with these vertices shows: not outside the view,
+    // and, under a screen point, only as a speck of the colour.
+    const auto shows = [&](std::uint32_t i, std::span<const Vec2> v) {
+        const Bounds2 b = have_boxes ? boxes[i] : Bounds2::from_points(v);
+        if (b.is_empty() || vis.is_empty() || !overlaps(b, vis)) return false;
+        if (per_point > b.width() && per_point > b.height()) {
+            const Vec2 c = view.to_screen(b.center());
+            if (color.a != 0 && specks.take(c, color)) {
+                out.push_back(FilledRect{c - Vec2{0.5, 0.5}, c + Vec2{0.5, 0.5}, color});
+            }
+            return false;
+        }
+        return true;
+    };
     for (std::uint32_t i : indices) {
         if (i >= list.prims.size()) continue;
         const DPrim& prim = list.prims[i];
         const std::span<const Vec2> v = prim_vertices(list, prim);
         switch (prim.kind) {
         case zendral_render::kPolyline:
-            if (!v.empty()) line(mapped(v));
+            if (!v.empty() && shows(i, v)) line(mapped(v));
             break;
         case zendral_render::kTris:
         case zendral_render::kMask:
+            if (v.size() < 3 || !shows(i, v)) break;
             if (prim.kind == zendral_render::kTris && !dashed) {
                 add_triangles(fill_mesh, view, v, fill);
             } else {
@@ -206,9 +403,16 @@ void draw_highlight(Shapes& out, const ViewMap& view, const DisplayList& list,
                     line(mapped(loop));
             }
             break;
-        case zendral_render::kPoint:
-            if (!v.empty()) out.push_back(Circle{view.to_screen(v[0]), 3.0f, 1.0f, color});
+        case zendral_render::kPoint: {
+            if (v.empty()) break;
+            const Vec2 p = v[0];
+            if (!(p.x >= vis.min.x && p.x <= vis.max.x && p.y >= vis.min.y && p.y <= vis.max.y)) {
+                break;
+            }
+            const Vec2 c = view.to_screen(p);
+            if (specks.take(c, color)) out.push_back(Circle{c, 3.0f, 1.0f, color});
             break;
+        }
         case zendral_render::kXLine:
         case zendral_render::kRay:
             if (v.size() >= 2) {

@@ -3,7 +3,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <bit>
+#include <initializer_list>
+#include <cstddef>
+#include <cstring>
 #include <string>
+
+#include "siphash.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -89,7 +95,138 @@ void add_mesh(ImDrawList* dl, const Mesh& m) {
     }
 }
 
+// Kept output is copied byte for byte between the toolkit's vertices and ours.
+static_assert(sizeof(ImDrawVert) == sizeof(PaintVertex));
+static_assert(offsetof(ImDrawVert, pos) == offsetof(PaintVertex, x));
+static_assert(offsetof(ImDrawVert, uv) == offsetof(PaintVertex, u));
+static_assert(offsetof(ImDrawVert, col) == offsetof(PaintVertex, color));
+static_assert(sizeof(ImDrawIdx) == sizeof(std::uint16_t));
+
+// What kept toolkit output depends on: what was painted (`what`, the
+// caller's values), the view, and how the draw list tessellates
+// (antialiasing flags, fringe, the font atlas's white pixel and line
+// texture, which a rebuilt atlas moves).
+std::uint64_t paint_key(const ImDrawList* dl, const ViewMap& view,
+                        std::initializer_list<std::uint64_t> what) {
+    const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+    const ImVec4 line = ImGui::GetIO().Fonts->TexUvLines[1];
+    detail::SipHasher h(what.size() + 15);
+    for (const std::uint64_t v : what) h.u64(v);
+    h.f64(view.rect.min_x).f64(view.rect.min_y).f64(view.rect.max_x).f64(view.rect.max_y);
+    h.f64(view.center.x).f64(view.center.y).f64(view.scale);
+    h.u64(static_cast<std::uint64_t>(dl->Flags)).f64(dl->_FringeScale);
+    h.f64(white.x).f64(white.y).f64(line.x).f64(line.y).f64(line.z).f64(line.w);
+    return h.finish();
+}
+
+// Takes the whole output of a draw list of its own into the cache, one batch
+// per vertex offset of its commands.
+void keep_output(const ImDrawList& from, ListPaint& cache) {
+    cache.vertices.resize(static_cast<std::size_t>(from.VtxBuffer.Size));
+    if (!cache.vertices.empty()) {
+        std::memcpy(static_cast<void*>(cache.vertices.data()), from.VtxBuffer.Data,
+                    cache.vertices.size() * sizeof(PaintVertex));
+    }
+    cache.indices.assign(from.IdxBuffer.Data, from.IdxBuffer.Data + from.IdxBuffer.Size);
+    cache.batches.clear();
+    for (const ImDrawCmd& cmd : from.CmdBuffer) {
+        if (cmd.ElemCount == 0) continue;
+        if (!cache.batches.empty()) {
+            ListPaint::Batch& last = cache.batches.back();
+            if (last.first_vertex == cmd.VtxOffset &&
+                last.first_index + last.index_count == cmd.IdxOffset) {
+                last.index_count += cmd.ElemCount;
+                continue;
+            }
+        }
+        cache.batches.push_back(ListPaint::Batch{cmd.VtxOffset, 0, cmd.IdxOffset, cmd.ElemCount});
+    }
+    // A batch's vertices run up to the next batch's first one.
+    for (std::size_t i = 0; i < cache.batches.size(); ++i) {
+        const std::size_t end = i + 1 < cache.batches.size() ? cache.batches[i + 1].first_vertex
+                                                             : cache.vertices.size();
+        cache.batches[i].vertex_count =
+            static_cast<std::uint32_t>(end - std::min<std::size_t>(end, cache.batches[i].first_vertex));
+    }
+}
+
+// Hands kept output to the toolkit again; each batch goes in whole and takes
+// a new vertex offset where the draw list's 16-bit indices would run out.
+void hand_over(ImDrawList* dl, const ListPaint& cache) {
+    for (const ListPaint::Batch& b : cache.batches) {
+        if (b.vertex_count == 0 || b.index_count == 0) continue;
+        if (std::size_t{b.first_vertex} + b.vertex_count > cache.vertices.size() ||
+            std::size_t{b.first_index} + b.index_count > cache.indices.size()) {
+            continue;
+        }
+        dl->PrimReserve(static_cast<int>(b.index_count), static_cast<int>(b.vertex_count));
+        const unsigned base = dl->_VtxCurrentIdx;
+        std::memcpy(static_cast<void*>(dl->_VtxWritePtr), cache.vertices.data() + b.first_vertex,
+                    std::size_t{b.vertex_count} * sizeof(ImDrawVert));
+        dl->_VtxWritePtr += b.vertex_count;
+        dl->_VtxCurrentIdx += b.vertex_count;
+        const std::uint16_t* idx = cache.indices.data() + b.first_index;
+        for (std::uint32_t k = 0; k < b.index_count; ++k) {
+            dl->_IdxWritePtr[k] = static_cast<ImDrawIdx>(base + idx[k]);
+        }
+        dl->_IdxWritePtr += b.index_count;
+    }
+}
+
 } // namespace
+
+namespace {
+
+// Paints the shapes into a draw list of its own, with the same options as
+// `dl`, and keeps the whole output.
+void keep_painted(const ImDrawList* dl, ListPaint& cache, std::uint64_t key, const Shapes& shapes) {
+    ImDrawList own(ImGui::GetDrawListSharedData());
+    own._ResetForNewFrame();
+    own.Flags = dl->Flags;
+    own._FringeScale = dl->_FringeScale;
+    paint(&own, shapes);
+    keep_output(own, cache);
+    cache.key = key;
+    ++cache.repaints;
+}
+
+std::uint64_t rgb_bits(std::array<std::uint8_t, 3> c) {
+    return std::uint64_t{c[0]} | std::uint64_t{c[1]} << 8 | std::uint64_t{c[2]} << 16;
+}
+
+} // namespace
+
+void paint_list(ImDrawList* dl, ListPaint& cache, const ViewMap& view, const DisplayList& list,
+                std::uint64_t generation, std::span<const Bounds2> boxes,
+                std::array<std::uint8_t, 3> background, bool lineweights) {
+    const std::uint64_t key =
+        paint_key(dl, view, {generation, rgb_bits(background), std::uint64_t{lineweights}});
+    if (cache.key != key) {
+        Shapes shapes;
+        draw_list(shapes, view, list, background, lineweights, boxes);
+        keep_painted(dl, cache, key, shapes);
+        cache.visited += list.prims.size();
+    }
+    hand_over(dl, cache);
+}
+
+void paint_highlight(ImDrawList* dl, ListPaint& cache, std::uint64_t identity, const ViewMap& view,
+                     const DisplayList& list,
+                     const std::function<std::vector<std::uint32_t>()>& indices,
+                     std::span<const Bounds2> boxes, Color32 color, float width, bool dashed) {
+    const std::uint64_t look = rgb_bits({color.r, color.g, color.b}) |
+                               std::uint64_t{color.a} << 24 |
+                               std::uint64_t{std::bit_cast<std::uint32_t>(width)} << 32;
+    const std::uint64_t key = paint_key(dl, view, {identity, look, std::uint64_t{dashed}});
+    if (cache.key != key) {
+        const std::vector<std::uint32_t> idx = indices ? indices() : std::vector<std::uint32_t>{};
+        Shapes shapes;
+        draw_highlight(shapes, view, list, idx, color, width, dashed, boxes);
+        keep_painted(dl, cache, key, shapes);
+        cache.visited += idx.size();
+    }
+    hand_over(dl, cache);
+}
 
 void paint(ImDrawList* dl, const Shapes& shapes) {
     for (const Shape& s : shapes) {

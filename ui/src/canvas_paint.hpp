@@ -1,6 +1,10 @@
 // Handing canvas shapes to the toolkit's draw lists.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -11,14 +15,35 @@ struct ImDrawList;
 namespace zendral_ui::canvas {
 
 // Dashes of `dash` points with gaps of `gap` along a screen path, the first
-// dash starting at its first point; a dash may turn corners.
+// dash starting at its first point; a dash may turn corners. With `clip`,
+// only dashes near that rectangle are made, and the pattern runs on over
+// the rest of the path without a step per dash.
 void dashed_path(Shapes& out, const std::vector<Vec2>& pts, double dash, double gap, float width,
-                 Color32 color);
+                 Color32 color, const Rect* clip = nullptr);
 
 // Adds the shapes to the draw list in order. Long paths and large meshes are
 // handed over in chunks, so that no chunk needs more vertices than 16-bit
 // indices reach.
 void paint(ImDrawList* dl, const Shapes& shapes);
+
+// Paints the list `generation` in the view like `draw_list` with `paint`,
+// through `cache`: the toolkit output is kept there and handed over again
+// while the generation, the view, the background, the lineweight switch and
+// the draw list's own options stay the same, so that an unchanged frame
+// costs a copy of what it shows and no work per primitive. `boxes` as for
+// `draw_list`.
+void paint_list(ImDrawList* dl, ListPaint& cache, const ViewMap& view, const DisplayList& list,
+                std::uint64_t generation, std::span<const Bounds2> boxes,
+                std::array<std::uint8_t, 3> background, bool lineweights);
+
+// Paints a highlight like `draw_highlight` with `paint`, through `cache`:
+// kept while `identity` (which primitives of which list), the view, the
+// colour, the width and the dashes stay the same. `indices` is asked for
+// the primitives only when the highlight is painted anew.
+void paint_highlight(ImDrawList* dl, ListPaint& cache, std::uint64_t identity, const ViewMap& view,
+                     const DisplayList& list,
+                     const std::function<std::vector<std::uint32_t>()>& indices,
+                     std::span<const Bounds2> boxes, Color32 color, float width, bool dashed);
 
 // Text of the toolkit's font at that size.
 void label(ImDrawList* dl, Vec2 pos, float size, Color32 color, std::string_view text);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "canvas_paint.hpp"
+#include "siphash.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
@@ -90,6 +91,14 @@ void paint_sheet(Shapes& out, const ViewMap& paper, const zendral_render::paper:
                                  paper.to_screen(pr.max), paper.to_screen({pr.min.x, pr.max.y}),
                                  paper.to_screen(pr.min)};
     dashed_path(out, outline, 4.0, 4.0, 1.0f, Color32{150, 150, 150, 255});
+}
+
+// Names the highlight of these entities in the main list of a generation.
+std::uint64_t highlight_identity(std::uint64_t generation, std::span<const Handle> handles) {
+    detail::SipHasher h(2 + handles.size());
+    h.u64(generation).u64(handles.size());
+    for (const Handle hd : handles) h.u64(hd.value);
+    return h.finish();
 }
 
 } // namespace
@@ -282,8 +291,16 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
             background = rgb_of(tokens.paper_bg);
         }
         // With the GPU pipelines the main list is drawn from its mesh; they
-        // are not installed yet (`gpu` stays false), so the toolkit draws it.
-        if (!state.gpu) draw_list(shapes, paper, list, background, session.settings.lwdisplay);
+        // are not installed yet (`gpu` stays false), so the toolkit draws it,
+        // from what was painted before while neither list nor view changed.
+        if (!state.gpu) {
+            paint(dl, shapes);
+            shapes.clear();
+            if (state.list_paints.empty()) state.list_paints.resize(1);
+            paint_list(dl, state.list_paints[0], paper, list, state.list_generation,
+                       state.main_boxes.of(state.list_generation, list), background,
+                       session.settings.lwdisplay);
+        }
     }
     if (active_vp) {
         const zendral_model::Viewport& v = active_vp->second;
@@ -302,6 +319,10 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     const float hover_width = set.previeweffect == 0 ? 1.0f : 2.0f;
     const bool hover_dashed = set.previeweffect != 1;
     const bool sel_dashed = set.selectioneffect == 0;
+    // Highlights are kept painted like the list: a large selection costs
+    // nothing per primitive while it and the view stay the same.
+    paint(dl, shapes);
+    shapes.clear();
     if (active_vp) {
         const std::vector<Handle> hover_handles =
             hover_shown ? std::vector<Handle>{*state.hover} : std::vector<Handle>{};
@@ -309,26 +330,38 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         state.selection_highlight.update(doc, set.highlight ? selection : std::vector<Handle>{},
                                          view.scale);
         const auto all = [](const DisplayList& l) {
-            std::vector<std::uint32_t> idx(l.prims.size());
-            for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<std::uint32_t>(i);
-            return idx;
+            return [&l] {
+                std::vector<std::uint32_t> idx(l.prims.size());
+                for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<std::uint32_t>(i);
+                return idx;
+            };
         };
-        draw_highlight(shapes, view, state.hover_highlight.list, all(state.hover_highlight.list),
-                       tokens.ucs_icon, hover_width, hover_dashed);
-        draw_highlight(shapes, view, state.selection_highlight.list,
-                       all(state.selection_highlight.list), tokens.selection, 1.5f, sel_dashed);
+        // A list of its own is named by its generation, kept apart from the
+        // main list's handle sets by the highest bit.
+        constexpr std::uint64_t kOwnList = std::uint64_t{1} << 63;
+        paint_highlight(dl, state.hover_paint, kOwnList | state.hover_highlight.generation, view,
+                        state.hover_highlight.list, all(state.hover_highlight.list), {},
+                        tokens.ucs_icon, hover_width, hover_dashed);
+        paint_highlight(dl, state.selection_paint,
+                        kOwnList | state.selection_highlight.generation, view,
+                        state.selection_highlight.list, all(state.selection_highlight.list), {},
+                        tokens.selection, 1.5f, sel_dashed);
     } else if (state.main_list) {
+        const DisplayList& list = *state.main_list;
+        const std::span<const Bounds2> boxes = state.main_boxes.of(state.list_generation, list);
         if (hover_shown) {
             const Handle h[] = {*state.hover};
-            draw_highlight(shapes, view, *state.main_list,
-                           state.prim_index.prims(state.list_generation, *state.main_list, h),
-                           tokens.ucs_icon, hover_width, hover_dashed);
+            paint_highlight(
+                dl, state.hover_paint, highlight_identity(state.list_generation, h), view, list,
+                [&] { return state.prim_index.prims(state.list_generation, list, h); }, boxes,
+                tokens.ucs_icon, hover_width, hover_dashed);
         }
         if (set.highlight && !selection.empty()) {
-            draw_highlight(
-                shapes, view, *state.main_list,
-                state.prim_index.prims(state.list_generation, *state.main_list, selection),
-                tokens.selection, 1.5f, sel_dashed);
+            paint_highlight(
+                dl, state.selection_paint, highlight_identity(state.list_generation, selection),
+                view, list,
+                [&] { return state.prim_index.prims(state.list_generation, list, selection); },
+                boxes, tokens.selection, 1.5f, sel_dashed);
         }
     }
     state.draw_ms =
@@ -358,11 +391,14 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         paint(dl, shapes);
         shapes.clear();
         if (state.main_list) {
-            Shapes tile_shapes;
-            draw_list(tile_shapes, ViewMap::of_view(r, tile_view(tiles[i])), *state.main_list,
-                      rgb_of(tokens.model_bg), false);
+            if (state.list_paints.size() < tiles.size() + 1) {
+                state.list_paints.resize(tiles.size() + 1);
+            }
             dl->PushClipRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), true);
-            paint(dl, tile_shapes);
+            paint_list(dl, state.list_paints[i + 1], ViewMap::of_view(r, tile_view(tiles[i])),
+                       *state.main_list, state.list_generation,
+                       state.main_boxes.of(state.list_generation, *state.main_list),
+                       rgb_of(tokens.model_bg), false);
             dl->PopClipRect();
         }
         label(dl, {r.min_x + 10.0, r.min_y + 8.0}, 11.5f, tokens.canvas_text_dim, kViewLabel);

@@ -172,6 +172,70 @@ TEST(CanvasDrawList, EachKindBecomesItsShape) {
     EXPECT_GT(xl.b.x, 200.0);
 }
 
+TEST(CanvasDrawList, SpecksShowEachColourOnceOnAScreenPoint) {
+    ListFixture f;
+    const auto tiny = [&](std::uint8_t kind, Vec2 at, std::array<std::uint8_t, 3> rgb) {
+        f.add(kind, {at, at + Vec2{0.02, 0}, at + Vec2{0, 0.02}});
+        f.list.prims.back().rgb = rgb;
+    };
+    const std::array<std::uint8_t, 3> red{200, 10, 10};
+    const std::array<std::uint8_t, 3> blue{10, 10, 200};
+    // Within the screen point from (20, 80) to (21, 81).
+    tiny(zendral_render::kPolyline, {2.01, 1.91}, red);
+    tiny(zendral_render::kPolyline, {2.04, 1.95}, red);  // same colour: nothing
+    tiny(zendral_render::kTris, {2.02, 1.93}, blue);     // another colour
+    tiny(zendral_render::kPolyline, {2.03, 1.94}, red);  // red again on top
+    tiny(zendral_render::kMask, {2.01, 1.92}, red);      // the background's colour
+    tiny(zendral_render::kPolyline, {2.05, 1.92}, blue); // a fifth speck there: too many
+    tiny(zendral_render::kPolyline, {5.01, 1.91}, red);  // another point
+    f.add(zendral_render::kPoint, {{5.02, 1.93}});       // a point of the same colour there
+    f.add(zendral_render::kPoint, {{5.02, 1.93}});
+    f.list.prims.back().rgb = blue;
+    Shapes out;
+    draw_list(out, fixture_view(), f.list, {34, 40, 47}, false);
+    ASSERT_EQ(out.size(), 6u);
+    const Color32 want[] = {{200, 10, 10, 255}, {10, 10, 200, 255}, {200, 10, 10, 255},
+                            {34, 40, 47, 255},  {200, 10, 10, 255}, {10, 10, 200, 255}};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const FilledRect& r = as<FilledRect>(out[i]);
+        EXPECT_EQ(r.color, want[i]) << i;
+        EXPECT_NEAR(r.max.x - r.min.x, i == 5 ? 1.5 : 1.0, 1e-9) << i;
+    }
+    // The same list with boxes worked out beforehand paints the same.
+    Shapes again;
+    draw_list(again, fixture_view(), f.list, {34, 40, 47}, false, prim_boxes(f.list));
+    EXPECT_EQ(again.size(), out.size());
+}
+
+TEST(CanvasDrawList, FillsOutsideTheViewAreSkipped) {
+    ListFixture f;
+    f.add(zendral_render::kTris, {{21, 0}, {29, 0}, {21, 9}});
+    f.add(zendral_render::kMask, {{0, -5}, {9, -5}, {0, -1}});
+    f.add(zendral_render::kTris, {{19, 9}, {29, 9}, {19, 19}}); // a corner shows
+    Shapes out;
+    draw_list(out, fixture_view(), f.list, {34, 40, 47}, false);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(as<Mesh>(out[0]).vertices.size(), 3u);
+}
+
+TEST(CanvasDrawList, BoxesFollowTheFiniteVerticesOfEachPrimitive) {
+    ListFixture f;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    f.add(zendral_render::kPolyline, {{1, 2}, {nan, 0}, {-3, 4}});
+    f.add(zendral_render::kTris, {{0, 0}, {2, 0}, {0, 5}});
+    f.add(zendral_render::kXLine, {{10, 5}, {1, 0}});
+    f.add(zendral_render::kPoint, {{nan, nan}});
+    f.add(zendral_render::kPolyline, {{1, 1}, {2, 2}});
+    f.list.prims.back().count = 50; // runs past the point list
+    const std::vector<Bounds2> b = prim_boxes(f.list);
+    ASSERT_EQ(b.size(), 5u);
+    EXPECT_EQ(b[0], (Bounds2{{-3, 2}, {1, 4}}));
+    EXPECT_EQ(b[1], (Bounds2{{0, 0}, {2, 5}}));
+    EXPECT_TRUE(b[2].is_empty());
+    EXPECT_TRUE(b[3].is_empty());
+    EXPECT_TRUE(b[4].is_empty());
+}
+
 TEST(CanvasDrawList, LineweightsWidenWhenShown) {
     ListFixture f;
     DPrim p = f.add(zendral_render::kPolyline, {{1, 1}, {5, 1}});

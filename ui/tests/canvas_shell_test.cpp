@@ -99,6 +99,58 @@ TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
     }
 }
 
+TEST(CanvasWindow, FramesWithoutChangesPaintNothingAnew) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_lines({{{0, 0}, {100, 0}}, {{0, 10}, {100, 10}}});
+    app.canvas.zoom_extents_pending = true;
+    std::optional<Screenshot> shot;
+    const auto painted = [&app] {
+        return app.canvas.list_paints.empty() ? std::uint64_t{0}
+                                              : app.canvas.list_paints[0].repaints;
+    };
+    std::uint64_t first = 0;
+    canvas::ViewMap shown;
+    drive(app,
+          {
+              {nullptr, [&](Frame&) { first = painted(); }},
+              {nullptr, [&](Frame&) { EXPECT_EQ(painted(), first); }},
+              {nullptr,
+               [&](Frame& f) {
+                   EXPECT_EQ(painted(), first);
+                   EXPECT_EQ(app.canvas.main_boxes.builds, 1u);
+                   shown = *app.canvas.view;
+                   f.screenshots.push_back(1);
+               }},
+              // A pan paints the list anew for the new view.
+              {[](RawInput& raw) { raw.events.push_back(PointerMove{{400, 300}}); }, nullptr},
+              {[&](RawInput& raw) {
+                   first = painted();
+                   raw.events.push_back(PointerButton{{400, 300}, Button::Middle, true, {}});
+                   raw.events.push_back(PointerMove{{420, 330}});
+               },
+               [&](Frame&) { EXPECT_EQ(painted(), first + 1); }},
+              {[](RawInput& raw) {
+                   raw.events.push_back(PointerButton{{420, 330}, Button::Middle, false, {}});
+               },
+               nullptr},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    // The frame handed over from before still shows both lines.
+    const double px = shot->width / shown.rect.width();
+    for (const Vec2 world : {Vec2{50, 0}, Vec2{50, 10}}) {
+        const Vec2 at = shown.to_screen(world);
+        bool lit = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const Rgb p = pixel(*shot, static_cast<int>(std::lround(at.x * px)),
+                                static_cast<int>(std::lround(at.y * px)) + dy);
+            // Antialiased between two rows, the line is bright in one.
+            lit = lit || (p.r > 150 && p.g > 150 && p.b > 150);
+        }
+        EXPECT_TRUE(lit) << world.y;
+    }
+}
+
 TEST(CanvasWindow, WheelZoomsAboutThePointer) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with_lines({{{0, 0}, {100, 0}}});

@@ -140,14 +140,29 @@ std::pair<Vec2, Vec2> clip_infinite(const ViewMap& view, bool ray, Vec2 base, Ve
 // The vertices of a primitive; empty when its range leaves its list.
 std::span<const Vec2> prim_vertices(const DisplayList& list, const DPrim& prim);
 
-// Paints a whole list; `lineweights` widens polylines by their lineweight.
-void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
-               std::array<std::uint8_t, 3> background, bool lineweights);
+// The world box of each primitive's finite vertices, in list order; empty for
+// a primitive without one, one whose range leaves its list, and construction
+// lines and rays (they reach every view).
+std::vector<Bounds2> prim_boxes(const DisplayList& list);
 
-// Paints the given primitives of a list in one colour.
+// Paints a whole list; `lineweights` widens polylines by their lineweight.
+// Primitives whose box lies outside the view are skipped; those smaller than
+// a screen point become a 1-point square at their centre, drawn at most once
+// per colour in a row on each point of the screen (and at most four times in
+// all there), so that a million specks cost a bounded number of shapes.
+// `boxes`, when it holds one box per primitive (`prim_boxes`), saves working
+// them out from the vertices again.
+void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
+               std::array<std::uint8_t, 3> background, bool lineweights,
+               std::span<const Bounds2> boxes = {});
+
+// Paints the given primitives of a list in one colour; like `draw_list` it
+// skips primitives outside the view and shows those under a screen point as
+// specks. Dashes are made only near the view, and at most 100,000 of them:
+// lines past that are drawn solid. `boxes` as for `draw_list`.
 void draw_highlight(Shapes& out, const ViewMap& view, const DisplayList& list,
                     std::span<const std::uint32_t> indices, Color32 color, float width,
-                    bool dashed);
+                    bool dashed, std::span<const Bounds2> boxes = {});
 
 // From entity handles to the primitives of the main list.
 struct PrimIndex {
@@ -169,6 +184,48 @@ struct VpHighlight {
     // Makes the list hold exactly the model-space entities of `handles`, at a
     // detail suited to `scale` (screen points per world unit).
     void update(const zendral_engine::DocState& doc, std::span<const Handle> handles, double scale);
+};
+
+// The boxes of the main list's primitives, worked out once per installed
+// list so that painting a new view looks at boxes rather than vertices.
+struct PrimBoxes {
+    std::optional<std::uint64_t> generation; // none: empty
+    std::vector<Bounds2> boxes;
+    std::uint64_t builds = 0; // how often the boxes were worked out
+
+    // Makes the boxes those of `list`, unless they already belong to `generation`.
+    std::span<const Bounds2> of(std::uint64_t generation, const DisplayList& list);
+};
+
+// One vertex as the toolkit draws it: screen position, texture position and
+// colour (straight alpha, the toolkit's byte order).
+struct PaintVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+    std::uint32_t color = 0;
+};
+
+// What painting one display list in one view handed to the toolkit: its
+// vertices and triangle indices, in batches that each fit 16-bit indices.
+// While the list, the view and the paint options stay the same the canvas
+// hands these over again instead of painting the list anew.
+struct ListPaint {
+    struct Batch {
+        std::uint32_t first_vertex = 0;
+        std::uint32_t vertex_count = 0;
+        std::uint32_t first_index = 0;
+        std::uint32_t index_count = 0;
+    };
+    std::optional<std::uint64_t> key; // what the output was painted for; none: nothing yet
+    std::vector<PaintVertex> vertices;
+    std::vector<std::uint16_t> indices; // from their batch's first vertex
+    std::vector<Batch> batches;
+    // Work done, for the canvas's own accounting: how often the list was
+    // painted anew and how many primitives those paints looked at.
+    std::uint64_t repaints = 0;
+    std::uint64_t visited = 0;
 };
 
 // What a main list was built from; a list is kept while its key holds.
@@ -249,6 +306,12 @@ using GripEditStart = std::function<zendral_engine::EngineResult<void>(zendral_e
 struct CanvasState {
     std::optional<DisplayList> main_list;
     PrimIndex prim_index;
+    PrimBoxes main_boxes;
+    // The painted main list: first in the view, then in each tile that is not
+    // the current one, in tile order.
+    std::vector<ListPaint> list_paints;
+    ListPaint hover_paint;     // the hover highlight as painted
+    ListPaint selection_paint; // the selection highlight as painted
     VpHighlight selection_highlight;
     VpHighlight hover_highlight;
     std::vector<std::uint32_t> main_infinite; // construction lines and rays of the main list
