@@ -52,6 +52,7 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
 
     Running cmd = std::move(*running);
     running.reset();
+    const std::uint64_t echoes_before = echoes;
 
     std::optional<EngineResult<Step>> answer;
     try {
@@ -88,7 +89,7 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
         case Step::Continue:
             running = std::move(cmd);
             // Nothing typed or clicked is dropped without a word.
-            if (unfit) echo(std::string(kPointOrKeywordRequired));
+            if (unfit && echoes == echoes_before) echo(std::string(kPointOrKeywordRequired));
             return {};
         case Step::Cancelled:
             echo("*Cancel*");

@@ -31,23 +31,29 @@ constexpr const char* kGeneral = "Point or option keyword required.";
 // --- The session's own check, on a machine that answers every input ---
 
 // Counts what reaches it and never refuses anything: all it asks is a point
-// (or, after the keyword Text, a line of text).
+// (or, after the keyword Text, a line of text). After the keyword Loud it
+// answers every input with a line of its own.
 class Lenient final : public Interactive {
   public:
     std::string name() const override { return "T.LENIENT"; }
     Prompt prompt(const Session&) override {
         if (asking_text) return Prompt::make("Enter a word", Accept{.text = true, .enter = true});
-        return Prompt::make("Specify a point", Accept{.point = true, .enter = true}).kw({"Text"});
+        return Prompt::make("Specify a point", Accept{.point = true, .enter = true})
+            .kw({"Text", "Loud"});
     }
-    EngineResult<Step> input(Session&, Input in) override {
+    EngineResult<Step> input(Session& s, Input in) override {
         ++*fed;
+        if (loud) s.echo("heard");
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
-        if (const auto* k = std::get_if<Input::Keyword>(&in.v); k && k->text == "Text")
-            asking_text = true;
+        if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
+            asking_text = k->text == "Text";
+            loud = k->text == "Loud";
+        }
         return Step::Continue;
     }
     std::shared_ptr<int> fed = std::make_shared<int>(0);
     bool asking_text = false;
+    bool loud = false;
 };
 
 std::shared_ptr<int> g_fed;
@@ -93,6 +99,14 @@ TEST(PromptRefusal, KindsThePromptDoesNotTakeAreRefusedWhenTheMachineSaysNothing
     EXPECT_TRUE(h.echoed().empty());
     // Every input still reached the machine, which may answer in its own words.
     EXPECT_EQ(*g_fed, 6);
+
+    // A machine that answers in its own words is not contradicted.
+    h.escape();
+    ASSERT_TRUE(h.type("t.lenient").ok());
+    ASSERT_TRUE(h.type("loud").ok());
+    (void)h.echoed();
+    ASSERT_TRUE(h.type("zork").ok());
+    EXPECT_EQ(h.echoed(), Lines{"heard"});
 }
 
 // --- Every built command, prompt by prompt ---
