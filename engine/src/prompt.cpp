@@ -1,5 +1,8 @@
 #include "zendral_engine/prompt.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
@@ -63,6 +66,24 @@ std::string Prompt::display() const {
     }
     out += ":";
     return out;
+}
+
+bool takes(const Prompt& prompt, const Input& input) {
+    const Accept& a = prompt.accept;
+    return std::visit(
+        [&a]<class T>(const T&) {
+            if constexpr (std::is_same_v<T, Input::Point> || std::is_same_v<T, Input::Deferred>)
+                return a.point;
+            else if constexpr (std::is_same_v<T, Input::Text>)
+                return a.text || a.number || a.select;
+            else if constexpr (std::is_same_v<T, Input::Selection>)
+                return a.select;
+            else if constexpr (std::is_same_v<T, Input::Enter>)
+                return a.enter;
+            else
+                return true; // keywords, and Cancel, which no machine refuses
+        },
+        input.v);
 }
 
 std::string keyword_abbreviation(std::string_view keyword) {

@@ -28,6 +28,7 @@ Session::~Session() = default;
 
 void Session::echo(std::string line) {
     history.push_back(std::move(line));
+    ++echoes;
     if (history.size() > kMaxHistory) history.erase(history.begin(), history.begin() + 1000);
 }
 

@@ -21,21 +21,38 @@ EntityKind line(Vec2 a, Vec2 b) {
     return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
 }
 
+// An input of a kind the prompt does not take: when the machine lets it pass
+// without a word, it had no rule for it. Two exceptions: clicks at a prompt
+// that waits for nothing but Enter, which runs an interaction of the canvas
+// (realtime zoom) that the clicks belong to; and selections, which only the
+// rules of a select prompt make, so that one arriving anywhere else was sent
+// by a program and is passed over.
+bool out_of_kind(const Prompt& prompt, const Input& input) {
+    if (takes(prompt, input) || std::holds_alternative<Input::Selection>(input.v)) return false;
+    const bool enter_only = prompt.accept == Accept{.enter = true};
+    return !(enter_only && std::holds_alternative<Input::Point>(input.v));
+}
+
 } // namespace
 
 EngineResult<void> Session::feed(std::optional<Input> input) {
     if (!running) return {};
 
-    // The base point belongs to the prompt the point answers, so it is read
+    // The prompt the input answers (its base point among the rest) is read
     // while the command is still the running one.
     std::optional<Vec2> base;
+    bool unfit = false;
     const Input::Point* point = input ? std::get_if<Input::Point>(&input->v) : nullptr;
-    if (point != nullptr) {
-        if (std::optional<Prompt> prompt = current_prompt()) base = prompt->base;
+    if (input && !std::holds_alternative<Input::Cancel>(input->v)) {
+        if (std::optional<Prompt> prompt = current_prompt()) {
+            base = prompt->base;
+            unfit = out_of_kind(*prompt, *input);
+        }
     }
 
     Running cmd = std::move(*running);
     running.reset();
+    const std::uint64_t echoes_before = echoes;
 
     std::optional<EngineResult<Step>> answer;
     try {
@@ -71,6 +88,8 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
         switch (answer->value()) {
         case Step::Continue:
             running = std::move(cmd);
+            // Nothing typed or clicked is dropped without a word.
+            if (unfit && echoes == echoes_before) echo(std::string(kPointOrKeywordRequired));
             return {};
         case Step::Cancelled:
             echo("*Cancel*");

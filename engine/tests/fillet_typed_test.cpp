@@ -190,8 +190,6 @@ TEST(ChamferTyped, RejectedAnswers) {
         const char* message;
         const char* prompt; // where the machine waits afterwards
     };
-    const char* first =
-        "CHAMFER Select first line or [Undo/Polyline/Distance/Angle/Trim/mEthod/Multiple]:";
     const Case cases[] = {
         {{"chamfer", "d", "-1"},
          "Requires a non-negative distance.",
@@ -199,11 +197,22 @@ TEST(ChamferTyped, RejectedAnswers) {
         {{"chamfer", "d", "abc"},
          "Requires a non-negative distance.",
          "CHAMFER Specify first chamfer distance <0.0000>:"},
-        {{"chamfer", "t", "maybe"}, "Invalid option keyword.", first},
-        {{"chamfer", "e", "x"}, "Invalid option keyword.", first},
-        {{"chamfer", "a", "-2"}, "Requires a non-negative distance.", first},
-        {{"chamfer", "a", "2", "180"}, "Requires an angle from 0 to 180 degrees.", first},
-        {{"chamfer", "a", "2", "-5"}, "Requires an angle from 0 to 180 degrees.", first},
+        // An option's question stays until it gets an answer it takes.
+        {{"chamfer", "t", "maybe"},
+         "Invalid option keyword.",
+         "CHAMFER Enter Trim mode option or [Trim/No trim] <Trim>:"},
+        {{"chamfer", "e", "x"},
+         "Invalid option keyword.",
+         "CHAMFER Enter trim method or [Distance/Angle] <Distance>:"},
+        {{"chamfer", "a", "-2"},
+         "Requires a non-negative distance.",
+         "CHAMFER Specify chamfer length on the first line <0.0000>:"},
+        {{"chamfer", "a", "2", "180"},
+         "Requires an angle from 0 to 180 degrees.",
+         "CHAMFER Specify chamfer angle from the first line <14>:"},
+        {{"chamfer", "a", "2", "-5"},
+         "Requires an angle from 0 to 180 degrees.",
+         "CHAMFER Specify chamfer angle from the first line <14>:"},
     };
     for (const Case& c : cases) {
         Typed t;

@@ -484,7 +484,7 @@ TEST_F(TypedInput, LispValuesBecomeInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        ask(Prompt::make("Specify radius", Accept{.number = true}));
+        ask(Prompt::make("Specify radius", Accept{.point = true, .number = true}));
         lisp_calls() = {};
         const std::size_t from = s.history.size();
         ASSERT_TRUE(s.typed(c.typed));

@@ -144,6 +144,16 @@ struct Input {
     friend bool operator==(const Input&, const Input&) = default;
 };
 
+// The answer to input that fits no rule of the prompt in force.
+inline constexpr std::string_view kPointOrKeywordRequired = "Point or option keyword required.";
+
+// Whether the prompt takes this kind of input at all. A keyword always counts:
+// the session matched it against the prompt's own list, or a menu offered it.
+// Typed text counts where the prompt reads text or numbers (a number arrives
+// as text) or gathers a selection (whose words arrive as text); the other
+// kinds need their own flag.
+bool takes(const Prompt& prompt, const Input& input);
+
 // A machine's answer to its start or to one input.
 enum class Step {
     Continue,  // stays the running command

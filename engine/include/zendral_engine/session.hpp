@@ -85,6 +85,7 @@ class Session final : public SessionView {
     std::optional<Running> running;
     std::optional<Running> suspended;        // interrupted by a transparent command
     std::vector<std::string> history;        // every echoed line, oldest first
+    std::uint64_t echoes = 0;                // lines ever echoed, the dropped ones too
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
     std::vector<PointModifier> point_mods;   // at most kMaxPointMods
     // Acquired tracking points and objects and the last track; the canvas

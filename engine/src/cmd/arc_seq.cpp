@@ -326,7 +326,7 @@ EngineResult<Step> SeqM::input(Session& session, Input input) {
     Slot value;
     if (const auto* p = std::get_if<Input::Point>(&input.v)) {
         std::optional<Slot> v = value_from_point(slots, s, p->p);
-        if (!v) return Step::Continue;
+        if (!v) return fail(other(std::string(kNeedInput)));
         value = *v;
     } else if (const auto* t = std::get_if<Input::Text>(&input.v)) {
         switch (s.kind) {

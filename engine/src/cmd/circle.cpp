@@ -185,7 +185,9 @@ EngineResult<Step> CircleM::input(Session& session, Input in) {
                           },
                           [&](const Input::Text& t) { return text(session, t.text); },
                           [&](const Input::Enter&) { return enter(session); },
-                          [](const auto&) -> EngineResult<Step> { return Step::Continue; },
+                          [](const auto&) -> EngineResult<Step> {
+                              return fail(message(kPointOrKeywordRequired));
+                          },
                       },
                       in.v);
 }
@@ -233,7 +235,8 @@ EngineResult<Step> CircleM::enter(Session& session) {
     if (!state) return fail(state.error());
     // The remembered radius is a radius, also after Diameter was chosen.
     const double r = (*state)->drawing->header.f64("CIRCLERAD", 0.0);
-    if (!(r > 0.0)) return Step::Continue;
+    // No radius remembered: Enter has no value to take.
+    if (!(r > 0.0)) return fail(message(kNotPositive));
     if (auto done = finish_circle(session, {points.front(), r}); !done) return fail(done.error());
     return Step::Done;
 }

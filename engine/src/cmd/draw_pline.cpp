@@ -197,6 +197,8 @@ EngineResult<Step> PlineM::width_input(const Input& in) {
         } else {
             width_step = 0;
         }
+    } else {
+        return fail(draw2::other("Requires a distance."));
     }
     return Step::Continue;
 }

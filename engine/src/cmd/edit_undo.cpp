@@ -300,8 +300,9 @@ class UndoM final : public Interactive {
             .with_default("1");
     }
 
+    // Input that is not typed (a click) matches no choice and gets the
+    // refusal of the question in force.
     EngineResult<Step> input(Session& session, Input in) override {
-        if (!typed(in)) return Step::Continue;
         if (!session.has_document()) return fail(EngineError::no_document());
         const DocState& doc = session.docs[session.current];
         if (state == 0 && doc.undo_ctl.mode == UndoControl::None) state = 2;
@@ -393,7 +394,7 @@ class MredoM final : public Interactive {
 
     EngineResult<Step> input(Session& session, Input in) override {
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
-        if (!typed(in)) return Step::Continue;
+        if (!typed(in)) return fail(plain(std::string(kPositiveInteger)));
         const std::optional<std::string> word = chosen(prompt(session), in);
         json args;
         if (word == "All") {

@@ -175,7 +175,7 @@ EngineResult<Step> FilletM::input(Session& s, Input in) {
 EngineResult<Step> FilletM::value_input(Session& s, const Input& in) {
     const auto* text = std::get_if<Input::Text>(&in.v);
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
-    if (!text && !enter) return Step::Continue;
+    if (!text && !enter) return fail(message(kNeedDistance));
     if (!s.has_document()) return fail(EngineError::no_document());
 
     std::optional<double> v;
@@ -200,28 +200,36 @@ EngineResult<Step> FilletM::value_input(Session& s, const Input& in) {
 }
 
 EngineResult<Step> FilletM::option_input(Session& s, const Input& in) {
-    const std::optional<std::string> text = option_text(in);
-    if (!text) return Step::Continue;
-    if (!s.has_document()) return fail(EngineError::no_document());
     const Option option = option_;
+    // The option's question stays until it gets an answer it takes.
+    const char* refusal = option == Option::ChamferLength  ? kNeedDistance
+                          : option == Option::ChamferAngle ? kNeedAngle
+                                                           : kBadKeyword;
+    const std::optional<std::string> text = option_text(in);
+    if (!text) return fail(message(refusal));
+    if (!s.has_document()) return fail(EngineError::no_document());
     option_ = Option::None;
     const char first = text->empty() ? '\0' : (*text)[0];
+    const auto refused = [&] {
+        option_ = option;
+        return fail(message(refusal));
+    };
 
     switch (option) {
     case Option::TrimMode:
         if (text->empty()) return Step::Continue;
-        if (first != 'n' && first != 't') return fail(message(kBadKeyword));
+        if (first != 'n' && first != 't') return refused();
         if (auto r = set_int(s, "TRIMMODE", first == 'n' ? 0 : 1); !r) return fail(r.error());
         return Step::Continue;
     case Option::TrimMethod:
         if (text->empty()) return Step::Continue;
-        if (first != 'a' && first != 'd') return fail(message(kBadKeyword));
+        if (first != 'a' && first != 'd') return refused();
         if (auto r = set_int(s, "CHAMMODE", first == 'a' ? 1 : 0); !r) return fail(r.error());
         return Step::Continue;
     case Option::ChamferLength:
         if (!text->empty()) {
             const auto v = units::parse_distance(*text);
-            if (!v || !std::isfinite(*v) || *v < 0.0) return fail(message(kNeedDistance));
+            if (!v || !std::isfinite(*v) || *v < 0.0) return refused();
             if (auto r = set_real(s, "CHAMFERC", *v); !r) return fail(r.error());
         }
         option_ = Option::ChamferAngle;
@@ -230,7 +238,7 @@ EngineResult<Step> FilletM::option_input(Session& s, const Input& in) {
         if (text->empty()) return Step::Continue;
         const auto a = units::parse_units(*text, s.angle_settings().units);
         if (!a || !std::isfinite(a->radians) || a->radians < 0.0 || a->radians >= zendral_geom::kPi)
-            return fail(message(kNeedAngle));
+            return refused();
         if (auto r = set_real(s, "CHAMFERD", a->radians); !r) return fail(r.error());
         return Step::Continue;
     }
@@ -244,7 +252,7 @@ EngineResult<Step> FilletM::select_input(Session& s, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return keyword(s, k->text);
     const auto* p = std::get_if<Input::Point>(&in.v);
-    if (!p) return Step::Continue;
+    if (!p) return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
     const std::optional<Handle> hit = curves::pick_at(s, p->p);
     if (!hit) {
         s.echo("*Invalid selection*");

@@ -28,6 +28,8 @@ constexpr const char* kPointsDiffer = "The two points must differ.";
 constexpr const char* kNeedPositive = "Requires a positive number.";
 constexpr const char* kMirrorDiffer = "Mirror line points must differ.";
 constexpr const char* kCopyNote = "Rotating/scaling a copy of the selected objects.";
+constexpr const char* kArrayNotAvailable = "The Array option is not available yet.";
+constexpr const char* kCopyUndoNotAvailable = "The Undo option is not available yet.";
 
 constexpr Accept kPointOrEnter{.point = true, .enter = true};
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
@@ -63,6 +65,11 @@ std::string four_decimals(double value) {
 
 EngineResult<Step> error(const char* text) {
     return fail(EngineError::message(text));
+}
+
+// Input that fits no rule of the prompt in force.
+EngineResult<Step> unfit() {
+    return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
 }
 
 // A typed length of SCALE's Reference option: finite and above 1e-12.
@@ -231,7 +238,7 @@ EngineResult<Step> SelectThen::input(Session& session, Input in) {
             points.push_back(*p);
             return Step::Continue;
         }
-        return is_enter(in) ? Step::Done : Step::Continue;
+        return is_enter(in) ? EngineResult<Step>(Step::Done) : unfit();
     }
 
     switch (op) {
@@ -264,7 +271,7 @@ EngineResult<Step> SelectThen::move_input(Session& session, const Input& in) {
         if (p) return finish(session, Mat3::translate(*p - base), false);
         // The base point itself is the displacement.
         if (is_enter(in)) return finish(session, Mat3::translate(base), false);
-        return Step::Continue;
+        return unfit();
     }
     if (p) {
         // One more copy from the same base point; the prompt stays.
@@ -276,19 +283,26 @@ EngineResult<Step> SelectThen::move_input(Session& session, const Input& in) {
         session.set_selection({});
         return Step::Done;
     }
-    return Step::Continue; // Array and Undo do nothing
+    // Offered at the prompt, but without an effect yet.
+    if (is_keyword(in, "Array")) return error(kArrayNotAvailable);
+    if (is_keyword(in, "Undo")) return error(kCopyUndoNotAvailable);
+    return unfit();
 }
 
 namespace {
 
 // The options ROTATE and SCALE share at their first question: Copy works on
-// copies of the objects, Reference asks for the reference first.
-Step copy_or_reference(Session& session, const Input& in, bool& copy, bool& reference) {
+// copies of the objects, Reference asks for the reference first. Anything
+// else gets the question's own refusal.
+EngineResult<Step> copy_or_reference(Session& session, const Input& in, bool& copy,
+                                     bool& reference, const char* refusal) {
     if (is_keyword(in, "Copy")) {
         copy = true;
         session.echo(kCopyNote);
     } else if (is_keyword(in, "Reference")) {
         reference = true;
+    } else {
+        return error(refusal);
     }
     return Step::Continue;
 }
@@ -314,12 +328,12 @@ EngineResult<Step> SelectThen::rotate_input(Session& session, const Input& in) {
             return rotate_by(session, angles.clockwise ? -parsed->radians : parsed->radians);
         }
         if (is_enter(in)) return rotate_by(session, session.last_rotation);
-        return copy_or_reference(session, in, copy, reference);
+        return copy_or_reference(session, in, copy, reference, kNeedAngle);
     }
 
     if (!ref_angle) {
         if (ref_point) {
-            if (!p) return Step::Continue;
+            if (!p) return unfit();
             if (p->dist(*ref_point) <= 1e-12) return error(kPointsDiffer);
             ref_angle = direction(*ref_point, *p);
             ref_point.reset();
@@ -331,6 +345,8 @@ EngineResult<Step> SelectThen::rotate_input(Session& session, const Input& in) {
             ref_angle = *a;
         } else if (is_enter(in)) {
             ref_angle = 0.0;
+        } else {
+            return error(kNeedAngle);
         }
         return Step::Continue;
     }
@@ -338,7 +354,7 @@ EngineResult<Step> SelectThen::rotate_input(Session& session, const Input& in) {
     // The new angle; the Reference path leaves last_rotation as it was.
     std::optional<double> target;
     if (by_points) {
-        if (!p) return Step::Continue;
+        if (!p) return unfit();
         if (!ref_point) {
             ref_point = *p;
             return Step::Continue;
@@ -355,6 +371,8 @@ EngineResult<Step> SelectThen::rotate_input(Session& session, const Input& in) {
         target = 0.0;
     } else if (is_keyword(in, "Points")) {
         by_points = true;
+    } else {
+        return error(kNeedAngle);
     }
     if (!target) return Step::Continue;
     return finish(session, Mat3::rotate_about(base, *target - *ref_angle), copy);
@@ -384,13 +402,13 @@ EngineResult<Step> SelectThen::scale_input(Session& session, const Input& in) {
             return scale_by(session, *f);
         }
         if (is_enter(in)) return scale_by(session, session.last_scale);
-        return copy_or_reference(session, in, copy, reference);
+        return copy_or_reference(session, in, copy, reference, kNeedPositive);
     }
 
     if (!ref_length) {
         if (ref_point) {
             if (is_enter(in)) return Step::Done;
-            if (!p) return Step::Continue;
+            if (!p) return unfit();
             const double d = ref_point->dist(*p);
             if (!(d > 1e-12) || !std::isfinite(d)) return error(kNeedPositive);
             ref_length = d;
@@ -402,6 +420,8 @@ EngineResult<Step> SelectThen::scale_input(Session& session, const Input& in) {
             ref_length = *d;
         } else if (is_enter(in)) {
             ref_length = 1.0;
+        } else {
+            return error(kNeedPositive);
         }
         return Step::Continue;
     }
@@ -416,7 +436,7 @@ EngineResult<Step> SelectThen::scale_input(Session& session, const Input& in) {
     } else if (is_enter(in)) {
         return Step::Done;
     } else {
-        return Step::Continue;
+        return error(kNeedPositive);
     }
     const double factor = length / *ref_length;
     if (!(factor > 1e-12) || !std::isfinite(factor)) return error(kNeedPositive);
@@ -429,7 +449,7 @@ EngineResult<Step> SelectThen::mirror_input(Session& session, const Input& in) {
     if (!ask_erase) {
         if (is_enter(in)) return Step::Done;
         const Vec2* q = point_of(in);
-        if (!q) return Step::Continue;
+        if (!q) return unfit();
         if (first.dist(*q) <= 1e-12) return error(kMirrorDiffer);
         points.push_back(*q);
         ask_erase = true;
@@ -557,7 +577,7 @@ EngineResult<Step> DisplaceM::input(Session& session, Input in) {
                 if (!done) return fail(done.error());
             }
         } else if (!is_enter(in)) {
-            return Step::Continue;
+            return unfit();
         }
         session.set_selection({});
         return Step::Done;

@@ -238,6 +238,8 @@ EngineResult<Step> OffsetM::distance_input(Session& s, const Input& in) {
             phase_ = Phase::EraseOption;
         } else if (k->text == "Layer") {
             phase_ = Phase::LayerOption;
+        } else {
+            return fail(EngineError::message(kNeedDistance));
         }
         return Step::Continue;
     }
@@ -248,8 +250,9 @@ EngineResult<Step> OffsetM::distance_input(Session& s, const Input& in) {
             distance_ = dist;
         else
             through_ = true;
+        return Step::Continue;
     }
-    return Step::Continue;
+    return fail(EngineError::message(kNeedDistance));
 }
 
 EngineResult<Step> OffsetM::option_input(Session& s, const Input& in) {
@@ -257,7 +260,9 @@ EngineResult<Step> OffsetM::option_input(Session& s, const Input& in) {
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) raw = &k->text;
     if (const auto* t = std::get_if<Input::Text>(&in.v)) raw = &t->text;
     if (!raw) {
-        if (std::holds_alternative<Input::Enter>(in.v)) phase_ = Phase::Main;
+        if (!std::holds_alternative<Input::Enter>(in.v))
+            return fail(EngineError::message(kBadKeyword));
+        phase_ = Phase::Main;
         return Step::Continue;
     }
     const auto first = raw->find_first_not_of(" \t\r\n");
@@ -293,8 +298,13 @@ EngineResult<Step> OffsetM::object_input(Session& s, const Input& in) {
             s.set_selection({});
             return Step::Done;
         }
-        if (k->text == "Multiple") multiple_ = true;
-        if (k->text == "Undo") undo(s);
+        if (k->text == "Multiple") {
+            multiple_ = true;
+        } else if (k->text == "Undo") {
+            undo(s);
+        } else {
+            return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
+        }
         return Step::Continue;
     }
     if (std::holds_alternative<Input::Enter>(in.v)) {
@@ -307,7 +317,7 @@ EngineResult<Step> OffsetM::object_input(Session& s, const Input& in) {
         s.set_selection({});
         return Step::Done;
     }
-    return Step::Continue;
+    return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
 }
 
 EngineResult<void> OffsetM::offset_at(Session& s, Vec2 at) {

@@ -179,7 +179,7 @@ EngineResult<Step> TanCircleM::radius(Session& session, const Input& in) {
         if (!state) return fail(state.error());
         r = (*state)->drawing->header.f64("CIRCLERAD", 0.0);
     } else {
-        return Step::Continue;
+        return fail(message("Requires numeric distance or second point."));
     }
     if (!(r > 0.0)) return fail(message("Value must be positive and nonzero."));
     auto circle = curves::ttr(picks[0].obj, picks[0].pick, picks[1].obj, picks[1].pick, r);

@@ -22,6 +22,8 @@ using zendral_geom::Vec2;
 namespace {
 
 constexpr std::string_view kName = "text";
+constexpr std::string_view kStyleNotAvailable =
+    "The Style option is not available yet; the text takes the current text style.";
 
 EngineError message(std::string_view text) {
     return EngineError::message(std::string(text));
@@ -146,7 +148,7 @@ EngineResult<Step> TextM::input(Session& session, Input in) {
         std::optional<std::string_view> code;
         if (const auto* k = std::get_if<Input::Keyword>(&in.v)) code = k->text;
         if (const auto* t = std::get_if<Input::Text>(&in.v)) code = t->text;
-        if (!code) return Step::Continue;
+        if (!code) return fail(message(kPointOrKeywordRequired));
         // An unknown code closes the question and keeps the justification.
         if (auto align = justify(*code)) std::tie(halign, valign) = *align;
         asking_justify = false;
@@ -156,10 +158,17 @@ EngineResult<Step> TextM::input(Session& session, Input in) {
     if (!start) {
         if (const auto* p = std::get_if<Input::Point>(&in.v)) {
             start = p->p;
-        } else if (const auto* k = std::get_if<Input::Keyword>(&in.v); k && k->text == "Justify") {
-            asking_justify = true;
+            return Step::Continue;
         }
-        return Step::Continue;
+        if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
+            if (k->text == "Justify") {
+                asking_justify = true;
+                return Step::Continue;
+            }
+            // Offered, but every text takes the drawing's current style.
+            if (k->text == "Style") return fail(message(kStyleNotAvailable));
+        }
+        return fail(message(kPointOrKeywordRequired));
     }
     if (!height) return height_input(session, in);
     if (!rotation) return rotation_input(session, in);
@@ -178,6 +187,8 @@ EngineResult<Step> TextM::height_input(Session& session, const Input& in) {
         height = *v;
     } else if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         height = std::max(start->dist(p->p), 1e-9);
+    } else {
+        return fail(message("Requires a positive height."));
     }
     return Step::Continue;
 }
@@ -192,6 +203,8 @@ EngineResult<Step> TextM::rotation_input(const Session& session, const Input& in
     } else if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         const Vec2 d = p->p - *start;
         rotation = zendral_geom::norm_angle(std::atan2(d.y, d.x));
+    } else {
+        return fail(message("Requires an angle."));
     }
     return Step::Continue;
 }
@@ -199,7 +212,7 @@ EngineResult<Step> TextM::rotation_input(const Session& session, const Input& in
 EngineResult<Step> TextM::text_input(Session& session, const Input& in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     const auto* t = std::get_if<Input::Text>(&in.v);
-    if (!t) return Step::Continue;
+    if (!t) return fail(message(kPointOrKeywordRequired));
     // Each line one pitch of 5/3 of the height further down the text's own y axis.
     const double pitch = static_cast<double>(placed) * (5.0 * *height / 3.0);
     const double down = *rotation - zendral_geom::kPi / 2.0;

@@ -30,6 +30,10 @@ constexpr Accept kPointEnter{.point = true, .enter = true};
 constexpr Accept kPickObjects{.point = true, .select = true, .enter = true};
 constexpr Accept kTextEnter{.text = true, .enter = true};
 
+constexpr std::string_view kBadKeyword = "Invalid option keyword.";
+// Words at the edge and erase selections that name no way of selecting.
+constexpr std::string_view kInvalidSelection = "*Invalid selection*";
+
 // A header variable of the current drawing as an integer, or the default.
 std::int64_t header_int(const Session& s, std::string_view name, std::int64_t fallback) {
     auto state = s.state();
@@ -154,6 +158,8 @@ class TrimM final : public Interactive {
                 edges = e->chosen.empty() ? std::nullopt
                                           : std::optional<std::vector<Handle>>(e->chosen);
                 stage = Pick{};
+            } else {
+                return fail(EngineError::message(std::string(kInvalidSelection)));
             }
             return Step::Continue;
         }
@@ -170,6 +176,8 @@ class TrimM final : public Interactive {
                                      return fence(s, points, extending, set, quick);
                                  }));
                 }
+            } else {
+                return unfit();
             }
             return Step::Continue;
         }
@@ -186,6 +194,8 @@ class TrimM final : public Interactive {
                              }));
             } else if (std::holds_alternative<Input::Enter>(in.v)) {
                 stage = Pick{};
+            } else {
+                return unfit();
             }
             return Step::Continue;
         }
@@ -200,7 +210,7 @@ class TrimM final : public Interactive {
                 stage = Pick{};
                 return erase(s, chosen);
             }
-            return Step::Continue;
+            return fail(EngineError::message(std::string(kInvalidSelection)));
         }
         return option_input(s, in);
     }
@@ -228,6 +238,10 @@ class TrimM final : public Interactive {
     }
 
   private:
+    static EngineResult<Step> unfit() {
+        return fail(EngineError::message(std::string(kPointOrKeywordRequired)));
+    }
+
     static bool is_keyword(const Input& in, std::string_view word) {
         const auto* k = std::get_if<Input::Keyword>(&in.v);
         return k != nullptr && k->text == word;
@@ -282,7 +296,7 @@ class TrimM final : public Interactive {
         }
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
         const auto* k = std::get_if<Input::Keyword>(&in.v);
-        if (k == nullptr) return Step::Continue;
+        if (k == nullptr) return unfit();
         const std::string& word = k->text;
         if (word == "cuTting edges" || word == "Boundary edges") {
             select_edges(s);
@@ -301,6 +315,8 @@ class TrimM final : public Interactive {
             stage = Erase{};
         } else if (word == "Undo") {
             return undo_last(s);
+        } else {
+            return unfit();
         }
         return Step::Continue;
     }
@@ -354,7 +370,7 @@ class TrimM final : public Interactive {
         } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
             text = t->text;
         } else if (!std::holds_alternative<Input::Enter>(in.v)) {
-            return Step::Continue;
+            return fail(EngineError::message(std::string(kBadKeyword)));
         }
         const std::string_view word = zendral_base::utf8::trim(text);
         char first = 0;
@@ -397,7 +413,7 @@ class TrimM final : public Interactive {
             if (first == 'e') return set("EDGEMODE", 1);
             if (first == 'n') return set("EDGEMODE", 0);
         }
-        return fail(EngineError::message("Invalid option keyword."));
+        return fail(EngineError::message(std::string(kBadKeyword)));
     }
 };
 
