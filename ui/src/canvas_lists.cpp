@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 
 #include "canvas_paint.hpp"
 #include "siphash.hpp"
@@ -251,6 +253,68 @@ struct Specks {
     }
 };
 
+// Segments drawn one after another in one opaque colour, by their screen
+// ends to a quarter point. Many references of one block placed a hair apart
+// put the same line on the screen thousands of times; once one is drawn, the
+// rest add nothing. Any other shape, or a segment of another colour, starts
+// over, so nothing drawn over a segment is ever hidden by a skipped repeat.
+struct DrawnSegments {
+    struct Key {
+        std::int64_t ax, ay, bx, by;
+        float width;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::uint64_t h = 1469598103934665603ull;
+            for (std::int64_t v : {k.ax, k.ay, k.bx, k.by, static_cast<std::int64_t>(k.width * 4.0f)})
+                h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
+            return static_cast<std::size_t>(h);
+        }
+    };
+    std::unordered_set<Key, KeyHash> seen;
+    std::uint32_t color = 0;
+    std::size_t shapes = 0; // shapes out when the last segment was looked at
+
+    // Whether the segment from `a` to `b` still has to be drawn when `now`
+    // shapes are out; when it does, the caller appends it at once.
+    bool take(Vec2 a, Vec2 b, float width, Color32 c, std::size_t now) {
+        if (now != shapes) forget();
+        shapes = now;
+        if (c.a != 255) return true; // repeats of a see-through colour darken it
+        const auto q = [](double v) -> std::optional<std::int64_t> {
+            const double r = std::round(v * 4.0);
+            if (!(std::abs(r) < 1e15)) return std::nullopt;
+            return static_cast<std::int64_t>(r);
+        };
+        const auto ax = q(a.x), ay = q(a.y), bx = q(b.x), by = q(b.y);
+        if (!ax || !ay || !bx || !by) return true;
+        const std::uint32_t packed = static_cast<std::uint32_t>(c.r) |
+                                     static_cast<std::uint32_t>(c.g) << 8 |
+                                     static_cast<std::uint32_t>(c.b) << 16;
+        if (packed != color) {
+            forget();
+            color = packed;
+        }
+        // A segment and its reverse cover the same points.
+        Key k{*ax, *ay, *bx, *by, width};
+        if (std::pair{k.bx, k.by} < std::pair{k.ax, k.ay}) k = {*bx, *by, *ax, *ay, width};
+        if (!seen.insert(k).second) return false;
+        ++shapes;
+        return true;
+    }
+
+    // Empties the set in time that follows what it held, not the buckets a
+    // large earlier run left behind, so alternating colours stay linear.
+    void forget() {
+        if (seen.empty()) return;
+        if (seen.bucket_count() > 4 * seen.size() + 64)
+            seen = {};
+        else
+            seen.clear();
+    }
+};
+
 } // namespace
 
 void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
@@ -261,6 +325,7 @@ void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
     const bool have_boxes = boxes.size() == list.prims.size();
     const Color32 mask_color{background[0], background[1], background[2], 255};
     Specks specks(view.rect);
+    DrawnSegments segments;
     // A primitive under one screen point in both directions: a 1-point
     // square at its centre, unless that point already shows its colour.
     const auto speck = [&](const Bounds2& b, Color32 color) {
@@ -286,7 +351,10 @@ void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
                                     ? std::clamp(prim.width * 3.78f, 1.0f, 12.0f)
                                     : 1.0f;
             if (v.size() == 2) {
-                out.push_back(Segment{view.to_screen(v[0]), view.to_screen(v[1]), width, color});
+                const Vec2 a = view.to_screen(v[0]);
+                const Vec2 b2 = view.to_screen(v[1]);
+                if (segments.take(a, b2, width, color, out.size()))
+                    out.push_back(Segment{a, b2, width, color});
                 break;
             }
             Path path{{}, width, color, false};

@@ -236,6 +236,50 @@ TEST(CanvasDrawList, BoxesFollowTheFiniteVerticesOfEachPrimitive) {
     EXPECT_TRUE(b[4].is_empty());
 }
 
+// References of one block placed a hair apart draw the same line many
+// times over; what lands on the same screen points in one opaque colour is
+// drawn once, unless something else was drawn over it meanwhile.
+TEST(CanvasDrawList, RepeatsOfASegmentAreDrawnOnceUntilSomethingElseIsDrawn) {
+    ListFixture f;
+    for (int i = 0; i < 1000; ++i) {
+        const double dx = i * 1e-5; // a thousandth of a point apart
+        f.add(zendral_render::kPolyline, {{1 + dx, 1}, {9 + dx, 1}});
+    }
+    f.add(zendral_render::kPolyline, {{9, 1}, {1, 1}});     // reversed
+    f.add(zendral_render::kPolyline, {{1, 1.1}, {9, 1.1}}); // a point away
+    Shapes out;
+    draw_list(out, fixture_view(), f.list, {34, 40, 47}, false);
+    ASSERT_EQ(out.size(), 2u);
+    expect_near(as<Segment>(out[1]).a, {10, 89});
+
+    struct Case {
+        const char* name;
+        std::uint8_t between; // kind drawn between two copies of the line
+        std::array<std::uint8_t, 3> rgb;
+        std::uint8_t transparency;
+        std::size_t shapes;
+    };
+    const Case cases[] = {
+        {"another colour between", zendral_render::kPolyline, {10, 200, 10}, 0, 3},
+        {"a fill between", zendral_render::kTris, {200, 10, 10}, 0, 3},
+        {"see-through line", zendral_render::kPolyline, {200, 10, 10}, 50, 3},
+    };
+    for (const Case& c : cases) {
+        ListFixture g;
+        g.add(zendral_render::kPolyline, {{1, 1}, {9, 1}});
+        if (c.between == zendral_render::kTris)
+            g.add(zendral_render::kTris, {{0, 0}, {5, 0}, {0, 5}});
+        else
+            g.add(zendral_render::kPolyline, {{1, 1}, {9, 1}});
+        g.list.prims.back().rgb = c.rgb;
+        g.list.prims.back().transparency = c.transparency;
+        g.add(zendral_render::kPolyline, {{1, 1}, {9, 1}});
+        Shapes got;
+        draw_list(got, fixture_view(), g.list, {34, 40, 47}, false);
+        EXPECT_EQ(got.size(), c.shapes) << c.name;
+    }
+}
+
 TEST(CanvasDrawList, LineweightsWidenWhenShown) {
     ListFixture f;
     DPrim p = f.add(zendral_render::kPolyline, {{1, 1}, {5, 1}});

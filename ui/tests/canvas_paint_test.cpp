@@ -331,9 +331,12 @@ TEST(CanvasPaintList, OutputPastSixteenBitIndicesIsHandedOverWhole) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     // 30 000 visible lines: 120 000 vertices.
     ListRig rig;
+    // Each line on screen points of its own: 300 heights 0.3 points apart,
+    // 100 lengths.
     for (int i = 0; i < 30000; ++i) {
-        const double y = 0.1 + 9.8 * i / 30000.0;
-        rig.add(zendral_render::kPolyline, {{1, y}, {19, y}}, {200, 10, 10});
+        const double y = 0.1 + 0.03 * (i % 300);
+        const double x = 9.0 + 0.03 * (i / 300);
+        rig.add(zendral_render::kPolyline, {{1, y}, {x, y}}, {200, 10, 10});
     }
     ListPaint cache;
     const ViewMap m = rig_view();
