@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <span>
+#include <unordered_set>
 
 #include "zendral_render/clip.hpp"
 #include "zendral_render/display_list.hpp"
@@ -305,6 +306,8 @@ struct Scene {
     double ink = 0.0; // grey level of foreground primitives
     // Per primitive, the pixel rows it may touch; y0 > y1 when it paints nothing.
     std::vector<std::pair<float, float>> rows;
+    // Per primitive, whether it is a polyline far smaller than a pixel.
+    std::vector<std::uint8_t> tiny;
 };
 
 bool is_triangles(std::uint8_t kind) {
@@ -323,6 +326,53 @@ double polyline_px(const DPrim& d, const RasterOptions& o) {
     if (o.lw_px_per_mm > 0.0f && d.width > 0.0f)
         return std::max(o.line_px, d.width * o.lw_px_per_mm);
     return o.line_px;
+}
+
+// A polyline whose vertices all lie within this many pixels each way covers
+// little more than a dot of its stroke width.
+constexpr double kTinyPx = 0.5;
+
+// Dots stroked together at most: Cairo's rasteriser slows down more than
+// linearly with the number of small shapes in one path.
+constexpr std::size_t kTinyRun = 256;
+
+// Below this many tiny polylines in the list, painting them one by one costs
+// little and keeps their exact picture.
+constexpr std::size_t kTinyFrom = 10'000;
+
+// Set by tests to paint every primitive on its own, as a reference.
+std::atomic<bool> g_merge_tiny = true;
+std::atomic<std::uint64_t> g_strokes = 0;
+std::atomic<std::uint64_t> g_fills = 0;
+
+bool tiny_polyline(const Scene& sc, const DPrim& d) {
+    if (d.kind != kPolyline) return false;
+    const Bounds2 box = Bounds2::from_points(run_of(sc.list, d));
+    return box.is_valid() && box.width() * sc.view.scale < kTinyPx &&
+           box.height() * sc.view.scale < kTinyPx;
+}
+
+// A tiny polyline as the dot of its stroke width Cairo would draw for it,
+// centred on its box rounded to a quarter pixel. An opaque dot already painted
+// at that place in the same run is not painted again. False when nothing is
+// added.
+bool dot_of(std::span<const Vec2> run, const Mapper& map, const Guard& g, const DPrim& d,
+            std::unordered_set<std::uint64_t>& seen, cairo_t* cr) {
+    const Bounds2 box = Bounds2::from_points(run);
+    const Px c = map(box.center());
+    if (!finite(c) || !g.inside(c)) return false;
+    const double qx = std::round(c.x * 4.0);
+    const double qy = std::round(c.y * 4.0);
+    if (d.transparency == 0) {
+        // The guard keeps both within a few million.
+        const auto ix = static_cast<std::uint32_t>(static_cast<std::int32_t>(qx));
+        const auto iy = static_cast<std::uint32_t>(static_cast<std::int32_t>(qy));
+        if (!seen.insert(std::uint64_t{ix} << 32 | iy).second) return false;
+    }
+    // A zero-length segment: its round caps make the dot.
+    cairo_move_to(cr, qx / 4.0, qy / 4.0);
+    cairo_line_to(cr, qx / 4.0, qy / 4.0);
+    return true;
 }
 
 // The rows a primitive may touch, and the culling of polylines by the window.
@@ -382,14 +432,17 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
     cairo_set_miter_limit(cr, 4.0);
     cairo_set_antialias(cr, o.anti_alias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 
-    const float top = static_cast<float>(y0);
-    const float bottom = static_cast<float>(y0 + band_h);
-    for (std::size_t i = 0; i < list.prims.size(); ++i) {
-        const auto [r0, r1] = sc.rows[i];
-        if (!(r0 <= r1) || r1 < top || r0 > bottom) continue;
-        const DPrim& d = list.prims[i];
-        const std::span<const Vec2> run = run_of(list, d);
-
+    std::uint64_t strokes = 0;
+    std::uint64_t fills = 0;
+    const auto stroke = [&] {
+        cairo_stroke(cr);
+        ++strokes;
+    };
+    const auto fill = [&] {
+        cairo_fill(cr);
+        ++fills;
+    };
+    const auto set_source = [&](const DPrim& d) {
         if (d.kind == kMask) {
             cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
         } else if (d.fg) {
@@ -398,6 +451,56 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
             cairo_set_source_rgba(cr, d.rgb[0] / 255.0, d.rgb[1] / 255.0, d.rgb[2] / 255.0,
                                   alpha_of(d.transparency));
         }
+    };
+
+    // A drawing of hundreds of thousands of sub-pixel polylines (deep block
+    // arrays seen whole) costs seconds stroked one by one. Each becomes a dot,
+    // and a run of consecutive ones with the same colour, transparency and
+    // width is stroked in a few paths, repeats skipped; any other primitive
+    // ends the run, so the order of painting is kept. Within a run,
+    // overlapping dots are covered once rather than blended over each other.
+    const DPrim* batch = nullptr; // first polyline of the open run
+    double batch_width = 0.0;
+    std::size_t batch_size = 0;
+    std::unordered_set<std::uint64_t> seen; // dots painted in the current run
+    const auto same_paint = [&](const DPrim& a, const DPrim& b, double width) {
+        return a.fg == b.fg && a.transparency == b.transparency && width == batch_width &&
+               (a.fg || a.rgb == b.rgb);
+    };
+    const auto end_batch = [&] {
+        if (!batch) return;
+        stroke();
+        batch = nullptr;
+    };
+
+    const float top = static_cast<float>(y0);
+    const float bottom = static_cast<float>(y0 + band_h);
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const auto [r0, r1] = sc.rows[i];
+        if (!(r0 <= r1) || r1 < top || r0 > bottom) continue;
+        const DPrim& d = list.prims[i];
+        const std::span<const Vec2> run = run_of(list, d);
+
+        if (sc.tiny[i]) {
+            const double width = std::max(0.0, polyline_px(d, o));
+            const Guard g = guard(2.0 * width + 4.0);
+            if (!batch || !same_paint(*batch, d, width) || batch_size >= kTinyRun) {
+                if (!batch || !same_paint(*batch, d, width)) seen.clear();
+                end_batch();
+                set_source(d);
+                cairo_new_path(cr);
+                cairo_set_line_width(cr, width);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                batch = &d;
+                batch_width = width;
+                batch_size = 0;
+            }
+            if (dot_of(run, map, g, d, seen, cr)) ++batch_size;
+            continue;
+        }
+        end_batch();
+        set_source(d);
 
         switch (d.kind) {
         case kXLine:
@@ -422,7 +525,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
             cairo_set_line_width(cr, o.line_px);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_stroke(cr);
+            stroke();
             break;
         }
         case kPolyline: {
@@ -434,14 +537,14 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
             cairo_set_line_width(cr, width);
             cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-            cairo_stroke(cr);
+            stroke();
             break;
         }
         case kTris:
         case kMask:
             cairo_new_path(cr);
             add_triangles(cr, run, map, fill_guard);
-            cairo_fill(cr);
+            fill();
             break;
         case kPoint: {
             const Px c = map(run[0]);
@@ -451,19 +554,22 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
             if (x0 + 1.5 < 0.0 || y + 1.5 < 0.0 || x0 > view.width || y > band_h) break;
             cairo_new_path(cr);
             cairo_rectangle(cr, x0, y, 1.5, 1.5);
-            cairo_fill(cr);
+            fill();
             break;
         }
         default:
             break;
         }
     }
+    end_batch();
+    g_strokes.fetch_add(strokes, std::memory_order_relaxed);
+    g_fills.fetch_add(fills, std::memory_order_relaxed);
 }
 
 // Fills the image with the background and paints the list over it, band by
 // band. False when Cairo fails.
 bool paint(Image& img, const DisplayList& list, const View& view, const RasterOptions& o) {
-    Scene sc{list, view, o, {}, false, 0.0, {}};
+    Scene sc{list, view, o, {}, false, 0.0, {}, {}};
     const double half_w = view.width / 2.0 / view.scale;
     const double half_h = view.height / 2.0 / view.scale;
     sc.window = {{view.center.x - half_w, view.center.y - half_h},
@@ -474,11 +580,17 @@ bool paint(Image& img, const DisplayList& list, const View& view, const RasterOp
     sc.ink = luma < 0.5 ? 1.0 : 0.0;
 
     sc.rows.resize(list.prims.size());
+    sc.tiny.resize(list.prims.size());
+    const bool merge = g_merge_tiny.load();
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, list.prims.size(), 4096),
                       [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
                               sc.rows[i] = rows_of(sc, list.prims[i]);
+                              sc.tiny[i] = merge && tiny_polyline(sc, list.prims[i]);
+                          }
                       });
+    if (merge && std::count(sc.tiny.begin(), sc.tiny.end(), 1) < std::ptrdiff_t{kTinyFrom})
+        std::fill(sc.tiny.begin(), sc.tiny.end(), 0);
 
     const int stride = static_cast<int>(view.width) * 4;
     const std::uint32_t bands = (view.height + kBandRows - 1) / kBandRows;
@@ -555,6 +667,18 @@ bool encode_png(const Image& img, std::vector<std::uint8_t>* out) {
 }
 
 } // namespace
+
+namespace detail {
+
+PaintCounts paint_counts() {
+    return {g_strokes.load(), g_fills.load()};
+}
+
+void set_merge_tiny(bool on) {
+    g_merge_tiny = on;
+}
+
+} // namespace detail
 
 View View::fit(const Bounds2& bounds, std::uint32_t width, std::uint32_t height, double margin) {
     View v;

@@ -588,5 +588,174 @@ TEST(RasterRender, PointIsASquareOneAndAHalfPixelsWide) {
     EXPECT_NEAR(total / 255.0, 2.25, 0.02);
 }
 
+// ------------------------------------------------- sub-pixel polylines
+
+// Paints with runs of tiny polylines gathered (the default) or with every
+// primitive stroked on its own, for as long as it lives.
+struct MergeTiny {
+    explicit MergeTiny(bool on) { detail::set_merge_tiny(on); }
+    ~MergeTiny() { detail::set_merge_tiny(true); }
+    MergeTiny(const MergeTiny&) = delete;
+    MergeTiny& operator=(const MergeTiny&) = delete;
+};
+
+Image render_merged(const DisplayList& list, const View& view, const RasterOptions& o, bool on) {
+    const MergeTiny merge(on);
+    return must_render(list, view, o);
+}
+
+// Cairo calls made while painting the list.
+detail::PaintCounts calls_for(const DisplayList& list, const View& view, const RasterOptions& o) {
+    const detail::PaintCounts before = detail::paint_counts();
+    must_render(list, view, o);
+    const detail::PaintCounts after = detail::paint_counts();
+    return {after.strokes - before.strokes, after.fills - before.fills};
+}
+
+// A polyline of two vertices `len` pixels apart, centred on (x, y).
+DPrim& dash(DisplayList& list, double x, double y, double len, Rgb rgb = kWhite) {
+    return add(list, kPolyline, {at(x - len / 2, y), at(x + len / 2, y)}, rgb);
+}
+
+// Tiny polylines are only gathered when a list holds many; this many at
+// (x, y), painted first, make any list qualify.
+void crowd(DisplayList& list, double x, double y) {
+    for (int i = 0; i < 10'000; ++i) dash(list, x, y, 0.1);
+}
+
+TEST(RasterTiny, OrdinaryPrimitivesArePaintedOneByOneAsBefore) {
+    // Everything here is at least 0.6 px long or not a polyline, including
+    // short overlapping translucent strokes of one colour, which would cover
+    // their overlap once if they were stroked together.
+    DisplayList list;
+    crowd(list, 62, 148);
+    add(list, kPolyline, {at(3, 20), at(60, 130), at(10, 140)}, Rgb{255, 200, 0});
+    add(list, kPolyline, {at(5, 60), at(58, 70)}, Rgb{0, 200, 255}).width = 2.5f;
+    rect(list, 8, 80, 40, 120, Rgb{255, 0, 0}).transparency = 40;
+    add(list, kMask, {at(20, 90), at(50, 90), at(35, 110)}, Rgb{0, 0, 255});
+    add(list, kXLine, {at(0, 30), Vec2{1, -3}.unit()}, Rgb{255, 0, 255});
+    for (int i = 0; i < 6; ++i) add(list, kPoint, {at(50, 40.0 + i * 1.5)});
+    for (int i = 0; i < 40; ++i) {
+        DPrim& d = dash(list, 20.0 + (i % 8) * 0.3, 10.0 + (i / 8) * 0.3, 0.6, Rgb{0, 255, 0});
+        d.transparency = 50;
+        d.width = 0.5f;
+    }
+    add(list, kPolyline, {at(40, 10), at(40.1, 10.7)}, Rgb{0, 255, 0}).transparency = 50;
+    add(list, kPolyline, {at(40, 10), at(40.7, 10.1)}, Rgb{0, 255, 0}).transparency = 50;
+    for (const bool aa : {true, false}) {
+        const RasterOptions o{1.0f, 4.0f, kDark, aa};
+        const Image merged = render_merged(list, pixel_view(64, 150), o, true);
+        const Image single = render_merged(list, pixel_view(64, 150), o, false);
+        int differ = 0;
+        for (std::uint32_t y = 0; y < 144; ++y) // all but the crowd's corner
+            for (std::uint32_t x = 0; x < 64; ++x) differ += pixel(merged, x, y) != pixel(single, x, y);
+        EXPECT_EQ(differ, 0) << aa;
+    }
+    // Every primitive still has its own stroke or fill.
+    const detail::PaintCounts n = calls_for(list, pixel_view(64, 150), opts(kDark, true));
+    EXPECT_GE(n.strokes, 45u);
+}
+
+TEST(RasterTiny, RunsOfTinyPolylinesAreStrokedTogether) {
+    // 200,000 polylines of a fifth of a pixel at different places over four
+    // bands of rows, in four runs of one colour, width and transparency:
+    // stroked a few hundred at a time instead of one by one.
+    DisplayList list;
+    const Rgb colours[] = {kWhite, Rgb{255, 0, 0}, Rgb{0, 0, 255}, Rgb{0, 255, 0}};
+    for (int i = 0; i < 200'000; ++i) {
+        const int k = i / 50'000;
+        DPrim& d = dash(list, 2.0 + (i % 500) / 2.0, 2.0 + (i / 500 % 100) * 2.5, 0.2, colours[k]);
+        if (i % 3 == 0) list.points[d.first].y -= 0.3; // a diagonal
+    }
+    const View v = pixel_view(256, 256);
+    const detail::PaintCounts n = calls_for(list, v, opts(kDark, true));
+    EXPECT_LE(n.strokes, 200'000u / 100);
+    EXPECT_GE(n.strokes, 4u);
+    EXPECT_EQ(n.fills, 0u);
+
+    // A change of paint state ends a run, whatever the state; repeats at one
+    // place are painted once.
+    DisplayList mixed;
+    crowd(mixed, 10, 10);
+    for (int i = 0; i < 100; ++i) {
+        DPrim& d = dash(mixed, 10.0 + i % 10, 10.0 + i / 10, 0.2);
+        switch (i / 20) {
+        case 1: d.fg = true; break;
+        case 2: d.transparency = 30; break;
+        case 3: d.width = 1.0f; break;
+        case 4: d.rgb = {1, 2, 3}; break;
+        default: break;
+        }
+    }
+    EXPECT_EQ(calls_for(mixed, pixel_view(30, 30), opts(kDark, true, 4.0f)).strokes, 5u);
+}
+
+TEST(RasterTiny, TinyPolylinesKeepTheirPlaceInTheDrawingOrder) {
+    // 4 px wide dots (the stroke of a polyline of 0.2 px). At p red, green,
+    // red; at q green, red, green, with runs of one colour spanning both
+    // places; at r a tiny red dot under a blue square, at s one over it.
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+    DisplayList list;
+    crowd(list, 2, 38);
+    const auto dot = [&](double x, double y, Rgb c) { dash(list, x, y, 0.2, c).width = 1.0f; };
+    dot(10, 10, red);
+    dot(10, 10, green);
+    dot(30, 10, green);
+    dot(10, 10, red);
+    dot(30, 10, red);
+    dot(30, 10, green);
+    dot(10, 30, red);
+    rect(list, 5, 25, 35, 35, blue);
+    dot(30, 30, red);
+    const RasterOptions o{1.0f, 4.0f, kBlack, true};
+    const Image merged = render_merged(list, pixel_view(40, 40), o, true);
+    EXPECT_EQ(pixel(merged, 10, 10), opaque(red));
+    EXPECT_EQ(pixel(merged, 30, 10), opaque(green));
+    EXPECT_EQ(pixel(merged, 10, 30), opaque(blue));
+    EXPECT_EQ(pixel(merged, 30, 30), opaque(red));
+    const Image single = render_merged(list, pixel_view(40, 40), o, false);
+    for (const auto& [x, y] : {std::pair{10u, 10u}, {30u, 10u}, {10u, 30u}, {30u, 30u}})
+        EXPECT_EQ(pixel(single, x, y), pixel(merged, x, y)) << x << "," << y;
+}
+
+TEST(RasterTiny, FewTinyPolylinesArePaintedExactlyAsBefore) {
+    DisplayList list;
+    for (int i = 0; i < 2000; ++i)
+        dash(list, 4.0 + (i * 37 % 560) / 10.0, 4.0 + (i * 53 % 560) / 10.0, 0.3);
+    const RasterOptions o = opts(kBlack, true);
+    EXPECT_EQ(render_merged(list, pixel_view(64, 64), o, true).rgba,
+              render_merged(list, pixel_view(64, 64), o, false).rgba);
+    EXPECT_GE(calls_for(list, pixel_view(64, 64), o).strokes, 2000u);
+}
+
+TEST(RasterTiny, CrowdedTinyPolylinesLookLikeTheirOneByOnePicture) {
+    // Opaque dots, many overlapping: where a pixel is covered by several, one
+    // by one they blend their partial coverage, together it is covered once.
+    // Either way the ink lands in the same places.
+    DisplayList list;
+    for (int i = 0; i < 30'000; ++i)
+        dash(list, 4.0 + (i * 37 % 560) / 10.0, 4.0 + (i * 53 % 560) / 10.0, 0.3);
+    const RasterOptions o = opts(kBlack, true);
+    const Image merged = render_merged(list, pixel_view(64, 64), o, true);
+    const Image single = render_merged(list, pixel_view(64, 64), o, false);
+    double ink_merged = 0.0, ink_single = 0.0;
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            ink_merged += pixel(merged, x, y)[0];
+            ink_single += pixel(single, x, y)[0];
+            if (pixel(merged, x, y)[0] == 0) continue;
+            // Dots move by at most a quarter pixel: inked next to ink.
+            bool near = false;
+            for (std::uint32_t v = std::max(y, 1u) - 1; v <= std::min(y + 1, 63u); ++v)
+                for (std::uint32_t u = std::max(x, 1u) - 1; u <= std::min(x + 1, 63u); ++u)
+                    near = near || pixel(single, u, v)[0] != 0;
+            EXPECT_TRUE(near) << x << "," << y;
+        }
+    // Each place is hit about fifty times; one by one the partial coverage at
+    // the dots' edges adds up, together it is counted once: lighter, not gone.
+    EXPECT_GT(ink_merged, 0.1 * ink_single);
+    EXPECT_LE(ink_merged, ink_single);
+}
+
 } // namespace
 } // namespace zendral_render::raster

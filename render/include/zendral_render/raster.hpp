@@ -61,5 +61,17 @@ std::optional<Image> render(const DisplayList& list, const View& view,
 std::optional<std::vector<std::uint8_t>> render_png(const DisplayList& list, const View& view,
                                                     const RasterOptions& options);
 
+// For tests and benchmarks: what painting costs, and a switch back to painting
+// each primitive on its own to compare pictures with.
+namespace detail {
+struct PaintCounts {
+    std::uint64_t strokes = 0; // Cairo stroke calls since the program started
+    std::uint64_t fills = 0;   // Cairo fill calls since the program started
+};
+PaintCounts paint_counts();
+// On by default: runs of polylines far smaller than a pixel are stroked together.
+void set_merge_tiny(bool on);
+} // namespace detail
+
 } // namespace raster
 } // namespace zendral_render
