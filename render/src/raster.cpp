@@ -18,6 +18,7 @@
 
 #include "zendral_render/clip.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_render/segment_repeats.hpp"
 
 namespace zendral_render::raster {
 
@@ -415,6 +416,15 @@ std::pair<float, float> rows_of(const Scene& sc, const DPrim& d) {
     }
 }
 
+// What tells two lines' paint apart: colour or the contrast ink,
+// transparency and stroke width.
+std::uint64_t line_paint(const DPrim& d, double width) {
+    const auto w = static_cast<std::uint64_t>(std::llround(std::min(width, 1e6) * 1024.0));
+    const std::uint64_t color = d.fg ? 0x1000000u : (std::uint64_t{d.rgb[0]} << 16 |
+                                                      std::uint64_t{d.rgb[1]} << 8 | d.rgb[2]);
+    return w << 32 | std::uint64_t{d.transparency} << 25 | color;
+}
+
 // Paints the rows y0 .. y0 + surface height of the image.
 void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t band_h) {
     const View& view = sc.view;
@@ -463,6 +473,9 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
     double batch_width = 0.0;
     std::size_t batch_size = 0;
     std::unordered_set<std::uint64_t> seen; // dots painted in the current run
+    // Lines painted since anything else, so that a line repeated a hair
+    // apart (many references of one block) is stroked once.
+    SegmentRepeats repeats;
     const auto same_paint = [&](const DPrim& a, const DPrim& b, double width) {
         return a.fg == b.fg && a.transparency == b.transparency && width == batch_width &&
                (a.fg || a.rgb == b.rgb);
@@ -482,10 +495,18 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
         const std::span<const Vec2> run = run_of(list, d);
 
         if (sc.tiny[i]) {
+            repeats.reset();
             const double width = std::max(0.0, polyline_px(d, o));
             const Guard g = guard(2.0 * width + 4.0);
             if (!batch || !same_paint(*batch, d, width) || batch_size >= kTinyRun) {
-                if (!batch || !same_paint(*batch, d, width)) seen.clear();
+                if (!batch || !same_paint(*batch, d, width)) {
+                    // Emptied in time that follows what it held, not the
+                    // buckets an earlier large run left behind.
+                    if (seen.bucket_count() > 4 * seen.size() + 64)
+                        seen = {};
+                    else
+                        seen.clear();
+                }
                 end_batch();
                 set_source(d);
                 cairo_new_path(cr);
@@ -500,6 +521,8 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
             continue;
         }
         end_batch();
+        const bool line = d.kind == kPolyline && run.size() == 2;
+        if (!line) repeats.reset();
         set_source(d);
 
         switch (d.kind) {
@@ -530,6 +553,17 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
         }
         case kPolyline: {
             const double width = std::max(0.0, polyline_px(d, o));
+            if (line) {
+                // Under a pixel long, repeats blend into a darker dot that
+                // skipping them would lighten; they are painted as they come.
+                const Px a = map(run[0]);
+                const Px b = map(run[1]);
+                if (!(std::hypot(b.x - a.x, b.y - a.y) >= 1.0))
+                    repeats.reset();
+                else if (!repeats.take(a.x, a.y, b.x, b.y, line_paint(d, width),
+                                       d.transparency == 0))
+                    break;
+            }
             // Beyond the margin no cap or mitred join (limit 4) can reach back in.
             const Guard g = guard(2.0 * width + 4.0);
             cairo_new_path(cr);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -688,6 +689,51 @@ TEST(RasterTiny, RunsOfTinyPolylinesAreStrokedTogether) {
         }
     }
     EXPECT_EQ(calls_for(mixed, pixel_view(30, 30), opts(kDark, true, 4.0f)).strokes, 5u);
+}
+
+// References of one block placed a hair apart draw the same line many times
+// over; an opaque line is stroked once until something else is painted.
+TEST(RasterRepeats, ALineRepeatedAHairApartIsStrokedOnceUntilSomethingElseIsPainted) {
+    const View v = pixel_view(40, 40); // one band of rows
+    DisplayList repeated;
+    for (int i = 0; i < 1000; ++i) {
+        const double d = i * 1e-4;
+        add(repeated, kPolyline, {at(2 + d, 3), at(30 + d, 35)});
+    }
+    add(repeated, kPolyline, {at(30, 35), at(2, 3)}); // the same line backwards
+    EXPECT_EQ(calls_for(repeated, v, opts(kDark, true)).strokes, 1u);
+
+    DisplayList once;
+    add(once, kPolyline, {at(2, 3), at(30, 35)});
+    const Image a = must_render(repeated, v, opts(kDark, true));
+    const Image b = must_render(once, v, opts(kDark, true));
+    EXPECT_EQ(a.rgba, b.rgba);
+
+    struct Case {
+        const char* name;
+        std::function<void(DisplayList&)> between;
+        std::uint64_t strokes;
+        std::uint64_t fills;
+    };
+    const Case cases[] = {
+        {"another colour",
+         [](DisplayList& l) { add(l, kPolyline, {at(2, 3), at(30, 35)}, Rgb{255, 0, 0}); }, 3, 0},
+        {"another width",
+         [](DisplayList& l) { add(l, kPolyline, {at(2, 3), at(30, 35)}).width = 1.0f; }, 3, 0},
+        {"a fill", [](DisplayList& l) { rect(l, 5, 5, 20, 20, Rgb{0, 0, 255}); }, 2, 1},
+        {"see-through copies",
+         [](DisplayList& l) { add(l, kPolyline, {at(2, 3), at(30, 35)}).transparency = 50; }, 3,
+         0},
+    };
+    for (const Case& c : cases) {
+        DisplayList l;
+        add(l, kPolyline, {at(2, 3), at(30, 35)});
+        c.between(l);
+        add(l, kPolyline, {at(2, 3), at(30, 35)});
+        const detail::PaintCounts n = calls_for(l, v, opts(kDark, true, 4.0f));
+        EXPECT_EQ(n.strokes, c.strokes) << c.name;
+        EXPECT_EQ(n.fills, c.fills) << c.name;
+    }
 }
 
 TEST(RasterTiny, TinyPolylinesKeepTheirPlaceInTheDrawingOrder) {

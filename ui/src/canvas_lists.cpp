@@ -5,12 +5,12 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <optional>
-#include <unordered_set>
+#include <cstring>
 
 #include "canvas_paint.hpp"
 #include "siphash.hpp"
 #include "zendral_render/outline.hpp"
+#include "zendral_render/segment_repeats.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/canvas.hpp"
 
@@ -253,67 +253,14 @@ struct Specks {
     }
 };
 
-// Segments drawn one after another in one opaque colour, by their screen
-// ends to a quarter point. Many references of one block placed a hair apart
-// put the same line on the screen thousands of times; once one is drawn, the
-// rest add nothing. Any other shape, or a segment of another colour, starts
-// over, so nothing drawn over a segment is ever hidden by a skipped repeat.
-struct DrawnSegments {
-    struct Key {
-        std::int64_t ax, ay, bx, by;
-        float width;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            std::uint64_t h = 1469598103934665603ull;
-            for (std::int64_t v : {k.ax, k.ay, k.bx, k.by, static_cast<std::int64_t>(k.width * 4.0f)})
-                h = (h ^ static_cast<std::uint64_t>(v)) * 1099511628211ull;
-            return static_cast<std::size_t>(h);
-        }
-    };
-    std::unordered_set<Key, KeyHash> seen;
-    std::uint32_t color = 0;
-    std::size_t shapes = 0; // shapes out when the last segment was looked at
-
-    // Whether the segment from `a` to `b` still has to be drawn when `now`
-    // shapes are out; when it does, the caller appends it at once.
-    bool take(Vec2 a, Vec2 b, float width, Color32 c, std::size_t now) {
-        if (now != shapes) forget();
-        shapes = now;
-        if (c.a != 255) return true; // repeats of a see-through colour darken it
-        const auto q = [](double v) -> std::optional<std::int64_t> {
-            const double r = std::round(v * 4.0);
-            if (!(std::abs(r) < 1e15)) return std::nullopt;
-            return static_cast<std::int64_t>(r);
-        };
-        const auto ax = q(a.x), ay = q(a.y), bx = q(b.x), by = q(b.y);
-        if (!ax || !ay || !bx || !by) return true;
-        const std::uint32_t packed = static_cast<std::uint32_t>(c.r) |
-                                     static_cast<std::uint32_t>(c.g) << 8 |
-                                     static_cast<std::uint32_t>(c.b) << 16;
-        if (packed != color) {
-            forget();
-            color = packed;
-        }
-        // A segment and its reverse cover the same points.
-        Key k{*ax, *ay, *bx, *by, width};
-        if (std::pair{k.bx, k.by} < std::pair{k.ax, k.ay}) k = {*bx, *by, *ax, *ay, width};
-        if (!seen.insert(k).second) return false;
-        ++shapes;
-        return true;
-    }
-
-    // Empties the set in time that follows what it held, not the buckets a
-    // large earlier run left behind, so alternating colours stay linear.
-    void forget() {
-        if (seen.empty()) return;
-        if (seen.bucket_count() > 4 * seen.size() + 64)
-            seen = {};
-        else
-            seen.clear();
-    }
-};
+// What tells two segments' paint apart: colour, alpha and width.
+std::uint64_t segment_paint(Color32 c, float width) {
+    std::uint32_t w = 0;
+    static_assert(sizeof w == sizeof width);
+    std::memcpy(&w, &width, sizeof w);
+    return static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint64_t>(c.r) << 24 |
+           static_cast<std::uint64_t>(c.g) << 16 | static_cast<std::uint64_t>(c.b) << 8 | c.a;
+}
 
 } // namespace
 
@@ -325,7 +272,10 @@ void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
     const bool have_boxes = boxes.size() == list.prims.size();
     const Color32 mask_color{background[0], background[1], background[2], 255};
     Specks specks(view.rect);
-    DrawnSegments segments;
+    // Lines a hair apart (many references of one block) are drawn once;
+    // any other shape drawn since starts over.
+    zendral_render::SegmentRepeats segments;
+    std::size_t shapes_at_segment = 0;
     // A primitive under one screen point in both directions: a 1-point
     // square at its centre, unless that point already shows its colour.
     const auto speck = [&](const Bounds2& b, Color32 color) {
@@ -353,8 +303,10 @@ void draw_list(Shapes& out, const ViewMap& view, const DisplayList& list,
             if (v.size() == 2) {
                 const Vec2 a = view.to_screen(v[0]);
                 const Vec2 b2 = view.to_screen(v[1]);
-                if (segments.take(a, b2, width, color, out.size()))
+                if (out.size() != shapes_at_segment) segments.reset();
+                if (segments.take(a.x, a.y, b2.x, b2.y, segment_paint(color, width), color.a == 255))
                     out.push_back(Segment{a, b2, width, color});
+                shapes_at_segment = out.size();
                 break;
             }
             Path path{{}, width, color, false};
