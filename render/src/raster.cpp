@@ -499,14 +499,7 @@ void paint_band(cairo_t* cr, const Scene& sc, std::uint32_t y0, std::uint32_t ba
             const double width = std::max(0.0, polyline_px(d, o));
             const Guard g = guard(2.0 * width + 4.0);
             if (!batch || !same_paint(*batch, d, width) || batch_size >= kTinyRun) {
-                if (!batch || !same_paint(*batch, d, width)) {
-                    // Emptied in time that follows what it held, not the
-                    // buckets an earlier large run left behind.
-                    if (seen.bucket_count() > 4 * seen.size() + 64)
-                        seen = {};
-                    else
-                        seen.clear();
-                }
+                if (!batch || !same_paint(*batch, d, width)) forget(seen);
                 end_batch();
                 set_source(d);
                 cairo_new_path(cr);

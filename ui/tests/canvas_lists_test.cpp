@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "canvas_list_fixture.hpp"
 #include "zendral_ui/canvas.hpp"
 
 namespace zendral_ui::canvas {
@@ -110,17 +111,7 @@ TEST(CanvasInfinite, RaysAndLinesReachPastTheView) {
 struct ListFixture {
     DisplayList list;
     DPrim add(std::uint8_t kind, std::vector<Vec2> v, std::uint64_t handle = 1) {
-        DPrim p;
-        p.kind = kind;
-        p.handle = handle;
-        p.rgb = {200, 10, 10};
-        auto& dst = (kind == zendral_render::kTris || kind == zendral_render::kMask) ? list.tris
-                                                                                     : list.points;
-        p.first = static_cast<std::uint32_t>(dst.size());
-        p.count = static_cast<std::uint32_t>(v.size());
-        dst.insert(dst.end(), v.begin(), v.end());
-        list.prims.push_back(p);
-        return p;
+        return test::add_prim(list, kind, v, {200, 10, 10}, handle);
     }
 };
 

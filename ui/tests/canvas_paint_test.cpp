@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../src/canvas_paint.hpp"
+#include "canvas_list_fixture.hpp"
 
 namespace zendral_ui::canvas {
 namespace {
@@ -122,16 +123,7 @@ namespace {
 struct ListRig {
     DisplayList list;
     void add(std::uint8_t kind, std::vector<Vec2> v, std::array<std::uint8_t, 3> rgb) {
-        DPrim p;
-        p.kind = kind;
-        p.handle = list.prims.size() + 1;
-        p.rgb = rgb;
-        auto& dst = (kind == zendral_render::kTris || kind == zendral_render::kMask) ? list.tris
-                                                                                     : list.points;
-        p.first = static_cast<std::uint32_t>(dst.size());
-        p.count = static_cast<std::uint32_t>(v.size());
-        dst.insert(dst.end(), v.begin(), v.end());
-        list.prims.push_back(p);
+        test::add_prim(list, kind, v, rgb, list.prims.size() + 1);
     }
 };
 

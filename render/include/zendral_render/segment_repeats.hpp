@@ -16,6 +16,18 @@
 
 namespace zendral_render {
 
+// Empties a set of what was painted in time that follows what it held, not
+// the buckets a large earlier run left behind, so that alternating paints
+// stay linear.
+template <class Set>
+void forget(Set& seen) {
+    if (seen.empty()) return;
+    if (seen.bucket_count() > 4 * seen.size() + 64)
+        seen = {};
+    else
+        seen.clear();
+}
+
 class SegmentRepeats {
   public:
     // Whether the segment from (ax, ay) to (bx, by), in output points, still
@@ -40,15 +52,7 @@ class SegmentRepeats {
     }
 
     // Something else was painted.
-    void reset() {
-        if (seen_.empty()) return;
-        // Emptied in time that follows what it held, not the buckets a large
-        // earlier run left behind, so alternating paints stay linear.
-        if (seen_.bucket_count() > 4 * seen_.size() + 64)
-            seen_ = {};
-        else
-            seen_.clear();
-    }
+    void reset() { forget(seen_); }
 
   private:
     struct Key {
