@@ -637,7 +637,7 @@ TEST(FileBytes, TheNotSavedCountWalksEverySpaceAndBlock) {
     block->entities.push(proxy(0x104, "AEC_WALL"));
     d.blocks["B"] = block;
     auto foreign = std::make_shared<zendral_model::Foreign>();
-    foreign->data_store = {{320, "101"}, {320, "102"}, {320, "not a handle"}};
+    foreign->acds_data = {{320, "101"}, {320, "102"}, {320, "not a handle"}};
     d.foreign = foreign;
 
     EXPECT_EQ(fl::not_saved_as(d, Version::R2010),

@@ -4,6 +4,8 @@
 
 #include "zendral_io/dxf_raw.hpp"
 
+#include "zendral_io/dxf_raw_records.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -39,8 +41,6 @@ using zendral_dxf::ValueKind;
 
 namespace {
 
-using Tags = std::vector<Tag>;
-using Body = std::span<const Tag>;
 
 constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
 
@@ -48,108 +48,10 @@ Tag text_tag(std::int32_t code, std::string text) {
     return Tag{code, Value{Value::Str{std::move(text)}}};
 }
 
-// A decimal number that reads and is finite; none otherwise.
-std::optional<double> read_real(std::string_view s) {
-    const auto v = zendral_model::parse_decimal_f64(s);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
-
-// A kept group as a typed group, by the value kind of its code; text that does
-// not read as that kind stays text, untrimmed.
-Tag tag(const RawTag& raw) {
-    const std::string_view t = trim(raw.value);
-    switch (zendral_dxf::kind_of(raw.code)) {
-    case ValueKind::Real:
-        if (const auto v = read_real(t)) return Tag{raw.code, Value{Value::Real{*v}}};
-        break;
-    case ValueKind::Int16:
-    case ValueKind::Int32:
-    case ValueKind::Int64:
-        if (const auto v = zendral_model::parse_decimal_i64(t))
-            return Tag{raw.code, Value{Value::Int{*v}}};
-        break;
-    case ValueKind::Bool:
-        if (const auto v = zendral_model::parse_decimal_i64(t))
-            return Tag{raw.code, Value{Value::Bool{*v != 0}}};
-        break;
-    case ValueKind::Binary:
-        return Tag{raw.code, Value{Value::Binary{std::string(t)}}};
-    case ValueKind::Str:
-        break;
-    }
-    return text_tag(raw.code, raw.value);
-}
-
-// The text under which handles are compared: a handle in upper-case
-// hexadecimal, any other text trimmed and upper-cased.
-std::string norm(std::string_view text) {
-    if (const auto h = Handle::parse_hex(text)) return h->hex();
-    return ascii_upper(trim(text));
-}
-
-// One record of a written list: the section it lies in, its type, the index
-// of its 0 group and one past its last group.
-struct Rec {
-    std::string section{};
-    std::string kind{};
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
-
-std::vector<Rec> written_records(const Tags& tags) {
-    std::vector<Rec> recs;
-    std::string section;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (tags[i].code != 0) continue;
-        if (!recs.empty()) recs.back().end = i;
-        Rec r{.kind = tags[i].str(), .start = i, .end = tags.size()};
-        if (r.kind == "SECTION") {
-            section.clear();
-            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
-                if (tags[k].code == 2) {
-                    section = tags[k].str();
-                    break;
-                }
-            }
-        }
-        r.section = section;
-        // Records after ENDSEC lie in no section; ENDSEC itself still does.
-        if (r.kind == "ENDSEC") section.clear();
-        recs.push_back(std::move(r));
-    }
-    return recs;
-}
-
-Body body_of(const Tags& tags, const Rec& r) {
-    if (r.end < r.start + 1 || r.end > tags.size()) return {};
-    return Body(tags).subspan(r.start + 1, r.end - r.start - 1);
-}
-
 // The record's own handle: the first 5 or 105 outside application groups,
 // before the extended data.
 std::optional<std::string> head_handle(Body body) {
-    bool in_group = false;
-    for (const Tag& t : body) {
-        if (t.code >= 1000) break;
-        if (t.code == 102) {
-            const std::string_view s = trim(t.str());
-            in_group = !s.empty() && s.front() == '{';
-            continue;
-        }
-        if (!in_group && (t.code == 5 || t.code == 105)) return norm(t.str());
-    }
-    return std::nullopt;
-}
-
-// The text of the first code-2 group before the extended data, trimmed and
-// upper-cased; empty when there is none.
-std::string record_name(Body body) {
-    for (const Tag& t : body) {
-        if (t.code >= 1000) break;
-        if (t.code == 2) return ascii_upper(trim(t.str()));
-    }
-    return {};
+    return head(body).handle;
 }
 
 // The ENDBLK record that closes each written block, by block name (trimmed
@@ -347,12 +249,7 @@ bool has_xdata(const zendral_model::EntityStore& store) {
 
 // Whether anything kept from a read file may have to go back in.
 bool keeps_anything(const Drawing& drawing) {
-    const zendral_model::Foreign& f = *drawing.foreign;
-    if (!f.raw_groups.empty() || !f.objects.empty() || !f.named_handles.empty() ||
-        !f.extra_by_handle.empty() || !f.extra_by_name.empty() || !f.handle_names.empty() ||
-        !f.data_store.empty()) {
-        return true;
-    }
+    if (!drawing.foreign->empty()) return true;
     const auto any_store = [&](auto&& test) {
         if (test(drawing.model)) return true;
         for (const zendral_model::Layout& l : drawing.layouts)
@@ -417,7 +314,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
 }
 
 void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
-    const std::vector<RawTag>& kept = drawing.foreign->data_store;
+    const std::vector<RawTag>& kept = drawing.foreign->acds_data;
     if (!modern || kept.empty()) return;
 
     std::unordered_set<std::string> written;

@@ -426,7 +426,7 @@ std::vector<RawTag> store(std::vector<std::pair<std::string, std::string>> recor
 
 Drawing with_store(std::vector<RawTag> kept) {
     Drawing d = drawing();
-    zendral_model::make_mut(d.foreign).data_store = std::move(kept);
+    zendral_model::make_mut(d.foreign).acds_data = std::move(kept);
     return d;
 }
 

@@ -365,7 +365,7 @@ TEST(Drawing, CopySharesStoresBlocksAndForeignUntilChanged) {
     for (int i = 0; i < 10; ++i) add(a, Space::paper("Layout1"), i);
     a.blocks["B"] = block_with("B", {1, 2});
     a.blocks["C"] = block_with("C", {3});
-    make_mut(a.foreign).objects.push_back(ForeignObject{"DICTIONARY", Handle{5}, {}});
+    make_mut(a.foreign).objects.push_back(ForeignObject{"DICTIONARY", {}, Handle{5}});
 
     const auto chunks = [](const EntityStore& s) {
         std::vector<const void*> out;
@@ -403,9 +403,9 @@ TEST(Drawing, CopySharesStoresBlocksAndForeignUntilChanged) {
     make_mut(b.foreign).objects.clear();
     EXPECT_EQ(a.foreign->objects.size(), 1u);
     const Foreign* own = b.foreign.get();
-    make_mut(b.foreign).data_store.push_back(RawTag{320, "1"});
+    make_mut(b.foreign).acds_data.push_back(RawTag{320, "1"});
     EXPECT_EQ(b.foreign.get(), own);
-    EXPECT_TRUE(a.foreign->data_store.empty());
+    EXPECT_TRUE(a.foreign->acds_data.empty());
 
     // Tables, header and lists are copied whole.
     b.layers[0].color = zendral_color::Color::Index{1};
@@ -420,7 +420,7 @@ TEST(Drawing, CopySharesStoresBlocksAndForeignUntilChanged) {
 
 TEST(Foreign, DataStoreEntitiesAreTheHandlesOf320Groups) {
     Foreign f;
-    f.data_store = {
+    f.acds_data = {
         {0, "ACDSRECORD"}, {320, "1A"}, {320, " 1a "}, {320, "zz"},   {2, "ASM_Data"},
         {320, ""},         {330, "2B"}, {320, "+ff"},  {320, "0x10"}, {320, "10000000000000000"},
         {320, "2"},

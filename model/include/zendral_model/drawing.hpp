@@ -74,39 +74,50 @@ struct DocError {
 
 // An object of a DXF file that the model does not represent, kept verbatim.
 struct ForeignObject {
-    std::string type_name; // the DXF object type
-    Handle handle;
-    std::vector<RawTag> tags; // in file order
+    std::string kind; // the record type, as read
+    std::vector<RawTag> tags; // the groups after its 0 group, in file order
+    Handle handle;            // its handle in the file it was read from
     friend bool operator==(const ForeignObject&, const ForeignObject&) = default;
 };
 
-// Extra DXF data of one modelled entity or table record, kept verbatim. The
-// DXF foreign-data code decides what each part holds.
+// Extra DXF data of one modelled entity, table record or block definition,
+// kept as read: links to kept objects, other applications' extended data,
+// a colour-book name and the common groups the model has no field for.
 struct ForeignExtra {
     std::optional<Handle> xdictionary;
     std::vector<Handle> reactors;
     std::vector<RawTag> xdata;
-    std::optional<std::pair<std::string, std::string>> book_color;
+    std::optional<std::pair<std::string, std::string>> book_color; // (420 text, 430 text)
     std::vector<RawTag> groups;
     friend bool operator==(const ForeignExtra&, const ForeignExtra&) = default;
 };
 
+// A record named independently of its handle: (table, upper-case name), such
+// as ("LAYER", "WALLS") or ("NOD", "ACAD_GROUP").
+using Identity = std::pair<std::string, std::string>;
+
 // What the DXF reader found in a file and the model does not represent, so
 // that the writer can put it back.
 struct Foreign {
-    std::vector<std::vector<RawTag>> raw_groups;
-    std::vector<ForeignObject> objects;
-    std::vector<std::pair<std::string, Handle>> named_handles;
-    std::map<Handle, ForeignExtra> extra_by_handle;
-    // Keyed by record type and record name, e.g. ("BLOCK", block name).
-    std::map<std::pair<std::string, std::string>, ForeignExtra> extra_by_name;
-    // Record type and upper-case name of records of the file, by handle.
-    std::map<Handle, std::pair<std::string, std::string>> handle_names;
-    std::vector<RawTag> data_store; // the data-store section, in file order
+    std::vector<std::vector<RawTag>> classes; // kept CLASS records, groups after the 0 group
+    std::vector<ForeignObject> objects;       // kept OBJECTS records, in file order
+    // Kept objects the root dictionary names: (entry name as written, handle).
+    std::vector<std::pair<std::string, Handle>> root_entries;
+    std::map<Handle, ForeignExtra> by_handle;  // entities
+    std::map<Identity, ForeignExtra> by_name;  // table records, table headers, blocks
+    // The identity of each modelled record the kept data refers to, by its
+    // handle in the file read.
+    std::map<Handle, Identity> handle_identities;
+    std::vector<RawTag> acds_data; // the data-store section, in file order
 
     // The handles named by the 320 groups of the data-store section; values
     // that do not read as hexadecimal handles are skipped.
     std::set<Handle> data_store_entities() const;
+
+    bool empty() const {
+        return classes.empty() && objects.empty() && root_entries.empty() && by_handle.empty() &&
+               by_name.empty() && handle_identities.empty() && acds_data.empty();
+    }
 
     friend bool operator==(const Foreign&, const Foreign&) = default;
 };

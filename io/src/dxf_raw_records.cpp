@@ -1,0 +1,293 @@
+// The record vocabulary of the kept DXF data: group forms, handle texts,
+// records, heads, dictionary entries and record identities.
+
+#include "zendral_io/dxf_raw_records.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/header.hpp"
+
+namespace zendral_io::dxf_raw {
+
+using zendral_base::utf8::ascii_upper;
+using zendral_base::utf8::trim;
+using zendral_model::Handle;
+using zendral_model::RawTag;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using zendral_dxf::ValueKind;
+
+namespace {
+
+// Handles of a file count from 1 to 2^48.
+constexpr std::uint64_t kHandleTop = std::uint64_t{1} << 48;
+
+Tag text_tag(std::int32_t code, std::string text) {
+    return Tag{code, Value{Value::Str{std::move(text)}}};
+}
+
+bool is_dictionary(std::string_view type) {
+    return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT";
+}
+
+} // namespace
+
+Tag tag(const RawTag& r) {
+    const std::string_view t = trim(r.value);
+    switch (zendral_dxf::kind_of(r.code)) {
+    case ValueKind::Real:
+        if (const auto v = zendral_model::parse_decimal_f64(t); v && std::isfinite(*v))
+            return Tag{r.code, Value{Value::Real{*v}}};
+        break;
+    case ValueKind::Int16:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+        if (const auto v = zendral_model::parse_decimal_i64(t))
+            return Tag{r.code, Value{Value::Int{*v}}};
+        break;
+    case ValueKind::Bool:
+        if (const auto v = zendral_model::parse_decimal_i64(t))
+            return Tag{r.code, Value{Value::Bool{*v != 0}}};
+        break;
+    case ValueKind::Binary:
+        return Tag{r.code, Value{Value::Binary{std::string(t)}}};
+    case ValueKind::Str:
+        break;
+    }
+    return text_tag(r.code, r.value);
+}
+
+RawTag raw(const Tag& t) {
+    return RawTag{t.code, t.str()};
+}
+
+std::string norm(std::string_view text) {
+    if (const auto h = Handle::parse_hex(text)) return h->hex();
+    return ascii_upper(trim(text));
+}
+
+std::optional<Handle> valid_handle(std::string_view text) {
+    const auto h = Handle::parse_hex(text);
+    if (!h || h->value < 1 || h->value > kHandleTop) return std::nullopt;
+    return h;
+}
+
+std::vector<Record> split(Body tags) {
+    std::vector<Record> out;
+    std::optional<std::size_t> open;
+    const auto close = [&](std::size_t end) {
+        if (!open) return;
+        out.back().body = tags.subspan(*open + 1, end - *open - 1);
+    };
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        close(i);
+        out.push_back(Record{tags[i].str(), i, {}});
+        open = i;
+    }
+    close(tags.size());
+    return out;
+}
+
+Head head(Body body) {
+    Head h;
+    std::optional<std::string> block; // the 102 group the walk is in
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            const std::string text = t.str();
+            const std::string_view s = trim(text);
+            if (!s.empty() && s.front() == '{') {
+                block = std::string(s.substr(1));
+                if (*block == "ACAD_REACTORS") h.has_reactors = true;
+            } else {
+                block.reset();
+            }
+            continue;
+        }
+        if (block) {
+            if (*block == "ACAD_REACTORS") {
+                h.reactors.push_back(norm(t.str()));
+            } else if (*block == "ACAD_XDICTIONARY" && !h.xdictionary) {
+                h.xdictionary = norm(t.str());
+            }
+            continue;
+        }
+        if ((t.code == 5 || t.code == 105) && !h.handle) h.handle = norm(t.str());
+        if (t.code == 330 && !h.owner) h.owner = norm(t.str());
+    }
+    return h;
+}
+
+std::vector<Entry> entries(Body body) {
+    std::vector<Entry> out;
+    std::optional<std::string> pending;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 3) {
+            pending = t.str();
+        } else if ((t.code == 350 || t.code == 360) && pending) {
+            out.push_back(Entry{std::move(*pending), norm(t.str())});
+            pending.reset();
+        }
+    }
+    return out;
+}
+
+std::string record_name(Body body) {
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 2) return ascii_upper(trim(t.str()));
+    }
+    return {};
+}
+
+std::vector<Rec> written_records(const Tags& tags) {
+    std::vector<Rec> recs;
+    std::string section;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        if (!recs.empty()) recs.back().end = i;
+        Rec r{.section = {}, .kind = tags[i].str(), .start = i, .end = tags.size()};
+        if (r.kind == "SECTION") {
+            section.clear();
+            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
+                if (tags[k].code == 2) {
+                    section = tags[k].str();
+                    break;
+                }
+            }
+        }
+        r.section = section;
+        // Records after ENDSEC lie in no section; ENDSEC itself still does.
+        if (r.kind == "ENDSEC") section.clear();
+        recs.push_back(std::move(r));
+    }
+    return recs;
+}
+
+Body body_of(const Tags& tags, const Rec& r) {
+    if (r.end < r.start + 1 || r.end > tags.size()) return {};
+    return Body(tags).subspan(r.start + 1, r.end - r.start - 1);
+}
+
+std::vector<Record> section_records(const Tags& tags, const std::vector<Rec>& recs,
+                                    std::string_view section) {
+    std::vector<Record> out;
+    for (const Rec& r : recs) {
+        if (r.section != section || r.kind == "SECTION" || r.kind == "ENDSEC") continue;
+        out.push_back(Record{r.kind, r.start, body_of(tags, r)});
+    }
+    return out;
+}
+
+namespace {
+
+// The trimmed, upper-cased text of the first group of `code` before the
+// extended data; none without one.
+std::optional<std::string> first_name(Body body, std::int32_t code) {
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == code) return ascii_upper(trim(t.str()));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::unordered_set<std::string> appid_names(const Tags& tags, const std::vector<Rec>& recs,
+                                            std::size_t position) {
+    std::unordered_set<std::string> out;
+    for (std::size_t i = position; i < recs.size() && recs[i].kind == "APPID"; ++i) {
+        if (auto name = first_name(body_of(tags, recs[i]), 2)) out.insert(std::move(*name));
+    }
+    return out;
+}
+
+std::unordered_set<std::string> class_names(const Tags& tags, const std::vector<Rec>& recs) {
+    std::unordered_set<std::string> out;
+    for (const Rec& r : recs) {
+        if (r.kind != "CLASS") continue;
+        if (auto name = first_name(body_of(tags, r), 1)) out.insert(std::move(*name));
+    }
+    return out;
+}
+
+std::unordered_set<std::string> record_handles(const Tags& tags, const std::vector<Rec>& recs) {
+    std::unordered_set<std::string> out;
+    for (const Rec& r : recs) {
+        if (auto h = head(body_of(tags, r)).handle) out.insert(std::move(*h));
+    }
+    return out;
+}
+
+void all_entities(const zendral_model::Drawing& drawing,
+                  const std::function<void(const zendral_model::Entity&)>& visit) {
+    for (const zendral_model::EntityPtr& e : drawing.model) visit(*e);
+    for (const zendral_model::Layout& l : drawing.layouts)
+        for (const zendral_model::EntityPtr& e : l.entities) visit(*e);
+    for (const auto& [name, block] : drawing.blocks) {
+        if (!block) continue;
+        for (const zendral_model::EntityPtr& e : block->entities) visit(*e);
+    }
+}
+
+std::unordered_set<std::string> unknown_handles(const zendral_model::Drawing& drawing) {
+    std::unordered_set<std::string> out;
+    all_entities(drawing, [&](const zendral_model::Entity& e) {
+        if (e.kind.id() == zendral_model::KindId::Unknown) out.insert(e.handle.hex());
+    });
+    return out;
+}
+
+std::unordered_map<std::string, Identity> identities(const std::vector<Record>& tables,
+                                                     const std::vector<Record>& blocks,
+                                                     const std::vector<Record>& objects) {
+    std::unordered_map<std::string, Identity> map;
+    const auto claim = [&](const std::optional<std::string>& handle, std::string table,
+                           std::string name) {
+        if (handle) map.try_emplace(*handle, std::move(table), std::move(name));
+    };
+
+    for (const Record& r : tables) {
+        std::string name = record_name(r.body);
+        if (name.empty() && r.type != "TABLE") continue;
+        claim(head(r.body).handle, r.type, std::move(name));
+    }
+
+    std::string block;
+    for (const Record& r : blocks) {
+        if (r.type == "BLOCK") {
+            block = record_name(r.body);
+            claim(head(r.body).handle, "BLOCK", block);
+        } else if (r.type == "ENDBLK") {
+            claim(head(r.body).handle, "ENDBLK", block);
+        }
+    }
+
+    if (objects.empty() || !is_dictionary(objects.front().type)) return map;
+    const Record& root = objects.front();
+    claim(head(root.body).handle, "NOD", "");
+    std::unordered_map<std::string, const Record*> by_handle;
+    for (const Record& r : objects) {
+        if (auto h = head(r.body).handle) by_handle.try_emplace(std::move(*h), &r);
+    }
+    for (const Entry& e : entries(root.body)) {
+        const std::string root_name = ascii_upper(trim(e.name));
+        map.try_emplace(e.handle, "NOD", root_name);
+        const auto it = by_handle.find(e.handle);
+        if (it == by_handle.end() || !is_dictionary(it->second->type)) continue;
+        for (const Entry& sub : entries(it->second->body))
+            map.try_emplace(sub.handle, "NOD/" + root_name, ascii_upper(trim(sub.name)));
+    }
+    return map;
+}
+
+} // namespace zendral_io::dxf_raw

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dxf_test_util.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
+
+namespace zendral_io::dxf_raw {
+namespace {
+
+using zendral_model::RawTag;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using zendral_dxf::test::S;
+
+TEST(DxfRawRecords, KeptGroupsTurnTypedByTheirCode) {
+    struct Case {
+        RawTag in;
+        Value out;
+    } cases[] = {
+        {{40, " 2.5 "}, Value{Value::Real{2.5}}},
+        {{40, "1e999"}, Value{Value::Str{"1e999"}}},
+        {{40, "nan"}, Value{Value::Str{"nan"}}},
+        {{70, "3.0"}, Value{Value::Str{"3.0"}}},
+        {{70, "0x10"}, Value{Value::Str{"0x10"}}},
+        {{70, ""}, Value{Value::Str{""}}},
+        {{70, "+7"}, Value{Value::Int{7}}},
+        {{70, "-"}, Value{Value::Str{"-"}}},
+        {{70, "99999999999999999999"}, Value{Value::Str{"99999999999999999999"}}},
+        {{70, "70000"}, Value{Value::Int{70000}}},
+        {{290, "2"}, Value{Value::Bool{true}}},
+        {{290, "0"}, Value{Value::Bool{false}}},
+        {{290, "yes"}, Value{Value::Str{"yes"}}},
+        {{310, " 0AFF "}, Value{Value::Binary{"0AFF"}}},
+        {{1, "  spaced "}, Value{Value::Str{"  spaced "}}},
+    };
+    for (const Case& c : cases) {
+        const Tag t = tag(c.in);
+        EXPECT_EQ(t.code, c.in.code);
+        EXPECT_EQ(t.value, c.out) << c.in.code << " '" << c.in.value << "'";
+    }
+    EXPECT_EQ(raw(Tag{70, Value{Value::Int{42}}}), (RawTag{70, "42"}));
+    EXPECT_EQ(raw(S(1, " a ")), (RawTag{1, " a "}));
+}
+
+TEST(DxfRawRecords, HandleTextsHaveOneNormalForm) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"00ff", "FF"}, {" 1a ", "1A"}, {"0", "0"}, {"xyz", "XYZ"}, {"", ""}, {"-5", "-5"}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(norm(in), out) << "'" << in << "'";
+    EXPECT_FALSE(valid_handle("0"));
+    EXPECT_FALSE(valid_handle("1000000000001"));
+    EXPECT_FALSE(valid_handle("XYZ"));
+    EXPECT_EQ(valid_handle("1000000000000")->value, std::uint64_t{1} << 48);
+    EXPECT_EQ(valid_handle("1f")->value, 0x1Fu);
+}
+
+TEST(DxfRawRecords, SplitStartsAtTheFirstZeroGroup) {
+    const std::vector<Tag> tags{S(5, "x"), S(0, "A"), S(0, "B"), S(8, "0"), S(62, "1"), S(0, "C")};
+    const auto recs = split(tags);
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].type, "A");
+    EXPECT_TRUE(recs[0].body.empty());
+    EXPECT_EQ(recs[1].index, 2u);
+    EXPECT_EQ(recs[1].body.size(), 2u);
+    EXPECT_TRUE(recs[2].body.empty());
+}
+
+TEST(DxfRawRecords, HeadReadsHandleOwnerReactorsAndExtensionDictionary) {
+    {
+        const std::vector<Tag> body{S(5, "1A"), S(5, "2B"), S(102, "{ACAD_REACTORS"), S(330, "1F"),
+                                    S(330, "20"), S(102, "}"), S(330, "C")};
+        const Head h = head(body);
+        EXPECT_EQ(h.handle, "1A");
+        EXPECT_EQ(h.reactors, (std::vector<std::string>{"1F", "20"}));
+        EXPECT_EQ(h.owner, "C");
+        EXPECT_TRUE(h.has_reactors);
+    }
+    {
+        // A 5 group inside the reactors is a reactor, not the handle; an
+        // empty reactor group still counts.
+        const std::vector<Tag> body{S(102, "{ACAD_REACTORS"), S(5, "9"), S(102, "}"),
+                                    S(102, "{ACAD_REACTORS"), S(102, "}")};
+        const Head h = head(body);
+        EXPECT_FALSE(h.handle);
+        EXPECT_EQ(h.reactors, (std::vector<std::string>{"9"}));
+    }
+    {
+        const std::vector<Tag> body{S(102, "{ACAD_REACTORS"), S(102, "}")};
+        const Head h = head(body);
+        EXPECT_TRUE(h.has_reactors);
+        EXPECT_TRUE(h.reactors.empty());
+    }
+    {
+        // Never closed: every later group up to the extended data is a reactor.
+        const std::vector<Tag> body{S(102, "{ACAD_REACTORS"), S(330, "1"), S(8, "2"),
+                                    S(1001, "APP"), S(330, "3")};
+        EXPECT_EQ(head(body).reactors, (std::vector<std::string>{"1", "2"}));
+    }
+    {
+        const std::vector<Tag> body{S(102, "{ACAD_XDICTIONARY"), S(360, "A0"), S(360, "A1"),
+                                    S(102, "}")};
+        EXPECT_EQ(head(body).xdictionary, "A0");
+        const std::vector<Tag> lower{S(102, "{acad_xdictionary"), S(360, "A0"), S(102, "}")};
+        EXPECT_FALSE(head(lower).xdictionary);
+    }
+    {
+        const std::vector<Tag> body{S(1001, "APP"), S(330, "7")};
+        EXPECT_FALSE(head(body).owner);
+    }
+}
+
+TEST(DxfRawRecords, DictionaryEntriesPairNamesWithTheNextHandle) {
+    const std::vector<Tag> body{S(3, "A"), S(3, "B"), S(350, "10"), S(350, "11"), S(3, "C")};
+    const auto e = entries(body);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(e[0].name, "B");
+    EXPECT_EQ(e[0].handle, "10");
+}
+
+TEST(DxfRawRecords, WrittenRecordsKnowTheirSectionAndRuns) {
+    const std::vector<Tag> tags{
+        S(0, "SECTION"), S(2, "CLASSES"),  S(0, "CLASS"),     S(1, " MyClass "),
+        S(0, "ENDSEC"),  S(0, "SECTION"),  S(2, "TABLES"),    S(0, "TABLE"),
+        S(2, "APPID"),   S(5, "9"),        S(0, "APPID"),     S(5, "0a"),
+        S(2, "acad"),    S(0, "APPID"),    S(5, "B"),         S(2, " Tool "),
+        S(0, "appid"),   S(2, "LATE"),     S(0, "ENDTAB"),    S(0, "ENDSEC"),
+        S(0, "EOF")};
+    const auto recs = written_records(tags);
+    ASSERT_EQ(recs.size(), 11u);
+    EXPECT_EQ(recs[2].section, "CLASSES"); // the ENDSEC still names its section
+    EXPECT_EQ(recs.back().section, "");
+    EXPECT_EQ(class_names(tags, recs), (std::unordered_set<std::string>{"MYCLASS"}));
+    // The run of APPID records after the table header; a lower-case type ends it.
+    EXPECT_EQ(appid_names(tags, recs, 5), (std::unordered_set<std::string>{"ACAD", "TOOL"}));
+    EXPECT_TRUE(appid_names(tags, recs, 99).empty());
+    EXPECT_EQ(record_handles(tags, recs), (std::unordered_set<std::string>{"9", "A", "B"}));
+    const auto tables = section_records(tags, recs, "TABLES");
+    ASSERT_EQ(tables.size(), 5u);
+    EXPECT_EQ(tables.front().type, "TABLE");
+    EXPECT_EQ(tables.front().index, 7u);
+}
+
+TEST(DxfRawRecords, IdentitiesNameRecordsWhateverTheirHandles) {
+    const std::vector<Tag> tables{S(0, "TABLE"),  S(2, "LAYER"), S(5, "2"),
+                                  S(0, "LAYER"),  S(5, "2F"),    S(2, " Walls "),
+                                  S(0, "LAYER"),  S(5, "2F"),    S(2, "Other"),
+                                  S(0, "LAYER"),  S(5, "30"),    S(0, "TABLE"),
+                                  S(5, "3")};
+    const std::vector<Tag> blocks{S(0, "ENDBLK"), S(5, "40"), S(0, "BLOCK"), S(5, "1F"),
+                                  S(2, "*Model_Space"), S(0, "ENDBLK"), S(5, "20")};
+    const std::vector<Tag> objects{S(0, "DICTIONARY"), S(5, "C"),   S(3, "ACAD_GROUP"),
+                                   S(350, "D"),        S(3, "Mine"), S(350, "E"),
+                                   S(0, "DICTIONARY"), S(5, "D"),   S(3, "Group1"),
+                                   S(350, "1A0"),      S(0, "XRECORD"), S(5, "E")};
+    const auto ids = identities(split(tables), split(blocks), split(objects));
+    const auto at = [&](const char* h) { return ids.at(h); };
+    EXPECT_EQ(at("2"), (Identity{"TABLE", "LAYER"}));
+    EXPECT_EQ(at("2F"), (Identity{"LAYER", "WALLS"}));
+    EXPECT_FALSE(ids.contains("30")); // a record without a name
+    EXPECT_EQ(at("3"), (Identity{"TABLE", ""}));
+    EXPECT_EQ(at("40"), (Identity{"ENDBLK", ""}));
+    EXPECT_EQ(at("1F"), (Identity{"BLOCK", "*MODEL_SPACE"}));
+    EXPECT_EQ(at("20"), (Identity{"ENDBLK", "*MODEL_SPACE"}));
+    EXPECT_EQ(at("C"), (Identity{"NOD", ""}));
+    EXPECT_EQ(at("D"), (Identity{"NOD", "ACAD_GROUP"}));
+    EXPECT_EQ(at("E"), (Identity{"NOD", "MINE"}));
+    EXPECT_EQ(at("1A0"), (Identity{"NOD/ACAD_GROUP", "GROUP1"}));
+
+    // No root dictionary first: no identity from OBJECTS at all.
+    const std::vector<Tag> no_root{S(0, "XRECORD"), S(5, "E"), S(0, "DICTIONARY"), S(5, "C"),
+                                   S(3, "A"), S(350, "D")};
+    EXPECT_TRUE(identities({}, {}, split(no_root)).empty());
+}
+
+} // namespace
+} // namespace zendral_io::dxf_raw
