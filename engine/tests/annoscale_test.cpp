@@ -6,8 +6,10 @@
 #include "zendral_engine/cmd/annoscale.hpp"
 
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -418,6 +420,22 @@ TEST_F(Anno, TheListHoldsAThousandScales) {
     EXPECT_EQ(pointer(), before);
 }
 
+TEST_F(Anno, ScalesInUseStopAtAThousand) {
+    // 1200 distinct names over two objects, one repeated in another case.
+    std::vector<AnnoScale> first, second;
+    for (int i = 0; i < 600; ++i) first.push_back(scale("u" + std::to_string(i), 1, 2));
+    second.push_back(scale("U0", 1, 3));
+    for (int i = 600; i < 1200; ++i) second.push_back(scale("u" + std::to_string(i), 1, 2));
+    add(text(), first);
+    add(text(), second, Space::paper("Layout1"));
+    const std::vector<AnnoScale> used = an::in_use(drawing());
+    ASSERT_EQ(used.size(), 1000u);
+    EXPECT_EQ(used[0], scale("1:1", 1, 1));
+    EXPECT_EQ(used[1].name, "u0");
+    EXPECT_EQ(used[601].name, "u600");
+    EXPECT_EQ(used[999].name, "u998");
+}
+
 TEST_F(Anno, ListingLines) {
     edit().anno_scales = std::vector<AnnoScale>{
         scale("1:50", 1, 50), scale("quarter", 0.25, 12), scale("third", 1, 1.0 / 3.0),
@@ -683,9 +701,9 @@ TEST_F(Anno, MachineStepsAndInputsOutOfPlace) {
 
 // Two annotative texts (1:1), a line, a multiline on 1:1 that is no
 // annotative kind, and an annotative hatch.
-struct Objects : Anno {
+struct AnnoObjects : Anno {
     Handle a, b, line, mline, hatch;
-    Objects() {
+    AnnoObjects() {
         a = add(text(), {scale("1:1", 1, 1)});
         b = add(text(), {scale("1:1", 1, 1)});
         line = add(EntityKind{zendral_model::Line{}});
@@ -699,7 +717,7 @@ struct Objects : Anno {
     }
 };
 
-TEST_F(Objects, AddsAndCounts) {
+TEST_F(AnnoObjects, AddsAndCounts) {
     const json args = {{"handles", handles({a, b, line})}, {"add", "1:50"}};
     json out = run("objectscale", args);
     EXPECT_EQ(out, (json{{"changed", 2},
@@ -730,7 +748,7 @@ TEST_F(Objects, AddsAndCounts) {
     EXPECT_EQ(out["message"], "0 of 1 object(s) changed");
 }
 
-TEST_F(Objects, DeletesButKeepsTheLastScale) {
+TEST_F(AnnoObjects, DeletesButKeepsTheLastScale) {
     json out = run("objectscale", {{"handles", handles({a})}, {"delete", "1:1"}});
     EXPECT_EQ(out["message"],
               "0 of 1 object(s) changed, 1 scale(s) kept as an object's only scale");
@@ -755,7 +773,7 @@ TEST_F(Objects, DeletesButKeepsTheLastScale) {
     EXPECT_FALSE(an::remove_scale(work, Handle{0xFFFFF}, "X", outcome).ok());
 }
 
-TEST_F(Objects, RefusalsComeBeforeAnyChange) {
+TEST_F(AnnoObjects, RefusalsComeBeforeAnyChange) {
     const auto before = pointer();
     s.set_selection({});
     const std::pair<json, std::string> cases[] = {
@@ -777,7 +795,7 @@ TEST_F(Objects, RefusalsComeBeforeAnyChange) {
     EXPECT_EQ(undo_steps(), 0u);
 }
 
-TEST_F(Objects, TakesTheSelectionWithoutHandles) {
+TEST_F(AnnoObjects, TakesTheSelectionWithoutHandles) {
     s.set_selection({b, line});
     json out = run("objectscale", {{"add", "1:2"}});
     EXPECT_EQ(out["message"], "1 of 2 object(s) changed, 1 not annotative");
@@ -786,7 +804,7 @@ TEST_F(Objects, TakesTheSelectionWithoutHandles) {
     EXPECT_EQ(s.selection(), (std::vector<Handle>{b, line}));
 }
 
-TEST_F(Objects, CurrentScaleShortcuts) {
+TEST_F(AnnoObjects, CurrentScaleShortcuts) {
     edit().header.set_str("CANNOSCALE", "1:20");
     json out = run("aiobjectscaleadd", {{"handles", handles({a, line})}});
     EXPECT_EQ(out["message"], "1 of 2 object(s) changed, 1 not annotative");
@@ -811,7 +829,7 @@ TEST_F(Objects, CurrentScaleShortcuts) {
     EXPECT_EQ(pointer(), before);
 }
 
-TEST_F(Objects, ObjectsListStopsAtAThousand) {
+TEST_F(AnnoObjects, ObjectsListStopsAtAThousand) {
     std::vector<Handle> many;
     for (int i = 0; i < 1500; ++i) many.push_back(add(text(), {scale("1:1", 1, 1)}));
     json list = json::array();
@@ -838,7 +856,7 @@ TEST(AnnoScaleObjectsJson, HandlesAreUpperCaseHex) {
 
 // --- ANNORESET and ANNOUPDATE ---
 
-TEST_F(Objects, ResetCountsAndChangesNothing) {
+TEST_F(AnnoObjects, ResetCountsAndChangesNothing) {
     const auto before = pointer();
     json out = run("annoreset", {{"handles", handles({a, b, line, mline, hatch})}});
     EXPECT_EQ(out, (json{{"objects", 3}, {"message", "3 annotative object(s) synchronized"}}));
@@ -850,7 +868,7 @@ TEST_F(Objects, ResetCountsAndChangesNothing) {
     EXPECT_EQ(undo_steps(), 0u);
 }
 
-TEST_F(Objects, UpdateFollowsStylesAndBlocks) {
+TEST_F(AnnoObjects, UpdateFollowsStylesAndBlocks) {
     zendral_model::TextStyle anno_style;
     anno_style.name = "Anno";
     anno_style.annotative = true;
@@ -914,7 +932,7 @@ TEST_F(Anno, VisibilitySetsAndToggles) {
 
 // --- The typed OBJECTSCALE and the select-then-run commands ---
 
-TEST_F(Objects, TypedObjectScale) {
+TEST_F(AnnoObjects, TypedObjectScale) {
     edit().header.set_str("CANNOSCALE", "1:2");
     type({"objectscale"});
     EXPECT_EQ(h.prompt(), "OBJECTSCALE Select annotative objects:");
@@ -942,7 +960,7 @@ TEST_F(Objects, TypedObjectScale) {
     EXPECT_EQ(scales_of(a), Names{"1:1"});
 }
 
-TEST_F(Objects, TypedObjectScaleEnds) {
+TEST_F(AnnoObjects, TypedObjectScaleEnds) {
     // Nothing annotative in the selection.
     type({"objectscale"});
     ASSERT_TRUE(
@@ -970,7 +988,24 @@ TEST_F(Objects, TypedObjectScaleEnds) {
     EXPECT_EQ(s.selection(), std::vector<Handle>{b});
 }
 
-TEST_F(Objects, TypedSelectThenRun) {
+TEST_F(AnnoObjects, SupportedScalesListStopsAtAThousand) {
+    std::vector<AnnoScale> first, second;
+    for (int i = 0; i < 700; ++i) first.push_back(scale("v" + std::to_string(i), 1, 2));
+    for (int i = 0; i < 700; ++i) second.push_back(scale("V" + std::to_string(i * 2), 1, 2));
+    an::ObjectScaleM m;
+    m.objects = {add(text(), first), add(text(), second)};
+    h.echoed();
+    m.echo_supported(s);
+    const Names echoed = h.echoed();
+    ASSERT_EQ(echoed.size(), 1u);
+    std::string expected = "Scales of the selected objects: ";
+    for (int i = 0; i < 700; ++i) expected += (i ? ", v" : "v") + std::to_string(i);
+    // The second object's names below 700 are repeats; 300 new ones follow.
+    for (int i = 700; i < 1300; i += 2) expected += ", V" + std::to_string(i);
+    EXPECT_EQ(echoed[0], expected);
+}
+
+TEST_F(AnnoObjects, TypedSelectThenRun) {
     struct Case {
         const char* command;
         const char* echo;
