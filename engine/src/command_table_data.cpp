@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/circle.hpp"
@@ -804,46 +805,57 @@ Rows mleader_edit_specs() {
 }
 
 Rows annoscale_specs() {
+    namespace an = cmd::annoscale;
     return {
-        row<"scalelistedit">(
-            "Scale List...", {"Format", "Scale List..."},
-            "{add?: {name, ratio: \"paper:drawing\" (e.g. \"1:50\") | paperUnits + drawingUnits}, "
-            "delete?: name | [names], reset?: true | \"metric\" | \"imperial\"} → scales, current "
-            "(no "
-            "parameters: list only)")
-            .alias({"-scalelistedit"})
-            .machine(),
-        row<"objectscale">(
-            "Add/Delete Scales...", {"Modify", "Annotative Object Scale", "Add/Delete Scales..."},
-            "{handles?, add?: name | [names], delete?: name | [names]} (scales of the drawing's "
-            "list; an object keeps at least one) → changed, objects")
-            .alias({"-objectscale"})
-            .machine(),
-        row<"aiobjectscaleadd">(
-            "Add Current Scale", {"Modify", "Annotative Object Scale", "Add Current Scale"},
-            "{handles?} (adds the current annotation scale to the annotative objects)")
-            .machine(),
-        row<"aiobjectscaleremove">(
-            "Delete Current Scale", {"Modify", "Annotative Object Scale", "Delete Current Scale"},
-            "{handles?} (removes the current annotation scale from the annotative objects; "
-            "an object keeps at least one)")
-            .machine(),
-        row<"annoreset">(
-            "Synchronize Multiple-scale Positions",
-            {"Modify", "Annotative Object Scale", "Synchronize Multiple-scale Positions"},
-            "{handles?} (every scale of an annotative object shares one position)")
-            .machine(),
-        row<"annoupdate">("Annotative Update", {},
-                          "{handles?} (makes text, dimensions, multileaders and block references "
-                          "annotative or not "
-                          "as their style or block is)")
-            .machine(),
-        row<"annovisible.current">(
-            "Current Scale Only", {"View", "Show Annotative Objects", "Current Scale Only"},
-            "{} (ANNOALLVISIBLE 0: annotative objects show only at scales they support)"),
-        row<"annovisible.all">("All Scales", {"View", "Show Annotative Objects", "All Scales"},
-                               "{} (ANNOALLVISIBLE 1: every annotative object shows)"),
-        row<"annovisible.toggle">("Annotation Visibility", {}, "{} (toggles ANNOALLVISIBLE)"),
+        wired(row<"scalelistedit">(
+                  "Scale List...", {"Format", "Scale List..."},
+                  "{add?: {name, ratio: \"paper:drawing\" (e.g. \"1:50\") | paperUnits + "
+                  "drawingUnits}, delete?: name | [names], reset?: true | \"metric\" | "
+                  "\"imperial\"} → scales, current (no parameters: list only)")
+                  .alias({"-scalelistedit"})
+                  .machine(),
+              &an::run_scalelistedit, &an::start_scalelistedit),
+        wired(row<"objectscale">(
+                  "Add/Delete Scales...",
+                  {"Modify", "Annotative Object Scale", "Add/Delete Scales..."},
+                  "{handles?, add?: name | [names], delete?: name | [names]} (scales of the "
+                  "drawing's list; an object keeps at least one) → changed, objects")
+                  .alias({"-objectscale"})
+                  .machine(),
+              &an::run_objectscale, &an::start_objectscale),
+        wired(row<"aiobjectscaleadd">(
+                  "Add Current Scale", {"Modify", "Annotative Object Scale", "Add Current Scale"},
+                  "{handles?} (adds the current annotation scale to the annotative objects)")
+                  .machine(),
+              &an::run_add_current, &an::start_aiobjectscaleadd),
+        wired(row<"aiobjectscaleremove">(
+                  "Delete Current Scale",
+                  {"Modify", "Annotative Object Scale", "Delete Current Scale"},
+                  "{handles?} (removes the current annotation scale from the annotative objects; "
+                  "an object keeps at least one)")
+                  .machine(),
+              &an::run_remove_current, &an::start_aiobjectscaleremove),
+        wired(row<"annoreset">(
+                  "Synchronize Multiple-scale Positions",
+                  {"Modify", "Annotative Object Scale", "Synchronize Multiple-scale Positions"},
+                  "{handles?} (every scale of an annotative object shares one position)")
+                  .machine(),
+              &an::run_annoreset, &an::start_annoreset),
+        wired(row<"annoupdate">("Annotative Update", {},
+                                "{handles?} (makes text, dimensions, multileaders and block "
+                                "references annotative or not as their style or block is)")
+                  .machine(),
+              &an::run_annoupdate, &an::start_annoupdate),
+        wired(row<"annovisible.current">(
+                  "Current Scale Only", {"View", "Show Annotative Objects", "Current Scale Only"},
+                  "{} (ANNOALLVISIBLE 0: annotative objects show only at scales they support)"),
+              &an::run_annovisible_current),
+        wired(row<"annovisible.all">("All Scales",
+                                     {"View", "Show Annotative Objects", "All Scales"},
+                                     "{} (ANNOALLVISIBLE 1: every annotative object shows)"),
+              &an::run_annovisible_all),
+        wired(row<"annovisible.toggle">("Annotation Visibility", {}, "{} (toggles ANNOALLVISIBLE)"),
+              &an::run_annovisible_toggle),
     };
 }
 

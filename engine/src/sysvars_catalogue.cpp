@@ -12,6 +12,7 @@
 
 #include "sysvars_detail.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
@@ -436,14 +437,12 @@ std::map<std::string, Entry, std::less<>> build_catalogue() {
         [](Session&, std::string_view name, const json&) -> EngineResult<void> {
             return fail(read_only(name));
         }};
-    // Reading CANNOSCALE is not special. Making a scale current belongs to the
-    // annotation-scale commands, which are not built yet.
+    // Reading CANNOSCALE is not special; a scale is made current by the
+    // annotation-scale commands, which also check that it is listed.
     c["CANNOSCALE"] = {nullptr,
-                       [](Session&, std::string_view name, const json& v) -> EngineResult<void> {
+                       [](Session& s, std::string_view name, const json& v) -> EngineResult<void> {
                            if (!v.is_string()) return fail(invalid_value(name));
-                           return fail(EngineError::message(
-                               "setting CANNOSCALE is not available yet: the annotation "
-                               "scale commands are not built"));
+                           return cmd::annoscale::set_current(s, v.get_ref<const std::string&>());
                        }};
 
     // Table H.

@@ -554,14 +554,19 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, `line`, "
                  "`pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.cd`, "
                  "`circle.2p`, `circle.3p`, `circle.ttr`, `circle.ttt`, `text`, `u`, `undo`, "
-                 "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`");
+                 "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`, "
+                 "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
+                 "`annoreset`, `annoupdate`, `annovisible.current`, `annovisible.all`, "
+                 "`annovisible.toggle`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
                  "`line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
                  "`circle.ttt`, `text`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
-                 "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`");
+                 "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
+                 "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
+                 "`annoreset`, `annoupdate`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -732,11 +732,14 @@ TEST(SysvarsCatalogue, AnnotationScale) {
     EXPECT_EQ(*sysvars::get(s, "CANNOSCALE"), "1:2");
 
     EXPECT_EQ(error_of(sysvars::set(s, "CANNOSCALE", 5)), std::string(kInvalid) + "CANNOSCALE");
+    // Only a listed scale can be made current, under its stored name.
     const auto before = s.docs[0].drawing;
-    EXPECT_EQ(error_of(sysvars::set(s, "CANNOSCALE", "1:1")),
-              "setting CANNOSCALE is not available yet: the annotation scale commands are not "
-              "built");
+    EXPECT_EQ(error_of(sysvars::set(s, "CANNOSCALE", "1:3")),
+              "invalid parameters for `setvar`: `1:3` is not in the scale list");
     EXPECT_EQ(s.docs[0].drawing, before);
+    ASSERT_TRUE(sysvars::set(s, "CANNOSCALE", " 1:50 "));
+    EXPECT_EQ(*sysvars::get(s, "CANNOSCALE"), "1:50");
+    EXPECT_EQ(*sysvars::get(s, "CANNOSCALEVALUE"), 0.02);
 }
 
 // --- Listing ---
