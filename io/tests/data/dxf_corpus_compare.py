@@ -1,0 +1,176 @@
+"""Compares DXF files saved by Zendral with the files they were read from,
+through an independent DXF reader. Arguments: pairs ORIGINAL=SAVED. For each
+pair it checks that the saved file loads and audits clean, and that it keeps
+what the original held: entity counts by kind in model space, in each layout
+and in each block definition; the objects of the OBJECTS section by kind;
+the extended data of other applications on each entity and table record;
+and the extension dictionaries of entities with their entries. Prints one
+line per difference and exits 1 when there is any."""
+import sys
+from collections import Counter
+
+import ezdxf
+
+# Extended data the system models and writes in its own way: annotative
+# flags, transparency, layer-standard marks, dimension overrides, its own.
+MODELLED_APPS = {"ZENDRAL", "ACADANNOTATIVE", "ACCMTRANSPARENCY", "ACAECLAYERSTANDARD"}
+# Extension-dictionary entries the system keeps in its own form.
+SYSTEM_ENTRIES = {"ACDBCONTEXTDATAMANAGER", "ACAD_DIMASSOC", "ACAD_SORTENTS"}
+# Objects the system writes from its own model (names and counts may differ):
+# dictionaries, layouts, styles, scale lists, its own records; and objects
+# only the entries above hold.
+OWN_OBJECTS = {"DICTIONARY", "ACDBDICTIONARYWDFLT", "XRECORD", "LAYOUT", "SCALE", "DIMASSOC",
+               "SORTENTSTABLE", "ACDBPLACEHOLDER"}
+# Root-dictionary entries whose contents the system writes from its model
+# under names of its own.
+OWN_ROOT_ENTRIES = {"ACAD_SCALELIST"}
+
+
+def is_context_data(kind):
+    return kind.startswith("ACDB_") and "CONTEXTDATA" in kind
+
+
+def dictionary_tree(doc):
+    """Path of entry names -> object kind, for everything the root
+    dictionary reaches through dictionaries (at most 16 levels)."""
+    out = {}
+
+    def walk(d, path, depth):
+        if depth > 16:
+            return
+        for name, obj in d.items():
+            key = name.strip().upper()
+            if depth == 0 and (key in OWN_ROOT_ENTRIES or key.startswith("ZENDRAL")):
+                continue
+            if isinstance(obj, str):
+                obj = doc.entitydb.get(obj)
+            if obj is None:
+                continue
+            kind = obj.dxftype()
+            if is_context_data(kind):
+                continue
+            out[path + "/" + key] = kind
+            if kind in ("DICTIONARY", "ACDBDICTIONARYWDFLT"):
+                walk(obj, path + "/" + key, depth + 1)
+
+    walk(doc.rootdict, "", 0)
+    return out
+
+
+def space_counts(doc):
+    """Entity kinds by space: model, each layout by name, each named block,
+    and the anonymous blocks as one sorted list of their kinds."""
+    out = {"model": Counter(e.dxftype() for e in doc.modelspace())}
+    for layout in doc.layouts:
+        if layout.name != "Model":
+            out["layout " + layout.name] = Counter(e.dxftype() for e in layout)
+    anonymous = []
+    for block in doc.blocks:
+        name = block.name
+        if name.upper().startswith("*MODEL_SPACE") or name.upper().startswith("*PAPER_SPACE"):
+            continue
+        kinds = Counter(e.dxftype() for e in block)
+        if name.startswith("*"):
+            anonymous.append(tuple(sorted(kinds.items())))
+        else:
+            out["block " + name.upper()] = kinds
+    out["anonymous blocks"] = Counter(anonymous)
+    return out
+
+
+def foreign_xdata(entity, kind):
+    out = {}
+    if not entity.xdata:
+        return out
+    for app, tags in entity.xdata.data.items():
+        key = app.strip().upper()
+        if key in MODELLED_APPS or (key == "ACAD" and kind in ("DIMENSION", "DIMSTYLE")):
+            continue
+        out[key] = [(t.code, str(t.value)) for t in tags if t.code != 1001]
+    return out
+
+
+def entities(doc):
+    for layout in doc.layouts:
+        yield from layout
+    for block in doc.blocks:
+        if block.name.upper().startswith("*MODEL_SPACE") or block.name.upper().startswith("*PAPER_SPACE"):
+            continue
+        yield from block
+
+
+def xdict_entries(entity, doc):
+    if not entity.has_extension_dict:
+        return None
+    d = entity.get_extension_dict().dictionary
+    return sorted(k.strip().upper() for k in d.keys() if k.strip().upper() not in SYSTEM_ENTRIES)
+
+
+def compare(original_path, saved_path):
+    problems = []
+    try:
+        original = ezdxf.readfile(original_path)
+    except Exception as e:
+        return [f"original cannot be read: {e}"]
+    try:
+        saved = ezdxf.readfile(saved_path)
+    except Exception as e:
+        return [f"cannot be read: {e}"]
+    for err in saved.audit().errors:
+        problems.append(f"audit error {err.code}: {err.message}")
+
+    a, b = space_counts(original), space_counts(saved)
+    for space in sorted(set(a) | set(b)):
+        x, y = a.get(space, Counter()), b.get(space, Counter())
+        if x != y:
+            problems.append(f"{space}: {dict(x - y)} lost, {dict(y - x)} gained")
+
+    def kept_kinds(doc):
+        return Counter(o.dxftype() for o in doc.objects
+                       if o.dxftype() not in OWN_OBJECTS and not is_context_data(o.dxftype()))
+    ox, sx = kept_kinds(original), kept_kinds(saved)
+    if ox - sx:
+        problems.append(f"objects lost: {dict(ox - sx)}")
+    if sx - ox:
+        problems.append(f"objects gained: {dict(sx - ox)}")
+
+    ta, tb = dictionary_tree(original), dictionary_tree(saved)
+    for path in sorted(ta):
+        if tb.get(path) != ta[path]:
+            problems.append(f"dictionary entry {path} ({ta[path]}) became {tb.get(path)}")
+
+    saved_by_handle = {}
+    for e in entities(saved):
+        saved_by_handle.setdefault(e.dxf.handle, e)
+    for e in entities(original):
+        kind = e.dxftype()
+        s = saved_by_handle.get(e.dxf.handle)
+        if s is None:
+            continue  # counted above
+        if foreign_xdata(e, kind) != foreign_xdata(s, kind):
+            problems.append(f"{kind} {e.dxf.handle}: extended data {foreign_xdata(e, kind)} "
+                            f"became {foreign_xdata(s, kind)}")
+        if xdict_entries(e, original) not in (None, []) and xdict_entries(e, original) != xdict_entries(s, saved):
+            problems.append(f"{kind} {e.dxf.handle}: extension dictionary {xdict_entries(e, original)} "
+                            f"became {xdict_entries(s, saved)}")
+
+    for table in ("layers", "linetypes", "styles", "dimstyles", "appids", "ucs", "views", "block_records"):
+        saved_table = {r.dxf.name.upper(): r for r in getattr(saved, table)}
+        for r in getattr(original, table):
+            s = saved_table.get(r.dxf.name.upper())
+            if s is None:
+                continue
+            kind = r.dxftype()
+            if foreign_xdata(r, kind) != foreign_xdata(s, kind):
+                problems.append(f"{kind} {r.dxf.name}: extended data {foreign_xdata(r, kind)} "
+                                f"became {foreign_xdata(s, kind)}")
+    return problems
+
+
+failed = False
+for pair in sys.argv[1:]:
+    original, saved = pair.split("=", 1)
+    for p in compare(original, saved):
+        print(f"{saved}: {p}")
+        failed = True
+sys.exit(1 if failed else 0)

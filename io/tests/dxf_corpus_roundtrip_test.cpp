@@ -1,0 +1,156 @@
+// Real drawings opened and saved again: every DXF file of the corpus, ASCII
+// and binary, saved in every release from 2000 to 2018 as ASCII and as
+// binary, keeps what the independent reader finds in the original (entity
+// kinds per space, objects, dictionaries, other applications' extended data,
+// extension dictionaries) and audits clean; and saving a saved file again
+// gives the same records.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "io_test_util.hpp"
+#include "test_data_dir.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
+
+namespace zendral_io {
+namespace {
+
+using zendral_dxf::Version;
+
+constexpr struct {
+    Version version;
+    const char* name;
+} kReleases[] = {{Version::R2000, "2000"}, {Version::R2004, "2004"}, {Version::R2007, "2007"},
+                 {Version::R2010, "2010"}, {Version::R2013, "2013"}, {Version::R2018, "2018"}};
+
+const char* const kPython = "/usr/bin/python3";
+
+// Every DXF file of the corpus but the hostile ones (they must stay
+// responsive, not round-trip), relative to the corpus folder.
+std::vector<std::string> corpus_files() {
+    std::vector<std::string> out;
+    const auto dir = test::corpus_dir();
+    if (!std::filesystem::exists(dir)) return out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.path().extension() != ".dxf") continue;
+        const auto rel = std::filesystem::relative(entry.path(), dir);
+        if (rel.begin()->string() == "hostile") continue;
+        out.push_back(rel.string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A private folder that goes when the test ends (kept, to look at the
+// saved files, when ZENDRAL_CORPUS_KEEP is set).
+struct TempDir {
+    std::filesystem::path path;
+    explicit TempDir(const std::string& tag)
+        : path(std::filesystem::temp_directory_path() /
+               ("zendral-corpus-" + std::to_string(::getpid()) + "-" + tag)) {
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        if (std::getenv("ZENDRAL_CORPUS_KEEP")) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+std::string run(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return "cannot start: " + command;
+    }
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    status = ::pclose(pipe);
+    return output;
+}
+
+std::string group_text(const std::vector<zendral_dxf::Tag>& tags, std::size_t i) {
+    if (i >= tags.size()) return "(end)";
+    return std::to_string(tags[i].code) + " " + tags[i].str();
+}
+
+// Where two group lists first differ, with the groups around it; empty
+// when they are equal.
+std::string first_difference(const std::vector<zendral_dxf::Tag>& a,
+                             const std::vector<zendral_dxf::Tag>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i].code == b[i].code && a[i].str() == b[i].str()) ++i;
+    if (i == a.size() && i == b.size()) return {};
+    std::string out = "first difference at group " + std::to_string(i) + " of " +
+                      std::to_string(a.size()) + " / " + std::to_string(b.size()) + ":\n";
+    for (std::size_t k = i < 6 ? 0 : i - 6; k < i + 6; ++k)
+        out += "  " + group_text(a, k) + "  |  " + group_text(b, k) + "\n";
+    return out;
+}
+
+class CorpusRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorpusRoundTrip, SavedInEveryReleaseKeepsWhatTheFileHeld) {
+    const auto original = test::corpus_dir() / GetParam();
+    const auto drawing = test::read_file(original);
+    ASSERT_TRUE(drawing) << GetParam() << " does not read";
+
+    std::string tag = GetParam();
+    for (char& c : tag)
+        if (c == '/' || c == '.') c = '_';
+    const TempDir dir(tag);
+    std::string pairs;
+    for (const auto& r : kReleases) {
+        const auto tags = dxf_write::tags_for(*drawing, r.version, r.version);
+        const bool utf8 = r.version >= Version::R2007;
+        for (const bool binary : {false, true}) {
+            const auto path = dir.path / (std::string(r.name) + (binary ? "_binary" : "_ascii") + ".dxf");
+            std::ofstream(path, std::ios::binary)
+                << (binary ? zendral_dxf::write_binary(tags, utf8)
+                           : zendral_dxf::write_ascii_as(tags, utf8));
+            pairs += " " + original.string() + "=" + path.string();
+        }
+
+        // A save is a fixed point: the saved file read and saved again in
+        // the same release gives the same groups.
+        const auto back = dxf_read::read(zendral_dxf::write_ascii_as(tags, utf8));
+        ASSERT_TRUE(back) << GetParam() << " saved as " << r.name << " does not read back";
+        const auto again = dxf_write::tags_for(*back, r.version, r.version);
+        const std::string difference = first_difference(tags, again);
+        EXPECT_TRUE(difference.empty())
+            << GetParam() << " saved as " << r.name << " changes when saved again:\n" << difference;
+    }
+
+    int status = 0;
+    if (std::system((std::string(kPython) + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf); the "
+                        "independent reader's comparison did not run";
+    std::string output =
+        run(std::string(kPython) + " " ZENDRAL_TEST_DATA "/dxf_corpus_compare.py" + pairs, status);
+    const std::string prefix = dir.path.string() + "/";
+    for (auto at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at))
+        output.replace(at, prefix.size(), "saved as ");
+    EXPECT_EQ(status, 0) << GetParam() << ":\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip, ::testing::ValuesIn(corpus_files()),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusRoundTrip);
+
+} // namespace
+} // namespace zendral_io
