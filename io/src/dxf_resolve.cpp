@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -68,16 +69,17 @@ void current_mleader_style(const Objects& objects, Drawing& d) {
 
 // The table styles of the TABLESTYLE objects that a dictionary lists, each in
 // the place of the first one of the same name (ASCII letter case ignored) or
-// appended. Names are found through a map, so that a file of many styles
-// costs one lookup per style.
+// appended; of two objects with one handle the first is read. Names are found
+// through a map, so that a file of many styles costs one lookup per style.
 void table_styles(const Objects& objects, Drawing& d) {
     if (objects.entry_names.empty() || objects.table_styles.empty()) return;
     std::vector<zendral_model::TableStyle>& styles = d.table_styles.records_mut();
     zendral_model::FoldedMap<std::size_t> position;
     for (std::size_t i = 0; i < styles.size(); ++i) position.try_emplace(styles[i].name, i);
+    std::unordered_set<std::string_view> seen;
     for (const auto& rec : objects.table_styles) {
         const std::string* name = listed_name(objects, rec.handle);
-        if (name == nullptr) continue;
+        if (name == nullptr || !seen.insert(rec.handle).second) continue;
         zendral_model::TableStyle style = dxf_table::read_table_style(*name, rec.tags);
         if (const auto it = position.find(*name); it != position.end()) {
             styles[it->second] = std::move(style);

@@ -661,6 +661,7 @@ TEST(DxfTableRead, DictionaryEntriesNameTheStyles) {
         style_object("A3", {{280, "1"}}),
         style_object("A4", {{40, "0.5"}}), // listed nowhere
         style_object("A5", {{40, "0.7"}}), // listed under an empty name
+        style_object("a1", {{40, "0.9"}}), // a second object of handle A1
     });
     const Groups entities = {
         {0, "ACAD_TABLE"}, {5, "2A"}, {100, "AcDbEntity"}, {8, "0"},   {100, "AcDbBlockReference"},
@@ -671,7 +672,8 @@ TEST(DxfTableRead, DictionaryEntriesNameTheStyles) {
         read_groups(join({section("ENTITIES", entities), section("OBJECTS", objects)}));
 
     ASSERT_EQ(d.table_styles.size(), 2u);
-    // The file's style of the default name takes the default's place.
+    // The file's style of the default name takes the default's place; the
+    // first object of its handle is the one read.
     EXPECT_EQ(d.table_styles[0].name, "STANDARD");
     EXPECT_EQ(d.table_styles[0].margin, 0.1);
     // A later style of the same name in another case replaces the earlier one.
