@@ -168,7 +168,7 @@ TEST(DxfTableExtrasRead, WrittenExtrasReadBackIntoTheBareTable) {
 
 TEST(DxfTableExtrasRead, UnreadableDocumentsChangeNothing) {
     const std::string good_cell = R"([0,0,"S",null])";
-    const char* const documents[] = {
+    const std::string documents[] = {
         R"({"v":2,"rows":["A"]})",
         R"({"rows":["A"]})",
         R"({"v":"1","rows":["A"]})",
@@ -194,11 +194,13 @@ TEST(DxfTableExtrasRead, UnreadableDocumentsChangeNothing) {
         "{\"v\":1,\"rows\":[\"\xFF\"]}",
         "",
         "not json",
+        // Nesting far deeper than any document of ours.
+        R"({"v":1,"rows":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
     };
-    for (const char* doc : documents) {
-        SCOPED_TRACE(doc);
+    for (const std::string& doc : documents) {
+        SCOPED_TRACE(doc.substr(0, 80));
         Table t = furnished();
-        read_table_xdata(tablex(doc + std::string()), t);
+        read_table_xdata(tablex(doc), t);
         EXPECT_EQ(t, furnished());
     }
     // The same shapes read when they are right.
