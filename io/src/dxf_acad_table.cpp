@@ -1,4 +1,5 @@
-// ACAD_TABLE records: the table's own groups and the system's TABLE list.
+// ACAD_TABLE records: the table's own groups, the system's TABLE list and its
+// TABLEX extras.
 
 #include "dxf_acad_table.hpp"
 
@@ -14,6 +15,7 @@
 
 #include "dxf_entity_groups.hpp"
 #include "zendral_io/dxf_ext.hpp"
+#include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -204,7 +206,7 @@ Table acad_table(std::span<const Tag> groups) {
     }
 
     table.insert = T{groups}.p(10);
-    // The system's TABLEX extras (row styles, breaks, data link) are not read in this build.
+    dxf_table::read_table_xdata(groups, table);
     return table;
 }
 

@@ -11,8 +11,10 @@ namespace zendral_io::dxf_read {
 // The table of one record's groups: its size, row heights, column widths,
 // cells (texts, merges, text heights), insertion point, and the style, text
 // height, title and header row from the system's own TABLE list in the
-// extended data. Never fails; a size that the record cannot back with cells,
-// or more than a million cells, gives a table without rows or columns.
+// extended data, and the row styles, cell styles and formulas, breaks and
+// data link of its TABLEX document. Never fails; a size that the record
+// cannot back with cells, or more than a million cells, gives a table without
+// rows or columns.
 zendral_model::Table acad_table(std::span<const zendral_dxf::Tag> groups);
 
 } // namespace zendral_io::dxf_read

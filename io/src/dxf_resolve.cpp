@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/anno_scale.hpp"
+#include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -63,6 +65,29 @@ void current_mleader_style(const Objects& objects, Drawing& d) {
     auto text = xrecord_text(objects, "ZENDRAL_MLEADERSTYLE");
     if (!text || zendral_base::utf8::trim(*text).empty()) return;
     d.header.set("CMLEADERSTYLE", zendral_model::HVal::Str{std::move(*text)});
+}
+
+// The table styles of the TABLESTYLE objects that a dictionary lists, each in
+// the place of the first one of the same name (ASCII letter case ignored) or
+// appended; of two objects with one handle the first is read. Names are found
+// through a map, so that a file of many styles costs one lookup per style.
+void table_styles(const Objects& objects, Drawing& d) {
+    if (objects.entry_names.empty() || objects.table_styles.empty()) return;
+    std::vector<zendral_model::TableStyle>& styles = d.table_styles.records_mut();
+    zendral_model::FoldedMap<std::size_t> position;
+    for (std::size_t i = 0; i < styles.size(); ++i) position.try_emplace(styles[i].name, i);
+    std::unordered_set<std::string_view> seen;
+    for (const auto& rec : objects.table_styles) {
+        const std::string* name = listed_name(objects, rec.handle);
+        if (name == nullptr || !seen.insert(rec.handle).second) continue;
+        zendral_model::TableStyle style = dxf_table::read_table_style(*name, rec.tags);
+        if (const auto it = position.find(*name); it != position.end()) {
+            styles[it->second] = std::move(style);
+        } else {
+            position.emplace(*name, styles.size());
+            styles.push_back(std::move(style));
+        }
+    }
 }
 
 // Each table entity takes the name of its style and that style's text height.
@@ -175,7 +200,7 @@ void groups(const Objects& objects, Drawing& d) {
 
 void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     current_mleader_style(objects, d);
-    // Table styles from TABLESTYLE objects: absent, their reader is not in this build.
+    table_styles(objects, d);
     table_entities(objects, rx, d);
     // Constraints from the ZENDRAL_CONSTRAINTS record: absent, their reader is not in this build.
     anno_scale_list(objects, d);

@@ -208,6 +208,34 @@ TEST(DxfAcadTable, TheSystemsTableListGivesStyleHeightTitleAndHeader) {
     }
 }
 
+TEST(DxfAcadTable, TheSystemsExtrasAreReadIntoTheCellsTheRecordHolds) {
+    const Groups xdata = {
+        g(1001, "ZENDRAL"),
+        g(1000, "TABLE"),
+        g(1070, 1),
+        g(1070, 1),
+        g(1040, 0.25),
+        g(1000, "Grid"),
+        g(1000, "TABLEX"),
+        g(1000, R"({"v":1,"rows":["Title","Data","Data","Extra"],"cells":[[1,1,"Total",)"),
+        g(1000, R"("=A2*2"],[3,0,"far",null]],"link":{"path":"costs.csv","startRow":1}})"),
+    };
+    const Table t = table(record(3, 2, {}, text_cells(6), xdata));
+    EXPECT_EQ(t.style, "Grid");
+    EXPECT_EQ(t.rowStyles, (std::vector<std::string>{"Title", "Data", "Data"}));
+    EXPECT_EQ(t.cells[1][1].text, "3");
+    EXPECT_EQ(t.cells[1][1].style, "Total");
+    EXPECT_EQ(t.cells[1][1].formula, std::optional<std::string>("=A2*2"));
+    EXPECT_EQ(t.dataLink, (zendral_model::DataLink{"costs.csv", 1}));
+    EXPECT_FALSE(t.breaks);
+
+    // A size the record cannot back leaves no rows for the row styles.
+    const Table unbacked = table(record(200, 100, {}, text_cells(3), xdata));
+    EXPECT_TRUE(unbacked.cells.empty());
+    EXPECT_TRUE(unbacked.rowStyles.empty());
+    EXPECT_EQ(unbacked.dataLink, t.dataLink);
+}
+
 TEST(DxfAcadTable, WithoutTheListAFirstRowAcrossTheTableIsTheTitle) {
     const Groups merged3 = {g(1, "T"), g(176, 1), g(175, 3)};
     const Groups merged2 = {g(1, "T"), g(176, 1), g(175, 2)};

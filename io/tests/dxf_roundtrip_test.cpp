@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "dxf_kinds_fixture.hpp"
+#include "dxf_table_fixture.hpp"
 #include "io_test_util.hpp"
 #include "zendral_model/entity_json.hpp"
 #include "zendral_dxf/version.hpp"
@@ -249,7 +250,7 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
     compare_list("text style", a.text_styles, b.text_styles, by_name, d);
     compare_json_list("dimension style", a.dim_styles, b.dim_styles, a, b, d);
     compare_json_list("multileader style", a.mleader_styles, b.mleader_styles, a, b, d);
-    compare_list("table style", a.table_styles, b.table_styles, by_name, d);
+    compare_json_list("table style", a.table_styles, b.table_styles, a, b, d);
     compare_list("view", a.views, b.views, by_name, d);
     compare_list("ucs", a.ucs, b.ucs, by_name, d);
     compare_list("viewport configuration", a.vport_configs, b.vport_configs, by_name, d);
@@ -346,6 +347,7 @@ const std::vector<std::pair<std::string, Drawing>>& fixtures() {
             if (auto d = test::read_file(path))
                 out.emplace_back(path.filename().string(), std::move(*d));
         out.emplace_back("a drawing of every kind", test::every_kind_drawing());
+        out.emplace_back("a drawing of table extras", test::table_extras_drawing());
         return out;
     }();
     return all;

@@ -1,9 +1,14 @@
-// Tables and table styles in written DXF: the cell types of a TABLESTYLE
-// object, the custom cell styles and the further table data that travel as
-// extended data.
+// Tables and table styles in DXF: the cell types of a TABLESTYLE object, the
+// custom cell styles and the further table data that travel as extended data,
+// written and read back.
+//
+// Reading never fails: a document that is missing, too long, malformed or of
+// another version is ignored whole, and what the groups gave stays.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,17 @@ namespace zendral_io::dxf_table {
 
 // The longest piece of extended-data text, in bytes.
 inline constexpr std::size_t kPieceBytes = 250;
+
+// Limits on reading: the joined text of one document, in bytes; row and cell
+// style names and formulas, in characters; the entries of each list of the
+// break settings; the data link's path, in bytes; the custom cell styles
+// taken from one document.
+inline constexpr std::size_t kMaxPayloadBytes = 8'388'608;
+inline constexpr std::size_t kMaxStyleNameChars = 255;
+inline constexpr std::size_t kMaxFormulaChars = 1024;
+inline constexpr std::size_t kMaxBreakEntries = 1000;
+inline constexpr std::size_t kMaxLinkPathBytes = 4096;
+inline constexpr std::size_t kMaxDocumentCellStyles = 64;
 
 // The text cut into pieces of at most kPieceBytes bytes, never inside a UTF-8
 // character; none for an empty text.
@@ -35,5 +51,25 @@ std::vector<std::string> cell_styles_xdata(const zendral_model::TableStyle& styl
 // The table's further data (row styles, cell details, breaks, data link) as
 // JSON texts, each written as one 1000 group.
 std::vector<std::string> table_xdata(const zendral_model::Table& table);
+
+// The texts of the 1000 groups of the record's ZENDRAL extended data that
+// follow the first one reading `marker` (trimmed), joined untrimmed; none
+// without the application's data or the marker, or when the joined text would
+// pass kMaxPayloadBytes.
+std::optional<std::string> payload(std::span<const zendral_dxf::Tag> groups,
+                                   std::string_view marker);
+
+// Applies the TABLEX document of an ACAD_TABLE record to the table read from
+// its own groups: row styles, cell styles and formulas of existing cells,
+// break settings and data link. Changes nothing when the record has no
+// readable document.
+void read_table_xdata(std::span<const zendral_dxf::Tag> groups, zendral_model::Table& table);
+
+// The table style a TABLESTYLE object's groups describe, under the name its
+// dictionary entry gives: margins and row flags, the cell types "Data",
+// "Header" and "Title", then the custom cell styles of its CELLSTYLES
+// document over them.
+zendral_model::TableStyle read_table_style(std::string_view name,
+                                           std::span<const zendral_dxf::Tag> groups);
 
 } // namespace zendral_io::dxf_table
