@@ -392,8 +392,10 @@ std::optional<Gradient> gradient_own(const std::vector<Tag>& own) {
     return gr;
 }
 
-// The pattern's definition lines, read from the groups after the first 78.
-std::vector<PatternLine> pattern_lines(const Pos& r, const Hatch& h) {
+// The pattern's definition lines, read from the groups after the first 78,
+// and in `file` the same lines as the file held them.
+std::vector<PatternLine> pattern_lines(const Pos& r, const Hatch& h,
+                                       std::vector<PatternLine>& file) {
     const std::size_t at = r.next(78, 0);
     if (at >= r.size() || r.code(at + 1) != 53) return {};
 
@@ -444,6 +446,7 @@ std::vector<PatternLine> pattern_lines(const Pos& r, const Hatch& h) {
         p.dashes.reserve(l.dashes.size());
         for (double dash : l.dashes) p.dashes.push_back(dash / s);
         out.push_back(std::move(p));
+        file.push_back(PatternLine{l.angle, {l.base.x, l.base.y}, {l.offset.x, l.offset.y}, l.dashes});
     }
     return out;
 }
@@ -500,7 +503,15 @@ std::optional<Hatch> hatch(std::span<const Tag> groups, std::span<const Tag> xda
     h.scale = p41 < r.size() ? r.real(p41) : 1.0;
     h.angle = r.real(r.next(52, 0)) * kDegToRad;
 
-    if (!h.solid) h.patternLines = pattern_lines(r, h);
+    if (!h.solid) {
+        std::vector<PatternLine> file;
+        h.patternLines = pattern_lines(r, h, file);
+        if (!file.empty()) {
+            h.filePattern.lines = std::make_shared<const zendral_model::FilePatternLines>(
+                zendral_model::FilePatternLines{h.scale, h.angle, h.origin, h.patternLines,
+                                                std::move(file)});
+        }
+    }
 
     const std::size_t p71 = r.next(71, 0);
     h.associative = p71 < r.size() && r.integer(p71) != 0;

@@ -102,6 +102,26 @@ void pattern_line(W& w, const zendral_model::PatternLine& line, double a, double
     for (const double d : line.dashes) w.f(49, d * s);
 }
 
+// The lines as the file the hatch was read from held them, while the hatch
+// still has the lines, scale, angle and origin it was read with; none else.
+const zendral_model::FilePatternLines* unchanged_file_lines(const zendral_model::Hatch& h) {
+    const zendral_model::FilePatternLines* read = h.filePattern.lines.get();
+    if (read == nullptr || read->scale != h.scale || read->angle != h.angle ||
+        !(read->origin == h.origin) || read->read != h.patternLines)
+        return nullptr;
+    return read;
+}
+
+void file_pattern_line(W& w, const zendral_model::PatternLine& line) {
+    w.f(53, line.angle);
+    w.f(43, line.origin[0]);
+    w.f(44, line.origin[1]);
+    w.f(45, line.delta[0]);
+    w.f(46, line.delta[1]);
+    w.i(79, static_cast<std::int64_t>(line.dashes.size()));
+    for (const double d : line.dashes) w.f(49, d);
+}
+
 void gradient_groups(W& w, const zendral_model::Gradient& g) {
     w.i(450, 1);
     w.i(451, 0);
@@ -177,8 +197,12 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_mod
         // leans on a built-in pattern by name writes no lines, as a pattern
         // that is not built in would.
         w.i(78, static_cast<std::int64_t>(h.patternLines.size()));
-        for (const zendral_model::PatternLine& line : h.patternLines)
-            pattern_line(w, line, h.angle, h.scale, h.origin);
+        if (const auto* read = unchanged_file_lines(h)) {
+            for (const zendral_model::PatternLine& line : read->file) file_pattern_line(w, line);
+        } else {
+            for (const zendral_model::PatternLine& line : h.patternLines)
+                pattern_line(w, line, h.angle, h.scale, h.origin);
+        }
     }
     w.i(98, 0);
     if (h.gradient) gradient_groups(w, *h.gradient);

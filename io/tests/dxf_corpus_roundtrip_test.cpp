@@ -84,17 +84,29 @@ std::string group_text(const std::vector<zendral_dxf::Tag>& tags, std::size_t i)
     return std::to_string(tags[i].code) + " " + tags[i].str();
 }
 
-// Where two group lists first differ, with the groups around it; empty
-// when they are equal.
+// Where two group lists differ (the first few places, while they stay
+// aligned), with the groups around the first; empty when they are equal.
 std::string first_difference(const std::vector<zendral_dxf::Tag>& a,
                              const std::vector<zendral_dxf::Tag>& b) {
+    const auto same = [&](std::size_t k) {
+        return k < a.size() && k < b.size() && a[k].code == b[k].code && a[k].str() == b[k].str();
+    };
     std::size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i].code == b[i].code && a[i].str() == b[i].str()) ++i;
+    while (same(i)) ++i;
     if (i == a.size() && i == b.size()) return {};
     std::string out = "first difference at group " + std::to_string(i) + " of " +
                       std::to_string(a.size()) + " / " + std::to_string(b.size()) + ":\n";
     for (std::size_t k = i < 6 ? 0 : i - 6; k < i + 6; ++k)
         out += "  " + group_text(a, k) + "  |  " + group_text(b, k) + "\n";
+    if (a.size() == b.size()) {
+        std::size_t shown = 0;
+        for (std::size_t k = i + 1; k < a.size() && shown < 8; ++k) {
+            if (same(k)) continue;
+            out += "  also at " + std::to_string(k) + ": " + group_text(a, k) + "  |  " +
+                   group_text(b, k) + "\n";
+            ++shown;
+        }
+    }
     return out;
 }
 

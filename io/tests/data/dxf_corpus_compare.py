@@ -57,23 +57,56 @@ def dictionary_tree(doc):
     return out
 
 
+# The blocks the system makes itself for the built-in arrowheads; one that
+# nothing refers to is not kept, and one a style needs is written again.
+ARROWHEADS = {"_CLOSEDFILLED", "_CLOSEDBLANK", "_CLOSED", "_DOT", "_DOTSMALL", "_DOTBLANK",
+              "_OBLIQUE", "_ARCHTICK", "_OPEN", "_OPEN90", "_OPEN30", "_ORIGIN", "_ORIGIN2",
+              "_SMALL", "_BOXFILLED", "_BOXBLANK", "_DATUMFILLED", "_DATUMBLANK", "_INTEGRAL",
+              "_NONE"}
+
+
+def kinds(entities):
+    """Entity kinds as the system keeps them: an old-style 2D polyline is a
+    lightweight polyline, and a polyface or polygon mesh is its 3D faces."""
+    out = Counter()
+    for e in entities:
+        kind = e.dxftype()
+        if kind == "POLYLINE":
+            mode = e.get_mode()
+            if mode == "AcDb2dPolyline":
+                kind = "LWPOLYLINE"
+            elif mode == "AcDbPolyFaceMesh":
+                out["3DFACE"] += sum(1 for f in e.faces() if len(set(v.dxf.location for v in f)) >= 3)
+                continue
+            elif mode == "AcDbPolygonMesh":
+                m, n = e.dxf.m_count, e.dxf.n_count
+                out["3DFACE"] += (m if e.is_m_closed else m - 1) * (n if e.is_n_closed else n - 1)
+                continue
+        out[kind] += 1
+    return out
+
+
 def space_counts(doc):
     """Entity kinds by space: model, each layout by name, each named block,
-    and the anonymous blocks as one sorted list of their kinds."""
-    out = {"model": Counter(e.dxftype() for e in doc.modelspace())}
+    and the anonymous blocks as one sorted list of their kinds. The graphics
+    blocks of tables are the writer's own and are left out."""
+    out = {"model": kinds(doc.modelspace())}
     for layout in doc.layouts:
         if layout.name != "Model":
-            out["layout " + layout.name] = Counter(e.dxftype() for e in layout)
+            out["layout " + layout.name] = kinds(layout)
     anonymous = []
     for block in doc.blocks:
         name = block.name
-        if name.upper().startswith("*MODEL_SPACE") or name.upper().startswith("*PAPER_SPACE"):
+        upper = name.upper()
+        if upper.startswith("*MODEL_SPACE") or upper.startswith("*PAPER_SPACE"):
             continue
-        kinds = Counter(e.dxftype() for e in block)
+        if upper.startswith("*T") or upper in ARROWHEADS:
+            continue
+        kinds_of_block = kinds(block)
         if name.startswith("*"):
-            anonymous.append(tuple(sorted(kinds.items())))
+            anonymous.append(tuple(sorted(kinds_of_block.items())))
         else:
-            out["block " + name.upper()] = kinds
+            out["block " + upper] = kinds_of_block
     out["anonymous blocks"] = Counter(anonymous)
     return out
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,27 @@ struct Gradient {
     friend bool operator==(const Gradient&, const Gradient&) = default;
 };
 
+// The pattern lines exactly as a DXF file held them (in drawing units,
+// turned and placed with the hatch: angle in degrees, origin the base point,
+// delta the offset), with the hatch values and model lines they were read
+// into. Turning lines into the pattern's own units and back is not exact in
+// floating point; a hatch that still has these values writes its lines as
+// read, so saving an unchanged hatch gives the same groups every time.
+struct FilePatternLines {
+    double scale = 1.0;
+    double angle = 0.0;
+    Vec2 origin;
+    std::vector<PatternLine> read; // the model's lines made from them
+    std::vector<PatternLine> file;
+};
+
+// Not part of a hatch's value: hatches with the same lines are equal
+// whatever file they came from.
+struct FilePatternCache {
+    std::shared_ptr<const FilePatternLines> lines;
+    friend bool operator==(const FilePatternCache&, const FilePatternCache&) { return true; }
+};
+
 struct Hatch {
     std::string pattern;
     bool solid = false;
@@ -45,6 +67,7 @@ struct Hatch {
     Vec2 origin;
     std::optional<Color> background;
     std::vector<PatternLine> patternLines;
+    FilePatternCache filePattern;
     friend bool operator==(const Hatch&, const Hatch&) = default;
 };
 
