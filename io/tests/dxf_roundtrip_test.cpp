@@ -145,8 +145,6 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
 std::vector<std::string> read_back_as(const zendral_model::Entity& e, Version release) {
     using zendral_model::KindId;
     switch (e.kind.id()) {
-    case KindId::MLine:
-        return {"unknown MLINE"};
     case KindId::Image:
         return {"unknown IMAGE"};
     case KindId::MLeader: {
