@@ -248,6 +248,7 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
     compare_json_list("dimension style", a.dim_styles, b.dim_styles, a, b, d);
     compare_json_list("multileader style", a.mleader_styles, b.mleader_styles, a, b, d);
     compare_list("table style", a.table_styles, b.table_styles, by_name, d);
+    compare_json_list("multiline style", a.mline_styles, b.mline_styles, a, b, d);
     compare_list("view", a.views, b.views, by_name, d);
     compare_list("ucs", a.ucs, b.ucs, by_name, d);
     compare_list("viewport configuration", a.vport_configs, b.vport_configs, by_name, d);
