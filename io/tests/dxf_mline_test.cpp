@@ -974,7 +974,7 @@ TEST(DxfMlineResolve, ChunksWithoutChangesStayShared) {
     std::size_t copied = 0;
     for (std::size_t i = 0; i < a.size(); ++i) copied += a[i].first != b[i].first ? 1 : 0;
     EXPECT_EQ(copied, 1u);
-    EXPECT_EQ(a.back().first == b.back().first, false);
+    EXPECT_NE(a.back().first, b.back().first); // the chunk of the multilines
 }
 
 // ---- through the reader -----------------------------------------------------
