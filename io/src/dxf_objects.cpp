@@ -1,6 +1,6 @@
 // The OBJECTS section scan: layouts with their plot settings, annotation
 // scales, dictionary entry names, sort tables, and the records that later
-// steps read whole.
+// steps read whole (multiline styles among them).
 
 #include "zendral_io/dxf_objects.hpp"
 
@@ -15,6 +15,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_ext.hpp"
+#include "zendral_io/dxf_mline.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -246,6 +247,9 @@ void objects_section(const std::vector<Tag>& tags, Objects& objects,
             keep(objects.table_styles, std::move(handle), r);
         } else if (type == "MLEADERSTYLE") {
             keep(objects.mleader_styles, std::move(handle), r);
+        } else if (type == "MLINESTYLE") {
+            if (objects.mline_styles.size() < dxf_mline::kMaxStyleRecords)
+                objects.mline_styles.emplace_back(r.begin(), r.end());
         } else if (type == "DIMASSOC") {
             if (objects.dim_assocs.size() < kObjectsCap)
                 objects.dim_assocs.emplace_back(r.begin(), r.end());

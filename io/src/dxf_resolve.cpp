@@ -14,6 +14,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/anno_scale.hpp"
+#include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_table.hpp"
 
 namespace zendral_io::dxf_read {
@@ -213,7 +214,8 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     groups(objects, d);
     dim_assocs(objects, d);
     // Raster images bound to their definitions: absent, their resolver is not in this build.
-    // Multilines bound to their styles: absent, their resolver is not in this build.
+    // Multilines bound to their styles.
+    dxf_mline::resolve(objects.mline_styles, d);
     // Foreign data (after the caller's layer "0"): absent, its keeper is not in this build.
 }
 

@@ -146,8 +146,6 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
 std::vector<std::string> read_back_as(const zendral_model::Entity& e, Version release) {
     using zendral_model::KindId;
     switch (e.kind.id()) {
-    case KindId::MLine:
-        return {"unknown MLINE"};
     case KindId::Image:
         return {"unknown IMAGE"};
     case KindId::MLeader: {
@@ -251,6 +249,7 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
     compare_json_list("dimension style", a.dim_styles, b.dim_styles, a, b, d);
     compare_json_list("multileader style", a.mleader_styles, b.mleader_styles, a, b, d);
     compare_json_list("table style", a.table_styles, b.table_styles, a, b, d);
+    compare_json_list("multiline style", a.mline_styles, b.mline_styles, a, b, d);
     compare_list("view", a.views, b.views, by_name, d);
     compare_list("ucs", a.ucs, b.ucs, by_name, d);
     compare_list("viewport configuration", a.vport_configs, b.vport_configs, by_name, d);

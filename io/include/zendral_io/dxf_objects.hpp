@@ -42,6 +42,9 @@ struct Objects {
     std::vector<std::vector<zendral_dxf::Tag>> dim_assocs;
     std::vector<KeptRecord> mleader_styles;
     std::vector<KeptRecord> groups;
+    // The groups of each MLINESTYLE record, in file order; the first
+    // `dxf_mline::kMaxStyleRecords` only.
+    std::vector<std::vector<zendral_dxf::Tag>> mline_styles;
     std::vector<PaperView> paper_views;
     std::vector<SortTable> sort_tables;
     std::unordered_map<std::string, std::string> entry_names; // object handle -> entry name
