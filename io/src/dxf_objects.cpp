@@ -246,6 +246,8 @@ void objects_section(const std::vector<Tag>& tags, Objects& objects,
             keep(objects.table_styles, std::move(handle), r);
         } else if (type == "MLEADERSTYLE") {
             keep(objects.mleader_styles, std::move(handle), r);
+        } else if (type == "IMAGEDEF") {
+            keep(objects.image_defs, std::move(handle), r);
         } else if (type == "DIMASSOC") {
             if (objects.dim_assocs.size() < kObjectsCap)
                 objects.dim_assocs.emplace_back(r.begin(), r.end());

@@ -13,6 +13,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/anno_scale.hpp"
+#include "zendral_io/dxf_image.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -187,7 +188,7 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     paper_views(objects, d);
     groups(objects, d);
     dim_assocs(objects, d);
-    // Raster images bound to their definitions: absent, their resolver is not in this build.
+    dxf_image::resolve(objects, rx, d);
     // Multilines bound to their styles: absent, their resolver is not in this build.
     // Foreign data (after the caller's layer "0"): absent, its keeper is not in this build.
 }

@@ -42,6 +42,7 @@ struct Objects {
     std::vector<std::vector<zendral_dxf::Tag>> dim_assocs;
     std::vector<KeptRecord> mleader_styles;
     std::vector<KeptRecord> groups;
+    std::vector<KeptRecord> image_defs; // IMAGEDEF records, in file order
     std::vector<PaperView> paper_views;
     std::vector<SortTable> sort_tables;
     std::unordered_map<std::string, std::string> entry_names; // object handle -> entry name
