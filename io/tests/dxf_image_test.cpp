@@ -22,6 +22,7 @@
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_image.hpp"
+#include "zendral_io/io.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write.hpp"
@@ -687,7 +688,26 @@ TEST(DxfImageSamples, ImageReadWithItsDefinition) {
         const auto prims = std::count_if(list.prims.begin(), list.prims.end(),
                                          [&](const auto& p) { return p.handle == handle.value; });
         EXPECT_EQ(prims, 3);
+        EXPECT_TRUE(png_framed(*d, zendral_model::Space::model(), 160, 120, std::nullopt));
     }
+}
+
+TEST(DxfImageDrawn, ExtremeNumbersDoNotStopThePicture) {
+    // The frame of this image runs far past what a double holds.
+    const zendral_model::Drawing d = test::read_groups(test::section(
+        "ENTITIES", {{0, "IMAGE"}, {5, "10"}, {100, "AcDbRasterImage"}, {10, "-1e300"},
+                     {20, "1e300"}, {11, "1e300"}, {21, "1e300"}, {12, "-1e300"}, {22, "1e300"},
+                     {13, "1e300"}, {23, "1e300"}, {14, "1e300"}, {24, "nan"}}));
+    ASSERT_EQ(images_in(d.model).size(), 1u);
+    EXPECT_EQ(images_in(d.model)[0].clip, (std::vector<zendral_geom::Vec2>{{1e300, 0.0}}));
+    // A picture, or the reason there is none; never a crash.
+    const auto png = png_framed(d, zendral_model::Space::model(), 160, 120, std::nullopt);
+    if (!png) {
+        EXPECT_FALSE(png.error().display().empty());
+    }
+    const auto window = png_framed(d, zendral_model::Space::model(), 160, 120,
+                                   zendral_geom::Bounds2{{-10, -10}, {10, 10}});
+    EXPECT_TRUE(window);
 }
 
 } // namespace
