@@ -250,6 +250,8 @@ void objects_section(const std::vector<Tag>& tags, Objects& objects,
         } else if (type == "MLINESTYLE") {
             if (objects.mline_styles.size() < dxf_mline::kMaxStyleRecords)
                 objects.mline_styles.emplace_back(r.begin(), r.end());
+        } else if (type == "IMAGEDEF") {
+            keep(objects.image_defs, std::move(handle), r);
         } else if (type == "DIMASSOC") {
             if (objects.dim_assocs.size() < kObjectsCap)
                 objects.dim_assocs.emplace_back(r.begin(), r.end());

@@ -14,6 +14,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/anno_scale.hpp"
+#include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_table.hpp"
 
@@ -213,7 +214,7 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     paper_views(objects, d);
     groups(objects, d);
     dim_assocs(objects, d);
-    // Raster images bound to their definitions: absent, their resolver is not in this build.
+    dxf_image::resolve(objects, rx, d);
     // Multilines bound to their styles.
     dxf_mline::resolve(objects.mline_styles, d);
     // Foreign data (after the caller's layer "0"): absent, its keeper is not in this build.

@@ -19,6 +19,7 @@
 #include "zendral_io/dxf_dimvars.hpp"
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_ext.hpp"
+#include "zendral_io/dxf_image.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -293,6 +294,9 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
         }
     } else if (type == "ACAD_TABLE") {
         if (e.kind.get<zendral_model::Table>()) table_extras(groups, e.handle, rx);
+    } else if (type == "IMAGE") {
+        // Bound to its definition once OBJECTS has been read.
+        dxf_image::link(groups, rx.image_links);
     }
     // Multileaders have their own additions; their records are not read
     // into that kind in this build, so there is nothing to add to them yet.

@@ -117,8 +117,8 @@ TEST(DxfObjectsScales, AtMostAThousandScales) {
     EXPECT_EQ(s.objects.scales.back().name, "1:1000");
 }
 
-// Groups, styles, associations and xrecords are kept whole under their
-// handle for the steps after the section walk.
+// Groups, styles, associations, xrecords and image definitions are kept
+// whole under their handle for the steps after the section walk.
 TEST(DxfObjectsKept, RecordsKeptWholeUnderTheirHandles) {
     const Scan s = scan({{0, "GROUP"},    {5, " 4a "},         {300, "Doors"},   {0, "TABLESTYLE"},
                          {5, "4b"},       {0, "MLEADERSTYLE"}, {44, "0.5"},      {0, "DIMASSOC"},
@@ -140,6 +140,9 @@ TEST(DxfObjectsKept, RecordsKeptWholeUnderTheirHandles) {
     // The later xrecord of a handle replaces the earlier one.
     ASSERT_EQ(s.objects.xrecords.size(), 1u);
     EXPECT_EQ(s.objects.xrecords.at("5A"), record_tags({{5, "5A"}, {1, "second"}}));
+    ASSERT_EQ(s.objects.image_defs.size(), 1u);
+    EXPECT_EQ(s.objects.image_defs[0].handle, "60");
+    EXPECT_EQ(s.objects.image_defs[0].tags, record_tags({{5, "60"}, {1, "image.png"}}));
 }
 
 TEST(DxfObjectsXrecordText, TextOfTheXrecordADictionaryNames) {

@@ -131,6 +131,14 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
             kept.push_back(t);
         }
         kind["tags"] = kept;
+    } else if (type == "image") {
+        // An image without a boundary of its own is written with the one that
+        // covers the whole picture, and reads back with it.
+        zendral_model::Image image = *e.kind.get<zendral_model::Image>();
+        if (image.clip.size() < 2) {
+            image.clip = {{-0.5, -0.5}, {image.size.x - 0.5, image.size.y - 0.5}};
+            kind = zendral_model::to_json_value(zendral_model::EntityKind{image});
+        }
     } else if (type == "attDef") {
         attribute_as_saved(kind, release, false);
     } else if (type == "insert") {
@@ -146,8 +154,6 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
 std::vector<std::string> read_back_as(const zendral_model::Entity& e, Version release) {
     using zendral_model::KindId;
     switch (e.kind.id()) {
-    case KindId::Image:
-        return {"unknown IMAGE"};
     case KindId::MLeader: {
         if (release >= Version::R2007) return {"unknown MULTILEADER"};
         const auto& m = *e.kind.get<zendral_model::MLeader>();

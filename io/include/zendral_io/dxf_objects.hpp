@@ -45,6 +45,7 @@ struct Objects {
     // The groups of each MLINESTYLE record, in file order; the first
     // `dxf_mline::kMaxStyleRecords` only.
     std::vector<std::vector<zendral_dxf::Tag>> mline_styles;
+    std::vector<KeptRecord> image_defs; // IMAGEDEF records, in file order
     std::vector<PaperView> paper_views;
     std::vector<SortTable> sort_tables;
     std::unordered_map<std::string, std::string> entry_names; // object handle -> entry name

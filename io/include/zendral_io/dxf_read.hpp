@@ -58,6 +58,8 @@ struct Rx {
     std::unordered_map<std::string, std::string> xref_paths;       // block name -> path
     std::unordered_map<std::string, std::string> plot_style_names; // object handle -> name
     std::unordered_map<std::string, zendral_model::ArrayParams> array_params; // block name -> params
+    // IMAGE entity handle as the file gives it -> its IMAGEDEF handle text.
+    std::unordered_map<zendral_model::Handle, std::string> image_links;
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.
