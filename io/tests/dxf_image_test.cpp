@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "dxf_test_util.hpp"
 #include "io_test_util.hpp"
 #include "zendral_model/drawing.hpp"
@@ -245,7 +247,7 @@ Groups points(std::size_t n, double x0 = 0.0) {
     return out;
 }
 
-Groups cat(Groups a, const Groups& b) {
+Groups joined(Groups a, const Groups& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -310,14 +312,14 @@ TEST(DxfImageRead, MissingAndOutOfRangeGroups) {
         {"without a marker the record's first group of a code counts",
          {R(10, 4.0), S(100, "AcDbRasterImageX"), R(10, 5.0)},
          [](Image& i) { i.insert.x = 4.0; }},
-        {"a rectangle keeps two of four points", cat({I(71, 1)}, points(4)),
+        {"a rectangle keeps two of four points", joined({I(71, 1)}, points(4)),
          [](Image& i) { i.clip = {{0, 0}, {1, -1}}; }},
-        {"a polygon keeps all four points", cat({I(71, 2)}, points(4)),
+        {"a polygon keeps all four points", joined({I(71, 2)}, points(4)),
          [](Image& i) { i.clip = {{0, 0}, {1, -1}, {2, -2}, {3, -3}}; }},
         {"five x and three y give three points",
          {R(14, 0), R(14, 1), R(24, 5), R(14, 2), R(24, 6), R(14, 3), R(24, 7), R(14, 4)},
          [](Image& i) { i.clip = {{0, 5}, {1, 6}, {2, 7}}; }},
-        {"the point count is not believed", cat({I(91, 10)}, points(1)),
+        {"the point count is not believed", joined({I(91, 10)}, points(1)),
          [](Image& i) { i.clip = {{0, 0}}; }},
     };
     for (const Case& c : cases) {
@@ -330,13 +332,13 @@ TEST(DxfImageRead, MissingAndOutOfRangeGroups) {
 
 TEST(DxfImageRead, BoundaryStopsAtItsCap) {
     const std::size_t cap = dxf_image::kMaxClipPoints;
-    const Image at_cap = dxf_image::read_entity(cat({I(71, 2)}, points(cap)));
+    const Image at_cap = dxf_image::read_entity(joined({I(71, 2)}, points(cap)));
     ASSERT_EQ(at_cap.clip.size(), cap);
     EXPECT_EQ(at_cap.clip.back(), (zendral_geom::Vec2{static_cast<double>(cap - 1),
                                                      -static_cast<double>(cap - 1)}));
     // Past the cap the points are passed over, x and y alike, so the pairs
     // stay matched.
-    Groups over = cat({I(71, 2)}, points(cap + 5));
+    Groups over = joined({I(71, 2)}, points(cap + 5));
     over.push_back(R(24, 1e9));
     const Image past = dxf_image::read_entity(over);
     ASSERT_EQ(past.clip.size(), cap);
