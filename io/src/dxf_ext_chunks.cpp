@@ -12,7 +12,9 @@
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/anno_scale.hpp"
+#include "zendral_model/constraint.hpp"
 #include "zendral_model/layer.hpp"
+#include "zendral_model/plot_style_file.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io::dxf_ext {
@@ -132,10 +134,12 @@ std::optional<std::vector<std::string>> anno_chunks(const Drawing& drawing) {
 std::optional<std::vector<std::string>> constraint_chunks(const Drawing& drawing) {
     if (drawing.constraints.empty() && drawing.parametric == zendral_model::Parametric{})
         return std::nullopt;
-    // Constraints, parameters and constraint settings have no JSON form in the
-    // document library yet, so they cannot be stored; the payload is left out
-    // rather than written in a form its reader would not know.
-    return std::nullopt;
+    std::string text = "{\"version\":1,\"constraints\":";
+    zendral_model::append_json(text, drawing.constraints);
+    text += ",\"parametric\":";
+    zendral_model::append_json(text, drawing.parametric);
+    text += '}';
+    return json_chunks(text);
 }
 
 std::optional<std::vector<std::string>> layer_state_chunks(const Drawing& drawing) {
@@ -147,9 +151,13 @@ std::optional<std::vector<std::string>> layer_state_chunks(const Drawing& drawin
 
 std::optional<std::vector<std::string>> plot_style_chunks(const Drawing& drawing) {
     if (drawing.plot_style_tables.empty()) return std::nullopt;
-    // Plot style tables have no JSON form in the document library yet; see
-    // `constraint_chunks`.
-    return std::nullopt;
+    std::string tables = "[";
+    for (std::size_t i = 0; i < drawing.plot_style_tables.size(); ++i) {
+        if (i > 0) tables += ',';
+        zendral_model::plotstyle::append_json(tables, drawing.plot_style_tables[i]);
+    }
+    tables += ']';
+    return versioned("tables", tables);
 }
 
 } // namespace zendral_io::dxf_ext

@@ -14,6 +14,7 @@
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/anno_scale.hpp"
+#include "zendral_io/dxf_ext_payload.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_table.hpp"
@@ -204,11 +205,11 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     current_mleader_style(objects, d);
     table_styles(objects, d);
     table_entities(objects, rx, d);
-    // Constraints from the ZENDRAL_CONSTRAINTS record: absent, their reader is not in this build.
+    dxf_ext::read_constraints(objects, d);
     anno_scale_list(objects, d);
-    // The ZENDRAL_ANNOTATION payload: absent, its reader is not in this build.
-    // Layer states from ZENDRAL_LAYERSTATES: absent, their reader is not in this build.
-    // Plot style tables from ZENDRAL_PLOTSTYLES: absent, their reader is not in this build.
+    dxf_ext::read_anno(objects, d);
+    dxf_ext::read_layer_states(objects, d);
+    dxf_ext::read_plot_styles(objects, d);
     mleader_styles(objects, rx, d);
     // Multileaders from the pending records: absent, their reader is not in this build.
     paper_views(objects, d);

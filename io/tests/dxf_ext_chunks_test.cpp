@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/layer.hpp"
+#include "zendral_model/plot_style_file.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 
 namespace zendral_io {
@@ -221,6 +223,58 @@ TEST(DxfExtChunks, DefaultParametricDataAndNoConstraintsStoreNothing) {
 TEST(DxfExtChunks, NoPlotStyleTablesStoreNothing) {
     Drawing d = Drawing::bare();
     EXPECT_EQ(dxf_ext::plot_style_chunks(d), std::nullopt);
+}
+
+TEST(DxfExtChunks, OneConstraintParameterOrChangedSettingIsStored) {
+    using namespace zendral_model;
+    const std::string defaults =
+        R"({"infer":false,"distanceTolerance":0.05,"angleTolerance":1.0,"autoTypes":)"
+        R"(["Coincident","Collinear","Parallel","Perpendicular","Horizontal","Vertical",)"
+        R"("Tangent","Concentric","Equal"],"barsVisible":true,"barExceptions":[],)"
+        R"("dimsVisible":true,"dimExceptions":[],"barTransparency":50})";
+    {
+        Drawing d = Drawing::bare();
+        Constraint c;
+        c.id = 3;
+        c.kind.type = ConstraintType::parallel;
+        c.refs = {{Handle{0x2A}, {}}, {Handle{0x2B}, {SubKind::segment, 1}}};
+        d.constraints = {c};
+        const auto pieces = dxf_ext::constraint_chunks(d);
+        ASSERT_TRUE(pieces.has_value());
+        EXPECT_EQ(joined(*pieces),
+                  R"({"version":1,"constraints":[{"id":3,"kind":"parallel","refs":[{"handle":42,)"
+                  R"("sub":{"kind":"whole"}},{"handle":43,"sub":{"kind":"segment","index":1}}],)"
+                  R"("name":"","expr":""}],"parametric":{"parameters":[],"settings":)" +
+                      defaults + "}}");
+    }
+    {
+        Drawing d = Drawing::bare();
+        d.parametric.parameters = {{"w", "2", "C:\\x"}};
+        const auto pieces = dxf_ext::constraint_chunks(d);
+        ASSERT_TRUE(pieces.has_value());
+        EXPECT_EQ(joined(*pieces),
+                  R"({"version":1,"constraints":[],"parametric":{"parameters":[{"name":"w",)"
+                  R"("expr":"2","description":"C:\u005cx"}],"settings":)" +
+                      defaults + "}}");
+    }
+    {
+        // Tolerances compare exactly.
+        Drawing d = Drawing::bare();
+        d.parametric.settings.distanceTolerance = std::nextafter(0.05, 1.0);
+        EXPECT_TRUE(dxf_ext::constraint_chunks(d).has_value());
+    }
+}
+
+TEST(DxfExtChunks, PlotStyleTablesAreStoredWhenThereAreAny) {
+    Drawing d = Drawing::bare();
+    auto thick = zendral_model::PlotStyle::object("Dick");
+    thick.lineweight = 50;
+    d.plot_style_tables.push_back(zendral_model::PlotStyleTable::named("A.stb", "Ölig", {thick}));
+    const auto pieces = dxf_ext::plot_style_chunks(d);
+    ASSERT_TRUE(pieces.has_value());
+    std::string table;
+    zendral_model::plotstyle::append_json(table, d.plot_style_tables[0]);
+    EXPECT_EQ(joined(*pieces), R"({"version":1,"tables":[)" + table + "]}");
 }
 
 } // namespace

@@ -18,7 +18,12 @@
 #include "dxf_kinds_fixture.hpp"
 #include "dxf_table_fixture.hpp"
 #include "io_test_util.hpp"
+#include "zendral_model/anno_scale.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/constraint.hpp"
 #include "zendral_model/entity_json.hpp"
+#include "zendral_model/layer.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -261,6 +266,20 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
     compare_list("viewport configuration", a.vport_configs, b.vport_configs, by_name, d);
     compare_list("group", a.groups, b.groups, by_name, d);
     compare_list("annotation scale", a.anno_scales, b.anno_scales, by_name, d);
+    compare_list("layer state", a.layer_states, b.layer_states, by_name, d);
+    compare_list("plot style table", a.plot_style_tables, b.plot_style_tables, by_name, d);
+    if (!(a.constraints == b.constraints)) d.add("constraints changed");
+    if (!(a.parametric == b.parametric)) d.add("parametric data changed");
+    // The current annotation settings travel in the system's own record,
+    // which a drawing at "1:1" with every object shown leaves out.
+    const auto canno = [](const Drawing& x) {
+        const auto* v = x.header.get("CANNOSCALE");
+        const auto* s = v ? std::get_if<zendral_model::HVal::Str>(&v->value) : nullptr;
+        return s ? s->value : std::string("1:1");
+    };
+    if (canno(a) != canno(b)) d.add("CANNOSCALE " + canno(a) + " became " + canno(b));
+    if ((a.header.i64("ANNOALLVISIBLE", 1) != 0) != (b.header.i64("ANNOALLVISIBLE", 1) != 0))
+        d.add("ANNOALLVISIBLE changed");
 
     // A file carries a fixed list of header variables; the others start from
     // their defaults when it is read.
@@ -305,12 +324,66 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
         const auto& y = *it->second;
         if (x.description != y.description || !(x.base == y.base) || x.path != y.path ||
             x.overlay != y.overlay || x.anonymous != y.anonymous || x.explodable != y.explodable ||
-            x.units != y.units || !(x.array == y.array))
+            x.units != y.units || !(x.array == y.array) || x.annotative != y.annotative)
             d.add("block '" + name + "' changed");
         compare_store("block '" + name + "'", x.entities, y.entities, release, d);
     }
     for (const auto& [name, block] : b.blocks)
         if (!a.blocks.contains(name)) d.add("block '" + name + "' appeared");
+    return d;
+}
+
+// A drawing of every kind that also carries everything the system keeps in
+// its own records: annotative objects at several scales, an annotative block,
+// the current annotation settings, constraints with parameters and settings,
+// layer states and plot style tables, with non-ASCII texts and backslashes.
+Drawing payload_drawing() {
+    using namespace zendral_model;
+    Drawing d = test::every_kind_drawing();
+    const std::vector<AnnoScale> scales{AnnoScale::make("1:1", 1, 1),
+                                        AnnoScale::make("1:20", 1, 20),
+                                        AnnoScale::make("Maß 1:7,5 \\ x", 2, 15)};
+    std::vector<Handle> capable;
+    const auto collect = [&](const EntityStore& store) {
+        for (const auto& e : store)
+            if (anno::annotation_capable(*e)) capable.push_back(e->handle);
+    };
+    collect(d.model);
+    for (const auto& layout : d.layouts) collect(layout.entities);
+    for (std::size_t i = 0; i < capable.size(); ++i) {
+        const std::vector<AnnoScale> some(scales.begin(), scales.begin() + 1 + i % scales.size());
+        (void)d.modify_entity(capable[i], [&](Entity& e) { e.common.annoScales = some; });
+    }
+    if (!d.blocks.empty()) make_mut(d.blocks.begin()->second).annotative = true;
+    d.header.set("CANNOSCALE", HVal::Str{"1:20"});
+    d.header.set("ANNOALLVISIBLE", HVal::Int{0});
+
+    std::vector<Handle> all;
+    for (const auto& e : d.model) all.push_back(e->handle);
+    if (all.size() >= 2) {
+        Constraint fix;
+        fix.id = 1;
+        fix.kind.type = ConstraintType::fix;
+        fix.refs = {{all[0], {SubKind::start, 0}}};
+        Constraint dist;
+        dist.id = 2;
+        dist.kind = {ConstraintType::distance, DistAxis::vertical};
+        dist.refs = {{all[0], {SubKind::vertex, 1}}, {all[1], {SubKind::center, 0}}};
+        dist.name = "höhe";
+        dist.expr = "breite / 2";
+        d.constraints = {fix, dist};
+        d.parametric.settings.dimExceptions = {all[1]};
+    }
+    d.parametric.parameters = {{"breite", "12.5", "Außen \"A\" C:\\plan"}};
+    d.parametric.settings.barTransparency = 20;
+
+    Layer frozen = Layer::make("Wände\\Außen");
+    frozen.frozen = true;
+    d.layer_states = {{"Plan ü", {d.layers[0], frozen}}, {"Leer", {}}};
+    PlotStyle thick = PlotStyle::object("Dick");
+    thick.lineweight = 50;
+    d.plot_style_tables.push_back(*PlotStyleTable::builtin("grayscale.ctb"));
+    d.plot_style_tables.push_back(PlotStyleTable::named("Stifte.stb", "Öl\\Wasser", {thick}));
     return d;
 }
 
@@ -353,6 +426,7 @@ const std::vector<std::pair<std::string, Drawing>>& fixtures() {
                 out.emplace_back(path.filename().string(), std::move(*d));
         out.emplace_back("a drawing of every kind", test::every_kind_drawing());
         out.emplace_back("a drawing of table extras", test::table_extras_drawing());
+        out.emplace_back("a drawing with the system's own records", payload_drawing());
         return out;
     }();
     return all;

@@ -1,0 +1,225 @@
+// The system's JSON payloads read back from a DXF file and put into the
+// drawing being read.
+
+#include "zendral_io/dxf_ext_payload.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <utility>
+
+#include "zendral_base/json_error.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/plot_style_file.hpp"
+
+namespace zendral_io::dxf_ext {
+
+using nlohmann::json;
+using zendral_model::AnnoScale;
+using zendral_model::Drawing;
+
+namespace {
+
+// Longest CANNOSCALE text taken from a payload, in bytes, exclusive.
+constexpr std::size_t kCannoscaleBytes = 256;
+// No payload nests deeper than a few levels; this bounds what a hostile text
+// can make the parser hold.
+constexpr std::size_t kPayloadDepth = 256;
+
+// The payload's top-level object, when the text is within its size, parses
+// whole and carries the version 1 as an integer.
+std::optional<json> payload_object(std::string_view text) {
+    if (text.size() > kMaxPayloadBytes) return std::nullopt;
+    auto value = zendral_base::parse_json(text, {.max_depth = kPayloadDepth});
+    if (!value || !value->is_object()) return std::nullopt;
+    const auto version = value->find("version");
+    if (version == value->end() || !version->is_number_integer() || *version != 1)
+        return std::nullopt;
+    return std::move(*value);
+}
+
+// The list under `key`: empty when absent, none when it is not a list or
+// longer than `limit`.
+std::optional<const json*> list_at(const json& object, const char* key, std::size_t limit) {
+    static const json empty = json::array();
+    const auto it = object.find(key);
+    if (it == object.end()) return &empty;
+    if (!it->is_array() || it->size() > limit) return std::nullopt;
+    return &*it;
+}
+
+std::optional<AnnoObject> anno_object(const json& v) {
+    if (!v.is_object()) return std::nullopt;
+    const auto handle = v.find("handle");
+    const auto scales = v.find("scales");
+    if (handle == v.end() || !handle->is_string() || scales == v.end()) return std::nullopt;
+    auto list = zendral_model::anno_scales_from_json(*scales);
+    if (!list) return std::nullopt;
+    return AnnoObject{handle->get<std::string>(), std::move(*list)};
+}
+
+// Usable units and a name that is not blank.
+bool usable_scale(const AnnoScale& s) {
+    return s.has_factor() && !zendral_base::utf8::trim(s.name).empty();
+}
+
+bool annotative_kind(const zendral_model::Entity& e) {
+    return zendral_model::anno::annotation_capable(e);
+}
+
+} // namespace
+
+std::optional<AnnoPayload> parse_anno(std::string_view text) {
+    const auto object = payload_object(text);
+    if (!object) return std::nullopt;
+    AnnoPayload p;
+
+    if (const auto it = object->find("cannoscale"); it != object->end() && !it->is_null()) {
+        if (!it->is_string()) return std::nullopt;
+        p.cannoscale = it->get<std::string>();
+    }
+    if (const auto it = object->find("annoallvisible"); it != object->end() && !it->is_null()) {
+        if (!it->is_number_integer()) return std::nullopt;
+        if (it->is_number_unsigned() &&
+            it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        p.annoallvisible = it->get<std::int64_t>();
+    }
+
+    const auto blocks = list_at(*object, "blocks", kMaxAnnoBlocks);
+    const auto objects = list_at(*object, "objects", kMaxAnnoObjects);
+    if (!blocks || !objects) return std::nullopt;
+    p.blocks.reserve((*blocks)->size());
+    for (const json& name : **blocks) {
+        if (!name.is_string()) return std::nullopt;
+        p.blocks.push_back(name.get<std::string>());
+    }
+    p.objects.reserve((*objects)->size());
+    for (const json& item : **objects) {
+        auto o = anno_object(item);
+        if (!o) return std::nullopt;
+        p.objects.push_back(std::move(*o));
+    }
+    return p;
+}
+
+std::optional<Payload> parse_constraints(std::string_view text) {
+    const auto object = payload_object(text);
+    if (!object) return std::nullopt;
+    Payload p;
+    const auto list = list_at(*object, "constraints", kMaxConstraints);
+    if (!list) return std::nullopt;
+    auto constraints = zendral_model::constraints_from_json(**list);
+    if (!constraints) return std::nullopt;
+    p.constraints = std::move(*constraints);
+    if (const auto it = object->find("parametric"); it != object->end()) {
+        auto parametric = zendral_model::parametric_from_json(*it);
+        if (!parametric) return std::nullopt;
+        p.parametric = std::move(*parametric);
+    }
+    return p;
+}
+
+std::optional<std::vector<zendral_model::LayerState>> parse_layer_states(std::string_view text) {
+    const auto object = payload_object(text);
+    if (!object) return std::nullopt;
+    const auto list = list_at(*object, "states", kMaxLayerStates);
+    if (!list) return std::nullopt;
+    auto states = zendral_model::layer_states_from_json(**list);
+    if (!states) return std::nullopt;
+    return std::move(*states);
+}
+
+std::optional<std::vector<zendral_model::PlotStyleTable>> parse_plot_styles(std::string_view text) {
+    const auto object = payload_object(text);
+    if (!object) return std::nullopt;
+    const auto list = list_at(*object, "tables", kMaxPlotStyleTables);
+    if (!list) return std::nullopt;
+    std::vector<zendral_model::PlotStyleTable> tables;
+    for (const json& item : **list) {
+        auto table = zendral_model::plotstyle::table_from_json(item);
+        if (!table) return std::nullopt;
+        auto repaired = zendral_model::PlotStyleTable::sanitized(std::move(*table));
+        // A table without a name could not be picked by any layout or layer.
+        if (!repaired.name.empty()) tables.push_back(std::move(repaired));
+    }
+    return tables;
+}
+
+void apply_anno(Drawing& d, AnnoPayload payload) {
+    if (payload.cannoscale && !zendral_base::utf8::trim(*payload.cannoscale).empty() &&
+        payload.cannoscale->size() < kCannoscaleBytes) {
+        d.header.set("CANNOSCALE", zendral_model::HVal::Str{std::move(*payload.cannoscale)});
+    }
+    if (payload.annoallvisible) {
+        d.header.set("ANNOALLVISIBLE", zendral_model::HVal::Int{*payload.annoallvisible != 0 ? 1 : 0});
+    }
+
+    if (!payload.blocks.empty()) {
+        // Of two names that differ only in letter case, the later in name
+        // order answers.
+        std::unordered_map<std::string, std::string> by_upper;
+        for (const auto& entry : d.blocks)
+            by_upper.insert_or_assign(zendral_base::utf8::ascii_upper(entry.first), entry.first);
+        for (const std::string& name : payload.blocks) {
+            const auto it = by_upper.find(zendral_base::utf8::ascii_upper(name));
+            if (it == by_upper.end()) continue;
+            auto& block = d.blocks.at(it->second);
+            if (!block->annotative) zendral_model::make_mut(block).annotative = true;
+        }
+    }
+
+    for (AnnoObject& object : payload.objects) {
+        const auto handle = zendral_model::Handle::parse_hex(object.handle);
+        if (!handle) continue;
+        const auto* entity = d.entity(*handle);
+        // Only annotative kinds carry scales; a missing entity changes nothing.
+        if (entity == nullptr || !annotative_kind(**entity)) continue;
+        std::vector<AnnoScale> scales;
+        for (AnnoScale& s : object.scales) {
+            if (!usable_scale(s) || scales.size() >= kMaxObjectScales) continue;
+            const bool repeated = std::any_of(scales.begin(), scales.end(), [&](const AnnoScale& k) {
+                return zendral_base::utf8::ascii_iequal(k.name, s.name);
+            });
+            if (!repeated) scales.push_back(std::move(s));
+        }
+        (void)d.modify_entity(*handle, [&](zendral_model::Entity& e) {
+            e.common.annoScales = std::move(scales);
+        });
+    }
+}
+
+void read_constraints(const dxf_read::Objects& objects, Drawing& d) {
+    const auto text = dxf_read::xrecord_text(objects, "ZENDRAL_CONSTRAINTS");
+    if (!text) return;
+    auto payload = parse_constraints(*text);
+    if (!payload) return;
+    d.constraints = std::move(payload->constraints);
+    d.parametric = std::move(payload->parametric);
+}
+
+void read_anno(const dxf_read::Objects& objects, Drawing& d) {
+    const auto text = dxf_read::xrecord_text(objects, "ZENDRAL_ANNOTATION");
+    if (!text) return;
+    if (auto payload = parse_anno(*text)) apply_anno(d, std::move(*payload));
+}
+
+void read_layer_states(const dxf_read::Objects& objects, Drawing& d) {
+    const auto text = dxf_read::xrecord_text(objects, "ZENDRAL_LAYERSTATES");
+    if (!text) return;
+    if (auto states = parse_layer_states(*text)) d.layer_states = std::move(*states);
+}
+
+void read_plot_styles(const dxf_read::Objects& objects, Drawing& d) {
+    const auto text = dxf_read::xrecord_text(objects, "ZENDRAL_PLOTSTYLES");
+    if (!text) return;
+    if (auto tables = parse_plot_styles(*text))
+        d.plot_style_tables = zendral_model::NamedTable<zendral_model::PlotStyleTable,
+                                                         zendral_model::TrimmedAsciiFold>(
+            std::move(*tables));
+}
+
+} // namespace zendral_io::dxf_ext
