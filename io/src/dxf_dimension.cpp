@@ -90,7 +90,20 @@ zendral_model::Tolerance read_tolerance(const T& g) {
     }
     t.insert = g.p(10);
     t.style = g.s(3, kDefaultStyle);
-    t.text = std::string(zendral_base::utf8::first_chars(g.s(1), kMaxToleranceChars));
+    // Binary files hold the frame's row breaks as line feeds, ASCII files as
+    // "^J", the form the frame text keeps: a line feed would become a space
+    // in an ASCII file and join the rows.
+    const std::string read = g.s(1);
+    std::string text;
+    for (const char c : zendral_base::utf8::first_chars(read, kMaxToleranceChars)) {
+        if (c == '\n') {
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            text += "^J";
+        } else {
+            text += c;
+        }
+    }
+    t.text = std::move(text);
     return t;
 }
 

@@ -209,6 +209,20 @@ TEST(DxfTolerance, InsertStyleAndText) {
     EXPECT_EQ(bare.text, "");
 }
 
+// A binary file breaks the rows with line feeds; the frame keeps "^J", as an
+// ASCII file writes it, so the rows survive a save in either form.
+TEST(DxfTolerance, LineFeedsBetweenRowsBecomeCaretJ) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a%%vb\nc", "a%%vb^Jc"},
+        {"a\r\nb", "a^Jb"},
+        {"a^Jb", "a^Jb"},
+        {"\n", "^J"},
+        {"a\rb", "a\rb"},
+    };
+    for (const auto& [in, want] : cases)
+        EXPECT_EQ(payload<Tolerance>("TOLERANCE", {g(1, in)}).text, want) << in;
+}
+
 TEST(DxfTolerance, TextCutAt4096Characters) {
     // Characters, not bytes: a two-byte character is never split.
     std::string accents;
