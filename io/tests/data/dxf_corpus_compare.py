@@ -21,6 +21,9 @@ SYSTEM_ENTRIES = {"ACDBCONTEXTDATAMANAGER", "ACAD_DIMASSOC", "ACAD_SORTENTS"}
 # only the entries above hold.
 OWN_OBJECTS = {"DICTIONARY", "ACDBDICTIONARYWDFLT", "XRECORD", "LAYOUT", "SCALE", "DIMASSOC",
                "SORTENTSTABLE", "ACDBPLACEHOLDER"}
+# Styles every written file carries (a "Standard" one at least), also when
+# the original, from a release before them, had none.
+DEFAULT_OBJECTS = {"TABLESTYLE", "MLINESTYLE", "MLEADERSTYLE"}
 # Root-dictionary entries whose contents the system writes from its model
 # under names of its own.
 OWN_ROOT_ENTRIES = {"ACAD_SCALELIST"}
@@ -164,8 +167,9 @@ def compare(original_path, saved_path):
     ox, sx = kept_kinds(original), kept_kinds(saved)
     if ox - sx:
         problems.append(f"objects lost: {dict(ox - sx)}")
-    if sx - ox:
-        problems.append(f"objects gained: {dict(sx - ox)}")
+    gained = {k: v for k, v in (sx - ox).items() if not (k in DEFAULT_OBJECTS and ox[k] == 0)}
+    if gained:
+        problems.append(f"objects gained: {gained}")
 
     ta, tb = dictionary_tree(original), dictionary_tree(saved)
     for path in sorted(ta):
