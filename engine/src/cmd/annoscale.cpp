@@ -101,6 +101,17 @@ EngineResult<void> edit_list(Session& session, Op op) {
     return {};
 }
 
+// One list edit typed at the command line: a refusal is echoed and the
+// command goes on; only a missing drawing ends it.
+template <class Op>
+EngineResult<void> typed_edit(Session& session, Op op) {
+    auto done = edit_list(session, op);
+    if (done) return {};
+    if (std::holds_alternative<EngineError::NoDocument>(done.error().v)) return done;
+    session.echo(done.error().text());
+    return {};
+}
+
 } // namespace
 
 // --- The drawing's scale list ---
@@ -405,14 +416,10 @@ EngineResult<Step> ScaleListM::input(Session& session, Input in) {
             session.echo("Enter a ratio such as 1:50.");
             return Step::Continue;
         }
-        auto done = edit_list(session, [&](Drawing& work) {
+        auto done = typed_edit(session, [&](Drawing& work) {
             return add_to_list(work, AnnoScale::make(new_name, units->first, units->second));
         });
-        if (!done) {
-            if (std::holds_alternative<EngineError::NoDocument>(done.error().v))
-                return fail(done.error());
-            session.echo(done.error().text());
-        }
+        if (!done) return fail(done.error());
         at = At::Option;
         return Step::Continue;
     }
@@ -426,12 +433,8 @@ EngineResult<Step> ScaleListM::input(Session& session, Input in) {
             return Step::Continue;
         }
         auto done =
-            edit_list(session, [&](Drawing& work) { return delete_from_list(work, *text); });
-        if (!done) {
-            if (std::holds_alternative<EngineError::NoDocument>(done.error().v))
-                return fail(done.error());
-            session.echo(done.error().text());
-        }
+            typed_edit(session, [&](Drawing& work) { return delete_from_list(work, *text); });
+        if (!done) return fail(done.error());
         at = At::Option;
         return Step::Continue;
     }
