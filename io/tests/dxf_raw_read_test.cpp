@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -694,12 +695,13 @@ TEST(DxfRawCorpus, SampleDrawingsKeepWhatTheModelDoesNotHold) {
     const auto d2018 = test::read_file(dir / "sample_AC1032_ascii.dxf");
     ASSERT_TRUE(d2018);
     const Foreign& f = *d2018->foreign;
+    // Objects under kept root entries. (What hangs under entities depends on
+    // which entity kinds the reader models and is not counted here.)
     const auto k = kinds(f);
-    EXPECT_EQ(f.objects.size(), 225u);
     EXPECT_EQ(k.at("XRECORD"), 97u);
-    EXPECT_EQ(k.at("DICTIONARY"), 45u);
     EXPECT_EQ(k.at("MATERIAL"), 11u);
     EXPECT_EQ(k.at("VISUALSTYLE"), 24u);
+    EXPECT_EQ(k.at("DICTIONARYVAR"), 11u);
     // What the system writes itself is not kept.
     for (const char* own : {"LAYOUT", "SCALE", "MLEADERSTYLE", "MLINESTYLE", "TABLESTYLE", "GROUP"})
         EXPECT_FALSE(k.contains(own)) << own;
@@ -710,12 +712,13 @@ TEST(DxfRawCorpus, SampleDrawingsKeepWhatTheModelDoesNotHold) {
                   "ACAD_PDFDEFINITIONS", "ACAD_PERSUBENTMGR", "ACAD_PLOTSETTINGS",
                   "ACAD_SECTIONVIEWSTYLE", "ACAD_VISUALSTYLE", "ACAD_WIPEOUT_VARS",
                   "ACDB_RECOMPOSE_DATA", "AcDbVariableDictionary"}));
-    std::vector<std::string> classes;
-    for (const auto& c : f.classes) classes.push_back(c.at(0).value);
-    EXPECT_EQ(classes.size(), 30u);
-    EXPECT_NE(std::find(classes.begin(), classes.end(), "MATERIAL"), classes.end());
-    EXPECT_NE(std::find(classes.begin(), classes.end(), "MULTILEADER"), classes.end()); // a proxy
-    EXPECT_EQ(std::find(classes.begin(), classes.end(), "SCALE"), classes.end());
+    // The classes of kept objects and of proxy entities (MESH), no others.
+    std::set<std::string> classes;
+    for (const auto& c : f.classes) classes.insert(c.at(0).value);
+    for (const char* used : {"MATERIAL", "VISUALSTYLE", "DICTIONARYVAR", "MESH"})
+        EXPECT_TRUE(classes.contains(used)) << used;
+    for (const char* unused : {"SCALE", "MLEADERSTYLE", "TABLESTYLE", "LAYER_INDEX"})
+        EXPECT_FALSE(classes.contains(unused)) << unused;
     EXPECT_EQ(f.acds_data.size(), 281u);
 
     // A text carrying another application's extended data.
@@ -729,10 +732,13 @@ TEST(DxfRawCorpus, SampleDrawingsKeepWhatTheModelDoesNotHold) {
     const auto d2000 = test::read_file(dir / "sample_AC1015_binary.dxf");
     ASSERT_TRUE(d2000);
     const Foreign& g = *d2000->foreign;
-    EXPECT_EQ(g.objects.size(), 392u);
-    EXPECT_EQ(kinds(g).at("XRECORD"), 211u);
+    const auto kg = kinds(g);
+    EXPECT_EQ(kg.at("XRECORD"), 211u);
+    EXPECT_EQ(kg.at("MATERIAL"), 11u);
+    EXPECT_EQ(kg.at("DICTIONARYVAR"), 16u);
+    EXPECT_FALSE(kg.contains("SCALE"));
     EXPECT_EQ(g.root_entries.size(), 17u);
-    EXPECT_EQ(g.classes.size(), 28u);
+    EXPECT_EQ(g.root_entries.front().first, "ACAD_2007HEADERVARS_RT");
     EXPECT_TRUE(g.acds_data.empty());
     const Entity* binary_text = entity(*d2000, 0x921);
     ASSERT_NE(binary_text, nullptr);
