@@ -85,12 +85,15 @@ bool is_written_root_entry(std::string_view upper_name) {
 }
 
 // Extended data of these applications is the system's own or is read into
-// the model, and is written again from it.
+// the model, and is written again from it. "ACAD" data of a viewport is the
+// old (R12) form of the viewport's own view, which the writer writes from the
+// model; kept, it would contradict a changed viewport.
 bool drops_application(std::string_view upper_name, std::string_view type) {
     if (upper_name.empty() || upper_name == "ZENDRAL" || upper_name == "ACADANNOTATIVE" ||
         upper_name == "ACCMTRANSPARENCY" || upper_name == "ACAECLAYERSTANDARD")
         return true;
-    return upper_name == "ACAD" && (type == "DIMSTYLE" || type == "DIMENSION");
+    return upper_name == "ACAD" &&
+           (type == "DIMSTYLE" || type == "DIMENSION" || type == "VIEWPORT");
 }
 
 // Groups after the 1001 group: all extended data codes, 1002 braces that
