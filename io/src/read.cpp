@@ -19,6 +19,7 @@
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_io/dxf_objects.hpp"
 #include "zendral_io/dxf_place.hpp"
+#include "zendral_io/dxf_raw_read.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_resolve.hpp"
 #include "zendral_io/dxf_walker.hpp"
@@ -279,20 +280,37 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
     if (!file.stores_seed && file.largest_handle) raise_past(d.next_handle, *file.largest_handle);
     detail::count_dropped(dropped, kNoSection, file.outside);
 
+    // What the model does not hold is kept aside as the sections pass.
+    dxf_raw::Capture capture;
+
     // Strictly in file order: a section sees only what earlier ones left.
     for (const auto& s : file.sections) {
+        const dxf_raw::Part part = capture.open(s.name);
         if (s.name == "HEADER") {
             header_section(body_groups(reader, s.body), d.header);
         } else if (s.name == "TABLES") {
-            tables(body_groups(reader, s.body), d, rx);
+            std::vector<Tag> groups = body_groups(reader, s.body);
+            tables(groups, d, rx);
+            if (part == dxf_raw::Part::tables) capture.tables(std::move(groups));
         } else if (s.name == "BLOCKS") {
             BodyReader in(reader, s.body);
-            blocks_section(body_records(in), d, rx, bodies, seen_handles, dropped, batch);
+            blocks_section(capture.watch(part, body_records(in)), d, rx, bodies, seen_handles,
+                           dropped, batch);
         } else if (s.name == "ENTITIES") {
             BodyReader in(reader, s.body);
-            entities_section(body_records(in), d, rx, entities, seen_handles, dropped, batch);
+            entities_section(capture.watch(part, body_records(in)), d, rx, entities,
+                             seen_handles, dropped, batch);
         } else if (s.name == "OBJECTS") {
-            objects_section(body_groups(reader, s.body), objects, layout_records);
+            std::vector<Tag> groups = body_groups(reader, s.body);
+            objects_section(groups, objects, layout_records);
+            if (part == dxf_raw::Part::objects) capture.objects(std::move(groups));
+        } else if (part == dxf_raw::Part::classes) {
+            capture.classes(body_groups(reader, s.body));
+        } else if (part == dxf_raw::Part::data_store) {
+            BodyReader in(reader, s.body);
+            Tag t;
+            while (in.next(t) && capture.data_store(t)) {
+            }
         }
     }
 
@@ -305,6 +323,8 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
     ensure_layer_zero(d);
 
     d.dropped_records = std::move(dropped);
+    // The last change: the kept data refers to the finished drawing.
+    capture.finish(d);
     return d;
 }
 

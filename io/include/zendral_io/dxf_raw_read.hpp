@@ -1,0 +1,140 @@
+// Keeping, when a DXF file is read, what the model does not hold: objects of
+// kinds the system does not know, CLASS records they need, the ACDSDATA
+// section, the extension dictionaries, reactors and groups of modelled
+// records, and other applications' extended data of entities. The writer
+// puts it back when the drawing is saved as DXF.
+//
+// The reader streams the BLOCKS and ENTITIES sections and never holds them,
+// so the capture takes their records one at a time as they pass and keeps
+// only what a record has worth keeping; the other sections it needs are
+// handed over whole. Once the drawing is complete, `finish` decides what is
+// kept and fills the drawing's foreign store:
+//
+//   Capture capture;
+//   if (capture.open(name) == Part::tables) capture.tables(std::move(groups));
+//   ... blocks_section(capture.watch(Part::blocks, source), ...) ...
+//   capture.finish(drawing);
+//
+// Nothing here fails or reports; fixed limits bound what one file can add.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_place.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
+#include "zendral_model/drawing.hpp"
+
+namespace zendral_io::dxf_raw {
+
+// The most one file may add to the foreign store.
+struct Limits {
+    std::size_t objects = 1'000'000;     // kept OBJECTS records
+    std::size_t classes = 1'000'000;     // kept CLASS records
+    std::size_t walk = 64;               // records one walk up the owners visits
+    std::size_t data_store = 67'108'864; // groups of the ACDSDATA section
+};
+
+// The most extended data groups kept of one record, 1001 groups included.
+inline constexpr std::size_t kMaxXdataGroups = 16'384;
+
+// Handle texts (normal form) of the kept objects.
+using KeptHandles = std::unordered_set<std::string>;
+
+// Whether a group of a modelled record's common part is kept: only codes the
+// reader does not model and the writer does not write for that record, so
+// that a kept group never repeats or contradicts what the writer writes.
+// `layer` picks the LAYER record's rules, otherwise those of the "AcDbEntity"
+// part of an entity or block definition. Handles, owners, subclass markers,
+// application groups (102), the colour name (430, kept as `book_color`),
+// shadow mode (284) and material (347) are never kept.
+bool keeps_group(std::int32_t code, bool layer);
+
+// The extra data of one modelled record: its extension dictionary and
+// reactors when they are kept objects, its well-formed extended data blocks
+// of other applications (at most kMaxXdataGroups groups), and, unless it is a
+// proxy, the colour-book pair and the kept groups of its "AcDbEntity" part
+// (`as_entity`: entities and BLOCK records) or, for a LAYER record, of its
+// groups before the extended data.
+zendral_model::ForeignExtra extra(std::string_view type, Body body, bool as_entity, bool proxy,
+                                  const KeptHandles& kept);
+
+// Extended data waiting for the entity of that handle.
+using PendingXdata = std::unordered_map<zendral_model::Handle, std::vector<zendral_model::RawTag>>;
+
+// Gives each entity of the store whose handle has pending extended data that
+// list in place of its own, and removes the entry.
+void put_xdata(PendingXdata& pending, zendral_model::EntityStore& store);
+
+// The sections of a file the capture reads: the first of each name.
+enum class Part { none, classes, tables, blocks, entities, objects, data_store };
+
+class Capture {
+  public:
+    explicit Capture(Limits limits = {});
+
+    // Called for every section of the file in file order: the part the
+    // section is for, or none when the capture does not want it (a name it
+    // does not read, or a later section of a name already met).
+    Part open(std::string_view section_name);
+
+    // Whole section bodies: CLASSES, TABLES and OBJECTS.
+    void classes(std::vector<zendral_dxf::Tag> body);
+    void tables(std::vector<zendral_dxf::Tag> body);
+    void objects(std::vector<zendral_dxf::Tag> body);
+    // One group of the ACDSDATA section after another; false once no more
+    // are wanted.
+    bool data_store(const zendral_dxf::Tag& t);
+    // One record of BLOCKS or ENTITIES as it passes.
+    void record(Part part, std::string_view type, Body body);
+    // The records of `source` as they are, each also shown to `record` when
+    // `part` is blocks or entities.
+    dxf_read::RecordSource watch(Part part, dxf_read::RecordSource source);
+
+    // The steps after the whole file was read: decides what is kept and puts
+    // it into the drawing's foreign store and its entities' extended data.
+    // The drawing must be complete, with its layer "0". Run it once.
+    void finish(zendral_model::Drawing& d);
+
+    // What one record of BLOCKS or ENTITIES left for `finish`. Only records
+    // with links, extended data or kept groups leave one.
+    struct Candidate {
+        bool block = false;  // a BLOCK record of BLOCKS: a block definition
+        bool entity = false; // any record but BLOCK: an entity when the reader made one
+        std::optional<std::string> handle;
+        std::optional<std::string> xdictionary;
+        std::vector<std::string> reactors;
+        // Extended data, colour-book pair and kept groups, as for a record
+        // that is not a proxy; the links wait for the kept objects.
+        zendral_model::ForeignExtra own;
+    };
+    // For tests: the records kept so far from one stream.
+    std::size_t candidates(Part part) const;
+
+  private:
+    Limits limits_;
+    unsigned opened_ = 0; // one bit per part met
+    std::vector<zendral_dxf::Tag> classes_;
+    std::vector<zendral_dxf::Tag> tables_;
+    std::vector<zendral_dxf::Tag> objects_;
+    std::vector<zendral_model::RawTag> data_store_;
+    // The BLOCK and ENDBLK records as groups that name them (0 type, 5
+    // handle, 2 name): all the identities need of the BLOCKS section.
+    std::vector<zendral_dxf::Tag> block_names_;
+    std::vector<Candidate> blocks_;
+    std::vector<Candidate> entities_;
+};
+
+// The capture over a file's sections held whole, in file order: the same as
+// reading them through `Capture` section by section.
+void read(const std::vector<zendral_dxf::Section>& sections, zendral_model::Drawing& d,
+          const Limits& limits = {});
+
+} // namespace zendral_io::dxf_raw

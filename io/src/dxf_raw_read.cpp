@@ -1,0 +1,745 @@
+// Keeping what a DXF file holds beyond the model: the records of BLOCKS and
+// ENTITIES as they stream past, the other sections whole, and at the end the
+// decisions of what is kept.
+
+#include "zendral_io/dxf_raw_read.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/handle.hpp"
+
+namespace zendral_io::dxf_raw {
+
+using zendral_base::utf8::ascii_upper;
+using zendral_base::utf8::trim;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::ForeignExtra;
+using zendral_model::Handle;
+using zendral_model::RawTag;
+
+namespace {
+
+// The text of a group without a copy when it is held as text; other values
+// go through their text form into `scratch`.
+std::string_view group_text(const Tag& t, std::string& scratch) {
+    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return s->value;
+    scratch = t.str();
+    return scratch;
+}
+
+// The marker of the common entity part, "AcDbEntity" with any white space
+// around it. Trimming is only tried on texts that could carry white space at
+// an end: every entity record passes here.
+bool is_entity_marker(std::string_view s) {
+    constexpr std::string_view kMarker = "AcDbEntity";
+    if (s == kMarker) return true;
+    if (s.size() <= kMarker.size()) return false;
+    const auto may_be_space = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u >= 0x80;
+    };
+    return (may_be_space(s.front()) || may_be_space(s.back())) && trim(s) == kMarker;
+}
+
+bool is_dictionary_type(std::string_view type) {
+    return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT";
+}
+
+// Pointer codes: groups whose value refers to another record.
+bool is_pointer(std::int32_t code) {
+    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 ||
+           code == 481 || code == 1005;
+}
+
+// Entries of an extension dictionary that belong to what the system writes
+// itself (dimension associations, draw order, annotation contexts).
+bool is_system_entry(std::string_view name) {
+    const std::string n = ascii_upper(trim(name));
+    return n == "ACDBCONTEXTDATAMANAGER" || n == "ACAD_DIMASSOC" || n == "ACAD_SORTENTS";
+}
+
+// Root dictionary entries whose dictionaries the writer produces itself.
+bool is_written_root_entry(std::string_view upper_name) {
+    static constexpr std::string_view kNames[] = {
+        "ACAD_GROUP",      "ACAD_LAYOUT",       "ACAD_SCALELIST",
+        "ACAD_MLINESTYLE", "ACAD_TABLESTYLE",   "ACAD_IMAGE_DICT",
+        "ACAD_IMAGE_VARS", "ACAD_MLEADERSTYLE", "ACAD_PLOTSTYLENAME"};
+    if (upper_name.starts_with("ZENDRAL")) return true;
+    return std::find(std::begin(kNames), std::end(kNames), upper_name) != std::end(kNames);
+}
+
+// Extended data of these applications is the system's own or is read into
+// the model, and is written again from it. "ACAD" data of a viewport is the
+// old (R12) form of the viewport's own view, which the writer writes from the
+// model; kept, it would contradict a changed viewport.
+bool drops_application(std::string_view upper_name, std::string_view type) {
+    if (upper_name.empty() || upper_name == "ZENDRAL" || upper_name == "ACADANNOTATIVE" ||
+        upper_name == "ACCMTRANSPARENCY" || upper_name == "ACAECLAYERSTANDARD")
+        return true;
+    return upper_name == "ACAD" &&
+           (type == "DIMSTYLE" || type == "DIMENSION" || type == "VIEWPORT");
+}
+
+// Groups after the 1001 group: all extended data codes, 1002 braces that
+// balance without going below zero.
+bool well_formed(Body block) {
+    long depth = 0;
+    std::string scratch;
+    for (const Tag& t : block.subspan(1)) {
+        if (t.code < 1000) return false;
+        if (t.code != 1002) continue;
+        const std::string_view s = trim(group_text(t, scratch));
+        if (s == "{") ++depth;
+        if (s == "}" && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+// The extended data blocks of a record that are kept, group by group.
+std::vector<RawTag> foreign_xdata(std::string_view type, Body body) {
+    std::vector<RawTag> out;
+    std::size_t at = 0;
+    while (at < body.size() && body[at].code != 1001) ++at;
+    std::string scratch;
+    while (at < body.size()) {
+        std::size_t end = at + 1;
+        while (end < body.size() && body[end].code != 1001) ++end;
+        const Body block = body.subspan(at, end - at);
+        at = end;
+        const std::string name = ascii_upper(trim(group_text(block.front(), scratch)));
+        if (drops_application(name, type)) continue;
+        // A block that does not fit is left out; a later, smaller one may.
+        if (out.size() + block.size() > kMaxXdataGroups) continue;
+        if (block.size() > 1 && !well_formed(block)) continue;
+        for (const Tag& t : block) out.push_back(raw(t));
+    }
+    return out;
+}
+
+// Whether a 102 group opens an application group ("{NAME").
+bool opens_group(const Tag& t, std::string& scratch) {
+    const std::string_view s = trim(group_text(t, scratch));
+    return !s.empty() && s.front() == '{';
+}
+
+// The common part of a record that `extra` looks at: the "AcDbEntity" part
+// of an entity or block definition, or a LAYER record before its extended
+// data. Empty for other records.
+Body common_span(std::string_view type, Body body, bool as_entity) {
+    if (as_entity) {
+        std::string scratch;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            if (body[i].code != 100 || !is_entity_marker(group_text(body[i], scratch))) continue;
+            std::size_t end = i + 1;
+            while (end < body.size() && body[end].code != 100 && body[end].code < 1000) ++end;
+            return body.subspan(i + 1, end - i - 1);
+        }
+        return {};
+    }
+    if (type != "LAYER") return {};
+    std::size_t end = 0;
+    while (end < body.size() && body[end].code < 1000) ++end;
+    return body.first(end);
+}
+
+// Codes of the "AcDbEntity" part that the reader reads or the writer writes
+// (owner and handle groups, space, layer, linetype, colour, lineweight,
+// linetype scale, visibility, transparency, plot style, thickness and
+// normal), or that restate what the model holds (the layout name, the plot
+// style's kind, and the proxy graphics that draw the entity's geometry).
+bool entity_code_is_ours(std::int32_t code) {
+    switch (code) {
+    case 5:
+    case 105:
+    case 330:
+    case 100:
+    case 102:
+    case 67:
+    case 410:
+    case 8:
+    case 6:
+    case 62:
+    case 420:
+    case 430:
+    case 370:
+    case 48:
+    case 60:
+    case 440:
+    case 390:
+    case 380:
+    case 39:
+    case 210:
+    case 220:
+    case 230:
+    case 92:
+    case 160:
+    case 310:
+    case 284:
+    case 347:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Codes of a LAYER record that the reader reads or the writer writes: the
+// record head, name, flags, colour, linetype, plotting, lineweight and plot
+// style.
+bool layer_code_is_ours(std::int32_t code) {
+    switch (code) {
+    case 5:
+    case 105:
+    case 330:
+    case 100:
+    case 102:
+    case 2:
+    case 70:
+    case 62:
+    case 420:
+    case 430:
+    case 6:
+    case 290:
+    case 370:
+    case 390:
+    case 284:
+    case 347:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The colour-book pair and the kept groups of a record's common part.
+void common_part(Body span, bool layer, ForeignExtra& out) {
+    const Tag* true_color = nullptr;
+    const Tag* book = nullptr;
+    bool in_group = false; // inside an application group, whose members go with it
+    std::string scratch;
+    for (const Tag& t : span) {
+        if (t.code == 420 && !true_color) true_color = &t;
+        if (t.code == 430 && !book) book = &t;
+        if (t.code == 102) {
+            in_group = opens_group(t, scratch);
+            continue;
+        }
+        if (in_group || !keeps_group(t.code, layer)) continue;
+        out.groups.push_back(raw(t));
+    }
+    if (true_color && book && !trim(group_text(*book, scratch)).empty())
+        out.book_color = std::pair{true_color->str(), book->str()};
+}
+
+// The parts of `extra` that do not depend on which objects are kept.
+ForeignExtra own_data(std::string_view type, Body body, bool as_entity) {
+    ForeignExtra out;
+    out.xdata = foreign_xdata(type, body);
+    if (const Body span = common_span(type, body, as_entity); !span.empty())
+        common_part(span, !as_entity, out);
+    return out;
+}
+
+// Whether a record of BLOCKS or ENTITIES may leave anything for the capture:
+// an application group (reactors, extension dictionary), extended data, or a
+// group of its "AcDbEntity" part that would be kept. One pass of code
+// comparisons; most entities of a file have none of these.
+bool worth_a_look(Body body) {
+    enum class Span { before, in, after } span = Span::before;
+    std::string scratch;
+    for (const Tag& t : body) {
+        if (t.code == 102 || t.code == 1001) return true;
+        if (t.code >= 1000) {
+            if (span == Span::in) span = Span::after;
+            continue;
+        }
+        if (t.code == 100) {
+            if (span == Span::in) {
+                span = Span::after;
+            } else if (span == Span::before && is_entity_marker(group_text(t, scratch))) {
+                span = Span::in;
+            }
+            continue;
+        }
+        if (span == Span::in && (t.code == 430 || keeps_group(t.code, false))) return true;
+    }
+    return false;
+}
+
+// The links of a head that name kept objects with valid handles.
+void links(const std::optional<std::string>& xdictionary, const std::vector<std::string>& reactors,
+           const KeptHandles& kept, ForeignExtra& out) {
+    if (xdictionary && kept.contains(*xdictionary)) out.xdictionary = valid_handle(*xdictionary);
+    for (const std::string& r : reactors) {
+        if (!kept.contains(r)) continue;
+        if (const auto h = valid_handle(r)) out.reactors.push_back(*h);
+    }
+}
+
+bool any(const ForeignExtra& e) {
+    return e.xdictionary || !e.reactors.empty() || !e.xdata.empty() || e.book_color ||
+           !e.groups.empty();
+}
+
+unsigned bit(Part p) {
+    return 1u << static_cast<unsigned>(p);
+}
+
+Tag name_group(std::int32_t code, std::string text) {
+    return Tag{code, Value{Value::Str{std::move(text)}}};
+}
+
+} // namespace
+
+bool keeps_group(std::int32_t code, bool layer) {
+    return layer ? !layer_code_is_ours(code) : !entity_code_is_ours(code);
+}
+
+ForeignExtra extra(std::string_view type, Body body, bool as_entity, bool proxy,
+                   const KeptHandles& kept) {
+    const Head h = head(body);
+    ForeignExtra out;
+    links(h.xdictionary, h.reactors, kept, out);
+    out.xdata = foreign_xdata(type, body);
+    if (proxy) return out;
+    if (const Body span = common_span(type, body, as_entity); !span.empty())
+        common_part(span, !as_entity, out);
+    return out;
+}
+
+void put_xdata(PendingXdata& pending, zendral_model::EntityStore& store) {
+    std::vector<Handle> found;
+    for (const zendral_model::EntityPtr& e : store)
+        if (pending.contains(e->handle)) found.push_back(e->handle);
+    for (const Handle h : found) {
+        auto node = pending.extract(h);
+        if (node.empty()) continue; // a handle twice in one store: the first took it
+        store.modify(h, [&](Entity& e) { e.common.xdata = std::move(node.mapped()); });
+    }
+}
+
+Capture::Capture(Limits limits) : limits_(limits) {}
+
+Part Capture::open(std::string_view name) {
+    Part p = Part::none;
+    if (name == "CLASSES") p = Part::classes;
+    if (name == "TABLES") p = Part::tables;
+    if (name == "BLOCKS") p = Part::blocks;
+    if (name == "ENTITIES") p = Part::entities;
+    if (name == "OBJECTS") p = Part::objects;
+    if (ascii_upper(name) == "ACDSDATA") p = Part::data_store;
+    if (p == Part::none || (opened_ & bit(p)) != 0) return Part::none;
+    opened_ |= bit(p);
+    return p;
+}
+
+void Capture::classes(std::vector<Tag> body) {
+    classes_ = std::move(body);
+}
+
+void Capture::tables(std::vector<Tag> body) {
+    tables_ = std::move(body);
+}
+
+void Capture::objects(std::vector<Tag> body) {
+    objects_ = std::move(body);
+}
+
+bool Capture::data_store(const Tag& t) {
+    if (data_store_.size() >= limits_.data_store) return false;
+    data_store_.push_back(raw(t));
+    return data_store_.size() < limits_.data_store;
+}
+
+void Capture::record(Part part, std::string_view type, Body body) {
+    if (part != Part::blocks && part != Part::entities) return;
+    const bool block = part == Part::blocks && type == "BLOCK";
+    if (part == Part::blocks && (block || type == "ENDBLK")) {
+        block_names_.push_back(name_group(0, std::string(type)));
+        if (auto h = head(body).handle) block_names_.push_back(name_group(5, std::move(*h)));
+        if (block) block_names_.push_back(name_group(2, record_name(body)));
+    }
+    // An ENDBLK has no extra data of its own, wherever it stands.
+    if (type == "ENDBLK" || !worth_a_look(body)) return;
+    Head h = head(body);
+    Candidate c{.block = block,
+                .entity = type != "BLOCK",
+                .handle = std::move(h.handle),
+                .xdictionary = std::move(h.xdictionary),
+                .reactors = std::move(h.reactors),
+                .own = own_data(type, body, true)};
+    if (!c.xdictionary && c.reactors.empty() && !any(c.own)) return;
+    (part == Part::blocks ? blocks_ : entities_).push_back(std::move(c));
+}
+
+dxf_read::RecordSource Capture::watch(Part part, dxf_read::RecordSource source) {
+    if (part != Part::blocks && part != Part::entities) return source;
+    return [this, part, source = std::move(source)]() -> std::optional<zendral_dxf::Section> {
+        std::optional<zendral_dxf::Section> r = source();
+        if (r) record(part, r->name, r->tags);
+        return r;
+    };
+}
+
+std::size_t Capture::candidates(Part part) const {
+    if (part == Part::blocks) return blocks_.size();
+    if (part == Part::entities) return entities_.size();
+    return 0;
+}
+
+namespace {
+
+// The working state of `finish`, built from what the capture holds.
+struct Finish {
+    explicit Finish(const Limits& l) : limits(l) {}
+
+    const Limits& limits;
+    std::vector<Record> tables;
+    std::vector<Record> objects;
+    std::vector<Head> object_heads;
+    // Entity handle -> whether the entity is a proxy, for the handles the
+    // kept data asks about; the first entity with a handle counts.
+    std::unordered_map<Handle, bool> entities;
+    std::unordered_map<std::string, Identity> identity;
+    std::unordered_map<std::string, std::string> xdictionaries; // record -> its dictionary
+    std::unordered_map<std::string, std::size_t> object_at;     // handle -> OBJECTS position
+    std::optional<std::string> root;
+    std::vector<Entry> root_entries;
+    std::unordered_map<std::string, std::string> root_name_of; // handle -> first entry name
+    std::vector<signed char> memo;                             // -1 undecided, 0 no, 1 yes
+    std::unordered_map<std::size_t, std::vector<Entry>> entries_at;
+    KeptHandles kept;
+
+    std::optional<bool> proxy_flag(const std::string& handle_text) const {
+        const auto h = Handle::parse_hex(handle_text);
+        if (!h) return std::nullopt;
+        const auto it = entities.find(*h);
+        if (it == entities.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // The OBJECTS record at `p` is the extension dictionary that an entity or
+    // an identified record declares, and it names that record as its owner.
+    bool modelled_xdictionary(std::size_t p) const {
+        if (p >= objects.size()) return false;
+        const Head& h = object_heads[p];
+        if (!h.handle || !h.owner || object_at.contains(*h.owner)) return false;
+        const auto it = xdictionaries.find(*h.owner);
+        if (it == xdictionaries.end() || it->second != *h.handle) return false;
+        return proxy_flag(*h.owner).has_value() || identity.contains(*h.owner);
+    }
+
+    const std::vector<Entry>& entries_of(std::size_t p) {
+        auto it = entries_at.find(p);
+        if (it == entries_at.end()) it = entries_at.emplace(p, entries(objects[p].body)).first;
+        return it->second;
+    }
+
+    // Whether the OBJECTS record at `i` is kept: its owner chain must lead to
+    // a root entry the system does not write itself, to an extension
+    // dictionary of a modelled record with entries of its own, or to a proxy
+    // entity.
+    bool keep(std::size_t i) {
+        std::vector<std::size_t> visited;
+        const auto decide = [&](bool answer) {
+            for (const std::size_t v : visited) memo[v] = answer ? 1 : 0;
+            return answer;
+        };
+        std::size_t c = i;
+        for (;;) {
+            if (c < memo.size() && memo[c] >= 0) return decide(memo[c] == 1);
+            if (std::find(visited.begin(), visited.end(), c) != visited.end()) return decide(false);
+            if (visited.size() >= limits.walk) return decide(false);
+            visited.push_back(c);
+            if (c >= objects.size()) return decide(false);
+            const Head& h = object_heads[c];
+            if (!h.handle || !h.owner) return decide(false);
+            const auto at = object_at.find(*h.handle);
+            if (at == object_at.end() || at->second != c) return decide(false);
+
+            if (root && *h.owner == *root) {
+                const auto entry = root_name_of.find(*h.handle);
+                if (entry == root_name_of.end()) return decide(false);
+                return decide(!is_written_root_entry(ascii_upper(trim(entry->second))));
+            }
+            if (const auto owner = object_at.find(*h.owner); owner != object_at.end()) {
+                const std::size_t p = owner->second;
+                if (modelled_xdictionary(p)) {
+                    for (const Entry& e : entries_of(p)) {
+                        if (e.handle != *h.handle || trim(e.name).empty()) continue;
+                        if (is_system_entry(e.name)) return decide(false);
+                    }
+                }
+                c = p;
+                continue;
+            }
+            if (modelled_xdictionary(c)) {
+                const auto& list = entries_of(c);
+                return decide(std::any_of(list.begin(), list.end(), [](const Entry& e) {
+                    return trim(e.name).empty() || !is_system_entry(e.name);
+                }));
+            }
+            const auto proxy = proxy_flag(*h.owner);
+            return decide(proxy && *proxy);
+        }
+    }
+};
+
+// The body of an extension dictionary without the entries the system writes
+// itself: such a code-3 group goes with the 350 or 360 group after it.
+std::vector<RawTag> without_system_entries(Body body) {
+    std::vector<RawTag> out;
+    out.reserve(body.size());
+    std::string scratch;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const Tag& t = body[i];
+        if (t.code == 3 && i + 1 < body.size() &&
+            (body[i + 1].code == 350 || body[i + 1].code == 360) &&
+            is_system_entry(group_text(t, scratch))) {
+            ++i;
+            continue;
+        }
+        out.push_back(raw(t));
+    }
+    return out;
+}
+
+// Records that the referenced handles name modelled records: each pointer
+// group's handle that is no kept object and has an identity.
+void note_references(const std::vector<RawTag>& groups, const Finish& f,
+                     std::map<Handle, Identity>& out) {
+    for (const RawTag& g : groups) {
+        if (!is_pointer(g.code)) continue;
+        const std::string t = norm(g.value);
+        if (f.kept.contains(t)) continue;
+        const auto it = f.identity.find(t);
+        if (it == f.identity.end()) continue;
+        if (const auto h = valid_handle(t)) out[*h] = it->second;
+    }
+}
+
+template <class F>
+void each_store(Drawing& d, F&& f) {
+    f(d.model);
+    for (zendral_model::Layout& l : d.layouts) f(l.entities);
+}
+
+} // namespace
+
+void Capture::finish(Drawing& d) {
+    Finish f(limits_);
+    f.tables = split(tables_);
+    f.objects = split(objects_);
+    const std::vector<Record> block_records = split(block_names_);
+
+    f.object_heads.reserve(f.objects.size());
+    for (const Record& r : f.objects) f.object_heads.push_back(head(r.body));
+
+    // The entities that kept data may name, by handle; the first one counts.
+    // Only the handles asked about are indexed: most entities of a file have
+    // nothing kept and no object refers to them.
+    std::unordered_set<Handle> asked;
+    const auto ask = [&](const std::optional<std::string>& text) {
+        if (!text) return;
+        if (const auto h = Handle::parse_hex(*text)) asked.insert(*h);
+    };
+    for (const Head& h : f.object_heads) {
+        ask(h.handle);
+        ask(h.owner);
+    }
+    for (const auto* list : {&blocks_, &entities_})
+        for (const Candidate& c : *list) ask(c.handle);
+    if (!asked.empty()) {
+        all_entities(d, [&](const Entity& e) {
+            if (asked.contains(e.handle))
+                f.entities.try_emplace(e.handle, e.kind.id() == zendral_model::KindId::Unknown);
+        });
+    }
+    f.identity = identities(f.tables, block_records, f.objects);
+
+    // The extension dictionary each record declares: table records, then
+    // block definitions and their entities, then ENTITIES.
+    for (const Record& r : f.tables) {
+        const Head h = head(r.body);
+        if (h.handle && h.xdictionary) f.xdictionaries.try_emplace(*h.handle, *h.xdictionary);
+    }
+    for (const auto* list : {&blocks_, &entities_})
+        for (const Candidate& c : *list)
+            if (c.handle && c.xdictionary) f.xdictionaries.try_emplace(*c.handle, *c.xdictionary);
+
+    for (std::size_t i = 0; i < f.objects.size(); ++i) {
+        const auto& h = f.object_heads[i].handle;
+        if (!h || !valid_handle(*h) || f.proxy_flag(*h)) continue;
+        f.object_at.try_emplace(*h, i);
+    }
+    if (!f.objects.empty() && is_dictionary_type(f.objects.front().type)) {
+        f.root = f.object_heads.front().handle;
+        f.root_entries = entries(f.objects.front().body);
+        for (const Entry& e : f.root_entries) f.root_name_of.try_emplace(e.handle, e.name);
+    }
+
+    zendral_model::Foreign store;
+
+    // Kept objects, in OBJECTS order.
+    f.memo.assign(f.objects.size(), -1);
+    for (std::size_t j = 0; j < f.objects.size(); ++j) {
+        if (store.objects.size() >= limits_.objects) break;
+        if (!f.keep(j)) continue;
+        const Head& h = f.object_heads[j];
+        const auto v = h.handle ? valid_handle(*h.handle) : std::nullopt;
+        if (!v) continue;
+        const Body body = f.objects[j].body;
+        std::vector<RawTag> tags;
+        if (f.modelled_xdictionary(j)) {
+            tags = without_system_entries(body);
+        } else {
+            tags.reserve(body.size());
+            for (const Tag& t : body) tags.push_back(raw(t));
+        }
+        if (f.root && h.owner && *h.owner == *f.root) {
+            const std::string hex = v->hex();
+            const auto it = std::find_if(f.root_entries.begin(), f.root_entries.end(),
+                                         [&](const Entry& e) { return e.handle == hex; });
+            if (it != f.root_entries.end()) store.root_entries.emplace_back(it->name, *v);
+        }
+        f.kept.insert(v->hex());
+        store.objects.push_back({f.objects[j].type, std::move(tags), *v});
+    }
+
+    // Extra data and extended data of entities, block contents first.
+    PendingXdata pending;
+    for (const auto* list : {&blocks_, &entities_}) {
+        for (const Candidate& c : *list) {
+            if (!c.entity || !c.handle) continue;
+            const auto proxy = f.proxy_flag(*c.handle);
+            if (!proxy) continue;
+            const auto v = valid_handle(*c.handle);
+            if (!v) continue;
+            ForeignExtra e;
+            links(c.xdictionary, c.reactors, f.kept, e);
+            if (!*proxy) {
+                e.book_color = c.own.book_color;
+                e.groups = c.own.groups;
+            }
+            if (!c.own.xdata.empty()) pending.try_emplace(*v, c.own.xdata);
+            if (any(e)) store.by_handle.try_emplace(*v, std::move(e));
+        }
+    }
+    if (!pending.empty()) {
+        each_store(d, [&](zendral_model::EntityStore& s) { put_xdata(pending, s); });
+        for (auto& [name, block] : d.blocks) {
+            if (pending.empty()) break;
+            if (!block) continue;
+            const bool has = std::any_of(
+                block->entities.begin(), block->entities.end(),
+                [&](const zendral_model::EntityPtr& e) { return pending.contains(e->handle); });
+            if (has) put_xdata(pending, zendral_model::make_mut(block).entities);
+        }
+    }
+
+    // Extra data of table records, table headers and block definitions.
+    for (const Record& r : f.tables) {
+        const auto h = head(r.body).handle;
+        if (!h) continue;
+        const auto id = f.identity.find(*h);
+        if (id == f.identity.end()) continue;
+        ForeignExtra e = extra(r.type, r.body, r.type == "BLOCK", false, f.kept);
+        if (any(e)) store.by_name.try_emplace(id->second, std::move(e));
+    }
+    for (const Candidate& c : blocks_) {
+        if (!c.block || !c.handle) continue;
+        const auto id = f.identity.find(*c.handle);
+        if (id == f.identity.end()) continue;
+        ForeignExtra e = c.own;
+        links(c.xdictionary, c.reactors, f.kept, e);
+        if (any(e)) store.by_name.try_emplace(id->second, std::move(e));
+    }
+
+    // The types the kept data uses, and what proxies and kept extended data
+    // refer to.
+    std::unordered_set<std::string> used;
+    for (const auto& o : store.objects) used.insert(ascii_upper(trim(o.kind)));
+    for (const auto& o : store.objects) note_references(o.tags, f, store.handle_identities);
+    for (const auto& [h, e] : store.by_handle)
+        note_references(e.groups, f, store.handle_identities);
+    for (const auto& [id, e] : store.by_name) {
+        note_references(e.xdata, f, store.handle_identities);
+        note_references(e.groups, f, store.handle_identities);
+    }
+    all_entities(d, [&](const Entity& e) {
+        note_references(e.common.xdata, f, store.handle_identities);
+        if (const auto* u = e.kind.get<zendral_model::Unknown>()) {
+            used.insert(ascii_upper(trim(u->dxf_type)));
+            note_references(u->tags, f, store.handle_identities);
+        }
+    });
+
+    // CLASS records that a kept object or a proxy entity uses.
+    for (const Record& r : split(classes_)) {
+        if (store.classes.size() >= limits_.classes) break;
+        if (r.type != "CLASS") continue;
+        std::optional<std::string> name;
+        for (const Tag& t : r.body) {
+            if (t.code >= 1000) break;
+            if (t.code == 1) {
+                name = ascii_upper(trim(t.str()));
+                break;
+            }
+        }
+        if (!name || !used.contains(*name)) continue;
+        std::vector<RawTag> groups;
+        groups.reserve(r.body.size());
+        for (const Tag& t : r.body) groups.push_back(raw(t));
+        store.classes.push_back(std::move(groups));
+    }
+
+    store.acds_data = std::move(data_store_);
+
+    if (store.empty()) return;
+    d.foreign = std::make_shared<zendral_model::Foreign>(std::move(store));
+}
+
+void read(const std::vector<zendral_dxf::Section>& sections, Drawing& d, const Limits& limits) {
+    Capture capture(limits);
+    for (const zendral_dxf::Section& s : sections) {
+        const Part p = capture.open(s.name);
+        switch (p) {
+        case Part::none:
+            break;
+        case Part::classes:
+            capture.classes(s.tags);
+            break;
+        case Part::tables:
+            capture.tables(s.tags);
+            break;
+        case Part::objects:
+            capture.objects(s.tags);
+            break;
+        case Part::blocks:
+        case Part::entities:
+            for (const Record& r : split(s.tags)) capture.record(p, r.type, r.body);
+            break;
+        case Part::data_store:
+            for (const Tag& t : s.tags)
+                if (!capture.data_store(t)) break;
+            break;
+        }
+    }
+    capture.finish(d);
+}
+
+} // namespace zendral_io::dxf_raw
