@@ -218,7 +218,6 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     dxf_image::resolve(objects, rx, d);
     // Multilines bound to their styles.
     dxf_mline::resolve(objects.mline_styles, d);
-    // Foreign data (after the caller's layer "0"): absent, its keeper is not in this build.
 }
 
 } // namespace zendral_io::dxf_read

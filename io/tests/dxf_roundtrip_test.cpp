@@ -117,6 +117,12 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
     // The reader brings points given in an entity's own plane into world
     // coordinates; the file carries them so, with the default normal.
     j["common"].erase("extrusion");
+    // Handles in other applications' extended data point at records the
+    // writer numbers anew: they come back naming the same record under its
+    // new handle.
+    if (j["common"].contains("xdata"))
+        for (auto& t : j["common"]["xdata"])
+            if (t["code"] == 1005) t["value"] = "(a handle)";
     auto& kind = j["kind"];
     const std::string type = kind.value("type", "");
     if (type == "unknown") {

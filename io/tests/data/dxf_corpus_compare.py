@@ -10,6 +10,7 @@ import sys
 from collections import Counter
 
 import ezdxf
+from ezdxf.entities import DXFGraphic
 
 # Extended data the system models and writes in its own way: annotative
 # flags, transparency, layer-standard marks, dimension overrides, its own.
@@ -114,7 +115,24 @@ def space_counts(doc):
     return out
 
 
-def foreign_xdata(entity, kind):
+def target(doc, handle):
+    """What a handle in extended data names, independently of the handle the
+    saved file gives it: a table record by kind and name, an entity by its
+    handle (entities keep theirs), any other object by kind."""
+    h = str(handle).strip().upper()
+    obj = doc.entitydb.get(h) if h not in ("", "0") else None
+    if obj is None:
+        return "(nothing)"
+    name = obj.dxf.get("name") if obj.dxf.hasattr("name") else None
+    if name is not None and obj.dxftype() in ("LAYER", "LTYPE", "STYLE", "DIMSTYLE", "APPID",
+                                              "UCS", "VIEW", "VPORT", "BLOCK_RECORD"):
+        return f"{obj.dxftype()} {name.upper()}"
+    if isinstance(obj, DXFGraphic):
+        return h
+    return obj.dxftype()
+
+
+def foreign_xdata(entity, kind, doc):
     out = {}
     if not entity.xdata:
         return out
@@ -122,7 +140,8 @@ def foreign_xdata(entity, kind):
         key = app.strip().upper()
         if key in MODELLED_APPS or (key == "ACAD" and kind in ("DIMENSION", "DIMSTYLE")):
             continue
-        out[key] = [(t.code, str(t.value)) for t in tags if t.code != 1001]
+        out[key] = [(t.code, target(doc, t.value) if t.code == 1005 else str(t.value))
+                    for t in tags if t.code != 1001]
     return out
 
 
@@ -184,9 +203,9 @@ def compare(original_path, saved_path):
         s = saved_by_handle.get(e.dxf.handle)
         if s is None:
             continue  # counted above
-        if foreign_xdata(e, kind) != foreign_xdata(s, kind):
-            problems.append(f"{kind} {e.dxf.handle}: extended data {foreign_xdata(e, kind)} "
-                            f"became {foreign_xdata(s, kind)}")
+        if foreign_xdata(e, kind, original) != foreign_xdata(s, kind, saved):
+            problems.append(f"{kind} {e.dxf.handle}: extended data {foreign_xdata(e, kind, original)} "
+                            f"became {foreign_xdata(s, kind, saved)}")
         if xdict_entries(e, original) not in (None, []) and xdict_entries(e, original) != xdict_entries(s, saved):
             problems.append(f"{kind} {e.dxf.handle}: extension dictionary {xdict_entries(e, original)} "
                             f"became {xdict_entries(s, saved)}")
@@ -198,9 +217,9 @@ def compare(original_path, saved_path):
             if s is None:
                 continue
             kind = r.dxftype()
-            if foreign_xdata(r, kind) != foreign_xdata(s, kind):
-                problems.append(f"{kind} {r.dxf.name}: extended data {foreign_xdata(r, kind)} "
-                                f"became {foreign_xdata(s, kind)}")
+            if foreign_xdata(r, kind, original) != foreign_xdata(s, kind, saved):
+                problems.append(f"{kind} {r.dxf.name}: extended data {foreign_xdata(r, kind, original)} "
+                                f"became {foreign_xdata(s, kind, saved)}")
     return problems
 
 
