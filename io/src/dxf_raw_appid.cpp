@@ -1,0 +1,179 @@
+// Registering in the APPID table every application whose extended data a
+// finished file holds.
+
+#include "zendral_io/dxf_raw.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "dxf_raw_internal.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/handle.hpp"
+
+namespace zendral_io::dxf_raw {
+
+using zendral_base::utf8::ascii_upper;
+using zendral_base::utf8::trim;
+using zendral_model::Handle;
+using zendral_dxf::Tag;
+using zendral_dxf::Value;
+using detail::plus_one;
+using detail::text_group;
+
+namespace {
+
+std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
+    if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b)
+        return std::numeric_limits<std::int64_t>::max();
+    if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b)
+        return std::numeric_limits<std::int64_t>::min();
+    return a + b;
+}
+
+void appid_record(Tags& out, const std::string& handle, const std::string& table,
+                  const std::string& name) {
+    out.push_back(text_group(0, "APPID"));
+    out.push_back(text_group(5, handle));
+    out.push_back(text_group(330, table));
+    out.push_back(text_group(100, "AcDbSymbolTableRecord"));
+    out.push_back(text_group(100, "AcDbRegAppTableRecord"));
+    out.push_back(text_group(2, name));
+    out.push_back(Tag{70, Value{Value::Int{0}}});
+}
+
+std::string joined(const std::vector<const std::string*>& names) {
+    std::string out;
+    for (const std::string* n : names) {
+        if (!out.empty()) out += ", ";
+        out += *n;
+    }
+    return out;
+}
+
+void insert_at(Tags& tags, std::size_t at, Tags&& groups) {
+    tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(std::min(at, tags.size())),
+                std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
+}
+
+} // namespace
+
+void add_appids(Tags& tags) {
+    // Key (trimmed, upper-case) -> name as last met (trimmed, case kept).
+    std::map<std::string, std::string> names;
+    for (const Tag& t : tags) {
+        if (t.code != 1001) continue;
+        const std::string text = t.str();
+        const std::string_view name = trim(text);
+        // No record can register an empty name.
+        if (!name.empty()) names[ascii_upper(name)] = std::string(name);
+    }
+    if (names.empty()) return;
+
+    const std::vector<Rec> recs = written_records(tags);
+    std::optional<std::size_t> table;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        if (recs[i].section == "TABLES" && recs[i].kind == "TABLE" &&
+            record_name(body_of(tags, recs[i])) == "APPID") {
+            table = i;
+            break;
+        }
+    }
+    std::uint64_t next = std::max(seed(tags), plus_one(max_handle(tags)));
+    const auto take = [&] {
+        std::string h = Handle{next}.hex();
+        next = plus_one(next);
+        return h;
+    };
+
+    if (!table) {
+        // Extended data of an unregistered application is an error to
+        // readers: the file gets the table it lacks.
+        std::vector<const std::string*> all;
+        for (const auto& [key, name] : names) all.push_back(&name);
+        const std::string handle = take();
+        Tags groups{text_group(0, "TABLE"), text_group(2, "APPID"), text_group(5, handle),
+                    text_group(330, "0"), text_group(100, "AcDbSymbolTable"),
+                    Tag{70, Value{Value::Int{static_cast<std::int64_t>(all.size())}}}};
+        for (const std::string* name : all) appid_record(groups, take(), handle, *name);
+        groups.push_back(text_group(0, "ENDTAB"));
+
+        std::optional<std::size_t> at;
+        for (const Rec& r : recs) {
+            if (r.section == "TABLES" && r.kind == "ENDSEC") {
+                at = r.start;
+                break;
+            }
+        }
+        if (!at) {
+            // No TABLES section either: one goes before the first section
+            // that follows it in a file, else before the end of the file.
+            groups.insert(groups.begin(), {text_group(0, "SECTION"), text_group(2, "TABLES")});
+            groups.push_back(text_group(0, "ENDSEC"));
+            for (const Rec& r : recs) {
+                if (r.kind == "SECTION" &&
+                    (r.section == "BLOCKS" || r.section == "ENTITIES" || r.section == "OBJECTS")) {
+                    at = r.start;
+                    break;
+                }
+            }
+            for (auto it = recs.rbegin(); !at && it != recs.rend(); ++it)
+                if (it->kind == "EOF") at = it->start;
+        }
+        if (detail::warnings_on())
+            detail::warn("the file written had no APPID table: added one registering " +
+                         joined(all));
+        insert_at(tags, at.value_or(tags.size()), std::move(groups));
+        return;
+    }
+
+    const Body table_body = body_of(tags, recs[*table]);
+    const std::string table_handle = detail::own_handle(table_body).value_or("0");
+    std::optional<std::size_t> endtab;
+    // Its ENDTAB, unless another table or the section's end comes first.
+    for (std::size_t i = *table + 1; i < recs.size(); ++i) {
+        if (recs[i].kind == "ENDTAB") endtab = i;
+        if (recs[i].kind == "ENDTAB" || recs[i].kind == "TABLE" || recs[i].kind == "ENDSEC") break;
+    }
+    const std::unordered_set<std::string> registered = appid_names(tags, recs, *table + 1);
+    std::vector<const std::string*> missing;
+    for (const auto& [key, name] : names)
+        if (!registered.contains(key)) missing.push_back(&name);
+    if (missing.empty()) return;
+
+    Tags groups;
+    for (const std::string* name : missing) appid_record(groups, take(), table_handle, *name);
+
+    for (std::size_t k = recs[*table].start + 1; k < recs[*table].end && k < tags.size(); ++k) {
+        if (tags[k].code != 70) continue;
+        tags[k] = Tag{70, Value{Value::Int{add_saturating(
+                              tags[k].value.as_i64(), static_cast<std::int64_t>(missing.size()))}}};
+        break;
+    }
+
+    std::size_t at = tags.size();
+    if (endtab) {
+        at = recs[*endtab].start;
+    } else {
+        // A table never closed: the new records follow its own records, and
+        // an ENDTAB closes it.
+        std::size_t i = *table + 1;
+        while (i < recs.size() && recs[i].kind == "APPID") ++i;
+        if (i < recs.size()) at = recs[i].start;
+        groups.push_back(text_group(0, "ENDTAB"));
+        if (detail::warnings_on())
+            detail::warn("the APPID table of the file written was not closed: closed it after "
+                         "registering " + joined(missing));
+    }
+    insert_at(tags, at, std::move(groups));
+}
+
+} // namespace zendral_io::dxf_raw

@@ -1,0 +1,75 @@
+// What the parts of the kept-data writer share inside the library: small group
+// helpers, the warning they log, and the placement of proxy entities that
+// `finish` asks for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zendral_io/dxf_raw.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_dxf/tag.hpp"
+
+namespace zendral_io::dxf_raw::detail {
+
+inline constexpr std::uint64_t kTopHandle = std::numeric_limits<std::uint64_t>::max();
+
+inline std::uint64_t plus_one(std::uint64_t v) {
+    return v == kTopHandle ? v : v + 1;
+}
+
+inline zendral_dxf::Tag text_group(std::int32_t code, std::string text) {
+    return zendral_dxf::Tag{code, zendral_dxf::Value{zendral_dxf::Value::Str{std::move(text)}}};
+}
+
+// The record's own handle, as `head` reads it (the first 5 or 105 outside
+// application groups, before the extended data), without the rest of the head.
+std::optional<std::string> own_handle(Body body);
+
+// The extra data of a written record whose own handle is already known
+// (`extra_for` reads it from the body).
+ExtraRef extra_for(const zendral_model::Foreign& foreign, const XdataMap& xdata, const Rec& rec,
+                   Body body, std::string_view block, const std::optional<std::string>& handle);
+
+// Whether logging would keep a warning of the kept-data writer; messages are
+// built only then.
+bool warnings_on();
+// Logs a warning of the kept-data writer.
+void warn(std::string_view message);
+
+// What is known of the written file before anything is put back.
+struct Written {
+    std::vector<Rec> recs;
+    // The own handle of each record of `recs`, by index.
+    std::vector<std::optional<std::string>> handles;
+    // Entity handle -> index of the 0 group of its written record (BLOCKS and
+    // ENTITIES records other than BLOCK and ENDBLK; the first one counts).
+    std::unordered_map<std::string, std::size_t> positions;
+    // The 0 group of the ENDSEC that closes ENTITIES.
+    std::optional<std::size_t> entities_end;
+    // Identity -> handle of the written record that has it.
+    std::unordered_map<Identity, std::string, IdentityHash> identities;
+};
+
+// Proxy entities to write just before the record whose 0 group is at the key.
+struct Insertion {
+    std::string section;
+    Tags groups; // 0 group first
+};
+using Insertions = std::map<std::size_t, std::vector<Insertion>>;
+
+// Where each space's proxy entities go and their groups fitted to their new
+// owner. A space whose block record or place is missing sends its proxies to
+// the end of model space.
+Insertions plan_unknown(const zendral_model::Drawing& drawing, const Tags& tags,
+                        const Written& written, Work* work);
+
+} // namespace zendral_io::dxf_raw::detail
