@@ -148,18 +148,24 @@ std::string describe(const zendral_model::Entity& e, const zendral_model::Unknow
 
 } // namespace
 
+std::string_view detail::text_of(const Tag& t, std::string& scratch) {
+    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return s->value;
+    scratch = t.str();
+    return scratch;
+}
+
 std::optional<std::string> detail::own_handle(Body body) {
     bool in_block = false;
+    std::string scratch;
     for (const Tag& t : body) {
         if (t.code >= 1000) break;
         if (t.code == 102) {
-            const std::string text = t.str();
-            const std::string_view s = trim(text);
+            const std::string_view s = trim(text_of(t, scratch));
             in_block = !s.empty() && s.front() == '{';
             continue;
         }
         if (in_block) continue;
-        if (t.code == 5 || t.code == 105) return norm(t.str());
+        if (t.code == 5 || t.code == 105) return norm(text_of(t, scratch));
     }
     return std::nullopt;
 }
@@ -177,8 +183,8 @@ void detail::warn(std::string_view message) {
 Insertions detail::plan_unknown(const Drawing& drawing, const Tags& tags, const Written& written,
                                 Work* work) {
     const auto owner_of = [&](std::string_view block) -> std::optional<std::string> {
-        const auto it = written.identities.find(Identity{"BLOCK_RECORD", ascii_upper(trim(block))});
-        if (it == written.identities.end()) return std::nullopt;
+        const auto it = written.block_records.find(ascii_upper(trim(block)));
+        if (it == written.block_records.end()) return std::nullopt;
         return it->second;
     };
     const std::unordered_map<std::string, std::size_t> block_ends =

@@ -31,7 +31,7 @@ using detail::text_group;
 
 namespace {
 
-std::int64_t add_saturating(std::int64_t a, std::int64_t b) {
+std::int64_t saturating_sum(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b)
         return std::numeric_limits<std::int64_t>::max();
     if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b)
@@ -59,6 +59,37 @@ std::string joined(const std::vector<const std::string*>& names) {
     return out;
 }
 
+// The records of the file up to the ENDSEC of its TABLES section, all that
+// the APPID table's place depends on (every record when it has no TABLES
+// section), so that a file of millions of groups is not indexed twice.
+std::vector<Rec> leading_records(const Tags& tags) {
+    std::vector<Rec> recs;
+    std::string section;
+    bool tables_closed = false;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        if (!recs.empty()) recs.back().end = i;
+        if (tables_closed) break;
+        Rec r{.section = {}, .kind = tags[i].str(), .start = i, .end = tags.size()};
+        if (r.kind == "SECTION") {
+            section.clear();
+            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
+                if (tags[k].code == 2) {
+                    section = tags[k].str();
+                    break;
+                }
+            }
+        }
+        r.section = section;
+        if (r.kind == "ENDSEC") {
+            tables_closed = section == "TABLES";
+            section.clear();
+        }
+        recs.push_back(std::move(r));
+    }
+    return recs;
+}
+
 void insert_at(Tags& tags, std::size_t at, Tags&& groups) {
     tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(std::min(at, tags.size())),
                 std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
@@ -78,7 +109,7 @@ void add_appids(Tags& tags) {
     }
     if (names.empty()) return;
 
-    const std::vector<Rec> recs = written_records(tags);
+    const std::vector<Rec> recs = leading_records(tags);
     std::optional<std::size_t> table;
     for (std::size_t i = 0; i < recs.size(); ++i) {
         if (recs[i].section == "TABLES" && recs[i].kind == "TABLE" &&
@@ -154,7 +185,7 @@ void add_appids(Tags& tags) {
 
     for (std::size_t k = recs[*table].start + 1; k < recs[*table].end && k < tags.size(); ++k) {
         if (tags[k].code != 70) continue;
-        tags[k] = Tag{70, Value{Value::Int{add_saturating(
+        tags[k] = Tag{70, Value{Value::Int{saturating_sum(
                               tags[k].value.as_i64(), static_cast<std::int64_t>(missing.size()))}}};
         break;
     }

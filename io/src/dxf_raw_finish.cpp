@@ -71,7 +71,7 @@ bool keeps_anything(const Drawing& drawing) {
 
 // The owner of a kept object: its first 330 group outside application
 // groups, before the extended data.
-std::optional<std::string> owner_of(const std::vector<RawTag>& groups) {
+std::optional<std::string> kept_owner(const std::vector<RawTag>& groups) {
     bool in_block = false;
     for (const RawTag& g : groups) {
         if (g.code >= 1000) break;
@@ -128,55 +128,79 @@ std::string_view reason(Fate f) {
 // before writing anything.
 struct Plan {
     detail::Written written;
-    std::unordered_set<std::string> output; // handles of every written or re-inserted record
+    // Identities of written records that kept data refers to -> their handles.
+    std::unordered_map<Identity, std::string, IdentityHash> identities;
     detail::Insertions insertions;
+    std::unordered_set<std::string> reinserted;       // handles of the proxies put back
     std::unordered_map<std::size_t, ExtraRef> extras; // by index into written.recs
     std::optional<std::size_t> root;                  // 0 group of the written root dictionary
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
+
+    // Whether an entity is in the file: written, or put back as a proxy.
+    bool holds_entity(const std::string& handle) const {
+        return written.positions.contains(handle) || reinserted.contains(handle);
+    }
 };
 
-void index_written(const Tags& tags, Plan& plan) {
+bool entity_record(const Rec& r) {
+    return (r.section == "BLOCKS" || r.section == "ENTITIES") && r.kind != "BLOCK" &&
+           r.kind != "ENDBLK";
+}
+
+void index_written(const Tags& tags, const Foreign& foreign, Plan& plan) {
     detail::Written& w = plan.written;
     w.recs = written_records(tags);
     w.handles.resize(w.recs.size());
+    bool root_seen = false;
     for (std::size_t i = 0; i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
-        std::optional<std::string> h = detail::own_handle(body_of(tags, r));
-        if (h) {
-            plan.output.insert(*h);
-            if ((r.section == "BLOCKS" || r.section == "ENTITIES") && r.kind != "BLOCK" &&
-                r.kind != "ENDBLK")
-                w.positions.try_emplace(*h, r.start);
+        if (entity_record(r)) {
+            std::optional<std::string> h = detail::own_handle(body_of(tags, r));
+            if (h) w.positions.try_emplace(*h, r.start);
+            w.handles[i] = std::move(h);
+        } else if (r.section == "TABLES" && r.kind == "BLOCK_RECORD") {
+            const Body body = body_of(tags, r);
+            std::string name = record_name(body);
+            auto h = detail::own_handle(body);
+            if (!name.empty() && h) w.block_records.try_emplace(std::move(name), std::move(*h));
+        } else if (!root_seen && r.section == "OBJECTS" && r.kind != "SECTION") {
+            root_seen = true;
+            if (dictionary_type(r.kind)) {
+                const Body body = body_of(tags, r);
+                plan.root = r.start;
+                plan.root_handle = detail::own_handle(body);
+                for (const Entry& e : entries(body)) plan.root_names.insert(ascii_upper(trim(e.name)));
+            }
         }
         if (!w.entities_end && r.section == "ENTITIES" && r.kind == "ENDSEC")
             w.entities_end = r.start;
-        w.handles[i] = std::move(h);
     }
 
-    const std::vector<Record> objects = section_records(tags, w.recs, "OBJECTS");
+    // The identities of written records matter only for what kept data
+    // refers to by the handle a modelled record had in the file read.
+    if (foreign.handle_identities.empty()) return;
+    std::unordered_set<Identity, IdentityHash> wanted;
+    for (const auto& [handle, id] : foreign.handle_identities) wanted.insert(id);
     const auto ids = identities(section_records(tags, w.recs, "TABLES"),
-                                section_records(tags, w.recs, "BLOCKS"), objects);
+                                section_records(tags, w.recs, "BLOCKS"),
+                                section_records(tags, w.recs, "OBJECTS"));
     // Where two written records share one identity, the first in the file
     // keeps it, so that the same file always maps the same way.
-    for (const std::optional<std::string>& h : w.handles) {
+    for (const Rec& r : w.recs) {
+        if (r.section != "TABLES" && r.section != "BLOCKS" && r.section != "OBJECTS") continue;
+        const auto h = detail::own_handle(body_of(tags, r));
         if (!h) continue;
         const auto it = ids.find(*h);
-        if (it != ids.end()) w.identities.try_emplace(it->second, *h);
+        if (it != ids.end() && wanted.contains(it->second))
+            plan.identities.try_emplace(it->second, *h);
     }
     std::vector<std::pair<std::string, const Identity*>> rest;
     for (const auto& [handle, id] : ids)
-        if (!w.identities.contains(id)) rest.emplace_back(handle, &id);
+        if (wanted.contains(id) && !plan.identities.contains(id)) rest.emplace_back(handle, &id);
     std::sort(rest.begin(), rest.end());
-    for (const auto& [handle, id] : rest) w.identities.try_emplace(*id, handle);
-
-    if (!objects.empty() && dictionary_type(objects.front().type)) {
-        plan.root = objects.front().index;
-        plan.root_handle = detail::own_handle(objects.front().body);
-        for (const Entry& e : entries(objects.front().body))
-            plan.root_names.insert(ascii_upper(trim(e.name)));
-    }
+    for (const auto& [handle, id] : rest) plan.identities.try_emplace(*id, handle);
 }
 
 // The extra data of every written record, and the kept extension
@@ -187,7 +211,13 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
     for (std::size_t i = 0; i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
         const Body body = body_of(tags, r);
-        if (r.kind == "BLOCK") block = record_name(body);
+        if (r.kind == "BLOCK" && !foreign.by_name.empty()) block = record_name(body);
+        // Most files keep nothing for most records: ask only where something may be.
+        if (entity_record(r) || r.section == "ENTITIES") {
+            if (foreign.by_handle.empty() && xmap.empty()) continue;
+        } else if (foreign.by_name.empty()) {
+            continue;
+        }
         ExtraRef x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
         if (!x) continue;
         if (x->xdictionary && !head(body).xdictionary) plan.reattached.insert(x->xdictionary->hex());
@@ -197,7 +227,7 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
         for (const detail::Insertion& ins : list) {
             const auto h = detail::own_handle(Body(ins.groups).subspan(1));
             if (!h) continue;
-            plan.output.insert(*h);
+            plan.reinserted.insert(*h);
             if (const auto v = valid_handle(*h)) {
                 const ExtraRef x = entity_extra(foreign.by_handle, xmap, *v);
                 if (x && x->xdictionary) plan.reattached.insert(x->xdictionary->hex());
@@ -233,7 +263,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
     std::vector<std::optional<std::string>> owners(n);
     std::vector<std::optional<std::size_t>> up(n); // the owner when it is a kept object
     for (std::size_t j = 0; j < n; ++j) {
-        owners[j] = owner_of(objs[j].tags);
+        owners[j] = kept_owner(objs[j].tags);
         if (!owners[j]) continue;
         const auto it = index.find(*owners[j]);
         if (it != index.end()) up[j] = it->second;
@@ -258,7 +288,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
             return Fate::Written;
         }
         if (plan.reattached.contains(s.keys[c])) return Fate::Written;
-        if (proxies.contains(owner) && plan.output.contains(owner)) return Fate::Written;
+        if (proxies.contains(owner) && plan.holds_entity(owner)) return Fate::Written;
         return Fate::OwnerGone;
     };
 
@@ -479,7 +509,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     const std::unordered_set<std::string> proxies = unknown_handles(drawing);
 
     Plan plan;
-    index_written(tags, plan);
+    index_written(tags, foreign, plan);
     plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
     find_extras(tags, foreign, xmap, plan);
     const Survival survival = decide(foreign, proxies, plan);
@@ -506,10 +536,10 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
             map.added_root_entries.emplace_back(std::move(name), key);
         }
     }
-    map.identities = std::move(plan.written.identities);
+    map.identities = std::move(plan.identities);
     all_entities(drawing, [&](const zendral_model::Entity& e) {
         std::string hex = e.handle.hex();
-        if (plan.output.contains(hex)) map.live_entities.insert(std::move(hex));
+        if (plan.holds_entity(hex)) map.live_entities.insert(std::move(hex));
     });
     const std::vector<Rec>& recs = plan.written.recs;
     const std::unordered_set<std::string> written_classes = class_names(tags, recs);

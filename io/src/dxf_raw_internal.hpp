@@ -30,6 +30,10 @@ inline zendral_dxf::Tag text_group(std::int32_t code, std::string text) {
     return zendral_dxf::Tag{code, zendral_dxf::Value{zendral_dxf::Value::Str{std::move(text)}}};
 }
 
+// The text of a group without a copy when it is held as text; other values
+// are formatted into `scratch`.
+std::string_view text_of(const zendral_dxf::Tag& t, std::string& scratch);
+
 // The record's own handle, as `head` reads it (the first 5 or 105 outside
 // application groups, before the extended data), without the rest of the head.
 std::optional<std::string> own_handle(Body body);
@@ -48,15 +52,17 @@ void warn(std::string_view message);
 // What is known of the written file before anything is put back.
 struct Written {
     std::vector<Rec> recs;
-    // The own handle of each record of `recs`, by index.
+    // The own handle of each entity record of `recs` (BLOCKS and ENTITIES
+    // records other than BLOCK and ENDBLK), by index.
     std::vector<std::optional<std::string>> handles;
     // Entity handle -> index of the 0 group of its written record (BLOCKS and
     // ENTITIES records other than BLOCK and ENDBLK; the first one counts).
     std::unordered_map<std::string, std::size_t> positions;
     // The 0 group of the ENDSEC that closes ENTITIES.
     std::optional<std::size_t> entities_end;
-    // Identity -> handle of the written record that has it.
-    std::unordered_map<Identity, std::string, IdentityHash> identities;
+    // Block name (trimmed, upper-case) -> handle of its written BLOCK_RECORD,
+    // the first one of the name.
+    std::unordered_map<std::string, std::string> block_records;
 };
 
 // Proxy entities to write just before the record whose 0 group is at the key.

@@ -323,9 +323,11 @@ std::uint64_t max_handle(const Tags& tags) {
     // The seed names the next free handle, not one in use.
     const auto at = seed_index(tags);
     std::uint64_t top = 0;
+    std::string scratch;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if ((tags[i].code != 5 && tags[i].code != 105) || (at && i == *at)) continue;
-        if (const auto h = Handle::parse_hex(tags[i].str())) top = std::max(top, h->value);
+        if (const auto h = Handle::parse_hex(detail::text_of(tags[i], scratch)))
+            top = std::max(top, h->value);
     }
     return top;
 }
