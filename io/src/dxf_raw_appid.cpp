@@ -118,10 +118,12 @@ void add_appids(Tags& tags) {
             break;
         }
     }
-    std::uint64_t next = std::max(seed(tags), plus_one(max_handle(tags)));
+    // The first new handle, found only when a record is added.
+    std::optional<std::uint64_t> next;
     const auto take = [&] {
-        std::string h = Handle{next}.hex();
-        next = plus_one(next);
+        if (!next) next = std::max(seed(tags), plus_one(max_handle(tags)));
+        std::string h = Handle{*next}.hex();
+        next = plus_one(*next);
         return h;
     };
 

@@ -55,18 +55,15 @@ bool has_xdata(const zendral_model::EntityStore& store) {
                        [](const zendral_model::EntityPtr& e) { return !e->common.xdata.empty(); });
 }
 
-// Whether anything kept from a read file may have to go back in.
-bool keeps_anything(const Drawing& drawing) {
-    if (!drawing.foreign->empty()) return true;
-    const auto any_store = [&](auto&& test) {
-        if (test(drawing.model)) return true;
-        for (const zendral_model::Layout& l : drawing.layouts)
-            if (test(l.entities)) return true;
-        for (const auto& [name, block] : drawing.blocks)
-            if (block && test(block->entities)) return true;
-        return false;
-    };
-    return any_store(has_proxy) || any_store(has_xdata);
+// Whether any store of the drawing has an entity that passes `test`.
+template <class Test>
+bool any_store(const Drawing& drawing, Test&& test) {
+    if (test(drawing.model)) return true;
+    for (const zendral_model::Layout& l : drawing.layouts)
+        if (test(l.entities)) return true;
+    for (const auto& [name, block] : drawing.blocks)
+        if (block && test(block->entities)) return true;
+    return false;
 }
 
 // The owner of a kept object: its first 330 group outside application
@@ -149,14 +146,19 @@ bool entity_record(const Rec& r) {
            r.kind != "ENDBLK";
 }
 
-void index_written(const Tags& tags, const Foreign& foreign, Plan& plan) {
+// `entities`: whether written entities matter (proxies to place, kept data
+// of entities, objects that may hang under them).
+void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan& plan) {
     detail::Written& w = plan.written;
     w.recs = written_records(tags);
     w.handles.resize(w.recs.size());
     bool root_seen = false;
     for (std::size_t i = 0; i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
+        if (!w.entities_end && r.section == "ENTITIES" && r.kind == "ENDSEC")
+            w.entities_end = r.start;
         if (entity_record(r)) {
+            if (!entities) continue;
             std::optional<std::string> h = detail::own_handle(body_of(tags, r));
             if (h) w.positions.try_emplace(*h, r.start);
             w.handles[i] = std::move(h);
@@ -174,8 +176,6 @@ void index_written(const Tags& tags, const Foreign& foreign, Plan& plan) {
                 for (const Entry& e : entries(body)) plan.root_names.insert(ascii_upper(trim(e.name)));
             }
         }
-        if (!w.entities_end && r.section == "ENTITIES" && r.kind == "ENDSEC")
-            w.entities_end = r.start;
     }
 
     // The identities of written records matter only for what kept data
@@ -208,7 +208,8 @@ void index_written(const Tags& tags, const Foreign& foreign, Plan& plan) {
 void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap, Plan& plan) {
     const detail::Written& w = plan.written;
     std::string block;
-    for (std::size_t i = 0; i < w.recs.size(); ++i) {
+    const bool any = !foreign.by_handle.empty() || !xmap.empty() || !foreign.by_name.empty();
+    for (std::size_t i = 0; any && i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
         const Body body = body_of(tags, r);
         if (r.kind == "BLOCK" && !foreign.by_name.empty()) block = record_name(body);
@@ -503,14 +504,20 @@ void raise_seed(Tags& tags) {
 } // namespace
 
 void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
-    if (!keeps_anything(drawing)) return;
     const Foreign& foreign = *drawing.foreign;
+    // A drawing that kept nothing from a read file leaves the list as written.
+    if (foreign.empty() && !any_store(drawing, has_proxy) && !any_store(drawing, has_xdata)) return;
     const XdataMap xmap = entity_xdata(drawing);
-    const std::unordered_set<std::string> proxies = unknown_handles(drawing);
+    // Proxy entities can own kept objects; without objects nobody asks.
+    const std::unordered_set<std::string> proxies =
+        foreign.objects.empty() ? std::unordered_set<std::string>{} : unknown_handles(drawing);
 
     Plan plan;
-    index_written(tags, foreign, plan);
-    plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
+    const bool proxy = any_store(drawing, has_proxy);
+    index_written(tags, foreign,
+                  proxy || !xmap.empty() || !foreign.by_handle.empty() || !foreign.objects.empty(),
+                  plan);
+    if (proxy) plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
     find_extras(tags, foreign, xmap, plan);
     const Survival survival = decide(foreign, proxies, plan);
 
@@ -519,7 +526,9 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     // saved again gives them the same handles.
     Map map;
     map.foreign = &foreign;
-    std::uint64_t next = std::max(seed(tags), plus_one(max_handle(tags)));
+    const bool renumbering =
+        std::find(survival.written.begin(), survival.written.end(), true) != survival.written.end();
+    std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(max_handle(tags))) : 0;
     std::unordered_set<std::string> taken_names;
     for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
         const std::string& key = survival.keys[j];
@@ -537,7 +546,17 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
         }
     }
     map.identities = std::move(plan.identities);
-    all_entities(drawing, [&](const zendral_model::Entity& e) {
+    // Only references of kept data ask the map for entities.
+    bool references = !foreign.objects.empty() || !plan.extras.empty() ||
+                      !foreign.by_handle.empty() || !xmap.empty();
+    for (const auto& [at, list] : plan.insertions) {
+        for (const detail::Insertion& ins : list) {
+            // Its type, handle and new owner (0, 5, 330) come first and stay.
+            for (std::size_t k = 3; k < ins.groups.size(); ++k)
+                references = references || pointer_code(ins.groups[k].code);
+        }
+    }
+    if (references) all_entities(drawing, [&](const zendral_model::Entity& e) {
         std::string hex = e.handle.hex();
         if (plan.holds_entity(hex)) map.live_entities.insert(std::move(hex));
     });
