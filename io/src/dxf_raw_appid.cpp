@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -97,18 +99,19 @@ void insert_at(Tags& tags, std::size_t at, Tags&& groups) {
 
 } // namespace
 
-void add_appids(Tags& tags) {
-    // Key (trimmed, upper-case) -> name as last met (trimmed, case kept).
-    std::map<std::string, std::string> names;
-    for (const Tag& t : tags) {
+void detail::collect_app_names(std::span<const Tag> groups, AppNames& names) {
+    std::string scratch;
+    for (const Tag& t : groups) {
         if (t.code != 1001) continue;
-        const std::string text = t.str();
-        const std::string_view name = trim(text);
+        const std::string_view name = trim(detail::text_of(t, scratch));
         // No record can register an empty name.
         if (!name.empty()) names[ascii_upper(name)] = std::string(name);
     }
-    if (names.empty()) return;
+}
 
+std::optional<detail::AppidEdit> detail::plan_appids(const Tags& tags, const AppNames& names,
+                                                     const std::function<std::uint64_t()>& first) {
+    if (names.empty()) return std::nullopt;
     const std::vector<Rec> recs = leading_records(tags);
     std::optional<std::size_t> table;
     for (std::size_t i = 0; i < recs.size(); ++i) {
@@ -121,23 +124,24 @@ void add_appids(Tags& tags) {
     // The first new handle, found only when a record is added.
     std::optional<std::uint64_t> next;
     const auto take = [&] {
-        if (!next) next = std::max(seed(tags), plus_one(max_handle(tags)));
+        if (!next) next = first();
         std::string h = Handle{*next}.hex();
         next = plus_one(*next);
         return h;
     };
 
+    AppidEdit edit;
     if (!table) {
         // Extended data of an unregistered application is an error to
         // readers: the file gets the table it lacks.
         std::vector<const std::string*> all;
         for (const auto& [key, name] : names) all.push_back(&name);
         const std::string handle = take();
-        Tags groups{text_group(0, "TABLE"), text_group(2, "APPID"), text_group(5, handle),
-                    text_group(330, "0"), text_group(100, "AcDbSymbolTable"),
-                    Tag{70, Value{Value::Int{static_cast<std::int64_t>(all.size())}}}};
-        for (const std::string* name : all) appid_record(groups, take(), handle, *name);
-        groups.push_back(text_group(0, "ENDTAB"));
+        edit.groups = {text_group(0, "TABLE"), text_group(2, "APPID"), text_group(5, handle),
+                       text_group(330, "0"), text_group(100, "AcDbSymbolTable"),
+                       Tag{70, Value{Value::Int{static_cast<std::int64_t>(all.size())}}}};
+        for (const std::string* name : all) appid_record(edit.groups, take(), handle, *name);
+        edit.groups.push_back(text_group(0, "ENDTAB"));
 
         std::optional<std::size_t> at;
         for (const Rec& r : recs) {
@@ -149,8 +153,9 @@ void add_appids(Tags& tags) {
         if (!at) {
             // No TABLES section either: one goes before the first section
             // that follows it in a file, else before the end of the file.
-            groups.insert(groups.begin(), {text_group(0, "SECTION"), text_group(2, "TABLES")});
-            groups.push_back(text_group(0, "ENDSEC"));
+            edit.groups.insert(edit.groups.begin(),
+                               {text_group(0, "SECTION"), text_group(2, "TABLES")});
+            edit.groups.push_back(text_group(0, "ENDSEC"));
             for (const Rec& r : recs) {
                 if (r.kind == "SECTION" &&
                     (r.section == "BLOCKS" || r.section == "ENTITIES" || r.section == "OBJECTS")) {
@@ -164,8 +169,8 @@ void add_appids(Tags& tags) {
         if (detail::warnings_on())
             detail::warn("the file written had no APPID table: added one registering " +
                          joined(all));
-        insert_at(tags, at.value_or(tags.size()), std::move(groups));
-        return;
+        edit.at = at.value_or(tags.size());
+        return edit;
     }
 
     const Body table_body = body_of(tags, recs[*table]);
@@ -180,33 +185,48 @@ void add_appids(Tags& tags) {
     std::vector<const std::string*> missing;
     for (const auto& [key, name] : names)
         if (!registered.contains(key)) missing.push_back(&name);
-    if (missing.empty()) return;
+    if (missing.empty()) return std::nullopt;
 
-    Tags groups;
-    for (const std::string* name : missing) appid_record(groups, take(), table_handle, *name);
-
+    for (const std::string* name : missing) appid_record(edit.groups, take(), table_handle, *name);
+    edit.added = static_cast<std::int64_t>(missing.size());
     for (std::size_t k = recs[*table].start + 1; k < recs[*table].end && k < tags.size(); ++k) {
-        if (tags[k].code != 70) continue;
-        tags[k] = Tag{70, Value{Value::Int{saturating_sum(
-                              tags[k].value.as_i64(), static_cast<std::int64_t>(missing.size()))}}};
-        break;
+        if (tags[k].code == 70) {
+            edit.count_at = k;
+            break;
+        }
     }
 
-    std::size_t at = tags.size();
+    edit.at = tags.size();
     if (endtab) {
-        at = recs[*endtab].start;
+        edit.at = recs[*endtab].start;
     } else {
         // A table never closed: the new records follow its own records, and
         // an ENDTAB closes it.
         std::size_t i = *table + 1;
         while (i < recs.size() && recs[i].kind == "APPID") ++i;
-        if (i < recs.size()) at = recs[i].start;
-        groups.push_back(text_group(0, "ENDTAB"));
+        if (i < recs.size()) edit.at = recs[i].start;
+        edit.groups.push_back(text_group(0, "ENDTAB"));
         if (detail::warnings_on())
             detail::warn("the APPID table of the file written was not closed: closed it after "
                          "registering " + joined(missing));
     }
-    insert_at(tags, at, std::move(groups));
+    return edit;
+}
+
+Tag detail::raised_count(const Tag& count, std::int64_t added) {
+    return Tag{70, Value{Value::Int{saturating_sum(count.value.as_i64(), added)}}};
+}
+
+void add_appids(Tags& tags) {
+    // Key (trimmed, upper-case) -> name as last met (trimmed, case kept).
+    detail::AppNames names;
+    detail::collect_app_names(tags, names);
+    auto edit = detail::plan_appids(tags, names, [&] {
+        return std::max(seed(tags), plus_one(max_handle(tags)));
+    });
+    if (!edit) return;
+    if (edit->count_at) tags[*edit->count_at] = detail::raised_count(tags[*edit->count_at], edit->added);
+    insert_at(tags, edit->at, std::move(edit->groups));
 }
 
 } // namespace zendral_io::dxf_raw

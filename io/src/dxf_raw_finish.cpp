@@ -134,6 +134,7 @@ struct Plan {
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
+    bool entities_indexed = false;              // whether `written.positions` was built
 
     // Whether an entity is in the file: written, or put back as a proxy.
     bool holds_entity(const std::string& handle) const {
@@ -152,6 +153,7 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
     detail::Written& w = plan.written;
     w.recs = written_records(tags);
     w.handles.resize(w.recs.size());
+    plan.entities_indexed = entities;
     bool root_seen = false;
     for (std::size_t i = 0; i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
@@ -492,13 +494,38 @@ void write_classes(const Foreign& foreign, const std::unordered_set<std::string>
     }
 }
 
-// Raises $HANDSEED, when it is lower or no handle, above every handle of the list.
-void raise_seed(Tags& tags) {
-    const auto at = seed_index(tags);
-    if (!at) return;
-    const std::uint64_t next = plus_one(max_handle(tags));
-    const auto current = Handle::parse_hex(tags[*at].str());
-    if (!current || current->value < next) tags[*at] = text_group(5, Handle{next}.hex());
+// Groups that replace `replace` groups of the list from `at` on (none: an
+// insertion before `at`).
+struct Edit {
+    std::size_t at = 0;
+    std::size_t replace = 0;
+    Tags groups;
+};
+
+// Applies edits in ascending order of place, none overlapping and none
+// shorter than what it replaces, working from the end of the list so that
+// every group moves once.
+void apply(Tags& tags, std::vector<Edit>& edits) {
+    std::size_t grow = 0;
+    for (const Edit& e : edits) grow += e.groups.size() - e.replace;
+    if (edits.empty()) return;
+    std::size_t read = tags.size();
+    tags.resize(tags.size() + grow);
+    std::size_t write = tags.size();
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+        const std::size_t tail = e->at + e->replace;
+        // Where nothing before has grown the groups stay where they are (a
+        // group moved onto itself would lose its text).
+        if (write != read)
+            std::move_backward(tags.begin() + static_cast<std::ptrdiff_t>(tail),
+                               tags.begin() + static_cast<std::ptrdiff_t>(read),
+                               tags.begin() + static_cast<std::ptrdiff_t>(write));
+        write -= read - tail;
+        write -= e->groups.size();
+        std::move(e->groups.begin(), e->groups.end(),
+                  tags.begin() + static_cast<std::ptrdiff_t>(write));
+        read = e->at;
+    }
 }
 
 } // namespace
@@ -528,7 +555,8 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     map.foreign = &foreign;
     const bool renumbering =
         std::find(survival.written.begin(), survival.written.end(), true) != survival.written.end();
-    std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(max_handle(tags))) : 0;
+    const std::uint64_t writer_top = max_handle(tags);
+    std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(writer_top)) : 0;
     std::unordered_set<std::string> taken_names;
     for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
         const std::string& key = survival.keys[j];
@@ -546,58 +574,68 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
         }
     }
     map.identities = std::move(plan.identities);
-    // Only references of kept data ask the map for entities.
-    bool references = !foreign.objects.empty() || !plan.extras.empty() ||
-                      !foreign.by_handle.empty() || !xmap.empty();
-    for (const auto& [at, list] : plan.insertions) {
-        for (const detail::Insertion& ins : list) {
-            // Its type, handle and new owner (0, 5, 330) come first and stay.
-            for (std::size_t k = 3; k < ins.groups.size(); ++k)
-                references = references || pointer_code(ins.groups[k].code);
+    // The drawing's entities in the file, found the first time a reference
+    // of kept data asks for one: most references name other records.
+    std::optional<std::unordered_set<std::string>> live;
+    map.live = [&](const std::string& key) {
+        if (!live) {
+            live.emplace();
+            std::unordered_set<std::string> in_file;
+            if (!plan.entities_indexed) {
+                for (const Rec& r : plan.written.recs)
+                    if (entity_record(r))
+                        if (auto h = detail::own_handle(body_of(tags, r))) in_file.insert(*h);
+            }
+            all_entities(drawing, [&](const zendral_model::Entity& e) {
+                std::string hex = e.handle.hex();
+                if (plan.holds_entity(hex) || in_file.contains(hex)) live->insert(std::move(hex));
+            });
         }
-    }
-    if (references) all_entities(drawing, [&](const zendral_model::Entity& e) {
-        std::string hex = e.handle.hex();
-        if (plan.holds_entity(hex)) map.live_entities.insert(std::move(hex));
-    });
+        return live->contains(key);
+    };
     const std::vector<Rec>& recs = plan.written.recs;
     const std::unordered_set<std::string> written_classes = class_names(tags, recs);
 
-    std::size_t added = 0;
-    for (std::size_t j = 0; j < foreign.objects.size(); ++j)
-        if (survival.written[j]) added += foreign.objects[j].tags.size() + 4;
-    for (const auto& cls : foreign.classes) added += cls.size() + 1;
-    for (const auto& [at, list] : plan.insertions)
-        for (const detail::Insertion& ins : list) added += ins.groups.size() + 8;
-    for (const auto& [i, x] : plan.extras) added += x->groups.size() + x->xdata.size() + 8;
-    Tags out;
-    out.reserve(tags.size() + added + 2 * map.added_root_entries.size() +
-                2 * foreign.root_entries.size());
-
-    // Groups before the first record belong to none; they stay first.
-    const std::size_t first = recs.empty() ? tags.size() : recs.front().start;
-    for (std::size_t i = 0; i < first; ++i) out.push_back(std::move(tags[i]));
+    // What goes back, as edits of the writer's list in file order: groups
+    // inserted before a record, or a record's body written again with its
+    // extra data. The list is then rebuilt in place from its end, each group
+    // moved once and no second list of millions of groups made.
+    std::vector<Edit> edits;
+    const auto insert = [&](std::size_t at, Tags groups) {
+        if (groups.empty()) return;
+        if (!edits.empty() && edits.back().at == at && edits.back().replace == 0) {
+            Tags& into = edits.back().groups;
+            into.insert(into.end(), std::make_move_iterator(groups.begin()),
+                        std::make_move_iterator(groups.end()));
+            return;
+        }
+        edits.push_back(Edit{at, 0, std::move(groups)});
+    };
 
     bool classes_done = false;
     bool objects_done = false;
     auto insertion = plan.insertions.begin();
     for (std::size_t i = 0; i < recs.size(); ++i) {
         const Rec& r = recs[i];
-        const Body body = body_of(tags, r);
         if (r.kind == "ENDSEC" && r.section == "CLASSES" && !classes_done) {
-            write_classes(foreign, written_classes, out);
+            Tags groups;
+            write_classes(foreign, written_classes, groups);
+            insert(r.start, std::move(groups));
             classes_done = true;
         }
         if (r.kind == "ENDSEC" && r.section == "OBJECTS" && !objects_done) {
+            Tags groups;
             for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
                 if (!survival.written[j]) continue;
                 write_object(map, foreign.objects[j],
                              survival.cut[j] && plan.root_handle ? &*plan.root_handle : nullptr,
-                             out);
+                             groups);
             }
+            insert(r.start, std::move(groups));
             objects_done = true;
         }
         if (insertion != plan.insertions.end() && insertion->first == r.start) {
+            Tags groups;
             for (detail::Insertion& ins : insertion->second) {
                 const Body rest = Body(ins.groups).subspan(1);
                 ExtraRef x;
@@ -605,35 +643,75 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
                     if (const auto v = valid_handle(*h))
                         x = entity_extra(foreign.by_handle, xmap, *v);
                 }
-                out.push_back(ins.groups.front());
+                groups.push_back(ins.groups.front());
                 record(map, Rec{ins.section, ins.groups.front().str(), 0, 0}, rest, x.get(), true,
-                       false, out);
+                       false, groups);
             }
+            insert(r.start, std::move(groups));
             ++insertion;
         }
 
         const auto extra = plan.extras.find(i);
         const bool root = plan.root && r.start == *plan.root;
-        if (extra == plan.extras.end() && !root) {
-            for (std::size_t k = r.start; k < r.end && k < tags.size(); ++k)
-                out.push_back(std::move(tags[k]));
-            continue;
-        }
-        out.push_back(std::move(tags[r.start]));
-        record(map, r, body, extra == plan.extras.end() ? nullptr : extra->second.get(), false,
-               root, out);
+        if (extra == plan.extras.end() && !root) continue;
+        Tags body;
+        record(map, r, body_of(tags, r), extra == plan.extras.end() ? nullptr : extra->second.get(),
+               false, root, body);
+        const std::size_t from = std::min(r.start + 1, tags.size());
+        const std::size_t to = std::min(std::max(r.end, from), tags.size());
+        edits.push_back(Edit{from, to - from, std::move(body)});
     }
     if (detail::warnings_on()) {
         if (!classes_done && !foreign.classes.empty())
             detail::warn("kept class records left out: the file written has no CLASSES section");
-        if (!objects_done && std::find(survival.written.begin(), survival.written.end(), true) !=
-                                 survival.written.end())
+        if (!objects_done && renumbering)
             detail::warn("kept objects left out: the file written has no OBJECTS section");
     }
 
-    add_appids(out);
-    raise_seed(out);
-    tags = std::move(out);
+    // Applications the file uses and does not register, from the writer's
+    // groups and from what goes back; new APPID records take handles above
+    // both.
+    detail::AppNames names;
+    detail::collect_app_names(tags, names);
+    std::uint64_t top = writer_top;
+    for (const Edit& e : edits) {
+        detail::collect_app_names(e.groups, names);
+        top = std::max(top, max_handle(e.groups));
+    }
+    if (auto app = detail::plan_appids(tags, names, [&] {
+            return std::max(seed(tags), plus_one(top));
+        })) {
+        if (app->count_at) {
+            // The table record may be written again with its extra data: its
+            // count is then the first 70 group of the new body.
+            Tag* count = &tags[*app->count_at];
+            for (Edit& e : edits) {
+                if (*app->count_at >= e.at && *app->count_at < e.at + e.replace) {
+                    count = nullptr;
+                    for (Tag& t : e.groups) {
+                        if (t.code == 70) {
+                            count = &t;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (count) *count = detail::raised_count(*count, app->added);
+        }
+        top = std::max(top, max_handle(app->groups));
+        const auto at = std::lower_bound(edits.begin(), edits.end(), app->at,
+                                         [](const Edit& e, std::size_t p) { return e.at < p; });
+        edits.insert(at, Edit{app->at, 0, std::move(app->groups)});
+    }
+
+    apply(tags, edits);
+
+    // The seed above every handle of the file (a larger one stays).
+    if (const auto at = seed_index(tags)) {
+        const std::uint64_t above = plus_one(top);
+        const auto current = Handle::parse_hex(tags[*at].str());
+        if (!current || current->value < above) tags[*at] = text_group(5, Handle{above}.hex());
+    }
 }
 
 } // namespace zendral_io::dxf_raw

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -77,5 +79,23 @@ using Insertions = std::map<std::size_t, std::vector<Insertion>>;
 // the end of model space.
 Insertions plan_unknown(const zendral_model::Drawing& drawing, const Tags& tags,
                         const Written& written, Work* work);
+
+// Application names of extended data: key (trimmed, upper-case) -> the name
+// as last met (trimmed, case kept).
+using AppNames = std::map<std::string, std::string>;
+void collect_app_names(std::span<const zendral_dxf::Tag> groups, AppNames& names);
+
+// What registering the applications of a file adds: APPID records (or a
+// whole table) to insert at `at`, and the table's count group to raise by
+// `added`. `first` gives the first new handle, asked only when one is needed.
+struct AppidEdit {
+    std::size_t at = 0;
+    Tags groups;
+    std::optional<std::size_t> count_at;
+    std::int64_t added = 0;
+};
+std::optional<AppidEdit> plan_appids(const Tags& tags, const AppNames& names,
+                                     const std::function<std::uint64_t()>& first);
+zendral_dxf::Tag raised_count(const zendral_dxf::Tag& count, std::int64_t added);
 
 } // namespace zendral_io::dxf_raw::detail

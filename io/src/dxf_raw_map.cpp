@@ -56,7 +56,7 @@ std::optional<std::string> Map::get(std::string_view text) const {
         }
     }
     // Entities keep their handles.
-    if (live_entities.contains(key)) return key;
+    if (live ? live(key) : live_entities.contains(key)) return key;
     return std::nullopt;
 }
 

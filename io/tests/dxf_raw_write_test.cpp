@@ -892,6 +892,24 @@ TEST(DxfRawFinish, ASavedFileSavedAgainGivesTheSameRecords) {
     EXPECT_EQ(second, first);
 }
 
+// A table record's kept extended data may name an entity: it keeps its handle
+// when the entity is written, and becomes null otherwise, even when nothing
+// else of the drawing needs its entities indexed.
+TEST(DxfRawFinish, KeptExtendedDataOfATableRecordNamesWrittenEntities) {
+    Foreign f;
+    f.by_name[{"LAYER", "WALLS"}].xdata = {{1001, "ACAD"}, {1005, "a1"}, {1005, "A9"}};
+    Drawing d = drawing(std::move(f));
+    d.model.push(line(0xA1));
+    d.model.push(line(0xA9)); // in the drawing, but not in the file written
+    Spec spec;
+    spec.entities = line_record("A1");
+    Tags tags = written(spec);
+    dxf_raw::finish(tags, d);
+    const Tags layer = record_of(tags, "40");
+    EXPECT_EQ(Tags(layer.end() - 3, layer.end()),
+              (Tags{S(1001, "ACAD"), S(1005, "A1"), S(1005, "0")}));
+}
+
 // ---- An independent reader ----
 
 // A real drawing with kept data of every sort put back: objects under the

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,8 +47,10 @@ struct Map {
     std::unordered_set<std::string> foreign_handles;
     // Identity of a written record -> its handle in the written file.
     std::unordered_map<Identity, std::string, IdentityHash> identities;
-    // Handles of the drawing's entities that the file holds.
+    // Handles of the drawing's entities that the file holds; when `live` is
+    // set it answers instead (so that the set is built only if asked).
     std::unordered_set<std::string> live_entities;
+    std::function<bool(const std::string&)> live;
     // Root-dictionary entries beside the kept ones: (name, old handle) of
     // kept objects that are written under the root dictionary because their
     // own owner chain is too deep.
