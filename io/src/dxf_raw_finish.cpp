@@ -23,6 +23,7 @@
 
 namespace zendral_io::dxf_raw {
 
+using namespace std::string_view_literals;
 using zendral_base::utf8::ascii_upper;
 using zendral_base::utf8::trim;
 using zendral_model::Drawing;
@@ -143,8 +144,8 @@ struct Plan {
 };
 
 bool entity_record(const Rec& r) {
-    return (r.section == "BLOCKS" || r.section == "ENTITIES") && r.kind != "BLOCK" &&
-           r.kind != "ENDBLK";
+    return (r.section == "BLOCKS"sv || r.section == "ENTITIES"sv) && r.kind != "BLOCK"sv &&
+           r.kind != "ENDBLK"sv;
 }
 
 // `entities`: whether written entities matter (proxies to place, kept data
@@ -157,19 +158,19 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
     bool root_seen = false;
     for (std::size_t i = 0; i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
-        if (!w.entities_end && r.section == "ENTITIES" && r.kind == "ENDSEC")
+        if (!w.entities_end && r.section == "ENTITIES"sv && r.kind == "ENDSEC"sv)
             w.entities_end = r.start;
         if (entity_record(r)) {
             if (!entities) continue;
             std::optional<std::string> h = detail::own_handle(body_of(tags, r));
             if (h) w.positions.try_emplace(*h, r.start);
             w.handles[i] = std::move(h);
-        } else if (r.section == "TABLES" && r.kind == "BLOCK_RECORD") {
+        } else if (r.section == "TABLES"sv && r.kind == "BLOCK_RECORD"sv) {
             const Body body = body_of(tags, r);
             std::string name = record_name(body);
             auto h = detail::own_handle(body);
             if (!name.empty() && h) w.block_records.try_emplace(std::move(name), std::move(*h));
-        } else if (!root_seen && r.section == "OBJECTS" && r.kind != "SECTION") {
+        } else if (!root_seen && r.section == "OBJECTS"sv && r.kind != "SECTION"sv) {
             root_seen = true;
             if (dictionary_type(r.kind)) {
                 const Body body = body_of(tags, r);
@@ -184,14 +185,29 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
     // refers to by the handle a modelled record had in the file read.
     if (foreign.handle_identities.empty()) return;
     std::unordered_set<Identity, IdentityHash> wanted;
-    for (const auto& [handle, id] : foreign.handle_identities) wanted.insert(id);
-    const auto ids = identities(section_records(tags, w.recs, "TABLES"),
-                                section_records(tags, w.recs, "BLOCKS"),
-                                section_records(tags, w.recs, "OBJECTS"));
+    bool in_tables = false, in_blocks = false, in_objects = false;
+    for (const auto& [handle, id] : foreign.handle_identities) {
+        wanted.insert(id);
+        if (id.first.starts_with("NOD")) {
+            in_objects = true;
+        } else if (id.first == "BLOCK" || id.first == "ENDBLK") {
+            in_blocks = true;
+        } else {
+            in_tables = true;
+        }
+    }
+    // Only the sections whose identities kept data names are read.
+    const auto records = [&](bool wanted_here, std::string_view section) {
+        return wanted_here ? section_records(tags, w.recs, section) : std::vector<Record>{};
+    };
+    const auto ids = identities(records(in_tables, "TABLES"), records(in_blocks, "BLOCKS"),
+                                records(in_objects, "OBJECTS"));
     // Where two written records share one identity, the first in the file
     // keeps it, so that the same file always maps the same way.
     for (const Rec& r : w.recs) {
-        if (r.section != "TABLES" && r.section != "BLOCKS" && r.section != "OBJECTS") continue;
+        if (!(in_tables && r.section == "TABLES"sv) && !(in_blocks && r.section == "BLOCKS"sv) &&
+            !(in_objects && r.section == "OBJECTS"sv))
+            continue;
         const auto h = detail::own_handle(body_of(tags, r));
         if (!h) continue;
         const auto it = ids.find(*h);
@@ -214,9 +230,9 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
     for (std::size_t i = 0; any && i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
         const Body body = body_of(tags, r);
-        if (r.kind == "BLOCK" && !foreign.by_name.empty()) block = record_name(body);
+        if (r.kind == "BLOCK"sv && !foreign.by_name.empty()) block = record_name(body);
         // Most files keep nothing for most records: ask only where something may be.
-        if (entity_record(r) || r.section == "ENTITIES") {
+        if (entity_record(r) || r.section == "ENTITIES"sv) {
             if (foreign.by_handle.empty() && xmap.empty()) continue;
         } else if (foreign.by_name.empty()) {
             continue;
@@ -617,13 +633,13 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     auto insertion = plan.insertions.begin();
     for (std::size_t i = 0; i < recs.size(); ++i) {
         const Rec& r = recs[i];
-        if (r.kind == "ENDSEC" && r.section == "CLASSES" && !classes_done) {
+        if (r.kind == "ENDSEC"sv && r.section == "CLASSES"sv && !classes_done) {
             Tags groups;
             write_classes(foreign, written_classes, groups);
             insert(r.start, std::move(groups));
             classes_done = true;
         }
-        if (r.kind == "ENDSEC" && r.section == "OBJECTS" && !objects_done) {
+        if (r.kind == "ENDSEC"sv && r.section == "OBJECTS"sv && !objects_done) {
             Tags groups;
             for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
                 if (!survival.written[j]) continue;

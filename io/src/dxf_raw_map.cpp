@@ -305,6 +305,31 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
     }
 }
 
+std::optional<std::uint64_t> detail::quick_hex(std::string_view text) {
+    // Nearly every handle of a file is plain upper-case digits; anything
+    // else goes through the full reading.
+    if (!text.empty() && text.size() <= 16) {
+        std::uint64_t v = 0;
+        bool plain = true;
+        for (const char c : text) {
+            unsigned digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = static_cast<unsigned>(c - '0');
+            } else if (c >= 'A' && c <= 'F') {
+                digit = static_cast<unsigned>(c - 'A' + 10);
+            } else {
+                plain = false;
+                break;
+            }
+            v = v * 16 + digit;
+        }
+        if (plain) return v;
+    }
+    const auto h = Handle::parse_hex(text);
+    if (!h) return std::nullopt;
+    return h->value;
+}
+
 std::optional<std::size_t> seed_index(const Tags& tags) {
     for (std::size_t i = 1; i < tags.size(); ++i) {
         if (tags[i].code == 5 && tags[i - 1].code == 9 && tags[i - 1].str() == "$HANDSEED") return i;
@@ -326,8 +351,8 @@ std::uint64_t max_handle(const Tags& tags) {
     std::string scratch;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if ((tags[i].code != 5 && tags[i].code != 105) || (at && i == *at)) continue;
-        if (const auto h = Handle::parse_hex(detail::text_of(tags[i], scratch)))
-            top = std::max(top, h->value);
+        if (const auto h = detail::quick_hex(detail::text_of(tags[i], scratch)))
+            top = std::max(top, *h);
     }
     return top;
 }
