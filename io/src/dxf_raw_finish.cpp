@@ -148,11 +148,42 @@ bool entity_record(const Rec& r) {
            r.kind != "ENDBLK"sv;
 }
 
+// The records of a written file as `written_records` gives them, but for the
+// records inside the ENTITIES section: only its SECTION and ENDSEC records
+// are there (the SECTION record's range covers its entities). Enough when no
+// entity is asked about, and most of a large file is entities.
+std::vector<Rec> records_outside_entities(const Tags& tags) {
+    std::vector<Rec> recs;
+    std::string section;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        const Tag& t = tags[i];
+        const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+        const bool endsec = text && text->value == "ENDSEC";
+        if (section == "ENTITIES" && !endsec && !(text && text->value == "SECTION")) continue;
+        if (!recs.empty()) recs.back().end = i;
+        Rec r{.section = {}, .kind = t.str(), .start = i, .end = tags.size()};
+        if (r.kind == "SECTION") {
+            section.clear();
+            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
+                if (tags[k].code == 2) {
+                    section = tags[k].str();
+                    break;
+                }
+            }
+        }
+        r.section = section;
+        if (endsec) section.clear();
+        recs.push_back(std::move(r));
+    }
+    return recs;
+}
+
 // `entities`: whether written entities matter (proxies to place, kept data
 // of entities, objects that may hang under them).
 void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan& plan) {
     detail::Written& w = plan.written;
-    w.recs = written_records(tags);
+    w.recs = entities ? written_records(tags) : records_outside_entities(tags);
     w.handles.resize(w.recs.size());
     plan.entities_indexed = entities;
     bool root_seen = false;
@@ -598,7 +629,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
             live.emplace();
             std::unordered_set<std::string> in_file;
             if (!plan.entities_indexed) {
-                for (const Rec& r : plan.written.recs)
+                for (const Rec& r : written_records(tags))
                     if (entity_record(r))
                         if (auto h = detail::own_handle(body_of(tags, r))) in_file.insert(*h);
             }
