@@ -1,17 +1,21 @@
 // Saving DXF files: the 100,000-line drawing and the 50,000-entity drawing of
 // mixed kinds that the open benchmark reads, each read once before timing, and
 // a drawing of 20,000 block definitions with one SHAPE (a proxy entity put
-// back after writing) and one IMAGE in model space.
+// back after writing) and one IMAGE in model space; and the mixed drawing
+// again with kept data of a file read from another program.
 // One iteration is one whole save: the writer's group list and the ASCII (or
 // binary) bytes of the file. The target is to save at least as fast as the
 // same file opens (bench_dxf_open_bench).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dxf_gen.hpp"
 #include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -68,6 +72,51 @@ const zendral_model::Drawing& many_blocks_drawing() {
     return d;
 }
 
+// The mixed drawing with what a file read from another program leaves kept:
+// a dictionary of 1,000 records under the root dictionary, an extension
+// dictionary, reactors and another application's extended data on every 50th
+// entity, and kept groups of a layer. Every written group passes through the
+// step that puts them back.
+const zendral_model::Drawing& mixed_kept_drawing() {
+    static const auto d = [] {
+        using namespace zendral_model;
+        Drawing out = mixed_drawing();
+        Foreign f;
+        f.handle_identities[Handle{0xC}] = {"NOD", ""};
+        std::uint64_t next = 0x7000000;
+        const Handle dict{next++};
+        std::vector<RawTag> entries{{5, dict.hex()}, {330, "C"}, {100, "AcDbDictionary"}};
+        for (int i = 0; i < 1000; ++i) {
+            const Handle h{next++};
+            entries.push_back({3, "R" + std::to_string(i)});
+            entries.push_back({350, h.hex()});
+            f.objects.push_back(ForeignObject{
+                "XRECORD",
+                {{5, h.hex()}, {330, dict.hex()}, {100, "AcDbXrecord"}, {1, "kept"}},
+                h});
+        }
+        f.objects.insert(f.objects.begin(), ForeignObject{"DICTIONARY", entries, dict});
+        f.root_entries.emplace_back("OTHER_APP_DATA", dict);
+        std::size_t k = 0;
+        std::vector<Handle> tagged;
+        for (const EntityPtr& e : out.model)
+            if (k++ % 50 == 0) tagged.push_back(e->handle);
+        for (const Handle e : tagged) {
+            const Handle x{next++};
+            f.objects.push_back(ForeignObject{"DICTIONARY", {{5, x.hex()}, {330, e.hex()}}, x});
+            f.by_handle[e].xdictionary = x;
+            f.by_handle[e].reactors = {dict};
+            (void)out.modify_entity(e, [](Entity& ent) {
+                ent.common.xdata = {{1001, "OtherApp"}, {1000, "kept"}, {1070, "1"}};
+            });
+        }
+        f.by_name[{"LAYER", "0"}].groups = {{348, "0"}, {91, "1"}};
+        out.foreign = std::make_shared<Foreign>(std::move(f));
+        return out;
+    }();
+    return d;
+}
+
 void save(benchmark::State& state, const zendral_model::Drawing& d, bool binary) {
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -96,6 +145,11 @@ void BM_DxfSaveMixedBinary(benchmark::State& state) {
     save(state, mixed_drawing(), true);
 }
 BENCHMARK(BM_DxfSaveMixedBinary)->Unit(benchmark::kMillisecond);
+
+void BM_DxfSaveMixedKept(benchmark::State& state) {
+    save(state, mixed_kept_drawing(), false);
+}
+BENCHMARK(BM_DxfSaveMixedKept)->Unit(benchmark::kMillisecond);
 
 void BM_DxfSaveManyBlocksShapeImage(benchmark::State& state) {
     save(state, many_blocks_drawing(), false);

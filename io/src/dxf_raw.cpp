@@ -1,9 +1,9 @@
-// Putting back into a finished file what the drawing kept from the file it was
-// read from: proxy entities in the spaces and blocks they came from, the
-// data-store section, and a handle seed above every handle of the file.
+// Proxy entities put back into the spaces and blocks they came from, and the
+// kept data-store section put back before the end of the file.
 
 #include "zendral_io/dxf_raw.hpp"
 
+#include "dxf_raw_internal.hpp"
 #include "zendral_io/dxf_raw_records.hpp"
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "zendral_base/log.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/header.hpp"
@@ -41,18 +42,12 @@ using zendral_dxf::ValueKind;
 
 namespace {
 
+using detail::Insertion;
+using detail::Insertions;
+using detail::text_group;
+using detail::Written;
 
-constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
-
-Tag text_tag(std::int32_t code, std::string text) {
-    return Tag{code, Value{Value::Str{std::move(text)}}};
-}
-
-// The record's own handle: the first 5 or 105 outside application groups,
-// before the extended data.
-std::optional<std::string> head_handle(Body body) {
-    return head(body).handle;
-}
+constexpr std::string_view kLogTarget = "zendral_io::dxf_raw";
 
 // The ENDBLK record that closes each written block, by block name (trimmed
 // and upper-cased): the first ENDBLK at or after the name's first BLOCK
@@ -90,16 +85,19 @@ bool structural(std::string_view type) {
     return false;
 }
 
+// Whether a proxy entity's record type can open a record of its own.
+bool writable_type(std::string_view type) {
+    const std::string_view trimmed = trim(type);
+    return !trimmed.empty() && trimmed == type && !structural(ascii_upper(trimmed));
+}
+
 // The groups of a proxy entity fitted to the record that now owns it: its
 // type, handle, new owner, its current layer, 67 in paper space, and its own
 // groups without their old handle, owner, application groups and extended
-// data. Empty when the entity cannot be written.
+// data. The type must be writable.
 Tags rebuild_proxy(const zendral_model::Entity& e, const zendral_model::Unknown& proxy,
                    const std::string& owner, bool paper) {
-    const std::string_view trimmed = trim(proxy.dxf_type);
-    if (trimmed.empty() || trimmed != proxy.dxf_type || structural(ascii_upper(trimmed))) return {};
-
-    Tags out{text_tag(0, proxy.dxf_type), text_tag(5, e.handle.hex()), text_tag(330, owner)};
+    Tags out{text_group(0, proxy.dxf_type), text_group(5, e.handle.hex()), text_group(330, owner)};
     bool in_group = false;
     bool owner_skipped = false;
     bool has_67 = false;
@@ -117,7 +115,7 @@ Tags rebuild_proxy(const zendral_model::Entity& e, const zendral_model::Unknown&
             continue;
         }
         if (raw.code == 8) {
-            out.push_back(text_tag(8, e.common.layer));
+            out.push_back(text_group(8, e.common.layer));
             has_layer = true;
             continue;
         }
@@ -129,49 +127,68 @@ Tags rebuild_proxy(const zendral_model::Entity& e, const zendral_model::Unknown&
     }
     Tags head;
     if (paper && !has_67) head.push_back(Tag{67, Value{Value::Int{1}}});
-    if (!has_layer) head.push_back(text_tag(8, e.common.layer));
+    if (!has_layer) head.push_back(text_group(8, e.common.layer));
     out.insert(out.begin() + 3, head.begin(), head.end());
     return out;
 }
 
 // One space whose proxy entities go back into the file.
 struct Placement {
+    std::string name; // its block name, for warnings
     const zendral_model::EntityStore* store = nullptr;
     std::optional<std::string> owner; // its written block record
     std::optional<std::size_t> position;
     bool paper = false;
+    std::string section;
 };
 
-using Insertions = std::map<std::size_t, std::vector<Tags>>;
+std::string describe(const zendral_model::Entity& e, const zendral_model::Unknown& proxy) {
+    return "proxy entity \"" + proxy.dxf_type + "\" " + e.handle.hex();
+}
+
+} // namespace
+
+std::string_view detail::text_of(const Tag& t, std::string& scratch) {
+    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return s->value;
+    scratch = t.str();
+    return scratch;
+}
+
+std::optional<std::string> detail::own_handle(Body body) {
+    bool in_block = false;
+    std::string scratch;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            const std::string_view s = trim(text_of(t, scratch));
+            in_block = !s.empty() && s.front() == '{';
+            continue;
+        }
+        if (in_block) continue;
+        if (t.code == 5 || t.code == 105) return norm(text_of(t, scratch));
+    }
+    return std::nullopt;
+}
+
+bool detail::warnings_on() {
+    return zendral_base::log::enabled(zendral_base::log::Level::Warn, kLogTarget);
+}
+
+void detail::warn(std::string_view message) {
+    zendral_base::log::warn(kLogTarget, message);
+}
 
 // Every proxy entity lands right before the first modelled entity written
 // after it in its store; those after the last one land at the space's end.
-Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vector<Rec>& recs,
-                        Work* work) {
-    std::unordered_map<std::string, std::string> block_records; // upper name -> handle
-    std::unordered_map<std::string, std::size_t> written;       // entity handle -> 0 group
-    std::optional<std::size_t> entities_end;
-    for (const Rec& r : recs) {
-        if (work) ++work->records;
-        if (r.section == "TABLES" && r.kind == "BLOCK_RECORD") {
-            const Body body = body_of(tags, r);
-            const std::string name = record_name(body);
-            const auto handle = head_handle(body);
-            if (!name.empty() && handle) block_records.try_emplace(name, *handle);
-        } else if ((r.section == "BLOCKS" || r.section == "ENTITIES") && r.kind != "BLOCK" &&
-                   r.kind != "ENDBLK") {
-            if (const auto handle = head_handle(body_of(tags, r))) {
-                written.try_emplace(*handle, r.start);
-            }
-        }
-        if (!entities_end && r.section == "ENTITIES" && r.kind == "ENDSEC") entities_end = r.start;
-    }
+Insertions detail::plan_unknown(const Drawing& drawing, const Tags& tags, const Written& written,
+                                Work* work) {
     const auto owner_of = [&](std::string_view block) -> std::optional<std::string> {
-        const auto it = block_records.find(ascii_upper(trim(block)));
-        if (it == block_records.end()) return std::nullopt;
+        const auto it = written.block_records.find(ascii_upper(trim(block)));
+        if (it == written.block_records.end()) return std::nullopt;
         return it->second;
     };
-    const std::unordered_map<std::string, std::size_t> block_ends = endblk_index(tags, recs, work);
+    const std::unordered_map<std::string, std::size_t> block_ends =
+        endblk_index(tags, written.recs, work);
     const auto endblk_of = [&](std::string_view block) -> std::optional<std::size_t> {
         const auto it = block_ends.find(ascii_upper(trim(block)));
         if (it == block_ends.end()) return std::nullopt;
@@ -184,133 +201,87 @@ Insertions plan_unknown(const Drawing& drawing, const Tags& tags, const std::vec
                      [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
 
     std::vector<Placement> placements;
-    std::optional<std::size_t> model_end = entities_end;
+    std::optional<std::size_t> model_end = written.entities_end;
     if (!layouts.empty()) {
         for (const zendral_model::EntityPtr& e : layouts.front()->entities) {
-            const auto it = written.find(e->handle.hex());
-            if (it != written.end()) {
+            const auto it = written.positions.find(e->handle.hex());
+            if (it != written.positions.end()) {
                 model_end = it->second;
                 break;
             }
         }
     }
-    placements.push_back({&drawing.model, owner_of("*Model_Space"), model_end, false});
+    placements.push_back({"*Model_Space", &drawing.model, owner_of("*Model_Space"), model_end,
+                          false, "ENTITIES"});
     for (std::size_t i = 0; i < layouts.size(); ++i) {
         if (i == 0) {
-            placements.push_back(
-                {&layouts[i]->entities, owner_of("*Paper_Space"), entities_end, true});
+            placements.push_back({"*Paper_Space", &layouts[i]->entities, owner_of("*Paper_Space"),
+                                  written.entities_end, true, "ENTITIES"});
         } else {
-            const std::string name = "*Paper_Space" + std::to_string(i - 1);
-            placements.push_back(
-                {&layouts[i]->entities, owner_of(name), endblk_of(name), true});
+            std::string name = "*Paper_Space" + std::to_string(i - 1);
+            auto owner = owner_of(name);
+            auto end = endblk_of(name);
+            placements.push_back({std::move(name), &layouts[i]->entities, std::move(owner), end,
+                                  true, "BLOCKS"});
         }
     }
     for (const auto& [name, block] : drawing.blocks) {
         if (!block) continue;
         placements.push_back(
-            {&block->entities, owner_of(name), endblk_of(name), false});
+            {name, &block->entities, owner_of(name), endblk_of(name), false, "BLOCKS"});
     }
 
+    // A space that the file has no place for sends its proxies to the end of
+    // model space, owned by model space: moved, but not lost.
+    const Placement& model = placements.front();
+    const bool model_placeable = model.owner && model.position;
+    std::size_t model_tail = 0; // where the next moved proxy goes among model space's last ones
+
     Insertions table;
-    for (const Placement& p : placements) {
-        if (!p.owner || !p.position) continue;
-        std::vector<Tags> pending;
+    for (std::size_t k = 0; k < placements.size(); ++k) {
+        const Placement& p = placements[k];
+        const bool placeable = p.owner && p.position;
+        std::vector<Insertion> pending;
         for (const zendral_model::EntityPtr& e : *p.store) {
             if (const auto* proxy = e->kind.get<zendral_model::Unknown>()) {
-                Tags groups = rebuild_proxy(*e, *proxy, *p.owner, p.paper);
-                if (!groups.empty()) pending.push_back(std::move(groups));
+                if (!writable_type(proxy->dxf_type)) {
+                    if (detail::warnings_on())
+                        detail::warn(describe(*e, *proxy) + " of " + p.name +
+                                     " left out: its record type cannot begin a record");
+                    continue;
+                }
+                if (placeable) {
+                    pending.push_back({p.section, rebuild_proxy(*e, *proxy, *p.owner, p.paper)});
+                } else if (model_placeable) {
+                    if (detail::warnings_on())
+                        detail::warn(describe(*e, *proxy) + " of " + p.name +
+                                     " moved to model space: the file has no " +
+                                     (p.owner ? "place" : "block record") + " for " + p.name);
+                    auto& slot = table[*model.position];
+                    slot.insert(slot.begin() + static_cast<std::ptrdiff_t>(model_tail),
+                                Insertion{"ENTITIES",
+                                          rebuild_proxy(*e, *proxy, *model.owner, false)});
+                    ++model_tail;
+                } else if (detail::warnings_on()) {
+                    detail::warn(describe(*e, *proxy) + " of " + p.name +
+                                 " left out: the file has no model space to hold it");
+                }
                 continue;
             }
             if (pending.empty()) continue;
-            const auto it = written.find(e->handle.hex());
-            if (it == written.end()) continue;
+            const auto it = written.positions.find(e->handle.hex());
+            if (it == written.positions.end()) continue;
             auto& slot = table[it->second];
-            for (Tags& g : pending) slot.push_back(std::move(g));
+            for (Insertion& g : pending) slot.push_back(std::move(g));
             pending.clear();
         }
         if (!pending.empty()) {
             auto& slot = table[*p.position];
-            for (Tags& g : pending) slot.push_back(std::move(g));
+            for (Insertion& g : pending) slot.push_back(std::move(g));
         }
+        if (k == 0 && model_placeable) model_tail = table[*model.position].size();
     }
     return table;
-}
-
-bool has_proxy(const zendral_model::EntityStore& store) {
-    return std::any_of(store.begin(), store.end(), [](const zendral_model::EntityPtr& e) {
-        return e->kind.id() == zendral_model::KindId::Unknown;
-    });
-}
-
-bool has_xdata(const zendral_model::EntityStore& store) {
-    return std::any_of(store.begin(), store.end(),
-                       [](const zendral_model::EntityPtr& e) { return !e->common.xdata.empty(); });
-}
-
-// Whether anything kept from a read file may have to go back in.
-bool keeps_anything(const Drawing& drawing) {
-    if (!drawing.foreign->empty()) return true;
-    const auto any_store = [&](auto&& test) {
-        if (test(drawing.model)) return true;
-        for (const zendral_model::Layout& l : drawing.layouts)
-            if (test(l.entities)) return true;
-        for (const auto& [name, block] : drawing.blocks)
-            if (block && test(block->entities)) return true;
-        return false;
-    };
-    return any_store(has_proxy) || any_store(has_xdata);
-}
-
-// The value group of the $HANDSEED header variable.
-std::optional<std::size_t> seed_index(const Tags& tags) {
-    for (std::size_t i = 1; i < tags.size(); ++i) {
-        if (tags[i].code == 5 && tags[i - 1].code == 9 && tags[i - 1].str() == "$HANDSEED") {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-// Raises $HANDSEED, when it is lower or no handle, to one more than the
-// largest handle of the file's other 5 and 105 groups.
-void raise_seed(Tags& tags) {
-    const auto seed = seed_index(tags);
-    if (!seed) return;
-    std::uint64_t top = 0;
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (i == *seed || (tags[i].code != 5 && tags[i].code != 105)) continue;
-        if (const auto h = Handle::parse_hex(tags[i].str())) top = std::max(top, h->value);
-    }
-    const std::uint64_t next = top == kTop ? kTop : top + 1;
-    const auto current = Handle::parse_hex(tags[*seed].str());
-    if (!current || current->value < next) tags[*seed] = text_tag(5, Handle{next}.hex());
-}
-
-} // namespace
-
-void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
-    if (!keeps_anything(drawing)) return;
-
-    const std::vector<Rec> recs = written_records(tags);
-    Insertions table = plan_unknown(drawing, tags, recs, work);
-    if (!table.empty()) {
-        std::size_t added = 0;
-        for (const auto& [at, lists] : table)
-            for (const Tags& g : lists) added += g.size();
-        Tags out;
-        out.reserve(tags.size() + added);
-        auto next = table.begin();
-        for (std::size_t i = 0; i < tags.size(); ++i) {
-            if (next != table.end() && next->first == i) {
-                for (Tags& g : next->second)
-                    for (Tag& t : g) out.push_back(std::move(t));
-                ++next;
-            }
-            out.push_back(std::move(tags[i]));
-        }
-        tags = std::move(out);
-    }
-    raise_seed(tags);
 }
 
 void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
@@ -321,7 +292,7 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
     for (const Tag& t : tags)
         if (t.code == 5) written.insert(norm(t.str()));
 
-    Tags section{text_tag(0, "SECTION"), text_tag(2, "ACDSDATA")};
+    Tags section{text_group(0, "SECTION"), text_group(2, "ACDSDATA")};
     std::size_t i = 0;
     for (; i < kept.size() && kept[i].code != 0; ++i) section.push_back(tag(kept[i]));
 
@@ -347,7 +318,7 @@ void data_store(std::vector<Tag>& tags, const Drawing& drawing, bool modern) {
     }
     // Schema records alone describe nothing the file holds.
     if (kept_records == 0) return;
-    section.push_back(text_tag(0, "ENDSEC"));
+    section.push_back(text_group(0, "ENDSEC"));
 
     auto at = tags.end();
     for (auto it = tags.rbegin(); it != tags.rend(); ++it) {

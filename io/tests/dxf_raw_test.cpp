@@ -76,6 +76,9 @@ Tags written(const std::vector<std::string>& model, const std::vector<std::strin
     append(t, rec("BLOCK_RECORD", "20", {S(330, "10"), S(2, "*Paper_Space")}));
     append(t, rec("BLOCK_RECORD", "21", {S(330, "10"), S(2, "*Paper_Space0")}));
     append(t, rec("BLOCK_RECORD", "22", {S(330, "10"), S(2, "DOOR")}));
+    append(t, {S(0, "ENDTAB")});
+    append(t, rec("TABLE", "11", {S(2, "APPID"), I(70, 1)}));
+    append(t, rec("APPID", "12", {S(330, "11"), S(2, "ACAD"), I(70, 0)}));
     append(t, {S(0, "ENDTAB"), S(0, "ENDSEC"), S(0, "SECTION"), S(2, "BLOCKS")});
     const auto block = [&](std::string name, std::string owner, std::string h1, std::string h2,
                            const std::vector<std::string>& inside) {
@@ -280,9 +283,12 @@ TEST(DxfRawFinish, ProxyGroupsAreFittedToTheirNewOwner) {
         {1001, "APP"},       {1000, "x"}};
     const Tags tail{S(100, "AcDbProxyEntity"), I(90, 499)};
     {
+        // The later 330 is a reference of the old file: 1B is a line that is
+        // written again, so it keeps its handle.
         Drawing d = drawing();
         d.layouts[1].entities.push(proxy(0xB0, "ACAD_PROXY_ENTITY", kept, "DOORS"));
-        Tags tags = written({}, {}, {});
+        d.model.push(line(0x1B));
+        Tags tags = written({"1B"}, {}, {});
         dxf_raw::finish(tags, d);
         Tags expected{S(0, "ACAD_PROXY_ENTITY"),
                       S(5, "B0"),
@@ -295,12 +301,13 @@ TEST(DxfRawFinish, ProxyGroupsAreFittedToTheirNewOwner) {
         EXPECT_EQ(record_of(tags, "B0"), expected) << "paper space";
     }
     {
+        // Here 1B names nothing written: the reference becomes null.
         Drawing d = drawing();
         d.model.push(proxy(0xA2, "ACAD_PROXY_ENTITY", kept, "DOORS"));
         Tags tags = written({}, {}, {});
         dxf_raw::finish(tags, d);
         Tags expected{S(0, "ACAD_PROXY_ENTITY"), S(5, "A2"),    S(330, "1F"),
-                      S(100, "AcDbEntity"),      S(8, "DOORS"), S(330, "1B")};
+                      S(100, "AcDbEntity"),      S(8, "DOORS"), S(330, "0")};
         append(expected, tail);
         EXPECT_EQ(record_of(tags, "A2"), expected) << "model space";
     }
@@ -373,15 +380,6 @@ TEST(DxfRawFinish, ProxiesThatCannotBeWrittenAreLeftOut) {
     }
 }
 
-TEST(DxfRawFinish, ASpaceWithoutItsWrittenRecordLosesItsProxies) {
-    Drawing d = drawing();
-    d.model.push(widget(0xA2));
-    d.layouts[1].entities.push(widget(0xB0));
-    Tags tags = written({}, {}, {}, "500", /*model_record=*/false);
-    dxf_raw::finish(tags, d);
-    EXPECT_EQ(section_outline(tags, "ENTITIES"), (std::vector<std::string>{"ZZ_WIDGET B0"}));
-}
-
 TEST(DxfRawFinish, HandleSeedIsRaisedAboveEveryHandleOfTheFile) {
     const struct {
         std::string seed;
@@ -396,7 +394,7 @@ TEST(DxfRawFinish, HandleSeedIsRaisedAboveEveryHandleOfTheFile) {
         Drawing d = drawing();
         // Kept extended data of an entity means kept records may come back.
         Entity e = line(0xA1);
-        e.common.xdata = {{1001, "APP"}, {1000, "x"}};
+        e.common.xdata = {{1001, "ACAD"}, {1000, "x"}};
         d.model.push(e);
         Tags tags = written({"A1", "1C3"}, {}, {}, c.seed);
         dxf_raw::finish(tags, d);

@@ -26,6 +26,7 @@
 #include "zendral_model/plot_style.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_raw.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "test_data_dir.hpp"
@@ -128,7 +129,9 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
     if (type == "unknown") {
         // A kept record comes back with its own groups: its owner names the
         // block record that now holds it, and its application groups and
-        // extended data return with the rest of the kept extras.
+        // extended data return with the rest of the kept extras. Its pointer
+        // groups name what they pointed at by the handles of the file it is
+        // in, so they are compared by code only.
         nlohmann::json kept = nlohmann::json::array();
         bool in_group = false;
         for (const auto& t : kind["tags"]) {
@@ -140,6 +143,7 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
             }
             if (in_group || code == 330) continue;
             kept.push_back(t);
+            if (zendral_io::dxf_raw::pointer_code(code)) kept.back()["value"] = "(handle)";
         }
         kind["tags"] = kept;
     } else if (type == "image") {

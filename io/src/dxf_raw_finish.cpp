@@ -1,0 +1,764 @@
+// Putting the kept data of a read file back into the file the writer made:
+// class records before the end of CLASSES, kept objects (renumbered, only
+// those still attached to something written) before the end of OBJECTS, proxy
+// entities in their spaces, the extra data of written records, root
+// dictionary entries, APPID records, and a handle seed above them all.
+
+#include "zendral_io/dxf_raw.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "dxf_raw_internal.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/handle.hpp"
+
+namespace zendral_io::dxf_raw {
+
+using namespace std::string_view_literals;
+using zendral_base::utf8::ascii_upper;
+using zendral_base::utf8::trim;
+using zendral_model::Drawing;
+using zendral_model::Foreign;
+using zendral_model::ForeignObject;
+using zendral_model::Handle;
+using zendral_model::RawTag;
+using zendral_dxf::Tag;
+using detail::plus_one;
+using detail::text_group;
+
+namespace {
+
+// The longest chain of kept objects one walk follows, as the reader does: a
+// longer one is cut so that the saved file reads back whole.
+constexpr std::size_t kMaxWalk = 64;
+
+bool dictionary_type(std::string_view type) {
+    return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT";
+}
+
+bool has_proxy(const zendral_model::EntityStore& store) {
+    return std::any_of(store.begin(), store.end(), [](const zendral_model::EntityPtr& e) {
+        return e->kind.id() == zendral_model::KindId::Unknown;
+    });
+}
+
+bool has_xdata(const zendral_model::EntityStore& store) {
+    return std::any_of(store.begin(), store.end(),
+                       [](const zendral_model::EntityPtr& e) { return !e->common.xdata.empty(); });
+}
+
+// Whether any store of the drawing has an entity that passes `test`.
+template <class Test>
+bool any_store(const Drawing& drawing, Test&& test) {
+    if (test(drawing.model)) return true;
+    for (const zendral_model::Layout& l : drawing.layouts)
+        if (test(l.entities)) return true;
+    for (const auto& [name, block] : drawing.blocks)
+        if (block && test(block->entities)) return true;
+    return false;
+}
+
+// The owner of a kept object: its first 330 group outside application
+// groups, before the extended data.
+std::optional<std::string> kept_owner(const std::vector<RawTag>& groups) {
+    bool in_block = false;
+    for (const RawTag& g : groups) {
+        if (g.code >= 1000) break;
+        if (g.code == 102) {
+            const std::string_view s = trim(g.value);
+            in_block = !s.empty() && s.front() == '{';
+            continue;
+        }
+        if (!in_block && g.code == 330) return norm(g.value);
+    }
+    return std::nullopt;
+}
+
+// Why a kept object is or is not written.
+enum class Fate : std::uint8_t {
+    Undecided,
+    Written,
+    BadHandle,
+    Duplicate,
+    Cycle,
+    NoOwner,
+    NotRootEntry,
+    NoRoot,
+    NameTaken,
+    OwnerGone,
+};
+
+std::string_view reason(Fate f) {
+    switch (f) {
+    case Fate::BadHandle:
+        return "its handle is not a valid handle";
+    case Fate::Duplicate:
+        return "an earlier kept object has the same handle";
+    case Fate::Cycle:
+        return "its owners form a cycle";
+    case Fate::NoOwner:
+        return "an object on its owner chain has no owner";
+    case Fate::NotRootEntry:
+        return "its owner chain ends at the root dictionary, which names none of it";
+    case Fate::NoRoot:
+        return "the file written has no root dictionary to hold it";
+    case Fate::NameTaken:
+        return "its root dictionary entry is one the file writes itself";
+    case Fate::OwnerGone:
+        return "its owner chain leads to nothing in the file written";
+    case Fate::Undecided:
+    case Fate::Written:
+        break;
+    }
+    return "";
+}
+
+// The index of the written file and of the kept objects that `finish` builds
+// before writing anything.
+struct Plan {
+    detail::Written written;
+    // Identities of written records that kept data refers to -> their handles.
+    std::unordered_map<Identity, std::string, IdentityHash> identities;
+    detail::Insertions insertions;
+    std::unordered_set<std::string> reinserted;       // handles of the proxies put back
+    std::unordered_map<std::size_t, ExtraRef> extras; // by index into written.recs
+    std::optional<std::size_t> root;                  // 0 group of the written root dictionary
+    std::optional<std::string> root_handle;
+    std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
+    std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
+    bool entities_indexed = false;              // whether `written.positions` was built
+
+    // Whether an entity is in the file: written, or put back as a proxy.
+    bool holds_entity(const std::string& handle) const {
+        return written.positions.contains(handle) || reinserted.contains(handle);
+    }
+};
+
+bool entity_record(const Rec& r) {
+    return (r.section == "BLOCKS"sv || r.section == "ENTITIES"sv) && r.kind != "BLOCK"sv &&
+           r.kind != "ENDBLK"sv;
+}
+
+// The records of a written file as `written_records` gives them, but for the
+// records inside the ENTITIES section: only its SECTION and ENDSEC records
+// are there (the SECTION record's range covers its entities). Enough when no
+// entity is asked about, and most of a large file is entities.
+std::vector<Rec> records_outside_entities(const Tags& tags) {
+    std::vector<Rec> recs;
+    std::string section;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].code != 0) continue;
+        const Tag& t = tags[i];
+        const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+        const bool endsec = text && text->value == "ENDSEC";
+        if (section == "ENTITIES" && !endsec && !(text && text->value == "SECTION")) continue;
+        if (!recs.empty()) recs.back().end = i;
+        Rec r{.section = {}, .kind = t.str(), .start = i, .end = tags.size()};
+        if (r.kind == "SECTION") {
+            section.clear();
+            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
+                if (tags[k].code == 2) {
+                    section = tags[k].str();
+                    break;
+                }
+            }
+        }
+        r.section = section;
+        if (endsec) section.clear();
+        recs.push_back(std::move(r));
+    }
+    return recs;
+}
+
+// `entities`: whether written entities matter (proxies to place, kept data
+// of entities, objects that may hang under them).
+void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan& plan) {
+    detail::Written& w = plan.written;
+    w.recs = entities ? written_records(tags) : records_outside_entities(tags);
+    w.handles.resize(w.recs.size());
+    plan.entities_indexed = entities;
+    bool root_seen = false;
+    for (std::size_t i = 0; i < w.recs.size(); ++i) {
+        const Rec& r = w.recs[i];
+        if (!w.entities_end && r.section == "ENTITIES"sv && r.kind == "ENDSEC"sv)
+            w.entities_end = r.start;
+        if (entity_record(r)) {
+            if (!entities) continue;
+            std::optional<std::string> h = detail::own_handle(body_of(tags, r));
+            if (h) w.positions.try_emplace(*h, r.start);
+            w.handles[i] = std::move(h);
+        } else if (r.section == "TABLES"sv && r.kind == "BLOCK_RECORD"sv) {
+            const Body body = body_of(tags, r);
+            std::string name = record_name(body);
+            auto h = detail::own_handle(body);
+            if (!name.empty() && h) w.block_records.try_emplace(std::move(name), std::move(*h));
+        } else if (!root_seen && r.section == "OBJECTS"sv && r.kind != "SECTION"sv) {
+            root_seen = true;
+            if (dictionary_type(r.kind)) {
+                const Body body = body_of(tags, r);
+                plan.root = r.start;
+                plan.root_handle = detail::own_handle(body);
+                for (const Entry& e : entries(body)) plan.root_names.insert(ascii_upper(trim(e.name)));
+            }
+        }
+    }
+
+    // The identities of written records matter only for what kept data
+    // refers to by the handle a modelled record had in the file read.
+    if (foreign.handle_identities.empty()) return;
+    std::unordered_set<Identity, IdentityHash> wanted;
+    bool in_tables = false, in_blocks = false, in_objects = false;
+    for (const auto& [handle, id] : foreign.handle_identities) {
+        wanted.insert(id);
+        if (id.first.starts_with("NOD")) {
+            in_objects = true;
+        } else if (id.first == "BLOCK" || id.first == "ENDBLK") {
+            in_blocks = true;
+        } else {
+            in_tables = true;
+        }
+    }
+    // Only the sections whose identities kept data names are read.
+    const auto records = [&](bool wanted_here, std::string_view section) {
+        return wanted_here ? section_records(tags, w.recs, section) : std::vector<Record>{};
+    };
+    const auto ids = identities(records(in_tables, "TABLES"), records(in_blocks, "BLOCKS"),
+                                records(in_objects, "OBJECTS"));
+    // Where two written records share one identity, the first in the file
+    // keeps it, so that the same file always maps the same way.
+    for (const Rec& r : w.recs) {
+        if (!(in_tables && r.section == "TABLES"sv) && !(in_blocks && r.section == "BLOCKS"sv) &&
+            !(in_objects && r.section == "OBJECTS"sv))
+            continue;
+        const auto h = detail::own_handle(body_of(tags, r));
+        if (!h) continue;
+        const auto it = ids.find(*h);
+        if (it != ids.end() && wanted.contains(it->second))
+            plan.identities.try_emplace(it->second, *h);
+    }
+    std::vector<std::pair<std::string, const Identity*>> rest;
+    for (const auto& [handle, id] : ids)
+        if (wanted.contains(id) && !plan.identities.contains(id)) rest.emplace_back(handle, &id);
+    std::sort(rest.begin(), rest.end());
+    for (const auto& [handle, id] : rest) plan.identities.try_emplace(*id, handle);
+}
+
+// The extra data of every written record, and the kept extension
+// dictionaries that come back under a written record or re-inserted proxy.
+void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap, Plan& plan) {
+    const detail::Written& w = plan.written;
+    std::string block;
+    const bool any = !foreign.by_handle.empty() || !xmap.empty() || !foreign.by_name.empty();
+    for (std::size_t i = 0; any && i < w.recs.size(); ++i) {
+        const Rec& r = w.recs[i];
+        const Body body = body_of(tags, r);
+        if (r.kind == "BLOCK"sv && !foreign.by_name.empty()) block = record_name(body);
+        // Most files keep nothing for most records: ask only where something may be.
+        if (entity_record(r) || r.section == "ENTITIES"sv) {
+            if (foreign.by_handle.empty() && xmap.empty()) continue;
+        } else if (foreign.by_name.empty()) {
+            continue;
+        }
+        ExtraRef x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
+        if (!x) continue;
+        if (x->xdictionary && !head(body).xdictionary) plan.reattached.insert(x->xdictionary->hex());
+        plan.extras.emplace(i, std::move(x));
+    }
+    for (const auto& [at, list] : plan.insertions) {
+        for (const detail::Insertion& ins : list) {
+            const auto h = detail::own_handle(Body(ins.groups).subspan(1));
+            if (!h) continue;
+            plan.reinserted.insert(*h);
+            if (const auto v = valid_handle(*h)) {
+                const ExtraRef x = entity_extra(foreign.by_handle, xmap, *v);
+                if (x && x->xdictionary) plan.reattached.insert(x->xdictionary->hex());
+            }
+        }
+    }
+}
+
+// Which kept objects are written, which of them are cut from a too-deep owner
+// chain and filed under the root dictionary instead.
+struct Survival {
+    std::vector<bool> written;
+    std::vector<bool> cut;
+    std::vector<std::string> keys; // normal handle text of each object
+};
+
+Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& proxies,
+                const Plan& plan) {
+    const std::vector<ForeignObject>& objs = foreign.objects;
+    const std::size_t n = objs.size();
+    Survival s{std::vector<bool>(n), std::vector<bool>(n), std::vector<std::string>(n)};
+    std::vector<Fate> reach(n, Fate::Undecided);
+
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t j = 0; j < n; ++j) {
+        s.keys[j] = objs[j].handle.hex();
+        if (!valid_handle(s.keys[j])) {
+            reach[j] = Fate::BadHandle;
+        } else if (!index.try_emplace(s.keys[j], j).second) {
+            reach[j] = Fate::Duplicate;
+        }
+    }
+    std::vector<std::optional<std::string>> owners(n);
+    std::vector<std::optional<std::size_t>> up(n); // the owner when it is a kept object
+    for (std::size_t j = 0; j < n; ++j) {
+        owners[j] = kept_owner(objs[j].tags);
+        if (!owners[j]) continue;
+        const auto it = index.find(*owners[j]);
+        if (it != index.end()) up[j] = it->second;
+    }
+    std::unordered_map<std::string, std::string> root_entry; // handle -> entry name
+    for (const auto& [name, handle] : foreign.root_entries) root_entry.try_emplace(handle.hex(), name);
+    std::unordered_set<std::string> old_roots;
+    for (const auto& [handle, id] : foreign.handle_identities)
+        if (id.first == "NOD" && id.second.empty()) old_roots.insert(handle.hex());
+
+    // An object whose owner is no kept object is written when that owner is
+    // the old root dictionary (under a root entry the writer does not write
+    // itself), a written record it is again the extension dictionary of, or
+    // a proxy entity that is written.
+    const auto outside = [&](std::size_t c) {
+        const std::string& owner = *owners[c];
+        if (old_roots.contains(owner)) {
+            const auto it = root_entry.find(s.keys[c]);
+            if (it == root_entry.end()) return Fate::NotRootEntry;
+            if (!plan.root) return Fate::NoRoot;
+            if (plan.root_names.contains(ascii_upper(trim(it->second)))) return Fate::NameTaken;
+            return Fate::Written;
+        }
+        if (plan.reattached.contains(s.keys[c])) return Fate::Written;
+        if (proxies.contains(owner) && plan.holds_entity(owner)) return Fate::Written;
+        return Fate::OwnerGone;
+    };
+
+    // Where each chain ends, whatever its length: every object of a chain
+    // shares the fate of its end, so each object is visited once.
+    std::vector<std::uint32_t> stamp(n, 0);
+    std::vector<std::size_t> chain;
+    std::uint32_t walk = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (reach[j] != Fate::Undecided) continue;
+        ++walk;
+        chain.clear();
+        std::size_t c = j;
+        Fate fate = Fate::Undecided;
+        for (;;) {
+            if (reach[c] != Fate::Undecided) {
+                fate = reach[c];
+                break;
+            }
+            if (stamp[c] == walk) {
+                fate = Fate::Cycle;
+                break;
+            }
+            stamp[c] = walk;
+            chain.push_back(c);
+            if (!owners[c]) {
+                fate = Fate::NoOwner;
+                break;
+            }
+            if (up[c]) {
+                c = *up[c];
+                continue;
+            }
+            fate = outside(c);
+            break;
+        }
+        // A duplicate ends a chain only by being its start; an owner that
+        // names a duplicate handle names the first object of that handle.
+        for (const std::size_t k : chain) reach[k] = fate;
+    }
+
+    // The reader's own walk over the written objects, in the order they are
+    // written: at most 64 undecided objects. Where a chain that does lead
+    // somewhere is longer, the last object of the walk is filed under the
+    // root dictionary, so the saved file reads back with all of them.
+    std::vector<signed char> decided(n, -1);
+    std::vector<std::size_t> visited;
+    visited.reserve(kMaxWalk);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (decided[j] != -1) continue;
+        visited.clear();
+        std::size_t c = j;
+        bool result = false;
+        Fate fate = reach[j];
+        for (;;) {
+            if (decided[c] != -1) {
+                result = decided[c] == 1;
+                break;
+            }
+            if (reach[c] == Fate::BadHandle || reach[c] == Fate::Duplicate ||
+                std::find(visited.begin(), visited.end(), c) != visited.end()) {
+                break;
+            }
+            if (visited.size() == kMaxWalk) {
+                if (reach[c] == Fate::Written && plan.root && plan.root_handle) {
+                    s.cut[visited.back()] = true;
+                    result = true;
+                } else if (reach[c] == Fate::Written) {
+                    fate = Fate::NoRoot;
+                }
+                break;
+            }
+            visited.push_back(c);
+            if (!owners[c]) break;
+            if (up[c]) {
+                c = *up[c];
+                continue;
+            }
+            result = reach[c] == Fate::Written;
+            break;
+        }
+        if (visited.empty()) visited.push_back(j); // a bad or duplicate handle
+        for (const std::size_t k : visited) {
+            decided[k] = result ? 1 : 0;
+            s.written[k] = result;
+        }
+        if (!result && detail::warnings_on()) {
+            std::string text = "kept object \"" + objs[j].kind + "\" " + s.keys[j] + " left out";
+            if (visited.size() > 1)
+                text += " with " + std::to_string(visited.size() - 1) + " of its owners";
+            text += ": " + std::string(reason(fate == Fate::Written ? Fate::OwnerGone : fate));
+            detail::warn(text);
+        }
+    }
+    return s;
+}
+
+// A root-dictionary entry name for a kept object filed there: readers keep
+// what it names, and it clashes with no other entry.
+std::string root_name_for(const std::string& key, const Foreign& foreign, const Plan& plan,
+                          std::unordered_set<std::string>& taken) {
+    if (taken.empty()) {
+        taken = plan.root_names;
+        for (const auto& [name, handle] : foreign.root_entries) taken.insert(ascii_upper(trim(name)));
+    }
+    std::string name = "KEPT_" + key;
+    for (int k = 1; taken.contains(name); ++k) name = "KEPT_" + key + "_" + std::to_string(k);
+    taken.insert(name);
+    return name;
+}
+
+// A kept object under its new handle, with every reference mapped; dropped
+// dictionary entries and pointer groups lose their targets ("0").
+void write_object(const Map& map, const ForeignObject& obj, const std::string* new_owner,
+                  Tags& out) {
+    out.push_back(text_group(0, obj.kind));
+    const bool dictionary = dictionary_type(obj.kind);
+    const std::vector<RawTag>& g = obj.tags;
+    bool owner_done = new_owner == nullptr;
+    bool in_app = false;
+    bool past_head = false;
+    std::size_t i = 0;
+    while (i < g.size()) {
+        const RawTag& t = g[i];
+        if (t.code >= 1000) past_head = true;
+        if (t.code == 102) {
+            const std::string_view s = trim(t.value);
+            if (!s.empty() && s.front() == '{') {
+                std::size_t k = i + 1;
+                bool handles_only = true;
+                while (k < g.size() && g[k].code != 102) {
+                    if (!pointer_code(g[k].code)) handles_only = false;
+                    ++k;
+                }
+                if (handles_only) {
+                    std::vector<std::string> members;
+                    for (std::size_t m = i + 1; m < k; ++m) members.push_back(g[m].value);
+                    const std::int32_t code = k > i + 1 ? g[k - 1].code : 330;
+                    std::string_view name = s;
+                    while (!name.empty() && name.front() == '{') name.remove_prefix(1);
+                    map.handle_group(out, name, code, members);
+                    i = k;
+                    if (i < g.size() && trim(g[i].value) == "}") ++i;
+                    continue;
+                }
+                out.push_back(tag(t));
+                in_app = true;
+                ++i;
+                continue;
+            }
+            in_app = false;
+            out.push_back(tag(t));
+            ++i;
+            continue;
+        }
+        if (dictionary && t.code == 3 && i + 1 < g.size() &&
+            (g[i + 1].code == 350 || g[i + 1].code == 360)) {
+            const auto target = map.get(g[i + 1].value);
+            if (target && *target != "0") {
+                out.push_back(tag(t));
+                out.push_back(text_group(g[i + 1].code, *target));
+            }
+            i += 2;
+            continue;
+        }
+        if (t.code == 5) {
+            out.push_back(text_group(5, map.get(t.value).value_or("0")));
+        } else if (t.code == 330 && !owner_done && !in_app && !past_head) {
+            out.push_back(text_group(330, *new_owner));
+            owner_done = true;
+        } else if (pointer_code(t.code)) {
+            if (t.code == 330 && !in_app && !past_head) owner_done = true;
+            out.push_back(text_group(t.code, map.get(t.value).value_or("0")));
+        } else {
+            out.push_back(tag(t));
+        }
+        ++i;
+    }
+}
+
+// The kept class records whose names the writer did not write itself.
+void write_classes(const Foreign& foreign, const std::unordered_set<std::string>& written,
+                   Tags& out) {
+    for (const std::vector<RawTag>& cls : foreign.classes) {
+        std::optional<std::string> name;
+        for (const RawTag& g : cls) {
+            if (g.code == 1) {
+                name = ascii_upper(trim(g.value));
+                break;
+            }
+        }
+        if (!name) {
+            if (detail::warnings_on())
+                detail::warn("kept class record left out: it has no name (no code-1 group)");
+            continue;
+        }
+        if (written.contains(*name)) continue; // the writer's own record of it stands
+        out.push_back(text_group(0, "CLASS"));
+        for (const RawTag& g : cls) out.push_back(tag(g));
+    }
+}
+
+// Groups that replace `replace` groups of the list from `at` on (none: an
+// insertion before `at`).
+struct Edit {
+    std::size_t at = 0;
+    std::size_t replace = 0;
+    Tags groups;
+};
+
+// Applies edits in ascending order of place, none overlapping and none
+// shorter than what it replaces, working from the end of the list so that
+// every group moves once.
+void apply(Tags& tags, std::vector<Edit>& edits) {
+    std::size_t grow = 0;
+    for (const Edit& e : edits) grow += e.groups.size() - e.replace;
+    if (edits.empty()) return;
+    std::size_t read = tags.size();
+    tags.resize(tags.size() + grow);
+    std::size_t write = tags.size();
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e) {
+        const std::size_t tail = e->at + e->replace;
+        // Where nothing before has grown the groups stay where they are (a
+        // group moved onto itself would lose its text).
+        if (write != read)
+            std::move_backward(tags.begin() + static_cast<std::ptrdiff_t>(tail),
+                               tags.begin() + static_cast<std::ptrdiff_t>(read),
+                               tags.begin() + static_cast<std::ptrdiff_t>(write));
+        write -= read - tail;
+        write -= e->groups.size();
+        std::move(e->groups.begin(), e->groups.end(),
+                  tags.begin() + static_cast<std::ptrdiff_t>(write));
+        read = e->at;
+    }
+}
+
+} // namespace
+
+void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
+    const Foreign& foreign = *drawing.foreign;
+    // A drawing that kept nothing from a read file leaves the list as written.
+    if (foreign.empty() && !any_store(drawing, has_proxy) && !any_store(drawing, has_xdata)) return;
+    const XdataMap xmap = entity_xdata(drawing);
+    // Proxy entities can own kept objects; without objects nobody asks.
+    const std::unordered_set<std::string> proxies =
+        foreign.objects.empty() ? std::unordered_set<std::string>{} : unknown_handles(drawing);
+
+    Plan plan;
+    const bool proxy = any_store(drawing, has_proxy);
+    index_written(tags, foreign,
+                  proxy || !xmap.empty() || !foreign.by_handle.empty() || !foreign.objects.empty(),
+                  plan);
+    if (proxy) plan.insertions = detail::plan_unknown(drawing, tags, plan.written, work);
+    find_extras(tags, foreign, xmap, plan);
+    const Survival survival = decide(foreign, proxies, plan);
+
+    // New handles for the kept objects written, above every handle the
+    // writer gave out and its seed, in store order: a file read back and
+    // saved again gives them the same handles.
+    Map map;
+    map.foreign = &foreign;
+    const bool renumbering =
+        std::find(survival.written.begin(), survival.written.end(), true) != survival.written.end();
+    const std::uint64_t writer_top = max_handle(tags);
+    std::uint64_t next = renumbering ? std::max(seed(tags), plus_one(writer_top)) : 0;
+    std::unordered_set<std::string> taken_names;
+    for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
+        const std::string& key = survival.keys[j];
+        map.foreign_handles.insert(key);
+        if (!survival.written[j]) continue;
+        map.renames.emplace(key, Handle{next}.hex());
+        next = plus_one(next);
+        if (survival.cut[j]) {
+            std::string name = root_name_for(key, foreign, plan, taken_names);
+            if (detail::warnings_on())
+                detail::warn("kept object \"" + foreign.objects[j].kind + "\" " + key +
+                             ": its owner chain is deeper than " + std::to_string(kMaxWalk) +
+                             " objects; filed under the root dictionary as \"" + name + "\"");
+            map.added_root_entries.emplace_back(std::move(name), key);
+        }
+    }
+    map.identities = std::move(plan.identities);
+    // The drawing's entities in the file, found the first time a reference
+    // of kept data asks for one: most references name other records.
+    std::optional<std::unordered_set<std::string>> live;
+    map.live = [&](const std::string& key) {
+        if (!live) {
+            live.emplace();
+            std::unordered_set<std::string> in_file;
+            if (!plan.entities_indexed) {
+                for (const Rec& r : written_records(tags))
+                    if (entity_record(r))
+                        if (auto h = detail::own_handle(body_of(tags, r))) in_file.insert(*h);
+            }
+            all_entities(drawing, [&](const zendral_model::Entity& e) {
+                std::string hex = e.handle.hex();
+                if (plan.holds_entity(hex) || in_file.contains(hex)) live->insert(std::move(hex));
+            });
+        }
+        return live->contains(key);
+    };
+    const std::vector<Rec>& recs = plan.written.recs;
+    const std::unordered_set<std::string> written_classes = class_names(tags, recs);
+
+    // What goes back, as edits of the writer's list in file order: groups
+    // inserted before a record, or a record's body written again with its
+    // extra data. The list is then rebuilt in place from its end, each group
+    // moved once and no second list of millions of groups made.
+    std::vector<Edit> edits;
+    const auto insert = [&](std::size_t at, Tags groups) {
+        if (groups.empty()) return;
+        if (!edits.empty() && edits.back().at == at && edits.back().replace == 0) {
+            Tags& into = edits.back().groups;
+            into.insert(into.end(), std::make_move_iterator(groups.begin()),
+                        std::make_move_iterator(groups.end()));
+            return;
+        }
+        edits.push_back(Edit{at, 0, std::move(groups)});
+    };
+
+    bool classes_done = false;
+    bool objects_done = false;
+    auto insertion = plan.insertions.begin();
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        const Rec& r = recs[i];
+        if (r.kind == "ENDSEC"sv && r.section == "CLASSES"sv && !classes_done) {
+            Tags groups;
+            write_classes(foreign, written_classes, groups);
+            insert(r.start, std::move(groups));
+            classes_done = true;
+        }
+        if (r.kind == "ENDSEC"sv && r.section == "OBJECTS"sv && !objects_done) {
+            Tags groups;
+            for (std::size_t j = 0; j < foreign.objects.size(); ++j) {
+                if (!survival.written[j]) continue;
+                write_object(map, foreign.objects[j],
+                             survival.cut[j] && plan.root_handle ? &*plan.root_handle : nullptr,
+                             groups);
+            }
+            insert(r.start, std::move(groups));
+            objects_done = true;
+        }
+        if (insertion != plan.insertions.end() && insertion->first == r.start) {
+            Tags groups;
+            for (detail::Insertion& ins : insertion->second) {
+                const Body rest = Body(ins.groups).subspan(1);
+                ExtraRef x;
+                if (const auto h = detail::own_handle(rest)) {
+                    if (const auto v = valid_handle(*h))
+                        x = entity_extra(foreign.by_handle, xmap, *v);
+                }
+                groups.push_back(ins.groups.front());
+                record(map, Rec{ins.section, ins.groups.front().str(), 0, 0}, rest, x.get(), true,
+                       false, groups);
+            }
+            insert(r.start, std::move(groups));
+            ++insertion;
+        }
+
+        const auto extra = plan.extras.find(i);
+        const bool root = plan.root && r.start == *plan.root;
+        if (extra == plan.extras.end() && !root) continue;
+        Tags body;
+        record(map, r, body_of(tags, r), extra == plan.extras.end() ? nullptr : extra->second.get(),
+               false, root, body);
+        const std::size_t from = std::min(r.start + 1, tags.size());
+        const std::size_t to = std::min(std::max(r.end, from), tags.size());
+        edits.push_back(Edit{from, to - from, std::move(body)});
+    }
+    if (detail::warnings_on()) {
+        if (!classes_done && !foreign.classes.empty())
+            detail::warn("kept class records left out: the file written has no CLASSES section");
+        if (!objects_done && renumbering)
+            detail::warn("kept objects left out: the file written has no OBJECTS section");
+    }
+
+    // Applications the file uses and does not register, from the writer's
+    // groups and from what goes back; new APPID records take handles above
+    // both.
+    detail::AppNames names;
+    detail::collect_app_names(tags, names);
+    std::uint64_t top = writer_top;
+    for (const Edit& e : edits) {
+        detail::collect_app_names(e.groups, names);
+        top = std::max(top, max_handle(e.groups));
+    }
+    if (auto app = detail::plan_appids(tags, names, [&] {
+            return std::max(seed(tags), plus_one(top));
+        })) {
+        if (app->count_at) {
+            // The table record may be written again with its extra data: its
+            // count is then the first 70 group of the new body.
+            Tag* count = &tags[*app->count_at];
+            for (Edit& e : edits) {
+                if (*app->count_at >= e.at && *app->count_at < e.at + e.replace) {
+                    count = nullptr;
+                    for (Tag& t : e.groups) {
+                        if (t.code == 70) {
+                            count = &t;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (count) *count = detail::raised_count(*count, app->added);
+        }
+        top = std::max(top, max_handle(app->groups));
+        const auto at = std::lower_bound(edits.begin(), edits.end(), app->at,
+                                         [](const Edit& e, std::size_t p) { return e.at < p; });
+        edits.insert(at, Edit{app->at, 0, std::move(app->groups)});
+    }
+
+    apply(tags, edits);
+
+    // The seed above every handle of the file (a larger one stays).
+    if (const auto at = seed_index(tags)) {
+        const std::uint64_t above = plus_one(top);
+        const auto current = Handle::parse_hex(tags[*at].str());
+        if (!current || current->value < above) tags[*at] = text_group(5, Handle{above}.hex());
+    }
+}
+
+} // namespace zendral_io::dxf_raw

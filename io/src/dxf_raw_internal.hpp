@@ -1,0 +1,104 @@
+// What the parts of the kept-data writer share inside the library: small group
+// helpers, the warning they log, and the placement of proxy entities that
+// `finish` asks for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zendral_io/dxf_raw.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_dxf/tag.hpp"
+
+namespace zendral_io::dxf_raw::detail {
+
+inline constexpr std::uint64_t kTopHandle = std::numeric_limits<std::uint64_t>::max();
+
+inline std::uint64_t plus_one(std::uint64_t v) {
+    return v == kTopHandle ? v : v + 1;
+}
+
+inline zendral_dxf::Tag text_group(std::int32_t code, std::string text) {
+    return zendral_dxf::Tag{code, zendral_dxf::Value{zendral_dxf::Value::Str{std::move(text)}}};
+}
+
+// The text of a group without a copy when it is held as text; other values
+// are formatted into `scratch`.
+std::string_view text_of(const zendral_dxf::Tag& t, std::string& scratch);
+
+// What `Handle::parse_hex` reads from a text, quicker for plain digits.
+std::optional<std::uint64_t> quick_hex(std::string_view text);
+
+// The record's own handle, as `head` reads it (the first 5 or 105 outside
+// application groups, before the extended data), without the rest of the head.
+std::optional<std::string> own_handle(Body body);
+
+// The extra data of a written record whose own handle is already known
+// (`extra_for` reads it from the body).
+ExtraRef extra_for(const zendral_model::Foreign& foreign, const XdataMap& xdata, const Rec& rec,
+                   Body body, std::string_view block, const std::optional<std::string>& handle);
+
+// Whether logging would keep a warning of the kept-data writer; messages are
+// built only then.
+bool warnings_on();
+// Logs a warning of the kept-data writer.
+void warn(std::string_view message);
+
+// What is known of the written file before anything is put back.
+struct Written {
+    std::vector<Rec> recs;
+    // The own handle of each entity record of `recs` (BLOCKS and ENTITIES
+    // records other than BLOCK and ENDBLK), by index.
+    std::vector<std::optional<std::string>> handles;
+    // Entity handle -> index of the 0 group of its written record (BLOCKS and
+    // ENTITIES records other than BLOCK and ENDBLK; the first one counts).
+    std::unordered_map<std::string, std::size_t> positions;
+    // The 0 group of the ENDSEC that closes ENTITIES.
+    std::optional<std::size_t> entities_end;
+    // Block name (trimmed, upper-case) -> handle of its written BLOCK_RECORD,
+    // the first one of the name.
+    std::unordered_map<std::string, std::string> block_records;
+};
+
+// Proxy entities to write just before the record whose 0 group is at the key.
+struct Insertion {
+    std::string section;
+    Tags groups; // 0 group first
+};
+using Insertions = std::map<std::size_t, std::vector<Insertion>>;
+
+// Where each space's proxy entities go and their groups fitted to their new
+// owner. A space whose block record or place is missing sends its proxies to
+// the end of model space.
+Insertions plan_unknown(const zendral_model::Drawing& drawing, const Tags& tags,
+                        const Written& written, Work* work);
+
+// Application names of extended data: key (trimmed, upper-case) -> the name
+// as last met (trimmed, case kept).
+using AppNames = std::map<std::string, std::string>;
+void collect_app_names(std::span<const zendral_dxf::Tag> groups, AppNames& names);
+
+// What registering the applications of a file adds: APPID records (or a
+// whole table) to insert at `at`, and the table's count group to raise by
+// `added`. `first` gives the first new handle, asked only when one is needed.
+struct AppidEdit {
+    std::size_t at = 0;
+    Tags groups;
+    std::optional<std::size_t> count_at;
+    std::int64_t added = 0;
+};
+std::optional<AppidEdit> plan_appids(const Tags& tags, const AppNames& names,
+                                     const std::function<std::uint64_t()>& first);
+zendral_dxf::Tag raised_count(const zendral_dxf::Tag& count, std::int64_t added);
+
+} // namespace zendral_io::dxf_raw::detail
