@@ -4,11 +4,14 @@
 // kinds per space, objects, dictionaries, other applications' extended data,
 // extension dictionaries) and audits clean; and saving a saved file again
 // gives the same records.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,33 +82,36 @@ std::string run(const std::string& command, int& status) {
     return output;
 }
 
-std::string group_text(const std::vector<zendral_dxf::Tag>& tags, std::size_t i) {
-    if (i >= tags.size()) return "(end)";
-    return std::to_string(tags[i].code) + " " + tags[i].str();
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
 }
 
-// Where two group lists differ (the first few places, while they stay
-// aligned), with the groups around the first; empty when they are equal.
-std::string first_difference(const std::vector<zendral_dxf::Tag>& a,
-                             const std::vector<zendral_dxf::Tag>& b) {
-    const auto same = [&](std::size_t k) {
-        return k < a.size() && k < b.size() && a[k].code == b[k].code && a[k].str() == b[k].str();
+// Where two written files first differ, with the lines around it and the
+// next few places that differ while they stay aligned; empty when equal.
+std::string first_difference(std::string_view a_text, std::string_view b_text) {
+    if (a_text == b_text) return {};
+    const auto a = lines_of(a_text);
+    const auto b = lines_of(b_text);
+    const auto line = [](const std::vector<std::string_view>& l, std::size_t k) {
+        return k < l.size() ? std::string(l[k]) : std::string("(end)");
     };
     std::size_t i = 0;
-    while (same(i)) ++i;
-    if (i == a.size() && i == b.size()) return {};
-    std::string out = "first difference at group " + std::to_string(i) + " of " +
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    std::string out = "first difference at line " + std::to_string(i + 1) + " of " +
                       std::to_string(a.size()) + " / " + std::to_string(b.size()) + ":\n";
     for (std::size_t k = i < 6 ? 0 : i - 6; k < i + 6; ++k)
-        out += "  " + group_text(a, k) + "  |  " + group_text(b, k) + "\n";
-    if (a.size() == b.size()) {
-        std::size_t shown = 0;
-        for (std::size_t k = i + 1; k < a.size() && shown < 8; ++k) {
-            if (same(k)) continue;
-            out += "  also at " + std::to_string(k) + ": " + group_text(a, k) + "  |  " +
-                   group_text(b, k) + "\n";
-            ++shown;
-        }
+        out += "  " + line(a, k) + "  |  " + line(b, k) + "\n";
+    std::size_t shown = 0;
+    for (std::size_t k = i + 1; k < std::min(a.size(), b.size()) && shown < 8; ++k) {
+        if (a[k] == b[k]) continue;
+        out += "  also at " + std::to_string(k + 1) + ": " + line(a, k) + "  |  " + line(b, k) + "\n";
+        ++shown;
     }
     return out;
 }
@@ -134,11 +140,12 @@ TEST_P(CorpusRoundTrip, SavedInEveryReleaseKeepsWhatTheFileHeld) {
         }
 
         // A save is a fixed point: the saved file read and saved again in
-        // the same release gives the same groups.
-        const auto back = dxf_read::read(zendral_dxf::write_ascii_as(tags, utf8));
+        // the same release gives the same file.
+        const std::string saved = zendral_dxf::write_ascii_as(tags, utf8);
+        const auto back = dxf_read::read(saved);
         ASSERT_TRUE(back) << GetParam() << " saved as " << r.name << " does not read back";
-        const auto again = dxf_write::tags_for(*back, r.version, r.version);
-        const std::string difference = first_difference(tags, again);
+        const std::string difference = first_difference(
+            saved, zendral_dxf::write_ascii_as(dxf_write::tags_for(*back, r.version, r.version), utf8));
         EXPECT_TRUE(difference.empty())
             << GetParam() << " saved as " << r.name << " changes when saved again:\n" << difference;
     }
