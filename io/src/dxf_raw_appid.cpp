@@ -73,15 +73,7 @@ std::vector<Rec> leading_records(const Tags& tags) {
         if (!recs.empty()) recs.back().end = i;
         if (tables_closed) break;
         Rec r{.section = {}, .kind = tags[i].str(), .start = i, .end = tags.size()};
-        if (r.kind == "SECTION") {
-            section.clear();
-            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
-                if (tags[k].code == 2) {
-                    section = tags[k].str();
-                    break;
-                }
-            }
-        }
+        if (r.kind == "SECTION") section = section_name(tags, i);
         r.section = section;
         if (r.kind == "ENDSEC") {
             tables_closed = section == "TABLES";

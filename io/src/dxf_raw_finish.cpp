@@ -163,15 +163,7 @@ std::vector<Rec> records_outside_entities(const Tags& tags) {
         if (section == "ENTITIES" && !endsec && !(text && text->value == "SECTION")) continue;
         if (!recs.empty()) recs.back().end = i;
         Rec r{.section = {}, .kind = t.str(), .start = i, .end = tags.size()};
-        if (r.kind == "SECTION") {
-            section.clear();
-            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
-                if (tags[k].code == 2) {
-                    section = tags[k].str();
-                    break;
-                }
-            }
-        }
+        if (r.kind == "SECTION") section = section_name(tags, i);
         r.section = section;
         if (endsec) section.clear();
         recs.push_back(std::move(r));

@@ -149,6 +149,12 @@ std::string record_name(Body body) {
     return {};
 }
 
+std::string section_name(const Tags& tags, std::size_t at) {
+    for (std::size_t k = at + 1; k < tags.size() && tags[k].code != 0; ++k)
+        if (tags[k].code == 2) return tags[k].str();
+    return {};
+}
+
 std::vector<Rec> written_records(const Tags& tags) {
     std::vector<Rec> recs;
     std::string section;
@@ -156,15 +162,7 @@ std::vector<Rec> written_records(const Tags& tags) {
         if (tags[i].code != 0) continue;
         if (!recs.empty()) recs.back().end = i;
         Rec r{.section = {}, .kind = tags[i].str(), .start = i, .end = tags.size()};
-        if (r.kind == "SECTION") {
-            section.clear();
-            for (std::size_t k = i + 1; k < tags.size() && tags[k].code != 0; ++k) {
-                if (tags[k].code == 2) {
-                    section = tags[k].str();
-                    break;
-                }
-            }
-        }
+        if (r.kind == "SECTION") section = section_name(tags, i);
         r.section = section;
         // Records after ENDSEC lie in no section; ENDSEC itself still does.
         if (r.kind == "ENDSEC") section.clear();

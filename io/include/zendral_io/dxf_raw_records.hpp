@@ -95,6 +95,10 @@ struct Rec {
     std::size_t end = 0;
 };
 
+// The name of the section a SECTION record at `at` opens: the text of the
+// first code-2 group of the record; empty without one.
+std::string section_name(const Tags& tags, std::size_t at);
+
 // The records of a whole file's group list.
 std::vector<Rec> written_records(const Tags& tags);
 
