@@ -148,12 +148,6 @@ std::string describe(const zendral_model::Entity& e, const zendral_model::Unknow
 
 } // namespace
 
-std::string_view detail::text_of(const Tag& t, std::string& scratch) {
-    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return s->value;
-    scratch = t.str();
-    return scratch;
-}
-
 std::optional<std::string> detail::own_handle(Body body) {
     bool in_block = false;
     std::string scratch;

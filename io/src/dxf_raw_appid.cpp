@@ -95,7 +95,7 @@ void detail::collect_app_names(std::span<const Tag> groups, AppNames& names) {
     std::string scratch;
     for (const Tag& t : groups) {
         if (t.code != 1001) continue;
-        const std::string_view name = trim(detail::text_of(t, scratch));
+        const std::string_view name = trim(text_of(t, scratch));
         // No record can register an empty name.
         if (!name.empty()) names[ascii_upper(name)] = std::string(name);
     }

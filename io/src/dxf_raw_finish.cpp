@@ -37,14 +37,6 @@ using detail::text_group;
 
 namespace {
 
-// The longest chain of kept objects one walk follows, as the reader does: a
-// longer one is cut so that the saved file reads back whole.
-constexpr std::size_t kMaxWalk = 64;
-
-bool dictionary_type(std::string_view type) {
-    return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT";
-}
-
 bool has_proxy(const zendral_model::EntityStore& store) {
     return std::any_of(store.begin(), store.end(), [](const zendral_model::EntityPtr& e) {
         return e->kind.id() == zendral_model::KindId::Unknown;
@@ -195,7 +187,7 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
             if (!name.empty() && h) w.block_records.try_emplace(std::move(name), std::move(*h));
         } else if (!root_seen && r.section == "OBJECTS"sv && r.kind != "SECTION"sv) {
             root_seen = true;
-            if (dictionary_type(r.kind)) {
+            if (is_dictionary(r.kind)) {
                 const Body body = body_of(tags, r);
                 plan.root = r.start;
                 plan.root_handle = detail::own_handle(body);
@@ -378,7 +370,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
     // root dictionary, so the saved file reads back with all of them.
     std::vector<signed char> decided(n, -1);
     std::vector<std::size_t> visited;
-    visited.reserve(kMaxWalk);
+    visited.reserve(kMaxOwnerWalk);
     for (std::size_t j = 0; j < n; ++j) {
         if (decided[j] != -1) continue;
         visited.clear();
@@ -394,7 +386,7 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
                 std::find(visited.begin(), visited.end(), c) != visited.end()) {
                 break;
             }
-            if (visited.size() == kMaxWalk) {
+            if (visited.size() == kMaxOwnerWalk) {
                 if (reach[c] == Fate::Written && plan.root && plan.root_handle) {
                     s.cut[visited.back()] = true;
                     result = true;
@@ -447,7 +439,7 @@ std::string root_name_for(const std::string& key, const Foreign& foreign, const 
 void write_object(const Map& map, const ForeignObject& obj, const std::string* new_owner,
                   Tags& out) {
     out.push_back(text_group(0, obj.kind));
-    const bool dictionary = dictionary_type(obj.kind);
+    const bool dictionary = is_dictionary(obj.kind);
     const std::vector<RawTag>& g = obj.tags;
     bool owner_done = new_owner == nullptr;
     bool in_app = false;
@@ -607,7 +599,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
             std::string name = root_name_for(key, foreign, plan, taken_names);
             if (detail::warnings_on())
                 detail::warn("kept object \"" + foreign.objects[j].kind + "\" " + key +
-                             ": its owner chain is deeper than " + std::to_string(kMaxWalk) +
+                             ": its owner chain is deeper than " + std::to_string(kMaxOwnerWalk) +
                              " objects; filed under the root dictionary as \"" + name + "\"");
             map.added_root_entries.emplace_back(std::move(name), key);
         }

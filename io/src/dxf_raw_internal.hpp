@@ -32,13 +32,6 @@ inline zendral_dxf::Tag text_group(std::int32_t code, std::string text) {
     return zendral_dxf::Tag{code, zendral_dxf::Value{zendral_dxf::Value::Str{std::move(text)}}};
 }
 
-// The text of a group without a copy when it is held as text; other values
-// are formatted into `scratch`.
-std::string_view text_of(const zendral_dxf::Tag& t, std::string& scratch);
-
-// What `Handle::parse_hex` reads from a text, quicker for plain digits.
-std::optional<std::uint64_t> quick_hex(std::string_view text);
-
 // The record's own handle, as `head` reads it (the first 5 or 105 outside
 // application groups, before the extended data), without the rest of the head.
 std::optional<std::string> own_handle(Body body);

@@ -29,11 +29,6 @@ using zendral_model::RawTag;
 using zendral_dxf::Tag;
 using detail::text_group;
 
-bool pointer_code(std::int32_t code) {
-    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 ||
-           code == 481 || code == 1005;
-}
-
 std::optional<std::string> Map::get(std::string_view text) const {
     std::string key = norm(text);
     if (key.empty() || key == "0") return std::string("0");
@@ -305,31 +300,6 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
     }
 }
 
-std::optional<std::uint64_t> detail::quick_hex(std::string_view text) {
-    // Nearly every handle of a file is plain upper-case digits; anything
-    // else goes through the full reading.
-    if (!text.empty() && text.size() <= 16) {
-        std::uint64_t v = 0;
-        bool plain = true;
-        for (const char c : text) {
-            unsigned digit = 0;
-            if (c >= '0' && c <= '9') {
-                digit = static_cast<unsigned>(c - '0');
-            } else if (c >= 'A' && c <= 'F') {
-                digit = static_cast<unsigned>(c - 'A' + 10);
-            } else {
-                plain = false;
-                break;
-            }
-            v = v * 16 + digit;
-        }
-        if (plain) return v;
-    }
-    const auto h = Handle::parse_hex(text);
-    if (!h) return std::nullopt;
-    return h->value;
-}
-
 std::optional<std::size_t> seed_index(const Tags& tags) {
     for (std::size_t i = 1; i < tags.size(); ++i) {
         if (tags[i].code == 5 && tags[i - 1].code == 9 && tags[i - 1].str() == "$HANDSEED") return i;
@@ -351,8 +321,8 @@ std::uint64_t max_handle(const Tags& tags) {
     std::string scratch;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         if ((tags[i].code != 5 && tags[i].code != 105) || (at && i == *at)) continue;
-        if (const auto h = detail::quick_hex(detail::text_of(tags[i], scratch)))
-            top = std::max(top, *h);
+        if (const auto h = Handle::parse_hex(text_of(tags[i], scratch)))
+            top = std::max(top, h->value);
     }
     return top;
 }

@@ -35,14 +35,6 @@ using zendral_model::RawTag;
 
 namespace {
 
-// The text of a group without a copy when it is held as text; other values
-// go through their text form into `scratch`.
-std::string_view group_text(const Tag& t, std::string& scratch) {
-    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return s->value;
-    scratch = t.str();
-    return scratch;
-}
-
 // The marker of the common entity part, "AcDbEntity" with any white space
 // around it. Trimming is only tried on texts that could carry white space at
 // an end: every entity record passes here.
@@ -55,16 +47,6 @@ bool is_entity_marker(std::string_view s) {
         return u <= 0x20 || u >= 0x80;
     };
     return (may_be_space(s.front()) || may_be_space(s.back())) && trim(s) == kMarker;
-}
-
-bool is_dictionary_type(std::string_view type) {
-    return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT";
-}
-
-// Pointer codes: groups whose value refers to another record.
-bool is_pointer(std::int32_t code) {
-    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 ||
-           code == 481 || code == 1005;
 }
 
 // Entries of an extension dictionary that belong to what the system writes
@@ -104,7 +86,7 @@ bool well_formed(Body block) {
     for (const Tag& t : block.subspan(1)) {
         if (t.code < 1000) return false;
         if (t.code != 1002) continue;
-        const std::string_view s = trim(group_text(t, scratch));
+        const std::string_view s = trim(text_of(t, scratch));
         if (s == "{") ++depth;
         if (s == "}" && --depth < 0) return false;
     }
@@ -122,7 +104,7 @@ std::vector<RawTag> foreign_xdata(std::string_view type, Body body) {
         while (end < body.size() && body[end].code != 1001) ++end;
         const Body block = body.subspan(at, end - at);
         at = end;
-        const std::string name = ascii_upper(trim(group_text(block.front(), scratch)));
+        const std::string name = ascii_upper(trim(text_of(block.front(), scratch)));
         if (drops_application(name, type)) continue;
         // A block that does not fit is left out; a later, smaller one may.
         if (out.size() + block.size() > kMaxXdataGroups) continue;
@@ -134,7 +116,7 @@ std::vector<RawTag> foreign_xdata(std::string_view type, Body body) {
 
 // Whether a 102 group opens an application group ("{NAME").
 bool opens_group(const Tag& t, std::string& scratch) {
-    const std::string_view s = trim(group_text(t, scratch));
+    const std::string_view s = trim(text_of(t, scratch));
     return !s.empty() && s.front() == '{';
 }
 
@@ -145,7 +127,7 @@ Body common_span(std::string_view type, Body body, bool as_entity) {
     if (as_entity) {
         std::string scratch;
         for (std::size_t i = 0; i < body.size(); ++i) {
-            if (body[i].code != 100 || !is_entity_marker(group_text(body[i], scratch))) continue;
+            if (body[i].code != 100 || !is_entity_marker(text_of(body[i], scratch))) continue;
             std::size_t end = i + 1;
             while (end < body.size() && body[end].code != 100 && body[end].code < 1000) ++end;
             return body.subspan(i + 1, end - i - 1);
@@ -241,7 +223,7 @@ void common_part(Body span, bool layer, ForeignExtra& out) {
         if (in_group || !keeps_group(t.code, layer)) continue;
         out.groups.push_back(raw(t));
     }
-    if (true_color && book && !trim(group_text(*book, scratch)).empty())
+    if (true_color && book && !trim(text_of(*book, scratch)).empty())
         out.book_color = std::pair{true_color->str(), book->str()};
 }
 
@@ -270,7 +252,7 @@ bool worth_a_look(Body body) {
         if (t.code == 100) {
             if (span == Span::in) {
                 span = Span::after;
-            } else if (span == Span::before && is_entity_marker(group_text(t, scratch))) {
+            } else if (span == Span::before && is_entity_marker(text_of(t, scratch))) {
                 span = Span::in;
             }
             continue;
@@ -509,7 +491,7 @@ std::vector<RawTag> without_system_entries(Body body) {
         const Tag& t = body[i];
         if (t.code == 3 && i + 1 < body.size() &&
             (body[i + 1].code == 350 || body[i + 1].code == 360) &&
-            is_system_entry(group_text(t, scratch))) {
+            is_system_entry(text_of(t, scratch))) {
             ++i;
             continue;
         }
@@ -523,7 +505,7 @@ std::vector<RawTag> without_system_entries(Body body) {
 void note_references(const std::vector<RawTag>& groups, const Finish& f,
                      std::map<Handle, Identity>& out) {
     for (const RawTag& g : groups) {
-        if (!is_pointer(g.code)) continue;
+        if (!pointer_code(g.code)) continue;
         const std::string t = norm(g.value);
         if (f.kept.contains(t)) continue;
         const auto it = f.identity.find(t);
@@ -586,7 +568,7 @@ void Capture::finish(Drawing& d) {
         if (!h || !valid_handle(*h) || f.proxy_flag(*h)) continue;
         f.object_at.try_emplace(*h, i);
     }
-    if (!f.objects.empty() && is_dictionary_type(f.objects.front().type)) {
+    if (!f.objects.empty() && is_dictionary(f.objects.front().type)) {
         f.root = f.object_heads.front().handle;
         f.root_entries = entries(f.objects.front().body);
         for (const Entry& e : f.root_entries) f.root_name_of.try_emplace(e.handle, e.name);

@@ -33,11 +33,22 @@ Tag text_tag(std::int32_t code, std::string text) {
     return Tag{code, Value{Value::Str{std::move(text)}}};
 }
 
+} // namespace
+
+std::string_view text_of(const Tag& t, std::string& scratch) {
+    if (const auto* s = std::get_if<Value::Str>(&t.value.v)) return s->value;
+    scratch = t.str();
+    return scratch;
+}
+
 bool is_dictionary(std::string_view type) {
     return type == "DICTIONARY" || type == "ACDBDICTIONARYWDFLT";
 }
 
-} // namespace
+bool pointer_code(std::int32_t code) {
+    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 ||
+           code == 481 || code == 1005;
+}
 
 Tag tag(const RawTag& r) {
     const std::string_view t = trim(r.value);

@@ -1,11 +1,17 @@
 #include "zendral_model/handle.hpp"
 
+#include <cctype>
+
 #include "zendral_base/utf8.hpp"
 
 namespace zendral_model {
 
 std::optional<Handle> Handle::parse_hex(std::string_view text) {
-    text = zendral_base::utf8::trim(text);
+    // Nearly every handle a file holds is bare digits: the full trim of
+    // Unicode white space is only needed when an end could be white space.
+    const auto bare = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (text.empty() || !bare(text.front()) || !bare(text.back()))
+        text = zendral_base::utf8::trim(text);
     if (text.empty() || text == "+" || text == "-") return std::nullopt;
     if (text.front() == '+') text.remove_prefix(1);
     std::uint64_t value = 0;

@@ -33,10 +33,6 @@ struct Work {
     std::uint64_t records = 0;
 };
 
-// Group codes whose value points at another record and is mapped on writing:
-// 320 to 369, 390 to 399, 480, 481 and 1005.
-bool pointer_code(std::int32_t code);
-
 // From the handles of the file a drawing was read from to the handles of the
 // file being written. Every text is in normal form (`norm`).
 struct Map {

@@ -38,7 +38,7 @@ namespace zendral_io::dxf_raw {
 struct Limits {
     std::size_t objects = 1'000'000;     // kept OBJECTS records
     std::size_t classes = 1'000'000;     // kept CLASS records
-    std::size_t walk = 64;               // records one walk up the owners visits
+    std::size_t walk = kMaxOwnerWalk;    // records one walk up the owners visits
     std::size_t data_store = 67'108'864; // groups of the ACDSDATA section
 };
 

@@ -45,6 +45,22 @@ zendral_model::RawTag raw(const zendral_dxf::Tag& t);
 // other text is trimmed and upper-cased (ASCII letters only).
 std::string norm(std::string_view text);
 
+// The most records one walk up a kept object's owners visits, on reading and
+// on writing alike: a file that reads back must keep what the reader keeps.
+inline constexpr std::size_t kMaxOwnerWalk = 64;
+
+// The text of a group without a copy when it is held as text; other values
+// are formatted into `scratch`.
+std::string_view text_of(const zendral_dxf::Tag& t, std::string& scratch);
+
+// Whether a record type is a dictionary ("DICTIONARY" or
+// "ACDBDICTIONARYWDFLT").
+bool is_dictionary(std::string_view type);
+
+// Group codes whose value points at another record and is mapped on writing:
+// 320 to 369, 390 to 399, 480, 481 and 1005.
+bool pointer_code(std::int32_t code);
+
 // The handle a text names when it reads as one from 1 to 2^48; none for 0,
 // larger numbers and texts that are no handle.
 std::optional<zendral_model::Handle> valid_handle(std::string_view text);
