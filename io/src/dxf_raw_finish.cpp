@@ -242,6 +242,14 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
     const detail::Written& w = plan.written;
     std::string block;
     const bool any = !foreign.by_handle.empty() || !xmap.empty() || !foreign.by_name.empty();
+    // Objects the writer produced that kept data belongs to, by their
+    // identities in the written file: read only when such data exists.
+    const bool objects_asked =
+        std::any_of(foreign.by_name.begin(), foreign.by_name.end(),
+                    [](const auto& entry) { return entry.first.first.starts_with("NOD"); });
+    const auto object_ids = objects_asked
+                                ? identities({}, {}, section_records(tags, w.recs, "OBJECTS"))
+                                : std::unordered_map<std::string, Identity>{};
     for (std::size_t i = 0; any && i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
         const Body body = body_of(tags, r);
@@ -252,7 +260,18 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
         } else if (foreign.by_name.empty()) {
             continue;
         }
-        ExtraRef x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
+        ExtraRef x;
+        if (r.section == "OBJECTS"sv) {
+            if (object_ids.empty()) continue;
+            const auto h = detail::own_handle(body);
+            const auto id = h ? object_ids.find(*h) : object_ids.end();
+            if (id == object_ids.end()) continue;
+            const auto it = foreign.by_name.find(id->second);
+            if (it == foreign.by_name.end()) continue;
+            x = ExtraRef::stored(it->second);
+        } else {
+            x = detail::extra_for(foreign, xmap, r, body, block, w.handles[i]);
+        }
         if (!x) continue;
         if (x->xdictionary && !head(body).xdictionary) plan.reattached.insert(x->xdictionary->hex());
         plan.extras.emplace(i, std::move(x));
@@ -307,6 +326,13 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
     std::unordered_set<std::string> old_roots;
     for (const auto& [handle, id] : foreign.handle_identities)
         if (id.first == "NOD" && id.second.empty()) old_roots.insert(handle.hex());
+    // Every kept extension dictionary of a record, whether it is linked again.
+    std::unordered_set<std::string> xdictionaries;
+    const auto note = [&](const zendral_model::ForeignExtra& e) {
+        if (e.xdictionary) xdictionaries.insert(e.xdictionary->hex());
+    };
+    for (const auto& [h, e] : foreign.by_handle) note(e);
+    for (const auto& [id, e] : foreign.by_name) note(e);
 
     // An object whose owner is no kept object is written when that owner is
     // the old root dictionary (under a root entry the writer does not write
@@ -323,6 +349,16 @@ Survival decide(const Foreign& foreign, const std::unordered_set<std::string>& p
         }
         if (plan.reattached.contains(s.keys[c])) return Fate::Written;
         if (proxies.contains(owner) && plan.holds_entity(owner)) return Fate::Written;
+        // Owned directly by a table record that is written again (a
+        // viewport record's sun); never a record's extension dictionary that
+        // the written record did not take back.
+        if (!xdictionaries.contains(s.keys[c])) {
+            const auto id = Handle::parse_hex(owner);
+            const auto at = id ? foreign.handle_identities.find(*id) : foreign.handle_identities.end();
+            if (at != foreign.handle_identities.end() && is_table_record(at->second) &&
+                plan.identities.contains(at->second))
+                return Fate::Written;
+        }
         return Fate::OwnerGone;
     };
 

@@ -210,6 +210,7 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
     std::optional<std::string> color;             // its true colour, before the extended data
     bool has_color_name = false;
     std::optional<std::size_t> handle_at;
+    std::optional<std::size_t> xdictionary_at;
     std::vector<std::int32_t> span_codes;         // codes of the span the kept groups join
     if (extra != nullptr) {
         own = head(body);
@@ -223,6 +224,22 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
             if (body[i].code == 5 || body[i].code == 105) {
                 handle_at = i;
                 break;
+            }
+        }
+        // An extension dictionary goes after the record's own reactors.
+        xdictionary_at = handle_at;
+        if (handle_at && own->has_reactors) {
+            bool in_reactors = false;
+            std::string scratch;
+            for (std::size_t i = *handle_at + 1; i < xstart; ++i) {
+                if (body[i].code != 102) continue;
+                const std::string_view s = trim(text_of(body[i], scratch));
+                if (s == "{ACAD_REACTORS") {
+                    in_reactors = true;
+                } else if (in_reactors && s == "}") {
+                    xdictionary_at = i;
+                    break;
+                }
             }
         }
         const std::size_t from = marker ? *marker + 1 : 0;
@@ -286,12 +303,11 @@ void record(const Map& map, const Rec& rec, Body body, const ForeignExtra* extra
         } else {
             out.push_back(t);
         }
-        if (extra != nullptr && handle_at && i == *handle_at) {
-            if (!own->has_reactors)
-                map.handle_group(out, "ACAD_REACTORS", 330, hex_all(extra->reactors));
-            if (!own->xdictionary && extra->xdictionary)
-                map.handle_group(out, "ACAD_XDICTIONARY", 360, {extra->xdictionary->hex()});
-        }
+        if (extra != nullptr && handle_at && i == *handle_at && !own->has_reactors)
+            map.handle_group(out, "ACAD_REACTORS", 330, hex_all(extra->reactors));
+        if (extra != nullptr && xdictionary_at && i == *xdictionary_at && !own->xdictionary &&
+            extra->xdictionary)
+            map.handle_group(out, "ACAD_XDICTIONARY", 360, {extra->xdictionary->hex()});
     }
     if (extra != nullptr && insert_at == n) kept_groups();
     if (xstart == n) {

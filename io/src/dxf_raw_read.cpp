@@ -272,6 +272,23 @@ void links(const std::optional<std::string>& xdictionary, const std::vector<std:
     }
 }
 
+// The owner pointers of a table record's own groups (codes 360 to 369, as a
+// viewport record points at its sun) that name kept objects: the writer does
+// not model them, and the object they own comes back only with them.
+void owned_links(Body body, const KeptHandles& kept, std::vector<RawTag>& out) {
+    bool in_group = false;
+    std::string scratch;
+    for (const Tag& t : body) {
+        if (t.code >= 1000) break;
+        if (t.code == 102) {
+            in_group = opens_group(t, scratch);
+            continue;
+        }
+        if (in_group || t.code < 360 || t.code > 369) continue;
+        if (kept.contains(norm(text_of(t, scratch)))) out.push_back(raw(t));
+    }
+}
+
 bool any(const ForeignExtra& e) {
     return e.xdictionary || !e.reactors.empty() || !e.xdata.empty() || e.book_color ||
            !e.groups.empty();
@@ -414,15 +431,36 @@ struct Finish {
         return it->second;
     }
 
-    // The OBJECTS record at `p` is the extension dictionary that an entity or
-    // an identified record declares, and it names that record as its owner.
+    // An OBJECTS record that the writer produces again from the model: one
+    // named by a root-dictionary entry it writes itself, or by an entry of
+    // such a dictionary (the "Standard" table style, say).
+    bool written_object(const std::string& handle) const {
+        const auto it = identity.find(handle);
+        if (it == identity.end()) return false;
+        const std::string& table = it->second.first;
+        if (table == "NOD") return !it->second.second.empty() && is_written_root_entry(it->second.second);
+        return table.starts_with("NOD/") && is_written_root_entry(std::string_view(table).substr(4));
+    }
+
+    // The OBJECTS record at `p` is the extension dictionary that an entity,
+    // an identified record or an object the writer produces declares, and it
+    // names that owner as its owner.
     bool modelled_xdictionary(std::size_t p) const {
         if (p >= objects.size()) return false;
         const Head& h = object_heads[p];
-        if (!h.handle || !h.owner || object_at.contains(*h.owner)) return false;
+        if (!h.handle || !h.owner) return false;
         const auto it = xdictionaries.find(*h.owner);
         if (it == xdictionaries.end() || it->second != *h.handle) return false;
+        if (object_at.contains(*h.owner)) return written_object(*h.owner);
         return proxy_flag(*h.owner).has_value() || identity.contains(*h.owner);
+    }
+
+    // An identified table record that owns the object directly, as a
+    // viewport record owns its sun.
+    bool table_record_owner(const std::string& owner) const {
+        if (object_at.contains(owner)) return false;
+        const auto it = identity.find(owner);
+        return it != identity.end() && is_table_record(it->second);
     }
 
     const std::vector<Entry>& entries_of(std::size_t p) {
@@ -458,6 +496,14 @@ struct Finish {
                 if (entry == root_name_of.end()) return decide(false);
                 return decide(!is_written_root_entry(ascii_upper(trim(entry->second))));
             }
+            // Checked before following the owner: the owner of an object's
+            // extension dictionary can itself be an OBJECTS record.
+            if (modelled_xdictionary(c)) {
+                const auto& list = entries_of(c);
+                return decide(std::any_of(list.begin(), list.end(), [](const Entry& e) {
+                    return trim(e.name).empty() || !is_system_entry(e.name);
+                }));
+            }
             if (const auto owner = object_at.find(*h.owner); owner != object_at.end()) {
                 const std::size_t p = owner->second;
                 if (modelled_xdictionary(p)) {
@@ -469,12 +515,7 @@ struct Finish {
                 c = p;
                 continue;
             }
-            if (modelled_xdictionary(c)) {
-                const auto& list = entries_of(c);
-                return decide(std::any_of(list.begin(), list.end(), [](const Entry& e) {
-                    return trim(e.name).empty() || !is_system_entry(e.name);
-                }));
-            }
+            if (table_record_owner(*h.owner)) return decide(true);
             const auto proxy = proxy_flag(*h.owner);
             return decide(proxy && *proxy);
         }
@@ -562,6 +603,9 @@ void Capture::finish(Drawing& d) {
     for (const auto* list : {&blocks_, &entities_})
         for (const Candidate& c : *list)
             if (c.handle && c.xdictionary) f.xdictionaries.try_emplace(*c.handle, *c.xdictionary);
+    for (const Head& h : f.object_heads)
+        if (h.handle && h.xdictionary && f.written_object(*h.handle))
+            f.xdictionaries.try_emplace(*h.handle, *h.xdictionary);
 
     for (std::size_t i = 0; i < f.objects.size(); ++i) {
         const auto& h = f.object_heads[i].handle;
@@ -640,7 +684,16 @@ void Capture::finish(Drawing& d) {
         const auto id = f.identity.find(*h);
         if (id == f.identity.end()) continue;
         ForeignExtra e = extra(r.type, r.body, r.type == "BLOCK", false, f.kept);
+        if (r.type != "LAYER" && r.type != "BLOCK") owned_links(r.body, f.kept, e.groups);
         if (any(e)) store.by_name.try_emplace(id->second, std::move(e));
+    }
+    // Objects the writer produces again keep their links to kept objects.
+    for (std::size_t j = 0; j < f.objects.size(); ++j) {
+        const Head& h = f.object_heads[j];
+        if (!h.handle || !f.written_object(*h.handle)) continue;
+        ForeignExtra e;
+        links(h.xdictionary, h.reactors, f.kept, e);
+        if (any(e)) store.by_name.try_emplace(f.identity.at(*h.handle), std::move(e));
     }
     for (const Candidate& c : blocks_) {
         if (!c.block || !c.handle) continue;

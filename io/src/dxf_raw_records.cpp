@@ -299,4 +299,9 @@ std::unordered_map<std::string, Identity> identities(const std::vector<Record>& 
     return map;
 }
 
+bool is_table_record(const Identity& id) {
+    return !id.first.starts_with("NOD") && id.first != "BLOCK" && id.first != "ENDBLK" &&
+           id.first != "TABLE";
+}
+
 } // namespace zendral_io::dxf_raw

@@ -601,6 +601,43 @@ TEST(DxfRawCapture, TableRecordsAndBlocksKeepTheirExtraByName) {
     EXPECT_EQ(kept(d), (std::vector<std::string>{"E6", "E7"}));
 }
 
+// Objects the writer produces again (a table style under its dictionary)
+// keep their extension dictionaries, and a table record keeps the objects
+// it owns directly together with its pointer to them (a viewport's sun).
+TEST(DxfRawCapture, WrittenObjectsAndTableRecordsKeepWhatTheyOwn) {
+    const Groups tables =
+        join({rec("TABLE", "8", {{2, "VPORT"}, {330, "0"}, {100, "AcDbSymbolTable"}, {70, "1"}}),
+              rec("VPORT", "94",
+                  {{330, "8"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbViewportTableRecord"},
+                   {2, "*Active"}, {70, "0"}, {361, "23B"}, {361, "FFF"}}),
+              {{0, "ENDTAB"}}});
+    Groups style = rec("TABLESTYLE", "87",
+                       {{102, "{ACAD_XDICTIONARY"}, {360, "E1"}, {102, "}"}, {330, "86"},
+                        {100, "AcDbTableStyle"}, {3, ""}});
+    const Groups objects = join({
+        root({{"ACAD_TABLESTYLE", "86"}}),
+        dictionary("86", "C", {{"Standard", "87"}}),
+        style,
+        dictionary("E1", "87", {{"ACAD_ROUNDTRIP_CELLSTYLEMAP", "E2"}}),
+        rec("CELLSTYLEMAP", "E2", {{330, "E1"}, {100, "AcDbCellStyleMap"}, {90, "0"}}),
+        rec("SUN", "23B", {{330, "94"}, {100, "AcDbSun"}, {90, "1"}}),
+        // Owned by the style but not its extension dictionary: it goes with
+        // the style's own dictionary, which the writer writes itself.
+        xrecord("E3", "87"),
+    });
+    const Drawing d = open(File().tables(tables).objects(objects));
+    EXPECT_EQ(kept(d), (std::vector<std::string>{"E1", "E2", "23B"}));
+    const auto& by_name = d.foreign->by_name;
+    ASSERT_TRUE(by_name.contains({"NOD/ACAD_TABLESTYLE", "STANDARD"}));
+    EXPECT_EQ(by_name.at({"NOD/ACAD_TABLESTYLE", "STANDARD"}).xdictionary, Handle{0xE1});
+    ASSERT_TRUE(by_name.contains({"VPORT", "*ACTIVE"}));
+    EXPECT_EQ(by_name.at({"VPORT", "*ACTIVE"}).groups, (Raws{{361, "23B"}}));
+    // The owners the kept objects name are found again by identity.
+    const auto& ids = d.foreign->handle_identities;
+    EXPECT_EQ(ids.at(Handle{0x87}), (zendral_model::Identity{"NOD/ACAD_TABLESTYLE", "STANDARD"}));
+    EXPECT_EQ(ids.at(Handle{0x94}), (zendral_model::Identity{"VPORT", "*ACTIVE"}));
+}
+
 TEST(DxfRawCapture, ClassesAreKeptForKeptObjectsAndProxies) {
     const Groups classes = join({{{0, "CLASS"}, {1, "MYCLASS"}, {2, "AcDbMine"}},
                                  {{0, "CLASS"}, {1, "ZZ_WIDGET"}, {2, "AcDbWidget"}},
@@ -737,7 +774,10 @@ TEST(DxfRawCorpus, SampleDrawingsKeepWhatTheModelDoesNotHold) {
     ASSERT_TRUE(d2000);
     const Foreign& g = *d2000->foreign;
     const auto kg = kinds(g);
-    EXPECT_EQ(kg.at("XRECORD"), 211u);
+    // With the extension-dictionary records of the layouts and the table
+    // style, which the writer writes again.
+    EXPECT_EQ(kg.at("XRECORD"), 216u);
+    EXPECT_EQ(kg.at("CELLSTYLEMAP"), 1u);
     EXPECT_EQ(kg.at("MATERIAL"), 11u);
     EXPECT_EQ(kg.at("DICTIONARYVAR"), 16u);
     EXPECT_FALSE(kg.contains("SCALE"));

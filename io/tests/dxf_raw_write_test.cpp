@@ -106,7 +106,9 @@ struct Spec {
     std::string seed = "500";
     Tags classes;
     Tags layer_extra; // more groups of the LAYER record
+    Tags tables;      // more tables after LAYER
     Tags entities;
+    Tags objects; // more objects after the group dictionary
     std::vector<std::pair<std::string, std::string>> root{{"ACAD_GROUP", "D"}};
     bool root_dictionary = true;
     bool appid_table = true;
@@ -124,6 +126,7 @@ Tags written(const Spec& spec) {
     append(layer, spec.layer_extra);
     append(t, rec("LAYER", "40", layer));
     append(t, {S(0, "ENDTAB")});
+    append(t, spec.tables);
     append(t, rec("TABLE", "10", {S(2, "BLOCK_RECORD"), I(70, 2)}));
     if (spec.model_record)
         append(t, rec("BLOCK_RECORD", "1F", {S(330, "10"), S(2, "*Model_Space")}));
@@ -148,6 +151,7 @@ Tags written(const Spec& spec) {
         for (const auto& [name, handle] : spec.root) append(root, {S(3, name), S(350, handle)});
         append(t, rec("DICTIONARY", "C", root));
         append(t, rec("DICTIONARY", "D", {S(330, "C"), S(100, "AcDbDictionary")}));
+        append(t, spec.objects);
     } else {
         append(t, rec("XRECORD", "C", {S(330, "0")}));
     }
@@ -571,6 +575,50 @@ TEST(DxfRawFinish, AReattachedExtensionDictionaryHangsUnderItsRecordAgain) {
     EXPECT_EQ(record_of(tags, "500"), (Tags{S(0, "DICTIONARY"), S(5, "500"), S(330, "40"),
                                             S(3, "Data"), S(350, "501")}));
     EXPECT_EQ(group_of(tags, "502", 2), S(330, "A1"));
+}
+
+// What an object the writer produces again (the "Standard" table style) and
+// a table record (the active viewport) owned in the file read comes back
+// under their written records: the style's extension dictionary after its
+// reactors, the viewport's sun with its pointer. A record's extension
+// dictionary that its written record does not take back is left out, not
+// written without a way to it.
+TEST(DxfRawFinish, WrittenObjectsAndTableRecordsGetBackWhatTheyOwned) {
+    Foreign f;
+    f.objects = {object("DICTIONARY", 0xF5, {{5, "F5"}, {330, "87"}, {3, "Map"}, {350, "F6"}}),
+                 object("CELLSTYLEMAP", 0xF6, {{5, "F6"}, {330, "F5"}}),
+                 object("SUN", 0xF7, {{5, "F7"}, {330, "94"}, {100, "AcDbSun"}}),
+                 object("DICTIONARY", 0xF8, {{5, "F8"}, {330, "4A"}})};
+    f.by_name[{"NOD/ACAD_TABLESTYLE", "STANDARD"}].xdictionary = Handle{0xF5};
+    f.by_name[{"VPORT", "*ACTIVE"}].groups = {{361, "F7"}};
+    f.by_name[{"LAYER", "WALLS"}].xdictionary = Handle{0xF8};
+    f.handle_identities[Handle{0x87}] = {"NOD/ACAD_TABLESTYLE", "STANDARD"};
+    f.handle_identities[Handle{0x94}] = {"VPORT", "*ACTIVE"};
+    const Drawing d = drawing(std::move(f));
+    Spec spec;
+    spec.layer_extra = {S(102, "{ACAD_XDICTIONARY"), S(360, "41"), S(102, "}")};
+    spec.tables = cat({rec("TABLE", "50", {S(2, "VPORT"), I(70, 1)}),
+                       rec("VPORT", "51", {S(330, "50"), S(2, "*Active"), I(70, 0)}),
+                       Tags{S(0, "ENDTAB")}});
+    spec.root = {{"ACAD_GROUP", "D"}, {"ACAD_TABLESTYLE", "E"}};
+    spec.objects = cat({rec("DICTIONARY", "E", {S(330, "C"), S(3, "Standard"), S(350, "60")}),
+                        rec("TABLESTYLE", "60",
+                            {S(102, "{ACAD_REACTORS"), S(330, "E"), S(102, "}"), S(330, "E"),
+                             S(100, "AcDbTableStyle")})});
+    Tags tags = written(spec);
+    const auto& log = warnings();
+    dxf_raw::finish(tags, d);
+
+    EXPECT_EQ(record_of(tags, "60"),
+              (Tags{S(0, "TABLESTYLE"), S(5, "60"), S(102, "{ACAD_REACTORS"), S(330, "E"),
+                    S(102, "}"), S(102, "{ACAD_XDICTIONARY"), S(360, "500"), S(102, "}"),
+                    S(330, "E"), S(100, "AcDbTableStyle")}));
+    EXPECT_EQ(group_of(tags, "500", 2), S(330, "60"));
+    EXPECT_EQ(record_of(tags, "501"), (Tags{S(0, "CELLSTYLEMAP"), S(5, "501"), S(330, "500")}));
+    EXPECT_EQ(record_of(tags, "51").back(), S(361, "502"));
+    EXPECT_EQ(group_of(tags, "502", 2), S(330, "51"));
+    EXPECT_EQ(outline(tags, "OBJECTS").size(), 4u + 3u);
+    EXPECT_TRUE(logged(log, "\"DICTIONARY\" F8 left out: its owner chain leads to nothing"));
 }
 
 TEST(DxfRawFinish, ObjectsWhoseOwnersLeadNowhereAreLeftOutAndLogged) {

@@ -161,4 +161,8 @@ std::unordered_map<std::string, Identity> identities(const std::vector<Record>& 
                                                      const std::vector<Record>& blocks,
                                                      const std::vector<Record>& objects);
 
+// Whether an identity names a table record: not a table header ("TABLE"), a
+// block definition ("BLOCK", "ENDBLK") or an object ("NOD"...).
+bool is_table_record(const Identity& id);
+
 } // namespace zendral_io::dxf_raw

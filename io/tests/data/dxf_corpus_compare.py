@@ -20,11 +20,7 @@ SYSTEM_ENTRIES = {"ACDBCONTEXTDATAMANAGER", "ACAD_DIMASSOC", "ACAD_SORTENTS"}
 # Objects the system writes from its own model (names and counts may differ):
 # dictionaries, layouts, styles, scale lists, its own records; and objects
 # only the entries above hold.
-# Objects not kept yet: the cell style map in the extension dictionary of a
-# table style (the style itself is written from the model), and the sun of a
-# viewport record, owned by the record directly.
-NOT_KEPT_YET = {"CELLSTYLEMAP", "SUN"}
-OWN_OBJECTS = NOT_KEPT_YET | {"DICTIONARY", "ACDBDICTIONARYWDFLT", "XRECORD", "LAYOUT", "SCALE", "DIMASSOC",
+OWN_OBJECTS = {"DICTIONARY", "ACDBDICTIONARYWDFLT", "XRECORD", "LAYOUT", "SCALE", "DIMASSOC",
                "SORTENTSTABLE", "ACDBPLACEHOLDER"}
 # Styles every written file carries (a "Standard" one at least), also when
 # the original, from a release before them, had none.
