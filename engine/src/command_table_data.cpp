@@ -20,6 +20,7 @@
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/offset.hpp"
+#include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
@@ -175,11 +176,12 @@ Rows file_specs() {
                   "{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}")
                   .no_undo(),
               &fl::run_bytes),
-        row<"script">("Run Script...", {"Tools", "Run Script..."},
-                      "{path: script (.scr) file} | {data: base64} → {lines}")
-            .alias({"scr"})
-            .machine()
-            .no_undo(),
+        wired(row<"script">("Run Script...", {"Tools", "Run Script..."},
+                            "{path: script (.scr) file} | {data: base64} → {lines}")
+                  .alias({"scr"})
+                  .machine()
+                  .no_undo(),
+              &fl::run_script, &fl::start_script),
     };
 }
 
