@@ -71,13 +71,12 @@ constexpr std::size_t kMaxScriptLine = std::size_t{1} << 20;
 // text never holds (the file is binary, or UTF-16), or a line too long.
 std::optional<std::string> refuse_script(const std::vector<std::string_view>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string number = std::to_string(i + 1);
         if (lines[i].find('\0') != std::string_view::npos) {
-            return "line " + number +
+            return "line " + std::to_string(i + 1) +
                    " holds a NUL byte: the file is binary or UTF-16, not a script; nothing was run";
         }
         if (lines[i].size() > kMaxScriptLine) {
-            return "line " + number + " is longer than 1 MB; nothing was run";
+            return "line " + std::to_string(i + 1) + " is longer than 1 MB; nothing was run";
         }
     }
     return std::nullopt;

@@ -238,6 +238,16 @@ TEST_F(Script, TypedCommandAsksForTheFile) {
     EXPECT_EQ(h.echoed().back(), "unknown command `nosuch`");
     EXPECT_EQ(h.prompt(), "SCRIPT Enter name of script file:");
     EXPECT_EQ(kind_count(h, "circle"), 2u);
+    h.escape();
+
+    // A script that ends inside a command leaves it running, as typing would.
+    const std::string open_end = file("open.scr", "line 0,0 10,0\n");
+    ASSERT_TRUE(h.type("script"));
+    ASSERT_TRUE(h.type(open_end));
+    EXPECT_EQ(h.prompt(), "LINE Specify next point or [Undo]:");
+    ASSERT_TRUE(h.type("10,10"));
+    ASSERT_TRUE(h.enter());
+    EXPECT_EQ(kind_count(h, "line"), 2u);
 }
 
 TEST_F(Script, AFaultInsideOneLineUndoesThatLineOnly) {
