@@ -12,6 +12,7 @@ namespace {
 struct UserTable {
     std::mutex lock;
     pgp::store::AliasMap map;
+    std::optional<std::string> file;
 };
 
 UserTable& user_table() {
@@ -55,6 +56,39 @@ bool remove(std::string_view alias) {
     auto it = t.map.find(alias);
     if (it == t.map.end()) return false;
     t.map.erase(it);
+    return true;
+}
+
+Aliases table() {
+    UserTable& t = user_table();
+    std::lock_guard guard(t.lock);
+    return Aliases{t.map, t.file};
+}
+
+void load(AliasMap aliases, std::optional<std::string> file) {
+    UserTable& t = user_table();
+    std::lock_guard guard(t.lock);
+    t.map = std::move(aliases);
+    if (file) t.file = std::move(file);
+}
+
+void clear() {
+    UserTable& t = user_table();
+    std::lock_guard guard(t.lock);
+    t.map.clear();
+    t.file.reset();
+}
+
+bool set_within(std::string alias, std::string command, std::size_t limit) {
+    UserTable& t = user_table();
+    std::lock_guard guard(t.lock);
+    auto it = t.map.find(alias);
+    if (it != t.map.end()) {
+        it->second = std::move(command);
+        return true;
+    }
+    if (t.map.size() >= limit) return false;
+    t.map.emplace(std::move(alias), std::move(command));
     return true;
 }
 

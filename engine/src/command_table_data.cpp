@@ -20,6 +20,8 @@
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/offset.hpp"
+#include "zendral_engine/cmd/pgp.hpp"
+#include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
@@ -175,25 +177,30 @@ Rows file_specs() {
                   "{format?: dxf, version?: 2000…2018, binary?: bool} → {data: base64}")
                   .no_undo(),
               &fl::run_bytes),
-        row<"script">("Run Script...", {"Tools", "Run Script..."},
-                      "{path: script (.scr) file} | {data: base64} → {lines}")
-            .alias({"scr"})
-            .machine()
-            .no_undo(),
+        wired(row<"script">("Run Script...", {"Tools", "Run Script..."},
+                            "{path: script (.scr) file} | {data: base64} → {lines}")
+                  .alias({"scr"})
+                  .machine()
+                  .no_undo(),
+              &fl::run_script, &fl::start_script),
     };
 }
 
 Rows pgp_specs() {
+    namespace pgp = cmd::file::pgp;
     return {
-        row<"aliasedit">(
-            "Command Aliases", {},
-            "{file?: path to a .pgp alias file | text?: its contents, set?: {alias: command}, "
-            "remove?: [alias], clear?: bool} → {aliases, file, loaded, warnings}")
-            .no_undo()
-            .check(&always),
-        row<"reinit">("Reinitialize", {}, "{file? | text?} (default: the alias file loaded last)")
-            .no_undo()
-            .check(&always),
+        wired(row<"aliasedit">(
+                  "Command Aliases", {},
+                  "{file?: path to a .pgp alias file | text?: its contents, set?: {alias: command}, "
+                  "remove?: [alias], clear?: bool} → {aliases, file, loaded, warnings}")
+                  .no_undo()
+                  .check(&always),
+              &pgp::run_aliasedit),
+        wired(row<"reinit">("Reinitialize", {},
+                            "{file? | text?} (default: the alias file loaded last)")
+                  .no_undo()
+                  .check(&always),
+              &pgp::run_reinit),
     };
 }
 

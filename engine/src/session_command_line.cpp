@@ -3,6 +3,9 @@
 // word is turned into a command, an alias, a system variable or a Lisp
 // command function.
 #include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/aliases.hpp"
+#include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
 
@@ -57,6 +61,25 @@ std::vector<std::string_view> split_lines(std::string_view text) {
         text.remove_prefix(lf + 1);
     }
     return lines;
+}
+
+// The longest script line taken: far above any line typed or generated for
+// a command with JSON arguments, yet a bound on what one line can feed.
+constexpr std::size_t kMaxScriptLine = std::size_t{1} << 20;
+
+// Why a script is refused before any of its lines runs: a NUL byte, which
+// text never holds (the file is binary, or UTF-16), or a line too long.
+std::optional<std::string> refuse_script(const std::vector<std::string_view>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find('\0') != std::string_view::npos) {
+            return "line " + std::to_string(i + 1) +
+                   " holds a NUL byte: the file is binary or UTF-16, not a script; nothing was run";
+        }
+        if (lines[i].size() > kMaxScriptLine) {
+            return "line " + std::to_string(i + 1) + " is longer than 1 MB; nothing was run";
+        }
+    }
+    return std::nullopt;
 }
 
 std::string_view strip_leading(std::string_view text, std::string_view chars) {
@@ -193,19 +216,38 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
 
 EngineResult<void> Session::script(std::string_view text) {
     if (script_running) {
-        return fail(EngineError::invalid_params(
-            "script", "a script is already running; nested scripts are not supported"));
+        return fail(EngineError::invalid_params("script", std::string(cmd::file::kNestedScript)));
     }
+    const std::vector<std::string_view> lines = split_lines(text);
+    if (auto refused = refuse_script(lines)) {
+        return fail(EngineError::invalid_params("script", std::move(*refused)));
+    }
+
+    // The flag is cleared however the feeding ends, so that a fault in one
+    // script never blocks every later one.
     script_running = true;
-    for (std::string_view line : split_lines(text)) {
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{script_running};
+
+    for (std::string_view line : lines) {
         line = trim_end_keep_blanks(line);
         if (zendral_base::utf8::trim_start(line).starts_with(';')) continue; // a comment
-        if (auto r = input_line(line, true); !r) {
-            script_running = false;
-            return r;
+        // A fault that escapes the line (a host's Lisp evaluator that throws)
+        // undoes that line alone; the lines before it stay done.
+        const std::optional<std::uint64_t> doc =
+            has_document() ? std::optional(docs[current].id) : std::nullopt;
+        const DrawingPtr before = doc ? docs[current].drawing : nullptr;
+        const std::vector<zendral_model::Handle> selected = doc ? docs[current].selection
+                                                                : std::vector<zendral_model::Handle>{};
+        try {
+            if (auto r = input_line(line, true); !r) return r;
+        } catch (...) {
+            if (doc) roll_back(*doc, before, selected);
+            return fail(EngineError::internal("script", guard::message(std::current_exception())));
         }
     }
-    script_running = false;
     return {};
 }
 

@@ -3,6 +3,7 @@
 // aliases, then the table's built-in aliases, then the word itself.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,11 +16,17 @@ namespace zendral_engine {
 std::string resolve_alias(std::string_view word);
 
 // The user's alias table: one process-wide map from alias to command name,
-// filled and changed by the alias commands. Every access holds its lock only
-// for that access.
+// filled and changed by the alias commands, with the alias file loaded last.
+// Every access holds its lock only for that access.
 namespace pgp::store {
 
 using AliasMap = std::map<std::string, std::string, std::less<>>;
+
+// The whole table as one copy.
+struct Aliases {
+    AliasMap aliases;
+    std::optional<std::string> file; // the alias file loaded last; none after a clear
+};
 
 // The command name stored under exactly this key.
 std::optional<std::string> lookup(std::string_view alias);
@@ -31,6 +38,16 @@ void replace(AliasMap aliases);
 void set(std::string alias, std::string command);
 // Removes one entry; whether it was there.
 bool remove(std::string_view alias);
+
+// A copy of the table with its remembered file.
+Aliases table();
+// Replaces every entry; a file given becomes the remembered one, none keeps it.
+void load(AliasMap aliases, std::optional<std::string> file);
+// Empties the table and forgets the remembered file.
+void clear();
+// Adds or changes one entry, unless the alias is new and the table already
+// holds `limit` entries; whether it was stored.
+bool set_within(std::string alias, std::string command, std::size_t limit);
 
 } // namespace pgp::store
 
