@@ -157,9 +157,9 @@ void CadApp::answer_close(CloseAnswer answer) {
     // does not quit, so no change is lost without the user's word.
     closing.reset();
     const std::string name = after ? session.docs[*after].name : std::string();
-    const std::string text = outcome ? name + " was not saved; it stays open."
-                                     : name + " was not saved (" + outcome.error() +
-                                           "); it stays open.";
+    const std::string text =
+        outcome ? name + " was not saved; it stays open."
+                : name + " was not saved (" + outcome.error() + "); it stays open.";
     session.echo(text);
     set_status(text);
 }

@@ -45,8 +45,9 @@ void install_file_hooks() {
             },
             {}});
         // The save dialog saves at the release chosen for new drawings.
-        fl::WRITE_AS.set([](const zendral_model::Drawing&, std::string_view,
-                            const fl::SaveAs&) -> fl::BytesResult { return std::string(kSavedBytes); });
+        fl::WRITE_AS.set(
+            [](const zendral_model::Drawing&, std::string_view,
+               const fl::SaveAs&) -> fl::BytesResult { return std::string(kSavedBytes); });
     });
 }
 
@@ -192,6 +193,10 @@ TEST_P(CloseSequence, AnswersAndOutcome) {
 
 using A = CloseAnswer;
 
+// One case a row: what, drawings, how, index, answers, dialog answer,
+// dialog, then the expected questions, remaining drawings, quit, files and
+// message.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Closing, CloseSequence,
     ::testing::Values(
@@ -250,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"quit without drawings quits at once", {}, How::Quit, 0, {}, {}, true,
              {}, {}, true}),
     [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
+// clang-format on
 
 CadApp two_changed(const char* first = "A", const char* second = "B") {
     CadApp app = CadApp::make(Session::empty());
@@ -340,7 +346,7 @@ struct BlockStore {
     static inline std::string path; // the drawing's file, not written yet
 
     static zendral_engine::EngineResult<zendral_engine::JsonValue> run(Session& s,
-                                                                        const nlohmann::json&) {
+                                                                       const nlohmann::json&) {
         ++stores;
         EXPECT_FALSE(fs::exists(path)) << "the drawing was written before its block";
         if (fails) return zendral_base::fail(zendral_engine::EngineError::message("no room"));
@@ -357,8 +363,8 @@ TEST(CloseRequests, AChangedBlockInTheBlockEditorIsStoredBeforeTheDrawing) {
         const char* what;
         bool block_changed;
         bool store_fails;
-        int stores;     // block stores expected
-        bool saved;     // the drawing written and closed
+        int stores; // block stores expected
+        bool saved; // the drawing written and closed
     };
     const Case cases[] = {
         {"changed block, stored, then the drawing saved", true, false, 1, true},
@@ -446,34 +452,35 @@ TEST(ClosePrompt, AWindowCloseWithAChangedDrawingShowsThePromptWhoseSaveSavesIt)
         }
     };
     test::drive(app, {
-        // The window is asked to close: the clean drawing goes, the changed
-        // one is asked about and the window stays.
-        {[](RawInput& raw) { raw.events.push_back(CloseRequested{}); },
-         [&](Frame&) {
-             prompt_shown();
-             EXPECT_EQ(app.session.docs.size(), 1u);
-             EXPECT_FALSE(app.quit_requested);
-             EXPECT_TRUE(app.closing->quit);
-         }},
-        // Cancel: everything stays, the prompt goes.
-        {[](RawInput& raw) { click_on(raw, "Cancel"); },
-         [&](Frame&) {
-             EXPECT_FALSE(app.closing);
-             EXPECT_FALSE(widget("Save", "button"));
-             EXPECT_EQ(app.session.docs.size(), 1u);
-             EXPECT_FALSE(app.quit_requested);
-         }},
-        // Closing the drawing asks again; Save writes it and closes it.
-        {[&](RawInput&) { app.request_close(std::nullopt); }, [&](Frame&) { prompt_shown(); }},
-        {[](RawInput& raw) { click_on(raw, "Save"); },
-         [&](Frame&) {
-             EXPECT_FALSE(app.closing);
-             EXPECT_TRUE(app.session.docs.empty());
-             EXPECT_TRUE(fs::exists(path));
-             EXPECT_FALSE(app.quit_requested);
-             EXPECT_FALSE(widget("Save", "button"));
-         }},
-    });
+                         // The window is asked to close: the clean drawing goes, the changed
+                         // one is asked about and the window stays.
+                         {[](RawInput& raw) { raw.events.push_back(CloseRequested{}); },
+                          [&](Frame&) {
+                              prompt_shown();
+                              EXPECT_EQ(app.session.docs.size(), 1u);
+                              EXPECT_FALSE(app.quit_requested);
+                              EXPECT_TRUE(app.closing->quit);
+                          }},
+                         // Cancel: everything stays, the prompt goes.
+                         {[](RawInput& raw) { click_on(raw, "Cancel"); },
+                          [&](Frame&) {
+                              EXPECT_FALSE(app.closing);
+                              EXPECT_FALSE(widget("Save", "button"));
+                              EXPECT_EQ(app.session.docs.size(), 1u);
+                              EXPECT_FALSE(app.quit_requested);
+                          }},
+                         // Closing the drawing asks again; Save writes it and closes it.
+                         {[&](RawInput&) { app.request_close(std::nullopt); },
+                          [&](Frame&) { prompt_shown(); }},
+                         {[](RawInput& raw) { click_on(raw, "Save"); },
+                          [&](Frame&) {
+                              EXPECT_FALSE(app.closing);
+                              EXPECT_TRUE(app.session.docs.empty());
+                              EXPECT_TRUE(fs::exists(path));
+                              EXPECT_FALSE(app.quit_requested);
+                              EXPECT_FALSE(widget("Save", "button"));
+                          }},
+                     });
 }
 
 } // namespace
