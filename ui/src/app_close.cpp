@@ -22,7 +22,8 @@ namespace {
 using nlohmann::json;
 
 // Where the drawing with that id stands in the session's list now.
-std::optional<std::size_t> index_of(const zendral_engine::Session& session, std::uint64_t id) {
+std::optional<std::size_t> position_of_doc(const zendral_engine::Session& session,
+                                           std::uint64_t id) {
     const auto it = std::find_if(session.docs.begin(), session.docs.end(),
                                  [&](const zendral_engine::DocState& d) { return d.id == id; });
     if (it == session.docs.end()) return std::nullopt;
@@ -33,7 +34,7 @@ std::optional<std::size_t> index_of(const zendral_engine::Session& session, std:
 // untitled drawing goes through the save dialog. A block being edited that
 // changed since the editor opened is stored into the drawing first, and
 // when that fails its error is the outcome.
-RunResult save_current(CadApp& app) {
+RunResult save_for_close(CadApp& app) {
     if (auto state = app.session.state()) {
         const zendral_engine::DocState& doc = **state;
         if (doc.block_edit && doc.drawing != doc.block_edit->baseline) {
@@ -103,7 +104,7 @@ void CadApp::advance_close() {
             return;
         }
         const std::uint64_t id = closing->queue.front();
-        const std::optional<std::size_t> index = index_of(session, id);
+        const std::optional<std::size_t> index = position_of_doc(session, id);
         if (!index) { // closed meanwhile
             closing->queue.pop_front();
             continue;
@@ -123,7 +124,7 @@ void CadApp::advance_close() {
 void CadApp::answer_close(CloseAnswer answer) {
     if (!closing || !closing->asking) return;
     const std::uint64_t id = *closing->asking;
-    const std::optional<std::size_t> index = index_of(session, id);
+    const std::optional<std::size_t> index = position_of_doc(session, id);
     if (!index) {
         if (answer == CloseAnswer::Cancel) {
             closing.reset();
@@ -145,8 +146,8 @@ void CadApp::answer_close(CloseAnswer answer) {
     }
 
     if (*index != session.current) (void)run("document.switch", json{{"index", *index}});
-    const RunResult outcome = save_current(*this);
-    const std::optional<std::size_t> after = index_of(session, id);
+    const RunResult outcome = save_for_close(*this);
+    const std::optional<std::size_t> after = position_of_doc(session, id);
     if (outcome && after && !session.docs[*after].is_dirty()) {
         close_front(*after);
         advance_close();
@@ -227,7 +228,7 @@ void prompt(CadApp& app, Frame& frame) {
         return;
     }
     const std::optional<std::size_t> index =
-        app.closing->asking ? index_of(app.session, *app.closing->asking) : std::nullopt;
+        app.closing->asking ? position_of_doc(app.session, *app.closing->asking) : std::nullopt;
     if (!index) {
         // Between drawings, or the drawing asked about has gone: move on.
         app.advance_close();
