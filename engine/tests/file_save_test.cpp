@@ -341,6 +341,23 @@ TEST(FileSave, TheBlockEditorSavesTheHostAndShowsItsOwnDrawing) {
     EXPECT_EQ(s.docs[0].path, path);
 }
 
+TEST(FileSave, ASaveInTheBlockEditorLeavesNoUnsavedChanges) {
+    Routed io;
+    TempDir dir;
+    Session s = Session::empty();
+    s.new_drawing(false);
+    zendral_engine::DocState& doc = s.docs[0];
+    doc.drawing = std::make_shared<Drawing>(*doc.drawing); // the host has changes
+    zendral_engine::DocState host = doc;
+    doc.block_edit.emplace("B", host, doc.drawing);
+    ASSERT_TRUE(doc.is_dirty());
+    ok(s, "saveas", {{"path", dir.file("host.dxf")}});
+    EXPECT_FALSE(s.docs[0].is_dirty());
+    // An edit in the editor afterwards counts again.
+    s.docs[0].drawing = std::make_shared<Drawing>(*s.docs[0].drawing);
+    EXPECT_TRUE(s.docs[0].is_dirty());
+}
+
 // --- Refusals and failures ---
 
 TEST(FileSave, AnInPlaceReferenceEditRefusesSaving) {

@@ -20,6 +20,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/chrome.hpp"
+#include "zendral_ui/closing.hpp"
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
@@ -362,38 +363,9 @@ void CadApp::enable_autosave(const fs::path& folder) {
     autosave_dir = folder;
 }
 
-std::vector<std::uint64_t> CadApp::request_close_others(std::size_t keep) const {
-    std::vector<std::uint64_t> ids;
-    for (std::size_t i = 0; i < session.docs.size(); ++i)
-        if (i != keep) ids.push_back(session.docs[i].id);
-    return ids;
-}
-
 bool CadApp::has_unsaved() const {
     return std::any_of(session.docs.begin(), session.docs.end(),
                        [](const zendral_engine::DocState& d) { return d.is_dirty(); });
-}
-
-void CadApp::advance_close() {
-    if (!closing) return;
-    // Drawings without unsaved changes need no question; the prompt asks
-    // about the rest.
-    auto& queue = closing->queue;
-    queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [&](std::uint64_t id) {
-                                   const auto it =
-                                       std::find_if(session.docs.begin(), session.docs.end(),
-                                                    [&](const auto& d) { return d.id == id; });
-                                   return it == session.docs.end() || !it->is_dirty();
-                               }),
-                queue.end());
-    if (queue.empty()) {
-        if (closing->quit) {
-            close_allowed = true;
-            quit_requested = true;
-        }
-        closing.reset();
-    }
 }
 
 // --- Frame -------------------------------------------------------------------
@@ -413,7 +385,7 @@ void escape_front(CadApp& app, Frame& frame) {
     if (escape == events.end()) return;
     events.erase(escape);
     if (app.closing)
-        app.closing.reset();
+        app.answer_close(CloseAnswer::Cancel);
     else
         app.ui_state.dialog.reset();
     frame.request_repaint();
@@ -528,56 +500,6 @@ void CadApp::modal_logic(Frame& frame) {
     if (quit_requested) frame.close = true;
 }
 
-namespace {
-
-// Until drawings can be saved from the close prompt, it offers to quit
-// without saving or to go back; nothing is lost without the user's word.
-void close_prompt(CadApp& app) {
-    constexpr ImGuiWindowFlags kFlags =
-        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar;
-    if (!app.closing) {
-        // A sequence ended outside the prompt (Escape, or its drawings closed
-        // meanwhile); the toolkit keeps a modal open until it is closed from
-        // inside, and it would go on blocking the window.
-        if (ImGui::IsPopupOpen("zd_close_prompt") &&
-            ImGui::BeginPopupModal("zd_close_prompt", nullptr, kFlags)) {
-            ImGui::CloseCurrentPopup();
-            ImGui::EndPopup();
-        }
-        return;
-    }
-    ImGui::OpenPopup("zd_close_prompt");
-    const ImGuiViewport* vp = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(
-        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
-        ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal("zd_close_prompt", nullptr, kFlags)) return;
-    ImGui::TextUnformatted("These drawings have unsaved changes:");
-    for (std::uint64_t id : app.closing->queue)
-        for (const auto& d : app.session.docs)
-            if (d.id == id) ImGui::BulletText("%s", d.name.c_str());
-    const bool quitting = app.closing->quit;
-    if (ImGui::Button(quitting ? "Quit without saving" : "Close without saving")) {
-        const std::vector<std::uint64_t> queue = app.closing->queue;
-        app.closing.reset();
-        if (quitting) {
-            app.close_allowed = true;
-            app.quit_requested = true;
-        } else {
-            app.close_documents(queue);
-        }
-        ImGui::CloseCurrentPopup();
-    }
-    ImGui::SameLine();
-    if (ImGui::Button("Cancel")) {
-        app.closing.reset();
-        ImGui::CloseCurrentPopup();
-    }
-    ImGui::EndPopup();
-}
-
-} // namespace
-
 void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
     control::begin_frame();
@@ -613,7 +535,7 @@ void CadApp::draw(Frame& frame) {
     ImGui::PopStyleVar(2);
     dialogs::show(*this);
 
-    close_prompt(*this);
+    closing::prompt(*this, frame);
 
     autosave::gpu_notice(*this);
 

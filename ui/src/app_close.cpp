@@ -1,55 +1,78 @@
-// Closing drawings from the interface, and quitting: clean drawings close at
-// once, drawings with unsaved changes wait for the close prompt.
+// Closing drawings from the interface, and quitting: one close sequence walks
+// the drawings to close; clean ones close at once, and for each drawing with
+// unsaved changes the close prompt asks Save, Don't Save or Cancel.
+#include <imgui.h>
+
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/closing.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/theme.hpp"
 
 namespace zendral_ui {
 
 namespace {
 
-// Queues drawings that need the prompt, joining a sequence already running.
-void queue_for_prompt(CadApp& app, const std::vector<std::uint64_t>& ids) {
-    if (ids.empty()) return;
-    if (!app.closing) app.closing = CloseState{};
-    for (std::uint64_t id : ids)
-        if (std::find(app.closing->queue.begin(), app.closing->queue.end(), id) ==
-            app.closing->queue.end())
-            app.closing->queue.push_back(id);
+using nlohmann::json;
+
+// Where the drawing with that id stands in the session's list now.
+std::optional<std::size_t> position_of_doc(const zendral_engine::Session& session,
+                                           std::uint64_t id) {
+    const auto it = std::find_if(session.docs.begin(), session.docs.end(),
+                                 [&](const zendral_engine::DocState& d) { return d.id == id; });
+    if (it == session.docs.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - session.docs.begin());
+}
+
+// Saves the current drawing the way the Save command of the menu does: an
+// untitled drawing goes through the save dialog. A block being edited that
+// changed since the editor opened is stored into the drawing first, and
+// when that fails its error is the outcome.
+RunResult save_for_close(CadApp& app) {
+    if (auto state = app.session.state()) {
+        const zendral_engine::DocState& doc = **state;
+        if (doc.block_edit && doc.drawing != doc.block_edit->baseline) {
+            RunResult stored = app.run("bsave", nullptr);
+            if (!stored) return stored;
+        }
+    }
+    return app.run("qsave", nullptr);
 }
 
 } // namespace
 
-void CadApp::close_documents(const std::vector<std::uint64_t>& ids) {
-    for (std::uint64_t id : ids) {
-        const auto it = std::find_if(session.docs.begin(), session.docs.end(),
-                                     [&](const zendral_engine::DocState& d) { return d.id == id; });
-        if (it == session.docs.end()) continue;
-        const auto index = static_cast<std::size_t>(it - session.docs.begin());
-        if (auto r = session.execute("close", nlohmann::json{{"index", index}}); !r)
-            session.echo(r.error().text());
-    }
-}
-
-void CadApp::request_close_ids(const std::vector<std::uint64_t>& ids) {
-    std::vector<std::uint64_t> clean;
-    std::vector<std::uint64_t> asking;
-    for (std::uint64_t id : ids)
-        for (const zendral_engine::DocState& doc : session.docs)
-            if (doc.id == id) (doc.is_dirty() ? asking : clean).push_back(id);
-    close_documents(clean);
-    queue_for_prompt(*this, asking);
-}
-
 void CadApp::request_close(std::optional<std::size_t> index) {
+    if (closing) return;
     const std::size_t i = index.value_or(session.current);
     if (i >= session.docs.size()) {
         session.echo("Close: no drawing to close");
         return;
     }
-    request_close_ids({session.docs[i].id});
+    closing = CloseState{std::nullopt, {session.docs[i].id}, false};
+    advance_close();
+}
+
+void CadApp::request_close_all() {
+    if (closing) return;
+    CloseState state;
+    for (const zendral_engine::DocState& doc : session.docs) state.queue.push_back(doc.id);
+    closing = std::move(state);
+    advance_close();
+}
+
+void CadApp::request_close_others(std::size_t keep) {
+    if (closing) return;
+    CloseState state;
+    for (std::size_t i = 0; i < session.docs.size(); ++i)
+        if (i != keep) state.queue.push_back(session.docs[i].id);
+    closing = std::move(state);
+    advance_close();
 }
 
 void CadApp::request_quit() {
@@ -61,10 +84,227 @@ void CadApp::request_quit() {
     advance_close();
 }
 
-void CadApp::request_close_all() {
-    std::vector<std::uint64_t> ids;
-    for (const zendral_engine::DocState& doc : session.docs) ids.push_back(doc.id);
-    request_close_ids(ids);
+void CadApp::close_front(std::size_t index) {
+    if (closing) {
+        if (!closing->queue.empty()) closing->queue.pop_front();
+        closing->asking.reset();
+    }
+    (void)run("close", json{{"index", index}});
 }
+
+void CadApp::advance_close() {
+    while (closing) {
+        if (closing->queue.empty()) {
+            // Done: a quit now lets the window go.
+            if (closing->quit) {
+                quit_requested = true;
+                close_allowed = true;
+            }
+            closing.reset();
+            return;
+        }
+        const std::uint64_t id = closing->queue.front();
+        const std::optional<std::size_t> index = position_of_doc(session, id);
+        if (!index) { // closed meanwhile
+            closing->queue.pop_front();
+            continue;
+        }
+        if (!session.docs[*index].is_dirty()) {
+            close_front(*index);
+            continue;
+        }
+        // The prompt asks about a drawing the user can see.
+        if (*index != session.current) (void)run("document.switch", json{{"index", *index}});
+        ui_state.startTab = false;
+        if (closing) closing->asking = id;
+        return;
+    }
+}
+
+void CadApp::answer_close(CloseAnswer answer) {
+    if (!closing || !closing->asking) return;
+    const std::uint64_t id = *closing->asking;
+    const std::optional<std::size_t> index = position_of_doc(session, id);
+    if (!index) {
+        if (answer == CloseAnswer::Cancel) {
+            closing.reset();
+        } else {
+            advance_close();
+        }
+        return;
+    }
+    switch (answer) {
+    case CloseAnswer::DontSave:
+        close_front(*index);
+        advance_close();
+        return;
+    case CloseAnswer::Cancel:
+        closing.reset();
+        return;
+    case CloseAnswer::Save:
+        break;
+    }
+
+    if (*index != session.current) (void)run("document.switch", json{{"index", *index}});
+    const RunResult outcome = save_for_close(*this);
+    const std::optional<std::size_t> after = position_of_doc(session, id);
+    if (outcome && after && !session.docs[*after].is_dirty()) {
+        close_front(*after);
+        advance_close();
+        return;
+    }
+    // Not saved (a failed save, a save dialog the user cancelled, or the
+    // drawing went away meanwhile): nothing more closes and the application
+    // does not quit, so no change is lost without the user's word.
+    closing.reset();
+    const std::string name = after ? session.docs[*after].name : std::string();
+    const std::string text =
+        outcome ? name + " was not saved; it stays open."
+                : name + " was not saved (" + outcome.error() + "); it stays open.";
+    session.echo(text);
+    set_status(text);
+}
+
+namespace closing {
+
+namespace {
+
+constexpr const char* kPromptId = "zd_close_prompt";
+constexpr float kWidth = 360.0f;
+constexpr float kButtonWidth = 84.0f;
+constexpr float kButtonHeight = 22.0f;
+
+// The backdrop behind the prompt is black at alpha 100 of 255. The toolkit
+// paints it when the frame is rendered, from the style's colour at that
+// moment, so the colour is set while the prompt shows and the theme's own
+// colour put back once it has gone.
+const ImVec4 kBackdrop(0.0f, 0.0f, 0.0f, 100.0f / 255.0f);
+std::optional<ImVec4> g_theme_backdrop;
+
+void set_backdrop(bool prompt_shown) {
+    ImVec4& colour = ImGui::GetStyle().Colors[ImGuiCol_ModalWindowDimBg];
+    const bool ours = colour.x == kBackdrop.x && colour.y == kBackdrop.y &&
+                      colour.z == kBackdrop.z && colour.w == kBackdrop.w;
+    if (prompt_shown) {
+        if (!ours) g_theme_backdrop = colour;
+        colour = kBackdrop;
+    } else if (g_theme_backdrop) {
+        // A theme applied meanwhile has put its own colour in already.
+        if (ours) colour = *g_theme_backdrop;
+        g_theme_backdrop.reset();
+    }
+}
+
+// Closes a prompt left open by a sequence that ended outside it (Escape, a
+// save that failed, its drawings closed meanwhile): the toolkit keeps a modal
+// open until it is closed from inside, and it would go on blocking the window.
+void close_stale_popup() {
+    set_backdrop(false);
+    if (ImGui::IsPopupOpen(kPromptId) &&
+        ImGui::BeginPopupModal(kPromptId, nullptr, ImGuiWindowFlags_NoTitleBar)) {
+        ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+    }
+}
+
+ImU32 im_colour(Color32 c) {
+    return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+float button_width(const char* label) {
+    return std::max(kButtonWidth,
+                    ImGui::CalcTextSize(label).x + ImGui::GetStyle().FramePadding.x * 2.0f);
+}
+
+} // namespace
+
+std::string question(std::string_view name) {
+    return "Save changes to " + std::string(name) + "?";
+}
+
+void prompt(CadApp& app, Frame& frame) {
+    if (!app.closing) {
+        close_stale_popup();
+        return;
+    }
+    const std::optional<std::size_t> index =
+        app.closing->asking ? position_of_doc(app.session, *app.closing->asking) : std::nullopt;
+    if (!index) {
+        // Between drawings, or the drawing asked about has gone: move on.
+        app.advance_close();
+        close_stale_popup();
+        frame.request_repaint();
+        return;
+    }
+    const std::string name = app.session.docs[*index].name;
+
+    set_backdrop(true);
+    if (!ImGui::IsPopupOpen(kPromptId)) ImGui::OpenPopup(kPromptId);
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(
+        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
+        ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowContentSize(ImVec2(kWidth, 0.0f));
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_AlwaysAutoResize |
+                                        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_NoSavedSettings;
+    if (!ImGui::BeginPopupModal(kPromptId, nullptr, kFlags)) return;
+
+    const theme::Tokens tokens = theme::Tokens::get();
+    const float left = ImGui::GetCursorPosX();
+    ImGui::PushTextWrapPos(left + kWidth);
+    // The product name in strong text: the theme's full-strength text colour.
+    ImGui::PushStyleColor(ImGuiCol_Text, im_colour(tokens.text));
+    ImGui::TextUnformatted("Vantor CAD");
+    ImGui::PopStyleColor();
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    const std::string asked = question(name);
+    ImGui::TextUnformatted(asked.c_str());
+    control::record_last_item(asked, "text", std::nullopt);
+    ImGui::PushStyleColor(ImGuiCol_Text, im_colour(tokens.text_muted));
+    ImGui::TextUnformatted(kWarning.data(), kWarning.data() + kWarning.size());
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    ImGui::Dummy(ImVec2(0.0f, 10.0f));
+
+    // The buttons from right to left: Save, Cancel, Don't Save.
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float height = std::max(kButtonHeight, ImGui::GetFrameHeight());
+    const float save_w = button_width("Save");
+    const float cancel_w = button_width("Cancel");
+    const float discard_w = button_width("Don't Save");
+    const float save_x = left + kWidth - save_w;
+    const float cancel_x = save_x - spacing - cancel_w;
+    const float discard_x = cancel_x - spacing - discard_w;
+
+    std::optional<CloseAnswer> answer;
+    ImGui::SetCursorPosX(discard_x);
+    if (ImGui::Button("Don't Save", ImVec2(discard_w, height))) answer = CloseAnswer::DontSave;
+    control::record_last_item("Don't Save", "button", std::nullopt);
+    ImGui::SameLine(cancel_x);
+    if (ImGui::Button("Cancel", ImVec2(cancel_w, height))) answer = CloseAnswer::Cancel;
+    control::record_last_item("Cancel", "button", std::nullopt);
+    ImGui::SameLine(save_x);
+    const ImU32 accent = im_colour(tokens.accent);
+    ImGui::PushStyleColor(ImGuiCol_Button, accent);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, accent);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, accent);
+    ImGui::PushStyleColor(ImGuiCol_Text, im_colour(tokens.text));
+    if (ImGui::Button("Save", ImVec2(save_w, height))) answer = CloseAnswer::Save;
+    ImGui::PopStyleColor(4);
+    control::record_last_item("Save", "button", std::nullopt);
+
+    if (answer) {
+        // Save may open the save dialog and run its own frames meanwhile.
+        app.answer_close(*answer);
+        frame.request_repaint();
+    }
+    // The prompt goes when the sequence has ended; for the next drawing it
+    // stays and asks again.
+    if (!app.closing || !app.closing->asking) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
+} // namespace closing
 
 } // namespace zendral_ui

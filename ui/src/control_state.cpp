@@ -97,12 +97,12 @@ json inspect(const CadApp& app, const Frame& frame) {
         out["snap"] = nullptr;
     }
     out["session"] = s.summary().get();
-    // The close prompt asks about the first drawing of the close sequence;
-    // one closed meanwhile has no name to show.
+    // The drawing the close prompt asks about; one closed meanwhile has no
+    // name to show.
     out["closePrompt"] = nullptr;
-    if (app.closing && !app.closing->queue.empty()) {
+    if (app.closing && app.closing->asking) {
         for (const zendral_engine::DocState& d : s.docs) {
-            if (d.id != app.closing->queue.front()) continue;
+            if (d.id != *app.closing->asking) continue;
             out["closePrompt"] = d.name;
             break;
         }

@@ -58,7 +58,7 @@ void drawing_action(CadApp& app, const ClipboardSink& clipboard, std::string_vie
         app.request_close(*index);
     } else if (action == "closeothers") {
         if (!exists) return;
-        app.request_close_ids(app.request_close_others(static_cast<std::size_t>(*index)));
+        app.request_close_others(static_cast<std::size_t>(*index));
     } else if (action == "copypath") {
         if (exists && s.docs[*index].path && clipboard) clipboard(*s.docs[*index].path);
     } else {

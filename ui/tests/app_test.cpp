@@ -452,8 +452,10 @@ TEST(Logic, CloseWithUnsavedDrawingsStartsOneSequenceAndKeepsTheWindow) {
     app.logic(frame);
     EXPECT_TRUE(frame.cancel_close);
     ASSERT_TRUE(app.closing);
-    // The first drawing needs no question; the second waits for the prompt.
-    EXPECT_EQ(app.closing->queue, std::vector<std::uint64_t>{app.session.docs[1].id});
+    // The first drawing closes at once; the prompt asks about the second.
+    ASSERT_EQ(app.session.docs.size(), 1u);
+    EXPECT_EQ(app.closing->queue, std::deque<std::uint64_t>{app.session.docs[0].id});
+    EXPECT_EQ(app.closing->asking, app.session.docs[0].id);
     EXPECT_TRUE(app.closing->quit);
 
     app.closing->quit = false; // a sequence already running is left as it is
@@ -567,14 +569,6 @@ TEST(Screenshots, ImagesAnswerTheirRequestAndLateOnesExpire) {
                      "no frame was presented (screen locked or window hidden); use ui.render"}}));
 }
 
-TEST(CloseOthers, AllIdsButTheOneKept) {
-    CadApp app = make_app();
-    app.session.new_drawing(false);
-    app.session.new_drawing(false);
-    EXPECT_EQ(app.request_close_others(1),
-              (std::vector<std::uint64_t>{app.session.docs[0].id, app.session.docs[2].id}));
-}
-
 KeyEvent escape_press() {
     return KeyEvent{Key::Escape, true, false, {}};
 }
@@ -643,11 +637,13 @@ TEST(Quit, AsksAboutUnsavedDrawingsAndQuitsAtOnceWithoutThem) {
         EXPECT_FALSE(app.quit_requested);
         ASSERT_TRUE(app.closing);
         EXPECT_TRUE(app.closing->quit);
-        EXPECT_EQ(app.closing->queue, std::vector<std::uint64_t>{app.session.docs[1].id});
-        EXPECT_EQ(app.session.docs.size(), 2u) << "nothing closes before the answer";
+        // The clean drawing before it is closed; the changed one waits.
+        ASSERT_EQ(app.session.docs.size(), 1u);
+        EXPECT_EQ(app.closing->asking, app.session.docs[0].id);
 
         // Cancel keeps everything; a second quit asks again.
-        app.closing.reset();
+        app.answer_close(CloseAnswer::Cancel);
+        EXPECT_FALSE(app.closing);
         quit(app);
         EXPECT_FALSE(app.quit_requested);
         EXPECT_TRUE(app.closing);

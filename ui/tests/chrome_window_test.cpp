@@ -166,7 +166,7 @@ TEST(ChromeWindow, TheCloseButtonStartsClosingThatDrawing) {
                    {[&](CadApp&, RawInput& raw) { click_on(raw, "Close " + name); },
                     [&](CadApp& a, Frame&) {
                         ASSERT_TRUE(a.closing);
-                        EXPECT_EQ(a.closing->queue, std::vector<std::uint64_t>{id});
+                        EXPECT_EQ(a.closing->queue, std::deque<std::uint64_t>{id});
                         EXPECT_FALSE(a.closing->quit);
                         EXPECT_EQ(a.session.docs.size(), 2u);
                     }},

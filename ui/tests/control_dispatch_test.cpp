@@ -389,9 +389,9 @@ TEST(ControlInspect, AppliedThemeAnimationsAndClosePrompt) {
     EXPECT_EQ(rig.result("ui.inspect")["perf"]["frameMs"], 12.5);
 
     const auto& doc = rig.app.session.docs.front();
-    rig.app.closing = CloseState{{doc.id}, false};
+    rig.app.closing = CloseState{doc.id, {doc.id}, false};
     EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], doc.name);
-    rig.app.closing = CloseState{{doc.id + 1000}, false}; // closed meanwhile
+    rig.app.closing = CloseState{doc.id + 1000, {doc.id + 1000}, false}; // closed meanwhile
     EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], nullptr);
 }
 

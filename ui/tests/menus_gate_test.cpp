@@ -725,7 +725,7 @@ TEST(GateFiles, CloseAsksOnlyAboutUnsavedDrawings) {
     ASSERT_EQ(app.session.docs.size(), 1u);
     EXPECT_EQ(app.session.docs[0].id, modified_id);
     ASSERT_TRUE(app.closing.has_value());
-    EXPECT_EQ(app.closing->queue, std::vector<std::uint64_t>{modified_id});
+    EXPECT_EQ(app.closing->queue, std::deque<std::uint64_t>{modified_id});
     EXPECT_FALSE(app.closing->quit);
     EXPECT_FALSE(app.quit_requested);
 

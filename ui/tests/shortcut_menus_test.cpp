@@ -253,7 +253,7 @@ TEST(ChooseDrawing, CloseAsksThroughTheCloseSequence) {
     ASSERT_TRUE(app.session.add_entity({zendral_model::Line{}})); // unsaved now
     choose(app, {}, "drawing:close:0");
     ASSERT_TRUE(app.closing);
-    EXPECT_EQ(app.closing->queue, (std::vector<std::uint64_t>{app.session.docs[0].id}));
+    EXPECT_EQ(app.closing->queue, (std::deque<std::uint64_t>{app.session.docs[0].id}));
     EXPECT_FALSE(app.closing->quit);
 
     CadApp none = CadApp::make(Session::empty());

@@ -246,7 +246,7 @@ TEST(Shortcuts, CtrlWClosesTheCurrentDrawingThroughTheClosePrompt) {
     shortcuts(app, again);
     EXPECT_EQ(app.session.docs.size(), 1u);
     ASSERT_TRUE(app.closing);
-    EXPECT_EQ(app.closing->queue, std::vector<std::uint64_t>{second});
+    EXPECT_EQ(app.closing->queue, std::deque<std::uint64_t>{second});
     EXPECT_FALSE(app.closing->quit);
 }
 
@@ -281,7 +281,7 @@ TEST(RunShortcut, StartingACommandEmptiesTheTypedTextTogglesKeepIt) {
 TEST(Shortcuts, NothingRunsDuringACloseSequenceAndPressesStay) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
-    app.closing = CloseState{{app.session.docs[0].id}, true};
+    app.closing = CloseState{app.session.docs[0].id, {app.session.docs[0].id}, true};
     const bool before = app.session.settings.gridmode;
     Frame f = frame_with({press(Key::F7), press(Key::Z, kCtrl)});
     shortcuts(app, f);

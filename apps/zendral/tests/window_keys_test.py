@@ -147,6 +147,10 @@ class WindowAndKeys(channel.AppCase):
                 self.key("escape")
                 self.wait_until(lambda s: s["closePrompt"] is None, "Escape left the prompt")
                 self.assertIsNone(self.app.proc.poll(), "Cancel quit all the same")
+        # Drawings without changes closed at once, before the question; the
+        # other tests want the fixture open.
+        self.assertEqual([d["title"] for d in self.documents()], changed)
+        self.call("app.open", {"path": channel.FIXTURE})
         # app.quit of the control channel still quits without asking: the
         # class ends with it and expects status 0.
 

@@ -121,6 +121,9 @@ EngineResult<std::uint64_t> save_as(Session& session, std::string_view cmd, std:
                 host.saved = host.drawing;
             }
         }
+        // In the block editor the document tells its unsaved changes by the
+        // host drawing against its own record of the saved one.
+        if (doc.block_edit) doc.saved = host.saved;
         for (DocState* d : {&doc, &host}) {
             d->path = target;
             d->name = file_name(target);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -78,12 +79,17 @@ struct QueuedShot {
     std::uint32_t frames = 0;
 };
 
-// Closing drawings one after another; `quit` ends the application after the
-// last one.
+// A close sequence under way: drawings closed one after another, those with
+// unsaved changes after the close prompt's answer. Drawings are named by
+// their document id, since positions shift as drawings close.
 struct CloseState {
-    std::vector<std::uint64_t> queue; // document ids still to close
-    bool quit = false;
+    std::optional<std::uint64_t> asking; // the drawing the prompt asks about
+    std::deque<std::uint64_t> queue;     // still to close, the front being handled
+    bool quit = false;                   // quit the application once the queue is done
 };
+
+// The close prompt's answers.
+enum class CloseAnswer : std::uint8_t { Save = 0, DontSave = 1, Cancel = 2 };
 
 // What a command run through the interface answers.
 using RunResult = zendral_base::Result<zendral_base::JsonBox, std::string>;
@@ -212,26 +218,32 @@ struct CadApp {
     // --- Housekeeping ---
     // Creates the autosave folder (private to the user) and remembers it.
     void enable_autosave(const std::filesystem::path& folder);
-    // The ids of every open document but the one at `keep`.
-    std::vector<std::uint64_t> request_close_others(std::size_t keep) const;
     // Whether some open drawing has unsaved changes.
     bool has_unsaved() const;
-    // Works through the close sequence as far as it can without asking.
-    void advance_close();
 
-    // Closes a drawing (the current one when none is given), or all of them;
-    // drawings with unsaved changes wait for the close prompt. The
-    // application keeps running.
+    // --- Closing ---
+    // Each request starts a close sequence unless one is already under way,
+    // in which case it is ignored. Drawings without unsaved changes close at
+    // once; for each of the others the close prompt asks Save, Don't Save or
+    // Cancel, and Cancel (or a save that did not happen) ends the sequence
+    // with the remaining drawings left open.
+    //
+    // One drawing (the current one when none is given); an index that names
+    // no drawing is reported on the command line.
     void request_close(std::optional<std::size_t> index);
     void request_close_all();
-    void request_close_ids(const std::vector<std::uint64_t>& ids);
-    // Quits the application as closing its window does: drawings with
-    // unsaved changes wait for the close prompt, whose Cancel keeps
-    // everything open; with none, the quit is requested at once. Nothing
-    // happens while a close sequence is under way.
+    // Every drawing but the one at `keep`.
+    void request_close_others(std::size_t keep);
+    // Quits the application as closing its window does: every drawing, then
+    // the application once the last one is closed.
     void request_quit();
-    // Closes these drawings now, without asking.
-    void close_documents(const std::vector<std::uint64_t>& ids);
+    // Closes the drawing at `index` through the engine and drops the front
+    // of the sequence's queue.
+    void close_front(std::size_t index);
+    // Works through the sequence until it needs an answer or ends.
+    void advance_close();
+    // The close prompt's answer about the drawing it asks about.
+    void answer_close(CloseAnswer answer);
 };
 
 // The shell's view of the application object; `app` must outlive the shell run.
