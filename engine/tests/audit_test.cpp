@@ -384,6 +384,70 @@ std::vector<Case> cases() {
                  "ByLayer");
          }},
 
+        {"styles each kind of entity names",
+         [](Drawing& d) {
+             using zendral_model::Boxed;
+             zendral_model::Leader leader;
+             leader.vertices = {{0, 0, 0}, {1, 1, 0}};
+             leader.style = "L1";
+             d.model.push(entity(0x101, EntityKind{leader}));
+             zendral_model::MLeader ml;
+             ml.style = "M1";
+             ml.text = zendral_model::MText{};
+             ml.text->style = "MlText";
+             d.model.push(entity(0x102, EntityKind{Boxed<zendral_model::MLeader>(ml)}));
+             zendral_model::Table table;
+             table.style = "T1";
+             d.model.push(entity(0x103, EntityKind{Boxed<zendral_model::Table>(table)}));
+             zendral_model::Insert ins;
+             ins.block = "Tagged";
+             ins.attribs.emplace_back();
+             ins.attribs[0].text.style = "AttStyle";
+             block(d, "Tagged");
+             d.model.push(entity(0x104, EntityKind{Boxed<zendral_model::Insert>(ins)}));
+             zendral_model::Attrib def;
+             def.tag = "T";
+             def.text.style = "DefStyle";
+             d.model.push(entity(0x105, EntityKind{Boxed<zendral_model::Attrib>(def)}));
+             zendral_model::MText mt;
+             mt.style = "MtStyle";
+             d.model.push(entity(0x106, EntityKind{Boxed<zendral_model::MText>(mt)}));
+             d.next_handle = 0x107;
+         },
+         {table_issue("missingReference", "Model",
+                      "1 object uses dimension style \"L1\", which doesn't exist",
+                      "set to Standard"),
+          table_issue("missingReference", "Model",
+                      "1 object uses multileader style \"M1\", which doesn't exist",
+                      "set to Standard"),
+          table_issue("missingReference", "Model",
+                      "1 object uses table style \"T1\", which doesn't exist", "set to Standard"),
+          table_issue("missingReference", "Model",
+                      "1 object uses text style \"AttStyle\", which doesn't exist",
+                      "set to Standard"),
+          table_issue("missingReference", "Model",
+                      "1 object uses text style \"DefStyle\", which doesn't exist",
+                      "set to Standard"),
+          table_issue("missingReference", "Model",
+                      "1 object uses text style \"MlText\", which doesn't exist",
+                      "set to Standard"),
+          table_issue("missingReference", "Model",
+                      "1 object uses text style \"MtStyle\", which doesn't exist",
+                      "set to Standard")},
+         [](const Drawing& d) {
+             const auto kind = [&](std::uint64_t h) -> const EntityKind& {
+                 return (*d.model.get(Handle{h}))->kind;
+             };
+             EXPECT_EQ(kind(0x101).get<zendral_model::Leader>()->style, "Standard");
+             EXPECT_EQ(kind(0x102).get<zendral_model::MLeader>()->style, "Standard");
+             EXPECT_EQ(kind(0x102).get<zendral_model::MLeader>()->text->style, "Standard");
+             EXPECT_EQ(kind(0x103).get<zendral_model::Table>()->style, "Standard");
+             EXPECT_EQ(kind(0x104).get<zendral_model::Insert>()->attribs[0].text.style,
+                       "Standard");
+             EXPECT_EQ(kind(0x105).get<zendral_model::Attrib>()->text.style, "Standard");
+             EXPECT_EQ(kind(0x106).get<zendral_model::MText>()->style, "Standard");
+         }},
+
         {"dimension block and associations",
          [](Drawing& d) {
              d.model.push(entity(0x101, good_line()));
