@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
+#include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
@@ -205,26 +206,16 @@ Rows pgp_specs() {
 }
 
 Rows audit_specs() {
-    return {
-        row<"audit">("Audit", {"File", "Drawing Utilities", "Audit"},
-                     "{fix?: bool} → {errors, fixed, issues: [{kind, location, handle?, message, "
-                     "fix}], message}")
-            .machine(),
-        row<"recover">(
-            "Recover...", {"File", "Drawing Utilities", "Recover..."},
-            "{path, copy?: bool (an unsaved copy without a file name), title?} | {data: base64, "
-            "name} → {index, uid, errors, fixed, issues, message}")
-            .machine()
-            .no_undo()
-            .check(&always),
-        row<"drawingrecovery">(
-            "Drawing Recovery Manager...",
-            {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
-            "{action?: list|open|discard (default list), path? (one of the listed files)} → "
-            "{files: [{path, drawing, modified, bytes}]} | (open: as RECOVER)")
-            .no_undo()
-            .check(&always),
-    };
+    // AUDIT and RECOVER are built; the drawing recovery row follows them.
+    Rows rows = cmd::audit::specs();
+    rows.push_back(row<"drawingrecovery">(
+                       "Drawing Recovery Manager...",
+                       {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
+                       "{action?: list|open|discard (default list), path? (one of the listed "
+                       "files)} → {files: [{path, drawing, modified, bytes}]} | (open: as RECOVER)")
+                       .no_undo()
+                       .check(&always));
+    return rows;
 }
 
 Rows edit_specs() {

@@ -110,6 +110,17 @@ IoResult<Drawing> read(std::string_view bytes, std::string_view name) {
     return read(bytes, name, zendral_dwg::native::facility());
 }
 
+IoResult<Drawing> read_damaged(std::string_view bytes, std::string_view name) {
+    if (is_dwg(bytes)) return read(bytes, name);
+    std::string e = ext(name);
+    if (e.empty() || e == "dxf") return dxf_read::read_past_damage(bytes);
+    if (e == "svg" || e == "svgz") return fail(IoError::unsupported(std::move(e)));
+    if (bytes.size() <= 4) return fail(IoError::unsupported(std::move(e)));
+    auto drawing = dxf_read::read_past_damage(bytes);
+    if (!drawing) return fail(IoError::unsupported(std::move(e)));
+    return drawing;
+}
+
 IoResult<std::string> write_with(const Drawing& drawing, std::string_view path, const SaveAs& save,
                                  const Facility* dwg) {
     const Version release = save.release.value_or(dxf_write::save_release(drawing));

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "read_util.hpp"
@@ -55,7 +56,21 @@ struct Survey {
     std::uint64_t outside = 0; // records outside every section
     std::optional<std::uint64_t> largest_handle;
     bool stores_seed = false; // an OBJECTS section lists ZENDRAL_HANDSEED
+    // Reading past damage: why the groups stopped being readable, and how
+    // many were read before that point.
+    std::optional<std::string> damage;
+    std::uint64_t groups = 0;
+    // Where the record (or header variable) that the damage cut into begins:
+    // the second pass reads nothing from there on.
+    std::optional<std::size_t> stop;
 };
+
+// Damage a recovery reads up to: a group code that is not one, or a file cut
+// short. A file too large or not DXF at all is refused all the same.
+bool is_damage(const zendral_dxf::DxfError& e) {
+    return std::holds_alternative<zendral_dxf::DxfError::BadCode>(e.v) ||
+           std::holds_alternative<zendral_dxf::DxfError::UnexpectedEof>(e.v);
+}
 
 // The first pass needs the text of these codes only: section names, the
 // ZENDRAL_HANDSEED entry name and handles.
@@ -66,19 +81,30 @@ bool survey_wants(std::int32_t code) {
 // Every group once, none kept: raises every tokenizing error, finds the
 // sections as `zendral_dxf::sections` cuts them, counts the records outside
 // them and notes the largest handle (groups 5 and 105 of every section body
-// but HEADER's, whose HANDSEED is no handle in use).
-zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r) {
+// but HEADER's, whose HANDSEED is no handle in use). With `past_damage`, a
+// group that does not tokenize ends the file instead: the second pass stops
+// at the same group, since its section readers end at the first error.
+zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool past_damage) {
     Survey out;
     // The in-section flag of the outside count: every SECTION sets it and
     // every ENDSEC clears it.
     bool in_section = false;
     enum class At { Outside, Name, Body } at = At::Outside;
     SectionMark* open = nullptr;
+    // The start of the last record or header variable (a group 0 or 9).
+    TagReader::Position record = r.position();
     Tag t;
     for (;;) {
+        const TagReader::Position before = r.position();
         auto got = r.next(t, survey_wants);
-        if (!got) return zendral_base::fail(got.error());
+        if (!got) {
+            if (!past_damage || !is_damage(got.error()) || r.count() == 0)
+                return zendral_base::fail(got.error());
+            out.damage = got.error().text();
+            break;
+        }
         if (!*got) break;
+        if (t.code == 0 || t.code == 9) record = before;
 
         if (t.code == 0) {
             if (has_text(t, "SECTION")) {
@@ -120,6 +146,14 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r) {
             break;
         }
     }
+    // A file cut short may also end between groups, inside a section.
+    if (past_damage && !out.damage && at != At::Outside)
+        out.damage = zendral_dxf::DxfError{zendral_dxf::DxfError::UnexpectedEof{}}.text();
+    // What the cut record holds is not trusted: it is left out whole.
+    if (out.damage) {
+        out.stop = record.pos;
+        out.groups = record.count;
+    }
     return out;
 }
 
@@ -127,22 +161,31 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r) {
 // end of the file when none follows.
 struct BodyReader {
     TagReader& reader;
+    std::optional<std::size_t> stop; // where a damaged file is read to
     bool ended = false;
 
-    BodyReader(TagReader& r, const TagReader::Position& body) : reader(r) { reader.seek(body); }
+    BodyReader(TagReader& r, const TagReader::Position& body, std::optional<std::size_t> stop_at)
+        : reader(r), stop(stop_at) {
+        reader.seek(body);
+    }
 
     // The next group of the body into `t`; false at its end. The first pass
     // has read every group already, so nothing fails here.
     bool next(Tag& t) {
         if (ended) return false;
+        if (stop && reader.position().pos >= *stop) {
+            ended = true;
+            return false;
+        }
         auto got = reader.next(t);
         if (!got || !*got || (t.code == 0 && has_text(t, "ENDSEC"))) ended = true;
         return !ended;
     }
 };
 
-std::vector<Tag> body_groups(TagReader& r, const TagReader::Position& body) {
-    BodyReader in(r, body);
+std::vector<Tag> body_groups(TagReader& r, const TagReader::Position& body,
+                             std::optional<std::size_t> stop) {
+    BodyReader in(r, body, stop);
     std::vector<Tag> out;
     Tag t;
     while (in.next(t)) out.push_back(std::move(t));
@@ -236,19 +279,18 @@ plot_style_names(const std::vector<Section>& sections) {
     return out;
 }
 
-zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
-    return read_in_batches(bytes, kWalkBatch);
-}
+namespace {
 
 // The file is read twice and never held as groups: a first pass checks that
 // every group tokenizes and finds the sections, a second reads the sections
 // in file order, the large ones record by record.
-zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, std::size_t batch) {
+zendral_base::Result<Drawing, IoError> read_dxf_bytes(std::string_view bytes, std::size_t batch,
+                                                 bool past_damage) {
     zendral_dxf::codepage::Decoded decoded;
     auto opened = TagReader::open(bytes, kGroupLimit, decoded);
     if (!opened) return zendral_base::fail(IoError{IoError::Message{opened.error().text()}});
     TagReader& reader = *opened;
-    auto surveyed = survey(reader);
+    auto surveyed = survey(reader, past_damage);
     if (!surveyed) return zendral_base::fail(IoError{IoError::Message{surveyed.error().text()}});
     const Survey& file = *surveyed;
     if (file.sections.empty())
@@ -262,7 +304,7 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
     Rx rx;
     for (const auto& s : file.sections) {
         if (s.name != "OBJECTS") continue;
-        const std::vector<Section> objects_only{Section{s.name, body_groups(reader, s.body)}};
+        const std::vector<Section> objects_only{Section{s.name, body_groups(reader, s.body, file.stop)}};
         rx.plot_style_names = plot_style_names(objects_only);
         break;
     }
@@ -287,27 +329,27 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
     for (const auto& s : file.sections) {
         const dxf_raw::Part part = capture.open(s.name);
         if (s.name == "HEADER") {
-            header_section(body_groups(reader, s.body), d.header);
+            header_section(body_groups(reader, s.body, file.stop), d.header);
         } else if (s.name == "TABLES") {
-            std::vector<Tag> groups = body_groups(reader, s.body);
+            std::vector<Tag> groups = body_groups(reader, s.body, file.stop);
             tables(groups, d, rx);
             if (part == dxf_raw::Part::tables) capture.tables(std::move(groups));
         } else if (s.name == "BLOCKS") {
-            BodyReader in(reader, s.body);
+            BodyReader in(reader, s.body, file.stop);
             blocks_section(capture.watch(part, body_records(in)), d, rx, bodies, seen_handles,
                            dropped, batch);
         } else if (s.name == "ENTITIES") {
-            BodyReader in(reader, s.body);
+            BodyReader in(reader, s.body, file.stop);
             entities_section(capture.watch(part, body_records(in)), d, rx, entities,
                              seen_handles, dropped, batch);
         } else if (s.name == "OBJECTS") {
-            std::vector<Tag> groups = body_groups(reader, s.body);
+            std::vector<Tag> groups = body_groups(reader, s.body, file.stop);
             objects_section(groups, objects, layout_records);
             if (part == dxf_raw::Part::objects) capture.objects(std::move(groups));
         } else if (part == dxf_raw::Part::classes) {
-            capture.classes(body_groups(reader, s.body));
+            capture.classes(body_groups(reader, s.body, file.stop));
         } else if (part == dxf_raw::Part::data_store) {
-            BodyReader in(reader, s.body);
+            BodyReader in(reader, s.body, file.stop);
             Tag t;
             while (in.next(t) && capture.data_store(t)) {
             }
@@ -325,7 +367,25 @@ zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, s
     d.dropped_records = std::move(dropped);
     // The last change: the kept data refers to the finished drawing.
     capture.finish(d);
+    if (file.damage) {
+        d.notes.push_back("the file is damaged (" + *file.damage + "); only the " +
+                          std::to_string(file.groups) + " groups before the damage were read");
+    }
     return d;
+}
+
+} // namespace
+
+zendral_base::Result<Drawing, IoError> read(std::string_view bytes) {
+    return read_dxf_bytes(bytes, kWalkBatch, false);
+}
+
+zendral_base::Result<Drawing, IoError> read_past_damage(std::string_view bytes) {
+    return read_dxf_bytes(bytes, kWalkBatch, true);
+}
+
+zendral_base::Result<Drawing, IoError> read_in_batches(std::string_view bytes, std::size_t batch) {
+    return read_dxf_bytes(bytes, batch, false);
 }
 
 } // namespace zendral_io::dxf_read

@@ -23,6 +23,13 @@ file::ReadResult read_hook(std::string_view bytes, std::string_view name) {
     return std::move(*r);
 }
 
+// RECOVER reads a damaged file as far as it can.
+file::ReadResult recover_read_hook(std::string_view bytes, std::string_view name) {
+    auto r = zendral_io::read_damaged(bytes, name);
+    if (!r) return fail(r.error().display());
+    return std::move(*r);
+}
+
 file::BytesResult write_hook(const zendral_model::Drawing& drawing, std::string_view path) {
     auto r = zendral_io::write_framed(drawing, path, std::nullopt);
     if (!r) return fail(r.error().display());
@@ -56,6 +63,7 @@ void install_io() {
     file::IO.set(file::IoHooks{read_hook, write_hook, {}});
     file::WRITE_AS.set(write_as_hook);
     file::CODEC.set(file::EntityCodec{to_groups, from_groups});
+    file::RECOVER_READ.set(recover_read_hook);
 }
 
 zendral_ui::opening::ReadResult read_drawing_file(const std::string& path) {

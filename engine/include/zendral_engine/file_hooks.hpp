@@ -108,6 +108,13 @@ inline SetOnce<IoHooks> IO;
 inline SetOnce<WriteAs> WRITE_AS;
 inline SetOnce<EntityCodec> CODEC;
 
+// The reading RECOVER uses: as IO's read, but a damaged DXF file is read up
+// to the first group that cannot be read, as if the file ended there, with a
+// reading note that says so. Filled at start-up after the three cells; while
+// it is empty RECOVER reads through IO.
+using ReadOp = std::function<ReadResult(std::string_view bytes, std::string_view name)>;
+inline SetOnce<ReadOp> RECOVER_READ;
+
 // What callers say when a cell (or the plot operation) is empty.
 inline constexpr std::string_view kNoFileFormats = "file formats are not available in this build";
 inline constexpr std::string_view kNoWriteAs =

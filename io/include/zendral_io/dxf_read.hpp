@@ -65,6 +65,14 @@ struct Rx {
 // The drawing of a DXF file, or the reason it cannot be read.
 zendral_base::Result<zendral_model::Drawing, IoError> read(std::string_view bytes);
 
+// The drawing of a damaged DXF file, for recovering it: the groups before the
+// first one that does not tokenize (a bad group code, or a file cut short)
+// are read as a file that ends there, and a note in the drawing's `notes`
+// says where reading stopped. Refused as by `read` when not even the first
+// group reads, when no section starts before the damage, and on any other
+// error.
+zendral_base::Result<zendral_model::Drawing, IoError> read_past_damage(std::string_view bytes);
+
 // The plot style names that the ACAD_PLOTSTYLENAME dictionary of the first
 // OBJECTS section lists, by entry handle. `sections` are the file's sections.
 std::unordered_map<std::string, std::string>

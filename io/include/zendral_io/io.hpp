@@ -62,6 +62,11 @@ const std::vector<std::string>& known_extensions();
 // extension is tried as DXF. The drawing's notes carry what reading left out.
 IoResult<zendral_model::Drawing> read(std::string_view bytes, std::string_view name);
 
+// As `read`, for recovering a damaged file: DXF content is read up to the
+// first group that cannot be read (dxf_read::read_past_damage); DWG and the
+// other kinds are read as `read` reads them.
+IoResult<zendral_model::Drawing> read_damaged(std::string_view bytes, std::string_view name);
+
 // The bytes of a DXF (ASCII or binary) or DWG file of the release `save`
 // chooses; other extensions as `write_framed` writes them.
 IoResult<std::string> write_with(const zendral_model::Drawing& drawing, std::string_view path,

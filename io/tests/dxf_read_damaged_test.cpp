@@ -1,0 +1,151 @@
+// Reading a damaged DXF file for recovery: what comes before the damage is
+// read, a note says where reading stopped, and the plain reading still
+// refuses the file.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
+#include "zendral_io/io.hpp"
+
+namespace dxf_read_damaged_test {
+
+using zendral_model::Drawing;
+namespace dxf_read = zendral_io::dxf_read;
+
+constexpr int kLines = 30;
+
+Drawing lines() {
+    Drawing d = Drawing::new_metric();
+    for (int i = 0; i < kLines; ++i)
+        (void)d.add(zendral_model::Space::model(), {},
+                    zendral_model::EntityKind{zendral_model::Line{{double(i), 0, 0},
+                                                                  {double(i), 1, 0}}});
+    return d;
+}
+
+std::string ascii() {
+    const auto release = zendral_io::dxf_write::save_release(lines());
+    return zendral_dxf::write_ascii_as(zendral_io::dxf_write::tags_for(lines(), release, release),
+                                       true);
+}
+
+std::string binary() {
+    const auto release = zendral_io::dxf_write::save_release(lines());
+    return zendral_dxf::write_binary(zendral_io::dxf_write::tags_for(lines(), release, release),
+                                     true);
+}
+
+// The position just after the first line end past the middle of the
+// ENTITIES section at which an even (a group code) or odd (a value) number
+// of lines has been passed.
+std::size_t cut_after(const std::string& text, bool after_code) {
+    const std::size_t from = text.find("ENTITIES");
+    const std::size_t to = text.find("OBJECTS");
+    const std::size_t middle = from + (to - from) / 2;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\n') continue;
+        if (at > middle && (line % 2 == 0) == after_code) return at + 1;
+        ++line;
+    }
+    return text.size();
+}
+
+void expect_first_lines(const Drawing& d) {
+    EXPECT_GT(d.model.size(), 0u);
+    EXPECT_LT(d.model.size(), std::size_t{kLines});
+    double x = 0.0;
+    for (const auto& e : d.model) {
+        const auto* l = e->kind.get<zendral_model::Line>();
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->a.x, x);
+        x += 1.0;
+    }
+}
+
+TEST(DxfReadDamaged, AsciiCutAfterAGroupCode) {
+    const std::string whole = ascii();
+    const std::string cut = whole.substr(0, cut_after(whole, true));
+    auto plain = dxf_read::read(cut);
+    ASSERT_FALSE(plain);
+    EXPECT_EQ(plain.error().display(), "unexpected end of file");
+
+    auto d = dxf_read::read_past_damage(cut);
+    ASSERT_TRUE(d) << d.error().display();
+    expect_first_lines(*d);
+    ASSERT_EQ(d->notes.size(), 1u);
+    EXPECT_TRUE(d->notes[0].starts_with("the file is damaged (unexpected end of file); only the "))
+        << d->notes[0];
+    EXPECT_TRUE(d->notes[0].ends_with(" groups before the damage were read")) << d->notes[0];
+}
+
+TEST(DxfReadDamaged, AsciiCutAfterAValueEndsInsideASection) {
+    const std::string whole = ascii();
+    const std::string cut = whole.substr(0, cut_after(whole, false));
+    // The plain reading takes a file that ends between groups.
+    EXPECT_TRUE(dxf_read::read(cut));
+    auto d = dxf_read::read_past_damage(cut);
+    ASSERT_TRUE(d) << d.error().display();
+    expect_first_lines(*d);
+    ASSERT_EQ(d->notes.size(), 1u);
+    EXPECT_TRUE(d->notes[0].starts_with("the file is damaged (unexpected end of file)"));
+}
+
+TEST(DxfReadDamaged, BadGroupCodeInTheMiddle) {
+    std::string text = ascii();
+    const std::size_t at = cut_after(text, false); // the start of a group-code line
+    text.insert(at, "not a code\n");
+    auto plain = dxf_read::read(text);
+    ASSERT_FALSE(plain);
+    auto d = dxf_read::read_past_damage(text);
+    ASSERT_TRUE(d) << d.error().display();
+    expect_first_lines(*d);
+    ASSERT_EQ(d->notes.size(), 1u);
+    EXPECT_TRUE(d->notes[0].starts_with("the file is damaged (line ")) << d->notes[0];
+    EXPECT_NE(d->notes[0].find("bad group code `not a code`"), std::string::npos);
+}
+
+TEST(DxfReadDamaged, BinaryCutShort) {
+    const std::string whole = binary();
+    // Past the middle of the file, inside the entities of so small a drawing
+    // or after them; either way some groups are lost.
+    const std::string cut = whole.substr(0, whole.size() * 3 / 5 + 1);
+    EXPECT_FALSE(dxf_read::read(cut));
+    auto d = dxf_read::read_past_damage(cut);
+    ASSERT_TRUE(d) << d.error().display();
+    ASSERT_EQ(d->notes.size(), 1u);
+    EXPECT_TRUE(d->notes[0].starts_with("the file is damaged (unexpected end of file)"));
+}
+
+TEST(DxfReadDamaged, WhatIsNotDamageIsStillRefused) {
+    // Nothing reads, no section begins before the damage, not DXF at all.
+    for (const std::string& text :
+         {std::string("garbage\n"), std::string("999\nx\n0\nEOF\n"), std::string("0\nEOF\n"),
+          std::string()}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(dxf_read::read_past_damage(text));
+    }
+    // A sound file reads as the plain reading reads it, without a note.
+    auto d = dxf_read::read_past_damage(ascii());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->model.size(), std::size_t{kLines});
+    EXPECT_TRUE(d->notes.empty());
+}
+
+TEST(DxfReadDamaged, DispatchByName) {
+    const std::string whole = ascii();
+    const std::string cut = whole.substr(0, cut_after(whole, true));
+    EXPECT_FALSE(zendral_io::read(cut, "cut.dxf"));
+    EXPECT_TRUE(zendral_io::read_damaged(cut, "cut.dxf"));
+    EXPECT_TRUE(zendral_io::read_damaged(cut, "cut"));
+    EXPECT_TRUE(zendral_io::read_damaged(cut, "cut.sv$"));
+    auto svg = zendral_io::read_damaged(cut, "cut.svg");
+    ASSERT_FALSE(svg);
+    EXPECT_EQ(svg.error().display(), "unsupported file type `svg`");
+}
+
+} // namespace dxf_read_damaged_test
