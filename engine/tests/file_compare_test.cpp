@@ -530,6 +530,15 @@ TEST(CompareTyped, NamesPathsAndQuotes) {
     EXPECT_EQ(h.prompt(), "Command:");
     EXPECT_EQ(s.comparison->other_name, "Second.dxf");
 
+    // Another drawing of the current one's name: the name goes as a
+    // document, and the first of that name is the current one.
+    s.docs[1].name = own;
+    ASSERT_TRUE(h.type("compare"));
+    ASSERT_TRUE(h.type(own));
+    lines = h.echoed();
+    EXPECT_EQ(lines.back(),
+              "invalid parameters for `compare`: a drawing can't be compared with itself");
+
     // Quotes alone, or Enter: nothing happens.
     ASSERT_TRUE(h.type("compare"));
     ASSERT_TRUE(h.type("\"\""));
