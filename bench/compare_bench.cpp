@@ -52,7 +52,9 @@ Drawing big() {
             kind = EntityKind{Boxed<Text>{t}};
             break;
         }
-        case 1: kind = EntityKind{Circle{{x, y, 0.0}, 1.0}}; break;
+        case 1:
+            kind = EntityKind{Circle{{x, y, 0.0}, 1.0}};
+            break;
         case 2: {
             Insert ins;
             ins.block = "PART" + std::to_string(i % 10);
@@ -60,7 +62,9 @@ Drawing big() {
             kind = EntityKind{Boxed<Insert>{ins}};
             break;
         }
-        default: kind = EntityKind{Line{{x, y, 0.0}, {x + 2.0, y + 1.0, 0.0}}}; break;
+        default:
+            kind = EntityKind{Line{{x, y, 0.0}, {x + 2.0, y + 1.0, 0.0}}};
+            break;
         }
         if (!d.add(Space::model(), std::move(c), std::move(kind)).ok()) std::abort();
     }

@@ -56,12 +56,11 @@ struct SigCase {
 // must stay.
 TEST(CompareSignature, WhatChangesWhich) {
     const SigCase cases[] = {
-        {"the same entity under another handle", [](Entity& e) { e.handle = Handle{0x99}; },
-         true, true},
+        {"the same entity under another handle", [](Entity& e) { e.handle = Handle{0x99}; }, true,
+         true},
         {"end point moved", [](Entity& e) { line_of(e).b.x = 5.5; }, false, true},
         {"x noise below a millionth", [](Entity& e) { line_of(e).a.x = 1.0000003; }, true, true},
-        {"x changed by two millionths", [](Entity& e) { line_of(e).a.x = 1.000002; }, false,
-         true},
+        {"x changed by two millionths", [](Entity& e) { line_of(e).a.x = 1.000002; }, false, true},
         {"kind changed, same points",
          [](Entity& e) {
              e.kind = EntityKind{zendral_model::Ray{{{1.0, 2.0, 0.0}, {5.0, 6.0, 0.0}}}};
@@ -72,7 +71,10 @@ TEST(CompareSignature, WhatChangesWhich) {
         {"colour index", [](Entity& e) { e.common.color = Color::Index{4}; }, true, false},
         {"colour by layer", [](Entity& e) { e.common.color = Color::ByLayer{}; }, true, false},
         {"true colour",
-         [](Entity& e) { e.common.color = Color::True{{0, 255, 0}}; }, true, false},
+         [](Entity& e) {
+             e.common.color = Color::True{{0, 255, 0}};
+         },
+         true, false},
         {"linetype", [](Entity& e) { e.common.linetype = "Center"; }, true, false},
         {"linetype name in another case", [](Entity& e) { e.common.linetype = "DASHED"; }, true,
          true},
@@ -82,8 +84,8 @@ TEST(CompareSignature, WhatChangesWhich) {
          true, false},
         {"linetype scale", [](Entity& e) { e.common.ltscale = 1.000001; }, true, false},
         {"linetype scale noise", [](Entity& e) { e.common.ltscale = 1.0000004; }, true, true},
-        {"transparency",
-         [](Entity& e) { e.common.transparency = Transparency::of_percent(50); }, true, true},
+        {"transparency", [](Entity& e) { e.common.transparency = Transparency::of_percent(50); },
+         true, true},
         {"thickness", [](Entity& e) { e.common.thickness = 2.0; }, true, true},
         {"plot style", [](Entity& e) { e.common.plotStyle = "Thick"; }, true, true},
         {"visibility", [](Entity& e) { e.common.visible = false; }, true, true},

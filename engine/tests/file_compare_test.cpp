@@ -35,8 +35,7 @@ constexpr const char* kNoComparison =
     "invalid parameters for `compare`: no comparison: run COMPARE first";
 
 Handle add_line(Drawing& d, double x1, double y1, double x2, double y2, Common c = {}) {
-    return d.add(Space::model(), std::move(c), EntityKind{Line{{x1, y1, 0}, {x2, y2, 0}}})
-        .value();
+    return d.add(Space::model(), std::move(c), EntityKind{Line{{x1, y1, 0}, {x2, y2, 0}}}).value();
 }
 
 Handle add_circle(Drawing& d, double x, double y, double r) {
@@ -99,22 +98,28 @@ TEST(Compare, PairingCases) {
     };
     const Case cases[] = {
         {"nothing changed", [](Drawing&) {}, counts(0, 0, 0, 4), {}},
-        {"moved", set([](Entity& e) { e.kind.get<Line>()->b.x = 12; }), counts(0, 0, 1, 3),
+        {"moved",
+         set([](Entity& e) { e.kind.get<Line>()->b.x = 12; }),
+         counts(0, 0, 1, 3),
          {"geometry"}},
-        {"colour", set([](Entity& e) { e.common.color = zendral_color::Color::Index{1}; }),
-         counts(0, 0, 1, 3), {"properties"}},
+        {"colour",
+         set([](Entity& e) { e.common.color = zendral_color::Color::Index{1}; }),
+         counts(0, 0, 1, 3),
+         {"properties"}},
         {"moved and coloured",
          set([](Entity& e) {
              e.kind.get<Line>()->b.x = 12;
              e.common.color = zendral_color::Color::Index{1};
          }),
-         counts(0, 0, 1, 3), {"geometry and properties"}},
+         counts(0, 0, 1, 3),
+         {"geometry and properties"}},
         {"erased and drawn again under a new handle",
          [&](Drawing& d) {
              d.remove_entity(first);
              add_line(d, 0, 0, 10, 0);
          },
-         counts(0, 0, 0, 4), {}},
+         counts(0, 0, 0, 4),
+         {}},
         {"handle reused by another kind",
          [&](Drawing& d) {
              d.remove_entity(first);
@@ -123,13 +128,17 @@ TEST(Compare, PairingCases) {
              e.kind = EntityKind{zendral_model::Circle{{1, 1, 0}, 1}};
              d.model.push(e);
          },
-         counts(1, 1, 0, 3), {}},
-        {"a second identical line", [](Drawing& d) { add_line(d, 0, 0, 10, 0); },
-         counts(1, 0, 0, 4), {}},
-        {"a line only here", [](Drawing& d) { add_line(d, 20, 20, 30, 30); }, counts(1, 0, 0, 4),
+         counts(1, 1, 0, 3),
          {}},
-        {"a line erased here", [&](Drawing& d) { d.remove_entity(first); }, counts(0, 1, 0, 3),
+        {"a second identical line",
+         [](Drawing& d) { add_line(d, 0, 0, 10, 0); },
+         counts(1, 0, 0, 4),
          {}},
+        {"a line only here",
+         [](Drawing& d) { add_line(d, 20, 20, 30, 30); },
+         counts(1, 0, 0, 4),
+         {}},
+        {"a line erased here", [&](Drawing& d) { d.remove_entity(first); }, counts(0, 1, 0, 3), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,10 +196,9 @@ TEST(Compare, ResultListsHandlesTypesAndMessage) {
     EXPECT_EQ(r["changed"], json::array());
     EXPECT_EQ(r["counts"], counts(1, 1, 0, 4));
     EXPECT_EQ(r["truncated"], false);
-    EXPECT_EQ(r["regions"], json::array({json::array({json::array({60.0, 60.0}),
-                                                      json::array({70.0, 70.0})}),
-                                         json::array({json::array({49.0, 49.0}),
-                                                      json::array({51.0, 51.0})})}));
+    EXPECT_EQ(r["regions"],
+              json::array({json::array({json::array({60.0, 60.0}), json::array({70.0, 70.0})}),
+                           json::array({json::array({49.0, 49.0}), json::array({51.0, 51.0})})}));
     EXPECT_EQ(r["message"],
               "Compared with other.dxf: 1 only in this drawing, 1 only in other.dxf, 0 changed, "
               "4 the same.");
@@ -238,8 +246,7 @@ TEST(Compare, OnlyTheFirst200000ObjectsAreCompared) {
 TEST(Compare, LayoutNamesMatchByteForByte) {
     Drawing here = base_drawing();
     const Handle paper =
-        here.add(Space::paper("Layout1"), Common{}, EntityKind{Line{{0, 0, 0}, {1, 1, 0}}})
-            .value();
+        here.add(Space::paper("Layout1"), Common{}, EntityKind{Line{{0, 0, 0}, {1, 1, 0}}}).value();
     Drawing there = here;
     for (auto& l : there.layouts)
         if (l.name == "Layout1") l.name = "LAYOUT1";
@@ -340,7 +347,8 @@ TEST(Compare, FilesAndBytes) {
     };
     auto rejected = run({{"path", path}});
     ASSERT_FALSE(rejected);
-    EXPECT_EQ(rejected.error().text(), "invalid parameters for `compare`: b.dxf: line 3: broken group");
+    EXPECT_EQ(rejected.error().text(),
+              "invalid parameters for `compare`: b.dxf: line 3: broken group");
     io.route().read = [](std::string_view, std::string_view) -> fl::ReadResult {
         throw std::runtime_error("reader fault");
     };
@@ -525,8 +533,8 @@ TEST(CompareTyped, NamesPathsAndQuotes) {
     ASSERT_TRUE(h.type("compare"));
     ASSERT_TRUE(h.type(own));
     lines = h.echoed();
-    EXPECT_EQ(lines.back(), "invalid parameters for `compare`: " + own +
-                                ": No such file or directory");
+    EXPECT_EQ(lines.back(),
+              "invalid parameters for `compare`: " + own + ": No such file or directory");
     EXPECT_EQ(h.prompt(), "Command:");
     EXPECT_EQ(s.comparison->other_name, "Second.dxf");
 

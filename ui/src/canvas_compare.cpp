@@ -99,9 +99,9 @@ void swatch(Color32 color) {
 // the command of a clicked button, or none.
 const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t) {
     const char* clicked = nullptr;
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(canvas.center().x) - 200.0f,
-                                   canvas.min_y + 8.0f),
-                            ImGuiCond_Always);
+    ImGui::SetNextWindowPos(
+        ImVec2(static_cast<float>(canvas.center().x) - 200.0f, canvas.min_y + 8.0f),
+        ImGuiCond_Always);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, overlay_vec(t.overlay_bg));
     ImGui::PushStyleColor(ImGuiCol_Border, overlay_vec(t.overlay_border));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4.0f);
@@ -135,7 +135,8 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
             ImGui::TextColored(overlay_vec(t.text_muted), "%s", n.c_str());
         }
         ImGui::SameLine();
-        if (ImGui::ArrowButton("##zd_compare_previous", ImGuiDir_Left)) clicked = "compare.previous";
+        if (ImGui::ArrowButton("##zd_compare_previous", ImGuiDir_Left))
+            clicked = "compare.previous";
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Previous Change");
         ImGui::SameLine();
         if (ImGui::ArrowButton("##zd_compare_next", ImGuiDir_Right)) clicked = "compare.next";
@@ -228,9 +229,8 @@ void paint(CadApp& app, ImDrawList* dl, const ViewMap& view, const Rect& canvas)
     const theme::Tokens t = theme::Tokens::get();
 
     Shapes shapes;
-    shapes.push_back(FilledRect{{canvas.min_x, canvas.min_y},
-                                {canvas.max_x, canvas.max_y},
-                                veil(t.model_bg)});
+    shapes.push_back(
+        FilledRect{{canvas.min_x, canvas.min_y}, {canvas.max_x, canvas.max_y}, veil(t.model_bg)});
     canvas::paint(dl, shapes);
 
     if (!app.canvas.compare_cache) app.canvas.compare_cache = std::make_shared<Cache>();

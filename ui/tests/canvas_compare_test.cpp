@@ -66,7 +66,7 @@ TEST(CanvasCompare, ShownOnlyForTheComparedSpaceOfTheCurrentDocument) {
     auto d = c.s.doc_mut();
     ASSERT_TRUE(d);
     const Handle v = (*d)->add(Space::paper("Layout1"), Common{},
-                              EntityKind{zendral_model::Boxed<zendral_model::Viewport>{vp}})
+                               EntityKind{zendral_model::Boxed<zendral_model::Viewport>{vp}})
                          .value();
     c.s.docs[0].active_viewport = v;
     ASSERT_TRUE(c.s.docs[0].active_viewport_data());
@@ -84,9 +84,10 @@ TEST(CanvasCompare, VeilAndZoomLevels) {
         double scale;
         std::int32_t level;
     };
-    const Case cases[] = {{3.0, 2},  {5.0, 2}, {6.0, 3},    {1.0, 0},   {0.25, -2},
-                          {0.0, -997}, {-4.0, -997}, {std::nan(""), 0},
-                          {std::numeric_limits<double>::infinity(), 0}};
+    const Case cases[] = {
+        {3.0, 2},     {5.0, 2},          {6.0, 3},
+        {1.0, 0},     {0.25, -2},        {0.0, -997},
+        {-4.0, -997}, {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), 0}};
     for (const Case& c : cases) EXPECT_EQ(compare::zoom_level(c.scale), c.level) << c.scale;
 }
 

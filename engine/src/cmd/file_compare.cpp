@@ -201,8 +201,8 @@ Pairing pair(std::span<const Obj> here, std::span<const Obj> there) {
             return static_cast<std::size_t>(k.first ^ (k.second * 0x9E3779B97F4A7C15ULL));
         }
     };
-    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>, std::pair<std::size_t, std::vector<std::size_t>>,
-                       PairHash>
+    std::unordered_map<std::pair<std::uint64_t, std::uint64_t>,
+                       std::pair<std::size_t, std::vector<std::size_t>>, PairHash>
         free_by_content;
     for (std::size_t j = 0; j < there.size(); ++j) {
         if (there_paired[j]) continue;
@@ -293,7 +293,8 @@ EngineResult<JsonValue> run_compare(Session& session, const json& args) {
                           " only in " + c.other_name + ", " + std::to_string(c.changed.size()) +
                           " changed, " + std::to_string(c.common) + " the same";
     if (truncated)
-        message += " (only the first " + std::to_string(kMaxObjects) + " objects of each were compared)";
+        message +=
+            " (only the first " + std::to_string(kMaxObjects) + " objects of each were compared)";
     message += '.';
 
     json result = {

@@ -121,10 +121,18 @@ void append_color(std::string& out, const zendral_color::Color& c) {
 void append_lineweight(std::string& out, zendral_model::Lineweight w) {
     using K = zendral_model::Lineweight::Kind;
     switch (w.kind) {
-    case K::ByLayer: out += 'L'; return;
-    case K::ByBlock: out += 'B'; return;
-    case K::Default: out += 'D'; return;
-    case K::Mm100: out += std::to_string(w.mm100); return;
+    case K::ByLayer:
+        out += 'L';
+        return;
+    case K::ByBlock:
+        out += 'B';
+        return;
+    case K::Default:
+        out += 'D';
+        return;
+    case K::Mm100:
+        out += std::to_string(w.mm100);
+        return;
     }
 }
 
@@ -164,7 +172,8 @@ void round(nlohmann::json& value, std::uint32_t depth) {
     case nlohmann::json::value_t::object:
         for (nlohmann::json& v : value) round(v, depth + 1);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 

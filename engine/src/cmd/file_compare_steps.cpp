@@ -60,6 +60,15 @@ json coordinate(double v) {
     return std::isfinite(v) ? json(v) : json(nullptr);
 }
 
+// Equal ignoring the case of ASCII letters.
+bool same_name(std::string_view a, std::string_view b) {
+    const auto low = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (low(a[i]) != low(b[i])) return false;
+    return true;
+}
+
 EngineError no_comparison() {
     return bad("compare", "no comparison: run COMPARE first");
 }
@@ -89,22 +98,10 @@ class CompareM final : public Interactive {
         if (text.empty()) return Step::Done;
 
         bool names_other = false;
-        for (std::size_t i = 0; i < session.docs.size(); ++i) {
-            if (i == session.current) continue;
-            const std::string& n = session.docs[i].name;
-            names_other = names_other || (n.size() == text.size() &&
-                                          std::equal(n.begin(), n.end(), text.begin(),
-                                                     [](char a, char b) {
-                                                         const auto low = [](char c) {
-                                                             return c >= 'A' && c <= 'Z'
-                                                                        ? static_cast<char>(c + 32)
-                                                                        : c;
-                                                         };
-                                                         return low(a) == low(b);
-                                                     }));
-        }
-        const json args = names_other ? json{{"document", std::string(text)}}
-                                      : json{{"path", std::string(text)}};
+        for (std::size_t i = 0; i < session.docs.size(); ++i)
+            if (i != session.current && same_name(session.docs[i].name, text)) names_other = true;
+        const json args =
+            names_other ? json{{"document", std::string(text)}} : json{{"path", std::string(text)}};
         auto result = run_compare(session, args);
         // The command ends either way; a failure is reported like any other.
         if (!result) {
@@ -189,10 +186,10 @@ EngineResult<JsonValue> step(Session& session, int direction) {
     // through the session.
     auto zoomed = session.execute("zoom", args);
     if (!zoomed) return fail(zoomed.error());
-    return JsonValue(json{{"region", t},
-                          {"of", n},
-                          {"message", "Change area " + std::to_string(t + 1) + " of " +
-                                          std::to_string(n) + "."}});
+    return JsonValue(json{
+        {"region", t},
+        {"of", n},
+        {"message", "Change area " + std::to_string(t + 1) + " of " + std::to_string(n) + "."}});
 }
 
 EngineResult<JsonValue> run_next(Session& session, const json&) {

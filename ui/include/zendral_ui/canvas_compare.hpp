@@ -46,7 +46,7 @@ struct Cache {
     const void* other = nullptr; // identity of the other drawing
     std::size_t total = 0;       // only here + only there + changed
     std::int32_t level = 0;
-    std::shared_ptr<const DisplayList> here;  // none: never built
+    std::shared_ptr<const DisplayList> here; // none: never built
     std::shared_ptr<const DisplayList> there;
     std::uint64_t builds = 0; // how often the lists were built
     ListPaint here_paint;
@@ -61,9 +61,8 @@ struct Cache {
 // The screen rectangle of each change area that meets the canvas (edges
 // included), grown by 6 points, with its outline width: 2.5 for the current
 // area, else 1.
-std::vector<std::pair<Rect, float>> outlines(const ViewMap& view,
-                                             const zendral_engine::Comparison& c,
-                                             const Rect& canvas);
+std::vector<std::pair<Rect, float>>
+outlines(const ViewMap& view, const zendral_engine::Comparison& c, const Rect& canvas);
 
 // The bar's area counter: "2/5", or an en dash for no current area ("–/5");
 // empty without areas.

@@ -120,10 +120,11 @@ Pairing pair(std::span<const Obj> here, std::span<const Obj> there);
 // grid over all the boxes that holds its centre; each cell used gives the
 // union of its boxes. Top row first, left to right. Handles are looked up in
 // model space, then the layouts.
-std::vector<zendral_geom::Bounds2> regions(
-    const zendral_model::Drawing& here, const zendral_model::Drawing& there,
-    std::span<const zendral_model::Handle> added, std::span<const zendral_model::Handle> removed,
-    std::span<const std::pair<zendral_model::Handle, zendral_model::Handle>> changed);
+std::vector<zendral_geom::Bounds2>
+regions(const zendral_model::Drawing& here, const zendral_model::Drawing& there,
+        std::span<const zendral_model::Handle> added,
+        std::span<const zendral_model::Handle> removed,
+        std::span<const std::pair<zendral_model::Handle, zendral_model::Handle>> changed);
 
 // --- Commands ---
 
