@@ -14,6 +14,7 @@
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/circle.hpp"
+#include "zendral_engine/cmd/compare.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/edit.hpp"
@@ -1362,20 +1363,25 @@ Rows gripcmds_specs() {
 }
 
 Rows compare_specs() {
+    namespace cmp = cmd::file::compare;
     return {
-        row<"compare">(
-            "Compare Drawings...", {"Tools", "Compare Drawings..."},
-            "{path} | {data: base64, name} | {document: index or title} → {other, added: [{handle, "
-            "type}], removed, changed: [{handle, other, type, what}], counts: {added, removed, "
-            "changed, "
-            "common}, regions, truncated, message}")
-            .machine()
-            .no_undo(),
-        row<"compare.next">("Next Change", {}, "→ {region, of}: zoom to the next area with changes")
-            .no_undo(),
-        row<"compare.previous">("Previous Change", {}, "→ {region, of}").no_undo(),
-        row<"compareclose">("Close Comparison", {}, "{}: end the comparison and its overlay")
-            .no_undo(),
+        wired(row<"compare">(
+                  "Compare Drawings...", {"Tools", "Compare Drawings..."},
+                  "{path} | {data: base64, name} | {document: index or title} → {other, added: "
+                  "[{handle, type}], removed, changed: [{handle, other, type, what}], counts: "
+                  "{added, removed, changed, common}, regions, truncated, message}")
+                  .machine()
+                  .no_undo(),
+              &cmp::run_compare, &cmp::start_compare),
+        wired(row<"compare.next">("Next Change", {},
+                                  "→ {region, of}: zoom to the next area with changes")
+                  .no_undo(),
+              &cmp::run_next),
+        wired(row<"compare.previous">("Previous Change", {}, "→ {region, of}").no_undo(),
+              &cmp::run_previous),
+        wired(row<"compareclose">("Close Comparison", {}, "{}: end the comparison and its overlay")
+                  .no_undo(),
+              &cmp::run_close),
     };
 }
 

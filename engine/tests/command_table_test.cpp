@@ -557,7 +557,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `annovisible.current`, `annovisible.all`, "
-                 "`annovisible.toggle`, `script`, `aliasedit`, `reinit`, `audit`, `recover`");
+                 "`annovisible.toggle`, `script`, `aliasedit`, `reinit`, `audit`, `recover`, "
+                 "`compare`, `compare.next`, `compare.previous`, `compareclose`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -566,7 +567,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
-                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`");
+                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

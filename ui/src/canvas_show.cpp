@@ -13,6 +13,7 @@
 #include "zendral_render/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas_compare.hpp"
 #include "zendral_ui/context_menu.hpp"
 #include "zendral_ui/dyninput.hpp"
 #include "zendral_ui/grip_dyn.hpp"
@@ -367,6 +368,13 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     state.draw_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - paint_start)
             .count();
+
+    // The drawing comparison over the drawing and its highlights.
+    compare::paint(app, dl, view, view_rect);
+    if (!session.has_document()) {
+        dl->PopClipRect();
+        return;
+    }
 
     // The running command's preview entities.
     if (state.cursor && (session.running ||

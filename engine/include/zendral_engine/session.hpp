@@ -33,6 +33,7 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_engine/command_table.hpp"
+#include "zendral_engine/comparison.hpp"
 #include "zendral_engine/cursor_snap.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_engine/error.hpp"
@@ -94,6 +95,9 @@ class Session final : public SessionView {
     std::vector<zendral_model::Entity> clipboard;
     std::optional<select::SelectMode> select_mode;
     std::optional<ClipSource> clip_source;
+    // The active drawing comparison; it stays while other documents are
+    // current, and the comparison commands and the canvas ignore it then.
+    std::optional<Comparison> comparison;
 
     // Rows looked up before the command table, by exact name: the tests'
     // own machines.

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +39,10 @@ namespace zendral_ui {
 struct CadApp;
 
 namespace canvas {
+
+namespace compare {
+struct Cache;
+}
 
 using zendral_model::Handle;
 using zendral_engine::GripRef;
@@ -350,6 +355,8 @@ struct CanvasState {
     bool widget_dragging = false; // the widget was dragged with the primary button last frame
     // The grip command of the engine; empty until grip editing is there.
     GripEditStart start_grip_edit;
+    // The comparison overlay's lists (canvas_compare.hpp); made on first use.
+    std::shared_ptr<compare::Cache> compare_cache;
 
     // Makes a finished build the current main list.
     void install(const ListKey& key, std::optional<Bounds2> built, rebuild::Built result);

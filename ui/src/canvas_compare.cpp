@@ -1,0 +1,258 @@
+// The drawing comparison overlay on the canvas.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "canvas_paint.hpp"
+#include "zendral_model/space.hpp"
+#include "zendral_render/space.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/canvas_compare.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::canvas::compare {
+
+namespace {
+
+using zendral_engine::Comparison;
+using zendral_engine::DocState;
+using zendral_model::Handle;
+
+// The toolkit takes straight alpha; the theme's colours are premultiplied.
+ImU32 overlay_color(Color32 c) {
+    if (c.a == 0) return 0;
+    if (c.a == 255) return IM_COL32(c.r, c.g, c.b, 255);
+    const auto un = [a = c.a](std::uint8_t v) {
+        return static_cast<unsigned>(std::min(255u, (v * 255u + a / 2u) / a));
+    };
+    return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
+}
+
+ImVec4 overlay_vec(Color32 c) {
+    return ImGui::ColorConvertU32ToFloat4(overlay_color(c));
+}
+
+// This side's handles: the ones only on it, then its half of each changed
+// pair, at most kMaxDrawn.
+std::vector<Handle> side_handles(const std::vector<Handle>& only, const Comparison& c, bool here) {
+    std::vector<Handle> out;
+    out.reserve(std::min(kMaxDrawn, only.size() + c.changed.size()));
+    for (const Handle h : only) {
+        if (out.size() == kMaxDrawn) return out;
+        out.push_back(h);
+    }
+    for (const auto& [a, b] : c.changed) {
+        if (out.size() == kMaxDrawn) return out;
+        out.push_back(here ? a : b);
+    }
+    return out;
+}
+
+std::shared_ptr<const DisplayList> side_list(const zendral_model::Drawing& drawing,
+                                             const std::vector<Handle>& handles,
+                                             const Comparison& c, zendral_render::Options opts) {
+    bool points = false;
+    for (const Handle h : handles) {
+        const zendral_model::EntityPtr* e = drawing.entity(h);
+        if (e != nullptr && *e && (*e)->kind.get<zendral_model::Point>() != nullptr) {
+            points = true;
+            break;
+        }
+    }
+    if (points) {
+        const zendral_model::Space space =
+            c.layout ? zendral_model::Space::paper(*c.layout) : zendral_model::Space::model();
+        opts = zendral_render::with_point_view(drawing, space, opts);
+    }
+    return std::make_shared<const DisplayList>(
+        zendral_render::build_entities(drawing, std::span<const Handle>(handles), opts));
+}
+
+std::vector<std::uint32_t> every_prim(const DisplayList& list) {
+    std::vector<std::uint32_t> idx(list.prims.size());
+    for (std::size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<std::uint32_t>(i);
+    return idx;
+}
+
+// A legend square: the glyph when the font has it, else a filled square of
+// the text's height.
+void swatch(Color32 color) {
+    const ImFont* font = ImGui::GetFont();
+    if (font != nullptr && font->FindGlyphNoFallback(0x25A0) != nullptr) {
+        ImGui::TextColored(overlay_vec(color), "\u25A0");
+        return;
+    }
+    const float h = ImGui::GetTextLineHeight();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float side = std::round(h * 0.7f);
+    const float top = at.y + std::round((h - side) / 2.0f);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, top), ImVec2(at.x + side, top + side),
+                                              overlay_color(color));
+    ImGui::Dummy(ImVec2(side, h));
+}
+
+// The bar: legend, counts, area counter and the three buttons. The name of
+// the command of a clicked button, or none.
+const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t) {
+    const char* clicked = nullptr;
+    ImGui::SetNextWindowPos(
+        ImVec2(static_cast<float>(canvas.center().x) - 200.0f, canvas.min_y + 8.0f),
+        ImGuiCond_Always);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, overlay_vec(t.overlay_bg));
+    ImGui::PushStyleColor(ImGuiCol_Border, overlay_vec(t.overlay_border));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 6.0f));
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin("##zendral-compare-overlay-bar", nullptr, kFlags)) {
+        const ImVec4 strong = overlay_vec(t.text);
+        swatch(t.compare_green);
+        ImGui::SameLine();
+        ImGui::TextColored(strong, "Only in this drawing: %zu", c.added.size());
+        ImGui::SameLine();
+        swatch(t.compare_red);
+        ImGui::SameLine();
+        ImGui::TextColored(strong, "Only in %s: %zu", c.other_name.c_str(), c.removed.size());
+        ImGui::SameLine();
+        ImGui::TextColored(strong, "Changed: %zu", c.changed.size());
+        ImGui::SameLine();
+        ImGui::TextColored(overlay_vec(t.text_muted), "|");
+        if (std::string n = counter(c); !n.empty()) {
+            // The default font has no en dash.
+            const ImFont* font = ImGui::GetFont();
+            if (font == nullptr || font->FindGlyphNoFallback(0x2013) == nullptr) {
+                if (const auto dash = n.find("\u2013"); dash != std::string::npos)
+                    n.replace(dash, std::string("\u2013").size(), "-");
+            }
+            ImGui::SameLine();
+            ImGui::TextColored(overlay_vec(t.text_muted), "%s", n.c_str());
+        }
+        ImGui::SameLine();
+        if (ImGui::ArrowButton("##zd_compare_previous", ImGuiDir_Left))
+            clicked = "compare.previous";
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Previous Change");
+        ImGui::SameLine();
+        if (ImGui::ArrowButton("##zd_compare_next", ImGuiDir_Right)) clicked = "compare.next";
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Next Change");
+        ImGui::SameLine();
+        if (ImGui::Button("\u00D7##zd_compare_close")) clicked = "compareclose";
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close Comparison");
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+    return clicked;
+}
+
+} // namespace
+
+const Comparison* shown(const zendral_engine::Session& session) {
+    if (!session.has_document() || !session.comparison) return nullptr;
+    const DocState& doc = session.docs[session.current];
+    const Comparison& c = *session.comparison;
+    if (c.doc != doc.id || c.layout != doc.layout) return nullptr;
+    if (doc.layout && doc.active_viewport_data()) return nullptr;
+    return &c;
+}
+
+Color32 veil(Color32 bg) {
+    const auto part = [](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::clamp(std::floor(v * 0.75 + 0.5), 0.0, 255.0));
+    };
+    return {part(bg.r), part(bg.g), part(bg.b), part(bg.a)};
+}
+
+std::int32_t zoom_level(double scale) {
+    const double l = std::round(std::log2(std::max(scale, 1e-300)));
+    if (!std::isfinite(l)) return 0;
+    return static_cast<std::int32_t>(std::clamp(l, -2048.0, 2048.0));
+}
+
+bool Cache::update(const DocState& d, const Comparison& c, double scale) {
+    const std::size_t n = c.added.size() + c.removed.size() + c.changed.size();
+    const std::int32_t l = zoom_level(scale);
+    if (here && doc == d.id && revision == d.revision && other == c.other.get() && total == n &&
+        level == l)
+        return false;
+    zendral_render::Options opts;
+    opts.tolerance = 0.5 / std::max(scale, 1e-12);
+    here = side_list(*d.drawing, side_handles(c.added, c, true), c, opts);
+    there = c.other ? side_list(*c.other, side_handles(c.removed, c, false), c, opts)
+                    : std::make_shared<const DisplayList>();
+    doc = d.id;
+    revision = d.revision;
+    other = c.other.get();
+    total = n;
+    level = l;
+    ++builds;
+    return true;
+}
+
+std::vector<std::pair<Rect, float>> outlines(const ViewMap& view, const Comparison& c,
+                                             const Rect& canvas) {
+    std::vector<std::pair<Rect, float>> out;
+    for (std::size_t i = 0; i < c.regions.size(); ++i) {
+        const zendral_geom::Bounds2& b = c.regions[i];
+        const Vec2 p = view.to_screen(b.min);
+        const Vec2 q = view.to_screen(b.max);
+        if (!p.is_finite() || !q.is_finite()) continue;
+        constexpr double kGrow = 6.0;
+        const Rect r{static_cast<float>(std::min(p.x, q.x) - kGrow),
+                     static_cast<float>(std::min(p.y, q.y) - kGrow),
+                     static_cast<float>(std::max(p.x, q.x) + kGrow),
+                     static_cast<float>(std::max(p.y, q.y) + kGrow)};
+        const bool meets = r.max_x >= canvas.min_x && r.min_x <= canvas.max_x &&
+                           r.max_y >= canvas.min_y && r.min_y <= canvas.max_y;
+        if (!meets) continue;
+        out.emplace_back(r, c.current == i ? 2.5f : 1.0f);
+    }
+    return out;
+}
+
+std::string counter(const Comparison& c) {
+    if (c.regions.empty()) return {};
+    const std::string at = c.current ? std::to_string(*c.current + 1) : std::string("\u2013");
+    return at + "/" + std::to_string(c.regions.size());
+}
+
+void paint(CadApp& app, ImDrawList* dl, const ViewMap& view, const Rect& canvas) {
+    const Comparison* c = shown(app.session);
+    if (c == nullptr) return;
+    const DocState& doc = app.session.docs[app.session.current];
+    const theme::Tokens t = theme::Tokens::get();
+
+    Shapes shapes;
+    shapes.push_back(
+        FilledRect{{canvas.min_x, canvas.min_y}, {canvas.max_x, canvas.max_y}, veil(t.model_bg)});
+    canvas::paint(dl, shapes);
+
+    if (!app.canvas.compare_cache) app.canvas.compare_cache = std::make_shared<Cache>();
+    Cache& cache = *app.canvas.compare_cache;
+    cache.update(doc, *c, view.scale);
+    // Each build is a new pair of lists: the build count names them.
+    const std::uint64_t identity = (std::uint64_t{1} << 62) | (cache.builds << 1);
+    if (cache.there)
+        paint_highlight(
+            dl, cache.there_paint, identity, view, *cache.there,
+            [&] { return every_prim(*cache.there); }, {}, t.compare_red, 2.0f, false);
+    if (cache.here)
+        paint_highlight(
+            dl, cache.here_paint, identity | 1, view, *cache.here,
+            [&] { return every_prim(*cache.here); }, {}, t.compare_green, 2.0f, false);
+
+    for (const auto& [r, width] : outlines(view, *c, canvas))
+        dl->AddRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y),
+                    overlay_color(t.compare_amber), 4.0f, 0, width);
+
+    // The command runs after the bar is done with the comparison it may end.
+    if (const char* command = bar(*c, canvas, t)) (void)app.run(command, nlohmann::json::object());
+}
+
+} // namespace zendral_ui::canvas::compare
