@@ -476,7 +476,7 @@ void VpHighlight::update(const zendral_engine::DocState& doc, std::span<const Ha
     const double l = std::floor(std::log2(1.0 / std::max(scale, 1e-300)));
     const double n = std::isnan(l) ? 0.0 : std::clamp(l, double{INT_MIN}, double{INT_MAX});
     const double tol = 0.5 * std::exp2(n);
-    detail::SipHasher h(5 + handles.size());
+    auto h = detail::sip_key(5 + handles.size());
     h.u64(doc.id).u64(doc.revision).u64(reinterpret_cast<std::uintptr_t>(doc.drawing.get()));
     h.f64(tol).u64(handles.size());
     for (const Handle hd : handles) h.u64(hd.value);
@@ -502,7 +502,7 @@ void VpHighlight::update(const zendral_engine::DocState& doc, std::span<const Ha
 
 std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
                             std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin) {
-    detail::SipHasher h(15);
+    auto h = detail::sip_key(15);
     h.u64(key.doc).u64(key.revision).u64(key.drawing);
     h.u64(static_cast<std::uint64_t>(static_cast<std::int64_t>(key.level)));
     h.u64(static_cast<std::uint64_t>(static_cast<std::int64_t>(key.finest)));

@@ -110,7 +110,7 @@ std::uint64_t paint_key(const ImDrawList* dl, const ViewMap& view,
                         std::initializer_list<std::uint64_t> what) {
     const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
     const ImVec4 line = ImGui::GetIO().Fonts->TexUvLines[1];
-    detail::SipHasher h(what.size() + 15);
+    auto h = detail::sip_key(what.size() + 15);
     for (const std::uint64_t v : what) h.u64(v);
     h.f64(view.rect.min_x).f64(view.rect.min_y).f64(view.rect.max_x).f64(view.rect.max_y);
     h.f64(view.center.x).f64(view.center.y).f64(view.scale);

@@ -96,7 +96,7 @@ void paint_sheet(Shapes& out, const ViewMap& paper, const zendral_render::paper:
 
 // Names the highlight of these entities in the main list of a generation.
 std::uint64_t highlight_identity(std::uint64_t generation, std::span<const Handle> handles) {
-    detail::SipHasher h(2 + handles.size());
+    auto h = detail::sip_key(2 + handles.size());
     h.u64(generation).u64(handles.size());
     for (const Handle hd : handles) h.u64(hd.value);
     return h.finish();

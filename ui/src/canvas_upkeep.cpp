@@ -22,9 +22,9 @@ bool inside(const Bounds2& inner, const Bounds2& outer) {
 // paper list, so its view is part of what the list shows.
 std::uint64_t space_key(const zendral_engine::DocState& doc) {
     const auto vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
-    if (!vp) return detail::SipHasher(1).u8(0).finish();
+    if (!vp) return detail::sip_key(1).u8(0).finish();
     const zendral_model::Viewport& v = vp->second;
-    detail::SipHasher h(5);
+    auto h = detail::sip_key(5);
     h.u8(0).u64(vp->first.value).f64(v.viewCenter.x).f64(v.viewCenter.y).f64(v.viewHeight);
     return h.finish();
 }

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/overloaded.hpp"
+#include "zendral_base/siphash.hpp"
 #include "zendral_engine/cmd/compare.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/entity_json.hpp"
@@ -22,79 +23,7 @@ namespace zendral_engine::cmd::file::compare {
 
 namespace {
 
-// SipHash-1-3 with both keys zero, fed in pieces.
-class Hasher {
-  public:
-    void bytes(const void* data, std::size_t n) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        total_ += n;
-        while (n > 0) {
-            const std::size_t take = std::min<std::size_t>(n, 8 - fill_);
-            std::memcpy(buf_ + fill_, p, take);
-            fill_ += take;
-            p += take;
-            n -= take;
-            if (fill_ == 8) {
-                std::uint64_t m = 0;
-                for (int k = 0; k < 8; ++k) m |= std::uint64_t{buf_[k]} << (8 * k);
-                compress(m);
-                fill_ = 0;
-            }
-        }
-    }
-    // A text: its bytes and then 0xFF, which no UTF-8 text holds, so that
-    // consecutive texts cannot run into each other.
-    void text(std::string_view s) {
-        bytes(s.data(), s.size());
-        const unsigned char end = 0xFF;
-        bytes(&end, 1);
-    }
-    void u64(std::uint64_t v) {
-        unsigned char b[8];
-        for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(v >> (8 * k));
-        bytes(b, 8);
-    }
-
-    std::uint64_t finish() {
-        std::uint64_t last = static_cast<std::uint64_t>(total_ & 0xff) << 56;
-        for (std::size_t k = 0; k < fill_; ++k) last |= std::uint64_t{buf_[k]} << (8 * k);
-        compress(last);
-        v2_ ^= 0xff;
-        for (int i = 0; i < 3; ++i) sip_round();
-        return v0_ ^ v1_ ^ v2_ ^ v3_;
-    }
-
-  private:
-    void sip_round() {
-        v0_ += v1_;
-        v1_ = std::rotl(v1_, 13);
-        v1_ ^= v0_;
-        v0_ = std::rotl(v0_, 32);
-        v2_ += v3_;
-        v3_ = std::rotl(v3_, 16);
-        v3_ ^= v2_;
-        v0_ += v3_;
-        v3_ = std::rotl(v3_, 21);
-        v3_ ^= v0_;
-        v2_ += v1_;
-        v1_ = std::rotl(v1_, 17);
-        v1_ ^= v2_;
-        v2_ = std::rotl(v2_, 32);
-    }
-    void compress(std::uint64_t m) {
-        v3_ ^= m;
-        sip_round();
-        v0_ ^= m;
-    }
-
-    std::uint64_t v0_ = 0x736f6d6570736575ULL;
-    std::uint64_t v1_ = 0x646f72616e646f6dULL;
-    std::uint64_t v2_ = 0x6c7967656e657261ULL;
-    std::uint64_t v3_ = 0x7465646279746573ULL;
-    unsigned char buf_[8] = {};
-    std::size_t fill_ = 0;
-    std::uint64_t total_ = 0;
-};
+using Hasher = zendral_base::SipHasher;
 
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
