@@ -134,26 +134,6 @@ std::string resolve_language(i18n::Preference pref,
 
 // --- Routing -----------------------------------------------------------------
 
-std::vector<std::string> message_lines(const nlohmann::json& reply) {
-    std::vector<std::string> lines;
-    if (!reply.is_object()) return lines;
-    const auto it = reply.find("message");
-    if (it == reply.end() || !it->is_string()) return lines;
-    const std::string& text = it->get_ref<const std::string&>();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (last) break;
-        start = end + 1;
-    }
-    return lines;
-}
-
 RunResult CadApp::run(std::string_view name, const nlohmann::json& args) {
     if (auto answer = menus::run_ui_command(*this, name, args)) return std::move(*answer);
     auto outcome = session.execute(name, args);

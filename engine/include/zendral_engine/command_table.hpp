@@ -20,6 +20,11 @@ namespace zendral_engine {
 
 using JsonValue = zendral_base::JsonBox;
 
+// The lines of a command result's "message" member, when the result is an
+// object whose "message" is a string: split at line feeds, a carriage return
+// before one dropped. What the command line echoes of a result.
+std::vector<std::string> message_lines(const nlohmann::json& reply);
+
 // What the availability checks read of the session. The session implements
 // it, so a check called with the session reads it through this view and the
 // table needs nothing else of the session.

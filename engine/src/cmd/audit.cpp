@@ -129,21 +129,7 @@ EngineResult<JsonValue> run_recover(Session& session, const json& args) {
 }
 
 void echo_result(Session& session, const JsonValue& result) {
-    const json& r = result.get();
-    if (!r.is_object()) return;
-    const auto it = r.find("message");
-    if (it == r.end() || !it->is_string()) return;
-    const std::string& text = it->get_ref<const std::string&>();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!last && !line.empty() && line.back() == '\r') line.pop_back();
-        session.echo(std::move(line));
-        start = end + 1;
-    }
+    for (std::string& line : message_lines(result.get())) session.echo(std::move(line));
 }
 
 // --- Audit ---

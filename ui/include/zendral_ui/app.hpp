@@ -252,9 +252,7 @@ ShellApp shell_app(CadApp& app);
 // The batch of queued synthetic input one frame takes (removed from `queue`).
 std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue);
 
-// The lines of a reply's "message" member, when the reply is an object whose
-// "message" is a string.
-std::vector<std::string> message_lines(const nlohmann::json& reply);
+using zendral_engine::message_lines;
 
 // Whether a path names a Lisp file (extension "lsp" in any letter case).
 bool is_lisp_path(std::string_view path);
