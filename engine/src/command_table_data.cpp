@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
+#include "zendral_engine/cmd/audit_recovery.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
@@ -210,13 +211,14 @@ Rows audit_specs() {
             .machine()
             .no_undo()
             .check(&always),
-        row<"drawingrecovery">(
-            "Drawing Recovery Manager...",
-            {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
-            "{action?: list|open|discard (default list), path? (one of the listed files)} → "
-            "{files: [{path, drawing, modified, bytes}]} | (open: as RECOVER)")
-            .no_undo()
-            .check(&always),
+        wired(row<"drawingrecovery">(
+                  "Drawing Recovery Manager...",
+                  {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
+                  "{action?: list|open|discard (default list), path? (one of the listed files)} "
+                  "→ {files: [{path, drawing, modified, bytes}]} | (open: as RECOVER)")
+                  .no_undo()
+                  .check(&always),
+              &cmd::audit::run_drawingrecovery),
     };
 }
 
