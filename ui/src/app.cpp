@@ -19,6 +19,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_ui/autosave.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/menus.hpp"
@@ -347,21 +348,6 @@ void CadApp::issue_screenshots(Frame& frame, double now, bool rebuild_in_flight)
 
 // --- Housekeeping ------------------------------------------------------------
 
-void CadApp::enable_autosave(const fs::path& folder) {
-    // Every folder made on the way is private to the user.
-    fs::path at;
-    for (const fs::path& part : folder) {
-        at /= part;
-        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) {
-            zendral_base::log::warn("zendral_ui::autosave", "no autosave folder " +
-                                                                folder.string() + ": " +
-                                                                std::strerror(errno));
-            return;
-        }
-    }
-    autosave_dir = folder;
-}
-
 std::vector<std::uint64_t> CadApp::request_close_others(std::size_t keep) const {
     std::vector<std::uint64_t> ids;
     for (std::size_t i = 0; i < session.docs.size(); ++i)
@@ -404,7 +390,7 @@ namespace {
 // the open dialog. The press is taken out of the frame, so the command line
 // behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
-    if (!app.closing && !app.ui_state.dialog) return;
+    if (!app.closing && !app.ui_state.dialog && app.recovery.empty()) return;
     std::vector<InputEvent>& events = frame.input.events;
     const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
         const auto* key = std::get_if<KeyEvent>(&e);
@@ -412,7 +398,11 @@ void escape_front(CadApp& app, Frame& frame) {
     });
     if (escape == events.end()) return;
     events.erase(escape);
-    if (app.closing)
+    // The recovery prompt stands in front of everything: Escape is its Later,
+    // which keeps the files for the next start.
+    if (!app.recovery.empty())
+        app.recovery.clear();
+    else if (app.closing)
         app.closing.reset();
     else
         app.ui_state.dialog.reset();
@@ -469,6 +459,7 @@ void CadApp::logic(Frame& frame) {
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
 
     gpu_fault_tick(frame);
+    autosave_tick(frame);
 
     escape_front(*this, frame);
     menus::shortcuts(*this, frame);
@@ -614,6 +605,7 @@ void CadApp::draw(Frame& frame) {
     dialogs::show(*this);
 
     close_prompt(*this);
+    autosave::show(*this, frame);
 
     autosave::gpu_notice(*this);
 
