@@ -557,7 +557,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `annovisible.current`, `annovisible.all`, "
-                 "`annovisible.toggle`");
+                 "`annovisible.toggle`, `drawingrecovery`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
