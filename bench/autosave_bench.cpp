@@ -35,7 +35,8 @@ as::native::WriteHook dxf_writer() {
 }
 
 struct Folder {
-    fs::path path = fs::temp_directory_path() / ("zendral-autosave-bench-" + std::to_string(::getpid()));
+    fs::path path =
+        fs::temp_directory_path() / ("zendral-autosave-bench-" + std::to_string(::getpid()));
     Folder() { fs::create_directories(path); }
     ~Folder() { fs::remove_all(path); }
 };

@@ -117,8 +117,10 @@ std::optional<std::string_view> parse_lock_name(std::string_view name) {
 nlohmann::json to_json(const std::vector<Recoverable>& list) {
     nlohmann::json out = nlohmann::json::array();
     for (const Recoverable& r : list)
-        out.push_back(nlohmann::json{
-            {"path", r.path}, {"drawing", r.drawing}, {"modified", r.modified}, {"bytes", r.bytes}});
+        out.push_back(nlohmann::json{{"path", r.path},
+                                     {"drawing", r.drawing},
+                                     {"modified", r.modified},
+                                     {"bytes", r.bytes}});
     return out;
 }
 

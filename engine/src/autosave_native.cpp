@@ -35,7 +35,9 @@ namespace {
 
 constexpr std::string_view kTarget = "zendral_engine::autosave::native";
 
-std::string system_text(int code) { return std::strerror(code); }
+std::string system_text(int code) {
+    return std::strerror(code);
+}
 
 std::string join(std::string_view folder, std::string_view name) {
     return utf8::lossy((fs::path(std::string(folder)) / std::string(name)).native());
@@ -85,9 +87,8 @@ std::string lock_path(std::string_view folder, std::string_view tag) {
     return join(folder, std::string(tag) + ".lock");
 }
 
-zendral_base::Result<void, std::string> write_file(const WriteHook& write,
-                                                   const zendral_model::Drawing& drawing,
-                                                   const std::string& path) {
+zendral_base::Result<void, std::string>
+write_file(const WriteHook& write, const zendral_model::Drawing& drawing, const std::string& path) {
     auto bytes = write(drawing, "autosave.dxf");
     if (!bytes) return fail(bytes.error());
     const fs::path parent = fs::path(path).parent_path();
@@ -146,7 +147,8 @@ std::optional<std::chrono::seconds> lock_age(std::string_view folder, std::strin
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const auto mtime = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     const auto now = std::chrono::system_clock::now();
     if (mtime >= now) return std::chrono::seconds(0);
     return std::chrono::duration_cast<std::chrono::seconds>(now - mtime);
@@ -184,17 +186,16 @@ std::vector<Recoverable> recoverable(std::string_view folder, std::string_view o
         if (!parsed || (!own_tag.empty() && parsed->tag == own_tag)) continue;
         auto found = alive.find(parsed->tag);
         if (found == alive.end())
-            found = alive.emplace(std::string(parsed->tag), session_alive(folder, parsed->tag))
-                        .first;
+            found =
+                alive.emplace(std::string(parsed->tag), session_alive(folder, parsed->tag)).first;
         if (found->second) continue;
         const std::string path = join(folder, name);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        out.push_back(Recoverable{path, std::string(parsed->stem),
-                                  st.st_mtim.tv_sec > 0
-                                      ? static_cast<std::uint64_t>(st.st_mtim.tv_sec)
-                                      : 0,
-                                  static_cast<std::uint64_t>(st.st_size)});
+        out.push_back(
+            Recoverable{path, std::string(parsed->stem),
+                        st.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(st.st_mtim.tv_sec) : 0,
+                        static_cast<std::uint64_t>(st.st_size)});
     }
     std::stable_sort(out.begin(), out.end(), [](const Recoverable& a, const Recoverable& b) {
         if (a.modified != b.modified) return a.modified < b.modified;
@@ -207,11 +208,13 @@ void discard(const std::string& path) {
     const fs::path p(path);
     const std::string name = p.filename().native();
     if (!utf8::is_valid(name) || !parse_file_name(name)) {
-        zendral_base::log::warn(kTarget, "autosave: not deleting " + path + ": not an autosave file");
+        zendral_base::log::warn(kTarget,
+                                "autosave: not deleting " + path + ": not an autosave file");
         return;
     }
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        zendral_base::log::warn(kTarget, "autosave: can't delete " + path + ": " + system_text(errno));
+        zendral_base::log::warn(kTarget,
+                                "autosave: can't delete " + path + ": " + system_text(errno));
     if (p.has_parent_path()) (void)prune_locks(p.parent_path().native());
 }
 

@@ -73,7 +73,9 @@ double Autosaver::interval() const {
     return static_cast<double>(minutes) * 60.0;
 }
 
-std::vector<std::string> Autosaver::take_reports() { return std::exchange(reports_, {}); }
+std::vector<std::string> Autosaver::take_reports() {
+    return std::exchange(reports_, {});
+}
 
 void Autosaver::report(Tracked& entry, std::string message) {
     // A folder that stays unwritable would otherwise repeat itself every interval.
@@ -117,10 +119,10 @@ std::vector<Job> Autosaver::plan_with(std::span<const DocState> docs, double int
         const bool due = interval > 0.0 && folder_set && (force || now - *entry.since >= interval);
         if (!due) continue;
         const std::string path =
-            entry.file ? *entry.file
-                       : utf8::lossy((fs::path(std::string(folder)) /
-                                      file_name(doc.name, tag_, doc.id))
-                                         .native());
+            entry.file
+                ? *entry.file
+                : utf8::lossy(
+                      (fs::path(std::string(folder)) / file_name(doc.name, tag_, doc.id)).native());
         entry.file = path;
         entry.seen = doc.drawing;
         entry.seen_host = host;
@@ -153,8 +155,7 @@ void Autosaver::perform(std::vector<Job> jobs, const native::WriteHook* write) {
         }
         auto outcome = std::make_shared<Outcome>();
         try {
-            std::thread thread([hook = *write, drawing = save.drawing, path = save.path,
-                                outcome] {
+            std::thread thread([hook = *write, drawing = save.drawing, path = save.path, outcome] {
                 ::pthread_setname_np(::pthread_self(), "autosave");
                 try {
                     auto written = native::write_file(hook, *drawing, path);
@@ -215,7 +216,8 @@ void Autosaver::heartbeat(std::string_view folder, double now) {
     if (last_beat_ && now - *last_beat_ < kHeartbeatSeconds) return;
     last_beat_ = now;
     if (auto written = native::write_lock(folder, tag_, lock_made_); !written) {
-        zlog::warn(kTarget, "autosave: lock file in " + std::string(folder) + ": " + written.error());
+        zlog::warn(kTarget,
+                   "autosave: lock file in " + std::string(folder) + ": " + written.error());
         return;
     }
     lock_made_ = true;
@@ -246,8 +248,10 @@ std::size_t Autosaver::save_now(const Session& session) {
     const double now = clock();
     const std::string folder = savefilepath();
     auto jobs = plan_with(session.docs, interval(), folder, now, true);
-    const auto count = static_cast<std::size_t>(std::count_if(
-        jobs.begin(), jobs.end(), [](const Job& j) { return std::holds_alternative<SaveFile>(j); }));
+    const auto count =
+        static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Job& j) {
+            return std::holds_alternative<SaveFile>(j);
+        }));
     last_beat_.reset();
     heartbeat(folder, now);
     const cmd::file::IoHooks* io = cmd::file::IO.get();

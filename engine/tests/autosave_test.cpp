@@ -56,22 +56,21 @@ TEST(AutosaveNames, FileNamesParseBack) {
     EXPECT_EQ(parsed->stem, "Part_A (rev 3)");
     EXPECT_EQ(parsed->tag, "123-18c");
     EXPECT_EQ(parsed->id, 7u);
-    EXPECT_EQ(as::parse_file_name("a_1-0_18446744073709551615.sv$")->id,
-              18446744073709551615ull);
+    EXPECT_EQ(as::parse_file_name("a_1-0_18446744073709551615.sv$")->id, 18446744073709551615ull);
 
     for (const char* bad : {
-             "a_1-0_7.sv",                                   // wrong extension
-             "a_1-0_7.SV$",                                  // letter case counts
-             "_1-0_7.sv$",                                   // empty stem
-             "1-0_7.sv$",                                    // one underscore
-             "a_1-0A_7.sv$",                                 // uppercase hex
-             "a_12345678901-0_7.sv$",                        // 11 digits
-             "a_1-000000000000000000000000000000000_7.sv$",  // 33 hex digits
-             "a_1-_7.sv$",                                   // no hex
-             "a_-1f_7.sv$",                                  // no digits
-             "a_1-0_+7.sv$",                                 // a sign
-             "a_1-0_18446744073709551616.sv$",               // beyond 64 bits
-             "a_1-0_.sv$",                                   // no id
+             "a_1-0_7.sv",                                  // wrong extension
+             "a_1-0_7.SV$",                                 // letter case counts
+             "_1-0_7.sv$",                                  // empty stem
+             "1-0_7.sv$",                                   // one underscore
+             "a_1-0A_7.sv$",                                // uppercase hex
+             "a_12345678901-0_7.sv$",                       // 11 digits
+             "a_1-000000000000000000000000000000000_7.sv$", // 33 hex digits
+             "a_1-_7.sv$",                                  // no hex
+             "a_-1f_7.sv$",                                 // no digits
+             "a_1-0_+7.sv$",                                // a sign
+             "a_1-0_18446744073709551616.sv$",              // beyond 64 bits
+             "a_1-0_.sv$",                                  // no id
          })
         EXPECT_FALSE(as::parse_file_name(bad)) << bad;
 }
@@ -90,10 +89,13 @@ TEST(AutosaveNames, LockNamesAndTags) {
 
 // --- Scheduler decisions -------------------------------------------------------
 
-void change(DocState& doc) { doc.drawing = std::make_shared<const Drawing>(*doc.drawing); }
+void change(DocState& doc) {
+    doc.drawing = std::make_shared<const Drawing>(*doc.drawing);
+}
 
 // What one plan gave, as "save <doc>" and "remove" words, in order.
-std::vector<std::string> words(const std::vector<as::Job>& jobs, const std::vector<DocState>& docs) {
+std::vector<std::string> words(const std::vector<as::Job>& jobs,
+                               const std::vector<DocState>& docs) {
     std::vector<std::string> out;
     for (const as::Job& job : jobs) {
         if (const auto* save = std::get_if<as::SaveFile>(&job)) {
@@ -127,34 +129,64 @@ struct PlanScenario {
 TEST(AutosaveScheduler, DecisionTable) {
     const std::vector<PlanScenario> scenarios = {
         {"unmodified drawings are never written",
-         600, "/f", false,
+         600,
+         "/f",
+         false,
          {{0, PlanAct::none, {}}, {700, PlanAct::none, {}}}},
         {"due a full interval after the first change",
-         600, "/f", false,
-         {{0, PlanAct::change_a, {}}, {599, PlanAct::none, {}}, {600, PlanAct::none, {"save A"}},
+         600,
+         "/f",
+         false,
+         {{0, PlanAct::change_a, {}},
+          {599, PlanAct::none, {}},
+          {600, PlanAct::none, {"save A"}},
           {1300, PlanAct::none, {}}}},
         {"counted from the first change after the write, not the last",
-         600, "/f", false,
-         {{0, PlanAct::change_a, {}}, {600, PlanAct::none, {"save A"}}, {700, PlanAct::change_a, {}},
-          {1200, PlanAct::change_a, {}}, {1299, PlanAct::change_a, {}}, {1300, PlanAct::none, {"save A"}}}},
+         600,
+         "/f",
+         false,
+         {{0, PlanAct::change_a, {}},
+          {600, PlanAct::none, {"save A"}},
+          {700, PlanAct::change_a, {}},
+          {1200, PlanAct::change_a, {}},
+          {1299, PlanAct::change_a, {}},
+          {1300, PlanAct::none, {"save A"}}}},
         {"a saved drawing loses its copy",
-         600, "/f", false,
-         {{0, PlanAct::change_a, {}}, {600, PlanAct::none, {"save A"}}, {601, PlanAct::save_a, {"remove"}},
+         600,
+         "/f",
+         false,
+         {{0, PlanAct::change_a, {}},
+          {600, PlanAct::none, {"save A"}},
+          {601, PlanAct::save_a, {"remove"}},
           {2000, PlanAct::none, {}}}},
         {"a closed drawing loses its copy",
-         600, "/f", false,
-         {{0, PlanAct::change_a, {}}, {600, PlanAct::none, {"save A"}}, {601, PlanAct::close_a, {"remove"}}}},
+         600,
+         "/f",
+         false,
+         {{0, PlanAct::change_a, {}},
+          {600, PlanAct::none, {"save A"}},
+          {601, PlanAct::close_a, {"remove"}}}},
         {"two drawings due together, in document order",
-         600, "/f", false,
-         {{0, PlanAct::change_b, {}}, {1, PlanAct::change_a, {}}, {601, PlanAct::none, {"save A", "save B"}}}},
+         600,
+         "/f",
+         false,
+         {{0, PlanAct::change_b, {}},
+          {1, PlanAct::change_a, {}},
+          {601, PlanAct::none, {"save A", "save B"}}}},
         {"SAVETIME 0 writes nothing, even forced",
-         0, "/f", true,
+         0,
+         "/f",
+         true,
          {{0, PlanAct::change_a, {}}, {9000, PlanAct::none, {}}, {9001, PlanAct::save_a, {}}}},
         {"a blank folder writes nothing",
-         600, "  ", true,
+         600,
+         "  ",
+         true,
          {{0, PlanAct::change_a, {}}, {9000, PlanAct::none, {}}}},
         {"force skips only the wait",
-         600, "/f", true,
+         600,
+         "/f",
+         true,
          {{0, PlanAct::none, {}}, {1, PlanAct::change_a, {"save A"}}, {2, PlanAct::none, {}}}},
     };
     for (const PlanScenario& sc : scenarios) {
@@ -164,11 +196,20 @@ TEST(AutosaveScheduler, DecisionTable) {
         docs.push_back(DocState::make(Drawing::bare(), "B", std::nullopt));
         for (const PlanStep& step : sc.steps) {
             switch (step.act) {
-            case PlanAct::none: break;
-            case PlanAct::change_a: change(docs[0]); break;
-            case PlanAct::change_b: change(docs[1]); break;
-            case PlanAct::save_a: docs[0].saved = docs[0].drawing; break;
-            case PlanAct::close_a: docs.erase(docs.begin()); break;
+            case PlanAct::none:
+                break;
+            case PlanAct::change_a:
+                change(docs[0]);
+                break;
+            case PlanAct::change_b:
+                change(docs[1]);
+                break;
+            case PlanAct::save_a:
+                docs[0].saved = docs[0].drawing;
+                break;
+            case PlanAct::close_a:
+                docs.erase(docs.begin());
+                break;
             }
             const auto jobs = saver.plan_with(docs, sc.interval, sc.folder, step.now, sc.force);
             EXPECT_EQ(words(jobs, docs), step.expect) << sc.name << " at " << step.now;
@@ -202,13 +243,14 @@ struct GatedAutosaveWrite {
     int calls = 0;
 
     as::native::WriteHook hook() {
-        return [this](const Drawing& d, std::string_view) -> zendral_engine::cmd::file::BytesResult {
-            std::unique_lock lock(mutex);
-            ++calls;
-            cv.wait(lock, [this] { return open; });
-            if (fail) return zendral_base::fail(std::string("disk full"));
-            return file_test::dxf_write(d, "x.dxf", {});
-        };
+        return
+            [this](const Drawing& d, std::string_view) -> zendral_engine::cmd::file::BytesResult {
+                std::unique_lock lock(mutex);
+                ++calls;
+                cv.wait(lock, [this] { return open; });
+                if (fail) return zendral_base::fail(std::string("disk full"));
+                return file_test::dxf_write(d, "x.dxf", {});
+            };
     }
     void set(bool is_open) {
         {
@@ -426,7 +468,9 @@ void set_mtime(const std::string& path, std::int64_t s) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-void age(const std::string& path, int seconds) { set_mtime(path, now_s() - seconds); }
+void age(const std::string& path, int seconds) {
+    set_mtime(path, now_s() - seconds);
+}
 
 // The pid of a process that has ended.
 pid_t dead_pid() {
@@ -542,8 +586,10 @@ TEST(AutosaveFiles, RecoverableListsTheCopiesOfDeadSessions) {
     EXPECT_EQ(list[2].bytes, 3u);
     EXPECT_EQ(list[2].modified, static_cast<std::uint64_t>(base - 50));
     const nlohmann::json j = as::to_json(list);
-    EXPECT_EQ(j[2], (nlohmann::json{{"path", list[2].path}, {"drawing", "Gone"},
-                                    {"modified", list[2].modified}, {"bytes", 3}}));
+    EXPECT_EQ(j[2], (nlohmann::json{{"path", list[2].path},
+                                    {"drawing", "Gone"},
+                                    {"modified", list[2].modified},
+                                    {"bytes", 3}}));
     // An empty own tag leaves out only the running sessions.
     EXPECT_EQ(as::native::recoverable(folder, "").size(), 3u);
     EXPECT_TRUE(as::native::recoverable(dir.file("missing"), "").empty());

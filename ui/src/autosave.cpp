@@ -81,7 +81,7 @@ void CadApp::autosave_tick(Frame& frame) {
     if (!autosaver) return;
     if (auto wait = autosaver->tick(session)) frame.request_repaint(wait->count());
     // Writers are collected by the tick, so a write in flight needs frames.
-    if (!autosaver->busy().empty()) frame.request_repaint(0.1);
+    if (!autosaver->busy().empty()) frame.request_repaint(1.0);
     for (std::string& report : autosaver->take_reports()) set_status(std::move(report));
 }
 

@@ -45,11 +45,16 @@ TEST(AutosavePrefs, StoredTextIsAppliedAsFarAsItIsUsable) {
         std::uint32_t savetime;
     };
     const Case cases[] = {
-        {R"({"savetime":5})", 5},      {R"({"savetime":600})", 600},
-        {R"({"savetime":601})", 600},  {R"({"savetime":100000})", 600},
-        {R"({"savetime":0})", 0},      {R"({"savetime":-1})", 7},
-        {R"({"savetime":2.5})", 7},    {R"({"savetime":"10"})", 7},
-        {"not json", 7},               {"[1,2]", 7},
+        {R"({"savetime":5})", 5},
+        {R"({"savetime":600})", 600},
+        {R"({"savetime":601})", 600},
+        {R"({"savetime":100000})", 600},
+        {R"({"savetime":0})", 0},
+        {R"({"savetime":-1})", 7},
+        {R"({"savetime":2.5})", 7},
+        {R"({"savetime":"10"})", 7},
+        {"not json", 7},
+        {"[1,2]", 7},
     };
     for (const Case& c : cases) {
         eas::SAVETIME = 7;
@@ -77,18 +82,19 @@ TEST(AutosavePrefs, RowDetailShowsUtcTimeAndKilobytesRoundedUp) {
 // File hooks that read "line" as a drawing with one line and refuse anything
 // else, and write a fixed text; installed once for the test program.
 void install_hooks() {
-    fl::IO.set(fl::IoHooks{
-        [](std::string_view bytes, std::string_view) -> fl::ReadResult {
-            if (bytes != "line") return zendral_base::fail(std::string("not a drawing"));
-            zendral_model::Drawing d = zendral_model::Drawing::bare();
-            (void)d.add(zendral_model::Space::model(), {},
-                        zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {1, 1, 0}}});
-            return d;
-        },
-        [](const zendral_model::Drawing&, std::string_view) -> fl::BytesResult {
-            return std::string("line");
-        },
-        {}});
+    fl::IO.set(fl::IoHooks{[](std::string_view bytes, std::string_view) -> fl::ReadResult {
+                               if (bytes != "line")
+                                   return zendral_base::fail(std::string("not a drawing"));
+                               zendral_model::Drawing d = zendral_model::Drawing::bare();
+                               (void)d.add(zendral_model::Space::model(), {},
+                                           zendral_model::EntityKind{
+                                               zendral_model::Line{{0, 0, 0}, {1, 1, 0}}});
+                               return d;
+                           },
+                           [](const zendral_model::Drawing&, std::string_view) -> fl::BytesResult {
+                               return std::string("line");
+                           },
+                           {}});
 }
 
 // A configuration folder with copies of a session whose process ended.
@@ -233,41 +239,40 @@ TEST(AutosavePrompt, DiscardOpenAndEscapeInTheWindow) {
     app.session.new_drawing(false);
     app.enable_autosave(f.folder);
     ASSERT_EQ(app.recovery.size(), 3u);
-    test::drive(
-        app,
-        {
-            {nullptr,
-             [&](Frame&) {
-                 std::size_t opens = 0;
-                 for (const control::Widget& w : control::widgets())
-                     if (w.label == "Open" && std::string_view(w.role) == "button") ++opens;
-                 EXPECT_EQ(opens, 3u);
-                 EXPECT_TRUE(widget("Later", "button"));
-             }},
-            {[&](RawInput&) { click_on(app, "Discard", 1); }, nullptr},
-            {nullptr,
-             [&](Frame&) {
-                 EXPECT_FALSE(fs::exists(b));
-                 EXPECT_EQ(app.recovery.size(), 2u);
-
-             }},
-            {[&](RawInput&) { click_on(app, "Open", 0); }, nullptr},
-            {nullptr,
-             [&](Frame&) {
-                 ASSERT_EQ(app.recovery.size(), 1u) << (app.status ? app.status->text : "");
-                 EXPECT_EQ(app.recovery[0].drawing, "Gamma");
-                 EXPECT_EQ(app.session.docs.size(), 2u);
-                 EXPECT_EQ(app.session.docs.back().name, "Alpha");
-             }},
-            {[&](RawInput& raw) {
-                 raw.events.push_back(KeyEvent{Key::Escape, true, false, {}});
-                 raw.events.push_back(KeyEvent{Key::Escape, false, false, {}});
-             },
-             [&](Frame&) {
-                 EXPECT_TRUE(app.recovery.empty());
-                 EXPECT_FALSE(widget("Later", "button"));
-             }},
-        });
+    test::drive(app, {
+                         {nullptr,
+                          [&](Frame&) {
+                              std::size_t opens = 0;
+                              for (const control::Widget& w : control::widgets())
+                                  if (w.label == "Open" && std::string_view(w.role) == "button")
+                                      ++opens;
+                              EXPECT_EQ(opens, 3u);
+                              EXPECT_TRUE(widget("Later", "button"));
+                          }},
+                         {[&](RawInput&) { click_on(app, "Discard", 1); }, nullptr},
+                         {nullptr,
+                          [&](Frame&) {
+                              EXPECT_FALSE(fs::exists(b));
+                              EXPECT_EQ(app.recovery.size(), 2u);
+                          }},
+                         {[&](RawInput&) { click_on(app, "Open", 0); }, nullptr},
+                         {nullptr,
+                          [&](Frame&) {
+                              ASSERT_EQ(app.recovery.size(), 1u)
+                                  << (app.status ? app.status->text : "");
+                              EXPECT_EQ(app.recovery[0].drawing, "Gamma");
+                              EXPECT_EQ(app.session.docs.size(), 2u);
+                              EXPECT_EQ(app.session.docs.back().name, "Alpha");
+                          }},
+                         {[&](RawInput& raw) {
+                              raw.events.push_back(KeyEvent{Key::Escape, true, false, {}});
+                              raw.events.push_back(KeyEvent{Key::Escape, false, false, {}});
+                          },
+                          [&](Frame&) {
+                              EXPECT_TRUE(app.recovery.empty());
+                              EXPECT_FALSE(widget("Later", "button"));
+                          }},
+                     });
     // Later keeps the files for the next start.
     EXPECT_TRUE(fs::exists(c));
     EXPECT_TRUE(fs::exists(a));

@@ -103,9 +103,8 @@ std::string lock_path(std::string_view folder, std::string_view tag);
 // temporary file renamed over `path`. Missing folders are made private to
 // the user. A symbolic link at `path` is refused, never followed. The error
 // is the hook's message or the system's text.
-zendral_base::Result<void, std::string> write_file(const WriteHook& write,
-                                                   const zendral_model::Drawing& drawing,
-                                                   const std::string& path);
+zendral_base::Result<void, std::string>
+write_file(const WriteHook& write, const zendral_model::Drawing& drawing, const std::string& path);
 
 // Writes the process id into the session's lock file, creating the folder
 // (private to the user) when missing. The first write (`created` false)
@@ -142,11 +141,11 @@ void discard(const std::string& path);
 
 // What the autosaver knows about one document; times on its own clock.
 struct Tracked {
-    std::optional<double> since;      // first seen with changes not yet written
-    std::optional<std::string> file;  // its copy, once planned or adopted
-    std::weak_ptr<const zendral_model::Drawing> seen;      // the drawing last planned
+    std::optional<double> since;                      // first seen with changes not yet written
+    std::optional<std::string> file;                  // its copy, once planned or adopted
+    std::weak_ptr<const zendral_model::Drawing> seen; // the drawing last planned
     std::weak_ptr<const zendral_model::Drawing> seen_host; // its host drawing then
-    bool failing = false; // the last write failed and was reported
+    bool failing = false;                                  // the last write failed and was reported
 };
 
 struct SaveFile {

@@ -60,7 +60,8 @@ EngineResult<JsonValue> open_copy(Session& session, const autosave::Recoverable&
 
 EngineResult<JsonValue> run_drawingrecovery(Session& session, const json& args) {
     std::string action = "list";
-    if (const auto given = str_param(args, "action")) action = zendral_base::utf8::ascii_lower(*given);
+    if (const auto given = str_param(args, "action"))
+        action = zendral_base::utf8::ascii_lower(*given);
     if (action == "list") return JsonValue(json{{"files", autosave::to_json(listed())}});
     if (action == "open") {
         auto copy = find_copy(args);
