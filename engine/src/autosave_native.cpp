@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "zendral_base/disk_file.hpp"
@@ -79,6 +80,16 @@ std::optional<pid_t> tag_pid(std::string_view tag) {
     }
     if (pid == 0) return std::nullopt;
     return static_cast<pid_t>(pid);
+}
+
+// The tags of the sessions this process runs (a tag may be claimed twice).
+std::mutex& claims_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::multiset<std::string>& claims() {
+    static std::multiset<std::string> held;
+    return held;
 }
 
 } // namespace
@@ -154,12 +165,29 @@ std::optional<std::chrono::seconds> lock_age(std::string_view folder, std::strin
     return std::chrono::duration_cast<std::chrono::seconds>(now - mtime);
 }
 
+std::shared_ptr<const void> claim_tag(std::string tag) {
+    {
+        const std::lock_guard lock(claims_mutex());
+        claims().insert(tag);
+    }
+    return std::shared_ptr<const void>(nullptr, [tag = std::move(tag)](const void*) {
+        const std::lock_guard lock(claims_mutex());
+        auto& held = claims();
+        if (auto it = held.find(tag); it != held.end()) held.erase(it);
+    });
+}
+
 bool session_alive(std::string_view folder, std::string_view tag) {
     const auto age = lock_age(folder, tag);
     if (!age || *age >= kStaleLock) return false;
+    const auto pid = tag_pid(tag);
+    if (!pid) return true;
+    if (*pid == ::getpid()) {
+        const std::lock_guard lock(claims_mutex());
+        return claims().count(std::string(tag)) != 0;
+    }
     // A session killed outright leaves a fresh lock behind; its process is gone.
-    if (const auto pid = tag_pid(tag)) return ::kill(*pid, 0) == 0 || errno == EPERM;
-    return true;
+    return ::kill(*pid, 0) == 0 || errno == EPERM;
 }
 
 zendral_base::Result<void, std::string> prune_locks(std::string_view folder) {

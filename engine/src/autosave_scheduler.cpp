@@ -55,7 +55,8 @@ DrawingPtr recovery_drawing(const DocState& doc) {
 }
 
 Autosaver::Autosaver(std::string tag)
-    : tag_(std::move(tag)), started_(std::chrono::steady_clock::now()) {}
+    : tag_(std::move(tag)), started_(std::chrono::steady_clock::now()),
+      claim_(native::claim_tag(tag_)) {}
 
 Autosaver::~Autosaver() {
     for (Writer& w : writers_)

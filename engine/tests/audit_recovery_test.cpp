@@ -28,6 +28,7 @@ struct RecoveryFolder {
     std::string saved_folder = as::savefilepath();
     std::string dead_tag;
     std::string live_tag = std::to_string(::getpid()) + "-abc";
+    std::shared_ptr<const void> live_claim = as::native::claim_tag(live_tag);
     std::string copy;
     std::string live_copy;
 

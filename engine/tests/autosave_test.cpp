@@ -535,15 +535,24 @@ TEST(AutosaveFiles, StaleLocksOfDeadSessionsArePruned) {
         file_test::spit(as::native::lock_path(folder, tag), "x");
         if (age_s != 0) age(as::native::lock_path(folder, tag), age_s);
     };
+    const auto running1 = as::native::claim_tag(me + "-1");
+    const auto running3 = as::native::claim_tag(me + "-3");
     lock(me + "-1", 10);     // alive and fresh: stays
     lock(me + "-2", 300);    // five minutes without a beat: gone
     lock(me + "-3", -3600);  // modified in the future: fresh
+    lock(me + "-6", 10);     // fresh, of this process id, but no session here: an earlier run
     lock(dead + "-4", 10);   // fresh, but its process is gone
     lock(dead + "-5", 9999); // old, but still guards a copy
     file_test::spit(dir.file("A_" + dead + "-5_1.sv$"), "x");
     fs::create_directory(dir.path / "sub.lock");
     EXPECT_EQ(as::native::lock_age(folder, me + "-3")->count(), 0);
     EXPECT_FALSE(as::native::session_alive(folder, dead + "-4"));
+    {
+        const auto claim = as::native::claim_tag(me + "-7");
+        lock(me + "-7", 10);
+        EXPECT_TRUE(as::native::session_alive(folder, me + "-7"));
+    }
+    EXPECT_FALSE(as::native::session_alive(folder, me + "-7")); // its session ended
     EXPECT_FALSE(as::native::lock_age(folder, "1-nothere"));
 
     ASSERT_TRUE(as::native::prune_locks(folder));
@@ -560,6 +569,8 @@ TEST(AutosaveFiles, RecoverableListsTheCopiesOfDeadSessions) {
     const std::string me = std::to_string(::getpid());
     const std::string dead = std::to_string(dead_pid());
     const std::string own = me + "-1", live = me + "-2", gone = dead + "-3", old = me + "-4";
+    const auto own_claim = as::native::claim_tag(own);
+    const auto live_claim = as::native::claim_tag(live);
     ASSERT_TRUE(as::native::write_lock(folder, own, false));
     ASSERT_TRUE(as::native::write_lock(folder, live, false));
     ASSERT_TRUE(as::native::write_lock(folder, gone, false));

@@ -119,8 +119,14 @@ zendral_base::Result<void, std::string> write_lock(std::string_view folder, std:
 std::optional<std::chrono::seconds> lock_age(std::string_view folder, std::string_view tag);
 
 // Whether the session of the tag still runs: its lock is younger than five
-// minutes and the process its tag names still exists.
+// minutes and the process its tag names still exists. A tag naming this very
+// process runs only while claimed (an earlier run that had the same process
+// id, as a restarted container gives, is dead).
 bool session_alive(std::string_view folder, std::string_view tag);
+
+// Marks the tag as a session of this process until the returned claim (and
+// every copy of it) is dropped.
+std::shared_ptr<const void> claim_tag(std::string tag);
 
 // Deletes the lock files of dead sessions that guard no copy any more.
 // The error is the system's text when the folder cannot be opened.
@@ -231,6 +237,7 @@ class Autosaver {
     std::vector<std::string> reports_;
     bool lock_made_ = false;
     bool hooks_missing_reported_ = false;
+    std::shared_ptr<const void> claim_; // this process runs the tag's session
 };
 
 } // namespace zendral_engine::autosave
