@@ -13,6 +13,7 @@
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/audit.hpp"
+#include "zendral_engine/cmd/audit_recovery.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/compare.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
@@ -207,15 +208,16 @@ Rows pgp_specs() {
 }
 
 Rows audit_specs() {
-    // AUDIT and RECOVER are built; the drawing recovery row follows them.
     Rows rows = cmd::audit::specs();
-    rows.push_back(row<"drawingrecovery">(
-                       "Drawing Recovery Manager...",
-                       {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
-                       "{action?: list|open|discard (default list), path? (one of the listed "
-                       "files)} → {files: [{path, drawing, modified, bytes}]} | (open: as RECOVER)")
-                       .no_undo()
-                       .check(&always));
+    rows.push_back(wired(row<"drawingrecovery">(
+                             "Drawing Recovery Manager...",
+                             {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
+                             "{action?: list|open|discard (default list), path? (one of the "
+                             "listed files)} → {files: [{path, drawing, modified, bytes}]} | "
+                             "(open: as RECOVER)")
+                             .no_undo()
+                             .check(&always),
+                         &cmd::audit::run_drawingrecovery));
     return rows;
 }
 

@@ -558,7 +558,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `annovisible.current`, `annovisible.all`, "
                  "`annovisible.toggle`, `script`, `aliasedit`, `reinit`, `audit`, `recover`, "
-                 "`compare`, `compare.next`, `compare.previous`, `compareclose`");
+                 "`compare`, `compare.next`, `compare.previous`, `compareclose`, "
+                 "`drawingrecovery`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "

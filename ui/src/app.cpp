@@ -19,6 +19,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_ui/autosave.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/closing.hpp"
 #include "zendral_ui/dialog_host.hpp"
@@ -328,21 +329,6 @@ void CadApp::issue_screenshots(Frame& frame, double now, bool rebuild_in_flight)
 
 // --- Housekeeping ------------------------------------------------------------
 
-void CadApp::enable_autosave(const fs::path& folder) {
-    // Every folder made on the way is private to the user.
-    fs::path at;
-    for (const fs::path& part : folder) {
-        at /= part;
-        if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) {
-            zendral_base::log::warn("zendral_ui::autosave", "no autosave folder " +
-                                                                folder.string() + ": " +
-                                                                std::strerror(errno));
-            return;
-        }
-    }
-    autosave_dir = folder;
-}
-
 bool CadApp::has_unsaved() const {
     return std::any_of(session.docs.begin(), session.docs.end(),
                        [](const zendral_engine::DocState& d) { return d.is_dirty(); });
@@ -356,7 +342,7 @@ namespace {
 // the open dialog. The press is taken out of the frame, so the command line
 // behind does not cancel its command as well.
 void escape_front(CadApp& app, Frame& frame) {
-    if (!app.closing && !app.ui_state.dialog) return;
+    if (!app.closing && !app.ui_state.dialog && app.recovery.empty()) return;
     std::vector<InputEvent>& events = frame.input.events;
     const auto escape = std::find_if(events.begin(), events.end(), [](const InputEvent& e) {
         const auto* key = std::get_if<KeyEvent>(&e);
@@ -364,7 +350,11 @@ void escape_front(CadApp& app, Frame& frame) {
     });
     if (escape == events.end()) return;
     events.erase(escape);
-    if (app.closing)
+    // The recovery prompt stands in front of everything: Escape is its Later,
+    // which keeps the files for the next start.
+    if (!app.recovery.empty())
+        app.recovery.clear();
+    else if (app.closing)
         app.answer_close(CloseAnswer::Cancel);
     else
         app.ui_state.dialog.reset();
@@ -421,6 +411,7 @@ void CadApp::logic(Frame& frame) {
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
 
     gpu_fault_tick(frame);
+    autosave_tick(frame);
 
     escape_front(*this, frame);
     menus::shortcuts(*this, frame);
@@ -516,6 +507,7 @@ void CadApp::draw(Frame& frame) {
     dialogs::show(*this);
 
     closing::prompt(*this, frame);
+    autosave::show(*this, frame);
 
     autosave::gpu_notice(*this);
 

@@ -49,8 +49,9 @@ void CadApp::gpu_fault_tick(Frame& frame) {
     if (!gpu_faults) return;
     auto report = gpu_faults->take();
     if (!report) return;
-    // Nothing autosaves yet, so a fault starts no recovery copy.
-    const std::uint64_t saved_now = 0;
+    // Whatever has unsaved changes is written at once: the device may not
+    // come back.
+    const std::uint64_t saved_now = autosaver ? autosaver->save_now(session) : 0;
     const std::uint64_t before = gpu_notice ? gpu_notice->saved : 0;
     gpu_notice =
         GpuNotice{std::move(report->message), report->count, report->lost, saved_now + before};

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "file_hooks_rig.hpp"
 #include "window_rig.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_ui/app.hpp"
@@ -30,26 +31,8 @@ namespace fs = std::filesystem;
 namespace fl = zendral_engine::cmd::file;
 using zendral_engine::Session;
 
-constexpr std::string_view kSavedBytes = "written by the close test\n";
-
-// Saving needs the file hooks; a test writer stands in for the file formats.
-void install_file_hooks() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        fl::IO.set(fl::IoHooks{
-            [](std::string_view, std::string_view) -> fl::ReadResult {
-                return zendral_base::fail(std::string("reading is not part of this test"));
-            },
-            [](const zendral_model::Drawing&, std::string_view) -> fl::BytesResult {
-                return std::string(kSavedBytes);
-            },
-            {}});
-        // The save dialog saves at the release chosen for new drawings.
-        fl::WRITE_AS.set(
-            [](const zendral_model::Drawing&, std::string_view,
-               const fl::SaveAs&) -> fl::BytesResult { return std::string(kSavedBytes); });
-    });
-}
+using test::install_file_hooks;
+constexpr std::string_view kSavedBytes = test::kWrittenBytes;
 
 struct TempDir {
     fs::path path;

@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
 #include "zendral_base/log.hpp"
+#include "zendral_ui/autosave.hpp"
 
 namespace zendral {
 
@@ -40,6 +43,21 @@ void pin_system_libraries() {
         },
         nullptr);
 #endif
+}
+
+// ZENDRAL_AUTOSAVE_SECONDS: for tests that cannot wait minutes, the autosave
+// interval in whole seconds (1 to 86400) in place of SAVETIME's minutes.
+std::optional<std::uint32_t> autosave_test_seconds() {
+    const char* text = std::getenv("ZENDRAL_AUTOSAVE_SECONDS");
+    if (text == nullptr) return std::nullopt;
+    std::uint32_t value = 0;
+    const std::string_view digits(text);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 86400) {
+        zlog::warn(kTarget, "ZENDRAL_AUTOSAVE_SECONDS must be a whole number from 1 to 86400");
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace
@@ -102,11 +120,14 @@ void App::save() {
     };
     store("zendral.profile", cad.profile_json());
     store("zendral.prefs", cad.prefs_json());
-    if (autosave_text) store("zendral.autosave", *autosave_text);
+    store("zendral.autosave", zendral_ui::autosave::prefs_json());
 }
 
 void App::on_exit() {
     persist_workspace(true);
+    // Waits for writes in flight, then deletes this run's copies and lock:
+    // only an abnormal end leaves them for the recovery prompt.
+    if (cad.autosaver) cad.autosaver->shutdown();
 }
 
 App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
@@ -125,22 +146,26 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
 
     cad.system_languages = interface_languages();
 
-    // The stored strings, in this order. Nothing reads the autosave text
-    // yet; it is kept to be stored back unchanged. What the state gives right
-    // after loading counts as stored: the file is written only once a value
+    // The stored strings, in this order. What the state gives right after
+    // loading counts as stored: the file is written only once a value
     // changed, so a broken file stays as it is until then.
     if (launch.config) {
         app.prefs_store = prefs::Store::open(*launch.config);
         if (auto text = app.prefs_store->get("zendral.profile")) cad.load_profile(*text);
         if (auto text = app.prefs_store->get("zendral.prefs")) cad.load_prefs(*text);
-        app.autosave_text = app.prefs_store->get("zendral.autosave");
+        if (auto text = app.prefs_store->get("zendral.autosave"))
+            zendral_ui::autosave::load_prefs(*text);
         app.stored_texts["zendral.profile"] = cad.profile_json();
         app.stored_texts["zendral.prefs"] = cad.prefs_json();
-        if (app.autosave_text) app.stored_texts["zendral.autosave"] = *app.autosave_text;
     }
 
     if (launch.config) {
         cad.enable_autosave(*launch.config / "autosave");
+        if (auto seconds = autosave_test_seconds()) cad.autosaver->interval_seconds = seconds;
+        // The default folder that enabling chose counts as stored too: the
+        // text is written once the user changes a setting.
+        if (app.prefs_store)
+            app.stored_texts["zendral.autosave"] = zendral_ui::autosave::prefs_json();
         cad.support_folder = prepare_support_folder(*launch.config);
     }
     if (launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoNoVsync)

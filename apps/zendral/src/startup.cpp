@@ -170,6 +170,9 @@ Environment:
   ZENDRAL_FONTALT       font used for fonts that are not installed
   ZENDRAL_FONTFALLBACK  fonts that stand in for missing characters, separated
                         by commas
+  ZENDRAL_AUTOSAVE_SECONDS
+                        for tests: the autosave interval in seconds in place
+                        of the SAVETIME minutes
   ZENDRAL_SYSTEM_CURSOR anything but 0, off or false: show the system's
                         pointer over the drawing
   VT_NO_SPLASH          anything but 0: no start-up splash

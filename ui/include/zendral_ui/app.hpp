@@ -114,6 +114,8 @@ struct CadApp {
     // Autosave copies offered for recovery; the GPU fault record shared with
     // the GPU callbacks, and the notice it led to; the dialogs' own states.
     autosave::Recovery recovery;
+    // The running autosaver, once enabled.
+    std::optional<zendral_engine::autosave::Autosaver> autosaver;
     std::shared_ptr<gpu::GpuFaults> gpu_faults = std::make_shared<gpu::GpuFaults>();
     std::optional<GpuNotice> gpu_notice;
     std::optional<HatchDlgState> hatch_dialog;
@@ -215,9 +217,19 @@ struct CadApp {
     // Turns a new fault of `gpu_faults` into the notice.
     void gpu_fault_tick(Frame& frame);
 
-    // --- Housekeeping ---
-    // Creates the autosave folder (private to the user) and remembers it.
+    // --- Autosave and recovery ---
+    // At start-up: makes `folder` the autosave folder unless the stored
+    // preferences set one, starts the autosaver and lists the copies that
+    // dead sessions left behind for the recovery prompt.
     void enable_autosave(const std::filesystem::path& folder);
+    // Opens the recovery copy at the index as an unsaved drawing, which
+    // goes on being autosaved into the same file; the message of a failure.
+    std::optional<std::string> recover_item(std::size_t index);
+    // Deletes the recovery copy at the index; out of range does nothing.
+    void discard_item(std::size_t index);
+    // Once a frame: the autosaver's pass, the repaint when the next write
+    // falls due, and a write failure in the status line (once).
+    void autosave_tick(Frame& frame);
     // Whether some open drawing has unsaved changes.
     bool has_unsaved() const;
 

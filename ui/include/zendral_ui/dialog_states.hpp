@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "zendral_engine/autosave.hpp"
+
 namespace zendral_render {
 struct DisplayList;
 }
@@ -19,12 +21,7 @@ namespace zendral_ui {
 namespace autosave {
 
 // One autosave copy an earlier run left behind.
-struct Recoverable {
-    std::string path;          // the autosave file
-    std::string drawing;       // the drawing name taken from the file name
-    std::int64_t modified = 0; // whole seconds since 1970-01-01 UTC
-    std::uint64_t bytes = 0;
-};
+using Recoverable = zendral_engine::autosave::Recoverable;
 
 // The copies offered for recovery, in the order they were found.
 using Recovery = std::vector<Recoverable>;

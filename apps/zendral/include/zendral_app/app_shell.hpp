@@ -51,9 +51,6 @@ struct App {
     // and each text as it was last stored or read, by key.
     std::optional<prefs::Store> prefs_store{};
     std::map<std::string, std::string, std::less<>> stored_texts{};
-    // The stored autosave text as read; nothing in this program changes it
-    // yet, so it is stored back as it was.
-    std::optional<std::string> autosave_text{};
 
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);
@@ -66,7 +63,8 @@ struct App {
     // "zendral.profile", "zendral.prefs" and "zendral.autosave", in this
     // order; a text equal to the one last stored or read is not written.
     void save();
-    // Once after the window closed (and after the last `save`).
+    // Once after the window closed (and after the last `save`); shuts the
+    // autosaver down.
     void on_exit();
 };
 
