@@ -30,6 +30,8 @@ using zendral_model::Entity;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 namespace fl = zendral_engine::cmd::file;
+using file_test::error_of;
+using file_test::ok;
 using file_test::Routed;
 using file_test::TempDir;
 
@@ -48,18 +50,6 @@ struct Hooks : Routed {
         });
     }
 };
-
-json ok(Session& s, std::string_view name, const json& args) {
-    auto r = s.execute(name, args);
-    EXPECT_TRUE(r) << name << " " << args.dump() << ": " << (r ? "" : r.error().text());
-    return r ? r->get() : json();
-}
-
-std::string error_of(Session& s, std::string_view name, const json& args) {
-    auto r = s.execute(name, args);
-    EXPECT_FALSE(r) << name << " " << args.dump();
-    return r ? std::string() : r.error().text();
-}
 
 void add(Session& s, std::uint64_t h, zendral_model::Vec3 a, zendral_model::Vec3 b) {
     Drawing* d = *s.doc_mut();

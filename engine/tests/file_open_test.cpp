@@ -20,20 +20,10 @@ using nlohmann::json;
 using zendral_engine::Session;
 namespace fl = zendral_engine::cmd::file;
 using file_test::io_data;
+using file_test::error_of;
+using file_test::ok;
 using file_test::Routed;
 using file_test::TempDir;
-
-std::string error_of(Session& s, std::string_view name, const json& args) {
-    auto r = s.execute(name, args);
-    EXPECT_FALSE(r) << name << " " << args.dump();
-    return r ? std::string() : r.error().text();
-}
-
-json ok(Session& s, std::string_view name, const json& args) {
-    auto r = s.execute(name, args);
-    EXPECT_TRUE(r) << name << " " << args.dump() << ": " << (r ? "" : r.error().text());
-    return r ? r->get() : json();
-}
 
 // --- Names and base64 ---
 

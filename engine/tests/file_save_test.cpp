@@ -25,20 +25,10 @@ using zendral_dxf::Version;
 using zendral_engine::Session;
 namespace fl = zendral_engine::cmd::file;
 using file_test::io_data;
+using file_test::error_of;
+using file_test::ok;
 using file_test::Routed;
 using file_test::TempDir;
-
-json ok(Session& s, std::string_view name, const json& args) {
-    auto r = s.execute(name, args);
-    EXPECT_TRUE(r) << name << " " << args.dump() << ": " << (r ? "" : r.error().text());
-    return r ? r->get() : json();
-}
-
-std::string error_of(Session& s, std::string_view name, const json& args) {
-    auto r = s.execute(name, args);
-    EXPECT_FALSE(r) << name << " " << args.dump();
-    return r ? std::string() : r.error().text();
-}
 
 std::string acadver(const Drawing& d) {
     return d.header.str("ACADVER", "(none)");

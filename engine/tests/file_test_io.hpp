@@ -19,11 +19,13 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/file_hooks.hpp"
+#include "zendral_engine/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "test_data_dir.hpp"
@@ -153,6 +155,24 @@ inline bool is_binary_dxf(std::string_view bytes) {
 
 inline void spit(const std::string& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The result of a command that must succeed; null (and a test failure) when
+// it fails.
+inline nlohmann::json ok(zendral_engine::Session& s, std::string_view name,
+                         const nlohmann::json& args) {
+    auto r = s.execute(name, args);
+    EXPECT_TRUE(r) << name << " " << args.dump() << ": " << (r ? "" : r.error().text());
+    return r ? r->get() : nlohmann::json();
+}
+
+// The error text of a command that must fail; empty (and a test failure) when
+// it succeeds.
+inline std::string error_of(zendral_engine::Session& s, std::string_view name,
+                            const nlohmann::json& args) {
+    auto r = s.execute(name, args);
+    EXPECT_FALSE(r) << name << " " << args.dump();
+    return r ? std::string() : r.error().text();
 }
 
 } // namespace file_test

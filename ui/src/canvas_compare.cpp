@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "canvas_paint.hpp"
+#include "chrome_paint.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/app.hpp"
@@ -24,12 +25,7 @@ using zendral_model::Handle;
 
 // The toolkit takes straight alpha; the theme's colours are premultiplied.
 ImU32 overlay_color(Color32 c) {
-    if (c.a == 0) return 0;
-    if (c.a == 255) return IM_COL32(c.r, c.g, c.b, 255);
-    const auto un = [a = c.a](std::uint8_t v) {
-        return static_cast<unsigned>(std::min(255u, (v * 255u + a / 2u) / a));
-    };
-    return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
+    return chrome::detail::col(c);
 }
 
 ImVec4 overlay_vec(Color32 c) {

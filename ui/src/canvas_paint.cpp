@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "chrome_paint.hpp"
 #include "siphash.hpp"
 
 namespace zendral_ui::canvas {
@@ -17,12 +18,7 @@ namespace {
 
 // The toolkit blends straight (not premultiplied) alpha.
 ImU32 straight(Color32 c) {
-    if (c.a == 0) return 0;
-    if (c.a == 255) return IM_COL32(c.r, c.g, c.b, 255);
-    const auto un = [a = c.a](std::uint8_t v) {
-        return static_cast<unsigned>(std::min(255u, (v * 255u + a / 2u) / a));
-    };
-    return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
+    return chrome::detail::col(c);
 }
 
 ImVec2 iv(Vec2 p) {
