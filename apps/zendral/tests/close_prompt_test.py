@@ -78,8 +78,17 @@ class ClosePrompt(unittest.TestCase):
         return found[0] if found else None
 
     def click(self, label, role="button"):
-        element = self.wait_until(lambda e: e is not None, "no %s %r" % (role, label),
-                                  lambda: self.element(label, role))
+        # A new prompt finds its size and place over its first frames: click
+        # only once the element stands still between two looks.
+        last = [None]
+
+        def settled():
+            now = self.element(label, role)
+            same = now is not None and now == last[0]
+            last[0] = now
+            return now if same else None
+        element = self.wait_until(lambda e: e is not None, "no settled %s %r" % (role, label),
+                                  settled)
         x, y, w, h = element["rect"]
         self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})
 
