@@ -127,6 +127,9 @@ struct Plan {
     std::optional<std::string> root_handle;
     std::unordered_set<std::string> root_names; // its entry names, trimmed and upper-case
     std::unordered_set<std::string> reattached; // kept extension dictionaries linked again
+    // Handle -> identity of the written objects that kept extra data may
+    // belong to (filled only when some does).
+    std::unordered_map<std::string, Identity> object_ids;
     bool entities_indexed = false;              // whether `written.positions` was built
 
     // Whether an entity is in the file: written, or put back as a proxy.
@@ -198,9 +201,13 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
 
     // The identities of written records matter only for what kept data
     // refers to by the handle a modelled record had in the file read.
-    if (foreign.handle_identities.empty()) return;
+    // So do the identities of written objects that kept extra data belongs to.
+    const bool object_extras =
+        std::any_of(foreign.by_name.begin(), foreign.by_name.end(),
+                    [](const auto& entry) { return entry.first.first.starts_with("NOD"); });
+    if (foreign.handle_identities.empty() && !object_extras) return;
     std::unordered_set<Identity, IdentityHash> wanted;
-    bool in_tables = false, in_blocks = false, in_objects = false;
+    bool in_tables = false, in_blocks = false, in_objects = object_extras;
     for (const auto& [handle, id] : foreign.handle_identities) {
         wanted.insert(id);
         if (id.first.starts_with("NOD")) {
@@ -217,6 +224,9 @@ void index_written(const Tags& tags, const Foreign& foreign, bool entities, Plan
     };
     const auto ids = identities(records(in_tables, "TABLES"), records(in_blocks, "BLOCKS"),
                                 records(in_objects, "OBJECTS"));
+    if (object_extras)
+        for (const auto& [handle, id] : ids)
+            if (id.first.starts_with("NOD")) plan.object_ids.emplace(handle, id);
     // Where two written records share one identity, the first in the file
     // keeps it, so that the same file always maps the same way.
     for (const Rec& r : w.recs) {
@@ -242,14 +252,7 @@ void find_extras(const Tags& tags, const Foreign& foreign, const XdataMap& xmap,
     const detail::Written& w = plan.written;
     std::string block;
     const bool any = !foreign.by_handle.empty() || !xmap.empty() || !foreign.by_name.empty();
-    // Objects the writer produced that kept data belongs to, by their
-    // identities in the written file: read only when such data exists.
-    const bool objects_asked =
-        std::any_of(foreign.by_name.begin(), foreign.by_name.end(),
-                    [](const auto& entry) { return entry.first.first.starts_with("NOD"); });
-    const auto object_ids = objects_asked
-                                ? identities({}, {}, section_records(tags, w.recs, "OBJECTS"))
-                                : std::unordered_map<std::string, Identity>{};
+    const auto& object_ids = plan.object_ids;
     for (std::size_t i = 0; any && i < w.recs.size(); ++i) {
         const Rec& r = w.recs[i];
         const Body body = body_of(tags, r);

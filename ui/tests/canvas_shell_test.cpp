@@ -42,14 +42,8 @@ const zendral_engine::DocState& doc(const CadApp& app) {
     return app.session.docs[app.session.current];
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(const Screenshot& s, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * s.width + x) * 4;
-    return {s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
-}
+using test::pixel;
+using test::Rgb;
 
 TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
     if (!have_display()) GTEST_SKIP() << "no display";

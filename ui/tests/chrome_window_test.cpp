@@ -263,14 +263,8 @@ TEST(ChromeWindow, TheStartPageSaysSoWhenNothingIsRecent) {
     EXPECT_GT(lit, 20);
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb pixel(const Screenshot& s, int x, int y) {
-    const std::size_t i = (static_cast<std::size_t>(y) * s.width + x) * 4;
-    return {s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
-}
+using test::pixel;
+using test::Rgb;
 
 bool near(Rgb p, Color32 c) {
     return std::abs(p.r - c.r) <= 2 && std::abs(p.g - c.g) <= 2 && std::abs(p.b - c.b) <= 2;

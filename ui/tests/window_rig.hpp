@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -99,6 +100,16 @@ inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot
     });
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(step, steps.size());
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The colour of one pixel of a screenshot (rows top first, RGBA).
+inline Rgb pixel(const Screenshot& s, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * s.width + x) * 4;
+    return {s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
 }
 
 } // namespace zendral_ui::test
