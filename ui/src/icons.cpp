@@ -240,6 +240,9 @@ void artwork(const Pen& p, Icon icon) {
         p.l(4, 12, 20, 12);
         p.l(4, 17, 20, 17);
         return;
+    default:
+        // The artwork of the remaining icons is still to be drawn.
+        return;
     }
 }
 
