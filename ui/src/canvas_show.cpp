@@ -17,6 +17,7 @@
 #include "zendral_ui/context_menu.hpp"
 #include "zendral_ui/dyninput.hpp"
 #include "zendral_ui/grip_dyn.hpp"
+#include "zendral_ui/viewcube.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -238,7 +239,8 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     state.view = view;
     const PointerFrame pointer = read_pointer(frame, state);
     const bool over_canvas = pointer.widget_hovered && pointer.pos &&
-                             !command_line_takes(app, canvas_rect, *pointer.pos);
+                             !command_line_takes(app, canvas_rect, *pointer.pos) &&
+                             !viewcube::takes_pointer(app, canvas_rect, *pointer.pos);
     const bool hovered = over_canvas && view_rect.contains(*pointer.pos);
     zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
     if (!session.has_document()) return;
@@ -446,6 +448,8 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     }
     paint(dl, shapes);
     if (snap_label) label(dl, snap_label->first, 12.0f, tokens.tracking_point, snap_label->second);
+    // The UCS icon, then the view cube in model space, over the drawing.
+    viewcube::overlay(app, canvas_rect);
     label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,
           kViewLabel);
     dl->PopClipRect();
