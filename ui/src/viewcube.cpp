@@ -329,6 +329,9 @@ void ucs_icon(CadApp& app, const Rect& canvas) {
 void overlay(CadApp& app, const Rect& canvas) {
     if (!app.session.has_document()) return;
     ImDrawList* dl = ImGui::GetWindowDrawList();
+    // The widgets are placed by moving the window's cursor; later content
+    // finds it where it was.
+    const ImVec2 cursor = ImGui::GetCursorScreenPos();
     if (app.ui_state.showUcsIcon) {
         const ImU32 c = col(theme::Tokens::get().canvas_text_dim);
         const Vec2 o = ucs_origin(canvas);
@@ -352,6 +355,7 @@ void overlay(CadApp& app, const Rect& canvas) {
         paint_wcs_button(dl, g.wcs);
         dl->PopClipRect();
     }
+    ImGui::SetCursorScreenPos(cursor);
 }
 
 } // namespace zendral_ui::viewcube
