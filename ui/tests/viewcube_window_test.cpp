@@ -400,32 +400,44 @@ TEST(VpScaleWindow, AFailedChangeShowsInTheStatusLine) {
                });
 }
 
-TEST(VpScaleWindow, TheScaleListOpensOnlyWhileUnlocked) {
+TEST(VpScaleWindow, AChosenScaleIsSentEvenWhenCurrentAndALockedViewportOpensNoList) {
     if (!have_display()) GTEST_SKIP() << "no display";
     zendral_model::Handle h;
     CadApp app = layout_app(false, h);
     use_stand_in(app);
-    Vec2 second;
+    // Where the rows of the open list are: the first row's centre and the
+    // pitch of the evenly spaced rows.
+    Vec2 first;
+    float pitch = 0.0f;
+    const auto measure = [&] {
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        ASSERT_EQ(g.OpenPopupStack.Size, 1);
+        const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+        ASSERT_NE(popup, nullptr);
+        ASSERT_EQ(popup->DC.ChildWindows.Size, 1);
+        const ImGuiWindow* list = popup->DC.ChildWindows[0];
+        const float gap = g.Style.ItemSpacing.y;
+        pitch = (list->ContentSize.y + gap) / 20.0f; // a metric drawing lists 20
+        first = {list->Pos.x + 40, list->Pos.y - list->Scroll.y + pitch * 0.5f - gap / 2};
+    };
+    const auto row = [&](int i) { return first + Vec2{0, pitch * i}; };
     drive(app,
           {
               {nullptr, nullptr},
               {[&](RawInput& raw) { click_control(raw, "Viewport scale"); },
-               [&](Frame&) {
-                   ImGuiContext& g = *ImGui::GetCurrentContext();
-                   ASSERT_EQ(g.OpenPopupStack.Size, 1);
-                   const ImGuiWindow* popup = g.OpenPopupStack[0].Window;
-                   ASSERT_NE(popup, nullptr);
-                   ASSERT_EQ(popup->DC.ChildWindows.Size, 1);
-                   // The first rows of the scrolling list, evenly spaced.
-                   const ImGuiWindow* list = popup->DC.ChildWindows[0];
-                   const float gap = g.Style.ItemSpacing.y;
-                   const float pitch = (list->ContentSize.y + gap) / 20.0f;
-                   second = {list->Pos.x + 40, list->Pos.y + pitch * 1.5f - gap / 2};
-               }},
-              {[&](RawInput& raw) { click(raw, second); },
+               [&](Frame&) { measure(); }},
+              {[&](RawInput& raw) { click(raw, row(1)); },
                [&](Frame&) {
                    EXPECT_EQ(g_viewport_args.dump(), vpscale::scale_args(h, 0.5).dump());
                    EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0);
+                   g_viewport_args = nullptr;
+               }},
+              // The entry already current (1:50) is sent as well.
+              {[&](RawInput& raw) { click_control(raw, "Viewport scale"); },
+               [&](Frame&) { measure(); }},
+              {[&](RawInput& raw) { click(raw, row(10)); },
+               [&](Frame&) {
+                   EXPECT_EQ(g_viewport_args.dump(), vpscale::scale_args(h, 0.02).dump());
                    // Locked now: the same button opens nothing.
                    auto& d = app.session.docs[app.session.current];
                    auto drawing = std::make_shared<zendral_model::Drawing>(*d.drawing);
