@@ -426,11 +426,15 @@ ButtonResponse button(Icon icon, std::string_view label, bool selected, float si
     // The surrounding interface is disabled: the icon dims with it.
     const bool disabled = (g->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
 
+    if (!usable) {
+        // Takes no room and senses nothing (the toolkit's button refuses a
+        // size of 0).
+        ImGui::Dummy(ImVec2(0.0f, 0.0f));
+        return out;
+    }
     ImGui::PushID(shown.c_str());
-    const float side = usable ? size : 0.0f;
-    out.clicked = ImGui::InvisibleButton("##icon_button", ImVec2(side, side)) && usable;
+    out.clicked = ImGui::InvisibleButton("##icon_button", ImVec2(size, size));
     ImGui::PopID();
-    if (!usable) return out;
     out.hovered = ImGui::IsItemHovered();
 
     const ImRect r = g->LastItemData.Rect;

@@ -1,8 +1,10 @@
 // Icons drawn in code: the design frame, the pen's operations and the faded
 // colours of disabled icons.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <type_traits>
@@ -11,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "zendral_ui/control.hpp"
 #include "zendral_ui/icons.hpp"
 #include "zendral_ui/theme.hpp"
 
@@ -427,6 +430,68 @@ TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
                   (Color32{111, 224, 111, 255}));
     }
     theme::ACTIVE = theme::Theme::Dark;
+}
+
+
+// --- The shared icon button ---
+
+// One frame of the toolkit without a window system, inside one window.
+struct ButtonFrame {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ButtonFrame() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(400, 300);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = ImVec2(-100, -100);
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::NewFrame();
+        control::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("zd_test", nullptr, ImGuiWindowFlags_NoDecoration);
+    }
+    ~ButtonFrame() {
+        ImGui::End();
+        ImGui::Render();
+        ImGui::DestroyContext(ctx);
+    }
+};
+
+TEST(IconButton, ASelectedButtonIsFilledAndListedUnderItsEnglishLabel) {
+    theme::ACTIVE = theme::Theme::Dark;
+    ButtonFrame frame;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int before = dl->VtxBuffer.Size;
+    const ButtonResponse r = button(Icon::Grid, "Grid", true, 26.0f);
+    EXPECT_FALSE(r.clicked);
+    EXPECT_FALSE(r.hovered);
+    ASSERT_GT(dl->VtxBuffer.Size, before);
+    // The selected fill comes first, under the icon.
+    const Color32 sel = theme::Tokens::get().selected_bg;
+    EXPECT_EQ(dl->VtxBuffer[before].col, IM_COL32(sel.r, sel.g, sel.b, sel.a));
+    const auto listed = control::widgets();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].label, "Grid");
+    EXPECT_EQ(std::string_view(listed[0].role), "button");
+    EXPECT_EQ(listed[0].selected, true);
+    EXPECT_FLOAT_EQ(listed[0].rect[2], 26.0f);
+    EXPECT_FLOAT_EQ(listed[0].rect[3], 26.0f);
+}
+
+TEST(IconButton, AnUnusableSizeMakesNoButton) {
+    for (const float size : {0.0f, -4.0f, 5000.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        ButtonFrame frame;
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const int before = dl->VtxBuffer.Size;
+        const ButtonResponse r = button(Icon::Grid, "Grid", false, size);
+        EXPECT_FALSE(r.clicked) << size;
+        EXPECT_EQ(dl->VtxBuffer.Size, before) << size;
+        EXPECT_TRUE(control::widgets().empty()) << size;
+    }
 }
 
 } // namespace
