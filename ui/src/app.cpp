@@ -475,6 +475,8 @@ void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
     control::begin_frame();
 
+    // The toolbar takes the top edge first; the menu bar stands under it.
+    chrome::title_and_toolbar(*this);
     // This system has no native menu bar, so the in-window one is always
     // shown, whatever inWindowMenu says.
     menus::menu_bar(*this);

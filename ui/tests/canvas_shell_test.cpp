@@ -30,7 +30,9 @@ CadApp app_with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
 
-    // Without the bars around it the canvas fills the window.
+    // Without the bars around it the canvas fills the window below the
+    // menu bar.
+    app.ui_state.showToolbar = false;
     app.ui_state.showStatusBar = false;
     app.ui_state.showFileTabs = false;
 
