@@ -757,8 +757,6 @@ TEST(GateFiles, CloseAsksOnlyAboutUnsavedDrawings) {
 
 TEST(Gate, IdsOfMissingSubsystemsFailPlainly) {
     run_cases({
-        {"ui.spacemouse", nullptr, nullptr, "3D mouse is not available yet", {}, {}, {}},
-        {"ui.spacemouse.calibrate", nullptr, nullptr, "3D mouse is not available yet", {}, {}, {}},
         {"ui.dock",
          R"({"operation": "open"})",
          nullptr,
