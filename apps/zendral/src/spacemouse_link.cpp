@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -37,6 +38,7 @@ constexpr int kDeadZone = 12;
 constexpr double kPanPerFrame = 0.02;
 constexpr double kZoomPerFrame = 0.03;
 constexpr auto kRetry = std::chrono::seconds(3);
+constexpr const char* kDaemonSocket = "/var/run/spnav.sock";
 constexpr auto kCalibration = std::chrono::milliseconds(800);
 
 double axis(const Motion& m, const Motion& rest, std::size_t i) {
@@ -107,7 +109,13 @@ SpaceMouseLink::~SpaceMouseLink() {
 
 void SpaceMouseLink::try_open() {
     next_try_ = std::chrono::steady_clock::now() + kRetry;
-    if (spnav_open() == -1) {
+    // The daemon listens on this socket. Without it there is nothing to
+    // reach, and a failed open leaves a small allocation of the library's
+    // behind, so it is not tried every few seconds in vain.
+    std::error_code ec;
+    const bool listening =
+        std::filesystem::is_socket(std::filesystem::status(kDaemonSocket, ec));
+    if (!listening || spnav_open() == -1) {
         // No daemon to talk to; keep looking.
         if (status_ != sm::Status::Disconnected) status_ = sm::Status::Searching;
         return;
