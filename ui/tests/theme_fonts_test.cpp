@@ -266,9 +266,11 @@ TEST(FontSet, KoreanTakesItsOwnFaceOnlyWhenTheCjkFontLacksHangul) {
 
 TEST(WantCharacters, AsksForAnInstallOnlyForNewScriptCharacters) {
     EXPECT_FALSE(want_characters("Plan B – Ёлка ⌘")); // all in the Latin font's ranges
-    EXPECT_TRUE(want_characters("平面图"));
-    EXPECT_FALSE(want_characters("图平面"));
-    EXPECT_TRUE(want_characters("图纸"));
+    // Characters no other test of this process asks for: the set is the
+    // interface thread's own.
+    EXPECT_TRUE(want_characters("鼎龢"));
+    EXPECT_FALSE(want_characters("龢鼎"));
+    EXPECT_TRUE(want_characters("鼎鼐"));
     EXPECT_FALSE(want_characters("\xFF\xFE")); // not UTF-8: nothing to bake
 }
 
