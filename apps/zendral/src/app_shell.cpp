@@ -82,7 +82,7 @@ void App::logic(zendral_ui::Frame& frame) {
     if (auto allowed = animations.current(std::chrono::steady_clock::now()))
         cad.system_animations = *allowed ? 1 : 0;
     cad.logic(frame);
-    if (spacemouse) spacemouse->poll(cad, frame.input.focused);
+    if (spacemouse) frame.request_repaint(spacemouse->poll(cad, frame.input.focused));
     persist_workspace(false);
     if (cad.quit_requested) {
         cad.quit_requested = false;

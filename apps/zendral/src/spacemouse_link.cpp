@@ -98,6 +98,7 @@ SpaceMouseLink& SpaceMouseLink::operator=(SpaceMouseLink&& other) noexcept {
     next_try_ = other.next_try_;
     rest_ = other.rest_;
     last_ = other.last_;
+    held_ = other.held_;
     calibrate_until_ = other.calibrate_until_;
     left_pressed_ = other.left_pressed_;
     return *this;
@@ -135,10 +136,11 @@ void SpaceMouseLink::close_link(sm::Status status) {
     status_ = status;
     device_.reset();
     calibrate_until_.reset();
+    held_ = {};
     next_try_ = std::chrono::steady_clock::now() + kRetry;
 }
 
-void SpaceMouseLink::poll(zendral_ui::CadApp& app, bool window_focused) {
+double SpaceMouseLink::poll(zendral_ui::CadApp& app, bool window_focused) {
     const auto now = std::chrono::steady_clock::now();
     sm::State& state = app.spacemouse;
 
@@ -148,6 +150,7 @@ void SpaceMouseLink::poll(zendral_ui::CadApp& app, bool window_focused) {
         if (open_) {
             calibrate_until_ = now + kCalibration;
             last_ = {};
+            held_ = {};
             status_ = sm::Status::Calibrating;
         }
     }
@@ -205,11 +208,17 @@ void SpaceMouseLink::poll(zendral_ui::CadApp& app, bool window_focused) {
             (void)app.run("zoom", json{{"mode", "extents"}});
     }
 
-    if (motion && status_ == sm::Status::Connected && state.settings.enabled) {
-        if (auto f = nav_frame(*motion, rest_, state.settings))
-            (void)app.run("ui.spacemouse.navigate",
-                          json{{"pan", json::array({f->pan_x, f->pan_y})}, {"zoom", f->zoom}});
-    }
+    if (motion) held_ = *motion;
+    std::optional<NavFrame> f;
+    if (status_ == sm::Status::Connected && state.settings.enabled)
+        f = nav_frame(held_, rest_, state.settings);
+    if (f)
+        (void)app.run("ui.spacemouse.navigate",
+                      json{{"pan", json::array({f->pan_x, f->pan_y})}, {"zoom", f->zoom}});
+
+    if (f || calibrate_until_) return 1.0 / 60.0;
+    if (open_) return 0.05;
+    return std::chrono::duration<double>(kRetry).count();
 }
 
 } // namespace zendral

@@ -25,7 +25,8 @@ TEST(SpaceMouseLink, WithoutTheDaemonItKeepsSearchingQuietly) {
 
     zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
     app.session.new_drawing(false);
-    link.poll(app, true);
+    // Looked for again a few seconds on, not every frame.
+    EXPECT_GE(link.poll(app, true), 1.0);
     EXPECT_EQ(app.spacemouse.status, sm::Status::Searching);
     EXPECT_FALSE(app.spacemouse.device);
     // Searching is not news for the status line.

@@ -57,8 +57,11 @@ class SpaceMouseLink {
 
     zendral_ui::spacemouse::Status status() const { return status_; }
 
-    // On the interface thread, inside a frame.
-    void poll(zendral_ui::CadApp& app, bool window_focused);
+    // On the interface thread, inside a frame. The daemon's messages do not
+    // wake the window, so it answers how soon the next frame should come to
+    // look again: soon while the cap is held, a little later while a device
+    // is connected, every few seconds while searching.
+    double poll(zendral_ui::CadApp& app, bool window_focused);
 
   private:
     SpaceMouseLink() = default;
@@ -74,6 +77,8 @@ class SpaceMouseLink {
     // the user keeps it released.
     Motion rest_{};
     Motion last_{};
+    // The cap's position as last reported: it keeps navigating while held.
+    Motion held_{};
     std::optional<std::chrono::steady_clock::time_point> calibrate_until_;
     bool left_pressed_ = false;
 };
