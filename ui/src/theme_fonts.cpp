@@ -355,9 +355,13 @@ std::vector<ImWchar> script_ranges() {
 
 } // namespace
 
+void install_font_set(FontSet set) {
+    tl_pending = std::move(set);
+}
+
 void install_fonts(ImGuiContext* ctx, std::string_view language) {
     (void)ctx; // the set is handed over between frames, to the current context
-    tl_pending = font_set(language, found_fonts());
+    install_font_set(font_set(language, found_fonts()));
 }
 
 bool apply_pending_fonts() {

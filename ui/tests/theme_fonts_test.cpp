@@ -4,6 +4,7 @@
 // shown. The fixtures are the fonts the build installs (DejaVu Sans, the
 // WenQuanYi CJK collection, KACST Book) and small files made here.
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "zendral_fonts/ttf.hpp"
+#include "zendral_ui/theme.hpp"
 #include "zendral_ui/theme_fonts.hpp"
 
 namespace zendral_ui::theme {
@@ -262,6 +264,62 @@ TEST(FontSet, KoreanTakesItsOwnFaceOnlyWhenTheCjkFontLacksHangul) {
 
     found.cjk_covers_hangul = true;
     EXPECT_TRUE(extras(font_set("ko", found)).empty());
+}
+
+// A toolkit context of its own, without a window: the atlas builds on the CPU.
+struct Toolkit {
+    Toolkit() : previous(ImGui::GetCurrentContext()), ctx(ImGui::CreateContext()) {}
+    ~Toolkit() {
+        ImGui::DestroyContext(ctx);
+        ImGui::SetCurrentContext(previous);
+    }
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+    ImGuiContext* previous;
+    ImGuiContext* ctx;
+};
+
+TEST(FontAtlas, MergesTheFamilyIntoOneFontAndSkipsWhatItCannotRead) {
+    Toolkit toolkit;
+    EXPECT_FALSE(apply_pending_fonts()); // nothing installed yet
+    const auto dejavu = bytes_of(kDejaVu);
+    const auto cjk = bytes_of(kCjk);
+    const auto junk = std::make_shared<const std::vector<std::uint8_t>>(4096, 0x5A);
+    ASSERT_TRUE(dejavu && cjk);
+
+    FontSet set;
+    set.fonts["system-ui"] = FontData{dejavu, 0};
+    set.fonts[std::string(kBuiltinFont)] = FontData{};
+    set.fonts["system-cjk-0"] = FontData{junk, 0};   // not a font
+    set.fonts["system-cjk-1"] = FontData{cjk, 7};    // no such face
+    set.fonts["system-cjk-2"] = FontData{cjk, 0};
+    set.proportional = {"system-ui", std::string(kBuiltinFont), "system-cjk-0", "system-cjk-1",
+                        "system-cjk-2"};
+    install_font_set(set);
+    ASSERT_TRUE(apply_pending_fonts());
+    EXPECT_FALSE(apply_pending_fonts()); // handed over once
+
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    EXPECT_TRUE(atlas->IsBuilt());
+    ASSERT_EQ(atlas->Fonts.Size, 1);
+    const ImFont* font = atlas->Fonts[0];
+    // Latin, Cyrillic and the chrome's symbols from the interface font, the
+    // language names' Chinese and Hangul from the CJK font.
+    for (const ImWchar c : {ImWchar(u'A'), ImWchar(u'Ж'), ImWchar(u'…'), ImWchar(u'✓'),
+                            ImWchar(u'中'), ImWchar(u'한')})
+        EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << int(c);
+    // A CJK character nobody asked for is not baked.
+    EXPECT_EQ(font->FindGlyphNoFallback(ImWchar(u'龘')), nullptr);
+
+    // Without an interface font the toolkit's own font leads.
+    FontSet bare;
+    bare.fonts[std::string(kBuiltinFont)] = FontData{};
+    bare.proportional = {std::string(kBuiltinFont)};
+    install_font_set(bare);
+    ASSERT_TRUE(apply_pending_fonts());
+    ASSERT_EQ(atlas->Fonts.Size, 1);
+    EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'A')), nullptr);
+    EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
 }
 
 TEST(WantCharacters, AsksForAnInstallOnlyForNewScriptCharacters) {

@@ -92,6 +92,11 @@ bool can_show(std::string_view language, const FoundFonts& found);
 // glyph ranges (pairs of first and last, ending with 0).
 const std::vector<std::uint32_t>& interface_ranges();
 
+// Hands a font set to the toolkit as install_fonts does: the next
+// apply_pending_fonts (theme.hpp) builds the atlas from it. A font the
+// toolkit cannot read is left out.
+void install_font_set(FontSet set);
+
 // Characters to bake into the script fonts besides the language names, such
 // as those of the drawing names in use. Adding a character that is new
 // answers true: the fonts are then installed again.
