@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "zendral_ui/theme.hpp"
 #include "zendral_ui/window_fit.hpp"
 
 namespace zendral_ui::shell {
@@ -663,6 +664,13 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             if (std::holds_alternative<CloseRequested>(ev)) frame.close_requested = true;
         }
 
+        // Fonts installed during the last frame: the atlas is rebuilt and
+        // its texture made again before the toolkit's next frame.
+        // Fonts are installed inside a frame, so the renderer's objects exist.
+        if (theme::apply_pending_fonts()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
         if (app.logic) app.logic(frame);

@@ -325,6 +325,70 @@ TEST(ChromeWindow, TheTabStripAndStatusBarArePaintedInTheirColours) {
     EXPECT_TRUE(near(pixel(*shot, 150, kHeight - 13), t.chrome_bg));
 }
 
+// The ink of a tab's title: pixels of the tab clearly apart from its
+// background, the close button's side left out.
+int title_ink(const Screenshot& shot, const control::Widget& tab) {
+    const Rgb bg = pixel(shot, static_cast<int>(tab.rect[0]) + 3, static_cast<int>(tab.rect[1]) + 2);
+    int lit = 0;
+    for (int y = static_cast<int>(tab.rect[1]); y < static_cast<int>(tab.rect[1] + tab.rect[3]);
+         ++y)
+        for (int x = static_cast<int>(tab.rect[0]) + 2;
+             x < static_cast<int>(tab.rect[0] + tab.rect[2]) - 26; ++x) {
+            const Rgb p = pixel(shot, x, y);
+            if (std::abs(p.r - bg.r) + std::abs(p.g - bg.g) + std::abs(p.b - bg.b) > 90) ++lit;
+        }
+    return lit;
+}
+
+TEST(ChromeWindow, ATabTitleInCyrillicAndChineseIsDrawnWithItsOwnGlyphs) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(theme::can_show("zh")) << "the CJK interface font is not installed";
+    // Draws one drawing's tab with that title; its ink, and whether the
+    // interface font has a glyph of its own for every character.
+    const auto shown = [](const std::string& title, bool& all_glyphs) {
+        CadApp app = app_with(1);
+        app.session.docs[0].name = title;
+        std::optional<Screenshot> shot;
+        std::optional<control::Widget> tab;
+        drive(app,
+              {
+                  {nullptr, nullptr},
+                  {nullptr,
+                   [&](CadApp&, Frame& f) {
+                       tab = widget(title, "tab");
+                       all_glyphs = true;
+                       const ImFont* font = ImGui::GetFont();
+                       const char* at = title.c_str();
+                       const char* end = at + title.size();
+                       while (at < end) {
+                           unsigned int c = 0;
+                           at += ImTextCharFromUtf8(&c, at, end);
+                           if (font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr)
+                               all_glyphs = false;
+                       }
+                       f.screenshots.push_back(1);
+                   }},
+                  {nullptr, nullptr},
+              },
+              &shot);
+        EXPECT_TRUE(shot && tab);
+        return shot && tab ? title_ink(*shot, *tab) : 0;
+    };
+    bool glyphs = false;
+    EXPECT_GT(shown("План 平面图", glyphs), 0);
+    EXPECT_TRUE(glyphs);
+
+    // A character without a glyph is drawn as "?": the Chinese title must
+    // carry clearly more ink than the same number of question marks.
+    bool unused = false;
+    const int blank = shown(" ", unused);
+    const int marks = shown("??????", unused) - blank;
+    const int chinese = shown("平面图平面图", glyphs) - blank;
+    EXPECT_TRUE(glyphs);
+    EXPECT_GT(marks, 0);
+    EXPECT_GT(chinese, marks * 3 / 2) << "question marks " << marks << ", Chinese " << chinese;
+}
+
 bool osnap_on(const CadApp& a) {
     return (a.session.settings.osmode & 0x4000) == 0;
 }
