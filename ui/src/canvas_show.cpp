@@ -463,10 +463,11 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
 // The cursor over the canvas, over everything else the canvas drew: the
 // toolkit's pointer gives way to the drawn crosshair unless the system
 // cursor is asked for.
-void draw_pointer(CadApp& app) {
+void draw_pointer(CadApp& app, Frame& frame) {
     const CanvasState& state = app.canvas;
     if (!state.crosshair_at || !state.view || !app.session.has_document()) return;
-    if (!app.ui_state.systemCursor) ImGui::SetMouseCursor(ImGuiMouseCursor_None);
+    frame.pointer =
+        app.ui_state.systemCursor ? Frame::PointerLook::Crosshair : Frame::PointerLook::Hidden;
     const ViewMap& view = *state.view;
     Shapes shapes;
     draw_cursor(shapes, app.session, view, *state.crosshair_at, theme::Tokens::get());
@@ -495,7 +496,7 @@ void show(CadApp& app, Frame& frame) {
         cmdline::show(app, to_cmdline(canvas_rect));
         frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
     }
-    draw_pointer(app);
+    draw_pointer(app, frame);
 }
 
 } // namespace zendral_ui::canvas

@@ -124,5 +124,32 @@ TEST(CanvasOverlaysWindow, GridGripAndCrosshairShowInTheirColours) {
     EXPECT_TRUE(is_colour(*shot, gx, gy, t.grip)) << "other grip";
 }
 
+TEST(CanvasOverlaysWindow, ThePointerIsHiddenOverTheCanvasUnlessTheSystemCursorIsAsked) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(Session::empty());
+    app.ui_state.showCommandLine = false;
+    app.ui_state.systemCursor = false;
+    app.session.new_drawing(false);
+    Vec2 inside;
+    drive(app,
+          {
+              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+               [&](Frame& f) {
+                   EXPECT_EQ(f.pointer, Frame::PointerLook::Toolkit);
+                   ASSERT_TRUE(app.canvas.view);
+                   inside = app.canvas.view->rect.center();
+               }},
+              {[&](RawInput& raw) { raw.events.push_back(PointerMove{inside}); },
+               [&](Frame& f) {
+                   EXPECT_EQ(f.pointer, Frame::PointerLook::Hidden);
+                   app.ui_state.systemCursor = true;
+               }},
+              {nullptr, [&](Frame& f) { EXPECT_EQ(f.pointer, Frame::PointerLook::Crosshair); }},
+              // Over the menu bar the toolkit decides again.
+              {[&](RawInput& raw) { raw.events.push_back(PointerMove{{5.0, 5.0}}); },
+               [&](Frame& f) { EXPECT_EQ(f.pointer, Frame::PointerLook::Toolkit); }},
+          });
+}
+
 } // namespace
 } // namespace zendral_ui
