@@ -48,4 +48,7 @@ void paint_highlight(ImDrawList* dl, ListPaint& cache, std::uint64_t identity, c
 // Text of the toolkit's font at that size.
 void label(ImDrawList* dl, Vec2 pos, float size, Color32 color, std::string_view text);
 
+// The size the toolkit's font gives that text at that size, in points.
+Vec2 text_size(std::string_view text, float size);
+
 } // namespace zendral_ui::canvas

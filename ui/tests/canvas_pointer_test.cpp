@@ -8,6 +8,7 @@
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas_overlays.hpp"
 
 namespace zendral_ui::canvas {
 namespace {
@@ -690,8 +691,9 @@ TEST_F(CanvasSnap, TabStepsToTheNextCandidateAtTheCursor) {
 
 TEST(CanvasSnapMarker, EachKindHasItsOwnOutlineWithinItsSize) {
     namespace snap = zendral_engine::snap;
+    // The geometric centre shares the centre's circle (see the overlay tests).
     const std::uint32_t kinds[] = {
-        snap::kEndpoint,  snap::kMidpoint,      snap::kCenter,       snap::kGeometricCenter,
+        snap::kEndpoint,  snap::kMidpoint,      snap::kCenter,
         snap::kNode,      snap::kQuadrant,      snap::kIntersection, snap::kApparentIntersection,
         snap::kInsertion, snap::kPerpendicular, snap::kTangent,      snap::kNearest};
     const Vec2 at{100, 50};

@@ -116,12 +116,22 @@ struct FilledRect {
     Vec2 min;
     Vec2 max;
     Color32 color;
+    float rounding = 0.0f; // corner radius
 };
 struct Circle {
     Vec2 center;
     float radius = 0.0f;
     float width = 1.0f;
     Color32 color;
+    bool filled = false; // a disc; `width` is then unused
+};
+// A line of text in the interface's proportional font, its top-left corner
+// at `pos`.
+struct Text {
+    Vec2 pos;
+    float size = 13.0f;
+    Color32 color;
+    std::string text;
 };
 // Triangles: three indices per triangle into the vertices, one colour each.
 struct Mesh {
@@ -129,7 +139,7 @@ struct Mesh {
     std::vector<Color32> colors;
     std::vector<std::uint32_t> indices;
 };
-using Shape = std::variant<Segment, Path, FilledRect, Circle, Mesh>;
+using Shape = std::variant<Segment, Path, FilledRect, Circle, Mesh, Text>;
 using Shapes = std::vector<Shape>;
 
 // --- Display lists ---
@@ -321,6 +331,7 @@ struct CanvasState {
     VpHighlight hover_highlight;
     std::vector<std::uint32_t> main_infinite; // construction lines and rays of the main list
     std::vector<GripRef> hot_grips;           // the first is the base grip
+    bool grip_ran = false; // the grip command ran in the last frame
     std::optional<Bounds2> built_rect;
     std::optional<std::uint64_t> main_mesh_key;
     Vec2 main_mesh_origin;
@@ -330,6 +341,8 @@ struct CanvasState {
     std::optional<Handle> hover;
     std::optional<Vec2> hover_pos;
     std::optional<Vec2> cursor;
+    // The pointer over the view in this frame, where the drawn cursor goes.
+    std::optional<Vec2> crosshair_at;
     std::optional<SnapCycle> snap_cycle;
     // The object snap under the cursor at a point prompt: the marker drawn
     // and the hit a click takes.
@@ -373,11 +386,6 @@ void click_grip(CanvasState& state, zendral_engine::Session& session, GripRef gr
 // screen points per world unit.
 Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 world, double scale,
                      const PointerFrame& pointer);
-
-// The object snap marker of a kind bit, `size` points across, centred on
-// the screen point `at`: a square for Endpoint, a triangle for Midpoint, a
-// circle for Center ... Nothing for a size that is not positive.
-void snap_marker(Shapes& out, Vec2 at, float size, std::uint32_t kind, Color32 color);
 
 // Zoom and pan of one frame: trackpad pan, wheel zoom, middle-button pan and
 // middle double-click; `hovered` is the canvas's hover state.
