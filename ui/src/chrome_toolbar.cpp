@@ -63,9 +63,6 @@ constexpr std::array<ToolbarButton, 1> kHelpGroup{{
     {"ui.dialog.about", "Help", Icon::Help, std::nullopt},
 }};
 
-Rect inset(const Rect& r, float by) {
-    return {r.min_x + by, r.min_y + by, r.max_x - by, r.max_y - by};
-}
 
 void hover_fill(ImDrawList* dl, const Rect& r, const theme::Tokens& t) {
     dl->AddRectFilled(iv(r.min_x, r.min_y), iv(r.max_x, r.max_y), col(strength(t.hover_bg, 0.6)),

@@ -151,6 +151,7 @@ std::vector<Vec2> points_of(const canvas::Shape& s) {
             else if constexpr (std::is_same_v<T, canvas::Path>) return v.points;
             else if constexpr (std::is_same_v<T, canvas::Circle>) return {v.center};
             else if constexpr (std::is_same_v<T, canvas::FilledRect>) return {v.min, v.max};
+            else if constexpr (std::is_same_v<T, canvas::Text>) return {v.pos};
             else return v.vertices;
         },
         s);
@@ -318,7 +319,8 @@ TEST(IconArt, EveryIconDrawsWithinItsGridAtEverySize) {
                     [&](const auto& v) {
                         using T = std::decay_t<decltype(v)>;
                         if constexpr (!std::is_same_v<T, canvas::Mesh> &&
-                                      !std::is_same_v<T, canvas::FilledRect>) {
+                                      !std::is_same_v<T, canvas::FilledRect> &&
+                                      !std::is_same_v<T, canvas::Text>) {
                             EXPECT_FLOAT_EQ(v.width, stroke_width(side)) << "icon " << n;
                         }
                     },
