@@ -128,6 +128,23 @@ std::optional<Built> run(const RebuildRequest& request) {
     built.list = zendral_render::build_space(*request.drawing, space, request.options, false);
     if (cancelled(request)) return std::nullopt;
     built.list_ms = ms_since(start);
+    if (!request.mesh) return built;
+
+    const MeshRequest& m = *request.mesh;
+    const auto mesh_start = std::chrono::steady_clock::now();
+    BuiltMesh mesh;
+    mesh.origin = gpu::mesh_origin(built.list.bounds, m.view_center, m.visible_height);
+    mesh.background = built.list.sheet ? m.paper_background : m.model_background;
+    mesh.show_lineweights = m.show_lineweights;
+    mesh.mesh = gpu::build_mesh(built.list, mesh.background, mesh.show_lineweights, mesh.origin);
+    if (cancelled(request)) return std::nullopt;
+    for (std::size_t i = 0; i < built.list.prims.size(); ++i) {
+        if (built.list.prims[i].kind <= zendral_render::kRay) {
+            mesh.infinite.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    mesh.mesh_ms = ms_since(mesh_start);
+    built.mesh = std::move(mesh);
     return built;
 }
 

@@ -385,7 +385,7 @@ TEST(CanvasKeys, InstallAlwaysMovesTheGeneration) {
     ListFixture f;
     f.add(zendral_render::kPoint, {{0, 0}});
     const ListKey k{1, 2, 3, 0, 0, false, true, 6};
-    s.install(k, std::nullopt, rebuild::Built{f.list, 4.5});
+    s.install(k, std::nullopt, rebuild::Built{f.list, 4.5, std::nullopt});
     EXPECT_EQ(s.list_generation, 1u);
     EXPECT_EQ(s.list_key, k);
     EXPECT_DOUBLE_EQ(s.build_ms, 4.5);

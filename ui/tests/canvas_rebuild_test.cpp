@@ -9,6 +9,7 @@
 
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
 
@@ -16,6 +17,7 @@ namespace zendral_ui::canvas::rebuild {
 namespace {
 
 using zendral_geom::Bounds2;
+using zendral_geom::Vec2;
 using zendral_model::Drawing;
 
 // A drawing of `count` short lines side by side.
@@ -133,6 +135,7 @@ TEST(CanvasRebuild, SendsTheListOnceAndAsksForARepaint) {
     ASSERT_TRUE(done && done->built);
     EXPECT_EQ(done->built->list.prims.size(), 20u);
     EXPECT_FALSE(done->built->list.sheet); // model space
+    EXPECT_FALSE(done->built->mesh);       // none asked for
     EXPECT_GE(done->built->list_ms, 0.0);
     EXPECT_TRUE(thread_ended(drawing));
     EXPECT_EQ(wakes.load(), 1);
@@ -147,6 +150,49 @@ TEST(CanvasRebuild, BuildsTheNamedLayout) {
     const std::optional<Built> built = run(r);
     ASSERT_TRUE(built);
     EXPECT_TRUE(built->list.sheet); // the paper, not the model
+}
+
+// The colour of the first thin line vertex of a mesh.
+std::array<std::uint8_t, 4> first_line_rgba(const gpu::MeshData& mesh) {
+    if (mesh.lines.size() < gpu::kLineStride) return {};
+    return {mesh.lines[8], mesh.lines[9], mesh.lines[10], mesh.lines[11]};
+}
+
+TEST(CanvasRebuild, MeshesTheListOnTheBackgroundOfItsSpace) {
+    auto s = zendral_engine::Session::empty();
+    s.new_drawing(false);
+    ASSERT_TRUE(s.add_entity(zendral_model::EntityKind{zendral_model::XLine{{{0, 0, 0}, {1, 0, 0}}}}));
+    ASSERT_TRUE(s.add_entity(zendral_model::EntityKind{
+        zendral_model::Line{{1000.0, 0.0, 0.0}, {1010.0, 0.0, 0.0}}}));
+    ASSERT_TRUE(s.add_entity(zendral_model::EntityKind{zendral_model::Ray{{{0, 0, 0}, {0, 1, 0}}}}));
+    const Rgb dark{34, 40, 47};
+    const Rgb white{255, 255, 255};
+
+    RebuildRequest r = request_for(s.docs[s.current].drawing);
+    r.mesh = MeshRequest{{1005.0, 0.0}, 20.0, dark, white, true};
+    const std::optional<Built> model = run(r);
+    ASSERT_TRUE(model && model->mesh);
+    const BuiltMesh& m = *model->mesh;
+    EXPECT_EQ(m.background, dark);
+    EXPECT_TRUE(m.show_lineweights);
+    EXPECT_FALSE(m.mesh.uploaded); // no device here: the paint callback uploads it
+    ASSERT_EQ(m.mesh.lines.size(), 2 * gpu::kLineStride); // one thin segment
+    // The line in the drawing's default colour stands out of the dark background.
+    EXPECT_EQ(first_line_rgba(m.mesh), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    // Construction line and ray are drawn by the canvas, in list order.
+    ASSERT_EQ(model->list.prims.size(), 3u);
+    EXPECT_EQ(m.infinite, (std::vector<std::uint32_t>{0, 2}));
+    // The origin follows the mesh-origin rule for the list's bounds.
+    const Vec2 want = gpu::mesh_origin(model->list.bounds, {1005.0, 0.0}, 20.0);
+    EXPECT_EQ(m.origin.x, want.x);
+    EXPECT_EQ(m.origin.y, want.y);
+    EXPECT_GE(m.mesh_ms, 0.0);
+
+    // The same drawing's layout: meshed on the paper.
+    r.space = "Layout1";
+    const std::optional<Built> paper = run(r);
+    ASSERT_TRUE(paper && paper->mesh && paper->list.sheet);
+    EXPECT_EQ(paper->mesh->background, white);
 }
 
 TEST(CanvasRebuild, AFailedBuildEndsTheJobWithARepaint) {

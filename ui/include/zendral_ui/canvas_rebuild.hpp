@@ -26,6 +26,7 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
 
 namespace zendral_model {
 struct Drawing;
@@ -70,10 +71,22 @@ struct RebuildRequest {
     std::shared_ptr<const zendral_model::Drawing> drawing;
 };
 
+// The main mesh built with the list, and what it was built with, so that the
+// canvas can tell which mesh it is.
+struct BuiltMesh {
+    gpu::MeshData mesh; // not uploaded
+    std::vector<std::uint32_t> infinite; // construction lines and rays of the list, in order
+    zendral_geom::Vec2 origin;
+    double mesh_ms = 0.0;
+    bool show_lineweights = false;
+    Rgb background{};
+};
+
 // A finished list build.
 struct Built {
     zendral_render::DisplayList list;
     double list_ms = 0.0;
+    std::optional<BuiltMesh> mesh; // present when a mesh was asked for
 };
 
 struct Pending {};
@@ -120,8 +133,8 @@ std::optional<Job> spawn(RebuildRequest request, const ListKey& key,
                          std::optional<zendral_geom::Bounds2> rect, std::function<void()> wake);
 
 // The thread's work, on the calling thread: none when the request's cancel
-// flag was set by the time the list was built. Throws when there is no
-// drawing or the build fails.
+// flag was set by the time the list or its mesh was built. Throws when there
+// is no drawing or the build fails.
 std::optional<Built> run(const RebuildRequest& request);
 
 } // namespace rebuild
