@@ -31,6 +31,7 @@
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/input.hpp"
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/theme.hpp"
@@ -238,6 +239,23 @@ struct ListPaint {
 std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
                             std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
 
+// A highlight kept as a GPU mesh: rebuilt only when its key (which
+// primitives of which list, origin, colour, width, dashes) changes.
+struct GpuHighlight {
+    std::optional<std::uint64_t> key;
+    std::shared_ptr<gpu::MeshSlot> slot = std::make_shared<gpu::MeshSlot>();
+    Vec2 origin;
+    std::vector<std::uint32_t> infinite; // construction lines and rays among the primitives
+};
+
+struct CanvasState;
+
+// Builds the main list's mesh for these settings on the interface thread and
+// puts it in the main mesh slot, with its key, origin, the list's
+// construction lines and rays and the time taken.
+void build_main_mesh(CanvasState& state, const DisplayList& list,
+                     std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
+
 // --- Pointer ---
 
 // The frame's pointer state as the canvas reads it.
@@ -303,6 +321,16 @@ struct CanvasState {
     std::optional<Bounds2> built_rect;
     std::optional<std::uint64_t> main_mesh_key;
     Vec2 main_mesh_origin;
+    // The main list's mesh, waiting for the paint callback to take it.
+    std::shared_ptr<gpu::MeshSlot> main_mesh = std::make_shared<gpu::MeshSlot>();
+    GpuHighlight hover_gpu;
+    GpuHighlight selection_gpu;
+    // The GPU pipelines when they are installed (then `gpu` is true).
+    // Without `use_gpu` they are not installed and the toolkit's shapes
+    // draw everything, as on a context that lacks what they need.
+    std::shared_ptr<gpu::Resources> gpu_resources;
+    bool use_gpu = true;
+    std::uint64_t mesh_builds = 0; // meshes built on the interface thread
     ListKey list_key;
     std::uint64_t list_generation = 0;
     // The background build of the main list in flight; dropping it cancels it.
