@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas_list_fixture.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/gpu_mesh.hpp"
 
 namespace zendral_ui::gpu {
@@ -251,6 +252,27 @@ TEST(GpuMesh, OriginStaysAtTheListCentreUnlessTheListIsHugeInView) {
     EXPECT_EQ(mesh_origin(huge, {1000.0, 0.0}, 1000.0), (Vec2{0, 0}));
     EXPECT_EQ(mesh_origin(Bounds2{{10, 10}, {1e7, 20}}, {NAN, 0.0}, 1.0), (Vec2{(10 + 1e7) / 2, 15}));
     EXPECT_EQ(mesh_origin(Bounds2{{10, 10}, {1e7, 20}}, {0.0, 0.0}, 0.0), (Vec2{(10 + 1e7) / 2, 15}));
+}
+
+TEST(GpuView, UniformHoldsTheViewInDevicePixels) {
+    CanvasCallback cb;
+    cb.offset = {1.5f, -2.0f};
+    cb.center = {400.0f, 300.0f};
+    cb.transform = {0.5f, 0.25f, -0.25f, 0.5f};
+    cb.translation = {7.0f, 8.0f};
+    cb.scale = 3.0f;
+    cb.dash = 10.0f;
+    const std::array<float, 20> u = view_uniform(cb, 1600.0f, 1200.0f, 2.0f, true);
+    const std::array<float, 20> expected{1.5f,  -2.0f, 6.0f,  1.0f,  800.0f, 600.0f, 1600.0f,
+                                         1200.0f, 2.0f, 10.0f, 0.0f,  0.0f,   0.5f,   0.25f,
+                                         -0.25f, 0.5f,  7.0f,  8.0f,  0.0f,   0.0f};
+    EXPECT_EQ(u, expected);
+    // A plain target takes colours as they are; an empty one counts as one pixel.
+    const std::array<float, 20> flat = view_uniform(cb, 0.0f, 0.0f, 1.0f, false);
+    EXPECT_EQ(flat[3], 0.0f);
+    EXPECT_EQ(flat[6], 1.0f);
+    EXPECT_EQ(flat[7], 1.0f);
+    EXPECT_EQ(sizeof(u), 80u);
 }
 
 } // namespace
