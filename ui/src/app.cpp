@@ -23,6 +23,7 @@
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/closing.hpp"
 #include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/theme_fonts.hpp"
@@ -520,7 +521,34 @@ void CadApp::draw(Frame& frame) {
     draw_ms = t1 > t0 ? std::chrono::duration<double, std::milli>(t1 - t0).count() : 0.0;
 }
 
+void install_canvas_gpu(CadApp& app) {
+    canvas::CanvasState& c = app.canvas;
+    // Meshes made for an earlier context are of no use in this one.
+    c.main_mesh_key.reset();
+    c.hover_gpu.key.reset();
+    c.selection_gpu.key.reset();
+    if (!c.use_gpu) {
+        c.gpu_resources.reset();
+        c.gpu = false;
+        return;
+    }
+    auto res = gpu::install(app.gpu_faults);
+    if (res) {
+        c.gpu_resources = std::move(*res);
+        c.gpu = true;
+    } else {
+        zendral_base::log::warn("zendral_ui::gpu",
+                                "the canvas draws without its GPU pipelines: " + res.error());
+        c.gpu_resources.reset();
+        c.gpu = false;
+    }
+}
+
 ShellApp shell_app(CadApp& app) {
+    // The window's GL context is current here: the canvas draws through
+    // pipelines of its own when the context has what they need, else with
+    // the toolkit's shapes.
+    install_canvas_gpu(app);
     ShellApp s;
     s.raw_input_hook = [&app](RawInput& raw) { app.raw_input_hook(raw); };
     s.logic = [&app](Frame& f) { app.logic(f); };

@@ -45,6 +45,25 @@ void paint_highlight(ImDrawList* dl, ListPaint& cache, std::uint64_t identity, c
                      const std::function<std::vector<std::uint32_t>()>& indices,
                      std::span<const Bounds2> boxes, Color32 color, float width, bool dashed);
 
+// Draws the main list in the view through the GPU pipelines from its mesh,
+// building the mesh first when the list, the settings or the mesh origin
+// changed; construction lines and rays are painted over it with the
+// toolkit. With `keep_mesh` (another view of the same list, a tile) the
+// mesh is drawn as it is. Needs `state.gpu_resources`.
+void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
+                   std::array<std::uint8_t, 3> background, bool lineweights,
+                   bool keep_mesh = false);
+
+// Draws a highlight through the GPU pipelines from the mesh kept in `cache`,
+// rebuilt only when `identity` (which primitives of which list), the origin,
+// the colour, the width or the dashes change; `indices` is asked for the
+// primitives only then. `layer` is the slot that keeps the mesh.
+void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
+                        std::size_t layer, std::uint64_t identity, const ViewMap& view,
+                        const DisplayList& list,
+                        const std::function<std::vector<std::uint32_t>()>& indices,
+                        Color32 color, float width, bool dashed);
+
 // Text of the toolkit's font at that size.
 void label(ImDrawList* dl, Vec2 pos, float size, Color32 color, std::string_view text);
 

@@ -1,6 +1,7 @@
 // The canvas widget: lays out the view, reads the frame's pointer state from
 // the toolkit, hands it to the canvas logic, keeps the display list and
-// paints it with the toolkit's draw lists.
+// draws it through the GPU pipelines, or with the toolkit's draw lists
+// without them.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -283,26 +284,37 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         const ViewMap tv = ViewMap::of_view(rects[i], tile_view(tiles[i]));
         views.emplace_back(tv.visible(), 1.0 / tv.scale);
     }
-    keep_list(state, session, views);
-    // The grid lies under the drawing in model space, not on a layout's sheet.
-    if (!(state.main_list && state.main_list->sheet)) draw_grid(shapes, session, view, tokens);
-
     const auto active_vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
     const ViewMap paper = active_vp ? paper_map(doc, view_rect) : view;
+    // With the GPU pipelines a background build brings the main mesh along.
+    std::optional<rebuild::MeshRequest> mesh_request;
+    if (state.gpu && state.gpu_resources) {
+        mesh_request = rebuild::MeshRequest{
+            paper.center, paper.rect.height() / std::max(paper.scale, 1e-300),
+            rgb_of(tokens.model_bg), rgb_of(tokens.paper_bg), session.settings.lwdisplay};
+    }
+    keep_list(state, session, views, mesh_request);
+    // The grid lies under the drawing in model space, not on a layout's sheet.
+    if (!(state.main_list && state.main_list->sheet)) draw_grid(shapes, session, view, tokens);
     const auto paint_start = std::chrono::steady_clock::now();
     std::array<std::uint8_t, 3> background = rgb_of(tokens.model_bg);
+    const bool gpu_on = state.gpu && state.gpu_resources != nullptr;
+    if (gpu_on) gpu::begin_frame(*state.gpu_resources);
     if (state.main_list) {
         const DisplayList& list = *state.main_list;
         if (list.sheet) {
             paint_sheet(shapes, paper, *list.sheet, tokens);
             background = rgb_of(tokens.paper_bg);
         }
-        // With the GPU pipelines the main list is drawn from its mesh; they
-        // are not installed yet (`gpu` stays false), so the toolkit draws it,
-        // from what was painted before while neither list nor view changed.
-        if (!state.gpu) {
-            paint(dl, shapes);
-            shapes.clear();
+        paint(dl, shapes);
+        shapes.clear();
+        // With the GPU pipelines the main list is drawn from its mesh, which
+        // stays on the GPU while only the view moves. Without them the
+        // toolkit draws it, from what was painted before while neither list
+        // nor view changed.
+        if (gpu_on) {
+            draw_main_gpu(dl, state, paper, background, session.settings.lwdisplay);
+        } else {
             if (state.list_paints.empty()) state.list_paints.resize(1);
             paint_list(dl, state.list_paints[0], paper, list, state.list_generation,
                        state.main_boxes.of(state.list_generation, list), background,
@@ -346,13 +358,42 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         // A list of its own is named by its generation, kept apart from the
         // main list's handle sets by the highest bit.
         constexpr std::uint64_t kOwnList = std::uint64_t{1} << 63;
-        paint_highlight(dl, state.hover_paint, kOwnList | state.hover_highlight.generation, view,
-                        state.hover_highlight.list, all(state.hover_highlight.list), {},
-                        tokens.ucs_icon, hover_width, hover_dashed);
-        paint_highlight(dl, state.selection_paint,
-                        kOwnList | state.selection_highlight.generation, view,
-                        state.selection_highlight.list, all(state.selection_highlight.list), {},
-                        tokens.selection, 1.5f, sel_dashed);
+        if (gpu_on) {
+            draw_highlight_gpu(dl, state, state.hover_gpu, gpu::kHoverLayer,
+                               kOwnList | state.hover_highlight.generation, view,
+                               state.hover_highlight.list, all(state.hover_highlight.list),
+                               tokens.ucs_icon, hover_width, hover_dashed);
+            draw_highlight_gpu(dl, state, state.selection_gpu, gpu::kHighlightLayer,
+                               kOwnList | state.selection_highlight.generation, view,
+                               state.selection_highlight.list,
+                               all(state.selection_highlight.list), tokens.selection, 1.5f,
+                               sel_dashed);
+        } else {
+            paint_highlight(dl, state.hover_paint, kOwnList | state.hover_highlight.generation,
+                            view, state.hover_highlight.list, all(state.hover_highlight.list), {},
+                            tokens.ucs_icon, hover_width, hover_dashed);
+            paint_highlight(dl, state.selection_paint,
+                            kOwnList | state.selection_highlight.generation, view,
+                            state.selection_highlight.list, all(state.selection_highlight.list),
+                            {}, tokens.selection, 1.5f, sel_dashed);
+        }
+    } else if (state.main_list && gpu_on) {
+        const DisplayList& list = *state.main_list;
+        if (hover_shown) {
+            const Handle h[] = {*state.hover};
+            draw_highlight_gpu(
+                dl, state, state.hover_gpu, gpu::kHoverLayer,
+                highlight_identity(state.list_generation, h), view, list,
+                [&] { return state.prim_index.prims(state.list_generation, list, h); },
+                tokens.ucs_icon, hover_width, hover_dashed);
+        }
+        if (set.highlight && !selection.empty()) {
+            draw_highlight_gpu(
+                dl, state, state.selection_gpu, gpu::kHighlightLayer,
+                highlight_identity(state.list_generation, selection), view, list,
+                [&] { return state.prim_index.prims(state.list_generation, list, selection); },
+                tokens.selection, 1.5f, sel_dashed);
+        }
     } else if (state.main_list) {
         const DisplayList& list = *state.main_list;
         const std::span<const Bounds2> boxes = state.main_boxes.of(state.list_generation, list);
@@ -439,10 +480,15 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                 state.list_paints.resize(tiles.size() + 1);
             }
             dl->PushClipRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), true);
-            paint_list(dl, state.list_paints[i + 1], tile_map,
-                       *state.main_list, state.list_generation,
-                       state.main_boxes.of(state.list_generation, *state.main_list),
-                       rgb_of(tokens.model_bg), false);
+            if (gpu_on) {
+                // The tile shows the main mesh as built for the current view.
+                draw_main_gpu(dl, state, tile_map, background, session.settings.lwdisplay, true);
+            } else {
+                paint_list(dl, state.list_paints[i + 1], tile_map, *state.main_list,
+                           state.list_generation,
+                           state.main_boxes.of(state.list_generation, *state.main_list),
+                           rgb_of(tokens.model_bg), false);
+            }
             dl->PopClipRect();
         }
         label(dl, {r.min_x + 10.0, r.min_y + 8.0}, 11.5f, tokens.canvas_text_dim, kViewLabel);

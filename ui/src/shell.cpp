@@ -474,7 +474,10 @@ ModalEnd modal(const std::function<bool()>& body,
         glViewport(0, 0, fw, fh);
         const ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
         glClearColor(bg.x, bg.y, bg.z, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        // The canvas's clip masks start every frame from a clear stencil.
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         // A screenshot asked for in a modal frame shows that frame: the
         // modal may end before another one is drawn.
@@ -729,7 +732,9 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         ImGui::Render();
         glViewport(0, 0, fw, fh);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glStencilMask(0xFF);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh));
         shots = std::move(frame.screenshots);

@@ -109,6 +109,7 @@ TEST(CanvasWindow, FramesWithoutChangesPaintNothingAnew) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with_lines({{{0, 0}, {100, 0}}, {{0, 10}, {100, 10}}});
     app.canvas.zoom_extents_pending = true;
+    app.canvas.use_gpu = false; // the toolkit's own painting of the list
     std::optional<Screenshot> shot;
     const auto painted = [&app] {
         return app.canvas.list_paints.empty() ? std::uint64_t{0}

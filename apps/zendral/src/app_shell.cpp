@@ -131,9 +131,11 @@ void App::on_exit() {
     if (cad.autosaver) cad.autosaver->shutdown();
 }
 
-App create_app(const Launch& launch, const zendral_ui::CreationContext&) {
+App create_app(const Launch& launch, const zendral_ui::CreationContext& context) {
     App app{zendral_ui::CadApp::make(zendral_engine::Session::empty(), services()), {}, {}, {}, {}};
     zendral_ui::CadApp& cad = app.cad;
+    // The canvas draws through its own GPU pipelines in the window's context.
+    if (context.has_gpu) zendral_ui::install_canvas_gpu(cad);
     cad.opening.reader = read_drawing_file;
 
     auto loaded = workspace::Workspace::load();

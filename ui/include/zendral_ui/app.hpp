@@ -259,7 +259,13 @@ struct CadApp {
     void answer_close(CloseAnswer answer);
 };
 
-// The shell's view of the application object; `app` must outlive the shell run.
+// Installs the canvas's GPU pipelines in the current GL context; without
+// them (a context below OpenGL 3.3, a shader that fails) the canvas paints
+// with the toolkit's shapes. Called by `shell_app`.
+void install_canvas_gpu(CadApp& app);
+
+// The shell's view of the application object; `app` must outlive the shell
+// run. Needs the window's GL context to be current.
 ShellApp shell_app(CadApp& app);
 
 // The batch of queued synthetic input one frame takes (removed from `queue`).

@@ -30,6 +30,8 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/input.hpp"
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/theme.hpp"
@@ -243,31 +245,26 @@ struct ListPaint {
     std::uint64_t visited = 0;
 };
 
-// What a main list was built from; a list is kept while its key holds.
-struct ListKey {
-    std::uint64_t doc = 0;
-    std::uint64_t revision = 0;
-    std::uintptr_t drawing = 0; // identity of the drawing snapshot
-    std::int32_t level = 0;     // level of detail of the main view
-    std::int32_t finest = 0;    // finest level over the visible views
-    bool lwdisplay = false;
-    bool transparency = false;
-    std::uint64_t space = 0; // key of the shown space and active viewport
-
-    friend bool operator==(const ListKey&, const ListKey&) = default;
-};
-
 // The key of a main mesh built for the list.
 std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
                             std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
 
-namespace rebuild {
-// A finished list build.
-struct Built {
-    DisplayList list;
-    double list_ms = 0.0;
+// A highlight kept as a GPU mesh: rebuilt only when its key (which
+// primitives of which list, origin, colour, width, dashes) changes.
+struct GpuHighlight {
+    std::optional<std::uint64_t> key;
+    std::shared_ptr<gpu::MeshSlot> slot = std::make_shared<gpu::MeshSlot>();
+    Vec2 origin;
+    std::vector<std::uint32_t> infinite; // construction lines and rays among the primitives
 };
-} // namespace rebuild
+
+struct CanvasState;
+
+// Builds the main list's mesh for these settings on the interface thread and
+// puts it in the main mesh slot, with its key, origin, the list's
+// construction lines and rays and the time taken.
+void build_main_mesh(CanvasState& state, const DisplayList& list,
+                     std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
 
 // --- Pointer ---
 
@@ -335,8 +332,20 @@ struct CanvasState {
     std::optional<Bounds2> built_rect;
     std::optional<std::uint64_t> main_mesh_key;
     Vec2 main_mesh_origin;
+    // The main list's mesh, waiting for the paint callback to take it.
+    std::shared_ptr<gpu::MeshSlot> main_mesh = std::make_shared<gpu::MeshSlot>();
+    GpuHighlight hover_gpu;
+    GpuHighlight selection_gpu;
+    // The GPU pipelines when they are installed (then `gpu` is true).
+    // Without `use_gpu` they are not installed and the toolkit's shapes
+    // draw everything, as on a context that lacks what they need.
+    std::shared_ptr<gpu::Resources> gpu_resources;
+    bool use_gpu = true;
+    std::uint64_t mesh_builds = 0; // meshes built on the interface thread
     ListKey list_key;
     std::uint64_t list_generation = 0;
+    // The background build of the main list in flight; dropping it cancels it.
+    std::optional<rebuild::Job> rebuild_job;
     std::optional<ViewMap> view;
     std::optional<Handle> hover;
     std::optional<Vec2> hover_pos;
@@ -437,9 +446,13 @@ Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visi
 // side; none (the whole space) when a view is empty or not finite.
 std::optional<Bounds2> build_area(std::span<const std::pair<Bounds2, double>> views);
 
-// Brings the main list up to date for this frame's views.
+// Brings the main list up to date for this frame's views: takes a finished
+// background build, keeps the list, starts a background build for a view-only
+// change, or builds at once. `mesh` asks background builds for the main mesh
+// too (with the GPU pipelines).
 void keep_list(CanvasState& state, const zendral_engine::Session& session,
-               std::span<const std::pair<Bounds2, double>> views);
+               std::span<const std::pair<Bounds2, double>> views,
+               std::optional<rebuild::MeshRequest> mesh = std::nullopt);
 
 // --- The widget ---
 

@@ -1,0 +1,197 @@
+// A pan frame of the canvas showing a drawing of one million lines (read
+// from DXF and built by the renderer as the canvas does), drawn two ways in
+// the same window and run: through the canvas's own GPU pipelines from its
+// mesh, and with the toolkit's draw lists (the list painted for the new view
+// and the draw data rendered by the toolkit's GL renderer). Each frame ends
+// with glFinish, so the time includes the GPU's work. Needs a display (run
+// it under xvfb-run -a); without one it reports an error.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "../ui/src/canvas_paint.hpp"
+#include "dxf_gen.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_render/space.hpp"
+#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/gpu_faults.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
+
+namespace {
+
+using namespace zendral_ui;
+using zendral_geom::Vec2;
+
+constexpr std::size_t kLines = 1'000'000;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 900;
+
+// The drawing's display list for a view of its extents, built as the canvas
+// builds its main list.
+const canvas::DisplayList& list() {
+    static const canvas::DisplayList l = [] {
+        auto d = zendral_io::dxf_read::read(zendral_bench::dxf_gen::lines(kLines));
+        if (!d) return canvas::DisplayList{};
+        zendral_render::Options opts;
+        opts.tolerance = 0.5 * 8.0;
+        opts.min_pattern = 2.0 * 8.0;
+        opts.lineweights = false;
+        return zendral_render::build_space(*d, zendral_model::Space::model(), opts, false);
+    }();
+    return l;
+}
+
+// A hidden window with the shell's kind of GL context and a toolkit context
+// with its GL renderer.
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    ImGuiContext* ui = nullptr;
+    std::string error;
+
+    Window() {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        window = SDL_CreateWindow("zd_bench", 0, 0, kWidth, kHeight,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window == nullptr) {
+            error = SDL_GetError();
+            return;
+        }
+        gl = SDL_GL_CreateContext(window);
+        if (gl == nullptr) {
+            error = SDL_GetError();
+            return;
+        }
+        SDL_GL_MakeCurrent(window, gl);
+        ui = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(kWidth, kHeight);
+        io.DeltaTime = 1.0f / 60.0f;
+        if (!ImGui_ImplOpenGL3_Init("#version 330 core")) error = "the toolkit's GL renderer";
+    }
+    ~Window() {
+        if (ui != nullptr) {
+            ImGui_ImplOpenGL3_Shutdown();
+            ImGui::DestroyContext(ui);
+        }
+        if (gl != nullptr) SDL_GL_DeleteContext(gl);
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+Window& window() {
+    static Window w;
+    return w;
+}
+
+// The extents view, moved `step` points sideways.
+canvas::ViewMap pan_view(int step) {
+    const zendral_geom::Bounds2& b = list().bounds;
+    const double height = std::max(b.width(), b.height()) * 1.05;
+    canvas::ViewMap v = canvas::ViewMap::of_view(canvas::Rect{0, 0, kWidth, kHeight},
+                                                 zendral_engine::View{b.center(), height});
+    v.center.x += (step % 64) * (height / kHeight);
+    return v;
+}
+
+// One frame: the toolkit's frame around `draw`, rendered and finished.
+template <class Draw>
+void frame(Draw&& draw) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
+    ImGui::Begin("zd_canvas", nullptr, ImGuiWindowFlags_NoDecoration);
+    draw(ImGui::GetWindowDrawList());
+    ImGui::End();
+    ImGui::Render();
+    glViewport(0, 0, kWidth, kHeight);
+    glStencilMask(0xFF);
+    glClearColor(0.13f, 0.16f, 0.18f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glFinish();
+}
+
+bool ready(benchmark::State& state) {
+    if (!window().error.empty()) {
+        state.SkipWithError(("no window: " + window().error).c_str());
+        return false;
+    }
+    if (list().prims.size() != kLines) {
+        state.SkipWithError("the generated drawing does not read");
+        return false;
+    }
+    return true;
+}
+
+constexpr std::array<std::uint8_t, 3> kBackground{34, 40, 47};
+
+void BM_PanFrameGpu(benchmark::State& state) {
+    if (!ready(state)) return;
+    auto installed = gpu::install(std::make_shared<gpu::GpuFaults>());
+    if (!installed) {
+        state.SkipWithError(installed.error().c_str());
+        return;
+    }
+    gpu::Resources& res = **installed;
+    canvas::CanvasState cs;
+    cs.gpu = true;
+    cs.gpu_resources = *installed;
+    cs.main_list = list();
+    ++cs.list_generation;
+    int step = 0;
+    // The mesh is built and uploaded once, in the first frame, as the canvas does.
+    frame([&](ImDrawList* dl) {
+        gpu::begin_frame(res);
+        canvas::draw_main_gpu(dl, cs, pan_view(step), kBackground, false);
+    });
+    const std::uint64_t uploads = res.uploads;
+    for (auto _ : state) {
+        ++step;
+        frame([&](ImDrawList* dl) {
+            gpu::begin_frame(res);
+            canvas::draw_main_gpu(dl, cs, pan_view(step), kBackground, false);
+        });
+    }
+    if (res.uploads != uploads || cs.mesh_builds != 1) state.SkipWithError("a pan frame uploaded");
+    state.counters["lines"] = static_cast<double>(kLines);
+}
+BENCHMARK(BM_PanFrameGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PanFrameDrawList(benchmark::State& state) {
+    if (!ready(state)) return;
+    const std::vector<zendral_geom::Bounds2> boxes = canvas::prim_boxes(list());
+    canvas::ListPaint cache;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        frame([&](ImDrawList* dl) {
+            canvas::paint_list(dl, cache, pan_view(step), list(), 1, boxes, kBackground, false);
+        });
+    }
+    state.counters["lines"] = static_cast<double>(kLines);
+}
+BENCHMARK(BM_PanFrameDrawList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

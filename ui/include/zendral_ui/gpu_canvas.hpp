@@ -1,0 +1,124 @@
+// The canvas's own GPU pipelines and the paint callback that draws a mesh
+// inside the toolkit's frame.
+//
+// `install` creates the pipelines once in the current GL context. Each frame
+// the canvas calls `begin_frame`, then `add_callback` for every mesh it
+// draws; when the toolkit renders the frame, each callback takes a waiting
+// mesh out of its slot into its layer (uploading it if needed), writes the
+// 80-byte view uniform and draws the layer, clipped to the draw list's clip
+// rectangle. Layers keep their meshes across frames, so a frame that only
+// pans or zooms writes the uniform and nothing else.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zendral_base/result.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
+
+struct ImDrawList;
+
+namespace zendral_ui::gpu {
+
+// A mesh handed from its builder to the paint callback.
+struct MeshSlot {
+    std::mutex mutex;
+    std::optional<MeshData> mesh;
+
+    // Replaces what waits in the slot.
+    void put(MeshData m);
+};
+
+// 0 ordinary drawing, 1 write the clip mask (fills only), 2 draw only where
+// the clip mask is set.
+enum class ClipMode : std::uint8_t { None = 0, WriteMask = 1, Clipped = 2 };
+
+// One mesh drawn in one view, added to a draw list for one frame.
+struct CanvasCallback {
+    std::shared_ptr<MeshSlot> pending;
+    std::uint64_t key = 0;                            // the mesh wanted
+    std::array<float, 2> offset{};                    // mesh origin − view centre, world units
+    std::array<float, 2> center{};                    // canvas centre, points
+    std::size_t layer = 0;                            // which layer slot draws it
+    std::array<float, 4> transform{1.0f, 0.0f, 0.0f, 1.0f}; // x' = a·x + c·y, y' = b·x + d·y
+    std::array<float, 2> translation{};               // after the linear map, world units
+    float scale = 1.0f;                               // points per world unit
+    float dash = 0.0f;                                // dash period in points; 0 solid
+    ClipMode clip = ClipMode::None;
+};
+
+// The layer slots: what each keeps between frames. The hover highlight has
+// a slot of its own beside the selection's, so that both stay uploaded
+// while both are shown.
+inline constexpr std::size_t kMainLayer = 0;      // the main list
+inline constexpr std::size_t kDragLayer = 1;      // the drag preview
+inline constexpr std::size_t kHighlightLayer = 2; // the selection highlight
+inline constexpr std::size_t kContentLayer = 3;   // a paper viewport's content
+inline constexpr std::size_t kClipLayer = 4;      // a paper viewport's clip mask
+inline constexpr std::size_t kHoverLayer = 5;     // the hover highlight
+inline constexpr std::size_t kLayers = 6;
+
+// One slot that keeps an uploaded mesh between frames.
+struct Layer {
+    bool valid = false;
+    std::uint64_t key = 0;
+    std::vector<Batch> lines;
+    std::vector<Batch> fills;
+    std::vector<Batch> quads;
+    std::vector<Cut> cuts;
+    std::uint32_t view_buffer = 0; // the 80-byte uniform buffer
+};
+
+// The pipelines of one GL context and the layers they draw.
+struct Resources {
+    std::array<Layer, kLayers> layers;
+    std::uint32_t line_program = 0; // thin lines, fills and the clip mask
+    std::uint32_t quad_program = 0; // wide lines and points
+    std::uint32_t line_vao = 0;
+    std::uint32_t quad_vao = 0;
+    bool clip = false;          // the framebuffer has a stencil: clip pipelines exist
+    bool linear_output = false; // the framebuffer encodes sRGB: write linear colour
+    std::uint64_t context = 0;
+    std::shared_ptr<GpuFaults> faults;
+
+    // The callbacks of the frame being drawn; their addresses go to the draw
+    // list, so they stay until the next frame begins.
+    std::deque<std::pair<Resources*, CanvasCallback>> frame;
+
+    // Work done, for the canvas's own accounting.
+    std::uint64_t uploads = 0;   // meshes uploaded by the callback
+    std::uint64_t installs = 0;  // meshes taken into a layer
+    std::uint64_t draw_calls = 0;
+
+    Resources() = default;
+    Resources(const Resources&) = delete;
+    Resources& operator=(const Resources&) = delete;
+    ~Resources();
+};
+
+// Creates the shader, the pipeline state sets and the layers in the current
+// GL context. Fails with a reason when the context lacks what they need
+// (OpenGL below 3.3, a shader that does not compile or link).
+zendral_base::Result<std::shared_ptr<Resources>, std::string>
+install(std::shared_ptr<GpuFaults> faults);
+
+// Forgets the callbacks of the frame drawn before.
+void begin_frame(Resources& res);
+
+// Draws `cb` where the draw list is at this point, clipped to its clip
+// rectangle; the toolkit's own render state is restored after it.
+void add_callback(ImDrawList* dl, Resources& res, CanvasCallback cb);
+
+// The view uniform of a callback: five vectors a, b, c, d, e of four floats.
+std::array<float, 20> view_uniform(const CanvasCallback& cb, float target_width,
+                                   float target_height, float pixels_per_point, bool linear);
+
+} // namespace zendral_ui::gpu

@@ -1,0 +1,128 @@
+// The canvas's drawing through its own GPU pipelines: the main list and the
+// highlights as meshes kept on the GPU, drawn each frame with a new view,
+// and construction lines and rays, which no mesh can hold, clipped to each
+// view and painted with the toolkit.
+#include <imgui.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "canvas_paint.hpp"
+#include "siphash.hpp"
+#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
+
+namespace zendral_ui::canvas {
+
+namespace {
+
+// World units the view shows from top to bottom.
+double visible_height(const ViewMap& view) {
+    return view.rect.height() / std::max(view.scale, 1e-300);
+}
+
+std::vector<std::uint32_t> infinite_of(const DisplayList& list,
+                                       std::span<const std::uint32_t> prims) {
+    std::vector<std::uint32_t> out;
+    for (const std::uint32_t i : prims) {
+        if (i < list.prims.size() && list.prims[i].kind <= zendral_render::kRay) out.push_back(i);
+    }
+    return out;
+}
+
+gpu::CanvasCallback mesh_callback(const std::shared_ptr<gpu::MeshSlot>& slot, std::uint64_t key,
+                                  Vec2 origin, const ViewMap& view, std::size_t layer) {
+    gpu::CanvasCallback cb;
+    cb.pending = slot;
+    cb.key = key;
+    cb.offset = {static_cast<float>(origin.x - view.center.x),
+                 static_cast<float>(origin.y - view.center.y)};
+    const Vec2 c = view.rect.center();
+    cb.center = {static_cast<float>(c.x), static_cast<float>(c.y)};
+    cb.layer = layer;
+    cb.scale = static_cast<float>(view.scale);
+    return cb;
+}
+
+// Construction lines and rays of `list` as 1-point segments across the view.
+void paint_infinite(ImDrawList* dl, const ViewMap& view, const DisplayList& list,
+                    std::span<const std::uint32_t> prims, const std::optional<Color32>& color,
+                    std::array<std::uint8_t, 3> background, float width) {
+    if (prims.empty()) return;
+    Shapes shapes;
+    for (const std::uint32_t i : prims) {
+        if (i >= list.prims.size()) continue;
+        const DPrim& p = list.prims[i];
+        const std::span<const Vec2> v = prim_vertices(list, p);
+        if (v.size() < 2) continue;
+        const auto [a, b] = clip_infinite(view, p.kind == zendral_render::kRay, v[0], v[1]);
+        shapes.push_back(Segment{a, b, width, color ? *color : prim_color32(p, background)});
+    }
+    paint(dl, shapes);
+}
+
+} // namespace
+
+void build_main_mesh(CanvasState& state, const DisplayList& list,
+                     std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin) {
+    const auto start = std::chrono::steady_clock::now();
+    state.main_mesh->put(gpu::build_mesh(list, background, lineweights, origin));
+    state.main_mesh_key =
+        list_mesh_key(state.list_key, state.list_generation, background, lineweights, origin);
+    state.main_mesh_origin = origin;
+    state.main_infinite.clear();
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        if (list.prims[i].kind <= zendral_render::kRay) {
+            state.main_infinite.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    ++state.mesh_builds;
+    state.mesh_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
+                   std::array<std::uint8_t, 3> background, bool lineweights, bool keep_mesh) {
+    if (!state.gpu_resources || !state.main_list) return;
+    const DisplayList& list = *state.main_list;
+    if (!keep_mesh || !state.main_mesh_key) {
+        const Vec2 origin = gpu::mesh_origin(list.bounds, view.center, visible_height(view));
+        const std::uint64_t key =
+            list_mesh_key(state.list_key, state.list_generation, background, lineweights, origin);
+        if (state.main_mesh_key != key) {
+            build_main_mesh(state, list, background, lineweights, origin);
+        }
+    }
+    gpu::add_callback(dl, *state.gpu_resources,
+                      mesh_callback(state.main_mesh, *state.main_mesh_key, state.main_mesh_origin,
+                                    view, gpu::kMainLayer));
+    paint_infinite(dl, view, list, state.main_infinite, std::nullopt, background, 1.0f);
+}
+
+void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
+                        std::size_t layer, std::uint64_t identity, const ViewMap& view,
+                        const DisplayList& list,
+                        const std::function<std::vector<std::uint32_t>()>& indices,
+                        Color32 color, float width, bool dashed) {
+    if (!state.gpu_resources) return;
+    const Vec2 origin = gpu::mesh_origin(list.bounds, view.center, visible_height(view));
+    auto h = detail::sip_key(9);
+    h.u64(identity).f64(origin.x).f64(origin.y);
+    h.u8(color.r).u8(color.g).u8(color.b).u8(color.a).f64(width).u8(dashed);
+    const std::uint64_t key = h.finish();
+    if (cache.key != key) {
+        const std::vector<std::uint32_t> prims = indices();
+        cache.slot->put(gpu::build_highlight_mesh(list, prims, color, dashed, origin, width));
+        cache.infinite = infinite_of(list, prims);
+        cache.key = key;
+        cache.origin = origin;
+        ++state.mesh_builds;
+    }
+    gpu::CanvasCallback cb = mesh_callback(cache.slot, key, cache.origin, view, layer);
+    cb.dash = dashed ? 10.0f : 0.0f;
+    gpu::add_callback(dl, *state.gpu_resources, std::move(cb));
+    paint_infinite(dl, view, list, cache.infinite, color, {}, width);
+}
+
+} // namespace zendral_ui::canvas

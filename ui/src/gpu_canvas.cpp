@@ -1,0 +1,560 @@
+// The canvas's own GL drawing: mesh buffers, the shader and its pipeline
+// state sets, the layer slots and the paint callback that the toolkit's
+// renderer calls inside its frame.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "zendral_base/log.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/gpu_faults.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
+
+namespace zendral_ui::gpu {
+
+namespace {
+
+// Which GL context buffers belong to: raised whenever the pipelines are
+// installed into a (possibly new) context, so that a buffer of an ended
+// context is never deleted by name in another one.
+std::atomic<std::uint64_t> g_context{1};
+
+bool context_alive(std::uint64_t context) {
+    return context == g_context.load() && SDL_GL_GetCurrentContext() != nullptr;
+}
+
+// Reports every pending GL error; true when there was one.
+bool check_gl(GpuFaults* faults, const char* what) {
+    bool any = false;
+    for (int i = 0; i < 16; ++i) { // a lost context may report errors forever
+        const GLenum e = glGetError();
+        if (e == GL_NO_ERROR) break;
+        any = true;
+        if (faults != nullptr) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(e));
+            faults->error(std::string("GL error ") + code + " in " + what);
+        }
+    }
+    return any;
+}
+
+std::vector<Batch> upload_list(std::vector<std::uint8_t>& bytes, std::size_t stride,
+                               GpuFaults* faults, const char* label) {
+    std::vector<Batch> out;
+    for (const Chunk& c : batch_chunks(bytes.size(), stride)) {
+        GLuint name = 0;
+        glGenBuffers(1, &name);
+        glBindBuffer(GL_ARRAY_BUFFER, name);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::size_t{c.count} * stride),
+                     bytes.data() + c.offset, GL_STATIC_DRAW);
+        out.push_back(Batch{Buffer(name, g_context.load()), c.count});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    check_gl(faults, label);
+    // Uploaded meshes keep no CPU copy.
+    std::vector<std::uint8_t>().swap(bytes);
+    return out;
+}
+
+} // namespace
+
+Buffer& Buffer::operator=(Buffer&& o) noexcept {
+    if (this != &o) {
+        Buffer old(std::move(*this));
+        name_ = o.name_;
+        context_ = o.context_;
+        o.name_ = 0;
+    }
+    return *this;
+}
+
+Buffer::~Buffer() {
+    if (name_ != 0 && context_alive(context_)) {
+        const GLuint n = name_;
+        glDeleteBuffers(1, &n);
+    }
+}
+
+void MeshData::upload_now(GpuFaults* faults) {
+    Uploaded u;
+    u.lines = upload_list(lines, kLineStride, faults, "cad_lines");
+    u.fills = upload_list(fills, kLineStride, faults, "cad_fills");
+    u.quads = upload_list(quads, kQuadStride, faults, "cad_quads");
+    uploaded = std::move(u);
+}
+
+void MeshSlot::put(MeshData m) {
+    const std::lock_guard lock(mutex);
+    mesh = std::move(m);
+}
+
+// --- Pipelines ---
+
+namespace {
+
+constexpr const char* kLog = "zendral_ui::gpu";
+
+// The shared part of both vertex stages and the fragment stage: the view
+// uniform and the mapping from mesh coordinates to device pixels (y down)
+// and on to clip space.
+constexpr const char* kCommon = R"(#version 330 core
+layout(std140) uniform View {
+    vec4 a; // offset x, offset y, device pixels per world unit, linear output
+    vec4 b; // canvas centre x, y in device pixels, target width, height
+    vec4 c; // pixels per point, dash period in points
+    vec4 d; // linear transform a, b, c, d
+    vec4 e; // translation x, y
+} view;
+)";
+
+constexpr const char* kVertexCommon = R"(
+out vec4 v_color;
+out float v_dash;
+
+vec2 device_pixels(vec2 p) {
+    vec2 q = vec2(view.d.x * p.x + view.d.z * p.y, view.d.y * p.x + view.d.w * p.y) + view.e.xy;
+    vec2 w = (q + view.a.xy) * view.a.z;
+    return vec2(view.b.x + w.x, view.b.y - w.y);
+}
+
+vec4 clip_space(vec2 px) {
+    return vec4(px.x / view.b.z * 2.0 - 1.0, 1.0 - px.y / view.b.w * 2.0, 0.0, 1.0);
+}
+
+// Colours arrive premultiplied and sRGB-encoded; an sRGB target encodes
+// what it is given, so it must be given linear colour.
+vec4 output_color(vec4 c) {
+    if (view.a.w <= 0.5) return c;
+    vec3 s = c.rgb / max(c.a, 0.0001);
+    vec3 lin = mix(pow((s + 0.055) / 1.055, vec3(2.4)), s / 12.92, lessThanEqual(s, vec3(0.04045)));
+    return vec4(lin * c.a, c.a);
+}
+)";
+
+constexpr const char* kLineVertex = R"(
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec4 color;
+void main() {
+    gl_Position = clip_space(device_pixels(position));
+    v_color = output_color(color);
+    v_dash = 0.0;
+}
+)";
+
+// Six vertices per instance (triangles 0-1-2 and 3-4-5) widen a segment to a
+// quad that reaches half a width beyond both ends.
+constexpr const char* kQuadVertex = R"(
+layout(location = 0) in vec2 start_point;
+layout(location = 1) in vec2 end_point;
+layout(location = 2) in vec4 color;
+layout(location = 3) in float width;
+layout(location = 4) in float start_distance;
+void main() {
+    vec2 pa = device_pixels(start_point);
+    vec2 pb = device_pixels(end_point);
+    vec2 d = pb - pa;
+    float len = length(d);
+    vec2 dir = len > 0.0001 ? d / len : vec2(1.0, 0.0);
+    vec2 n = vec2(-dir.y, dir.x);
+    float hw = 0.5 * width * view.c.x;
+    int i = gl_VertexID;
+    float t = (i == 1 || i == 4 || i == 5) ? 1.0 : 0.0;
+    float s = (i == 2 || i == 3 || i == 5) ? 1.0 : -1.0;
+    vec2 p = mix(pa - dir * hw, pb + dir * hw, t) + n * hw * s;
+    gl_Position = clip_space(p);
+    v_color = output_color(color);
+    v_dash = start_distance * view.a.z + mix(-hw, len + hw, t);
+}
+)";
+
+// Dashes: 60 % of each period drawn, 40 % left open.
+constexpr const char* kFragment = R"(
+in vec4 v_color;
+in float v_dash;
+out vec4 frag_color;
+void main() {
+    if (view.c.y > 0.0 && fract(v_dash / (view.c.y * view.c.x)) > 0.6) discard;
+    frag_color = v_color;
+}
+)";
+
+GLuint compile(GLenum stage, const std::string& source, std::string& error) {
+    const GLuint sh = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(sh, 1, &text, nullptr);
+    glCompileShader(sh);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return sh;
+    char log[1024] = {};
+    glGetShaderInfoLog(sh, sizeof log, nullptr, log);
+    error = std::string("the canvas shader does not compile: ") + log;
+    glDeleteShader(sh);
+    return 0;
+}
+
+GLuint link(const char* vertex_body, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, std::string(kCommon) + kVertexCommon + vertex_body,
+                              error);
+    if (vs == 0) return 0;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(kCommon) + kFragment, error);
+    if (fs == 0) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    const GLuint block = glGetUniformBlockIndex(prog, "View");
+    if (ok != GL_TRUE || block == GL_INVALID_INDEX) {
+        char log[1024] = {};
+        glGetProgramInfoLog(prog, sizeof log, nullptr, log);
+        error = std::string("the canvas shader does not link: ") + log;
+        glDeleteProgram(prog);
+        return 0;
+    }
+    glUniformBlockBinding(prog, block, 0);
+    return prog;
+}
+
+// The seven pipelines as GL state sets over two programs.
+enum class Stencil : std::uint8_t { Unused, Invert, Equal };
+struct Pipeline {
+    const char* label;
+    bool quads;   // the quad program over instances, else the line program
+    GLenum mode;  // topology of the line program
+    Stencil stencil;
+    bool color;   // writes colour
+};
+constexpr Pipeline kLines{"cad_lines", false, GL_LINES, Stencil::Unused, true};
+constexpr Pipeline kFills{"cad_fills", false, GL_TRIANGLES, Stencil::Unused, true};
+constexpr Pipeline kQuads{"cad_quads", true, GL_TRIANGLES, Stencil::Unused, true};
+constexpr Pipeline kClipMask{"cad_clip_mask", false, GL_TRIANGLES, Stencil::Invert, false};
+constexpr Pipeline kClipLines{"cad_clip_lines", false, GL_LINES, Stencil::Equal, true};
+constexpr Pipeline kClipFills{"cad_clip_fills", false, GL_TRIANGLES, Stencil::Equal, true};
+constexpr Pipeline kClipQuads{"cad_clip_quads", true, GL_TRIANGLES, Stencil::Equal, true};
+
+void apply(const Resources& res, const Pipeline& p) {
+    glUseProgram(p.quads ? res.quad_program : res.line_program);
+    glBindVertexArray(p.quads ? res.quad_vao : res.line_vao);
+    switch (p.stencil) {
+    case Stencil::Unused:
+        glDisable(GL_STENCIL_TEST);
+        break;
+    case Stencil::Invert: // bit 0 flips per covered fragment: even-odd inside
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        glStencilMask(1);
+        break;
+    case Stencil::Equal:
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_EQUAL, 1, 1);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilMask(0);
+        break;
+    }
+    const GLboolean c = p.color ? GL_TRUE : GL_FALSE;
+    glColorMask(c, c, c, c);
+}
+
+// Points the bound vertex array at a batch's buffer from element `first`.
+void bind_batch(const Batch& b, bool quads, std::size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, b.buffer.name());
+    if (quads) {
+        const std::size_t base = first * kQuadStride;
+        const auto at = [base](std::size_t off) {
+            return reinterpret_cast<const void*>(base + off);
+        };
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kQuadStride, at(0));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kQuadStride, at(8));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, kQuadStride, at(16));
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, kQuadStride, at(20));
+        glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, kQuadStride, at(24));
+    } else {
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kLineStride, nullptr);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kLineStride,
+                              reinterpret_cast<const void*>(std::size_t{8}));
+    }
+}
+
+// Draws elements [from, to) of one kind; element numbers run on through
+// the batches, so the range is one draw per batch it touches.
+void draw_range(Resources& res, const Pipeline& p, const std::vector<Batch>& batches,
+                std::uint64_t from, std::uint64_t to) {
+    if (from >= to) return;
+    apply(res, p);
+    std::uint64_t base = 0;
+    for (const Batch& b : batches) {
+        const std::uint64_t lo = std::max(from, base);
+        const std::uint64_t hi = std::min(to, base + b.count);
+        base += b.count;
+        if (lo >= hi) continue;
+        if (p.quads) {
+            bind_batch(b, true, lo - (base - b.count));
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(hi - lo));
+        } else {
+            bind_batch(b, false, 0);
+            glDrawArrays(p.mode, static_cast<GLint>(lo - (base - b.count)),
+                         static_cast<GLsizei>(hi - lo));
+        }
+        ++res.draw_calls;
+    }
+}
+
+std::uint64_t total(const std::vector<Batch>& batches) {
+    std::uint64_t n = 0;
+    for (const Batch& b : batches) n += b.count;
+    return n;
+}
+
+bool from_this_context(const MeshData& m) {
+    if (!m.uploaded) return true;
+    for (const auto* list : {&m.uploaded->lines, &m.uploaded->fills, &m.uploaded->quads}) {
+        for (const Batch& b : *list) {
+            if (b.buffer.context() != g_context.load()) return false;
+        }
+    }
+    return true;
+}
+
+// Takes a waiting mesh into the layer when the layer holds another one.
+void take_pending(Resources& res, Layer& layer, const CanvasCallback& cb) {
+    if (layer.valid && layer.key == cb.key) return;
+    if (!cb.pending) return;
+    std::optional<MeshData> mesh;
+    {
+        const std::lock_guard lock(cb.pending->mutex);
+        mesh.swap(cb.pending->mesh);
+    }
+    if (!mesh || !from_this_context(*mesh)) return;
+    if (!mesh->uploaded) {
+        mesh->upload_now(res.faults.get());
+        ++res.uploads;
+    }
+    layer.lines = std::move(mesh->uploaded->lines);
+    layer.fills = std::move(mesh->uploaded->fills);
+    layer.quads = std::move(mesh->uploaded->quads);
+    layer.cuts = std::move(mesh->cuts);
+    layer.valid = true;
+    layer.key = cb.key;
+    ++res.installs;
+}
+
+void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
+    if (cb.layer >= kLayers) return;
+    const ImDrawData* dd = ImGui::GetDrawData();
+    if (dd == nullptr) return;
+    const float sx = dd->FramebufferScale.x;
+    const float sy = dd->FramebufferScale.y;
+    const int fb_w = static_cast<int>(dd->DisplaySize.x * sx);
+    const int fb_h = static_cast<int>(dd->DisplaySize.y * sy);
+    Layer& layer = res.layers[cb.layer];
+
+    // Prepare: install the mesh, write the view.
+    take_pending(res, layer, cb);
+    const std::array<float, 20> u = view_uniform(cb, static_cast<float>(fb_w),
+                                                 static_cast<float>(fb_h), sx, res.linear_output);
+    glBindBuffer(GL_UNIFORM_BUFFER, layer.view_buffer);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof u, u.data());
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    // Paint.
+    if (!layer.valid || layer.key != cb.key || fb_w <= 0 || fb_h <= 0) {
+        check_gl(res.faults.get(), "the canvas view uniform");
+        return;
+    }
+    const Pipeline* fills = &kFills;
+    const Pipeline* lines = &kLines;
+    const Pipeline* quads = &kQuads;
+    switch (cb.clip) {
+    case ClipMode::None:
+        break;
+    case ClipMode::WriteMask:
+        if (!res.clip) return;
+        fills = &kClipMask;
+        lines = nullptr;
+        quads = nullptr;
+        break;
+    case ClipMode::Clipped:
+        if (!res.clip) return;
+        fills = &kClipFills;
+        lines = &kClipLines;
+        quads = &kClipQuads;
+        break;
+    }
+    // The toolkit leaves clipping of callbacks to them: project the command's
+    // clip rectangle to framebuffer pixels as its renderer does.
+    const float x0 = (cmd.ClipRect.x - dd->DisplayPos.x) * sx;
+    const float y0 = (cmd.ClipRect.y - dd->DisplayPos.y) * sy;
+    const float x1 = (cmd.ClipRect.z - dd->DisplayPos.x) * sx;
+    const float y1 = (cmd.ClipRect.w - dd->DisplayPos.y) * sy;
+    if (x1 <= x0 || y1 <= y0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(x0), static_cast<GLint>(fb_h - y1),
+              static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+    glViewport(0, 0, fb_w, fb_h);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied colour
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
+
+    // Segments between the cuts keep the stacking order: all before a cut
+    // (fills, then lines, then quads) lies below all after it.
+    Cut prev;
+    const Cut end{static_cast<std::uint32_t>(total(layer.fills)),
+                  static_cast<std::uint32_t>(total(layer.lines)),
+                  static_cast<std::uint32_t>(total(layer.quads))};
+    const auto segment = [&](const Cut& to) {
+        draw_range(res, *fills, layer.fills, prev.fills, to.fills);
+        if (lines != nullptr) draw_range(res, *lines, layer.lines, prev.lines, to.lines);
+        if (quads != nullptr) draw_range(res, *quads, layer.quads, prev.quads, to.quads);
+        prev = to;
+    };
+    for (const Cut& c : layer.cuts) segment(c);
+    segment(end);
+
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xFF);
+    glDisable(GL_STENCIL_TEST);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    check_gl(res.faults.get(), "the canvas draw");
+}
+
+void callback(const ImDrawList*, const ImDrawCmd* cmd) {
+    auto* rec = static_cast<std::pair<Resources*, CanvasCallback>*>(cmd->UserCallbackData);
+    if (rec != nullptr) paint(*rec->first, rec->second, *cmd);
+}
+
+} // namespace
+
+std::array<float, 20> view_uniform(const CanvasCallback& cb, float target_width,
+                                   float target_height, float pixels_per_point, bool linear) {
+    return {cb.offset[0],
+            cb.offset[1],
+            cb.scale * pixels_per_point,
+            linear ? 1.0f : 0.0f,
+            cb.center[0] * pixels_per_point,
+            cb.center[1] * pixels_per_point,
+            std::max(target_width, 1.0f),
+            std::max(target_height, 1.0f),
+            pixels_per_point,
+            cb.dash,
+            0.0f,
+            0.0f,
+            cb.transform[0],
+            cb.transform[1],
+            cb.transform[2],
+            cb.transform[3],
+            cb.translation[0],
+            cb.translation[1],
+            0.0f,
+            0.0f};
+}
+
+Resources::~Resources() {
+    if (!context_alive(context)) return;
+    for (Layer& l : layers) {
+        if (l.view_buffer != 0) glDeleteBuffers(1, &l.view_buffer);
+    }
+    if (line_vao != 0) glDeleteVertexArrays(1, &line_vao);
+    if (quad_vao != 0) glDeleteVertexArrays(1, &quad_vao);
+    if (line_program != 0) glDeleteProgram(line_program);
+    if (quad_program != 0) glDeleteProgram(quad_program);
+}
+
+zendral_base::Result<std::shared_ptr<Resources>, std::string>
+install(std::shared_ptr<GpuFaults> faults) {
+    // Whatever was made in an earlier context is only forgotten from here on.
+    const std::uint64_t context = g_context.fetch_add(1) + 1;
+    if (SDL_GL_GetCurrentContext() == nullptr) {
+        return zendral_base::fail(std::string("no GL context is current"));
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major < 3 || (major == 3 && minor < 3)) {
+        return zendral_base::fail("the canvas needs OpenGL 3.3; the context has " +
+                                  std::to_string(major) + "." + std::to_string(minor));
+    }
+    auto res = std::make_shared<Resources>();
+    res->context = context;
+    res->faults = std::move(faults);
+    std::string error;
+    res->line_program = link(kLineVertex, error);
+    if (res->line_program == 0) return zendral_base::fail(error);
+    res->quad_program = link(kQuadVertex, error);
+    if (res->quad_program == 0) return zendral_base::fail(error);
+
+    glGenVertexArrays(1, &res->line_vao);
+    glBindVertexArray(res->line_vao);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glGenVertexArrays(1, &res->quad_vao);
+    glBindVertexArray(res->quad_vao);
+    for (GLuint i = 0; i < 5; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1); // one instance per quad, six vertices each
+    }
+    glBindVertexArray(0);
+    for (Layer& l : res->layers) {
+        glGenBuffers(1, &l.view_buffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, l.view_buffer);
+        glBufferData(GL_UNIFORM_BUFFER, 80, nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    // What the window's framebuffer holds: a stencil for clip masks, and
+    // whether it encodes sRGB on write.
+    GLint stencil_bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_STENCIL,
+                                          GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil_bits);
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    // A context without these answers (an offscreen one) draws unclipped.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    res->clip = stencil_bits > 0;
+    res->linear_output = encoding == GL_SRGB && glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_TRUE;
+    if (check_gl(res->faults.get(), "creating the canvas pipelines")) {
+        return zendral_base::fail(std::string("the canvas pipelines could not be created"));
+    }
+    zendral_base::log::info(kLog, std::string("gpu canvas: target ") +
+                                      (res->linear_output ? "rgba8-srgb" : "rgba8") +
+                                      ", stencil " + (res->clip ? "stencil8" : "none"));
+    return res;
+}
+
+void begin_frame(Resources& res) {
+    res.frame.clear();
+}
+
+void add_callback(ImDrawList* dl, Resources& res, CanvasCallback cb) {
+    res.frame.emplace_back(&res, std::move(cb));
+    dl->AddCallback(callback, &res.frame.back());
+    dl->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+} // namespace zendral_ui::gpu

@@ -1,0 +1,235 @@
+// Building canvas meshes from display lists on the CPU; the upload to the
+// GPU lives with the GL code (gpu_canvas.cpp).
+#include "zendral_ui/gpu_mesh.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "zendral_render/outline.hpp"
+
+namespace zendral_ui::gpu {
+
+namespace {
+
+using zendral_render::DisplayList;
+using zendral_render::DPrim;
+
+// Millimetres to points.
+constexpr float kPointsPerMm = 3.78f;
+
+void put_f32(std::vector<std::uint8_t>& out, float v) {
+    std::uint8_t b[4];
+    std::memcpy(b, &v, 4); // the GPU reads little-endian floats, as this machine stores them
+    out.insert(out.end(), b, b + 4);
+}
+
+void put_rgba(std::vector<std::uint8_t>& out, std::array<std::uint8_t, 4> c) {
+    out.insert(out.end(), c.begin(), c.end());
+}
+
+std::array<float, 2> rel(Vec2 p, Vec2 origin) {
+    return {static_cast<float>(p.x - origin.x), static_cast<float>(p.y - origin.y)};
+}
+
+void put_vertex(std::vector<std::uint8_t>& out, Vec2 p, Vec2 origin,
+                std::array<std::uint8_t, 4> c) {
+    const auto q = rel(p, origin);
+    put_f32(out, q[0]);
+    put_f32(out, q[1]);
+    put_rgba(out, c);
+}
+
+void put_quad(std::vector<std::uint8_t>& out, std::array<float, 2> a, std::array<float, 2> b,
+              std::array<std::uint8_t, 4> c, float width, float start) {
+    put_f32(out, a[0]);
+    put_f32(out, a[1]);
+    put_f32(out, b[0]);
+    put_f32(out, b[1]);
+    put_rgba(out, c);
+    put_f32(out, width);
+    put_f32(out, start);
+}
+
+// The vertices of a primitive; empty when its range leaves its list.
+std::span<const Vec2> vertices(const DisplayList& list, const DPrim& p) {
+    const bool tris = p.kind == zendral_render::kTris || p.kind == zendral_render::kMask;
+    const std::vector<Vec2>& v = tris ? list.tris : list.points;
+    const std::uint64_t end = std::uint64_t{p.first} + p.count;
+    if (end > v.size()) return {};
+    return std::span<const Vec2>(v).subspan(p.first, p.count);
+}
+
+std::uint32_t count_of(const std::vector<std::uint8_t>& bytes, std::size_t stride) {
+    return static_cast<std::uint32_t>(
+        std::min<std::size_t>(bytes.size() / stride, std::numeric_limits<std::uint32_t>::max()));
+}
+
+Cut counts(const MeshData& m) {
+    return Cut{count_of(m.fills, kLineStride), count_of(m.lines, kLineStride),
+               count_of(m.quads, kQuadStride)};
+}
+
+std::array<std::uint8_t, 4> rgba(Color32 c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+// A highlighted path as quads whose start distances run on along it.
+void highlight_path(MeshData& m, std::span<const Vec2> pts, Vec2 origin,
+                    std::array<std::uint8_t, 4> c, float width) {
+    double walked = 0.0;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        put_quad(m.quads, rel(pts[i], origin), rel(pts[i + 1], origin), c, width,
+                 static_cast<float>(walked));
+        walked += std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y);
+    }
+}
+
+} // namespace
+
+std::vector<Chunk> batch_chunks(std::size_t bytes, std::size_t stride) {
+    std::vector<Chunk> out;
+    if (stride == 0) return out;
+    const std::size_t step = kBatchElements * stride;
+    for (std::size_t off = 0; off < bytes; off += step) {
+        const std::size_t len = std::min(step, bytes - off);
+        if (len < stride) continue;
+        out.push_back(Chunk{off, static_cast<std::uint32_t>(len / stride)});
+    }
+    return out;
+}
+
+std::array<std::uint8_t, 4> prim_rgba(const DPrim& prim, std::array<std::uint8_t, 3> background) {
+    const unsigned alpha =
+        ((100u - std::min<unsigned>(prim.transparency, 90u)) * 255u + 50u) / 100u;
+    std::array<std::uint8_t, 3> c = prim.rgb;
+    if (prim.fg) {
+        const double lum = (0.2126 * background[0] + 0.7152 * background[1] +
+                            0.0722 * background[2]) / 255.0;
+        const std::uint8_t v = lum < 0.5 ? 255 : 0;
+        c = {v, v, v};
+    }
+    const auto pm = [alpha](std::uint8_t ch) {
+        return static_cast<std::uint8_t>((ch * alpha + 127u) / 255u);
+    };
+    return {pm(c[0]), pm(c[1]), pm(c[2]), static_cast<std::uint8_t>(alpha)};
+}
+
+MeshData build_mesh(const DisplayList& list, std::array<std::uint8_t, 3> background,
+                    bool lineweights, Vec2 origin) {
+    MeshData m;
+    // Reserved up front so that building grows no list but the quads and cuts.
+    std::size_t line_bytes = 0;
+    for (const DPrim& p : list.prims) {
+        if (p.kind == zendral_render::kPolyline && p.count > 1) {
+            line_bytes += (std::size_t{p.count} - 1) * 2 * kLineStride;
+        }
+    }
+    m.lines.reserve(line_bytes);
+    m.fills.reserve(list.tris.size() * kLineStride);
+    const std::array<std::uint8_t, 4> mask{background[0], background[1], background[2], 255};
+
+    for (const DPrim& p : list.prims) {
+        const std::span<const Vec2> v = vertices(list, p);
+        switch (p.kind) {
+        case zendral_render::kPolyline: {
+            if (v.size() < 2) break;
+            const auto c = prim_rgba(p, background);
+            // A width that is not a number fails the comparison and stays thin.
+            float w = 1.0f;
+            if (lineweights && p.width > 0.0f) w = std::clamp(p.width * kPointsPerMm, 1.0f, 12.0f);
+            if (w > 1.0f) {
+                for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+                    put_quad(m.quads, rel(v[i], origin), rel(v[i + 1], origin), c, w, 0.0f);
+                }
+            } else {
+                for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+                    put_vertex(m.lines, v[i], origin, c);
+                    put_vertex(m.lines, v[i + 1], origin, c);
+                }
+            }
+            break;
+        }
+        case zendral_render::kTris:
+        case zendral_render::kMask: {
+            std::array<std::uint8_t, 4> c = mask;
+            if (p.kind == zendral_render::kMask) {
+                m.cuts.push_back(counts(m)); // even for an empty mask
+            } else {
+                c = prim_rgba(p, background);
+            }
+            const std::size_t whole = v.size() / 3 * 3; // a partial triangle is dropped
+            for (std::size_t k = 0; k < whole; ++k) put_vertex(m.fills, v[k], origin, c);
+            break;
+        }
+        case zendral_render::kPoint: {
+            if (v.empty()) break;
+            const auto q = rel(v[0], origin);
+            put_quad(m.quads, q, q, prim_rgba(p, background), 1.5f, 0.0f);
+            break;
+        }
+        default: // construction lines and rays are drawn per view by the canvas
+            break;
+        }
+    }
+    return m;
+}
+
+MeshData build_highlight_mesh(const DisplayList& list, std::span<const std::uint32_t> prims,
+                              Color32 color, bool outline_fills, Vec2 origin, float width) {
+    MeshData m;
+    const auto half = [](std::uint8_t c) { return static_cast<std::uint8_t>((c + 1) / 2); };
+    const std::array<std::uint8_t, 4> c = rgba(color);
+    const std::array<std::uint8_t, 4> fill{half(color.r), half(color.g), half(color.b),
+                                           half(color.a)};
+    for (const std::uint32_t i : prims) {
+        if (i >= list.prims.size()) continue;
+        const DPrim& p = list.prims[i];
+        const std::span<const Vec2> v = vertices(list, p);
+        switch (p.kind) {
+        case zendral_render::kPolyline:
+            if (v.size() >= 2) highlight_path(m, v, origin, c, width);
+            break;
+        case zendral_render::kTris:
+        case zendral_render::kMask:
+            if (p.kind == zendral_render::kMask || outline_fills) {
+                for (const auto& loop : zendral_render::outline::fill_outlines(v)) {
+                    highlight_path(m, loop, origin, c, width);
+                }
+            } else {
+                const std::size_t whole = v.size() / 3 * 3;
+                for (std::size_t k = 0; k < whole; ++k) put_vertex(m.fills, v[k], origin, fill);
+            }
+            break;
+        case zendral_render::kPoint:
+            if (!v.empty()) {
+                const auto q = rel(v[0], origin);
+                put_quad(m.quads, q, q, c, 3.0f, 0.0f);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return m;
+}
+
+void push_instance(std::vector<std::uint8_t>& bytes, std::array<float, 2> a,
+                   std::array<float, 2> b, Color32 color, float width) {
+    put_quad(bytes, a, b, rgba(color), width, 0.0f);
+}
+
+Vec2 mesh_origin(const Bounds2& bounds, Vec2 view_center, double visible_height) {
+    if (bounds.max.x < bounds.min.x || bounds.max.y < bounds.min.y) return Vec2{0.0, 0.0};
+    const double g = visible_height;
+    const double size = std::max(bounds.width(), bounds.height());
+    if (std::isfinite(view_center.x) && std::isfinite(view_center.y) && g > 0.0 &&
+        size > 2000.0 * g) {
+        const double step = 64.0 * g;
+        return Vec2{std::round(view_center.x / step) * step, std::round(view_center.y / step) * step};
+    }
+    return bounds.center();
+}
+
+} // namespace zendral_ui::gpu

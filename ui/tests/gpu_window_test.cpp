@@ -1,0 +1,284 @@
+// The canvas's own GPU pipelines in a real (virtual) window: what a list
+// looks like drawn through them, that moving the view uploads nothing, and
+// clip masks. Skipped without a display.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <optional>
+
+#include "canvas_list_fixture.hpp"
+#include "window_rig.hpp"
+#include "zendral_model/entity/basic.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
+
+namespace zendral_ui {
+namespace {
+
+using test::drive;
+using test::have_display;
+using test::pixel;
+using test::Rgb;
+using zendral_engine::Session;
+using zendral_model::HVal;
+
+zendral_model::EntityKind line(Vec2 a, Vec2 b) {
+    return zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+}
+
+void set_header(Session& s, std::string_view name, HVal v) {
+    (*s.doc_mut())->header.set(name, std::move(v));
+}
+
+// A red thin line along y = 0 and a 2 mm wide one along y = 30, lineweights
+// shown, the canvas filling the window.
+CadApp app_with_two_lines(zendral_model::Handle* thin = nullptr) {
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+    app.session.settings.lwdisplay = true;
+    set_header(app.session, "CECOLOR", HVal::Int{1});
+    const auto h = app.session.add_entity(line({0, 0}, {100, 0}));
+    EXPECT_TRUE(h);
+    if (h && thin != nullptr) *thin = *h;
+    set_header(app.session, "CECOLOR", HVal::Int{256});
+    set_header(app.session, "CELWEIGHT", HVal::Int{200});
+    EXPECT_TRUE(app.session.add_entity(line({0, 30}, {100, 30})));
+    app.canvas.zoom_extents_pending = true;
+    return app;
+}
+
+TEST(GpuCanvasWindow, DrawsTheListThroughItsPipelinesAndMovingTheViewUploadsNothing) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_two_lines();
+    std::optional<Screenshot> shot;
+    canvas::ViewMap shown;
+    std::uint64_t builds = 0;
+    std::uint64_t uploads = 0;
+    std::uint64_t installs = 0;
+    const auto res = [&app] { return app.canvas.gpu_resources; };
+    drive(app,
+          {
+              {nullptr,
+               [&](Frame& f) {
+                   ASSERT_TRUE(app.canvas.gpu);
+                   ASSERT_TRUE(res());
+                   builds = app.canvas.mesh_builds;
+                   uploads = res()->uploads;
+                   installs = res()->installs;
+                   shown = *app.canvas.view;
+                   f.screenshots.push_back(1);
+               }},
+              // Frames that change nothing build and upload nothing.
+              {nullptr,
+               [&](Frame&) {
+                   EXPECT_EQ(app.canvas.mesh_builds, builds);
+                   EXPECT_EQ(res()->uploads, uploads);
+                   EXPECT_EQ(res()->installs, installs);
+               }},
+              // A pan draws the same mesh with a new view.
+              {[](RawInput& raw) { raw.events.push_back(PointerMove{{400, 300}}); }, nullptr},
+              {[](RawInput& raw) {
+                   raw.events.push_back(PointerButton{{400, 300}, Button::Middle, true, {}});
+                   raw.events.push_back(PointerMove{{430, 350}});
+               },
+               [&](Frame&) {
+                   EXPECT_NE(*app.canvas.view, shown);
+                   EXPECT_EQ(app.canvas.mesh_builds, builds);
+                   EXPECT_EQ(res()->uploads, uploads);
+                   EXPECT_EQ(res()->installs, installs);
+               }},
+              {[](RawInput& raw) {
+                   raw.events.push_back(PointerButton{{430, 350}, Button::Middle, false, {}});
+               },
+               nullptr},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(builds, 1u);
+    EXPECT_EQ(uploads, 1u);
+    const double px = shot->width / shown.rect.width();
+
+    // The thin line in its own red.
+    const Vec2 a = shown.to_screen({50, 0});
+    bool red = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const Rgb p = pixel(*shot, static_cast<int>(a.x * px), static_cast<int>(a.y * px) + dy);
+        red = red || (p.r > 200 && p.g < 60 && p.b < 60);
+    }
+    EXPECT_TRUE(red);
+
+    // The wide line: 2 mm is 7.56 points across.
+    const Vec2 b = shown.to_screen({50, 30});
+    int lit = 0;
+    for (int dy = -20; dy <= 20; ++dy) {
+        const Rgb p = pixel(*shot, static_cast<int>(b.x * px), static_cast<int>(b.y * px) + dy);
+        if (p.r > 200 && p.g > 200 && p.b > 200) ++lit;
+    }
+    EXPECT_NEAR(lit, 7.56 * px, 1.5);
+}
+
+TEST(GpuCanvasWindow, ADashedSelectionHighlightLeavesGapsAlongTheLine) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    zendral_model::Handle thin;
+    CadApp app = app_with_two_lines(&thin);
+    app.session.set_selection({thin});
+    app.session.settings.selectioneffect = 0; // dashed
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(app.canvas.gpu);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width();
+    const auto selected = [](Rgb p) { return p.b > 200 && p.r < 160; };
+    const auto lined = [](Rgb p) { return p.r > 200 && p.g < 60 && p.b < 60; };
+    const Vec2 from = m.to_screen({5, 0});
+    const Vec2 to = m.to_screen({95, 0});
+    const int y = static_cast<int>(from.y * px);
+    // Runs of the highlight colour along the line, with the red line in
+    // between: dashes of 6 points and gaps of 4.
+    std::vector<int> dashes;
+    std::vector<int> gaps;
+    int run = 0;
+    bool in_dash = false;
+    for (int x = static_cast<int>(from.x * px); x < static_cast<int>(to.x * px); ++x) {
+        bool sel = false;
+        bool red = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            sel = sel || selected(pixel(*shot, x, y + dy));
+            red = red || lined(pixel(*shot, x, y + dy));
+        }
+        ASSERT_TRUE(sel || red) << x; // every column shows the line or its highlight
+        if (sel != in_dash) {
+            if (run > 0) (in_dash ? dashes : gaps).push_back(run);
+            run = 0;
+            in_dash = sel;
+        }
+        ++run;
+    }
+    ASSERT_GT(dashes.size(), 10u);
+    ASSERT_GT(gaps.size(), 10u);
+    // The first and last runs may be cut by the sampled range.
+    for (std::size_t i = 1; i + 1 < dashes.size(); ++i) EXPECT_NEAR(dashes[i], 6 * px, 1.5) << i;
+    for (std::size_t i = 1; i + 1 < gaps.size(); ++i) EXPECT_NEAR(gaps[i], 4 * px, 1.5) << i;
+}
+
+// Draws meshes straight through the pipelines in a bare window, with the
+// world point (5, 5) at the window's centre (200, 200) and 20 points per unit.
+struct Bare {
+    std::optional<Screenshot> shot;
+    std::shared_ptr<gpu::Resources> res;
+    std::string error;
+};
+
+zendral_render::DisplayList tris(const std::vector<Vec2>& v, std::array<std::uint8_t, 3> rgb) {
+    zendral_render::DisplayList l;
+    canvas::test::add_prim(l, zendral_render::kTris, v, rgb, 1);
+    return l;
+}
+
+TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRule) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    // An L-shaped outline: the unit square of side 10 without its upper left
+    // quarter, as a fan from its first vertex; the fan covers the missing
+    // quarter twice.
+    const std::vector<Vec2> outline{{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 5}, {0, 5}};
+    std::vector<Vec2> fan;
+    for (std::size_t i = 1; i + 1 < outline.size(); ++i) {
+        fan.insert(fan.end(), {outline[0], outline[i], outline[i + 1]});
+    }
+    Bare bare;
+    int frames = 0;
+    auto mask = std::make_shared<gpu::MeshSlot>();
+    auto content = std::make_shared<gpu::MeshSlot>();
+    auto beside = std::make_shared<gpu::MeshSlot>();
+    mask->put(gpu::build_mesh(tris(fan, {0, 0, 255}), {0, 0, 0}, false, {0, 0}));
+    content->put(gpu::build_mesh(
+        tris({{-5, -5}, {15, -5}, {15, 15}, {-5, -5}, {15, 15}, {-5, 15}}, {255, 0, 0}), {0, 0, 0},
+        false, {0, 0}));
+    // A triangle beside the outline, drawn without the mask.
+    zendral_render::DisplayList unclipped = tris({{12, 12}, {14, 12}, {14, 14}}, {0, 255, 0});
+    beside->put(gpu::build_mesh(unclipped, {0, 0, 0}, false, {0, 0}));
+
+    ShellOptions opts;
+    opts.width = 400;
+    opts.height = 400;
+    opts.vsync = false;
+    const auto r = shell::run(opts, [&](const CreationContext&) {
+        test::pin_gl_driver();
+        auto installed = gpu::install(std::make_shared<gpu::GpuFaults>());
+        if (installed) {
+            bare.res = *installed;
+        } else {
+            bare.error = installed.error();
+        }
+        ShellApp s;
+        s.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events) {
+                if (auto* sc = std::get_if<Screenshot>(&e)) bare.shot = std::move(*sc);
+            }
+        };
+        s.ui = [&](Frame& f) {
+            f.request_repaint();
+            if (++frames > 6 || !bare.res) {
+                f.close = true;
+                return;
+            }
+            gpu::begin_frame(*bare.res);
+            ImDrawList* dl = ImGui::GetBackgroundDrawList();
+            const auto cb = [](std::shared_ptr<gpu::MeshSlot> slot, std::uint64_t key,
+                               std::size_t layer, gpu::ClipMode clip) {
+                gpu::CanvasCallback c;
+                c.pending = std::move(slot);
+                c.key = key;
+                c.offset = {-5.0f, -5.0f};
+                c.center = {200.0f, 200.0f};
+                c.layer = layer;
+                c.scale = 20.0f;
+                c.clip = clip;
+                return c;
+            };
+            gpu::add_callback(dl, *bare.res, cb(mask, 1, gpu::kClipLayer, gpu::ClipMode::WriteMask));
+            gpu::add_callback(dl, *bare.res,
+                              cb(content, 2, gpu::kContentLayer, gpu::ClipMode::Clipped));
+            gpu::add_callback(dl, *bare.res, cb(beside, 3, gpu::kMainLayer, gpu::ClipMode::None));
+            if (frames == 3) f.screenshots.push_back(1);
+        };
+        return s;
+    });
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(bare.res) << bare.error;
+    ASSERT_TRUE(bare.res->clip);
+    ASSERT_TRUE(bare.shot);
+    const double px = bare.shot->width / 400.0;
+    const auto at = [&](Vec2 w) {
+        return pixel(*bare.shot, static_cast<int>((200.0 + (w.x - 5.0) * 20.0) * px),
+                     static_cast<int>((200.0 - (w.y - 5.0) * 20.0) * px));
+    };
+    const auto is_red = [](Rgb p) { return p.r > 200 && p.g < 40 && p.b < 40; };
+    // Inside the L: the clipped content; the mask itself writes no colour.
+    EXPECT_TRUE(is_red(at({3, 1})));
+    EXPECT_TRUE(is_red(at({8, 7})));
+    EXPECT_TRUE(is_red(at({9.5, 9.5})));
+    // Covered twice by the fan (the missing quarter) or not at all: nothing.
+    EXPECT_FALSE(is_red(at({4.5, 7.5})));
+    EXPECT_FALSE(is_red(at({1, 9})));
+    EXPECT_FALSE(is_red(at({-3, -3})));
+    // Unclipped drawing beside it is not held to the mask.
+    const Rgb g = at({13.5, 12.5});
+    EXPECT_TRUE(g.g > 200 && g.r < 40) << g.r << "," << g.g << "," << g.b;
+    // Each mesh was taken and uploaded once, however many frames drew it.
+    EXPECT_EQ(bare.res->uploads, 3u);
+    EXPECT_EQ(bare.res->installs, 3u);
+}
+
+} // namespace
+} // namespace zendral_ui
