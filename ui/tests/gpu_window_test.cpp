@@ -39,6 +39,7 @@ CadApp app_with_two_lines(zendral_model::Handle* thin = nullptr) {
     app.session.new_drawing(false);
     app.ui_state.showStatusBar = false;
     app.ui_state.showFileTabs = false;
+    app.ui_state.showToolbar = false;
     app.session.settings.lwdisplay = true;
     set_header(app.session, "CECOLOR", HVal::Int{1});
     const auto h = app.session.add_entity(line({0, 0}, {100, 0}));
@@ -127,10 +128,13 @@ TEST(GpuCanvasWindow, ADashedSelectionHighlightLeavesGapsAlongTheLine) {
     CadApp app = app_with_two_lines(&thin);
     app.session.set_selection({thin});
     app.session.settings.selectioneffect = 0; // dashed
+    app.session.settings.grips = 0;           // no grip squares over the line
     std::optional<Screenshot> shot;
     drive(app,
           {
-              {nullptr, [](Frame& f) { f.screenshots.push_back(1); }},
+              // The pointer off the window: no crosshair across the line.
+              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+               [](Frame& f) { f.screenshots.push_back(1); }},
               {nullptr, nullptr},
           },
           &shot);
