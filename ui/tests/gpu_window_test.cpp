@@ -59,25 +59,35 @@ TEST(GpuCanvasWindow, DrawsTheListThroughItsPipelinesAndMovingTheViewUploadsNoth
     std::uint64_t builds = 0;
     std::uint64_t uploads = 0;
     std::uint64_t installs = 0;
+    std::uint64_t pictures = 0;
+    std::uint64_t copies = 0;
     const auto res = [&app] { return app.canvas.gpu_resources; };
     drive(app,
           {
-              {nullptr,
+              // However small, the list is kept as a picture between frames.
+              {[&](RawInput&) {
+                   if (res()) res()->keep_from = 1;
+               },
                [&](Frame& f) {
                    ASSERT_TRUE(app.canvas.gpu);
                    ASSERT_TRUE(res());
                    builds = app.canvas.mesh_builds;
                    uploads = res()->uploads;
                    installs = res()->installs;
+                   pictures = res()->pictures_drawn;
+                   copies = res()->pictures_copied;
                    shown = *app.canvas.view;
                    f.screenshots.push_back(1);
                }},
-              // Frames that change nothing build and upload nothing.
+              // Frames that change nothing build and upload nothing, and the
+              // GPU copies the kept picture instead of drawing the list.
               {nullptr,
                [&](Frame&) {
                    EXPECT_EQ(app.canvas.mesh_builds, builds);
                    EXPECT_EQ(res()->uploads, uploads);
                    EXPECT_EQ(res()->installs, installs);
+                   EXPECT_EQ(res()->pictures_drawn, pictures);
+                   EXPECT_GE(res()->pictures_copied, copies + 3);
                }},
               // A pan draws the same mesh with a new view.
               {[](RawInput& raw) { raw.events.push_back(PointerMove{{400, 300}}); }, nullptr},
@@ -90,6 +100,7 @@ TEST(GpuCanvasWindow, DrawsTheListThroughItsPipelinesAndMovingTheViewUploadsNoth
                    EXPECT_EQ(app.canvas.mesh_builds, builds);
                    EXPECT_EQ(res()->uploads, uploads);
                    EXPECT_EQ(res()->installs, installs);
+                   EXPECT_GT(res()->pictures_drawn, pictures); // drawn for the new view
                }},
               {[](RawInput& raw) {
                    raw.events.push_back(PointerButton{{430, 350}, Button::Middle, false, {}});
