@@ -9,8 +9,9 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev
     libicu-dev libcairo2-dev libpng-dev libtbb-dev
-    libfreetype-dev libharfbuzz-dev fonts-dejavu-core
+    libfreetype-dev libharfbuzz-dev fonts-dejavu-core fonts-wqy-microhei fonts-kacst
     libsdl2-dev libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libboost-dev
+    libspnav-dev libx11-dev
     python3-ezdxf
 )
 

@@ -26,6 +26,7 @@
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/theme_fonts.hpp"
 
 namespace zendral_ui {
 
@@ -52,12 +53,6 @@ std::optional<std::string> locale_language(std::string_view tag) {
          {"en", "uk", "de", "es", "cs", "ru", "fr", "zh", "it", "ko", "sv", "ar"})
         if (lang == code) return std::string(code);
     return std::nullopt;
-}
-
-// Whether the interface fonts can show the language. The interface draws
-// with the toolkit's built-in font, which covers Latin script only.
-bool fonts_can_show(std::string_view code) {
-    return code != "uk" && code != "ru" && code != "zh" && code != "ko" && code != "ar";
 }
 
 // Splits at Unicode white space, skipping empty pieces: the first word and
@@ -123,7 +118,7 @@ std::string CadApp::language() const {
             }
         }
     }
-    return fonts_can_show(code) ? code : "en";
+    return theme::can_show(code) ? code : "en";
 }
 
 std::string resolve_language(i18n::Preference pref,
@@ -374,9 +369,17 @@ void CadApp::logic(Frame& frame) {
         frame.cancel_close = true;
     }
 
-    // Fonts: the built-in font serves every language it can show.
+    // Fonts: installed again when the language changes, or when a drawing
+    // name brings characters the script fonts were not baked with.
+    bool new_characters = false;
+    for (const zendral_engine::DocState& doc : session.docs)
+        new_characters = theme::want_characters(doc.name) || new_characters;
     const std::string lang = language();
-    if (fonts_language != lang) fonts_language = lang;
+    if (fonts_language != lang || new_characters) {
+        theme::install_fonts(ImGui::GetCurrentContext(), lang);
+        fonts_language = lang;
+        frame.request_repaint();
+    }
 
     // Theme: both cells are written every frame; the toolkit's style only
     // when the theme or following the system changed.
@@ -476,6 +479,8 @@ void CadApp::draw(Frame& frame) {
     const auto t0 = std::chrono::steady_clock::now();
     control::begin_frame();
 
+    // The toolbar takes the top edge first; the menu bar stands under it.
+    chrome::title_and_toolbar(*this);
     // This system has no native menu bar, so the in-window one is always
     // shown, whatever inWindowMenu says.
     menus::menu_bar(*this);

@@ -2,7 +2,6 @@
 // outlive a run but not the workspace file (theme, animations, language, save
 // format and release, recent files, 3D mouse).
 #include <array>
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
@@ -27,19 +26,6 @@ std::optional<E> parse_loose(const std::array<E, N>& values, std::string_view te
     return std::nullopt;
 }
 
-bool speed_in_range(double speed) {
-    return std::isfinite(speed) && speed >= 0.1 && speed <= 3.0;
-}
-
-// The settings a stored value describes, or none when the value does not
-// make a usable record.
-std::optional<spacemouse::Settings> settings_from(const json& value) {
-    auto settings = spacemouse::settings_from_json(value);
-    if (!settings || !speed_in_range(settings->panSpeed) || !speed_in_range(settings->zoomSpeed))
-        return std::nullopt;
-    return *settings;
-}
-
 const json* string_member(const json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? &*it : nullptr;
@@ -52,8 +38,9 @@ void CadApp::load_prefs(std::string_view text) {
     if (doc.is_discarded() || !doc.is_object() || doc.empty()) return;
     UiState& ui = ui_state;
 
+    // A refused value keeps the settings; its error is not reported.
     if (const auto it = doc.find("spacemouse"); it != doc.end())
-        if (auto settings = settings_from(*it)) spacemouse_settings = *settings;
+        (void)spacemouse.load_settings(*it);
     if (const json* v = string_member(doc, "theme"))
         if (auto theme =
                 parse_loose(std::array{ThemePref::System, ThemePref::Light, ThemePref::Dark},
@@ -94,8 +81,8 @@ std::string CadApp::prefs_json() const {
     doc["saveVersion"] = ui_state.saveVersion;
     // A speed that is not a number differs from the default too, since NaN
     // compares unequal to everything.
-    if (!(spacemouse_settings == spacemouse::Settings{}))
-        doc["spacemouse"] = spacemouse::to_json(spacemouse_settings);
+    if (!(spacemouse.settings == spacemouse::Settings{}))
+        doc["spacemouse"] = spacemouse::to_json(spacemouse.settings);
     if (!ui_state.recentFiles.empty()) doc["recentFiles"] = ui_state.recentFiles;
     // Objects keep their keys sorted; text that is not UTF-8 is replaced so
     // that writing cannot fail.

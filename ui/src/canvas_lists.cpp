@@ -518,6 +518,17 @@ void CanvasState::install(const ListKey& key, std::optional<Bounds2> built, rebu
     list_key = key;
     built_rect = built;
     build_ms = result.list_ms;
+    // A mesh built with the list replaces the main mesh; its key says which
+    // settings it was built for, so the canvas rebuilds it only when they
+    // no longer hold.
+    if (result.mesh) {
+        rebuild::BuiltMesh& m = *result.mesh;
+        main_mesh->put(std::move(m.mesh));
+        main_mesh_key = list_mesh_key(key, list_generation, m.background, m.show_lineweights, m.origin);
+        main_mesh_origin = m.origin;
+        main_infinite = std::move(m.infinite);
+        mesh_ms = m.mesh_ms;
+    }
 }
 
 } // namespace zendral_ui::canvas

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <initializer_list>
 #include <cstddef>
 #include <cstring>
@@ -231,18 +232,30 @@ void paint(ImDrawList* dl, const Shapes& shapes) {
         } else if (const auto* p = std::get_if<Path>(&s)) {
             add_path(dl, *p);
         } else if (const auto* r = std::get_if<FilledRect>(&s)) {
-            dl->AddRectFilled(iv(r->min), iv(r->max), straight(r->color));
+            dl->AddRectFilled(iv(r->min), iv(r->max), straight(r->color), r->rounding);
         } else if (const auto* c = std::get_if<Circle>(&s)) {
-            dl->AddCircle(iv(c->center), c->radius, straight(c->color), 0, c->width);
+            if (c->filled) {
+                dl->AddCircleFilled(iv(c->center), c->radius, straight(c->color));
+            } else {
+                dl->AddCircle(iv(c->center), c->radius, straight(c->color), 0, c->width);
+            }
         } else if (const auto* m = std::get_if<Mesh>(&s)) {
             add_mesh(dl, *m);
+        } else if (const auto* t = std::get_if<Text>(&s)) {
+            label(dl, t->pos, t->size, t->color, t->text);
         }
     }
 }
 
 void label(ImDrawList* dl, Vec2 pos, float size, Color32 color, std::string_view text) {
-    const std::string t(text);
-    dl->AddText(ImGui::GetFont(), size, iv(pos), straight(color), t.c_str());
+    dl->AddText(ImGui::GetFont(), size, iv(pos), straight(color), text.data(),
+                text.data() + text.size());
+}
+
+Vec2 text_size(std::string_view text, float size) {
+    const ImVec2 s =
+        ImGui::GetFont()->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    return {s.x, s.y};
 }
 
 } // namespace zendral_ui::canvas

@@ -67,4 +67,7 @@ void draw_highlight_gpu(ImDrawList* dl, CanvasState& state, GpuHighlight& cache,
 // Text of the toolkit's font at that size.
 void label(ImDrawList* dl, Vec2 pos, float size, Color32 color, std::string_view text);
 
+// The size the toolkit's font gives that text at that size, in points.
+Vec2 text_size(std::string_view text, float size);
+
 } // namespace zendral_ui::canvas

@@ -15,9 +15,11 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/canvas_compare.hpp"
+#include "zendral_ui/canvas_overlays.hpp"
 #include "zendral_ui/context_menu.hpp"
 #include "zendral_ui/dyninput.hpp"
 #include "zendral_ui/grip_dyn.hpp"
+#include "zendral_ui/viewcube.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -239,8 +241,10 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     state.view = view;
     const PointerFrame pointer = read_pointer(frame, state);
     const bool over_canvas = pointer.widget_hovered && pointer.pos &&
-                             !command_line_takes(app, canvas_rect, *pointer.pos);
+                             !command_line_takes(app, canvas_rect, *pointer.pos) &&
+                             !viewcube::takes_pointer(app, canvas_rect, *pointer.pos);
     const bool hovered = over_canvas && view_rect.contains(*pointer.pos);
+    if (hovered) state.crosshair_at = pointer.pos;
     zoom_and_pan(state, session, view, pointer, frame.input.events, hovered);
     if (!session.has_document()) return;
     if (tile_click(session, tiles, rects, view_rect, pointer, over_canvas)) {
@@ -280,10 +284,18 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         const ViewMap tv = ViewMap::of_view(rects[i], tile_view(tiles[i]));
         views.emplace_back(tv.visible(), 1.0 / tv.scale);
     }
-    keep_list(state, session, views);
-
     const auto active_vp = doc.layout ? doc.active_viewport_data() : std::nullopt;
     const ViewMap paper = active_vp ? paper_map(doc, view_rect) : view;
+    // With the GPU pipelines a background build brings the main mesh along.
+    std::optional<rebuild::MeshRequest> mesh_request;
+    if (state.gpu && state.gpu_resources) {
+        mesh_request = rebuild::MeshRequest{
+            paper.center, paper.rect.height() / std::max(paper.scale, 1e-300),
+            rgb_of(tokens.model_bg), rgb_of(tokens.paper_bg), session.settings.lwdisplay};
+    }
+    keep_list(state, session, views, mesh_request);
+    // The grid lies under the drawing in model space, not on a layout's sheet.
+    if (!(state.main_list && state.main_list->sheet)) draw_grid(shapes, session, view, tokens);
     const auto paint_start = std::chrono::steady_clock::now();
     std::array<std::uint8_t, 3> background = rgb_of(tokens.model_bg);
     const bool gpu_on = state.gpu && state.gpu_resources != nullptr;
@@ -411,6 +423,11 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         return;
     }
 
+    // Grips of the selection.
+    keep_hot_grips(state, session);
+    draw_grips(shapes, session, view, state.hot_grips, hovered ? pointer.pos : std::nullopt,
+               tokens);
+
     // The running command's preview entities.
     if (state.cursor && (session.running ||
                          (session.lisp.request_prompt && session.lisp.request_prompt(session)))) {
@@ -426,24 +443,48 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         }
     }
 
+    // The window being dragged, then the tracking feedback and the object
+    // snap marker at the cursor.
+    if (hovered && session.window_corner) {
+        draw_window_band(shapes, session, view, *pointer.pos, tokens);
+    }
+    if (state.cursor) {
+        const TextMeasure measure = [](std::string_view text, float size) {
+            return text_size(text, size);
+        };
+        draw_tracking(shapes, view, session.tracker.acquired, state.pending_track, tokens,
+                      measure);
+        if (state.pending_snap) {
+            draw_snap(shapes, *state.pending_snap, view,
+                      marker_points(app.snap_marker_size, frame.input.pixels_per_point), tokens,
+                      measure);
+        }
+    }
+
+    paint(dl, shapes);
+    shapes.clear();
+
     // Tiles that are not active show the same model list with their own view.
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         const Rect& r = rects[i];
         if (tiles[i].current || r.width() < 1.0f || r.height() < 1.0f) continue;
         shapes.push_back(FilledRect{{r.min_x, r.min_y}, {r.max_x, r.max_y}, tokens.model_bg});
+        const ViewMap tile_map = ViewMap::of_view(r, tile_view(tiles[i]));
+        draw_grid(shapes, session, tile_map, tokens);
+        dl->PushClipRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), true);
         paint(dl, shapes);
+        dl->PopClipRect();
         shapes.clear();
         if (state.main_list) {
             if (state.list_paints.size() < tiles.size() + 1) {
                 state.list_paints.resize(tiles.size() + 1);
             }
             dl->PushClipRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), true);
-            const ViewMap tv = ViewMap::of_view(r, tile_view(tiles[i]));
             if (gpu_on) {
                 // The tile shows the main mesh as built for the current view.
-                draw_main_gpu(dl, state, tv, background, session.settings.lwdisplay, true);
+                draw_main_gpu(dl, state, tile_map, background, session.settings.lwdisplay, true);
             } else {
-                paint_list(dl, state.list_paints[i + 1], tv, *state.main_list,
+                paint_list(dl, state.list_paints[i + 1], tile_map, *state.main_list,
                            state.list_generation,
                            state.main_boxes.of(state.list_generation, *state.main_list),
                            rgb_of(tokens.model_bg), false);
@@ -461,40 +502,36 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                  active ? tokens.accent : tokens.border,
                  true});
     }
-    // The object snap marker with its name beside it.
-    std::optional<std::pair<Vec2, std::string_view>> snap_label;
-    if (state.pending_snap) {
-        const Vec2 at = view.to_screen(state.pending_snap->point);
-        const float size = marker_points(app.snap_marker_size, frame.input.pixels_per_point);
-        snap_marker(shapes, at, size, state.pending_snap->kind, tokens.tracking_point);
-        snap_label.emplace(at + Vec2{size / 2.0 + 4.0, size / 2.0 + 2.0}, state.pending_snap->name);
-    }
-    // Tracking: a line from each path's anchor to the tracked point, a cross
-    // at the point and the label of the crossing or of the single path.
-    if (state.pending_track && !state.pending_track->paths.empty()) {
-        const auto& track = *state.pending_track;
-        const Vec2 at = view.to_screen(track.point);
-        for (const auto& path : track.paths) {
-            shapes.push_back(Segment{view.to_screen(path.anchor), at, 1.0f, tokens.tracking_point});
-        }
-        constexpr double kCross = 4.0;
-        shapes.push_back(Segment{at - Vec2{kCross, kCross}, at + Vec2{kCross, kCross}, 1.0f,
-                                 tokens.tracking_point});
-        shapes.push_back(Segment{at - Vec2{kCross, -kCross}, at + Vec2{kCross, -kCross}, 1.0f,
-                                 tokens.tracking_point});
-        const std::string_view name = track.label ? *track.label : track.paths.front().label;
-        snap_label.emplace(at + Vec2{kCross + 4.0, kCross + 2.0}, name);
-    }
     paint(dl, shapes);
-    if (snap_label) label(dl, snap_label->first, 12.0f, tokens.tracking_point, snap_label->second);
+    // The UCS icon, then the view cube in model space, over the drawing.
+    viewcube::overlay(app, canvas_rect);
     label(dl, {view_rect.min_x + 10.0, view_rect.min_y + 8.0}, 11.5f, tokens.canvas_text_dim,
           kViewLabel);
+    dl->PopClipRect();
+}
+
+// The cursor over the canvas, over everything else the canvas drew: the
+// toolkit's pointer gives way to the drawn crosshair unless the system
+// cursor is asked for.
+void draw_pointer(CadApp& app, Frame& frame) {
+    const CanvasState& state = app.canvas;
+    if (!state.crosshair_at || !state.view || !app.session.has_document()) return;
+    frame.pointer =
+        app.ui_state.systemCursor ? Frame::PointerLook::Crosshair : Frame::PointerLook::Hidden;
+    const ViewMap& view = *state.view;
+    Shapes shapes;
+    draw_cursor(shapes, app.session, view, *state.crosshair_at, theme::Tokens::get());
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(ImVec2(view.rect.min_x, view.rect.min_y),
+                     ImVec2(view.rect.max_x, view.rect.max_y), true);
+    paint(dl, shapes);
     dl->PopClipRect();
 }
 
 } // namespace
 
 void show(CadApp& app, Frame& frame) {
+    app.canvas.crosshair_at.reset();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const Rect canvas_rect{origin.x, origin.y, origin.x + std::max(avail.x, 1.0f),
@@ -505,9 +542,11 @@ void show(CadApp& app, Frame& frame) {
     // canvas stopped early and while the panel is hidden, so typed commands
     // always run; the panel itself only while it is switched on.
     cmdline::keyboard(app, frame);
-    if (!app.ui_state.showCommandLine) return;
-    cmdline::show(app, to_cmdline(canvas_rect));
-    frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+    if (app.ui_state.showCommandLine) {
+        cmdline::show(app, to_cmdline(canvas_rect));
+        frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
+    }
+    draw_pointer(app, frame);
 }
 
 } // namespace zendral_ui::canvas

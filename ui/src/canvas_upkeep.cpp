@@ -1,13 +1,18 @@
 // Keeping the canvas's display list: a list is kept while the drawing, the
 // display settings and the shown space are the same and the visible area
-// stays inside the area it was built for; it is built again otherwise.
+// stays inside the area it was built for. A change of the view alone is
+// built on a regen thread while the old list stays on screen; any other
+// change is built here at once.
 #include <chrono>
 #include <climits>
 #include <cmath>
 
 #include "siphash.hpp"
+#include "zendral_base/log.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -80,17 +85,55 @@ std::optional<Bounds2> build_area(std::span<const std::pair<Bounds2, double>> vi
     return area;
 }
 
+namespace {
+
+constexpr const char* kLogTarget = "zendral_ui::canvas";
+
+// A finished background list is installed only while it shows the drawing,
+// the display settings and the space still shown; the levels may differ.
+bool same_content(const ListKey& a, const ListKey& b) {
+    return a.doc == b.doc && a.revision == b.revision && a.drawing == b.drawing &&
+           a.lwdisplay == b.lwdisplay && a.transparency == b.transparency && a.space == b.space;
+}
+
+// Takes what the background build in flight brought, if anything.
+void poll_job(CanvasState& state, const ListKey& key) {
+    if (!state.rebuild_job) return;
+    rebuild::PollOutcome out = state.rebuild_job->poll();
+    if (std::holds_alternative<rebuild::Pending>(out)) return;
+    rebuild::Job job = std::move(*state.rebuild_job);
+    state.rebuild_job.reset();
+    if (auto* done = std::get_if<rebuild::Done>(&out)) {
+        if (state.main_list && same_content(job.key(), key)) {
+            state.install(job.key(), job.rect(), std::move(*done->built));
+        }
+        return;
+    }
+    zendral_base::log::warn(kLogTarget,
+                            "canvas: a background rebuild failed; rebuilding on the UI thread");
+    state.main_list.reset();
+}
+
+} // namespace
+
 void keep_list(CanvasState& state, const zendral_engine::Session& session,
-               std::span<const std::pair<Bounds2, double>> views) {
+               std::span<const std::pair<Bounds2, double>> views,
+               std::optional<rebuild::MeshRequest> mesh) {
     const auto st = session.state();
     if (!st || !(*st)->drawing) return;
     const zendral_engine::DocState& doc = **st;
     Bounds2 visible;
     for (const auto& v : views) visible.merge(v.first);
     const ListKey key = make_key(session, doc, views);
-    // A view-only change would be built on a worker thread while the old list
-    // stays on screen; without that thread it is built here, at once.
-    if (decide(state, key, visible) == Rebuild::Keep) return;
+    poll_job(state, key);
+    const Rebuild decision = decide(state, key, visible);
+    if (decision == Rebuild::Keep) return;
+    // A build under way for this key and a covering area is not restarted.
+    if (decision == Rebuild::Background && state.rebuild_job &&
+        state.rebuild_job->serves(key, visible)) {
+        return;
+    }
+    state.rebuild_job.reset(); // cancels it
 
     const std::optional<Bounds2> area = build_area(views);
     zendral_render::Options opts;
@@ -102,6 +145,21 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     opts.fill = true;
     opts.lineweights = key.lwdisplay;
     opts.transparency = key.transparency;
+
+    // A view-only change is built on a regen thread while the old list stays
+    // on screen.
+    if (decision == Rebuild::Background) {
+        rebuild::RebuildRequest request;
+        request.options = opts;
+        request.space = doc.layout;
+        request.mesh = mesh;
+        request.drawing = doc.drawing;
+        if (auto job = rebuild::spawn(std::move(request), key, area, shell::wake)) {
+            state.rebuild_job = std::move(*job);
+            return;
+        }
+    }
+
     const zendral_model::Space space =
         doc.layout ? zendral_model::Space::paper(*doc.layout) : zendral_model::Space::model();
     const auto start = std::chrono::steady_clock::now();

@@ -20,6 +20,11 @@ Color32 strength(Color32 c, double f);
 
 ImVec2 iv(float x, float y);
 
+// The rectangle shrunk by `by` on every side.
+inline Rect inset(const Rect& r, float by) {
+    return {r.min_x + by, r.min_y + by, r.max_x - by, r.max_y - by};
+}
+
 // The interface text for an English text. There is no catalog of
 // translations yet, so every text shows in English.
 std::string tr(std::string_view english);

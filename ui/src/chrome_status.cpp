@@ -43,9 +43,6 @@ constexpr std::array<Toggle, kToggleCount> kToggles{{
 constexpr float kTabLabelSize = 12.5f;
 constexpr float kTabLabelMax = 150.0f;
 
-Rect inset(const Rect& r, float by) {
-    return {r.min_x + by, r.min_y + by, r.max_x - by, r.max_y - by};
-}
 
 void fill(ImDrawList* dl, const Rect& r, Color32 c, float rounding) {
     dl->AddRectFilled(iv(r.min_x, r.min_y), iv(r.max_x, r.max_y), col(c), rounding);

@@ -36,9 +36,6 @@ constexpr std::array<StartAction, 4> kStartActions{{
     {"Open sample drawing", "sample"},
 }};
 
-Rect inset(const Rect& r, float by) {
-    return {r.min_x + by, r.min_y + by, r.max_x - by, r.max_y - by};
-}
 
 struct TabClick {
     bool clicked = false;

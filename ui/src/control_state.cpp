@@ -107,10 +107,8 @@ json inspect(const CadApp& app, const Frame& frame) {
             break;
         }
     }
-    // Display lists are built on the interface thread; no background
-    // rebuild is ever under way.
     out["perf"] = {{"buildMs", num(cs.build_ms)},
-                   {"building", false},
+                   {"building", cs.rebuild_job.has_value()},
                    {"drawMs", num(cs.draw_ms)},
                    {"frameMs", num(app.draw_ms)},
                    {"meshMs", num(cs.mesh_ms)},

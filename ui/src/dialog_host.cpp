@@ -31,7 +31,10 @@ void show(CadApp& app) {
     if (!app.ui_state.dialog) return;
     const std::string shown = *app.ui_state.dialog;
     bool open = true;
-    unavailable(shown, open);
+    if (shown == "spacemouse")
+        spacemouse::dialog(app, open);
+    else
+        unavailable(shown, open);
     if (!open && app.ui_state.dialog == shown) app.ui_state.dialog.reset();
 }
 

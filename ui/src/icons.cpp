@@ -8,6 +8,8 @@
 #include <numbers>
 
 #include "canvas_paint.hpp"
+#include "chrome_paint.hpp"
+#include "icons_art.hpp"
 #include "zendral_ui/control.hpp"
 
 namespace zendral_ui::icons {
@@ -16,15 +18,8 @@ using zendral_geom::Vec2;
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
-
-// Every channel, alpha included, times f, rounded and kept in 0 … 255.
-Color32 faded(Color32 c, double f) {
-    const auto ch = [f](std::uint8_t v) {
-        return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));
-    };
-    return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
-}
+using art::faded;
+using art::kDegree;
 
 bool visible(Color32 c) {
     return c.a != 0;
@@ -83,6 +78,12 @@ void Pen::poly(const std::vector<Vec2>& pts, bool closed, Color32 color) const {
     painter->push_back(std::move(path));
 }
 
+void Pen::text(std::string_view text, Color32 color, double x, double y, double size) const {
+    if (glyphs == nullptr || !visible(color) || text.empty()) return;
+    glyphs->push_back(
+        Glyph{at(x, y), static_cast<float>(size * scale()), color, std::string(text)});
+}
+
 void Pen::arrow_tip(Color32 color, double x, double y, double dx, double dy) const {
     if (!visible(color)) return;
     const double len = std::max(std::hypot(dx, dy), 0.001);
@@ -128,8 +129,125 @@ float stroke_width(float icon_width) {
 
 namespace {
 
-void artwork(const Pen& p, Icon icon) {
+void draw(const Pen& p, Icon icon, bool disabled) {
+    // Every variant is listed, so that the compiler names an icon without
+    // artwork.
     switch (icon) {
+    case Icon::New:
+    case Icon::Open:
+    case Icon::Save:
+    case Icon::SaveAs:
+    case Icon::Undo:
+    case Icon::Redo:
+    case Icon::Plot:
+    case Icon::Publish:
+    case Icon::PageSetup:
+    case Icon::Preview:
+    case Icon::Import:
+    case Icon::Export:
+    case Icon::Attach:
+    case Icon::Share:
+    case Icon::ZoomWindow:
+    case Icon::Pan:
+    case Icon::Orbit:
+    case Icon::ZoomExtents:
+    case Icon::Properties:
+    case Icon::Blocks:
+    case Icon::Layers:
+    case Icon::Help:
+    case Icon::Line:
+    case Icon::Polyline:
+    case Icon::Circle:
+    case Icon::Arc:
+    case Icon::Rectangle:
+    case Icon::Polygon:
+    case Icon::Ellipse:
+    case Icon::Spline:
+    case Icon::Point:
+    case Icon::ConstructionLine:
+    case Icon::Ray:
+    case Icon::Donut:
+    case Icon::RevisionCloud:
+    case Icon::Hatch:
+    case Icon::Gradient:
+    case Icon::Boundary:
+    case Icon::Region:
+    case Icon::Wipeout:
+    case Icon::Table:
+    case Icon::Text:
+    case Icon::MText:
+        art::files_and_drawing(p, icon);
+        return;
+    case Icon::Move:
+    case Icon::Copy:
+    case Icon::Rotate:
+    case Icon::Scale:
+    case Icon::Mirror:
+    case Icon::Offset:
+    case Icon::Trim:
+    case Icon::Extend:
+    case Icon::Fillet:
+    case Icon::Chamfer:
+    case Icon::Explode:
+    case Icon::Erase:
+    case Icon::Stretch:
+    case Icon::ArrayRect:
+    case Icon::ArrayPolar:
+    case Icon::Break:
+    case Icon::Join:
+    case Icon::Lengthen:
+    case Icon::MatchProp:
+    case Icon::DimLinear:
+    case Icon::DimAligned:
+    case Icon::DimRadius:
+    case Icon::DimDiameter:
+    case Icon::DimAngular:
+    case Icon::DimArc:
+    case Icon::DimOrdinate:
+    case Icon::DimBaseline:
+    case Icon::DimContinue:
+    case Icon::QuickDim:
+    case Icon::Multileader:
+    case Icon::AddLeader:
+    case Icon::RemoveLeader:
+    case Icon::AlignLeaders:
+    case Icon::CreateBlock:
+    case Icon::InsertBlock:
+    case Icon::BlockEditor:
+    case Icon::DefineAttributes:
+    case Icon::LayerProperties:
+    case Icon::LayerOff:
+    case Icon::LayerIsolate:
+    case Icon::LayerFreeze:
+    case Icon::LayerLock:
+    case Icon::LayerMatch:
+    case Icon::LayerMakeCurrent:
+    case Icon::LayerPrevious:
+    case Icon::LightOn:
+    case Icon::LightOff:
+    case Icon::Locked:
+    case Icon::Unlocked:
+    case Icon::Thawed:
+    case Icon::Frozen:
+    case Icon::AutoConstrain:
+    case Icon::Coincident:
+    case Icon::Parallel:
+    case Icon::Perpendicular:
+    case Icon::Horizontal:
+    case Icon::Vertical:
+    case Icon::Tangent:
+    case Icon::Concentric:
+    case Icon::Equal:
+    case Icon::Padlock:
+    case Icon::MeasureDistance:
+    case Icon::Ruler:
+    case Icon::Area:
+    case Icon::List:
+    case Icon::PickAdd:
+    case Icon::SelectObjects:
+    case Icon::QuickSelect:
+        art::editing(p, icon, disabled);
+        return;
     case Icon::Grid:
         for (int k = 0; k < 4; ++k) {
             const double v = 4.0 + k * 16.0 / 3.0;
@@ -221,6 +339,15 @@ void artwork(const Pen& p, Icon icon) {
     case Icon::ChevronDown:
         p.poly({{6, 9}, {12, 15}, {18, 9}}, false, p.ink);
         return;
+    case Icon::ChevronUp:
+        p.poly({{6, 15}, {12, 9}, {18, 15}}, false, p.ink);
+        return;
+    case Icon::ChevronLeft:
+        p.poly({{15, 6}, {9, 12}, {15, 18}}, false, p.ink);
+        return;
+    case Icon::ChevronRight:
+        p.poly({{9, 6}, {15, 12}, {9, 18}}, false, p.ink);
+        return;
     case Icon::Plus:
         p.l(12, 4, 12, 20);
         p.l(4, 12, 20, 12);
@@ -235,24 +362,27 @@ void artwork(const Pen& p, Icon icon) {
         p.l(6, 6, 18, 18);
         p.l(18, 6, 6, 18);
         return;
+    case Icon::Find:
+        // A magnifier.
+        p.c(p.ink, 10, 10, 6);
+        p.l(14.5, 14.5, 20, 20);
+        return;
     case Icon::Menu:
         p.l(4, 7, 20, 7);
         p.l(4, 12, 20, 12);
         p.l(4, 17, 20, 17);
-        return;
-    default:
-        // The artwork of the remaining icons is still to be drawn.
         return;
     }
 }
 
 } // namespace
 
-canvas::Shapes shapes(const canvas::Rect& rect, Icon icon, bool disabled) {
+Artwork artwork(const canvas::Rect& rect, Icon icon, bool disabled) {
     const theme::Tokens t = theme::Tokens::get();
-    canvas::Shapes out;
+    Artwork out;
     Pen p;
-    p.painter = &out;
+    p.painter = &out.shapes;
+    p.glyphs = &out.glyphs;
     p.rect = rect;
     p.width = stroke_width(rect.width());
     p.ink = t.icon_ink;
@@ -263,12 +393,67 @@ canvas::Shapes shapes(const canvas::Rect& rect, Icon icon, bool disabled) {
         p.accent = faded(p.accent, 0.4);
         p.dot_color = faded(p.dot_color, 0.4);
     }
-    artwork(p, icon);
+    draw(p, icon, disabled);
     return out;
 }
 
+canvas::Shapes shapes(const canvas::Rect& rect, Icon icon, bool disabled) {
+    return artwork(rect, icon, disabled).shapes;
+}
+
 void paint(ImDrawList* painter, const canvas::Rect& rect, Icon icon, bool disabled) {
-    canvas::paint(painter, shapes(rect, icon, disabled));
+    const Artwork a = artwork(rect, icon, disabled);
+    canvas::paint(painter, a.shapes);
+    ImFont* font = ImGui::GetFont();
+    for (const Glyph& g : a.glyphs) {
+        const char* b = g.text.data();
+        const char* e = b + g.text.size();
+        const ImVec2 size = font->CalcTextSizeA(g.size, 1e9f, 0.0f, b, e);
+        painter->AddText(font, g.size,
+                         ImVec2(static_cast<float>(g.at.x) - size.x / 2.0f,
+                                static_cast<float>(g.at.y) - size.y / 2.0f),
+                         chrome::detail::col(g.color), b, e);
+    }
+}
+
+ButtonResponse button(Icon icon, std::string_view label, bool selected, float size) {
+    ButtonResponse out;
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr) return out;
+    const theme::Tokens t = theme::Tokens::get();
+    const std::string shown = chrome::detail::tr(label);
+    const bool usable = std::isfinite(size) && size > 0.0f && size <= 4096.0f;
+    // The surrounding interface is disabled: the icon dims with it.
+    const bool disabled = (g->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
+
+    if (!usable) {
+        // Takes no room and senses nothing (the toolkit's button refuses a
+        // size of 0).
+        ImGui::Dummy(ImVec2(0.0f, 0.0f));
+        return out;
+    }
+    ImGui::PushID(shown.c_str());
+    out.clicked = ImGui::InvisibleButton("##icon_button", ImVec2(size, size));
+    ImGui::PopID();
+    out.hovered = ImGui::IsItemHovered();
+
+    const ImRect r = g->LastItemData.Rect;
+    ImDrawList* dl = g->CurrentWindow->DrawList;
+    if (selected)
+        dl->AddRectFilled(r.Min, r.Max, chrome::detail::col(t.selected_bg), 3.0f);
+    else if (out.hovered)
+        dl->AddRectFilled(r.Min, r.Max, chrome::detail::col(faded(t.hover_bg, 0.6)), 3.0f);
+    const float in = 0.08f * size;
+    paint(dl, {r.Min.x + in, r.Min.y + in, r.Max.x - in, r.Max.y - in}, icon, disabled);
+    const ImGuiID id = g->LastItemData.ID;
+    if (id != 0 && g->NavId == id && !g->NavDisableHighlight && r.GetWidth() > 4.0f &&
+        r.GetHeight() > 4.0f)
+        dl->AddRect(ImVec2(r.Min.x + 2, r.Min.y + 2), ImVec2(r.Max.x - 2, r.Max.y - 2),
+                    chrome::detail::col(t.accent), 3.0f, 0, 1.0f);
+
+    control::record_last_item(label, "button", selected);
+    if (out.hovered) ImGui::SetTooltip("%s", shown.c_str());
+    return out;
 }
 
 void describe_control(std::string_view label, std::optional<bool> selected, bool tab) {

@@ -395,7 +395,6 @@ std::optional<RunResult> not_available(std::string_view what) {
 // The ids that only a subsystem still to be built serves. Engine names that
 // such a subsystem would intercept are left to the engine instead.
 std::optional<RunResult> pending_subsystems(std::string_view id, const json& params) {
-    if (id == "ui.spacemouse" || id.starts_with("ui.spacemouse.")) return not_available("3D mouse");
     if (id == "ui.panel.veredazuz") return not_available("The VeredAzuz palette");
     if (id == "ui.dock" || id == "ui.dock.reset" || id == "ui.panel.layers" ||
         id == "ui.panel.properties")
@@ -468,6 +467,7 @@ std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
                                               const json& params) {
     // Subsystems that claim their own ids come first; those still to be
     // built answer for the ids only they serve.
+    if (auto r = spacemouse::route(app, id, params)) return r;
     if (auto r = pending_subsystems(id, params)) return r;
     if (id == "stylesmanager" && params.is_null()) {
         app.ui_state.dialog = "stylesmanager";

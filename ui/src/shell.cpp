@@ -13,6 +13,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "zendral_ui/theme.hpp"
 #include "zendral_ui/window_fit.hpp"
 
 namespace zendral_ui::shell {
@@ -253,6 +255,54 @@ Screenshot read_back(std::uint64_t id, int w, int h) {
     return shot;
 }
 
+// The system pointer shapes, made on first use and kept while SDL runs.
+std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> g_cursors{};
+SDL_Cursor* g_shown_cursor = nullptr;
+bool g_cursor_hidden = false;
+
+void free_cursors() {
+    for (SDL_Cursor*& c : g_cursors) {
+        if (c != nullptr) SDL_FreeCursor(c);
+        c = nullptr;
+    }
+    g_shown_cursor = nullptr;
+    g_cursor_hidden = false;
+}
+
+// Shows the pointer as the frame asks, touching SDL only on a change.
+void show_pointer(Frame::PointerLook look) {
+    const ImGuiMouseCursor asked = ImGui::GetMouseCursor();
+    const bool hide = look == Frame::PointerLook::Hidden ||
+                      (look == Frame::PointerLook::Toolkit && asked == ImGuiMouseCursor_None);
+    if (hide != g_cursor_hidden) {
+        SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+        g_cursor_hidden = hide;
+    }
+    if (hide) return;
+    SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+    if (look == Frame::PointerLook::Crosshair) {
+        shape = SDL_SYSTEM_CURSOR_CROSSHAIR;
+    } else {
+        switch (asked) {
+        case ImGuiMouseCursor_TextInput: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+        case ImGuiMouseCursor_ResizeAll: shape = SDL_SYSTEM_CURSOR_SIZEALL; break;
+        case ImGuiMouseCursor_ResizeNS: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+        case ImGuiMouseCursor_ResizeEW: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+        case ImGuiMouseCursor_ResizeNESW: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
+        case ImGuiMouseCursor_ResizeNWSE: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+        case ImGuiMouseCursor_Hand: shape = SDL_SYSTEM_CURSOR_HAND; break;
+        case ImGuiMouseCursor_NotAllowed: shape = SDL_SYSTEM_CURSOR_NO; break;
+        default: break;
+        }
+    }
+    SDL_Cursor*& c = g_cursors[shape];
+    if (c == nullptr) c = SDL_CreateSystemCursor(shape);
+    if (c != nullptr && c != g_shown_cursor) {
+        SDL_SetCursor(c);
+        g_shown_cursor = c;
+    }
+}
+
 // Owns what SDL and the toolkit hand out, released in reverse order.
 struct Resources {
     SDL_Window* window = nullptr;
@@ -260,6 +310,7 @@ struct Resources {
     bool imgui = false;
     bool imgui_gl = false;
     ~Resources() {
+        free_cursors();
         if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
         if (imgui) ImGui::DestroyContext();
         if (gl != nullptr) SDL_GL_DeleteContext(gl);
@@ -432,6 +483,7 @@ ModalEnd modal(const std::function<bool()>& body,
         // modal may end before another one is drawn.
         for (std::uint64_t id : frame.screenshots) pending.push_back(read_back(id, fw, fh));
         SDL_GL_SwapWindow(live.window);
+        show_pointer(frame.pointer);
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
         if (frame.inner_size) {
@@ -666,6 +718,13 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             if (std::holds_alternative<CloseRequested>(ev)) frame.close_requested = true;
         }
 
+        // Fonts installed during the last frame: the atlas is rebuilt and
+        // its texture made again before the toolkit's next frame.
+        // Fonts are installed inside a frame, so the renderer's objects exist.
+        if (theme::apply_pending_fonts()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
         if (app.logic) app.logic(frame);
@@ -680,6 +739,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh));
         shots = std::move(frame.screenshots);
         SDL_GL_SwapWindow(res.window);
+        show_pointer(frame.pointer);
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());
         if (frame.inner_size) {

@@ -1,17 +1,27 @@
 #include "zendral_ui/spacemouse.hpp"
 
+#include <imgui.h>
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "zendral_base/json_error.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
 
 namespace zendral_ui::spacemouse {
 
 namespace je = zendral_base::json_error;
 using nlohmann::json;
 using zendral_base::fail;
+using zendral_base::JsonBox;
 using zendral_base::Result;
+
+constexpr double kMinSpeed = 0.1;
+constexpr double kMaxSpeed = 3.0;
 
 json to_json(const Settings& s) {
     return json{{"enabled", s.enabled},
@@ -69,6 +79,149 @@ std::string_view status_name(Status status) {
 
 json to_json(Status status) {
     return std::string(status_name(status));
+}
+
+std::string_view status_text(Status status) {
+    static constexpr std::array<std::string_view, 7> kTexts{
+        "3D mouse input is unavailable on this platform",
+        "No supported 3D mouse found",
+        "Release the 3D mouse to calibrate its resting position",
+        "3D mouse connected",
+        "3D mouse busy, possibly 3DxWare or missing device permissions",
+        "3D mouse disconnected",
+        "3D mouse input could not be started"};
+    return kTexts.at(static_cast<size_t>(status));
+}
+
+namespace {
+
+bool speed_in_range(double speed) {
+    return std::isfinite(speed) && speed >= 0.1 && speed <= 3.0;
+}
+
+using RunResult = Result<JsonBox, std::string>;
+
+RunResult done(json value = nullptr) {
+    return RunResult(JsonBox(std::move(value)));
+}
+RunResult failed(std::string text) {
+    return RunResult(fail(std::move(text)));
+}
+
+json optional_text(const std::optional<std::string>& text) {
+    return text ? json(*text) : json(nullptr);
+}
+
+json state_json(const State& state) {
+    return json{{"settings", to_json(state.settings)},
+                {"status", to_json(state.status)},
+                {"device", optional_text(state.device)},
+                {"detail", optional_text(state.detail)}};
+}
+
+RunResult navigate(CadApp& app, const json& args) {
+    constexpr const char* kShape = "Expected {pan: [x, y], zoom: factor}";
+    if (!args.is_object()) return failed(kShape);
+    const auto pan = args.find("pan");
+    const auto zoom = args.find("zoom");
+    if (pan == args.end() || zoom == args.end() || !pan->is_array() || pan->size() != 2 ||
+        !(*pan)[0].is_number() || !(*pan)[1].is_number() || !zoom->is_number())
+        return failed(kShape);
+    const double x = (*pan)[0].get<double>();
+    const double y = (*pan)[1].get<double>();
+    const double factor = zoom->get<double>();
+    // The limits hold whether or not navigation is on.
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(factor) || std::abs(x) > 0.25 ||
+        std::abs(y) > 0.25 || factor < 0.5 || factor > 2.0)
+        return failed("3D mouse navigation frame is outside its limits");
+    if (!app.spacemouse.settings.enabled) return done();
+
+    auto st = app.session.state_mut();
+    if (!st) return failed(st.error().text());
+    zendral_engine::DocState& doc = **st;
+    const zendral_engine::View view = doc.view();
+    const zendral_geom::Vec2 canvas = app.session.canvas_size;
+    const double aspect = canvas.x / std::max(canvas.y, 1.0);
+    const double cx = view.center.x - x * view.height * aspect;
+    const double cy = view.center.y - y * view.height;
+    const double h = std::clamp(view.height / factor, 1e-9, 1e12);
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(h) ||
+        !doc.set_view_quiet(zendral_engine::View{{cx, cy}, h}))
+        return failed("3D mouse navigation would produce an invalid view");
+    return done(json{{"center", json::array({cx, cy})}, {"height", h}});
+}
+
+} // namespace
+
+Result<void, std::string> State::load_settings(const json& value) {
+    auto read = settings_from_json(value);
+    if (!read) return fail(read.error());
+    if (!speed_in_range(read->panSpeed) || !speed_in_range(read->zoomSpeed))
+        return fail(std::string("3D mouse sensitivity must be between 0.1 and 3.0"));
+    settings = *read;
+    return {};
+}
+
+std::optional<RunResult> route(CadApp& app, std::string_view id, const json& args) {
+    State& state = app.spacemouse;
+    if (id == "ui.spacemouse") {
+        if (args.is_null()) {
+            app.ui_state.dialog = "spacemouse";
+        } else if (args.is_object() && args.contains("settings")) {
+            auto loaded = state.load_settings(args.at("settings"));
+            if (!loaded) return failed(loaded.error());
+        }
+        return done(state_json(state));
+    }
+    if (id == "ui.spacemouse.calibrate") {
+        if (state.status != Status::Calibrating && state.status != Status::Connected)
+            return failed("Connect a 3D mouse before calibrating");
+        state.calibration_requested = true;
+        return done();
+    }
+    if (id == "ui.spacemouse.navigate") return navigate(app, args);
+    return std::nullopt;
+}
+
+void dialog(CadApp& app, bool& open) {
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(
+        ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
+        ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    if (ImGui::Begin("3D Mouse###spacemouse", &open,
+                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
+                         ImGuiWindowFlags_NoSavedSettings)) {
+        const State& state = app.spacemouse;
+        ImGui::TextUnformatted(std::string(status_text(state.status)).c_str());
+        if (state.device) ImGui::TextUnformatted(state.device->c_str());
+        if (state.detail) ImGui::TextUnformatted(state.detail->c_str());
+        ImGui::Separator();
+
+        // A working copy: the settings change only through the command, which
+        // checks them.
+        Settings copy = state.settings;
+        bool changed = ImGui::Checkbox("Enable 3D mouse navigation", &copy.enabled);
+        control::record_last_item("Enable 3D mouse navigation", "checkbox", copy.enabled);
+        changed |= ImGui::SliderScalar("Pan sensitivity", ImGuiDataType_Double, &copy.panSpeed,
+                                       &kMinSpeed, &kMaxSpeed, "%.2f");
+        control::record_last_item("Pan sensitivity", "slider", std::nullopt);
+        changed |= ImGui::SliderScalar("Zoom sensitivity", ImGuiDataType_Double, &copy.zoomSpeed,
+                                       &kMinSpeed, &kMaxSpeed, "%.2f");
+        control::record_last_item("Zoom sensitivity", "slider", std::nullopt);
+        changed |= ImGui::Checkbox("Reverse zoom direction", &copy.reverseZoom);
+        control::record_last_item("Reverse zoom direction", "checkbox", copy.reverseZoom);
+        if (changed) (void)app.run("ui.spacemouse", json{{"settings", to_json(copy)}});
+
+        const bool can_calibrate = app.spacemouse.status == Status::Calibrating ||
+                                   app.spacemouse.status == Status::Connected;
+        ImGui::BeginDisabled(!can_calibrate);
+        if (ImGui::Button("Calibrate")) (void)app.run("ui.spacemouse.calibrate", nullptr);
+        control::record_last_item("Calibrate", "button", std::nullopt);
+        ImGui::EndDisabled();
+        ImGui::TextUnformatted("Move sideways to pan; push/pull or twist to zoom.");
+        ImGui::TextUnformatted("Left device button: zoom extents. Right device button: calibrate.");
+    }
+    ImGui::End();
 }
 
 } // namespace zendral_ui::spacemouse

@@ -24,7 +24,7 @@ TEST(AppPrefs, DefaultsWriteFiveSortedMembersAndReadBackAsNoChange) {
     const UiState before = app.ui_state;
     app.load_prefs(kDefaults);
     EXPECT_EQ(app.ui_state, before);
-    EXPECT_EQ(app.spacemouse_settings, spacemouse::Settings{});
+    EXPECT_EQ(app.spacemouse.settings, spacemouse::Settings{});
 }
 
 TEST(AppPrefs, ChangedValuesRoundTripThroughTheText) {
@@ -35,7 +35,7 @@ TEST(AppPrefs, ChangedValuesRoundTripThroughTheText) {
     app.ui_state.saveFormat = SaveFormat::Dwg;
     app.ui_state.saveVersion = "2010";
     app.ui_state.recentFiles = {"/b/two.dxf", "/a/one.dwg"};
-    app.spacemouse_settings.panSpeed = 0.9;
+    app.spacemouse.settings.panSpeed = 0.9;
     EXPECT_EQ(app.prefs_json(),
               R"({"animations":"off","interfaceLanguage":"pt-BR","recentFiles":["/b/two.dxf",)"
               R"("/a/one.dwg"],"saveFormat":"dwg","saveVersion":"2010","spacemouse":)"
@@ -45,7 +45,7 @@ TEST(AppPrefs, ChangedValuesRoundTripThroughTheText) {
     CadApp other = fresh();
     other.load_prefs(app.prefs_json());
     EXPECT_EQ(other.ui_state, app.ui_state);
-    EXPECT_EQ(other.spacemouse_settings, app.spacemouse_settings);
+    EXPECT_EQ(other.spacemouse.settings, app.spacemouse.settings);
 }
 
 TEST(AppPrefs, TextsThatAreNotAUsableObjectChangeNothing) {
@@ -127,16 +127,16 @@ TEST(AppPrefs, RecentFilesTakeNonEmptyStringsUpToNine) {
 TEST(AppPrefs, RefusedMouseSettingsStayWhileOtherMembersApply) {
     CadApp app = fresh();
     app.load_prefs(R"({"spacemouse":{"panSpeed":9.0},"theme":"light"})");
-    EXPECT_EQ(app.spacemouse_settings, spacemouse::Settings{});
+    EXPECT_EQ(app.spacemouse.settings, spacemouse::Settings{});
     EXPECT_EQ(app.ui_state.theme, ThemePref::Light);
 
     app.load_prefs(R"({"spacemouse":{"enabled":"yes"}})");
-    EXPECT_EQ(app.spacemouse_settings, spacemouse::Settings{});
+    EXPECT_EQ(app.spacemouse.settings, spacemouse::Settings{});
 
     app.load_prefs(R"({"spacemouse":{"enabled":false,"zoomSpeed":2.5}})");
-    EXPECT_FALSE(app.spacemouse_settings.enabled);
-    EXPECT_EQ(app.spacemouse_settings.zoomSpeed, 2.5);
-    EXPECT_EQ(app.spacemouse_settings.panSpeed, 0.8);
+    EXPECT_FALSE(app.spacemouse.settings.enabled);
+    EXPECT_EQ(app.spacemouse.settings.zoomSpeed, 2.5);
+    EXPECT_EQ(app.spacemouse.settings.panSpeed, 0.8);
 }
 
 TEST(AppPrefs, PathsThatAreNotUtf8AreWrittenReplaced) {

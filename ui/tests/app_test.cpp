@@ -427,8 +427,10 @@ TEST(Language, PreferenceThenSystemLanguagesThenEnglish) {
         {i18n::Preference::Auto, {"xx_YY", "de_AT.UTF-8", "fr"}, "de"},
         {i18n::Preference::Auto, {"pt_BR"}, "pt-BR"},
         {i18n::Preference::De, {"fr"}, "de"},
-        // The interface font has no Hangul: the frame stays English.
-        {i18n::Preference::Ko, {}, "en"},
+        // Korean only with a font that has its Hangul, else the frame stays
+        // English (the run without script fonts takes that branch).
+        {i18n::Preference::Ko, {}, theme::can_show("ko") ? "ko" : "en"},
+        {i18n::Preference::Auto, {"ar_EG"}, theme::can_show("ar") ? "ar" : "en"},
     };
     for (const Case& c : cases) {
         CadApp app = make_app();

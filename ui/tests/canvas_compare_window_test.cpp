@@ -96,7 +96,8 @@ TEST(CanvasCompareWindow, TheMovedLineShowsInBothVersions) {
     std::uint64_t builds = 0;
     drive(app,
           {
-              {nullptr, nullptr},
+              // The pointer off the window: no crosshair over the lines.
+              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); }, nullptr},
               {nullptr,
                [&](Frame& f) {
                    f.screenshots.push_back(1);

@@ -385,7 +385,7 @@ TEST(CanvasKeys, InstallAlwaysMovesTheGeneration) {
     ListFixture f;
     f.add(zendral_render::kPoint, {{0, 0}});
     const ListKey k{1, 2, 3, 0, 0, false, true, 6};
-    s.install(k, std::nullopt, rebuild::Built{f.list, 4.5});
+    s.install(k, std::nullopt, rebuild::Built{f.list, 4.5, std::nullopt});
     EXPECT_EQ(s.list_generation, 1u);
     EXPECT_EQ(s.list_key, k);
     EXPECT_DOUBLE_EQ(s.build_ms, 4.5);
@@ -395,6 +395,43 @@ TEST(CanvasKeys, InstallAlwaysMovesTheGeneration) {
     EXPECT_EQ(s.list_generation, 2u);
     EXPECT_TRUE(s.main_list->prims.empty());
     EXPECT_TRUE(s.built_rect);
+}
+
+TEST(CanvasKeys, InstallPutsTheMeshBuiltWithTheList) {
+    CanvasState s;
+    ListFixture f;
+    f.add(zendral_render::kPolyline, {{0, 0}, {4, 0}});
+    const ListKey k{1, 2, 3, 0, 0, false, true, 6};
+    s.install(k, std::nullopt, rebuild::Built{f.list, 1.0, std::nullopt});
+    s.main_infinite = {7};
+
+    rebuild::BuiltMesh m;
+    m.mesh = gpu::build_mesh(f.list, {255, 255, 255}, true, {2, 0});
+    m.infinite = {0};
+    m.origin = {2, 0};
+    m.mesh_ms = 3.5;
+    m.show_lineweights = true;
+    m.background = {255, 255, 255};
+    const std::vector<std::uint8_t> bytes = m.mesh.lines;
+    s.install(k, std::nullopt, rebuild::Built{f.list, 2.0, std::move(m)});
+    EXPECT_EQ(s.list_generation, 2u);
+    // The key names the list as installed: its key and the new generation.
+    EXPECT_EQ(s.main_mesh_key, list_mesh_key(k, 2, {255, 255, 255}, true, {2, 0}));
+    EXPECT_EQ(s.main_mesh_origin, (Vec2{2, 0}));
+    EXPECT_EQ(s.main_infinite, std::vector<std::uint32_t>{0});
+    EXPECT_DOUBLE_EQ(s.mesh_ms, 3.5);
+    {
+        std::lock_guard lock(s.main_mesh->mutex);
+        ASSERT_TRUE(s.main_mesh->mesh);
+        EXPECT_EQ(s.main_mesh->mesh->lines, bytes);
+    }
+
+    // A list without a mesh leaves the mesh and its key alone; the key no
+    // longer matches the new generation, so the canvas builds a new one.
+    const auto key_before = s.main_mesh_key;
+    s.install(k, std::nullopt, rebuild::Built{f.list, 2.0, std::nullopt});
+    EXPECT_EQ(s.main_mesh_key, key_before);
+    EXPECT_NE(s.main_mesh_key, list_mesh_key(k, 3, {255, 255, 255}, true, {2, 0}));
 }
 
 TEST(CanvasBuildArea, GrowsEachViewByHalfItsLargerSide) {

@@ -2,12 +2,17 @@
 // without a window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_engine/snap.hpp"
+#include "zendral_base/log.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas_overlays.hpp"
 
 namespace zendral_ui::canvas {
 namespace {
@@ -84,6 +89,16 @@ struct CanvasFixture : ::testing::Test {
         EXPECT_TRUE(h);
         return h ? *h : Handle{};
     }
+    // Runs frames of list upkeep until no background build is in flight.
+    void settle() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        keep_list(state, s, views());
+        while (state.rebuild_job && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            keep_list(state, s, views());
+        }
+        EXPECT_FALSE(state.rebuild_job) << "the background build never ended";
+    }
 };
 
 using CanvasUpkeep = CanvasFixture;
@@ -138,7 +153,7 @@ TEST_F(CanvasUpkeep, KeepsTheListUntilSomethingThatMattersChanges) {
     };
     for (const Step& st : steps) {
         st.change();
-        keep_list(state, s, views());
+        settle();
         EXPECT_EQ(state.list_generation, st.generation) << st.what;
     }
     EXPECT_EQ(state.main_list->prims.size(), 2u);
@@ -185,6 +200,94 @@ TEST_F(CanvasUpkeep, AnEmptyViewBuildsTheWholeSpace) {
     ASSERT_TRUE(state.main_list);
     EXPECT_FALSE(state.built_rect);
     EXPECT_EQ(state.main_list->prims.size(), 1u); // far outside any view, still built
+}
+
+TEST_F(CanvasUpkeep, AViewChangeKeepsTheOldListUntilTheBackgroundListArrives) {
+    add({0, 0}, {10, 0});
+    add({60, 0}, {70, 0});
+    set_view({{5, 5}, 10});
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.main_list && state.built_rect);
+    const Bounds2 first_area = *state.built_rect;
+
+    set_view({{65, 5}, 10});
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.rebuild_job) << "a view-only change goes to a regen thread";
+    // Still the old list on screen until the result is taken.
+    EXPECT_EQ(state.list_generation, 1u);
+    EXPECT_EQ(*state.built_rect, first_area);
+    settle();
+    EXPECT_EQ(state.list_generation, 2u);
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+    EXPECT_EQ(state.list_key.doc, doc().id);
+    ASSERT_TRUE(state.built_rect);
+    EXPECT_LE(state.built_rect->min.x, 60.0); // built for the new view
+    EXPECT_GE(state.built_rect->max.x, 70.0);
+    EXPECT_GT(state.built_rect->min.x, first_area.max.x);
+}
+
+TEST_F(CanvasUpkeep, AnEditWhileABackgroundBuildRunsIsBuiltAtOnce) {
+    add({0, 0}, {10, 0});
+    keep_list(state, s, views());
+    set_view({{500, 5}, 10});
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.rebuild_job);
+    add({500, 0}, {510, 0});
+    s.touch();
+    keep_list(state, s, views());
+    // The job was cancelled and its result, built from the old drawing, can
+    // never be installed.
+    EXPECT_FALSE(state.rebuild_job);
+    EXPECT_EQ(state.list_generation, 2u);
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+}
+
+// The canvas's warnings, recorded from the first use on.
+struct CanvasWarnings : zendral_base::log::Logger {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    bool enabled(zendral_base::log::Level, std::string_view target) const override {
+        return target == "zendral_ui::canvas";
+    }
+    void log(zendral_base::log::Level level, std::string_view target,
+             std::string_view message) override {
+        std::lock_guard lock(mutex);
+        if (level == zendral_base::log::Level::Warn && target == "zendral_ui::canvas") {
+            lines.emplace_back(message);
+        }
+    }
+};
+
+CanvasWarnings& canvas_warnings() {
+    static CanvasWarnings recorder;
+    static const bool installed = [] {
+        const bool ok = zendral_base::log::set_logger(recorder);
+        zendral_base::log::set_max_level(zendral_base::log::LevelFilter::Warn);
+        return ok;
+    }();
+    EXPECT_TRUE(installed) << "another logger took the process";
+    std::lock_guard lock(recorder.mutex);
+    recorder.lines.clear();
+    return recorder;
+}
+
+TEST_F(CanvasUpkeep, AFailedBackgroundBuildIsLoggedAndBuiltOnTheInterfaceThread) {
+    CanvasWarnings& warnings = canvas_warnings();
+    add({0, 0}, {10, 0});
+    keep_list(state, s, views());
+    ASSERT_EQ(state.list_generation, 1u);
+    // A job whose thread fails: it has no drawing to build.
+    state.rebuild_job = rebuild::spawn(rebuild::RebuildRequest{}, state.list_key, std::nullopt, {});
+    ASSERT_TRUE(state.rebuild_job);
+    settle();
+    EXPECT_EQ(state.list_generation, 2u);
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.main_list->prims.size(), 1u);
+    std::lock_guard lock(warnings.mutex);
+    EXPECT_EQ(warnings.lines,
+              std::vector<std::string>{
+                  "canvas: a background rebuild failed; rebuilding on the UI thread"});
 }
 
 TEST(CanvasWheel, CountsUnmodifiedWheelPoints) {
@@ -690,8 +793,9 @@ TEST_F(CanvasSnap, TabStepsToTheNextCandidateAtTheCursor) {
 
 TEST(CanvasSnapMarker, EachKindHasItsOwnOutlineWithinItsSize) {
     namespace snap = zendral_engine::snap;
+    // The geometric centre shares the centre's circle (see the overlay tests).
     const std::uint32_t kinds[] = {
-        snap::kEndpoint,  snap::kMidpoint,      snap::kCenter,       snap::kGeometricCenter,
+        snap::kEndpoint,  snap::kMidpoint,      snap::kCenter,
         snap::kNode,      snap::kQuadrant,      snap::kIntersection, snap::kApparentIntersection,
         snap::kInsertion, snap::kPerpendicular, snap::kTangent,      snap::kNearest};
     const Vec2 at{100, 50};

@@ -30,7 +30,9 @@ CadApp app_with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
 
-    // Without the bars around it the canvas fills the window.
+    // Without the bars around it the canvas fills the window below the
+    // menu bar.
+    app.ui_state.showToolbar = false;
     app.ui_state.showStatusBar = false;
     app.ui_state.showFileTabs = false;
 
@@ -49,10 +51,12 @@ TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
     app.canvas.zoom_extents_pending = true;
+    app.session.settings.gridmode = false;
     std::optional<Screenshot> shot;
     drive(app,
           {
-              {nullptr, [](Frame& f) { f.screenshots.push_back(1); }},
+              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+               [](Frame& f) { f.screenshots.push_back(1); }},
               {nullptr, nullptr},
           },
           &shot);
@@ -83,10 +87,18 @@ TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
     EXPECT_GT(columns, 500);
     EXPECT_EQ(lit, columns);
 
-    // A row far from the line is background only.
+    // A row far from the line is background only, but for the Y axis (the
+    // grid is off; the axes stay).
     const int far = y + static_cast<int>(100 * px);
+    const int axis = static_cast<int>(std::floor(a.x * px));
     for (int x = 0; x < shot->width; ++x) {
         const Rgb p = pixel(*shot, x, far);
+        if (std::abs(x - axis) <= 1) {
+            if (x == axis) {
+                EXPECT_GT(p.g, t.model_bg.g + 10) << "the Y axis at " << x;
+            }
+            continue;
+        }
         ASSERT_EQ(p.r, t.model_bg.r) << x;
         ASSERT_EQ(p.g, t.model_bg.g) << x;
         ASSERT_EQ(p.b, t.model_bg.b) << x;

@@ -2,13 +2,17 @@
 // layout tabs that fit, the lit toggles, the readout, recent-file lines and
 // the annotation scales.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/ui_commands.hpp"
 
 namespace zendral_ui::chrome {
 namespace {
@@ -234,6 +238,166 @@ TEST(ChromeAnnoScale, TheCurrentScaleMatchesItsEntryIgnoringCase) {
     s = annoscale::scales(d);
     EXPECT_EQ(s.current, "1:1");
     EXPECT_TRUE(annoscale::is_current("1:1", s.current));
+}
+
+
+// --- Main toolbar ---
+
+TEST(ChromeToolbar, GroupsHoldTheirButtonsInOrderAndEveryCommandExists) {
+    const std::array<float, kToolbarGroupCount> widths = toolbar_group_widths();
+    EXPECT_EQ(widths, (std::array<float, kToolbarGroupCount>{122, 58, 122, 122, 90, 122, 90, 26}));
+    std::vector<std::string_view> commands;
+    for (const ToolbarGroup& g : TOOLBAR_GROUPS)
+        for (const ToolbarButton& b : g) commands.push_back(b.command);
+    EXPECT_EQ(commands, (std::vector<std::string_view>{
+                            "new", "open", "qsave", "saveas", "u", "redo", "plot", "publish",
+                            "pagesetup", "preview", "import", "export", "attach", "share",
+                            "zoom.window", "pan", "3dorbit", "zoom.extents", "ui.toggle.palettes",
+                            "ui.dialog.layers", "ui.dialog.blocks", "dist", "list", "area",
+                            "ui.dialog.about"}));
+    // A button whose command is unknown would only ever say so when clicked.
+    const auto session = zendral_engine::Session::empty();
+    for (const std::string_view c : commands) {
+        if (c.starts_with("ui.")) {
+            EXPECT_TRUE(c == "ui.toggle.palettes" || menus::find_ui_command(c) != nullptr) << c;
+        } else {
+            EXPECT_NE(session.find_spec(c), nullptr) << c;
+        }
+    }
+}
+
+TEST(ChromeToolbar, GroupsThatDoNotFitGoToTheDropDownAndANarrowStripScrolls) {
+    struct Case {
+        float strip;
+        std::size_t shown; // groups in the row; the rest in the drop-down
+        bool row = true;   // false: the scrolling strip
+    };
+    const std::vector<Case> cases = {
+        {1400, 8}, {944, 8}, // 920 of groups and gaps, 12 free at each end
+        {943, 6},            // one short: the drop-down takes groups 7 and 8
+        {900, 6},  {500, 3}, {54, 0}, {53, 0, false}, {0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const auto fit = fit_toolbar_row(c.strip);
+        ASSERT_EQ(fit.has_value(), c.row) << c.strip;
+        if (!fit) continue;
+        ASSERT_EQ(fit->visible.size(), c.shown) << c.strip;
+        EXPECT_EQ(fit->hidden.size(), kToolbarGroupCount - c.shown) << c.strip;
+        if (!fit->hidden.empty()) {
+            EXPECT_EQ(fit->hidden.front(), c.shown) << c.strip;
+        }
+        EXPECT_EQ(fit->overflow_width, c.shown == kToolbarGroupCount ? 0.0f : 30.0f) << c.strip;
+    }
+}
+
+TEST(ChromeToolbar, TooltipsNameTheShortcutInThePlatformsForm) {
+    const auto button = [](std::string_view command) {
+        for (const ToolbarGroup& g : TOOLBAR_GROUPS)
+            for (const ToolbarButton& b : g)
+                if (b.command == command) return b;
+        ADD_FAILURE() << "no button " << command;
+        return ToolbarButton{};
+    };
+    struct Case {
+        std::string_view command;
+        bool apple;
+        std::string tip;
+    };
+    const std::vector<Case> cases = {
+        {"redo", false, "Redo (Ctrl+Shift+Z)"},
+        {"new", false, "New Drawing (Ctrl+N)"},
+        {"u", false, "Undo (Ctrl+Z)"},
+        {"saveas", false, "Save As"},
+        {"ui.dialog.layers", false, "Layer Properties Manager"},
+        {"redo", true, "Redo (\u21E7\u2318Z)"},
+        {"new", true, "New Drawing (\u2318N)"},
+        {"saveas", true, "Save As"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(toolbar_tooltip(button(c.command), c.apple), c.tip) << c.command;
+}
+
+
+// What the stand-in row of "new" saw.
+int g_new_runs = 0;
+
+zendral_engine::EngineResult<zendral_engine::JsonValue> count_new(zendral_engine::Session&,
+                                                                  const nlohmann::json&) {
+    ++g_new_runs;
+    return zendral_engine::JsonValue(nlohmann::json::object());
+}
+
+// The toolkit without a window system: frames of a display `width` wide in
+// which the application's toolbar is drawn, the pointer where a step puts it.
+struct ToolbarFrames {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    explicit ToolbarFrames(float width) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(width, 600);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~ToolbarFrames() { ImGui::DestroyContext(ctx); }
+    void frame(CadApp& app, ImVec2 pointer, bool down) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = pointer;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        control::begin_frame();
+        title_and_toolbar(app);
+        ImGui::Render();
+    }
+};
+
+TEST(ChromeToolbar, AStripTooNarrowForTheDropDownScrollsEveryButton) {
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+    zendral_engine::CommandSpec stand_in;
+    stand_in.name = "new";
+    stand_in.run = count_new;
+    app.session.extra_commands = {stand_in};
+    g_new_runs = 0;
+
+    ToolbarFrames tk(50);
+    const ImVec2 away(-100, -100);
+    tk.frame(app, away, false);
+    std::vector<std::string> labels;
+    std::optional<control::Widget> first;
+    for (const control::Widget& w : control::widgets()) {
+        if (std::string_view(w.role) != "button") continue;
+        labels.push_back(w.label);
+        EXPECT_EQ(w.selected, false) << w.label;
+        EXPECT_EQ(w.rect[2], kToolbarButton) << w.label;
+        if (!first) first = w;
+    }
+    // The English labels of all 25 buttons, without shortcuts, and no
+    // drop-down button.
+    ASSERT_EQ(labels.size(), 25u);
+    EXPECT_EQ(labels.front(), "New Drawing");
+    EXPECT_EQ(labels[5], "Redo");
+    EXPECT_EQ(labels.back(), "Help");
+    ASSERT_TRUE(first);
+    // Inside the row narrowed by 4 at the left, centred in the 34-high strip.
+    EXPECT_EQ(first->rect[0], 4.0f);
+    EXPECT_EQ(first->rect[1], 4.0f);
+
+    // A click on the first button starts its command once.
+    const ImVec2 on(first->rect[0] + 13, first->rect[1] + 13);
+    tk.frame(app, on, false);
+    tk.frame(app, on, true);
+    EXPECT_EQ(g_new_runs, 0);
+    tk.frame(app, on, false);
+    EXPECT_EQ(g_new_runs, 1);
+    tk.frame(app, on, false);
+    EXPECT_EQ(g_new_runs, 1);
+
+    // With the toolbar off nothing is drawn.
+    app.ui_state.showToolbar = false;
+    tk.frame(app, away, false);
+    EXPECT_TRUE(control::widgets().empty());
 }
 
 } // namespace

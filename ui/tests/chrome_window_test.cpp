@@ -32,8 +32,8 @@ using zendral_geom::Vec2;
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 700;
-// The menu bar stands above the drawing tabs.
-constexpr float kTop = menus::kMenuBarHeight;
+// The toolbar and the menu bar stand above the drawing tabs.
+constexpr float kTop = kToolbarHeight + menus::kMenuBarHeight;
 
 // One step: input queued at its first frame, a check after its fourth (when
 // split input has all arrived and been drawn).
@@ -42,11 +42,12 @@ struct Step {
     std::function<void(CadApp&, Frame&)> check;
 };
 
-void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr) {
+void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr,
+           int width = kWidth) {
     std::size_t step = 0;
     int frame_in_step = 0;
     ShellOptions options;
-    options.width = kWidth;
+    options.width = width;
     options.height = kHeight;
     options.vsync = false;
     const auto result = shell::run(options, [&](const CreationContext&) {
@@ -249,7 +250,7 @@ TEST(ChromeWindow, TheStartPageSaysSoWhenNothingIsRecent) {
     // right-hand part of the page.
     const theme::Tokens t = theme::Tokens::get();
     const int cx = (336 + kWidth) / 2;
-    const int cy = (26 + 40 + kHeight - 26) / 2;
+    const int cy = (26 + 40 + static_cast<int>(kToolbarHeight) + kHeight - 26) / 2;
     int lit = 0;
     for (int y = cy - 10; y <= cy + 10; ++y) {
         for (int x = cx - 120; x <= cx + 120; ++x) {
@@ -322,6 +323,70 @@ TEST(ChromeWindow, TheTabStripAndStatusBarArePaintedInTheirColours) {
     EXPECT_TRUE(near(pixel(*shot, kWidth - 20, kTop + 13), t.strip_bg));
     // Between the left buttons and the layout tabs of the status bar.
     EXPECT_TRUE(near(pixel(*shot, 150, kHeight - 13), t.chrome_bg));
+}
+
+// The ink of a tab's title: pixels of the tab clearly apart from its
+// background, the close button's side left out.
+int title_ink(const Screenshot& shot, const control::Widget& tab) {
+    const Rgb bg = pixel(shot, static_cast<int>(tab.rect[0]) + 3, static_cast<int>(tab.rect[1]) + 2);
+    int lit = 0;
+    for (int y = static_cast<int>(tab.rect[1]); y < static_cast<int>(tab.rect[1] + tab.rect[3]);
+         ++y)
+        for (int x = static_cast<int>(tab.rect[0]) + 2;
+             x < static_cast<int>(tab.rect[0] + tab.rect[2]) - 26; ++x) {
+            const Rgb p = pixel(shot, x, y);
+            if (std::abs(p.r - bg.r) + std::abs(p.g - bg.g) + std::abs(p.b - bg.b) > 90) ++lit;
+        }
+    return lit;
+}
+
+TEST(ChromeWindow, ATabTitleInCyrillicAndChineseIsDrawnWithItsOwnGlyphs) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(theme::can_show("zh")) << "the CJK interface font is not installed";
+    // Draws one drawing's tab with that title; its ink, and whether the
+    // interface font has a glyph of its own for every character.
+    const auto shown = [](const std::string& title, bool& all_glyphs) {
+        CadApp app = app_with(1);
+        app.session.docs[0].name = title;
+        std::optional<Screenshot> shot;
+        std::optional<control::Widget> tab;
+        drive(app,
+              {
+                  {nullptr, nullptr},
+                  {nullptr,
+                   [&](CadApp&, Frame& f) {
+                       tab = widget(title, "tab");
+                       all_glyphs = true;
+                       const ImFont* font = ImGui::GetFont();
+                       const char* at = title.c_str();
+                       const char* end = at + title.size();
+                       while (at < end) {
+                           unsigned int c = 0;
+                           at += ImTextCharFromUtf8(&c, at, end);
+                           if (font->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr)
+                               all_glyphs = false;
+                       }
+                       f.screenshots.push_back(1);
+                   }},
+                  {nullptr, nullptr},
+              },
+              &shot);
+        EXPECT_TRUE(shot && tab);
+        return shot && tab ? title_ink(*shot, *tab) : 0;
+    };
+    bool glyphs = false;
+    EXPECT_GT(shown("План 平面图", glyphs), 0);
+    EXPECT_TRUE(glyphs);
+
+    // A character without a glyph is drawn as "?": the Chinese title must
+    // carry clearly more ink than the same number of question marks.
+    bool unused = false;
+    const int blank = shown(" ", unused);
+    const int marks = shown("??????", unused) - blank;
+    const int chinese = shown("平面图平面图", glyphs) - blank;
+    EXPECT_TRUE(glyphs);
+    EXPECT_GT(marks, 0);
+    EXPECT_GT(chinese, marks * 3 / 2) << "question marks " << marks << ", Chinese " << chinese;
 }
 
 bool osnap_on(const CadApp& a) {
@@ -433,6 +498,168 @@ TEST(ChromeWindow, TheAnnotationScaleBoxSetsTheChosenScale) {
                         EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0);
                     }},
                });
+}
+
+
+// --- Main toolbar ---
+
+// The names of the commands a stand-in row recorded when started.
+std::vector<std::string> g_started;
+
+template <const char* Name>
+zendral_engine::EngineResult<zendral_engine::JsonValue> record_start(zendral_engine::Session&,
+                                                                     const nlohmann::json&) {
+    g_started.emplace_back(Name);
+    return zendral_engine::JsonValue(nlohmann::json::object());
+}
+
+constexpr char kZoomExtents[] = "zoom.extents";
+constexpr char kArea[] = "area";
+
+// Stand-in rows for the commands the toolbar tests click.
+void record_starts(CadApp& app) {
+    zendral_engine::CommandSpec extents;
+    extents.name = kZoomExtents;
+    extents.run = record_start<kZoomExtents>;
+    zendral_engine::CommandSpec area;
+    area.name = kArea;
+    area.run = record_start<kArea>;
+    app.session.extra_commands = {extents, area};
+    g_started.clear();
+}
+
+const ImGuiWindow* window_named(const char* name) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(name);
+    return w != nullptr && w->WasActive ? w : nullptr;
+}
+
+TEST(ChromeWindow, TheToolbarStripStandsAboveTheMenuBarWhileShown) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    ASSERT_TRUE(app.ui_state.showToolbar);
+    drive(app, {
+                   {nullptr,
+                    [](CadApp& a, Frame&) {
+                        const ImGuiWindow* strip = window_named("zd_title_toolbar");
+                        ASSERT_NE(strip, nullptr);
+                        EXPECT_EQ(strip->Pos.y, 0.0f);
+                        EXPECT_EQ(strip->Size.y, kToolbarHeight);
+                        EXPECT_EQ(strip->Size.x, static_cast<float>(kWidth));
+                        const ImGuiWindow* menu = window_named("zd_menubar");
+                        ASSERT_NE(menu, nullptr);
+                        EXPECT_EQ(menu->Pos.y, kToolbarHeight);
+                        EXPECT_EQ(a.canvas.rect.min_y, kTop + kTabStripHeight);
+                        // All 25 buttons in a window this wide, centred in the strip.
+                        const auto redo = widget("Redo (Ctrl+Shift+Z)", "button");
+                        ASSERT_TRUE(redo);
+                        EXPECT_EQ(redo->rect,
+                                  (std::array<float, 4>{12 + 122 + 24 + 32, 4, 26, 26}));
+                        EXPECT_TRUE(widget("New Drawing (Ctrl+N)", "button"));
+                        EXPECT_TRUE(widget("Help", "button"));
+                        EXPECT_FALSE(widget("More toolbar commands"));
+                    }},
+                   {[](CadApp& a, RawInput&) { a.ui_state.showToolbar = false; }, nullptr},
+                   {nullptr,
+                    [](CadApp& a, Frame&) {
+                        EXPECT_EQ(window_named("zd_title_toolbar"), nullptr);
+                        EXPECT_EQ(window_named("zd_menubar")->Pos.y, 0.0f);
+                        EXPECT_EQ(a.canvas.rect.min_y, menus::kMenuBarHeight + kTabStripHeight);
+                        EXPECT_FALSE(widget("Redo (Ctrl+Shift+Z)"));
+                        EXPECT_FALSE(widget("Help", "button"));
+                    }},
+               });
+}
+
+TEST(ChromeWindow, ToolbarButtonsShowTheirIconsOnTheStripsColour) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](CadApp&, Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    const theme::Tokens t = theme::Tokens::get();
+    // Past the last group the strip is bare.
+    EXPECT_TRUE(near(pixel(*shot, kWidth - 6, 17), t.chrome_bg));
+    // The layers button (the third of group 6): its top sheet in accent,
+    // the two below in ink, drawn into the button inset by 4.
+    const int left = 12 + 122 + 24 + 58 + 24 + 122 + 24 + 122 + 24 + 90 + 24 + 2 * 32;
+    int accent = 0;
+    int ink = 0;
+    for (int y = 4; y < 30; ++y) {
+        for (int x = left; x < left + 26; ++x) {
+            const Rgb p = pixel(*shot, x, y);
+            const auto close = [&](Color32 c) {
+                return std::abs(p.r - c.r) < 30 && std::abs(p.g - c.g) < 30 &&
+                       std::abs(p.b - c.b) < 30;
+            };
+            if (close(t.icon_accent)) ++accent;
+            if (close(t.icon_ink)) ++ink;
+        }
+    }
+    EXPECT_GT(accent, 10);
+    EXPECT_GT(ink, 20);
+}
+
+TEST(ChromeWindow, AToolbarClickStartsItsCommand) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    record_starts(app);
+    drive(app, {
+                   {nullptr, nullptr},
+                   {[](CadApp&, RawInput& raw) { click_on(raw, "Zoom Extents", "button"); },
+                    [](CadApp&, Frame&) {
+                        EXPECT_EQ(g_started, std::vector<std::string>{"zoom.extents"});
+                    }},
+               });
+}
+
+TEST(ChromeWindow, ANarrowWindowListsTheHiddenGroupsInTheDropDown) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with(1);
+    record_starts(app);
+    drive(
+        app,
+        {
+            {nullptr,
+             [](CadApp&, Frame&) {
+                 // Groups 1 to 6 stand in the row, 7 and 8 behind the drop-down.
+                 EXPECT_TRUE(widget("Blocks", "button"));
+                 EXPECT_FALSE(widget("Measure Distance"));
+                 EXPECT_FALSE(widget("Help", "button"));
+                 const auto more = widget("More toolbar commands", "button");
+                 ASSERT_TRUE(more);
+                 const float after_group6 = 12 + 122 + 24 + 58 + 24 + 122 + 24 + 122 + 24 + 90 +
+                                            24 + 122 + 24;
+                 EXPECT_EQ(more->rect, (std::array<float, 4>{after_group6, 4, 30, 26}));
+             }},
+            {[](CadApp&, RawInput& raw) { click_on(raw, "More toolbar commands"); },
+             [](CadApp&, Frame&) {
+                 std::vector<std::string> entries;
+                 for (const control::Widget& w : control::widgets())
+                     for (const char* label : {"Measure Distance", "List", "Area", "Help"})
+                         if (w.label == label && std::string_view(w.role) == "button")
+                             entries.push_back(w.label);
+                 EXPECT_EQ(entries,
+                           (std::vector<std::string>{"Measure Distance", "List", "Area", "Help"}));
+                 // Entries of one group follow each other; the groups are
+                 // set apart by a separator.
+                 const float list_y = widget("List")->rect[1];
+                 const float area_y = widget("Area")->rect[1];
+                 const float help_y = widget("Help")->rect[1];
+                 EXPECT_GT(help_y - area_y, area_y - list_y);
+             }},
+            {[](CadApp&, RawInput& raw) { click_on(raw, "Area", "button"); },
+             [](CadApp&, Frame&) {
+                 EXPECT_EQ(g_started, std::vector<std::string>{"area"});
+                 EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0);
+                 EXPECT_FALSE(widget("List"));
+             }},
+        },
+        nullptr, 900);
 }
 
 } // namespace

@@ -395,5 +395,18 @@ TEST(ControlInspect, AppliedThemeAnimationsAndClosePrompt) {
     EXPECT_EQ(rig.result("ui.inspect")["closePrompt"], nullptr);
 }
 
+TEST(ControlInspect, PerfSaysWhetherABackgroundBuildIsUnderWay) {
+    Rig rig;
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["building"], false);
+    canvas::rebuild::RebuildRequest request;
+    request.drawing = rig.app.session.docs.front().drawing;
+    rig.app.canvas.rebuild_job =
+        canvas::rebuild::spawn(std::move(request), canvas::ListKey{}, std::nullopt, {});
+    ASSERT_TRUE(rig.app.canvas.rebuild_job);
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["building"], true);
+    rig.app.canvas.rebuild_job.reset();
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["building"], false);
+}
+
 } // namespace
 } // namespace zendral_ui

@@ -58,7 +58,7 @@ TEST(GpuMesh, LineweightsDecideThinLinesOrQuadsOfTheirWidth) {
         {std::nanf(""), true, 0.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.mm << " mm, shown " << c.shown);
+        SCOPED_TRACE(::testing::Message() << c.mm << " mm, shown " << c.shown);
         DisplayList list;
         add_prim(list, zendral_render::kPolyline, {{0, 0}, {10, 0}, {10, 5}}, {255, 0, 0}, 1);
         list.prims.back().width = c.mm;
@@ -96,7 +96,7 @@ TEST(GpuMesh, ColoursFollowContrastAndTransparency) {
         {false, 100, kDark, {26, 1, 0, 26}}, // at most 90 % transparent
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fg " << c.fg << ", " << int(c.transparency) << " %");
+        SCOPED_TRACE(::testing::Message() << "fg " << c.fg << ", " << int(c.transparency) << " %");
         DisplayList list;
         add_prim(list, zendral_render::kPolyline, {{0, 0}, {1, 0}}, {255, 10, 0}, 1);
         list.prims.back().fg = c.fg;

@@ -1,10 +1,19 @@
 // Icons drawn in code: the design frame, the pen's operations and the faded
 // colours of disabled icons.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <type_traits>
+#include <string>
+#include <tuple>
 #include <variant>
+#include <vector>
 
+#include "zendral_ui/control.hpp"
 #include "zendral_ui/icons.hpp"
 #include "zendral_ui/theme.hpp"
 
@@ -126,6 +135,365 @@ TEST(IconPaint, DisabledIconsKeepTheirShapesInFadedColours) {
         EXPECT_EQ(b.color, fade(a.color));
     }
     theme::ACTIVE = theme::Theme::Dark;
+}
+
+
+// --- The artwork ---
+
+// The points that place a shape: a segment's ends, a path's points, a
+// circle's centre, a rectangle's corners, a mesh's vertices (a dot's centre
+// first).
+std::vector<Vec2> points_of(const canvas::Shape& s) {
+    return std::visit(
+        [](const auto& v) -> std::vector<Vec2> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, canvas::Segment>) return {v.a, v.b};
+            else if constexpr (std::is_same_v<T, canvas::Path>) return v.points;
+            else if constexpr (std::is_same_v<T, canvas::Circle>) return {v.center};
+            else if constexpr (std::is_same_v<T, canvas::FilledRect>) return {v.min, v.max};
+            else if constexpr (std::is_same_v<T, canvas::Text>) return {v.pos};
+            else return v.vertices;
+        },
+        s);
+}
+
+Color32 color_of(const canvas::Shape& s) {
+    return std::visit(
+        [](const auto& v) -> Color32 {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, canvas::Mesh>)
+                return v.colors.empty() ? Color32{} : v.colors.front();
+            else return v.color;
+        },
+        s);
+}
+
+enum class Role { Ink, Accent, Dot, Snow };
+
+Color32 role_color(Role r, const theme::Tokens& t) {
+    switch (r) {
+    case Role::Ink: return t.icon_ink;
+    case Role::Accent: return t.icon_accent;
+    case Role::Dot: return t.icon_dot;
+    case Role::Snow: return {159, 212, 255, 255};
+    }
+    return {};
+}
+
+Vec2 on_circle(double cx, double cy, double r, double deg) {
+    const double t = deg * std::numbers::pi / 180.0;
+    return {cx + r * std::cos(t), cy - r * std::sin(t)};
+}
+
+TEST(IconArt, TheIconsGivenPointByPointFollowTheirPoints) {
+    theme::ACTIVE = theme::Theme::Dark;
+    const theme::Tokens t = theme::Tokens::get();
+    // Shape `shape` of the icon at 24 points (design units are pixels) has
+    // `count` placing points from `first` to `last`, in the role's colour.
+    struct Expect {
+        Icon icon;
+        std::size_t shape;
+        std::size_t count;
+        Vec2 first;
+        Vec2 last;
+        Role role;
+    };
+    const Vec2 hex0{20.5, 12};
+    // A dot is a fan round its centre; its last rim point is at 330°.
+    const auto rim = [](double x, double y) {
+        return Vec2{x + 1.6 * std::cos(11 * std::numbers::pi / 6),
+                    y + 1.6 * std::sin(11 * std::numbers::pi / 6)};
+    };
+    const std::vector<Expect> cases = {
+        {Icon::Line, 0, 2, {4, 20}, {20, 4}, Role::Accent},
+        {Icon::Line, 1, 13, {4, 20}, rim(4, 20), Role::Dot},
+        {Icon::Line, 2, 13, {20, 4}, rim(20, 4), Role::Dot},
+        {Icon::Polyline, 0, 3, {3, 19}, {14, 15}, Role::Accent},
+        {Icon::Polyline, 1, 17, on_circle(17, 11, 5, 220), on_circle(17, 11, 5, 380),
+         Role::Accent},
+        {Icon::Polyline, 4, 13, {14, 15}, rim(14, 15), Role::Dot},
+        {Icon::Circle, 0, 1, {12, 12}, {12, 12}, Role::Accent},
+        {Icon::Circle, 1, 2, {12, 12}, {18, 6.5}, Role::Ink},
+        {Icon::Arc, 0, 17, on_circle(12, 16, 9, 10), on_circle(12, 16, 9, 170), Role::Accent},
+        {Icon::Arc, 2, 13, {12, 7}, rim(12, 7), Role::Dot},
+        {Icon::Rectangle, 0, 5, {3, 6}, {3, 6}, Role::Accent},
+        {Icon::Polygon, 0, 7, hex0, hex0, Role::Accent},
+        {Icon::Ellipse, 0, 37, {21, 12}, {21, 12}, Role::Accent},
+        {Icon::Spline, 0, 21, {3, 12}, {21, 12}, Role::Accent},
+        {Icon::Spline, 3, 13, {16.5, 18}, rim(16.5, 18), Role::Dot},
+        {Icon::Move, 0, 2, {12, 3}, {12, 21}, Role::Accent},
+        {Icon::Move, 4, 3, {2, 12}, {5, 13.4}, Role::Accent},
+        {Icon::Undo, 0, 20, on_circle(12, 13, 7, 150), on_circle(12, 13, 7, -40), Role::Ink},
+        {Icon::Redo, 0, 20, on_circle(12, 13, 7, 30), on_circle(12, 13, 7, 220), Role::Ink},
+        {Icon::Layers, 0, 5, {3, 7}, {3, 7}, Role::Accent},
+        {Icon::Layers, 2, 5, {3, 17}, {3, 17}, Role::Ink},
+        {Icon::LayerProperties, 1, 5, {3, 12}, {3, 12}, Role::Ink},
+        {Icon::ObjectSnap, 0, 5, {7, 7}, {7, 7}, Role::Ink},
+        {Icon::ObjectSnap, 4, 2, {17, 12}, {22, 12}, Role::Ink},
+        {Icon::Wipeout, 2, 5, {8, 8}, {8, 8}, Role::Accent},
+        {Icon::Import, 2, 2, {1, 13}, {11, 13}, Role::Accent},
+        {Icon::Import, 3, 3, {12, 13}, {9, 13 - 1.4}, Role::Accent},
+        {Icon::Export, 2, 2, {11, 13}, {21, 13}, Role::Accent},
+        {Icon::Export, 3, 3, {23, 13}, {20, 13 - 1.4}, Role::Accent},
+        {Icon::Frozen, 0, 2, {4, 12}, {20, 12}, Role::Snow},
+        {Icon::Frozen, 2, 2, {16, 5.0718}, {8, 18.9282}, Role::Snow},
+        {Icon::ChevronUp, 0, 3, {6, 15}, {18, 15}, Role::Ink},
+        {Icon::ChevronLeft, 0, 3, {15, 6}, {15, 18}, Role::Ink},
+        {Icon::ChevronRight, 0, 3, {9, 6}, {9, 18}, Role::Ink},
+        {Icon::DimBaseline, 5, 2, {4, 4}, {13, 4}, Role::Accent},
+        {Icon::DimContinue, 5, 2, {12, 18}, {12, 5}, Role::Ink},
+        {Icon::LayerMatch, 2, 2, {14, 17}, {22, 17}, Role::Accent},
+        {Icon::LayerPrevious, 2, 28, on_circle(18, 17, 3.5, 90), on_circle(18, 17, 3.5, 360),
+         Role::Accent},
+        {Icon::MeasureDistance, 6, 2, {3, 8}, {21, 8}, Role::Accent},
+    };
+    for (const Expect& e : cases) {
+        const Shapes s = shapes({0, 0, 24, 24}, e.icon, false);
+        const auto what = "icon " + std::to_string(static_cast<int>(e.icon)) + " shape " +
+                          std::to_string(e.shape);
+        ASSERT_LT(e.shape, s.size()) << what;
+        const std::vector<Vec2> pts = points_of(s[e.shape]);
+        ASSERT_EQ(pts.size(), e.count) << what;
+        EXPECT_NEAR(pts.front().x, e.first.x, 1e-6) << what;
+        EXPECT_NEAR(pts.front().y, e.first.y, 1e-6) << what;
+        EXPECT_NEAR(pts.back().x, e.last.x, 1e-6) << what;
+        EXPECT_NEAR(pts.back().y, e.last.y, 1e-6) << what;
+        EXPECT_EQ(color_of(s[e.shape]), role_color(e.role, t)) << what;
+    }
+}
+
+TEST(IconArt, FiguresAndLettersAreCentredTextsScaledWithTheIcon) {
+    theme::ACTIVE = theme::Theme::Dark;
+    const theme::Tokens t = theme::Tokens::get();
+    struct Case {
+        Icon icon;
+        std::string text;
+        Vec2 at;
+        float size;
+        Role role;
+    };
+    const std::vector<Case> cases = {
+        {Icon::Text, "A", {12, 12.5}, 19, Role::Ink},
+        {Icon::Help, "?", {12, 12.5}, 12, Role::Ink},
+        {Icon::DimLinear, "1.5", {12, 14.5}, 6, Role::Dot},
+        {Icon::QuickDim, "Q", {12, 15}, 7, Role::Dot},
+        {Icon::AddLeader, "+", {19, 18}, 9, Role::Dot},
+        {Icon::RemoveLeader, "\u2212", {19, 18}, 9, Role::Dot},
+        {Icon::LayerFreeze, "\u2744", {18, 17}, 9, Role::Snow},
+    };
+    for (const Case& c : cases) {
+        // At 48 points every design length doubles.
+        const Artwork a = artwork({100, 50, 148, 98}, c.icon, false);
+        ASSERT_EQ(a.glyphs.size(), 1u) << c.text;
+        const Glyph& g = a.glyphs[0];
+        EXPECT_EQ(g.text, c.text);
+        EXPECT_EQ(g.at, (Vec2{100 + 2 * c.at.x, 50 + 2 * c.at.y})) << c.text;
+        EXPECT_FLOAT_EQ(g.size, 2 * c.size) << c.text;
+        EXPECT_EQ(g.color, role_color(c.role, t)) << c.text;
+    }
+    // Without a place for texts the pen leaves them out.
+    Shapes out;
+    pen_into(out).text("A", {1, 1, 1, 255}, 12, 12, 10);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(IconArt, EveryIconDrawsWithinItsGridAtEverySize) {
+    theme::ACTIVE = theme::Theme::Dark;
+    for (int n = 0; n < kIconCount; ++n) {
+        const Icon icon = static_cast<Icon>(n);
+        for (const float side : {16.0f, 20.0f, 32.0f}) {
+            const canvas::Rect r{10, 10, 10 + side, 10 + side};
+            const Artwork a = artwork(r, icon, false);
+            EXPECT_FALSE(a.shapes.empty() && a.glyphs.empty()) << "icon " << n << " draws nothing";
+            // A little room past the grid for arrow tips and stroke ends.
+            const double s = side / 24.0;
+            for (const canvas::Shape& shape : a.shapes) {
+                for (const Vec2& v : points_of(shape)) {
+                    ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << "icon " << n;
+                    EXPECT_GE(v.x, 10 - 1.5 * s) << "icon " << n;
+                    EXPECT_LE(v.x, 10 + 25.5 * s) << "icon " << n;
+                    EXPECT_GE(v.y, 10 - 1.5 * s) << "icon " << n;
+                    EXPECT_LE(v.y, 10 + 25.5 * s) << "icon " << n;
+                }
+                std::visit(
+                    [&](const auto& v) {
+                        using T = std::decay_t<decltype(v)>;
+                        if constexpr (!std::is_same_v<T, canvas::Mesh> &&
+                                      !std::is_same_v<T, canvas::FilledRect> &&
+                                      !std::is_same_v<T, canvas::Text>) {
+                            EXPECT_FLOAT_EQ(v.width, stroke_width(side)) << "icon " << n;
+                        }
+                    },
+                    shape);
+            }
+        }
+    }
+}
+
+TEST(IconArt, FamiliesShareTheirDrawingAndDifferByTheirMark) {
+    theme::ACTIVE = theme::Theme::Dark;
+    const auto art = [](Icon i) { return shapes({0, 0, 24, 24}, i, false); };
+    const auto starts_with = [](const Shapes& whole, const Shapes& base) {
+        if (whole.size() < base.size()) return false;
+        for (std::size_t i = 0; i < base.size(); ++i)
+            if (points_of(whole[i]) != points_of(base[i]) || color_of(whole[i]) != color_of(base[i]))
+                return false;
+        return true;
+    };
+    // The first `shared` shapes of the base icon begin every member's drawing.
+    struct Family {
+        Icon base;
+        std::size_t shared;
+        std::vector<Icon> members;
+    };
+    const std::vector<Family> families = {
+        {Icon::Save, 3, {Icon::SaveAs}},
+        {Icon::Plot, 3, {Icon::Preview}},
+        {Icon::DimAligned, 5,
+         {Icon::DimLinear, Icon::DimBaseline, Icon::DimContinue, Icon::QuickDim}},
+        {Icon::Multileader, 4, {Icon::AddLeader, Icon::RemoveLeader, Icon::AlignLeaders}},
+        {Icon::LayerProperties, 3, {Icon::Layers}},
+        {Icon::AutoConstrain, 2, {Icon::Padlock}},
+        {Icon::MeasureDistance, 9, {Icon::Ruler}},
+        {Icon::CreateBlock, 3, {Icon::InsertBlock, Icon::BlockEditor, Icon::DefineAttributes}},
+    };
+    for (const Family& f : families) {
+        Shapes b = art(f.base);
+        ASSERT_GE(b.size(), f.shared) << static_cast<int>(f.base);
+        b.resize(f.shared);
+        for (const Icon m : f.members)
+            EXPECT_TRUE(starts_with(art(m), b)) << static_cast<int>(m);
+    }
+    // Import and Export share the tray and differ in the arrow.
+    const Shapes im = art(Icon::Import);
+    const Shapes ex = art(Icon::Export);
+    EXPECT_EQ(points_of(im[0]), points_of(ex[0]));
+    EXPECT_NE(points_of(im[2]), points_of(ex[2]));
+    // The layer tools stand on the same two sheets.
+    for (int n = 81; n <= 87; ++n) {
+        const Shapes s = art(static_cast<Icon>(n));
+        ASSERT_GE(s.size(), 2u) << n;
+        EXPECT_EQ(points_of(s[0]), (std::vector<Vec2>{{2, 9}, {10, 5}, {18, 9}, {10, 13}, {2, 9}}))
+            << n;
+    }
+}
+
+// Colours of the artwork at rest against those of the disabled artwork:
+// the theme's icon colours fade to 40 %, the state icons' own colours take
+// their dim variants, every other fixed colour stays.
+TEST(IconArt, DisabledIconsFadeTheirColoursAndKeepTheirShapes) {
+    for (const theme::Theme th : {theme::Theme::Dark, theme::Theme::Light}) {
+        theme::ACTIVE = th;
+        const theme::Tokens t = theme::Tokens::get();
+        const auto fade = [](Color32 c) {
+            const auto f = [](std::uint8_t v) {
+                return static_cast<std::uint8_t>(std::lround(v * 0.4));
+            };
+            return Color32{f(c.r), f(c.g), f(c.b), f(c.a)};
+        };
+        const auto key = [](Color32 c) { return std::tuple(c.r, c.g, c.b, c.a); };
+        // Each state icon's colours and their dim variants.
+        const std::map<Icon, std::map<std::tuple<int, int, int, int>, Color32>> dims = {
+            {Icon::LightOn,
+             {{{245, 208, 59, 255}, {98, 83, 24, 102}}, {{176, 180, 186, 255}, {70, 72, 74, 102}}}},
+            {Icon::LightOff,
+             {{{112, 120, 134, 255}, {45, 48, 54, 102}}, {{176, 180, 186, 255}, {70, 72, 74, 102}}}},
+            {Icon::Locked, {{{230, 180, 60, 255}, {92, 72, 24, 102}}}},
+            {Icon::Unlocked, {{{230, 180, 60, 255}, {92, 72, 24, 102}}}},
+            {Icon::Thawed, {{{245, 208, 59, 255}, {98, 83, 24, 102}}}},
+            {Icon::Frozen, {{{159, 212, 255, 255}, {64, 85, 102, 102}}}},
+        };
+        for (int n = 0; n < kIconCount; ++n) {
+            const Icon icon = static_cast<Icon>(n);
+            const Artwork on = artwork({0, 0, 20, 20}, icon, false);
+            const Artwork off = artwork({0, 0, 20, 20}, icon, true);
+            ASSERT_EQ(on.shapes.size(), off.shapes.size()) << n;
+            ASSERT_EQ(on.glyphs.size(), off.glyphs.size()) << n;
+            const auto dim_map = dims.find(icon);
+            for (std::size_t i = 0; i < on.shapes.size(); ++i) {
+                EXPECT_EQ(points_of(on.shapes[i]), points_of(off.shapes[i])) << n;
+                const Color32 a = color_of(on.shapes[i]);
+                const Color32 b = color_of(off.shapes[i]);
+                if (dim_map != dims.end()) {
+                    const auto it = dim_map->second.find(key(a));
+                    ASSERT_NE(it, dim_map->second.end()) << n;
+                    EXPECT_EQ(b, it->second) << n;
+                } else if (a == t.icon_ink || a == t.icon_accent || a == t.icon_dot) {
+                    EXPECT_EQ(b, fade(a)) << n;
+                } else if (a == fade(t.icon_ink) || a == fade(t.icon_accent)) {
+                    ADD_FAILURE() << "icon " << n << " faded at rest";
+                }
+            }
+        }
+        // The badges and the constraint padlock keep their colours.
+        EXPECT_EQ(color_of(shapes({0, 0, 24, 24}, Icon::AutoConstrain, true)[0]),
+                  (Color32{230, 180, 60, 255}));
+        EXPECT_EQ(artwork({0, 0, 24, 24}, Icon::LayerMakeCurrent, true).glyphs.at(0).color,
+                  (Color32{111, 224, 111, 255}));
+    }
+    theme::ACTIVE = theme::Theme::Dark;
+}
+
+
+// --- The shared icon button ---
+
+// One frame of the toolkit without a window system, inside one window.
+struct ButtonFrame {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ButtonFrame() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(400, 300);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = ImVec2(-100, -100);
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ImGui::NewFrame();
+        control::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 300));
+        ImGui::Begin("zd_test", nullptr, ImGuiWindowFlags_NoDecoration);
+    }
+    ~ButtonFrame() {
+        ImGui::End();
+        ImGui::Render();
+        ImGui::DestroyContext(ctx);
+    }
+};
+
+TEST(IconButton, ASelectedButtonIsFilledAndListedUnderItsEnglishLabel) {
+    theme::ACTIVE = theme::Theme::Dark;
+    ButtonFrame frame;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int before = dl->VtxBuffer.Size;
+    const ButtonResponse r = button(Icon::Grid, "Grid", true, 26.0f);
+    EXPECT_FALSE(r.clicked);
+    EXPECT_FALSE(r.hovered);
+    ASSERT_GT(dl->VtxBuffer.Size, before);
+    // The selected fill comes first, under the icon.
+    const Color32 sel = theme::Tokens::get().selected_bg;
+    EXPECT_EQ(dl->VtxBuffer[before].col, IM_COL32(sel.r, sel.g, sel.b, sel.a));
+    const auto listed = control::widgets();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].label, "Grid");
+    EXPECT_EQ(std::string_view(listed[0].role), "button");
+    EXPECT_EQ(listed[0].selected, true);
+    EXPECT_FLOAT_EQ(listed[0].rect[2], 26.0f);
+    EXPECT_FLOAT_EQ(listed[0].rect[3], 26.0f);
+}
+
+TEST(IconButton, AnUnusableSizeMakesNoButton) {
+    for (const float size : {0.0f, -4.0f, 5000.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        ButtonFrame frame;
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const int before = dl->VtxBuffer.Size;
+        const ButtonResponse r = button(Icon::Grid, "Grid", false, size);
+        EXPECT_FALSE(r.clicked) << size;
+        EXPECT_EQ(dl->VtxBuffer.Size, before) << size;
+        EXPECT_TRUE(control::widgets().empty()) << size;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -504,6 +505,10 @@ TEST(Gate, Preferences) {
 }
 
 TEST(Gate, LanguageThatCannotBeShownStaysEnglishAndSaysWhy) {
+    // The font lookup is made once per process: this runs on its own with an
+    // empty font folder (the test zendral_ui_without_script_fonts).
+    if (const char* dir = std::getenv("ZENDRAL_FONT_DIR"); dir == nullptr || *dir == '\0')
+        GTEST_SKIP() << "runs with an empty ZENDRAL_FONT_DIR";
     struct Case {
         const char* lang;
         std::vector<std::string> system;
@@ -522,6 +527,20 @@ TEST(Gate, LanguageThatCannotBeShownStaysEnglishAndSaysWhy) {
         EXPECT_EQ((*r)->get(), (json{{"interfaceLanguage", c.lang}, {"shown", "en"}})) << c.lang;
         ASSERT_TRUE(app.status.has_value()) << c.lang;
         EXPECT_TRUE(app.status->text.starts_with(c.status_start)) << app.status->text;
+    }
+}
+
+TEST(Gate, LanguagesWithAnInstalledScriptFontAreShown) {
+    if (const char* dir = std::getenv("ZENDRAL_FONT_DIR"); dir != nullptr && *dir != '\0')
+        GTEST_SKIP() << "the system's fonts are not searched";
+    // The build installs a CJK font that covers Hangul, and an Arabic font.
+    for (const char* lang : {"zh", "ko", "ar", "ru", "uk"}) {
+        CadApp app = make_app();
+        const auto r = run_ui_command(app, "ui.language", json{{"lang", lang}});
+        ASSERT_TRUE(r && *r) << lang;
+        EXPECT_EQ((*r)->get(), (json{{"interfaceLanguage", lang}, {"shown", lang}})) << lang;
+        EXPECT_FALSE(app.status.has_value()) << app.status->text;
+        EXPECT_EQ(app.language(), lang);
     }
 }
 
@@ -738,8 +757,6 @@ TEST(GateFiles, CloseAsksOnlyAboutUnsavedDrawings) {
 
 TEST(Gate, IdsOfMissingSubsystemsFailPlainly) {
     run_cases({
-        {"ui.spacemouse", nullptr, nullptr, "3D mouse is not available yet", {}, {}, {}},
-        {"ui.spacemouse.calibrate", nullptr, nullptr, "3D mouse is not available yet", {}, {}, {}},
         {"ui.dock",
          R"({"operation": "open"})",
          nullptr,

@@ -82,6 +82,7 @@ void App::logic(zendral_ui::Frame& frame) {
     if (auto allowed = animations.current(std::chrono::steady_clock::now()))
         cad.system_animations = *allowed ? 1 : 0;
     cad.logic(frame);
+    if (spacemouse) frame.request_repaint(spacemouse->poll(cad, frame.input.focused));
     persist_workspace(false);
     if (cad.quit_requested) {
         cad.quit_requested = false;
@@ -192,6 +193,7 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
     if (cad.session.docs.empty()) cad.session.new_drawing(false);
 
     (void)app.animations.current(std::chrono::steady_clock::now());
+    app.spacemouse = SpaceMouseLink::start();
     zlog::info(kTarget, "window open");
     return app;
 }

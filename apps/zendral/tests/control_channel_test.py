@@ -256,6 +256,57 @@ class ControlChannel(AppCase):
         self.assertEqual(len(ui_rows), 56)
         self.assertEqual(commands[-56:], ui_rows)
 
+    def spacemouse(self, command, params=None):
+        return self.call("engine.execute", {"command": command, "params": params})
+
+    def elements(self, label, wait_for=True):
+        end = time.monotonic() + WAIT_S
+        while True:
+            found = self.call("ui.elements", {"label": label})["result"]
+            if bool(found) == wait_for or time.monotonic() > end:
+                return found
+            time.sleep(0.1)
+
+    def test_3d_mouse_without_a_daemon(self):
+        self.wait_for_fixture()
+        state = self.spacemouse("ui.spacemouse", {"settings": {"panSpeed": 1.2}})["result"]
+        # No spacenav daemon here: the link keeps searching.
+        self.assertEqual(state["status"], "searching")
+        self.assertEqual(state["settings"], {"enabled": True, "panSpeed": 1.2,
+                                             "zoomSpeed": 1.6, "reverseZoom": False})
+        self.assertEqual(self.spacemouse("ui.spacemouse.calibrate")["error"],
+                         "Connect a 3D mouse before calibrating")
+        before = self.call("engine.execute", {"command": "view.get"})["result"]
+        moved = self.spacemouse("ui.spacemouse.navigate", {"pan": [0, 0], "zoom": 2})
+        self.assertTrue(moved["ok"], moved)
+        self.assertAlmostEqual(moved["result"]["height"], before["height"] / 2)
+
+        # The dialog: Calibrate stays disabled, the checkbox turns navigation off.
+        self.call("ui.menu.invoke", {"command": "ui.spacemouse"})
+        calibrate = self.elements("Calibrate")
+        self.assertTrue(calibrate, "the 3D Mouse dialog did not open")
+        self.assertFalse(calibrate[0]["enabled"])
+        # A new window settles its size and place over its first frames.
+        box = self.elements("Enable 3D mouse navigation")[0]
+        end = time.monotonic() + WAIT_S
+        while time.monotonic() < end:
+            time.sleep(0.3)
+            again = self.elements("Enable 3D mouse navigation")[0]
+            if again["rect"] == box["rect"]:
+                break
+            box = again
+        self.assertTrue(box["selected"])
+        x, y, w, h = box["rect"]
+        self.call("ui.click", {"x": x + 8, "y": y + h / 2})
+        end = time.monotonic() + WAIT_S
+        while self.spacemouse("ui.spacemouse")["result"]["settings"]["enabled"]:
+            self.assertLess(time.monotonic(), end, "the checkbox did not turn navigation off")
+            time.sleep(0.1)
+        self.assertIsNone(self.spacemouse("ui.spacemouse.navigate",
+                                          {"pan": [0.1, 0], "zoom": 1})["result"])
+        self.call("ui.key", {"key": "escape"})
+        self.assertFalse(self.elements("Calibrate", wait_for=False))
+
     def test_render_returns_a_png_of_the_asked_size(self):
         self.wait_for_fixture()
         result = self.call("ui.render", {"width": 320, "height": 200})["result"]

@@ -94,6 +94,8 @@ class Workflow(channel.AppCase):
         around a point differs from a colour."""
         self.run_command("zoom", {"mode": "extents"})
         view = self.run_command("view.get")
+        # The pointer onto the menu bar, so that the canvas draws no crosshair.
+        self.assertTrue(self.call("ui.move", {"x": 2, "y": 2})["ok"])
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "shot.png")
             reply = self.call("ui.screenshot", {"path": path})

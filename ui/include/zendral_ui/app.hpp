@@ -122,6 +122,8 @@ struct CadApp {
     bedit::State block_editor;
 
     canvas::CanvasState canvas;
+    // The 3D mouse: what its link reports, the user's settings.
+    spacemouse::State spacemouse;
 
     // The command line over the canvas; how many history lines stand above
     // it is the interface setting `ui_state.historyLines`.
@@ -145,7 +147,6 @@ struct CadApp {
     // Where autosave copies go, once enabled; the Lisp support folder.
     std::optional<std::filesystem::path> autosave_dir;
     std::optional<std::filesystem::path> support_folder;
-    spacemouse::Settings spacemouse_settings;
 
     // The canvas choices of the user profile (absent: the theme's colour),
     // and the right-click behaviour the context menus follow.

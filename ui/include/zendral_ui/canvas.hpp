@@ -30,6 +30,7 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_ui/canvas_rebuild.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/input.hpp"
 #include "zendral_ui/shell.hpp"
@@ -117,12 +118,22 @@ struct FilledRect {
     Vec2 min;
     Vec2 max;
     Color32 color;
+    float rounding = 0.0f; // corner radius
 };
 struct Circle {
     Vec2 center;
     float radius = 0.0f;
     float width = 1.0f;
     Color32 color;
+    bool filled = false; // a disc; `width` is then unused
+};
+// A line of text in the interface's proportional font, its top-left corner
+// at `pos`.
+struct Text {
+    Vec2 pos;
+    float size = 13.0f;
+    Color32 color;
+    std::string text;
 };
 // Triangles: three indices per triangle into the vertices, one colour each.
 struct Mesh {
@@ -130,7 +141,7 @@ struct Mesh {
     std::vector<Color32> colors;
     std::vector<std::uint32_t> indices;
 };
-using Shape = std::variant<Segment, Path, FilledRect, Circle, Mesh>;
+using Shape = std::variant<Segment, Path, FilledRect, Circle, Mesh, Text>;
 using Shapes = std::vector<Shape>;
 
 // --- Display lists ---
@@ -234,20 +245,6 @@ struct ListPaint {
     std::uint64_t visited = 0;
 };
 
-// What a main list was built from; a list is kept while its key holds.
-struct ListKey {
-    std::uint64_t doc = 0;
-    std::uint64_t revision = 0;
-    std::uintptr_t drawing = 0; // identity of the drawing snapshot
-    std::int32_t level = 0;     // level of detail of the main view
-    std::int32_t finest = 0;    // finest level over the visible views
-    bool lwdisplay = false;
-    bool transparency = false;
-    std::uint64_t space = 0; // key of the shown space and active viewport
-
-    friend bool operator==(const ListKey&, const ListKey&) = default;
-};
-
 // The key of a main mesh built for the list.
 std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
                             std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
@@ -268,14 +265,6 @@ struct CanvasState;
 // construction lines and rays and the time taken.
 void build_main_mesh(CanvasState& state, const DisplayList& list,
                      std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin);
-
-namespace rebuild {
-// A finished list build.
-struct Built {
-    DisplayList list;
-    double list_ms = 0.0;
-};
-} // namespace rebuild
 
 // --- Pointer ---
 
@@ -339,6 +328,7 @@ struct CanvasState {
     VpHighlight hover_highlight;
     std::vector<std::uint32_t> main_infinite; // construction lines and rays of the main list
     std::vector<GripRef> hot_grips;           // the first is the base grip
+    bool grip_ran = false; // the grip command ran in the last frame
     std::optional<Bounds2> built_rect;
     std::optional<std::uint64_t> main_mesh_key;
     Vec2 main_mesh_origin;
@@ -354,10 +344,14 @@ struct CanvasState {
     std::uint64_t mesh_builds = 0; // meshes built on the interface thread
     ListKey list_key;
     std::uint64_t list_generation = 0;
+    // The background build of the main list in flight; dropping it cancels it.
+    std::optional<rebuild::Job> rebuild_job;
     std::optional<ViewMap> view;
     std::optional<Handle> hover;
     std::optional<Vec2> hover_pos;
     std::optional<Vec2> cursor;
+    // The pointer over the view in this frame, where the drawn cursor goes.
+    std::optional<Vec2> crosshair_at;
     std::optional<SnapCycle> snap_cycle;
     // The object snap under the cursor at a point prompt: the marker drawn
     // and the hit a click takes.
@@ -401,11 +395,6 @@ void click_grip(CanvasState& state, zendral_engine::Session& session, GripRef gr
 // screen points per world unit.
 Vec2 effective_point(CanvasState& state, zendral_engine::Session& session, Vec2 world, double scale,
                      const PointerFrame& pointer);
-
-// The object snap marker of a kind bit, `size` points across, centred on
-// the screen point `at`: a square for Endpoint, a triangle for Midpoint, a
-// circle for Center ... Nothing for a size that is not positive.
-void snap_marker(Shapes& out, Vec2 at, float size, std::uint32_t kind, Color32 color);
 
 // Zoom and pan of one frame: trackpad pan, wheel zoom, middle-button pan and
 // middle double-click; `hovered` is the canvas's hover state.
@@ -457,9 +446,13 @@ Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visi
 // side; none (the whole space) when a view is empty or not finite.
 std::optional<Bounds2> build_area(std::span<const std::pair<Bounds2, double>> views);
 
-// Brings the main list up to date for this frame's views.
+// Brings the main list up to date for this frame's views: takes a finished
+// background build, keeps the list, starts a background build for a view-only
+// change, or builds at once. `mesh` asks background builds for the main mesh
+// too (with the GPU pipelines).
 void keep_list(CanvasState& state, const zendral_engine::Session& session,
-               std::span<const std::pair<Bounds2, double>> views);
+               std::span<const std::pair<Bounds2, double>> views,
+               std::optional<rebuild::MeshRequest> mesh = std::nullopt);
 
 // --- The widget ---
 

@@ -28,6 +28,7 @@
 #include "zendral_geom/vec.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/docking.hpp"
 #include "zendral_ui/icons.hpp"
 
 namespace zendral_ui::chrome {
@@ -42,6 +43,50 @@ inline constexpr float kStatusBarHeight = 26.0f;
 // the bottom while `showStatusBar` is on, then the drawing tabs along the top
 // while `showFileTabs` is on. Returns the central area they leave of `work`.
 Rect bars(CadApp& app, Frame& frame, const Rect& work);
+
+// --- Main toolbar ---
+
+inline constexpr float kToolbarHeight = 34.0f;
+
+// One toolbar button: the command a click starts (an engine command, or an
+// interface command beginning "ui."), its English label, its icon and its
+// shortcut in stored form ("Cmd+N").
+struct ToolbarButton {
+    std::string_view command;
+    std::string_view label;
+    icons::Icon icon;
+    std::optional<std::string_view> shortcut;
+};
+using ToolbarGroup = std::span<const ToolbarButton>;
+
+// The eight groups of the toolbar, in order: file, undo, plot, exchange,
+// view, panels, inquiry, help.
+inline constexpr std::size_t kToolbarGroupCount = 8;
+extern const std::array<ToolbarGroup, kToolbarGroupCount> TOOLBAR_GROUPS;
+
+// Buttons are 26 square, 6 apart within a group, groups 24 apart; the row
+// keeps 12 free at each end, and the drop-down button is 30 wide.
+inline constexpr float kToolbarButton = 26.0f;
+inline constexpr float kToolbarButtonGap = 6.0f;
+inline constexpr float kToolbarGroupGap = 24.0f;
+inline constexpr float kToolbarMargin = 12.0f;
+inline constexpr float kToolbarMoreWidth = 30.0f;
+
+// n buttons take n × 32 − 6.
+std::array<float, kToolbarGroupCount> toolbar_group_widths();
+
+// Which groups a strip that wide shows, and which go to the drop-down menu;
+// none when not even the drop-down button fits (the scrolling strip).
+std::optional<docking::ToolbarFit> fit_toolbar_row(float strip_width);
+
+// The tooltip and accessible text: the label, and the shortcut in
+// parentheses in the platform's form when the button has one.
+std::string toolbar_tooltip(const ToolbarButton& button, bool apple);
+
+// The strip along the top of the window (kToolbarHeight high while
+// `showToolbar` is on, nothing otherwise), drawn before the menu bar;
+// starts a clicked button's command.
+void title_and_toolbar(CadApp& app);
 
 // --- Text shortened to a width ---
 

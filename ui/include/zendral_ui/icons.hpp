@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -161,6 +162,15 @@ enum class Icon : std::uint8_t {
     QuickSelect = 133,
 };
 
+// A short text of an icon (a figure, a badge, a letter), centred on `at`
+// in screen points, in the toolkit's proportional font at `size` points.
+struct Glyph {
+    zendral_geom::Vec2 at;
+    float size = 0.0f;
+    Color32 color;
+    std::string text;
+};
+
 // The drawing state of one icon: where the shapes go, the frame and the
 // colours. Every operation takes design units of the 24 × 24 grid.
 struct Pen {
@@ -170,6 +180,8 @@ struct Pen {
     Color32 ink;
     Color32 accent;
     Color32 dot_color;
+    // Where `text` puts its glyphs; texts are left out when it is null.
+    std::vector<Glyph>* glyphs = nullptr;
 
     // The screen point of a design point.
     zendral_geom::Vec2 at(double x, double y) const;
@@ -182,6 +194,8 @@ struct Pen {
     void arc(Color32 color, double cx, double cy, double r, double a0, double a1) const;
     void dot(double x, double y) const;
     void poly(const std::vector<zendral_geom::Vec2>& pts, bool closed, Color32 color) const;
+    // The text centred on (x, y) at size × scale points.
+    void text(std::string_view text, Color32 color, double x, double y, double size) const;
     void arrow_tip(Color32 color, double x, double y, double dx, double dy) const;
     void fill_rect(Color32 color, double x, double y, double w, double h) const;
     // A filled disc (the lattice dots of the snap icon).
@@ -191,12 +205,35 @@ struct Pen {
 // Stroke width for an icon of that width: width / 16, kept within 1.0 … 1.6.
 float stroke_width(float icon_width);
 
+// Every icon, in number order.
+inline constexpr int kIconCount = 134;
+
 // The artwork of the icon in the rectangle (its height is not consulted),
-// in the colours of the theme in force; faded to 40 % when disabled.
+// in the colours of the theme in force; faded to 40 % when disabled (the
+// bulbs, the sun, the snowflake and the layer padlocks take dim colours of
+// their own). Shapes first, texts painted over them.
+struct Artwork {
+    canvas::Shapes shapes;
+    std::vector<Glyph> glyphs;
+};
+Artwork artwork(const canvas::Rect& rect, Icon icon, bool disabled);
+// The shapes of the artwork alone.
 canvas::Shapes shapes(const canvas::Rect& rect, Icon icon, bool disabled);
 
 // Paints the icon into the draw list.
 void paint(ImDrawList* painter, const canvas::Rect& rect, Icon icon, bool disabled);
+
+// What a click on an icon button did this frame.
+struct ButtonResponse {
+    bool clicked = false; // primary button released over it, or activated by keyboard
+    bool hovered = false;
+};
+
+// A square icon button of side `size` at the toolkit's cursor: no fill at
+// rest, a hover and a selected fill, a focus ring while it holds the keyboard
+// focus, the icon inset by 8 %, the translated label as tooltip and
+// accessible name. The control channel lists it under the English label.
+ButtonResponse button(Icon icon, std::string_view label, bool selected, float size);
 
 // Gives the toolkit item drawn last (a control its caller painted) its
 // accessible label, a focus ring while it holds the keyboard focus, and its

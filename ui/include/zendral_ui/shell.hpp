@@ -48,6 +48,10 @@ struct Frame {
     std::optional<std::pair<float, float>> inner_size;
     // Raise the window and give it the input focus after this frame.
     bool focus = false;
+    // How the pointer looks after this frame: the shape the toolkit asked
+    // for, the system crosshair, or hidden (where the program draws its own).
+    enum class PointerLook : std::uint8_t { Toolkit, Crosshair, Hidden };
+    PointerLook pointer = PointerLook::Toolkit;
 
     void request_repaint(double after_seconds = 0.0) {
         if (!repaint_after || after_seconds < *repaint_after) repaint_after = after_seconds;

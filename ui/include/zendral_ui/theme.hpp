@@ -153,5 +153,19 @@ void follow_system(ImGuiContext* ctx, std::optional<bool> system_light);
 // dark when it reports none.
 Theme resolve(ThemePref pref, std::optional<bool> system_light);
 
+// Builds the interface font set for a language (a code such as "en", "zh",
+// "ko", "ar") and hands it to the toolkit, which draws with it from the next
+// frame on. Missing or unreadable font files are skipped; it cannot fail.
+void install_fonts(ImGuiContext* ctx, std::string_view language);
+// Whether a font on this machine covers the language's script: Korean needs
+// a face with the Hangul letters, Arabic an Arabic font, Chinese a CJK font;
+// every other language is shown with the Latin fonts. Cached after the
+// first call.
+bool can_show(std::string_view language);
+// Between frames, on the thread that installed it: builds the toolkit's font
+// atlas of the current context from the last installed set. True when it
+// did, so the renderer's font texture must be made again.
+bool apply_pending_fonts();
+
 } // namespace theme
 } // namespace zendral_ui

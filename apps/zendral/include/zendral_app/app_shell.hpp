@@ -15,6 +15,7 @@
 #include <string>
 
 #include "zendral_app/prefs_store.hpp"
+#include "zendral_app/spacemouse_link.hpp"
 #include "zendral_app/startup.hpp"
 #include "zendral_app/workspace.hpp"
 #include "zendral_ui/app.hpp"
@@ -51,6 +52,8 @@ struct App {
     // and each text as it was last stored or read, by key.
     std::optional<prefs::Store> prefs_store{};
     std::map<std::string, std::string, std::less<>> stored_texts{};
+    // The 3D mouse, started at start-up and polled every frame.
+    std::optional<SpaceMouseLink> spacemouse{};
 
     void raw_input_hook(zendral_ui::RawInput& raw);
     void logic(zendral_ui::Frame& frame);

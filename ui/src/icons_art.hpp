@@ -1,0 +1,50 @@
+// The artwork of the icons, by family; shared by the files that draw them.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "zendral_ui/icons.hpp"
+
+namespace zendral_ui::icons::art {
+
+inline constexpr double kDegree = std::numbers::pi / 180.0;
+
+// Every channel, alpha included, times f, rounded and kept in 0 … 255.
+inline Color32 faded(Color32 c, double f) {
+    const auto ch = [f](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));
+    };
+    return {ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
+}
+
+// The fixed colours of the layer-state icons and badges, and the dim
+// variants the state icons take when disabled.
+inline constexpr Color32 kBulbOn{245, 208, 59, 255};
+inline constexpr Color32 kBulbOff{112, 120, 134, 255};
+inline constexpr Color32 kBulbBase{176, 180, 186, 255};
+inline constexpr Color32 kBulbOnDim{98, 83, 24, 102};
+inline constexpr Color32 kBulbOffDim{45, 48, 54, 102};
+inline constexpr Color32 kBulbBaseDim{70, 72, 74, 102};
+inline constexpr Color32 kPadlock{230, 180, 60, 255};
+inline constexpr Color32 kPadlockDim{92, 72, 24, 102};
+inline constexpr Color32 kSun{245, 208, 59, 255};
+inline constexpr Color32 kSunDim{98, 83, 24, 102};
+inline constexpr Color32 kSnow{159, 212, 255, 255};
+inline constexpr Color32 kSnowDim{64, 85, 102, 102};
+inline constexpr Color32 kLayerOffBadge{138, 138, 90, 255};
+inline constexpr Color32 kCurrentBadge{111, 224, 111, 255};
+
+// The point on the screen circle of an arc drawn by `Pen::arc` at `deg`.
+inline zendral_geom::Vec2 on_arc(double cx, double cy, double r, double deg) {
+    return {cx + r * std::cos(deg * kDegree), cy - r * std::sin(deg * kDegree)};
+}
+
+// Icons 0–42: the toolbar's commands and the drawing commands.
+void files_and_drawing(const Pen& p, Icon icon);
+// Icons 43–93 and 117–133: modify, dimension, leader, block, layer and
+// constraint commands, the layer states and the inquiry tools.
+void editing(const Pen& p, Icon icon, bool disabled);
+
+} // namespace zendral_ui::icons::art

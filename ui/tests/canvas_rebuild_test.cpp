@@ -1,0 +1,253 @@
+// The background build of the canvas's main list: which views a job serves,
+// what its thread sends back, and that a dropped or failed job sends nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity/basic.hpp"
+#include "zendral_ui/canvas_rebuild.hpp"
+
+namespace zendral_ui::canvas::rebuild {
+namespace {
+
+using zendral_geom::Bounds2;
+using zendral_geom::Vec2;
+using zendral_model::Drawing;
+
+// A drawing of `count` short lines side by side.
+std::shared_ptr<const Drawing> lines(int count) {
+    auto s = zendral_engine::Session::empty();
+    s.new_drawing(false);
+    for (int i = 0; i < count; ++i) {
+        const double x = i;
+        EXPECT_TRUE(s.add_entity(zendral_model::EntityKind{
+            zendral_model::Line{{x, 0.0, 0.0}, {x, 1.0, 0.0}}}));
+    }
+    return s.docs[s.current].drawing;
+}
+
+RebuildRequest request_for(std::shared_ptr<const Drawing> drawing) {
+    RebuildRequest r;
+    r.drawing = std::move(drawing);
+    r.options.tolerance = 0.01;
+    return r;
+}
+
+// Polls like the canvas does each frame, until the job is no longer pending.
+PollOutcome settle(Job& job) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        PollOutcome out = job.poll();
+        if (!std::holds_alternative<Pending>(out) || std::chrono::steady_clock::now() > until) {
+            return out;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Waits until the job's thread let go of its drawing snapshot: it has ended.
+bool thread_ended(const std::shared_ptr<const Drawing>& drawing) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (drawing.use_count() > 1) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+ListKey some_key() {
+    ListKey k;
+    k.doc = 3;
+    k.revision = 7;
+    k.drawing = 0x1000;
+    k.level = -2;
+    k.finest = -3;
+    k.lwdisplay = true;
+    k.transparency = false;
+    k.space = 99;
+    return k;
+}
+
+TEST(CanvasRebuild, ServesTheSameKeyInsideItsArea) {
+    const ListKey key = some_key();
+    auto drawing = lines(0);
+    auto job = spawn(request_for(drawing), key, Bounds2{{0, 0}, {100, 100}}, {});
+    auto whole = spawn(request_for(drawing), key, std::nullopt, {});
+    ASSERT_TRUE(job && whole);
+
+    struct Case {
+        Bounds2 visible;
+        bool served;
+    };
+    const Case cases[] = {
+        {{{10, 10}, {100, 100}}, true}, // edges included
+        {{{0, 0}, {100, 100}}, true},
+        {{{10, 10}, {101, 50}}, false}, // one edge outside
+        {{{-1, 10}, {50, 50}}, false},
+        {{{50, 50}, {10, 10}}, false}, // minimum above maximum
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(job->serves(key, c.visible), c.served)
+            << c.visible.min.x << "," << c.visible.min.y << " " << c.visible.max.x << ","
+            << c.visible.max.y;
+        EXPECT_TRUE(whole->serves(key, c.visible)); // no area: every view
+    }
+
+    // Any one field of the key changed: the job serves nothing.
+    struct Change {
+        const char* what;
+        void (*change)(ListKey&);
+    };
+    const Change changes[] = {
+        {"doc", [](ListKey& k) { ++k.doc; }},
+        {"revision", [](ListKey& k) { ++k.revision; }},
+        {"drawing", [](ListKey& k) { ++k.drawing; }},
+        {"level", [](ListKey& k) { ++k.level; }},
+        {"finest", [](ListKey& k) { ++k.finest; }},
+        {"lwdisplay", [](ListKey& k) { k.lwdisplay = !k.lwdisplay; }},
+        {"transparency", [](ListKey& k) { k.transparency = !k.transparency; }},
+        {"space", [](ListKey& k) { ++k.space; }},
+    };
+    for (const Change& c : changes) {
+        ListKey other = key;
+        c.change(other);
+        EXPECT_FALSE(whole->serves(other, Bounds2{{10, 10}, {20, 20}})) << c.what;
+        EXPECT_FALSE(job->serves(other, Bounds2{{10, 10}, {20, 20}})) << c.what;
+    }
+    job.reset();
+    whole.reset();
+    EXPECT_TRUE(thread_ended(drawing));
+}
+
+TEST(CanvasRebuild, SendsTheListOnceAndAsksForARepaint) {
+    auto drawing = lines(20);
+    std::atomic<int> wakes{0};
+    auto job = spawn(request_for(drawing), some_key(), std::nullopt, [&] { ++wakes; });
+    ASSERT_TRUE(job);
+    PollOutcome out = settle(*job);
+    auto* done = std::get_if<Done>(&out);
+    ASSERT_TRUE(done && done->built);
+    EXPECT_EQ(done->built->list.prims.size(), 20u);
+    EXPECT_FALSE(done->built->list.sheet); // model space
+    EXPECT_FALSE(done->built->mesh);       // none asked for
+    EXPECT_GE(done->built->list_ms, 0.0);
+    EXPECT_TRUE(thread_ended(drawing));
+    EXPECT_EQ(wakes.load(), 1);
+    // One message per job: the end of the thread follows it.
+    EXPECT_TRUE(std::holds_alternative<Failed>(job->poll()));
+}
+
+TEST(CanvasRebuild, BuildsTheNamedLayout) {
+    auto drawing = lines(3);
+    RebuildRequest r = request_for(drawing);
+    r.space = "Layout1";
+    const std::optional<Built> built = run(r);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(built->list.sheet); // the paper, not the model
+}
+
+// The colour of the first thin line vertex of a mesh.
+std::array<std::uint8_t, 4> first_line_rgba(const gpu::MeshData& mesh) {
+    if (mesh.lines.size() < gpu::kLineStride) return {};
+    return {mesh.lines[8], mesh.lines[9], mesh.lines[10], mesh.lines[11]};
+}
+
+TEST(CanvasRebuild, MeshesTheListOnTheBackgroundOfItsSpace) {
+    auto s = zendral_engine::Session::empty();
+    s.new_drawing(false);
+    ASSERT_TRUE(s.add_entity(zendral_model::EntityKind{zendral_model::XLine{{{0, 0, 0}, {1, 0, 0}}}}));
+    ASSERT_TRUE(s.add_entity(zendral_model::EntityKind{
+        zendral_model::Line{{1000.0, 0.0, 0.0}, {1010.0, 0.0, 0.0}}}));
+    ASSERT_TRUE(s.add_entity(zendral_model::EntityKind{zendral_model::Ray{{{0, 0, 0}, {0, 1, 0}}}}));
+    const Rgb dark{34, 40, 47};
+    const Rgb white{255, 255, 255};
+
+    RebuildRequest r = request_for(s.docs[s.current].drawing);
+    r.mesh = MeshRequest{{1005.0, 0.0}, 20.0, dark, white, true};
+    const std::optional<Built> model = run(r);
+    ASSERT_TRUE(model && model->mesh);
+    const BuiltMesh& m = *model->mesh;
+    EXPECT_EQ(m.background, dark);
+    EXPECT_TRUE(m.show_lineweights);
+    EXPECT_FALSE(m.mesh.uploaded); // no device here: the paint callback uploads it
+    ASSERT_EQ(m.mesh.lines.size(), 2 * gpu::kLineStride); // one thin segment
+    // The line in the drawing's default colour stands out of the dark background.
+    EXPECT_EQ(first_line_rgba(m.mesh), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    // Construction line and ray are drawn by the canvas, in list order.
+    ASSERT_EQ(model->list.prims.size(), 3u);
+    EXPECT_EQ(m.infinite, (std::vector<std::uint32_t>{0, 2}));
+    // The origin follows the mesh-origin rule for the list's bounds.
+    const Vec2 want = gpu::mesh_origin(model->list.bounds, {1005.0, 0.0}, 20.0);
+    EXPECT_EQ(m.origin.x, want.x);
+    EXPECT_EQ(m.origin.y, want.y);
+    EXPECT_GE(m.mesh_ms, 0.0);
+
+    // The same drawing's layout: meshed on the paper.
+    r.space = "Layout1";
+    const std::optional<Built> paper = run(r);
+    ASSERT_TRUE(paper && paper->mesh && paper->list.sheet);
+    EXPECT_EQ(paper->mesh->background, white);
+}
+
+TEST(CanvasRebuild, AFailedBuildEndsTheJobWithARepaint) {
+    std::atomic<int> wakes{0};
+    auto job = spawn(RebuildRequest{}, some_key(), std::nullopt, [&] { ++wakes; });
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(std::holds_alternative<Failed>(settle(*job)));
+    // The repaint follows the end of the channel; give it the moment it needs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (wakes.load() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(wakes.load(), 1);
+}
+
+TEST(CanvasRebuild, ACancelledBuildGivesNothing) {
+    auto drawing = lines(5);
+    RebuildRequest r = request_for(drawing);
+    auto flag = std::make_shared<std::atomic<bool>>(true);
+    r.options.cancel = flag;
+    EXPECT_FALSE(run(r)); // set while the list was built: stopped without a result
+    flag->store(false);
+    const std::optional<Built> built = run(r);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->list.prims.size(), 5u);
+}
+
+TEST(CanvasRebuild, ADroppedJobSendsNothingAndAsksForNoRepaint) {
+    // Large enough that the job is dropped long before its list is built.
+    auto drawing = lines(20'000);
+    std::atomic<int> wakes{0};
+    auto job = spawn(request_for(drawing), some_key(), std::nullopt, [&] { ++wakes; });
+    ASSERT_TRUE(job);
+    job.reset();
+    ASSERT_TRUE(thread_ended(drawing));
+    EXPECT_EQ(wakes.load(), 0);
+}
+
+TEST(CanvasRebuild, ReplacingAJobCancelsTheOldOne) {
+    auto big = lines(20'000);
+    auto small = lines(1);
+    std::atomic<int> wakes{0};
+    auto job = spawn(request_for(big), some_key(), std::nullopt, [&] { ++wakes; });
+    ASSERT_TRUE(job);
+    auto next = spawn(request_for(small), some_key(), std::nullopt, [&] { ++wakes; });
+    ASSERT_TRUE(next);
+    *job = std::move(*next);
+    ASSERT_TRUE(thread_ended(big));
+    PollOutcome out = settle(*job);
+    auto* done = std::get_if<Done>(&out);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->built->list.prims.size(), 1u); // the new job's result
+    ASSERT_TRUE(thread_ended(small));
+    EXPECT_EQ(wakes.load(), 1); // the cancelled one asked for none
+}
+
+} // namespace
+} // namespace zendral_ui::canvas::rebuild
