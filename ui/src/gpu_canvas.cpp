@@ -356,6 +356,102 @@ void take_pending(Resources& res, Layer& layer, const CanvasCallback& cb) {
     ++res.installs;
 }
 
+// The kept picture of a layer in a view: the one that matches, else the
+// least recently used one made over (at most four); none when no framebuffer
+// can be made.
+Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t key,
+                                const std::array<float, 20>& view,
+                                const std::array<int, 4>& scissor, int width, int height) {
+    for (Resources::Picture& p : res.pictures) {
+        if (p.valid && p.layer == layer && p.key == key && p.view == view &&
+            p.scissor == scissor && p.width == width && p.height == height) {
+            p.used = res.frames;
+            return &p;
+        }
+    }
+    constexpr std::size_t kPictures = 4;
+    Resources::Picture* pic = nullptr;
+    if (res.pictures.size() < kPictures) {
+        pic = &res.pictures.emplace_back();
+    } else {
+        pic = &res.pictures[0];
+        for (Resources::Picture& p : res.pictures) {
+            if (p.used < pic->used) pic = &p;
+        }
+    }
+    if (pic->width != width || pic->height != height || pic->texture == 0) {
+        if (pic->texture == 0) glGenTextures(1, &pic->texture);
+        if (pic->framebuffer == 0) glGenFramebuffers(1, &pic->framebuffer);
+        glBindTexture(GL_TEXTURE_2D, pic->texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GLint target = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic->framebuffer);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               pic->texture, 0);
+        const bool complete =
+            glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        if (!complete) {
+            pic->width = 0;
+            pic->valid = false;
+            return nullptr;
+        }
+        pic->width = width;
+        pic->height = height;
+    }
+    pic->layer = layer;
+    pic->key = key;
+    pic->view = view;
+    pic->scissor = scissor;
+    pic->valid = false;
+    pic->used = res.frames;
+    return pic;
+}
+
+// Copies a kept picture to the same pixels of the target: one triangle
+// over the whole target, cut to the clip rectangle by the scissor.
+constexpr const char* kCopyVertex = R"(#version 330 core
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+constexpr const char* kCopyFragment = R"(#version 330 core
+uniform sampler2D picture;
+out vec4 frag_color;
+void main() {
+    frag_color = texelFetch(picture, ivec2(gl_FragCoord.xy), 0);
+}
+)";
+
+GLuint link_copy(std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, kCopyVertex, error);
+    if (vs == 0) return 0;
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, kCopyFragment, error);
+    if (fs == 0) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint prog = glCreateProgram();
+    glAttachShader(prog, vs);
+    glAttachShader(prog, fs);
+    glLinkProgram(prog);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        glDeleteProgram(prog);
+        return 0;
+    }
+    return prog;
+}
+
 void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     if (cb.layer >= kLayers) return;
     const ImDrawData* dd = ImGui::GetDrawData();
@@ -418,18 +514,54 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
 
     // Segments between the cuts keep the stacking order: all before a cut
     // (fills, then lines, then quads) lies below all after it.
-    Cut prev;
     const Cut end{static_cast<std::uint32_t>(total(layer.fills)),
                   static_cast<std::uint32_t>(total(layer.lines)),
                   static_cast<std::uint32_t>(total(layer.quads))};
-    const auto segment = [&](const Cut& to) {
-        draw_range(res, *fills, layer.fills, prev.fills, to.fills);
-        if (lines != nullptr) draw_range(res, *lines, layer.lines, prev.lines, to.lines);
-        if (quads != nullptr) draw_range(res, *quads, layer.quads, prev.quads, to.quads);
-        prev = to;
+    const auto draw_layer = [&] {
+        Cut prev;
+        const auto segment = [&](const Cut& to) {
+            draw_range(res, *fills, layer.fills, prev.fills, to.fills);
+            if (lines != nullptr) draw_range(res, *lines, layer.lines, prev.lines, to.lines);
+            if (quads != nullptr) draw_range(res, *quads, layer.quads, prev.quads, to.quads);
+            prev = to;
+        };
+        for (const Cut& c : layer.cuts) segment(c);
+        segment(end);
     };
-    for (const Cut& c : layer.cuts) segment(c);
-    segment(end);
+    const std::uint64_t elements = std::uint64_t{end.fills} + end.lines + end.quads;
+    const std::array<int, 4> scissor{static_cast<int>(x0), static_cast<int>(fb_h - y1),
+                                     static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    Resources::Picture* pic = nullptr;
+    if (cb.clip == ClipMode::None && elements >= res.keep_from && res.copy_program != 0) {
+        pic = picture_for(res, cb.layer, layer.key, u, scissor, fb_w, fb_h);
+    }
+    if (pic == nullptr) {
+        draw_layer();
+    } else {
+        if (!pic->valid) {
+            // Premultiplied "over" is associative: the layer drawn over a
+            // clear picture and the picture laid over the target give what
+            // drawing the layer straight onto the target gives.
+            GLint target = 0;
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic->framebuffer);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw_layer();
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+            pic->valid = !check_gl(res.faults.get(), "drawing a kept canvas picture");
+            ++res.pictures_drawn;
+        }
+        glUseProgram(res.copy_program);
+        glBindVertexArray(res.copy_vao);
+        glDisable(GL_STENCIL_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, pic->texture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        ++res.pictures_copied;
+    }
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
@@ -477,6 +609,12 @@ Resources::~Resources() {
     }
     if (line_vao != 0) glDeleteVertexArrays(1, &line_vao);
     if (quad_vao != 0) glDeleteVertexArrays(1, &quad_vao);
+    for (Picture& p : pictures) {
+        if (p.framebuffer != 0) glDeleteFramebuffers(1, &p.framebuffer);
+        if (p.texture != 0) glDeleteTextures(1, &p.texture);
+    }
+    if (copy_vao != 0) glDeleteVertexArrays(1, &copy_vao);
+    if (copy_program != 0) glDeleteProgram(copy_program);
     if (line_program != 0) glDeleteProgram(line_program);
     if (quad_program != 0) glDeleteProgram(quad_program);
 }
@@ -506,6 +644,11 @@ install(std::shared_ptr<GpuFaults> faults) {
     if (res->line_program == 0) return zendral_base::fail(error);
     res->quad_program = link(kQuadVertex, error);
     if (res->quad_program == 0) return zendral_base::fail(error);
+
+    // Without the copy, large layers are drawn every frame like small ones.
+    std::string copy_error;
+    res->copy_program = link_copy(copy_error);
+    if (res->copy_program != 0) glGenVertexArrays(1, &res->copy_vao);
 
     glGenVertexArrays(1, &res->line_vao);
     glBindVertexArray(res->line_vao);
@@ -549,6 +692,7 @@ install(std::shared_ptr<GpuFaults> faults) {
 
 void begin_frame(Resources& res) {
     res.frame.clear();
+    ++res.frames;
 }
 
 void add_callback(ImDrawList* dl, Resources& res, CanvasCallback cb) {

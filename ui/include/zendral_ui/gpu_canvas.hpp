@@ -89,6 +89,27 @@ struct Resources {
     std::uint64_t context = 0;
     std::shared_ptr<GpuFaults> faults;
 
+    // A large layer drawn again in the same view and clip rectangle is not
+    // drawn again: its picture is kept in a texture of the target's size and
+    // copied, so a frame that changes nothing costs the GPU one copy. Layers
+    // of at least `keep_from` elements are kept so, in at most four pictures.
+    struct Picture {
+        std::uint32_t framebuffer = 0;
+        std::uint32_t texture = 0;
+        int width = 0;
+        int height = 0;
+        std::size_t layer = 0;
+        std::uint64_t key = 0;
+        std::array<float, 20> view{};
+        std::array<int, 4> scissor{};
+        bool valid = false;
+        std::uint64_t used = 0; // frame of the last use
+    };
+    std::uint64_t keep_from = 20'000;
+    std::vector<Picture> pictures;
+    std::uint32_t copy_program = 0;
+    std::uint32_t copy_vao = 0;
+
     // The callbacks of the frame being drawn; their addresses go to the draw
     // list, so they stay until the next frame begins.
     std::deque<std::pair<Resources*, CanvasCallback>> frame;
@@ -97,6 +118,9 @@ struct Resources {
     std::uint64_t uploads = 0;   // meshes uploaded by the callback
     std::uint64_t installs = 0;  // meshes taken into a layer
     std::uint64_t draw_calls = 0;
+    std::uint64_t pictures_drawn = 0;  // layers drawn into a kept picture
+    std::uint64_t pictures_copied = 0; // kept pictures copied to the target
+    std::uint64_t frames = 0;
 
     Resources() = default;
     Resources(const Resources&) = delete;
