@@ -6,14 +6,15 @@
 # One library per folder: headers in include/<name>/, sources in src/, tests in tests/.
 
 option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster full builds" OFF)
-# Each batch compiles once the templates its sources share (the JSON library,
-# the test framework's assertions, the drawing's containers and visitors): under
-# the sanitizers that code generation, not parsing, is most of a batch's cost,
-# so larger batches build faster: sixteen test sources in one batch take a
-# fifth less processor time than the same sources in two batches of eight, and
-# a batch of sixteen still compiles in well under 3 GB.
-set(ZENDRAL_UNITY_BATCH 16 CACHE STRING "Library sources per batch in a unity build")
-set(ZENDRAL_UNITY_TEST_BATCH 16 CACHE STRING "Test sources per batch in a unity build")
+# Sources per batch. Each batch compiles once the templates its sources share
+# (the JSON library, the test framework's assertions, the drawing's containers
+# and visitors); under the sanitizers that code generation, not parsing, is
+# most of a batch's cost, so larger batches build faster: sixteen test sources
+# in one batch take a fifth less processor time than the same sources in two
+# batches of eight, and a batch of sixteen still compiles in well under 3 GB.
+# A plain variable, not a cache entry, so that every build folder batches the
+# same way and shares the compiler cache.
+set(ZENDRAL_UNITY_BATCH 16)
 # Sources that define, in an anonymous namespace, a name that another source
 # of their batch defines too are moved to a later group of batches, where no
 # such neighbour is; "alone" compiles a source on its own. Sources not listed
@@ -31,7 +32,7 @@ endforeach()
 # files name their sources by paths relative to themselves, so that two
 # checkouts of the tree produce the same bytes and share the compiler cache
 # (CMake's own unity build writes absolute paths).
-function(zendral_unity_sources target batch_size out_var)
+function(zendral_unity_sources target out_var)
     if(NOT ZENDRAL_UNITY)
         set(${out_var} ${ARGN} PARENT_SCOPE)
         return()
@@ -65,7 +66,7 @@ function(zendral_unity_sources target batch_size out_var)
             string(APPEND _content "#include \"${_rel}\"\n")
             math(EXPR _count "${_count} + 1")
             math(EXPR _left "${_left} - 1")
-            if(_count EQUAL batch_size OR _left EQUAL 0)
+            if(_count EQUAL ZENDRAL_UNITY_BATCH OR _left EQUAL 0)
                 set(_file "${_dir}/batch_${_group}_${_batch}.cpp")
                 file(CONFIGURE OUTPUT "${_file}" CONTENT "${_content}" @ONLY)
                 list(APPEND _result "${_file}")
@@ -87,7 +88,7 @@ function(zendral_library name)
     cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER" ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
     if(_sources)
-        zendral_unity_sources(${name} ${ZENDRAL_UNITY_BATCH} _compiled ${_sources})
+        zendral_unity_sources(${name} _compiled ${_sources})
         add_library(${name} STATIC ${_compiled})
         target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
         target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
@@ -101,7 +102,7 @@ function(zendral_library name)
     if(ZENDRAL_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
         file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
         if(_tests)
-            zendral_unity_sources(${name}_tests ${ZENDRAL_UNITY_TEST_BATCH} _compiled ${_tests})
+            zendral_unity_sources(${name}_tests _compiled ${_tests})
             add_executable(${name}_tests ${_compiled})
             target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
             # The fixture folder reaches the tests through a generated header
