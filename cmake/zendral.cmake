@@ -19,7 +19,8 @@ set(ZENDRAL_UNITY_BATCH 16)
 # of their batch defines too are moved to a later group of batches, where no
 # such neighbour is; "alone" compiles a source on its own. Sources not listed
 # are in group 0. A new redefinition error in a unity build is mended by
-# moving the later file one group on.
+# moving the later file one group on; scripts/unity_clashes.py finds every
+# such clash of a configured build by parsing its batches, and moves them.
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity_groups.txt" _zendral_unity_lines REGEX "^[^#]")
 foreach(_line IN LISTS _zendral_unity_lines)
     string(REGEX MATCH "^([0-9]+|alone) +(.+)$" _ "${_line}")
