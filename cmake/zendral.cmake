@@ -6,12 +6,21 @@
 # One library per folder: headers in include/<name>/, sources in src/, tests in tests/.
 
 option(ZENDRAL_UNITY "Compile each library's sources in batches: much faster full builds" OFF)
-set(ZENDRAL_UNITY_BATCH 8 CACHE STRING "Sources per batch in a unity build")
+# Sources per batch. Each batch compiles once the templates its sources share
+# (the JSON library, the test framework's assertions, the drawing's containers
+# and visitors); under the sanitizers that code generation, not parsing, is
+# most of a batch's cost, so larger batches build faster: sixteen test sources
+# in one batch take a fifth less processor time than the same sources in two
+# batches of eight, and a batch of sixteen still compiles in well under 3 GB.
+# A plain variable, not a cache entry, so that every build folder batches the
+# same way and shares the compiler cache.
+set(ZENDRAL_UNITY_BATCH 16)
 # Sources that define, in an anonymous namespace, a name that another source
 # of their batch defines too are moved to a later group of batches, where no
 # such neighbour is; "alone" compiles a source on its own. Sources not listed
 # are in group 0. A new redefinition error in a unity build is mended by
-# moving the later file one group on.
+# moving the later file one group on; scripts/unity_clashes.py finds every
+# such clash of a configured build by parsing its batches, and moves them.
 file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/unity_groups.txt" _zendral_unity_lines REGEX "^[^#]")
 foreach(_line IN LISTS _zendral_unity_lines)
     string(REGEX MATCH "^([0-9]+|alone) +(.+)$" _ "${_line}")
