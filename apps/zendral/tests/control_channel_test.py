@@ -119,14 +119,21 @@ class AppCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        conn = cls.app.connect()
-        reply = cls.app.call(conn, "app.quit")
-        conn.close()
+        # The connections of the last test may still hold their places until
+        # the server has seen them close: ask again while it says so.
+        end = time.monotonic() + 10
+        while True:
+            conn = cls.app.connect()
+            reply = cls.app.call(conn, "app.quit")
+            conn.close()
+            if reply.get("error") != "too many control connections" or time.monotonic() > end:
+                break
+            time.sleep(0.1)
         try:
+            assert reply == {"id": 1, "ok": True, "result": None}, reply
             code = cls.app.proc.wait(timeout=60)
         finally:
             cls.app.stop()
-        assert reply == {"id": 1, "ok": True, "result": None}, reply
         assert code == 0, code
 
     def setUp(self):
