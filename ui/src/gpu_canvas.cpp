@@ -203,11 +203,11 @@ GLuint compile(GLenum stage, const std::string& source, std::string& error) {
     return 0;
 }
 
-GLuint link(const char* vertex_body, std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, std::string(kCommon) + kVertexCommon + vertex_body,
-                              error);
+// A program of the two stages, or 0 with the reason in `error`.
+GLuint link_program(const std::string& vertex, const std::string& fragment, std::string& error) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
     if (vs == 0) return 0;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, std::string(kCommon) + kFragment, error);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
     if (fs == 0) {
         glDeleteShader(vs);
         return 0;
@@ -220,11 +220,23 @@ GLuint link(const char* vertex_body, std::string& error) {
     glDeleteShader(fs);
     GLint ok = GL_FALSE;
     glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    const GLuint block = glGetUniformBlockIndex(prog, "View");
-    if (ok != GL_TRUE || block == GL_INVALID_INDEX) {
+    if (ok != GL_TRUE) {
         char log[1024] = {};
         glGetProgramInfoLog(prog, sizeof log, nullptr, log);
         error = std::string("the canvas shader does not link: ") + log;
+        glDeleteProgram(prog);
+        return 0;
+    }
+    return prog;
+}
+
+GLuint link(const char* vertex_body, std::string& error) {
+    const GLuint prog = link_program(std::string(kCommon) + kVertexCommon + vertex_body,
+                                     std::string(kCommon) + kFragment, error);
+    if (prog == 0) return 0;
+    const GLuint block = glGetUniformBlockIndex(prog, "View");
+    if (block == GL_INVALID_INDEX) {
+        error = "the canvas shader has no view block";
         glDeleteProgram(prog);
         return 0;
     }
@@ -430,26 +442,7 @@ void main() {
 )";
 
 GLuint link_copy(std::string& error) {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kCopyVertex, error);
-    if (vs == 0) return 0;
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kCopyFragment, error);
-    if (fs == 0) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    const GLuint prog = glCreateProgram();
-    glAttachShader(prog, vs);
-    glAttachShader(prog, fs);
-    glLinkProgram(prog);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        glDeleteProgram(prog);
-        return 0;
-    }
-    return prog;
+    return link_program(kCopyVertex, kCopyFragment, error);
 }
 
 void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {

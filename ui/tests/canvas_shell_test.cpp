@@ -52,14 +52,7 @@ TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
     CadApp app = app_with_lines({{{0, 0}, {100, 0}}});
     app.canvas.zoom_extents_pending = true;
     app.session.settings.gridmode = false;
-    std::optional<Screenshot> shot;
-    drive(app,
-          {
-              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
-               [](Frame& f) { f.screenshots.push_back(1); }},
-              {nullptr, nullptr},
-          },
-          &shot);
+    const std::optional<Screenshot> shot = test::still_shot(app);
     ASSERT_TRUE(shot);
     ASSERT_TRUE(app.canvas.view);
     const canvas::ViewMap& m = *app.canvas.view;

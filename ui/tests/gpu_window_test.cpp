@@ -142,14 +142,7 @@ TEST(GpuCanvasWindow, ADashedSelectionHighlightLeavesGapsAlongTheLine) {
     app.session.settings.selectioneffect = 0; // dashed
     app.session.settings.gridmode = false;    // no grid line across the highlight
     app.session.settings.grips = 0;           // nor a grip on its midpoint
-    std::optional<Screenshot> shot;
-    drive(app,
-          {
-              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
-               [](Frame& f) { f.screenshots.push_back(1); }},
-              {nullptr, nullptr},
-          },
-          &shot);
+    const std::optional<Screenshot> shot = test::still_shot(app);
     ASSERT_TRUE(shot);
     ASSERT_TRUE(app.canvas.gpu);
     const canvas::ViewMap& m = *app.canvas.view;

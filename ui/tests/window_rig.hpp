@@ -102,6 +102,20 @@ inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot
     EXPECT_EQ(step, steps.size());
 }
 
+// One screenshot of the application as it settles, taken with the pointer
+// off the window so that no crosshair lies over what a test reads.
+inline std::optional<Screenshot> still_shot(CadApp& app) {
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+               [](Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          &shot);
+    return shot;
+}
+
 struct Rgb {
     int r, g, b;
 };
