@@ -317,15 +317,23 @@ void draw_range(Resources& res, const Pipeline& p, const std::vector<Batch>& bat
         const std::uint64_t hi = std::min(to, base + b.count);
         base += b.count;
         if (lo >= hi) continue;
-        if (p.quads) {
-            bind_batch(b, true, lo - (base - b.count));
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(hi - lo));
-        } else {
-            bind_batch(b, false, 0);
-            glDrawArrays(p.mode, static_cast<GLint>(lo - (base - b.count)),
-                         static_cast<GLsizei>(hi - lo));
+        // Pieces end on a multiple of 6 elements, so none splits a segment or
+        // a triangle.
+        const std::uint64_t piece =
+            res.finish_every > 0 ? std::max<std::uint64_t>(res.finish_every / 6 * 6, 6) : hi - lo;
+        for (std::uint64_t at = lo; at < hi; at += piece) {
+            const std::uint64_t end = std::min(hi, at + piece);
+            if (p.quads) {
+                bind_batch(b, true, at - (base - b.count));
+                glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(end - at));
+            } else {
+                bind_batch(b, false, 0);
+                glDrawArrays(p.mode, static_cast<GLint>(at - (base - b.count)),
+                             static_cast<GLsizei>(end - at));
+            }
+            ++res.draw_calls;
+            if (res.finish_every > 0) glFinish();
         }
-        ++res.draw_calls;
     }
 }
 
@@ -631,6 +639,13 @@ install(std::shared_ptr<GpuFaults> faults) {
     }
     auto res = std::make_shared<Resources>();
     res->context = context;
+    if (const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
+        const std::string_view name(renderer);
+        if (name.find("llvmpipe") != std::string_view::npos ||
+            name.find("softpipe") != std::string_view::npos) {
+            res->finish_every = 12'000;
+        }
+    }
     res->faults = std::move(faults);
     std::string error;
     res->line_program = link(kLineVertex, error);

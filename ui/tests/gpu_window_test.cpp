@@ -134,6 +134,57 @@ TEST(GpuCanvasWindow, DrawsTheListThroughItsPipelinesAndMovingTheViewUploadsNoth
     EXPECT_NEAR(lit, 7.56 * px, 1.5);
 }
 
+// Where the list is drawn in pieces, each finished before the next (as on a
+// rasteriser that runs on the processor), every piece still lands: forty
+// vertical red lines drawn six vertices at a time all show.
+TEST(GpuCanvasWindow, ListsDrawnInFinishedPiecesShowEveryLine) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = CadApp::make(Session::empty());
+    app.session.new_drawing(false);
+    app.ui_state.showStatusBar = false;
+    app.ui_state.showFileTabs = false;
+    app.ui_state.showToolbar = false;
+    app.session.settings.gridmode = false;
+    set_header(app.session, "CECOLOR", HVal::Int{1});
+    constexpr int kLines = 40;
+    for (int i = 0; i < kLines; ++i) {
+        ASSERT_TRUE(app.session.add_entity(line({i * 10.0, 0}, {i * 10.0, 50})));
+    }
+    app.canvas.zoom_extents_pending = true;
+    std::uint64_t calls = 0;
+    std::uint64_t calls_later = 0;
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr,
+               [&](Frame&) {
+                   ASSERT_TRUE(app.canvas.gpu_resources);
+                   app.canvas.gpu_resources->finish_every = 6;
+               }},
+              {[](RawInput& raw) { raw.events.push_back(PointerGone{}); },
+               [&](Frame& f) {
+                   calls = app.canvas.gpu_resources->draw_calls;
+                   f.screenshots.push_back(1);
+               }},
+              {nullptr, [&](Frame&) { calls_later = app.canvas.gpu_resources->draw_calls; }},
+          },
+          &shot);
+    ASSERT_TRUE(shot);
+    // 80 vertices six at a time: at least 14 draws a frame.
+    EXPECT_GE(calls_later - calls, 14u * test::kFramesPerStep);
+    const canvas::ViewMap& m = *app.canvas.view;
+    const double px = shot->width / m.rect.width();
+    for (int i = 0; i < kLines; ++i) {
+        const Vec2 at = m.to_screen({i * 10.0, 25});
+        bool red = false;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const Rgb p = pixel(*shot, static_cast<int>(at.x * px) + dx, static_cast<int>(at.y * px));
+            red = red || (p.r > 200 && p.g < 60 && p.b < 60);
+        }
+        EXPECT_TRUE(red) << "line " << i;
+    }
+}
+
 TEST(GpuCanvasWindow, ADashedSelectionHighlightLeavesGapsAlongTheLine) {
     if (!have_display()) GTEST_SKIP() << "no display";
     zendral_model::Handle thin;

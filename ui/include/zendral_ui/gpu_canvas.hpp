@@ -107,6 +107,13 @@ struct Resources {
     };
     std::uint64_t keep_from = 20'000;
     std::vector<Picture> pictures;
+
+    // A rasteriser that runs on the processor holds the binned data of every
+    // element drawn until the frame is finished, which for a large drawing
+    // costs more memory than the drawing itself; there the draws are cut
+    // into pieces of this many elements, each finished before the next.
+    // 0 draws every range at once.
+    std::uint64_t finish_every = 0;
     std::uint32_t copy_program = 0;
     std::uint32_t copy_vao = 0;
 
