@@ -76,7 +76,7 @@ void Map::handle_group(Tags& out, std::string_view name, std::int32_t code,
 XdataMap entity_xdata(const zendral_model::Drawing& drawing) {
     XdataMap out;
     all_entities(drawing, [&](const zendral_model::Entity& e) {
-        if (!e.common.xdata.empty()) out.try_emplace(e.handle, &e.common.xdata);
+        if (!e.common.xdata.empty()) out.try_emplace(e.handle, &e.common.xdata.get());
     });
     return out;
 }

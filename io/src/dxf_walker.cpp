@@ -399,7 +399,7 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
                 i = next;
                 continue;
             }
-            std::string plot = parts ? parts->first.plotStyle : c.plotStyle;
+            std::string plot = parts ? parts->first.plotStyle.get() : c.plotStyle.get();
             parts = EntityParts{c, std::move(*a.kind)};
             parts->first.plotStyle = std::move(plot);
             more_faces = std::move(a.more_faces);

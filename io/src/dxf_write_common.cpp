@@ -106,7 +106,7 @@ void common_x(W& w, const zendral_model::Entity& e, std::string_view owner, bool
     }
     }
 
-    const auto ps = w.plot_style_handles.find(utf8::ascii_upper(utf8::trim(c.plotStyle)));
+    const auto ps = w.plot_style_handles.find(utf8::ascii_upper(utf8::trim(c.plotStyle.get())));
     if (ps != w.plot_style_handles.end()) w.s(390, ps->second);
 
     w.s(100, subclass);

@@ -456,7 +456,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         style_names.emplace_back(t);
     };
     for (const zendral_model::Layer& l : saved.layers) add_style(l.plotStyle);
-    for (const Entity* e : prep.entity_list) add_style(e->common.plotStyle);
+    for (const Entity* e : prep.entity_list) add_style(e->common.plotStyle.get());
 
     // Plot-style placeholders.
     prep.plot_style_names.clear();

@@ -80,7 +80,7 @@ std::optional<std::size_t> Styler::named_index(const Ctx& ctx, const zendral_mod
     if (!table || table->kind != PlotStyleKind::named) return std::nullopt;
     const std::optional<std::size_t> normal = find_style(*table, "Normal");
 
-    const std::string_view name = utf8::trim(c.plotStyle);
+    const std::string_view name = utf8::trim(c.plotStyle.get());
     if (utf8::ascii_iequal(name, "ByBlock"))
         return ctx.inherited_style ? ctx.inherited_style : normal;
     if (!name.empty() && !utf8::ascii_iequal(name, "ByLayer")) {

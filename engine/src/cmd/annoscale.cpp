@@ -512,7 +512,7 @@ EngineResult<void> remove_scale(Drawing& drawing, Handle handle, std::string_vie
         return {};
     }
     auto done = drawing.modify_entity(
-        handle, [&](Entity& x) { std::erase_if(x.common.annoScales, named); });
+        handle, [&](Entity& x) { std::erase_if(x.common.annoScales.mut(), named); });
     if (!done) return fail(EngineError(done.error()));
     outcome = Removal::Removed;
     return {};

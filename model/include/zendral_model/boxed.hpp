@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace zendral_model {
@@ -16,8 +17,11 @@ class Boxed {
     Boxed() : p_(std::make_unique<T>()) {}
     // Implicit, so that a payload converts to its box wherever a box is
     // expected (variant construction and assignment, aggregate init).
-    Boxed(const T& value) : p_(std::make_unique<T>(value)) {}
-    Boxed(T&& value) : p_(std::make_unique<T>(std::move(value))) {}
+    // Only the payload type itself converts: a kind derived from another
+    // kind's payload (a trace is a solid) must not fit the other's box.
+    template <class U>
+        requires std::is_same_v<std::remove_cvref_t<U>, T>
+    Boxed(U&& value) : p_(std::make_unique<T>(std::forward<U>(value))) {}
 
     // A moved-from box holds nothing; copying it gives another empty box,
     // assigning to it gives it a value again.
@@ -97,5 +101,8 @@ template <class T>
 const T& unboxed(const Boxed<T>& box) {
     return *box;
 }
+
+template <class T>
+Boxed(T) -> Boxed<T>;
 
 } // namespace zendral_model

@@ -42,17 +42,18 @@ struct XLine : RayLine {};
 struct Trace : Solid {};
 
 // The 30 kinds, in declaration order (the index is the kind's number).
-// Payloads larger than 112 bytes sit in a box, so that the variant, and with
+// Payloads larger than 56 bytes sit in a box, so that the variant, and with
 // it every entity, is sized by the largest small payload rather than by the
 // largest of all. Code reaches the payloads through EntityKind::get and
 // EntityKind::visit, which look through the box; std::visit on the variant
 // itself would hand a visitor the box, and a catch-all branch would take it.
 using EntityKindVariant =
-    std::variant<Line, Point, Circle, Arc, Ellipse, LwPolyline, Polyline3d,
-                 Boxed<zendral_geom::Spline>, Helix, Ray, XLine, Boxed<Text>, Boxed<MText>,
-                 Boxed<Attrib>, Boxed<Insert>, Boxed<Dimension>, Boxed<MLine>, Leader,
-                 Boxed<MLeader>, Boxed<Hatch>, Solid, Trace, Face3d, Region, Boxed<Viewport>,
-                 Boxed<Image>, Wipeout, Boxed<Table>, Tolerance, Unknown>;
+    std::variant<Line, Point, Circle, Arc, Boxed<Ellipse>, LwPolyline, Polyline3d,
+                 Boxed<zendral_geom::Spline>, Boxed<Helix>, Ray, XLine, Boxed<Text>,
+                 Boxed<MText>, Boxed<Attrib>, Boxed<Insert>, Boxed<Dimension>, Boxed<MLine>,
+                 Boxed<Leader>, Boxed<MLeader>, Boxed<Hatch>, Boxed<Solid>, Boxed<Trace>,
+                 Boxed<Face3d>, Region, Boxed<Viewport>, Boxed<Image>, Wipeout, Boxed<Table>,
+                 Boxed<Tolerance>, Unknown>;
 
 namespace detail {
 template <class T, class V>
@@ -157,7 +158,7 @@ struct Entity {
 
 // Every entity of a large drawing pays this; a payload that grows past the
 // boxing threshold belongs in a box rather than in the variant.
-static_assert(sizeof(EntityKind) <= 120, "a large entity payload is not boxed");
-static_assert(sizeof(Entity) <= 344, "the entity record grew");
+static_assert(sizeof(EntityKind) <= 64, "a large entity payload is not boxed");
+static_assert(sizeof(Entity) <= 224, "the entity record grew");
 
 } // namespace zendral_model

@@ -482,9 +482,9 @@ void members(S& s, const Common& c) {
     field(s, "visible", c.visible);
     field(s, "thickness", c.thickness);
     field(s, "extrusion", c.extrusion);
-    field(s, "plotStyle", c.plotStyle);
-    field_if(s, !c.annoScales.empty(), "annoScales", c.annoScales);
-    field_if(s, !c.xdata.empty(), "xdata", c.xdata);
+    field(s, "plotStyle", c.plotStyle.get());
+    field_if(s, !c.annoScales.empty(), "annoScales", c.annoScales.get());
+    field_if(s, !c.xdata.empty(), "xdata", c.xdata.get());
 }
 
 // ---- lines, curves and planar kinds ----

@@ -9,6 +9,7 @@
 
 #include "zendral_color/color.hpp"
 #include "zendral_model/anno_scale.hpp"
+#include "zendral_model/sparse.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_model {
@@ -62,6 +63,14 @@ struct RawTag {
     friend bool operator==(const RawTag&, const RawTag&) = default;
 };
 
+// The plot style name an entity has until it is given one.
+struct ByLayerPlotStyle {
+    static const std::string& value() {
+        static const std::string v = "ByLayer";
+        return v;
+    }
+};
+
 struct Common {
     std::string layer = "0";
     Color color = Color::ByLayer{};
@@ -72,9 +81,9 @@ struct Common {
     bool visible = true;
     double thickness = 0.0;
     Vec3 extrusion{0.0, 0.0, 1.0};
-    std::string plotStyle = "ByLayer";
-    std::vector<AnnoScale> annoScales;
-    std::vector<RawTag> xdata;
+    Sparse<std::string, ByLayerPlotStyle> plotStyle;
+    Sparse<std::vector<AnnoScale>> annoScales;
+    Sparse<std::vector<RawTag>> xdata;
 
     // Whether annoScales holds a scale of that name, ASCII letters folded and
     // nothing trimmed.
