@@ -9,10 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "draw_fixture.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_fonts/mtext_paragraphs.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace mtext_cmd_test {
@@ -220,6 +223,56 @@ TEST(MTextJson, RefusalsLeaveTheDrawingAsItWas) {
     r = zendral_engine::cmd::draw::run_mtext(empty, {{"text", "x"}});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "invalid parameters for `mtext`: `at` ([x, y]) is required");
+}
+
+// What the command makes survives a save as DXF and a read back: frame,
+// attachment, rotation, spacing, paragraph codes and columns.
+TEST(MTextJson, SavedAndReadBackAsDxf) {
+    Harness h;
+    const std::vector<json> runs = {
+        {{"at", {1, 2}},
+         {"text", "first\nsecond"},
+         {"height", 1.5},
+         {"width", 6},
+         {"justify", "BR"},
+         {"rotation", 30},
+         {"lineSpacing", 1.5},
+         {"lineSpacingExact", true},
+         {"list", "upper"},
+         {"columns", {{"type", "static"}, {"count", 3}, {"gutter", 0.5}, {"height", 20}}}},
+        {{"at", {-4, 0}},
+         {"text", "a\tb"},
+         {"width", 8},
+         {"tabs", {4, 2}},
+         {"align", "justify"},
+         {"columns", {{"type", "dynamic"}, {"count", 2}, {"heights", {5, 7}}, {"reversed", true}}}},
+    };
+    std::vector<std::pair<zendral_model::Handle, MText>> made;
+    for (const json& args : runs) {
+        auto r = h.session().execute("mtext", args);
+        ASSERT_TRUE(r.ok()) << r.error().text();
+        const zendral_model::Entity e = fx::added(h.session(), *r);
+        made.emplace_back(e.handle, *e.kind.get<MText>());
+    }
+    const auto tags = zendral_io::dxf_write::tags_for(h.drawing(), zendral_dxf::Version::R2018,
+                                                      zendral_dxf::Version::R2018);
+    auto back = zendral_io::dxf_read::read(zendral_dxf::write_ascii_as(tags, true));
+    ASSERT_TRUE(back.ok());
+    for (const auto& [handle, m] : made) {
+        const zendral_model::EntityPtr* e = back->entity(handle);
+        ASSERT_NE(e, nullptr);
+        const MText* read = (*e)->kind.get<MText>();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->contents, m.contents);
+        EXPECT_EQ(read->attach, m.attach);
+        EXPECT_NEAR(read->rotation, m.rotation, 1e-12);
+        EXPECT_EQ(read->insert, m.insert);
+        EXPECT_EQ(read->width, m.width);
+        EXPECT_EQ(read->height, m.height);
+        EXPECT_EQ(read->lineSpacing, m.lineSpacing);
+        EXPECT_EQ(read->lineSpacingExact, m.lineSpacingExact);
+        EXPECT_EQ(read->columns, m.columns);
+    }
 }
 
 // --- Typed ---
