@@ -22,6 +22,7 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
+#include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/script.hpp"
@@ -502,18 +503,22 @@ Rows draw_specs() {
                   .alias({"dt", "dtext"})
                   .machine(),
               &cmd::draw::run_text, &cmd::draw::start_text),
-        row<"mtext">(
-            "Multiline Text", {"Draw", "Text", "Multiline Text..."},
-            "{at, text, height?, width?, attach?: 1..9 | justify?: TL..BR, rotation?, style?, "
-            "lineSpacing?, lineSpacingExact?, list?: bullet|number|lower|upper, indent?, "
-            "firstIndent?, "
-            "rightIndent?, tabs?: [..], align?: left|center|right|justify|distributed, columns?: "
-            "{type: "
-            "static|dynamic, count?, gutter?, height, heights?, reversed?}} (indents and tabs in "
-            "text "
-            "heights; width = one column)")
-            .alias({"t", "mt"})
-            .machine(),
+        wired(
+            row<"mtext">(
+                "Multiline Text", {"Draw", "Text", "Multiline Text..."},
+                "{at, text, height?, width?, attach?: 1..9 | justify?: TL..BR, rotation?, style?, "
+                "lineSpacing?, lineSpacingExact?, list?: bullet|number|lower|upper, indent?, "
+                "firstIndent?, "
+                "rightIndent?, tabs?: [..], align?: left|center|right|justify|distributed, "
+                "columns?: "
+                "{type: "
+                "static|dynamic, count?, gutter?, height, heights?, reversed?}} (indents and "
+                "tabs in "
+                "text "
+                "heights; width = one column)")
+                .alias({"t", "mt"})
+                .machine(),
+            &cmd::draw::run_mtext, &cmd::draw::start_mtext),
     };
 }
 

@@ -343,6 +343,39 @@ TEST(TextTyped, AnnotativeStyleInTheStartLine) {
                          "Yes  Justify:  Left"));
 }
 
+// The start line states the justification the machine holds when it begins,
+// not a fixed word.
+TEST(TextTyped, StartLineShowsTheJustificationHeld) {
+    struct Case {
+        HAlign h;
+        VAlign v;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {HAlign::left, VAlign::baseline, "Left"},
+        {HAlign::center, VAlign::baseline, "Center"},
+        {HAlign::right, VAlign::baseline, "Right"},
+        {HAlign::aligned, VAlign::baseline, "Align"},
+        {HAlign::middle, VAlign::baseline, "Middle"},
+        {HAlign::fit, VAlign::baseline, "Fit"},
+        {HAlign::left, VAlign::top, "TL"},
+        {HAlign::center, VAlign::middle, "MC"},
+        {HAlign::right, VAlign::bottom, "BR"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        zendral_engine::cmd::draw::TextM m;
+        m.halign = c.h;
+        m.valign = c.v;
+        ASSERT_TRUE(m.begin(h.session()).ok());
+        const std::vector<std::string> echoes = h.echoed();
+        ASSERT_FALSE(echoes.empty());
+        EXPECT_EQ(echoes.back(), "Current text style:  \"Standard\"  Text height:  2.5000  "
+                                 "Annotative:  No  Justify:  " +
+                                     c.shown);
+    }
+}
+
 TEST(TextTyped, RefusedAndIgnoredInput) {
     struct Case {
         std::vector<std::string> lines;

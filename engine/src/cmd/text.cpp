@@ -39,6 +39,30 @@ std::string four_decimals(double v) {
     return units::format_distance(v, 2, 4);
 }
 
+// The justification as the justification question names it: Left, Center,
+// Right, Align, Middle and Fit on the baseline, TL to BR above and below it.
+std::string justify_name(HAlign h, VAlign v) {
+    if (v == VAlign::baseline) {
+        switch (h) {
+        case HAlign::left:
+            return "Left";
+        case HAlign::center:
+            return "Center";
+        case HAlign::right:
+            return "Right";
+        case HAlign::aligned:
+            return "Align";
+        case HAlign::middle:
+            return "Middle";
+        case HAlign::fit:
+            return "Fit";
+        }
+    }
+    std::string code(1, v == VAlign::top ? 'T' : v == VAlign::middle ? 'M' : 'B');
+    code += h == HAlign::right ? 'R' : h == HAlign::left ? 'L' : 'C';
+    return code;
+}
+
 } // namespace
 
 double default_text_height(const Session& session) {
@@ -116,7 +140,8 @@ EngineResult<Step> TextM::begin(Session& session) {
     const bool annotative = record && record->annotative;
     session.echo("Current text style:  \"" + style +
                  "\"  Text height:  " + four_decimals(default_text_height(session)) +
-                 "  Annotative:  " + (annotative ? "Yes" : "No") + "  Justify:  Left");
+                 "  Annotative:  " + (annotative ? "Yes" : "No") +
+                 "  Justify:  " + justify_name(halign, valign));
     return Step::Continue;
 }
 
