@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
 #include "draw_fixture.hpp"
 #include "mline_fixture.hpp"
 #include "zendral_engine/cmd/mline.hpp"
@@ -332,6 +335,27 @@ TEST(MlineJoints, CornerJointRefusals) {
     const Handle a = p.add(band(long_run));
     const Handle b = p.add(band(tall));
     p.run("cj", a, {2, 0}, b, {5, 3}, "Too many vertices.");
+}
+
+// --- Saved and read back ---
+
+TEST(MlineJoints, EditsSurviveADxfRoundTrip) {
+    Pair p;
+    const Handle stem = p.add(band({{0, 0}, {10, 0}}));
+    const Handle bar = p.add(band({{5, -5}, {5, 5}}));
+    p.run("ot", stem, {2, 0}, bar, {5, 3});
+    const auto tags = zendral_io::dxf_write::tags_for(p.h.drawing(), zendral_dxf::Version::R2018,
+                                                      zendral_dxf::Version::R2018);
+    auto back = zendral_io::dxf_read::read(zendral_dxf::write_ascii_as(tags, true));
+    ASSERT_TRUE(back.ok());
+    std::vector<MLine> read_back;
+    for (const zendral_model::EntityPtr& e : back->model)
+        if (const MLine* m = e->kind.get<MLine>()) read_back.push_back(*m);
+    ASSERT_EQ(read_back.size(), 2u);
+    EXPECT_TRUE(same_points(points_of(read_back[0]), {{0, 0}, {4.5, 0}}));
+    EXPECT_TRUE(read_back[0].noEndCaps);
+    EXPECT_FALSE(read_back[0].noStartCaps);
+    EXPECT_TRUE(same_cuts(read_back[1].vertices[0].cuts, {{0, 4.5, 5.5}}));
 }
 
 // --- Common refusals ---
