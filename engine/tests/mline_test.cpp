@@ -444,17 +444,31 @@ TEST(MlineHelpers, ReadAndStoreByHandle) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().text(), "no such object");
 
-    // Storing turns any entity into the multiline, keeping handle and properties.
+    // Only a multiline takes a payload; a line stays as it was.
     const MLine m = MLine::make(MLineStyle::default_style(), {{0, 0}, {4, 0}}, false,
                                 MLineJust::zero, 2.0);
-    ASSERT_TRUE(ml::store(h.session(), *line, m).ok());
+    const auto before = fx::model(h.session());
+    auto refused = ml::store(h.session(), *line, m);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "Select a multiline.");
+    EXPECT_EQ(fx::model(h.session()), before);
+
+    // A multiline takes the new payload and keeps its handle and properties.
+    const auto ml_handle = drawing(h).add(zendral_model::Space::model(), common,
+                                          zendral_model::EntityKind{zendral_model::Boxed<MLine>(
+                                              MLine::make(MLineStyle::default_style(),
+                                                          {{9, 9}, {8, 8}}, false,
+                                                          MLineJust::top, 1.0))});
+    ASSERT_TRUE(ml_handle.ok());
+    ASSERT_TRUE(ml::store(h.session(), *ml_handle, m).ok());
     const auto model = fx::model(h.session());
-    ASSERT_EQ(model.size(), 1u);
-    EXPECT_EQ(model[0].handle, *line);
-    EXPECT_EQ(model[0].common, common);
-    ASSERT_NE(payload(model[0]), nullptr);
-    EXPECT_EQ(*payload(model[0]), m);
-    auto read = ml::mline_of(h.session(), *line);
+    ASSERT_EQ(model.size(), 2u);
+    EXPECT_EQ(model[0], before[0]);
+    EXPECT_EQ(model[1].handle, *ml_handle);
+    EXPECT_EQ(model[1].common, common);
+    ASSERT_NE(payload(model[1]), nullptr);
+    EXPECT_EQ(*payload(model[1]), m);
+    auto read = ml::mline_of(h.session(), *ml_handle);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(*read, m);
 

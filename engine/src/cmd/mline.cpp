@@ -110,6 +110,13 @@ EngineResult<MLine> mline_of(const Session& session, Handle handle) {
 }
 
 EngineResult<void> store(Session& session, Handle handle, const MLine& payload) {
+    // Only a multiline takes a multiline payload: another entity is never
+    // turned into one behind the user's back.
+    auto state = session.state();
+    if (!state) return fail(EngineError::no_document());
+    if (const zendral_model::EntityPtr* e = (*state)->drawing->entity(handle);
+        e && !(*e)->kind.get<MLine>())
+        return fail(other("Select a multiline."));
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     auto changed = (*drawing)->modify_entity(handle, [&](Entity& e) { e.kind = mline_kind(payload); });

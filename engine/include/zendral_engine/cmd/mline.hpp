@@ -67,8 +67,8 @@ EngineResult<MLineStyle> style_named(const Session& session, std::string_view na
 // the entity is of another kind.
 EngineResult<MLine> mline_of(const Session& session, Handle handle);
 
-// Writes the payload into the entity, which keeps its handle, common
-// properties and place.
+// Writes the payload into the multiline, which keeps its handle, common
+// properties and place; "Select a multiline." for an entity of another kind.
 EngineResult<void> store(Session& session, Handle handle, const MLine& payload);
 
 // The plain-message error that shows the text alone.
