@@ -237,6 +237,16 @@ TEST(MleditJson, ArgumentsAndTheirErrors) {
     // A handle may be a number.
     e.run({{"tool", "AV"}, {"handle", h.value}, {"point", {5, 0}}});
     EXPECT_EQ(read(e.h.session(), h).vertices.size(), 3u);
+
+    // A tool handed to the operation of another family does nothing.
+    const MLine before = read(e.h.session(), h);
+    auto vertex = ml::mledit_vertex(e.h.session(), ml::Tool::CA, h, {2, 0});
+    ASSERT_FALSE(vertex.ok());
+    EXPECT_EQ(vertex.error().text(), "*Invalid selection*");
+    auto cut = ml::mledit_cut(e.h.session(), ml::Tool::DV, h, {2, 0}, {3, 0});
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().text(), "*Invalid selection*");
+    EXPECT_EQ(read(e.h.session(), h), before);
 }
 
 TEST(MleditJson, OneUndoStep) {

@@ -380,6 +380,7 @@ EngineResult<void> mledit_pair(Session& session, Tool tool, Handle first, Handle
 }
 
 EngineResult<void> mledit_vertex(Session& session, Tool tool, Handle handle, Vec2 point) {
+    if (!is_vertex_tool(tool)) return fail(other(kInvalidSelection));
     auto m = mline_of(session, handle);
     if (!m) return fail(m.error());
     std::vector<MLineVertex>& v = m->vertices;
@@ -424,6 +425,8 @@ EngineResult<void> mledit_vertex(Session& session, Tool tool, Handle handle, Vec
 }
 
 EngineResult<void> mledit_cut(Session& session, Tool tool, Handle handle, Vec2 p1, Vec2 p2) {
+    if (tool != Tool::CS && tool != Tool::CA && tool != Tool::WA)
+        return fail(other(kInvalidSelection));
     auto m = mline_of(session, handle);
     if (!m) return fail(m.error());
     const auto s = nearest_seg(*m, p1);
