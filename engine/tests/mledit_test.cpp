@@ -18,17 +18,17 @@
 namespace mledit_tests {
 
 using nlohmann::json;
-using zendral_model::Handle;
-using zendral_model::MLine;
-using zendral_model::MLineCut;
-using zendral_engine::testing::Harness;
-using zendral_geom::Vec2;
 using zendral_engine::mline_fixture::add;
 using zendral_engine::mline_fixture::band;
 using zendral_engine::mline_fixture::points_of;
 using zendral_engine::mline_fixture::read;
 using zendral_engine::mline_fixture::same_cuts;
 using zendral_engine::mline_fixture::same_points;
+using zendral_engine::testing::Harness;
+using zendral_geom::Vec2;
+using zendral_model::Handle;
+using zendral_model::MLine;
+using zendral_model::MLineCut;
 namespace fx = zendral_engine::draw_fixture;
 namespace ml = zendral_engine::cmd::mline;
 
@@ -154,7 +154,9 @@ TEST(MleditCut, CutSingleAndCutAll) {
     for (const Case& c : cases) {
         Edit e;
         const Handle h = add(e.h.session(), band({{0, 0}, {10, 0}}));
-        e.run({{"tool", c.tool}, {"handle", hex(h)}, {"p1", {c.p1.x, c.p1.y}},
+        e.run({{"tool", c.tool},
+               {"handle", hex(h)},
+               {"p1", {c.p1.x, c.p1.y}},
                {"p2", {c.p2.x, c.p2.y}}});
         EXPECT_TRUE(same_cuts(read(e.h.session(), h).vertices[0].cuts, c.cuts)) << c.tool;
     }
@@ -188,7 +190,9 @@ TEST(MleditCut, WeldRemovesWhatLiesBetween) {
         // The break of element 5 has no element line and goes.
         m.vertices[0].cuts = {{0, 8, 2}, {5, 1, 2}, {1, 1, 3}};
         const Handle h = add(e.h.session(), m);
-        e.run({{"tool", " wa "}, {"handle", hex(h)}, {"p1", {c.p1.x, c.p1.y}},
+        e.run({{"tool", " wa "},
+               {"handle", hex(h)},
+               {"p1", {c.p1.x, c.p1.y}},
                {"p2", {c.p2.x, c.p2.y}}});
         EXPECT_TRUE(same_cuts(read(e.h.session(), h).vertices[0].cuts, c.left)) << c.p1.x;
     }
@@ -224,7 +228,8 @@ TEST(MleditJson, ArgumentsAndTheirErrors) {
           bad + "`handle` (multiline handle) is required");
     e.run({{"tool", "dv"}, {"handle", hex(h)}}, bad + "`point` ([x, y]) is required");
     e.run({{"tool", "cs"}, {"handle", hex(h)}, {"p2", {5, 0}}}, bad + "`p1` ([x, y]) is required");
-    e.run({{"tool", "cc"}, {"p1", {1, 0}}, {"second", hex(line)}}, bad + "`first` (multiline handle) is required");
+    e.run({{"tool", "cc"}, {"p1", {1, 0}}, {"second", hex(line)}},
+          bad + "`first` (multiline handle) is required");
     e.run({{"tool", "cc"}, {"first", hex(h)}, {"second", hex(line)}, {"p2", {1, 5}}},
           bad + "`p1` ([x, y]) is required");
     e.run({{"tool", "oc"}, {"first", hex(h)}, {"p1", {1, 0}}, {"p2", {1, 5}}},
@@ -263,9 +268,9 @@ TEST(MleditJson, OneUndoStep) {
 
 struct Typed {
     Harness h{false};
-    Handle across;   // (0, 0)-(10, 0): element lines at y = ±0.5
-    Handle upright;  // (5, -5)-(5, 5): element lines at x = 4.5 and 5.5
-    Handle line;     // a line at y = 8
+    Handle across;  // (0, 0)-(10, 0): element lines at y = ±0.5
+    Handle upright; // (5, -5)-(5, 5): element lines at x = 4.5 and 5.5
+    Handle line;    // a line at y = 8
 
     Typed() {
         zendral_engine::Session& s = h.session();
@@ -331,8 +336,8 @@ TEST(MleditTyped, PairToolPicksTwiceAndRepeats) {
     EXPECT_EQ(t.last_echo(), "Select two different multilines.");
     EXPECT_EQ(t.h.prompt(), "MLEDIT Select second mline or [Undo]:");
     t.click({4.5, 3});
-    EXPECT_TRUE(same_cuts(read(t.h.session(), t.across).vertices[0].cuts,
-                          {{0, 4.5, 5.5}, {1, 4.5, 5.5}}));
+    EXPECT_TRUE(
+        same_cuts(read(t.h.session(), t.across).vertices[0].cuts, {{0, 4.5, 5.5}, {1, 4.5, 5.5}}));
     EXPECT_EQ(t.h.prompt(), "MLEDIT Select first mline:");
     t.type({""});
     EXPECT_EQ(t.h.prompt(), "Command:");
@@ -359,8 +364,8 @@ TEST(MleditTyped, VertexToolEditsAtEachPick) {
     t.type({"mledit", "av"});
     t.click({2, 0.5});
     t.click({8, -0.5});
-    EXPECT_TRUE(same_points(points_of(read(t.h.session(), t.across)),
-                            {{0, 0}, {2, 0}, {8, 0}, {10, 0}}));
+    EXPECT_TRUE(
+        same_points(points_of(read(t.h.session(), t.across)), {{0, 0}, {2, 0}, {8, 0}, {10, 0}}));
     t.click({2, 0.5});
     EXPECT_EQ(t.last_echo(), "A vertex is already there.");
     EXPECT_EQ(t.h.prompt(), "MLEDIT Select mline:");

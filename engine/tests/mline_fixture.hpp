@@ -7,19 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_model/entity.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_engine::mline_fixture {
 
+using zendral_geom::Vec2;
 using zendral_model::Handle;
 using zendral_model::MLine;
 using zendral_model::MLineCut;
 using zendral_model::MLineJust;
 using zendral_model::MLineStyle;
-using zendral_geom::Vec2;
 
 // A style with one element per offset, in the order given.
 inline MLineStyle style_of(std::vector<double> offsets) {
@@ -60,9 +60,9 @@ inline ::testing::AssertionResult same_points(const std::vector<Vec2>& got,
         return ::testing::AssertionFailure() << got.size() << " vertices, want " << want.size();
     for (std::size_t i = 0; i < got.size(); ++i) {
         if (got[i].dist(want[i]) > 1e-9)
-            return ::testing::AssertionFailure() << "vertex " << i << " at (" << got[i].x << ", "
-                                                 << got[i].y << "), want (" << want[i].x << ", "
-                                                 << want[i].y << ")";
+            return ::testing::AssertionFailure()
+                   << "vertex " << i << " at (" << got[i].x << ", " << got[i].y << "), want ("
+                   << want[i].x << ", " << want[i].y << ")";
     }
     return ::testing::AssertionSuccess();
 }

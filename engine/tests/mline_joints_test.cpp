@@ -12,30 +12,30 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write_file.hpp"
 #include "draw_fixture.hpp"
 #include "mline_fixture.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
 
 // A named namespace: the unity build joins these tests with others.
 namespace mline_joint_tests {
 
 using nlohmann::json;
-using zendral_model::Handle;
-using zendral_model::MLine;
-using zendral_model::MLineCut;
-using zendral_engine::testing::Harness;
-using zendral_geom::Vec2;
 using zendral_engine::mline_fixture::add;
 using zendral_engine::mline_fixture::band;
 using zendral_engine::mline_fixture::points_of;
 using zendral_engine::mline_fixture::read;
 using zendral_engine::mline_fixture::same_cuts;
 using zendral_engine::mline_fixture::same_points;
+using zendral_engine::testing::Harness;
+using zendral_geom::Vec2;
+using zendral_model::Handle;
+using zendral_model::MLine;
+using zendral_model::MLineCut;
 namespace fx = zendral_engine::draw_fixture;
 namespace ml = zendral_engine::cmd::mline;
 
@@ -48,8 +48,10 @@ struct Pair {
     void run(const std::string& tool, Handle first, Vec2 p1, Handle second, Vec2 p2,
              const std::string& error = "") {
         const auto before = fx::model(h.session());
-        const json args = {{"tool", tool},          {"first", first.hex()},
-                           {"p1", {p1.x, p1.y}},    {"second", second.hex()},
+        const json args = {{"tool", tool},
+                           {"first", first.hex()},
+                           {"p1", {p1.x, p1.y}},
+                           {"second", second.hex()},
                            {"p2", {p2.x, p2.y}}};
         auto r = h.session().execute("mledit", args);
         if (error.empty()) {
@@ -149,8 +151,8 @@ TEST(MlineJoints, CrossesAtAnAngle) {
     p.run("cc", first, {1, 0}, second, {7, 2});
     const double r = 0.5 * std::sqrt(2.0);
     // Element 0 (y = 0.5) meets them at x = 5.5 ± r, element 1 at 4.5 ± r.
-    EXPECT_TRUE(same_cuts(p.get(first).vertices[0].cuts,
-                          {{0, 5.5 - r, 5.5 + r}, {1, 4.5 - r, 4.5 + r}}));
+    EXPECT_TRUE(
+        same_cuts(p.get(first).vertices[0].cuts, {{0, 5.5 - r, 5.5 + r}, {1, 4.5 - r, 4.5 + r}}));
 }
 
 TEST(MlineJoints, CrossesStopAtAThousandBreaks) {
@@ -169,10 +171,10 @@ TEST(MlineJoints, CrossesStopAtAThousandBreaks) {
 struct TeeCase {
     std::string tool;
     std::vector<Vec2> bar;
-    Vec2 pick;                   // on the stem (0, 0)-(10, 0)
-    std::vector<Vec2> stem;      // the stem afterwards
-    bool no_start, no_end;       // its cap flags
-    std::vector<MLineCut> cuts;  // of the bar's vertex 0
+    Vec2 pick;                  // on the stem (0, 0)-(10, 0)
+    std::vector<Vec2> stem;     // the stem afterwards
+    bool no_start, no_end;      // its cap flags
+    std::vector<MLineCut> cuts; // of the bar's vertex 0
 };
 
 TEST(MlineJoints, TeesStopAtTheFacingElementOfTheBar) {
@@ -196,8 +198,8 @@ TEST(MlineJoints, TeesStopAtTheFacingElementOfTheBar) {
         Pair p;
         const Handle stem = p.add(band({{0, 0}, {10, 0}}));
         const Handle bar = p.add(band(c.bar));
-        const std::string what = c.tool + " at " + std::to_string(c.pick.x) +
-                                 (c.bar[0].y < 0 ? " up" : " down");
+        const std::string what =
+            c.tool + " at " + std::to_string(c.pick.x) + (c.bar[0].y < 0 ? " up" : " down");
         p.run(c.tool, stem, c.pick, bar, {5, 3});
         const MLine s = p.get(stem);
         EXPECT_TRUE(same_points(points_of(s), c.stem)) << what;
@@ -231,7 +233,8 @@ TEST(MlineJoints, TeeOpensAClosedStem) {
     p.run("ct", stem, {2, 0}, bar, {5, -3});
     const MLine s = p.get(stem);
     // From the trim point round to vertex 0 and back to the trim point.
-    EXPECT_TRUE(same_points(points_of(s), {{4.5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {4.5, 0}}));
+    EXPECT_TRUE(
+        same_points(points_of(s), {{4.5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {4.5, 0}}));
     EXPECT_FALSE(s.closed);
     EXPECT_TRUE(s.noStartCaps);
     EXPECT_TRUE(s.noEndCaps);

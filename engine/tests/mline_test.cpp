@@ -19,13 +19,13 @@
 namespace mline_cmd_tests {
 
 using nlohmann::json;
+using zendral_engine::testing::Harness;
+using zendral_geom::Vec2;
 using zendral_model::Entity;
 using zendral_model::HVal;
 using zendral_model::MLine;
 using zendral_model::MLineJust;
 using zendral_model::MLineStyle;
-using zendral_engine::testing::Harness;
-using zendral_geom::Vec2;
 namespace fx = zendral_engine::draw_fixture;
 namespace ml = zendral_engine::cmd::mline;
 
@@ -155,7 +155,8 @@ TEST(MlineJson, AtMostTwentyThousandPoints) {
             EXPECT_EQ(added_mline(h.session(), *r).vertices.size(), n);
         } else {
             ASSERT_FALSE(r.ok());
-            EXPECT_EQ(r.error().text(), "invalid parameters for `mline`: need 2 or more distinct points");
+            EXPECT_EQ(r.error().text(),
+                      "invalid parameters for `mline`: need 2 or more distinct points");
         }
     }
 }
@@ -213,7 +214,8 @@ TEST(MlineJson, StylesAreFoundInTheTableOnly) {
     auto current = h.session().execute("mline", {{"points", {{0, 0}, {1, 0}}}});
     ASSERT_TRUE(current.ok());
     EXPECT_EQ(added_mline(h.session(), *current).def, wall_style());
-    auto named = h.session().execute("mline", {{"points", {{0, 0}, {1, 0}}}, {"style", " standard "}});
+    auto named =
+        h.session().execute("mline", {{"points", {{0, 0}, {1, 0}}}, {"style", " standard "}});
     ASSERT_TRUE(named.ok());
     EXPECT_EQ(added_mline(h.session(), *named).style, "STANDARD");
 
@@ -222,7 +224,8 @@ TEST(MlineJson, StylesAreFoundInTheTableOnly) {
     drawing(h).mline_styles.clear();
     set(h, "CMLSTYLE", HVal::Str{"STANDARD"});
     const auto before = fx::model(h.session()).size();
-    auto missing = h.session().execute("mline", {{"points", {{0, 0}, {1, 0}}}, {"style", "standard"}});
+    auto missing =
+        h.session().execute("mline", {{"points", {{0, 0}, {1, 0}}}, {"style", "standard"}});
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().text(), "Cannot find multiline style \"standard\".");
     EXPECT_EQ(fx::model(h.session()).size(), before);
@@ -284,19 +287,43 @@ TEST(MlineTyped, DrawsWithTheSettingsInForce) {
         std::string style;
     };
     const std::vector<Case> cases = {
-        {{"mline", "0,0", "10,0", "10,10", ""}, {{0, 0}, {10, 0}, {10, 10}}, false, MLineJust::top,
-         20, "STANDARD"},
-        {{"ml", "0,0", "10,0", "10,10", "c"}, {{0, 0}, {10, 0}, {10, 10}}, true, MLineJust::top, 20,
+        {{"mline", "0,0", "10,0", "10,10", ""},
+         {{0, 0}, {10, 0}, {10, 10}},
+         false,
+         MLineJust::top,
+         20,
+         "STANDARD"},
+        {{"ml", "0,0", "10,0", "10,10", "c"},
+         {{0, 0}, {10, 0}, {10, 10}},
+         true,
+         MLineJust::top,
+         20,
          "STANDARD"},
         // A click on the last vertex again is ignored; Undo takes one back.
-        {{"mline", "0,0", "0,0", "5,0", "5,5", "u", "6,0", ""}, {{0, 0}, {5, 0}, {6, 0}}, false,
-         MLineJust::top, 20, "STANDARD"},
-        {{"mline", "u", "0,0", "5,0", "c", "5,5", ""}, {{0, 0}, {5, 0}, {5, 5}}, false,
-         MLineJust::top, 20, "STANDARD"},
-        {{"mline", "j", "z", "s", "-0.5", "st", "wall", "0,0", "1,0", ""}, {{0, 0}, {1, 0}}, false,
-         MLineJust::zero, -0.5, "Wall"},
-        {{"mline", "j", "Bottom", "s", "", "0,0", "1,0", ""}, {{0, 0}, {1, 0}}, false,
-         MLineJust::bottom, 20, "STANDARD"},
+        {{"mline", "0,0", "0,0", "5,0", "5,5", "u", "6,0", ""},
+         {{0, 0}, {5, 0}, {6, 0}},
+         false,
+         MLineJust::top,
+         20,
+         "STANDARD"},
+        {{"mline", "u", "0,0", "5,0", "c", "5,5", ""},
+         {{0, 0}, {5, 0}, {5, 5}},
+         false,
+         MLineJust::top,
+         20,
+         "STANDARD"},
+        {{"mline", "j", "z", "s", "-0.5", "st", "wall", "0,0", "1,0", ""},
+         {{0, 0}, {1, 0}},
+         false,
+         MLineJust::zero,
+         -0.5,
+         "Wall"},
+        {{"mline", "j", "Bottom", "s", "", "0,0", "1,0", ""},
+         {{0, 0}, {1, 0}},
+         false,
+         MLineJust::bottom,
+         20,
+         "STANDARD"},
     };
     for (const Case& c : cases) {
         Typed t;
@@ -319,13 +346,17 @@ TEST(MlineTyped, OptionsEchoTheSettingsAndAreRemembered) {
     Typed t;
     drawing(t.h).mline_styles.push_back(wall_style());
     t.type({"mline"});
-    EXPECT_EQ(t.echoes.back(), "Current settings: Justification = Top, Scale = 20.00, Style = STANDARD");
+    EXPECT_EQ(t.echoes.back(),
+              "Current settings: Justification = Top, Scale = 20.00, Style = STANDARD");
     t.type({"j", "z"});
-    EXPECT_EQ(t.echoes.back(), "Current settings: Justification = Zero, Scale = 20.00, Style = STANDARD");
+    EXPECT_EQ(t.echoes.back(),
+              "Current settings: Justification = Zero, Scale = 20.00, Style = STANDARD");
     t.type({"s", "-0.5"});
-    EXPECT_EQ(t.echoes.back(), "Current settings: Justification = Zero, Scale = -0.50, Style = STANDARD");
+    EXPECT_EQ(t.echoes.back(),
+              "Current settings: Justification = Zero, Scale = -0.50, Style = STANDARD");
     t.type({"st", "WALL"});
-    EXPECT_EQ(t.echoes.back(), "Current settings: Justification = Zero, Scale = -0.50, Style = Wall");
+    EXPECT_EQ(t.echoes.back(),
+              "Current settings: Justification = Zero, Scale = -0.50, Style = Wall");
     EXPECT_EQ(*fx::header(t.h.session(), "CMLJUST"), HVal{HVal::Int{1}});
     EXPECT_EQ(*fx::header(t.h.session(), "CMLSCALE"), HVal{HVal::Real{-0.5}});
     EXPECT_EQ(*fx::header(t.h.session(), "CMLSTYLE"), HVal{HVal::Str{"Wall"}});
@@ -338,7 +369,8 @@ TEST(MlineTyped, OptionsEchoTheSettingsAndAreRemembered) {
 
     // The next run starts from the remembered options.
     t.type({"mline"});
-    EXPECT_EQ(t.echoes.back(), "Current settings: Justification = Zero, Scale = -0.50, Style = Wall");
+    EXPECT_EQ(t.echoes.back(),
+              "Current settings: Justification = Zero, Scale = -0.50, Style = Wall");
 }
 
 TEST(MlineTyped, RefusedAnswersKeepTheQuestion) {
@@ -348,13 +380,16 @@ TEST(MlineTyped, RefusedAnswersKeepTheQuestion) {
         std::string prompt;
     };
     const std::vector<Case> cases = {
-        {{"mline", "j", "middle"}, "Enter Top, Zero or Bottom.",
+        {{"mline", "j", "middle"},
+         "Enter Top, Zero or Bottom.",
          "MLINE Enter justification type or [Top/Zero/Bottom] <top>:"},
         {{"mline", "s", "x"}, "Requires a number.", "MLINE Enter mline scale <20.00>:"},
         {{"mline", "s", "2e13"}, "Requires a number.", "MLINE Enter mline scale <20.00>:"},
-        {{"mline", "st", "nosuch"}, "Cannot find multiline style \"nosuch\".",
+        {{"mline", "st", "nosuch"},
+         "Cannot find multiline style \"nosuch\".",
          "MLINE Enter mline style name or [?] <STANDARD>:"},
-        {{"mline", "st", "?"}, "Loaded multiline styles: STANDARD, Wall",
+        {{"mline", "st", "?"},
+         "Loaded multiline styles: STANDARD, Wall",
          "MLINE Enter mline style name or [?] <STANDARD>:"},
     };
     for (const Case& c : cases) {
@@ -380,7 +415,8 @@ TEST(MlineTyped, PromptsOfEachState) {
         {{"mline", "1,2"}, "MLINE Specify next point or [Undo]:", Vec2{1, 2}},
         {{"mline", "1,2", "3,2"}, "MLINE Specify next point or [Undo]:", Vec2{3, 2}},
         {{"mline", "1,2", "3,2", "3,3"}, "MLINE Specify next point or [Close/Undo]:", Vec2{3, 3}},
-        {{"mline", "j", "b", "j"}, "MLINE Enter justification type or [Top/Zero/Bottom] <bottom>:",
+        {{"mline", "j", "b", "j"},
+         "MLINE Enter justification type or [Top/Zero/Bottom] <bottom>:",
          {}},
         // Enter closes a question and keeps the value.
         {{"mline", "s", ""}, "MLINE Specify start point or [Justification/Scale/STyle]:", {}},
@@ -445,8 +481,8 @@ TEST(MlineHelpers, ReadAndStoreByHandle) {
     EXPECT_EQ(missing.error().text(), "no such object");
 
     // Only a multiline takes a payload; a line stays as it was.
-    const MLine m = MLine::make(MLineStyle::default_style(), {{0, 0}, {4, 0}}, false,
-                                MLineJust::zero, 2.0);
+    const MLine m =
+        MLine::make(MLineStyle::default_style(), {{0, 0}, {4, 0}}, false, MLineJust::zero, 2.0);
     const auto before = fx::model(h.session());
     auto refused = ml::store(h.session(), *line, m);
     ASSERT_FALSE(refused.ok());
@@ -454,11 +490,10 @@ TEST(MlineHelpers, ReadAndStoreByHandle) {
     EXPECT_EQ(fx::model(h.session()), before);
 
     // A multiline takes the new payload and keeps its handle and properties.
-    const auto ml_handle = drawing(h).add(zendral_model::Space::model(), common,
-                                          zendral_model::EntityKind{zendral_model::Boxed<MLine>(
-                                              MLine::make(MLineStyle::default_style(),
-                                                          {{9, 9}, {8, 8}}, false,
-                                                          MLineJust::top, 1.0))});
+    const auto ml_handle = drawing(h).add(
+        zendral_model::Space::model(), common,
+        zendral_model::EntityKind{zendral_model::Boxed<MLine>(MLine::make(
+            MLineStyle::default_style(), {{9, 9}, {8, 8}}, false, MLineJust::top, 1.0))});
     ASSERT_TRUE(ml_handle.ok());
     ASSERT_TRUE(ml::store(h.session(), *ml_handle, m).ok());
     const auto model = fx::model(h.session());
@@ -499,9 +534,9 @@ TEST(MlineHelpers, ExplodeGivesElementLinesThenCapsAndJoints) {
         bool own; // the element's colour 1 and linetype HIDDEN
     };
     const std::vector<LinePart> lines = {
-        {{0, 0.5}, {9.5, 0.5}, false},   {{0, -0.5}, {10.5, -0.5}, true},
-        {{9.5, 0.5}, {9.5, 10}, false},  {{10.5, -0.5}, {10.5, 10}, true},
-        {{0, 0.5}, {0, -0.5}, false},    // start cap
+        {{0, 0.5}, {9.5, 0.5}, false},  {{0, -0.5}, {10.5, -0.5}, true},
+        {{9.5, 0.5}, {9.5, 10}, false}, {{10.5, -0.5}, {10.5, 10}, true},
+        {{0, 0.5}, {0, -0.5}, false}, // start cap
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto* l = parts[i].kind.get<zendral_model::Line>();

@@ -10,22 +10,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_model/entity_json.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/entity_json.hpp"
 
 // A named namespace: the unity build joins these tests with others.
 namespace mlstyle_tests {
 
 using nlohmann::json;
+using zendral_engine::testing::Harness;
 using zendral_model::Color;
 using zendral_model::Drawing;
 using zendral_model::HVal;
 using zendral_model::MLine;
 using zendral_model::MLineJust;
 using zendral_model::MLineStyle;
-using zendral_engine::testing::Harness;
 namespace ml = zendral_engine::cmd::mline;
 
 MLineStyle named(std::string name, std::vector<double> offsets) {
@@ -53,8 +53,8 @@ struct Styles {
         d.mline_styles.push_back(named("InBlock", {0.5, -0.5}));
         EXPECT_TRUE(h.session().add_entity(mline_using("used")).ok());
         auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("B"));
-        block->entities.push(zendral_model::Entity{zendral_model::Handle{0x9000}, {},
-                                                   mline_using("InBlock")});
+        block->entities.push(
+            zendral_model::Entity{zendral_model::Handle{0x9000}, {}, mline_using("InBlock")});
         drawing().blocks["B"] = block;
     }
     Drawing& drawing() { return **h.session().doc_mut(); }
@@ -90,8 +90,8 @@ const std::string kBad = "invalid parameters for `mlstyle`: ";
 
 TEST(Mlstyle, ListsTheTableWithTheCurrentName) {
     Styles s;
-    for (const json& args : {json(nullptr), json::object(), json{{"name", ""}}, json{{"name", "  "}},
-                             json{{"name", 3}}, json::array()}) {
+    for (const json& args : {json(nullptr), json::object(), json{{"name", ""}},
+                             json{{"name", "  "}}, json{{"name", 3}}, json::array()}) {
         auto r = s.run(args);
         ASSERT_TRUE(r.ok()) << args.dump();
         const json& got = r->get();
@@ -131,8 +131,8 @@ TEST(Mlstyle, CreatesFromTheDefaultOrACopyAndMakesCurrent) {
     // An existing style is changed in place under its stored name; copyFrom
     // is then ignored.
     ASSERT_TRUE(s.run({{"name", "wall"}, {"copyFrom", "nosuch"}, {"description", "outer"}}).ok());
-    EXPECT_EQ(s.names(), (std::vector<std::string>{"STANDARD", "Wall", "Used", "InBlock", "Brick",
-                                                   "Thick"}));
+    EXPECT_EQ(s.names(),
+              (std::vector<std::string>{"STANDARD", "Wall", "Used", "InBlock", "Brick", "Thick"}));
     EXPECT_EQ(s.style("Wall")->description, "outer");
     EXPECT_EQ(s.current(), "Wall");
 
@@ -195,7 +195,8 @@ TEST(Mlstyle, ReadsEveryProperty) {
 
 TEST(Mlstyle, NamesAndElementCounts) {
     Styles s;
-    const std::string forbidden = kBad + "style names have up to 31 characters and none of <>/\\\":;?*|,=`";
+    const std::string forbidden =
+        kBad + "style names have up to 31 characters and none of <>/\\\":;?*|,=`";
     EXPECT_TRUE(s.run({{"name", std::string(31, 'n')}}).ok());
     // Characters, not bytes: 31 two-byte letters pass.
     std::string wide;
@@ -268,7 +269,8 @@ TEST(Mlstyle, StylesInUseKeepTheirGeometry) {
 
 TEST(Mlstyle, Deletes) {
     Styles s;
-    const std::string protected_text = "The STANDARD and the current multiline style can't be deleted (";
+    const std::string protected_text =
+        "The STANDARD and the current multiline style can't be deleted (";
     expect_refused(s, {{"delete", "standard"}}, protected_text + "STANDARD).");
     s.drawing().header.set_str("CMLSTYLE", "Wall");
     expect_refused(s, {{"delete", "STANDARD"}}, protected_text + "STANDARD).");
@@ -310,8 +312,8 @@ TEST(Mlstyle, Renames) {
 
 TEST(Mlstyle, NoDrawing) {
     zendral_engine::Session none = zendral_engine::Session::empty();
-    for (const json& args :
-         {json::object(), json{{"delete", "x"}}, json{{"name", "x"}}, json{{"name", "x"}, {"rename", "y"}}}) {
+    for (const json& args : {json::object(), json{{"delete", "x"}}, json{{"name", "x"}},
+                             json{{"name", "x"}, {"rename", "y"}}}) {
         auto r = ml::run_mlstyle(none, args);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().text(), "no active document") << args.dump();

@@ -119,7 +119,8 @@ EngineResult<void> store(Session& session, Handle handle, const MLine& payload) 
         return fail(other("Select a multiline."));
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
-    auto changed = (*drawing)->modify_entity(handle, [&](Entity& e) { e.kind = mline_kind(payload); });
+    auto changed =
+        (*drawing)->modify_entity(handle, [&](Entity& e) { e.kind = mline_kind(payload); });
     if (!changed) return fail(EngineError(changed.error()));
     return {};
 }
@@ -138,18 +139,21 @@ std::vector<Entity> explode(const Common& common, const MLine& payload) {
             if (own_colour) c.color = el.color;
             if (!follows_owner(el.linetype)) c.linetype = el.linetype;
         }
-        out.push_back(Entity{{}, std::move(c),
-                             EntityKind{zendral_model::Line{{l.start.x, l.start.y, 0.0},
-                                                            {l.end.x, l.end.y, 0.0}}}});
+        out.push_back(Entity{
+            {},
+            std::move(c),
+            EntityKind{zendral_model::Line{{l.start.x, l.start.y, 0.0}, {l.end.x, l.end.y, 0.0}}}});
     }
     for (const zendral_geom::Segment& s : g.cross_segments) {
         if (const auto* line = s.as_line()) {
-            out.push_back(Entity{{}, common,
+            out.push_back(Entity{{},
+                                 common,
                                  EntityKind{zendral_model::Line{{line->start.x, line->start.y, 0.0},
                                                                 {line->end.x, line->end.y, 0.0}}}});
         } else if (const auto* arc = s.as_arc()) {
             const zendral_geom::Arc& a = arc->arc;
-            out.push_back(Entity{{}, common,
+            out.push_back(Entity{{},
+                                 common,
                                  EntityKind{zendral_model::Arc{
                                      {a.center.x, a.center.y, 0.0}, a.radius, a.start, a.end}}});
         }
@@ -279,8 +283,8 @@ EngineResult<Step> MlineM::point_input(Session& session, const Input& in) {
 
 EngineResult<Step> MlineM::finish(Session& session) {
     if (points.size() < 2) return Step::Continue;
-    auto handle = session.add_entity(
-        mline_kind(MLine::make(style, points, points.size() > 2, just, scale)));
+    auto handle =
+        session.add_entity(mline_kind(MLine::make(style, points, points.size() > 2, just, scale)));
     if (!handle) return fail(handle.error());
     return Step::Done;
 }
@@ -351,8 +355,8 @@ std::vector<Entity> MlineM::preview(const Session& session, Vec2 cursor) {
     if (points.back().dist(cursor) > 1e-12) through.push_back(cursor);
     if (through.size() < 2) return {};
     std::vector<Entity> out;
-    out.push_back(Entity{{}, session.current_common(),
-                         mline_kind(MLine::make(style, through, false, just, scale))});
+    out.push_back(Entity{
+        {}, session.current_common(), mline_kind(MLine::make(style, through, false, just, scale))});
     return out;
 }
 

@@ -328,8 +328,8 @@ std::optional<MLine> trim_at(const MLine& payload, std::size_t segment, bool kee
         out.noEndCaps = true;
     } else {
         out.vertices.push_back(cut_point);
-        out.vertices.insert(out.vertices.end(), v.begin() + static_cast<std::ptrdiff_t>(segment) + 1,
-                            v.end());
+        out.vertices.insert(out.vertices.end(),
+                            v.begin() + static_cast<std::ptrdiff_t>(segment) + 1, v.end());
         out.noStartCaps = true;
     }
     if (out.vertices.size() < 2) return std::nullopt;
@@ -406,7 +406,8 @@ EngineResult<void> mledit_vertex(Session& session, Tool tool, Handle handle, Vec
         v.insert(v.begin() + static_cast<std::ptrdiff_t>(*s) + 1, std::move(added));
     } else {
         const std::size_t least = m->closed ? 4 : 3;
-        if (v.size() < least) return fail(other("The multiline has too few vertices to delete one."));
+        if (v.size() < least)
+            return fail(other("The multiline has too few vertices to delete one."));
         std::size_t nearest = 0;
         for (std::size_t i = 1; i < v.size(); ++i) {
             if (v[i].p.xy().dist(point) < v[nearest].p.xy().dist(point)) nearest = i;
@@ -451,7 +452,8 @@ EngineResult<void> mledit_cut(Session& session, Tool tool, Handle handle, Vec2 p
         add_cut(m->vertices, *s, *nearest, project(l, p1), project(l, p2));
     } else if (tool == Tool::CA) {
         for (std::size_t e = 0; e < lines.size(); ++e) {
-            if (lines[e]) add_cut(m->vertices, *s, e, project(*lines[e], p1), project(*lines[e], p2));
+            if (lines[e])
+                add_cut(m->vertices, *s, e, project(*lines[e], p1), project(*lines[e], p2));
         }
     } else {
         // Weld: what of each break lies between the two points goes.
@@ -475,7 +477,8 @@ EngineResult<void> mledit_cut(Session& session, Tool tool, Handle handle, Vec2 p
 EngineResult<JsonValue> run_mledit(Session& session, const json& args) {
     std::optional<Tool> tool;
     if (const auto t = str_param(args, "tool")) tool = tool_of(*t);
-    if (!tool) return fail(bad(kMledit, "`tool` must be one of CC OC MC CT OT MT CJ AV DV CS CA WA"));
+    if (!tool)
+        return fail(bad(kMledit, "`tool` must be one of CC OC MC CT OT MT CJ AV DV CS CA WA"));
 
     EngineResult<void> done;
     if (is_vertex_tool(*tool)) {

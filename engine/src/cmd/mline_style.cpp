@@ -9,11 +9,11 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color_json.hpp"
-#include "zendral_model/drawing.hpp"
-#include "zendral_model/entity_json.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity_json.hpp"
 
 namespace zendral_engine::cmd::mline {
 
@@ -45,13 +45,15 @@ EngineError not_found(std::string_view name) {
 }
 
 bool valid_name(std::string_view name) {
-    return utf8::count(name) <= kMaxNameChars && name.find_first_of(kForbidden) == std::string_view::npos;
+    return utf8::count(name) <= kMaxNameChars &&
+           name.find_first_of(kForbidden) == std::string_view::npos;
 }
 
 EngineResult<std::vector<MLineElement>> parse_elements(const json& value) {
     if (!value.is_array()) return fail(bad(kMlstyle, "`elements` must be an array"));
     if (value.empty() || value.size() > kMaxElements)
-        return fail(bad(kMlstyle, "a style has 1 to " + std::to_string(kMaxElements) + " elements"));
+        return fail(
+            bad(kMlstyle, "a style has 1 to " + std::to_string(kMaxElements) + " elements"));
     std::vector<MLineElement> out;
     for (const json& entry : value) {
         const json* offset = member(entry, "offset");
@@ -218,7 +220,8 @@ json styles_value(const Drawing& drawing) {
         if (const auto* s = std::get_if<zendral_model::HVal::Str>(&v->value)) current = s->value;
     }
     json styles = json::array();
-    for (const MLineStyle& s : drawing.mline_styles) styles.push_back(zendral_model::to_json_value(s));
+    for (const MLineStyle& s : drawing.mline_styles)
+        styles.push_back(zendral_model::to_json_value(s));
     return json{{"current", std::move(current)}, {"styles", std::move(styles)}};
 }
 
@@ -238,17 +241,20 @@ std::optional<Color> color_value(const json& value) {
     return std::nullopt;
 }
 
-EngineResult<MLineCaps> caps_param(const json& args, std::string_view key, const MLineCaps& current) {
+EngineResult<MLineCaps> caps_param(const json& args, std::string_view key,
+                                   const MLineCaps& current) {
     const json* value = member(args, key);
     if (!value || value->is_null()) return current;
-    if (!value->is_object()) return fail(bad(kMlstyle, "`" + std::string(key) + "` must be an object"));
+    if (!value->is_object())
+        return fail(bad(kMlstyle, "`" + std::string(key) + "` must be an object"));
     MLineCaps caps = current;
     caps.line = bool_or(*value, "line", caps.line);
     caps.outerArc = bool_or(*value, "outerArc", caps.outerArc);
     caps.innerArcs = bool_or(*value, "innerArcs", caps.innerArcs);
     if (const json* angle = member(*value, "angle"); angle && angle->is_number()) {
         const double deg = angle->get<double>();
-        if (!(deg >= 10.0 && deg <= 170.0)) return fail(bad(kMlstyle, "cap angles must be 10..170 degrees"));
+        if (!(deg >= 10.0 && deg <= 170.0))
+            return fail(bad(kMlstyle, "cap angles must be 10..170 degrees"));
         caps.angle = deg * kDegree;
     }
     return caps;
@@ -280,7 +286,7 @@ EngineResult<JsonValue> run_mlstyle(Session& session, const json& args) {
         if (!name.empty()) {
             if (!valid_name(name))
                 return fail(bad(kMlstyle, "style names have up to 31 characters and none of " +
-                                           std::string(kForbidden)));
+                                              std::string(kForbidden)));
             if (const auto renamed = str_param(args, "rename"))
                 return rename_style(session, name, *renamed);
             return set_style(session, args, name);

@@ -21,13 +21,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_model/entity.hpp"
-#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/interactive.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_model {
 struct Drawing;
@@ -35,11 +35,11 @@ struct Drawing;
 
 namespace zendral_engine::cmd::mline {
 
+using zendral_geom::Vec2;
 using zendral_model::Handle;
 using zendral_model::MLine;
 using zendral_model::MLineJust;
 using zendral_model::MLineStyle;
-using zendral_geom::Vec2;
 
 // The most vertices a multiline takes from these commands, and the most
 // breaks one vertex holds.
