@@ -23,6 +23,7 @@
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
+#include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/script.hpp"
@@ -634,25 +635,29 @@ Rows draw2_specs() {
 }
 
 Rows mline_specs() {
+    namespace ml = cmd::mline;
     return {
-        row<"mline">(
-            "Multiline", {"Draw", "Multiline"},
-            "{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}")
-            .alias({"ml"})
-            .machine(),
-        row<"mlstyle">(
-            "Multiline Style...", {"Format", "Multiline Style..."},
-            "{} → styles | {name, description?, elements?: [{offset, color?, linetype?}], fill?: "
-            "color|false, joints?, startCaps?/endCaps?: {line?, outerArc?, innerArcs?, angle? "
-            "(degrees)}, copyFrom?, current? (default true)} | {delete: name} | {name, rename: "
-            "newName}"),
-        row<"mledit">(
-            "Multiline...", {"Modify", "Object", "Multiline..."},
-            "{tool: cc|oc|mc|ct|ot|cj, first, p1, second, p2} | {tool: av|dv, handle, point} | "
-            "{tool: "
-            "cs|ca|wa, handle, p1, p2} (handles of multilines; points pick segments and sides)")
-            .alias({"-mledit"})
-            .machine(),
+        wired(row<"mline">(
+                  "Multiline", {"Draw", "Multiline"},
+                  "{points, scale?, justification?: top|zero|bottom, style?, closed?} → {handle}")
+                  .alias({"ml"})
+                  .machine(),
+              &ml::run_mline, &ml::start_mline),
+        wired(row<"mlstyle">(
+                  "Multiline Style...", {"Format", "Multiline Style..."},
+                  "{} → styles | {name, description?, elements?: [{offset, color?, linetype?}], "
+                  "fill?: color|false, joints?, startCaps?/endCaps?: {line?, outerArc?, "
+                  "innerArcs?, angle? (degrees)}, copyFrom?, current? (default true)} | {delete: "
+                  "name} | {name, rename: newName}"),
+              &ml::run_mlstyle),
+        wired(row<"mledit">(
+                  "Multiline...", {"Modify", "Object", "Multiline..."},
+                  "{tool: cc|oc|mc|ct|ot|cj, first, p1, second, p2} | {tool: av|dv, handle, "
+                  "point} | {tool: cs|ca|wa, handle, p1, p2} (handles of multilines; points pick "
+                  "segments and sides)")
+                  .alias({"-mledit"})
+                  .machine(),
+              &ml::run_mledit, &ml::start_mledit),
     };
 }
 

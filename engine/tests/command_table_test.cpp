@@ -564,6 +564,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
                  "`line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
+                 "`mline`, `mledit`, "
                  "`circle.ttt`, `text`, `mtext`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
