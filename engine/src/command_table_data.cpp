@@ -14,6 +14,7 @@
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/audit_recovery.hpp"
+#include "zendral_engine/cmd/center.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/compare.hpp"
 #include "zendral_engine/cmd/draw3d.hpp"
@@ -625,10 +626,13 @@ Rows draw2_specs() {
         row<"spline.cv">("Control Vertices", {"Draw", "Spline", "Control Vertices"},
                          "{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
             .machine(),
-        row<"centermark">("Center Mark", {"Draw", "Center Mark"},
-                          "{handle | handles} (circles/arcs; lines on the CENTER linetype)")
-            .machine(),
-        row<"centerline">("Center Line", {"Draw", "Center Line"}, "{h1, h2} (two lines)").machine(),
+        wired(row<"centermark">("Center Mark", {"Draw", "Center Mark"},
+                                "{handle | handles} (circles/arcs; lines on the CENTER linetype)")
+                  .machine(),
+              &d2::run_centermark, &d2::start_centermark),
+        wired(row<"centerline">("Center Line", {"Draw", "Center Line"}, "{h1, h2} (two lines)")
+                  .machine(),
+              &d2::run_centerline, &d2::start_centerline),
     };
 }
 
