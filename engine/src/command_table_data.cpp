@@ -14,8 +14,10 @@
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/audit_recovery.hpp"
+#include "zendral_engine/cmd/center.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/compare.hpp"
+#include "zendral_engine/cmd/draw3d.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/edit.hpp"
@@ -617,20 +619,26 @@ Rows draw2_specs() {
                        "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | "
                        "{frames: on|off|display}")
             .machine(),
-        row<"3dpoly">("3D Polyline", {"Draw", "3D Polyline"}, "{points: [[x,y,z?],...], closed?}")
-            .alias({"3p"})
-            .machine(),
-        row<"helix">("Helix", {"Draw", "Helix"},
-                     "{center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? "
-                     "(degrees)} → {handle}")
-            .machine(),
+        wired(row<"3dpoly">("3D Polyline", {"Draw", "3D Polyline"},
+                            "{points: [[x,y,z?],...], closed?}")
+                  .alias({"3p"})
+                  .machine(),
+              &d2::run_3dpoly, &d2::start_3dpoly),
+        wired(row<"helix">("Helix", {"Draw", "Helix"},
+                           "{center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? "
+                           "(degrees)} → {handle}")
+                  .machine(),
+              &d2::run_helix, &d2::start_helix),
         row<"spline.cv">("Control Vertices", {"Draw", "Spline", "Control Vertices"},
                          "{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
             .machine(),
-        row<"centermark">("Center Mark", {"Draw", "Center Mark"},
-                          "{handle | handles} (circles/arcs; lines on the CENTER linetype)")
-            .machine(),
-        row<"centerline">("Center Line", {"Draw", "Center Line"}, "{h1, h2} (two lines)").machine(),
+        wired(row<"centermark">("Center Mark", {"Draw", "Center Mark"},
+                                "{handle | handles} (circles/arcs; lines on the CENTER linetype)")
+                  .machine(),
+              &d2::run_centermark, &d2::start_centermark),
+        wired(row<"centerline">("Center Line", {"Draw", "Center Line"}, "{h1, h2} (two lines)")
+                  .machine(),
+              &d2::run_centerline, &d2::start_centerline),
     };
 }
 

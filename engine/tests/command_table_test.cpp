@@ -568,6 +568,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`circle.ttt`, `text`, `mtext`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
+                 "`3dpoly`, `helix`, `centermark`, `centerline`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`");
     for (const CommandSpec& s : command_specs()) {
