@@ -409,9 +409,8 @@ EngineResult<Step> RectM2::input(Session& session, Input in) {
 }
 
 EngineResult<Step> RectM2::make(Session& session, Vec2 corner) {
-    if (!(std::fabs(corner.x) >= 1e-12) || !(std::fabs(corner.y) >= 1e-12))
-        return fail(other("The rectangle has no area."));
-    if (!first) return fail(other("The rectangle has no area."));
+    // A size given before the first corner spans nothing either.
+    if (!first || has_no_area(corner)) return fail(other("The rectangle has no area."));
     auto handle = session.add_entity(
         rect_kind(*first, corner, rotation, fillet, chamfer1, chamfer2, width, elevation));
     if (!handle) return fail(handle.error());
