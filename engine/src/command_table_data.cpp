@@ -20,6 +20,7 @@
 #include "zendral_engine/cmd/draw3d.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
+#include "zendral_engine/cmd/draw_shapes.hpp"
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
@@ -459,18 +460,21 @@ Rows draw_specs() {
                   .alias({"a"})
                   .machine(),
               &cmd::draw::run_arc, &d2::start_seq<d2::ArcV::ThreePoints>),
-        row<"rectang">("Rectangle", {"Draw", "Rectangle"},
-                       "{p1, p2 | dimensions: [l, w] (p2 picks the quadrant) | area + "
-                       "length|breadth, rotation? "
-                       "(deg), fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}")
-            .alias({"rec", "rectangle"})
-            .machine(),
-        row<"polygon">(
-            "Polygon", {"Draw", "Polygon"},
-            "{sides, center, radius, inscribed?: bool, angle?: deg to a vertex (inscribed) or edge "
-            "midpoint (default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
-            .alias({"pol"})
-            .machine(),
+        wired(row<"rectang">("Rectangle", {"Draw", "Rectangle"},
+                             "{p1, p2 | dimensions: [l, w] (p2 picks the quadrant) | area + "
+                             "length|breadth, rotation? "
+                             "(deg), fillet?, chamfer?: [d1, d2], width?, elevation?, thickness?}")
+                  .alias({"rec", "rectangle"})
+                  .machine(),
+              &d2::run_rectang2, &d2::start_rectang),
+        wired(row<"polygon">("Polygon", {"Draw", "Polygon"},
+                             "{sides, center, radius, inscribed?: bool, angle?: deg to a vertex "
+                             "(inscribed) or edge "
+                             "midpoint (default: bottom edge horizontal)} | {sides, edge: "
+                             "[[x,y],[x,y]]}")
+                  .alias({"pol"})
+                  .machine(),
+              &dr::run_polygon, &dr::start_polygon),
         row<"ellipse">("Ellipse", {"Draw", "Ellipse", "Center"},
                        "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: "
                        "{center, radius | "
@@ -497,9 +501,10 @@ Rows draw_specs() {
             "(polyline to spline)")
             .alias({"spl"})
             .machine(),
-        row<"donut">("Donut", {"Draw", "Donut"}, "{center, inside, outside}")
-            .alias({"do", "doughnut"})
-            .machine(),
+        wired(row<"donut">("Donut", {"Draw", "Donut"}, "{center, inside, outside}")
+                  .alias({"do", "doughnut"})
+                  .machine(),
+              &dr::run_donut, &dr::start_donut),
         wired(row<"text">("Single Line Text", {"Draw", "Text", "Single Line Text"},
                           "{at, text, height?, rotation? (degrees), justify?: "
                           "L|C|R|M|TL|TC|TR|ML|MC|MR|BL|BC|BR}")

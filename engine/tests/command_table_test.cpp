@@ -530,7 +530,7 @@ TEST(CommandTable, AvailabilityChecks) {
 TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     Session session = Session::empty();
     const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};
-    for (const char* name : {"donut", "vports.activate", "-vports", "lisp", "tolerance"}) {
+    for (const char* name : {"vports.activate", "-vports", "lisp", "tolerance"}) {
         auto result = spec(name).run(session, args);
         ASSERT_FALSE(result.ok()) << name;
         const auto* e = std::get_if<EngineError::Unavailable>(&result.error().v);
@@ -538,10 +538,10 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         EXPECT_EQ(e->command, name);
         EXPECT_EQ(e->reason, "not available yet");
     }
-    auto donut = spec("donut").run(session, nullptr);
-    ASSERT_FALSE(donut.ok());
-    EXPECT_EQ(donut.error().text(),
-              "command `donut` is not available right now: not available yet");
+    auto tolerance = spec("tolerance").run(session, nullptr);
+    ASSERT_FALSE(tolerance.ok());
+    EXPECT_EQ(tolerance.error().text(),
+              "command `tolerance` is not available right now: not available yet");
     // No row pretends to work, apart from those of the families already built.
     const std::set<std::string> built =
         name_set("`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
@@ -570,7 +570,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
                  "`3dpoly`, `helix`, `centermark`, `centerline`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
-                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`");
+                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, "
+                 "`rectang`, `polygon`, `donut`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

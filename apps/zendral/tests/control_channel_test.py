@@ -68,7 +68,9 @@ class App:
         # The start-up splash would cover the first screenshots and take the first clicks.
         env["VT_NO_SPLASH"] = "1"
 
-        self.proc = subprocess.Popen([ZENDRAL, "--control", str(self.port), FIXTURE], env=env,
+        # Without a fixture the program starts on a new empty drawing.
+        args = [ZENDRAL, "--control", str(self.port)] + ([FIXTURE] if FIXTURE else [])
+        self.proc = subprocess.Popen(args, env=env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                      errors="replace")
         self.token = None

@@ -132,6 +132,9 @@ class Session final : public SessionView {
     // run's defaults in any drawing; never saved.
     double last_rotation = 0.0;
     double last_scale = 1.0;
+    // The last inscribed/circumscribed choice of the typed POLYGON, offered as
+    // the next run's default in any drawing; never saved.
+    bool polygon_circumscribed = false;
 
     // No drawing open, every field at its initial value.
     static Session empty();
