@@ -19,6 +19,7 @@
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/edit.hpp"
+#include "zendral_engine/cmd/ellipse.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
@@ -27,6 +28,7 @@
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
+#include "zendral_engine/cmd/settings_iso.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
 #include "zendral_engine/cmd/transform.hpp"
@@ -467,12 +469,13 @@ Rows draw_specs() {
             "midpoint (default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
             .alias({"pol"})
             .machine(),
-        row<"ellipse">("Ellipse", {"Draw", "Ellipse", "Center"},
-                       "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: "
-                       "{center, radius | "
-                       "diameter, plane?}}")
-            .alias({"el"})
-            .machine(),
+        wired(row<"ellipse">("Ellipse", {"Draw", "Ellipse", "Center"},
+                             "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: "
+                             "{center, radius | "
+                             "diameter, plane?}}")
+                  .alias({"el"})
+                  .machine(),
+              &dr::run_ellipse, &dr::start_ellipse),
         row<"point">("Point", {"Draw", "Point", "Single Point"}, "{at: [x,y]} | {points: [...]}")
             .alias({"po"})
             .machine(),
@@ -580,14 +583,16 @@ Rows draw2_specs() {
                                 "{h1, p1, h2, p2, h3, p3}")
                   .machine(),
               &cmd::draw2::run_circle_ttt, &cmd::draw2::start_circle_ttt),
-        row<"ellipse.axis">(
-            "Axis, End", {"Draw", "Ellipse", "Axis, End"},
-            "{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
-            .machine(),
-        row<"ellipse.arc">("Elliptical Arc", {"Draw", "Ellipse", "Arc"},
-                           "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, "
-                           "distance, start, end}")
-            .machine(),
+        wired(row<"ellipse.axis">(
+                  "Axis, End", {"Draw", "Ellipse", "Axis, End"},
+                  "{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
+                  .machine(),
+              &cmd::draw2::run_ellipse_axis, &cmd::draw::start_ellipse),
+        wired(row<"ellipse.arc">("Elliptical Arc", {"Draw", "Ellipse", "Arc"},
+                                 "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, "
+                                 "distance, start, end}")
+                  .machine(),
+              &cmd::draw2::run_ellipse_arc, &cmd::draw2::start_ellipse_arc),
         row<"divide">("Divide", {"Draw", "Point", "Divide"},
                       "{handle, segments, block?, align?: bool}")
             .alias({"div"})
@@ -1799,20 +1804,22 @@ Rows settings_specs() {
         wired(
             row<"lwdisplay">("Show/Hide Lineweight", {}, on).no_undo().transparent().check(&always),
             &st::run_lwdisplay),
-        row<"isodraft">(
-            "Isometric Drafting", {},
-            R"~({on?: bool, plane?: "left"|"top"|"right"|"orthographic"} (neither: toggle))~")
-            .machine()
-            .no_undo()
-            .transparent()
-            .check(&always),
-        row<"isoplane">("Isometric Plane", {},
-                        R"~({plane?: "left"|"top"|"right"} (none: the next plane))~")
-            .key("F5")
-            .machine()
-            .no_undo()
-            .transparent()
-            .check(&always),
+        wired(row<"isodraft">(
+                  "Isometric Drafting", {},
+                  R"~({on?: bool, plane?: "left"|"top"|"right"|"orthographic"} (neither: toggle))~")
+                  .machine()
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &cmd::settings::iso::run_isodraft, &cmd::settings::iso::start_isodraft),
+        wired(row<"isoplane">("Isometric Plane", {},
+                              R"~({plane?: "left"|"top"|"right"} (none: the next plane))~")
+                  .key("F5")
+                  .machine()
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &cmd::settings::iso::run_isoplane, &cmd::settings::iso::start_isoplane),
         wired(row<"transparencydisplay">("Show/Hide Transparency", {}, on).no_undo().check(&always),
               &st::run_transparencydisplay),
         wired(row<"qpmode">("Quick Properties", {}, on).no_undo().transparent().check(&always),

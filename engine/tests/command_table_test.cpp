@@ -559,7 +559,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`annoreset`, `annoupdate`, `annovisible.current`, `annovisible.all`, "
                  "`annovisible.toggle`, `script`, `aliasedit`, `reinit`, `audit`, `recover`, "
                  "`compare`, `compare.next`, `compare.previous`, `compareclose`, "
-                 "`drawingrecovery`");
+                 "`drawingrecovery`, "
+                 "`isodraft`, `isoplane`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -568,7 +569,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`arc.scl`, `arc.sea`, `arc.sed`, `arc.ser`, `arc.cse`, `arc.csa`, `arc.csl`, "
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
-                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`");
+                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, "
+                 "`ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, `isoplane`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
