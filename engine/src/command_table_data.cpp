@@ -25,6 +25,7 @@
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
+#include "zendral_engine/cmd/point.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
@@ -34,6 +35,7 @@
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
+#include "zendral_engine/cmd/xline.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace zendral_engine {
@@ -469,26 +471,32 @@ Rows draw_specs() {
             "midpoint (default: bottom edge horizontal)} | {sides, edge: [[x,y],[x,y]]}")
             .alias({"pol"})
             .machine(),
-        wired(row<"ellipse">("Ellipse", {"Draw", "Ellipse", "Center"},
-                             "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: "
-                             "{center, radius | "
-                             "diameter, plane?}}")
-                  .alias({"el"})
+        wired(
+            row<"ellipse">("Ellipse", {"Draw", "Ellipse", "Center"},
+                           "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: "
+                           "{center, radius | "
+                           "diameter, plane?}}")
+                .alias({"el"})
+                .machine(),
+            &dr::run_ellipse, &dr::start_ellipse),
+        wired(row<"point">("Point", {"Draw", "Point", "Single Point"},
+                           "{at: [x,y]} | {points: [...]}")
+                  .alias({"po"})
                   .machine(),
-              &dr::run_ellipse, &dr::start_ellipse),
-        row<"point">("Point", {"Draw", "Point", "Single Point"}, "{at: [x,y]} | {points: [...]}")
-            .alias({"po"})
-            .machine(),
-        row<"point.multiple">("Multiple Point", {"Draw", "Point", "Multiple Point"},
-                              "{points: [...]}")
-            .machine(),
-        row<"xline">("Construction Line", {"Draw", "Construction Line"},
-                     "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | {vertex, "
-                     "start, end} "
-                     "(bisect) | {handle, distance, side} | {handle, through} (offset)")
-            .alias({"xl"})
-            .machine(),
-        row<"ray">("Ray", {"Draw", "Ray"}, "{base, through}").machine(),
+              &dr::run_point, &dr::start_point),
+        wired(row<"point.multiple">("Multiple Point", {"Draw", "Point", "Multiple Point"},
+                                    "{points: [...]}")
+                  .machine(),
+              &dr::run_point, &dr::start_point_multiple),
+        wired(row<"xline">("Construction Line", {"Draw", "Construction Line"},
+                           "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | "
+                           "{vertex, start, end} "
+                           "(bisect) | {handle, distance, side} | {handle, through} (offset)")
+                  .alias({"xl"})
+                  .machine(),
+              &d2::run_xline2, &d2::start_xline2),
+        wired(row<"ray">("Ray", {"Draw", "Ray"}, "{base, through}").machine(), &dr::run_ray,
+              &dr::start_ray),
         row<"spline">(
             "Spline", {"Draw", "Spline", "Fit Points"},
             "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? "

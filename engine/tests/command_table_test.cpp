@@ -570,7 +570,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, "
-                 "`ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, `isoplane`");
+                 "`ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, `isoplane`, `xline`, `ray`, "
+                 "`point`, `point.multiple`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
