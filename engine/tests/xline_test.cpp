@@ -143,6 +143,9 @@ TEST(XlineJson, EachFormMakesItsLineOrFails) {
         {fixed(json::object()), std::nullopt, bad + "`base` is required"},
         {fixed(json::array({1, 2})), std::nullopt, bad + "`base` is required"},
         {fixed({{"base", {1e308, 0}}, {"angle", 0}, {"x", 1}}), Unbounded{{1e308, 0}, {1, 0}}, ""},
+        // Points far apart give their direction, not an overflow.
+        {fixed({{"base", {1e308, 0}}, {"through", {-1e308, 0}}}), Unbounded{{1e308, 0}, {-1, 0}},
+         ""},
     };
     for (const Case& c : cases) {
         Harness h;

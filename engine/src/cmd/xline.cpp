@@ -50,6 +50,13 @@ std::vector<Entity> with_common(const Session& session, std::optional<EntityKind
     return out;
 }
 
+// The vector from `from` to `to`, halved when the difference of two huge
+// coordinates would overflow: only its direction is used.
+Vec2 toward(Vec2 from, Vec2 to) {
+    const Vec2 d = to - from;
+    return d.is_finite() ? d : to * 0.5 - from * 0.5;
+}
+
 // The base of the parallel to (p, d) at `distance` on the side of `side`:
 // to the left of the direction when the side point is left of the line or on
 // it, else to the right (also when the side cannot be told).
@@ -86,7 +93,8 @@ EngineResult<JsonValue> xline_added(Session& session, Vec2 base, Vec2 dir) {
 
 EngineResult<zendral_model::Handle> draw2::add_xline(Session& session, Vec2 base, Vec2 dir) {
     const Vec2 u = dir.unit();
-    if (u == Vec2{} || !base.is_finite()) return fail(other("Invalid direction."));
+    if (u == Vec2{} || !u.is_finite() || !base.is_finite())
+        return fail(other("Invalid direction."));
     return session.add_entity(xline_kind(base, u));
 }
 
@@ -190,7 +198,7 @@ EngineResult<JsonValue> draw2::run_xline2(Session& session, const json& args) {
     } else if (bool_or(args, "ver", false)) {
         dir = {0.0, 1.0};
     } else if (base_point && through) {
-        dir = *through - *base_point;
+        dir = toward(*base_point, *through);
     } else {
         auto a = f64_req(kXlineCmd, args, "angle");
         if (!a) return fail(a.error());
@@ -276,7 +284,7 @@ EngineResult<Step> XlineM2::point(Session& session, Vec2 p) {
         }
         // A through point on the base gives no direction.
         if (p.dist(*base) <= 1e-12) return Step::Continue;
-        return add(*base, p - *base);
+        return add(*base, toward(*base, p));
     case Mode::fixed_angle:
         return add(p, {std::cos(angle), std::sin(angle)});
     case Mode::reference_pick: {
@@ -404,7 +412,7 @@ std::vector<Entity> XlineM2::preview(const Session& session, Vec2 c) {
     };
     switch (mode) {
     case Mode::main:
-        if (base) through(*base, c - *base);
+        if (base) through(*base, toward(*base, c));
         break;
     case Mode::fixed_angle:
         through(c, {std::cos(angle), std::sin(angle)});
@@ -441,7 +449,7 @@ EngineResult<JsonValue> draw::run_ray(Session& session, const json& args) {
     if (!base) return fail(base.error());
     auto through = point_req(kCmd, args, "through");
     if (!through) return fail(through.error());
-    const Vec2 dir = (*through - *base).unit();
+    const Vec2 dir = toward(*base, *through).unit();
     if (dir == Vec2{}) return fail(bad(kCmd, "through point equals base"));
     auto handle = session.add_entity(ray_kind(*base, dir));
     if (!handle) return fail(handle.error());
@@ -466,7 +474,7 @@ EngineResult<Step> RayM::input(Session& session, Input in) {
         start = p->p;
         return Step::Continue;
     }
-    const Vec2 dir = (p->p - *start).unit();
+    const Vec2 dir = toward(*start, p->p).unit();
     // A point on the start gives no direction: nothing is made.
     if (dir == Vec2{}) return Step::Continue;
     auto handle = session.add_entity(ray_kind(*start, dir));
@@ -476,7 +484,7 @@ EngineResult<Step> RayM::input(Session& session, Input in) {
 
 std::vector<Entity> RayM::preview(const Session& session, Vec2 c) {
     std::optional<EntityKind> kind;
-    if (start && c.dist(*start) > 1e-12) kind = ray_kind(*start, (c - *start).unit());
+    if (start && c.dist(*start) > 1e-12) kind = ray_kind(*start, toward(*start, c).unit());
     return with_common(session, std::move(kind));
 }
 
