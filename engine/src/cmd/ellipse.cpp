@@ -54,7 +54,7 @@ EngineResult<Ellipse> ellipse_by_center(std::string_view name, const json& args,
 }
 
 // The parameter of P by the direction it lies in from the centre.
-double param_of_point(const Ellipse& e, Vec2 p) {
+double ellipse_param_of_point(const Ellipse& e, Vec2 p) {
     const double a = e.major.len();
     if (a < 1e-9) return 0.0;
     const Vec2 u = e.major / a;
@@ -238,7 +238,7 @@ EngineResult<Step> EllipseM::arc_input(Session& session, const Input& in) {
     const Ellipse& e = *arc_ellipse;
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
         const double v = by_parameter ? norm_angle((p->p - e.center).angle() - e.major.angle())
-                                      : param_of_point(e, p->p);
+                                      : ellipse_param_of_point(e, p->p);
         return arc_value(session, v);
     }
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {

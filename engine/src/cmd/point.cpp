@@ -18,12 +18,12 @@ using zendral_geom::Vec2;
 
 namespace {
 
-zendral_model::EntityKind point_kind(Vec2 p) {
+zendral_model::EntityKind point_entity_kind(Vec2 p) {
     return zendral_model::EntityKind{zendral_model::Point{{p.x, p.y, 0.0}, 0.0}};
 }
 
 // The points of `at`, else of a `points` array whose every element is a point.
-std::optional<std::vector<Vec2>> points_of(const json& args) {
+std::optional<std::vector<Vec2>> point_run_points(const json& args) {
     if (const json* at = member(args, "at")) {
         if (const auto p = point_value(*at)) return std::vector<Vec2>{*p};
     }
@@ -42,12 +42,12 @@ std::optional<std::vector<Vec2>> points_of(const json& args) {
 } // namespace
 
 EngineResult<JsonValue> run_point(Session& session, const json& args) {
-    const auto points = points_of(args);
+    const auto points = point_run_points(args);
     // Both rows report under one name.
     if (!points) return fail(bad("point", "`at` or `points` is required"));
     json handles = json::array();
     for (const Vec2& p : *points) {
-        auto handle = session.add_entity(point_kind(p));
+        auto handle = session.add_entity(point_entity_kind(p));
         if (!handle) return fail(handle.error());
         handles.push_back(handle->hex());
     }
@@ -76,7 +76,7 @@ EngineResult<Step> PointM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
     const auto* p = std::get_if<Input::Point>(&in.v);
     if (!p) return Step::Continue;
-    auto handle = session.add_entity(point_kind(p->p));
+    auto handle = session.add_entity(point_entity_kind(p->p));
     if (!handle) return fail(handle.error());
     return multiple ? Step::Continue : Step::Done;
 }

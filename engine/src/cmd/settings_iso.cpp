@@ -30,13 +30,13 @@ constexpr double kIsoRatio = 0.5773502691896258;
 
 // The two isometric axes that span a plane and the direction of the major
 // axis of a circle drawn on it, in degrees.
-struct PlaneFrame {
+struct IsoPlaneFrame {
     double first;
     double second;
     double major;
 };
 
-PlaneFrame frame_of(IsoPlane plane) {
+IsoPlaneFrame iso_frame_of(IsoPlane plane) {
     switch (plane) {
     case IsoPlane::Left:
         return {90.0, 150.0, 120.0};
@@ -51,8 +51,8 @@ PlaneFrame frame_of(IsoPlane plane) {
 // The length of d measured in the plane: d written as s·u + t·v over the
 // plane's two unit axes, then hypot(s, t). None when that fails or is no
 // usable length.
-std::optional<double> plane_distance(IsoPlane plane, Vec2 d) {
-    const PlaneFrame f = frame_of(plane);
+std::optional<double> iso_plane_distance(IsoPlane plane, Vec2 d) {
+    const IsoPlaneFrame f = iso_frame_of(plane);
     const double a1 = f.first * kIsoDegree;
     const double a2 = f.second * kIsoDegree;
     const double det = std::cos(a1) * std::sin(a2) - std::sin(a1) * std::cos(a2);
@@ -66,20 +66,20 @@ std::optional<double> plane_distance(IsoPlane plane, Vec2 d) {
 }
 
 // The isometric circle when radius and centre are usable.
-std::optional<Ellipse> usable_circle(Vec2 center, double radius, IsoPlane plane) {
+std::optional<Ellipse> usable_iso_circle(Vec2 center, double radius, IsoPlane plane) {
     if (!std::isfinite(radius) || !(radius > 1e-12) || !center.is_finite()) return std::nullopt;
     return iso_ellipse(center, radius, plane);
 }
 
-zendral_model::EntityKind ellipse_kind(const Ellipse& e) {
+zendral_model::EntityKind iso_ellipse_kind(const Ellipse& e) {
     return zendral_model::EntityKind{zendral_model::Ellipse{
         {e.center.x, e.center.y, 0.0}, {e.major.x, e.major.y, 0.0}, e.ratio, e.start, e.end}};
 }
 
 // Runs a setting command's runner for a machine: echoes its message and ends,
 // or hands its error back so that the question is asked again.
-EngineResult<Step> run_from_prompt(Session& session, const Input& in,
-                                   EngineResult<JsonValue> (*runner)(Session&, const json&)) {
+EngineResult<Step> run_iso_from_prompt(Session& session, const Input& in,
+                                       EngineResult<JsonValue> (*runner)(Session&, const json&)) {
     json args = json::object();
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
         args["plane"] = k->text;
@@ -177,7 +177,7 @@ EngineResult<JsonValue> run_isoplane(Session& session, const json& args) {
 
 Ellipse iso_ellipse(Vec2 center, double radius, IsoPlane plane) {
     const double a = radius * kIsoMajorScale;
-    const double m = frame_of(plane).major * kIsoDegree;
+    const double m = iso_frame_of(plane).major * kIsoDegree;
     return Ellipse{center, {a * std::cos(m), a * std::sin(m)}, kIsoRatio, 0.0, zendral_geom::kTau};
 }
 
@@ -203,10 +203,10 @@ EngineResult<JsonValue> run_isocircle(Session& session, const json& args) {
         return fail(bad(kCmd, "an isocircle's `plane` is left, top or right"));
     const auto* named = std::get_if<IsoPlane>(&*arg);
     const IsoPlane plane = named ? *named : session.settings.isoplane;
-    const auto circle = usable_circle(*center, radius, plane);
+    const auto circle = usable_iso_circle(*center, radius, plane);
     if (!circle)
         return fail(bad(kCmd, "the isocircle needs a finite center and a positive radius"));
-    auto handle = session.add_entity(ellipse_kind(*circle));
+    auto handle = session.add_entity(iso_ellipse_kind(*circle));
     if (!handle) return fail(handle.error());
     json out = draw::added(*handle).get();
     out["plane"] = std::string(plane_name(plane));
@@ -232,7 +232,7 @@ EngineResult<std::optional<Ellipse>> IsoCircle::input(const Session& session, co
     }
     std::optional<double> value;
     if (const auto* p = std::get_if<Input::Point>(&in.v)) {
-        value = plane_distance(session.settings.isoplane, p->p - *center);
+        value = iso_plane_distance(session.settings.isoplane, p->p - *center);
     } else if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
         if (k->text == "Diameter") diameter = true;
         return Out(std::nullopt);
@@ -242,14 +242,14 @@ EngineResult<std::optional<Ellipse>> IsoCircle::input(const Session& session, co
     }
     if (!value) return Out(std::nullopt);
     const double radius = diameter ? *value * 0.5 : *value;
-    return Out(usable_circle(*center, radius, session.settings.isoplane));
+    return Out(usable_iso_circle(*center, radius, session.settings.isoplane));
 }
 
 std::optional<Ellipse> IsoCircle::preview(const Session& session, Vec2 cursor) const {
     if (!center) return std::nullopt;
-    const auto d = plane_distance(session.settings.isoplane, cursor - *center);
+    const auto d = iso_plane_distance(session.settings.isoplane, cursor - *center);
     if (!d) return std::nullopt;
-    return usable_circle(*center, diameter ? *d * 0.5 : *d, session.settings.isoplane);
+    return usable_iso_circle(*center, diameter ? *d * 0.5 : *d, session.settings.isoplane);
 }
 
 // --- The setting machines ---
@@ -263,7 +263,7 @@ Prompt IsodraftM::prompt(const Session& session) {
 }
 
 EngineResult<Step> IsodraftM::input(Session& session, Input in) {
-    return run_from_prompt(session, in, &run_isodraft);
+    return run_iso_from_prompt(session, in, &run_isodraft);
 }
 
 Prompt IsoplaneM::prompt(const Session& session) {
@@ -273,7 +273,7 @@ Prompt IsoplaneM::prompt(const Session& session) {
 }
 
 EngineResult<Step> IsoplaneM::input(Session& session, Input in) {
-    return run_from_prompt(session, in, &run_isoplane);
+    return run_iso_from_prompt(session, in, &run_isoplane);
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_isodraft(const Session&) {

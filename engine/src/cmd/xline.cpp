@@ -44,7 +44,7 @@ EntityKind ray_kind(Vec2 base, Vec2 dir) {
     return EntityKind{r};
 }
 
-std::vector<Entity> with_common(const Session& session, std::optional<EntityKind> kind) {
+std::vector<Entity> unbounded_preview(const Session& session, std::optional<EntityKind> kind) {
     std::vector<Entity> out;
     if (kind) out.push_back(Entity{{}, session.current_common(), std::move(*kind)});
     return out;
@@ -52,7 +52,7 @@ std::vector<Entity> with_common(const Session& session, std::optional<EntityKind
 
 // The vector from `from` to `to`, halved when the difference of two huge
 // coordinates would overflow: only its direction is used.
-Vec2 toward(Vec2 from, Vec2 to) {
+Vec2 xline_toward(Vec2 from, Vec2 to) {
     const Vec2 d = to - from;
     return d.is_finite() ? d : to * 0.5 - from * 0.5;
 }
@@ -60,7 +60,7 @@ Vec2 toward(Vec2 from, Vec2 to) {
 // The base of the parallel to (p, d) at `distance` on the side of `side`:
 // to the left of the direction when the side point is left of the line or on
 // it, else to the right (also when the side cannot be told).
-Vec2 offset_base(Vec2 p, Vec2 d, double distance, Vec2 side) {
+Vec2 xline_offset_base(Vec2 p, Vec2 d, double distance, Vec2 side) {
     const double c = d.x * (side.y - p.y) - d.y * (side.x - p.x);
     const double s = c >= 0.0 ? distance : -distance;
     return p + d.perp() * s;
@@ -68,13 +68,13 @@ Vec2 offset_base(Vec2 p, Vec2 d, double distance, Vec2 side) {
 
 // OFFSETDIST as the offset prompt offers it: 1 when it is missing or unusable;
 // −1 stands for Through.
-EngineResult<double> remembered_offset(const Session& session) {
+EngineResult<double> remembered_xline_offset(const Session& session) {
     auto state = session.state();
     if (!state) return fail(state.error());
     return (*state)->drawing->header.f64("OFFSETDIST", 1.0);
 }
 
-EngineResult<void> remember_offset(Session& session, double value) {
+EngineResult<void> remember_xline_offset(Session& session, double value) {
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
     (*drawing)->header.set("OFFSETDIST", zendral_model::HVal::Real{value});
@@ -185,7 +185,7 @@ EngineResult<JsonValue> draw2::run_xline2(Session& session, const json& args) {
             if (!distance) return fail(distance.error());
             auto side = point_req(kXlineCmd, args, "side");
             if (!side) return fail(side.error());
-            return xline_added(session, offset_base(p, d, *distance, *side), d);
+            return xline_added(session, xline_offset_base(p, d, *distance, *side), d);
         }
     }
 
@@ -198,7 +198,7 @@ EngineResult<JsonValue> draw2::run_xline2(Session& session, const json& args) {
     } else if (bool_or(args, "ver", false)) {
         dir = {0.0, 1.0};
     } else if (base_point && through) {
-        dir = toward(*base_point, *through);
+        dir = xline_toward(*base_point, *through);
     } else {
         auto a = f64_req(kXlineCmd, args, "angle");
         if (!a) return fail(a.error());
@@ -246,7 +246,7 @@ Prompt XlineM2::prompt(const Session& session) {
         return p;
     case Mode::offset_distance: {
         p = Prompt::make("Specify offset distance", kNumber).kw({"Through"});
-        auto remembered = remembered_offset(session);
+        auto remembered = remembered_xline_offset(session);
         const double v = remembered ? *remembered : 1.0;
         p.default_ = v < 0.0 ? std::string("Through") : units::format_distance(v, 2, 4);
         return p;
@@ -284,7 +284,7 @@ EngineResult<Step> XlineM2::point(Session& session, Vec2 p) {
         }
         // A through point on the base gives no direction.
         if (p.dist(*base) <= 1e-12) return Step::Continue;
-        return add(*base, toward(*base, p));
+        return add(*base, xline_toward(*base, p));
     case Mode::fixed_angle:
         return add(p, {std::cos(angle), std::sin(angle)});
     case Mode::reference_pick: {
@@ -317,7 +317,7 @@ EngineResult<Step> XlineM2::point(Session& session, Vec2 p) {
     case Mode::offset_side: {
         if (!line) return fail(other("No line selected."));
         const auto [q, d] = *line;
-        const Vec2 at = has_distance ? offset_base(q, d, distance, p) : p;
+        const Vec2 at = has_distance ? xline_offset_base(q, d, distance, p) : p;
         auto done = add(at, d);
         if (!done) return done;
         mode = Mode::offset_pick;
@@ -356,7 +356,7 @@ EngineResult<Step> XlineM2::keyword(Session& session, const std::string& word) {
     }
     if (mode == Mode::offset_distance && word == "Through") {
         has_distance = false;
-        if (auto ok = remember_offset(session, -1.0); !ok) return fail(ok.error());
+        if (auto ok = remember_xline_offset(session, -1.0); !ok) return fail(ok.error());
         mode = Mode::offset_pick;
         return Step::Continue;
     }
@@ -385,7 +385,7 @@ EngineResult<Step> XlineM2::text(Session& session, const std::string& typed) {
         if (!d || *d < 0.0) return fail(other("Requires a non-negative distance."));
         has_distance = true;
         distance = *d;
-        if (auto ok = remember_offset(session, *d); !ok) return fail(ok.error());
+        if (auto ok = remember_xline_offset(session, *d); !ok) return fail(ok.error());
         mode = Mode::offset_pick;
         return Step::Continue;
     }
@@ -396,7 +396,7 @@ EngineResult<Step> XlineM2::text(Session& session, const std::string& typed) {
 
 EngineResult<Step> XlineM2::enter(Session& session) {
     if (mode != Mode::offset_distance) return Step::Done;
-    auto remembered = remembered_offset(session);
+    auto remembered = remembered_xline_offset(session);
     if (!remembered) return fail(remembered.error());
     has_distance = *remembered >= 0.0;
     distance = *remembered;
@@ -412,7 +412,7 @@ std::vector<Entity> XlineM2::preview(const Session& session, Vec2 c) {
     };
     switch (mode) {
     case Mode::main:
-        if (base) through(*base, toward(*base, c));
+        if (base) through(*base, xline_toward(*base, c));
         break;
     case Mode::fixed_angle:
         through(c, {std::cos(angle), std::sin(angle)});
@@ -426,13 +426,13 @@ std::vector<Entity> XlineM2::preview(const Session& session, Vec2 c) {
     case Mode::offset_side:
         if (line) {
             const auto [q, d] = *line;
-            through(has_distance ? offset_base(q, d, distance, c) : c, d);
+            through(has_distance ? xline_offset_base(q, d, distance, c) : c, d);
         }
         break;
     default:
         break;
     }
-    return with_common(session, std::move(kind));
+    return unbounded_preview(session, std::move(kind));
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_xline2(const Session&) {
@@ -449,7 +449,7 @@ EngineResult<JsonValue> draw::run_ray(Session& session, const json& args) {
     if (!base) return fail(base.error());
     auto through = point_req(kCmd, args, "through");
     if (!through) return fail(through.error());
-    const Vec2 dir = toward(*base, *through).unit();
+    const Vec2 dir = xline_toward(*base, *through).unit();
     if (dir == Vec2{}) return fail(bad(kCmd, "through point equals base"));
     auto handle = session.add_entity(ray_kind(*base, dir));
     if (!handle) return fail(handle.error());
@@ -474,7 +474,7 @@ EngineResult<Step> RayM::input(Session& session, Input in) {
         start = p->p;
         return Step::Continue;
     }
-    const Vec2 dir = toward(*start, p->p).unit();
+    const Vec2 dir = xline_toward(*start, p->p).unit();
     // A point on the start gives no direction: nothing is made.
     if (dir == Vec2{}) return Step::Continue;
     auto handle = session.add_entity(ray_kind(*start, dir));
@@ -484,8 +484,8 @@ EngineResult<Step> RayM::input(Session& session, Input in) {
 
 std::vector<Entity> RayM::preview(const Session& session, Vec2 c) {
     std::optional<EntityKind> kind;
-    if (start && c.dist(*start) > 1e-12) kind = ray_kind(*start, toward(*start, c).unit());
-    return with_common(session, std::move(kind));
+    if (start && c.dist(*start) > 1e-12) kind = ray_kind(*start, xline_toward(*start, c).unit());
+    return unbounded_preview(session, std::move(kind));
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_ray(const Session&) {
