@@ -22,6 +22,7 @@
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/draw_shapes.hpp"
 #include "zendral_engine/cmd/edit.hpp"
+#include "zendral_engine/cmd/ellipse.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
@@ -29,14 +30,17 @@
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
+#include "zendral_engine/cmd/point.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
+#include "zendral_engine/cmd/settings_iso.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
+#include "zendral_engine/cmd/xline.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace zendral_engine {
@@ -475,25 +479,32 @@ Rows draw_specs() {
                   .alias({"pol"})
                   .machine(),
               &dr::run_polygon, &dr::start_polygon),
-        row<"ellipse">("Ellipse", {"Draw", "Ellipse", "Center"},
-                       "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: "
-                       "{center, radius | "
-                       "diameter, plane?}}")
-            .alias({"el"})
-            .machine(),
-        row<"point">("Point", {"Draw", "Point", "Single Point"}, "{at: [x,y]} | {points: [...]}")
-            .alias({"po"})
-            .machine(),
-        row<"point.multiple">("Multiple Point", {"Draw", "Point", "Multiple Point"},
-                              "{points: [...]}")
-            .machine(),
-        row<"xline">("Construction Line", {"Draw", "Construction Line"},
-                     "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | {vertex, "
-                     "start, end} "
-                     "(bisect) | {handle, distance, side} | {handle, through} (offset)")
-            .alias({"xl"})
-            .machine(),
-        row<"ray">("Ray", {"Draw", "Ray"}, "{base, through}").machine(),
+        wired(
+            row<"ellipse">("Ellipse", {"Draw", "Ellipse", "Center"},
+                           "{center, major: [dx,dy], ratio, start?, end? (degrees)} | {isocircle: "
+                           "{center, radius | "
+                           "diameter, plane?}}")
+                .alias({"el"})
+                .machine(),
+            &dr::run_ellipse, &dr::start_ellipse),
+        wired(row<"point">("Point", {"Draw", "Point", "Single Point"},
+                           "{at: [x,y]} | {points: [...]}")
+                  .alias({"po"})
+                  .machine(),
+              &dr::run_point, &dr::start_point),
+        wired(row<"point.multiple">("Multiple Point", {"Draw", "Point", "Multiple Point"},
+                                    "{points: [...]}")
+                  .machine(),
+              &dr::run_point, &dr::start_point_multiple),
+        wired(row<"xline">("Construction Line", {"Draw", "Construction Line"},
+                           "{base, through} | {base, angle (degrees)} | {base, hor|ver: true} | "
+                           "{vertex, start, end} "
+                           "(bisect) | {handle, distance, side} | {handle, through} (offset)")
+                  .alias({"xl"})
+                  .machine(),
+              &d2::run_xline2, &d2::start_xline2),
+        wired(row<"ray">("Ray", {"Draw", "Ray"}, "{base, through}").machine(), &dr::run_ray,
+              &dr::start_ray),
         row<"spline">(
             "Spline", {"Draw", "Spline", "Fit Points"},
             "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? "
@@ -593,14 +604,16 @@ Rows draw2_specs() {
                                 "{h1, p1, h2, p2, h3, p3}")
                   .machine(),
               &cmd::draw2::run_circle_ttt, &cmd::draw2::start_circle_ttt),
-        row<"ellipse.axis">(
-            "Axis, End", {"Draw", "Ellipse", "Axis, End"},
-            "{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
-            .machine(),
-        row<"ellipse.arc">("Elliptical Arc", {"Draw", "Ellipse", "Arc"},
-                           "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, "
-                           "distance, start, end}")
-            .machine(),
+        wired(row<"ellipse.axis">(
+                  "Axis, End", {"Draw", "Ellipse", "Axis, End"},
+                  "{p1, p2, distance} | {p1, p2, p3} (axis endpoints, then half the other axis)")
+                  .machine(),
+              &cmd::draw2::run_ellipse_axis, &cmd::draw::start_ellipse),
+        wired(row<"ellipse.arc">("Elliptical Arc", {"Draw", "Ellipse", "Arc"},
+                                 "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, "
+                                 "distance, start, end}")
+                  .machine(),
+              &cmd::draw2::run_ellipse_arc, &cmd::draw2::start_ellipse_arc),
         row<"divide">("Divide", {"Draw", "Point", "Divide"},
                       "{handle, segments, block?, align?: bool}")
             .alias({"div"})
@@ -1822,20 +1835,22 @@ Rows settings_specs() {
         wired(
             row<"lwdisplay">("Show/Hide Lineweight", {}, on).no_undo().transparent().check(&always),
             &st::run_lwdisplay),
-        row<"isodraft">(
-            "Isometric Drafting", {},
-            R"~({on?: bool, plane?: "left"|"top"|"right"|"orthographic"} (neither: toggle))~")
-            .machine()
-            .no_undo()
-            .transparent()
-            .check(&always),
-        row<"isoplane">("Isometric Plane", {},
-                        R"~({plane?: "left"|"top"|"right"} (none: the next plane))~")
-            .key("F5")
-            .machine()
-            .no_undo()
-            .transparent()
-            .check(&always),
+        wired(row<"isodraft">(
+                  "Isometric Drafting", {},
+                  R"~({on?: bool, plane?: "left"|"top"|"right"|"orthographic"} (neither: toggle))~")
+                  .machine()
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &cmd::settings::iso::run_isodraft, &cmd::settings::iso::start_isodraft),
+        wired(row<"isoplane">("Isometric Plane", {},
+                              R"~({plane?: "left"|"top"|"right"} (none: the next plane))~")
+                  .key("F5")
+                  .machine()
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &cmd::settings::iso::run_isoplane, &cmd::settings::iso::start_isoplane),
         wired(row<"transparencydisplay">("Show/Hide Transparency", {}, on).no_undo().check(&always),
               &st::run_transparencydisplay),
         wired(row<"qpmode">("Quick Properties", {}, on).no_undo().transparent().check(&always),

@@ -616,16 +616,4 @@ TEST(SettingsSetvarMachine, QuestionMarkListsEveryVariable) {
     EXPECT_EQ(line_of("GRIDMAJOR").size(), 13 + st::show_value(all["GRIDMAJOR"]).size());
 }
 
-TEST(SettingsTable, RowsNotBuiltHereStayUnavailable) {
-    Session s = with_drawing();
-    for (const char* name : {"isodraft", "isoplane"}) {
-        const zendral_engine::CommandSpec* spec = find_command(name);
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->starter, nullptr) << name;
-        auto result = spec->run(s, json::object());
-        ASSERT_FALSE(result.ok());
-        EXPECT_TRUE(std::holds_alternative<EngineError::Unavailable>(result.error().v)) << name;
-    }
-}
-
 } // namespace

@@ -559,7 +559,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`annoreset`, `annoupdate`, `annovisible.current`, `annovisible.all`, "
                  "`annovisible.toggle`, `script`, `aliasedit`, `reinit`, `audit`, `recover`, "
                  "`compare`, `compare.next`, `compare.previous`, `compareclose`, "
-                 "`drawingrecovery`");
+                 "`drawingrecovery`, "
+                 "`isodraft`, `isoplane`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -570,8 +571,9 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
                  "`3dpoly`, `helix`, `centermark`, `centerline`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
-                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, "
-                 "`rectang`, `polygon`, `donut`");
+                 "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, `rectang`, "
+                 "`polygon`, `donut`, `ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, "
+                 "`isoplane`, `xline`, `ray`, `point`, `point.multiple`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

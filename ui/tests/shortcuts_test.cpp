@@ -208,12 +208,14 @@ TEST(Shortcuts, InterfaceCommandsReachTheGate) {
     EXPECT_TRUE(app.session.history.empty()) << "the interface command runs without an echo";
 }
 
-TEST(Shortcuts, IsoplaneFailingSaysNothing) {
+TEST(Shortcuts, IsoplaneMovesToTheNextPlaneAndSaysWhich) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
     Frame f = frame_with({press(Key::F5)});
     shortcuts(app, f);
-    EXPECT_TRUE(app.session.history.empty());
+    EXPECT_EQ(app.session.settings.isoplane, zendral_engine::IsoPlane::Top);
+    EXPECT_EQ(app.session.history, std::vector<std::string>{"<Isoplane Top>"});
+    EXPECT_FALSE(app.session.running.has_value());
 }
 
 TEST(Shortcuts, OtherCommandsStartAsFromAMenu) {
