@@ -27,6 +27,7 @@
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
+#include "zendral_engine/cmd/spline.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
 #include "zendral_engine/cmd/transform.hpp"
@@ -486,13 +487,14 @@ Rows draw_specs() {
             .alias({"xl"})
             .machine(),
         row<"ray">("Ray", {"Draw", "Ray"}, "{base, through}").machine(),
-        row<"spline">(
-            "Spline", {"Draw", "Spline", "Fit Points"},
-            "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? "
-            "([dx,dy]), tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} "
-            "(polyline to spline)")
-            .alias({"spl"})
-            .machine(),
+        wired(row<"spline">(
+                  "Spline", {"Draw", "Spline", "Fit Points"},
+                  "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, "
+                  "endTangent? ([dx,dy]), tolerance?} | {control: [...], degree?} | {object: "
+                  "handle|true, handles?} (polyline to spline)")
+                  .alias({"spl"})
+                  .machine(),
+              &cmd::draw::run_spline, &cmd::draw::start_spline),
         row<"donut">("Donut", {"Draw", "Donut"}, "{center, inside, outside}")
             .alias({"do", "doughnut"})
             .machine(),
@@ -618,9 +620,10 @@ Rows draw2_specs() {
                      "{center, baseRadius, topRadius?, height?, turns?, ccw?, startAngle? "
                      "(degrees)} → {handle}")
             .machine(),
-        row<"spline.cv">("Control Vertices", {"Draw", "Spline", "Control Vertices"},
-                         "{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
-            .machine(),
+        wired(row<"spline.cv">("Control Vertices", {"Draw", "Spline", "Control Vertices"},
+                               "{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
+                  .machine(),
+              &cmd::draw2::run_spline_cv, &cmd::draw2::start_spline_cv),
         row<"centermark">("Center Mark", {"Draw", "Center Mark"},
                           "{handle | handles} (circles/arcs; lines on the CENTER linetype)")
             .machine(),
