@@ -611,6 +611,19 @@ TEST(SplineTypedOptions, ObjectConvertsTheSelectedPolylines) {
     EXPECT_EQ(splknots(t.s), knots_before);
 }
 
+TEST(SplineTypedOptions, KnotsWithoutADrawing) {
+    Session none = Session::empty();
+    so::SplineAsk ask = *so::SplineAsk::from_keyword("Knots");
+    FitOptions fit;
+    auto r = ask.input(none, Input{Input::Keyword{"Uniform"}}, fit, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "no active document");
+    // The answer itself was taken before the drawing was needed.
+    EXPECT_EQ(fit.knots, KnotParam::Uniform);
+    EXPECT_FALSE(so::SplineAsk::from_keyword("knots").has_value());
+    EXPECT_FALSE(so::SplineAsk::from_keyword("Close").has_value());
+}
+
 TEST(SplineTypedOptions, ObjectWithNothingSelectedEndsTheCommand) {
     Typed t;
     t.type({"spline", "o", "<enter>"});

@@ -10,8 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "draw_fixture.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
 
 namespace spline_tests {
 namespace {
@@ -570,6 +573,34 @@ TEST(SplineTyped, PreviewFollowsTheCursor) {
     const auto shown = t.s.preview(c);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(*spline_in(shown[0]), Spline::fit_with({{0, 0}, {4, 4}}, false, start_tangent));
+}
+
+// --- Saved and read back ---
+
+TEST(SplineTyped, WhatTheCommandsMakeComesBackThroughDxf) {
+    Typed t;
+    t.type({"spline", "k", "s", "0,0", "t", "0,1", "4,4", "8,0", "l", "0.01", "12,3", "t", "1,0"});
+    t.type({"spline", "m", "cv", "d", "2", "0,0", "2,3", "5,-1", "7,2", "c"});
+    ASSERT_TRUE(t.s.execute("spline", {{"fit", {{0, 9}, {3, 9}, {3, 12}}}, {"closed", true}}).ok());
+    const auto made = t.splines();
+    ASSERT_EQ(made.size(), 3u);
+
+    const zendral_model::Drawing& d = t.h.drawing();
+    const auto tags = zendral_io::dxf_write::tags_for(d, zendral_dxf::Version::R2018,
+                                                      zendral_dxf::Version::R2018);
+    auto back = zendral_io::dxf_read::read(zendral_dxf::write_ascii_as(tags, true));
+    ASSERT_TRUE(back.ok());
+    std::vector<Spline> read;
+    for (const zendral_model::EntityPtr& e : back->model)
+        if (const Spline* sp = e->kind.get<Spline>()) read.push_back(*sp);
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read[i].degree, made[i].degree) << i;
+        EXPECT_EQ(read[i].knots, made[i].knots) << i;
+        EXPECT_EQ(read[i].control, made[i].control) << i;
+        EXPECT_EQ(read[i].fit, made[i].fit) << i;
+        EXPECT_EQ(read[i].closed, made[i].closed) << i;
+    }
 }
 
 } // namespace
