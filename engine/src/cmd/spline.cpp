@@ -1,6 +1,7 @@
 #include "zendral_engine/cmd/spline.hpp"
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 

@@ -1,6 +1,8 @@
 #include "zendral_engine/cmd/spline_opts.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
