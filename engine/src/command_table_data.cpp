@@ -35,6 +35,7 @@
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/settings_iso.hpp"
+#include "zendral_engine/cmd/spline.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
 #include "zendral_engine/cmd/transform.hpp"
@@ -505,13 +506,14 @@ Rows draw_specs() {
               &d2::run_xline2, &d2::start_xline2),
         wired(row<"ray">("Ray", {"Draw", "Ray"}, "{base, through}").machine(), &dr::run_ray,
               &dr::start_ray),
-        row<"spline">(
-            "Spline", {"Draw", "Spline", "Fit Points"},
-            "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, endTangent? "
-            "([dx,dy]), tolerance?} | {control: [...], degree?} | {object: handle|true, handles?} "
-            "(polyline to spline)")
-            .alias({"spl"})
-            .machine(),
+        wired(row<"spline">(
+                  "Spline", {"Draw", "Spline", "Fit Points"},
+                  "{fit: [[x,y],...], closed?, knots?: chord|sqrt|uniform, startTangent?, "
+                  "endTangent? ([dx,dy]), tolerance?} | {control: [...], degree?} | {object: "
+                  "handle|true, handles?} (polyline to spline)")
+                  .alias({"spl"})
+                  .machine(),
+              &cmd::draw::run_spline, &cmd::draw::start_spline),
         wired(row<"donut">("Donut", {"Draw", "Donut"}, "{center, inside, outside}")
                   .alias({"do", "doughnut"})
                   .machine(),
@@ -647,9 +649,10 @@ Rows draw2_specs() {
                            "(degrees)} → {handle}")
                   .machine(),
               &d2::run_helix, &d2::start_helix),
-        row<"spline.cv">("Control Vertices", {"Draw", "Spline", "Control Vertices"},
-                         "{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
-            .machine(),
+        wired(row<"spline.cv">("Control Vertices", {"Draw", "Spline", "Control Vertices"},
+                               "{control: [[x,y],...], degree?: 1..10 (default 3), closed?}")
+                  .machine(),
+              &cmd::draw2::run_spline_cv, &cmd::draw2::start_spline_cv),
         wired(row<"centermark">("Center Mark", {"Draw", "Center Mark"},
                                 "{handle | handles} (circles/arcs; lines on the CENTER linetype)")
                   .machine(),

@@ -573,7 +573,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, `rectang`, "
                  "`polygon`, `donut`, `ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, "
-                 "`isoplane`, `xline`, `ray`, `point`, `point.multiple`");
+                 "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
