@@ -16,6 +16,7 @@
 #include "zendral_engine/cmd/audit_recovery.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/compare.hpp"
+#include "zendral_engine/cmd/divide.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/edit.hpp"
@@ -588,14 +589,17 @@ Rows draw2_specs() {
                            "{center, major: [dx,dy], ratio, start, end (degrees)} | {p1, p2, "
                            "distance, start, end}")
             .machine(),
-        row<"divide">("Divide", {"Draw", "Point", "Divide"},
-                      "{handle, segments, block?, align?: bool}")
-            .alias({"div"})
-            .machine(),
-        row<"measure">("Measure", {"Draw", "Point", "Measure"},
-                       "{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
-            .alias({"me"})
-            .machine(),
+        wired(row<"divide">("Divide", {"Draw", "Point", "Divide"},
+                            "{handle, segments, block?, align?: bool}")
+                  .alias({"div"})
+                  .machine(),
+              &cmd::draw2::run_divide, &cmd::draw2::start_divide),
+        wired(row<"measure">("Measure", {"Draw", "Point", "Measure"},
+                             "{handle, length, block?, align?: bool, from?: [x,y] (end to "
+                             "start at)}")
+                  .alias({"me"})
+                  .machine(),
+              &cmd::draw2::run_measure, &cmd::draw2::start_measure),
         row<"revcloud">(
             "Rectangular", {"Draw", "Revision Cloud", "Rectangular"},
             "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
