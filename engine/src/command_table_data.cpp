@@ -25,6 +25,7 @@
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
+#include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
@@ -600,17 +601,20 @@ Rows draw2_specs() {
                   .alias({"me"})
                   .machine(),
               &cmd::draw2::run_measure, &cmd::draw2::start_measure),
-        row<"revcloud">(
-            "Rectangular", {"Draw", "Revision Cloud", "Rectangular"},
-            "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
-            "normal|calligraphy, reverse?")
-            .machine(),
-        row<"revcloud.polygonal">("Polygonal", {"Draw", "Revision Cloud", "Polygonal"},
-                                  "{points: [[x,y],...], arcLength?}")
-            .machine(),
-        row<"revcloud.freehand">("Freehand", {"Draw", "Revision Cloud", "Freehand"},
-                                 "{freehand: [[x,y],...], arcLength?}")
-            .machine(),
+        wired(row<"revcloud">(
+                  "Rectangular", {"Draw", "Revision Cloud", "Rectangular"},
+                  "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
+                  "normal|calligraphy, reverse?")
+                  .machine(),
+              &cmd::draw2::run_revcloud, &cmd::draw2::start_revcloud),
+        wired(row<"revcloud.polygonal">("Polygonal", {"Draw", "Revision Cloud", "Polygonal"},
+                                        "{points: [[x,y],...], arcLength?}")
+                  .machine(),
+              &cmd::draw2::run_revcloud, &cmd::draw2::start_revcloud_polygonal),
+        wired(row<"revcloud.freehand">("Freehand", {"Draw", "Revision Cloud", "Freehand"},
+                                       "{freehand: [[x,y],...], arcLength?}")
+                  .machine(),
+              &cmd::draw2::run_revcloud, &cmd::draw2::start_revcloud_freehand),
         row<"wipeout">("Wipeout", {"Draw", "Wipeout"},
                        "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | "
                        "{frames: on|off|display}")
