@@ -34,6 +34,7 @@
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
+#include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace zendral_engine {
@@ -615,10 +616,11 @@ Rows draw2_specs() {
                                        "{freehand: [[x,y],...], arcLength?}")
                   .machine(),
               &cmd::draw2::run_revcloud, &cmd::draw2::start_revcloud_freehand),
-        row<"wipeout">("Wipeout", {"Draw", "Wipeout"},
-                       "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | "
-                       "{frames: on|off|display}")
-            .machine(),
+        wired(row<"wipeout">("Wipeout", {"Draw", "Wipeout"},
+                             "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | "
+                             "{frames: on|off|display}")
+                  .machine(),
+              &cmd::draw2::run_wipeout, &cmd::draw2::start_wipeout),
         row<"3dpoly">("3D Polyline", {"Draw", "3D Polyline"}, "{points: [[x,y,z?],...], closed?}")
             .alias({"3p"})
             .machine(),

@@ -569,7 +569,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`arc.continue`, `circle.cd`, `circle.2p`, `circle.3p`, `trim`, `extend`, "
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, "
-                 "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`");
+                 "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
+                 "`wipeout`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
