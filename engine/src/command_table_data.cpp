@@ -18,6 +18,7 @@
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/compare.hpp"
 #include "zendral_engine/cmd/draw3d.hpp"
+#include "zendral_engine/cmd/divide.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/draw_shapes.hpp"
@@ -31,6 +32,7 @@
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/point.hpp"
+#include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/settings.hpp"
@@ -42,6 +44,7 @@
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/cmd/xline.hpp"
+#include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/command_table.hpp"
 
 namespace zendral_engine {
@@ -616,29 +619,36 @@ Rows draw2_specs() {
                                  "distance, start, end}")
                   .machine(),
               &cmd::draw2::run_ellipse_arc, &cmd::draw2::start_ellipse_arc),
-        row<"divide">("Divide", {"Draw", "Point", "Divide"},
-                      "{handle, segments, block?, align?: bool}")
-            .alias({"div"})
-            .machine(),
-        row<"measure">("Measure", {"Draw", "Point", "Measure"},
-                       "{handle, length, block?, align?: bool, from?: [x,y] (end to start at)}")
-            .alias({"me"})
-            .machine(),
-        row<"revcloud">(
-            "Rectangular", {"Draw", "Revision Cloud", "Rectangular"},
-            "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
-            "normal|calligraphy, reverse?")
-            .machine(),
-        row<"revcloud.polygonal">("Polygonal", {"Draw", "Revision Cloud", "Polygonal"},
-                                  "{points: [[x,y],...], arcLength?}")
-            .machine(),
-        row<"revcloud.freehand">("Freehand", {"Draw", "Revision Cloud", "Freehand"},
-                                 "{freehand: [[x,y],...], arcLength?}")
-            .machine(),
-        row<"wipeout">("Wipeout", {"Draw", "Wipeout"},
-                       "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | "
-                       "{frames: on|off|display}")
-            .machine(),
+        wired(row<"divide">("Divide", {"Draw", "Point", "Divide"},
+                            "{handle, segments, block?, align?: bool}")
+                  .alias({"div"})
+                  .machine(),
+              &cmd::draw2::run_divide, &cmd::draw2::start_divide),
+        wired(row<"measure">("Measure", {"Draw", "Point", "Measure"},
+                             "{handle, length, block?, align?: bool, from?: [x,y] (end to "
+                             "start at)}")
+                  .alias({"me"})
+                  .machine(),
+              &cmd::draw2::run_measure, &cmd::draw2::start_measure),
+        wired(row<"revcloud">(
+                  "Rectangular", {"Draw", "Revision Cloud", "Rectangular"},
+                  "{p1, p2} | {points: [...]} | {freehand: [...]} | {handle}, arcLength?, style?: "
+                  "normal|calligraphy, reverse?")
+                  .machine(),
+              &cmd::draw2::run_revcloud, &cmd::draw2::start_revcloud),
+        wired(row<"revcloud.polygonal">("Polygonal", {"Draw", "Revision Cloud", "Polygonal"},
+                                        "{points: [[x,y],...], arcLength?}")
+                  .machine(),
+              &cmd::draw2::run_revcloud, &cmd::draw2::start_revcloud_polygonal),
+        wired(row<"revcloud.freehand">("Freehand", {"Draw", "Revision Cloud", "Freehand"},
+                                       "{freehand: [[x,y],...], arcLength?}")
+                  .machine(),
+              &cmd::draw2::run_revcloud, &cmd::draw2::start_revcloud_freehand),
+        wired(row<"wipeout">("Wipeout", {"Draw", "Wipeout"},
+                             "{points: [[x,y],...]} | {handle (closed polyline), erase?: bool} | "
+                             "{frames: on|off|display}")
+                  .machine(),
+              &cmd::draw2::run_wipeout, &cmd::draw2::start_wipeout),
         wired(row<"3dpoly">("3D Polyline", {"Draw", "3D Polyline"},
                             "{points: [[x,y,z?],...], closed?}")
                   .alias({"3p"})

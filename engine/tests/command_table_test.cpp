@@ -573,7 +573,9 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`scalelistedit`, `objectscale`, `aiobjectscaleadd`, `aiobjectscaleremove`, "
                  "`annoreset`, `annoupdate`, `script`, `audit`, `recover`, `compare`, `rectang`, "
                  "`polygon`, `donut`, `ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, "
-                 "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`");
+                 "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`, "
+                 "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
+                 "`wipeout`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

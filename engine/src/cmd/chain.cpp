@@ -195,6 +195,40 @@ std::optional<PointDir> Chain::at_length(double distance) const {
     return PointDir{last.end(), last.tangent(1.0)};
 }
 
+std::vector<PointDir> Chain::at_lengths(std::span<const double> distances) const {
+    std::vector<PointDir> out;
+    if (segments.empty()) return out;
+    out.reserve(distances.size());
+    // The walk keeps the sums of at_length (`before`, `after`) so that every
+    // point comes out bit for bit as at_length would give it.
+    std::size_t i = 0;
+    double before = 0.0;
+    double previous = -std::numeric_limits<double>::infinity();
+    for (const double d : distances) {
+        if (!(d >= previous)) {
+            if (std::optional<PointDir> p = at_length(d)) out.push_back(*p);
+            continue;
+        }
+        previous = d;
+        for (; i < segments.size(); ++i) {
+            const double h = segment_len(segments[i]);
+            const double after = before + h;
+            if (h > 0.0 && d <= after + 1e-12) break;
+            before = after;
+        }
+        if (i == segments.size()) {
+            const Segment& last = segments.back();
+            out.push_back({last.end(), last.tangent(1.0)});
+            continue;
+        }
+        const Segment& s = segments[i];
+        const double h = segment_len(s);
+        const double t = std::clamp((d - before) / h, 0.0, 1.0);
+        out.push_back({s.at(t), s.tangent(t)});
+    }
+    return out;
+}
+
 // --- Stand-alone helpers ---
 
 double kind_distance(const EntityKind& kind, Vec2 point) {

@@ -50,6 +50,12 @@ struct Chain {
     // distance before the start gives the start of the first segment that has
     // a length, one past the end gives the end.
     std::optional<PointDir> at_length(double distance) const;
+    // The points at_length gives for each distance, found in one forward walk
+    // over the segments, so that m distances on s segments cost m + s steps
+    // rather than m × s. Distances are expected in ascending order; one that
+    // is smaller than the one before it (or not a number) is looked up on its
+    // own with at_length. Empty for a chain without segments.
+    std::vector<PointDir> at_lengths(std::span<const double> distances) const;
 
     friend bool operator==(const Chain&, const Chain&) = default;
 };
