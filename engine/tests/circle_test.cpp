@@ -182,20 +182,10 @@ TEST(CircleJson, AddedIsOneUndoStep) {
 
 // --- The typed command ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
+struct Typed : fx::Script {
     explicit Typed(std::optional<double> remembered = std::nullopt) {
         if (remembered) set_circlerad(h, HVal::Real{*remembered});
         h.echoed();
-    }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
     }
 };
 

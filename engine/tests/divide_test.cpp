@@ -394,22 +394,13 @@ TEST(DivideJson, OneUndoStep) {
 
 // --- The typed command ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
+struct Typed : fx::Script {
     Handle curve;
 
     explicit Typed(EntityKind kind = fx::line(0, 0, 10, 0)) {
         curve = fx::add(h.session(), std::move(kind));
         add_tick_block(h);
         h.echoed();
-    }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
     }
     // The markers in model space after the curve (and any fixtures).
     std::vector<zendral_model::Entity> markers(std::size_t fixtures = 1) const {

@@ -1,13 +1,16 @@
 // Shared pieces of the drawing-command tests: reading the handle a runner
-// returns, listing the model-space entities, and adding fixture entities.
+// returns, listing the model-space entities, adding fixture entities, and a
+// typed script that keeps what was echoed.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
@@ -50,5 +53,35 @@ inline zendral_model::EntityKind circle(double x, double y, double r) {
 inline const zendral_model::HVal* header(const zendral_engine::Session& s, std::string_view name) {
     return s.docs[s.current].drawing->header.get(name);
 }
+
+// A harness that types scripted lines and keeps every echoed line in order.
+// A test derives its own script from it, sets up its drawing in the
+// constructor (draining the set-up echoes there when it wants them out) and
+// adds what it reads back.
+struct Script {
+    zendral_engine::testing::Harness h;
+    std::vector<std::string> echoes;
+
+    explicit Script(bool metric = true) : h(metric) {}
+
+    // Types each line, "<enter>" pressing Enter; stops at the first refused line.
+    void type(const std::vector<std::string>& lines) {
+        for (const std::string& l : lines) {
+            auto r = l == "<enter>" ? h.enter() : h.type(l);
+            ASSERT_TRUE(r.ok()) << l << ": " << r.error().text();
+        }
+        collect();
+    }
+    void click(zendral_geom::Vec2 p) {
+        ASSERT_TRUE(h.click(p).ok());
+        collect();
+    }
+    void collect() {
+        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
+    }
+    bool echoed(const std::string& line) const {
+        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
+    }
+};
 
 } // namespace zendral_engine::draw_fixture

@@ -145,18 +145,8 @@ TEST(PolygonJson, RefusedArgumentsChangeNothing) {
 
 // --- The typed POLYGON ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
+struct Typed : fx::Script {
     Typed() { h.echoed(); }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
-    }
     std::vector<zendral_model::Entity> model() const { return fx::model(h.session()); }
     void set_header(const char* name, HVal v) {
         (*h.session().doc_mut())->header.set(name, std::move(v));

@@ -170,18 +170,8 @@ TEST(RectangJson, AddedIsOneUndoStep) {
 
 // --- The typed RECTANG ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
+struct Typed : fx::Script {
     Typed() { h.echoed(); }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
-    }
     std::vector<Entity> model() const { return fx::model(h.session()); }
 };
 

@@ -208,26 +208,12 @@ TEST(EllipseJson, IsOneUndoStepTitledWithTheRow) {
 
 // --- The typed command ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
+struct Typed : fx::Script {
     explicit Typed(bool isodraft = false,
                    zendral_engine::IsoPlane plane = zendral_engine::IsoPlane::Left) {
         h.session().settings.isodraft = isodraft;
         h.session().settings.isoplane = plane;
         h.echoed();
-    }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    void click(Vec2 p) {
-        ASSERT_TRUE(h.click(p).ok());
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
     }
 };
 

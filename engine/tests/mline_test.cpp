@@ -257,18 +257,8 @@ TEST(MlineWords, JustificationWords) {
 
 // --- The typed command ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
-    explicit Typed(bool metric = true) : h(metric) {}
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
-    }
+struct Typed : fx::Script {
+    explicit Typed(bool metric = true) : Script(metric) {}
     std::vector<MLine> mlines() {
         std::vector<MLine> out;
         for (const Entity& e : fx::model(h.session()))

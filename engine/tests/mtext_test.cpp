@@ -277,17 +277,7 @@ TEST(MTextJson, SavedAndReadBackAsDxf) {
 
 // --- Typed ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
-    }
+struct Typed : fx::Script {
     std::vector<MText> made() const { return mtexts(h.session()); }
     // What the in-place editor is shown.
     std::optional<MText> editing() const {

@@ -312,18 +312,8 @@ TEST(RevcloudJson, CircleOutlineIsA71Gon) {
 
 // --- The typed command ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
-    explicit Typed(bool metric = false) : h(metric) { h.echoed(); }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
-    }
+struct Typed : fx::Script {
+    explicit Typed(bool metric = false) : Script(metric) { h.echoed(); }
     std::vector<zendral_model::Entity> clouds() const {
         std::vector<zendral_model::Entity> out;
         for (auto& e : fx::model(h.session()))

@@ -157,17 +157,10 @@ TEST(Isodraft, JsonSetsTheSettingsAndReports) {
     }
 }
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
+struct Typed : fx::Script {
     explicit Typed(Start s) {
         set(h, s);
         h.echoed();
-    }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
     }
 };
 

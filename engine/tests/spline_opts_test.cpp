@@ -382,28 +382,13 @@ TEST_F(Converted, RefusedRunsChangeNothing) {
 
 // --- Typed sub-questions ---
 
-struct Typed {
-    Harness h;
+struct Typed : fx::Script {
     Session& s = h.session();
-    std::vector<std::string> echoes;
 
     Typed() { h.echoed(); }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) {
-            auto r = l == "<enter>" ? h.enter() : h.type(l);
-            ASSERT_TRUE(r.ok()) << l << ": " << r.error().text();
-        }
-        collect();
-    }
     void input(Input in) {
         ASSERT_TRUE(s.input(std::move(in)).ok());
         collect();
-    }
-    void collect() {
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
     }
     const Spline* only_spline() const {
         const auto model = fx::model(s);

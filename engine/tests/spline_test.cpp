@@ -292,31 +292,16 @@ TEST(SplineJson, AddedIsOneUndoStep) {
 
 // --- Typed ---
 
-struct Typed {
-    Harness h;
+struct Typed : fx::Script {
     Session& s = h.session();
-    std::vector<std::string> echoes;
 
     explicit Typed(std::optional<std::int64_t> knots = std::nullopt) {
         if (knots) (*s.doc_mut())->header.set("SPLKNOTS", HVal::Int{*knots});
         h.echoed();
     }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) {
-            auto r = l == "<enter>" ? h.enter() : h.type(l);
-            ASSERT_TRUE(r.ok()) << l << ": " << r.error().text();
-        }
-        collect();
-    }
     void input(Input in) {
         ASSERT_TRUE(s.input(std::move(in)).ok());
         collect();
-    }
-    void collect() {
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
     }
     std::vector<Spline> splines() const {
         std::vector<Spline> out;

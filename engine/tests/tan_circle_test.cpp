@@ -24,10 +24,8 @@ namespace fx = zendral_engine::draw_fixture;
 // The x and y axes, a parallel to the x axis 10 above it, a text and a
 // triangle (0,-20) (4,-20) (0,-17) whose incircle has centre (1,-19) and
 // radius 1.
-struct Scene {
-    Harness h;
+struct Scene : fx::Script {
     zendral_model::Handle x_axis, y_axis, parallel, text, bottom, side, slope;
-    std::vector<std::string> echoes;
 
     Scene() {
         zendral_engine::Session& s = h.session();
@@ -57,21 +55,6 @@ struct Scene {
         for (const auto& e : fx::model(h.session()))
             if (const auto* c = e.kind.get<zendral_model::Circle>()) out.push_back(*c);
         return out;
-    }
-
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        collect();
-    }
-    void click(Vec2 p) {
-        ASSERT_TRUE(h.click(p).ok());
-        collect();
-    }
-    void collect() {
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
     }
 };
 

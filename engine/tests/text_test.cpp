@@ -227,17 +227,7 @@ TEST(TextJson, Errors) {
 
 // --- Typed ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
-    }
+struct Typed : fx::Script {
     std::vector<Text> texts() const {
         std::vector<Text> out;
         for (const auto& e : fx::model(h.session()))

@@ -204,18 +204,8 @@ TEST(WipeoutJson, HandleOfOtherFormsIsPassedOver) {
 
 // --- The typed command ---
 
-struct Typed {
-    Harness h;
-    std::vector<std::string> echoes;
-
+struct Typed : fx::Script {
     Typed() { h.echoed(); }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
-    }
-    bool echoed(const std::string& line) const {
-        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
-    }
     std::vector<std::vector<Vec2>> wipeouts() const {
         std::vector<std::vector<Vec2>> out;
         for (const auto& e : fx::model(h.session()))

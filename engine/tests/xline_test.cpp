@@ -180,18 +180,12 @@ TEST(XlineJson, AngleIgnoresTheDrawingsAngleSettings) {
 
 // --- XLINE typed ---
 
-struct Typed {
-    Harness h;
+struct Typed : fx::Script {
     Fixture f;
-    std::vector<std::string> echoes;
 
     Typed() {
         f = add_fixture(h);
         h.echoed();
-    }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) ASSERT_TRUE(h.type(l).ok()) << l;
-        for (std::string& e : h.echoed()) echoes.push_back(std::move(e));
     }
     // The entities the command made, after the fixture's.
     std::vector<zendral_model::Entity> made() const {
