@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "dxf_audit_run.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -99,25 +100,17 @@ TEST(DrawKindsDxf, EveryMadeKindIsReadBackAndAuditedClean) {
         }
     }
 
-    const std::string python = "/usr/bin/python3";
-    if (std::system((python + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0) {
+    if (!zendral_io::test::independent_reader_present()) {
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "python3-ezdxf is not installed; the independent audit did not run";
     }
     // The audit script sits with the file library's test data.
     const auto root =
         std::filesystem::path(ZENDRAL_TEST_DATA).parent_path().parent_path().parent_path();
-    std::string command = python + " " + (root / "io/tests/data/dxf_audit.py").string();
-    for (const std::string& p : paths) command += " " + p;
-    command += " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
+    const auto audit = zendral_io::test::run_dxf_audit(root / "io/tests/data/dxf_audit.py", paths);
     std::filesystem::remove_all(dir);
-    EXPECT_EQ(status, 0) << output;
+    ASSERT_TRUE(audit.has_value());
+    EXPECT_EQ(audit->status, 0) << audit->output;
 }
 
 } // namespace

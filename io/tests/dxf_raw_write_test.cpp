@@ -21,6 +21,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "dxf_audit_run.hpp"
 #include "dxf_test_util.hpp"
 #include "io_test_util.hpp"
 #include "test_data_dir.hpp"
@@ -964,8 +965,7 @@ TEST(DxfRawFinish, KeptExtendedDataOfATableRecordNamesWrittenEntities) {
 // root dictionary and under an entity, a chain too deep for one walk, other
 // applications' extended data and a proxy entity in a block without a place.
 TEST(DxfRawFinish, AFileWithKeptDataPassesAnIndependentAudit) {
-    const std::string python = "/usr/bin/python3";
-    if (std::system((python + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
+    if (!test::independent_reader_present())
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf)";
     auto read = test::read_file(test::corpus_dir() / "sample_AC1015_ascii.dxf");
     if (!read) GTEST_SKIP() << "the sample drawings are not there";
@@ -998,16 +998,10 @@ TEST(DxfRawFinish, AFileWithKeptDataPassesAnIndependentAudit) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("zendral-raw-audit-" + std::to_string(::getpid()) + ".dxf");
     std::ofstream(path, std::ios::binary) << zendral_dxf::write_ascii_as(tags, true);
-    const std::string command =
-        python + " " + ZENDRAL_TEST_DATA "/dxf_audit.py " + path.string() + " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
+    const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {path.string()});
     std::filesystem::remove(path);
-    EXPECT_EQ(status, 0) << output;
+    ASSERT_TRUE(audit.has_value());
+    EXPECT_EQ(audit->status, 0) << audit->output;
     EXPECT_EQ(std::count(tags.begin(), tags.end(), S(2, "MyTool")), 1) << "registered once";
     EXPECT_EQ(std::count(tags.begin(), tags.end(), S(1, "note")), 1);
     EXPECT_EQ(std::count(tags.begin(), tags.end(), S(3, "KEPT_103F")), 1);

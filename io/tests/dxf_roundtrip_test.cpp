@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "dxf_audit_run.hpp"
 #include "dxf_kinds_fixture.hpp"
 #include "dxf_table_fixture.hpp"
 #include "io_test_util.hpp"
@@ -493,26 +494,21 @@ TEST(DxfRoundTrip, CorpusDrawingsComeBackInEveryReleaseAndEncoding) {
 // An independent DXF reader loads every written file and its audit finds no
 // error.
 TEST(DxfRoundTrip, IndependentReaderAcceptsEveryWrittenFile) {
-    const std::string python = "/usr/bin/python3";
-    if (std::system((python + " -c 'import ezdxf' 2>/dev/null").c_str()) != 0)
+    if (!test::independent_reader_present())
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf); the "
                         "independent reader's audit of written files did not run";
-    std::string command = python + " " + ZENDRAL_TEST_DATA "/dxf_audit.py";
-    for (const auto& s : saved_files()) command += " " + s.path.string();
-    command += " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
+    std::vector<std::string> paths;
+    for (const auto& s : saved_files()) paths.push_back(s.path.string());
+    auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", paths);
+    ASSERT_TRUE(audit.has_value());
+    std::string& output = audit->output;
     // Name the drawing behind each numbered file in the report.
     for (const auto& s : saved_files()) {
         const std::string p = s.path.string();
         for (auto at = output.find(p); at != std::string::npos; at = output.find(p, at))
             output.replace(at, p.size(), s.label);
     }
-    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(audit->status, 0) << output;
 }
 
 } // namespace
