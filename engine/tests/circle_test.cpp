@@ -210,8 +210,7 @@ TEST(CircleTyped, EachOptionMakesItsCircle) {
     for (const Case& c : cases) {
         Typed t(c.remembered);
         t.type(c.lines);
-        std::string script;
-        for (const std::string& l : c.lines) script += "[" + l + "]";
+        const std::string script = fx::script_of(c.lines);
         const auto model = fx::model(t.h.session());
         ASSERT_EQ(model.size(), 1u) << script;
         expect_circle(model[0], c.circle, script);

@@ -25,13 +25,6 @@ using zendral_model::Polyline3d;
 namespace fx = zendral_engine::draw_fixture;
 namespace d2 = zendral_engine::cmd::draw2;
 
-// A script of typed lines, shown in failure messages as [line][line]...
-std::string draw3d_script(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += "[" + l + "]";
-    return out;
-}
-
 // Types every line; keeps what was echoed.
 struct Draw3dScript {
     Harness h;
@@ -151,8 +144,8 @@ TEST(Poly3dTyped, PromptsByNumberOfPoints) {
     };
     for (const Case& c : cases) {
         Draw3dScript t(c.lines);
-        EXPECT_EQ(t.h.prompt(), c.prompt) << draw3d_script(c.lines);
-        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << draw3d_script(c.lines);
+        EXPECT_EQ(t.h.prompt(), c.prompt) << fx::script_of(c.lines);
+        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << fx::script_of(c.lines);
     }
 }
 
@@ -177,7 +170,7 @@ TEST(Poly3dTyped, RunsMakeTheirPolyline) {
     };
     for (const Case& c : cases) {
         Draw3dScript t(c.lines);
-        const std::string what = draw3d_script(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_EQ(t.h.prompt(), "Command:") << what;
         const auto model = fx::model(t.h.session());
         if (c.points.empty()) {
@@ -395,8 +388,8 @@ TEST(HelixTyped, PromptsOfEachState) {
     };
     for (const Case& c : cases) {
         Draw3dScript t(c.lines);
-        EXPECT_EQ(t.h.prompt(), c.prompt) << draw3d_script(c.lines);
-        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << draw3d_script(c.lines);
+        EXPECT_EQ(t.h.prompt(), c.prompt) << fx::script_of(c.lines);
+        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << fx::script_of(c.lines);
     }
 }
 
@@ -435,7 +428,7 @@ TEST(HelixTyped, RunsMakeTheirHelix) {
     };
     for (const Case& c : cases) {
         Draw3dScript t(c.lines);
-        const std::string what = draw3d_script(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_EQ(t.h.prompt(), "Command:") << what;
         const auto model = fx::model(t.h.session());
         ASSERT_EQ(model.size(), 1u) << what;
@@ -472,7 +465,7 @@ TEST(HelixTyped, RefusedInputIsAskedAgain) {
     };
     for (const Case& c : cases) {
         Draw3dScript t(c.lines);
-        const std::string what = draw3d_script(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_TRUE(t.echoed(c.message)) << what;
         EXPECT_EQ(t.h.prompt(), c.prompt) << what;
         EXPECT_TRUE(fx::model(t.h.session()).empty()) << what;

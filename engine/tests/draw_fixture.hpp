@@ -54,6 +54,13 @@ inline const zendral_model::HVal* header(const zendral_engine::Session& s, std::
     return s.docs[s.current].drawing->header.get(name);
 }
 
+// A script of typed lines as failure messages show it: [line][line]...
+inline std::string script_of(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += "[" + l + "]";
+    return out;
+}
+
 // A harness that types scripted lines and keeps every echoed line in order.
 // A test derives its own script from it, sets up its drawing in the
 // constructor (draining the set-up echoes there when it wants them out) and

@@ -153,12 +153,6 @@ struct Typed : fx::Script {
     }
 };
 
-std::string script_of(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += "[" + l + "]";
-    return out;
-}
-
 TEST(PolygonTyped, EachFormMakesItsPolygon) {
     struct Case {
         std::vector<std::string> lines;
@@ -193,7 +187,7 @@ TEST(PolygonTyped, EachFormMakesItsPolygon) {
         Typed t;
         if (c.polysides) t.set_header("POLYSIDES", *c.polysides);
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         const auto model = t.model();
         ASSERT_EQ(model.size(), 1u) << what;
         expect_outline(model[0].kind, c.points, what);
@@ -230,8 +224,8 @@ TEST(PolygonTyped, PromptsOfEachState) {
         Typed t;
         if (c.polysides) t.set_header("POLYSIDES", *c.polysides);
         t.type(c.lines);
-        EXPECT_EQ(t.h.prompt(), c.prompt) << script_of(c.lines);
-        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << script_of(c.lines);
+        EXPECT_EQ(t.h.prompt(), c.prompt) << fx::script_of(c.lines);
+        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << fx::script_of(c.lines);
         EXPECT_TRUE(t.model().empty());
     }
 }
@@ -266,7 +260,7 @@ TEST(PolygonTyped, RefusedInputIsAskedAgain) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_TRUE(t.echoed(c.message)) << what;
         EXPECT_EQ(t.h.prompt(), c.prompt) << what;
         EXPECT_TRUE(t.model().empty()) << what;
@@ -316,7 +310,7 @@ TEST(PolygonTyped, PreviewFollowsTheCursor) {
         Typed t;
         t.type(c.lines);
         const auto preview = t.h.session().preview({0, 2});
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         if (c.points.empty()) {
             EXPECT_TRUE(preview.empty()) << what;
             continue;

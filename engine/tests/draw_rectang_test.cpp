@@ -175,12 +175,6 @@ struct Typed : fx::Script {
     std::vector<Entity> model() const { return fx::model(h.session()); }
 };
 
-std::string script_of(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += "[" + l + "]";
-    return out;
-}
-
 TEST(RectangTyped, EachOptionMakesItsRectangle) {
     struct Case {
         std::vector<std::string> lines;
@@ -214,7 +208,7 @@ TEST(RectangTyped, EachOptionMakesItsRectangle) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         const auto model = t.model();
         ASSERT_EQ(model.size(), 1u) << what;
         expect_rect(model[0], c.rect, what);
@@ -276,7 +270,7 @@ TEST(RectangTyped, PromptsOfEachState) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_EQ(t.h.prompt(), c.prompt) << what;
         EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << what;
         EXPECT_TRUE(t.model().empty()) << what;
@@ -313,7 +307,7 @@ TEST(RectangTyped, RefusedInput) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_TRUE(t.echoed(c.message)) << what;
         EXPECT_EQ(t.h.prompt(), c.prompt) << what;
         EXPECT_TRUE(t.model().empty()) << what;
@@ -343,9 +337,9 @@ TEST(RectangTyped, EnterAtTheCornersEndsWithoutDrawing) {
          {std::vector<std::string>{"rectang", ""}, {"rectang", "1,1", ""}}) {
         Typed t;
         t.type(lines);
-        EXPECT_EQ(t.h.prompt(), "Command:") << script_of(lines);
-        EXPECT_FALSE(t.echoed("*Cancel*")) << script_of(lines);
-        EXPECT_TRUE(t.model().empty()) << script_of(lines);
+        EXPECT_EQ(t.h.prompt(), "Command:") << fx::script_of(lines);
+        EXPECT_FALSE(t.echoed("*Cancel*")) << fx::script_of(lines);
+        EXPECT_TRUE(t.model().empty()) << fx::script_of(lines);
     }
 }
 
@@ -385,7 +379,7 @@ TEST(RectangTyped, PreviewFollowsTheCursor) {
         Typed t;
         t.type(c.lines);
         const auto preview = t.h.session().preview(c.cursor);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         if (!c.rect) {
             EXPECT_TRUE(preview.empty()) << what;
             continue;

@@ -217,12 +217,6 @@ struct Typed : fx::Script {
     }
 };
 
-std::string script_of(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += "[" + l + "]";
-    return s;
-}
-
 TEST(EllipseTyped, EachPathMakesItsEllipse) {
     struct Case {
         std::vector<std::string> lines;
@@ -257,7 +251,7 @@ TEST(EllipseTyped, EachPathMakesItsEllipse) {
     for (const Case& c : cases) {
         Typed t(true, zendral_engine::IsoPlane::Top);
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         const auto model = fx::model(t.h.session());
         ASSERT_EQ(model.size(), 1u) << what;
         expect_ellipse(model[0], c.shape, what);
@@ -341,8 +335,8 @@ TEST(EllipseTyped, PromptsOfEachState) {
     for (const Case& c : cases) {
         Typed t(c.isodraft);
         t.type(c.lines);
-        EXPECT_EQ(t.h.prompt(), c.prompt) << script_of(c.lines);
-        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << script_of(c.lines);
+        EXPECT_EQ(t.h.prompt(), c.prompt) << fx::script_of(c.lines);
+        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << fx::script_of(c.lines);
     }
 }
 
@@ -385,7 +379,7 @@ TEST(EllipseTyped, RefusedAndIgnoredInputKeepsThePrompt) {
     for (const Case& c : cases) {
         Typed t(true);
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         // Only the command's own start line was echoed, and the message if any.
         std::vector<std::string> rest(t.echoes.begin() + 1, t.echoes.end());
         if (c.message.empty())
@@ -404,9 +398,9 @@ TEST(EllipseTyped, EnterCancelsAtTheAxisPromptsOnly) {
                                                   {"ellipse", "c", "0,0", "2,0", "r", ""}}) {
         Typed t;
         t.type(lines);
-        EXPECT_TRUE(t.echoed("*Cancel*")) << script_of(lines);
-        EXPECT_EQ(t.h.prompt(), "Command:") << script_of(lines);
-        EXPECT_TRUE(fx::model(t.h.session()).empty()) << script_of(lines);
+        EXPECT_TRUE(t.echoed("*Cancel*")) << fx::script_of(lines);
+        EXPECT_EQ(t.h.prompt(), "Command:") << fx::script_of(lines);
+        EXPECT_TRUE(fx::model(t.h.session()).empty()) << fx::script_of(lines);
     }
     // Enter is no answer to the isometric circle: it keeps asking.
     Typed t(true);
@@ -436,7 +430,7 @@ TEST(EllipseTyped, PreviewFollowsTheCursor) {
     for (const Case& c : cases) {
         Typed t(true, zendral_engine::IsoPlane::Top);
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         const auto preview = t.h.session().preview({3, 4});
         if (c.line) {
             ASSERT_EQ(preview.size(), 1u) << what;

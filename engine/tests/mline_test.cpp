@@ -319,8 +319,7 @@ TEST(MlineTyped, DrawsWithTheSettingsInForce) {
         Typed t;
         drawing(t.h).mline_styles.push_back(wall_style());
         t.type(c.lines);
-        std::string script;
-        for (const std::string& l : c.lines) script += "[" + l + "]";
+        const std::string script = fx::script_of(c.lines);
         const auto got = t.mlines();
         ASSERT_EQ(got.size(), 1u) << script;
         EXPECT_EQ(vertices(got[0]), c.points) << script;

@@ -311,12 +311,6 @@ struct Typed : fx::Script {
     }
 };
 
-std::string script(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += "[" + l + "]";
-    return out;
-}
-
 TEST(SplineTyped, EachWayToFinish) {
     struct Case {
         std::vector<std::string> lines;
@@ -343,7 +337,7 @@ TEST(SplineTyped, EachWayToFinish) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        const std::string what = script(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_EQ(t.h.prompt(), "Command:") << what;
         EXPECT_FALSE(t.echoed("*Cancel*")) << what;
         const auto got = t.splines();
@@ -405,8 +399,8 @@ TEST(SplineTyped, PromptsOfEachState) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        EXPECT_EQ(t.h.prompt(), c.prompt) << script(c.lines);
-        EXPECT_EQ(t.s.current_prompt()->base, c.base) << script(c.lines);
+        EXPECT_EQ(t.h.prompt(), c.prompt) << fx::script_of(c.lines);
+        EXPECT_EQ(t.s.current_prompt()->base, c.base) << fx::script_of(c.lines);
     }
 }
 
@@ -443,9 +437,9 @@ TEST(SplineTyped, RefusedInputIsAskedAgain) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        EXPECT_TRUE(t.echoed(c.message)) << script(c.lines);
-        EXPECT_EQ(t.h.prompt(), c.prompt) << script(c.lines);
-        EXPECT_TRUE(fx::model(t.s).empty()) << script(c.lines);
+        EXPECT_TRUE(t.echoed(c.message)) << fx::script_of(c.lines);
+        EXPECT_EQ(t.h.prompt(), c.prompt) << fx::script_of(c.lines);
+        EXPECT_TRUE(fx::model(t.s).empty()) << fx::script_of(c.lines);
     }
 }
 
@@ -492,11 +486,11 @@ TEST(SplineTyped, DegreeQuestion) {
         t.type(c.lines);
         if (c.click) t.input(Input{Input::Point{{7, 7}}});
         ASSERT_EQ(t.h.prompt(), "SPLINE.CV Specify first point or [Method/Degree/Object]:")
-            << script(c.lines);
+            << fx::script_of(c.lines);
         for (const Vec2 p : pts) t.input(Input{Input::Point{p}});
         t.type({"<enter>"});
-        ASSERT_EQ(t.splines().size(), 1u) << script(c.lines);
-        EXPECT_EQ(t.splines()[0], controlled(pts, c.degree)) << script(c.lines);
+        ASSERT_EQ(t.splines().size(), 1u) << fx::script_of(c.lines);
+        EXPECT_EQ(t.splines()[0], controlled(pts, c.degree)) << fx::script_of(c.lines);
     }
 }
 
@@ -543,12 +537,12 @@ TEST(SplineTyped, PreviewFollowsTheCursor) {
         Typed t;
         t.type(k.lines);
         const auto shown = t.s.preview(c);
-        ASSERT_EQ(shown.size(), k.shown ? 1u : 0u) << script(k.lines);
+        ASSERT_EQ(shown.size(), k.shown ? 1u : 0u) << fx::script_of(k.lines);
         if (!k.shown) continue;
         const Spline* sp = spline_in(shown[0]);
-        ASSERT_NE(sp, nullptr) << script(k.lines);
-        EXPECT_EQ(*sp, *k.shown) << script(k.lines);
-        EXPECT_EQ(shown[0].common, t.s.current_common()) << script(k.lines);
+        ASSERT_NE(sp, nullptr) << fx::script_of(k.lines);
+        EXPECT_EQ(*sp, *k.shown) << fx::script_of(k.lines);
+        EXPECT_EQ(shown[0].common, t.s.current_common()) << fx::script_of(k.lines);
     }
     // A start tangent shown from the first point (reached from a program
     // before any second point would be, so measured with two points here).

@@ -194,12 +194,6 @@ struct Typed : fx::Script {
     }
 };
 
-std::string script_of(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += "[" + l + "]";
-    return s;
-}
-
 // A point on the slanted fixture line, and one on the horizontal one.
 const std::string kOnSlanted = std::to_string(5 * std::cos(std::numbers::pi / 6)) + "," +
                                std::to_string(10 + 5 * std::sin(std::numbers::pi / 6));
@@ -233,7 +227,7 @@ TEST(XlineTyped, EachOptionMakesItsLines) {
         Typed t;
         if (c.clockwise) (*t.h.session().doc_mut())->header.set("ANGDIR", HVal::Int{1});
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         const auto made = t.made();
         ASSERT_EQ(made.size(), c.made.size()) << what;
         for (std::size_t i = 0; i < made.size(); ++i)
@@ -288,8 +282,8 @@ TEST(XlineTyped, PromptsOfEachState) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        EXPECT_EQ(t.h.prompt(), c.prompt) << script_of(c.lines);
-        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << script_of(c.lines);
+        EXPECT_EQ(t.h.prompt(), c.prompt) << fx::script_of(c.lines);
+        EXPECT_EQ(t.h.session().current_prompt()->base, c.base) << fx::script_of(c.lines);
     }
 }
 
@@ -321,7 +315,7 @@ TEST(XlineTyped, RefusedInputKeepsTheQuestion) {
     for (const Case& c : cases) {
         Typed t;
         t.type(c.lines);
-        const std::string what = script_of(c.lines);
+        const std::string what = fx::script_of(c.lines);
         EXPECT_EQ(t.echoes.back(), c.message) << what;
         EXPECT_EQ(t.h.prompt(), c.prompt) << what;
         EXPECT_TRUE(t.made().empty()) << what;
@@ -351,9 +345,9 @@ TEST(XlineTyped, EnterFinishesAtEveryQuestionButTheDistance) {
                                                   {"xline", "o", "2", ""}}) {
         Typed t;
         t.type(lines);
-        EXPECT_EQ(t.h.prompt(), "Command:") << script_of(lines);
-        EXPECT_TRUE(t.made().empty()) << script_of(lines);
-        EXPECT_FALSE(std::count(t.echoes.begin(), t.echoes.end(), "*Cancel*")) << script_of(lines);
+        EXPECT_EQ(t.h.prompt(), "Command:") << fx::script_of(lines);
+        EXPECT_TRUE(t.made().empty()) << fx::script_of(lines);
+        EXPECT_FALSE(std::count(t.echoes.begin(), t.echoes.end(), "*Cancel*")) << fx::script_of(lines);
     }
 }
 
@@ -377,11 +371,11 @@ TEST(XlineTyped, PreviewShowsTheLineUnderTheCursor) {
         t.type(c.lines);
         const auto preview = t.h.session().preview({3, 4});
         if (!c.line) {
-            EXPECT_TRUE(preview.empty()) << script_of(c.lines);
+            EXPECT_TRUE(preview.empty()) << fx::script_of(c.lines);
             continue;
         }
-        ASSERT_EQ(preview.size(), 1u) << script_of(c.lines);
-        expect_unbounded<zendral_model::XLine>(preview[0], *c.line, script_of(c.lines));
+        ASSERT_EQ(preview.size(), 1u) << fx::script_of(c.lines);
+        expect_unbounded<zendral_model::XLine>(preview[0], *c.line, fx::script_of(c.lines));
     }
 }
 
