@@ -10,14 +10,12 @@ Usage: draw_shapes_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
 import math
-import os
 import sys
-import tempfile
 import time
 import unittest
 
 import control_channel_test as channel
-from workflow_test import read_png
+from workflow_test import shot_of_extents
 
 NOT_AVAILABLE = "not available yet"
 
@@ -121,26 +119,10 @@ class DrawShapes(channel.AppCase):
     def screenshot(self):
         """Zooms to the extents and gives a reader of the screenshot: whether a
         pixel near a drawing point differs from the background there."""
-        self.run_command("zoom", {"mode": "extents"})
-        view = self.run_command("view.get")
-        # The pointer onto the menu bar, so that the canvas draws no crosshair.
-        self.assertTrue(self.call("ui.move", {"x": 2, "y": 2})["ok"])
-        # The view change reaches the screen in the next frames.
-        time.sleep(0.5)
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "shapes.png")
-            reply = self.call("ui.screenshot", {"path": path})
-            self.assertTrue(reply["ok"], reply)
-            rect = self.call("ui.inspect")["result"]["canvasRect"]
-            with open(path, "rb") as f:
-                width, height, rows = read_png(f.read())
-        x0, y0, w, h = rect
-        scale = h / view["height"]
-        cx, cy = view["center"]
+        width, height, rows, to_picture = shot_of_extents(self, settle_s=0.5)
 
         def to_screen(wx, wy):
-            sx = x0 + w / 2 + (wx - cx) * scale
-            sy = y0 + h / 2 - (wy - cy) * scale
+            sx, sy = to_picture(wx, wy)
             self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy))
             return int(round(sx)), int(round(sy))
 

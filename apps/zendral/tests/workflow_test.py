@@ -59,6 +59,32 @@ def read_png(data):
     return width, height, rows
 
 
+def shot_of_extents(case, settle_s=0.0):
+    """Zooms the program under test to the extents and screenshots it, with the
+    pointer off the canvas so that no crosshair is drawn. Returns the picture's
+    width, height and rows, and the map from drawing to picture coordinates."""
+    case.run_command("zoom", {"mode": "extents"})
+    view = case.run_command("view.get")
+    case.assertTrue(case.call("ui.move", {"x": 2, "y": 2})["ok"])
+    # The view change reaches the screen in the next frames.
+    time.sleep(settle_s)
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "shot.png")
+        reply = case.call("ui.screenshot", {"path": path})
+        case.assertTrue(reply["ok"], reply)
+        rect = case.call("ui.inspect")["result"]["canvasRect"]
+        with open(path, "rb") as f:
+            width, height, rows = read_png(f.read())
+    x0, y0, w, h = rect
+    scale = h / view["height"]
+    cx, cy = view["center"]
+
+    def to_screen(wx, wy):
+        return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
+
+    return width, height, rows, to_screen
+
+
 def line_ends(geometry):
     """The two end points of a line entity's geometry as (x, y) pairs."""
     assert geometry["type"] == "line", geometry
@@ -92,32 +118,17 @@ class Workflow(channel.AppCase):
         """Zooms to the extents, takes a screenshot and returns two readers of
         it in drawing coordinates: the colour at a point, and whether a pixel
         around a point differs from a colour."""
-        self.run_command("zoom", {"mode": "extents"})
-        view = self.run_command("view.get")
-        # The pointer onto the menu bar, so that the canvas draws no crosshair.
-        self.assertTrue(self.call("ui.move", {"x": 2, "y": 2})["ok"])
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "shot.png")
-            reply = self.call("ui.screenshot", {"path": path})
-            self.assertTrue(reply["ok"], reply)
-            rect = self.call("ui.inspect")["result"]["canvasRect"]
-            with open(path, "rb") as f:
-                width, height, rows = read_png(f.read())
-        x0, y0, w, h = rect
-        scale = h / view["height"]
-        cx, cy = view["center"]
+        width, height, rows, to_screen = shot_of_extents(self)
 
         def pixel(wx, wy):
-            sx = x0 + w / 2 + (wx - cx) * scale
-            sy = y0 + h / 2 - (wy - cy) * scale
+            sx, sy = to_screen(wx, wy)
             # A point outside the picture would wrap around to its other edge.
             self.assertTrue(0 <= sx < width and 0 <= sy < height, (wx, wy))
             return rows[int(round(sy))][int(round(sx))]
 
         def near(wx, wy, colour, tolerance=60):
             # Anti-aliasing spreads a thin line over a pixel or two.
-            sx = x0 + w / 2 + (wx - cx) * scale
-            sy = y0 + h / 2 - (wy - cy) * scale
+            sx, sy = to_screen(wx, wy)
             self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy))
             for dy in (-1, 0, 1):
                 for dx in (-1, 0, 1):
