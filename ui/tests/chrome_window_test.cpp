@@ -113,6 +113,18 @@ CadApp app_with(std::size_t drawings) {
     return app;
 }
 
+// The screenshot of the first frame the program draws.
+std::optional<Screenshot> first_frame_shot(CadApp& app) {
+    std::optional<Screenshot> shot;
+    drive(app,
+          {
+              {nullptr, [](CadApp&, Frame& f) { f.screenshots.push_back(1); }},
+              {nullptr, nullptr},
+          },
+          &shot);
+    return shot;
+}
+
 TEST(ChromeWindow, ATabClickSwitchesDrawingsAndTheStartTabShowsTheStartPage) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with(2);
@@ -238,13 +250,7 @@ TEST(ChromeWindow, TheStartPageSaysSoWhenNothingIsRecent) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with(0);
     app.ui_state.recentFiles.clear();
-    std::optional<Screenshot> shot;
-    drive(app,
-          {
-              {nullptr, [](CadApp&, Frame& f) { f.screenshots.push_back(1); }},
-              {nullptr, nullptr},
-          },
-          &shot);
+    const std::optional<Screenshot> shot = first_frame_shot(app);
     ASSERT_TRUE(shot);
     // The centred lines put text-coloured pixels around the middle of the
     // right-hand part of the page.
@@ -311,13 +317,7 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
 TEST(ChromeWindow, TheTabStripAndStatusBarArePaintedInTheirColours) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with(1);
-    std::optional<Screenshot> shot;
-    drive(app,
-          {
-              {nullptr, [](CadApp&, Frame& f) { f.screenshots.push_back(1); }},
-              {nullptr, nullptr},
-          },
-          &shot);
+    const std::optional<Screenshot> shot = first_frame_shot(app);
     ASSERT_TRUE(shot);
     const theme::Tokens t = theme::Tokens::get();
     EXPECT_TRUE(near(pixel(*shot, kWidth - 20, kTop + 13), t.strip_bg));
@@ -573,13 +573,7 @@ TEST(ChromeWindow, TheToolbarStripStandsAboveTheMenuBarWhileShown) {
 TEST(ChromeWindow, ToolbarButtonsShowTheirIconsOnTheStripsColour) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = app_with(1);
-    std::optional<Screenshot> shot;
-    drive(app,
-          {
-              {nullptr, [](CadApp&, Frame& f) { f.screenshots.push_back(1); }},
-              {nullptr, nullptr},
-          },
-          &shot);
+    const std::optional<Screenshot> shot = first_frame_shot(app);
     ASSERT_TRUE(shot);
     const theme::Tokens t = theme::Tokens::get();
     // Past the last group the strip is bare.
