@@ -249,6 +249,15 @@ class Session final : public SessionView {
     CursorSnap snap_cursor(const CursorQuery& query, zendral_geom::Vec2 cursor);
     bool previews_selection() const;
 
+    // --- Grips ---
+    // The grip points of an entity of the current drawing, looked up in model
+    // space, then in each layout: "no such object" when none holds it.
+    EngineResult<std::vector<zendral_geom::Vec2>> grips_of(zendral_model::Handle handle) const;
+    // Cancels a running command, then starts grip editing at the given grips
+    // (the first is the base grip) as the command `grip`: "no grip" for an
+    // empty list.
+    EngineResult<void> start_grip_edit(std::vector<GripRef> grips);
+
     // --- Tiled model viewports ---
     // The live tiles of a divided model space for the canvas size, in the
     // order clicks name them; empty outside model space or when undivided.
