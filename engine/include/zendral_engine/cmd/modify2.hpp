@@ -1,0 +1,32 @@
+// What the object-editing commands share: adding an entity made from another
+// one to a chosen space, and replacing one entity's geometry in place.
+//
+//   auto arc = modify2::push_entity(s, *d.space_of(h1), source.common, Arc{...});
+//   auto ok = modify2::set_kind(s, h, EntityKind{trimmed});
+#pragma once
+
+#include <string_view>
+
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/fwd.hpp"
+
+namespace zendral_engine::cmd::modify2 {
+
+// The plain-message error that carries `text`.
+EngineError other(std::string_view text);
+
+// Adds a new entity with the next handle at the end of `space`'s store of the
+// current drawing, creating its layer when none matches.
+EngineResult<zendral_model::Handle> push_entity(Session& session, const zendral_model::Space& space,
+                                                zendral_model::Common common,
+                                                zendral_model::EntityKind kind);
+
+// Replaces the geometry of an entity of the current drawing, keeping its
+// handle and common properties.
+EngineResult<void> set_kind(Session& session, zendral_model::Handle handle,
+                            zendral_model::EntityKind kind);
+
+} // namespace zendral_engine::cmd::modify2
