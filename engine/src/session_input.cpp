@@ -33,7 +33,7 @@ constexpr double kTiny = 1e-9;
 // A "Select objects" prompt, or the prompt of a selection mode that stands in
 // for one: the selection rules apply to both.
 bool is_selection_prompt(const Session& s, const std::optional<Prompt>& p) {
-    if (!p) return false;
+    if (!p || p->own_selection) return false;
     return p->accept.select || (s.select_mode && *p == s.select_mode->prompt());
 }
 

@@ -69,6 +69,11 @@ struct Prompt {
     bool no_ortho = false;
     // The message is shown as written: no keywords, default or colon.
     bool raw = false;
+    // A selection prompt whose machine reads clicks, window corners and
+    // selection words itself, because it keeps the windows it was given: the
+    // canvas drags windows as at any selection prompt, and the session hands
+    // the input on unchanged instead of turning it into a selection.
+    bool own_selection = false;
 
     // A prompt with that message and those kinds, nothing else set.
     static Prompt make(std::string message, Accept accept);
