@@ -38,6 +38,7 @@
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/settings_iso.hpp"
 #include "zendral_engine/cmd/spline.hpp"
+#include "zendral_engine/cmd/stretch.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
 #include "zendral_engine/cmd/transform.hpp"
@@ -1168,11 +1169,12 @@ Rows modify_specs() {
                   .alias({"mi"})
                   .machine(),
               &md::run_mirror, &md::start_mirror),
-        row<"stretch">(
-            "Stretch", {"Modify", "Stretch"},
-            "{window: [[x,y],[x,y]] | polygon: [[x,y],...] | fence: [[x,y],...], delta: [dx,dy]}")
-            .alias({"s"})
-            .machine(),
+        wired(row<"stretch">("Stretch", {"Modify", "Stretch"},
+                             "{window: [[x,y],[x,y]] | polygon: [[x,y],...] | fence: "
+                             "[[x,y],...], delta: [dx,dy]}")
+                  .alias({"s"})
+                  .machine(),
+              &md::run_stretch, &md::start_stretch),
         wired(row<"offset">(
                   "Offset", {"Modify", "Offset"},
                   R"~({handle, distance, side: [x,y], erase?: bool, layer?: "source"|"current"})~")
