@@ -274,8 +274,9 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
     constexpr const char* kPolylineLater =
         "Filleting or chamfering a polyline with a line or with another segment of itself is not "
         "available yet.";
-    constexpr const char* kCurvesLater =
-        "Filleting arcs, circles, ellipses and splines is not available yet; fillet two lines.";
+    constexpr const char* kFilletKinds =
+        "Fillet works on lines, arcs, circles, elliptical arcs and splines (and polylines with the "
+        "Polyline option).";
     enum Obj { LineX, LineY, LineX2, LockedY, Arc, LockedArc, Circle, Poly, Poly3d, Missing };
     struct Case {
         const char* name;
@@ -302,8 +303,9 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
         {"polyline and line", Poly, LineX, std::nullopt, kPolylineLater},
         {"line and polyline", LineX, Poly, dist, kPolylineLater},
         {"polyline with itself", Poly, Poly, std::nullopt, kPolylineLater},
-        {"fillet of a line and an arc", LineX, Arc, std::nullopt, kCurvesLater},
-        {"fillet of a 3D polyline", Poly3d, LineX, std::nullopt, kCurvesLater},
+        {"fillet of an arc with itself", Arc, Arc, std::nullopt,
+         "Cannot fillet an object to itself."},
+        {"fillet of a 3D polyline", Poly3d, LineX, std::nullopt, kFilletKinds},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -405,10 +405,7 @@ TEST(TrimExtend, RefusesWhatItCannotChange) {
         {"closed polyline", EntityKind{closed}, true, "Cannot extend that object."},
         {"circle", EntityKind{zendral_model::Circle{{0, 0, 0}, 3}}, true,
          "Cannot extend that object."},
-        {"ellipse", EntityKind{ellipse}, false,
-         "Trimming ellipses and splines is not available yet."},
-        {"ellipse", EntityKind{ellipse}, true,
-         "Extending ellipses and splines is not available yet."},
+        {"ellipse", EntityKind{ellipse}, true, "Cannot extend a closed ellipse."},
         {"text", EntityKind{zendral_model::Boxed<zendral_model::Text>(text)}, false,
          "Cannot trim that object."},
     };

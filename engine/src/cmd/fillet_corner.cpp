@@ -5,6 +5,7 @@
 
 #include "zendral_engine/cmd/curves.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
+#include "zendral_engine/cmd/fillet_curves.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
 
@@ -31,8 +32,6 @@ constexpr const char* kAngleMisfit = "The chamfer angle does not fit this corner
 constexpr const char* kPolylineCornerMissing =
     "Filleting or chamfering a polyline with a line or with another segment of itself is not "
     "available yet.";
-constexpr const char* kCurveFilletMissing =
-    "Filleting arcs, circles, ellipses and splines is not available yet; fillet two lines.";
 
 EngineError message(const char* text) {
     return EngineError::message(text);
@@ -172,7 +171,14 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     }
     if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
         return fail(message(kLocked));
-    if (!l1 || !l2) return fail(message(cut ? kChamferLines : kCurveFilletMissing));
+    if (!l1 || !l2) {
+        if (cut) return fail(message(kChamferLines));
+        // Without trimming the objects keep their geometry; only the arc is added.
+        auto fillet = modify2::curve_fillet(session, h1, h2, p1, p2, radius);
+        if (!fillet) return fail(fillet.error());
+        if (!trim) fillet->first = fillet->second = std::nullopt;
+        return modify2::apply_fillet(session, std::move(*fillet));
+    }
     if (!corner) {
         auto c = corner_of(*l1, p1, *l2, p2);
         if (!c) return fail(c.error());

@@ -11,6 +11,7 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_model/entity_ops.hpp"
+#include "zendral_engine/cmd/curve_edits.hpp"
 #include "zendral_engine/cmd/curve_params.hpp"
 #include "zendral_engine/cmd/curves.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
@@ -444,18 +445,21 @@ EngineResult<std::vector<EntityKind>> trim_polyline(const zendral_model::LwPolyl
     return out;
 }
 
-EngineResult<std::vector<EntityKind>> trim_other(const EntityKind& kind, std::span<const Segment>,
-                                                 Vec2) {
-    if (kind.get<zendral_model::Ellipse>() || kind.get<zendral_geom::Spline>()) {
-        return fail(message("Trimming ellipses and splines is not available yet."));
-    }
+EngineResult<std::vector<EntityKind>> trim_other(const EntityKind& kind,
+                                                 std::span<const Segment> edges, Vec2 pick) {
+    if (const auto* e = kind.get<zendral_model::Ellipse>())
+        return modify2::curve_edits::trim_ellipse(*e, edges, pick);
+    if (const auto* s = kind.get<zendral_geom::Spline>())
+        return modify2::curve_edits::trim_spline(*s, edges, pick);
     return fail(message("Cannot trim that object."));
 }
 
-EngineResult<EntityKind> extend_other(const EntityKind& kind, std::span<const Segment>, Vec2) {
-    if (kind.get<zendral_model::Ellipse>() || kind.get<zendral_geom::Spline>()) {
-        return fail(message("Extending ellipses and splines is not available yet."));
-    }
+EngineResult<EntityKind> extend_other(const EntityKind& kind, std::span<const Segment> edges,
+                                      Vec2 pick) {
+    if (const auto* e = kind.get<zendral_model::Ellipse>())
+        return modify2::curve_edits::extend_ellipse(*e, edges, pick);
+    if (const auto* s = kind.get<zendral_geom::Spline>())
+        return modify2::curve_edits::extend_spline(*s, edges, pick);
     return fail(message("Cannot extend that object."));
 }
 

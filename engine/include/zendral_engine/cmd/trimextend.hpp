@@ -75,14 +75,15 @@ EngineResult<std::vector<zendral_model::EntityKind>>
 trim_polyline(const zendral_model::LwPolyline& polyline, std::span<const zendral_geom::Segment> edges,
               zendral_geom::Vec2 pick);
 
-// The pieces of kinds other than lines, circles, arcs and polylines. Ellipses
-// and splines cannot be trimmed yet; every other kind cannot be trimmed.
+// The pieces of kinds other than lines, circles, arcs and polylines: ellipses
+// and splines (see curve_edits.hpp); every other kind cannot be trimmed.
 EngineResult<std::vector<zendral_model::EntityKind>>
 trim_other(const zendral_model::EntityKind& kind, std::span<const zendral_geom::Segment> edges,
            zendral_geom::Vec2 pick);
 
 // The extension of kinds other than lines, arcs and open polylines of two or
-// more vertices; none of them can be extended yet.
+// more vertices: elliptical arcs and open splines; every other kind cannot be
+// extended.
 EngineResult<zendral_model::EntityKind> extend_other(const zendral_model::EntityKind& kind,
                                                    std::span<const zendral_geom::Segment> edges,
                                                    zendral_geom::Vec2 pick);
