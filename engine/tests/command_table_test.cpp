@@ -552,6 +552,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
                  "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
                  "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, `line`, "
+                 "`explode`, "
                  "`pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.cd`, "
                  "`circle.2p`, `circle.3p`, `circle.ttr`, `circle.ttt`, `text`, `mtext`, `u`, `undo`, "
                  "`redo`, `mredo`, `select`, `selectall`, `ai_deselect`, `erase.selection`, "
@@ -564,6 +565,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
+                 "`explode`, "
                  "`line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
                  "`mline`, `mledit`, "
                  "`circle.ttt`, `text`, `mtext`, `undo`, `mredo`, `select`, `arc`, `arc.sce`, `arc.sca`, "
