@@ -15,17 +15,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_model/block.hpp"
-#include "zendral_model/gdt.hpp"
 #include "zendral_engine/cmd/explode.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/gdt.hpp"
 #include "zendral_render/tolerance.hpp"
 
 namespace {
 
 using nlohmann::json;
+using zendral_engine::Session;
+using zendral_engine::testing::Harness;
+using zendral_geom::PolyVertex;
+using zendral_geom::Vec2;
+using zendral_geom::Vec3;
 using zendral_model::Block;
 using zendral_model::Boxed;
 using zendral_model::Color;
@@ -37,11 +42,6 @@ using zendral_model::Handle;
 using zendral_model::HVal;
 using zendral_model::RawTag;
 using zendral_model::Space;
-using zendral_engine::Session;
-using zendral_engine::testing::Harness;
-using zendral_geom::PolyVertex;
-using zendral_geom::Vec2;
-using zendral_geom::Vec3;
 using Handles = std::vector<Handle>;
 using Shown = std::vector<std::string>;
 
@@ -178,9 +178,11 @@ TEST(ExplodeKinds, PolylinesGiveLinesAndArcsInVertexOrder) {
         {"a repeated vertex gives no piece",
          lwpoly({v(0, 0), v(0, 0), v(1, 0)}, false),
          {"line (0,0,0)-(1,0,0)"}},
-        {"3D, open", poly3d({{0, 0, 1}, {1, 0, 2}, {1, 1, 3}}, false),
+        {"3D, open",
+         poly3d({{0, 0, 1}, {1, 0, 2}, {1, 1, 3}}, false),
          {"line (0,0,1)-(1,0,2)", "line (1,0,2)-(1,1,3)"}},
-        {"3D, closed", poly3d({{0, 0, 1}, {1, 0, 2}, {1, 1, 3}}, true),
+        {"3D, closed",
+         poly3d({{0, 0, 1}, {1, 0, 2}, {1, 1, 3}}, true),
          {"line (0,0,1)-(1,0,2)", "line (1,0,2)-(1,1,3)", "line (1,1,3)-(0,0,1)"}},
         {"no segment", lwpoly({v(5, 5)}, false), {}},
         {"3D, no segment", poly3d({{5, 5, 5}}, true), {}},
@@ -230,8 +232,8 @@ TEST(ExplodeKinds, BlockReferenceGivesItsBlockPlacedWithLayerZeroAndByBlockRules
         f.explode(f.add(EntityKind{Boxed<zendral_model::Insert>(ins)}, ref));
 
     // Block point p lands at (10,10) + R90·2·(p − (1,0)).
-    EXPECT_EQ(show(pieces), (Shown{"line (10,10,0)-(10,12,0)", "circle (8,10,0) r2",
-                                   "line (10,10,0)-(8,10,0)"}));
+    EXPECT_EQ(show(pieces),
+              (Shown{"line (10,10,0)-(10,12,0)", "circle (8,10,0) r2", "line (10,10,0)-(8,10,0)"}));
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces[0].common.layer, "A");
     EXPECT_EQ(pieces[0].common.color, (Color{Color::Index{1}}));
@@ -265,12 +267,17 @@ TEST(ExplodeKinds, MultilineTextGivesOneTextPerLineStepping5ThirdsOfTheHeight) {
         Shown expected;
     };
     const std::vector<Case> cases = {
-        {"First\\PSecond", 0.0,
-         {"text 'First' (0,-2.5,0) h2.5 rot0 Notes", "text 'Second' (0,-6.66667,0) h2.5 rot0 Notes"}},
+        {"First\\PSecond",
+         0.0,
+         {"text 'First' (0,-2.5,0) h2.5 rot0 Notes",
+          "text 'Second' (0,-6.66667,0) h2.5 rot0 Notes"}},
         // Rotated a quarter turn, the lines step along +x.
-        {"{\\fArial;A}\\PB", kPi / 2,
+        {"{\\fArial;A}\\PB",
+         kPi / 2,
          {"text 'A' (2.5,0,0) h2.5 rot90 Notes", "text 'B' (6.66667,0,0) h2.5 rot90 Notes"}},
-        {"Only\\P", 0.0, {"text 'Only' (0,-2.5,0) h2.5 rot0 Notes", "text '' (0,-6.66667,0) h2.5 rot0 Notes"}},
+        {"Only\\P",
+         0.0,
+         {"text 'Only' (0,-2.5,0) h2.5 rot0 Notes", "text '' (0,-6.66667,0) h2.5 rot0 Notes"}},
         {"", 0.0, {"text '' (0,-2.5,0) h2.5 rot0 Notes"}},
     };
     for (const Case& c : cases) {
@@ -280,8 +287,8 @@ TEST(ExplodeKinds, MultilineTextGivesOneTextPerLineStepping5ThirdsOfTheHeight) {
         m.height = 2.5;
         m.rotation = c.rotation;
         m.style = "Notes";
-        m.attach = 5;    // not used
-        m.width = 40;    // not used
+        m.attach = 5; // not used
+        m.width = 40; // not used
         EXPECT_EQ(f.pieces_of(EntityKind{Boxed<zendral_model::MText>(m)}), c.expected)
             << c.contents;
     }
@@ -307,7 +314,8 @@ TEST(ExplodeKinds, AnnotativeObjectsExplodeAsShownAndLoseTheirScales) {
         f.add(EntityKind{Boxed<zendral_model::Insert>(ins)}, annotative({quarter, half}));
     // Hidden at the current scale: exploded at its stored size.
     f.doc().header.set("ANNOALLVISIBLE", HVal{HVal::Int{0}});
-    const Handle hidden = f.add(EntityKind{Boxed<zendral_model::Insert>(ins)}, annotative({quarter}));
+    const Handle hidden =
+        f.add(EntityKind{Boxed<zendral_model::Insert>(ins)}, annotative({quarter}));
     ASSERT_TRUE(std::holds_alternative<zendral_model::AnnoDisplay::Hidden>(
         f.drawing().anno_draw(**f.drawing().entity(hidden)).v));
 
@@ -336,7 +344,8 @@ TEST(ExplodeKinds, HelixGivesItsSplineAndRegionItsLoopSegments) {
     helix.baseRadius = 3;
     helix.topRadius = 2;
     helix.turns = 2;
-    const std::vector<Entity> spline = f.explode(f.add(EntityKind{Boxed<zendral_model::Helix>(helix)}));
+    const std::vector<Entity> spline =
+        f.explode(f.add(EntityKind{Boxed<zendral_model::Helix>(helix)}));
     ASSERT_EQ(spline.size(), 1u);
     const auto* s = spline[0].kind.get<zendral_geom::Spline>();
     ASSERT_TRUE(s);
@@ -381,7 +390,8 @@ TEST(ExplodeKinds, FeatureControlFrameGivesItsEdgesSymbolsAndTexts) {
     ASSERT_FALSE(layout.lines.empty());
     ASSERT_EQ(layout.texts.size(), 2u);
 
-    const std::vector<Entity> pieces = f.explode(f.add(EntityKind{Boxed<zendral_model::Tolerance>(t)}, common));
+    const std::vector<Entity> pieces =
+        f.explode(f.add(EntityKind{Boxed<zendral_model::Tolerance>(t)}, common));
     std::size_t edges = 0;
     Shown texts;
     for (const Entity& p : pieces) {
@@ -444,9 +454,9 @@ TEST(ExplodeKinds, DimensionGivesItsLinesArrowheadsAndText) {
     const std::vector<Entity> pieces = f.explode(f.dim);
     // The text style comes from the dimension's overrides; a filled polygon
     // of four corners gives nothing.
-    EXPECT_EQ(show(pieces),
-              (Shown{"line (0,0,0)-(10,0,0)", "lwPolyline (0,-1) (0,1) (1,1)",
-                     "solid (0,0,0)(1,0.2,0)(1,-0.2,0)(1,-0.2,0)", "mtext '10' (5,1,0) h2.5 rot0 at5 Notes"}));
+    EXPECT_EQ(show(pieces), (Shown{"line (0,0,0)-(10,0,0)", "lwPolyline (0,-1) (0,1) (1,1)",
+                                   "solid (0,0,0)(1,0.2,0)(1,-0.2,0)(1,-0.2,0)",
+                                   "mtext '10' (5,1,0) h2.5 rot0 at5 Notes"}));
     for (const Entity& p : pieces) EXPECT_EQ(p.common.layer, "Dims");
 }
 
@@ -473,8 +483,10 @@ TEST(ExplodeKinds, DimensionWithoutTextOrWithoutGeometry) {
 
 TEST(ExplodeKinds, AssociativeArrayGivesEveryItemsContents) {
     Fx f;
-    f.block("*U2", {1, 0, 0}, {Entity{Handle{0x40}, on("0", Color::ByBlock{}), line({1, 0}, {2, 0})}});
-    f.block("Nut", {}, {Entity{Handle{0x41}, on("Nuts"), EntityKind{zendral_model::Circle{{0, 0, 0}, 1}}}});
+    f.block("*U2", {1, 0, 0},
+            {Entity{Handle{0x40}, on("0", Color::ByBlock{}), line({1, 0}, {2, 0})}});
+    f.block("Nut", {},
+            {Entity{Handle{0x41}, on("Nuts"), EntityKind{zendral_model::Circle{{0, 0, 0}, 1}}}});
     // Three columns 10 apart; the middle one uses another block.
     zendral_model::Insert item;
     item.block = "*U2";
@@ -517,13 +529,15 @@ TEST(ExplodeKinds, AssociativeArrayGivesEveryItemsContents) {
 
 TEST(Explode, PiecesGetConsecutiveHandlesInResultOrderAndStayInTheirSpace) {
     Fx f;
-    const Handle paper = f.add(lwpoly({v(0, 0), v(1, 0), v(1, 1)}, false), {}, Space::paper("Layout1"));
+    const Handle paper =
+        f.add(lwpoly({v(0, 0), v(1, 0), v(1, 1)}, false), {}, Space::paper("Layout1"));
     const Handle model = f.add(lwpoly({v(5, 5), v(6, 5)}, false));
     const std::uint64_t next = f.drawing().next_handle;
     ASSERT_TRUE(f.s.space().is_model());
     const json result = f.run({{"handles", {paper.hex(), model.hex()}}});
     Handles made;
-    for (const json& t : result.at("handles")) made.push_back(*Handle::parse_hex(t.get<std::string>()));
+    for (const json& t : result.at("handles"))
+        made.push_back(*Handle::parse_hex(t.get<std::string>()));
     ASSERT_EQ(made, (Handles{Handle{next}, Handle{next + 1}, Handle{next + 2}}));
     EXPECT_EQ(result.at("handles")[0], Handle{next}.hex());
     EXPECT_EQ(f.drawing().next_handle, next + 3);

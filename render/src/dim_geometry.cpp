@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
+#include "zendral_geom/curve.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_geom/curve.hpp"
 
 namespace zendral_render {
 
@@ -46,8 +46,8 @@ std::vector<Vec2> distinct_corners(const zendral_model::Solid& s) {
     std::vector<Vec2> out;
     for (const std::size_t i : {0u, 1u, 3u, 2u}) {
         const Vec2 c = s.corners[i].xy();
-        const bool seen = std::any_of(out.begin(), out.end(),
-                                      [&](Vec2 o) { return o.dist(c) <= 1e-12; });
+        const bool seen =
+            std::any_of(out.begin(), out.end(), [&](Vec2 o) { return o.dist(c) <= 1e-12; });
         if (!seen) out.push_back(c);
     }
     return out;
@@ -91,9 +91,9 @@ std::optional<DimGeometry> dimension_in(const zendral_model::Drawing& drawing,
         case KindId::Arc: {
             const auto* a = kind.get<zendral_model::Arc>();
             std::vector<Vec2> run;
-            append_piece(zendral_geom::Segment::arc({a->center.xy(), a->radius, a->start, a->end},
-                                                    true),
-                         run);
+            append_piece(
+                zendral_geom::Segment::arc({a->center.xy(), a->radius, a->start, a->end}, true),
+                run);
             if (run.size() >= 2) g.runs.push_back(std::move(run));
             break;
         }

@@ -3,16 +3,16 @@
 #include <string>
 #include <tuple>
 
-#include "zendral_model/array.hpp"
-#include "zendral_model/block.hpp"
 #include "zendral_engine/cmd/array.hpp"
 #include "zendral_engine/cmd/explode.hpp"
 #include "zendral_geom/mat.hpp"
+#include "zendral_model/array.hpp"
+#include "zendral_model/block.hpp"
 
 namespace zendral_engine::cmd::array {
 
-using zendral_model::Entity;
 using zendral_geom::Mat3;
+using zendral_model::Entity;
 
 std::optional<std::vector<Entity>> explode_array(const zendral_model::Drawing& drawing,
                                                  const Entity& reference) {

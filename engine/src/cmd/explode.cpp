@@ -9,10 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_fonts/mtext_codes.hpp"
-#include "zendral_model/anno_display.hpp"
-#include "zendral_model/block.hpp"
-#include "zendral_model/dim_style.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/array.hpp"
 #include "zendral_engine/cmd/curves.hpp"
@@ -20,8 +16,12 @@
 #include "zendral_engine/cmd/modify2.hpp"
 #include "zendral_engine/cmd/tolerance.hpp"
 #include "zendral_engine/session.hpp"
-#include "zendral_render/dim_geometry.hpp"
+#include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_geom/curve.hpp"
+#include "zendral_model/anno_display.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_render/dim_geometry.hpp"
 
 #include "all_or_nothing.hpp"
 
@@ -29,15 +29,15 @@ namespace zendral_engine::cmd::modify {
 
 using nlohmann::json;
 using zendral_base::fail;
+using zendral_geom::Mat3;
+using zendral_geom::Vec2;
+using zendral_geom::Vec3;
 using zendral_model::Common;
 using zendral_model::Drawing;
 using zendral_model::Entity;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::KindId;
-using zendral_geom::Mat3;
-using zendral_geom::Vec2;
-using zendral_geom::Vec3;
 using Pieces = std::vector<Entity>;
 
 namespace {
@@ -86,10 +86,10 @@ Pieces segment_pieces(const Common& common, const std::vector<zendral_geom::Segm
     out.reserve(segments.size());
     for (const zendral_geom::Segment& s : segments) {
         if (const auto* a = s.as_arc()) {
-            out.push_back(piece(common, EntityKind{zendral_model::Arc{
-                                            flat(a->arc.center), a->arc.radius,
-                                            zendral_geom::norm_angle(a->arc.start),
-                                            zendral_geom::norm_angle(a->arc.end)}}));
+            out.push_back(piece(
+                common, EntityKind{zendral_model::Arc{flat(a->arc.center), a->arc.radius,
+                                                      zendral_geom::norm_angle(a->arc.start),
+                                                      zendral_geom::norm_angle(a->arc.end)}}));
         } else {
             out.push_back(
                 piece(common, EntityKind{zendral_model::Line{flat(s.start()), flat(s.end())}}));
@@ -134,7 +134,8 @@ Pieces mtext_pieces(const Common& common, const zendral_model::MText& m) {
         t.rotation = zendral_geom::norm_angle(m.rotation);
         const double drop = (1.0 + static_cast<double>(i) * (5.0 / 3.0)) * m.height;
         t.insert = flat(m.insert.xy() + down * drop);
-        out.push_back(piece(common, EntityKind{zendral_model::Boxed<zendral_model::Text>(std::move(t))}));
+        out.push_back(
+            piece(common, EntityKind{zendral_model::Boxed<zendral_model::Text>(std::move(t))}));
     }
     return out;
 }
@@ -190,7 +191,8 @@ std::optional<Pieces> dimension_pieces(const Drawing& d, const Common& common,
         m.style = style.textStyle;
         m.lineSpacing = 1.0;
         m.lineSpacingExact = false;
-        out.push_back(piece(common, EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(m))}));
+        out.push_back(
+            piece(common, EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(m))}));
     }
     return out;
 }

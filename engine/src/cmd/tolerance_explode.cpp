@@ -1,22 +1,22 @@
 #include <utility>
 #include <variant>
 
+#include "zendral_engine/cmd/tolerance.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/gdt.hpp"
-#include "zendral_engine/cmd/tolerance.hpp"
 #include "zendral_render/tolerance.hpp"
-#include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::cmd::tolerance {
 
 namespace {
 
+using zendral_geom::Vec2;
+using zendral_geom::Vec3;
 using zendral_model::Common;
 using zendral_model::Entity;
 using zendral_model::EntityKind;
 using zendral_model::GdtPrim;
-using zendral_geom::Vec2;
-using zendral_geom::Vec3;
 
 Vec3 flat(Vec2 p) {
     return {p.x, p.y, 0.0};
@@ -72,7 +72,8 @@ std::vector<Entity> explode(const zendral_model::Drawing& drawing, const Entity&
     const Common edges = in_colour(common, style.dimLineColor);
     const Common texts = in_colour(common, style.textColor);
 
-    const zendral_model::GdtLayout layout = zendral_render::tolerance::tolerance_in(drawing, *payload);
+    const zendral_model::GdtLayout layout =
+        zendral_render::tolerance::tolerance_in(drawing, *payload);
     std::vector<Entity> out;
     for (const GdtPrim& p : layout.lines) add_prim(out, edges, p);
     for (const GdtPrim& p : layout.symbols) add_prim(out, texts, p);

@@ -18,13 +18,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zendral_model/drawing.hpp"
-#include "zendral_model/entity.hpp"
-#include "zendral_model/handle.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/mat.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::modify {
 
