@@ -24,6 +24,7 @@
 #include "zendral_engine/cmd/draw_shapes.hpp"
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/ellipse.hpp"
+#include "zendral_engine/cmd/explode.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
@@ -1207,7 +1208,8 @@ Rows modify_specs() {
                   .alias({"cha"})
                   .machine(),
               &md::run_chamfer, &md::start_chamfer),
-        row<"explode">("Explode", {"Modify", "Explode"}, "{handles?}").alias({"x"}).machine(),
+        wired(row<"explode">("Explode", {"Modify", "Explode"}, "{handles?}").alias({"x"}).machine(),
+              &md::run_explode, &md::start_explode),
         row<"break">("Break", {"Modify", "Break"}, "{handle, p1, p2}").alias({"br"}).machine(),
         row<"breakatpoint">("Break At Point", {"Modify", "Break At Point"}, "{handle, at}"),
         row<"join">("Join", {"Modify", "Join"}, "{handles?}").alias({"j"}).machine(),

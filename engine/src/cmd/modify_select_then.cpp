@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/explode.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/session.hpp"
@@ -121,6 +122,8 @@ std::string SelectThen::name() const {
         return "SCALE";
     case ThenOp::Mirror:
         return "MIRROR";
+    case ThenOp::Explode:
+        return "EXPLODE";
     }
     return {};
 }
@@ -133,6 +136,11 @@ EngineResult<Step> SelectThen::begin(Session& session) {
 }
 
 EngineResult<Step> SelectThen::act(Session& session) {
+    if (op == ThenOp::Explode) {
+        auto made = explode(session, targets);
+        if (!made) return fail(made.error());
+        return Step::Done;
+    }
     if (op != ThenOp::Erase) return Step::Continue;
     auto removed = erase(session, targets);
     if (!removed) return fail(removed.error());
@@ -141,8 +149,8 @@ EngineResult<Step> SelectThen::act(Session& session) {
 
 Prompt SelectThen::prompt(const Session& session) {
     if (!phase.done) return phase.prompt();
-    if (op == ThenOp::Erase) {
-        // Left only after the erase failed: Enter ends the command.
+    if (op == ThenOp::Erase || op == ThenOp::Explode) {
+        // Left only after the erase or explode failed: Enter ends the command.
         Prompt p = Prompt::make("", kPointOrEnter);
         p.raw = true;
         return p;
@@ -160,6 +168,7 @@ Prompt SelectThen::prompt(const Session& session) {
 
     switch (op) {
     case ThenOp::Erase:
+    case ThenOp::Explode:
         break;
     case ThenOp::Move:
         return banded(Prompt::make("Specify second point or <use first point as displacement>",
@@ -228,7 +237,7 @@ EngineResult<Step> SelectThen::input(Session& session, Input in) {
         return act(session);
     }
 
-    if (op == ThenOp::Erase) {
+    if (op == ThenOp::Erase || op == ThenOp::Explode) {
         if (is_enter(in)) return Step::Done;
         if (const Vec2* p = point_of(in)) points.push_back(*p); // kept, not used
         return Step::Continue;
@@ -243,6 +252,7 @@ EngineResult<Step> SelectThen::input(Session& session, Input in) {
 
     switch (op) {
     case ThenOp::Erase:
+    case ThenOp::Explode:
         break;
     case ThenOp::Move:
     case ThenOp::Copy:
@@ -473,6 +483,7 @@ std::optional<Mat3> SelectThen::cursor_matrix(Vec2 c) const {
     if (!phase.done) return std::nullopt;
     switch (op) {
     case ThenOp::Erase:
+    case ThenOp::Explode:
         return std::nullopt;
     case ThenOp::Move:
     case ThenOp::Copy:
@@ -629,6 +640,9 @@ EngineResult<std::unique_ptr<Interactive>> start_scale(const Session&) {
 }
 EngineResult<std::unique_ptr<Interactive>> start_mirror(const Session&) {
     return select_then(ThenOp::Mirror);
+}
+EngineResult<std::unique_ptr<Interactive>> start_explode(const Session&) {
+    return select_then(ThenOp::Explode);
 }
 
 } // namespace zendral_engine::cmd::modify

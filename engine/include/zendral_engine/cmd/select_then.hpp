@@ -1,8 +1,8 @@
-// The typed ERASE, MOVE, COPY, ROTATE, SCALE and MIRROR: select objects, then
+// The typed ERASE, MOVE, COPY, ROTATE, SCALE, MIRROR and EXPLODE: select objects, then
 // act on them, asking first for the base point and the angle, factor or
 // second point the operation needs, with rubber bands and drag images.
 //
-// `SelectThen` is the whole machine for ERASE, ROTATE, SCALE and MIRROR;
+// `SelectThen` is the whole machine for ERASE, ROTATE, SCALE, MIRROR and EXPLODE;
 // MOVE and COPY wrap it in `DisplaceM`, which offers a displacement at the
 // base-point prompt. `last_rotation` and `last_scale` of the session carry
 // the previous answers over to the next ROTATE or SCALE.
@@ -30,7 +30,7 @@
 namespace zendral_engine::cmd::modify {
 
 // The operation a SelectThen carries.
-enum class ThenOp { Erase, Move, Copy, Rotate, Scale, Mirror };
+enum class ThenOp { Erase, Move, Copy, Rotate, Scale, Mirror, Explode };
 
 // The most targets a rubber-band preview transforms.
 inline constexpr std::size_t kMaxPreviewTargets = 500;
@@ -103,12 +103,13 @@ class DisplaceM final : public Interactive {
     bool asks_base() const;
 };
 
-// The starters of the six rows; none fails.
+// The starters of the rows; none fails.
 EngineResult<std::unique_ptr<Interactive>> start_erase(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_move(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_copy(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_rotate(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_scale(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_mirror(const Session& session);
+EngineResult<std::unique_ptr<Interactive>> start_explode(const Session& session);
 
 } // namespace zendral_engine::cmd::modify
