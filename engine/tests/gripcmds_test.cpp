@@ -298,7 +298,7 @@ TEST(GripCommands, TheBaseGripMayBelongToAnotherEntity) {
 TEST(GripCommands, CopiesGoToTheSourcesSpaceWithTheirProperties) {
     Fixture f;
     f.lock("Walls");
-    const Handle paper = f.add(Seg{{1, 0}, {3, 0}}, "Walls", Space::layout("Layout1"));
+    const Handle paper = f.add(Seg{{1, 0}, {3, 0}}, "Walls", Space::paper("Layout1"));
     const Handle model = f.add(Seg{{0, 0}, {0, 4}});
     const json r = f.run("grip.scale", {{"handles", hexes({paper, model})},
                                         {"base", {0, 0}},
@@ -311,7 +311,7 @@ TEST(GripCommands, CopiesGoToTheSourcesSpaceWithTheirProperties) {
     EXPECT_TRUE(f.is(paper, {{1, 0}, {3, 0}}));
     EXPECT_TRUE(f.is(p2, {{2, 0}, {6, 0}}));
     EXPECT_TRUE(f.is(m2, {{0, 0}, {0, 8}}));
-    EXPECT_EQ(f.drawing().space_of(p2), Space::layout("Layout1"));
+    EXPECT_EQ(f.drawing().space_of(p2), Space::paper("Layout1"));
     EXPECT_EQ(f.drawing().space_of(m2), Space::model());
     EXPECT_EQ((*f.drawing().entity(p2))->common.layer, "Walls");
 }
@@ -361,7 +361,7 @@ TEST(GripCommands, SeveralGripsAsCopies) {
     m::Common c;
     c.layer = "Red";
     c.color = m::Color::Index{1};
-    auto added = f.edit().add(Space::layout("Layout1"), c, line({{0, 0}, {4, 0}}));
+    auto added = f.edit().add(Space::paper("Layout1"), c, line({{0, 0}, {4, 0}}));
     ASSERT_TRUE(added);
     const Handle h = *added;
     const json r = f.run("grip.stretch",
@@ -373,7 +373,7 @@ TEST(GripCommands, SeveralGripsAsCopies) {
     EXPECT_TRUE(f.is(copy, {{0, 0}, {4, 3}}));
     const m::Entity& made = **f.drawing().entity(copy);
     EXPECT_EQ(made.common, c);
-    EXPECT_EQ(f.drawing().space_of(copy), Space::layout("Layout1"));
+    EXPECT_EQ(f.drawing().space_of(copy), Space::paper("Layout1"));
 }
 
 TEST(GripCommands, AtMostAThousandGripsAreRead) {

@@ -235,8 +235,8 @@ TEST(Grips, StretchingAGripChangesEachKindAsItsGripStandsFor) {
         {"3D polyline keeps its height",
          EntityKind{m::Polyline3d{{{0, 0, 5}, {1, 1, 6}}, false}}, 1, {2, 3},
          EntityKind{m::Polyline3d{{{0, 0, 5}, {2, 3, 6}}, false}}},
-        {"leader vertex", EntityKind{m::Leader{{{0, 0, 0}, {5, 5, 2}}}}, 1, {6, 4},
-         EntityKind{m::Leader{{{0, 0, 0}, {6, 4, 2}}}}},
+        {"leader vertex", EntityKind{m::Leader{{{0, 0, 0}, {5, 5, 2}}, true, false, ""}}, 1, {6, 4},
+         EntityKind{m::Leader{{{0, 0, 0}, {6, 4, 2}}, true, false, ""}}},
         {"control point spline", EntityKind{cv}, 2, {3, 5}, EntityKind{cv_dragged}},
         {"helix centre", EntityKind{helix}, 0, {2, 2},
          [&] {
@@ -602,7 +602,7 @@ TEST(Grips, TheSessionListsTheGripsOfAnEntityInAnySpace) {
     zendral_engine::Session& s = h.session();
     auto& d = zendral_model::make_mut(s.docs[s.current].drawing);
     const auto model = d.add(m::Space::model(), {}, line({0, 0}, {2, 0}));
-    const auto paper = d.add(m::Space::layout("Layout1"), {}, EntityKind{m::Circle{{0, 0, 0}, 1}});
+    const auto paper = d.add(m::Space::paper("Layout1"), {}, EntityKind{m::Circle{{0, 0, 0}, 1}});
     ASSERT_TRUE(model && paper);
     EXPECT_EQ(*s.grips_of(*model), (std::vector<Vec2>{{0, 0}, {1, 0}, {2, 0}}));
     EXPECT_EQ(s.grips_of(*paper)->size(), 5u);
