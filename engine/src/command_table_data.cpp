@@ -27,6 +27,7 @@
 #include "zendral_engine/cmd/explode.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
+#include "zendral_engine/cmd/gripcmds.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
@@ -1391,29 +1392,37 @@ Rows groups_specs() {
 }
 
 Rows gripcmds_specs() {
+    namespace gc = cmd::gripcmds;
     return {
-        row<"grip.move">(
-            "Grip Stretch", {},
-            R"~({handle?, handles?, index, to} (stretch the grip) | {handles?, index, baseHandle?, to, mode: "move", copy?} (move about the grip))~"),
-        row<"grip.stretch">(
-            "Grip Stretch", {},
-            "{handle?, handles?, index, to} | {grips: [[handle, index], ...] (several hot grips), "
-            "delta | to (+ base?), handles?, copy?}"),
-        row<"grip.rotate">("Grip Rotate", {},
-                           "{handles?, base | baseHandle+index, angle (degrees) | to, copy?}"),
-        row<"grip.scale">("Grip Scale", {},
-                          "{handles?, base | baseHandle+index, factor | to, copy?}"),
-        row<"grip.mirror">("Grip Mirror", {},
-                           "{handles?, base | baseHandle+index, to (second mirror point), copy?}"),
-        row<"grip.option">(
-            "Grip Option", {},
-            "{handle, index, option: addVertex|removeVertex|toArc|toLine|lengthen|radius, to? "
-            "(point), value? (lengthen: length change; radius)}"),
-        row<"grip">("Grip Edit", {},
-                    "interactive: select grips, then the grip modes with [Base "
-                    "point/Copy/Undo/Reference/eXit]; JSON: "
-                    "use grip.stretch/move/rotate/scale/mirror")
-            .machine(),
+        wired(row<"grip.move">(
+                  "Grip Stretch", {},
+                  R"~({handle?, handles?, index, to} (stretch the grip) | {handles?, index, baseHandle?, to, mode: "move", copy?} (move about the grip))~"),
+              &gc::run_grip_move),
+        wired(row<"grip.stretch">(
+                  "Grip Stretch", {},
+                  "{handle?, handles?, index, to} | {grips: [[handle, index], ...] (several hot grips), "
+                  "delta | to (+ base?), handles?, copy?}"),
+              &gc::run_grip_stretch),
+        wired(row<"grip.rotate">("Grip Rotate", {},
+                                 "{handles?, base | baseHandle+index, angle (degrees) | to, copy?}"),
+              &gc::run_grip_rotate),
+        wired(row<"grip.scale">("Grip Scale", {},
+                                "{handles?, base | baseHandle+index, factor | to, copy?}"),
+              &gc::run_grip_scale),
+        wired(row<"grip.mirror">("Grip Mirror", {},
+                                 "{handles?, base | baseHandle+index, to (second mirror point), copy?}"),
+              &gc::run_grip_mirror),
+        wired(row<"grip.option">(
+                  "Grip Option", {},
+                  "{handle, index, option: addVertex|removeVertex|toArc|toLine|lengthen|radius, to? "
+                  "(point), value? (lengthen: length change; radius)}"),
+              &gc::run_grip_option),
+        wired(row<"grip">("Grip Edit", {},
+                          "interactive: select grips, then the grip modes with [Base "
+                          "point/Copy/Undo/Reference/eXit]; JSON: "
+                          "use grip.stretch/move/rotate/scale/mirror")
+                  .machine(),
+              &gc::run_grip),
     };
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,12 +41,24 @@ StretchList stretched(const Session& session, std::span<const GripRef> grips,
                       std::span<const zendral_model::Handle> targets, zendral_geom::Vec2 delta);
 
 // Writes what `stretched` computes, in place or as copies in the sources'
-// spaces; the handles written.
+// spaces; the handles written. All or nothing.
 EngineResult<std::vector<zendral_model::Handle>>
 stretch_grips(Session& session, std::span<const GripRef> grips,
               std::span<const zendral_model::Handle> targets, zendral_geom::Vec2 delta, bool copy);
 
-// `transform_entities` with the targets, as {handles}.
+// The base point of a move, rotate, scale or mirror: `base` when it is a
+// point, else grip `index` of `baseHandle` or of the first target. Errors
+// name `cmd`.
+EngineResult<zendral_geom::Vec2> base_point(const Session& session, std::string_view cmd,
+                                            const nlohmann::json& args,
+                                            std::span<const zendral_model::Handle> targets);
+
+// One grip of one entity (`handle`, else the first target) dragged to `to`,
+// the coincident grips of the other targets following; {handle, handles}.
+// Errors name `cmd`. All or nothing.
+EngineResult<JsonValue> stretch(Session& session, std::string_view cmd, const nlohmann::json& args);
+
+// `transform_entities` with the targets, as {handles}. All or nothing.
 EngineResult<JsonValue> apply(Session& session, std::span<const zendral_model::Handle> targets,
                               const zendral_geom::Mat3& m, bool copy);
 
