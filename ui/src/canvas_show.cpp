@@ -15,6 +15,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/canvas_compare.hpp"
+#include "zendral_ui/canvas_dyninput.hpp"
 #include "zendral_ui/canvas_overlays.hpp"
 #include "zendral_ui/context_menu.hpp"
 #include "zendral_ui/dyninput.hpp"
@@ -132,15 +133,43 @@ bool command_line_takes(CadApp& app, const Rect& canvas_rect, Vec2 p) {
 // Right-clicks: during a command a quick one is Enter and a held one opens
 // the command menu; Shift or Ctrl asks for the object-snap menu; otherwise
 // the idle menu opens.
-void right_click(CadApp& app, bool hovered, bool secondary_click, const Modifiers& mods) {
+// The grip menu of the grip recorded at the right-click, in its popup; a
+// choice starts grip editing there.
+void show_grip_menu(CadApp& app, bool open_now) {
+    constexpr const char* kGripMenu = "zd_grip_menu";
+    if (open_now) ImGui::OpenPopup(kGripMenu);
+    if (!app.canvas.grip_menu || !ImGui::BeginPopup(kGripMenu)) return;
+    const GripRef grip = *app.canvas.grip_menu;
+    std::uint8_t choice = kGripMenuNothing;
+    grip_menu(grip_actions_at(app.session, grip), choice);
+    ImGui::EndPopup();
+    if (choice == kGripMenuNothing) return;
+    app.canvas.grip_menu.reset();
+    choose_grip_entry(app.canvas, app.session, grip, choice);
+}
+
+// Right-clicks: during a command a quick one is Enter and a held one opens
+// the command menu; Shift or Ctrl asks for the object-snap menu; on a grip
+// that offers actions the grip menu opens; otherwise the idle menu.
+void right_click(CadApp& app, bool hovered, bool secondary_click, const Modifiers& mods,
+                 std::optional<Vec2> pointer = std::nullopt) {
     // Taken before Enter may end the command, so that the same click does not
     // also open the idle menu.
     const bool busy = context_menu::in_prompt(app);
     if (secondary_click && hovered) app.snap_menu = mods.shift || mods.ctrl;
+    if (!busy && secondary_click && hovered && !app.snap_menu) {
+        app.canvas.grip_menu.reset();
+        if (app.canvas.view) {
+            const auto g = grip_at(app.session, *app.canvas.view, pointer);
+            if (g && !grip_actions_at(app.session, *g).empty()) app.canvas.grip_menu = g;
+        }
+    }
     if (context_menu::in_command(app, hovered, secondary_click)) {
         (void)app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
     }
-    if (!busy || app.snap_menu) {
+    if (!busy && !app.snap_menu && app.canvas.grip_menu) {
+        show_grip_menu(app, secondary_click && hovered);
+    } else if (!busy || app.snap_menu) {
         context_menu::show(app, secondary_click && hovered);
     }
 }
@@ -266,7 +295,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
         if (state.snap_repaint) frame.request_repaint(kSnapRepaint);
     }
 
-    right_click(app, hovered, pointer.secondary_click, pointer.mods);
+    right_click(app, hovered, pointer.secondary_click, pointer.mods, pointer.pos);
 
     if (!session.has_document()) return;
     const DocState& doc = session.docs[session.current];
@@ -512,8 +541,9 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
 
 // The cursor over the canvas, over everything else the canvas drew: the
 // toolkit's pointer gives way to the drawn crosshair unless the system
-// cursor is asked for.
-void draw_pointer(CadApp& app, Frame& frame) {
+// cursor is asked for. With dynamic input on, the grip dimensions follow
+// it, or, when they show nothing, the dynamic-input tooltip.
+void draw_pointer(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     const CanvasState& state = app.canvas;
     if (!state.crosshair_at || !state.view || !app.session.has_document()) return;
     frame.pointer =
@@ -524,6 +554,18 @@ void draw_pointer(CadApp& app, Frame& frame) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PushClipRect(ImVec2(view.rect.min_x, view.rect.min_y),
                      ImVec2(view.rect.max_x, view.rect.max_y), true);
+    paint(dl, shapes);
+    dl->PopClipRect();
+    if (!app.session.settings.dynmode) return;
+    shapes.clear();
+    const TextMeasure measure = [](std::string_view text, float size) {
+        return text_size(text, size);
+    };
+    if (!grip_dyn::draw(app, shapes, measure)) {
+        dynamic_input(app, shapes, state.crosshair_at, measure);
+    }
+    dl->PushClipRect(ImVec2(canvas_rect.min_x, canvas_rect.min_y),
+                     ImVec2(canvas_rect.max_x, canvas_rect.max_y), true);
     paint(dl, shapes);
     dl->PopClipRect();
 }
@@ -546,7 +588,7 @@ void show(CadApp& app, Frame& frame) {
         cmdline::show(app, to_cmdline(canvas_rect));
         frame.request_repaint(cmdline::caret_wait(ImGui::GetTime()));
     }
-    draw_pointer(app, frame);
+    draw_pointer(app, frame, canvas_rect);
 }
 
 } // namespace zendral_ui::canvas

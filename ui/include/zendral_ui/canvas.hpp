@@ -32,6 +32,7 @@
 #include "zendral_render/display_list.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/grip_dyn_state.hpp"
 #include "zendral_ui/input.hpp"
 #include "zendral_ui/shell.hpp"
 #include "zendral_ui/theme.hpp"
@@ -328,6 +329,10 @@ struct CanvasState {
     VpHighlight hover_highlight;
     std::vector<std::uint32_t> main_infinite; // construction lines and rays of the main list
     std::vector<GripRef> hot_grips;           // the first is the base grip
+    grip_dyn::GripDyn grip_dyn;               // the grip dimension boxes
+    // The grip of the last right-click when it offers grip actions: the
+    // right-click menu is then the grip menu.
+    std::optional<GripRef> grip_menu;
     bool grip_ran = false; // the grip command ran in the last frame
     std::optional<Bounds2> built_rect;
     std::optional<std::uint64_t> main_mesh_key;
