@@ -26,6 +26,8 @@
 #include "zendral_engine/cmd/ellipse.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
+#include "zendral_engine/cmd/gripcmds.hpp"
+#include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
@@ -1405,11 +1407,12 @@ Rows gripcmds_specs() {
             "Grip Option", {},
             "{handle, index, option: addVertex|removeVertex|toArc|toLine|lengthen|radius, to? "
             "(point), value? (lengthen: length change; radius)}"),
-        row<"grip">("Grip Edit", {},
-                    "interactive: select grips, then the grip modes with [Base "
-                    "point/Copy/Undo/Reference/eXit]; JSON: "
-                    "use grip.stretch/move/rotate/scale/mirror")
-            .machine(),
+        wired(row<"grip">("Grip Edit", {},
+                          "interactive: select grips, then the grip modes with [Base "
+                          "point/Copy/Undo/Reference/eXit]; JSON: "
+                          "use grip.stretch/move/rotate/scale/mirror")
+                  .machine(),
+              &cmd::gripcmds::run_grip, &cmd::griphot::factory),
     };
 }
 
