@@ -506,14 +506,16 @@ EngineResult<Step> GripEdit::edit(Session& session, std::optional<Mat3> m, Vec2 
     DrawingPtr snapshot = (*state)->drawing;
     if (mode != GripMode::Stretch && !m) return error(kInvalidPoint);
 
-    // A write that stops half-way is taken back whole.
+    // A write that stops half-way is taken back whole, and so is one that
+    // wrote nothing: the drawing stays the very one it was.
     auto written = all_or_nothing(session, [&]() -> EngineResult<std::vector<Handle>> {
-        if (mode == GripMode::Stretch)
-            return gripcmds::stretch_grips(session, hot, targets, point - base, copy);
-        return modify::transform_entities(session, targets, *m, copy);
+        auto done = mode == GripMode::Stretch
+                        ? gripcmds::stretch_grips(session, hot, targets, point - base, copy)
+                        : modify::transform_entities(session, targets, *m, copy);
+        if (done && done->empty()) return fail(other(kCantEdit));
+        return done;
     });
     if (!written) return fail(written.error());
-    if (written->empty()) return error(kCantEdit);
 
     step = ModeStep{};
     if (!copy) return Step::Done;
