@@ -28,6 +28,7 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
+#include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
@@ -1423,6 +1424,7 @@ Rows gripcmds_specs() {
                           "use grip.stretch/move/rotate/scale/mirror")
                   .machine(),
               &gc::run_grip),
+              &cmd::gripcmds::run_grip, &cmd::griphot::factory),
     };
 }
 

@@ -92,6 +92,9 @@ CadApp CadApp::make(zendral_engine::Session session, Services services) {
     CadApp app;
     app.session = std::move(session);
     app.services = std::move(services);
+    app.canvas.start_grip_edit = [](zendral_engine::Session& s, std::vector<canvas::GripRef> grips) {
+        return s.start_grip_edit(std::move(grips));
+    };
     return app;
 }
 

@@ -343,6 +343,16 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
         }
     }
 
+    // A drag that starts on a grip of the selection edits that grip, as a
+    // click on it would; its release is then the point the grip goes to.
+    if (pointer.drag_started && pointer.primary_down && !pointer.middle_down && !busy &&
+        !session.window_corner && pointer.press_origin &&
+        view.rect.contains(*pointer.press_origin)) {
+        if (const auto g = grip_at(session, view, pointer.press_origin)) {
+            click_grip(state, session, *g, false);
+        }
+    }
+
     // Window selection by dragging.
     if (pointer.drag_started && pointer.primary_down && !pointer.middle_down &&
         !session.window_corner && pointer.press_origin &&

@@ -502,6 +502,55 @@ TEST_F(CanvasGrips, NoGripStaysHotWhenEditingCannotStart) {
     EXPECT_EQ(s.history.back(), "refused");
 }
 
+TEST_F(CanvasGrips, DraggingAGripEditsItAndTheReleaseIsItsPoint) {
+    const Handle a = add({0, 0}, {10, 0}); // the end grip at screen (100, 100)
+    s.set_selection({a});
+    state.start_grip_edit = [](Session& session, std::vector<GripRef> grips) {
+        return session.start_grip_edit(std::move(grips));
+    };
+    PointerFrame start;
+    start.pos = Vec2{110, 90};
+    start.primary_down = true;
+    start.drag_started = true;
+    start.press_origin = Vec2{101, 99};
+    pointer_actions(state, s, view(), view(), start, true);
+    EXPECT_FALSE(state.window_drag);
+    EXPECT_FALSE(s.window_corner);
+    EXPECT_EQ(state.hot_grips, (std::vector<GripRef>{{a, 2}}));
+    ASSERT_TRUE(s.running);
+    EXPECT_EQ(s.running->name, "grip");
+
+    PointerFrame stop;
+    stop.pos = Vec2{150, 50};
+    stop.drag_stopped = true;
+    stop.drag_stopped_primary = true;
+    pointer_actions(state, s, view(), view(), stop, true);
+    EXPECT_FALSE(s.running);
+    const auto* moved = doc().drawing->entity(a);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ((*moved)->kind, line({0, 0}, {15, 5}));
+}
+
+TEST_F(CanvasGrips, ADragOnAGripDuringACommandIsNoGripEdit) {
+    const Handle a = add({0, 0}, {10, 0});
+    s.set_selection({a});
+    std::size_t starts = 0;
+    state.start_grip_edit = [&](Session&, std::vector<GripRef>) {
+        ++starts;
+        return zendral_engine::EngineResult<void>{};
+    };
+    ASSERT_TRUE(s.start("tpoints"));
+    PointerFrame start;
+    start.pos = Vec2{110, 90};
+    start.primary_down = true;
+    start.drag_started = true;
+    start.press_origin = Vec2{100, 100};
+    pointer_actions(state, s, view(), view(), start, true);
+    EXPECT_EQ(starts, 0u);
+    EXPECT_TRUE(state.hot_grips.empty());
+    EXPECT_EQ(s.running->name, "tpoints");
+}
+
 using CanvasClicks = CanvasFixture;
 
 std::vector<Vec2> points_received() {

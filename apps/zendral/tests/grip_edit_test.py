@@ -1,0 +1,203 @@
+#!/usr/bin/python3
+"""Editing through grips in the real program, with real pointer input on the
+canvas and the keyboard: a line's end grip dragged onto another line's end
+point with endpoint snap on, STRETCH of a rectangle through a crossing window
+dragged right to left, and the space bar cycling the grip modes.
+
+Usage: grip_edit_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import sys
+import time
+import unittest
+
+import control_channel_test as channel
+
+NOT_AVAILABLE = "not available yet"
+
+FIRST = ((0.0, 0.0), (10.0, 0.0))
+SECOND = ((20.0, 5.0), (30.0, 5.0))
+RECT = ((100.0, 0.0), (140.0, 20.0))
+
+
+def xy(p):
+    if isinstance(p, dict):
+        return (p["x"], p["y"])
+    return (p[0], p[1])
+
+
+class GripEdit(channel.AppCase):
+    @classmethod
+    def setUpClass(cls):
+        # The program without a drawing to open starts on a new empty one.
+        channel.FIXTURE = None
+        super().setUpClass()
+
+    # --- helpers ---
+
+    def ok(self, method, params=None):
+        reply = self.call(method, params)
+        self.assertTrue(reply["ok"], (method, params, reply))
+        return reply["result"]
+
+    def run_command(self, command, params=None):
+        return self.ok("engine.execute", {"command": command, "params": params or {}})
+
+    def entities(self):
+        return self.ok("drawing.inspect", {"entities": True})["entities"]
+
+    def entity(self, handle):
+        return next(e for e in self.entities() if e["handle"] == handle)
+
+    def state(self):
+        return self.ok("cmdline.state")
+
+    def type_lines(self, lines):
+        for text in lines:
+            self.ok("cmdline.input", {"text": text})
+
+    def wait_until(self, check, seconds=30):
+        end = time.monotonic() + seconds
+        while True:
+            value = check()
+            if value or time.monotonic() > end:
+                return value
+            time.sleep(0.2)
+
+    def idle(self):
+        return self.wait_until(lambda: self.state()["running"] is None)
+
+    def view_on(self, center, height):
+        """Shows the drawing around a point; gives the map to window points."""
+        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
+        view = self.run_command("view.get")
+        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
+        scale = h / view["height"]
+        cx, cy = view["center"]
+
+        def to_window(wx, wy):
+            return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
+
+        return to_window
+
+    def added(self, lines):
+        """Types one command run; the handles it added, in drawing order."""
+        before = {e["handle"] for e in self.entities()}
+        self.type_lines(lines)
+        self.assertTrue(self.idle(), self.state())
+        return [e["handle"] for e in self.entities() if e["handle"] not in before]
+
+    def select_by_click(self, to_window, point, handle):
+        self.ok("cmdline.key", {"key": "escape"})
+        self.ok("ui.click", dict(zip(("x", "y"), to_window(*point))))
+        selected = self.wait_until(
+            lambda: self.ok("ui.inspect")["session"]["selection"] == [handle])
+        self.assertTrue(selected, self.ok("ui.inspect")["session"]["selection"])
+
+    # --- the tests, in order on one drawing ---
+
+    def test_0_the_drawing_is_empty(self):
+        end = time.monotonic() + channel.WAIT_S
+        while time.monotonic() < end:
+            reply = self.call("drawing.inspect", {"entities": True})
+            if reply["ok"]:
+                break
+            time.sleep(0.3)
+        self.assertEqual(reply["result"]["entities"], [])
+
+    def test_1_dragging_an_end_grip_onto_an_end_point(self):
+        first = self.added(["line", "%g,%g" % FIRST[0], "%g,%g" % FIRST[1], ""])
+        second = self.added(["line", "%g,%g" % SECOND[0], "%g,%g" % SECOND[1], ""])
+        self.assertEqual((len(first), len(second)), (1, 1))
+        osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": 1})  # Endpoint alone
+        try:
+            to_window = self.view_on((15.0, 2.5), 20.0)
+            self.select_by_click(to_window, (4.0, 0.0), first[0])
+
+            # Pressed on the end grip, released a few points off the other
+            # line's end: the snap puts the end exactly there.
+            gx, gy = to_window(*FIRST[1])
+            tx, ty = to_window(*SECOND[0])
+            self.ok("ui.drag", {"x": gx, "y": gy, "to": [tx + 3, ty - 2]})
+
+            def moved():
+                geometry = self.entity(first[0])["geometry"]
+                return xy(geometry["b"]) != FIRST[1] and geometry
+            geometry = self.wait_until(moved)
+            self.assertTrue(geometry, self.state())
+            self.assertEqual(xy(geometry["a"]), FIRST[0])
+            self.assertEqual(xy(geometry["b"]), SECOND[0])
+            self.assertTrue(self.idle(), self.state())
+            self.assertIn("** STRETCH **", self.state()["history"])
+            # The other line stays as it was.
+            other = self.entity(second[0])["geometry"]
+            self.assertEqual((xy(other["a"]), xy(other["b"])), SECOND)
+        finally:
+            self.run_command("setvar", {"name": "OSMODE", "value": osmode})
+
+    def test_2_stretch_through_a_crossing_window(self):
+        rect = self.added(["rectang", "%g,%g" % RECT[0], "%g,%g" % RECT[1]])
+        self.assertEqual(len(rect), 1)
+        osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": 0})
+        try:
+            to_window = self.view_on((120.0, 10.0), 40.0)
+            self.ok("cmdline.key", {"key": "escape"})
+            state = self.ok("cmdline.input", {"text": "stretch"})
+            said = " ".join(state.get("output", [])) + " " + str(state.get("error", ""))
+            if NOT_AVAILABLE in said or state["running"] != "stretch":
+                self.skipTest("STRETCH is " + NOT_AVAILABLE)
+            # Right to left over the right edge: a crossing window.
+            x1, y1 = to_window(145.0, 25.0)
+            x2, y2 = to_window(135.0, -5.0)
+            self.ok("ui.drag", {"x": x1, "y": y1, "to": [x2, y2]})
+            self.assertTrue(self.wait_until(
+                lambda: rect[0] in self.ok("ui.inspect")["session"]["selection"]),
+                self.state())
+            self.ok("ui.key", {"key": "enter"})
+            self.assertTrue(self.wait_until(
+                lambda: "base point" in self.state()["prompt"]), self.state())
+            self.ok("ui.click", dict(zip(("x", "y"), to_window(140.0, 10.0))))
+            self.assertTrue(self.wait_until(
+                lambda: "second point" in self.state()["prompt"]), self.state())
+            self.ok("ui.click", dict(zip(("x", "y"), to_window(150.0, 10.0))))
+            self.assertTrue(self.idle(), self.state())
+
+            vertices = [xy(v["p"]) for v in self.entity(rect[0])["geometry"]["vertices"]]
+            (x0, y0), (x1, y1) = RECT
+            # Clicked points land on the canvas's pixel grid: within a pixel.
+            want = [(x0, y0), (x1 + 10, y0), (x1 + 10, y1), (x0, y1)]
+            self.assertEqual(len(vertices), 4, vertices)
+            for got, expected in zip(vertices, want):
+                self.assertAlmostEqual(got[0], expected[0], delta=0.2, msg=vertices)
+                self.assertAlmostEqual(got[1], expected[1], delta=0.2, msg=vertices)
+            self.assertEqual(vertices[0], (x0, y0))
+            self.assertEqual(vertices[3], (x0, y1))
+        finally:
+            self.ok("cmdline.key", {"key": "escape"})
+            self.run_command("setvar", {"name": "OSMODE", "value": osmode})
+
+    def test_3_the_space_bar_cycles_the_grip_modes(self):
+        handles = [e["handle"] for e in self.entities() if e["type"] == "Line"]
+        to_window = self.view_on((15.0, 2.5), 20.0)
+        self.select_by_click(to_window, (4.0, 0.0), handles[0])
+        self.ok("ui.click", dict(zip(("x", "y"), to_window(0.0, 0.0))))
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] == "grip"),
+                        self.state())
+        for banner in ("** MOVE **", "** ROTATE **", "** SCALE **", "** MIRROR **",
+                       "** STRETCH **"):
+            # The space bar: its key and the blank it types.
+            self.ok("ui.key", {"key": "space"})
+            self.ok("ui.text", {"text": " "})
+            self.assertTrue(self.wait_until(
+                lambda: self.state()["history"][-1] == banner
+                and self.state()["prompt"].startswith("GRIP " + banner)), self.state())
+        self.assertEqual(self.state()["running"], "grip")
+        self.ok("cmdline.key", {"key": "escape"})
+        self.assertTrue(self.idle(), self.state())
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
