@@ -1423,8 +1423,7 @@ Rows gripcmds_specs() {
                           "point/Copy/Undo/Reference/eXit]; JSON: "
                           "use grip.stretch/move/rotate/scale/mirror")
                   .machine(),
-              &gc::run_grip),
-              &cmd::gripcmds::run_grip, &cmd::griphot::factory),
+              &gc::run_grip, &cmd::griphot::factory),
     };
 }
 
