@@ -271,9 +271,6 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
         "circles, ellipses or splines.";
     constexpr const char* kPolyline =
         "A polyline fillets or chamfers with a line, or with another segment of itself.";
-    constexpr const char* kPolylineLater =
-        "Filleting or chamfering a polyline with a line or with another segment of itself is not "
-        "available yet.";
     constexpr const char* kCurvesLater =
         "Filleting arcs, circles, ellipses and splines is not available yet; fillet two lines.";
     enum Obj { LineX, LineY, LineX2, LockedY, Arc, LockedArc, Circle, Poly, Poly3d, Missing };
@@ -299,9 +296,11 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
         {"chamfer of a 3D polyline", Poly3d, LineX, dist, kChamfer},
         {"polyline and circle", Poly, Circle, std::nullopt, kPolyline},
         {"circle and polyline", Circle, Poly, dist, kPolyline},
-        {"polyline and line", Poly, LineX, std::nullopt, kPolylineLater},
-        {"line and polyline", LineX, Poly, dist, kPolylineLater},
-        {"polyline with itself", Poly, Poly, std::nullopt, kPolylineLater},
+        // The polyline's nearest segment (its first) runs parallel to the line.
+        {"polyline and line", Poly, LineX, std::nullopt, "Lines are parallel."},
+        {"line and polyline", LineX, Poly, dist, "Lines are parallel."},
+        {"polyline with itself", Poly, Poly, std::nullopt,
+         "Select two different segments of the polyline."},
         {"fillet of a line and an arc", LineX, Arc, std::nullopt, kCurvesLater},
         {"fillet of a 3D polyline", Poly3d, LineX, std::nullopt, kCurvesLater},
     };
