@@ -271,9 +271,6 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
         "circles, ellipses or splines.";
     constexpr const char* kPolyline =
         "A polyline fillets or chamfers with a line, or with another segment of itself.";
-    constexpr const char* kPolylineLater =
-        "Filleting or chamfering a polyline with a line or with another segment of itself is not "
-        "available yet.";
     constexpr const char* kFilletKinds =
         "Fillet works on lines, arcs, circles, elliptical arcs and splines (and polylines with the "
         "Polyline option).";
@@ -300,9 +297,11 @@ TEST(FilletCorner, RefusalsLeaveTheDrawingAsItWas) {
         {"chamfer of a 3D polyline", Poly3d, LineX, dist, kChamfer},
         {"polyline and circle", Poly, Circle, std::nullopt, kPolyline},
         {"circle and polyline", Circle, Poly, dist, kPolyline},
-        {"polyline and line", Poly, LineX, std::nullopt, kPolylineLater},
-        {"line and polyline", LineX, Poly, dist, kPolylineLater},
-        {"polyline with itself", Poly, Poly, std::nullopt, kPolylineLater},
+        // The polyline's nearest segment (its first) runs parallel to the line.
+        {"polyline and line", Poly, LineX, std::nullopt, "Lines are parallel."},
+        {"line and polyline", LineX, Poly, dist, "Lines are parallel."},
+        {"polyline with itself", Poly, Poly, std::nullopt,
+         "Select two different segments of the polyline."},
         {"fillet of an arc with itself", Arc, Arc, std::nullopt,
          "Cannot fillet an object to itself."},
         {"fillet of a 3D polyline", Poly3d, LineX, std::nullopt, kFilletKinds},

@@ -171,6 +171,12 @@ TEST(FilletJson, ArgumentErrors) {
          {{"polyline", true}, {"d1", 1}},
          "invalid parameters for `chamfer`: `handle` (polyline) is required"},
         {"chamfer", {{"h1", "1"}, {"h2", "2"}}, "no such object"},
+        {"chamfer",
+         {{"h1", "1"}, {"h2", "2"}, {"d1", -1}},
+         "invalid parameters for `chamfer`: chamfer distances must be >= 0"},
+        {"chamfer",
+         {{"h1", "1"}, {"h2", "2"}, {"d1", 1}, {"d2", -0.5}},
+         "invalid parameters for `chamfer`: chamfer distances must be >= 0"},
     };
     for (const Case& c : cases) {
         Sheet t;
@@ -198,7 +204,7 @@ TEST(FilletJson, PairsThatAreNotTwoLines) {
               "CHAMFER works on lines (and polylines with the Polyline option); it cannot chamfer "
               "arcs, circles, ellipses or splines.");
 
-    // The Polyline form finds the object and then says it cannot do it yet.
+    // The Polyline form with FILLETRAD and CHAMFERA at 0 treats no corner.
     zendral_model::LwPolyline pl;
     for (Vec2 p : {Vec2{0, 0}, Vec2{5, 0}, Vec2{5, 5}})
         pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
@@ -206,8 +212,8 @@ TEST(FilletJson, PairsThatAreNotTwoLines) {
     const auto before = t.s.docs[t.s.current].drawing;
     for (const char* cmd : {"fillet", "chamfer"}) {
         r = t.s.execute(cmd, {{"handle", poly.hex()}, {"polyline", true}});
-        EXPECT_EQ(error_text(r),
-                  "Filleting or chamfering every corner of a polyline is not available yet.");
+        ASSERT_TRUE(r.ok()) << error_text(r);
+        EXPECT_EQ(r->get(), json({{cmd == std::string("fillet") ? "filleted" : "chamfered", 0}}));
         r = t.s.execute(cmd, {{"h1", "FFFF"}, {"polyline", true}});
         EXPECT_EQ(error_text(r), "no such object");
     }

@@ -255,17 +255,22 @@ TEST(FilletTyped, FailedCornersAndMissesKeepTheCommand) {
     EXPECT_EQ(t.h.prompt(), "Command:");
 }
 
-TEST(FilletTyped, PolylineOptionSaysItIsNotAvailable) {
+TEST(FilletTyped, PolylineOptionCountsTheCorners) {
     Typed t;
     zendral_model::LwPolyline pl;
     for (Vec2 p : {Vec2{40, 0}, Vec2{50, 0}, Vec2{50, 10}})
         pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
-    t.add(EntityKind{pl});
-    t.type({"fillet", "p", "45,0"});
-    EXPECT_TRUE(t.said("Filleting or chamfering every corner of a polyline is not available yet."));
-    EXPECT_EQ(t.h.prompt(), "FILLET Select 2D polyline:");
-    t.type({""});
+    const Handle poly = t.add(EntityKind{pl});
+    t.type({"fillet", "p", ""});
     EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.kind<zendral_model::LwPolyline>(poly)->vertices.size(), 3u);
+    t.type({"fillet", "m", "r", "1", "p", "45,0"});
+    EXPECT_TRUE(t.said("1 lines were filleted"));
+    EXPECT_EQ(t.kind<zendral_model::LwPolyline>(poly)->vertices.size(), 4u);
+    // Multiple: back to the first object, with the polyline flag off.
+    EXPECT_EQ(t.h.prompt(), "FILLET Select first object or [Undo/Polyline/Radius/Trim/Multiple]:");
+    t.type({"u"});
+    EXPECT_EQ(t.kind<zendral_model::LwPolyline>(poly)->vertices.size(), 3u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "zendral_engine/cmd/curves.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/fillet_curves.hpp"
+#include "zendral_engine/cmd/fillet_pline.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
 
@@ -28,10 +29,6 @@ constexpr const char* kChamferLines =
 constexpr const char* kPolylinePair =
     "A polyline fillets or chamfers with a line, or with another segment of itself.";
 constexpr const char* kAngleMisfit = "The chamfer angle does not fit this corner.";
-// Pairs whose routines are not part of the system yet.
-constexpr const char* kPolylineCornerMissing =
-    "Filleting or chamfering a polyline with a line or with another segment of itself is not "
-    "available yet.";
 
 EngineError message(const char* text) {
     return EngineError::message(text);
@@ -153,8 +150,17 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     if (pl1 || pl2) {
         if (curves::is_locked(session, h1) || curves::is_locked(session, h2))
             return fail(message(kLocked));
-        const bool same = pl1 && h1 == h2;
-        if (same || (pl1 && l2) || (l1 && pl2)) return fail(message(kPolylineCornerMissing));
+        namespace pline = modify2::fillet_pline;
+        if (pl1 && h1 == h2)
+            return pline::same_polyline(session, h1, *pl1, cut, trim, p1, p2, radius);
+        if (pl1 && l2)
+            return pline::polyline_and_line(session, {*pl1, h1, p1},
+                                            {l2->a.xy(), l2->b.xy(), h2, p2}, true, cut, radius,
+                                            trim);
+        if (l1 && pl2)
+            return pline::polyline_and_line(session, {*pl2, h2, p2},
+                                            {l1->a.xy(), l1->b.xy(), h1, p1}, false, cut, radius,
+                                            trim);
         return fail(message(kPolylinePair));
     }
 

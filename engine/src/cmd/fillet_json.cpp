@@ -75,7 +75,8 @@ EngineResult<JsonValue> run_fillet(Session& session, const json& args) {
         auto h = polyline_handle("fillet", args);
         if (!h) return fail(h.error());
         if (!session.has_document()) return fail(EngineError::no_document());
-        auto n = detail::polyline_corners(session, *h);
+        const double radius = f64_or(args, "radius", header_real(session, "FILLETRAD"));
+        auto n = detail::polyline_corners(session, *h, std::nullopt, radius);
         if (!n) return fail(n.error());
         return JsonValue(json{{"filleted", *n}});
     }
@@ -111,6 +112,7 @@ EngineResult<JsonValue> run_chamfer(Session& session, const json& args) {
         if (!session.has_document()) return fail(EngineError::no_document());
         const double d1 = f64_or(args, "d1", header_real(session, "CHAMFERA"));
         cut.v = ChamferCut::Distances{d1, f64_or(args, "d2", d1)};
+        if (auto ok = detail::non_negative(cut); !ok) return fail(ok.error());
     }
     if (!given) return fail(bad("chamfer", "`h1` is required"));
 
@@ -118,7 +120,7 @@ EngineResult<JsonValue> run_chamfer(Session& session, const json& args) {
     if (polyline && polyline->is_boolean() && polyline->get<bool>()) {
         auto h = polyline_handle("chamfer", args);
         if (!h) return fail(h.error());
-        auto n = detail::polyline_corners(session, *h);
+        auto n = detail::polyline_corners(session, *h, cut, 0.0);
         if (!n) return fail(n.error());
         return JsonValue(json{{"chamfered", *n}});
     }

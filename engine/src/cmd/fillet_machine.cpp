@@ -288,11 +288,14 @@ EngineResult<Step> FilletM::picked(Session& s, Handle hit, Vec2 at) {
         auto state = s.state();
         if (!state) return fail(state.error());
         DrawingPtr before = (*state)->drawing;
+        std::optional<ChamferCut> cut;
         if (chamfer_) {
             auto c = chamfer_cut(s);
             if (!c) return fail(c.error());
+            if (auto ok = detail::non_negative(*c); !ok) return fail(ok.error());
+            cut = *c;
         }
-        auto n = detail::polyline_corners(s, hit);
+        auto n = detail::polyline_corners(s, hit, cut, real(s, "FILLETRAD"));
         if (!n) return fail(n.error());
         s.echo(std::to_string(*n) + (chamfer_ ? " lines were chamfered" : " lines were filleted"));
         return next(s, std::move(before)) ? Step::Done : Step::Continue;
@@ -308,6 +311,7 @@ EngineResult<Step> FilletM::picked(Session& s, Handle hit, Vec2 at) {
     if (chamfer_) {
         auto c = chamfer_cut(s);
         if (!c) return fail(c.error());
+        if (auto ok = detail::non_negative(*c); !ok) return fail(ok.error());
         cut = *c;
     }
     auto state = s.state();
