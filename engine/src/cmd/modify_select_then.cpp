@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/join.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/session.hpp"
@@ -121,6 +122,8 @@ std::string SelectThen::name() const {
         return "SCALE";
     case ThenOp::Mirror:
         return "MIRROR";
+    case ThenOp::Join:
+        return "JOIN";
     }
     return {};
 }
@@ -133,6 +136,11 @@ EngineResult<Step> SelectThen::begin(Session& session) {
 }
 
 EngineResult<Step> SelectThen::act(Session& session) {
+    if (op == ThenOp::Join) {
+        // A failed join is reported and ends the command all the same.
+        join_and_report(session, targets);
+        return Step::Done;
+    }
     if (op != ThenOp::Erase) return Step::Continue;
     auto removed = erase(session, targets);
     if (!removed) return fail(removed.error());
@@ -160,6 +168,7 @@ Prompt SelectThen::prompt(const Session& session) {
 
     switch (op) {
     case ThenOp::Erase:
+    case ThenOp::Join:
         break;
     case ThenOp::Move:
         return banded(Prompt::make("Specify second point or <use first point as displacement>",
@@ -243,6 +252,7 @@ EngineResult<Step> SelectThen::input(Session& session, Input in) {
 
     switch (op) {
     case ThenOp::Erase:
+    case ThenOp::Join:
         break;
     case ThenOp::Move:
     case ThenOp::Copy:
@@ -473,6 +483,7 @@ std::optional<Mat3> SelectThen::cursor_matrix(Vec2 c) const {
     if (!phase.done) return std::nullopt;
     switch (op) {
     case ThenOp::Erase:
+    case ThenOp::Join:
         return std::nullopt;
     case ThenOp::Move:
     case ThenOp::Copy:
