@@ -14,6 +14,7 @@
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/audit_recovery.hpp"
+#include "zendral_engine/cmd/break.hpp"
 #include "zendral_engine/cmd/center.hpp"
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/compare.hpp"
@@ -30,6 +31,7 @@
 #include "zendral_engine/cmd/gripcmds.hpp"
 #include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
+#include "zendral_engine/cmd/join.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
@@ -1212,9 +1214,14 @@ Rows modify_specs() {
               &md::run_chamfer, &md::start_chamfer),
         wired(row<"explode">("Explode", {"Modify", "Explode"}, "{handles?}").alias({"x"}).machine(),
               &md::run_explode, &md::start_explode),
-        row<"break">("Break", {"Modify", "Break"}, "{handle, p1, p2}").alias({"br"}).machine(),
-        row<"breakatpoint">("Break At Point", {"Modify", "Break At Point"}, "{handle, at}"),
-        row<"join">("Join", {"Modify", "Join"}, "{handles?}").alias({"j"}).machine(),
+        wired(row<"break">("Break", {"Modify", "Break"}, "{handle, p1, p2}")
+                  .alias({"br"})
+                  .machine(),
+              &md::run_break, &md::start_break),
+        wired(row<"breakatpoint">("Break At Point", {"Modify", "Break At Point"}, "{handle, at}"),
+              &md::run_breakat),
+        wired(row<"join">("Join", {"Modify", "Join"}, "{handles?}").alias({"j"}).machine(),
+              &md::run_join, &md::start_join),
     };
 }
 

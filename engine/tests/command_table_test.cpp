@@ -579,6 +579,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`, "
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
                  "`wipeout`, `grip`");
+                 "`wipeout`, `break`, `join`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -7,6 +7,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/explode.hpp"
+#include "zendral_engine/cmd/join.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/session.hpp"
@@ -124,6 +125,8 @@ std::string SelectThen::name() const {
         return "MIRROR";
     case ThenOp::Explode:
         return "EXPLODE";
+    case ThenOp::Join:
+        return "JOIN";
     }
     return {};
 }
@@ -139,6 +142,11 @@ EngineResult<Step> SelectThen::act(Session& session) {
     if (op == ThenOp::Explode) {
         auto made = explode(session, targets);
         if (!made) return fail(made.error());
+        return Step::Done;
+    }
+    if (op == ThenOp::Join) {
+        // A failed join is reported and ends the command all the same.
+        join_and_report(session, targets);
         return Step::Done;
     }
     if (op != ThenOp::Erase) return Step::Continue;
@@ -169,6 +177,7 @@ Prompt SelectThen::prompt(const Session& session) {
     switch (op) {
     case ThenOp::Erase:
     case ThenOp::Explode:
+    case ThenOp::Join:
         break;
     case ThenOp::Move:
         return banded(Prompt::make("Specify second point or <use first point as displacement>",
@@ -253,6 +262,7 @@ EngineResult<Step> SelectThen::input(Session& session, Input in) {
     switch (op) {
     case ThenOp::Erase:
     case ThenOp::Explode:
+    case ThenOp::Join:
         break;
     case ThenOp::Move:
     case ThenOp::Copy:
@@ -484,6 +494,7 @@ std::optional<Mat3> SelectThen::cursor_matrix(Vec2 c) const {
     switch (op) {
     case ThenOp::Erase:
     case ThenOp::Explode:
+    case ThenOp::Join:
         return std::nullopt;
     case ThenOp::Move:
     case ThenOp::Copy:

@@ -30,7 +30,7 @@
 namespace zendral_engine::cmd::modify {
 
 // The operation a SelectThen carries.
-enum class ThenOp { Erase, Move, Copy, Rotate, Scale, Mirror, Explode };
+enum class ThenOp { Erase, Move, Copy, Rotate, Scale, Mirror, Explode, Join };
 
 // The most targets a rubber-band preview transforms.
 inline constexpr std::size_t kMaxPreviewTargets = 500;
