@@ -17,6 +17,8 @@ namespace {
 
 using namespace zendral_engine::edit_test;
 using json = nlohmann::json;
+using zendral_engine::EngineResult;
+using zendral_engine::JsonValue;
 using zendral_geom::PolyVertex;
 using zendral_model::Arc;
 using zendral_model::Circle;

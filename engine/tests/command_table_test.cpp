@@ -578,8 +578,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`polygon`, `donut`, `ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, "
                  "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`, "
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
-                 "`wipeout`, `grip`");
-                 "`wipeout`, `break`, `join`");
+                 "`wipeout`, `grip`, `break`, `join`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

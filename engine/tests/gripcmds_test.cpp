@@ -65,9 +65,10 @@ struct Fixture {
         edit().ensure_layer(layer);
         edit().layer_mut(layer)->locked = true;
     }
-    EntityKind kind(Handle h) const { return (*drawing().entity(h))->kind; }
+    const EntityKind& kind(Handle h) const { return (*drawing().entity(h))->kind; }
     Seg seg(Handle h) const {
-        const auto* l = kind(h).get<m::Line>();
+        const EntityKind k = kind(h);
+        const auto* l = k.get<m::Line>();
         return {{l->a.x, l->a.y}, {l->b.x, l->b.y}};
     }
     bool is(Handle h, Seg want) const {

@@ -18,6 +18,8 @@ namespace {
 using namespace zendral_engine::edit_test;
 namespace ce = zendral_engine::cmd::modify2::curve_edits;
 using json = nlohmann::json;
+using zendral_engine::EngineResult;
+using zendral_engine::JsonValue;
 using zendral_geom::PolyVertex;
 using zendral_geom::Spline;
 using zendral_model::Arc;
@@ -438,7 +440,9 @@ TEST(JoinCurves, SameEllipse) {
         SCOPED_TRACE(c.name);
         const std::optional<double> got = ce::same_ellipse(c.first, c.second);
         ASSERT_EQ(got.has_value(), c.offset.has_value());
-        if (got) EXPECT_NEAR(*got, *c.offset, 1e-12);
+        if (got) {
+            EXPECT_NEAR(*got, *c.offset, 1e-12);
+        }
     }
 }
 
