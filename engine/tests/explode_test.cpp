@@ -368,8 +368,9 @@ TEST(ExplodeKinds, MultilineGivesItsElementLines) {
     ASSERT_EQ(f.drawing().model.size(), 1u);
     const Handle h = (*f.drawing().model.begin())->handle;
     const std::vector<Entity> pieces = f.explode(h);
-    // The standard style: two elements half a unit either side, no caps.
-    EXPECT_EQ(show(pieces), (Shown{"line (0,0.5,0)-(10,0.5,0)", "line (0,-0.5,0)-(10,-0.5,0)"}));
+    // The standard style: two elements half a unit either side, no caps,
+    // drawn at the new drawing's multiline scale of 20.
+    EXPECT_EQ(show(pieces), (Shown{"line (0,10,0)-(10,10,0)", "line (0,-10,0)-(10,-10,0)"}));
     EXPECT_EQ(f.drawing().model.size(), 2u);
 }
 

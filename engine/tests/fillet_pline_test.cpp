@@ -160,7 +160,9 @@ TEST(FilletPlineHelpers, PickedSegmentAndPushPoint) {
     EXPECT_EQ(pline::picked_segment(segs, {2, 1}), std::optional<std::size_t>(0));
     // The half circle from (10, 0) to (20, 0) bulges below the axis.
     EXPECT_EQ(pline::picked_segment(segs, {15, -4}), std::optional<std::size_t>(1));
-    EXPECT_EQ(pline::picked_segment(segs, {10, 3}), std::optional<std::size_t>(0)); // tie
+    // Equally near two segments: the lower index wins.
+    const zendral_geom::Polyline corner{{at({0, 0}), at({10, 0}), at({10, 10})}, false};
+    EXPECT_EQ(pline::picked_segment(corner.segments(), {12, -2}), std::optional<std::size_t>(0));
     EXPECT_EQ(pline::picked_segment({}, {0, 0}), std::nullopt);
 
     std::vector<PolyVertex> vs{at({0, 0}, 0, 1, 1)};

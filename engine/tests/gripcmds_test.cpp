@@ -106,18 +106,36 @@ TEST(GripCommands, StretchOrMoveAboutOneGrip) {
     const Seg source{{0, 0}, {10, 0}};
     const std::vector<Case> cases = {
         {"stretch", "grip.stretch", {{"index", 2}, {"to", {10, 5}}}, {{0, 0}, {10, 5}}, true},
-        {"move with an index stretches", "grip.move", {{"index", 2}, {"to", {10, 5}}},
-         {{0, 0}, {10, 5}}, true},
-        {"mode move in capitals", "grip.move", {{"index", 2}, {"to", {10, 5}}, {"mode", "MOVE"}},
-         {{0, 5}, {10, 5}}, false},
-        {"mode moves about the grip", "grip.move", {{"index", 0}, {"to", "1,1"}, {"mode", "Move"}},
-         {{1, 1}, {11, 1}}, false},
-        {"a longer mode is no move", "grip.move",
-         {{"index", 2}, {"to", {10, 5}}, {"mode", "moved"}}, {{0, 0}, {10, 5}}, true},
-        {"base without index moves", "grip.move", {{"base", {1, 1}}, {"to", {2, 3}}},
-         {{1, 2}, {11, 2}}, false},
-        {"middle grip moves the line", "grip.stretch", {{"index", 1}, {"to", {5, -1}}},
-         {{0, -1}, {10, -1}}, true},
+        {"move with an index stretches",
+         "grip.move",
+         {{"index", 2}, {"to", {10, 5}}},
+         {{0, 0}, {10, 5}},
+         true},
+        {"mode move in capitals",
+         "grip.move",
+         {{"index", 2}, {"to", {10, 5}}, {"mode", "MOVE"}},
+         {{0, 5}, {10, 5}},
+         false},
+        {"mode moves about the grip",
+         "grip.move",
+         {{"index", 0}, {"to", "1,1"}, {"mode", "Move"}},
+         {{1, 1}, {11, 1}},
+         false},
+        {"a longer mode is no move",
+         "grip.move",
+         {{"index", 2}, {"to", {10, 5}}, {"mode", "moved"}},
+         {{0, 0}, {10, 5}},
+         true},
+        {"base without index moves",
+         "grip.move",
+         {{"base", {1, 1}}, {"to", {2, 3}}},
+         {{1, 2}, {11, 2}},
+         false},
+        {"middle grip moves the line",
+         "grip.stretch",
+         {{"index", 1}, {"to", {5, -1}}},
+         {{0, -1}, {10, -1}},
+         true},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -149,9 +167,8 @@ TEST(GripCommands, CoincidentGripsOfTheOtherTargetsFollow) {
 
     // `handles`: the first is the primary; the others follow when they share
     // the point, whatever grip of theirs it is.
-    const json both = f.run("grip.stretch", {{"handles", hexes({a, b, close, apart})},
-                                             {"index", 2},
-                                             {"to", {10, 5}}});
+    const json both = f.run(
+        "grip.stretch", {{"handles", hexes({a, b, close, apart})}, {"index", 2}, {"to", {10, 5}}});
     EXPECT_EQ(both, (json{{"handle", a.hex()}, {"handles", hexes({a, b, close})}}));
     EXPECT_TRUE(f.is(a, {{0, 0}, {10, 5}}));
     EXPECT_TRUE(f.is(b, {{10, 5}, {10, 10}}));
@@ -174,8 +191,8 @@ TEST(GripCommands, TheCoincidenceToleranceGrowsWithTheCoordinates) {
     const Handle a = f.add(Seg{{0, 0}, {1e6, 0}});
     const Handle b = f.add(Seg{{1e6 + 5e-4, 0}, {1e6, 10}});
     const Handle c = f.add(Seg{{1e6 + 2e-3, 0}, {1e6, -10}});
-    const json r = f.run("grip.stretch",
-                         {{"handles", hexes({a, b, c})}, {"index", 2}, {"to", {1e6, 1}}});
+    const json r =
+        f.run("grip.stretch", {{"handles", hexes({a, b, c})}, {"index", 2}, {"to", {1e6, 1}}});
     EXPECT_EQ(r.at("handles"), hexes({a, b}));
     EXPECT_TRUE(f.is(b, {{1e6, 1}, {1e6, 10}}));
 }
@@ -190,8 +207,8 @@ TEST(GripCommands, LockedLayersStopTheStretch) {
     EXPECT_TRUE(f.is(b, {{10, 0}, {10, 10}}));
     EXPECT_EQ(f.fails("grip.stretch", {{"handle", b.hex()}, {"index", 0}, {"to", {1, 1}}}),
               "The object is on a locked layer.");
-    EXPECT_EQ(f.fails("grip.option", {{"handle", b.hex()}, {"index", 0}, {"option", "lengthen"},
-                                      {"value", 1}}),
+    EXPECT_EQ(f.fails("grip.option",
+                      {{"handle", b.hex()}, {"index", 0}, {"option", "lengthen"}, {"value", 1}}),
               "The object is on a locked layer.");
     // Rotating locked entities changes nothing and is no error.
     EXPECT_EQ(f.run("grip.rotate", {{"handles", {b.hex()}}, {"base", {0, 0}}, {"angle", 90}}),
@@ -222,7 +239,9 @@ TEST(GripCommands, AMovedDimensionTextFollowsItsStyle) {
         EXPECT_TRUE(near(defpt(f, h), {5, 7}));
         // Through `grips` the rule does not apply.
         const Handle g = f.add(EntityKind{aligned()});
-        f.run("grip.stretch", {{"grips", {{g.hex(), 3}}}, {"to", {5, 7}}, {"handles", json::array()}});
+        f.run("grip.stretch", {{"grips", json::array({json::array({g.hex(), 3})})},
+                               {"to", {5, 7}},
+                               {"handles", json::array()}});
         EXPECT_TRUE(near(defpt(f, g), {5, 2}));
         EXPECT_EQ(f.kind(g).get<m::Dimension>()->textMid, (zendral_geom::Vec3{5, 7, 0}));
     }
@@ -288,10 +307,8 @@ TEST(GripCommands, TheBaseGripMayBelongToAnotherEntity) {
     Fixture f;
     const Handle target = f.add(Seg{{1, 0}, {3, 0}});
     const Handle pivot = f.add(EntityKind{m::Circle{{5, 5, 0}, 1}});
-    f.run("grip.rotate", {{"handles", {target.hex()}},
-                          {"baseHandle", pivot.hex()},
-                          {"index", 0},
-                          {"angle", 180}});
+    f.run("grip.rotate",
+          {{"handles", {target.hex()}}, {"baseHandle", pivot.hex()}, {"index", 0}, {"angle", 180}});
     EXPECT_TRUE(f.is(target, {{9, 10}, {7, 10}}));
     EXPECT_EQ(f.kind(pivot), (EntityKind{m::Circle{{5, 5, 0}, 1}}));
 }
@@ -301,10 +318,9 @@ TEST(GripCommands, CopiesGoToTheSourcesSpaceWithTheirProperties) {
     f.lock("Walls");
     const Handle paper = f.add(Seg{{1, 0}, {3, 0}}, "Walls", Space::paper("Layout1"));
     const Handle model = f.add(Seg{{0, 0}, {0, 4}});
-    const json r = f.run("grip.scale", {{"handles", hexes({paper, model})},
-                                        {"base", {0, 0}},
-                                        {"factor", 2},
-                                        {"copy", true}});
+    const json r = f.run(
+        "grip.scale",
+        {{"handles", hexes({paper, model})}, {"base", {0, 0}}, {"factor", 2}, {"copy", true}});
     const auto copies = r.at("handles");
     ASSERT_EQ(copies.size(), 2u);
     const Handle p2 = *Handle::parse_hex(copies[0].get<std::string>());
@@ -339,20 +355,25 @@ TEST(GripCommands, SeveralGripsMoveTogether) {
     f.s.set_selection({p, l});
     // Two vertices, one of them named twice: each moves once, and the line
     // in the selection follows the shared end.
-    const json r = f.run("grip.stretch",
-                         {{"grips", {{p.hex(), 2}, {p.hex(), 4}, {p.hex(), 4}}}, {"delta", {1, 2}}});
+    const json r =
+        f.run("grip.stretch",
+              {{"grips", json::array({json::array({p.hex(), 2}), json::array({p.hex(), 4}),
+                                      json::array({p.hex(), 4})})},
+               {"delta", {1, 2}}});
     EXPECT_EQ(r, (json{{"handles", hexes({p, l})}}));
     EXPECT_EQ(vertices(f.kind(p)), (std::vector<Vec2>{{0, 0}, {11, 2}, {11, 12}}));
     EXPECT_TRUE(f.is(l, {{11, 12}, {20, 10}}));
 
     // `base` and `to`, with `handles` naming nothing else: the line stays.
-    f.run("grip.stretch", {{"grips", {{p.hex(), 0}}},
+    f.run("grip.stretch", {{"grips", json::array({json::array({p.hex(), 0})})},
                            {"base", {5, 5}},
                            {"to", {6, 5}},
                            {"handles", json::array()}});
     EXPECT_EQ(vertices(f.kind(p)), (std::vector<Vec2>{{1, 0}, {11, 2}, {11, 12}}));
     // Without `base`, `to` is measured from the first grip.
-    f.run("grip.stretch", {{"grips", {{p.hex(), 0}, {l.hex(), 2}}}, {"to", {0, 0}}});
+    f.run("grip.stretch",
+          {{"grips", json::array({json::array({p.hex(), 0}), json::array({l.hex(), 2})})},
+           {"to", {0, 0}}});
     EXPECT_EQ(vertices(f.kind(p)), (std::vector<Vec2>{{0, 0}, {11, 2}, {11, 12}}));
     EXPECT_TRUE(f.is(l, {{11, 12}, {19, 10}}));
 }
@@ -365,8 +386,9 @@ TEST(GripCommands, SeveralGripsAsCopies) {
     auto added = f.edit().add(Space::paper("Layout1"), c, line({{0, 0}, {4, 0}}));
     ASSERT_TRUE(added);
     const Handle h = *added;
-    const json r = f.run("grip.stretch",
-                         {{"grips", {{h.hex(), 2}}}, {"delta", {0, 3}}, {"copy", true}});
+    const json r = f.run(
+        "grip.stretch",
+        {{"grips", json::array({json::array({h.hex(), 2})})}, {"delta", {0, 3}}, {"copy", true}});
     ASSERT_EQ(r.at("handles").size(), 1u);
     const Handle copy = *Handle::parse_hex(r.at("handles")[0].get<std::string>());
     EXPECT_NE(copy, h);
@@ -437,19 +459,18 @@ TEST(GripCommands, GripOptionsChangeTheEntity) {
               (json{{"handle", l.hex()}}));
     EXPECT_TRUE(f.is(l, {{0, 0}, {15, 0}}));
     // `to` when there is no value; an invalid `to` counts as absent.
-    f.run("grip.option", {{"handle", l.hex()}, {"index", 2}, {"option", "lengthen"},
-                          {"to", {4, 3}}});
+    f.run("grip.option",
+          {{"handle", l.hex()}, {"index", 2}, {"option", "lengthen"}, {"to", {4, 3}}});
     EXPECT_TRUE(f.is(l, {{0, 0}, {4, 0}}));
-    EXPECT_EQ(f.fails("grip.option", {{"handle", l.hex()},
-                                      {"index", 2},
-                                      {"option", "lengthen"},
-                                      {"to", "nowhere"}}),
-              "invalid parameters for `grip.option`: that option doesn't apply to this grip, or "
-              "the result would be degenerate");
+    EXPECT_EQ(
+        f.fails("grip.option",
+                {{"handle", l.hex()}, {"index", 2}, {"option", "lengthen"}, {"to", "nowhere"}}),
+        "invalid parameters for `grip.option`: that option doesn't apply to this grip, or "
+        "the result would be degenerate");
 
     const Handle p = f.add(pline({{0, 0}, {10, 0}}));
-    f.run("grip.option", {{"handle", p.hex()}, {"index", 1}, {"option", "addVertex"},
-                          {"to", {5, 3}}});
+    f.run("grip.option",
+          {{"handle", p.hex()}, {"index", 1}, {"option", "addVertex"}, {"to", {5, 3}}});
     EXPECT_EQ(vertices(f.kind(p)), (std::vector<Vec2>{{0, 0}, {5, 3}, {10, 0}}));
     ASSERT_TRUE(f.s.undo().ok());
     EXPECT_EQ(vertices(f.kind(p)), (std::vector<Vec2>{{0, 0}, {10, 0}}));
@@ -474,62 +495,95 @@ TEST(GripCommands, ArgumentErrorsInTheOrderOfTheChecks) {
         {"grip.stretch", json::object(), bad("grip.stretch", "`handle` is required")},
         {"grip.stretch", json::array(), bad("grip.stretch", "`handle` is required")},
         {"grip.move", json::object(), bad("grip.move", "`handle` is required")},
-        {"grip.stretch", {{"handle", hl}}, bad("grip.stretch", "`index` (grip number) is required")},
+        {"grip.stretch",
+         {{"handle", hl}},
+         bad("grip.stretch", "`index` (grip number) is required")},
         {"grip.move", {{"handles", {hl}}}, bad("grip.move", "`index` (grip number) is required")},
-        {"grip.stretch", {{"handle", hl}, {"index", 2.0}},
+        {"grip.stretch",
+         {{"handle", hl}, {"index", 2.0}},
          bad("grip.stretch", "`index` (grip number) is required")},
-        {"grip.stretch", {{"handle", hl}, {"index", -1}},
+        {"grip.stretch",
+         {{"handle", hl}, {"index", -1}},
          bad("grip.stretch", "`index` (grip number) is required")},
-        {"grip.stretch", {{"handle", hl}, {"index", 2}}, bad("grip.stretch", "`to` ([x, y]) is required")},
-        {"grip.stretch", {{"handle", hl}, {"index", 3}, {"to", {1, 1}}},
+        {"grip.stretch",
+         {{"handle", hl}, {"index", 2}},
+         bad("grip.stretch", "`to` ([x, y]) is required")},
+        {"grip.stretch",
+         {{"handle", hl}, {"index", 3}, {"to", {1, 1}}},
          bad("grip.stretch", "no such grip, or the result would be degenerate")},
         {"grip.stretch", {{"handle", "FFFFF"}, {"index", 0}, {"to", {1, 1}}}, "no such object"},
-        {"grip.stretch", {{"handles", "1A"}, {"index", 0}, {"to", {1, 1}}},
+        {"grip.stretch",
+         {{"handles", "1A"}, {"index", 0}, {"to", {1, 1}}},
          bad("grip.stretch", "`handle` is required")},
-        {"grip.stretch", {{"grips", "1A"}},
+        {"grip.stretch",
+         {{"grips", "1A"}},
          bad("grip.stretch", "`grips` must be an array of [handle, index] pairs")},
         {"grip.stretch", {{"grips", json::array()}}, bad("grip.stretch", "`grips` is empty")},
-        {"grip.stretch", {{"grips", {{hl, 0}, {hl}}}},
+        {"grip.stretch",
+         {{"grips", json::array({json::array({hl, 0}), json::array({hl})})}},
          bad("grip.stretch", "`grips`: [\"" + hl + "\"] is not a [handle, index] pair")},
-        {"grip.stretch", {{"grips", {{hl, 0}, {hl, 1.5}}}},
+        {"grip.stretch",
+         {{"grips", json::array({json::array({hl, 0}), json::array({hl, 1.5})})}},
          bad("grip.stretch", "`grips`: [\"" + hl + "\",1.5] is not a [handle, index] pair")},
-        {"grip.stretch", {{"grips", {{hl, 7}}}, {"to", {1, 1}}}, bad("grip.stretch", "no such grip")},
-        {"grip.stretch", {{"grips", {{hl, 0}}}}, bad("grip.stretch", "`to` ([x, y]) is required")},
-        {"grip.stretch", {{"grips", {{"FFFFF", 0}}}, {"to", {1, 1}}}, "no such object"},
-        {"grip.stretch", {{"grips", {{"FFFFF", 0}}}, {"delta", {1, 1}}},
+        {"grip.stretch",
+         {{"grips", json::array({json::array({hl, 7})})}, {"to", {1, 1}}},
+         bad("grip.stretch", "no such grip")},
+        {"grip.stretch",
+         {{"grips", json::array({json::array({hl, 0})})}},
+         bad("grip.stretch", "`to` ([x, y]) is required")},
+        {"grip.stretch",
+         {{"grips", json::array({json::array({"FFFFF", 0})})}, {"to", {1, 1}}},
+         "no such object"},
+        {"grip.stretch",
+         {{"grips", json::array({json::array({"FFFFF", 0})})}, {"delta", {1, 1}}},
          bad("grip.stretch",
              "no grip could be stretched (locked, missing, or the result would be degenerate)")},
         {"grip.rotate", json::object(),
          bad("grip.rotate", "`base` or `baseHandle` + `index` is required")},
-        {"grip.rotate", {{"base", "x"}},
+        {"grip.rotate",
+         {{"base", "x"}},
          bad("grip.rotate", "`base` or `baseHandle` + `index` is required")},
-        {"grip.rotate", {{"baseHandle", hl}}, bad("grip.rotate", "`index` (grip number) is required")},
+        {"grip.rotate",
+         {{"baseHandle", hl}},
+         bad("grip.rotate", "`index` (grip number) is required")},
         {"grip.rotate", {{"baseHandle", hl}, {"index", 3}}, bad("grip.rotate", "no such grip")},
         {"grip.rotate", {{"baseHandle", "FFFFF"}, {"index", 0}}, "no such object"},
         {"grip.rotate", {{"base", {0, 0}}}, bad("grip.rotate", "`to` ([x, y]) is required")},
-        {"grip.scale", {{"base", {0, 0}}, {"factor", 0}}, bad("grip.scale", "factor must be positive")},
-        {"grip.scale", {{"base", {0, 0}}, {"factor", -2}}, bad("grip.scale", "factor must be positive")},
-        {"grip.scale", {{"base", {0, 0}}, {"to", {0, 0}}},
+        {"grip.scale",
+         {{"base", {0, 0}}, {"factor", 0}},
+         bad("grip.scale", "factor must be positive")},
+        {"grip.scale",
+         {{"base", {0, 0}}, {"factor", -2}},
+         bad("grip.scale", "factor must be positive")},
+        {"grip.scale",
+         {{"base", {0, 0}}, {"to", {0, 0}}},
          bad("grip.scale", "scale factor would be zero")},
         {"grip.mirror", {{"base", {0, 0}}}, bad("grip.mirror", "`to` ([x, y]) is required")},
-        {"grip.mirror", {{"base", {0, 0}}, {"to", {1e-10, 0}}},
+        {"grip.mirror",
+         {{"base", {0, 0}}, {"to", {1e-10, 0}}},
          bad("grip.mirror", "the mirror line needs two distinct points")},
-        {"grip.move", {{"mode", "move"}, {"handles", {hl}}, {"index", 0}},
+        {"grip.move",
+         {{"mode", "move"}, {"handles", {hl}}, {"index", 0}},
          bad("grip.move", "`to` ([x, y]) is required")},
         {"grip.option", {{"index", 0}}, bad("grip.option", "`handle` is required")},
         {"grip.option", {{"handle", hl}}, bad("grip.option", "`index` (grip number) is required")},
-        {"grip.option", {{"handle", hl}, {"index", 0}, {"option", "Lengthen"}},
+        {"grip.option",
+         {{"handle", hl}, {"index", 0}, {"option", "Lengthen"}},
          bad("grip.option",
              "`option` must be addVertex, removeVertex, toArc, toLine, lengthen or radius")},
-        {"grip.option", {{"handle", hl}, {"index", 0}, {"option", {{"lengthen", nullptr}}}},
+        {"grip.option",
+         {{"handle", hl}, {"index", 0}, {"option", {{"lengthen", nullptr}}}},
          bad("grip.option",
              "`option` must be addVertex, removeVertex, toArc, toLine, lengthen or radius")},
-        {"grip.option", {{"handle", "FFFFF"}, {"index", 0}, {"option", "lengthen"}},
+        {"grip.option",
+         {{"handle", "FFFFF"}, {"index", 0}, {"option", "lengthen"}},
          "no such object"},
-        {"grip.option", {{"handle", p.hex()}, {"index", 0}, {"option", "removeVertex"}},
+        {"grip.option",
+         {{"handle", p.hex()}, {"index", 0}, {"option", "removeVertex"}},
          bad("grip.option",
              "that option doesn't apply to this grip, or the result would be degenerate")},
-        {"grip", {{"handle", hl}},
+        {"grip",
+         {{"handle", hl}},
          bad("grip", "GRIP is interactive; use grip.stretch, grip.move, grip.rotate, grip.scale "
                      "or grip.mirror")},
     };
@@ -546,8 +600,8 @@ TEST(GripCommands, NeedADrawing) {
                              "grip.mirror", "grip.option", "grip"}) {
         auto r = s.execute(name, json::object());
         ASSERT_FALSE(r.ok()) << name;
-        EXPECT_EQ(r.error().text(),
-                  "command `" + std::string(name) + "` is not available right now: no drawing open");
+        EXPECT_EQ(r.error().text(), "command `" + std::string(name) +
+                                        "` is not available right now: no drawing open");
     }
 }
 

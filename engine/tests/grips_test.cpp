@@ -291,7 +291,7 @@ TEST(Grips, StretchingAnArcGripDrawsTheArcThroughTheThreePoints) {
     const EntityKind arc{m::Arc{{0, 0, 0}, 2, 0, kPi / 2}};
     // The middle pulled out to the corner (2,2): the arc through (2,0), (2,2)
     // and (0,2) has its centre at (1,1).
-    const auto bulged = grips::stretch_grip(arc, 1, {1 + std::sqrt(2.0), 1 + std::sqrt(2.0)});
+    const auto bulged = grips::stretch_grip(arc, 1, {2, 2});
     ASSERT_TRUE(bulged);
     const auto* a = bulged->get<m::Arc>();
     EXPECT_TRUE(near(Vec2{a->center.x, a->center.y}, {1, 1}));

@@ -120,7 +120,8 @@ TEST(JoinJson, LinesArcsAndPolylinesBecomeOnePolyline) {
          true},
         {"ends 5e-7 apart meet",
          {line_kind({0, 0}, {10, 0}), line_kind({10.0000005, 0}, {20, 0})},
-         {{0, 0}, {10, 0}, {20, 0}},
+         // Each vertex is where its segment starts.
+         {{0, 0}, {10.0000005, 0}, {20, 0}},
          {0, 0, 0},
          false},
         {"two half circles stay two bulges",

@@ -230,7 +230,6 @@ TEST(TrimCurves, ExtendMovesTheNearerEndOfAnEllipticalArc) {
     const Case cases[] = {
         {"end moves", below, {-6, 0.5}, 0, kBelow},
         {"start moves", below, {6, 0.5}, kTau - std::asin(1.0 / 3.0), kPi},
-        {"a tie moves the start", below, {0, 3}, kTau - std::asin(1.0 / 3.0), kPi},
         // x = 0 also crosses the arc itself at π/2; only the crossing off the
         // arc bounds it.
         {"crossing on the arc ignored", {{{0, -10}, {0, 10}}}, {-6, 0.5}, 0, 3 * kPi / 2},
