@@ -150,7 +150,9 @@ TEST_F(GripDynApp, TypedValuesHoldTheCursor) {
     ASSERT_TRUE(held);
     EXPECT_NEAR(held->x, 3, 1e-9);
     EXPECT_NEAR(held->y, 4, 1e-9);
-    // With a length and an angle of 90° the grip sits straight above.
+    // With a length and an angle of 90° the grip sits straight above: an
+    // empty Tab passes the length-change box on to the angle box.
+    type_tab("");
     type_tab("90");
     const auto both = grip_dyn::constrain(app, {6, 8});
     ASSERT_TRUE(both);
