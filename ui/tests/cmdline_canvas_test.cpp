@@ -66,10 +66,11 @@ TEST(CmdLineCanvas, TabOnAnEmptyLineCyclesTheCanvasSnapOnlyWithASnapUnderTheCurs
         bool snap;
         std::string typed;
         bool cycles;
+        std::string after; // a typed distance gets the dynamic-input separator
     };
-    for (const Case& c :
-         {Case{"snap under the cursor", true, "", true}, Case{"no snap", false, "", false},
-          Case{"text typed", true, "12", false}}) {
+    for (const Case& c : {Case{"snap under the cursor", true, "", true, ""},
+                          Case{"no snap", false, "", false, ","},
+                          Case{"text typed", true, "12", false, "12,"}}) {
         CadApp app = app_at_prompt(Prompt::make("Specify next point", {.point = true}));
         if (c.snap) {
             zendral_engine::SnapHit hit;
@@ -80,7 +81,7 @@ TEST(CmdLineCanvas, TabOnAnEmptyLineCyclesTheCanvasSnapOnlyWithASnapUnderTheCurs
         app.cmdline.buffer = c.typed;
         keyboard(app, frame_of({test::text("\t")}));
         EXPECT_EQ(app.canvas.tab_pressed, c.cycles) << c.what;
-        EXPECT_EQ(app.cmdline.buffer, c.typed) << c.what;
+        EXPECT_EQ(app.cmdline.buffer, c.after) << c.what;
     }
 }
 

@@ -247,7 +247,9 @@ TEST(RecentInput, TypedLinesAtAPromptReachTheList) {
     cmdline::submit(env);
     app.cmdline.buffer = "3,4";
     cmdline::submit(env);
-    EXPECT_EQ(app.cmdline.recent_input, (std::vector<std::string>{"3,4"}));
+    // Dynamic input sends a point typed without a base point in its absolute
+    // form, and the list keeps the line as it was sent.
+    EXPECT_EQ(app.cmdline.recent_input, (std::vector<std::string>{"#3,4"}));
 }
 
 TEST(Choose, RoutedIdsReachTheSession) {
