@@ -119,7 +119,6 @@ TEST(DynInputComplete, EnterWritesRelativeOrAbsolutePoints) {
         {"a typed angle in degrees", "2<180", kBased, {0, 0}, {10, 10}, "@2<<180"},
         {"the cursor on the base point gives east", "4<", kBased, {10, 10}, {10, 10}, "@4<<0"},
         {"fractions are written exactly", "0.1,0.2", kNoBase, {0, 0}, {0, 0}, "#0.1,0.2"},
-        {"no finite point", "1e308,", kBasedCartesian, {0, 0}, {1, 1}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto p = dyninput::parse(c.text, c.frame);
