@@ -221,7 +221,9 @@ class Workflow(channel.AppCase):
 
     def test_4_typed_line_command_draws_the_lines(self):
         self.run_command("new")
-        for text in ("line", "0,0", "40,0", "40,30", ""):
+        # With dynamic input on, a typed pair after the first point is
+        # relative to the last point; "#" makes it absolute.
+        for text in ("line", "0,0", "40,0", "#40,30", ""):
             self.type_line(text)
         # The keys reach the command line in later frames.
         end = time.monotonic() + 30
