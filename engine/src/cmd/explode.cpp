@@ -1,5 +1,7 @@
 #include "zendral_engine/cmd/explode.hpp"
 
+#include "zendral_model/anno_scale.hpp"
+
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -42,27 +44,12 @@ using Pieces = std::vector<Entity>;
 
 namespace {
 
-// The kinds whose annotation scales decide the size they are exploded at.
-bool anno_kind(KindId id) {
-    switch (id) {
-    case KindId::Text:
-    case KindId::MText:
-    case KindId::Insert:
-    case KindId::Dimension:
-    case KindId::MLeader:
-    case KindId::Hatch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The entity as exploded: an annotative one at the size the current
 // annotation scale shows it (its stored size when that scale hides it),
 // without its scales, so that no piece is annotative.
 Entity as_shown(const Drawing& d, const Entity& e) {
     const zendral_model::Common& c = e.common;
-    if (!anno_kind(e.kind.id()) || c.annoScales.empty()) return e;
+    if (!zendral_model::anno::annotation_capable(e) || c.annoScales.empty()) return e;
     const zendral_model::AnnoDisplay shown = d.anno_draw(e);
     Entity copy = e;
     if (const auto* scaled = std::get_if<zendral_model::AnnoDisplay::Scaled>(&shown.v))
