@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/units.hpp"
 #include "zendral_ui/app.hpp"
 
@@ -247,22 +248,9 @@ void dynamic_input(CadApp& app, Shapes& out, std::optional<Vec2> pointer,
 
 // --- Grip menu ---
 
+// The keyword the grip-edit command takes for the action.
 std::string_view grip_action_keyword(GripAction action) {
-    switch (action) {
-    case GripAction::AddVertex:
-        return "Add vertex";
-    case GripAction::RemoveVertex:
-        return "Remove vertex";
-    case GripAction::ToArc:
-        return "conVert to arc";
-    case GripAction::ToLine:
-        return "conVert to line";
-    case GripAction::Lengthen:
-        return "Lengthen";
-    case GripAction::Radius:
-        return "Radius";
-    }
-    return "";
+    return zendral_engine::cmd::griphot::action_keyword(action);
 }
 
 namespace {
