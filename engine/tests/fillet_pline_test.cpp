@@ -286,8 +286,10 @@ TEST(FilletPlineSame, RefusalsLeaveTheDrawingAsItWas) {
         {"two segments between", zigzag, false, {5, 0}, {20, 15}, 1,
          "The segments must be adjacent or separated by one segment."},
         // Open: the first and last segments do not wrap around.
-        {"open ends are not neighbours", {at({0, 0}), at({10, 0}), at({10, 10}), at({0, 10})},
-         false, {5, 0}, {5, 10}, 1,
+        // Closed, the last segment would meet the first across the closing gap.
+        {"open ends are not neighbours",
+         {at({0, 0}), at({10, 0}), at({10, 10}), at({0, 10}), at({0, 2})}, false, {5, 0}, {0, 5},
+         1,
          "The segments must be adjacent or separated by one segment."},
         {"an arc segment", {at({0, 0}), at({10, 0}, 0.5), at({20, 0})}, false, {5, 0}, {15, -2}, 1,
          "Fillet and chamfer work on straight polyline segments."},

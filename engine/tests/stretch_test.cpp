@@ -399,8 +399,9 @@ TEST(StretchTyped, EachRoadLeavesTheObjectsWhereTheyShouldBe) {
         {{"stretch", "12,6", "8,-1", "<enter>", "0,0", "5,0"},
          rectangle_moved(5),
          line(14, 2, 14.5, 3)},
-        // Left to right takes only what lies inside, with the same area.
-        {{"stretch", "8,-1", "12,6", "<enter>", "0,0", "5,0"}, rect, line(14, 2, 14.5, 3)},
+        // Left to right takes only what lies inside. The first corner keeps
+        // clear of the rectangle, or it would pick the rectangle instead.
+        {{"stretch", "8,-4", "12,6", "<enter>", "0,0", "5,0"}, rect, line(14, 2, 14.5, 3)},
         // A picked object moves whole.
         {{"s", "5,0", "<enter>", "0,0", "3,4"},
          polyline(

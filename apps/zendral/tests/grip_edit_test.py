@@ -142,7 +142,8 @@ class GripEdit(channel.AppCase):
         osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
         self.run_command("setvar", {"name": "OSMODE", "value": 0})
         try:
-            to_window = self.view_on((120.0, 10.0), 40.0)
+            # Every point well inside the canvas, clear of the docked panels.
+            to_window = self.view_on((140.0, 10.0), 80.0)
             self.ok("cmdline.key", {"key": "escape"})
             state = self.ok("cmdline.input", {"text": "stretch"})
             said = " ".join(state.get("output", [])) + " " + str(state.get("error", ""))
@@ -180,8 +181,9 @@ class GripEdit(channel.AppCase):
 
     def test_3_the_space_bar_cycles_the_grip_modes(self):
         handles = [e["handle"] for e in self.entities() if e["type"] == "Line"]
-        to_window = self.view_on((15.0, 2.5), 20.0)
-        self.select_by_click(to_window, (4.0, 0.0), handles[0])
+        # The first line now runs from (0,0) to the other line's start.
+        to_window = self.view_on((10.0, 2.5), 30.0)
+        self.select_by_click(to_window, (8.0, 2.0), handles[0])
         self.ok("ui.click", dict(zip(("x", "y"), to_window(0.0, 0.0))))
         self.assertTrue(self.wait_until(lambda: self.state()["running"] == "grip"),
                         self.state())
