@@ -11,6 +11,7 @@
 #include <limits>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -43,6 +44,12 @@ namespace {
 
 constexpr std::uint32_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 
+// Evicted indexes of at least this many entries are freed in the background.
+constexpr std::size_t kBackgroundRelease = 65536;
+
+// Changes to more than one entity in this many rebuild the tree whole.
+constexpr std::size_t kRebuildFraction = 32;
+
 std::mutex cache_mutex;
 std::vector<IndexPtr> cache; // oldest first
 std::atomic<std::uint32_t> next_serial{1};
@@ -53,6 +60,20 @@ std::uint32_t saturating(std::size_t v) {
 
 std::uint32_t saturating_add(std::uint32_t a, std::size_t b) {
     return b >= static_cast<std::size_t>(kMaxU32 - a) ? kMaxU32 : a + static_cast<std::uint32_t>(b);
+}
+
+// Drops indexes that left the cache. Freeing the tree of a large store
+// takes a good part of the time it took to build, so that is done on a
+// thread of its own instead of holding up the command that asked.
+void release(std::vector<IndexPtr> evicted) {
+    std::size_t entries = 0;
+    for (const IndexPtr& ix : evicted) entries += ix->len;
+    if (entries < kBackgroundRelease) return;
+    try {
+        std::thread([old = std::move(evicted)]() mutable { old.clear(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: the indexes go here, when `evicted` does.
+    }
 }
 
 std::shared_ptr<const ChunkIx> build_chunk(const Drawing& drawing, const void* key,
@@ -273,8 +294,17 @@ IndexPtr index_store(const Drawing& drawing, const EntityStore& store) {
     }
 
     auto tree = std::make_shared<Tree>();
-    const std::size_t chunk_count = std::max<std::size_t>(slices.size(), 1);
-    if (!base || 2 * kept.size() < chunk_count) {
+    // Entities to take out of the base tree and put back: every R*-tree
+    // insertion costs far more than its share of a bulk load, and many of
+    // them in a row leave the tree badly packed, so past a small fraction of
+    // the store the index is loaded afresh.
+    std::size_t changed = 0;
+    if (base) {
+        for (const auto& [b, c] : base->chunks)
+            if (!kept.contains(c->serial)) changed += c->bounds.size();
+        for (const auto& c : fresh) changed += c->bounds.size();
+    }
+    if (!base || changed * kRebuildFraction > store.size()) {
         // Bulk loading packs the tree far better than inserting one by one.
         std::vector<Item> items;
         items.reserve(store.size());
@@ -310,9 +340,16 @@ IndexPtr index_store(const Drawing& drawing, const EntityStore& store) {
     ix->len = running;
 
     IndexPtr out = std::move(ix);
-    std::lock_guard lock(cache_mutex);
-    while (cache.size() >= kCacheSize) cache.erase(cache.begin());
-    cache.push_back(out);
+    std::vector<IndexPtr> evicted;
+    {
+        std::lock_guard lock(cache_mutex);
+        while (cache.size() >= kCacheSize) {
+            evicted.push_back(std::move(cache.front()));
+            cache.erase(cache.begin());
+        }
+        cache.push_back(out);
+    }
+    release(std::move(evicted));
     return out;
 }
 

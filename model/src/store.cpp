@@ -65,14 +65,14 @@ std::shared_ptr<Chunk> EntityStore::new_chunk() {
     return c;
 }
 
-void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id) {
+void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size_t position) {
     auto& shard = shards_[shard_of(h)];
     if (!shard)
         shard = std::make_shared<Shard>();
     else if (!sole(shard))
         shard = std::make_shared<Shard>(*shard);
     if (id) {
-        (*shard)[h] = *id;
+        (*shard)[h] = Slot{*id, static_cast<std::uint32_t>(position)};
     } else {
         shard->erase(h);
     }
@@ -83,7 +83,7 @@ std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
     if (!shard) return std::nullopt;
     auto it = shard->find(h);
     if (it == shard->end()) return std::nullopt;
-    return it->second;
+    return it->second.chunk;
 }
 
 std::optional<std::size_t> EntityStore::chunk_position(std::uint32_t id) const {
@@ -103,11 +103,15 @@ void EntityStore::erase_chunk(std::size_t position) {
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> EntityStore::locate(Handle h) const {
-    const auto id = chunk_id(h);
-    if (!id) return std::nullopt;
-    const auto pos = chunk_position(*id);
+    const auto& shard = shards_[shard_of(h)];
+    if (!shard) return std::nullopt;
+    const auto found = shard->find(h);
+    if (found == shard->end()) return std::nullopt;
+    const Slot slot = found->second;
+    const auto pos = chunk_position(slot.chunk);
     if (!pos) return std::nullopt;
     const auto& v = chunks_[*pos]->handles;
+    if (slot.hint < v.size() && v[slot.hint] == h) return std::pair{*pos, std::size_t{slot.hint}};
     const auto it = std::find(v.begin(), v.end(), h);
     if (it == v.end()) return std::nullopt;
     return std::pair{*pos, static_cast<std::size_t>(it - v.begin())};
@@ -133,6 +137,7 @@ void EntityStore::push_at(Entity e, bool front) {
     const Handle h = e.handle;
     EntityPtr ptr = make_entity(std::move(e));
     std::uint32_t id;
+    std::size_t position = 0;
     if (front) {
         if (chunks_.empty() || chunks_.front()->entities.size() >= kChunkFill)
             insert_chunk(0, new_chunk());
@@ -147,8 +152,9 @@ void EntityStore::push_at(Entity e, bool front) {
         c.entities.push_back(std::move(ptr));
         c.handles.push_back(h);
         id = c.id;
+        position = c.handles.size() - 1;
     }
-    set_index(h, id);
+    set_index(h, id, position);
     ++count_;
 }
 
@@ -208,7 +214,7 @@ bool EntityStore::move_next_to(Handle moved, Handle anchor, bool after) {
     const std::size_t p = after ? at->second + 1 : at->second;
     c.entities.insert(c.entities.begin() + static_cast<std::ptrdiff_t>(p), std::move(entity));
     c.handles.insert(c.handles.begin() + static_cast<std::ptrdiff_t>(p), moved);
-    set_index(moved, c.id);
+    set_index(moved, c.id, p);
     ++count_;
     if (c.entities.size() > kSplitThreshold) split_chunk(i);
     return true;
@@ -225,7 +231,8 @@ void EntityStore::split_chunk(std::size_t position) {
     c.entities.resize(keep);
     fresh->handles.assign(c.handles.begin() + static_cast<std::ptrdiff_t>(keep), c.handles.end());
     c.handles.resize(keep);
-    for (Handle h : fresh->handles) set_index(h, fresh->id);
+    for (std::size_t i = 0; i < fresh->handles.size(); ++i)
+        set_index(fresh->handles[i], fresh->id, i);
     insert_chunk(position + 1, std::move(fresh));
 }
 
@@ -258,7 +265,7 @@ void EntityStore::sort_by_key(const std::function<std::uint64_t(const Entity&)>&
         const Handle h = e->handle;
         c.entities.push_back(std::move(e));
         c.handles.push_back(h);
-        set_index(h, c.id);
+        set_index(h, c.id, c.handles.size() - 1);
         ++count_;
     }
 }

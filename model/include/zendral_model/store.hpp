@@ -129,13 +129,21 @@ class EntityStore {
     Range iter() const { return {begin(), end()}; }
 
   private:
-    using Shard = std::unordered_map<Handle, std::uint32_t>;
+    // Where a handle lives: its chunk's id, and the position it had in that
+    // chunk when it was last placed. Removals and front insertions shift
+    // positions without touching the shards, so the position is only a
+    // hint that spares the scan of the chunk when it still holds.
+    struct Slot {
+        std::uint32_t chunk = 0;
+        std::uint32_t hint = 0;
+    };
+    using Shard = std::unordered_map<Handle, Slot>;
     // Lets the tests see which index shards two stores share.
     friend struct EntityStoreProbe;
 
     static std::size_t shard_of(Handle h);
     std::shared_ptr<Chunk> new_chunk();
-    void set_index(Handle h, std::optional<std::uint32_t> id);
+    void set_index(Handle h, std::optional<std::uint32_t> id, std::size_t position = 0);
     void split_chunk(std::size_t position);
     // Adds or drops a chunk at a position, keeping chunk_ids_ in step.
     void insert_chunk(std::size_t position, std::shared_ptr<Chunk> c);
