@@ -147,6 +147,27 @@ class AppCase(unittest.TestCase):
     def call(self, method, params=None, rid=1):
         return self.app.call(self.conn, method, params, rid)
 
+    def ok(self, method, params=None):
+        """The result of a call that must succeed."""
+        reply = self.call(method, params)
+        self.assertTrue(reply["ok"], (method, params, reply))
+        return reply["result"]
+
+    def run_command(self, command, params=None):
+        return self.ok("engine.execute", {"command": command, "params": params or {}})
+
+    def entities(self):
+        return self.ok("drawing.inspect", {"entities": True})["entities"]
+
+    def wait_until(self, check, seconds=30):
+        """The first true answer of check, or its last answer after a while."""
+        end = time.monotonic() + seconds
+        while True:
+            value = check()
+            if value or time.monotonic() > end:
+                return value
+            time.sleep(0.2)
+
 
 class ControlChannel(AppCase):
     def test_token_file_is_private(self):

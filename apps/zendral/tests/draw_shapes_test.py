@@ -71,16 +71,6 @@ class DrawShapes(channel.AppCase):
 
     # --- helpers ---
 
-    def run_command(self, command, params=None):
-        reply = self.call("engine.execute", {"command": command, "params": params or {}})
-        self.assertTrue(reply["ok"], (command, reply))
-        return reply["result"]
-
-    def entities(self):
-        reply = self.call("drawing.inspect", {"entities": True})
-        self.assertTrue(reply["ok"], reply)
-        return reply["result"]["entities"]
-
     def type_lines(self, lines):
         """Types each line at the command line; gives the state after each."""
         states = []

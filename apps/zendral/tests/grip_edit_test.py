@@ -35,17 +35,6 @@ class GripEdit(channel.AppCase):
 
     # --- helpers ---
 
-    def ok(self, method, params=None):
-        reply = self.call(method, params)
-        self.assertTrue(reply["ok"], (method, params, reply))
-        return reply["result"]
-
-    def run_command(self, command, params=None):
-        return self.ok("engine.execute", {"command": command, "params": params or {}})
-
-    def entities(self):
-        return self.ok("drawing.inspect", {"entities": True})["entities"]
-
     def entity(self, handle):
         return next(e for e in self.entities() if e["handle"] == handle)
 
@@ -55,14 +44,6 @@ class GripEdit(channel.AppCase):
     def type_lines(self, lines):
         for text in lines:
             self.ok("cmdline.input", {"text": text})
-
-    def wait_until(self, check, seconds=30):
-        end = time.monotonic() + seconds
-        while True:
-            value = check()
-            if value or time.monotonic() > end:
-                return value
-            time.sleep(0.2)
 
     def idle(self):
         return self.wait_until(lambda: self.state()["running"] is None)

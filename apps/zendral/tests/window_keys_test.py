@@ -55,11 +55,6 @@ class WindowAndKeys(channel.AppCase):
         reply = self.call("ui.key", params)
         self.assertTrue(reply["ok"], reply)
 
-    def run_command(self, command, params=None):
-        reply = self.call("engine.execute", {"command": command, "params": params or {}})
-        self.assertTrue(reply["ok"], (command, reply))
-        return reply["result"]
-
     def documents(self):
         return self.inspect()["session"]["documents"]
 

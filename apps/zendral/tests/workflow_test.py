@@ -92,11 +92,6 @@ def line_ends(geometry):
 
 
 class Workflow(channel.AppCase):
-    def run_command(self, command, params=None):
-        reply = self.call("engine.execute", {"command": command, "params": params or {}})
-        self.assertTrue(reply["ok"], (command, reply))
-        return reply["result"]
-
     def inspect(self):
         reply = self.call("drawing.inspect", {"entities": True})
         self.assertTrue(reply["ok"], reply)
@@ -246,14 +241,6 @@ class Workflow(channel.AppCase):
         # Nothing was drawn where the closing side of the triangle would run.
         for t in (0.3, 0.5, 0.7):
             self.assertFalse(near(40.0 * t, 30.0 * t, background), ("no third line", t))
-
-    def wait_until(self, check, seconds=30):
-        end = time.monotonic() + seconds
-        while True:
-            value = check()
-            if value or time.monotonic() > end:
-                return value
-            time.sleep(0.2)
 
     def test_5_hovering_near_an_endpoint_snaps_and_a_click_takes_it(self):
         self.wait_for_fixture()
