@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,6 +53,19 @@ struct Sheet {
     }
     Handle line(Vec2 a, Vec2 b, const Space& space = Space::model(), std::string layer = "0") {
         return add(line_kind(a, b), space, std::move(layer));
+    }
+    // Lines typed one after another at the command line; "" is Enter.
+    void type(const std::vector<std::string>& lines) {
+        for (const std::string& l : lines) {
+            auto r = l.empty() ? h.enter() : h.type(l);
+            ASSERT_TRUE(r.ok()) << l << ": " << r.error().text();
+        }
+    }
+    // Whether this line was echoed since the last look at the history.
+    bool said(const std::string& line) {
+        for (const std::string& l : h.echoed())
+            if (l == line) return true;
+        return false;
     }
     void set(std::string_view name, HVal value) { setup().header.set(name, std::move(value)); }
     void lock(const std::string& layer) {

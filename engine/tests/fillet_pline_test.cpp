@@ -629,17 +629,6 @@ TEST(FilletPlineWhole, Refusals) {
 
 struct TypedPlines : Plines {
     TypedPlines() { h.echoed(); }
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) {
-            auto r = l.empty() ? h.enter() : h.type(l);
-            ASSERT_TRUE(r.ok()) << l << ": " << r.error().text();
-        }
-    }
-    bool said(const std::string& line) {
-        for (const std::string& l : h.echoed())
-            if (l == line) return true;
-        return false;
-    }
 };
 
 TEST(FilletPlineTyped, PolylineOptionTreatsEveryCorner) {

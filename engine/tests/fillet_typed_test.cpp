@@ -20,13 +20,6 @@ struct Typed : Sheet {
 
     Typed() { h.echoed(); }
 
-    // Lines typed one after another; "" is Enter.
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) {
-            auto r = l.empty() ? h.enter() : h.type(l);
-            ASSERT_TRUE(r.ok()) << l << ": " << r.error().text();
-        }
-    }
     // Echoed lines without the command lines the session writes itself.
     std::vector<std::string> said() {
         std::vector<std::string> out;

@@ -21,18 +21,6 @@ struct Offsets : Sheet {
         add(line_kind({0, 0}, {10, 0}), Space::model(), "Walls", zendral_model::Color::Index{1});
 
     Offsets() { h.echoed(); }
-
-    void type(const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) {
-            auto r = l.empty() ? h.enter() : h.type(l);
-            ASSERT_TRUE(r.ok()) << l << ": " << r.error().text();
-        }
-    }
-    bool said(const std::string& line) {
-        for (const std::string& l : h.echoed())
-            if (l == line) return true;
-        return false;
-    }
     // The lines of model space other than the source, in draw order, as y values.
     std::vector<double> copies() const {
         std::vector<double> ys;

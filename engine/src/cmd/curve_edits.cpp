@@ -178,24 +178,10 @@ FilletCut fillet_elliptical_arc(const zendral_model::Ellipse& e, Vec2 pick, doub
     const double end = norm_angle(e.end);
     const double w = norm_angle(end - s);
     const double u = norm_angle(param);
-    const double f = norm_angle(u - s);
     const Vec2 ahead = g.derivative(u).unit();
 
-    bool keeps_start;
-    const double on_bound = w <= 1e-9 ? kTau + 1e-12 : w + 1e-12;
-    if (f <= on_bound || kTau - f < 1e-12) {
-        const double picked = norm_angle(ellipse_param(g, pick) - s);
-        const double bound = f <= 1e-9 ? kTau + 1e-12 : f + 1e-12;
-        keeps_start = picked <= bound || kTau - picked < 1e-12;
-    } else {
-        // Beyond the arc: lengthened at the end it lies nearer to.
-        double past_end = norm_angle(u - end);
-        double before_start = norm_angle(s - u);
-        if (past_end <= 1e-9) past_end = kTau;
-        if (before_start <= 1e-9) before_start = kTau;
-        keeps_start = past_end <= before_start;
-    }
-    if (keeps_start) return Reshaped{ellipse_piece(e, s, u), ahead};
+    if (fillet_keeps_start(s, w, end, u, norm_angle(ellipse_param(g, pick))))
+        return Reshaped{ellipse_piece(e, s, u), ahead};
     return Reshaped{ellipse_piece(e, u, end), -ahead};
 }
 
@@ -400,6 +386,22 @@ std::optional<zendral_geom::fillet::TanCurve> tan_curve(const EntityKind& kind) 
         return TanCurve{zendral_geom::Ellipse{e->center.xy(), e->major.xy(), e->ratio, 0.0, kTau}};
     if (const auto* s = kind.get<Spline>(); s && s->is_valid()) return TanCurve{*s};
     return std::nullopt;
+}
+
+bool fillet_keeps_start(double start, double sweep, double end, double at, double picked) {
+    const double f = norm_angle(at - start);
+    const double on_bound = sweep <= 1e-9 ? kTau + 1e-12 : sweep + 1e-12;
+    if (f <= on_bound || kTau - f < 1e-12) {
+        const double from_start = norm_angle(picked - start);
+        const double bound = f <= 1e-9 ? kTau + 1e-12 : f + 1e-12;
+        return from_start <= bound || kTau - from_start < 1e-12;
+    }
+    // Beyond the arc: lengthened at the end it lies nearer to.
+    double past_end = norm_angle(at - end);
+    double before_start = norm_angle(start - at);
+    if (past_end <= 1e-9) past_end = kTau;
+    if (before_start <= 1e-9) before_start = kTau;
+    return past_end <= before_start;
 }
 
 FilletCut fillet_trim(const EntityKind& kind, Vec2 pick, double param, Vec2 t) {

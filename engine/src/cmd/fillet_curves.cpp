@@ -143,23 +143,10 @@ FilletCut trim_arc(const zendral_model::Arc& arc, Vec2 pick, Vec2 t) {
     const double e = norm_angle(arc.end);
     const double w = norm_angle(e - s);
     const double u = (t - c).angle();
-    const double f = norm_angle(u - s);
     const Vec2 ccw = (t - c).unit().perp();
 
-    bool keeps_start;
-    const double on_bound = w <= 1e-9 ? kTau + 1e-12 : w + 1e-12;
-    if (f <= on_bound || kTau - f < 1e-12) {
-        const double picked = norm_angle((pick - c).angle() - s);
-        const double bound = f <= 1e-9 ? kTau + 1e-12 : f + 1e-12;
-        keeps_start = picked <= bound || kTau - picked < 1e-12;
-    } else {
-        // Beyond the arc: lengthened at the end it lies nearer to.
-        double past_end = norm_angle(u - e);
-        double before_start = norm_angle(s - u);
-        if (past_end <= 1e-9) past_end = kTau;
-        if (before_start <= 1e-9) before_start = kTau;
-        keeps_start = past_end <= before_start;
-    }
+    const bool keeps_start =
+        curve_edits::fillet_keeps_start(s, w, e, norm_angle(u), norm_angle((pick - c).angle()));
     const double r = std::fabs(arc.radius);
     if (keeps_start) return Reshaped{EntityKind{zendral_model::Arc{flat(c), r, s, u}}, ccw};
     return Reshaped{EntityKind{zendral_model::Arc{flat(c), r, u, e}}, -ccw};

@@ -67,6 +67,13 @@ EngineResult<zendral_model::EntityKind> extend_spline(const zendral_geom::Spline
 // 1e-12, circles and arcs as full circles, ellipses whole, valid splines.
 std::optional<zendral_geom::fillet::TanCurve> tan_curve(const zendral_model::EntityKind& kind);
 
+// Whether a fillet keeps the start side of an arc (circular or elliptical)
+// when it is cut back at angle or parameter `at`: the side that was picked
+// (`picked`) when `at` lies on the arc, else the end that `at` lies nearer
+// to beyond the arc. All values are normalised to [0, 2pi); `sweep` 0 is a
+// full turn.
+bool fillet_keeps_start(double start, double sweep, double end, double at, double picked);
+
 // An elliptical arc or open spline cut back to the tangent point `t` (curve
 // parameter `param`) on the side where it was picked; a full ellipse and a
 // closed spline are unchanged; other kinds go to `trim_for_fillet`.
