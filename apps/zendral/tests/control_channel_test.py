@@ -169,6 +169,17 @@ class AppCase(unittest.TestCase):
             time.sleep(0.2)
 
 
+class EmptyDrawingCase(AppCase):
+    """The program started without a drawing to open: it begins on a new,
+    empty one."""
+
+    @classmethod
+    def setUpClass(cls):
+        global FIXTURE
+        FIXTURE = None
+        super().setUpClass()
+
+
 class ControlChannel(AppCase):
     def test_token_file_is_private(self):
         mode = os.stat(os.path.join(self.app.config, "control-token")).st_mode & 0o777

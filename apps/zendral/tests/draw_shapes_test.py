@@ -62,13 +62,7 @@ def edges(points):
     return out
 
 
-class DrawShapes(channel.AppCase):
-    @classmethod
-    def setUpClass(cls):
-        # The program without a drawing to open starts on a new empty one.
-        channel.FIXTURE = None
-        super().setUpClass()
-
+class DrawShapes(channel.EmptyDrawingCase):
     # --- helpers ---
 
     def type_lines(self, lines):

@@ -26,13 +26,7 @@ def xy(p):
     return (p[0], p[1])
 
 
-class GripEdit(channel.AppCase):
-    @classmethod
-    def setUpClass(cls):
-        # The program without a drawing to open starts on a new empty one.
-        channel.FIXTURE = None
-        super().setUpClass()
-
+class GripEdit(channel.EmptyDrawingCase):
     # --- helpers ---
 
     def entity(self, handle):
