@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <unicode/ucasemap.h>
 
 #include "inquiry_detail.hpp"
 #include "zendral_base/utf8.hpp"
@@ -16,6 +15,7 @@
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_engine/unicode_lower.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 
 namespace zendral_engine::cmd::inquiry {
@@ -80,43 +80,6 @@ EngineResult<std::uint64_t> whole_arg(std::string_view cmd, const json& args, st
     if (const auto n = detail::whole_number(*v)) return *n;
     return fail(bad(cmd, "`" + std::string(key) + "` must be a whole number, 0 or more"));
 }
-
-// Lower case by full Unicode case mapping (root locale). Text that the
-// mapping refuses is lowered in the ASCII range only.
-class Lowerer {
-  public:
-    Lowerer() {
-        UErrorCode status = U_ZERO_ERROR;
-        map_.reset(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
-        if (U_FAILURE(status)) map_.reset();
-    }
-
-    std::string operator()(std::string_view text) const {
-        if (!map_ || !zendral_base::utf8::is_valid(text) || text.size() > 0x3fffffff)
-            return zendral_base::utf8::ascii_lower(text);
-        std::string out(text.size() + 16, '\0');
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            UErrorCode status = U_ZERO_ERROR;
-            const int32_t n =
-                ucasemap_utf8ToLower(map_.get(), out.data(), static_cast<int32_t>(out.size()),
-                                     text.data(), static_cast<int32_t>(text.size()), &status);
-            if (status == U_BUFFER_OVERFLOW_ERROR) {
-                out.assign(static_cast<std::size_t>(n), '\0');
-                continue;
-            }
-            if (U_FAILURE(status)) break;
-            out.resize(static_cast<std::size_t>(n));
-            return out;
-        }
-        return zendral_base::utf8::ascii_lower(text);
-    }
-
-  private:
-    struct Close {
-        void operator()(UCaseMap* m) const { ucasemap_close(m); }
-    };
-    std::unique_ptr<UCaseMap, Close> map_;
-};
 
 bool kind_matches(const Entity& e, std::string_view filter) {
     if (zendral_base::utf8::ascii_lower(e.kind.type_name()) == filter) return true;
@@ -246,7 +209,7 @@ EngineResult<JsonValue> run_texts(Session& session, const json& args) {
     auto offset = whole_arg(cmd, args, "offset", 0);
     if (!offset) return fail(offset.error());
 
-    const Lowerer lower;
+    const UnicodeLower lower;
     const std::optional<std::string> contains_filter =
         *contains ? std::optional(lower(**contains)) : std::nullopt;
     const std::optional<std::string> layer_filter =
