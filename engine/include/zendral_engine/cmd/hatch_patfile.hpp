@@ -1,0 +1,48 @@
+// The hatch patterns users load from .pat files: one list for the whole
+// process, shared by every open drawing, kept until the program ends and
+// never written to a drawing (a hatch that uses a user pattern carries the
+// pattern's line families itself).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/fwd.hpp"
+#include "zendral_model/library_files.hpp"
+
+namespace zendral_engine::cmd::hatch::patfile {
+
+// The list holds at most this many patterns.
+inline constexpr std::size_t kMaxUserPatterns = 4096;
+
+struct Loaded {
+    std::vector<std::string> added; // names added or replaced, in file order
+    std::vector<std::string> warnings;
+};
+
+// Parses pattern-file text and merges it into the list: a name of a
+// built-in pattern is refused, a name already loaded is replaced in place.
+Loaded load(std::string_view text);
+
+// The `hatch.patterns` command.
+EngineResult<JsonValue> run_patterns(Session& session, const nlohmann::json& args);
+
+// The loaded pattern of that name (ASCII case ignored), as a copy.
+std::optional<zendral_model::library::files::UserPattern> user_pattern(std::string_view name);
+// Every built-in pattern name in library order, then every loaded one.
+std::vector<std::string> names();
+// The line families a new hatch stores for the pattern: none for a built-in
+// pattern (drawn from the library by name), the loaded pattern's otherwise,
+// none when there is no pattern of that name. Not scaled for units.
+std::vector<zendral_model::PatternLine> lines_for(std::string_view name);
+
+// Empties the list.
+void clear();
+
+} // namespace zendral_engine::cmd::hatch::patfile

@@ -1,0 +1,27 @@
+// The layer commands: making, changing and listing layers, the current
+// layer, the quick layer tools, isolation, layer states, merge and delete.
+//
+//   layer::parse_lw(json("0.35mm"));   // Lineweight::of_mm100(35)
+//   layer::valid_name("Walls|Old");    // false: "|" marks external layers
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zendral_model/entity/common.hpp"
+
+namespace zendral_engine::cmd::layer {
+
+// The layer-name rule: 1 to 255 bytes, not all white space, no control
+// character and none of < > / \ " : ; ? * | , = `. The name is checked as
+// given; callers trim it first.
+bool valid_name(std::string_view name);
+
+// A lineweight from JSON: "ByLayer", "ByBlock", "Default" (any case), or
+// millimetres as a number or a text with an optional "mm". Millimetres are
+// rounded to hundredths and clamped to 0 .. 2.11; other values give nothing.
+std::optional<zendral_model::Lineweight> parse_lw(const nlohmann::json& value);
+
+} // namespace zendral_engine::cmd::layer
