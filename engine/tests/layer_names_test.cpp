@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/layer.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/layer.hpp"
 
 namespace {
 
@@ -72,6 +74,22 @@ TEST(LayerNames, LineweightsFromJson) {
         {json::array({1}), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(layer::parse_lw(c.value), c.expected) << c.value.dump();
+}
+
+TEST(LayerNames, ThePreviousSnapshotKeepsOnlyTheLastTable) {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    d.layers = {zendral_model::Layer::make("0")};
+    layer::prev_push(d);
+    d.layers.records_mut().push_back(zendral_model::Layer::make("Walls"));
+    layer::prev_push(d);
+    const auto kept = zendral_model::layers_from_json_text(d.header.str("ZENDRAL_LAYERP", ""));
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(*kept, (std::vector<zendral_model::Layer>{zendral_model::Layer::make("0"),
+                                                        zendral_model::Layer::make("Walls")}));
+
+    d.layers = {};
+    layer::prev_push(d);
+    EXPECT_EQ(d.header.str("ZENDRAL_LAYERP", "missing"), "[]");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The layer-name rule and lineweight values, shared by the layer and the
-// property commands.
+// The layer-name rule, lineweight values and the layer-previous snapshot,
+// shared by the layer and the property commands.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +9,8 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/layer.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/layer.hpp"
 
 namespace zendral_engine::cmd::layer {
 
@@ -54,6 +56,12 @@ std::optional<zendral_model::Lineweight> parse_lw(const nlohmann::json& value) {
     const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), mm);
     if (rest.empty() || ec != std::errc() || end != rest.data() + rest.size()) return std::nullopt;
     return of_mm(mm);
+}
+
+void prev_push(zendral_model::Drawing& drawing) {
+    std::string text;
+    zendral_model::append_json(text, drawing.layers.records());
+    drawing.header.set_str(kLayerPrevVar, text);
 }
 
 } // namespace zendral_engine::cmd::layer

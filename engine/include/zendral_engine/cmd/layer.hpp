@@ -12,6 +12,10 @@
 
 #include "zendral_model/entity/common.hpp"
 
+namespace zendral_model {
+struct Drawing;
+}
+
 namespace zendral_engine::cmd::layer {
 
 // The layer-name rule: 1 to 255 bytes, not all white space, no control
@@ -23,5 +27,13 @@ bool valid_name(std::string_view name);
 // millimetres as a number or a text with an optional "mm". Millimetres are
 // rounded to hundredths and clamped to 0 .. 2.11; other values give nothing.
 std::optional<zendral_model::Lineweight> parse_lw(const nlohmann::json& value);
+
+// The header variable that keeps the layer table as it was before the last
+// layer command that changed layer settings, for LAYERP.
+inline constexpr std::string_view kLayerPrevVar = "ZENDRAL_LAYERP";
+
+// Saves the whole layer table (compact JSON text) as the layer-previous
+// snapshot, replacing the one before.
+void prev_push(zendral_model::Drawing& drawing);
 
 } // namespace zendral_engine::cmd::layer
