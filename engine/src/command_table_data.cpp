@@ -37,6 +37,8 @@
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/point.hpp"
+#include "zendral_engine/cmd/props_dimstyle.hpp"
+#include "zendral_engine/cmd/rename.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
@@ -1717,23 +1719,30 @@ Rows props_specs() {
         row<"style.rename">("Rename Text Style", {}, "{from, to}"),
         row<"style.delete">("Delete Text Style", {}, no_in_use),
         row<"style.current">("Set Current Text Style", {}, "{name}"),
-        row<"dimstyle">("Dimension Style...", {"Format", "Dimension Style..."},
-                        "{name, current?, <style fields or DIM* variables, e.g. arrowSize / "
-                        "DIMASZ, DIMTSZ, DIMBLK, "
-                        "DIMTAD, DIMLUNIT…>} → styles")
-            .alias({"d", "dst", "ddim"}),
-        row<"dimstyle.dimension">("Dimension Style...", {"Dimension", "Dimension Style..."},
-                                  "same as `dimstyle`"),
-        row<"dimstyle.list">("List Dimension Styles", {},
-                             "{name?} → styles (with all variables for `name`)")
-            .no_undo(),
-        row<"dimstyle.rename">("Rename Dimension Style", {}, "{from, to}"),
-        row<"dimstyle.delete">("Delete Dimension Style", {}, no_in_use),
-        row<"dimstyle.current">("Set Current Dimension Style", {}, "{name}"),
-        row<"dimstyle.override">(
-            "Dimension Style Override", {},
-            "{handles?, <style fields or DIM* variables: values>, clear?: bool} (per-dimension "
-            "overrides)"),
+        wired(row<"dimstyle">("Dimension Style...", {"Format", "Dimension Style..."},
+                              "{name, current?, <style fields or DIM* variables, e.g. arrowSize / "
+                              "DIMASZ, DIMTSZ, DIMBLK, "
+                              "DIMTAD, DIMLUNIT…>} → styles")
+                  .alias({"d", "dst", "ddim"}),
+              &cmd::props::run_dimstyle),
+        wired(row<"dimstyle.dimension">("Dimension Style...", {"Dimension", "Dimension Style..."},
+                                        "same as `dimstyle`"),
+              &cmd::props::run_dimstyle),
+        wired(row<"dimstyle.list">("List Dimension Styles", {},
+                                   "{name?} → styles (with all variables for `name`)")
+                  .no_undo(),
+              &cmd::props::run_dimstyle_list),
+        wired(row<"dimstyle.rename">("Rename Dimension Style", {}, "{from, to}"),
+              &cmd::props::run_dimstyle_rename),
+        wired(row<"dimstyle.delete">("Delete Dimension Style", {}, no_in_use),
+              &cmd::props::run_dimstyle_delete),
+        wired(row<"dimstyle.current">("Set Current Dimension Style", {}, "{name}"),
+              &cmd::props::run_dimstyle_current),
+        wired(row<"dimstyle.override">(
+                  "Dimension Style Override", {},
+                  "{handles?, <style fields or DIM* variables: values>, clear?: bool} "
+                  "(per-dimension overrides)"),
+              &cmd::props::dim_override),
         row<"tablestyle">(
             "Table Style...", {"Format", "Table Style..."},
             "{name, textHeight?, margin?, title?, header?, current?, cellStyle?: {name, …} (see "
@@ -1746,12 +1755,12 @@ Rows props_specs() {
             .alias({"mls"}),
         row<"ddptype">("Point Style...", {"Format", "Point Style..."}, "{pdmode, pdsize}")
             .alias({"ptype"}),
-        row<"rename">(
-            "Rename...", {"Format", "Rename..."},
-            "{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, "
-            "to}")
-            .alias({"ren", "-rename"})
-            .machine(),
+        wired(row<"rename">("Rename...", {"Format", "Rename..."},
+                            "{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|"
+                            "view|ucs, from, to}")
+                  .alias({"ren", "-rename"})
+                  .machine(),
+              &cmd::props::run_rename, &cmd::props::rename::start_rename),
     };
 }
 
