@@ -32,6 +32,7 @@
 #include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/join.hpp"
+#include "zendral_engine/cmd/layer.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
@@ -1460,6 +1461,7 @@ Rows compare_specs() {
 }
 
 Rows layer_specs() {
+    namespace ly = cmd::layer;
     const std::string_view handles = "{handles?}";
     return {
         row<"layer">("Layers", {"Format", "Layers"},
@@ -1474,33 +1476,48 @@ Rows layer_specs() {
             "description?, newVpFreeze?, plotStyle? (named plot style), newName?}"),
         row<"layer.current">("Make Current", {"Format", "Layer Tools", "Make Current"}, "{name}")
             .alias({"clayer"}),
-        row<"layer.delete">("Delete Layer", {}, "{name}"),
-        row<"laymcur">("Make Object's Layer Current", {}, handles),
-        row<"laymch">("Layer Match", {"Format", "Layer Tools", "Layer Match"}, "{handles?, layer}"),
-        row<"laycur">("Change to Current Layer",
-                      {"Format", "Layer Tools", "Change to Current Layer"}, handles)
-            .machine(),
-        row<"layiso">("Isolate Layer", {"Format", "Layer Tools", "Isolate Layer"}, handles),
-        row<"layuniso">("Unisolate Layer", {"Format", "Layer Tools", "Unisolate Layer"}, ""),
-        row<"layfrz">("Freeze Layer", {"Format", "Layer Tools", "Freeze Layer"}, handles).machine(),
-        row<"layoff">("Layer Off", {"Format", "Layer Tools", "Layer Off"}, handles).machine(),
-        row<"laylck">("Lock Layer", {"Format", "Layer Tools", "Lock Layer"}, handles).machine(),
-        row<"layulk">("Unlock Layer", {"Format", "Layer Tools", "Unlock Layer"}, handles).machine(),
-        row<"layon">("Turn All Layers On", {}, ""),
-        row<"laythw">("Thaw All Layers", {}, ""),
-        row<"layerp">("Previous Layer", {"Format", "Layer Tools", "Previous Layer"}, ""),
+        wired(row<"layer.delete">("Delete Layer", {}, "{name}"), &ly::run_delete),
+        wired(row<"laymcur">("Make Object's Layer Current", {}, handles), &ly::run_laymcur),
+        wired(row<"laymch">("Layer Match", {"Format", "Layer Tools", "Layer Match"},
+                            "{handles?, layer}"),
+              &ly::run_laymch),
+        wired(row<"laycur">("Change to Current Layer",
+                            {"Format", "Layer Tools", "Change to Current Layer"}, handles)
+                  .machine(),
+              &ly::run_laycur, &ly::start_laycur),
+        wired(row<"layiso">("Isolate Layer", {"Format", "Layer Tools", "Isolate Layer"}, handles),
+              &ly::run_layiso),
+        wired(row<"layuniso">("Unisolate Layer", {"Format", "Layer Tools", "Unisolate Layer"}, ""),
+              &ly::run_layuniso),
+        wired(row<"layfrz">("Freeze Layer", {"Format", "Layer Tools", "Freeze Layer"}, handles)
+                  .machine(),
+              &ly::run_layfrz, &ly::start_layfrz),
+        wired(row<"layoff">("Layer Off", {"Format", "Layer Tools", "Layer Off"}, handles).machine(),
+              &ly::run_layoff, &ly::start_layoff),
+        wired(row<"laylck">("Lock Layer", {"Format", "Layer Tools", "Lock Layer"}, handles)
+                  .machine(),
+              &ly::run_laylck, &ly::start_laylck),
+        wired(row<"layulk">("Unlock Layer", {"Format", "Layer Tools", "Unlock Layer"}, handles)
+                  .machine(),
+              &ly::run_layulk, &ly::start_layulk),
+        wired(row<"layon">("Turn All Layers On", {}, ""), &ly::run_layon),
+        wired(row<"laythw">("Thaw All Layers", {}, ""), &ly::run_laythw),
+        wired(row<"layerp">("Previous Layer", {"Format", "Layer Tools", "Previous Layer"}, ""),
+              &ly::run_layerp),
         row<"layerstate.save">("Save Layer State", {"Format", "Layer States Manager..."}, "{name}"),
         row<"layerstate.restore">("Restore Layer State", {}, "{name}"),
         row<"layerstate.list">("List Layer States", {}, "{} → states").no_undo(),
         row<"layerstate.delete">("Delete Layer State", {}, "{name}"),
         row<"layerstate.rename">("Rename Layer State", {}, "{from, to}"),
-        row<"laymrg">("Layer Merge", {"Format", "Layer Tools", "Layer Merge"},
-                      "{from: [names], to} (the from layers' objects move to `to`, then the from "
-                      "layers are deleted)")
-            .machine(),
-        row<"laydel">("Layer Delete", {"Format", "Layer Tools", "Layer Delete"},
-                      "{names: [...]} (deletes the layers and every object on them)")
-            .machine(),
+        wired(row<"laymrg">("Layer Merge", {"Format", "Layer Tools", "Layer Merge"},
+                            "{from: [names], to} (the from layers' objects move to `to`, then "
+                            "the from layers are deleted)")
+                  .machine(),
+              &ly::merge::run_laymrg, &ly::merge::start_laymrg),
+        wired(row<"laydel">("Layer Delete", {"Format", "Layer Tools", "Layer Delete"},
+                            "{names: [...]} (deletes the layers and every object on them)")
+                  .machine(),
+              &ly::merge::run_laydel, &ly::merge::start_laydel),
     };
 }
 

@@ -5,15 +5,29 @@
 //   layer::valid_name("Walls|Old");    // false: "|" marks external layers
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/fwd.hpp"
+#include "zendral_engine/interactive.hpp"
+#include "zendral_engine/prompt.hpp"
 #include "zendral_model/entity/common.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/named_table.hpp"
 
 namespace zendral_model {
 struct Drawing;
+struct Layer;
+class EntityStore;
 }
 
 namespace zendral_engine::cmd::layer {
@@ -35,5 +49,155 @@ inline constexpr std::string_view kLayerPrevVar = "ZENDRAL_LAYERP";
 // Saves the whole layer table (compact JSON text) as the layer-previous
 // snapshot, replacing the one before.
 void prev_push(zendral_model::Drawing& drawing);
+
+// The header variable that keeps the layer table as it was before the last
+// LAYISO turned layers off, for LAYUNISO.
+inline constexpr std::string_view kLayerIsoVar = "ZENDRAL_LAYISO";
+
+// --- Deleting one layer, and the quick toggles ---
+
+// The layer names of the target objects (`handles`, `handle` or the
+// selection) as the objects spell them, sorted by bytes, each spelling once.
+// Handles that no space holds (block contents included) add nothing.
+EngineResult<std::vector<std::string>> obj_layers(const Session& session,
+                                                  const nlohmann::json& args);
+
+// A change made to one layer record by a toggle.
+using LayerChange = std::function<void(zendral_model::Layer&)>;
+
+// The body of LAYFRZ, LAYOFF, LAYLCK and LAYULK: takes the layer-previous
+// snapshot, applies `change` to the record of each layer of the targets (the
+// current layer is never left frozen), clears the selection and answers
+// {"layers": obj_layers}.
+EngineResult<JsonValue> set_obj_layers(Session& session, const nlohmann::json& args,
+                                       const LayerChange& change);
+
+// {name}: removes an empty layer (every record of that name, in any letter
+// case) and forgets it in the paper-space viewports.
+EngineResult<JsonValue> run_delete(Session& session, const nlohmann::json& args);
+EngineResult<JsonValue> run_layfrz(Session& session, const nlohmann::json& args);
+EngineResult<JsonValue> run_layoff(Session& session, const nlohmann::json& args);
+EngineResult<JsonValue> run_laylck(Session& session, const nlohmann::json& args);
+EngineResult<JsonValue> run_layulk(Session& session, const nlohmann::json& args);
+// Every layer on, or thawed; the arguments are not read.
+EngineResult<JsonValue> run_layon(Session& session, const nlohmann::json& args);
+EngineResult<JsonValue> run_laythw(Session& session, const nlohmann::json& args);
+
+// The typed forms: select, then run the JSON runner of the same name.
+EngineResult<std::unique_ptr<Interactive>> start_laycur(const Session& session);
+EngineResult<std::unique_ptr<Interactive>> start_layfrz(const Session& session);
+EngineResult<std::unique_ptr<Interactive>> start_layoff(const Session& session);
+EngineResult<std::unique_ptr<Interactive>> start_laylck(const Session& session);
+EngineResult<std::unique_ptr<Interactive>> start_layulk(const Session& session);
+
+// --- Layer tools on objects ---
+
+// {handles?}: the targets move to the current layer; {"changed": count}.
+EngineResult<JsonValue> run_laycur(Session& session, const nlohmann::json& args);
+// {handles?, layer}: the layer is created when missing, then the targets
+// move to it; {"changed": count}.
+EngineResult<JsonValue> run_laymch(Session& session, const nlohmann::json& args);
+// {handles?}: the first layer of the targets (in byte order) becomes
+// current; {"message": "... is now the current layer."}.
+EngineResult<JsonValue> run_laymcur(Session& session, const nlohmann::json& args);
+
+// --- Isolation and the previous layer table ---
+
+// {handles?}: every layer but those of the targets is turned off.
+EngineResult<JsonValue> run_layiso(Session& session, const nlohmann::json& args);
+// Puts back the layer table saved by the last LAYISO.
+EngineResult<JsonValue> run_layuniso(Session& session, const nlohmann::json& args);
+// Puts back the layer-previous snapshot.
+EngineResult<JsonValue> run_layerp(Session& session, const nlohmann::json& args);
+
+// --- Merging layers, and deleting layers with their objects ---
+namespace merge {
+
+// The most names taken from one JSON array.
+inline constexpr std::size_t kMaxNames = 10000;
+// The most names taken from one typed list.
+inline constexpr std::size_t kMaxTypedNames = 1000;
+
+// The current layer: CLAYER when it is a text, else "0".
+std::string current_layer(const zendral_model::Drawing& drawing);
+
+// The texts under `key`: one text, or the texts of an array (other elements
+// skipped, at most kMaxNames); empty for anything else.
+std::vector<std::string> names_param(const nlohmann::json& args, std::string_view key);
+
+// Layer 0 (exactly) and Defpoints (any ASCII case) always stay.
+bool is_protected(std::string_view name);
+
+// Why the layer cannot be merged away (or deleted), or none.
+std::optional<std::string> source_refusal(const zendral_model::Drawing& drawing,
+                                          std::string_view name, bool deleting);
+
+// The layers the names stand for (trimmed, any ASCII case), each once, in the
+// table's spelling and the order first named; refuses an empty list, an
+// unknown name and a layer that `source_refusal` keeps.
+EngineResult<std::vector<std::string>> resolve_sources(const zendral_model::Drawing& drawing,
+                                                       std::string_view command,
+                                                       const std::vector<std::string>& names,
+                                                       bool deleting);
+
+// The names as a set that ignores ASCII case.
+zendral_model::FoldedSet lower_set(const std::vector<std::string>& names);
+
+// The handles of the store's entities on the set's layers, in store order.
+std::vector<zendral_model::Handle> on_layers(const zendral_model::EntityStore& store,
+                                             const zendral_model::FoldedSet& set);
+
+// Moves every entity on the set's layers (model space, each layout, each
+// block definition that is not an external reference) to `target`; the
+// number moved. Stores and blocks without such entities are not copied.
+std::size_t for_each_store(zendral_model::Drawing& drawing, const zendral_model::FoldedSet& set,
+                           std::string_view target);
+
+// Takes the set's layers out of the frozen-layer lists and the layer colours
+// of every paper-space viewport.
+void forget_in_viewports(zendral_model::Drawing& drawing, const zendral_model::FoldedSet& set);
+
+// `layer "A"` or `layers "A", "B"`.
+std::string quoted(const std::vector<std::string>& names);
+// "1 object", "0 objects", "5 objects".
+std::string plural(std::size_t count);
+
+// {from: name | [names], to}: {merged, into, moved, message}.
+EngineResult<JsonValue> run_laymrg(Session& session, const nlohmann::json& args);
+// {names?, name?: name | [names]}: {deleted, erased, message}.
+EngineResult<JsonValue> run_laydel(Session& session, const nlohmann::json& args);
+
+// The typed LAYMRG and LAYDEL: layers chosen by object or by name, the
+// target layer (merging), a warning to confirm, then the JSON runner.
+class LayerRemove final : public Interactive {
+  public:
+    enum class Stage { PickSources, TypeSources, PickTarget, TypeTarget, Confirm };
+
+    explicit LayerRemove(bool delete_mode) : delete_mode(delete_mode) {}
+
+    std::vector<std::string> sources;
+    std::optional<std::string> target;
+    bool delete_mode = false;
+    Stage stage = Stage::PickSources;
+
+    std::string name() const override { return delete_mode ? "LAYDEL" : "LAYMRG"; }
+    Prompt prompt(const Session& session) override;
+    EngineResult<Step> input(Session& session, Input input) override;
+
+  private:
+    void add_source(Session& session, std::string_view name);
+    void set_target(Session& session, std::string_view name);
+    void confirm(Session& session);
+    std::vector<std::string> layers_of(const Session& session,
+                                       const std::vector<zendral_model::Handle>& handles) const;
+    EngineResult<Step> apply(Session& session);
+    void typed_list(Session& session, std::string_view text);
+    void echo_sources(Session& session) const;
+};
+
+EngineResult<std::unique_ptr<Interactive>> start_laymrg(const Session& session);
+EngineResult<std::unique_ptr<Interactive>> start_laydel(const Session& session);
+
+} // namespace merge
 
 } // namespace zendral_engine::cmd::layer
