@@ -33,6 +33,7 @@
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/join.hpp"
 #include "zendral_engine/cmd/layer.hpp"
+#include "zendral_engine/cmd/matchprop.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
@@ -40,6 +41,7 @@
 #include "zendral_engine/cmd/point.hpp"
 #include "zendral_engine/cmd/props_dimstyle.hpp"
 #include "zendral_engine/cmd/rename.hpp"
+#include "zendral_engine/cmd/props_styles.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
@@ -47,6 +49,7 @@
 #include "zendral_engine/cmd/settings_iso.hpp"
 #include "zendral_engine/cmd/spline.hpp"
 #include "zendral_engine/cmd/stretch.hpp"
+#include "zendral_engine/cmd/table_cells.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
 #include "zendral_engine/cmd/transform.hpp"
@@ -1696,15 +1699,15 @@ Rows props_specs() {
         row<"properties.set">(
             "Set Properties", {},
             R"~({handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: "ByLayer" | "ByBlock" | 0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>})~"),
-        row<"matchprop">(
-            "Match Properties", {"Modify", "Match Properties"},
-            "{source, targets?: [hex] (default: selection), properties?: [name] | {name: bool} "
-            "(default: "
-            "all; names: color, layer, linetype, ltscale, lineweight, transparency, thickness, "
-            "plotStyle, "
-            "dimension, text, hatch, polyline, viewport, table, multileader)} → {changed}")
-            .alias({"ma", "painter"})
-            .machine(),
+        wired(row<"matchprop">(
+                  "Match Properties", {"Modify", "Match Properties"},
+                  "{source, targets?: [hex] (default: selection), properties?: [name] | {name: "
+                  "bool} (default: all; names: color, layer, linetype, ltscale, lineweight, "
+                  "transparency, thickness, plotStyle, dimension, text, hatch, polyline, viewport, "
+                  "table, multileader)} → {changed}")
+                  .alias({"ma", "painter"})
+                  .machine(),
+              &cmd::props::matchprop::run_matchprop, &cmd::props::matchprop::start_matchprop),
         row<"color">("Color...", {"Format", "Color..."},
                      R"~({color: "ByLayer" | "red" | 1..255 | "r,g,b"})~")
             .alias({"col", "colour"}),
@@ -1727,15 +1730,20 @@ Rows props_specs() {
                      "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
             .alias({"un"}),
         row<"limits">("Drawing Limits", {"Format", "Drawing Limits"}, "{min: [x,y], max: [x,y]}"),
-        row<"style">("Text Style...", {"Format", "Text Style..."},
-                     "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), "
-                     "backwards?, upsideDown?, "
-                     "vertical?, annotative?, current?} → styles")
-            .alias({"st"}),
-        row<"style.list">("List Text Styles", {}, "{} → text styles").no_undo(),
-        row<"style.rename">("Rename Text Style", {}, "{from, to}"),
-        row<"style.delete">("Delete Text Style", {}, no_in_use),
-        row<"style.current">("Set Current Text Style", {}, "{name}"),
+        wired(row<"style">("Text Style...", {"Format", "Text Style..."},
+                           "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), "
+                           "backwards?, upsideDown?, "
+                           "vertical?, annotative?, current?} → styles")
+                  .alias({"st"}),
+              &cmd::props::run_style),
+        wired(row<"style.list">("List Text Styles", {}, "{} → text styles").no_undo(),
+              &cmd::props::run_style_list),
+        wired(row<"style.rename">("Rename Text Style", {}, "{from, to}"),
+              &cmd::props::run_style_rename),
+        wired(row<"style.delete">("Delete Text Style", {}, no_in_use),
+              &cmd::props::run_style_delete),
+        wired(row<"style.current">("Set Current Text Style", {}, "{name}"),
+              &cmd::props::run_style_current),
         wired(row<"dimstyle">("Dimension Style...", {"Format", "Dimension Style..."},
                               "{name, current?, <style fields or DIM* variables, e.g. arrowSize / "
                               "DIMASZ, DIMTSZ, DIMBLK, "
@@ -1760,16 +1768,17 @@ Rows props_specs() {
                   "{handles?, <style fields or DIM* variables: values>, clear?: bool} "
                   "(per-dimension overrides)"),
               &cmd::props::dim_override),
-        row<"tablestyle">(
-            "Table Style...", {"Format", "Table Style..."},
-            "{name, textHeight?, margin?, title?, header?, current?, cellStyle?: {name, …} (see "
-            "tablestyle.cellstyle)} → styles")
-            .alias({"ts"}),
-        row<"mleaderstyle">("Multileader Style...", {"Format", "Multileader Style..."},
-                            "{name, arrowSize?, textHeight?, landingGap?, dogleg?, textStyle?, "
-                            "annotative?, current?} "
-                            "→ styles")
-            .alias({"mls"}),
+        wired(row<"tablestyle">("Table Style...", {"Format", "Table Style..."},
+                                "{name, textHeight?, margin?, title?, header?, current?, "
+                                "cellStyle?: {name, …} (see tablestyle.cellstyle)} → styles")
+                  .alias({"ts"}),
+              &cmd::props::run_tablestyle),
+        wired(row<"mleaderstyle">("Multileader Style...", {"Format", "Multileader Style..."},
+                                  "{name, arrowSize?, textHeight?, landingGap?, dogleg?, "
+                                  "textStyle?, annotative?, current?} "
+                                  "→ styles")
+                  .alias({"mls"}),
+              &cmd::props::run_mleaderstyle),
         row<"ddptype">("Point Style...", {"Format", "Point Style..."}, "{pdmode, pdsize}")
             .alias({"ptype"}),
         wired(row<"rename">("Rename...", {"Format", "Rename..."},
@@ -2004,10 +2013,12 @@ Rows table_specs() {
 
 Rows table_cells_specs() {
     return {
-        row<"tablestyle.cellstyle">(
-            "Table Cell Style", {},
-            R"~({style? (table style; default current), name (cell style: Title, Header, Data or your own), textStyle?, textHeight?, textColor?, fill?: color | "none", align?: TL|TC|TR|ML|MC|MR|BL|BC|BR or 1..9, margin?, marginH?, marginV?, borders?: {all|outside|inside|top|insideH|bottom|left|insideV|right: {visible?, color?, lineweight? (mm or ByBlock)}}, format?: general|decimal|percent|text, precision? (0..8), merge?: bool, delete?: bool} → cellStyles)~")
-            .machine(),
+        wired(
+            row<"tablestyle.cellstyle">(
+                "Table Cell Style", {},
+                R"~({style? (table style; default current), name (cell style: Title, Header, Data or your own), textStyle?, textHeight?, textColor?, fill?: color | "none", align?: TL|TC|TR|ML|MC|MR|BL|BC|BR or 1..9, margin?, marginH?, marginV?, borders?: {all|outside|inside|top|insideH|bottom|left|insideV|right: {visible?, color?, lineweight? (mm or ByBlock)}}, format?: general|decimal|percent|text, precision? (0..8), merge?: bool, delete?: bool} → cellStyles)~")
+                .machine(),
+            &cmd::table::cells::run_cellstyle_def, &cmd::table::cells::start_cellstyle),
         row<"table.cellstyle">(
             "Set Table Cell Style", {},
             R"~({handle, style (cell style name; "" = by position), row?, col?, rows?, cols?} (rows without col: the row style))~"),

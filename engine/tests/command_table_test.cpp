@@ -578,7 +578,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`polygon`, `donut`, `ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, "
                  "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`, "
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
-                 "`wipeout`, `grip`, `break`, `join`, "
+                 "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
                  "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);

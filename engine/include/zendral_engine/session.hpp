@@ -32,6 +32,7 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
+#include "zendral_engine/cmd/matchprop_settings.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/comparison.hpp"
 #include "zendral_engine/cursor_snap.hpp"
@@ -135,6 +136,9 @@ class Session final : public SessionView {
     // The last inscribed/circumscribed choice of the typed POLYGON, offered as
     // the next run's default in any drawing; never saved.
     bool polygon_circumscribed = false;
+    // The property groups the typed MATCHPROP copies, for every drawing and
+    // every run until changed; all on at first. Never saved.
+    cmd::props::matchprop::MatchProps match_props;
 
     // No drawing open, every field at its initial value.
     static Session empty();
