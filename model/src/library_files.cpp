@@ -72,8 +72,8 @@ std::optional<double> decimal(std::string_view field) {
         ++i;
     }
     const std::size_t body = i;
-    // The position of the first significant digit relative to the point,
-    // for telling an underflow from an overflow below.
+    // One more than the power of ten of the first significant digit (3 for
+    // 123.4, -2 for 0.00123), for telling an underflow from an overflow below.
     long long first_digit_power = 0;
     bool significant = false;
     std::size_t int_digits = 0;
@@ -181,8 +181,8 @@ std::variant<PatternLine, FamilyError> read_family(std::string_view line) {
     std::size_t pos = 0;
     while (true) {
         const std::size_t comma = line.find(',', pos);
-        const std::string_view field = utf8::trim(
-            line.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        const std::string_view field = utf8::trim(line.substr(
+            pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
         if (!field.empty() && numbers.size() == kMaxFamilyNumbers)
             return FamilyError{"more than 256 dashes in a line family"};
         // Empty fields among the dashes (a trailing comma, doubled commas)
@@ -255,8 +255,8 @@ struct PatReader {
                 return;
             }
             auto& [name, description] = std::get<0>(read);
-            open = OpenPattern{
-                UserPattern{utf8::ascii_upper(name), std::move(description), {}}, number, false};
+            open = OpenPattern{UserPattern{utf8::ascii_upper(name), std::move(description), {}},
+                               number, false};
             return;
         }
         if (!open) {
@@ -336,7 +336,8 @@ std::optional<LineError> read_text_element(std::string_view inside,
     const std::size_t comma = rest.find(',');
     if (!utf8::trim(rest.substr(0, comma)).empty())
         return LineError{"text element: expected a comma after the text"};
-    if (comma == std::string_view::npos) return LineError{"text element: the text style is missing"};
+    if (comma == std::string_view::npos)
+        return LineError{"text element: the text style is missing"};
     rest.remove_prefix(comma + 1);
 
     DashElement element;
@@ -363,7 +364,8 @@ std::optional<LineError> read_text_element(std::string_view inside,
                 element.absoluteRotation = key == "A";
             } else if (key == "S") {
                 const std::optional<double> s = number(value);
-                if (!s || *s <= 0.0) return LineError{"text element: bad scale " + in_backquotes(value)};
+                if (!s || *s <= 0.0)
+                    return LineError{"text element: bad scale " + in_backquotes(value)};
                 element.scale = *s;
             } else if (key == "X") {
                 const std::optional<double> x = number(value);

@@ -51,13 +51,34 @@ TEST(LibraryFilesNumber, AcceptsPlainDecimalsOnly) {
         const char* field;
         std::optional<double> value;
     } cases[] = {
-        {"1e6", 1e6},       {".5", 0.5},        {"1.", 1.0},     {"+2.5e+1", 25.0},
-        {" -3 ", -3.0},     {"-1000000", -1e6}, {"0", 0.0},      {"1e-400", 0.0},
-        {"2e6", {}},        {"1000000.5", {}},  {"inf", {}},     {"nan", {}},
-        {"-infinity", {}},  {"0x10", {}},       {"1_0", {}},     {"1 0", {}},
-        {".", {}},          {"", {}},           {"+", {}},       {"1e", {}},
-        {"1e+", {}},        {"e5", {}},         {"1e400", {}},   {"1,5", {}},
-        {"1000000e-400", 0.0}, {"0.00001e6", 10.0}, {"--1", {}}, {"1.5.2", {}},
+        {"1e6", 1e6},
+        {".5", 0.5},
+        {"1.", 1.0},
+        {"+2.5e+1", 25.0},
+        {" -3 ", -3.0},
+        {"-1000000", -1e6},
+        {"0", 0.0},
+        {"1e-400", 0.0},
+        {"2e6", {}},
+        {"1000000.5", {}},
+        {"inf", {}},
+        {"nan", {}},
+        {"-infinity", {}},
+        {"0x10", {}},
+        {"1_0", {}},
+        {"1 0", {}},
+        {".", {}},
+        {"", {}},
+        {"+", {}},
+        {"1e", {}},
+        {"1e+", {}},
+        {"e5", {}},
+        {"1e400", {}},
+        {"1,5", {}},
+        {"1000000e-400", 0.0},
+        {"0.00001e6", 10.0},
+        {"--1", {}},
+        {"1.5.2", {}},
     };
     for (const auto& c : cases) {
         const std::optional<double> got = number(c.field);
@@ -73,14 +94,21 @@ TEST(LibraryFilesNumber, AnglesTakeAUnitSuffixAndALimit) {
         const char* value;
         std::optional<double> radians;
     } cases[] = {
-        {"90", 1.5707963267948966},   {"90d", 1.5707963267948966},
-        {"100g", 1.5707963267948966}, {"1.5r", 1.5},
-        {"45", 0.7853981633974483},   {"-30", -0.5235987755982988},
-        {" 90 D ", 1.5707963267948966}, {"0.0", 0.0},
+        {"90", 1.5707963267948966},
+        {"90d", 1.5707963267948966},
+        {"100g", 1.5707963267948966},
+        {"1.5r", 1.5},
+        {"45", 0.7853981633974483},
+        {"-30", -0.5235987755982988},
+        {" 90 D ", 1.5707963267948966},
+        {"0.0", 0.0},
         {"100000", 100000 * 0.017453292519943295},
-        {"200000", {}},               {"100001r", {}},
-        {"", {}},                     {"d", {}},
-        {"90x", {}},                  {"9 0", {}},
+        {"200000", {}},
+        {"100001r", {}},
+        {"", {}},
+        {"d", {}},
+        {"90x", {}},
+        {"9 0", {}},
     };
     for (const auto& c : cases) {
         const std::optional<double> got = angle(c.value);
@@ -112,9 +140,13 @@ TEST(LibraryFilesHeader, RefusesEmptyLongAndControlNames) {
         {"", "a definition without a name"},
         {"  ,description", "a definition without a name"},
         {std::string(256, 'n'), "a definition name that is too long or has control characters"},
-        {"a\x07" "b", "a definition name that is too long or has control characters"},
+        {"a\x07"
+         "b",
+         "a definition name that is too long or has control characters"},
         {"a\x7f", "a definition name that is too long or has control characters"},
-        {"a\xc2\x85" "b", "a definition name that is too long or has control characters"},
+        {"a\xc2\x85"
+         "b",
+         "a definition name that is too long or has control characters"},
     };
     for (const auto& c : cases) {
         auto h = header(c.text);
@@ -129,7 +161,10 @@ TEST(LibraryFilesHeader, RefusesEmptyLongAndControlNames) {
 }
 
 TEST(LibraryFilesHeader, DescriptionsLoseControlsAndAreCut) {
-    auto h = header("N,a\x07" "b\x7f" "c\xc2\x85" "d");
+    auto h = header("N,a\x07"
+                    "b\x7f"
+                    "c\xc2\x85"
+                    "d");
     EXPECT_EQ(std::get<0>(h).second, "abcd");
 
     h = header("N," + std::string(300, 'x'));
@@ -162,10 +197,9 @@ TEST(PatternFile, ReadsPatternsWithTheirFamilies) {
     EXPECT_EQ(p.warnings, Warnings{});
     ASSERT_EQ(p.items.size(), 2u);
     EXPECT_EQ(p.items[0], (UserPattern{"ANSI31", "Iron, brick", {{45, {0, 0}, {0, 0.125}, {}}}}));
-    EXPECT_EQ(p.items[1], (UserPattern{"DASHES",
-                                       "",
-                                       {{0, {0, 0}, {0.1, 0.2}, {0.3, -0.1}},
-                                        {90, {1, 2}, {3, 4}, {}}}}));
+    EXPECT_EQ(p.items[1],
+              (UserPattern{
+                  "DASHES", "", {{0, {0, 0}, {0.1, 0.2}, {0.3, -0.1}}, {90, {1, 2}, {3, 4}, {}}}}));
 }
 
 TEST(PatternFile, TextShapeDoesNotChangeTheReading) {
@@ -173,9 +207,9 @@ TEST(PatternFile, TextShapeDoesNotChangeTheReading) {
     const auto expected = parse_pat(plain);
     ASSERT_EQ(expected.items.size(), 2u);
     for (const std::string& text : {
-             "\xEF\xBB\xBF\xEF\xBB\xBF" + plain,                 // two byte order marks
+             "\xEF\xBB\xBF\xEF\xBB\xBF" + plain,                            // two byte order marks
              std::string("*P,d\r\n0,0,0,0,1\r\n*Q\r\n45,1,1,0,2,1,-1\r\n"), // CR LF
-             plain + "\n",                                        // final line feed
+             plain + "\n",                                                  // final line feed
              std::string("  *P , d  \n\t0,0,0,0,1\n*Q\n45,1,1,0,2,1,-1,"), // blanks, trailing comma
          }) {
         const auto got = parse_pat(text);
@@ -183,10 +217,15 @@ TEST(PatternFile, TextShapeDoesNotChangeTheReading) {
         EXPECT_EQ(got.warnings, Warnings{}) << text;
     }
     // The line after the marks is line 1; a mark later on is text.
-    EXPECT_EQ(parse_pat("\xEF\xBB\xBF\xEF\xBB\xBF" "1,2,3,4,5").warnings,
+    EXPECT_EQ(parse_pat("\xEF\xBB\xBF\xEF\xBB\xBF"
+                        "1,2,3,4,5")
+                  .warnings,
               Warnings{"line 1: line family without a *NAME line before it; skipped"});
-    EXPECT_EQ(parse_pat("*P\n\xEF\xBB\xBF" "0,0,0,0,1").warnings,
-              Warnings{"line 2: pattern P: `\xEF\xBB\xBF" "0` is not a number; skipped"});
+    EXPECT_EQ(parse_pat("*P\n\xEF\xBB\xBF"
+                        "0,0,0,0,1")
+                  .warnings,
+              Warnings{"line 2: pattern P: `\xEF\xBB\xBF"
+                       "0` is not a number; skipped"});
 }
 
 TEST(PatternFile, FamilyErrorsRefuseTheirPattern) {
@@ -249,20 +288,22 @@ TEST(PatternFile, FamilyLimitIs1024) {
 
     p = parse_pat("*P\n" + families + "0,0,0,0,1\n0,0,0,0,1\n*Q\n0,0,0,0,1\n");
     EXPECT_EQ(names_of(p), std::vector<std::string>{"Q"});
-    EXPECT_EQ(p.warnings,
-              Warnings{"line 1026: pattern P: more than 1024 line families; skipped"});
+    EXPECT_EQ(p.warnings, Warnings{"line 1026: pattern P: more than 1024 line families; skipped"});
 }
 
 TEST(PatternFile, HeaderProblemsAndClosingWarnings) {
     const std::string name255(255, 'n');
     const std::string name256(256, 'n');
-    const auto p = parse_pat("*" + name255 + "\n0,0,0,0,1\n"    // 1-2: kept
-                             "*" + name256 + ",too long\n"      // 3
-                             "0,0,0,0,1\n"                      // 4
-                             "*,no name\n"                      // 5
-                             "*Empty\n"                         // 6
-                             "*empty\n0,0,0,0,1\n"              // 7-8
-                             "*EMPTY\n0,0,0,0,2\n");            // 9-10
+    const auto p = parse_pat("*" + name255 +
+                             "\n0,0,0,0,1\n" // 1-2: kept
+                             "*" +
+                             name256 +
+                             ",too long\n"           // 3
+                             "0,0,0,0,1\n"           // 4
+                             "*,no name\n"           // 5
+                             "*Empty\n"              // 6
+                             "*empty\n0,0,0,0,1\n"   // 7-8
+                             "*EMPTY\n0,0,0,0,2\n"); // 9-10
     EXPECT_EQ(names_of(p), (std::vector<std::string>{std::string(255, 'N'), "EMPTY"}));
     EXPECT_EQ(p.items[1].lines[0].delta[1], 1.0);
     EXPECT_EQ(p.warnings,
@@ -279,8 +320,7 @@ TEST(PatternFile, ClosingWarningsComeAfterThoseOfThePatternsLines) {
     const auto p = parse_pat("*A\n0,0,0,0,1\n*a\n0,0,0,0,1\n0,0\n");
     EXPECT_EQ(p.warnings, (Warnings{"line 5: pattern A: a line family needs angle, x, y, "
                                     "delta-x and delta-y; skipped"}));
-    const auto q = parse_pat("*A\n0,0,0,0,1\n*a\n0,0,0,0,1\n" +
-                             std::string(4097, '1') + "\n");
+    const auto q = parse_pat("*A\n0,0,0,0,1\n*a\n0,0,0,0,1\n" + std::string(4097, '1') + "\n");
     EXPECT_EQ(q.warnings, (Warnings{"line 5: line too long; skipped",
                                     "line 3: pattern A is defined twice; the first definition "
                                     "is kept"}));
@@ -303,8 +343,7 @@ TEST(PatternFile, WarningsAreCapped) {
     const auto p = parse_pat(repeat("1,2,3,4,5\n", 105));
     ASSERT_EQ(p.warnings.size(), 101u);
     EXPECT_EQ(p.warnings.front(), "line 1: line family without a *NAME line before it; skipped");
-    EXPECT_EQ(p.warnings[99],
-              "line 100: line family without a *NAME line before it; skipped");
+    EXPECT_EQ(p.warnings[99], "line 100: line family without a *NAME line before it; skipped");
     EXPECT_EQ(p.warnings.back(), "more problems not listed");
 }
 
@@ -402,10 +441,10 @@ TEST(LinetypeFile, TextOptions) {
         double rotation;
         bool absolute;
     } good[] = {
-        {"R=90", 1.5707963267948966, false},  {"R=90d", 1.5707963267948966, false},
+        {"R=90", 1.5707963267948966, false},   {"R=90d", 1.5707963267948966, false},
         {"R=100g", 1.5707963267948966, false}, {"r=1.5r", 1.5, false},
-        {"A=45", 0.7853981633974483, true},   {"R=-30", -0.5235987755982988, false},
-        {"U=90", 1.5707963267948966, false},  {" a = 45 ", 0.7853981633974483, true},
+        {"A=45", 0.7853981633974483, true},    {"R=-30", -0.5235987755982988, false},
+        {"U=90", 1.5707963267948966, false},   {" a = 45 ", 0.7853981633974483, true},
     };
     for (const auto& c : good) {
         const auto p = parse_lin(std::string("*T\nA,1,[\"t\",S,") + c.options + "]\n");
@@ -503,17 +542,17 @@ TEST(LinetypeFile, ElementAndPieceLimits) {
 }
 
 TEST(LinetypeFile, HeaderAndOrderWarnings) {
-    const auto p = parse_lin("*lower,first\n"       // 1
-                             "A,1,-1\n"             // 2
-                             "*LOWER,second\n"      // 3
-                             "A,2,-2\n"             // 4
-                             "*Alone\n"             // 5
-                             "*Next\n"              // 6
-                             "A,1\n"                // 7
-                             "A,1\n"                // 8
-                             "*,x\n"                // 9
-                             "A,1\n"                // 10
-                             "*Last\n");            // 11
+    const auto p = parse_lin("*lower,first\n"  // 1
+                             "A,1,-1\n"        // 2
+                             "*LOWER,second\n" // 3
+                             "A,2,-2\n"        // 4
+                             "*Alone\n"        // 5
+                             "*Next\n"         // 6
+                             "A,1\n"           // 7
+                             "A,1\n"           // 8
+                             "*,x\n"           // 9
+                             "A,1\n"           // 10
+                             "*Last\n");       // 11
     EXPECT_EQ(names_of(p), (std::vector<std::string>{"lower", "Next"}));
     EXPECT_EQ(p.items[0].description, "first");
     EXPECT_EQ(p.warnings,
@@ -545,11 +584,14 @@ TEST(LinetypeFile, LinetypeLimitStopsReading) {
 }
 
 TEST(LinetypeFile, HostileTextStaysCheapAndValid) {
-    std::string text = "*\xff" "A,\xfe\n" + std::string(8 << 20, '[') + "\nA,1\n";
+    std::string text = "*\xff"
+                       "A,\xfe\n" +
+                       std::string(8 << 20, '[') + "\nA,1\n";
     for (int i = 0; i < 2000; ++i) text += "*X\n" + repeat("[\"", 1000) + "\n";
     const auto p = parse_lin(text);
     ASSERT_EQ(p.items.size(), 1u);
-    EXPECT_EQ(p.items[0].name, "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(p.items[0].name, "\xEF\xBF\xBD"
+                               "A");
     EXPECT_EQ(p.items[0].description, "\xEF\xBF\xBD");
     EXPECT_EQ(p.warnings.size(), 101u);
     EXPECT_EQ(p.warnings[0], "line 2: line too long; skipped");
