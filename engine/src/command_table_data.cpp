@@ -29,6 +29,7 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
+#include "zendral_engine/cmd/hatch_patfile.hpp"
 #include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/join.hpp"
@@ -42,6 +43,7 @@
 #include "zendral_engine/cmd/props_dimstyle.hpp"
 #include "zendral_engine/cmd/rename.hpp"
 #include "zendral_engine/cmd/props_styles.hpp"
+#include "zendral_engine/cmd/props_linetype.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
@@ -1711,18 +1713,23 @@ Rows props_specs() {
         row<"color">("Color...", {"Format", "Color..."},
                      R"~({color: "ByLayer" | "red" | 1..255 | "r,g,b"})~")
             .alias({"col", "colour"}),
-        row<"linetype">(
-            "Linetype...", {"Format", "Linetype..."},
-            R"~({current?: name, load?: name | "*" (with a file: comma-separated names, wildcards), file?: path to a .lin file | text?: its contents, reload?: bool})~")
-            .alias({"lt", "ltype"}),
-        row<"hatch.patterns">(
-            "Hatch Patterns", {},
-            "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, user, "
-            "added, warnings} (HATCH also takes patternFile | patternText)")
-            .no_undo()
-            .check(&always),
-        row<"-linetype">("Linetype", {}, "{current?, load?, file? | text?, reload?} (as LINETYPE)")
-            .machine(),
+        wired(
+            row<"linetype">(
+                "Linetype...", {"Format", "Linetype..."},
+                R"~({current?: name, load?: name | "*" (with a file: comma-separated names, wildcards), file?: path to a .lin file | text?: its contents, reload?: bool})~")
+                .alias({"lt", "ltype"}),
+            &cmd::props::run_linetype),
+        wired(row<"hatch.patterns">(
+                  "Hatch Patterns", {},
+                  "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, "
+                  "user, added, warnings} (HATCH also takes patternFile | patternText)")
+                  .no_undo()
+                  .check(&always),
+              &cmd::hatch::patfile::run_patterns),
+        wired(row<"-linetype">("Linetype", {},
+                               "{current?, load?, file? | text?, reload?} (as LINETYPE)")
+                  .machine(),
+              &cmd::props::run_linetype, &cmd::props::start_dash_linetype),
         row<"lweight">("Lineweight...", {"Format", "Lineweight..."}, "{lineweight: mm | ByLayer}")
             .alias({"lw", "lineweight"}),
         row<"ltscale">("Linetype Scale", {}, "{scale}").alias({"lts"}),

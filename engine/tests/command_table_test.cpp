@@ -562,6 +562,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`annovisible.toggle`, `script`, `aliasedit`, `reinit`, `audit`, `recover`, "
                  "`compare`, `compare.next`, `compare.previous`, `compareclose`, "
                  "`drawingrecovery`, "
+                 "`linetype`, `-linetype`, `hatch.patterns`, "
                  "`isodraft`, `isoplane`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
@@ -579,7 +580,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`, "
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
                  "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
-                 "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`");
+                 "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
+                 "`-linetype`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

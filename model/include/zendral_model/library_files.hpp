@@ -55,5 +55,9 @@ Parsed<Linetype> parse_lin(std::string_view text);
 std::variant<std::pair<std::string, std::string>, std::string> header(std::string_view text);
 // A finite decimal number of magnitude at most 1,000,000, or nothing.
 std::optional<double> number(std::string_view field);
+// A rotation of an embedded linetype text in radians: a number of at most
+// 100,000 in magnitude, in degrees unless it ends in "d" (degrees), "g"
+// (grads) or "r" (radians); nothing for anything else.
+std::optional<double> angle(std::string_view value);
 
 } // namespace zendral_model::library::files

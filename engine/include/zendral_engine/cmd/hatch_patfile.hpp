@@ -30,8 +30,20 @@ struct Loaded {
 // built-in pattern is refused, a name already loaded is replaced in place.
 Loaded load(std::string_view text);
 
-// The `hatch.patterns` command.
+// The `hatch.patterns` command: {clear?, file? | text?} → {standard, user,
+// added, warnings}. Needs no drawing and changes none.
 EngineResult<JsonValue> run_patterns(Session& session, const nlohmann::json& args);
+
+// One entry of the pattern pickers: enough to draw a swatch.
+struct PatternChoice {
+    std::string name;
+    std::string description;
+    std::vector<zendral_model::PatternLine> lines; // none for the solid fill
+    friend bool operator==(const PatternChoice&, const PatternChoice&) = default;
+};
+
+// Every built-in pattern in library order, then every loaded one.
+std::vector<PatternChoice> pattern_choices();
 
 // The loaded pattern of that name (ASCII case ignored), as a copy.
 std::optional<zendral_model::library::files::UserPattern> user_pattern(std::string_view name);
