@@ -32,6 +32,8 @@
 #include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/join.hpp"
+#include "zendral_engine/cmd/layer.hpp"
+#include "zendral_engine/cmd/layer_prompts.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
@@ -1458,20 +1460,26 @@ Rows compare_specs() {
 }
 
 Rows layer_specs() {
+    namespace ly = cmd::layer;
     const std::string_view handles = "{handles?}";
     return {
-        row<"layer">("Layers", {"Format", "Layers"},
-                     "{} → layers, states (typed -LAYER: option prompts)")
-            .alias({"la", "layers", "-layer"})
-            .machine(),
-        row<"layer.new">("New Layer", {},
-                         "{name, color?, linetype?, lineweight? (mm), current?: bool}"),
-        row<"layer.set">(
-            "Set Layer Properties", {},
-            "{name, on?, frozen?, locked?, plot?, color?, linetype?, lineweight?, transparency?, "
-            "description?, newVpFreeze?, plotStyle? (named plot style), newName?}"),
-        row<"layer.current">("Make Current", {"Format", "Layer Tools", "Make Current"}, "{name}")
-            .alias({"clayer"}),
+        wired(row<"layer">("Layers", {"Format", "Layers"},
+                           "{} → layers, states (typed -LAYER: option prompts)")
+                  .alias({"la", "layers", "-layer"})
+                  .machine(),
+              &ly::run_list, &ly::prompts::start_layer),
+        wired(row<"layer.new">("New Layer", {},
+                               "{name, color?, linetype?, lineweight? (mm), current?: bool}"),
+              &ly::run_new),
+        wired(row<"layer.set">("Set Layer Properties", {},
+                               "{name, on?, frozen?, locked?, plot?, color?, linetype?, "
+                               "lineweight?, transparency?, description?, newVpFreeze?, "
+                               "plotStyle? (named plot style), newName?}"),
+              &ly::run_set),
+        wired(row<"layer.current">("Make Current", {"Format", "Layer Tools", "Make Current"},
+                                   "{name}")
+                  .alias({"clayer"}),
+              &ly::run_current),
         row<"layer.delete">("Delete Layer", {}, "{name}"),
         row<"laymcur">("Make Object's Layer Current", {}, handles),
         row<"laymch">("Layer Match", {"Format", "Layer Tools", "Layer Match"}, "{handles?, layer}"),
@@ -1487,11 +1495,17 @@ Rows layer_specs() {
         row<"layon">("Turn All Layers On", {}, ""),
         row<"laythw">("Thaw All Layers", {}, ""),
         row<"layerp">("Previous Layer", {"Format", "Layer Tools", "Previous Layer"}, ""),
-        row<"layerstate.save">("Save Layer State", {"Format", "Layer States Manager..."}, "{name}"),
-        row<"layerstate.restore">("Restore Layer State", {}, "{name}"),
-        row<"layerstate.list">("List Layer States", {}, "{} → states").no_undo(),
-        row<"layerstate.delete">("Delete Layer State", {}, "{name}"),
-        row<"layerstate.rename">("Rename Layer State", {}, "{from, to}"),
+        wired(row<"layerstate.save">("Save Layer State", {"Format", "Layer States Manager..."},
+                                     "{name}"),
+              &ly::run_state_save),
+        wired(row<"layerstate.restore">("Restore Layer State", {}, "{name}"),
+              &ly::run_state_restore),
+        wired(row<"layerstate.list">("List Layer States", {}, "{} → states").no_undo(),
+              &ly::run_state_list),
+        wired(row<"layerstate.delete">("Delete Layer State", {}, "{name}"),
+              &ly::run_state_delete),
+        wired(row<"layerstate.rename">("Rename Layer State", {}, "{from, to}"),
+              &ly::run_state_rename),
         row<"laymrg">("Layer Merge", {"Format", "Layer Tools", "Layer Merge"},
                       "{from: [names], to} (the from layers' objects move to `to`, then the from "
                       "layers are deleted)")

@@ -562,7 +562,10 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`annovisible.toggle`, `script`, `aliasedit`, `reinit`, `audit`, `recover`, "
                  "`compare`, `compare.next`, `compare.previous`, `compareclose`, "
                  "`drawingrecovery`, "
-                 "`isodraft`, `isoplane`");
+                 "`isodraft`, `isoplane`, "
+                 "`layer`, `layer.new`, `layer.set`, `layer.current`, `layerstate.save`, "
+                 "`layerstate.restore`, `layerstate.list`, `layerstate.delete`, "
+                 "`layerstate.rename`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -578,7 +581,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`polygon`, `donut`, `ellipse`, `ellipse.axis`, `ellipse.arc`, `isodraft`, "
                  "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`, "
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
-                 "`wipeout`, `grip`, `break`, `join`");
+                 "`wipeout`, `grip`, `break`, `join`, `layer`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
