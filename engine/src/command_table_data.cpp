@@ -35,6 +35,7 @@
 #include "zendral_engine/cmd/join.hpp"
 #include "zendral_engine/cmd/layer.hpp"
 #include "zendral_engine/cmd/matchprop.hpp"
+#include "zendral_engine/cmd/layer_prompts.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
@@ -1469,18 +1470,23 @@ Rows layer_specs() {
     namespace ly = cmd::layer;
     const std::string_view handles = "{handles?}";
     return {
-        row<"layer">("Layers", {"Format", "Layers"},
-                     "{} → layers, states (typed -LAYER: option prompts)")
-            .alias({"la", "layers", "-layer"})
-            .machine(),
-        row<"layer.new">("New Layer", {},
-                         "{name, color?, linetype?, lineweight? (mm), current?: bool}"),
-        row<"layer.set">(
-            "Set Layer Properties", {},
-            "{name, on?, frozen?, locked?, plot?, color?, linetype?, lineweight?, transparency?, "
-            "description?, newVpFreeze?, plotStyle? (named plot style), newName?}"),
-        row<"layer.current">("Make Current", {"Format", "Layer Tools", "Make Current"}, "{name}")
-            .alias({"clayer"}),
+        wired(row<"layer">("Layers", {"Format", "Layers"},
+                           "{} → layers, states (typed -LAYER: option prompts)")
+                  .alias({"la", "layers", "-layer"})
+                  .machine(),
+              &ly::run_list, &ly::prompts::start_layer),
+        wired(row<"layer.new">("New Layer", {},
+                               "{name, color?, linetype?, lineweight? (mm), current?: bool}"),
+              &ly::run_new),
+        wired(row<"layer.set">("Set Layer Properties", {},
+                               "{name, on?, frozen?, locked?, plot?, color?, linetype?, "
+                               "lineweight?, transparency?, description?, newVpFreeze?, "
+                               "plotStyle? (named plot style), newName?}"),
+              &ly::run_set),
+        wired(row<"layer.current">("Make Current", {"Format", "Layer Tools", "Make Current"},
+                                   "{name}")
+                  .alias({"clayer"}),
+              &ly::run_current),
         wired(row<"layer.delete">("Delete Layer", {}, "{name}"), &ly::run_delete),
         wired(row<"laymcur">("Make Object's Layer Current", {}, handles), &ly::run_laymcur),
         wired(row<"laymch">("Layer Match", {"Format", "Layer Tools", "Layer Match"},
@@ -1509,11 +1515,17 @@ Rows layer_specs() {
         wired(row<"laythw">("Thaw All Layers", {}, ""), &ly::run_laythw),
         wired(row<"layerp">("Previous Layer", {"Format", "Layer Tools", "Previous Layer"}, ""),
               &ly::run_layerp),
-        row<"layerstate.save">("Save Layer State", {"Format", "Layer States Manager..."}, "{name}"),
-        row<"layerstate.restore">("Restore Layer State", {}, "{name}"),
-        row<"layerstate.list">("List Layer States", {}, "{} → states").no_undo(),
-        row<"layerstate.delete">("Delete Layer State", {}, "{name}"),
-        row<"layerstate.rename">("Rename Layer State", {}, "{from, to}"),
+        wired(row<"layerstate.save">("Save Layer State", {"Format", "Layer States Manager..."},
+                                     "{name}"),
+              &ly::run_state_save),
+        wired(row<"layerstate.restore">("Restore Layer State", {}, "{name}"),
+              &ly::run_state_restore),
+        wired(row<"layerstate.list">("List Layer States", {}, "{} → states").no_undo(),
+              &ly::run_state_list),
+        wired(row<"layerstate.delete">("Delete Layer State", {}, "{name}"),
+              &ly::run_state_delete),
+        wired(row<"layerstate.rename">("Rename Layer State", {}, "{from, to}"),
+              &ly::run_state_rename),
         wired(row<"laymrg">("Layer Merge", {"Format", "Layer Tools", "Layer Merge"},
                             "{from: [names], to} (the from layers' objects move to `to`, then "
                             "the from layers are deleted)")

@@ -563,7 +563,10 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`compare`, `compare.next`, `compare.previous`, `compareclose`, "
                  "`drawingrecovery`, "
                  "`linetype`, `-linetype`, `hatch.patterns`, "
-                 "`isodraft`, `isoplane`");
+                 "`isodraft`, `isoplane`, "
+                 "`layer`, `layer.new`, `layer.set`, `layer.current`, `layerstate.save`, "
+                 "`layerstate.restore`, `layerstate.list`, `layerstate.delete`, "
+                 "`layerstate.rename`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -581,7 +584,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
                  "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
                  "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
-                 "`-linetype`");
+                 "`-linetype`, `layer`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -149,6 +149,22 @@ std::optional<std::vector<std::string>> layer_state_chunks(const Drawing& drawin
     return versioned("states", states);
 }
 
+std::optional<std::vector<std::string>> header_text_chunks(const Drawing& drawing) {
+    std::string vars = "{";
+    for (const auto& [name, value] : drawing.header.vars) {
+        if (!name.starts_with(kOwnHeaderPrefix)) continue;
+        const auto* text = std::get_if<HVal::Str>(&value.value);
+        if (text == nullptr) continue;
+        if (vars.size() > 1) vars += ',';
+        zendral_base::append_json_string(vars, name);
+        vars += ':';
+        zendral_base::append_json_string(vars, text->value);
+    }
+    if (vars.size() == 1) return std::nullopt;
+    vars += '}';
+    return versioned("vars", vars);
+}
+
 std::optional<std::vector<std::string>> plot_style_chunks(const Drawing& drawing) {
     if (drawing.plot_style_tables.empty()) return std::nullopt;
     std::string tables = "[";

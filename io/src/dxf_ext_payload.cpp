@@ -13,6 +13,7 @@
 
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_model/plot_style_file.hpp"
 
 namespace zendral_io::dxf_ext {
@@ -133,6 +134,22 @@ std::optional<std::vector<zendral_model::LayerState>> parse_layer_states(std::st
     return std::move(*states);
 }
 
+std::optional<std::vector<std::pair<std::string, std::string>>>
+parse_header_texts(std::string_view text) {
+    const auto object = payload_object(text);
+    if (!object) return std::nullopt;
+    const auto vars = object->find("vars");
+    if (vars == object->end()) return std::vector<std::pair<std::string, std::string>>{};
+    if (!vars->is_object() || vars->size() > kMaxHeaderTexts) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [key, value] : vars->items()) {
+        std::string name = zendral_model::Header::normalize(key);
+        if (!name.starts_with(kOwnHeaderPrefix) || !value.is_string()) continue;
+        out.emplace_back(std::move(name), value.get<std::string>());
+    }
+    return out;
+}
+
 std::optional<std::vector<zendral_model::PlotStyleTable>> parse_plot_styles(std::string_view text) {
     const auto object = payload_object(text);
     if (!object) return std::nullopt;
@@ -211,6 +228,14 @@ void read_layer_states(const dxf_read::Objects& objects, Drawing& d) {
     const auto text = dxf_read::xrecord_text(objects, "ZENDRAL_LAYERSTATES");
     if (!text) return;
     if (auto states = parse_layer_states(*text)) d.layer_states = std::move(*states);
+}
+
+void read_header_texts(const dxf_read::Objects& objects, Drawing& d) {
+    const auto text = dxf_read::xrecord_text(objects, "ZENDRAL_HEADERTEXT");
+    if (!text) return;
+    const auto vars = parse_header_texts(*text);
+    if (!vars) return;
+    for (const auto& [name, value] : *vars) d.header.set_str(name, value);
 }
 
 void read_plot_styles(const dxf_read::Objects& objects, Drawing& d) {

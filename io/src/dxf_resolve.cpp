@@ -210,6 +210,7 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     dxf_ext::read_anno(objects, d);
     dxf_ext::read_layer_states(objects, d);
     dxf_ext::read_plot_styles(objects, d);
+    dxf_ext::read_header_texts(objects, d);
     mleader_styles(objects, rx, d);
     // Multileaders from the pending records: absent, their reader is not in this build.
     paper_views(objects, d);

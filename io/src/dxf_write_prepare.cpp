@@ -141,6 +141,7 @@ PrepHooks PrepHooks::standard() {
     h.layer_state_chunks = [](const Drawing& d) { return dxf_ext::layer_state_chunks(d); };
     h.plot_style_chunks = [](const Drawing& d) { return dxf_ext::plot_style_chunks(d); };
     h.anno_chunks = [](const Drawing& d) { return dxf_ext::anno_chunks(d); };
+    h.header_text_chunks = [](const Drawing& d) { return dxf_ext::header_text_chunks(d); };
     return h;
 }
 
@@ -434,6 +435,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     add_app("ZENDRAL_LAYERSTATES", hooks.layer_state_chunks(saved));
     add_app("ZENDRAL_PLOTSTYLES", hooks.plot_style_chunks(saved));
     add_app("ZENDRAL_ANNOTATION", hooks.anno_chunks(saved));
+    add_app("ZENDRAL_HEADERTEXT", hooks.header_text_chunks(saved));
 
     // Scales; one without a usable factor is left out of the file.
     prep.scale_dictionary = w.allocate_hex();

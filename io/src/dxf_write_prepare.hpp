@@ -126,6 +126,7 @@ struct PrepHooks {
     Chunks layer_state_chunks;
     Chunks plot_style_chunks;
     Chunks anno_chunks;
+    Chunks header_text_chunks;
 
     static PrepHooks standard();
 };

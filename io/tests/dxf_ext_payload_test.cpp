@@ -129,6 +129,18 @@ struct PayloadDrawing {
         thick.description = "für Ränder \\ breit";
         d.plot_style_tables.push_back(*PlotStyleTable::builtin("monochrome.ctb"));
         d.plot_style_tables.push_back(PlotStyleTable::named("Stifte.stb", "Öl\\Wasser", {thick}));
+
+        // The layer snapshots, kept as header texts that the HEADER section
+        // does not carry: one far longer than a DXF string group, with
+        // backslashes and two-byte characters in its names.
+        std::vector<Layer> many;
+        for (int i = 0; i < 400; ++i)
+            many.push_back(Layer::make(std::to_string(i) + " Wände\\Außen " + times("ä", 100)));
+        std::string snapshot;
+        append_json(snapshot, many);
+        d.header.set_str("ZENDRAL_LAYERP", snapshot);
+        d.header.set_str("ZENDRAL_LAYISO", "[]");
+        d.header.set("ZENDRAL_NUMBER", HVal::Int{5}); // not a text: not stored
     }
 };
 
@@ -165,6 +177,8 @@ void expect_payloads_equal(const Drawing& want, const Drawing& got, const std::s
     for (std::size_t i = 0; i < want.plot_style_tables.size(); ++i)
         EXPECT_EQ(got.plot_style_tables[i], want.plot_style_tables[i]) << where << " table " << i;
     EXPECT_EQ(header_text(got, "CANNOSCALE"), header_text(want, "CANNOSCALE")) << where;
+    EXPECT_EQ(header_text(got, "ZENDRAL_LAYERP"), header_text(want, "ZENDRAL_LAYERP")) << where;
+    EXPECT_EQ(header_text(got, "ZENDRAL_LAYISO"), header_text(want, "ZENDRAL_LAYISO")) << where;
     EXPECT_EQ(got.header.i64("ANNOALLVISIBLE", -1), want.header.i64("ANNOALLVISIBLE", -1)) << where;
     for (const auto& [name, block] : want.blocks) {
         const auto it = got.blocks.find(name);
@@ -203,7 +217,7 @@ TEST(DxfExtPayload, LongPayloadTravelsInManyPiecesWithEscapedBackslashes) {
     const PayloadDrawing f;
     const auto tags = dxf_write::tags_for(f.d, Version::R2018, Version::R2018);
     for (const char* name : {"ZENDRAL_CONSTRAINTS", "ZENDRAL_LAYERSTATES", "ZENDRAL_PLOTSTYLES",
-                             "ZENDRAL_ANNOTATION"}) {
+                             "ZENDRAL_ANNOTATION", "ZENDRAL_HEADERTEXT"}) {
         const auto p = pieces(tags, name);
         ASSERT_FALSE(p.empty()) << name;
         std::string joined;
@@ -274,6 +288,9 @@ TEST(DxfExtPayload, PayloadsThatDoNotParseAreIgnoredWhole) {
         {"ZENDRAL_LAYERSTATES", R"({"version":1,"states":[)"},
         {"ZENDRAL_PLOTSTYLES", R"({"version":1,"tables":{}})"},
         {"ZENDRAL_PLOTSTYLES", R"({"version":1,"tables":[]}x)"},
+        {"ZENDRAL_HEADERTEXT", R"({"version":2,"vars":{"ZENDRAL_LAYERP":"[]"}})"},
+        {"ZENDRAL_HEADERTEXT", R"({"version":1,"vars":[["ZENDRAL_LAYERP","[]"]]})"},
+        {"ZENDRAL_HEADERTEXT", R"({"version":1,"vars":{"ZENDRAL_LAYERP":"[]")"},
     };
     for (const Case& c : cases) {
         const Drawing broken = read_back(with_payload(tags, c.record, c.text), Version::R2018, false);
@@ -395,6 +412,38 @@ TEST(DxfExtPayload, OtherPayloadForms) {
     EXPECT_EQ((*t)[0].name, "A.stb");
     EXPECT_EQ((*t)[1].name, "a.STB");
     EXPECT_EQ((*t)[0], zendral_model::PlotStyleTable::sanitized((*t)[0]));
+}
+
+TEST(DxfExtPayload, HeaderTextPayloadForms) {
+    using Vars = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(dxf_ext::parse_header_texts(R"({"version":1})"), Vars{});
+    // Names are normalised; other programs' names and values that are not
+    // texts are passed over one by one.
+    EXPECT_EQ(dxf_ext::parse_header_texts(
+                  R"({"version":1,"vars":{"$zendral_layiso":"b","CLAYER":"x","ZENDRAL_A":1,)"
+                  R"("ZENDRAL_LAYERP":"a"}})"),
+              (Vars{{"ZENDRAL_LAYISO", "b"}, {"ZENDRAL_LAYERP", "a"}}));
+    EXPECT_FALSE(dxf_ext::parse_header_texts(R"({"vars":{}})").has_value());
+    EXPECT_FALSE(dxf_ext::parse_header_texts(R"({"version":1,"vars":"x"})").has_value());
+
+    std::string at_limit = R"({"version":1,"vars":{)";
+    for (std::size_t i = 0; i < dxf_ext::kMaxHeaderTexts; ++i)
+        at_limit += (i > 0 ? ",\"ZENDRAL_" : "\"ZENDRAL_") + std::to_string(i) + "\":\"t\"";
+    const std::string over = at_limit + R"(,"ZENDRAL_X":"t"}})";
+    at_limit += "}}";
+    const auto taken = dxf_ext::parse_header_texts(at_limit);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->size(), dxf_ext::kMaxHeaderTexts);
+    EXPECT_FALSE(dxf_ext::parse_header_texts(over).has_value());
+
+    // Only the system's own text variables are stored.
+    Drawing d = Drawing::new_metric();
+    EXPECT_FALSE(dxf_ext::header_text_chunks(d).has_value());
+    d.header.set("ZENDRAL_N", HVal::Int{3});
+    EXPECT_FALSE(dxf_ext::header_text_chunks(d).has_value());
+    d.header.set_str("ZENDRAL_LAYERP", "[]");
+    EXPECT_EQ(dxf_ext::header_text_chunks(d),
+              std::vector<std::string>{R"({"version":1,"vars":{"ZENDRAL_LAYERP":"[]"}})"});
 }
 
 // Each list at its limit is taken; one more and the payload is ignored.

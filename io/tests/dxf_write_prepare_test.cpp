@@ -131,6 +131,7 @@ PrepHooks hooks() {
     h.layer_state_chunks = none;
     h.plot_style_chunks = none;
     h.anno_chunks = none;
+    h.header_text_chunks = none;
     return h;
 }
 

@@ -1,6 +1,7 @@
 // The reading side of the system's own JSON payloads, stored in named
 // XRECORDs of the root dictionary: the annotation data, the constraints with
-// the parametric data, the saved layer states and the plot style tables.
+// the parametric data, the saved layer states, the plot style tables and the
+// system's own header texts.
 //
 //   if (auto p = dxf_ext::parse_anno(text)) dxf_ext::apply_anno(drawing, std::move(*p));
 //
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zendral_model/anno_scale.hpp"
@@ -32,6 +34,7 @@ inline constexpr std::size_t kMaxAnnoBlocks = 1'000'000;
 inline constexpr std::size_t kMaxConstraints = 1'000'000;
 inline constexpr std::size_t kMaxLayerStates = 100'000;
 inline constexpr std::size_t kMaxPlotStyleTables = 1000;
+inline constexpr std::size_t kMaxHeaderTexts = 1000;
 // Scales kept on one object.
 inline constexpr std::size_t kMaxObjectScales = 1000;
 
@@ -57,6 +60,12 @@ struct Payload {
 std::optional<AnnoPayload> parse_anno(std::string_view text);
 std::optional<Payload> parse_constraints(std::string_view text);
 std::optional<std::vector<zendral_model::LayerState>> parse_layer_states(std::string_view text);
+// The header texts: each entry whose name, normalised, begins with
+// "ZENDRAL_" and whose value is a text, in name order; other entries are
+// passed over. None when the payload does not parse or holds more than
+// kMaxHeaderTexts entries.
+std::optional<std::vector<std::pair<std::string, std::string>>>
+parse_header_texts(std::string_view text);
 // The tables repaired for use; those left without a name are dropped.
 std::optional<std::vector<zendral_model::PlotStyleTable>> parse_plot_styles(std::string_view text);
 
@@ -75,5 +84,6 @@ void read_constraints(const dxf_read::Objects& objects, zendral_model::Drawing& 
 void read_anno(const dxf_read::Objects& objects, zendral_model::Drawing& d);
 void read_layer_states(const dxf_read::Objects& objects, zendral_model::Drawing& d);
 void read_plot_styles(const dxf_read::Objects& objects, zendral_model::Drawing& d);
+void read_header_texts(const dxf_read::Objects& objects, zendral_model::Drawing& d);
 
 } // namespace zendral_io::dxf_ext

@@ -60,10 +60,17 @@ std::vector<std::string> json_chunks(std::string_view text);
 // JSON reader decodes it back to a backslash.
 std::string escape_backslashes(std::string_view json);
 
+// The prefix of the header variables that only this system reads.
+inline constexpr std::string_view kOwnHeaderPrefix = "ZENDRAL_";
+
 // The text chunks of the stored payloads; none when there is nothing to store.
 std::optional<std::vector<std::string>> anno_chunks(const zendral_model::Drawing& drawing);
 std::optional<std::vector<std::string>> constraint_chunks(const zendral_model::Drawing& drawing);
 std::optional<std::vector<std::string>> layer_state_chunks(const zendral_model::Drawing& drawing);
 std::optional<std::vector<std::string>> plot_style_chunks(const zendral_model::Drawing& drawing);
+// The system's own header texts, which the HEADER section's fixed list does
+// not carry: every text variable named "ZENDRAL_..." (the layer snapshots),
+// as {"version":1,"vars":{name: text, ...}}.
+std::optional<std::vector<std::string>> header_text_chunks(const zendral_model::Drawing& drawing);
 
 } // namespace zendral_io::dxf_ext
