@@ -37,6 +37,7 @@
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/point.hpp"
+#include "zendral_engine/cmd/props.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
@@ -1670,13 +1671,16 @@ Rows exchange_specs() {
 Rows props_specs() {
     const std::string_view no_in_use = "{name} (not Standard, the current style or one in use)";
     return {
-        row<"properties">("Properties", {"Modify", "Properties"},
-                          "{handles?} → properties of the selection")
-            .alias({"pr", "props", "ch"})
-            .no_undo(),
-        row<"properties.set">(
-            "Set Properties", {},
-            R"~({handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: "ByLayer" | "ByBlock" | 0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>})~"),
+        wired(row<"properties">("Properties", {"Modify", "Properties"},
+                                "{handles?} → properties of the selection")
+                  .alias({"pr", "props", "ch"})
+                  .no_undo(),
+              &cmd::props::run_get),
+        wired(
+            row<"properties.set">(
+                "Set Properties", {},
+                R"~({handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: "ByLayer" | "ByBlock" | 0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>})~"),
+            &cmd::props::run_set),
         row<"matchprop">(
             "Match Properties", {"Modify", "Match Properties"},
             "{source, targets?: [hex] (default: selection), properties?: [name] | {name: bool} "
@@ -1686,9 +1690,10 @@ Rows props_specs() {
             "dimension, text, hatch, polyline, viewport, table, multileader)} → {changed}")
             .alias({"ma", "painter"})
             .machine(),
-        row<"color">("Color...", {"Format", "Color..."},
-                     R"~({color: "ByLayer" | "red" | 1..255 | "r,g,b"})~")
-            .alias({"col", "colour"}),
+        wired(row<"color">("Color...", {"Format", "Color..."},
+                           R"~({color: "ByLayer" | "red" | 1..255 | "r,g,b"})~")
+                  .alias({"col", "colour"}),
+              &cmd::props::run_color),
         row<"linetype">(
             "Linetype...", {"Format", "Linetype..."},
             R"~({current?: name, load?: name | "*" (with a file: comma-separated names, wildcards), file?: path to a .lin file | text?: its contents, reload?: bool})~")
@@ -1701,13 +1706,19 @@ Rows props_specs() {
             .check(&always),
         row<"-linetype">("Linetype", {}, "{current?, load?, file? | text?, reload?} (as LINETYPE)")
             .machine(),
-        row<"lweight">("Lineweight...", {"Format", "Lineweight..."}, "{lineweight: mm | ByLayer}")
-            .alias({"lw", "lineweight"}),
-        row<"ltscale">("Linetype Scale", {}, "{scale}").alias({"lts"}),
-        row<"units">("Units...", {"Format", "Units..."},
-                     "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
-            .alias({"un"}),
-        row<"limits">("Drawing Limits", {"Format", "Drawing Limits"}, "{min: [x,y], max: [x,y]}"),
+        wired(row<"lweight">("Lineweight...", {"Format", "Lineweight..."},
+                             "{lineweight: mm | ByLayer}")
+                  .alias({"lw", "lineweight"}),
+              &cmd::props::run_lweight),
+        wired(row<"ltscale">("Linetype Scale", {}, "{scale}").alias({"lts"}),
+              &cmd::props::run_ltscale),
+        wired(row<"units">("Units...", {"Format", "Units..."},
+                           "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
+                  .alias({"un"}),
+              &cmd::props::run_units),
+        wired(row<"limits">("Drawing Limits", {"Format", "Drawing Limits"},
+                            "{min: [x,y], max: [x,y]}"),
+              &cmd::props::run_limits),
         row<"style">("Text Style...", {"Format", "Text Style..."},
                      "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), "
                      "backwards?, upsideDown?, "
@@ -1744,8 +1755,9 @@ Rows props_specs() {
                             "annotative?, current?} "
                             "→ styles")
             .alias({"mls"}),
-        row<"ddptype">("Point Style...", {"Format", "Point Style..."}, "{pdmode, pdsize}")
-            .alias({"ptype"}),
+        wired(row<"ddptype">("Point Style...", {"Format", "Point Style..."}, "{pdmode, pdsize}")
+                  .alias({"ptype"}),
+              &cmd::props::run_ptype),
         row<"rename">(
             "Rename...", {"Format", "Rename..."},
             "{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|view|ucs, from, "
