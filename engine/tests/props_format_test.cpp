@@ -70,8 +70,8 @@ TEST(PropsFormatLweight, MillimetresAndWords) {
         std::int64_t celweight;
     };
     const std::vector<Case> cases = {
-        {0.25, 25}, {0.004, 0}, {5, 211}, {-1, 0}, {0.125, 13}, {"BYBLOCK", -2},
-        {"ByLayer", -1}, {"default", -3},
+        {0.25, 25},  {0.004, 0},      {5, 211},        {-1, 0},
+        {0.125, 13}, {"BYBLOCK", -2}, {"ByLayer", -1}, {"default", -3},
     };
     for (const Case& c : cases) {
         FormatSheet t;
@@ -80,10 +80,14 @@ TEST(PropsFormatLweight, MillimetresAndWords) {
         EXPECT_EQ(*t.var("CELWEIGHT"), HVal(HVal::Int{c.celweight})) << c.value.dump();
     }
     FormatSheet t;
-    t.refused("lweight", {{"lineweight", "0.25"}}, "invalid parameters for `lweight`: bad lineweight");
-    t.refused("lweight", {{"lineweight", true}}, "invalid parameters for `lweight`: bad lineweight");
-    t.refused("lweight", json::object(), "invalid parameters for `lweight`: `lineweight` is required");
-    t.refused("lweight", json(nullptr), "invalid parameters for `lweight`: `lineweight` is required");
+    t.refused("lweight", {{"lineweight", "0.25"}},
+              "invalid parameters for `lweight`: bad lineweight");
+    t.refused("lweight", {{"lineweight", true}},
+              "invalid parameters for `lweight`: bad lineweight");
+    t.refused("lweight", json::object(),
+              "invalid parameters for `lweight`: `lineweight` is required");
+    t.refused("lweight", json(nullptr),
+              "invalid parameters for `lweight`: `lineweight` is required");
 }
 
 TEST(PropsFormatLtscale, PositiveScalesOnly) {
@@ -92,8 +96,10 @@ TEST(PropsFormatLtscale, PositiveScalesOnly) {
     ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(r->get(), (json{{"message", "Regenerating model."}}));
     EXPECT_EQ(*t.var("LTSCALE"), HVal(HVal::Real{2.0}));
-    t.refused("ltscale", {{"scale", 0}}, "invalid parameters for `ltscale`: scale must be positive");
-    t.refused("ltscale", {{"scale", -3}}, "invalid parameters for `ltscale`: scale must be positive");
+    t.refused("ltscale", {{"scale", 0}},
+              "invalid parameters for `ltscale`: scale must be positive");
+    t.refused("ltscale", {{"scale", -3}},
+              "invalid parameters for `ltscale`: scale must be positive");
     t.refused("ltscale", {{"scale", "2"}},
               "invalid parameters for `ltscale`: `scale` (number) is required");
 }
@@ -105,7 +111,8 @@ TEST(PropsFormatPtype, ModesAndSizes) {
         EXPECT_EQ(*t.var("PDMODE"), HVal(HVal::Int{mode}));
     }
     FormatSheet t;
-    const std::string message = "invalid parameters for `ddptype`: `pdmode` must be 0..4, plus 32 and/or 64";
+    const std::string message =
+        "invalid parameters for `ddptype`: `pdmode` must be 0..4, plus 32 and/or 64";
     for (json mode : {json(5), json(31), json(37), json(-1), json(101), json(3.0), json("3")})
         t.refused("ddptype", {{"pdmode", mode}, {"pdsize", 2}}, message);
 
@@ -113,7 +120,8 @@ TEST(PropsFormatPtype, ModesAndSizes) {
     ASSERT_TRUE(t.run("ddptype", {{"pdmode", nullptr}, {"pdsize", -5}}).ok());
     EXPECT_EQ(*t.var("PDSIZE"), HVal(HVal::Real{-5.0}));
     EXPECT_EQ(*t.var("PDMODE"), HVal(HVal::Int{0}));
-    t.refused("ddptype", {{"pdsize", "big"}}, "invalid parameters for `ddptype`: `pdsize` must be a number");
+    t.refused("ddptype", {{"pdsize", "big"}},
+              "invalid parameters for `ddptype`: `pdsize` must be a number");
 
     const auto before = t.s.docs[t.s.current].drawing;
     ASSERT_TRUE(t.run("ddptype", json::object()).ok());
@@ -124,8 +132,8 @@ TEST(PropsFormatUnits, WritesWithinRangesAndReadsBack) {
     FormatSheet t;
     auto r = t.run("units", {{"lunits", 0}, {"luprec", 12}, {"aunits", 3}, {"insunits", 99}});
     ASSERT_TRUE(r.ok()) << error_text(r);
-    EXPECT_EQ(r->get(), (json{{"lunits", 1}, {"luprec", 8}, {"aunits", 3}, {"auprec", 0},
-                              {"insunits", 24}}));
+    EXPECT_EQ(r->get(),
+              (json{{"lunits", 1}, {"luprec", 8}, {"aunits", 3}, {"auprec", 0}, {"insunits", 24}}));
     EXPECT_EQ(*t.var("LUNITS"), HVal(HVal::Int{1}));
     EXPECT_EQ(*t.var("INSUNITS"), HVal(HVal::Int{24}));
 
@@ -142,8 +150,8 @@ TEST(PropsFormatUnits, MissingVariablesReadAsTheirDefaults) {
     const auto before = t.s.docs[t.s.current].drawing;
     auto r = t.run("units", json::object());
     ASSERT_TRUE(r.ok()) << error_text(r);
-    EXPECT_EQ(r->get(), (json{{"lunits", 2}, {"luprec", 4}, {"aunits", 0}, {"auprec", 0},
-                              {"insunits", 1}}));
+    EXPECT_EQ(r->get(),
+              (json{{"lunits", 2}, {"luprec", 4}, {"aunits", 0}, {"auprec", 0}, {"insunits", 1}}));
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     EXPECT_TRUE(t.s.docs[t.s.current].undo.empty());
 }
@@ -153,7 +161,8 @@ TEST(PropsFormatLimits, CornersAsGiven) {
     ASSERT_TRUE(t.run("limits", {{"min", {10, 10}}, {"max", "0,0"}}).ok());
     EXPECT_EQ(*t.var("LIMMIN"), HVal(HVal::Point{{10, 10, 0}}));
     EXPECT_EQ(*t.var("LIMMAX"), HVal(HVal::Point{{0, 0, 0}}));
-    t.refused("limits", {{"max", {1, 1}}}, "invalid parameters for `limits`: `min` ([x, y]) is required");
+    t.refused("limits", {{"max", {1, 1}}},
+              "invalid parameters for `limits`: `min` ([x, y]) is required");
     t.refused("limits", {{"min", {1, 1}}, {"max", "far"}},
               "invalid parameters for `limits`: `max` ([x, y]) is required");
 }
@@ -162,7 +171,8 @@ TEST(PropsFormat, NoDrawingOpen) {
     zendral_engine::Session s = zendral_engine::Session::empty();
     for (const char* name : {"color", "lweight", "ltscale", "units", "limits", "ddptype"})
         EXPECT_EQ(error_text(s.execute(name, json::object())),
-                  "command `" + std::string(name) + "` is not available right now: no drawing open");
+                  "command `" + std::string(name) +
+                      "` is not available right now: no drawing open");
     // The runners themselves check their arguments first, then the drawing.
     namespace props = zendral_engine::cmd::props;
     EXPECT_EQ(error_text(props::run_units(s, json::object())), "no active document");

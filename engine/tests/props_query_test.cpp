@@ -43,7 +43,9 @@ struct QuerySheet : Sheet {
         std::vector<zendral_model::AnnoScale> list;
         for (const std::string& n : names) list.push_back(*drawing().anno_scale(n));
         ASSERT_TRUE(
-            setup().modify_entity(h, [&](zendral_model::Entity& e) { e.common.annoScales = list; }).ok());
+            setup()
+                .modify_entity(h, [&](zendral_model::Entity& e) { e.common.annoScales = list; })
+                .ok());
     }
     json record(Handle h) {
         const json out = get({{"handles", {h.hex()}}});
@@ -77,10 +79,14 @@ TEST(PropsQueryDefaults, NothingTargetedGivesTheDefaultsOfNewObjects) {
     header.set("TEXTSTYLE", HVal::Str{"Notes"});
     header.set("DIMSTYLE", HVal::Str{"ISO-25"});
     header.set("TEXTSIZE", HVal::Real{3.5});
-    const json expected = {{"color", "Red"},         {"dimStyle", "ISO-25"},
-                           {"layer", "Walls"},       {"linetype", "DASHED"},
-                           {"linetypeScale", 0.5},   {"lineweight", "0.35 mm"},
-                           {"selection", "No selection"}, {"textHeight", 3.5},
+    const json expected = {{"color", "Red"},
+                           {"dimStyle", "ISO-25"},
+                           {"layer", "Walls"},
+                           {"linetype", "DASHED"},
+                           {"linetypeScale", 0.5},
+                           {"lineweight", "0.35 mm"},
+                           {"selection", "No selection"},
+                           {"textHeight", 3.5},
                            {"textStyle", "Notes"}};
     EXPECT_EQ(t.get(nullptr), expected);
     // An empty list of handles is no target at all.
@@ -88,16 +94,16 @@ TEST(PropsQueryDefaults, NothingTargetedGivesTheDefaultsOfNewObjects) {
     std::vector<std::string> keys;
     const json defaults = t.get(nullptr);
     for (const auto& [key, value] : defaults.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"color", "dimStyle", "layer", "linetype",
-                                              "linetypeScale", "lineweight", "selection",
-                                              "textHeight", "textStyle"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"color", "dimStyle", "layer", "linetype", "linetypeScale",
+                                        "lineweight", "selection", "textHeight", "textStyle"}));
 }
 
 TEST(PropsQueryDefaults, MissingOrOddVariablesFallBack) {
     QuerySheet t;
     auto& header = t.setup().header;
-    for (const char* name : {"CECOLOR", "CELWEIGHT", "CELTSCALE", "TEXTSIZE", "CELTYPE",
-                             "TEXTSTYLE", "DIMSTYLE"})
+    for (const char* name :
+         {"CECOLOR", "CELWEIGHT", "CELTSCALE", "TEXTSIZE", "CELTYPE", "TEXTSTYLE", "DIMSTYLE"})
         header.remove(name);
     header.set("CLAYER", HVal::Int{5}); // not a text
     const json out = t.get(nullptr);
@@ -155,7 +161,8 @@ TEST(PropsQueryRecord, ALineRecordHoldsExactlyItsKeys) {
         {"bounds", {{0.0, 0.0}, {3.0, 4.0}}},
         {"color", "Red"},
         {"geometry",
-         {{"type", "line"}, {"a", {{"x", 0.0}, {"y", 0.0}, {"z", 0.0}}},
+         {{"type", "line"},
+          {"a", {{"x", 0.0}, {"y", 0.0}, {"z", 0.0}}},
           {"b", {{"x", 3.0}, {"y", 4.0}, {"z", 0.0}}}}},
         {"handle", h.hex()},
         {"layer", "Walls"},
@@ -197,8 +204,10 @@ TEST(PropsQueryRecord, MeasuresOfLinesCirclesArcsAndPolylines) {
          EntityKind{Arc{{0, 0, 0}, 2.0, 0.0, kQueryPi / 2}},
          {{"totalAngle", 90.0}, {"arcLength", kQueryPi}},
          {}},
-        {"an arc through 0", EntityKind{Arc{{0, 0, 0}, 1.0, 3 * kQueryPi / 2, kQueryPi / 2}},
-         {{"totalAngle", 180.0}}, {}},
+        {"an arc through 0",
+         EntityKind{Arc{{0, 0, 0}, 1.0, 3 * kQueryPi / 2, kQueryPi / 2}},
+         {{"totalAngle", 180.0}},
+         {}},
         {"equal angles are a whole turn",
          EntityKind{Arc{{0, 0, 0}, 3.0, 1.0, 1.0}},
          {{"totalAngle", 360.0}, {"arcLength", 2 * kQueryPi * 3.0}},
@@ -287,7 +296,8 @@ TEST(PropsQueryTargets, BadHandlesFailAndNothingIsRecorded) {
     auto r = t.s.execute("properties", {{"handles", "1A"}});
     EXPECT_EQ(error_text(r), "`handles` must be an array of object handles, got \"1A\"");
     r = t.s.execute("properties", {{"handles", {"zz"}}});
-    EXPECT_EQ(error_text(r), "`handles`: \"zz\" is not an object handle (a hex string such as \"1A2\")");
+    EXPECT_EQ(error_text(r),
+              "`handles`: \"zz\" is not an object handle (a hex string such as \"1A2\")");
 
     t.line({0, 0}, {1, 0});
     const auto before = t.s.docs[t.s.current].drawing;

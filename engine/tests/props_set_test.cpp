@@ -42,7 +42,8 @@ constexpr double kSetPi = 3.141592653589793;
 
 struct SetSheet : Sheet {
     SetSheet() {
-        setup().linetypes.push_back(zendral_model::Linetype::simple("DASHED", "Dashed", {0.5, -0.25}));
+        setup().linetypes.push_back(
+            zendral_model::Linetype::simple("DASHED", "Dashed", {0.5, -0.25}));
     }
     // properties.set on the handles with the other keys of `args`.
     zendral_engine::EngineResult<zendral_engine::JsonValue> change(std::vector<Handle> handles,
@@ -69,7 +70,7 @@ struct SetSheet : Sheet {
 };
 
 EntityKind set_text_kind(zendral_model::HAlign h = zendral_model::HAlign::left,
-                     std::optional<zendral_model::Vec3> align = std::nullopt) {
+                         std::optional<zendral_model::Vec3> align = std::nullopt) {
     Text t;
     t.insert = {1, 1, 0};
     t.alignPt = align;
@@ -107,9 +108,12 @@ TEST(PropsSetCommon, ColourValues) {
         Color expected;
     };
     const std::vector<Case> cases = {
-        {0, Color::ByBlock{}},          {256, Color::ByLayer{}},
-        {-1, Color::ByLayer{}},         {7, Color::Index{7}},
-        {"red", Color::Index{1}},       {"ByBlock", Color::ByBlock{}},
+        {0, Color::ByBlock{}},
+        {256, Color::ByLayer{}},
+        {-1, Color::ByLayer{}},
+        {7, Color::Index{7}},
+        {"red", Color::Index{1}},
+        {"ByBlock", Color::ByBlock{}},
         {"255,0,0", Color::True{{255, 0, 0}}},
     };
     SetSheet t;
@@ -128,9 +132,9 @@ TEST(PropsSetCommon, TransparencyValues) {
         Transparency expected;
     };
     const std::vector<Case> cases = {
-        {"45 %", Transparency::of_percent(45)},  {"45%%", Transparency::of_percent(45)},
-        {89.5, Transparency::of_percent(90)},    {0, Transparency::of_percent(0)},
-        {"BYLAYER", Transparency::by_layer()},   {" byblock ", Transparency::by_block()},
+        {"45 %", Transparency::of_percent(45)}, {"45%%", Transparency::of_percent(45)},
+        {89.5, Transparency::of_percent(90)},   {0, Transparency::of_percent(0)},
+        {"BYLAYER", Transparency::by_layer()},  {" byblock ", Transparency::by_block()},
         {" 12 ", Transparency::of_percent(12)},
     };
     SetSheet t;
@@ -245,6 +249,24 @@ TEST(PropsSetTargets, NoTargetsOrAMissingOneChangeNothing) {
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     EXPECT_EQ(t.common(a).color, Color{Color::ByLayer{}});
     EXPECT_EQ(t.drawing().layer("Fresh"), nullptr);
+    // The same with a geometry key, whose targets are all looked at first.
+    const Handle c = t.add(EntityKind{Circle{{0, 0, 0}, 1.0}});
+    r = zendral_engine::cmd::props::run_set(t.s, {{"handles", {c.hex(), "FFFFF"}}, {"radius", 4}});
+    EXPECT_EQ(error_text(r), "no such entity Handle(1048575)");
+    EXPECT_EQ(t.kind<Circle>(c)->radius, 1.0);
+}
+
+TEST(PropsSetTargets, TargetsInPaperSpaceChangeToo) {
+    SetSheet t;
+    const zendral_model::Space paper = zendral_model::Space::paper("Layout1");
+    const Handle line = t.add(zendral_engine::edit_test::line_kind({0, 0}, {1, 0}), paper);
+    const Handle circle = t.add(EntityKind{Circle{{0, 0, 0}, 1.0}}, paper);
+    t.ok({line, circle}, {{"color", 4}});
+    t.ok({line, circle}, {{"radius", 3}, {"color", 5}});
+    EXPECT_EQ(t.common(line).color, Color{Color::Index{5}});
+    EXPECT_EQ(t.common(circle).color, Color{Color::Index{5}});
+    EXPECT_EQ(t.kind<Circle>(circle)->radius, 3.0);
+    EXPECT_EQ(t.kind<Line>(line)->b.x, 1.0);
 }
 
 TEST(PropsSetTargets, AnArgumentThatIsNoObjectOnlyCountsTheSelection) {
@@ -440,9 +462,8 @@ TEST(PropsSetGeometry, DimensionTextAndStyleDropTheDrawnBlock) {
     EXPECT_FALSE(t.kind<Dimension>(h)->block.has_value());
 
     ASSERT_TRUE(t.setup()
-                    .modify_entity(h, [](zendral_model::Entity& e) {
-                        e.kind.get<Dimension>()->block = "*D4";
-                    })
+                    .modify_entity(
+                        h, [](zendral_model::Entity& e) { e.kind.get<Dimension>()->block = "*D4"; })
                     .ok());
     t.ok({h}, {{"textOverride", "<> TYP"}});
     EXPECT_EQ(t.kind<Dimension>(h)->text, "<> TYP");
@@ -456,7 +477,7 @@ TEST(PropsSetGeometry, HatchPatterns) {
     EXPECT_EQ(t.kind<Hatch>(h)->pattern, "SOLID");
     EXPECT_TRUE(t.kind<Hatch>(h)->solid);
     EXPECT_TRUE(t.kind<Hatch>(h)->gradient.has_value()); // a solid fill keeps its gradient
-    EXPECT_TRUE(t.kind<Hatch>(h)->patternLines.empty());  // built-in: drawn from the library
+    EXPECT_TRUE(t.kind<Hatch>(h)->patternLines.empty()); // built-in: drawn from the library
 
     t.ok({h}, {{"pattern", "net"}});
     EXPECT_EQ(t.kind<Hatch>(h)->pattern, "NET");

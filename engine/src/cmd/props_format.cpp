@@ -59,8 +59,8 @@ struct UnitVar {
     std::int64_t fallback;
 };
 constexpr std::array kUnitVars{
-    UnitVar{"lunits", "LUNITS", 1, 5, 2},    UnitVar{"luprec", "LUPREC", 0, 8, 4},
-    UnitVar{"aunits", "AUNITS", 0, 4, 0},    UnitVar{"auprec", "AUPREC", 0, 8, 0},
+    UnitVar{"lunits", "LUNITS", 1, 5, 2},      UnitVar{"luprec", "LUPREC", 0, 8, 4},
+    UnitVar{"aunits", "AUNITS", 0, 4, 0},      UnitVar{"auprec", "AUPREC", 0, 8, 0},
     UnitVar{"insunits", "INSUNITS", 0, 24, 1},
 };
 
@@ -119,8 +119,8 @@ EngineResult<JsonValue> run_lweight(Session& session, const json& args) {
     } else if (v->is_number()) {
         const double mm100 = std::round(v->get<double>() * 100.0);
         // NaN cannot come from JSON text, but a caller's value may hold one.
-        weight = static_cast<std::int64_t>(std::isnan(mm100) ? 0.0
-                                                             : std::clamp(mm100, 0.0, kMaxWeight));
+        weight =
+            static_cast<std::int64_t>(std::isnan(mm100) ? 0.0 : std::clamp(mm100, 0.0, kMaxWeight));
     } else {
         return fail(bad("lweight", "bad lineweight"));
     }

@@ -106,8 +106,10 @@ bool takes_annotation_scales(KindId id) {
     case KindId::Insert:
     case KindId::Dimension:
     case KindId::MLeader:
-    case KindId::Hatch: return true;
-    default: return false;
+    case KindId::Hatch:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -159,8 +161,9 @@ json entity_props(const Drawing& drawing, const Entity& entity) {
     out["geometry"] = zendral_model::to_json_value(entity.kind);
     const zendral_geom::Bounds2 box = zendral_model::extents::entity_bounds(drawing, entity, 0);
     if (box.is_valid()) {
-        out["bounds"] = json::array({json::array({query_number(box.min.x), query_number(box.min.y)}),
-                                     json::array({query_number(box.max.x), query_number(box.max.y)})});
+        out["bounds"] =
+            json::array({json::array({query_number(box.min.x), query_number(box.min.y)}),
+                         json::array({query_number(box.max.x), query_number(box.max.y)})});
     }
     add_measures(out, entity.kind);
     return out;

@@ -53,7 +53,16 @@ constexpr double kSetPi = 3.141592653589793;
 constexpr double kMaxLineLength = 1e15;
 
 // What a geometry value must be for the kinds that use its key.
-enum class Want : std::uint8_t { Positive, NonNegative, Finite, NonZero, Point, Text, Flag, Length };
+enum class Want : std::uint8_t {
+    Positive,
+    NonNegative,
+    Finite,
+    NonZero,
+    Point,
+    Text,
+    Flag,
+    Length
+};
 
 struct GeomKey {
     KindId kind;
@@ -110,25 +119,38 @@ bool set_wanted(Want want, const json& v) {
     const std::optional<double> d = set_finite(v);
     if (!d) return false;
     switch (want) {
-    case Want::Positive: return *d > 0.0;
-    case Want::NonNegative: return *d >= 0.0;
-    case Want::NonZero: return *d != 0.0;
-    case Want::Length: return *d > 0.0 && *d < kMaxLineLength;
-    default: return true;
+    case Want::Positive:
+        return *d > 0.0;
+    case Want::NonNegative:
+        return *d >= 0.0;
+    case Want::NonZero:
+        return *d != 0.0;
+    case Want::Length:
+        return *d > 0.0 && *d < kMaxLineLength;
+    default:
+        return true;
     }
 }
 
 std::string set_wanted_message(Want want, std::string_view key) {
     const std::string k = "`" + std::string(key) + "` ";
     switch (want) {
-    case Want::Positive: return k + "must be a number greater than 0";
-    case Want::NonNegative: return k + "must be a number of 0 or more";
-    case Want::Finite: return k + "must be a number";
-    case Want::NonZero: return k + "must be a number other than 0";
-    case Want::Point: return k + "must be a point ([x, y])";
-    case Want::Text: return k + "must be a text";
-    case Want::Flag: return k + "must be true or false";
-    case Want::Length: return k + "must be a number greater than 0 and below 1e15";
+    case Want::Positive:
+        return k + "must be a number greater than 0";
+    case Want::NonNegative:
+        return k + "must be a number of 0 or more";
+    case Want::Finite:
+        return k + "must be a number";
+    case Want::NonZero:
+        return k + "must be a number other than 0";
+    case Want::Point:
+        return k + "must be a point ([x, y])";
+    case Want::Text:
+        return k + "must be a text";
+    case Want::Flag:
+        return k + "must be true or false";
+    case Want::Length:
+        return k + "must be a number greater than 0 and below 1e15";
     }
     return k + "is not valid";
 }
@@ -171,8 +193,8 @@ struct SetValues {
     zendral_model::AnnoScale anno_scale;
 
     bool any_common() const {
-        return annotative || layer || color || linetype || lineweight || ltscale ||
-               transparency || visible;
+        return annotative || layer || color || linetype || lineweight || ltscale || transparency ||
+               visible;
     }
 };
 
@@ -194,7 +216,8 @@ EngineResult<void> read_plain_values(const json& args, SetValues& out) {
         if (!out.lineweight) return fail(set_bad("bad lineweight"));
     }
     if (const json* v = member(args, "ltscale")) {
-        if (!set_wanted(Want::Positive, *v)) return fail(set_bad(set_wanted_message(Want::Positive, "ltscale")));
+        if (!set_wanted(Want::Positive, *v))
+            return fail(set_bad(set_wanted_message(Want::Positive, "ltscale")));
         out.ltscale = v->get<double>();
     }
     for (std::string_view key : {"visible", "annotative"}) {
@@ -250,30 +273,56 @@ bool known_pattern(const zendral_model::Hatch& hatch, std::string_view name) {
     return hatch::patfile::user_pattern(name).has_value();
 }
 
+// A target as found before the change: its kind and the space that holds
+// it (0 model space, n the paper space of layout n − 1), so that the change
+// goes straight to its store.
+struct FoundTarget {
+    Handle handle;
+    KindId kind;
+    std::size_t space;
+};
+
+// The document's error for a handle that no space holds.
+EngineError missing_target(Handle h) {
+    return EngineError(zendral_model::DocError{{zendral_model::DocError::NoSuchEntity{h}}});
+}
+
+std::optional<FoundTarget> find_target(const Drawing& drawing, Handle h) {
+    const zendral_model::EntityPtr* e = drawing.model.get(h);
+    std::size_t space = 0;
+    for (std::size_t i = 0; !e && i < drawing.layouts.size(); ++i) {
+        e = drawing.layouts[i].entities.get(h);
+        space = i + 1;
+    }
+    if (!e) return std::nullopt;
+    return FoundTarget{h, (*e)->kind.id(), space};
+}
+
 // Every target exists, and every geometry value suits each kind among the
-// targets that uses its key. The kinds found are returned.
-EngineResult<KindSet> check_targets(const json& args, const Drawing& drawing,
-                                    std::span<const Handle> handles) {
+// targets that uses its key. The targets are returned in order.
+EngineResult<std::vector<FoundTarget>> check_targets(const json& args, const Drawing& drawing,
+                                                     std::span<const Handle> handles) {
+    std::vector<FoundTarget> found;
+    found.reserve(handles.size());
     KindSet kinds;
     const json* pattern = member(args, "pattern");
     const bool pattern_text = pattern && pattern->is_string();
     for (Handle h : handles) {
-        const zendral_model::EntityPtr* e = drawing.entity(h);
-        if (!e) return fail(EngineError(zendral_model::DocError{{zendral_model::DocError::NoSuchEntity{h}}}));
-        kinds.set(static_cast<std::size_t>((*e)->kind.id()));
-        if (!pattern_text) continue;
-        if (const auto* hatch = (*e)->kind.get<zendral_model::Hatch>()) {
-            const std::string& name = pattern->get_ref<const std::string&>();
-            if (!known_pattern(*hatch, name))
-                return fail(set_bad("unknown hatch pattern `" + name + "`"));
-        }
+        const std::optional<FoundTarget> target = find_target(drawing, h);
+        if (!target) return fail(missing_target(h));
+        found.push_back(*target);
+        kinds.set(static_cast<std::size_t>(target->kind));
+        if (!pattern_text || target->kind != KindId::Hatch) continue;
+        const std::string& name = pattern->get_ref<const std::string&>();
+        if (!known_pattern(*(*drawing.entity(h))->kind.get<zendral_model::Hatch>(), name))
+            return fail(set_bad("unknown hatch pattern `" + name + "`"));
     }
     for (const GeomKey& g : kGeomKeys) {
         if (!kinds.test(static_cast<std::size_t>(g.kind))) continue;
         const json* v = member(args, g.key);
         if (v && !set_wanted(g.want, *v)) return fail(set_bad(set_wanted_message(g.want, g.key)));
     }
-    return kinds;
+    return found;
 }
 
 // The geometry values as read; each is used only for kinds it was checked for.
@@ -320,6 +369,21 @@ GeomValues read_geometry(const json& args) {
     return g;
 }
 
+bool uses_any_geometry(const json& args) {
+    for (const GeomKey& g : kGeomKeys)
+        if (member(args, g.key)) return true;
+    return false;
+}
+
+// The change run on the entity in model space or else in the first layout
+// that holds it; false when none does.
+bool modify_in_any_space(Drawing& drawing, Handle h, const std::function<void(Entity&)>& change) {
+    if (drawing.model.modify(h, change)) return true;
+    for (zendral_model::Layout& layout : drawing.layouts)
+        if (layout.entities.modify(h, change)) return true;
+    return false;
+}
+
 bool uses_geometry(KindId kind, const json& args) {
     for (const GeomKey& g : kGeomKeys)
         if (g.kind == kind && member(args, g.key)) return true;
@@ -338,8 +402,8 @@ void change_line(zendral_model::Line& line, const GeomValues& g) {
     const Vec2 a = line.a.xy();
     const Vec2 d = line.b.xy() - a;
     const double length = g.length.value_or(d.len());
-    const double angle = g.angle ? *g.angle * kSetRadiansPerDegree
-                                 : zendral_geom::norm_angle(std::atan2(d.y, d.x));
+    const double angle =
+        g.angle ? *g.angle * kSetRadiansPerDegree : zendral_geom::norm_angle(std::atan2(d.y, d.x));
     const Vec2 end{a.x + length * std::cos(angle), a.y + length * std::sin(angle)};
     if (end.is_finite()) put_xy(line.b, end);
 }
@@ -465,7 +529,7 @@ void change_hatch(zendral_model::Hatch& hatch, const GeomValues& g) {
 }
 
 void set_geometry_props(zendral_model::EntityKind& kind, const GeomValues& g,
-                     const std::optional<std::string>& dim_style) {
+                        const std::optional<std::string>& dim_style) {
     if (auto* line = kind.get<zendral_model::Line>()) return change_line(*line, g);
     if (auto* circle = kind.get<zendral_model::Circle>()) return change_circle(*circle, g);
     if (auto* arc = kind.get<zendral_model::Arc>()) return change_arc(*arc, g);
@@ -525,24 +589,32 @@ EngineResult<JsonValue> run_set(Session& session, const json& args) {
         auto tables = read_table_values(args, current, values);
         if (!tables) return fail(tables.error());
     }
-    auto kinds = check_targets(keyed ? args : json(nullptr), current, handles);
-    if (!kinds) return fail(kinds.error());
-
     json result = json::object();
     result["changed"] = handles.size();
 
-    // The kinds that this call changes at all; others are not copied.
+    // When only common properties change, every target changes alike and
+    // nothing depends on its kind: each target is found once, by the change
+    // itself, and a missing one undoes the whole call. Otherwise the targets
+    // are found first, for the checks by kind and to leave alone the kinds
+    // that nothing applies to.
+    const bool by_kind =
+        !keyed || !values.any_common() || values.dim_style || uses_any_geometry(args);
+    std::vector<FoundTarget> located;
     KindSet changing;
-    if (keyed) {
-        for (std::size_t k = 0; k < zendral_model::kKindCount; ++k) {
-            if (!kinds->test(k)) continue;
+    if (by_kind) {
+        auto checked = check_targets(keyed ? args : json(nullptr), current, handles);
+        if (!checked) return fail(checked.error());
+        located = std::move(*checked);
+        KindSet seen;
+        for (const FoundTarget& t : located) seen.set(static_cast<std::size_t>(t.kind));
+        for (std::size_t k = 0; keyed && k < zendral_model::kKindCount; ++k) {
             const auto kind = static_cast<KindId>(k);
-            if (values.any_common() || uses_geometry(kind, args) ||
-                (kind == KindId::Dimension && values.dim_style))
+            if (seen.test(k) && (values.any_common() || uses_geometry(kind, args) ||
+                                 (kind == KindId::Dimension && values.dim_style)))
                 changing.set(k);
         }
+        if (changing.none()) return JsonValue(std::move(result));
     }
-    if (changing.none()) return JsonValue(std::move(result));
 
     const GeomValues geometry = read_geometry(args);
     auto done = all_or_nothing(session, [&]() -> EngineResult<void> {
@@ -554,11 +626,17 @@ EngineResult<JsonValue> run_set(Session& session, const json& args) {
             set_common_props(e, values);
             set_geometry_props(e.kind, geometry, values.dim_style);
         };
-        for (Handle h : handles) {
-            const zendral_model::EntityPtr* e = drawing.entity(h);
-            if (e && !changing.test(static_cast<std::size_t>((*e)->kind.id()))) continue;
-            auto changed = drawing.modify_entity(h, change);
-            if (!changed) return fail(EngineError(changed.error()));
+        if (!by_kind) {
+            for (Handle h : handles)
+                if (!modify_in_any_space(drawing, h, change)) return fail(missing_target(h));
+            return {};
+        }
+        for (const FoundTarget& t : located) {
+            if (!changing.test(static_cast<std::size_t>(t.kind))) continue;
+            // The drawing is the one the targets were found in, now writable.
+            zendral_model::EntityStore& store =
+                t.space == 0 ? drawing.model : drawing.layouts[t.space - 1].entities;
+            if (!store.modify(t.handle, change)) return fail(missing_target(t.handle));
         }
         return {};
     });
