@@ -2,10 +2,10 @@
 // keys of nine kinds, from one JSON object of keys and values.
 //
 // Every value is read and checked before the drawing is touched: the common
-// values once, each geometry key once for every kind among the targets that
-// uses it, and each target's existence. Then one change, built once, runs
-// on each target through the store's copy-on-write change, so a call either
-// changes every target or none.
+// values once, and each geometry key once for every kind among the targets
+// that uses it. Then one change, built once, runs on each target through the
+// store's copy-on-write change. A target that no space holds undoes the
+// whole call, so a call either changes every target or none.
 #include <array>
 #include <bitset>
 #include <cmath>
