@@ -45,6 +45,7 @@
 #include "zendral_engine/cmd/rename.hpp"
 #include "zendral_engine/cmd/props_styles.hpp"
 #include "zendral_engine/cmd/props_linetype.hpp"
+#include "zendral_engine/cmd/props.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
@@ -1706,10 +1707,16 @@ Rows exchange_specs() {
 Rows props_specs() {
     const std::string_view no_in_use = "{name} (not Standard, the current style or one in use)";
     return {
-        row<"properties">("Properties", {"Modify", "Properties"},
-                          "{handles?} → properties of the selection")
-            .alias({"pr", "props", "ch"})
-            .no_undo(),
+        wired(row<"properties">("Properties", {"Modify", "Properties"},
+                                "{handles?} → properties of the selection")
+                  .alias({"pr", "props", "ch"})
+                  .no_undo(),
+              &cmd::props::run_get),
+        wired(
+            row<"properties.set">(
+                "Set Properties", {},
+                R"~({handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: "ByLayer" | "ByBlock" | 0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>})~"),
+            &cmd::props::run_set),
         row<"properties.set">(
             "Set Properties", {},
             R"~({handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: "ByLayer" | "ByBlock" | 0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>})~"),
@@ -1731,6 +1738,10 @@ Rows props_specs() {
                 R"~({current?: name, load?: name | "*" (with a file: comma-separated names, wildcards), file?: path to a .lin file | text?: its contents, reload?: bool})~")
                 .alias({"lt", "ltype"}),
             &cmd::props::run_linetype),
+        row<"linetype">(
+            "Linetype...", {"Format", "Linetype..."},
+            R"~({current?: name, load?: name | "*" (with a file: comma-separated names, wildcards), file?: path to a .lin file | text?: its contents, reload?: bool})~")
+            .alias({"lt", "ltype"}),
         wired(row<"hatch.patterns">(
                   "Hatch Patterns", {},
                   "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, "
@@ -1742,13 +1753,19 @@ Rows props_specs() {
                                "{current?, load?, file? | text?, reload?} (as LINETYPE)")
                   .machine(),
               &cmd::props::run_linetype, &cmd::props::start_dash_linetype),
-        row<"lweight">("Lineweight...", {"Format", "Lineweight..."}, "{lineweight: mm | ByLayer}")
-            .alias({"lw", "lineweight"}),
-        row<"ltscale">("Linetype Scale", {}, "{scale}").alias({"lts"}),
-        row<"units">("Units...", {"Format", "Units..."},
-                     "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
-            .alias({"un"}),
-        row<"limits">("Drawing Limits", {"Format", "Drawing Limits"}, "{min: [x,y], max: [x,y]}"),
+        wired(row<"lweight">("Lineweight...", {"Format", "Lineweight..."},
+                             "{lineweight: mm | ByLayer}")
+                  .alias({"lw", "lineweight"}),
+              &cmd::props::run_lweight),
+        wired(row<"ltscale">("Linetype Scale", {}, "{scale}").alias({"lts"}),
+              &cmd::props::run_ltscale),
+        wired(row<"units">("Units...", {"Format", "Units..."},
+                           "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
+                  .alias({"un"}),
+              &cmd::props::run_units),
+        wired(row<"limits">("Drawing Limits", {"Format", "Drawing Limits"},
+                            "{min: [x,y], max: [x,y]}"),
+              &cmd::props::run_limits),
         wired(row<"style">("Text Style...", {"Format", "Text Style..."},
                            "{name, font?, bigFont?, height?, widthFactor?, oblique? (degrees), "
                            "backwards?, upsideDown?, "
@@ -1798,8 +1815,9 @@ Rows props_specs() {
                                   "→ styles")
                   .alias({"mls"}),
               &cmd::props::run_mleaderstyle),
-        row<"ddptype">("Point Style...", {"Format", "Point Style..."}, "{pdmode, pdsize}")
-            .alias({"ptype"}),
+        wired(row<"ddptype">("Point Style...", {"Format", "Point Style..."}, "{pdmode, pdsize}")
+                  .alias({"ptype"}),
+              &cmd::props::run_ptype),
         wired(row<"rename">("Rename...", {"Format", "Rename..."},
                             "{table: layer|linetype|style|dimstyle|block|mleaderstyle|tablestyle|"
                             "view|ucs, from, to}")
