@@ -1717,9 +1717,6 @@ Rows props_specs() {
                 "Set Properties", {},
                 R"~({handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: "ByLayer" | "ByBlock" | 0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>})~"),
             &cmd::props::run_set),
-        row<"properties.set">(
-            "Set Properties", {},
-            R"~({handles?, layer?, color?, linetype?, lineweight?, ltscale?, transparency?: "ByLayer" | "ByBlock" | 0..90, visible?, <geometry fields: radius, center, start, end, text, height, rotation…>})~"),
         wired(row<"matchprop">(
                   "Match Properties", {"Modify", "Match Properties"},
                   "{source, targets?: [hex] (default: selection), properties?: [name] | {name: "
@@ -1729,19 +1726,16 @@ Rows props_specs() {
                   .alias({"ma", "painter"})
                   .machine(),
               &cmd::props::matchprop::run_matchprop, &cmd::props::matchprop::start_matchprop),
-        row<"color">("Color...", {"Format", "Color..."},
-                     R"~({color: "ByLayer" | "red" | 1..255 | "r,g,b"})~")
-            .alias({"col", "colour"}),
+        wired(row<"color">("Color...", {"Format", "Color..."},
+                           R"~({color: "ByLayer" | "red" | 1..255 | "r,g,b"})~")
+                  .alias({"col", "colour"}),
+              &cmd::props::run_color),
         wired(
             row<"linetype">(
                 "Linetype...", {"Format", "Linetype..."},
                 R"~({current?: name, load?: name | "*" (with a file: comma-separated names, wildcards), file?: path to a .lin file | text?: its contents, reload?: bool})~")
                 .alias({"lt", "ltype"}),
             &cmd::props::run_linetype),
-        row<"linetype">(
-            "Linetype...", {"Format", "Linetype..."},
-            R"~({current?: name, load?: name | "*" (with a file: comma-separated names, wildcards), file?: path to a .lin file | text?: its contents, reload?: bool})~")
-            .alias({"lt", "ltype"}),
         wired(row<"hatch.patterns">(
                   "Hatch Patterns", {},
                   "{file?: path to a .pat file | text?: its contents, clear?: bool} → {standard, "
