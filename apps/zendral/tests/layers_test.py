@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Layers and properties in the real program, through its control channel:
+make a layer current, draw a line on it, freeze the layer and see the line
+vanish from the screen, thaw it and see it back, then match the line's
+properties onto a circle.
+
+Usage: layers_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+import control_channel_test as channel
+from workflow_test import read_png
+
+LINE = ((0.0, 0.0), (40.0, 20.0))
+CIRCLE_CENTRE, CIRCLE_RADIUS = (60.0, 10.0), 5.0
+LAYER = "Walls"
+
+
+class Layers(channel.EmptyDrawingCase):
+    # --- helpers ---
+
+    def type_lines(self, lines):
+        for text in lines:
+            self.ok("cmdline.input", {"text": text})
+
+    def added(self, lines):
+        """Types one command run; the entities it added."""
+        before = {e["handle"] for e in self.entities()}
+        self.type_lines(lines)
+        self.assertTrue(self.wait_until(lambda: self.ok("cmdline.state")["running"] is None))
+        return [e for e in self.entities() if e["handle"] not in before]
+
+    def entity(self, handle):
+        return next(e for e in self.entities() if e["handle"] == handle)
+
+    def drawn_at(self, points, settle_s=0.5):
+        """For each drawing point, whether the screen shows something other
+        than the background next to it, in a fixed view of the drawing."""
+        self.run_command("zoom", {"mode": "center", "center": [35.0, 10.0], "height": 60.0})
+        view = self.run_command("view.get")
+        self.ok("ui.move", {"x": 2, "y": 2})  # no crosshair over the drawing
+        time.sleep(settle_s)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "shot.png")
+            self.ok("ui.screenshot", {"path": path})
+            with open(path, "rb") as f:
+                width, height, rows = read_png(f.read())
+        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
+        scale = h / view["height"]
+        cx, cy = view["center"]
+
+        def pixel(wx, wy):
+            return (int(round(x0 + w / 2 + (wx - cx) * scale)),
+                    int(round(y0 + h / 2 - (wy - cy) * scale)))
+
+        # Empty paper, away from everything drawn.
+        bx, by = pixel(35.0, 30.0)
+        background = rows[by][bx]
+
+        def near(wx, wy):
+            sx, sy = pixel(wx, wy)
+            self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy))
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    p = rows[sy + dy][sx + dx]
+                    if sum(abs(p[i] - background[i]) for i in range(3)) > 60:
+                        return True
+            return False
+
+        return [near(*p) for p in points]
+
+    def line_and_circle_drawn(self):
+        (ax, ay), (bx, by) = LINE
+        line = [(ax + (bx - ax) * t, ay + (by - ay) * t) for t in (0.3, 0.5, 0.7)]
+        cx, cy = CIRCLE_CENTRE
+        circle = [(cx + CIRCLE_RADIUS, cy), (cx, cy + CIRCLE_RADIUS)]
+        seen = self.drawn_at(line + circle)
+        return all(seen[:3]), not any(seen[:3]), all(seen[3:])
+
+    # --- the tests, in order on one drawing ---
+
+    def test_0_the_drawing_is_empty(self):
+        end = time.monotonic() + channel.WAIT_S
+        while time.monotonic() < end:
+            reply = self.call("drawing.inspect", {"entities": True})
+            if reply["ok"]:
+                break
+            time.sleep(0.3)
+        self.assertEqual(reply["result"]["entities"], [])
+
+    def test_1_a_line_on_a_new_current_layer(self):
+        circle = self.added(["circle", "%g,%g" % CIRCLE_CENTRE, "%g" % CIRCLE_RADIUS])
+        self.assertEqual([e["layer"] for e in circle], ["0"])
+
+        self.run_command("layer.new", {"name": LAYER, "color": 1, "current": True})
+        self.assertEqual(self.run_command("getvar", {"name": "CLAYER"})["value"], LAYER)
+        line = self.added(["line", "%g,%g" % LINE[0], "%g,%g" % LINE[1], ""])
+        self.assertEqual([e["layer"] for e in line], [LAYER])
+
+    def test_2_freezing_the_layer_hides_the_line(self):
+        # The current layer cannot be frozen: go back to layer 0 first.
+        self.run_command("layer.current", {"name": "0"})
+        line_shown, _, circle_shown = self.line_and_circle_drawn()
+        self.assertTrue(line_shown and circle_shown)
+
+        self.run_command("layer.set", {"name": LAYER, "frozen": True})
+        _, line_gone, circle_shown = self.line_and_circle_drawn()
+        self.assertTrue(line_gone and circle_shown)
+
+        self.run_command("layer.set", {"name": LAYER, "frozen": False})
+        line_shown, _, circle_shown = self.line_and_circle_drawn()
+        self.assertTrue(line_shown and circle_shown)
+
+    def test_3_match_properties_onto_the_circle(self):
+        by_type = {e["type"]: e for e in self.entities()}
+        line, circle = by_type["Line"], by_type["Circle"]
+        result = self.run_command("matchprop",
+                                  {"source": line["handle"], "targets": [circle["handle"]]})
+        self.assertEqual(result["changed"], 1)
+        self.assertEqual(self.entity(circle["handle"])["layer"], LAYER)
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
