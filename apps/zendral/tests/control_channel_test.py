@@ -179,6 +179,16 @@ class EmptyDrawingCase(AppCase):
         FIXTURE = None
         super().setUpClass()
 
+    def assert_drawing_empty(self):
+        """Waits until the new drawing is there; it holds nothing."""
+        end = time.monotonic() + WAIT_S
+        while time.monotonic() < end:
+            reply = self.call("drawing.inspect", {"entities": True})
+            if reply["ok"]:
+                break
+            time.sleep(0.3)
+        self.assertEqual(reply["result"]["entities"], [])
+
 
 class ControlChannel(AppCase):
     def test_token_file_is_private(self):

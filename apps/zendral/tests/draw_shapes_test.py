@@ -128,13 +128,7 @@ class DrawShapes(channel.EmptyDrawingCase):
     # --- the commands, in order on one drawing ---
 
     def test_0_the_drawing_is_empty(self):
-        end = time.monotonic() + channel.WAIT_S
-        while time.monotonic() < end:
-            reply = self.call("drawing.inspect", {"entities": True})
-            if reply["ok"]:
-                break
-            time.sleep(0.3)
-        self.assertEqual(reply["result"]["entities"], [])
+        self.assert_drawing_empty()
 
     def test_1_rectang(self):
         state = self.start("rectang")

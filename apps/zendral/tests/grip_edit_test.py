@@ -72,13 +72,7 @@ class GripEdit(channel.EmptyDrawingCase):
     # --- the tests, in order on one drawing ---
 
     def test_0_the_drawing_is_empty(self):
-        end = time.monotonic() + channel.WAIT_S
-        while time.monotonic() < end:
-            reply = self.call("drawing.inspect", {"entities": True})
-            if reply["ok"]:
-                break
-            time.sleep(0.3)
-        self.assertEqual(reply["result"]["entities"], [])
+        self.assert_drawing_empty()
 
     def test_1_dragging_an_end_grip_onto_an_end_point(self):
         first = self.added(["line", "%g,%g" % FIRST[0], "%g,%g" % FIRST[1], ""])

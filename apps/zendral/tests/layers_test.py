@@ -85,13 +85,7 @@ class Layers(channel.EmptyDrawingCase):
     # --- the tests, in order on one drawing ---
 
     def test_0_the_drawing_is_empty(self):
-        end = time.monotonic() + channel.WAIT_S
-        while time.monotonic() < end:
-            reply = self.call("drawing.inspect", {"entities": True})
-            if reply["ok"]:
-                break
-            time.sleep(0.3)
-        self.assertEqual(reply["result"]["entities"], [])
+        self.assert_drawing_empty()
 
     def test_1_a_line_on_a_new_current_layer(self):
         circle = self.added(["circle", "%g,%g" % CIRCLE_CENTRE, "%g" % CIRCLE_RADIUS])

@@ -37,7 +37,7 @@ std::vector<Layer> iso_with_layers_in_use(const Drawing& drawing, std::vector<La
     iso_collect_used(drawing.model, used);
     for (const auto& layout : drawing.layouts) iso_collect_used(layout.entities, used);
     for (const auto& [name, block] : drawing.blocks) iso_collect_used(block->entities, used);
-    used.insert(merge::current_layer(drawing));
+    used.insert(current_layer(drawing));
 
     FoldedSet present;
     for (const Layer& l : saved) present.insert(l.name);

@@ -85,10 +85,6 @@ const Drawing* merge_drawing(const Session& session) {
 
 } // namespace
 
-std::string current_layer(const Drawing& drawing) {
-    return drawing.header.str("CLAYER", "0");
-}
-
 std::vector<std::string> names_param(const json& args, std::string_view key) {
     std::vector<std::string> names;
     const json* value = member(args, key);

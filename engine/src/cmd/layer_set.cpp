@@ -34,8 +34,6 @@ constexpr std::size_t kMaxPlotStyleChars = 255;
 // Errors raised while writing settings onto a record name this command,
 // whichever runner asked.
 constexpr std::string_view kApplyCommand = "layer";
-// The layer-table texts that LAYERP and LAYUNISO put back.
-constexpr std::string_view kIsolationSnapshotVar = "ZENDRAL_LAYISO";
 
 // A key's value, treating null as absent.
 const json* given(const json& args, std::string_view key) {
@@ -162,7 +160,7 @@ void rename_everywhere(Drawing& d, std::string_view from, const std::string& to)
     }
     for (zendral_model::LayerState& state : d.layer_states) rename_first(state.layers, from, to);
     rename_in_table_text(d, kLayerPrevVar, from, to);
-    rename_in_table_text(d, kIsolationSnapshotVar, from, to);
+    rename_in_table_text(d, kLayerIsoVar, from, to);
 }
 
 } // namespace

@@ -86,7 +86,7 @@ EngineResult<JsonValue> set_obj_layers(Session& session, const json& args,
     if (!writable) return fail(writable.error());
     Drawing& d = **writable;
 
-    const std::string current = merge::current_layer(d);
+    const std::string current = current_layer(d);
     prev_push(d);
     // One pass over the table: each name changes the first record that
     // answers it, as a lookup by name would find it.
@@ -140,7 +140,7 @@ EngineResult<JsonValue> run_delete(Session& session, const json& args) {
     auto state = session.state();
     if (!state) return fail(EngineError::no_document());
     const Drawing& drawing = *(*state)->drawing;
-    if (merge::is_protected(name) || utf8::ascii_iequal(name, merge::current_layer(drawing)))
+    if (merge::is_protected(name) || utf8::ascii_iequal(name, current_layer(drawing)))
         return fail(bad(kCmd, "cannot delete layer 0, Defpoints or the current layer"));
     // A name that no record answers is a mistake worth telling, not a
     // delete that quietly did nothing.

@@ -60,7 +60,7 @@ EngineResult<JsonValue> run_laycur(Session& session, const json& args) {
     if (!state) return fail(EngineError::no_document());
     const Drawing& drawing = *(*state)->drawing;
     if (auto exist = tools_all_exist(drawing, *handles); !exist) return fail(exist.error());
-    const std::string current = merge::current_layer(drawing);
+    const std::string current = current_layer(drawing);
     if (handles->empty()) return tools_changed(0);
 
     auto writable = session.doc_mut();

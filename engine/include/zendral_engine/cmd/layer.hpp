@@ -118,16 +118,17 @@ EngineResult<JsonValue> run_layuniso(Session& session, const nlohmann::json& arg
 // Puts back the layer-previous snapshot.
 EngineResult<JsonValue> run_layerp(Session& session, const nlohmann::json& args);
 
+// The current layer's name: CLAYER when it is a text, else "0".
+std::string current_layer(const zendral_model::Drawing& drawing);
+
 // --- Merging layers, and deleting layers with their objects ---
+
 namespace merge {
 
 // The most names taken from one JSON array.
 inline constexpr std::size_t kMaxNames = 10000;
 // The most names taken from one typed list.
 inline constexpr std::size_t kMaxTypedNames = 1000;
-
-// The current layer: CLAYER when it is a text, else "0".
-std::string current_layer(const zendral_model::Drawing& drawing);
 
 // The texts under `key`: one text, or the texts of an array (other elements
 // skipped, at most kMaxNames); empty for anything else.
