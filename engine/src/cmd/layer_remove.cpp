@@ -75,15 +75,26 @@ void LayerRemove::echo_sources(Session& session) const {
     session.echo("Selected layers: " + list + ".");
 }
 
-void LayerRemove::add_source(Session& session, std::string_view name) {
-    const Drawing* drawing = remove_drawing(session);
-    if (!drawing) return;
+namespace {
+
+// The layer a typed name (trimmed) names, with the drawing it was found in;
+// says so and gives nothing when there is none.
+const zendral_model::Layer* typed_layer(Session& session, std::string_view name,
+                                        const Drawing*& drawing) {
+    drawing = remove_drawing(session);
+    if (!drawing) return nullptr;
     const std::string wanted(utf8::trim(name));
     const zendral_model::Layer* record = drawing->layer(wanted);
-    if (!record) {
-        session.echo("Layer \"" + wanted + "\" not found.");
-        return;
-    }
+    if (!record) session.echo("Layer \"" + wanted + "\" not found.");
+    return record;
+}
+
+} // namespace
+
+void LayerRemove::add_source(Session& session, std::string_view name) {
+    const Drawing* drawing = nullptr;
+    const zendral_model::Layer* record = typed_layer(session, name, drawing);
+    if (!record) return;
     if (auto refusal = source_refusal(*drawing, record->name, delete_mode)) {
         session.echo(*refusal);
         return;
@@ -93,14 +104,9 @@ void LayerRemove::add_source(Session& session, std::string_view name) {
 }
 
 void LayerRemove::set_target(Session& session, std::string_view name) {
-    const Drawing* drawing = remove_drawing(session);
-    if (!drawing) return;
-    const std::string wanted(utf8::trim(name));
-    const zendral_model::Layer* record = drawing->layer(wanted);
-    if (!record) {
-        session.echo("Layer \"" + wanted + "\" not found.");
-        return;
-    }
+    const Drawing* drawing = nullptr;
+    const zendral_model::Layer* record = typed_layer(session, name, drawing);
+    if (!record) return;
     if (record->name.find('|') != std::string::npos) {
         session.echo("Cannot merge into xref-dependent layer \"" + record->name + "\".");
         return;
