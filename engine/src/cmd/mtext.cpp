@@ -15,16 +15,6 @@
 
 namespace zendral_engine::cmd::draw {
 
-using mtext_opts::MTextAsk;
-using nlohmann::json;
-using zendral_base::fail;
-using zendral_geom::Vec2;
-
-namespace {
-
-constexpr std::string_view kMTextCmd = "mtext";
-
-// Every line feed becomes a paragraph break.
 std::string mtext_paragraph_breaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -37,6 +27,16 @@ std::string mtext_paragraph_breaks(std::string_view text) {
     }
     return out;
 }
+
+using mtext_opts::MTextAsk;
+using nlohmann::json;
+using zendral_base::fail;
+using zendral_geom::Vec2;
+
+namespace {
+
+constexpr std::string_view kMTextCmd = "mtext";
+
 
 // `justify` when it is a text (it must name an attachment), else `attach`
 // when it is a whole number that is not negative (0 counts as 1, anything

@@ -23,6 +23,7 @@
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
 #include "zendral_engine/cmd/layer.hpp"
+#include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/props.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/mat.hpp"
@@ -452,22 +453,9 @@ void change_text(zendral_model::Text& t, const GeomValues& g) {
     }
 }
 
-// Multiline text keeps its paragraphs as "\P" codes, not line feeds.
-std::string mtext_paragraphs(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\P";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 void change_mtext(zendral_model::MText& m, const GeomValues& g) {
-    if (g.text) m.contents = mtext_paragraphs(*g.text);
+    if (g.text) m.contents = draw::mtext_paragraph_breaks(*g.text);
     if (g.height) m.height = *g.height;
     if (g.width) m.width = *g.width;
     if (g.rotation) m.rotation = *g.rotation * kSetRadiansPerDegree;

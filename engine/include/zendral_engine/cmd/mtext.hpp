@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -22,6 +23,10 @@
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::cmd::draw {
+
+// Multiline text keeps its paragraphs as "\P" codes: every line feed of
+// plain text becomes one.
+std::string mtext_paragraph_breaks(std::string_view text);
 
 // {at, text, height?, width?, attach? | justify?, rotation? (degrees), style?,
 // lineSpacing?, lineSpacingExact?, paragraph arguments, columns?}; leaves
