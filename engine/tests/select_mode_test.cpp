@@ -22,7 +22,7 @@ using zendral_model::Handle;
 using zendral_geom::Vec2;
 using Strings = std::vector<std::string>;
 
-constexpr int kSelect = 20;
+constexpr int kModeSelectSlot = 20;
 
 TEST(SelectMode, FromKeyword) {
     struct Case {
@@ -194,13 +194,13 @@ class ModesAtAPrompt : public ::testing::Test {
     void SetUp() override {
         s.new_drawing(true);
         fill_selection_tools(s);
-        s.extra_commands = {probe_row<kSelect>("tselect", "Select")};
-        set_script<kSelect>(
+        s.extra_commands = {probe_row<kModeSelectSlot>("tselect", "Select")};
+        set_script<kModeSelectSlot>(
             "TSELECT",
             {Prompt::make("Select objects", Accept{.point = true, .select = true, .enter = true})});
         ASSERT_TRUE(s.start("tselect"));
     }
-    const std::vector<Input>& fed() const { return script<kSelect>().inputs; }
+    const std::vector<Input>& fed() const { return script<kModeSelectSlot>().inputs; }
 
     Session s = Session::empty();
 };

@@ -24,7 +24,7 @@ using Strings = std::vector<std::string>;
 using Kind = PointModifier::Kind;
 
 constexpr int kAsk = 10;
-constexpr int kSelect = 11;
+constexpr int kTypedSelectSlot = 11;
 
 // Points given to the point-modifier machinery double.
 std::vector<Vec2>& modifier_points() {
@@ -65,7 +65,7 @@ class TypedInput : public ::testing::Test {
     void SetUp() override {
         s.new_drawing(true);
         s.extra_commands = {probe_row<kAsk>("task", "Ask"),
-                            probe_row<kSelect>("tselect", "Select")};
+                            probe_row<kTypedSelectSlot>("tselect", "Select")};
     }
 
     // Starts the asking command with one prompt, shown for every input.
@@ -564,12 +564,12 @@ class SelectionPrompt : public TypedInput {
 
     void select_prompt(std::vector<std::string> keywords = {}) {
         s.cancel();
-        set_script<kSelect>(
+        set_script<kTypedSelectSlot>(
             "TSELECT",
             {Prompt::make("Select objects", Accept{.select = true, .enter = true}).kw(keywords)});
         ASSERT_TRUE(s.start("tselect"));
     }
-    const std::vector<Input>& fed() const { return script<kSelect>().inputs; }
+    const std::vector<Input>& fed() const { return script<kTypedSelectSlot>().inputs; }
 
     std::vector<Handle> handles;
 };
