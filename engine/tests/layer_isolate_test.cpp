@@ -13,21 +13,21 @@
 namespace {
 
 using zendral_engine::layer_test::json;
-using zendral_engine::layer_test::LayerSheet;
+using zendral_engine::layer_test::LayerObjects;
 using zendral_model::Handle;
 using zendral_model::Layer;
 using Names = std::vector<std::string>;
 namespace ly = zendral_engine::cmd::layer;
 
 // Which layers are on, in table order.
-std::vector<bool> on_flags(const LayerSheet& t) {
+std::vector<bool> on_flags(const LayerObjects& t) {
     std::vector<bool> out;
     for (const Layer& l : t.drawing().layers) out.push_back(l.on);
     return out;
 }
 
 TEST(LayerIsolate, TurnsEveryOtherLayerOffAndMakesTheFirstCurrent) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("WALLS");
     t.layer("Doors").frozen = true;
     t.layer("Roof");
@@ -52,7 +52,7 @@ TEST(LayerIsolate, TurnsEveryOtherLayerOffAndMakesTheFirstCurrent) {
 }
 
 TEST(LayerIsolate, NeedsObjectsOnSomeLayer) {
-    LayerSheet t;
+    LayerObjects t;
     const Handle inside = t.block_line("B", "0");
     const auto before = t.pointer();
     EXPECT_EQ(t.error("layiso", {{"handles", {inside.hex()}}}),
@@ -63,7 +63,7 @@ TEST(LayerIsolate, NeedsObjectsOnSomeLayer) {
 }
 
 TEST(LayerIsolate, UnisolateBringsBackTheTableOfTheLastIsolation) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     t.layer("B");
     const Handle a = t.line("A");
@@ -81,7 +81,7 @@ TEST(LayerIsolate, UnisolateBringsBackTheTableOfTheLastIsolation) {
 }
 
 TEST(LayerIsolate, RestoringKeepsLayersThatObjectsStillUse) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     const Handle a = t.line("A");
     t.run("layiso", {{"handles", {a.hex()}}});
@@ -100,7 +100,7 @@ TEST(LayerIsolate, RestoringKeepsLayersThatObjectsStillUse) {
 }
 
 TEST(LayerPrevious, PutsBackTheTableBeforeTheLastToggleAsOftenAsAsked) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     const Handle a = t.line("A");
     t.run("layfrz", {{"handles", {a.hex()}}});
@@ -117,7 +117,7 @@ TEST(LayerPrevious, PutsBackTheTableBeforeTheLastToggleAsOftenAsAsked) {
 }
 
 TEST(LayerPrevious, TwoSnapshotsInARowKeepOnlyTheLater) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     const Handle a = t.line("A");
     t.run("layoff", {{"handles", {a.hex()}}});
@@ -146,7 +146,7 @@ TEST(LayerPrevious, WithNothingSavedOrSomethingUnreadableTheTableStays) {
         {"[{\"name\":7}]", "layuniso", no_iso},
     };
     for (const Case& c : cases) {
-        LayerSheet t;
+        LayerObjects t;
         const std::string var(std::string_view(c.command) == "layerp" ? ly::kLayerPrevVar
                                                                       : ly::kLayerIsoVar);
         if (c.text) t.setup().header.set_str(var, *c.text);
@@ -155,13 +155,13 @@ TEST(LayerPrevious, WithNothingSavedOrSomethingUnreadableTheTableStays) {
         EXPECT_EQ(t.pointer(), before);
     }
     // A variable that is not text counts as empty.
-    LayerSheet t;
+    LayerObjects t;
     t.setup().header.set(ly::kLayerPrevVar, zendral_model::HVal::Int{1});
     EXPECT_EQ(t.error("layerp"), no_prev);
 }
 
 TEST(LayerPrevious, AnEmptySavedTableIsATableToo) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Idle");
     t.setup().header.set_str(ly::kLayerPrevVar, "[]");
     t.run("layerp");

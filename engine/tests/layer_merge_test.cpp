@@ -14,7 +14,7 @@
 namespace {
 
 using zendral_engine::layer_test::json;
-using zendral_engine::layer_test::LayerSheet;
+using zendral_engine::layer_test::LayerObjects;
 using zendral_model::Color;
 using zendral_model::Handle;
 using zendral_model::Space;
@@ -22,7 +22,7 @@ using Names = std::vector<std::string>;
 
 // Walls (current: no), Doors, Glass and an xref layer, with objects in every
 // place objects live.
-struct MergeSheet : LayerSheet {
+struct MergeSheet : LayerObjects {
     Handle wall_model, wall_paper, wall_block, door_model, glass_model, xref_inner;
     Handle vp;
     MergeSheet() {
@@ -78,7 +78,7 @@ TEST(LayerMerge, MovesObjectsEverywhereAndRemovesTheLayers) {
 }
 
 TEST(LayerMerge, TheCurrentLayerMovesToTheTargetWhichIsThawed) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Old");
     auto& target = t.layer("New");
     target.frozen = true;
@@ -99,7 +99,7 @@ TEST(LayerMerge, IntoZeroOrDefpointsWithNoObjectsStillRemovesTheLayer) {
         {"defpoints", "Merged layer \"Empty\" into \"Defpoints\": 0 objects moved."},
     };
     for (const auto& [into, message] : cases) {
-        LayerSheet t;
+        LayerObjects t;
         t.layer("Empty");
         const json result = t.run("laymrg", {{"from", {"Empty"}}, {"to", into}});
         EXPECT_EQ(result.at("moved"), 0);
@@ -164,7 +164,7 @@ TEST(LayerDelete, ErasesTheObjectsAndTheLayers) {
 }
 
 TEST(LayerDelete, OneObjectAndOneLayerAreSingular) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     t.line("A");
     EXPECT_EQ(t.run("laydel", {{"name", "A"}}).at("message"), "Deleted layer \"A\" and 1 object.");
@@ -350,7 +350,7 @@ TEST(LayerRemoveTyped, UndoEmptiesTheListAndOtherWordsAreInvalid) {
 }
 
 TEST(LayerRemoveTyped, ATypedListTakesAtMostAThousandNames) {
-    LayerSheet t;
+    LayerObjects t;
     std::string list;
     for (int i = 0; i < 1500; ++i) list += "L" + std::to_string(i) + ",";
     t.type({"laydel", "n"});

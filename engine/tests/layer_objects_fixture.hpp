@@ -27,7 +27,7 @@ using zendral_model::Handle;
 using zendral_model::Layer;
 using zendral_model::Space;
 
-struct LayerSheet {
+struct LayerObjects {
     zendral_engine::testing::Harness h;
     Session& s = h.session();
 

@@ -14,7 +14,7 @@ namespace {
 
 using zendral_engine::Session;
 using zendral_engine::layer_test::json;
-using zendral_engine::layer_test::LayerSheet;
+using zendral_engine::layer_test::LayerObjects;
 using zendral_model::Color;
 using zendral_model::Handle;
 using zendral_model::Space;
@@ -32,7 +32,7 @@ Names snapshot_names(const std::string& text) {
 }
 
 TEST(LayerDelete, RefusesWhatMustStayOrIsNotThereAndChangesNothing) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Walls");
     t.layer("Doors");
     t.setup().header.set_str("CLAYER", "walls");
@@ -60,7 +60,7 @@ TEST(LayerDelete, RefusesWhatMustStayOrIsNotThereAndChangesNothing) {
 }
 
 TEST(LayerDelete, AnObjectInsideABlockDefinitionKeepsTheLayerUntilItGoes) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Walls");
     t.layer("Doors");
     const Handle inside = t.block_line("Unused", "WALLS");
@@ -91,7 +91,7 @@ TEST(LayerDelete, AnObjectInsideABlockDefinitionKeepsTheLayerUntilItGoes) {
 }
 
 TEST(LayerDelete, RemovesEveryRecordOfTheNameInAnyCase) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Walls");
     t.layer("Doors");
     t.layer("WALLS");
@@ -100,7 +100,7 @@ TEST(LayerDelete, RemovesEveryRecordOfTheNameInAnyCase) {
 }
 
 TEST(LayerToggles, FreezeNeverFreezesTheCurrentLayerAndSavesThePreviousTable) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     t.layer("Cur");
     t.setup().header.set_str("CLAYER", "CUR");
@@ -132,7 +132,7 @@ TEST(LayerToggles, EachToggleChangesItsOneFlagOnTheLayersOfTheObjects) {
         {"layulk", true, false, false},
     };
     for (const Case& c : cases) {
-        LayerSheet t;
+        LayerObjects t;
         t.layer("A").locked = true;
         t.layer("B");
         const Handle a = t.line("A");
@@ -147,14 +147,14 @@ TEST(LayerToggles, EachToggleChangesItsOneFlagOnTheLayersOfTheObjects) {
 }
 
 TEST(LayerToggles, TheCurrentLayerMayBeTurnedOff) {
-    LayerSheet t;
+    LayerObjects t;
     const Handle h = t.line("0");
     t.run("layoff", {{"handles", {h.hex()}}});
     EXPECT_FALSE(t.rec("0").on);
 }
 
 TEST(LayerToggles, SpellingsThatDifferInCaseAreBothReportedAndShareOneRecord) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Walls");
     const Handle lower = t.line("walls");
     const Handle upper = t.line("WALLS");
@@ -165,7 +165,7 @@ TEST(LayerToggles, SpellingsThatDifferInCaseAreBothReportedAndShareOneRecord) {
 }
 
 TEST(LayerToggles, ObjectsOutsideTheSpacesAddNoLayerYetTheSnapshotIsTaken) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Hidden");
     const Handle inside = t.block_line("B", "Hidden");
     EXPECT_EQ(t.run("laylck", {{"handles", {inside.hex(), "FFFFF"}}}),
@@ -176,7 +176,7 @@ TEST(LayerToggles, ObjectsOutsideTheSpacesAddNoLayerYetTheSnapshotIsTaken) {
 }
 
 TEST(LayerToggles, BadHandlesFailBeforeTheSnapshotAndKeepTheSelection) {
-    LayerSheet t;
+    LayerObjects t;
     const Handle h = t.line("0");
     t.s.set_selection({h});
     const auto before = t.pointer();
@@ -187,7 +187,7 @@ TEST(LayerToggles, BadHandlesFailBeforeTheSnapshotAndKeepTheSelection) {
 }
 
 TEST(LayerToggles, AllOnAndAllThawReplaceTheSnapshotEvenWithNothingToChange) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Off").on = false;
     t.layer("Frozen").frozen = true;
     t.setup().header.set_str(zendral_engine::cmd::layer::kLayerPrevVar, "[]");
@@ -222,7 +222,7 @@ TEST(LayerToggles, WithoutADrawingEveryRunnerSaysSo) {
 }
 
 TEST(LayerTogglesTyped, AsksForOneObjectThenTogglesItsLayerSilently) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     const Handle a = t.line("A");
     t.type({"layfrz"});
@@ -244,7 +244,7 @@ TEST(LayerTogglesTyped, EachMachineAsksWithItsOwnWords) {
         {"laycur", "Select objects"},
     };
     for (const auto& [command, prompt] : cases) {
-        LayerSheet t;
+        LayerObjects t;
         t.type({command});
         EXPECT_EQ(t.prompt_message(), prompt) << command;
         EXPECT_EQ(t.s.running->machine->name(), zendral_base::utf8::ascii_upper(command));
@@ -252,7 +252,7 @@ TEST(LayerTogglesTyped, EachMachineAsksWithItsOwnWords) {
 }
 
 TEST(LayerTogglesTyped, ChangeToCurrentRunsAtOnceOnAPickFirstSelection) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     t.setup().header.set_str("CLAYER", "A");
     const Handle h = t.line("0");

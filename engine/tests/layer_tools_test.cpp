@@ -12,13 +12,13 @@
 namespace {
 
 using zendral_engine::layer_test::json;
-using zendral_engine::layer_test::LayerSheet;
+using zendral_engine::layer_test::LayerObjects;
 using zendral_model::Handle;
 using zendral_model::Space;
 using Names = std::vector<std::string>;
 
 TEST(LayerTools, ChangeToCurrentUsesClayerOrLayerZero) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     const Handle h1 = t.line("A");
     const Handle h2 = t.line("0", Space::paper("Layout1"));
@@ -37,7 +37,7 @@ TEST(LayerTools, ChangeToCurrentUsesClayerOrLayerZero) {
 }
 
 TEST(LayerTools, NothingChosenChangesNothingButLayerMatchStillMakesItsLayer) {
-    LayerSheet t;
+    LayerObjects t;
     const auto before = t.pointer();
     EXPECT_EQ(t.run("laycur"), (json{{"changed", 0}}));
     EXPECT_EQ(t.run("laymch", {{"layer", "0"}}), (json{{"changed", 0}}));
@@ -49,7 +49,7 @@ TEST(LayerTools, NothingChosenChangesNothingButLayerMatchStillMakesItsLayer) {
 }
 
 TEST(LayerTools, LayerMatchStoresTheNameAsGivenAndMakesNoSecondRecord) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("Walls");
     const Handle h = t.line("0");
     EXPECT_EQ(t.run("laymch", {{"handles", {h.hex()}}, {"layer", "walls"}}),
@@ -64,7 +64,7 @@ TEST(LayerTools, LayerMatchStoresTheNameAsGivenAndMakesNoSecondRecord) {
 }
 
 TEST(LayerTools, RefusalsLeaveEveryObjectWhereItWas) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("A");
     const Handle h1 = t.line("A");
     const Handle h2 = t.line("A");
@@ -104,7 +104,7 @@ TEST(LayerTools, RefusalsLeaveEveryObjectWhereItWas) {
 }
 
 TEST(LayerTools, MakeObjectsLayerCurrentTakesTheFirstNameInByteOrder) {
-    LayerSheet t;
+    LayerObjects t;
     t.layer("B").frozen = true;
     t.layer("A").on = false;
     const Handle b = t.line("B");

@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/props.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/curve.hpp"
+#include "zendral_model/anno_scale.hpp"
 #include "zendral_model/entity_json.hpp"
 #include "zendral_model/extents.hpp"
 
@@ -99,20 +100,6 @@ json current_defaults(const Header& header) {
     return out;
 }
 
-bool takes_annotation_scales(KindId id) {
-    switch (id) {
-    case KindId::Text:
-    case KindId::MText:
-    case KindId::Insert:
-    case KindId::Dimension:
-    case KindId::MLeader:
-    case KindId::Hatch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The measures that the record of some kinds carries beside its geometry.
 void add_measures(json& out, const zendral_model::EntityKind& kind) {
     if (const auto* line = kind.get<zendral_model::Line>()) {
@@ -151,7 +138,7 @@ json entity_props(const Drawing& drawing, const Entity& entity) {
     out["ltscale"] = query_number(c.ltscale);
     out["transparency"] = transparency_value(c.transparency);
     out["visible"] = c.visible;
-    if (takes_annotation_scales(entity.kind.id())) {
+    if (zendral_model::anno::annotation_capable(entity)) {
         const std::vector<zendral_model::AnnoScale>& scales = c.annoScales.get();
         json names = json::array();
         for (const zendral_model::AnnoScale& s : scales) names.push_back(s.name);
