@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "dxf_audit_run.hpp"
+#include "independent_audit.hpp"
 #include "layer_cmd_fixture.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_dxf/version.hpp"
@@ -263,16 +263,7 @@ TEST(LayerStatesDxf, LongStateTextsAreAuditedClean) {
         }
     }
 
-    if (!zendral_io::test::independent_reader_present()) {
-        std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "python3-ezdxf is not installed; the independent audit did not run";
-    }
-    const auto root =
-        std::filesystem::path(ZENDRAL_TEST_DATA).parent_path().parent_path().parent_path();
-    const auto audit = zendral_io::test::run_dxf_audit(root / "io/tests/data/dxf_audit.py", paths);
-    std::filesystem::remove_all(dir);
-    ASSERT_TRUE(audit.has_value());
-    EXPECT_EQ(audit->status, 0) << audit->output;
+    zendral_engine::test::expect_audited_clean(dir, paths);
 }
 
 } // namespace zendral_engine::layer_test
