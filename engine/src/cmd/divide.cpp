@@ -117,7 +117,8 @@ EngineResult<std::vector<std::string>> place_markers(Session& session,
             // The zero direction of a degenerate piece gives 0 as well.
             const double rotation =
                 align ? zendral_geom::norm_angle(std::atan2(dir.y, dir.x)) : 0.0;
-            return blocks::insert_with(session, *block, {}, {}, p, 1.0, 1.0, rotation);
+            return blocks::insert_with(session, *block, std::nullopt, nlohmann::json::object(), p,
+                                       1.0, 1.0, rotation);
         }();
         if (!added) return fail(added.error());
         handles.push_back(added->hex());

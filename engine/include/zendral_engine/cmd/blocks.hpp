@@ -1,34 +1,48 @@
-// Placing a block reference from code: the markers of DIVIDE and MEASURE, and
-// later the block commands, insert a named block at a point with its
-// attributes filled in.
+// Placing block references: the one road by which INSERT, BLOCK's convert
+// step, PASTEBLOCK, the markers of DIVIDE and MEASURE and external-reference
+// attach put a reference of a named block into the current space, with an
+// attribute for every non-constant attribute definition of the block.
 //
-//   auto h = blocks::insert_with(session, "TICK", {}, {}, {5, 0}, 1, 1, kPi / 2);
+//   nlohmann::json values = {{"PART_NO", "A-12"}};
+//   auto h = blocks::insert_with(session, "TAG", std::nullopt, values, {5, 0}, 1, 1, kPi / 2);
 #pragma once
 
-#include <map>
-#include <string>
+#include <optional>
 #include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/handle.hpp"
 
+namespace zendral_model {
+struct Block;
+struct Insert;
+} // namespace zendral_model
+
 namespace zendral_engine::cmd::blocks {
 
-// Attribute values by tag.
-using AttributeValues = std::map<std::string, std::string, std::less<>>;
+// The reference payload alone, without attributes: block name as the
+// definition stores it, scale (x, y, x), rotation in radians as given, one
+// column and one row. With a base point `base` (block coordinates) the
+// insertion point moves so that this point of the block lands on `at`;
+// without one the definition's own base point does.
+zendral_model::Insert insert_entity(const zendral_model::Block& def,
+                                    std::optional<zendral_geom::Vec2> base, zendral_geom::Vec2 at,
+                                    double x_scale, double y_scale, double rotation);
 
-// Adds a reference to the named block (found as Drawing::block finds it) to
-// the current space at `at`, with those scale factors and rotation (radians).
-// Each non-constant attribute definition of the block becomes an attribute of
-// the reference, placed with it, whose value is taken by tag from `values`,
-// else from `more_values`, else the definition's default. Fails with "no
-// active document" without a drawing and with `Block "NAME" not found.` when
-// the block is missing.
+// Adds a reference of the named block (found as Drawing::block finds it) to
+// the current space with the current properties. Each non-constant
+// attribute definition becomes an attribute of the reference, placed with
+// it; its value is `attedit::value_for(values, tag)`, else the definition's
+// default. `values` is a JSON object (any other value counts as empty).
+// Fails with "no active document" without a drawing and with
+// `Block "NAME" not found.` when the block is missing.
 EngineResult<zendral_model::Handle> insert_with(Session& session, std::string_view block,
-                                                const AttributeValues& values,
-                                                const AttributeValues& more_values,
+                                                std::optional<zendral_geom::Vec2> base,
+                                                const nlohmann::json& values,
                                                 zendral_geom::Vec2 at, double x_scale,
                                                 double y_scale, double rotation);
 
