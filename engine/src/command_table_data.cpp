@@ -30,6 +30,7 @@
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
+#include "zendral_engine/cmd/insert.hpp"
 #include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
 #include "zendral_engine/cmd/join.hpp"
@@ -1004,11 +1005,12 @@ Rows blocks_specs() {
             R"~({name, base: [x,y], handles?, keep?: "delete"|"retain"|"convert" (default "delete"), description?})~")
             .alias({"-b"})
             .machine(),
-        row<"insert">(
-            "Block...", {"Insert", "Block..."},
-            R"~({name ("*NAME": exploded), file?: DXF/DWG path (defines or redefines block `name`, default the file name, from its model space; base point $INSBASE), at: [x,y], scale?: number | [x, y], rotation? (degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool})~")
-            .alias({"i", "-insert", "ddinsert"})
-            .machine(),
+        wired(row<"insert">(
+                  "Block...", {"Insert", "Block..."},
+                  R"~({name ("*NAME": exploded), file?: DXF/DWG path (defines or redefines block `name`, default the file name, from its model space; base point $INSBASE), at: [x,y], scale?: number | [x, y], rotation? (degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool})~")
+                  .alias({"i", "-insert", "ddinsert"})
+                  .machine(),
+              &cmd::blocks::run_insert, &cmd::blocks::start_insert),
         row<"attdef">("Define Attributes...", {"Draw", "Block", "Define Attributes..."},
                       "{tag, prompt?, default?, at, height?, invisible?}")
             .alias({"att", "-attdef"})
