@@ -12,8 +12,10 @@
 #include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
+#include "zendral_engine/cmd/attribs.hpp"
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/audit_recovery.hpp"
+#include "zendral_engine/cmd/battman.hpp"
 #include "zendral_engine/cmd/break.hpp"
 #include "zendral_engine/cmd/center.hpp"
 #include "zendral_engine/cmd/circle.hpp"
@@ -1056,19 +1058,22 @@ Rows blocks_specs() {
             .alias({"pu", "-purge"})
             .machine(),
         row<"blocks.list">("List Blocks", {}, "").no_undo(),
-        row<"battman">(
-            "Block Attribute Manager...",
-            {"Modify", "Object", "Attribute", "Block Attribute Manager..."},
-            R"~({name, action?: "list" (default) | "edit" | "remove" | "up" | "down" | "order" | "sync", tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing references follow, as with ATTSYNC)} → {block, attributes: [{tag, prompt, default, invisible, constant, height, layer}], references, synced?})~")
-            .machine(),
-        row<"attdisp">(
-            "Attribute Display", {},
-            R"~({mode: "normal" | "on" | "off"} (sets ATTMODE to 1 / 2 / 0) → {attmode})~")
-            .machine(),
-        row<"attsync">("Synchronize Attributes",
-                       {"Modify", "Object", "Attribute", "Synchronize Attributes"},
-                       "{name} or {handle} (a reference of the block) → {block, references}")
-            .machine(),
+        wired(row<"battman">(
+                  "Block Attribute Manager...",
+                  {"Modify", "Object", "Attribute", "Block Attribute Manager..."},
+                  R"~({name, action?: "list" (default) | "edit" | "remove" | "up" | "down" | "order" | "sync", tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing references follow, as with ATTSYNC)} → {block, attributes: [{tag, prompt, default, invisible, constant, height, layer}], references, synced?})~")
+                  .machine(),
+              &cmd::blocks::battman::run, &cmd::blocks::battman::start_battman),
+        wired(row<"attdisp">(
+                  "Attribute Display", {},
+                  R"~({mode: "normal" | "on" | "off"} (sets ATTMODE to 1 / 2 / 0) → {attmode})~")
+                  .machine(),
+              &cmd::blocks::attribs::run_attdisp, &cmd::blocks::attribs::start_attdisp),
+        wired(row<"attsync">("Synchronize Attributes",
+                             {"Modify", "Object", "Attribute", "Synchronize Attributes"},
+                             "{name} or {handle} (a reference of the block) → {block, references}")
+                  .machine(),
+              &cmd::blocks::attribs::run_attsync, &cmd::blocks::attribs::start_attsync),
         row<"dataextraction">("Data Extraction...", {"Tools", "Data Extraction..."}, extraction)
             .alias({"dx"})
             .machine(),

@@ -40,6 +40,21 @@ zendral_model::Insert insert_entity(const zendral_model::Block& def,
     return ref;
 }
 
+zendral_model::Attrib placed_attribute(const zendral_model::Attrib& definition,
+                                       const zendral_geom::Mat3& placement, std::string value) {
+    zendral_model::Attrib attrib = definition;
+    attrib.text.value = std::move(value);
+    attrib.prompt.clear();
+    attrib.props = {};
+    attrib.constant = false;
+    attrib.modes.verify = false;
+    attrib.modes.preset = false;
+    // The entity rule moves the text and the multiline part together.
+    zendral_model::EntityKind kind{std::move(attrib)};
+    kind.transform(placement);
+    return std::move(*kind.get<zendral_model::Attrib>());
+}
+
 EngineResult<zendral_model::Handle> insert_with(Session& session, std::string_view block,
                                                 std::optional<zendral_geom::Vec2> base,
                                                 const nlohmann::json& values,
@@ -59,18 +74,9 @@ EngineResult<zendral_model::Handle> insert_with(Session& session, std::string_vi
         const zendral_model::Attrib* attdef = e->kind.get<zendral_model::Attrib>();
         // A constant attribute shows from the definition itself.
         if (attdef == nullptr || attdef->constant) continue;
-        zendral_model::Attrib attrib = *attdef;
-        if (std::optional<std::string> v = attedit::value_for(values, attrib.tag)) {
-            attrib.text.value = std::move(*v);
-        }
-        attrib.prompt.clear();
-        attrib.props = {};
-        attrib.constant = false;
-        attrib.modes.verify = false;
-        attrib.modes.preset = false;
-        zendral_model::EntityKind kind{std::move(attrib)};
-        kind.transform(placed);
-        ref.attribs.push_back(*kind.get<zendral_model::Attrib>());
+        std::optional<std::string> v = attedit::value_for(values, attdef->tag);
+        ref.attribs.push_back(
+            placed_attribute(*attdef, placed, v ? std::move(*v) : attdef->text.value));
     }
     return session.add_entity(zendral_model::EntityKind{std::move(ref)});
 }

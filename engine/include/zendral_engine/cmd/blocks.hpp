@@ -8,6 +8,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,7 +18,12 @@
 #include "zendral_geom/vec.hpp"
 #include "zendral_model/handle.hpp"
 
+namespace zendral_geom {
+struct Mat3;
+}
+
 namespace zendral_model {
+struct Attrib;
 struct Block;
 struct Insert;
 } // namespace zendral_model
@@ -32,6 +38,16 @@ namespace zendral_engine::cmd::blocks {
 zendral_model::Insert insert_entity(const zendral_model::Block& def,
                                     std::optional<zendral_geom::Vec2> base, zendral_geom::Vec2 at,
                                     double x_scale, double y_scale, double rotation);
+
+// The attribute a reference carries for one non-constant attribute
+// definition: the definition's text and multiline part carried through the
+// reference's placement `placement` (block to space coordinates), its tag,
+// `invisible` flag and lockPosition mode, the given value; no prompt, no own
+// property overrides, and constant, verify and preset cleared. Every road
+// that gives a reference its attributes (placing it, synchronising it with
+// its block) builds them here, so they agree.
+zendral_model::Attrib placed_attribute(const zendral_model::Attrib& definition,
+                                       const zendral_geom::Mat3& placement, std::string value);
 
 // Adds a reference of the named block (found as Drawing::block finds it) to
 // the current space with the current properties. Each non-constant
