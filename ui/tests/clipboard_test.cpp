@@ -243,7 +243,8 @@ TEST(ClipboardKeys, TheShortcutModifierWithCXOrVIsCopyCutOrPaste) {
         std::string seen;
         if (got && std::holds_alternative<Copy>(*got)) seen = "copy";
         if (got && std::holds_alternative<Cut>(*got)) seen = "cut";
-        if (got && std::holds_alternative<Paste>(*got)) seen = "paste:" + std::get<Paste>(*got).text;
+        if (got && std::holds_alternative<Paste>(*got))
+            seen = "paste:" + std::get<Paste>(*got).text;
         EXPECT_EQ(seen, c.event) << c.what;
         EXPECT_EQ(reads, seen.starts_with("paste") ? 1 : 0) << c.what;
     }
