@@ -231,9 +231,20 @@ std::vector<InputEvent> take_injected_batch(std::vector<InputEvent>& queue) {
 
 void CadApp::raw_input_hook(RawInput& raw) {
     if (frame_cap) frame_cap->wait();
-    for (InputEvent& e : take_injected_batch(injected_events)) raw.events.push_back(std::move(e));
-    // Tab belongs to the command line unless a text field is being edited.
     const bool typing = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
+    std::vector<InputEvent> injected = take_injected_batch(injected_events);
+    // A synthetic Ctrl+C, X or V is the system's copy, cut or paste, as the
+    // window reports a real one; the paste reads the pasteboard through the
+    // toolkit (the system's in the window, the toolkit's own elsewhere).
+    if (!typing) {
+        add_clipboard_events(injected, menus::apple_keys(), [] {
+            const char* text =
+                ImGui::GetCurrentContext() != nullptr ? ImGui::GetClipboardText() : nullptr;
+            return std::string(text != nullptr ? text : "");
+        });
+    }
+    for (InputEvent& e : injected) raw.events.push_back(std::move(e));
+    // Tab belongs to the command line unless a text field is being edited.
     if (!typing) cmdline::capture_tab(raw.events);
 }
 

@@ -55,6 +55,34 @@ Key key_from_name(std::string_view name) {
     return Key::Other;
 }
 
+std::optional<InputEvent> clipboard_event(const InputEvent& event, bool mac,
+                                          const std::function<std::string()>& pasteboard) {
+    const auto* key = std::get_if<KeyEvent>(&event);
+    // A held key's repeats would start the command again and again.
+    if (key == nullptr || !key->pressed || key->repeat || key->mods.alt) return std::nullopt;
+    if (!(mac ? key->mods.super : key->mods.ctrl)) return std::nullopt;
+    switch (key->key) {
+    case Key::C:
+        return InputEvent{Copy{}};
+    case Key::X:
+        return InputEvent{Cut{}};
+    case Key::V:
+        return InputEvent{Paste{pasteboard ? pasteboard() : std::string()}};
+    default:
+        return std::nullopt;
+    }
+}
+
+void add_clipboard_events(std::vector<InputEvent>& events, bool mac,
+                          const std::function<std::string()>& pasteboard) {
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (auto added = clipboard_event(events[i], mac, pasteboard)) {
+            events.insert(events.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(*added));
+            ++i;
+        }
+    }
+}
+
 std::pair<std::vector<InputEvent>, std::vector<InputEvent>>
 split_frame(std::vector<InputEvent> queued) {
     std::vector<Slot> changed;

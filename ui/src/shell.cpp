@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "zendral_ui/shortcuts.hpp"
 #include "zendral_ui/theme.hpp"
 #include "zendral_ui/window_fit.hpp"
 
@@ -109,6 +110,14 @@ std::optional<Button> button_of(std::uint8_t b) {
     }
 }
 
+// The system clipboard's text; empty when it holds none.
+std::string sdl_clipboard_text() {
+    char* s = SDL_GetClipboardText();
+    std::string text = s != nullptr ? s : "";
+    SDL_free(s);
+    return text;
+}
+
 // Appends the events one SDL event stands for.
 void translate(const SDL_Event& e, std::uint32_t window_id, std::deque<InputEvent>& out) {
     const Modifiers mods = mods_of(static_cast<std::uint16_t>(SDL_GetModState()));
@@ -145,10 +154,19 @@ void translate(const SDL_Event& e, std::uint32_t window_id, std::deque<InputEven
         break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        out.push_back(KeyEvent{key_of(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0,
-                               mods_of(e.key.keysym.mod)});
+    case SDL_KEYUP: {
+        const KeyEvent key{key_of(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0,
+                           mods_of(e.key.keysym.mod)};
+        out.push_back(key);
+        // A text field edits with these keys itself, through the toolkit's
+        // clipboard hooks; elsewhere they are the application's copy, cut
+        // and paste.
+        if (ImGui::GetCurrentContext() != nullptr && !ImGui::GetIO().WantTextInput) {
+            if (auto clip = clipboard_event(key, menus::apple_keys(), sdl_clipboard_text))
+                out.push_back(std::move(*clip));
+        }
         break;
+    }
     case SDL_TEXTINPUT:
         out.push_back(TextInput{e.text.text});
         break;
@@ -225,9 +243,7 @@ void map_keys(ImGuiIO& io) {
 
 const char* get_clipboard(void*) {
     static std::string text;
-    char* s = SDL_GetClipboardText();
-    text = s != nullptr ? s : "";
-    SDL_free(s);
+    text = sdl_clipboard_text();
     return text.c_str();
 }
 

@@ -22,7 +22,9 @@ constexpr Shortcut plain(Key key, std::string_view command) {
 }
 
 // Each Shift row stands before its plain twin, which would take the press too.
-constexpr std::array<Shortcut, 32> kTable{{
+// Copy, cut and paste (Cmd with C, X or V) have no rows: the window reports
+// them as events of their own, which `clipboard::shortcut_commands` reads.
+constexpr std::array<Shortcut, 27> kTable{{
     cmd(Key::A, "pickstyle", true),
     cmd(Key::Z, "redo", true),
     cmd(Key::Z, "u"),
@@ -35,11 +37,6 @@ constexpr std::array<Shortcut, 32> kTable{{
     cmd(Key::S, "qsave"),
     cmd(Key::P, "plot"),
     cmd(Key::A, "selectall"),
-    cmd(Key::C, "copybase", true),
-    cmd(Key::C, "copyclip"),
-    cmd(Key::X, "cutclip"),
-    cmd(Key::V, "pasteblock", true),
-    cmd(Key::V, "pasteclip"),
     cmd(Key::Num1, "ui.panel.properties"),
     cmd(Key::Num3, "ui.toggle.toolsets"),
     cmd(Key::Num8, "ui.panel.veredazuz"),
@@ -131,7 +128,7 @@ void shortcuts(CadApp& app, Frame& frame) {
     // there, and the keys are the command line's.
     if (!app.cmdline.buffer.empty()) return;
     if (app.closing) return;
-    std::vector<std::string> commands = clipboard::shortcut_commands(frame);
+    std::vector<std::string> commands = clipboard::shortcut_commands(app, frame);
     for (std::string& c : take_shortcuts(frame.input.events, apple_keys()))
         if (std::find(commands.begin(), commands.end(), c) == commands.end())
             commands.push_back(std::move(c));

@@ -2,12 +2,14 @@
 #include "zendral_ui/shortcuts.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <string_view>
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/clipboard.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/ui_commands.hpp"
 
@@ -77,7 +79,7 @@ TEST(ShortcutMatching, TakenPressesLeaveTheFrameAndOthersStay) {
 
 TEST(ShortcutTable, EveryShiftRowStandsBeforeItsPlainTwin) {
     const auto table = shortcut_table();
-    ASSERT_EQ(table.size(), 32u);
+    ASSERT_EQ(table.size(), 27u);
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i].shift) continue;
         for (std::size_t j = i + 1; j < table.size(); ++j) {
@@ -135,7 +137,15 @@ TEST(ShortcutTable, EveryShortcutShownIsAKeyThatRunsItsCommand) {
         const std::optional<KeyEvent> key = press_of(row.label);
         ASSERT_TRUE(key);
         std::vector<InputEvent> events = {*key};
-        const std::vector<std::string> commands = take_shortcuts(events, false);
+        std::vector<std::string> commands = take_shortcuts(events, false);
+        // Copy, cut and paste reach the frame as events of their own, which
+        // no table row takes.
+        if (const auto clip = clipboard_event(*key, false, [] { return std::string("text"); })) {
+            EXPECT_TRUE(commands.empty());
+            ImGuiStorage store;
+            commands = clipboard::shortcut_commands(clipboard::EngineClipboard{}, store, {*clip},
+                                                    key->mods.shift);
+        }
         ASSERT_EQ(commands.size(), 1u);
         EXPECT_EQ(twin(commands[0]), twin(row.command));
     }

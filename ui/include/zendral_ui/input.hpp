@@ -6,7 +6,10 @@
 // shell therefore records every window event in order, lets the application
 // append synthetic input (the control channel's), and hands the same ordered
 // list to the toolkit and to everything that reads events: the canvas, the
-// command line, the keyboard shortcuts.
+// command line, the keyboard shortcuts. While no text field has the keys,
+// the system's copy, cut and paste keystrokes, real and synthetic, arrive as
+// the key press followed by a `Copy`, `Cut` or `Paste` event (see
+// `clipboard_event`).
 //
 //   RawInput raw;                                // filled by the shell
 //   raw.events.push_back(KeyEvent{Key::Enter, true});
@@ -14,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -169,6 +174,19 @@ struct FocusChange {
 using InputEvent =
     std::variant<PointerMove, PointerButton, PointerGone, Wheel, KeyEvent, ModifierState, TextInput,
                  Copy, Cut, Paste, Dropped, CloseRequested, Screenshot, FocusChange>;
+
+// The copy, cut or paste a key event stands for: a press (not a repeat) of
+// C, X or V with the shortcut modifier (the command key when `mac`, else
+// Control), with or without Shift, and without Alt (Control with Alt is
+// AltGr on many keyboards, which types characters). A paste asks
+// `pasteboard` for the text it carries. None for any other event.
+std::optional<InputEvent> clipboard_event(const InputEvent& event, bool mac,
+                                          const std::function<std::string()>& pasteboard);
+
+// Puts the copy, cut or paste event of each such key press in `events`
+// right after the press.
+void add_clipboard_events(std::vector<InputEvent>& events, bool mac,
+                          const std::function<std::string()>& pasteboard);
 
 // One frame's raw input, before the toolkit sees it.
 struct RawInput {

@@ -40,7 +40,8 @@ struct Shortcut {
     std::string_view command;
 };
 
-// The 32 bindings in matching order.
+// The 27 bindings in matching order. Copy, cut and paste are not among them:
+// they reach the frame as events of their own (see `clipboard_event`).
 std::span<const Shortcut> shortcut_table();
 
 // Takes out of `events` every key press that a row of the table matches,
