@@ -12,10 +12,12 @@
 #include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
+#include "zendral_engine/cmd/attdef.hpp"
 #include "zendral_engine/cmd/attribs.hpp"
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/audit_recovery.hpp"
 #include "zendral_engine/cmd/battman.hpp"
+#include "zendral_engine/cmd/block_define.hpp"
 #include "zendral_engine/cmd/break.hpp"
 #include "zendral_engine/cmd/center.hpp"
 #include "zendral_engine/cmd/circle.hpp"
@@ -997,26 +999,29 @@ Rows blocks_specs() {
     const std::string_view extraction =
         R"~({blocks?: "A*,B" (block names, wildcards, default *), tags?: attribute tags to include (wildcards, default *), handles? (default: the block references in model space and every layout), combine?: bool (default true: identical rows once, with a Count column; false: one row per reference with handle, layer, position and rotation), file?: path (.csv; .txt is tab-separated), at?: [x,y] (insert a table there), title?: table title} → {columns, rows, file?, table?})~";
     return {
-        row<"block">(
-            "Make...", {"Draw", "Block", "Make..."},
-            R"~({name, base: [x,y], handles?, keep?: "convert"|"retain"|"delete" (default "convert"), description?, annotative?})~")
-            .alias({"b", "bmake"})
-            .machine(),
-        row<"-block">(
-            "Create Block", {},
-            R"~({name, base: [x,y], handles?, keep?: "delete"|"retain"|"convert" (default "delete"), description?})~")
-            .alias({"-b"})
-            .machine(),
+        wired(row<"block">(
+                  "Make...", {"Draw", "Block", "Make..."},
+                  R"~({name, base: [x,y], handles?, keep?: "convert"|"retain"|"delete" (default "convert"), description?, annotative?})~")
+                  .alias({"b", "bmake"})
+                  .machine(),
+              &cmd::blocks::run_block, &cmd::blocks::start_block),
+        wired(row<"-block">(
+                  "Create Block", {},
+                  R"~({name, base: [x,y], handles?, keep?: "delete"|"retain"|"convert" (default "delete"), description?})~")
+                  .alias({"-b"})
+                  .machine(),
+              &cmd::blocks::run_dash_block, &cmd::blocks::start_dash_block),
         wired(row<"insert">(
                   "Block...", {"Insert", "Block..."},
                   R"~({name ("*NAME": exploded), file?: DXF/DWG path (defines or redefines block `name`, default the file name, from its model space; base point $INSBASE), at: [x,y], scale?: number | [x, y], rotation? (degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool})~")
                   .alias({"i", "-insert", "ddinsert"})
                   .machine(),
               &cmd::blocks::run_insert, &cmd::blocks::start_insert),
-        row<"attdef">("Define Attributes...", {"Draw", "Block", "Define Attributes..."},
-                      "{tag, prompt?, default?, at, height?, invisible?}")
-            .alias({"att", "-attdef"})
-            .machine(),
+        wired(row<"attdef">("Define Attributes...", {"Draw", "Block", "Define Attributes..."},
+                            "{tag, prompt?, default?, at, height?, invisible?}")
+                  .alias({"att", "-attdef"})
+                  .machine(),
+              &cmd::blocks::run_attdef, &cmd::blocks::start_attdef),
         row<"attedit">(
             "Single...", {"Modify", "Object", "Attribute", "Single..."},
             "{handle, values: {TAG: value} (tags in any case)} → {changed, unknownTags?}")
@@ -1028,8 +1033,9 @@ Rows blocks_specs() {
             "(default: every block reference in the current space)} → {changed}")
             .alias({"-ate", "atte"})
             .machine(),
-        row<"wblock">("Write Block", {}, "{path, name? | handles?, base?}").alias({"w"}),
-        row<"base">("Base", {"Draw", "Block", "Base"}, "{at: [x,y]}"),
+        wired(row<"wblock">("Write Block", {}, "{path, name? | handles?, base?}").alias({"w"}),
+              &cmd::blocks::run_wblock),
+        wired(row<"base">("Base", {"Draw", "Block", "Base"}, "{at: [x,y]}"), &cmd::blocks::run_base),
         row<"blocks.dynamic">(
             "Dynamic Block Data", {},
             R"~({name (a block, or "*Model_Space" for a drawing that is a dynamic block's own)} → {parameters, actions, other} | null (not a dynamic block))~")
@@ -1057,7 +1063,7 @@ Rows blocks_specs() {
             R"~({type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|emptytext (default all: every named type), names?: "A*,B" (default *)} → purged)~")
             .alias({"pu", "-purge"})
             .machine(),
-        row<"blocks.list">("List Blocks", {}, "").no_undo(),
+        wired(row<"blocks.list">("List Blocks", {}, "").no_undo(), &cmd::blocks::run_list),
         wired(row<"battman">(
                   "Block Attribute Manager...",
                   {"Modify", "Object", "Attribute", "Block Attribute Manager..."},

@@ -216,12 +216,12 @@ TEST_F(CommandLine, NamesResolveThroughPrefixesAndAliases) {
         {"_.TLINE", "Command: TLINE", ""},
         {"._tline", "Command: TLINE", ""},
         {"-tline", "Command: TLINE", ""},
-        // Table rows: LINE starts its machine, BLOCK's family is not built yet.
+        // Table rows: LINE starts its machine; a row of its own whose name
+        // begins with "-" keeps the dash.
         {"_.LINE", "Command: LINE", ""},
         {"L", "Command: LINE", ""},
         {"-line", "Command: LINE", ""},
-        {"-block", "Command: -BLOCK",
-         "command `-block` is not available right now: not available yet"},
+        {"-block", "Command: -BLOCK", ""},
         {"xyz", "", "unknown command `xyz`"},
         {"_XyZ", "", "unknown command `_XyZ`"},
         {"'xyz", "", "unknown command `xyz`"},
