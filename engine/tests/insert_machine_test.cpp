@@ -21,8 +21,8 @@ using zendral_model::HVal;
 
 constexpr double kQuarter = std::numbers::pi / 2;
 
-struct Typed : BlockSheet {
-    Typed() {
+struct InsertTypedSheet : BlockSheet {
+    InsertTypedSheet() {
         door();
         block("Window", {}, {edit_test::line_kind({0, 0}, {4, 0})});
         block("*U7", {}, {edit_test::line_kind({0, 0}, {1, 0})});
@@ -44,7 +44,7 @@ struct Typed : BlockSheet {
 };
 
 TEST(InsertTyped, AsksEachQuestionInTurn) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert"});
     EXPECT_EQ(t.h.prompt(), "INSERT Enter block name or [?]:");
     t.type({"door"});
@@ -131,7 +131,7 @@ TEST(InsertTyped, ScriptsEndWithTheExpectedReference) {
          0},
     };
     for (const Case& c : cases) {
-        Typed t;
+        InsertTypedSheet t;
         t.type(c.lines);
         EXPECT_EQ(t.h.prompt(), "Command:") << c.what;
         const Insert ref = t.placed();
@@ -190,7 +190,7 @@ TEST(InsertTyped, RefusedAnswersAskAgain) {
          "INSERT Enter block name or [?]:"},
     };
     for (const Case& c : cases) {
-        Typed t;
+        InsertTypedSheet t;
         t.type(c.lines);
         EXPECT_TRUE(t.said(c.message)) << c.what;
         EXPECT_EQ(t.h.prompt(), c.prompt) << c.what;
@@ -199,13 +199,13 @@ TEST(InsertTyped, RefusedAnswersAskAgain) {
 }
 
 TEST(InsertTyped, AfterARefusedFactorTheRunGoesOn) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert", "Window", "0,0", "0", "3", "-2", ""});
     EXPECT_EQ(t.placed().scale, (Vec3{3, -2, 3}));
 }
 
 TEST(InsertTyped, EnterAtTheNamePromptTakesTheLastBlock) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert", "window", "0,0", "", "", ""});
     EXPECT_EQ(t.drawing().header.str("INSNAME", ""), "Window");
     t.type({"insert"});
@@ -215,21 +215,21 @@ TEST(InsertTyped, EnterAtTheNamePromptTakesTheLastBlock) {
     EXPECT_EQ(t.placed().block, "Window");
     EXPECT_TRUE(near(t.placed().insert.xy(), {8, 0}));
 
-    Typed fresh;
+    InsertTypedSheet fresh;
     fresh.type({"insert", ""});
     EXPECT_TRUE(fresh.said("Block \"\" not found."));
     EXPECT_EQ(fresh.h.prompt(), "INSERT Enter block name or [?]:");
 }
 
 TEST(InsertTyped, QuestionMarkListsNamedBlocks) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert", "?"});
     EXPECT_TRUE(t.said("Defined blocks: Door, Window"));
     EXPECT_EQ(t.h.prompt(), "INSERT Enter block name or [?]:");
 }
 
 TEST(InsertTyped, StarNameExplodesWithoutAskingAttributes) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert", "*Door", "10,0"});
     EXPECT_EQ(t.h.prompt(), "INSERT Specify scale factor for XYZ axes <1>:");
     t.type({"2"});
@@ -251,7 +251,7 @@ TEST(InsertTyped, StarNameExplodesWithoutAskingAttributes) {
 }
 
 TEST(InsertTyped, EachAttributeIsAskedOnceInOrder) {
-    Typed t;
+    InsertTypedSheet t;
     t.block("Plate", {},
             {attdef("A", "First", "a0", {0, 0}), attdef("B", "", "b0", {0, 1}),
              attdef("A", "Again", "a1", {0, 2}), attdef("C", "Third", "c0", {0, 3}, true)});
@@ -268,7 +268,7 @@ TEST(InsertTyped, EachAttributeIsAskedOnceInOrder) {
 }
 
 TEST(InsertTyped, EnterAtEveryAttributeKeepsTheDefaults) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert", "Door", "0,0", "", "", "", "", ""});
     EXPECT_EQ(t.h.prompt(), "Command:");
     EXPECT_EQ(BlockSheet::values(t.placed()),
@@ -276,7 +276,7 @@ TEST(InsertTyped, EnterAtEveryAttributeKeepsTheDefaults) {
 }
 
 TEST(InsertTyped, ThePreviewFollowsTheCursor) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert"});
     EXPECT_TRUE(t.s.preview({1, 1}).empty());
     t.type({"Window"});
@@ -304,7 +304,7 @@ TEST(InsertTyped, ThePreviewFollowsTheCursor) {
 }
 
 TEST(InsertTyped, CancelledBeforeThePointAddsNothing) {
-    Typed t;
+    InsertTypedSheet t;
     t.type({"insert", "Window"});
     t.h.escape();
     EXPECT_TRUE(t.references().empty());
@@ -313,7 +313,7 @@ TEST(InsertTyped, CancelledBeforeThePointAddsNothing) {
 
 TEST(InsertTyped, AliasesStartTheMachine) {
     for (const char* alias : {"i", "-insert", "ddinsert"}) {
-        Typed t;
+        InsertTypedSheet t;
         t.type({alias});
         EXPECT_EQ(t.h.prompt(), "INSERT Enter block name or [?]:") << alias;
     }
