@@ -13,6 +13,7 @@
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
+#include "zendral_engine/cmd/attedit_cmds.hpp"
 #include "zendral_engine/cmd/attribs.hpp"
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/audit_recovery.hpp"
@@ -30,6 +31,7 @@
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/ellipse.hpp"
 #include "zendral_engine/cmd/explode.hpp"
+#include "zendral_engine/cmd/extract.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
@@ -1022,17 +1024,20 @@ Rows blocks_specs() {
                   .alias({"att", "-attdef"})
                   .machine(),
               &cmd::blocks::run_attdef, &cmd::blocks::start_attdef),
-        row<"attedit">(
-            "Single...", {"Modify", "Object", "Attribute", "Single..."},
-            "{handle, values: {TAG: value} (tags in any case)} → {changed, unknownTags?}")
-            .alias({"ate", "eattedit"})
-            .machine(),
-        row<"-attedit">(
-            "Global", {"Modify", "Object", "Attribute", "Global"},
-            "{find, replace?, block?, tag?, value? (wildcard specifications, default *), handles? "
-            "(default: every block reference in the current space)} → {changed}")
-            .alias({"-ate", "atte"})
-            .machine(),
+        wired(row<"attedit">(
+                  "Single...", {"Modify", "Object", "Attribute", "Single..."},
+                  "{handle, values: {TAG: value} (tags in any case)} → {changed, unknownTags?}")
+                  .alias({"ate", "eattedit"})
+                  .machine(),
+              &cmd::blocks::attedit::run, &cmd::blocks::attedit::attedit_spec),
+        wired(row<"-attedit">(
+                  "Global", {"Modify", "Object", "Attribute", "Global"},
+                  "{find, replace?, block?, tag?, value? (wildcard specifications, default *), "
+                  "handles? "
+                  "(default: every block reference in the current space)} → {changed}")
+                  .alias({"-ate", "atte"})
+                  .machine(),
+              &cmd::blocks::attedit::run_global, &cmd::blocks::attedit::dash_attedit_spec),
         wired(row<"wblock">("Write Block", {}, "{path, name? | handles?, base?}").alias({"w"}),
               &cmd::blocks::run_wblock),
         wired(row<"base">("Base", {"Draw", "Block", "Base"}, "{at: [x,y]}"), &cmd::blocks::run_base),
@@ -1080,10 +1085,13 @@ Rows blocks_specs() {
                              "{name} or {handle} (a reference of the block) → {block, references}")
                   .machine(),
               &cmd::blocks::attribs::run_attsync, &cmd::blocks::attribs::start_attsync),
-        row<"dataextraction">("Data Extraction...", {"Tools", "Data Extraction..."}, extraction)
-            .alias({"dx"})
-            .machine(),
-        row<"eattext">("Data Extraction...", {}, extraction).machine(),
+        wired(row<"dataextraction">("Data Extraction...", {"Tools", "Data Extraction..."},
+                                    extraction)
+                  .alias({"dx"})
+                  .machine(),
+              &cmd::blocks::extract::run, &cmd::blocks::extract::start_extract),
+        wired(row<"eattext">("Data Extraction...", {}, extraction).machine(),
+              &cmd::blocks::extract::run, &cmd::blocks::extract::start_extract),
         // External references.
         row<"xattach">("DWG Reference...", {"Insert", "DWG Reference..."},
                        "{path: DWG/DXF file (saved as given; a relative path is relative to this "

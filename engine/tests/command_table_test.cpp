@@ -567,7 +567,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`layer`, `layer.new`, `layer.set`, `layer.current`, `layerstate.save`, "
                  "`layerstate.restore`, `layerstate.list`, `layerstate.delete`, "
                  "`layerstate.rename`, `block`, `-block`, `attdef`, `wblock`, `base`, "
-                 "`blocks.list`");
+                 "`blocks.list`, `attedit`, `-attedit`, `dataextraction`, `eattext`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -585,7 +585,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
                  "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
                  "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
-                 "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`");
+                 "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
+                 "`attedit`, `-attedit`, `dataextraction`, `eattext`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
