@@ -22,6 +22,7 @@
 #include "zendral_engine/cmd/break.hpp"
 #include "zendral_engine/cmd/center.hpp"
 #include "zendral_engine/cmd/circle.hpp"
+#include "zendral_engine/cmd/clipboard.hpp"
 #include "zendral_engine/cmd/compare.hpp"
 #include "zendral_engine/cmd/draw3d.hpp"
 #include "zendral_engine/cmd/divide.hpp"
@@ -69,6 +70,7 @@
 #include "zendral_engine/cmd/xline.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/command_table.hpp"
+#include "zendral_engine/session.hpp"
 
 namespace zendral_engine {
 
@@ -101,11 +103,18 @@ std::optional<std::string> pending_check_after_active_doc(const SessionView& s) 
 }
 // One function per family check, so that each row keeps the identity of the
 // check it will use.
+// The clipboard lives in the session; a view that is not a session (a test
+// double) has none, so it holds nothing to paste.
 std::optional<std::string> clipboard_has_clip(const SessionView& s) {
-    return pending_check_after_doc(s);
+    if (const auto* session = dynamic_cast<const Session*>(&s))
+        return cmd::clipboard::has_clip(*session);
+    if (auto reason = has_doc(s)) return reason;
+    return std::string("the clipboard is empty");
 }
 std::optional<std::string> clipboard_can_paste_orig(const SessionView& s) {
-    return pending_check_after_doc(s);
+    if (const auto* session = dynamic_cast<const Session*>(&s))
+        return cmd::clipboard::can_paste_orig(*session);
+    return clipboard_has_clip(s);
 }
 std::optional<std::string> refedit_editing(const SessionView& s) {
     return pending_check_after_doc(s);
@@ -259,7 +268,6 @@ Rows audit_specs() {
 
 Rows edit_specs() {
     namespace ed = cmd::edit;
-    // Undo, redo and the selection commands are built; the clipboard ones not yet.
     return {
         wired(row<"u">("Undo", {"Edit", "Undo"}, "{}").key("Ctrl+Z").no_undo(), &ed::run_u),
         wired(
@@ -274,28 +282,38 @@ Rows edit_specs() {
               &ed::run_redo),
         wired(row<"mredo">("Redo", {}, "{count?: n} | {all: true}").machine().no_undo(),
               &ed::run_mredo, &ed::start_mredo),
-        row<"cutclip">("Cut", {"Edit", "Cut"}, "{handles?}").key("Ctrl+X").machine(),
-        row<"copyclip">("Copy", {"Edit", "Copy"}, "{handles?}").key("Ctrl+C").machine().no_undo(),
-        row<"copybase">("Copy with Base Point", {"Edit", "Copy with Base Point"},
-                        "{handles?, base: [x,y]}")
-            .key("Ctrl+Shift+C")
-            .machine()
-            .no_undo(),
-        row<"pasteclip">(
-            "Paste", {"Edit", "Paste"},
-            "{at?: [x,y]} (where the base point lands; default: the original coordinates)")
-            .key("Ctrl+V")
-            .machine()
-            .check(&clipboard_has_clip),
-        row<"pasteblock">("Paste as Block", {"Edit", "Paste as Block"},
-                          "{at?: [x,y]} (insertion point; default: the original coordinates)")
-            .key("Ctrl+Shift+V")
-            .machine()
-            .check(&clipboard_has_clip),
-        row<"pasteorig">("Paste to Original Coordinates", {"Edit", "Paste to Original Coordinates"},
-                         "{} (only into a drawing other than the one copied from)")
-            .machine()
-            .check(&clipboard_can_paste_orig),
+        wired(row<"cutclip">("Cut", {"Edit", "Cut"}, "{handles?}").key("Ctrl+X").machine(),
+              &ed::run_cut, &ed::start_cutclip),
+        wired(row<"copyclip">("Copy", {"Edit", "Copy"}, "{handles?}")
+                  .key("Ctrl+C")
+                  .machine()
+                  .no_undo(),
+              &ed::run_copyclip, &ed::start_copyclip),
+        wired(row<"copybase">("Copy with Base Point", {"Edit", "Copy with Base Point"},
+                              "{handles?, base: [x,y]}")
+                  .key("Ctrl+Shift+C")
+                  .machine()
+                  .no_undo(),
+              &ed::run_copybase, &ed::start_copybase),
+        wired(row<"pasteclip">(
+                  "Paste", {"Edit", "Paste"},
+                  "{at?: [x,y]} (where the base point lands; default: the original coordinates)")
+                  .key("Ctrl+V")
+                  .machine()
+                  .check(&clipboard_has_clip),
+              &ed::run_paste, &ed::start_pasteclip),
+        wired(row<"pasteblock">("Paste as Block", {"Edit", "Paste as Block"},
+                                "{at?: [x,y]} (insertion point; default: the original coordinates)")
+                  .key("Ctrl+Shift+V")
+                  .machine()
+                  .check(&clipboard_has_clip),
+              &ed::run_pasteblock, &ed::start_pasteblock),
+        wired(row<"pasteorig">("Paste to Original Coordinates",
+                               {"Edit", "Paste to Original Coordinates"},
+                               "{} (only into a drawing other than the one copied from)")
+                  .machine()
+                  .check(&clipboard_can_paste_orig),
+              &ed::run_pasteorig, &ed::start_pasteorig),
         wired(row<"erase.selection">("Clear", {"Edit", "Clear"}, "{}")
                   .key("Delete")
                   .check(&has_selection),

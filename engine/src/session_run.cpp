@@ -3,10 +3,12 @@
 // non-finite check, the after-command hooks and one undo step. Also Escape,
 // the return to a command a transparent one interrupted, and what the
 // interface shows of the running command: its prompt, rubber band and drag.
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/clipboard.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine {
@@ -249,6 +251,16 @@ std::optional<std::pair<Drag, std::vector<Entity>>> Session::drag(Vec2 from, Vec
     std::vector<Entity> shapes;
     shapes.reserve(d->shapes.size());
     for (const EntityKind& kind : d->shapes) shapes.push_back(Entity{{}, common, kind});
+    if (d->clipboard) {
+        // The clipboard's first entities, in their own properties, follow the
+        // cursor; a few hundred show the content without slowing the canvas.
+        const std::size_t n = std::min(clipboard.size(), cmd::clipboard::kShownWhilePasting);
+        for (std::size_t i = 0; i < n; ++i) {
+            Entity e{{}, clipboard[i].common, clipboard[i].kind};
+            e.kind.transform(d->transform);
+            shapes.push_back(std::move(e));
+        }
+    }
     return std::pair{std::move(*d), std::move(shapes)};
 }
 

@@ -512,10 +512,13 @@ TEST(CommandTable, AvailabilityChecks) {
         {"options", none, std::nullopt},
         {"erase.selection", none, "no drawing open"},
         {"erase.selection", open, "nothing selected"},
-        // Checks of families not built yet: their drawing test, then no further.
+        // A view that is not a session has no clipboard.
         {"pasteclip", none, "no drawing open"},
-        {"pasteclip", open, "not available yet"},
+        {"pasteclip", open, "the clipboard is empty"},
+        {"pasteblock", open, "the clipboard is empty"},
         {"pasteorig", none, "no drawing open"},
+        {"pasteorig", open, "the clipboard is empty"},
+        // Checks of families not built yet: their drawing test, then no further.
         {"refset", none, "no drawing open"},
         {"bedit", none, "no active document"},
         {"bsave", none, "no active document"},
@@ -567,7 +570,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`layer`, `layer.new`, `layer.set`, `layer.current`, `layerstate.save`, "
                  "`layerstate.restore`, `layerstate.list`, `layerstate.delete`, "
                  "`layerstate.rename`, `block`, `-block`, `attdef`, `wblock`, `base`, "
-                 "`blocks.list`, `attedit`, `-attedit`, `dataextraction`, `eattext`");
+                 "`blocks.list`, `attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, "
+                 "`copyclip`, `copybase`, `pasteclip`, `pasteblock`, `pasteorig`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -586,7 +590,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
                  "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
                  "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
-                 "`attedit`, `-attedit`, `dataextraction`, `eattext`");
+                 "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
+                 "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

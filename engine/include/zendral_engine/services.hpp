@@ -134,9 +134,15 @@ struct PaperHost {
 
 // The clipboard, drawing comparison and hatch picks are owned by the session
 // for their families; the session only creates them empty and releases them.
+//
+// Where the clipboard's content came from: the document it was copied from
+// (none for content taken from the system pasteboard), the definitions its
+// entities use, shared and never changed once stored, and a counter that
+// grows with every new content (1 for the session's first).
 struct ClipSource {
-    DrawingPtr drawing;
-    std::uint64_t doc = 0;
+    std::optional<std::uint64_t> doc;
+    DrawingPtr defs;
+    std::uint64_t serial = 0;
 };
 
 } // namespace zendral_engine
