@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "zendral_base/siphash.hpp"
+#include "zendral_engine/cmd/clipboard.hpp"
+#include "zendral_engine/session.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/shell.hpp"
 
@@ -56,12 +58,18 @@ ImGuiStorage* storage() {
     return nullptr;
 }
 
-EngineClipboard engine_clipboard(CadApp&) {
-    // BOUND AT MERGE
+EngineClipboard engine_clipboard(CadApp& app) {
+    zendral_engine::Session& session = app.session;
     return EngineClipboard{
-        [] { return std::optional<std::string>(); },
-        [](std::string_view) { return false; },
-        [] { return std::optional<ClipState>(); },
+        [&session] { return zendral_engine::cmd::clipboard::system_text(session); },
+        [&session](std::string_view text) {
+            return zendral_engine::cmd::clipboard::load_system_text(session, text);
+        },
+        [&session]() -> std::optional<ClipState> {
+            if (!session.clip_source) return std::nullopt;
+            return ClipState{session.clip_source->doc.has_value(), session.clip_source->serial};
+        },
+        [](std::string_view text) { return zendral_engine::cmd::clipboard::is_drawing_text(text); },
     };
 }
 
@@ -88,8 +96,15 @@ std::vector<std::string> shortcut_commands(const EngineClipboard& engine, ImGuiS
             // engine holds, with the drawing it came from; reloading it would
             // forget that.
             const std::uint64_t h = hash(paste->text);
-            if (stored(store, kTextId) != h && engine.load && engine.load(paste->text))
-                store_value(store, kTextId, h);
+            if (stored(store, kTextId) != h && engine.load) {
+                if (engine.load(paste->text)) {
+                    store_value(store, kTextId, h);
+                } else if (engine.is_drawing && engine.is_drawing(paste->text)) {
+                    // A drawing text that could not be read pastes nothing;
+                    // the engine has said why in the history.
+                    continue;
+                }
+            }
             commands.emplace_back(shift ? "pasteblock" : "pasteclip");
         }
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,7 @@ struct FakeClip {
     std::optional<std::string> text_form; // what the clipboard's text form gives
     std::uint64_t serial = 40;
     std::vector<std::string> offered; // every text given to load, in order
+    std::vector<std::string> broken;  // drawing texts that load refuses
     int text_asked = 0;
 
     void copy_in_drawing(std::optional<std::string> text) {
@@ -70,11 +72,13 @@ struct FakeClip {
             [this](std::string_view text) {
                 offered.emplace_back(text);
                 if (!text.starts_with(kDrawingStart)) return false;
+                if (std::find(broken.begin(), broken.end(), text) != broken.end()) return false;
                 clip = ClipState{false, ++serial};
                 text_form = std::string(text);
                 return true;
             },
             [this] { return clip; },
+            [](std::string_view text) { return text.starts_with(kDrawingStart); },
         };
     }
 };
@@ -179,6 +183,24 @@ TEST(ClipboardMirror, PlainTextStillPastesWhatTheEngineHolds) {
     // And the stored text is still ours: our text pastes without a reload.
     pressed(engine, store, {Paste{kOurs}});
     EXPECT_EQ(engine.offered.size(), 2u);
+}
+
+TEST(ClipboardMirror, ABrokenDrawingTextPastesNothing) {
+    FakeClip engine;
+    ImGuiStorage store;
+    engine.copy_in_drawing(kOurs);
+    ASSERT_EQ(mirrored(engine, store), kOurs);
+    const std::string broken = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nnot a number\n";
+    engine.broken.push_back(broken);
+
+    // Neither the old content nor anything else is pasted for it, and the
+    // old content stays the engine's.
+    EXPECT_TRUE(pressed(engine, store, {Paste{broken}}).empty());
+    EXPECT_TRUE(pressed(engine, store, {Paste{broken}, Copy{}}, true) ==
+                std::vector<std::string>{"copybase"});
+    EXPECT_TRUE(engine.clip->from_drawing);
+    // Ordinary text still pastes what the engine holds.
+    EXPECT_EQ(pressed(engine, store, {Paste{"hello"}}), std::vector<std::string>{"pasteclip"});
 }
 
 TEST(ClipboardMirror, AClipboardWithoutTextTakesTheSerialAndLeavesThePasteboard) {

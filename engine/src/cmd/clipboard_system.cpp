@@ -30,9 +30,11 @@ std::optional<std::pair<std::string_view, std::size_t>> line_at(std::string_view
     return std::pair{line, lf + 1};
 }
 
+} // namespace
+
 // Whether the text starts as a DXF file does: a group code 0 and SECTION.
 // Everything else is turned away before any parsing.
-bool starts_as_dxf(std::string_view text) {
+bool is_drawing_text(std::string_view text) {
     const auto first = line_at(text, 0);
     if (!first || zendral_base::utf8::trim(first->first) != "0") return false;
     const auto second = line_at(text, first->second);
@@ -41,8 +43,6 @@ bool starts_as_dxf(std::string_view text) {
         second ? second->first : text.substr(std::min(first->second, text.size()));
     return zendral_base::utf8::trim(rest) == "SECTION";
 }
-
-} // namespace
 
 std::optional<std::string> system_text(const Session& session) {
     const std::size_t count = session.clipboard.size();
@@ -74,7 +74,7 @@ std::optional<std::string> system_text(const Session& session) {
 bool load_system_text(Session& session, std::string_view text) {
     // Ordinary text is passed over without a word; the paste then takes what
     // the clipboard holds.
-    if (!starts_as_dxf(text)) return false;
+    if (!is_drawing_text(text)) return false;
     // Text that claims to be a drawing but cannot be taken is said so.
     const auto refuse = [&](const std::string& why) {
         session.echo("Nothing taken from the pasteboard: " + why);

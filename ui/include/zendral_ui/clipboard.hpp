@@ -57,6 +57,10 @@ struct EngineClipboard {
     std::function<bool(std::string_view)> load;
     // None while the clipboard is empty.
     std::function<std::optional<ClipState>()> state;
+    // Whether a text starts as a clipboard drawing does. Such a text that
+    // `load` refuses is broken: the paste is dropped rather than pasting
+    // what the engine held before.
+    std::function<bool(std::string_view)> is_drawing;
 };
 
 // The application session's engine clipboard.

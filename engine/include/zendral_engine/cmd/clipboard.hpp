@@ -118,4 +118,8 @@ std::optional<std::string> system_text(const Session& session);
 // kSystemEntityLimit. Without file hooks nothing is read.
 bool load_system_text(Session& session, std::string_view text);
 
+// Whether the text starts as a DXF file does (a group code 0, then SECTION),
+// the test that tells a clipboard drawing from ordinary text.
+bool is_drawing_text(std::string_view text);
+
 } // namespace zendral_engine::cmd::clipboard
