@@ -167,13 +167,17 @@ std::set<std::string> block_names(const Drawing& drawing) {
     return out;
 }
 
+void add_missing_records(Drawing& target, const Drawing& from) {
+    add_missing(target.layers, from.layers);
+    add_missing(target.linetypes, from.linetypes);
+    add_missing(target.text_styles, from.text_styles);
+    add_missing(target.dim_styles, from.dim_styles);
+    add_missing(target.mleader_styles, from.mleader_styles);
+    add_missing(target.table_styles, from.table_styles);
+}
+
 RenameMap merge(Drawing& target, const Drawing& defs) {
-    add_missing(target.layers, defs.layers);
-    add_missing(target.linetypes, defs.linetypes);
-    add_missing(target.text_styles, defs.text_styles);
-    add_missing(target.dim_styles, defs.dim_styles);
-    add_missing(target.mleader_styles, defs.mleader_styles);
-    add_missing(target.table_styles, defs.table_styles);
+    add_missing_records(target, defs);
 
     // The new names first, all of them, so that references between copied
     // blocks are rewritten whatever order the blocks come in.

@@ -15,6 +15,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/block_define.hpp"
+#include "zendral_engine/cmd/clipboard.hpp"
 #include "zendral_engine/cmd/explode.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/session.hpp"
@@ -49,16 +50,6 @@ std::optional<std::string> stored_block_key(const Drawing& d, std::string_view n
         if (&block == found) return key;
     }
     return std::nullopt;
-}
-
-// Records of one table of the file that the drawing has under no name
-// (ASCII case ignored), appended in the file's order; the drawing's own
-// records win over the file's.
-template <class Table>
-void take_missing_records(Table& into, const Table& from) {
-    for (const auto& record : from) {
-        if (into.find(record.name) == nullptr) into.push_back(record);
-    }
 }
 
 // The file's block names as the drawing will know them. Lookups try the
@@ -228,12 +219,7 @@ EngineResult<std::string> FileRef::define(Session& session) const {
     Drawing work = *(*state)->drawing;
     const std::string target = stored_block_key(work, name).value_or(name);
 
-    take_missing_records(work.layers, file.layers);
-    take_missing_records(work.linetypes, file.linetypes);
-    take_missing_records(work.text_styles, file.text_styles);
-    take_missing_records(work.dim_styles, file.dim_styles);
-    take_missing_records(work.mleader_styles, file.mleader_styles);
-    take_missing_records(work.table_styles, file.table_styles);
+    clipboard::add_missing_records(work, file);
 
     std::set<std::string> taken;
     for (std::string& n : block_names(work)) taken.insert(std::move(n));

@@ -77,6 +77,12 @@ using RenameMap = std::map<std::string, std::string>;
 zendral_model::Drawing defs_for(const zendral_model::Drawing& source,
                                 std::span<const zendral_model::Entity> entities);
 
+// Appends to the target's six record tables (layers, linetypes, text,
+// dimension, multileader and table styles) the records of `from` whose names
+// it has not (ASCII case ignored), in `from`'s order; the target's own
+// records win. Blocks are left alone.
+void add_missing_records(zendral_model::Drawing& target, const zendral_model::Drawing& from);
+
 // Adds to the target the records and blocks of `defs` it lacks; what the
 // target has wins. Anonymous blocks whose names are taken arrive renamed.
 RenameMap merge(zendral_model::Drawing& target, const zendral_model::Drawing& defs);
