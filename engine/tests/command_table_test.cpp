@@ -566,7 +566,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`isodraft`, `isoplane`, "
                  "`layer`, `layer.new`, `layer.set`, `layer.current`, `layerstate.save`, "
                  "`layerstate.restore`, `layerstate.list`, `layerstate.delete`, "
-                 "`layerstate.rename`");
+                 "`layerstate.rename`, `selectsimilar`, `isolateobjects`, `hideobjects`, "
+                 "`unisolateobjects`, `qselect`, `qselect.info`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -584,7 +585,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
                  "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
                  "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
-                 "`-linetype`, `layer`");
+                 "`-linetype`, `layer`, `selectsimilar`, `isolateobjects`, `hideobjects`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
