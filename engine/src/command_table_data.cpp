@@ -54,9 +54,11 @@
 #include "zendral_engine/cmd/props_styles.hpp"
 #include "zendral_engine/cmd/props_linetype.hpp"
 #include "zendral_engine/cmd/props.hpp"
+#include "zendral_engine/cmd/qselect.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
+#include "zendral_engine/cmd/selecttools.hpp"
 #include "zendral_engine/cmd/settings.hpp"
 #include "zendral_engine/cmd/settings_iso.hpp"
 #include "zendral_engine/cmd/spline.hpp"
@@ -334,44 +336,53 @@ Rows edit_specs() {
 }
 
 Rows qselect_specs() {
+    namespace qs = cmd::qselect;
     return {
-        row<"qselect">(
-            "Quick Select...", {"Edit", "Quick Select..."},
-            "{type?: \"Line\"|\"Circle\"|..., property?, operator?: \"=\"|\"!=\"|\">\"|\"<\"|\"*\" "
-            "(wildcard), value?, mode?: new|append|exclude, applyTo?: drawing|selection, layer?, "
-            "color?} → selected handles")
-            .alias({"qs"})
-            .no_undo(),
-        row<"qselect.info">(
-            "Quick Select Properties", {},
-            "{applyTo?: drawing|selection, type?} → object types with counts and the properties "
-            "available for `type`")
-            .no_undo(),
+        wired(row<"qselect">(
+                  "Quick Select...", {"Edit", "Quick Select..."},
+                  "{type?: \"Line\"|\"Circle\"|..., property?, operator?: "
+                  "\"=\"|\"!=\"|\">\"|\"<\"|\"*\" "
+                  "(wildcard), value?, mode?: new|append|exclude, applyTo?: drawing|selection, "
+                  "layer?, color?} → selected handles")
+                  .alias({"qs"})
+                  .no_undo(),
+              &qs::run_qselect),
+        wired(row<"qselect.info">(
+                  "Quick Select Properties", {},
+                  "{applyTo?: drawing|selection, type?} → object types with counts and the "
+                  "properties available for `type`")
+                  .no_undo(),
+              &qs::run_info),
     };
 }
 
 Rows selecttools_specs() {
+    namespace st = cmd::selecttools;
     return {
-        row<"selectsimilar">(
-            "Select Similar", {},
-            "{handles? (default the selection), mode?: SELECTSIMILARMODE bits (1 colour, 2 layer, "
-            "4 linetype, 8 linetype scale, 16 lineweight, 32 plot style, 64 object style, 128 "
-            "name; default the variable, 130)} → selects every visible object in the current "
-            "space of the same type with those properties: {selected, handles}")
-            .machine()
-            .no_undo(),
-        row<"isolateobjects">(
-            "Isolate Objects", {"Tools", "Isolate", "Isolate Objects"},
-            "{handles? (default the selection)} → hides every other object of the current "
-            "space for this session: {hidden}")
-            .machine(),
-        row<"hideobjects">(
-            "Hide Objects", {"Tools", "Isolate", "Hide Objects"},
-            "{handles? (default the selection)} → hides these objects for this session: {hidden}")
-            .machine(),
-        row<"unisolateobjects">(
-            "End Object Isolation", {"Tools", "Isolate", "End Object Isolation"},
-            "{} → shows every object ISOLATEOBJECTS or HIDEOBJECTS hid: {shown}"),
+        wired(row<"selectsimilar">(
+                  "Select Similar", {},
+                  "{handles? (default the selection), mode?: SELECTSIMILARMODE bits (1 colour, 2 "
+                  "layer, 4 linetype, 8 linetype scale, 16 lineweight, 32 plot style, 64 object "
+                  "style, 128 name; default the variable, 130)} → selects every visible object in "
+                  "the current space of the same type with those properties: {selected, handles}")
+                  .machine()
+                  .no_undo(),
+              &st::run_selectsimilar, &st::start_selectsimilar),
+        wired(row<"isolateobjects">(
+                  "Isolate Objects", {"Tools", "Isolate", "Isolate Objects"},
+                  "{handles? (default the selection)} → hides every other object of the current "
+                  "space for this session: {hidden}")
+                  .machine(),
+              &st::run_isolate, &st::start_isolate),
+        wired(row<"hideobjects">("Hide Objects", {"Tools", "Isolate", "Hide Objects"},
+                                 "{handles? (default the selection)} → hides these objects for "
+                                 "this session: {hidden}")
+                  .machine(),
+              &st::run_hide, &st::start_hide),
+        wired(row<"unisolateobjects">(
+                  "End Object Isolation", {"Tools", "Isolate", "End Object Isolation"},
+                  "{} → shows every object ISOLATEOBJECTS or HIDEOBJECTS hid: {shown}"),
+              &st::run_unisolate),
     };
 }
 

@@ -331,7 +331,10 @@ EngineResult<std::optional<Input>> selection_rules(Session& s, Input in, const P
         if (utf8::ascii_iequal(word, "p") || utf8::ascii_iequal(word, "previous")) {
             handles = (*doc)->previous_selection;
         } else if (const zendral_model::EntityStore* store = (*doc)->drawing->space(s.space())) {
+            // Objects hidden by HIDEOBJECTS or ISOLATEOBJECTS cannot be selected.
+            const zendral_model::Drawing& drawing = *(*doc)->drawing;
             std::vector<Handle> all = store->handles();
+            std::erase_if(all, [&](Handle h) { return drawing.is_hidden_object(h); });
             if (utf8::ascii_iequal(word, "all")) {
                 handles = std::move(all);
             } else if (!all.empty()) {

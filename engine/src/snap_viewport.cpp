@@ -111,9 +111,10 @@ std::vector<Projection> near(const zendral_model::Drawing& drawing, const zendra
         const auto* vp = e->kind.get<zendral_model::Viewport>();
         if (vp == nullptr) continue;
         if (++seen > kMaxViewports) break;
-        // A viewport switched off shows no model space, so nothing in it can
-        // be aimed at; a layer that is merely off leaves the viewport showing.
-        if (!e->common.visible || !vp->on) continue;
+        // A viewport switched off or hidden shows no model space, so nothing
+        // in it can be aimed at; a layer that is merely off leaves the
+        // viewport showing.
+        if (!e->common.visible || !vp->on || drawing.is_hidden_object(e->handle)) continue;
         if (const zendral_model::Layer* layer = drawing.layer(e->common.layer);
             layer && layer->frozen)
             continue;

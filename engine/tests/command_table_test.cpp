@@ -571,7 +571,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`layerstate.restore`, `layerstate.list`, `layerstate.delete`, "
                  "`layerstate.rename`, `block`, `-block`, `attdef`, `wblock`, `base`, "
                  "`blocks.list`, `attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, "
-                 "`copyclip`, `copybase`, `pasteclip`, `pasteblock`, `pasteorig`");
+                 "`copyclip`, `copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
+                 "`isolateobjects`, `hideobjects`, `unisolateobjects`, `qselect`, `qselect.info`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -591,7 +592,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
                  "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
                  "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
-                 "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`");
+                 "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
+                 "`isolateobjects`, `hideobjects`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

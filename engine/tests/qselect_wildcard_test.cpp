@@ -20,6 +20,7 @@ TEST(Wildcard, MatchesTheWholeTextWithoutRegardToCase) {
         {"*", "", true},
         {"**", "", true},
         {"*", "anything", true},
+        {"**", "anything", true},
         {"a*", "a", true},
         {"a*", "ABC", true},
         {"a?c", "abc", true},

@@ -509,9 +509,10 @@ TEST_F(SelectRunFixture, RunFindsRowsAndEchoesOnlyATextMessage) {
     EXPECT_EQ(unknown.error().text(), "unknown command `nosuch`");
 
     // A row of the command table is reached too, and its own answer returned.
+    // (A names nothing in this drawing, so nothing is hidden.)
     const auto table = SelectRun::run("hideobjects", s, {A});
-    ASSERT_FALSE(table.ok());
-    EXPECT_TRUE(std::holds_alternative<EngineError::Unavailable>(table.error().v));
+    ASSERT_TRUE(table.ok()) << table.error().text();
+    EXPECT_EQ(echoed(), (Lines{"0 objects hidden"}));
 
     // A session row without a runner cannot run.
     CommandSpec bare;

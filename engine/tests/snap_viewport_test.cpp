@@ -177,15 +177,17 @@ TEST_F(Sheet, WhichViewportsAreSearched) {
         bool locked;
         std::uint32_t id;
         bool searched;
+        bool hidden;
     };
     const Case cases[] = {
-        {"ordinary", "0", true, true, false, 2, true},
-        {"the sheet's own viewport", "0", true, true, false, 1, false},
-        {"on a frozen layer", "Frozen", true, true, false, 2, false},
-        {"own visibility off", "0", false, true, false, 2, false},
-        {"switched off", "0", true, false, false, 2, false},
-        {"on a layer that is merely off", "Off", true, true, false, 2, true},
-        {"locked", "0", true, true, true, 2, true},
+        {"ordinary", "0", true, true, false, 2, true, false},
+        {"the sheet's own viewport", "0", true, true, false, 1, false, false},
+        {"on a frozen layer", "Frozen", true, true, false, 2, false, false},
+        {"own visibility off", "0", false, true, false, 2, false, false},
+        {"switched off", "0", true, false, false, 2, false, false},
+        {"on a layer that is merely off", "Off", true, true, false, 2, true, false},
+        {"locked", "0", true, true, true, 2, true, false},
+        {"hidden by HIDEOBJECTS", "0", true, true, false, 2, false, true},
     };
     for (const Case& c : cases) {
         Drawing fresh = Drawing::bare();
@@ -197,7 +199,8 @@ TEST_F(Sheet, WhichViewportsAreSearched) {
         vp.on = c.on;
         vp.locked = c.locked;
         vp.id = c.id;
-        viewport(vp, c.layer, c.visible);
+        const Handle h = viewport(vp, c.layer, c.visible);
+        if (c.hidden) d.hidden.insert(h);
         const auto hit = at(E, {101.5, 97.5}, 1.0);
         EXPECT_EQ(hit.has_value(), c.searched) << c.what;
         if (hit) {

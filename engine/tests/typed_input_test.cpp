@@ -596,6 +596,20 @@ TEST_F(SelectionPrompt, SelectionWords) {
     }
 }
 
+TEST_F(SelectionPrompt, AllAndLastPassOverHiddenObjects) {
+    s.doc_mut().value()->hidden.insert(handles[2]);
+    const std::pair<const char*, std::vector<Handle>> cases[] = {
+        {"all", {handles[0], handles[1]}},
+        {"last", {handles[1]}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        select_prompt();
+        ASSERT_TRUE(s.typed(typed));
+        EXPECT_EQ(fed(), (std::vector<Input>{selection(expected)}));
+    }
+}
+
 TEST_F(SelectionPrompt, SelectionWordsWithGroupMates) {
     s.aids.expand_groups = [](const Session&, std::vector<Handle> in) {
         std::vector<Handle> out;
