@@ -56,3 +56,24 @@ TEST(Wildcard, OnlyTheFirst4096CharactersOfTheTextTakePart) {
 }
 
 } // namespace
+
+TEST(Wildcard, AListMatchesWhenAnyOfItsTrimmedPiecesDoes) {
+    using zendral_engine::cmd::qselect::wildcard_any;
+    struct Case {
+        const char* patterns;
+        const char* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"DOOR*, win?", "Door1", true},
+        {"DOOR*, win?", "WIN2", true},
+        {"DOOR*, win?", "window", false},
+        {" * ", "anything", true},
+        {"A,,B", "", true}, // an empty piece matches only the empty text
+        {"A,,B", "C", false},
+        {"", "", true},
+        {"", "x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wildcard_any(c.patterns, c.text), c.matches) << c.patterns << " ~ " << c.text;
+}

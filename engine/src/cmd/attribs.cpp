@@ -78,24 +78,10 @@ std::vector<std::string> blocks_with_attdefs(const Session& session, std::string
     std::vector<std::string> names;
     const Drawing* drawing = current_drawing(session);
     if (drawing == nullptr) return names;
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = patterns.find(',', start);
-        pieces.emplace_back(zendral_base::utf8::trim(patterns.substr(start, comma - start)));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
     for (const auto& [key, block] : drawing->blocks) {
         if (block->anonymous || block->name.starts_with('*')) continue;
-        bool matches = false;
-        for (const std::string& piece : pieces) {
-            if (qselect::wildcard(piece, block->name)) {
-                matches = true;
-                break;
-            }
-        }
-        if (matches && holds_attdefs(*block)) names.push_back(block->name);
+        if (qselect::wildcard_any(patterns, block->name) && holds_attdefs(*block))
+            names.push_back(block->name);
     }
     return names;
 }

@@ -103,15 +103,7 @@ EngineResult<std::vector<Found>> extract_found_in(const Session& session, const 
 // --- Columns and rows ---
 
 bool filter_passes(std::string_view filter, std::string_view name) {
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = filter.find(',', start);
-        const std::string_view piece = utf8::trim(
-            filter.substr(start, comma == std::string_view::npos ? filter.npos : comma - start));
-        if (qselect::wildcard(piece, name)) return true;
-        if (comma == std::string_view::npos) return false;
-        start = comma + 1;
-    }
+    return qselect::wildcard_any(filter, name);
 }
 
 Extracted tabulate(const std::vector<Found>& records, const Options& options) {

@@ -13,6 +13,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
+#include "zendral_engine/cmd/selecttools.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/unicode_lower.hpp"
@@ -35,15 +36,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 constexpr std::string_view kWindowMessage =
     "`window` must be two corner points [[x0, y0], [x1, y1]]";
-
-// The DXF record name of each kind, in kind order; a proxy records its own.
-constexpr std::array<std::string_view, zendral_model::kKindCount> kDxfNames = {
-    "LINE",        "POINT",  "CIRCLE",  "ARC",        "ELLIPSE",   "LWPOLYLINE",
-    "POLYLINE",    "SPLINE", "HELIX",   "RAY",        "XLINE",     "TEXT",
-    "MTEXT",       "ATTDEF", "INSERT",  "DIMENSION",  "MLINE",     "LEADER",
-    "MULTILEADER", "HATCH",  "SOLID",   "TRACE",      "3DFACE",    "REGION",
-    "VIEWPORT",    "IMAGE",  "WIPEOUT", "ACAD_TABLE", "TOLERANCE", "",
-};
 
 // An argument whose value is null counts as absent.
 const json* given(const json& args, std::string_view key) {
@@ -83,10 +75,7 @@ EngineResult<std::uint64_t> whole_arg(std::string_view cmd, const json& args, st
 
 bool kind_matches(const Entity& e, std::string_view filter) {
     if (zendral_base::utf8::ascii_lower(e.kind.type_name()) == filter) return true;
-    if (const auto* proxy = e.kind.get<zendral_model::Unknown>())
-        return zendral_base::utf8::ascii_lower(proxy->dxf_type) == filter;
-    return zendral_base::utf8::ascii_lower(kDxfNames[static_cast<std::size_t>(e.kind.id())]) ==
-           filter;
+    return zendral_base::utf8::ascii_lower(selecttools::dxf_type_name(e.kind)) == filter;
 }
 
 json page_result(std::uint64_t count, std::uint64_t offset, std::string_view key, json page) {

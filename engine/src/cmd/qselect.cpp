@@ -64,4 +64,16 @@ bool wildcard(std::string_view pattern, std::string_view text) {
     return pi == p.size();
 }
 
+bool wildcard_any(std::string_view patterns, std::string_view text) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = patterns.find(',', start);
+        const std::string_view piece = zendral_base::utf8::trim(
+            patterns.substr(start, comma == std::string_view::npos ? patterns.npos : comma - start));
+        if (wildcard(piece, text)) return true;
+        if (comma == std::string_view::npos) return false;
+        start = comma + 1;
+    }
+}
+
 } // namespace zendral_engine::cmd::qselect

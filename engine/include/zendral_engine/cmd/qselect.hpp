@@ -115,4 +115,9 @@ std::string norm(std::string_view name);
 // and the first 4096 of the lowered text take part.
 bool wildcard(std::string_view pattern, std::string_view text);
 
+// Whether `text` matches at least one pattern of a comma-separated list, each
+// trimmed of white space: "DOOR*, win?" . An empty piece matches only an
+// empty text.
+bool wildcard_any(std::string_view patterns, std::string_view text);
+
 } // namespace zendral_engine::cmd::qselect
