@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_color/color.hpp"
@@ -629,13 +631,23 @@ EngineResult<JsonValue> run_qselect(Session& session, const json& args) {
     auto state = session.state();
     if (!state) return fail(EngineError::no_document());
     const Drawing& drawing = *(*state)->drawing;
-    std::vector<Handle> matched;
-    std::vector<Handle> unmatched;
+    std::vector<std::pair<Handle, const Entity*>> found;
     auto walked = qs_each_candidate(session, args, [&](Handle h, const Entity* e) {
-        if (!e || !type_matches(e->kind, filter.type)) return;
-        (qs_passes(drawing, *e, filter) ? matched : unmatched).push_back(h);
+        if (e && type_matches(e->kind, filter.type)) found.emplace_back(h, e);
     });
     if (!walked) return fail(walked.error());
+    // Each entity is judged on its own and only read, so a large space is
+    // judged on every core; the lists keep the draw order.
+    std::vector<std::uint8_t> passes(found.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, found.size(), 2048),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                              passes[i] = qs_passes(drawing, *found[i].second, filter) ? 1 : 0;
+                      });
+    std::vector<Handle> matched;
+    std::vector<Handle> unmatched;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        (passes[i] != 0 ? matched : unmatched).push_back(found[i].first);
 
     std::vector<Handle> next;
     if (mode == "append") {
