@@ -12,14 +12,12 @@ Run under xvfb-run; without a display the tests are skipped."""
 import collections
 import ctypes
 import ctypes.util
-import os
 import sys
-import tempfile
 import time
 import unittest
 
 import control_channel_test as channel
-from workflow_test import read_png
+from workflow_test import still_shot
 
 # Drawing A: two lines and a circle; the lower-left of their bounds is the
 # clipboard's base point.
@@ -222,13 +220,7 @@ class BlocksClipboard(channel.EmptyDrawingCase):
 
     def screen(self, center, height, settle_s=0.5):
         view, canvas = self.show(center, height)
-        self.ok("ui.move", {"x": 2, "y": 2})  # no crosshair over the drawing
-        time.sleep(settle_s)
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "shot.png")
-            self.ok("ui.screenshot", {"path": path})
-            with open(path, "rb") as f:
-                _, _, rows = read_png(f.read())
+        _, _, rows = still_shot(self, settle_s)
         return Screen(rows, view, canvas)
 
     def click_at(self, view, canvas, wx, wy):

@@ -7,14 +7,11 @@ properties onto a circle.
 Usage: layers_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import os
 import sys
-import tempfile
-import time
 import unittest
 
 import control_channel_test as channel
-from workflow_test import read_png
+from workflow_test import still_shot
 
 LINE = ((0.0, 0.0), (40.0, 20.0))
 CIRCLE_CENTRE, CIRCLE_RADIUS = (60.0, 10.0), 5.0
@@ -43,13 +40,7 @@ class Layers(channel.EmptyDrawingCase):
         than the background next to it, in a fixed view of the drawing."""
         self.run_command("zoom", {"mode": "center", "center": [35.0, 10.0], "height": 60.0})
         view = self.run_command("view.get")
-        self.ok("ui.move", {"x": 2, "y": 2})  # no crosshair over the drawing
-        time.sleep(settle_s)
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "shot.png")
-            self.ok("ui.screenshot", {"path": path})
-            with open(path, "rb") as f:
-                width, height, rows = read_png(f.read())
+        width, height, rows = still_shot(self, settle_s)
         x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
         scale = h / view["height"]
         cx, cy = view["center"]

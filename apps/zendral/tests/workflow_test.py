@@ -59,23 +59,29 @@ def read_png(data):
     return width, height, rows
 
 
+def still_shot(case, settle_s=0.0):
+    """A screenshot of the program under test with the pointer off the canvas,
+    so that no crosshair is drawn, taken after `settle_s` seconds (a view
+    change reaches the screen in the next frames). Returns the picture's
+    width, height and rows."""
+    case.assertTrue(case.call("ui.move", {"x": 2, "y": 2})["ok"])
+    time.sleep(settle_s)
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "shot.png")
+        reply = case.call("ui.screenshot", {"path": path})
+        case.assertTrue(reply["ok"], reply)
+        with open(path, "rb") as f:
+            return read_png(f.read())
+
+
 def shot_of_extents(case, settle_s=0.0):
     """Zooms the program under test to the extents and screenshots it, with the
     pointer off the canvas so that no crosshair is drawn. Returns the picture's
     width, height and rows, and the map from drawing to picture coordinates."""
     case.run_command("zoom", {"mode": "extents"})
     view = case.run_command("view.get")
-    case.assertTrue(case.call("ui.move", {"x": 2, "y": 2})["ok"])
-    # The view change reaches the screen in the next frames.
-    time.sleep(settle_s)
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "shot.png")
-        reply = case.call("ui.screenshot", {"path": path})
-        case.assertTrue(reply["ok"], reply)
-        rect = case.call("ui.inspect")["result"]["canvasRect"]
-        with open(path, "rb") as f:
-            width, height, rows = read_png(f.read())
-    x0, y0, w, h = rect
+    width, height, rows = still_shot(case, settle_s)
+    x0, y0, w, h = case.call("ui.inspect")["result"]["canvasRect"]
     scale = h / view["height"]
     cx, cy = view["center"]
 
