@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
 
@@ -20,6 +21,9 @@ Session Session::empty() {
     // typed snap words, filters and modifiers the point modifiers.
     select::install(s.aids);
     pointmod::install(s.aids);
+
+    // Associative dimensions follow their geometry after every command.
+    s.hooks.assoc_after = &assoc::after_command;
 
     return s;
 }

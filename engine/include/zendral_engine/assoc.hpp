@@ -1,0 +1,103 @@
+// Associative dimensions: keeping the ties of dimension points to geometry
+// up to date after every command, and finding the geometry under the points
+// of a new or re-associated dimension.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zendral_geom/curve.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity/dimension.hpp"
+#include "zendral_model/handle.hpp"
+
+namespace zendral_model {
+struct Drawing;
+}
+
+namespace zendral_engine {
+struct Session;
+}
+
+namespace zendral_engine::assoc {
+
+using DrawingPtr = std::shared_ptr<const zendral_model::Drawing>;
+using zendral_geom::Vec2;
+using zendral_model::AssocSnap;
+using zendral_model::DimAssoc;
+using zendral_model::Dimension;
+using zendral_model::Handle;
+
+// --- upkeep ---
+
+// The after-command hook. `before` is the drawing from the start of the
+// command (nothing happens without it); `only_doc`, when set, restricts the
+// hook to the document with that id.
+void after_command(Session& s, const DrawingPtr* before, std::optional<std::uint64_t> only_doc);
+
+// Rewrites the dimensions whose associated geometry changed between `before`
+// and `doc`; `doc` is copied (once) only when a dimension really changes.
+// Returns how many dimensions were rewritten.
+std::size_t update(DrawingPtr& doc, const zendral_model::Drawing& before);
+
+// The new state of `current` after its geometry changed; `old` is the same
+// dimension in `before`, when it was there.
+Dimension recompute(const Dimension& current, const Dimension* old,
+                    const zendral_model::Drawing& before, const zendral_model::Drawing& now);
+
+// Where the association's snap lies in the drawing; none when the entity is
+// gone or can no longer give that snap.
+std::optional<Vec2> snap_point(const zendral_model::Drawing& d, const DimAssoc& a);
+
+// The dimension point an association may set: "defpt", "p13" ... "p16";
+// null for "text" and any other name.
+zendral_model::Vec3* def_point_mut(Dimension& dim, std::string_view name);
+
+// The arc with |radius| and both angles brought into [0, 2π).
+zendral_geom::Arc arc_geom(const zendral_model::Arc& a);
+
+// --- finding snaps ---
+
+using Found = std::pair<Handle, AssocSnap>;
+using Layout = std::optional<std::string>; // none: model space
+
+// The snaps an entity offers to a new association, in order.
+std::vector<std::pair<AssocSnap, Vec2>> candidates(const zendral_model::EntityKind& kind);
+
+// The best snap of the space at `p` (lowest rank, then earliest).
+std::optional<Found> find_snap(const zendral_model::Drawing& d, const Layout& layout, Vec2 p);
+
+// The snaps of one space, sorted by x, for many lookups in one command. It
+// does not follow later changes of the drawing.
+struct SnapIndex {
+    struct Entry {
+        Vec2 position;
+        std::uint32_t rank = 0;
+        std::uint64_t order = 0;
+        Handle handle;
+        AssocSnap snap;
+    };
+    std::vector<Entry> entries;
+
+    static SnapIndex build(const zendral_model::Drawing& d, const Layout& layout);
+    std::optional<Found> find(Vec2 p) const;
+    std::vector<DimAssoc> auto_assoc(
+        const std::vector<std::pair<std::string, Vec2>>& points) const;
+};
+
+// One association for each named point that lies on a snap, in order.
+std::vector<DimAssoc> auto_assoc(const zendral_model::Drawing& d, const Layout& layout,
+                                 const std::vector<std::pair<std::string, Vec2>>& points);
+
+// The associations to store in `dim`, found from its definition points.
+std::vector<DimAssoc> reassociate(const zendral_model::Drawing& d, const Layout& layout,
+                                  const Dimension& dim);
+
+} // namespace zendral_engine::assoc

@@ -1,0 +1,198 @@
+// Keeping associative dimensions on their geometry. The hook knows nothing of
+// the command that ran: it compares the drawing from the start of the
+// command with the drawing now, entity by entity, and since both share their
+// unchanged entities, most comparisons end at a pointer.
+#include "zendral_engine/assoc.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "zendral_model/drawing.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine::assoc {
+
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::EntityPtr;
+using zendral_model::Vec3;
+
+namespace {
+
+// How far a point may lie from a snap position s and still be on it.
+double assoc_point_tol(Vec2 s) {
+    return (std::max(std::fabs(s.x), std::fabs(s.y)) + 1.0) * 1e-6;
+}
+
+bool assoc_on(Vec2 p, Vec2 s) { return (p - s).len() <= assoc_point_tol(s); }
+
+bool displacement_agrees(Vec2 d, Vec2 d0) { return (d - d0).len() <= (d0.len() + 1.0) * 1e-9; }
+
+constexpr std::array<std::string_view, 6> kAssocPointNames = {"defpt", "text", "p13",
+                                                              "p14",   "p15",  "p16"};
+
+bool is_point_name(std::string_view name) {
+    return std::find(kAssocPointNames.begin(), kAssocPointNames.end(), name) !=
+           kAssocPointNames.end();
+}
+
+// Whether the entity behind `h` changed between the two drawings in a way an
+// association cares about: erased, or a different payload. New entities and
+// changes of the common properties do not count.
+bool assoc_entity_changed(const Drawing& before, const Drawing& now, Handle h) {
+    const EntityPtr* was = before.entity(h);
+    if (was == nullptr) return false;
+    const EntityPtr* is = now.entity(h);
+    if (is == nullptr) return true;
+    if (*was == *is) return false;
+    return (*was)->kind != (*is)->kind;
+}
+
+bool needs_recompute(const Dimension& dim, const Drawing& before, const Drawing& now) {
+    for (const DimAssoc& a : dim.assoc) {
+        if (assoc_entity_changed(before, now, a.handle)) return true;
+        if (const auto* x = std::get_if<AssocSnap::Intersection>(&a.snap.v))
+            if (assoc_entity_changed(before, now, x->other)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Vec3* def_point_mut(Dimension& dim, std::string_view name) {
+    if (name == "text") return nullptr;
+    return dim.point(name);
+}
+
+zendral_geom::Arc arc_geom(const zendral_model::Arc& a) {
+    return {a.center.xy(), std::fabs(a.radius), zendral_geom::norm_angle(a.start),
+            zendral_geom::norm_angle(a.end)};
+}
+
+std::optional<Vec2> snap_point(const Drawing& d, const DimAssoc& a) {
+    const EntityPtr* e = d.entity(a.handle);
+    if (e == nullptr) return std::nullopt;
+    const zendral_model::EntityKind* other = nullptr;
+    if (const auto* x = std::get_if<AssocSnap::Intersection>(&a.snap.v)) {
+        const EntityPtr* o = d.entity(x->other);
+        if (o == nullptr) return std::nullopt;
+        other = &(*o)->kind;
+    }
+    return a.snap.point_on((*e)->kind, other);
+}
+
+Dimension recompute(const Dimension& current, const Dimension* old, const Drawing& before,
+                    const Drawing& now) {
+    Dimension out = current;
+    const Dimension& ref = old != nullptr ? *old : current;
+
+    // Keep the ties that still hold: the point was on its snap before the
+    // command (a point the user dragged away is detached), and the snap
+    // still resolves now.
+    std::vector<DimAssoc> kept;
+    std::vector<Vec2> now_at; // the snap position of each kept tie
+    for (const DimAssoc& a : current.assoc) {
+        if (!is_point_name(a.point)) continue;
+        if (const std::optional<Vec2> was = snap_point(before, a)) {
+            const Vec3* p = ref.point(a.point);
+            if (p == nullptr || !assoc_on(p->xy(), *was)) continue;
+        }
+        const std::optional<Vec2> at = snap_point(now, a);
+        if (!at) continue;
+        kept.push_back(a);
+        now_at.push_back(*at);
+    }
+    out.assoc = kept;
+
+    // How far each tied point has to go.
+    std::vector<Vec2> moves;
+    std::vector<std::string_view> moved;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        moves.push_back(now_at[i] - current.point(kept[i].point)->xy());
+        moved.push_back(kept[i].point);
+    }
+
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (Vec3* p = def_point_mut(out, kept[i].point)) {
+            p->x = now_at[i].x;
+            p->y = now_at[i].y;
+        }
+    }
+
+    // When every tie moved by the same vector the whole dimension moved
+    // with its geometry: the untied points follow, so it keeps its shape.
+    // Points whose meaning is fixed by the kind stay (an ordinate's origin,
+    // a linear dimension's untied extension origin).
+    if (!moves.empty()) {
+        const Vec2 d0 = moves.front();
+        const bool rigid = std::all_of(moves.begin(), moves.end(),
+                                       [&](Vec2 d) { return displacement_agrees(d, d0); });
+        if (rigid && d0.len() > 0.0) {
+            const auto tied = [&](std::string_view n) {
+                return std::find(moved.begin(), moved.end(), n) != moved.end();
+            };
+            const auto shift = [&](Vec3& p) {
+                p.x += d0.x;
+                p.y += d0.y;
+            };
+            const auto& k = current.kind.v;
+            const bool ordinate = std::holds_alternative<zendral_model::DimKind::Ordinate>(k);
+            const bool straight = std::holds_alternative<zendral_model::DimKind::Linear>(k) ||
+                                  std::holds_alternative<zendral_model::DimKind::Aligned>(k);
+            if (!tied("defpt") && !ordinate) shift(out.defpt);
+            if (!tied("p13") && !straight) shift(out.p13);
+            if (!tied("p14") && !straight) shift(out.p14);
+            if (!tied("p15")) shift(out.p15);
+            if (!tied("p16")) shift(out.p16);
+            shift(out.textMid);
+        }
+    }
+
+    // The graphics block shows the old state; it is drawn again from the points.
+    if (!(out == current)) out.block.reset();
+    return out;
+}
+
+std::size_t update(DrawingPtr& doc, const Drawing& before) {
+    if (!doc) return 0;
+    const Drawing& now = *doc;
+    std::vector<std::pair<Handle, Dimension>> queued;
+
+    const auto scan = [&](const zendral_model::EntityStore& store) {
+        for (const EntityPtr& e : store) {
+            const Dimension* dim = e->kind.get<Dimension>();
+            if (dim == nullptr || dim->assoc.empty()) continue;
+            if (!needs_recompute(*dim, before, now)) continue;
+            const Dimension* old = nullptr;
+            if (const EntityPtr* was = before.entity(e->handle))
+                old = (*was)->kind.get<Dimension>();
+            Dimension next = recompute(*dim, old, before, now);
+            if (!(next == *dim)) queued.emplace_back(e->handle, std::move(next));
+        }
+    };
+    scan(now.model);
+    for (const zendral_model::Layout& l : now.layouts) scan(l.entities);
+
+    if (queued.empty()) return 0;
+    Drawing& d = zendral_model::make_mut(doc);
+    for (auto& [h, dim] : queued) {
+        // A dimension that cannot be rewritten keeps its state; the others
+        // still follow.
+        (void)d.modify_entity(h, [&](Entity& e) {
+            if (Dimension* target = e.kind.get<Dimension>()) *target = std::move(dim);
+        });
+    }
+    return queued.size();
+}
+
+void after_command(Session& s, const DrawingPtr* before, std::optional<std::uint64_t> only_doc) {
+    if (before == nullptr || !*before) return;
+    if (!s.has_document()) return;
+    DocState& doc = s.docs[s.current];
+    if (only_doc && doc.id != *only_doc) return;
+    if (doc.drawing == *before) return;
+    update(doc.drawing, **before);
+}
+
+} // namespace zendral_engine::assoc
