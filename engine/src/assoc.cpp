@@ -8,8 +8,8 @@
 #include <array>
 #include <cmath>
 
-#include "zendral_model/drawing.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::assoc {
 
@@ -25,9 +25,13 @@ double assoc_point_tol(Vec2 s) {
     return (std::max(std::fabs(s.x), std::fabs(s.y)) + 1.0) * 1e-6;
 }
 
-bool assoc_on(Vec2 p, Vec2 s) { return (p - s).len() <= assoc_point_tol(s); }
+bool assoc_on(Vec2 p, Vec2 s) {
+    return (p - s).len() <= assoc_point_tol(s);
+}
 
-bool displacement_agrees(Vec2 d, Vec2 d0) { return (d - d0).len() <= (d0.len() + 1.0) * 1e-9; }
+bool displacement_agrees(Vec2 d, Vec2 d0) {
+    return (d - d0).len() <= (d0.len() + 1.0) * 1e-9;
+}
 
 constexpr std::array<std::string_view, 6> kAssocPointNames = {"defpt", "text", "p13",
                                                               "p14",   "p15",  "p16"};

@@ -19,12 +19,15 @@ namespace {
 // spend its time on one entity.
 constexpr std::size_t kMaxSnapVertices = 10000;
 
-double snap_query_tol(Vec2 p) { return (std::max(std::fabs(p.x), std::fabs(p.y)) + 1.0) * 1e-6; }
+double snap_query_tol(Vec2 p) {
+    return (std::max(std::fabs(p.x), std::fabs(p.y)) + 1.0) * 1e-6;
+}
 
 // End points win over centres, centres over midpoints; lower is better.
 std::uint32_t snap_rank(const AssocSnap& s, std::size_t place) {
     if (std::holds_alternative<AssocSnap::Mid>(s.v)) return 100 + static_cast<std::uint32_t>(place);
-    if (std::holds_alternative<AssocSnap::Center>(s.v)) return 50 + static_cast<std::uint32_t>(place);
+    if (std::holds_alternative<AssocSnap::Center>(s.v))
+        return 50 + static_cast<std::uint32_t>(place);
     return place == 0 ? 0 : 1;
 }
 
@@ -33,7 +36,9 @@ const EntityStore* snap_space(const Drawing& d, const Layout& layout) {
     return d.space(zendral_model::Space::paper(*layout));
 }
 
-bool assoc_finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool assoc_finite(Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 } // namespace
 
@@ -94,8 +99,8 @@ SnapIndex SnapIndex::build(const Drawing& d, const Layout& layout) {
         const auto list = candidates(e->kind);
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (!assoc_finite(list[i].second)) continue;
-            index.entries.push_back(
-                Entry{list[i].second, snap_rank(list[i].first, i), order++, e->handle, list[i].first});
+            index.entries.push_back(Entry{list[i].second, snap_rank(list[i].first, i), order++,
+                                          e->handle, list[i].first});
         }
     }
     // IEEE total order on x; the positions are finite, so a plain comparison
@@ -104,8 +109,9 @@ SnapIndex SnapIndex::build(const Drawing& d, const Layout& layout) {
         if (a == b) return std::signbit(a) && !std::signbit(b);
         return a < b;
     };
-    std::stable_sort(index.entries.begin(), index.entries.end(),
-                     [&](const Entry& a, const Entry& b) { return x_less(a.position.x, b.position.x); });
+    std::stable_sort(
+        index.entries.begin(), index.entries.end(),
+        [&](const Entry& a, const Entry& b) { return x_less(a.position.x, b.position.x); });
     return index;
 }
 
@@ -114,12 +120,10 @@ std::optional<Found> SnapIndex::find(Vec2 p) const {
     const double tol = snap_query_tol(p);
     // Only the band of x within tol of the query can hold a match; -0 and +0
     // both lie in any band that holds zero, so a plain comparison serves here.
-    const auto lo = std::partition_point(entries.begin(), entries.end(), [&](const Entry& e) {
-        return e.position.x < p.x - tol;
-    });
-    const auto hi = std::partition_point(lo, entries.end(), [&](const Entry& e) {
-        return e.position.x <= p.x + tol;
-    });
+    const auto lo = std::partition_point(entries.begin(), entries.end(),
+                                         [&](const Entry& e) { return e.position.x < p.x - tol; });
+    const auto hi = std::partition_point(lo, entries.end(),
+                                         [&](const Entry& e) { return e.position.x <= p.x + tol; });
     const Entry* best = nullptr;
     for (auto it = lo; it != hi; ++it) {
         if ((it->position - p).len() > tol) continue;
@@ -131,8 +135,8 @@ std::optional<Found> SnapIndex::find(Vec2 p) const {
     return Found{best->handle, best->snap};
 }
 
-std::vector<DimAssoc> SnapIndex::auto_assoc(
-    const std::vector<std::pair<std::string, Vec2>>& points) const {
+std::vector<DimAssoc>
+SnapIndex::auto_assoc(const std::vector<std::pair<std::string, Vec2>>& points) const {
     std::vector<DimAssoc> out;
     for (const auto& [name, p] : points)
         if (std::optional<Found> f = find(p)) out.push_back(DimAssoc{name, f->first, f->second});
@@ -169,7 +173,8 @@ std::vector<DimAssoc> reassociate_round(const Drawing& d, const Layout& layout,
             stored = arc->radius;
         }
         if (!centre) continue;
-        const double centre_tol = (std::max(std::fabs(centre->x), std::fabs(centre->y)) + 1.0) * 1e-6;
+        const double centre_tol =
+            (std::max(std::fabs(centre->x), std::fabs(centre->y)) + 1.0) * 1e-6;
         if (!((*centre - c).len() <= centre_tol)) continue;
         if (!(std::fabs(r - stored) <= (std::fabs(r) + 1.0) * 1e-6)) continue;
         const DimAssoc at_p15{"p15", e->handle, AssocSnap::on_circle(c, p15)};

@@ -29,8 +29,8 @@ using zendral_model::AssocSnap;
 using zendral_model::Circle;
 using zendral_model::Common;
 using zendral_model::DimAssoc;
-using zendral_model::DimKind;
 using zendral_model::Dimension;
+using zendral_model::DimKind;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
@@ -47,7 +47,9 @@ const AssocSnap kEnd{AssocSnap::End{}};
 const AssocSnap kMid{AssocSnap::Mid{}};
 const AssocSnap kCenter{AssocSnap::Center{}};
 
-EntityKind seg(Vec2 a, Vec2 b) { return EntityKind{Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}; }
+EntityKind seg(Vec2 a, Vec2 b) {
+    return EntityKind{Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
+}
 
 // A horizontal linear dimension of (0,0)-(10,0), its dimension line at y 5,
 // drawn in the block "*D1"; z values 7 show that only x and y are touched.
@@ -64,7 +66,9 @@ Dimension linear_dim() {
     return d;
 }
 
-EntityKind dim_kind(Dimension d) { return EntityKind{zendral_model::Boxed<Dimension>(std::move(d))}; }
+EntityKind dim_kind(Dimension d) {
+    return EntityKind{zendral_model::Boxed<Dimension>(std::move(d))};
+}
 
 Dimension shifted(Dimension d, std::vector<Vec3 Dimension::*> points, Vec2 by) {
     for (Vec3 Dimension::*p : points) {
@@ -105,9 +109,9 @@ struct AssocSheet {
 
 TEST(AssocUpkeep, DimensionFollowsMoveStretchAndGripEditsOfItsLine) {
     const Dimension tied = AssocSheet::tied(linear_dim(), Handle{});
-    const auto all = std::vector<Vec3 Dimension::*>{&Dimension::defpt, &Dimension::textMid,
-                                                    &Dimension::p13,   &Dimension::p14,
-                                                    &Dimension::p15,   &Dimension::p16};
+    const auto all =
+        std::vector<Vec3 Dimension::*>{&Dimension::defpt, &Dimension::textMid, &Dimension::p13,
+                                       &Dimension::p14,   &Dimension::p15,     &Dimension::p16};
     struct Case {
         const char* what;
         const char* command;
@@ -116,16 +120,31 @@ TEST(AssocUpkeep, DimensionFollowsMoveStretchAndGripEditsOfItsLine) {
         Vec2 by;
     };
     const std::vector<Case> cases = {
-        {"move the line: the whole dimension keeps its offset", "move",
-         {{"delta", {3, 4}}}, all, {3, 4}},
-        {"grip-move about the midpoint: a rigid move", "grip.move",
-         {{"index", 1}, {"to", {3, 1}}, {"mode", "move"}}, all, {-2, 1}},
-        {"stretch one end: only p14 follows", "stretch",
-         {{"window", {{9, -1}, {11, 1}}}, {"delta", {0, 3}}}, {&Dimension::p14}, {0, 3}},
-        {"grip-stretch the end point: only p14 follows", "grip.stretch",
-         {{"index", 2}, {"to", {12, 0}}}, {&Dimension::p14}, {2, 0}},
-        {"grip-stretch the start point: only p13 follows", "grip.stretch",
-         {{"index", 0}, {"to", {-1, -1}}}, {&Dimension::p13}, {-1, -1}},
+        {"move the line: the whole dimension keeps its offset",
+         "move",
+         {{"delta", {3, 4}}},
+         all,
+         {3, 4}},
+        {"grip-move about the midpoint: a rigid move",
+         "grip.move",
+         {{"index", 1}, {"to", {3, 1}}, {"mode", "move"}},
+         all,
+         {-2, 1}},
+        {"stretch one end: only p14 follows",
+         "stretch",
+         {{"window", {{9, -1}, {11, 1}}}, {"delta", {0, 3}}},
+         {&Dimension::p14},
+         {0, 3}},
+        {"grip-stretch the end point: only p14 follows",
+         "grip.stretch",
+         {{"index", 2}, {"to", {12, 0}}},
+         {&Dimension::p14},
+         {2, 0}},
+        {"grip-stretch the start point: only p13 follows",
+         "grip.stretch",
+         {{"index", 0}, {"to", {-1, -1}}},
+         {&Dimension::p13},
+         {-1, -1}},
     };
     for (const Case& c : cases) {
         AssocSheet f;
@@ -183,6 +202,23 @@ TEST(AssocUpkeep, ErasedGeometryDropsTheTieAndKeepsThePoints) {
     EXPECT_EQ(f.dimension(), want);
 }
 
+TEST(AssocUpkeep, ErasingEitherLineOfAnIntersectionDropsTheTie) {
+    for (const bool erase_other : {false, true}) {
+        AssocSheet f;
+        const Handle cross = f.add(seg({5, -5}, {5, 5}));
+        auto& d = make_mut(f.s.docs[f.s.current].drawing);
+        ASSERT_TRUE(d.modify_entity(f.dim, [&](zendral_model::Entity& e) {
+            Dimension& dim = *e.kind.get<Dimension>();
+            dim.p14 = {5, 0, 7};
+            dim.assoc = {DimAssoc{"p14", f.line, AssocSnap{AssocSnap::Intersection{cross}}}};
+        }));
+        f.run("erase", {{"handles", {(erase_other ? cross : f.line).hex()}}});
+        EXPECT_TRUE(f.dimension().assoc.empty()) << erase_other;
+        EXPECT_EQ(f.dimension().p14, (Vec3{5, 0, 7})) << erase_other;
+        EXPECT_FALSE(f.dimension().block) << erase_other;
+    }
+}
+
 TEST(AssocUpkeep, LayerOnlyChangeAndNoChangeLeaveTheDrawingShared) {
     AssocSheet f;
     const DrawingPtr before = f.ptr();
@@ -200,10 +236,10 @@ TEST(AssocUpkeep, LayerOnlyChangeAndNoChangeLeaveTheDrawingShared) {
 TEST(AssocUpkeep, HookSkipsOtherDocumentsAndMissingBefore) {
     AssocSheet f;
     const DrawingPtr before = f.ptr();
-    ASSERT_TRUE(make_mut(f.s.docs[f.s.current].drawing)
-                    .modify_entity(f.line, [](zendral_model::Entity& e) {
-                        e.kind = seg({0, 1}, {10, 1});
-                    }));
+    ASSERT_TRUE(
+        make_mut(f.s.docs[f.s.current].drawing).modify_entity(f.line, [](zendral_model::Entity& e) {
+            e.kind = seg({0, 1}, {10, 1});
+        }));
     const std::uint64_t id = f.s.docs[f.s.current].id;
     assoc::after_command(f.s, nullptr, std::nullopt);
     assoc::after_command(f.s, &before, id + 1);
@@ -282,15 +318,23 @@ TEST(AssocRecompute, KindsDecideWhichUntiedPointsFollow) {
         std::vector<Vec3 Dimension::*> moved;
     };
     const std::vector<Case> cases = {
-        {"ordinate: defpt stays", DimKind{DimKind::Ordinate{}}, {DimAssoc{"p13", l, kStart}},
+        {"ordinate: defpt stays",
+         DimKind{DimKind::Ordinate{}},
+         {DimAssoc{"p13", l, kStart}},
          {&Dimension::p13, &Dimension::p14, &Dimension::p15, &Dimension::p16, &Dimension::textMid}},
-        {"linear: untied p14 stays", DimKind{DimKind::Linear{0.0}}, {DimAssoc{"p13", l, kStart}},
+        {"linear: untied p14 stays",
+         DimKind{DimKind::Linear{0.0}},
+         {DimAssoc{"p13", l, kStart}},
          {&Dimension::p13, &Dimension::defpt, &Dimension::p15, &Dimension::p16,
           &Dimension::textMid}},
-        {"aligned: untied p13 stays", DimKind{DimKind::Aligned{}}, {DimAssoc{"p14", l, kEnd}},
+        {"aligned: untied p13 stays",
+         DimKind{DimKind::Aligned{}},
+         {DimAssoc{"p14", l, kEnd}},
          {&Dimension::p14, &Dimension::defpt, &Dimension::p15, &Dimension::p16,
           &Dimension::textMid}},
-        {"angular: everything follows", DimKind{DimKind::Angular{}}, {DimAssoc{"p13", l, kStart}},
+        {"angular: everything follows",
+         DimKind{DimKind::Angular{}},
+         {DimAssoc{"p13", l, kStart}},
          {&Dimension::p13, &Dimension::p14, &Dimension::defpt, &Dimension::p15, &Dimension::p16,
           &Dimension::textMid}},
     };

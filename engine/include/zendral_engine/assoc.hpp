@@ -88,8 +88,7 @@ struct SnapIndex {
 
     static SnapIndex build(const zendral_model::Drawing& d, const Layout& layout);
     std::optional<Found> find(Vec2 p) const;
-    std::vector<DimAssoc> auto_assoc(
-        const std::vector<std::pair<std::string, Vec2>>& points) const;
+    std::vector<DimAssoc> auto_assoc(const std::vector<std::pair<std::string, Vec2>>& points) const;
 };
 
 // One association for each named point that lies on a snap, in order.
