@@ -80,7 +80,7 @@ std::optional<Found> find_snap(const Drawing& d, const Layout& layout, Vec2 p) {
     for (const EntityPtr& e : *store) {
         const auto list = candidates(e->kind);
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if ((list[i].second - p).len() > tol) continue;
+            if (!((list[i].second - p).len() <= tol)) continue;
             const std::uint32_t rank = snap_rank(list[i].first, i);
             if (best && rank >= best_rank) continue;
             best = Found{e->handle, list[i].first};

@@ -534,6 +534,18 @@ TEST(AssocFindSnap, SpacesAndLongPolylines) {
     EXPECT_TRUE(assoc::reassociate(d, std::string("No such"), linear_dim()).empty());
 }
 
+TEST(AssocFindSnap, GeometryWithNonFiniteCoordinatesMatchesNothing) {
+    Drawing d = Drawing::bare();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    (void)d.add(Space::model(), Common{}, seg({nan, 0}, {nan, 1}));
+    const Handle good = *d.add(Space::model(), Common{}, seg({3, 3}, {4, 4}));
+    EXPECT_EQ(assoc::find_snap(d, std::nullopt, {3, 3}), (Found{good, kStart}));
+    EXPECT_EQ(assoc::find_snap(d, std::nullopt, {0, 0}), std::nullopt);
+    const SnapIndex index = SnapIndex::build(d, std::nullopt);
+    EXPECT_EQ(index.entries.size(), 3u);
+    EXPECT_EQ(index.find({3, 3}), (Found{good, kStart}));
+}
+
 TEST(AssocFindSnap, IndexAgreesWithTheScanOnAGrid) {
     Drawing d = Drawing::bare();
     // Lines and arcs crossing and touching each other on a small grid.
