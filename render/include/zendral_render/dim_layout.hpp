@@ -26,6 +26,10 @@ struct Dimension;
 struct DimStyle;
 } // namespace zendral_model
 
+namespace zendral_render {
+struct DimTextFont;
+}
+
 namespace zendral_render::dim {
 
 // Which style properties a stroke is drawn with.
@@ -63,6 +67,17 @@ struct DimGeometry {
     // is not finite.
     void cut(CutRoles which, zendral_geom::Vec2 center, double radius);
 };
+
+// Lays a dimension out from its definition points. `style` is the style the
+// dimension names, without the dimension's overrides (they are applied
+// here); `font` is its text style's font; `header_scale` is the drawing's
+// DIMSCALE, used when the style's own scale is not positive and finite.
+// Linear (rotated) and aligned dimensions get their full geometry; the other
+// kinds are given their text height and position only, with no strokes.
+// Pure: reads nothing but its arguments.
+DimGeometry dimension_geometry_with(const zendral_model::Dimension& dimension,
+                                    const zendral_model::DimStyle& style, const DimTextFont& font,
+                                    double header_scale);
 
 // The text of a linear, radial, ordinate or arc-length dimension measuring
 // `value` (before DIMLFAC): the formatted value behind `prefix`, with the
