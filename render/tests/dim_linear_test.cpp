@@ -354,6 +354,103 @@ TEST(DimLinearGeometry, WideTextGoesBeyondTheSecondExtensionLine) {
                    "line");
 }
 
+enum class ArrowsAt { Inside, Outside, Nowhere };
+
+// The filled arrowheads at P1 and P2 of a horizontal dimension line.
+std::vector<Stroke> expected_fills(ArrowsAt where, Vec2 p1, Vec2 p2) {
+    std::vector<Stroke> out;
+    if (where == ArrowsAt::Nowhere) return out;
+    const double in = where == ArrowsAt::Inside ? -1.0 : 1.0;
+    for (const ArrowGeom& a :
+         {arrowhead(Arrowhead{}, p1, {in, 0}, 1), arrowhead(Arrowhead{}, p2, {-in, 0}, 1)})
+        for (std::size_t i = 0; i + 2 < a.tris.size(); i += 3)
+            out.push_back({a.tris[i], a.tris[i + 1], a.tris[i + 2]});
+    return out;
+}
+
+TEST(DimLinearGeometry, FitMovesTextAndArrowsWhenThereIsNoRoom) {
+    const Vec2 sz = text_size("3");
+    const double w = sz.x;
+    ASSERT_LT(w + 1, 3.0); // the text alone fits between the extension lines
+    const Vec2 outside{3 + 2 + 0.5 + w / 2, 5};
+    struct Case {
+        const char* what;
+        std::function<void(DimStyle&)> style;
+        Vec2 text_pos;
+        ArrowsAt arrows;
+        std::vector<Stroke> tail; // the last dimension strokes
+    };
+    const Case cases[] = {
+        {"text inside forced",
+         [](DimStyle& s) { s.textInside = true; },
+         {1.5, 5},
+         ArrowsAt::Outside,
+         {{{-2, 5}, {0, 5}}, {{3, 5}, {5, 5}}}},
+        {"fit 0 moves both",
+         [](DimStyle& s) { s.fit = 0; },
+         outside,
+         ArrowsAt::Outside,
+         {{{-2, 5}, {0, 5}}, {{3, 5}, {5, 5}}}}, // the stub reaches the text
+        {"fit 1 moves the arrows",
+         [](DimStyle& s) { s.fit = 1; },
+         {1.5, 5},
+         ArrowsAt::Outside,
+         {{{-2, 5}, {0, 5}}, {{3, 5}, {5, 5}}}},
+        {"fit 2 moves the text",
+         [](DimStyle& s) { s.fit = 2; },
+         outside,
+         ArrowsAt::Inside,
+         {{{0, 5}, {3, 5}}, {{3, 5}, {5, 5}}}},
+        {"fit 3 moves the text while the arrows fit",
+         [](DimStyle&) {},
+         outside,
+         ArrowsAt::Inside,
+         {{{0, 5}, {3, 5}}, {{3, 5}, {5, 5}}}},
+        {"outside arrows suppressed",
+         [](DimStyle& s) {
+             s.fit = 0;
+             s.suppressOutsideArrows = true;
+         },
+         outside,
+         ArrowsAt::Nowhere,
+         {{{3, 5}, {5, 5}}}},
+        {"line forced inside",
+         [](DimStyle& s) {
+             s.textInside = true;
+             s.forceLineInside = true;
+         },
+         {1.5, 5},
+         ArrowsAt::Outside,
+         {{{-2, 5}, {0, 5}},
+          {{3, 5}, {5, 5}},
+          {{0, 5}, {1.5 - w / 2 - 0.5, 5}},
+          {{1.5 + w / 2 + 0.5, 5}, {3, 5}}}},
+    };
+    for (const Case& c : cases) {
+        DimStyle s = hand_style();
+        s.arrowBlock = "";
+        c.style(s);
+        Dimension dim = linear({0, 0}, {3, 0}, {1.5, 5});
+        dim.text.clear();
+        const DimGeometry g = dimension_geometry_with(dim, s, stroke_font(), 1.0);
+        expect_point(g.text_pos, c.text_pos, c.what);
+        EXPECT_EQ(g.fills, expected_fills(c.arrows, {0, 5}, {3, 5})) << c.what;
+        const std::vector<Stroke> dims = strokes_of(g, LineRole::Dimension);
+        ASSERT_GE(dims.size(), c.tail.size()) << c.what;
+        expect_strokes({dims.end() - static_cast<std::ptrdiff_t>(c.tail.size()), dims.end()},
+                       c.tail, c.what);
+    }
+}
+
+TEST(DimLinearGeometry, TextAwayFromTheMeasuredPoints) {
+    Dimension dim = linear({0, 0}, {10, 0}, {5, -5});
+    dim.text.clear();
+    DimStyle s = hand_style();
+    s.textAbove = 2;
+    const DimGeometry g = dimension_geometry_with(dim, s, stroke_font(), 1.0);
+    expect_point(g.text_pos, {5, -5 - text_size("10").y / 2 - 0.5}, "below the line");
+}
+
 TEST(DimLinearGeometry, JogAndBreaksCutTheirStrokes) {
     Dimension dim = linear({0, 0}, {10, 0}, {5, 5});
     dim.marks.jogLine = zendral_model::Vec3{5, 0, 0};
