@@ -14,6 +14,7 @@
 
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_model/dim_style.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/dim_layout.hpp"
@@ -455,6 +456,18 @@ DimGeometry dimension_geometry_with(const zendral_model::Dimension& dim,
         }
     }
     return g;
+}
+
+DimGeometry dimension_in(const zendral_model::Drawing& drawing,
+                         const zendral_model::Dimension& dim) {
+    const zendral_model::DimStyle* named = drawing.dim_style(dim.style);
+    const zendral_model::DimStyle base = named ? *named : zendral_model::DimStyle{};
+    // The overrides are applied here only to find the text style; the layout
+    // applies them again to the style it is given.
+    const DimTextFont font = dim_text(drawing, base.with_overrides(dim.overrides.get()));
+    const zendral_model::HVal* h = drawing.header.get("DIMSCALE");
+    const double header_scale = h ? h->as_f64().value_or(1.0) : 1.0;
+    return dimension_geometry_with(dim, base, font, header_scale);
 }
 
 } // namespace zendral_render::dim

@@ -10,6 +10,7 @@
 
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_model/dim_style.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/dim_layout.hpp"
@@ -503,6 +504,53 @@ TEST(DimLinearGeometry, OverridesAreApplied) {
     dim.overrides = zendral_base::JsonBox(nlohmann::json{{"DIMSE1", true}});
     const DimGeometry g = dimension_geometry_with(dim, hand_style(), stroke_font(), 1.0);
     expect_strokes(strokes_of(g, LineRole::Extension), {{{10, 0.5}, {10, 6}}}, "ext");
+}
+
+TEST(DimInDrawing, StyleByNameHeaderScaleAndTextStyle) {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    DimStyle mine = hand_style();
+    mine.name = "Mine";
+    mine.scale = 0; // the header's DIMSCALE applies
+    d.dim_styles.push_back(mine);
+    zendral_model::TextStyle fixed = zendral_model::TextStyle{};
+    fixed.name = "Fixed";
+    fixed.height = 2.5;
+    d.text_styles.push_back(fixed);
+
+    Dimension dim = linear({0, 0}, {10, 0}, {5, 5});
+    dim.style = "MINE";
+    struct Case {
+        const char* what;
+        std::optional<zendral_model::HVal> header;
+        double ext_start; // where the first extension line starts: 0.5 times the scale
+    };
+    const Case cases[] = {
+        {"no header value", std::nullopt, 0.5},
+        {"integer 3", zendral_model::HVal::Int{3}, 1.5},
+        {"real 2", zendral_model::HVal::Real{2}, 1.0},
+        {"text 2 read as a number", zendral_model::HVal::Str{" 2 "}, 1.0},
+        {"unreadable text", zendral_model::HVal::Str{"big"}, 0.5},
+        {"negative", zendral_model::HVal::Real{-2}, 0.5},
+    };
+    for (const Case& c : cases) {
+        zendral_model::Drawing dc = d;
+        if (c.header) dc.header.set("DIMSCALE", *c.header);
+        const DimGeometry g = dimension_in(dc, dim);
+        const std::vector<Stroke> ext = strokes_of(g, LineRole::Extension);
+        ASSERT_EQ(ext.size(), 2u) << c.what;
+        EXPECT_NEAR(ext[0][0].y, c.ext_start, 1e-12) << c.what;
+    }
+
+    // The text style named through an override gives its fixed height.
+    dim.overrides = zendral_base::JsonBox(nlohmann::json{{"DIMTXSTY", "fixed"}});
+    EXPECT_DOUBLE_EQ(dimension_in(d, dim).text_height, 2.5);
+
+    // A style that is not in the drawing lays out with the default style.
+    dim.style = "Nowhere";
+    dim.overrides = zendral_base::JsonBox();
+    const DimGeometry g = dimension_in(d, dim);
+    EXPECT_DOUBLE_EQ(g.text_height, DimStyle{}.textHeight);
+    EXPECT_NEAR(strokes_of(g, LineRole::Extension)[0][0].y, DimStyle{}.extOffset, 1e-12);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_model {
+struct Drawing;
 struct Dimension;
 struct DimStyle;
 } // namespace zendral_model
@@ -78,6 +79,13 @@ struct DimGeometry {
 DimGeometry dimension_geometry_with(const zendral_model::Dimension& dimension,
                                     const zendral_model::DimStyle& style, const DimTextFont& font,
                                     double header_scale);
+
+// The layout of a dimension in its drawing: its style found by name (ASCII
+// case ignored; the default style when there is none), the font of the text
+// style that style names after the dimension's overrides, and the drawing's
+// DIMSCALE (1 when absent or unreadable).
+DimGeometry dimension_in(const zendral_model::Drawing& drawing,
+                         const zendral_model::Dimension& dimension);
 
 // The text of a linear, radial, ordinate or arc-length dimension measuring
 // `value` (before DIMLFAC): the formatted value behind `prefix`, with the
