@@ -1,6 +1,6 @@
 // Dimension layout: the steps every kind shares (sizes, end marks, extension
 // lines, breaks, the inspection frame, the text layout) and the geometry of
-// linear and aligned dimensions.
+// each dimension kind.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -361,6 +361,98 @@ void linear_geometry(DimGeometry& g, const Setup& c, const Dimension& dim) {
     }
 }
 
+// Ordinate dimensions: a leader from the feature to its end, the text beyond
+// the end along the leader.
+void ordinate_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool x_type) {
+    const Vec2 F = dim.p13.xy();
+    const Vec2 Le = dim.p14.xy();
+    const Vec2 O = dim.defpt.xy();
+    const double m = x_type ? std::fabs(F.x - O.x) : std::fabs(F.y - O.y);
+    g.measurement = m;
+    g.text = linear_text(dim, c.s, "", m);
+    const Vec2 size = measure(c, g.text);
+    g.dim({F, Le});
+    if (x_type) g.text_rotation = kPi / 2;
+    if (dim.userTextPos) return;
+    const double len = (Le - F).len();
+    Vec2 q = len > 1e-9 ? (Le - F) / len : Vec2{0, 0};
+    if (q.x == 0.0 && q.y == 0.0) q = x_type ? Vec2{0, 1} : Vec2{1, 0};
+    g.text_pos = Le + q * (size.x * 0.5 + c.g);
+}
+
+// Radius and diameter dimensions (the jogged radius aside).
+void radial_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool diameter) {
+    const DimStyle& s = c.s;
+    const Vec2 P = dim.p15.xy();
+    Vec2 C = dim.defpt.xy();
+    double r = (P - C).len();
+    double value = r;
+    if (diameter) {
+        C = (dim.defpt.xy() + P) * 0.5;
+        r = (dim.defpt.xy() - P).len() * 0.5;
+        value = 2.0 * r;
+    }
+    g.measurement = value;
+    g.text = linear_text(dim, s, diameter ? "%%c" : "R", value);
+
+    const double len = (P - C).len();
+    Vec2 u{1, 0};
+    if (len > 1e-9 && finite((P - C) / len)) u = (P - C) / len;
+    const Vec2 E = C + r * u;
+    const Vec2 S = diameter ? C - r * u : C;
+    const Vec2 size = measure(c, g.text);
+    const double w = size.x;
+    const double h = size.y;
+    const bool user = dim.userTextPos;
+
+    Vec2 T = dim.textMid.xy();
+    const bool inside = user && (T - C).len() < r;
+    double rho = 0.0;
+    if (inside) {
+        rho = s.textInsideHorizontal ? 0.0 : readable_angle(u);
+        const double half = w > 0.0 ? half_extent(u, rho, w, h) + c.g : 0.0;
+        const double cc = (T - S).dot(u);
+        if (diameter) {
+            if (cc - half > 0.0) g.dim({S, S + (cc - half) * u});
+            end_mark(g, c, c.k1, S, -u);
+        }
+        if ((E - S).len() > cc + half) g.dim({S + std::max(cc + half, 0.0) * u, E});
+    } else {
+        if (!user) T = E + u * (3.0 * std::max(c.a, c.ts));
+        if (s.forceLineInside) {
+            g.dim({S, E});
+            if (diameter) end_mark(g, c, c.k1, S, -u);
+        }
+        g.dim({E, T});
+    }
+    end_mark(g, c, c.k2, E, u);
+
+    if (inside) {
+        g.text_rotation = rho;
+    } else if (s.textOutsideHorizontal) {
+        g.text_rotation = 0.0;
+        const double sigma = u.x >= 0.0 ? 1.0 : -1.0;
+        if (!user) g.text_pos = T + Vec2{sigma * (w * 0.5 + c.g), 0.0};
+    } else {
+        g.text_rotation = readable_angle(u);
+        if (!user) g.text_pos = T + u * (w * 0.5 + c.g);
+    }
+
+    // The centre mark, along the drawing axes whatever the direction.
+    if (!s.forceLineInside && (T - C).len() >= r && std::isfinite(s.centerMark) &&
+        s.centerMark != 0.0) {
+        const double m = std::fabs(s.centerMark) * c.k;
+        g.ext({{C.x - m, C.y}, {C.x + m, C.y}});
+        g.ext({{C.x, C.y - m}, {C.x, C.y + m}});
+        if (s.centerMark < 0.0 && 2.0 * m < r) {
+            g.ext({C + Vec2{2 * m, 0}, C + Vec2{r + m, 0}});
+            g.ext({C - Vec2{2 * m, 0}, C - Vec2{r + m, 0}});
+            g.ext({C + Vec2{0, 2 * m}, C + Vec2{0, r + m}});
+            g.ext({C - Vec2{0, 2 * m}, C - Vec2{0, r + m}});
+        }
+    }
+}
+
 // The frame of an inspection dimension around its text.
 void inspection_frame(DimGeometry& g, const Setup& c, const zendral_model::Inspection& mark) {
     if (mark.shape > 1 || g.text.empty()) return;
@@ -431,9 +523,17 @@ DimGeometry dimension_geometry_with(const zendral_model::Dimension& dim,
     g.text_height = c.th;
     g.text_pos = dim.textMid.xy();
     g.text_rotation = 0.0;
-    if (std::holds_alternative<zendral_model::DimKind::Linear>(dim.kind.v) ||
-        std::holds_alternative<zendral_model::DimKind::Aligned>(dim.kind.v))
+    using K = zendral_model::DimKind;
+    if (std::holds_alternative<K::Linear>(dim.kind.v) ||
+        std::holds_alternative<K::Aligned>(dim.kind.v)) {
         lay::linear_geometry(g, c, dim);
+    } else if (const auto* ord = std::get_if<K::Ordinate>(&dim.kind.v)) {
+        lay::ordinate_geometry(g, c, dim, ord->x_type);
+    } else if (std::holds_alternative<K::Diameter>(dim.kind.v)) {
+        lay::radial_geometry(g, c, dim, true);
+    } else if (std::holds_alternative<K::Radius>(dim.kind.v) && !dim.marks.jogged) {
+        lay::radial_geometry(g, c, dim, false);
+    }
 
     if (std::isfinite(dim.textRotation) && dim.textRotation != 0.0)
         g.text_rotation = dim.textRotation;

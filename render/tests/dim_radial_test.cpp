@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "zendral_fonts/mtext.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/entity/dimension.hpp"
+#include "zendral_render/dim_arrowhead.hpp"
+#include "zendral_render/dim_layout.hpp"
+#include "zendral_render/dim_text.hpp"
+
+namespace zendral_render::dim {
+namespace {
+
+using zendral_geom::Vec2;
+using zendral_model::Dimension;
+using zendral_model::DimStyle;
+using RadialStroke = std::vector<Vec2>;
+
+// Arrows 1, gap 0.5, text 2 high, no arrowheads, the default centre mark.
+DimStyle radial_style() {
+    DimStyle s;
+    s.arrowSize = 1;
+    s.textHeight = 2;
+    s.textGap = 0.5;
+    s.decimals = 2;
+    s.zeroSuppression = 8;
+    s.arrowBlock = "None";
+    return s;
+}
+
+Dimension radial_dim(zendral_model::DimKind kind, Vec2 defpt, Vec2 p15) {
+    Dimension d;
+    d.kind = kind;
+    d.defpt = {defpt.x, defpt.y, 0};
+    d.p15 = {p15.x, p15.y, 0};
+    return d;
+}
+
+double width_of(const std::string& text) {
+    zendral_fonts::MTextParams p;
+    p.height = 2;
+    p.attach = 5;
+    const zendral_fonts::MTextLayout l = zendral_fonts::mtext::layout_mtext_with(text, p);
+    return l.max.x - l.min.x;
+}
+
+std::vector<RadialStroke> role_strokes(const DimGeometry& g, LineRole role) {
+    std::vector<RadialStroke> out;
+    for (std::size_t i = 0; i < g.lines.size(); ++i)
+        if (g.roles[i] == role) out.push_back(g.lines[i]);
+    return out;
+}
+
+void expect_near_strokes(const std::vector<RadialStroke>& got,
+                         const std::vector<RadialStroke>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " " << i;
+        for (std::size_t k = 0; k < got[i].size(); ++k) {
+            EXPECT_NEAR(got[i][k].x, want[i][k].x, 1e-9) << what << " " << i << "/" << k;
+            EXPECT_NEAR(got[i][k].y, want[i][k].y, 1e-9) << what << " " << i << "/" << k;
+        }
+    }
+}
+
+struct RadialCase {
+    const char* what;
+    Dimension dim;
+    double centre_mark;
+    bool horizontal_outside;
+    std::string text;
+    double measurement;
+    std::vector<RadialStroke> dims;
+    std::vector<RadialStroke> marks;
+    Vec2 text_pos;
+    double rotation;
+};
+
+TEST(DimRadialGeometry, RadiusDiameterAndOrdinate) {
+    using K = zendral_model::DimKind;
+    const double wr2 = width_of("R2");
+    const double wd20 = width_of("%%c20");
+    const double w3 = width_of("3");
+    const double w4 = width_of("4");
+    Dimension user_inside = radial_dim({K::Diameter{}}, {-10, 0}, {10, 0});
+    user_inside.userTextPos = true;
+    Dimension ord_x = radial_dim({K::Ordinate{true}}, {0, 0}, {0, 0});
+    ord_x.p13 = {3, 4, 0};
+    ord_x.p14 = {3, 10, 0};
+    Dimension ord_y = radial_dim({K::Ordinate{false}}, {0, 0}, {0, 0});
+    ord_y.p13 = {3, 4, 0};
+    ord_y.p14 = {8, 4, 0};
+    Dimension ord_point = radial_dim({K::Ordinate{true}}, {0, 0}, {0, 0});
+    ord_point.p13 = ord_point.p14 = {3, 4, 0};
+    const double half = wd20 / 2 + 0.5;
+    const RadialCase cases[] = {
+        {"radius with the default placement",
+         radial_dim({K::Radius{}}, {0, 0}, {2, 0}),
+         0.09,
+         true,
+         "R2",
+         2,
+         {{{2, 0}, {5, 0}}},
+         {{{-0.09, 0}, {0.09, 0}}, {{0, -0.09}, {0, 0.09}}},
+         {5.5 + wr2 / 2, 0},
+         0},
+        {"radius text along the leader",
+         radial_dim({K::Radius{}}, {0, 0}, {0, 2}),
+         0,
+         false,
+         "R2",
+         2,
+         {{{0, 2}, {0, 5}}},
+         {},
+         {0, 5.5 + wr2 / 2},
+         std::numbers::pi / 2},
+        {"centre lines on a circle of radius 1",
+         radial_dim({K::Radius{}}, {0, 0}, {1, 0}),
+         -0.09,
+         true,
+         "R1",
+         1,
+         {{{1, 0}, {4, 0}}},
+         {{{-0.09, 0}, {0.09, 0}},
+          {{0, -0.09}, {0, 0.09}},
+          {{0.18, 0}, {1.09, 0}},
+          {{-0.18, 0}, {-1.09, 0}},
+          {{0, 0.18}, {0, 1.09}},
+          {{0, -0.18}, {0, -1.09}}},
+         {4.5 + width_of("R1") / 2, 0},
+         0},
+        {"only the mark on a small circle",
+         radial_dim({K::Radius{}}, {0, 0}, {0.15, 0}),
+         -0.09,
+         true,
+         "R0.15",
+         0.15,
+         {{{0.15, 0}, {3.15, 0}}},
+         {{{-0.09, 0}, {0.09, 0}}, {{0, -0.09}, {0, 0.09}}},
+         {3.65 + width_of("R0.15") / 2, 0},
+         0},
+        {"diameter with its text inside",
+         user_inside,
+         0.09,
+         true,
+         "%%c20",
+         20,
+         {{{-10, 0}, {-half, 0}}, {{half, 0}, {10, 0}}},
+         {},
+         {0, 0},
+         0},
+        {"ordinate along x",
+         ord_x,
+         0,
+         true,
+         "3",
+         3,
+         {{{3, 4}, {3, 10}}},
+         {},
+         {3, 10.5 + w3 / 2},
+         std::numbers::pi / 2},
+        {"ordinate along y", ord_y, 0, true, "4", 4, {{{3, 4}, {8, 4}}}, {}, {8.5 + w4 / 2, 4}, 0},
+        {"ordinate with its leader end on the feature",
+         ord_point,
+         0,
+         true,
+         "3",
+         3,
+         {{{3, 4}, {3, 4}}},
+         {},
+         {3, 4.5 + w3 / 2},
+         std::numbers::pi / 2},
+    };
+    for (const RadialCase& c : cases) {
+        DimStyle s = radial_style();
+        s.centerMark = c.centre_mark;
+        s.textOutsideHorizontal = c.horizontal_outside;
+        const DimGeometry g = dimension_geometry_with(c.dim, s, DimTextFont{}, 1.0);
+        EXPECT_EQ(g.text, c.text) << c.what;
+        EXPECT_NEAR(g.measurement, c.measurement, 1e-12) << c.what;
+        expect_near_strokes(role_strokes(g, LineRole::Dimension), c.dims, c.what);
+        expect_near_strokes(role_strokes(g, LineRole::Extension), c.marks, c.what);
+        EXPECT_NEAR(g.text_pos.x, c.text_pos.x, 1e-9) << c.what;
+        EXPECT_NEAR(g.text_pos.y, c.text_pos.y, 1e-9) << c.what;
+        EXPECT_NEAR(g.text_rotation, c.rotation, 1e-12) << c.what;
+    }
+}
+
+TEST(DimRadialGeometry, ForcedLineAndArrowheadsOfADiameter) {
+    using K = zendral_model::DimKind;
+    DimStyle s = radial_style();
+    s.arrowBlock = "";
+    s.forceLineInside = true;
+    const Dimension dim = radial_dim({K::Diameter{}}, {-2, 0}, {2, 0});
+    const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    // The diameter, the leader beyond it, no centre mark; arrowheads at both
+    // ends pointing outwards.
+    expect_near_strokes(role_strokes(g, LineRole::Dimension), {{{-2, 0}, {2, 0}}, {{2, 0}, {5, 0}}},
+                        "lines");
+    EXPECT_TRUE(role_strokes(g, LineRole::Extension).empty());
+    std::vector<std::vector<Vec2>> want;
+    for (const ArrowGeom& a :
+         {arrowhead(Arrowhead{}, {-2, 0}, {-1, 0}, 1), arrowhead(Arrowhead{}, {2, 0}, {1, 0}, 1)})
+        for (std::size_t i = 0; i + 2 < a.tris.size(); i += 3)
+            want.push_back({a.tris[i], a.tris[i + 1], a.tris[i + 2]});
+    EXPECT_EQ(g.fills, want);
+    EXPECT_EQ(g.plain, "\u23004");
+}
+
+} // namespace
+} // namespace zendral_render::dim
