@@ -453,6 +453,43 @@ void radial_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool 
     }
 }
 
+// A jogged radius: the radius line runs from the point on the circle to the
+// jog, crosses over and ends at the override centre.
+void jogged_geometry(DimGeometry& g, const Setup& c, const Dimension& dim,
+                     const zendral_model::JoggedRadius& jog) {
+    const DimStyle& s = c.s;
+    const Vec2 C = dim.defpt.xy();
+    const Vec2 P = dim.p15.xy();
+    const double r = (P - C).len();
+    Vec2 u{1, 0};
+    if (r > 1e-9 && finite((P - C) / r)) u = (P - C) / r;
+    g.measurement = r;
+    g.text = linear_text(dim, s, "R", r);
+    if (!std::isfinite(r)) return;
+    const Vec2 size = measure(c, g.text);
+
+    const double deg = std::isfinite(s.jogAngle) ? std::clamp(s.jogAngle, 5.0, 90.0) : 45.0;
+    const double tj = std::tan(deg * kPi / 180.0);
+    const Vec2 O = jog.center.xy();
+    const Vec2 J = jog.jog.xy();
+    const double o = (O.y - C.y) * u.x - (O.x - C.x) * u.y;
+    const double t = std::min(r, std::max((J - C).dot(u), 0.0));
+    const double b = std::fabs(o) / std::max(tj, 1e-6) * 0.5;
+    const Vec2 n{-u.y, u.x};
+    g.dim({P, C + (t + b) * u, C + (t - b) * u + o * n, O});
+    end_mark(g, c, c.k2, P, u);
+
+    const Vec2 T = dim.userTextPos ? dim.textMid.xy() : P + u * (3.0 * std::max(c.a, c.ts));
+    if ((T - C).len() > r) g.dim({P, T});
+    const double rho = s.textOutsideHorizontal ? 0.0 : readable_angle(u);
+    g.text_rotation = rho;
+    if (!dim.userTextPos) {
+        const Vec2 dir{std::cos(rho), std::sin(rho)};
+        const double sigma = u.dot(dir) < 0.0 ? -1.0 : 1.0;
+        g.text_pos = T + sigma * (size.x * 0.5 + c.g) * dir;
+    }
+}
+
 // The frame of an inspection dimension around its text.
 void inspection_frame(DimGeometry& g, const Setup& c, const zendral_model::Inspection& mark) {
     if (mark.shape > 1 || g.text.empty()) return;
@@ -531,8 +568,12 @@ DimGeometry dimension_geometry_with(const zendral_model::Dimension& dim,
         lay::ordinate_geometry(g, c, dim, ord->x_type);
     } else if (std::holds_alternative<K::Diameter>(dim.kind.v)) {
         lay::radial_geometry(g, c, dim, true);
-    } else if (std::holds_alternative<K::Radius>(dim.kind.v) && !dim.marks.jogged) {
-        lay::radial_geometry(g, c, dim, false);
+    } else if (std::holds_alternative<K::Radius>(dim.kind.v)) {
+        if (dim.marks.jogged) {
+            lay::jogged_geometry(g, c, dim, *dim.marks.jogged);
+        } else {
+            lay::radial_geometry(g, c, dim, false);
+        }
     }
 
     if (std::isfinite(dim.textRotation) && dim.textRotation != 0.0)

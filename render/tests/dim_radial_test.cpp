@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -208,6 +209,30 @@ TEST(DimRadialGeometry, ForcedLineAndArrowheadsOfADiameter) {
             want.push_back({a.tris[i], a.tris[i + 1], a.tris[i + 2]});
     EXPECT_EQ(g.fills, want);
     EXPECT_EQ(g.plain, "\u23004");
+}
+
+TEST(DimRadialGeometry, JoggedRadius) {
+    using K = zendral_model::DimKind;
+    Dimension dim = radial_dim({K::Radius{}}, {0, 0}, {10, 0});
+    dim.marks.jogged = zendral_model::JoggedRadius{{0, -4, 0}, {5, -2, 0}};
+    struct Case {
+        double angle;
+        double b; // half the jog's run along the radius
+    };
+    const double tan5 = std::tan(5.0 * std::numbers::pi / 180.0);
+    for (const Case c : {Case{45, 2}, Case{2, 2 / tan5}, Case{120, 0}, Case{NAN, 2}}) {
+        DimStyle s = radial_style();
+        s.jogAngle = c.angle;
+        const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+        const std::string what = "jog angle " + std::to_string(c.angle);
+        EXPECT_EQ(g.text, "R10") << what;
+        expect_near_strokes(role_strokes(g, LineRole::Dimension),
+                            {{{10, 0}, {5 + c.b, 0}, {5 - c.b, -4}, {0, -4}}, {{10, 0}, {13, 0}}},
+                            what);
+        EXPECT_TRUE(role_strokes(g, LineRole::Extension).empty()) << what; // no centre mark
+        EXPECT_NEAR(g.text_pos.x, 13.5 + width_of("R10") / 2, 1e-9) << what;
+        EXPECT_NEAR(g.text_pos.y, 0, 1e-12) << what;
+    }
 }
 
 } // namespace
