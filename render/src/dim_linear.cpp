@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_fonts/mtext.hpp"
+#include "zendral_geom/curve.hpp"
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/dimension.hpp"
@@ -490,6 +491,68 @@ void jogged_geometry(DimGeometry& g, const Setup& c, const Dimension& dim,
     }
 }
 
+// An angle in [0, 2π); one that is not finite counts as 0.
+double turn_angle(double a) {
+    if (!std::isfinite(a)) return 0.0;
+    a = std::fmod(a, 2.0 * kPi);
+    if (a < 0.0) a += 2.0 * kPi;
+    return a >= 2.0 * kPi ? 0.0 : a;
+}
+
+// Arc-length dimensions: a concentric arc over the measured one, always
+// counter-clockwise from its first end to its second.
+void arc_length_geometry(DimGeometry& g, const Setup& c, const Dimension& dim) {
+    const DimStyle& s = c.s;
+    const Vec2 C = dim.p15.xy();
+    const Vec2 E1 = dim.p13.xy();
+    const Vec2 E2 = dim.p14.xy();
+    const double R = (C - E1).len();
+    double rd = (C - dim.defpt.xy()).len();
+    if (!(rd > 1e-9)) rd = 1e-9;
+    const double a1 = turn_angle(std::atan2(E1.y - C.y, E1.x - C.x));
+    const double a2 = turn_angle(std::atan2(E2.y - C.y, E2.x - C.x));
+    double sweep = turn_angle(a2 - a1);
+    if (sweep <= 1e-9) sweep = 2.0 * kPi;
+    g.measurement = R * sweep;
+    g.text = linear_text(dim, s, s.arcSymbol == 0 ? "\u2312" : "", R * sweep);
+
+    std::vector<Vec2> arc;
+    zendral_geom::Arc{C, rd, a1, a2}.tessellate(rd * 0.001, arc);
+    g.dim(std::move(arc));
+    const Vec2 Q1 = C + rd * Vec2{std::cos(a1), std::sin(a1)};
+    const Vec2 Q2 = C + rd * Vec2{std::cos(a2), std::sin(a2)};
+    g.ext_n(extension_line(c, E1, Q1), false);
+    g.ext_n(extension_line(c, E2, Q2), true);
+    const auto along = [](Vec2 v) {
+        const double l = v.len();
+        return l > 1e-9 ? v / l : Vec2{0, 0};
+    };
+    end_mark(g, c, c.k1, Q1, along({(Q1 - C).y, -(Q1 - C).x}));
+    end_mark(g, c, c.k2, Q2, along({-(Q2 - C).y, (Q2 - C).x}));
+
+    const double mid = sweep <= 1e-9 ? a1 + kPi : a1 + sweep / 2;
+    const Vec2 M = C + rd * Vec2{std::cos(mid), std::sin(mid)};
+    const Vec2 un = along(M - C);
+    const double rho = s.textInsideHorizontal ? 0.0 : readable_angle({-un.y, un.x});
+    g.text_rotation = rho;
+    if (!dim.userTextPos) g.text_pos = M + un * (c.th * 0.5 + c.g);
+
+    if (s.arcSymbol == 1) {
+        const Vec2 size = measure(c, g.text);
+        const Vec2 d{std::cos(rho), std::sin(rho)};
+        const Vec2 n{-std::sin(rho), std::cos(rho)};
+        const double half = std::max(size.x * 0.5, c.th * 0.5);
+        const Vec2 B = g.text_pos + (c.g * 0.5 + size.y * 0.5) * n;
+        std::vector<Vec2> symbol;
+        for (int i = 0; i <= 12; ++i) {
+            const double e = i / 6.0 - 1.0;
+            symbol.push_back(B + (half * e) * d +
+                             (0.35 * c.th * std::sqrt(std::max(1 - e * e, 0.0))) * n);
+        }
+        g.dim(std::move(symbol));
+    }
+}
+
 // The frame of an inspection dimension around its text.
 void inspection_frame(DimGeometry& g, const Setup& c, const zendral_model::Inspection& mark) {
     if (mark.shape > 1 || g.text.empty()) return;
@@ -568,6 +631,8 @@ DimGeometry dimension_geometry_with(const zendral_model::Dimension& dim,
         lay::ordinate_geometry(g, c, dim, ord->x_type);
     } else if (std::holds_alternative<K::Diameter>(dim.kind.v)) {
         lay::radial_geometry(g, c, dim, true);
+    } else if (std::holds_alternative<K::ArcLength>(dim.kind.v)) {
+        lay::arc_length_geometry(g, c, dim);
     } else if (std::holds_alternative<K::Radius>(dim.kind.v)) {
         if (dim.marks.jogged) {
             lay::jogged_geometry(g, c, dim, *dim.marks.jogged);

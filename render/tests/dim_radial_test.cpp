@@ -235,5 +235,55 @@ TEST(DimRadialGeometry, JoggedRadius) {
     }
 }
 
+TEST(DimRadialGeometry, ArcLengthRunsCounterClockwiseFromTheFirstEnd) {
+    using K = zendral_model::DimKind;
+    const double r = std::sqrt(0.5);
+    for (const double side : {8.0, -8.0}) { // the arc location sets only the radius
+        Dimension dim = radial_dim({K::ArcLength{}}, {0, side}, {0, 0});
+        dim.p13 = {5, 0, 0};
+        dim.p14 = {0, 5, 0};
+        DimStyle s = radial_style();
+        s.extOffset = 0.5;
+        s.extExtend = 1;
+        s.suppressExt1 = s.suppressExt2 = true; // not read by this kind
+        const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+        EXPECT_EQ(g.text, "\u23127.85");
+        EXPECT_NEAR(g.measurement, 5 * std::numbers::pi / 2, 1e-12);
+        const std::vector<RadialStroke> arcs = role_strokes(g, LineRole::Dimension);
+        ASSERT_EQ(arcs.size(), 1u);
+        EXPECT_NEAR(arcs[0].front().x, 8, 1e-9);
+        EXPECT_NEAR(arcs[0].back().y, 8, 1e-9);
+        for (const Vec2 p : arcs[0]) EXPECT_NEAR(p.len(), 8, 1e-9);
+        expect_near_strokes(role_strokes(g, LineRole::Extension),
+                            {{{5.5, 0}, {9, 0}}, {{0, 5.5}, {0, 9}}}, "extension lines");
+        EXPECT_EQ(g.second_ext, (std::vector<std::size_t>{2}));
+        EXPECT_NEAR(g.text_pos.x, 9.5 * r, 1e-9);
+        EXPECT_NEAR(g.text_pos.y, 9.5 * r, 1e-9);
+    }
+}
+
+TEST(DimRadialGeometry, ArcSymbolOverTheText) {
+    using K = zendral_model::DimKind;
+    Dimension dim = radial_dim({K::ArcLength{}}, {0, 8}, {0, 0});
+    dim.p13 = {5, 0, 0};
+    dim.p14 = {0, 5, 0};
+    DimStyle s = radial_style();
+    s.arcSymbol = 1;
+    const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    EXPECT_EQ(g.text, "7.85");
+    const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+    ASSERT_EQ(dims.size(), 2u);
+    const RadialStroke& symbol = dims.back();
+    ASSERT_EQ(symbol.size(), 13u);
+    const double half = width_of("7.85") / 2;
+    EXPECT_NEAR(symbol[12].x - symbol[0].x, 2 * half, 1e-9);
+    EXPECT_NEAR(symbol[6].y - symbol[0].y, 0.35 * 2, 1e-9); // 0.35 text heights tall
+
+    s.arcSymbol = 2;
+    const DimGeometry neither = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    EXPECT_EQ(neither.text, "7.85");
+    EXPECT_EQ(role_strokes(neither, LineRole::Dimension).size(), 1u);
+}
+
 } // namespace
 } // namespace zendral_render::dim
