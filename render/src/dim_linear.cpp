@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/utf8.hpp"
 #include "zendral_fonts/mtext.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/dim_style.hpp"
@@ -20,6 +21,7 @@
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/dim_layout.hpp"
 #include "zendral_render/dim_text.hpp"
+#include "zendral_render/units.hpp"
 
 namespace zendral_render::dim {
 
@@ -553,6 +555,96 @@ void arc_length_geometry(DimGeometry& g, const Setup& c, const Dimension& dim) {
     }
 }
 
+// Angular dimensions: an arc about the vertex on the side of the arc
+// location, extension lines out to it and the text outside it.
+void angular_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool three_point) {
+    const DimStyle& s = c.s;
+    Vec2 P1 = dim.p13.xy();
+    Vec2 P2 = dim.p14.xy();
+    Vec2 C = dim.p15.xy();
+    Vec2 A = dim.defpt.xy();
+    if (!three_point) {
+        const Vec2 l1 = dim.p13.xy();
+        const Vec2 d1 = dim.p14.xy() - l1;
+        const Vec2 l2 = dim.defpt.xy();
+        const Vec2 d2 = dim.p15.xy() - l2;
+        const double cr = d1.cross(d2);
+        P1 = dim.p14.xy();
+        P2 = dim.p15.xy();
+        A = dim.p16.xy();
+        C = std::fabs(cr) < 1e-14 * std::max(1e-300, d1.len() * d2.len())
+                ? P1
+                : l1 + ((l2 - l1).cross(d2) / cr) * d1;
+    }
+    const double r = (A - C).len();
+    const double rr = r > 1e-9 ? r : 1e-9;
+    const double a1 = turn_angle(std::atan2(P1.y - C.y, P1.x - C.x));
+    const double a2 = turn_angle(std::atan2(P2.y - C.y, P2.x - C.x));
+    const double aA = turn_angle(std::atan2(A.y - C.y, A.x - C.x));
+    const double s12 = turn_angle(a2 - a1);
+    const double off = turn_angle(aA - a1);
+    const double bound = s12 <= 1e-9 ? 2.0 * kPi + 1e-12 : s12 + 1e-12;
+    const bool from_first = off <= bound || 2.0 * kPi - off < 1e-12;
+    const double start = from_first ? a1 : a2;
+    const double end = from_first ? a2 : a1;
+    double angle = turn_angle(end - start);
+    if (angle <= 1e-9) angle = 2.0 * kPi;
+    g.measurement = angle;
+
+    const std::string value =
+        units::format_angle(s.angularUnit, s.angularDecimals,
+                            static_cast<std::uint8_t>((s.angularZeroSuppression & 3) * 4), angle);
+    std::string text = value;
+    if (!dim.text.empty()) {
+        text.clear();
+        if (!zendral_base::utf8::trim(dim.text).empty()) {
+            std::string_view rest = dim.text;
+            for (std::size_t at = rest.find("<>"); at != std::string_view::npos;
+                 at = rest.find("<>")) {
+                text.append(rest.substr(0, at));
+                text.append(value);
+                rest.remove_prefix(at + 2);
+            }
+            text.append(rest);
+        }
+    }
+    g.text = inspected(text, dim);
+
+    std::vector<Vec2> arc;
+    zendral_geom::Arc{C, rr, start, end}.tessellate(rr * 0.001, arc);
+    g.dim(std::move(arc));
+    const Vec2 Q1 = C + rr * Vec2{std::cos(a1), std::sin(a1)};
+    const Vec2 Q2 = C + rr * Vec2{std::cos(a2), std::sin(a2)};
+    const auto along = [](Vec2 v) {
+        const double l = v.len();
+        return l > 1e-9 ? v / l : Vec2{0, 0};
+    };
+    if (!s.suppressExt1) {
+        const Vec2 O1 = C + std::min((P1 - C).len(), rr) * along(Q1 - C);
+        g.ext_n(extension_line(c, O1, Q1), false);
+    }
+    if (!s.suppressExt2) {
+        const Vec2 O2 = C + std::min((P2 - C).len(), rr) * along(Q2 - C);
+        g.ext_n(extension_line(c, O2, Q2), true);
+    }
+    // Away from the arc: clockwise at its start, counter-clockwise at its end.
+    const auto away = [&](Vec2 q, bool at_start) {
+        const Vec2 v = q - C;
+        return along(at_start ? Vec2{v.y, -v.x} : Vec2{-v.y, v.x});
+    };
+    end_mark(g, c, c.k1, Q1, away(Q1, from_first));
+    end_mark(g, c, c.k2, Q2, away(Q2, !from_first));
+
+    const Vec2 size = measure(c, g.text);
+    const double sweep = turn_angle(end - start);
+    const double mid = sweep <= 1e-9 ? start + kPi : start + sweep / 2;
+    const Vec2 M = C + rr * Vec2{std::cos(mid), std::sin(mid)};
+    const Vec2 un = along(M - C);
+    const double rho = s.textInsideHorizontal ? 0.0 : readable_angle({-un.y, un.x});
+    g.text_rotation = rho;
+    if (!dim.userTextPos) g.text_pos = M + un * (half_extent(un, rho, size.x, size.y) + c.g);
+}
+
 // The frame of an inspection dimension around its text.
 void inspection_frame(DimGeometry& g, const Setup& c, const zendral_model::Inspection& mark) {
     if (mark.shape > 1 || g.text.empty()) return;
@@ -631,6 +723,9 @@ DimGeometry dimension_geometry_with(const zendral_model::Dimension& dim,
         lay::ordinate_geometry(g, c, dim, ord->x_type);
     } else if (std::holds_alternative<K::Diameter>(dim.kind.v)) {
         lay::radial_geometry(g, c, dim, true);
+    } else if (std::holds_alternative<K::Angular>(dim.kind.v) ||
+               std::holds_alternative<K::Angular3P>(dim.kind.v)) {
+        lay::angular_geometry(g, c, dim, std::holds_alternative<K::Angular3P>(dim.kind.v));
     } else if (std::holds_alternative<K::ArcLength>(dim.kind.v)) {
         lay::arc_length_geometry(g, c, dim);
     } else if (std::holds_alternative<K::Radius>(dim.kind.v)) {

@@ -11,6 +11,7 @@
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/dim_layout.hpp"
 #include "zendral_render/dim_text.hpp"
+#include "zendral_render/units.hpp"
 
 namespace zendral_render::dim {
 namespace {
@@ -283,6 +284,89 @@ TEST(DimRadialGeometry, ArcSymbolOverTheText) {
     const DimGeometry neither = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
     EXPECT_EQ(neither.text, "7.85");
     EXPECT_EQ(role_strokes(neither, LineRole::Dimension).size(), 1u);
+}
+
+Dimension three_point(Vec2 vertex, Vec2 p1, Vec2 p2, Vec2 location) {
+    Dimension d = radial_dim({zendral_model::DimKind::Angular3P{}}, location, vertex);
+    d.p13 = {p1.x, p1.y, 0};
+    d.p14 = {p2.x, p2.y, 0};
+    return d;
+}
+
+TEST(DimAngularGeometry, ArcOnTheSideOfTheLocation) {
+    const double pi = std::numbers::pi;
+    struct Case {
+        const char* what;
+        Dimension dim;
+        double angle;
+        Vec2 arc_mid; // direction from the vertex to the middle of the arc
+    };
+    Dimension two_lines = radial_dim({zendral_model::DimKind::Angular{}}, {5, 1}, {5, 3});
+    two_lines.p13 = {0, 0, 0};
+    two_lines.p14 = {2, 0, 0}; // line y = 0
+    two_lines.p16 = {4, 1, 0}; // lines meet at (5, 0); arc location up and left of it
+    const double r = std::sqrt(0.5);
+    const Case cases[] = {
+        {"quarter", three_point({0, 0}, {1, 0}, {0, 1}, {1, 1}), pi / 2, {r, r}},
+        {"the other side", three_point({0, 0}, {1, 0}, {0, 1}, {-1, -1}), 3 * pi / 2, {-r, -r}},
+        {"two lines", two_lines, pi / 2, {-r, r}},
+    };
+    for (const Case& c : cases) {
+        const DimGeometry g = dimension_geometry_with(c.dim, radial_style(), DimTextFont{}, 1.0);
+        EXPECT_NEAR(g.measurement, c.angle, 1e-12) << c.what;
+        const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+        ASSERT_EQ(dims.size(), 1u) << c.what;
+        const RadialStroke& arc = dims[0];
+        const Vec2 C = c.dim.kind.v.index() == 2 ? Vec2{5, 0} : Vec2{0, 0};
+        const Vec2 m = arc[arc.size() / 2] - C;
+        // A point near the middle of the arc: enough to tell the sides apart.
+        EXPECT_NEAR(m.x / m.len(), c.arc_mid.x, 0.05) << c.what;
+        EXPECT_NEAR(m.y / m.len(), c.arc_mid.y, 0.05) << c.what;
+        EXPECT_EQ(g.text, units::format_angle(0, 0, 0, c.angle)) << c.what;
+    }
+}
+
+TEST(DimAngularGeometry, ParallelLinesTakeTheSecondPointAsVertex) {
+    Dimension dim = radial_dim({zendral_model::DimKind::Angular{}}, {0, 1}, {1, 1});
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {1, 0, 0};
+    dim.p16 = {1, 3, 0};
+    const DimGeometry g = dimension_geometry_with(dim, radial_style(), DimTextFont{}, 1.0);
+    // About (1, 0) with radius 3: the arc starts on the ray to (1, 1).
+    const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+    ASSERT_FALSE(dims.empty());
+    for (const Vec2 p : dims[0]) EXPECT_NEAR((p - Vec2{1, 0}).len(), 3, 1e-9);
+}
+
+TEST(DimAngularGeometry, ExtensionLinesTextAndEntityText) {
+    DimStyle s = radial_style();
+    s.extOffset = 0;
+    s.extExtend = 0.5;
+    // The first point lies beyond the arc (radius √2): no first extension line.
+    Dimension dim = three_point({0, 0}, {5, 0}, {0, 1}, {1, 1});
+    const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    const double q = std::sqrt(2.0);
+    expect_near_strokes(role_strokes(g, LineRole::Extension), {{{0, 1}, {0, q + 0.5}}},
+                        "extension");
+    EXPECT_EQ(g.second_ext, (std::vector<std::size_t>{1}));
+    // Level text outside the arc on its bisector (45 degrees), clear of it by
+    // the gap plus half the box's extent along the bisector.
+    const Vec2 sz{width_of(g.text), 0};
+    zendral_fonts::MTextParams p;
+    p.height = 2;
+    p.attach = 5;
+    const zendral_fonts::MTextLayout l = zendral_fonts::mtext::layout_mtext_with(g.text, p);
+    const double h = l.max.y - l.min.y;
+    const double r = std::sqrt(0.5);
+    const double out = q + (r * h + r * sz.x) / 2 + 0.5;
+    EXPECT_NEAR(g.text_pos.x, out * r, 1e-9);
+    EXPECT_NEAR(g.text_pos.y, out * r, 1e-9);
+
+    dim.text = "<> TYP";
+    EXPECT_EQ(dimension_geometry_with(dim, s, DimTextFont{}, 1.0).text,
+              units::format_angle(0, 0, 0, std::numbers::pi / 2) + " TYP");
+    dim.text = " ";
+    EXPECT_EQ(dimension_geometry_with(dim, s, DimTextFont{}, 1.0).text, "");
 }
 
 } // namespace

@@ -73,9 +73,6 @@ struct DimGeometry {
 // dimension names, without the dimension's overrides (they are applied
 // here); `font` is its text style's font; `header_scale` is the drawing's
 // DIMSCALE, used when the style's own scale is not positive and finite.
-// Linear (rotated), aligned, ordinate, radius (jogged too), diameter and
-// arc-length dimensions get their full geometry; angular dimensions are given
-// their text height and position only, with no strokes.
 // Pure: reads nothing but its arguments.
 DimGeometry dimension_geometry_with(const zendral_model::Dimension& dimension,
                                     const zendral_model::DimStyle& style, const DimTextFont& font,
