@@ -219,14 +219,17 @@ void draw_wipeout(Builder& b, const Ctx& ctx, const Working& w, const zendral_mo
 
 // A dimension with a block shows that block's entities in place; each one
 // spends a unit of the block-expansion budget shared with block references.
-void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e,
+// One without a block (annotative ones among them: their block is dropped
+// when they are scaled) is drawn from its definition points.
+void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e, const Working& w,
                     const zendral_model::Dimension& dim) {
     const std::shared_ptr<const zendral_model::Block>* block =
-        dim.block && ctx.depth < kMaxDepth ? ctx.drawing->block(*dim.block) : nullptr;
+        dim.block ? ctx.drawing->block(*dim.block) : nullptr;
     if (!block) {
-        // Drawing a dimension from its definition points is still to come.
+        dimension(b, ctx, e, dim, w.linetype, w.width, w.ltscale);
         return;
     }
+    if (ctx.depth >= kMaxDepth) return;
     const Ctx sub = sub_ctx(ctx, e, Mat3::identity());
     for (const zendral_model::EntityPtr& inner : (*block)->entities) {
         if (b.list.inserts != std::numeric_limits<std::uint64_t>::max()) ++b.list.inserts;
@@ -474,7 +477,7 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
         insert(b, ctx, e, *e.kind.get<zendral_model::Insert>(), w.ink);
         return;
     case KindId::Dimension:
-        draw_dimension(b, ctx, e, *e.kind.get<zendral_model::Dimension>());
+        draw_dimension(b, ctx, e, w, *e.kind.get<zendral_model::Dimension>());
         return;
     case KindId::MLine:
         mline::draw(b, ctx, e, *e.kind.get<zendral_model::MLine>(), w.ink, w.width, w.tolerance);

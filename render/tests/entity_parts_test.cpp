@@ -724,9 +724,10 @@ TEST(EntityParts, DimensionShowsItsBlockInPlace) {
     EXPECT_EQ(l.inserts, 2u);
 
     // Without a block name, or naming a block the drawing lacks, the
-    // dimension is left to its definition points.
-    EXPECT_TRUE(draw(d, dim_entity(std::nullopt)).prims.empty());
-    EXPECT_TRUE(draw(d, dim_entity("*D9")).prims.empty());
+    // dimension is drawn from its definition points, spending no block
+    // expansions.
+    EXPECT_FALSE(draw(d, dim_entity(std::nullopt)).prims.empty());
+    EXPECT_FALSE(draw(d, dim_entity("*D9")).prims.empty());
     EXPECT_EQ(draw(d, dim_entity("*D9")).inserts, 0u);
 }
 

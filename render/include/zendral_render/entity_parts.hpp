@@ -38,6 +38,13 @@ struct Working {
 // than two points draw nothing.
 void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2>& points);
 
+// A dimension drawn from its layout: strokes in the style's dimension-line
+// and extension-line colours, lineweights and linetypes, then the filled
+// arrowheads, then the text (when the options show text). `linetype`,
+// `width` and `ltscale` are the entity's own resolved values.
+void dimension(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Dimension& dim,
+               const zendral_model::Linetype* linetype, float width, double ltscale);
+
 // The closed outline of a circle: n + 1 points, the last repeating the first,
 // with n segments enough for the chord tolerance (1 for a radius that is not
 // finite or not above 1e-9, at most 4096). The radius is taken as its

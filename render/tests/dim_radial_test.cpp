@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "zendral_fonts/mtext.hpp"
+#include "zendral_model/dim_style.hpp"
+#include "zendral_model/entity/dimension.hpp"
+#include "zendral_render/dim_arrowhead.hpp"
+#include "zendral_render/dim_layout.hpp"
+#include "zendral_render/dim_text.hpp"
+#include "zendral_render/units.hpp"
+
+namespace zendral_render::dim {
+namespace {
+
+using zendral_geom::Vec2;
+using zendral_model::Dimension;
+using zendral_model::DimStyle;
+using RadialStroke = std::vector<Vec2>;
+
+// Arrows 1, gap 0.5, text 2 high, no arrowheads, the default centre mark.
+DimStyle radial_style() {
+    DimStyle s;
+    s.arrowSize = 1;
+    s.textHeight = 2;
+    s.textGap = 0.5;
+    s.decimals = 2;
+    s.zeroSuppression = 8;
+    s.arrowBlock = "None";
+    return s;
+}
+
+Dimension radial_dim(zendral_model::DimKind kind, Vec2 defpt, Vec2 p15) {
+    Dimension d;
+    d.kind = kind;
+    d.defpt = {defpt.x, defpt.y, 0};
+    d.p15 = {p15.x, p15.y, 0};
+    return d;
+}
+
+double width_of(const std::string& text) {
+    zendral_fonts::MTextParams p;
+    p.height = 2;
+    p.attach = 5;
+    const zendral_fonts::MTextLayout l = zendral_fonts::mtext::layout_mtext_with(text, p);
+    return l.max.x - l.min.x;
+}
+
+std::vector<RadialStroke> role_strokes(const DimGeometry& g, LineRole role) {
+    std::vector<RadialStroke> out;
+    for (std::size_t i = 0; i < g.lines.size(); ++i)
+        if (g.roles[i] == role) out.push_back(g.lines[i]);
+    return out;
+}
+
+void expect_near_strokes(const std::vector<RadialStroke>& got,
+                         const std::vector<RadialStroke>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " " << i;
+        for (std::size_t k = 0; k < got[i].size(); ++k) {
+            EXPECT_NEAR(got[i][k].x, want[i][k].x, 1e-9) << what << " " << i << "/" << k;
+            EXPECT_NEAR(got[i][k].y, want[i][k].y, 1e-9) << what << " " << i << "/" << k;
+        }
+    }
+}
+
+struct RadialCase {
+    const char* what;
+    Dimension dim;
+    double centre_mark;
+    bool horizontal_outside;
+    std::string text;
+    double measurement;
+    std::vector<RadialStroke> dims;
+    std::vector<RadialStroke> marks;
+    Vec2 text_pos;
+    double rotation;
+};
+
+TEST(DimRadialGeometry, RadiusDiameterAndOrdinate) {
+    using K = zendral_model::DimKind;
+    const double wr2 = width_of("R2");
+    const double wd20 = width_of("%%c20");
+    const double w3 = width_of("3");
+    const double w4 = width_of("4");
+    Dimension user_inside = radial_dim({K::Diameter{}}, {-10, 0}, {10, 0});
+    user_inside.userTextPos = true;
+    Dimension ord_x = radial_dim({K::Ordinate{true}}, {0, 0}, {0, 0});
+    ord_x.p13 = {3, 4, 0};
+    ord_x.p14 = {3, 10, 0};
+    Dimension ord_y = radial_dim({K::Ordinate{false}}, {0, 0}, {0, 0});
+    ord_y.p13 = {3, 4, 0};
+    ord_y.p14 = {8, 4, 0};
+    Dimension ord_point = radial_dim({K::Ordinate{true}}, {0, 0}, {0, 0});
+    ord_point.p13 = ord_point.p14 = {3, 4, 0};
+    const double half = wd20 / 2 + 0.5;
+    const RadialCase cases[] = {
+        {"radius with the default placement",
+         radial_dim({K::Radius{}}, {0, 0}, {2, 0}),
+         0.09,
+         true,
+         "R2",
+         2,
+         {{{2, 0}, {5, 0}}},
+         {{{-0.09, 0}, {0.09, 0}}, {{0, -0.09}, {0, 0.09}}},
+         {5.5 + wr2 / 2, 0},
+         0},
+        {"radius text along the leader",
+         radial_dim({K::Radius{}}, {0, 0}, {0, 2}),
+         0,
+         false,
+         "R2",
+         2,
+         {{{0, 2}, {0, 5}}},
+         {},
+         {0, 5.5 + wr2 / 2},
+         std::numbers::pi / 2},
+        {"centre lines on a circle of radius 1",
+         radial_dim({K::Radius{}}, {0, 0}, {1, 0}),
+         -0.09,
+         true,
+         "R1",
+         1,
+         {{{1, 0}, {4, 0}}},
+         {{{-0.09, 0}, {0.09, 0}},
+          {{0, -0.09}, {0, 0.09}},
+          {{0.18, 0}, {1.09, 0}},
+          {{-0.18, 0}, {-1.09, 0}},
+          {{0, 0.18}, {0, 1.09}},
+          {{0, -0.18}, {0, -1.09}}},
+         {4.5 + width_of("R1") / 2, 0},
+         0},
+        {"only the mark on a small circle",
+         radial_dim({K::Radius{}}, {0, 0}, {0.15, 0}),
+         -0.09,
+         true,
+         "R0.15",
+         0.15,
+         {{{0.15, 0}, {3.15, 0}}},
+         {{{-0.09, 0}, {0.09, 0}}, {{0, -0.09}, {0, 0.09}}},
+         {3.65 + width_of("R0.15") / 2, 0},
+         0},
+        {"diameter with its text inside",
+         user_inside,
+         0.09,
+         true,
+         "%%c20",
+         20,
+         {{{-10, 0}, {-half, 0}}, {{half, 0}, {10, 0}}},
+         {},
+         {0, 0},
+         0},
+        {"ordinate along x",
+         ord_x,
+         0,
+         true,
+         "3",
+         3,
+         {{{3, 4}, {3, 10}}},
+         {},
+         {3, 10.5 + w3 / 2},
+         std::numbers::pi / 2},
+        {"ordinate along y", ord_y, 0, true, "4", 4, {{{3, 4}, {8, 4}}}, {}, {8.5 + w4 / 2, 4}, 0},
+        {"ordinate with its leader end on the feature",
+         ord_point,
+         0,
+         true,
+         "3",
+         3,
+         {{{3, 4}, {3, 4}}},
+         {},
+         {3, 4.5 + w3 / 2},
+         std::numbers::pi / 2},
+    };
+    for (const RadialCase& c : cases) {
+        DimStyle s = radial_style();
+        s.centerMark = c.centre_mark;
+        s.textOutsideHorizontal = c.horizontal_outside;
+        const DimGeometry g = dimension_geometry_with(c.dim, s, DimTextFont{}, 1.0);
+        EXPECT_EQ(g.text, c.text) << c.what;
+        EXPECT_NEAR(g.measurement, c.measurement, 1e-12) << c.what;
+        expect_near_strokes(role_strokes(g, LineRole::Dimension), c.dims, c.what);
+        expect_near_strokes(role_strokes(g, LineRole::Extension), c.marks, c.what);
+        EXPECT_NEAR(g.text_pos.x, c.text_pos.x, 1e-9) << c.what;
+        EXPECT_NEAR(g.text_pos.y, c.text_pos.y, 1e-9) << c.what;
+        EXPECT_NEAR(g.text_rotation, c.rotation, 1e-12) << c.what;
+    }
+}
+
+TEST(DimRadialGeometry, ForcedLineAndArrowheadsOfADiameter) {
+    using K = zendral_model::DimKind;
+    DimStyle s = radial_style();
+    s.arrowBlock = "";
+    s.forceLineInside = true;
+    const Dimension dim = radial_dim({K::Diameter{}}, {-2, 0}, {2, 0});
+    const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    // The diameter, the leader beyond it, no centre mark; arrowheads at both
+    // ends pointing outwards.
+    expect_near_strokes(role_strokes(g, LineRole::Dimension), {{{-2, 0}, {2, 0}}, {{2, 0}, {5, 0}}},
+                        "lines");
+    EXPECT_TRUE(role_strokes(g, LineRole::Extension).empty());
+    std::vector<std::vector<Vec2>> want;
+    for (const ArrowGeom& a :
+         {arrowhead(Arrowhead{}, {-2, 0}, {-1, 0}, 1), arrowhead(Arrowhead{}, {2, 0}, {1, 0}, 1)})
+        for (std::size_t i = 0; i + 2 < a.tris.size(); i += 3)
+            want.push_back({a.tris[i], a.tris[i + 1], a.tris[i + 2]});
+    EXPECT_EQ(g.fills, want);
+    EXPECT_EQ(g.plain, "\u23004");
+}
+
+TEST(DimRadialGeometry, JoggedRadius) {
+    using K = zendral_model::DimKind;
+    Dimension dim = radial_dim({K::Radius{}}, {0, 0}, {10, 0});
+    dim.marks.jogged = zendral_model::JoggedRadius{{0, -4, 0}, {5, -2, 0}};
+    struct Case {
+        double angle;
+        double b; // half the jog's run along the radius
+    };
+    const double tan5 = std::tan(5.0 * std::numbers::pi / 180.0);
+    for (const Case c : {Case{45, 2}, Case{2, 2 / tan5}, Case{120, 0}, Case{NAN, 2}}) {
+        DimStyle s = radial_style();
+        s.jogAngle = c.angle;
+        const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+        const std::string what = "jog angle " + std::to_string(c.angle);
+        EXPECT_EQ(g.text, "R10") << what;
+        expect_near_strokes(role_strokes(g, LineRole::Dimension),
+                            {{{10, 0}, {5 + c.b, 0}, {5 - c.b, -4}, {0, -4}}, {{10, 0}, {13, 0}}},
+                            what);
+        EXPECT_TRUE(role_strokes(g, LineRole::Extension).empty()) << what; // no centre mark
+        EXPECT_NEAR(g.text_pos.x, 13.5 + width_of("R10") / 2, 1e-9) << what;
+        EXPECT_NEAR(g.text_pos.y, 0, 1e-12) << what;
+    }
+}
+
+TEST(DimRadialGeometry, ArcLengthRunsCounterClockwiseFromTheFirstEnd) {
+    using K = zendral_model::DimKind;
+    const double r = std::sqrt(0.5);
+    for (const double side : {8.0, -8.0}) { // the arc location sets only the radius
+        Dimension dim = radial_dim({K::ArcLength{}}, {0, side}, {0, 0});
+        dim.p13 = {5, 0, 0};
+        dim.p14 = {0, 5, 0};
+        DimStyle s = radial_style();
+        s.extOffset = 0.5;
+        s.extExtend = 1;
+        s.suppressExt1 = s.suppressExt2 = true; // not read by this kind
+        const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+        EXPECT_EQ(g.text, "\u23127.85");
+        EXPECT_NEAR(g.measurement, 5 * std::numbers::pi / 2, 1e-12);
+        const std::vector<RadialStroke> arcs = role_strokes(g, LineRole::Dimension);
+        ASSERT_EQ(arcs.size(), 1u);
+        EXPECT_NEAR(arcs[0].front().x, 8, 1e-9);
+        EXPECT_NEAR(arcs[0].back().y, 8, 1e-9);
+        for (const Vec2 p : arcs[0]) EXPECT_NEAR(p.len(), 8, 1e-9);
+        expect_near_strokes(role_strokes(g, LineRole::Extension),
+                            {{{5.5, 0}, {9, 0}}, {{0, 5.5}, {0, 9}}}, "extension lines");
+        EXPECT_EQ(g.second_ext, (std::vector<std::size_t>{2}));
+        EXPECT_NEAR(g.text_pos.x, 9.5 * r, 1e-9);
+        EXPECT_NEAR(g.text_pos.y, 9.5 * r, 1e-9);
+    }
+}
+
+TEST(DimRadialGeometry, ArcSymbolOverTheText) {
+    using K = zendral_model::DimKind;
+    Dimension dim = radial_dim({K::ArcLength{}}, {0, 8}, {0, 0});
+    dim.p13 = {5, 0, 0};
+    dim.p14 = {0, 5, 0};
+    DimStyle s = radial_style();
+    s.arcSymbol = 1;
+    const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    EXPECT_EQ(g.text, "7.85");
+    const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+    ASSERT_EQ(dims.size(), 2u);
+    const RadialStroke& symbol = dims.back();
+    ASSERT_EQ(symbol.size(), 13u);
+    const double half = width_of("7.85") / 2;
+    EXPECT_NEAR(symbol[12].x - symbol[0].x, 2 * half, 1e-9);
+    EXPECT_NEAR(symbol[6].y - symbol[0].y, 0.35 * 2, 1e-9); // 0.35 text heights tall
+
+    s.arcSymbol = 2;
+    const DimGeometry neither = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    EXPECT_EQ(neither.text, "7.85");
+    EXPECT_EQ(role_strokes(neither, LineRole::Dimension).size(), 1u);
+}
+
+Dimension three_point(Vec2 vertex, Vec2 p1, Vec2 p2, Vec2 location) {
+    Dimension d = radial_dim({zendral_model::DimKind::Angular3P{}}, location, vertex);
+    d.p13 = {p1.x, p1.y, 0};
+    d.p14 = {p2.x, p2.y, 0};
+    return d;
+}
+
+TEST(DimAngularGeometry, ArcOnTheSideOfTheLocation) {
+    const double pi = std::numbers::pi;
+    struct Case {
+        const char* what;
+        Dimension dim;
+        double angle;
+        Vec2 arc_mid; // direction from the vertex to the middle of the arc
+    };
+    Dimension two_lines = radial_dim({zendral_model::DimKind::Angular{}}, {5, 1}, {5, 3});
+    two_lines.p13 = {0, 0, 0};
+    two_lines.p14 = {2, 0, 0}; // line y = 0
+    two_lines.p16 = {4, 1, 0}; // lines meet at (5, 0); arc location up and left of it
+    const double r = std::sqrt(0.5);
+    const Case cases[] = {
+        {"quarter", three_point({0, 0}, {1, 0}, {0, 1}, {1, 1}), pi / 2, {r, r}},
+        {"the other side", three_point({0, 0}, {1, 0}, {0, 1}, {-1, -1}), 3 * pi / 2, {-r, -r}},
+        {"two lines", two_lines, pi / 2, {-r, r}},
+    };
+    for (const Case& c : cases) {
+        const DimGeometry g = dimension_geometry_with(c.dim, radial_style(), DimTextFont{}, 1.0);
+        EXPECT_NEAR(g.measurement, c.angle, 1e-12) << c.what;
+        const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+        ASSERT_EQ(dims.size(), 1u) << c.what;
+        const RadialStroke& arc = dims[0];
+        const Vec2 C = c.dim.kind.v.index() == 2 ? Vec2{5, 0} : Vec2{0, 0};
+        const Vec2 m = arc[arc.size() / 2] - C;
+        // A point near the middle of the arc: enough to tell the sides apart.
+        EXPECT_NEAR(m.x / m.len(), c.arc_mid.x, 0.05) << c.what;
+        EXPECT_NEAR(m.y / m.len(), c.arc_mid.y, 0.05) << c.what;
+        EXPECT_EQ(g.text, units::format_angle(0, 0, 0, c.angle)) << c.what;
+    }
+}
+
+TEST(DimAngularGeometry, ParallelLinesTakeTheSecondPointAsVertex) {
+    Dimension dim = radial_dim({zendral_model::DimKind::Angular{}}, {0, 1}, {1, 1});
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {1, 0, 0};
+    dim.p16 = {1, 3, 0};
+    const DimGeometry g = dimension_geometry_with(dim, radial_style(), DimTextFont{}, 1.0);
+    // About (1, 0) with radius 3: the arc starts on the ray to (1, 1).
+    const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+    ASSERT_FALSE(dims.empty());
+    for (const Vec2 p : dims[0]) EXPECT_NEAR((p - Vec2{1, 0}).len(), 3, 1e-9);
+}
+
+TEST(DimAngularGeometry, ExtensionLinesTextAndEntityText) {
+    DimStyle s = radial_style();
+    s.extOffset = 0;
+    s.extExtend = 0.5;
+    // The first point lies beyond the arc (radius √2): no first extension line.
+    Dimension dim = three_point({0, 0}, {5, 0}, {0, 1}, {1, 1});
+    const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+    const double q = std::sqrt(2.0);
+    expect_near_strokes(role_strokes(g, LineRole::Extension), {{{0, 1}, {0, q + 0.5}}},
+                        "extension");
+    EXPECT_EQ(g.second_ext, (std::vector<std::size_t>{1}));
+    // Level text outside the arc on its bisector (45 degrees), clear of it by
+    // the gap plus half the box's extent along the bisector.
+    const Vec2 sz{width_of(g.text), 0};
+    zendral_fonts::MTextParams p;
+    p.height = 2;
+    p.attach = 5;
+    const zendral_fonts::MTextLayout l = zendral_fonts::mtext::layout_mtext_with(g.text, p);
+    const double h = l.max.y - l.min.y;
+    const double r = std::sqrt(0.5);
+    const double out = q + (r * h + r * sz.x) / 2 + 0.5;
+    EXPECT_NEAR(g.text_pos.x, out * r, 1e-9);
+    EXPECT_NEAR(g.text_pos.y, out * r, 1e-9);
+
+    dim.text = "<> TYP";
+    EXPECT_EQ(dimension_geometry_with(dim, s, DimTextFont{}, 1.0).text,
+              units::format_angle(0, 0, 0, std::numbers::pi / 2) + " TYP");
+    dim.text = " ";
+    EXPECT_EQ(dimension_geometry_with(dim, s, DimTextFont{}, 1.0).text, "");
+}
+
+} // namespace
+} // namespace zendral_render::dim
