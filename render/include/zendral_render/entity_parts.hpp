@@ -14,7 +14,9 @@
 #include "zendral_render/display_list.hpp"
 
 namespace zendral_model {
+struct Dimension;
 struct Drawing;
+struct Entity;
 struct Linetype;
 enum class KindId : std::uint8_t;
 } // namespace zendral_model
@@ -42,7 +44,8 @@ void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2
 // and extension-line colours, lineweights and linetypes, then the filled
 // arrowheads, then the text (when the options show text). `linetype`,
 // `width` and `ltscale` are the entity's own resolved values.
-void dimension(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Dimension& dim,
+void dimension(Builder& b, const Ctx& ctx, const zendral_model::Entity& e,
+               const zendral_model::Dimension& dim,
                const zendral_model::Linetype* linetype, float width, double ltscale);
 
 // The closed outline of a circle: n + 1 points, the last repeating the first,
