@@ -1,6 +1,6 @@
 // ATTEDIT and -ATTEDIT: values given by tag in JSON (tags in any case, the
 // value kinds, unknown tags), the typed single-reference editor, the global
-// replacement with block, tag and value specifications, and the typed
+// replacement with block, tag and value patterns, and the typed
 // one-at-a-time editor with its value, layer and colour options.
 #include <string>
 #include <vector>
@@ -193,7 +193,7 @@ TEST(AtteditTyped, AReferenceGoneBeforeTheLastAnswerLeavesTheDrawingAsItWas) {
 
 // --- -ATTEDIT: matching and replacing ---
 
-TEST(DashAttedit, SpecificationsMatchCommaSeparatedWildcards) {
+TEST(DashAttedit, PatternListsMatchCommaSeparatedWildcards) {
     struct Case {
         const char* spec;
         const char* candidate;

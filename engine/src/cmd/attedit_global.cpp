@@ -1,5 +1,5 @@
 // -ATTEDIT: attributes of many references picked by block name, tag and
-// value specifications; a global string replacement (JSON and typed) or a
+// value patterns; a global string replacement (JSON and typed) or a
 // walk through them one at a time (typed).
 #include "zendral_engine/cmd/attedit_cmds.hpp"
 

@@ -1,6 +1,6 @@
 // ATTEDIT and -ATTEDIT: changing the attribute values that block references
 // carry, for one reference (`attedit`) or for every attribute that three
-// wildcard specifications pick (`-attedit`).
+// wildcard patterns pick (`-attedit`).
 //
 //   run(s, {{"handle", "2A"}, {"values", {{"part_no", "B-7"}}}});
 //   // {"changed": 1}; tags match ignoring ASCII case
@@ -11,7 +11,7 @@
 //   Edit attributes one at a time? [Yes/No] <Y>: N
 //   Performing global editing of attribute values.
 //   Edit only attributes visible on screen? [Yes/No] <Y>: N
-//   Enter block name specification <*>:          (then tag and value)
+//   (block name, tag and value patterns, each defaulting to *)
 //   3 attributes selected.
 //   Enter string to change: ab
 //   Enter new string: x
@@ -78,7 +78,7 @@ EngineResult<std::unique_ptr<Interactive>> attedit_spec(const Session& session);
 
 // --- -ATTEDIT: many references ---
 
-// The three wildcard specifications that pick attributes.
+// The three wildcard patterns that pick attributes.
 struct Specs {
     std::string block = "*";
     std::string tag = "*";
@@ -101,7 +101,7 @@ bool spec_matches(std::string_view spec, std::string_view candidate);
 // The attributes of the given references (found in model space, then each
 // layout; other handles skipped) that are not constant, are visible or
 // `include_invisible` (or ATTMODE is 2), and whose reference's block name,
-// tag and value match the specifications; in handle and attribute order.
+// tag and value match the patterns; in handle and attribute order.
 EngineResult<std::vector<Match>> matching(const Session& session,
                                           std::span<const zendral_model::Handle> handles,
                                           const Specs& specs, bool include_invisible);
