@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clipboard_fixture.hpp"
 #include "zendral_engine/cmd/clipboard.hpp"
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/harness.hpp"
@@ -25,9 +26,7 @@ using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::Space;
 
-EntityKind seg(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
+using zendral_engine::clip_test::seg;
 
 EntityKind ref(std::string block, Vec2 at) {
     zendral_model::Insert ins;
@@ -37,25 +36,12 @@ EntityKind ref(std::string block, Vec2 at) {
 }
 
 // Two open drawings: A (index 0), where the objects are copied, and B.
-struct TwoDrawings : ::testing::Test {
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
-
+struct TwoDrawings : zendral_engine::clip_test::ClipSheet {
     void SetUp() override {
         s.new_drawing(true);
         use(0);
     }
     void use(std::size_t index) { s.current = index; }
-    Drawing& setup() { return zendral_model::make_mut(s.docs[s.current].drawing); }
-    const Drawing& drawing() const { return *s.docs[s.current].drawing; }
-
-    Handle add(EntityKind kind, std::string layer = "0", const Space& space = Space::model()) {
-        zendral_model::Common common;
-        common.layer = std::move(layer);
-        auto added = setup().add(space, common, std::move(kind));
-        EXPECT_TRUE(added);
-        return added ? *added : Handle{};
-    }
     void block(std::string name, std::vector<std::pair<EntityKind, std::string>> parts) {
         zendral_model::Block b = zendral_model::Block::make(name);
         for (auto& [kind, layer] : parts) {

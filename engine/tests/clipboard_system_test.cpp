@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clipboard_fixture.hpp"
 #include "file_test_io.hpp"
 #include "independent_audit.hpp"
 #include "zendral_engine/cmd/clipboard.hpp"
@@ -30,9 +31,7 @@ using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::HVal;
 
-EntityKind pb_seg(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
+using zendral_engine::clip_test::seg;
 
 // The text with its carriage returns taken out.
 std::string lf_only(std::string_view text) {
@@ -44,27 +43,15 @@ std::string lf_only(std::string_view text) {
 
 // A drawing A with two lines, a second drawing B, and the file hooks of the
 // DXF reader and writer.
-struct Pasteboard : ::testing::Test {
+struct Pasteboard : zendral_engine::clip_test::ClipSheet {
     file_test::Routed io;
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
     Handle a, b;
 
     void SetUp() override {
-        a = add(pb_seg({1, 2}, {11, 2}), "Walls");
-        b = add(pb_seg({1, 2}, {1, 7}), "0");
+        a = add(seg({1, 2}, {11, 2}), "Walls");
+        b = add(seg({1, 2}, {1, 7}), "0");
         s.new_drawing(true);
         s.current = 0;
-    }
-    Drawing& setup() { return zendral_model::make_mut(s.docs[s.current].drawing); }
-    const Drawing& drawing() const { return *s.docs[s.current].drawing; }
-    Handle add(EntityKind kind, std::string layer,
-               const zendral_model::Space& space = zendral_model::Space::model()) {
-        zendral_model::Common common;
-        common.layer = std::move(layer);
-        auto added = setup().add(space, common, std::move(kind));
-        EXPECT_TRUE(added);
-        return added ? *added : Handle{};
     }
     void copy(std::vector<Handle> handles, Vec2 base) {
         json list = json::array();
@@ -93,7 +80,7 @@ TEST_F(Pasteboard, SystemTextIsADxfFileOfTheClip) {
     EXPECT_EQ(*insbase, HVal(HVal::Point{{1, 2, 0}}));
     std::vector<EntityKind> kinds;
     for (const zendral_model::EntityPtr& e : read->model) kinds.push_back(e->kind);
-    EXPECT_EQ(kinds, (std::vector<EntityKind>{pb_seg({1, 2}, {11, 2}), pb_seg({1, 2}, {1, 7})}));
+    EXPECT_EQ(kinds, (std::vector<EntityKind>{seg({1, 2}, {11, 2}), seg({1, 2}, {1, 7})}));
     EXPECT_NE(read->layer("Walls"), nullptr);
     // The clipboard is not changed by writing it out.
     EXPECT_EQ(s.clipboard.front().handle, a);
@@ -103,7 +90,7 @@ TEST_F(Pasteboard, SystemTextIsADxfFileOfTheClip) {
 TEST_F(Pasteboard, NoTextForAnEmptyOrOversizedClipOrAFailingWriter) {
     EXPECT_EQ(cb::system_text(s), std::nullopt);
     std::vector<zendral_model::Entity> many(cb::kSystemEntityLimit + 1,
-                                            zendral_model::Entity{{}, {}, pb_seg({0, 0}, {1, 1})});
+                                            zendral_model::Entity{{}, {}, seg({0, 0}, {1, 1})});
     cb::set(s, std::move(many), Drawing::bare(), s.docs[0].id, {0, 0});
     EXPECT_EQ(cb::system_text(s), std::nullopt);
     EXPECT_EQ(io.route().writes, 0);
@@ -143,7 +130,7 @@ TEST_F(Pasteboard, TextThatIsNotAClipLeavesTheClipboardAsItWas) {
     copy({a}, {0, 0});
     const std::string good = *cb::system_text(s);
     Drawing paper_only = Drawing::bare();
-    ASSERT_TRUE(paper_only.add(zendral_model::Space::paper("Layout1"), {}, pb_seg({0, 0}, {1, 0})));
+    ASSERT_TRUE(paper_only.add(zendral_model::Space::paper("Layout1"), {}, seg({0, 0}, {1, 0})));
     Drawing empty = Drawing::bare();
     constexpr std::string_view kNothing = "Nothing taken from the pasteboard: ";
     struct Case {
@@ -228,7 +215,7 @@ TEST_F(Pasteboard, BasePointFallsBackToTheOrigin) {
         d.header = zendral_model::Header::imperial();
         d.header.remove("INSBASE");
         if (k.insbase) d.header.set("INSBASE", *k.insbase);
-        ASSERT_TRUE(d.add(zendral_model::Space::model(), {}, pb_seg({0, 0}, {1, 0})));
+        ASSERT_TRUE(d.add(zendral_model::Space::model(), {}, seg({0, 0}, {1, 0})));
         s.clip_base = {99, 99};
         ASSERT_TRUE(cb::load_system_text(s, dxf_of(d))) << k.what;
         EXPECT_EQ(s.clip_base, k.base) << k.what;
@@ -251,11 +238,11 @@ TEST_F(Pasteboard, OutAndBackIntoAnotherDrawing) {
     };
     zendral_model::Common frame_layer;
     frame_layer.layer = "Frame";
-    put_block("Frame", {{}, frame_layer, pb_seg({0, 0}, {0, 2})});
+    put_block("Frame", {{}, frame_layer, seg({0, 0}, {0, 2})});
     zendral_model::Insert frame_ref;
     frame_ref.block = "Frame";
     put_block("Door", {{}, {}, EntityKind{frame_ref}});
-    put_block("*U1", {{}, {}, pb_seg({0, 0}, {3, 3})});
+    put_block("*U1", {{}, {}, seg({0, 0}, {3, 3})});
     zendral_model::Text label;
     label.value = "Hall";
     label.style = "Notes";
@@ -291,7 +278,7 @@ TEST_F(Pasteboard, OutAndBackIntoAnotherDrawing) {
     auto entity = [&](std::size_t i) -> const zendral_model::Entity& {
         return **drawing().entity(*Handle::parse_hex(handles[i].get<std::string>()));
     };
-    EXPECT_EQ(entity(0).kind, pb_seg({1, 2}, {11, 2}));
+    EXPECT_EQ(entity(0).kind, seg({1, 2}, {11, 2}));
     EXPECT_EQ(entity(0).common.layer, "Walls");
     const auto* pasted_label = entity(1).kind.get<zendral_model::Text>();
     ASSERT_NE(pasted_label, nullptr);
@@ -307,7 +294,7 @@ TEST_F(Pasteboard, OutAndBackIntoAnotherDrawing) {
     EXPECT_NE(anon_name, "*U1");
     EXPECT_EQ(anon_name.substr(0, 2), "*U");
     ASSERT_NE(drawing().block(anon_name), nullptr);
-    EXPECT_EQ((*(*drawing().block(anon_name))->entities.begin())->kind, pb_seg({0, 0}, {3, 3}));
+    EXPECT_EQ((*(*drawing().block(anon_name))->entities.begin())->kind, seg({0, 0}, {3, 3}));
 
     zendral_engine::test::expect_audited_clean(dir, {path});
 }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "clipboard_fixture.hpp"
 #include "zendral_engine/cmd/clipboard.hpp"
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/harness.hpp"
@@ -24,30 +25,19 @@ using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 
-EntityKind typed_seg(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};
-}
+using zendral_engine::clip_test::seg;
 
 // One drawing with two lines, and a second, empty one.
-struct TypedClip : ::testing::Test {
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
+struct TypedClip : zendral_engine::clip_test::ClipSheet {
     Handle a, b;
 
     void SetUp() override {
-        a = add(typed_seg({0, 0}, {10, 0}));
-        b = add(typed_seg({5, 5}, {5, 9}));
+        a = add(seg({0, 0}, {10, 0}));
+        b = add(seg({5, 5}, {5, 9}));
         s.new_drawing(true);
         s.current = 0;
         h.echoed();
     }
-    Handle add(EntityKind kind) {
-        auto added = zendral_model::make_mut(s.docs[s.current].drawing)
-                         .add(zendral_model::Space::model(), {}, std::move(kind));
-        EXPECT_TRUE(added);
-        return added ? *added : Handle{};
-    }
-    const Drawing& drawing() const { return *s.docs[s.current].drawing; }
     void type(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) {
             auto r = l.empty() ? h.enter() : h.type(l);
@@ -142,13 +132,13 @@ TEST_F(TypedClip, PasteFollowsTheCursorUntilEnter) {
     // on the cursor.
     const std::vector<zendral_model::Entity> shown = s.preview({3, 4});
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].kind, typed_seg({3, 4}, {13, 4}));
+    EXPECT_EQ(shown[0].kind, seg({3, 4}, {13, 4}));
     auto dragged = s.drag({0, 0}, {3, 4});
     ASSERT_TRUE(dragged.has_value());
     EXPECT_TRUE(dragged->first.clipboard);
     EXPECT_TRUE(dragged->first.handles.empty());
     ASSERT_EQ(dragged->second.size(), 1u);
-    EXPECT_EQ(dragged->second[0].kind, typed_seg({3, 4}, {13, 4}));
+    EXPECT_EQ(dragged->second[0].kind, seg({3, 4}, {13, 4}));
 
     type({""});
     EXPECT_EQ(h.prompt(), "Command:");
@@ -157,7 +147,7 @@ TEST_F(TypedClip, PasteFollowsTheCursorUntilEnter) {
 }
 
 TEST_F(TypedClip, TheCursorCarriesAtMostFiveHundredObjects) {
-    for (int i = 0; i < 600; ++i) add(typed_seg({0, double(i)}, {1, double(i)}));
+    for (int i = 0; i < 600; ++i) add(seg({0, double(i)}, {1, double(i)}));
     s.set_selection(drawing().model.handles());
     ASSERT_TRUE(s.execute("copyclip", json::object()));
     ASSERT_EQ(s.clipboard.size(), 602u);
