@@ -116,6 +116,8 @@ class Session final : public SessionView {
 
     std::size_t current = 0; // the current drawing; none when not below docs.size()
     zendral_geom::Vec2 last_point{0.0, 0.0};
+    // The dimension added last; DIMCONTINUE and DIMBASELINE chain from it.
+    std::optional<zendral_model::Handle> last_dim;
     std::optional<std::pair<zendral_geom::Vec2, zendral_geom::Vec2>> last_segment;
     // What the polar reader made of the last typed point: (distance, angle).
     std::optional<std::pair<double, double>> typed_polar;
