@@ -29,9 +29,15 @@ void tweak_break(DimSheet& sheet, Handle h, F&& f) {
 
 using Polylines = std::vector<std::vector<Vec2>>;
 
-Prim break_seg(Vec2 a, Vec2 b) { return Prim{zendral_geom::Segment::line(a, b)}; }
-Prim circle_prim(Vec2 c, double r) { return Prim{zendral_geom::Circle{c, r}}; }
-Prim ray_prim(Vec2 base, Vec2 dir, bool is_ray) { return Prim{Prim::Ray{base, dir, is_ray}}; }
+Prim break_seg(Vec2 a, Vec2 b) {
+    return Prim{zendral_geom::Segment::line(a, b)};
+}
+Prim circle_prim(Vec2 c, double r) {
+    return Prim{zendral_geom::Circle{c, r}};
+}
+Prim ray_prim(Vec2 base, Vec2 dir, bool is_ray) {
+    return Prim{Prim::Ray{base, dir, is_ray}};
+}
 
 TEST(DimBreakCrossings, FindsEachCrossingOnce) {
     struct Case {
@@ -68,7 +74,8 @@ TEST(DimBreakCrossings, FindsEachCrossingOnce) {
     for (const Case& c : cases) {
         const std::vector<Vec2> got = dbk::crossings(c.lines, c.prims);
         ASSERT_EQ(got.size(), c.expected.size()) << c.what;
-        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(near(got[i], c.expected[i])) << c.what;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(near(got[i], c.expected[i])) << c.what;
     }
 }
 
@@ -87,7 +94,9 @@ struct BreakSheet : DimSheet {
     std::vector<DimBreak> breaks(Handle h) const { return dim(h).marks.breaks; }
 };
 
-DimBreak brk(Vec2 at, double size, bool automatic) { return DimBreak{at3(at), size, automatic}; }
+DimBreak brk(Vec2 at, double size, bool automatic) {
+    return DimBreak{at3(at), size, automatic};
+}
 
 std::int64_t breaks_changed(const EngineResult<JsonValue>& r) {
     return r.ok() ? r->get().at("changed").get<std::int64_t>() : -1;
@@ -100,7 +109,7 @@ TEST(DimBreakAuto, OneBreakAtTheCrossingWithTheDefaultSize) {
         double expected;
     };
     const Case cases[] = {
-        {std::nullopt, nullptr, 0.125}, {2.0, nullptr, 0.25}, {0.0, nullptr, 0.125},
+        {std::nullopt, nullptr, 0.125}, {2.0, nullptr, 0.25},   {0.0, nullptr, 0.125},
         {-1.0, nullptr, 0.125},         {1e12, nullptr, 0.125}, {2.0, 0.5, 0.5},
     };
     for (const Case& c : cases) {
@@ -115,8 +124,7 @@ TEST(DimBreakAuto, OneBreakAtTheCrossingWithTheDefaultSize) {
         if (!c.size.is_null()) args["size"] = c.size;
         const auto r = sheet.run(args);
         EXPECT_EQ(breaks_changed(r), 1) << error_text(r);
-        EXPECT_EQ(sheet.breaks(sheet.dim1), (std::vector{brk({30, 5}, c.expected, true)}))
-            << args;
+        EXPECT_EQ(sheet.breaks(sheet.dim1), (std::vector{brk({30, 5}, c.expected, true)})) << args;
     }
 }
 
@@ -147,8 +155,8 @@ TEST(DimBreakAuto, WhichObjectsBreak) {
     tweak_break(sheet, sheet.dim1, [](zendral_model::Entity& e) {
         e.kind.get<Dimension>()->marks.breaks.push_back(DimBreak{{90, 5, 0}, 1.0, false});
     });
-    r = sheet.run(json{{"handle", sheet.dim1.hex()},
-                       {"objects", json::array({l60.hex(), l30.hex()})}});
+    r = sheet.run(
+        json{{"handle", sheet.dim1.hex()}, {"objects", json::array({l60.hex(), l30.hex()})}});
     EXPECT_EQ(breaks_changed(r), 1) << error_text(r);
     EXPECT_EQ(sheet.breaks(sheet.dim1),
               (std::vector{brk({90, 5}, 1.0, false), brk({30, 5}, 0.125, true),
@@ -156,8 +164,8 @@ TEST(DimBreakAuto, WhichObjectsBreak) {
 
     // Twice gives the same breaks as once.
     const auto once = sheet.breaks(sheet.dim1);
-    r = sheet.run(json{{"handle", sheet.dim1.hex()},
-                       {"objects", json::array({l60.hex(), l30.hex()})}});
+    r = sheet.run(
+        json{{"handle", sheet.dim1.hex()}, {"objects", json::array({l60.hex(), l30.hex()})}});
     EXPECT_EQ(sheet.breaks(sheet.dim1), once);
 
     // No objects at all: the auto breaks go, the dimension still counts.
@@ -171,9 +179,9 @@ TEST(DimBreakAuto, WhichObjectsBreak) {
 TEST(DimBreakAuto, ModelObjectsDoNotBreakInAPaperLayout) {
     BreakSheet sheet;
     sheet.line({30, -10}, {30, 20});
-    const Handle paper_dim = sheet.add_dimension(
-        dimension_of(DimKind{DimKind::Linear{0.0}}, {50, 5}, {0, 0}, {100, 0}),
-        Space::paper("Layout1"));
+    const Handle paper_dim =
+        sheet.add_dimension(dimension_of(DimKind{DimKind::Linear{0.0}}, {50, 5}, {0, 0}, {100, 0}),
+                            Space::paper("Layout1"));
     const Handle paper_line = sheet.line({70, -10}, {70, 20}, Space::paper("Layout1"));
     sheet.s.docs[sheet.s.current].layout = "Layout1";
     ASSERT_EQ(sheet.s.space(), Space::paper("Layout1"));
@@ -208,11 +216,10 @@ TEST(DimBreakRemove, CountsOnlyDimensionsThatHadBreaks) {
         d->marks.breaks = {DimBreak{{30, 5, 0}, 1, true}, DimBreak{{40, 5, 0}, 1, false}};
         d->block = "*D2";
     });
-    tweak_break(sheet, d2, [](zendral_model::Entity& e) {
-        e.kind.get<Dimension>()->block = "*D3";
-    });
-    const auto r = sheet.run(json{{"handles", json::array({sheet.dim1.hex(), d2.hex()})},
-                                  {"mode", "REMOVE"}});
+    tweak_break(sheet, d2,
+                [](zendral_model::Entity& e) { e.kind.get<Dimension>()->block = "*D3"; });
+    const auto r =
+        sheet.run(json{{"handles", json::array({sheet.dim1.hex(), d2.hex()})}, {"mode", "REMOVE"}});
     EXPECT_EQ(breaks_changed(r), 1) << error_text(r);
     EXPECT_TRUE(sheet.breaks(sheet.dim1).empty());
     EXPECT_FALSE(sheet.dim(sheet.dim1).block);
@@ -281,14 +288,14 @@ TEST(DimBreakTyped, AutoOnOnePickedDimension) {
     const Handle d2 = sheet.linear({0, 20}, {10, 20}, {5, 25});
     sheet.s.set_selection({d2}); // a selection made before is not used
     sheet.type({"dimbreak"});
-    EXPECT_EQ(sheet.h.prompt(), "Select dimension to add/remove break or [Multiple]:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMBREAK Select dimension to add/remove break or [Multiple]:");
     // A pick on a line only.
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{l30}}}).ok());
     EXPECT_TRUE(sheet.said("Object selected is not a dimension."));
     // A pick that holds two dimensions takes the first.
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{l30, sheet.dim1, d2}}}).ok());
     EXPECT_EQ(sheet.h.prompt(),
-              "Select object to break dimension or [Auto/Manual/Remove] <Auto>:");
+              "DIMBREAK Select object to break dimension or [Auto/Manual/Remove] <Auto>:");
     sheet.type({"a"});
     EXPECT_TRUE(sheet.said("1 dimension(s) changed."));
     EXPECT_EQ(sheet.breaks(sheet.dim1), (std::vector{brk({30, 5}, 0.125, true)}));
@@ -305,11 +312,12 @@ TEST(DimBreakTyped, PickedObjectsBreakAndMultipleTakesAll) {
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.dim1, d2, l30}}}).ok());
     sheet.type({""});
     // Two dimensions: no Manual.
-    EXPECT_EQ(sheet.h.prompt(), "Select object to break dimension or [Auto/Remove] <Auto>:");
+    EXPECT_EQ(sheet.h.prompt(),
+              "DIMBREAK Select object to break dimension or [Auto/Remove] <Auto>:");
     // The dimensions themselves and repeats are not breaking objects.
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{d2, l60}}}).ok());
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{l60}}}).ok());
-    EXPECT_EQ(sheet.h.prompt(), "Select object to break dimension:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMBREAK Select object to break dimension:");
     sheet.type({""});
     EXPECT_TRUE(sheet.said("2 dimension(s) changed."));
     EXPECT_EQ(sheet.breaks(sheet.dim1), (std::vector{brk({60, 5}, 0.125, true)}));
@@ -327,13 +335,13 @@ TEST(DimBreakTyped, ManualBreakFromTwoPoints) {
     sheet.type({"dimbreak"});
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.dim1}}}).ok());
     sheet.type({"manual"});
-    EXPECT_EQ(sheet.h.prompt(), "Specify first break point:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMBREAK Specify first break point:");
     sheet.type({"20,5"});
-    EXPECT_EQ(sheet.h.prompt(), "Specify second break point:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMBREAK Specify second break point:");
     // The same point again: the runner refuses, the prompt stays.
     sheet.type({"20,5"});
     EXPECT_TRUE(sheet.said("invalid parameters for `dimbreak`: `first` and `second` must differ"));
-    EXPECT_EQ(sheet.h.prompt(), "Specify second break point:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMBREAK Specify second break point:");
     sheet.type({"24,5"});
     EXPECT_TRUE(sheet.said("1 dimension(s) changed."));
     EXPECT_EQ(sheet.breaks(sheet.dim1), (std::vector{brk({22, 5}, 4.0, false)}));
@@ -351,8 +359,8 @@ TEST(DimBreakTyped, TheRunAddsTheHandlesToTheArguments) {
     sheet.line({30, -10}, {30, 20});
     dbk::DimBreakM m;
     // Handles given in the object are replaced by the machine's.
-    auto step = m.run({sheet.dim1}, sheet.s,
-                      json{{"mode", "auto"}, {"handles", json::array({"FFFF"})}});
+    auto step =
+        m.run({sheet.dim1}, sheet.s, json{{"mode", "auto"}, {"handles", json::array({"FFFF"})}});
     ASSERT_TRUE(step.ok()) << step.error().text();
     EXPECT_EQ(*step, Step::Done);
     EXPECT_EQ(sheet.breaks(sheet.dim1).size(), 1u);

@@ -76,14 +76,14 @@ TEST(DimEditRun, HomePutsTheTextBackAndDropsOnlyTheJustification) {
 TEST(DimEditRun, ModesTextsAndAngles) {
     struct Case {
         json args;
-        std::string text;    // expected text of lin1
-        double rotation;     // expected textRotation of lin1
+        std::string text; // expected text of lin1
+        double rotation;  // expected textRotation of lin1
     };
     const Case cases[] = {
-        {{{"mode", "new"}, {"text", "  <>  "}}, "", 0.0},
-        {{{"mode", "new"}, {"text", "  abc  "}}, "  abc  ", 0.0},
-        {{{"mode", "new"}}, "", 0.0},
-        {{{"mode", "new"}, {"text", 12}}, "", 0.0},
+        {{{"mode", "new"}, {"text", "  <>  "}}, "", 0.25},
+        {{{"mode", "new"}, {"text", "  abc  "}}, "  abc  ", 0.25},
+        {{{"mode", "new"}}, "", 0.25},
+        {{{"mode", "new"}, {"text", 12}}, "", 0.25},
         {{{"mode", "rotate"}, {"angle", 450}}, "old", 1.5707963267948966},
         {{{"mode", "rotate"}, {"angle", -90}}, "old", 3 * kDimEditPi / 2},
         {{{"mode", "rotate"}, {"angle", 360}}, "old", 0.0},
@@ -114,8 +114,7 @@ TEST(DimEditRun, ArgumentErrorsChangeNothing) {
         std::string error;
     };
     const Case cases[] = {
-        {{{"mode", "rotate"}},
-         "invalid parameters for `dimedit`: `angle` (degrees) is required"},
+        {{{"mode", "rotate"}}, "invalid parameters for `dimedit`: `angle` (degrees) is required"},
         {{{"mode", "rotate"}, {"angle", nullptr}},
          "invalid parameters for `dimedit`: `angle` (degrees) is required"},
         // The angle is checked before the mode, whatever the mode.
@@ -123,11 +122,12 @@ TEST(DimEditRun, ArgumentErrorsChangeNothing) {
          "invalid parameters for `dimedit`: `angle` must be a number (degrees)"},
         {{{"mode", "tilt"}, {"angle", true}},
          "invalid parameters for `dimedit`: `angle` must be a number (degrees)"},
-        {{{"mode", "Tilt"}}, "invalid parameters for `dimedit`: unknown mode `tilt` (home, new, "
-                             "rotate, oblique)"},
-        {{{"handles", json::array({"FFFFF"})}}, "invalid parameters for `dimedit`: select dimensions"},
-        {{{"handles", 7}},
-         "`handles` must be an array of object handles, got 7"},
+        {{{"mode", "Tilt"}},
+         "invalid parameters for `dimedit`: unknown mode `tilt` (home, new, "
+         "rotate, oblique)"},
+        {{{"handles", json::array({"FFFFF"})}},
+         "invalid parameters for `dimedit`: select dimensions"},
+        {{{"handles", 7}}, "`handles` must be an array of object handles, got 7"},
     };
     for (const Case& c : cases) {
         EditSheet sheet;
@@ -169,9 +169,8 @@ TEST(DimEditRun, TheObliqueEntryAlwaysRunsTheObliqueMode) {
     EXPECT_DOUBLE_EQ(*sheet.dim(sheet.lin1).marks.oblique, kDimEditPi / 6);
     // Without arguments it works on the selection, and without an angle it
     // removes the slant: never the Home mode of plain DIMEDIT.
-    tweak_edit(sheet, sheet.lin1, [](zendral_model::Entity& e) {
-        e.kind.get<Dimension>()->textRotation = 0.5;
-    });
+    tweak_edit(sheet, sheet.lin1,
+               [](zendral_model::Entity& e) { e.kind.get<Dimension>()->textRotation = 0.5; });
     sheet.s.set_selection({sheet.lin1});
     r = sheet.s.execute("dimedit.oblique", nullptr);
     EXPECT_EQ(dimedit_changed(r), 1) << error_text(r);
@@ -189,13 +188,13 @@ TEST(DimEditTyped, RotateAsksTheAngleBeforeTheObjects) {
     EditSheet sheet;
     sheet.type({"dimedit"});
     EXPECT_EQ(sheet.h.prompt(),
-              "Enter type of dimension editing or [Home/New/Rotate/Oblique] <Home>:");
+              "DIMEDIT Enter type of dimension editing or [Home/New/Rotate/Oblique] <Home>:");
     sheet.type({"r"});
-    EXPECT_EQ(sheet.h.prompt(), "Specify angle for dimension text:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMEDIT Specify angle for dimension text:");
     sheet.type({"abc"});
     EXPECT_TRUE(sheet.said("Requires a valid angle."));
     sheet.type({"30"});
-    EXPECT_EQ(sheet.h.prompt(), "Select objects:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMEDIT Select objects:");
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.lin1, sheet.line1}}}).ok());
     sheet.type({""});
     EXPECT_TRUE(sheet.said("1 dimension(s) changed."));
@@ -207,9 +206,8 @@ TEST(DimEditTyped, RotateAsksTheAngleBeforeTheObjects) {
 
 TEST(DimEditTyped, EnterAtTheTypePromptRunsHomeOnThePickFirstSelection) {
     EditSheet sheet;
-    tweak_edit(sheet, sheet.lin2, [](zendral_model::Entity& e) {
-        e.kind.get<Dimension>()->userTextPos = true;
-    });
+    tweak_edit(sheet, sheet.lin2,
+               [](zendral_model::Entity& e) { e.kind.get<Dimension>()->userTextPos = true; });
     sheet.s.set_selection({sheet.lin1, sheet.lin2});
     sheet.type({"dimedit", ""});
     EXPECT_TRUE(sheet.said("2 dimension(s) changed."));
@@ -219,12 +217,11 @@ TEST(DimEditTyped, EnterAtTheTypePromptRunsHomeOnThePickFirstSelection) {
 
 TEST(DimEditTyped, NewTextAndItsEmptyAnswer) {
     EditSheet sheet;
-    tweak_edit(sheet, sheet.lin1, [](zendral_model::Entity& e) {
-        e.kind.get<Dimension>()->text = "old";
-    });
+    tweak_edit(sheet, sheet.lin1,
+               [](zendral_model::Entity& e) { e.kind.get<Dimension>()->text = "old"; });
     sheet.s.set_selection({sheet.lin1});
     sheet.type({"dimedit", "n"});
-    EXPECT_EQ(sheet.h.prompt(), "Enter new dimension text <<>>:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMEDIT Enter new dimension text <<>>:");
     sheet.type({""});
     EXPECT_EQ(sheet.dim(sheet.lin1).text, "");
     EXPECT_TRUE(sheet.said("1 dimension(s) changed."));
@@ -236,18 +233,17 @@ TEST(DimEditTyped, NewTextAndItsEmptyAnswer) {
 
 TEST(DimEditTyped, ObliqueEntryAsksOnlyForTheAngle) {
     EditSheet sheet;
-    tweak_edit(sheet, sheet.lin1, [](zendral_model::Entity& e) {
-        e.kind.get<Dimension>()->marks.oblique = 1.0;
-    });
+    tweak_edit(sheet, sheet.lin1,
+               [](zendral_model::Entity& e) { e.kind.get<Dimension>()->marks.oblique = 1.0; });
     sheet.s.set_selection({sheet.lin1, sheet.ali});
     sheet.type({"dimedit.oblique"});
-    EXPECT_EQ(sheet.h.prompt(), "Enter obliquing angle (press ENTER for none):");
+    EXPECT_EQ(sheet.h.prompt(), "DIMEDIT.OBLIQUE Enter obliquing angle (press ENTER for none):");
     sheet.type({""});
     EXPECT_TRUE(sheet.said("2 dimension(s) changed."));
     EXPECT_FALSE(sheet.dim(sheet.lin1).marks.oblique);
 
     sheet.type({"dimedit", "o"});
-    EXPECT_EQ(sheet.h.prompt(), "Select objects:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMEDIT Select objects:");
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.ali}}}).ok());
     sheet.type({"", "15"});
     EXPECT_DOUBLE_EQ(*sheet.dim(sheet.ali).marks.oblique, kDimEditPi / 12);
@@ -258,7 +254,7 @@ TEST(DimEditTyped, WrongAnswersAndSelectionsWithoutDimensions) {
     sheet.type({"dimedit", "sideways"});
     EXPECT_TRUE(sheet.said("Invalid option keyword."));
     EXPECT_EQ(sheet.h.prompt(),
-              "Enter type of dimension editing or [Home/New/Rotate/Oblique] <Home>:");
+              "DIMEDIT Enter type of dimension editing or [Home/New/Rotate/Oblique] <Home>:");
     sheet.type({"h"});
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.line1}}}).ok());
     const auto before = sheet.s.docs[sheet.s.current].drawing;

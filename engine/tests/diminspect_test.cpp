@@ -81,9 +81,8 @@ TEST(DimInspectRun, RemoveCountsOnlyMarkedDimensionsAndASecondRunReplaces) {
     EXPECT_EQ(inspect_changed(r), 1);
     EXPECT_EQ(sheet.mark(sheet.dim1), (Inspection{0, "B", "100%"}));
 
-    tweak_inspect(sheet, sheet.dim2, [](zendral_model::Entity& e) {
-        e.kind.get<Dimension>()->block = "*D7";
-    });
+    tweak_inspect(sheet, sheet.dim2,
+                  [](zendral_model::Entity& e) { e.kind.get<Dimension>()->block = "*D7"; });
     // Remove reads no other argument, not even a wrong shape.
     r = sheet.run(json{{"handles", both}, {"remove", true}, {"shape", "square"}});
     EXPECT_EQ(inspect_changed(r), 1) << error_text(r);
@@ -117,7 +116,8 @@ TEST(DimInspectRun, ErrorsChangeNothing) {
 TEST(DimInspectRun, TheRendererShowsTheMark) {
     InspectSheet sheet;
     const auto plain = zendral_render::dim::dimension_in(sheet.drawing(), sheet.dim(sheet.dim1));
-    ASSERT_TRUE(sheet.run(json{{"handle", sheet.dim1.hex()}, {"label", "A1"}, {"rate", "25%"}}).ok());
+    ASSERT_TRUE(
+        sheet.run(json{{"handle", sheet.dim1.hex()}, {"label", "A1"}, {"rate", "25%"}}).ok());
     const auto marked = zendral_render::dim::dimension_in(sheet.drawing(), sheet.dim(sheet.dim1));
     EXPECT_NE(marked.plain.find("A1"), std::string::npos) << marked.plain;
     EXPECT_NE(marked.plain.find("25%"), std::string::npos) << marked.plain;
@@ -130,11 +130,12 @@ TEST(DimInspectTyped, EnterAtEveryPromptOnAPickFirstSelection) {
     InspectSheet sheet;
     sheet.s.set_selection({sheet.dim1});
     sheet.type({"diminspect"});
-    EXPECT_EQ(sheet.h.prompt(), "Enter inspection shape or [Round/Angular/None/Remove] <Round>:");
+    EXPECT_EQ(sheet.h.prompt(),
+              "DIMINSPECT Enter inspection shape or [Round/Angular/None/Remove] <Round>:");
     sheet.type({""});
-    EXPECT_EQ(sheet.h.prompt(), "Enter label (press ENTER for none):");
+    EXPECT_EQ(sheet.h.prompt(), "DIMINSPECT Enter label (press ENTER for none):");
     sheet.type({""});
-    EXPECT_EQ(sheet.h.prompt(), "Enter inspection rate <100%>:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMINSPECT Enter inspection rate <100%>:");
     sheet.type({""});
     EXPECT_FALSE(sheet.s.running.has_value());
     EXPECT_EQ(sheet.mark(sheet.dim1), (Inspection{0, "", "100%"}));
@@ -144,7 +145,7 @@ TEST(DimInspectTyped, EnterAtEveryPromptOnAPickFirstSelection) {
 TEST(DimInspectTyped, SelectedThenAnswered) {
     InspectSheet sheet;
     sheet.type({"diminspect"});
-    EXPECT_EQ(sheet.h.prompt(), "Select objects:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMINSPECT Select objects:");
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.dim1, sheet.line1, sheet.dim2}}}).ok());
     sheet.type({"", "a", "B-2", "50%"});
     EXPECT_EQ(sheet.mark(sheet.dim1), (Inspection{1, "B-2", "50%"}));

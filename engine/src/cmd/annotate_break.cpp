@@ -65,7 +65,8 @@ bool break_piece(BreakPoints& out, Vec2 a, Vec2 b, const Prim& prim) {
         return true;
     }
     if (const auto* circle = prim.get<Prim::Circle>()) {
-        for (const auto& lp : zendral_geom::intersect::line_circle(zendral_geom::Line{a, b}, *circle))
+        for (const auto& lp :
+             zendral_geom::intersect::line_circle(zendral_geom::Line{a, b}, *circle))
             // A NaN parameter fails both tests.
             if (lp.t >= kBreakTMin && lp.t <= kBreakTMax && !out.add(lp.point)) return false;
         return true;
@@ -87,8 +88,8 @@ bool break_piece(BreakPoints& out, Vec2 a, Vec2 b, const Prim& prim) {
 // `crossings` over the primitives of many objects, leaving out those owned
 // by `skip` (a dimension is not broken by itself).
 std::vector<Vec2> break_crossings(const std::vector<std::vector<Vec2>>& polylines,
-                                  const std::vector<Prim>& prims,
-                                  const std::vector<Handle>* owners, Handle skip) {
+                                  const std::vector<Prim>& prims, const std::vector<Handle>* owners,
+                                  Handle skip) {
     BreakPoints out;
     for (const std::vector<Vec2>& line : polylines) {
         for (std::size_t i = 0; i + 1 < line.size(); ++i) {
@@ -183,8 +184,7 @@ EngineResult<JsonValue> run_dimbreak(Session& session, const json& args) {
     // Checked for every mode, although only auto uses it.
     auto given = size_param(kDimBreak, args, "size", false);
     if (!given) return fail(given.error());
-    const double size =
-        given->value_or(default_break_size(*session.docs[session.current].drawing));
+    const double size = given->value_or(default_break_size(*session.docs[session.current].drawing));
 
     EngineResult<std::size_t> changed = std::size_t{0};
     if (mode == "remove") {

@@ -218,7 +218,8 @@ EngineResult<Step> DimEditM::input(Session& session, Input in) {
             return Step::Continue;
         select_phase.reset();
         if (std::holds_alternative<machines::SelectOutcome::Empty>(outcome.v)) return Step::Done;
-        return after_selection(session, std::get<machines::SelectOutcome::Selected>(outcome.v).handles);
+        return after_selection(session,
+                               std::get<machines::SelectOutcome::Selected>(outcome.v).handles);
     }
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
     const std::string* typed = dimedit_typed(in);

@@ -56,8 +56,7 @@ EngineResult<JsonValue> run_diminspect(Session& session, const json& args) {
         } else if (shape == "none") {
             code = 2;
         } else {
-            return fail(
-                bad(kDimInspect, "unknown shape `" + shape + "` (round, angular, none)"));
+            return fail(bad(kDimInspect, "unknown shape `" + shape + "` (round, angular, none)"));
         }
         zendral_model::Inspection mark{code, inspect_text(args, "label", ""),
                                        inspect_text(args, "rate", "100%")};

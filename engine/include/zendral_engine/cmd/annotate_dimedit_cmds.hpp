@@ -51,8 +51,8 @@ class DimEditM final : public Interactive {
     enum class Mode { NotChosen, Home, New, Rotate, Oblique };
 
     Mode mode = Mode::NotChosen;
-    std::optional<std::string> text;   // New, once given
-    std::optional<double> angle;       // Rotate, radians, once given
+    std::optional<std::string> text;         // New, once given
+    std::optional<double> angle;             // Rotate, radians, once given
     std::vector<zendral_model::Handle> dims; // Oblique, while its angle is asked
     std::optional<machines::SelectPhase> select_phase;
 
@@ -96,8 +96,8 @@ crossings(const std::vector<std::vector<zendral_geom::Vec2>>& polylines,
 class DimBreakM final : public Interactive {
   public:
     std::vector<zendral_model::Handle> dims;
-    std::vector<zendral_model::Handle> objects; // picked to break with
-    std::vector<zendral_geom::Vec2> points;     // the first manual point, once given
+    std::vector<zendral_model::Handle> objects;        // picked to break with
+    std::vector<zendral_geom::Vec2> points;            // the first manual point, once given
     std::optional<machines::SelectPhase> select_phase; // the Multiple option
     bool manual = false;
 
