@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/annoscale.hpp"
+#include "zendral_engine/cmd/annotate_dimedit_cmds.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -835,7 +836,7 @@ Rows annotate_specs() {
                         "{base: hex, handles: [hex], spacing?: number (default DIMDLI)}")
             .machine(),
         // Dimension editing.
-        row<"dimedit">("Dimension Edit", {},
+        wired(row<"dimedit">("Dimension Edit", {},
                        "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" "
                        "or \"<>\" = the "
                        "measurement), angle?: degrees (rotate: text angle; oblique: extension line "
@@ -843,8 +844,10 @@ Rows annotate_specs() {
                        "none)}")
             .alias({"ded", "dimed"})
             .machine(),
-        row<"dimedit.oblique">("Oblique", {"Dimension", "Oblique"}, "{handles?, angle?: degrees}")
+              &cmd::annotate::run_dimedit, &cmd::annotate::start_dimedit),
+        wired(row<"dimedit.oblique">("Oblique", {"Dimension", "Oblique"}, "{handles?, angle?: degrees}")
             .machine(),
+              &cmd::annotate::run_dimedit_oblique, &cmd::annotate::start_dimedit_oblique),
         row<"dimjogged">(
             "Jogged", {"Dimension", "Jogged"},
             "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), "
@@ -857,18 +860,20 @@ Rows annotate_specs() {
             "text and the first extension line), remove?: bool}")
             .alias({"djl"})
             .machine(),
-        row<"dimbreak">("Dimension Break", {"Dimension", "Dimension Break"},
+        wired(row<"dimbreak">("Dimension Break", {"Dimension", "Dimension Break"},
                         "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] "
                         "(auto: the objects "
                         "that break; default all crossing objects), first?/second?: [x,y] "
                         "(manual), size?: number "
                         "(default 0.125 × DIMSCALE)}")
             .machine(),
-        row<"diminspect">(
+              &cmd::annotate::run_dimbreak, &cmd::annotate::start_dimbreak),
+        wired(row<"diminspect">(
             "Inspection", {"Dimension", "Inspection"},
             "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string "
             "(default \"100%\"), remove?: bool}")
             .machine(),
+              &cmd::annotate::run_diminspect, &cmd::annotate::start_diminspect),
     };
 }
 
