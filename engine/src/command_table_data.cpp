@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/annoscale.hpp"
+#include "zendral_engine/cmd/annotate_jog.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -845,18 +846,20 @@ Rows annotate_specs() {
             .machine(),
         row<"dimedit.oblique">("Oblique", {"Dimension", "Oblique"}, "{handles?, angle?: degrees}")
             .machine(),
-        row<"dimjogged">(
-            "Jogged", {"Dimension", "Jogged"},
-            "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), "
-            "jog?: [x,y], text?}")
-            .alias({"djo", "jog"})
-            .machine(),
-        row<"dimjogline">(
-            "Jogged Linear", {"Dimension", "Jogged Linear"},
-            "{handle (linear or aligned dimension), at?: [x,y] (jog location; default between the "
-            "text and the first extension line), remove?: bool}")
-            .alias({"djl"})
-            .machine(),
+        wired(row<"dimjogged">(
+                  "Jogged", {"Dimension", "Jogged"},
+                  "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line "
+                  "location), jog?: [x,y], text?}")
+                  .alias({"djo", "jog"})
+                  .machine(),
+              &cmd::annotate::run_jogged, &cmd::annotate::start_jogged),
+        wired(row<"dimjogline">(
+                  "Jogged Linear", {"Dimension", "Jogged Linear"},
+                  "{handle (linear or aligned dimension), at?: [x,y] (jog location; default "
+                  "between the text and the first extension line), remove?: bool}")
+                  .alias({"djl"})
+                  .machine(),
+              &cmd::annotate::run_jogline, &cmd::annotate::start_jogline),
         row<"dimbreak">("Dimension Break", {"Dimension", "Dimension Break"},
                         "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] "
                         "(auto: the objects "

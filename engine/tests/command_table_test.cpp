@@ -593,7 +593,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
                  "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
                  "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
-                 "`isolateobjects`, `hideobjects`");
+                 "`isolateobjects`, `hideobjects`, "
+                 "`dimjogged`, `dimjogline`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
