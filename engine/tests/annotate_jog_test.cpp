@@ -70,7 +70,7 @@ TEST(DimJoggedJson, PointsFollowTheCircleTheOverrideAndTheLocation) {
         const Vec2 at = point_value(args["at"]).value();
         EXPECT_TRUE(near(jog_xy(d.textMid), c.text_at_location ? at : Vec2{0, 0})) << c.what;
         EXPECT_EQ(d.text, "") << c.what;
-        EXPECT_EQ(d.style, "Standard") << c.what;
+        EXPECT_EQ(d.style, "ISO-25") << c.what; // the metric drawing's current style
         EXPECT_EQ(sheet.s.last_dim, h) << c.what;
     }
 }
