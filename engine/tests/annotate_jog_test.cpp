@@ -21,7 +21,9 @@ namespace {
 namespace an = cmd::annotate;
 using nlohmann::json;
 
-Vec2 jog_xy(const zendral_geom::Vec3& p) { return p.xy(); }
+Vec2 jog_xy(const zendral_geom::Vec3& p) {
+    return p.xy();
+}
 
 // The dimension a runner answered with.
 Handle jog_answered(const EngineResult<JsonValue>& r) {
@@ -37,8 +39,8 @@ Handle jog_answered(const EngineResult<JsonValue>& r) {
 TEST(DimJoggedJson, PointsFollowTheCircleTheOverrideAndTheLocation) {
     struct Case {
         const char* what;
-        json extra;          // added to handle and centerOverride (20, 20)
-        Vec2 p15, jog;       // expected
+        json extra;    // added to handle and centerOverride (20, 20)
+        Vec2 p15, jog; // expected
         bool text_at_location;
     };
     const Case cases[] = {
@@ -61,7 +63,8 @@ TEST(DimJoggedJson, PointsFollowTheCircleTheOverrideAndTheLocation) {
         EXPECT_TRUE(std::holds_alternative<DimKind::Radius>(d.kind.v)) << c.what;
         EXPECT_TRUE(near(jog_xy(d.defpt), {0, 0})) << c.what;
         EXPECT_TRUE(near(jog_xy(d.p15), c.p15)) << c.what;
-        EXPECT_TRUE(near(jog_xy(d.p13), {0, 0}) && near(jog_xy(d.p14), {0, 0}) && near(jog_xy(d.p16), {0, 0}))
+        EXPECT_TRUE(near(jog_xy(d.p13), {0, 0}) && near(jog_xy(d.p14), {0, 0}) &&
+                    near(jog_xy(d.p16), {0, 0}))
             << c.what;
         ASSERT_TRUE(d.marks.jogged) << c.what;
         EXPECT_TRUE(near(jog_xy(d.marks.jogged->center), {20, 20})) << c.what;
@@ -79,9 +82,10 @@ TEST(DimJoggedJson, ArcsCountAsWholeCirclesAndTextIsKept) {
     DimSheet sheet;
     // A quarter arc; the location lies beyond its end, on the whole circle.
     const Handle arc = sheet.arc({2, 1}, 4, 0.0, std::numbers::pi / 2);
-    const Handle h = jog_answered(an::run_jogged(
-        sheet.s, {{"handles", {arc.hex()}}, {"centerOverride", {2, 9}}, {"at", {2, -9}},
-                  {"text", "R<> TYP"}}));
+    const Handle h = jog_answered(an::run_jogged(sheet.s, {{"handles", {arc.hex()}},
+                                                           {"centerOverride", {2, 9}},
+                                                           {"at", {2, -9}},
+                                                           {"text", "R<> TYP"}}));
     const Dimension& d = sheet.dim(h);
     EXPECT_TRUE(near(jog_xy(d.p15), {2, -3}));
     EXPECT_TRUE(near(jog_xy(d.marks.jogged->jog), {2, 3}));
@@ -95,7 +99,8 @@ TEST(DimJoggedJson, TheSelectionServesWithoutHandlesAndOnlyTheFirstTargetCounts)
     const Handle circle = sheet.circle({0, 0}, 5);
     const Handle other = sheet.circle({100, 0}, 1);
     sheet.s.set_selection({circle, other});
-    const Handle h = jog_answered(an::run_jogged(sheet.s, {{"centerOverride", {20, 20}}, {"at", {10, 0}}}));
+    const Handle h =
+        jog_answered(an::run_jogged(sheet.s, {{"centerOverride", {20, 20}}, {"at", {10, 0}}}));
     EXPECT_TRUE(near(jog_xy(sheet.dim(h).defpt), {0, 0}));
 }
 
@@ -118,7 +123,8 @@ TEST(DimJoggedJson, RefusalsNameWhatIsWrongAndAddNothing) {
         {with({{"handle", "FFFF"}}),
          "invalid parameters for `dimjogged`: object is not a circle or arc"},
         // The override is read before the location.
-        {{{"handle", c}}, "invalid parameters for `dimjogged`: `centerOverride` ([x, y]) is required"},
+        {{{"handle", c}},
+         "invalid parameters for `dimjogged`: `centerOverride` ([x, y]) is required"},
         {{{"handle", c}, {"centerOverride", "nowhere"}, {"at", {1, 1}}},
          "invalid parameters for `dimjogged`: `centerOverride` ([x, y]) is required"},
         {{{"handle", c}, {"centerOverride", {1, 1}}},
@@ -129,8 +135,7 @@ TEST(DimJoggedJson, RefusalsNameWhatIsWrongAndAddNothing) {
          "invalid parameters for `dimjogged`: `at` must differ from the centre"},
         {with({{"handle", flat.hex()}}),
          "invalid parameters for `dimjogged`: `at` must differ from the centre"},
-        {with({{"handles", 5}}),
-         "`handles` must be an array of object handles, got 5"},
+        {with({{"handles", 5}}), "`handles` must be an array of object handles, got 5"},
     };
     const std::size_t before = sheet.count();
     for (const auto& [args, message] : cases) {
@@ -196,8 +201,10 @@ TEST(DimJogLineJson, TheDefaultJogLiesHalfwayFromTheFirstExtensionLineToTheText)
     // Text where the style puts it: centred over the middle of the line.
     Dimension styled = dimension_of(DimKind{DimKind::Linear{0.0}}, {10, 5}, {0, 0}, {10, 0});
     const Case cases[] = {
-        {"text at (5, 5)", user_text, {2.5, 5}},  {"text moved", moved, {4, 5}},
-        {"vertical", vertical, {-3, 2}},          {"aligned", aligned, {-2.5, 5}},
+        {"text at (5, 5)", user_text, {2.5, 5}},
+        {"text moved", moved, {4, 5}},
+        {"vertical", vertical, {-3, 2}},
+        {"aligned", aligned, {-2.5, 5}},
         {"style places the text", styled, {2.5, 5}},
     };
     for (const Case& c : cases) {
@@ -220,9 +227,8 @@ TEST(DimJogLineJson, AGivenLocationIsStoredAndRemovalTakesTheJogOff) {
 
     // An unreadable location counts as none: the default place.
     ASSERT_TRUE(sheet.setup()
-                    .modify_entity(h, [](zendral_model::Entity& e) {
-                        e.kind.get<Dimension>()->block = "*D7";
-                    })
+                    .modify_entity(
+                        h, [](zendral_model::Entity& e) { e.kind.get<Dimension>()->block = "*D7"; })
                     .ok());
     jog_answered(an::run_jogline(sheet.s, {{"handle", h.hex()}, {"at", {"x", 1}}}));
     EXPECT_EQ(sheet.dim(h).marks.jogLine, (zendral_geom::Vec3{2.5, 5, 0}));
@@ -231,9 +237,8 @@ TEST(DimJogLineJson, AGivenLocationIsStoredAndRemovalTakesTheJogOff) {
     jog_answered(an::run_jogline(sheet.s, {{"handle", h.hex()}, {"at", {1, 5}}, {"remove", 1}}));
     EXPECT_EQ(sheet.dim(h).marks.jogLine, (zendral_geom::Vec3{1, 5, 0}));
     ASSERT_TRUE(sheet.setup()
-                    .modify_entity(h, [](zendral_model::Entity& e) {
-                        e.kind.get<Dimension>()->block = "*D7";
-                    })
+                    .modify_entity(
+                        h, [](zendral_model::Entity& e) { e.kind.get<Dimension>()->block = "*D7"; })
                     .ok());
     EXPECT_EQ(jog_answered(an::run_jogline(sheet.s, {{"handle", h.hex()}, {"remove", true}})), h);
     EXPECT_FALSE(sheet.dim(h).marks.jogLine);
@@ -261,10 +266,11 @@ TEST(DimJogLineJson, RefusalsNameWhatIsWrongAndChangeNothing) {
     const Handle radius = sheet.radius({0, 0}, {5, 0});
     const Handle angular =
         sheet.add_dimension(dimension_of(DimKind{DimKind::Angular3P{}}, {3, 3}, {5, 0}, {0, 5}));
-    const Handle degenerate =
-        sheet.add_dimension(dimension_of(DimKind{DimKind::Aligned{}}, {1, 1}, {2, 2}, {2, 2 + 1e-10}));
-    Dimension nan_rotation = dimension_of(
-        DimKind{DimKind::Linear{std::numeric_limits<double>::quiet_NaN()}}, {5, 5}, {0, 0}, {10, 0});
+    const Handle degenerate = sheet.add_dimension(
+        dimension_of(DimKind{DimKind::Aligned{}}, {1, 1}, {2, 2}, {2, 2 + 1e-10}));
+    Dimension nan_rotation =
+        dimension_of(DimKind{DimKind::Linear{std::numeric_limits<double>::quiet_NaN()}}, {5, 5},
+                     {0, 0}, {10, 0});
     const Handle spinning = sheet.add_dimension(nan_rotation);
     const Handle linear = sheet.horizontal();
     const std::string kTakes =
@@ -294,8 +300,8 @@ TEST(DimJogLineJson, RefusalsNameWhatIsWrongAndChangeNothing) {
 TEST(DimJogLineJson, APlaceThatCannotBeWorkedOutAsksForAt) {
     JogSheet sheet;
     const double inf = std::numeric_limits<double>::infinity();
-    const Handle h = sheet.add_dimension(
-        dimension_of(DimKind{DimKind::Linear{0.0}}, {inf, 5}, {0, 0}, {10, 0}));
+    const Handle h =
+        sheet.add_dimension(dimension_of(DimKind{DimKind::Linear{0.0}}, {inf, 5}, {0, 0}, {10, 0}));
     EXPECT_EQ(error_text(an::run_jogline(sheet.s, {{"handle", h.hex()}})),
               "invalid parameters for `dimjogline`: the dimension's points give no place for the "
               "jog; give `at`");
@@ -337,8 +343,7 @@ TEST(DimJoggedTyped, FourPicksAddTheDimension) {
     ASSERT_TRUE(sheet.h.click({0, 5}).ok());
     EXPECT_EQ(sheet.h.prompt(), "DIMJOGGED Specify center location override:");
     sheet.type({"20,20"});
-    EXPECT_EQ(sheet.h.prompt(),
-              "DIMJOGGED Specify dimension line location or [Mtext/Text/Angle]:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMJOGGED Specify dimension line location or [Mtext/Text/Angle]:");
     sheet.type({"10,0"});
     EXPECT_EQ(sheet.h.prompt(), "DIMJOGGED Specify jog location:");
     sheet.type({"12,9"});
@@ -368,8 +373,7 @@ TEST(DimJoggedTyped, TextOptionsGoIntoTheDimension) {
     sheet.type({"30"});
     // Enter at the text question keeps the text and returns to the location.
     sheet.type({"t", ""});
-    EXPECT_EQ(sheet.h.prompt(),
-              "DIMJOGGED Specify dimension line location or [Mtext/Text/Angle]:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMJOGGED Specify dimension line location or [Mtext/Text/Angle]:");
     sheet.type({"10,0", "12,9"});
     ASSERT_TRUE(sheet.s.last_dim);
     const Dimension& d = sheet.dim(*sheet.s.last_dim);
@@ -395,8 +399,10 @@ TEST(DimJoggedTyped, WrongPicksAndEnterEndOrAskAgain) {
         sheet.h.echoed();
         ASSERT_TRUE(sheet.h.type("dimjogged").ok());
         for (const std::string& l : lines) {
-            if (l == "@") ASSERT_TRUE(sheet.h.click({-5, 0}).ok()); // the circle
-            else sheet.type({l});
+            if (l == "@")
+                ASSERT_TRUE(sheet.h.click({-5, 0}).ok()); // the circle
+            else
+                sheet.type({l});
         }
         sheet.type({""});
         EXPECT_TRUE(sheet.said("*Cancel*")) << lines.size();
@@ -509,8 +515,8 @@ TEST(DimJogLineTyped, EnterCancelsAndARefusalKeepsThePrompt) {
     ASSERT_TRUE(run.h.type("dimjogline").ok());
     run.select({degenerate});
     run.type({""});
-    EXPECT_TRUE(
-        run.said("invalid parameters for `dimjogline`: only linear and aligned dimensions take a jog"));
+    EXPECT_TRUE(run.said(
+        "invalid parameters for `dimjogline`: only linear and aligned dimensions take a jog"));
     EXPECT_EQ(run.h.prompt(), "DIMJOGLINE Specify jog location (or press ENTER):");
     EXPECT_FALSE(run.dim(degenerate).marks.jogLine);
 }

@@ -23,8 +23,8 @@ using nlohmann::json;
 using zendral_base::fail;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
-using zendral_model::DimKind;
 using zendral_model::Dimension;
+using zendral_model::DimKind;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 
@@ -33,7 +33,9 @@ namespace {
 constexpr std::string_view kJoggedCmd = "dimjogged";
 constexpr std::string_view kJogLineCmd = "dimjogline";
 
-Vec3 jog_flat(Vec2 p) { return Vec3{p.x, p.y, 0.0}; }
+Vec3 jog_flat(Vec2 p) {
+    return Vec3{p.x, p.y, 0.0};
+}
 
 // The direction of the dimension line of a linear or aligned dimension; none
 // for every other kind and for a line without a usable direction (an aligned
@@ -57,8 +59,8 @@ std::optional<Vec2> jog_line_direction(const Dimension& d) {
 // extension line on the dimension line and the text, measured along the line.
 // The text position is the one the dimension is drawn with. None when the
 // definition points give no finite place.
-std::optional<Vec2> default_jog_location(const zendral_model::Drawing& drawing,
-                                         const Dimension& d, Vec2 u) {
+std::optional<Vec2> default_jog_location(const zendral_model::Drawing& drawing, const Dimension& d,
+                                         Vec2 u) {
     const Vec2 text = zendral_render::dim::dimension_in(drawing, d).text_pos;
     const Vec2 defpt = d.defpt.xy();
     const Vec2 foot = defpt + u * (d.p13.xy() - defpt).dot(u);
@@ -87,7 +89,8 @@ std::optional<EntityKind> jogged_kind(const Session& session, std::optional<Vec2
     EntityKind kind =
         dim(session, DimKind{DimKind::Radius{}}, std::move(text), center, {}, {}, on_circle, {});
     auto* dimension = kind.get<Dimension>();
-    dimension->marks.jogged = zendral_model::JoggedRadius{jog_flat(center_override), jog_flat(jog_at)};
+    dimension->marks.jogged =
+        zendral_model::JoggedRadius{jog_flat(center_override), jog_flat(jog_at)};
     // Outside the circle the text sits where the user put it; inside, the
     // style places it.
     if (h > radius + 1e-9) {
@@ -111,8 +114,8 @@ EngineResult<JsonValue> run_jogged(Session& session, const json& args) {
     const std::optional<Vec2> jog = point_param(args, "jog");
     const std::optional<std::string_view> text = str_param(args, "text");
 
-    auto kind = jogged_kind(session, jog, text ? std::string(*text) : std::string(),
-                            circle->center, circle->radius, *center_override, *at);
+    auto kind = jogged_kind(session, jog, text ? std::string(*text) : std::string(), circle->center,
+                            circle->radius, *center_override, *at);
     if (!kind) return fail(bad(kJoggedCmd, "`at` must differ from the centre"));
     auto added = add_dim(session, std::move(*kind));
     if (!added) return fail(added.error());
@@ -142,8 +145,8 @@ EngineResult<JsonValue> run_jogline(Session& session, const json& args) {
         location = point_param(args, "at");
         if (!location) location = default_jog_location(drawing, *dimension, *u);
         if (!location)
-            return fail(bad(kJogLineCmd,
-                            "the dimension's points give no place for the jog; give `at`"));
+            return fail(
+                bad(kJogLineCmd, "the dimension's points give no place for the jog; give `at`"));
     }
 
     auto changed = edit_dims(session, {handle}, [&](Dimension& d) {

@@ -142,8 +142,8 @@ EngineResult<Step> JogLineM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
     if (dimension) {
         if (const auto* point = std::get_if<Input::Point>(&in.v))
-            return run_jogline_step(session,
-                                    json{{"handle", dimension->hex()}, {"at", jog_point_json(point->p)}});
+            return run_jogline_step(
+                session, json{{"handle", dimension->hex()}, {"at", jog_point_json(point->p)}});
         // Enter: the runner puts the jog between the text and the first
         // extension line.
         if (std::holds_alternative<Input::Enter>(in.v))

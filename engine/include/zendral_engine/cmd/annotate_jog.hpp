@@ -41,12 +41,10 @@ namespace zendral_engine::cmd::annotate {
 // that point) and ending at the centre override; its text placed at `at` when
 // `at` lies outside the circle. None when `at` is (within 1e-9) the centre or
 // the radius is not a positive finite number.
-std::optional<zendral_model::EntityKind> jogged_kind(const Session& session,
-                                                     std::optional<zendral_geom::Vec2> jog,
-                                                     std::string text, zendral_geom::Vec2 center,
-                                                     double radius,
-                                                     zendral_geom::Vec2 center_override,
-                                                     zendral_geom::Vec2 at);
+std::optional<zendral_model::EntityKind>
+jogged_kind(const Session& session, std::optional<zendral_geom::Vec2> jog, std::string text,
+            zendral_geom::Vec2 center, double radius, zendral_geom::Vec2 center_override,
+            zendral_geom::Vec2 at);
 
 // {handle, centerOverride, at, jog?, text?} → {handle}; only the first target
 // is used.
