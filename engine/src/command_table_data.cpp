@@ -11,6 +11,7 @@
 
 #include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/annotate_dimedit_cmds.hpp"
+#include "zendral_engine/cmd/annotate_jog.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -848,18 +849,20 @@ Rows annotate_specs() {
         wired(row<"dimedit.oblique">("Oblique", {"Dimension", "Oblique"}, "{handles?, angle?: degrees}")
             .machine(),
               &cmd::annotate::run_dimedit_oblique, &cmd::annotate::start_dimedit_oblique),
-        row<"dimjogged">(
-            "Jogged", {"Dimension", "Jogged"},
-            "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line location), "
-            "jog?: [x,y], text?}")
-            .alias({"djo", "jog"})
-            .machine(),
-        row<"dimjogline">(
-            "Jogged Linear", {"Dimension", "Jogged Linear"},
-            "{handle (linear or aligned dimension), at?: [x,y] (jog location; default between the "
-            "text and the first extension line), remove?: bool}")
-            .alias({"djl"})
-            .machine(),
+        wired(row<"dimjogged">(
+                  "Jogged", {"Dimension", "Jogged"},
+                  "{handle (arc or circle), centerOverride: [x,y], at: [x,y] (dimension line "
+                  "location), jog?: [x,y], text?}")
+                  .alias({"djo", "jog"})
+                  .machine(),
+              &cmd::annotate::run_jogged, &cmd::annotate::start_jogged),
+        wired(row<"dimjogline">(
+                  "Jogged Linear", {"Dimension", "Jogged Linear"},
+                  "{handle (linear or aligned dimension), at?: [x,y] (jog location; default "
+                  "between the text and the first extension line), remove?: bool}")
+                  .alias({"djl"})
+                  .machine(),
+              &cmd::annotate::run_jogline, &cmd::annotate::start_jogline),
         wired(row<"dimbreak">("Dimension Break", {"Dimension", "Dimension Break"},
                         "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] "
                         "(auto: the objects "

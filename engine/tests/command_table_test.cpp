@@ -573,7 +573,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`blocks.list`, `attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, "
                  "`copyclip`, `copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
                  "`isolateobjects`, `hideobjects`, `unisolateobjects`, `qselect`, `qselect.info`, "
-                 "`dimedit`, `dimedit.oblique`, `dimbreak`, `diminspect`");
+                 "`dimedit`, `dimedit.oblique`, `dimbreak`, `diminspect`, `dimjogged`, "
+                 "`dimjogline`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -595,7 +596,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
                  "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
                  "`isolateobjects`, `hideobjects`, `dimedit`, `dimedit.oblique`, `dimbreak`, "
-                 "`diminspect`");
+                 "`diminspect`, `dimjogged`, `dimjogline`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
