@@ -102,12 +102,13 @@ struct InkMask {
 };
 
 InkMask ink_of(const raster::Image& img) {
-    InkMask m{img.width, img.height, std::vector<std::uint8_t>(std::size_t{img.width} * img.height)};
+    InkMask m{img.width, img.height,
+              std::vector<std::uint8_t>(std::size_t{img.width} * img.height)};
     for (std::size_t i = 0; i < m.on.size(); ++i) {
         const std::uint8_t* p = &img.rgba[i * 4];
-        const int d = std::max({std::abs(p[0] - kPixelsBackground.r),
-                                std::abs(p[1] - kPixelsBackground.g),
-                                std::abs(p[2] - kPixelsBackground.b)});
+        const int d =
+            std::max({std::abs(p[0] - kPixelsBackground.r), std::abs(p[1] - kPixelsBackground.g),
+                      std::abs(p[2] - kPixelsBackground.b)});
         if (d > kInk) {
             m.on[i] = 1;
             ++m.count;
@@ -128,7 +129,8 @@ double unmatched(const InkMask& a, const InkMask& b) {
             for (int dy = -kReach; dy <= kReach && !found; ++dy)
                 for (int dx = -kReach; dx <= kReach && !found; ++dx) {
                     const int u = x + dx, v = y + dy;
-                    found = u >= 0 && v >= 0 && u < w && v < h && b.on[std::size_t(v) * b.width + u];
+                    found =
+                        u >= 0 && v >= 0 && u < w && v < h && b.on[std::size_t(v) * b.width + u];
                 }
             if (!found) ++missed;
         }
@@ -244,7 +246,8 @@ Compared compare_dimensions(const std::string& file, const Drawing& d,
         ++c.compared;
         EXPECT_TRUE(ok) << tag << ": " << block_missed * 100 << "% of the block's ink and "
                         << layout_missed * 100 << "% of the layout's ink unmatched";
-        if (!ok && std::getenv("ZENDRAL_DIM_PIXELS_KEEP")) keep_pictures(e.handle.hex(), stored, layout, view);
+        if (!ok && std::getenv("ZENDRAL_DIM_PIXELS_KEEP"))
+            keep_pictures(e.handle.hex(), stored, layout, view);
     }
     return c;
 }

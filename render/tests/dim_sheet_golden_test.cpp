@@ -86,13 +86,13 @@ Drawing dimension_sheet(const std::string& font) {
     iso.name = "Standard";
     d.dim_styles.front() = iso;
 
-    {   // linear: a slanted edge measured horizontally
+    { // linear: a slanted edge measured horizontally
         const Vec3 o = cell(0, 0);
         const Vec3 a = o + Vec3{8, 8, 0}, b = o + Vec3{40, 16, 0};
         sheet_line(d, a, b);
         sheet_add(d, sheet_linear(a, b, o.y + 26));
     }
-    {   // aligned: the same edge measured along itself
+    { // aligned: the same edge measured along itself
         const Vec3 o = cell(1, 0);
         const Vec3 a = o + Vec3{8, 8, 0}, b = o + Vec3{40, 16, 0};
         sheet_line(d, a, b);
@@ -104,7 +104,7 @@ Drawing dimension_sheet(const std::string& font) {
         dim.defpt = b + n;
         sheet_add(d, std::move(dim));
     }
-    {   // rotated: a linear dimension at 30 degrees
+    { // rotated: a linear dimension at 30 degrees
         const Vec3 o = cell(2, 0);
         const Vec3 a = o + Vec3{6, 6, 0}, b = o + Vec3{36, 8, 0};
         sheet_line(d, a, b);
@@ -113,7 +113,7 @@ Drawing dimension_sheet(const std::string& font) {
         dim.defpt = b + Vec3{-std::sin(rot), std::cos(rot), 0} * 14.0;
         sheet_add(d, std::move(dim));
     }
-    {   // ordinates of one corner from the cell's origin
+    { // ordinates of one corner from the cell's origin
         const Vec3 o = cell(0, 1) + Vec3{5, 5, 0};
         const Vec3 p = o + Vec3{20, 14, 0};
         sheet_line(d, o, o + Vec3{40, 0, 0});
@@ -129,7 +129,7 @@ Drawing dimension_sheet(const std::string& font) {
         y.p14 = p + Vec3{14, 3, 0};
         sheet_add(d, std::move(y));
     }
-    {   // radius and diameter of two circles
+    { // radius and diameter of two circles
         const Vec3 c1 = cell(1, 1) + Vec3{12, 17, 0};
         const Vec3 c2 = cell(2, 1) + Vec3{22, 17, 0};
         sheet_put(d, EntityKind{zendral_model::Circle{c1, 9}}, 8);
@@ -144,7 +144,7 @@ Drawing dimension_sheet(const std::string& font) {
         dia.p15 = c2 + u;
         sheet_add(d, std::move(dia));
     }
-    {   // jogged radius: a large arc whose centre lies off the cell
+    { // jogged radius: a large arc whose centre lies off the cell
         const Vec3 c = cell(0, 2) + Vec3{-20, -20, 0};
         sheet_put(d, EntityKind{zendral_model::Arc{c, 50, 0.45, 1.0}}, 8);
         Dimension dim = sheet_dim({DimKind::Radius{}});
@@ -154,7 +154,7 @@ Drawing dimension_sheet(const std::string& font) {
             zendral_model::JoggedRadius{cell(0, 2) + Vec3{6, 4, 0}, cell(0, 2) + Vec3{12, 8, 0}};
         sheet_add(d, std::move(dim));
     }
-    {   // angle between two lines
+    { // angle between two lines
         const Vec3 o = cell(1, 2) + Vec3{8, 6, 0};
         const Vec3 e1 = o + Vec3{36, 0, 0}, e2 = o + Vec3{20, 20, 0};
         sheet_line(d, o, e1);
@@ -167,7 +167,7 @@ Drawing dimension_sheet(const std::string& font) {
         dim.p16 = o + Vec3{22, 10, 0};
         sheet_add(d, std::move(dim));
     }
-    {   // angle by three points, the obtuse side
+    { // angle by three points, the obtuse side
         const Vec3 v = cell(2, 2) + Vec3{25, 8, 0};
         const Vec3 p1 = v + Vec3{18, 4, 0}, p2 = v + Vec3{-18, 8, 0};
         sheet_line(d, v, p1);
@@ -179,7 +179,7 @@ Drawing dimension_sheet(const std::string& font) {
         dim.defpt = v + Vec3{2, 16, 0};
         sheet_add(d, std::move(dim));
     }
-    {   // arc length over a quarter arc
+    { // arc length over a quarter arc
         const Vec3 c = cell(0, 3) + Vec3{10, 4, 0};
         sheet_put(d, EntityKind{zendral_model::Arc{c, 20, 0.15, 1.45}}, 8);
         Dimension dim = sheet_dim({DimKind::ArcLength{}});
@@ -189,7 +189,7 @@ Drawing dimension_sheet(const std::string& font) {
         dim.defpt = c + Vec3{std::cos(0.8), std::sin(0.8), 0} * 26.0;
         sheet_add(d, std::move(dim));
     }
-    {   // a baseline series: three dimensions from one first point, each
+    { // a baseline series: three dimensions from one first point, each
         // line the baseline spacing above the one before
         const Vec3 o = cell(1, 3) + Vec3{5, 5, 0};
         sheet_line(d, o, o + Vec3{40, 0, 0});
@@ -200,7 +200,7 @@ Drawing dimension_sheet(const std::string& font) {
             sheet_add(d, sheet_linear(o, o + Vec3{x, 0, 0}, o.y + 10 + step * i++));
         }
     }
-    {   // a continued chain: each dimension starts where the last one ended
+    { // a continued chain: each dimension starts where the last one ended
         const Vec3 o = cell(2, 3) + Vec3{5, 5, 0};
         sheet_line(d, o, o + Vec3{40, 0, 0});
         double from = 0;
