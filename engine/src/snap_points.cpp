@@ -8,6 +8,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_engine/snap_curves.hpp"
+#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::snap {
 
@@ -22,7 +23,7 @@ using zendral_geom::Segment;
 
 constexpr std::array<double, 4> kQuadrantAngles{0.0, kPi / 2.0, kPi, 3.0 * kPi / 2.0};
 
-std::atomic<DimensionLines> g_dimension_lines{nullptr};
+std::atomic<DimensionLines> g_dimension_lines{&dimension_lines};
 
 Vec2 xy(zendral_model::Vec3 p) {
     return {p.x, p.y};
@@ -139,7 +140,12 @@ zendral_geom::Ellipse circle_ellipse(Vec2 c, double r, double start, double end)
 } // namespace
 
 void set_dimension_lines(DimensionLines fn) {
-    g_dimension_lines.store(fn);
+    g_dimension_lines.store(fn ? fn : &dimension_lines);
+}
+
+std::vector<std::vector<Vec2>> dimension_lines(const zendral_model::Drawing& drawing,
+                                               const zendral_model::Dimension& dimension) {
+    return zendral_render::dim::dimension_in(drawing, dimension).lines;
 }
 
 std::string_view kind_name(std::uint32_t kind) {
@@ -296,7 +302,9 @@ void Sink::dimension(const zendral_model::Drawing& drawing, const zendral_model:
         ref.insert = (*block)->base;
         block_leaves(drawing, ref, Mat3::identity(), 0, budget, excluded_layers,
                      [&](const zendral_model::Entity& leaf, const Mat3& m) { object(leaf.kind, m); });
-    } else if (DimensionLines lines = g_dimension_lines.load()) {
+    } else {
+        // Without a block the dimension snaps to the lines it is drawn with.
+        const DimensionLines lines = g_dimension_lines.load();
         for (const std::vector<Vec2>& line : lines(drawing, dim)) {
             if (line.empty()) continue;
             if (flags & kEndpoint) {

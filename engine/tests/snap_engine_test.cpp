@@ -561,9 +561,10 @@ TEST_F(SnapDrawing, DimensionsWithoutABlockSnapToTheirDrawnLines) {
     dim.p14 = {10, 0, 0};
     dim.measurement = 10;
     add(EntityKind{Boxed<Dimension>{dim}});
-    // Until the application hands the computation in, only definition points.
+    // The renderer's lines have no midpoint near the measured edge.
     EXPECT_FALSE(at(M, {5.1, 0.1}));
     EXPECT_TRUE(hit_at(at(N, {10.1, 0.1}), N, {10, 0}));
+    // A computation handed in takes the renderer's place.
     snap::set_dimension_lines(&drawn_lines);
     EXPECT_TRUE(hit_at(at(M, {5.1, 0.1}), M, {5, 0}));
     // A polyline of three points offers its two ends and no midpoint.
@@ -572,6 +573,53 @@ TEST_F(SnapDrawing, DimensionsWithoutABlockSnapToTheirDrawnLines) {
     // Its pieces take part in intersections and nearest points.
     EXPECT_TRUE(hit_at(at(NEAR, {0.2, 1.0}, 0.3), NEAR, {0, 1}));
     snap::set_dimension_lines(nullptr);
+}
+
+// An aligned dimension of the edge (0, 0)-(10, 0), its line 3 above, in the
+// default style: extension lines start 0.0625 off the edge and reach 0.18
+// past the dimension line.
+Dimension aligned_over_edge() {
+    Dimension dim;
+    dim.kind.v = DimKind::Aligned{};
+    dim.p13 = {0, 0, 0};
+    dim.p14 = {10, 0, 0};
+    dim.defpt = {10, 3, 0};
+    dim.textMid = {5, 3, 0};
+    return dim;
+}
+
+TEST_F(SnapDrawing, DimensionsWithoutABlockSnapToTheRenderersLines) {
+    add(EntityKind{Boxed<Dimension>{aligned_over_edge()}});
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        Vec2 cursor;
+        double aperture;
+        Vec2 want;
+    };
+    const Case cases[] = {
+        {"first extension line, outer end", E, {0.05, 3.25}, 0.1, {0, 3.18}},
+        {"first extension line, inner end", E, {0.02, 0.1}, 0.05, {0, 0.0625}},
+        {"second extension line, outer end", E, {9.95, 3.2}, 0.1, {10, 3.18}},
+        {"second extension line, middle", M, {10.1, 1.6}, 0.2, {10, (0.0625 + 3.18) / 2}},
+        {"on the second extension line", NEAR, {10.05, 2.0}, 0.1, {10, 2.0}},
+        {"a definition point", N, {10.02, 2.98}, 0.1, {10, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(hit_at(at(c.mode, c.cursor, c.aperture), c.mode, c.want, 1e-9)) << c.what;
+    // The measured edge itself is not drawn: nothing to snap to at its middle.
+    EXPECT_FALSE(at(E | M, {5, 0}, 0.05));
+}
+
+TEST_F(SnapDrawing, ADimensionWhoseBlockIsMissingSnapsToItsLayout) {
+    Dimension dim = aligned_over_edge();
+    dim.block = "*D7";
+    add(EntityKind{Boxed<Dimension>{dim}});
+    EXPECT_TRUE(hit_at(at(E, {0.05, 3.25}, 0.1), E, {0, 3.18}));
+    // Once the block exists, its lines are the ones offered.
+    block("*D7", {EntityKind{Line{{0, 5, 0}, {10, 5, 0}}}});
+    EXPECT_FALSE(at(E, {0.05, 3.25}, 0.1));
+    EXPECT_TRUE(hit_at(at(E, {0.05, 5.05}, 0.1), E, {0, 5}));
 }
 
 TEST_F(SnapDrawing, ExcludedLayersAndClipBox) {

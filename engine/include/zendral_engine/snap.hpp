@@ -175,12 +175,18 @@ std::optional<SnapHit> osnap(const zendral_model::Drawing& drawing, const zendra
                              double x, double y, double aperture);
 
 // The drawn lines of a dimension that has no block, as point lists in drawing
-// coordinates. Dimension geometry is computed by the renderer, which sits
-// beside the engine, so the application hands the computation in; while none
-// is set such dimensions offer only their definition points.
+// coordinates. By default they are the strokes of the renderer's layout of
+// the dimension (`dimension_lines`), so a dimension snaps where it is drawn;
+// a test may hand in another computation, and null puts the renderer's back.
 using DimensionLines = std::vector<std::vector<Vec2>> (*)(const zendral_model::Drawing&,
                                                           const zendral_model::Dimension&);
 void set_dimension_lines(DimensionLines fn);
+
+// The strokes of the renderer's layout of a dimension (dimension and
+// extension lines, arcs, arrowhead outlines, ticks, leaders, marks), in the
+// order the renderer draws them; text and arrowhead fills are left out.
+std::vector<std::vector<Vec2>> dimension_lines(const zendral_model::Drawing& drawing,
+                                               const zendral_model::Dimension& dimension);
 
 // --- Deferred tangent and perpendicular points ---
 

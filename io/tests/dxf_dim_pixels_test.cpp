@@ -1,0 +1,279 @@
+// The dimensions of the corpus drawings, in every DXF release, drawn twice:
+// from the block the writing program stored with each one, and from the
+// dimension's definition (the renderer's own layout, as for a dimension
+// without a block). Both are rasterised in the same window and must cover
+// the same pixels, up to a small tolerance; a dimension with its block gone
+// (as annotative dimensions come) must still draw.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io_test_util.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_render/dim_layout.hpp"
+#include "zendral_render/raster.hpp"
+#include "zendral_render/space.hpp"
+
+namespace zendral_io {
+namespace {
+
+namespace raster = zendral_render::raster;
+using zendral_geom::Bounds2;
+using zendral_model::Dimension;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+
+// The sample drawing saved in every release, ASCII and binary.
+std::vector<std::string> pixel_corpus_files() {
+    std::vector<std::string> out;
+    const auto dir = test::corpus_dir();
+    if (!std::filesystem::exists(dir)) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".dxf" && name.starts_with("sample_")) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Both drawings of a dimension fill the longer side of the window with this
+// many pixels; the dimensions of the corpus are 20 to 120 units long with
+// text 2.5 high, so text comes out 10 to 60 pixels high.
+constexpr std::uint32_t kSide = 400;
+// Ink is any pixel this far from the background in some channel.
+constexpr int kInk = 48;
+// A pixel of ink counts as matched when the other image has ink within this
+// many pixels (a square neighbourhood). The stored blocks were laid out by
+// another program with its own font metrics (a face we substitute) and
+// rounding, so glyphs and arrowhead edges may sit a pixel or two apart.
+constexpr int kReach = 3;
+// The share of either image's ink that may stay unmatched: text is most of
+// the ink of a short dimension, and a glyph drawn a little wider or narrower
+// than the block's leaves its edges unmatched. Dimensions that agree stay
+// under 7% (most under 3%); a wrong arrowhead, text side or measured value
+// leaves 15% or more.
+constexpr double kUnmatched = 0.10;
+
+// Dimensions of the sample whose layout does not yet match what the writing
+// program stored; they must draw, and their measure is printed, but the
+// tolerance is not applied. An empty release stands for every release.
+struct KnownDifference {
+    const char* release; // file name prefix
+    const char* handle;
+    const char* what;
+};
+constexpr KnownDifference kKnownDifferences[] = {
+    {"", "516", "angle between two lines: 76 degrees laid out where the block shows 94"},
+    {"", "51F", "radius with user-placed text above the line: arrow and text on the other side"},
+    {"", "522", "diameter with user-placed text above the line: arrow and text on the other side"},
+    {"", "526", "ordinate: leader and text placed differently"},
+    {"", "527", "architectural ticks with extended lines and stacked fraction text"},
+    {"", "CA4", "style with coloured extension lines: colour and reach differ"},
+    // The release-12 file names the "Standard" style, whose record there
+    // carries no sizes: the layout uses the default sizes while the blocks
+    // were drawn 2.5 high.
+    {"sample_AC1009", "514", "release 12 style sizes"},
+    {"sample_AC1009", "515", "release 12 style sizes"},
+    {"sample_AC1009", "525", "release 12 style sizes"},
+};
+
+const KnownDifference* known_difference(const std::string& file, const std::string& handle) {
+    for (const KnownDifference& k : kKnownDifferences)
+        if (handle == k.handle && file.starts_with(k.release)) return &k;
+    return nullptr;
+}
+
+const zendral_color::Rgb kPixelsBackground{0, 0, 0};
+
+struct InkMask {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> on;
+    std::size_t count = 0;
+};
+
+InkMask ink_of(const raster::Image& img) {
+    InkMask m{img.width, img.height,
+              std::vector<std::uint8_t>(std::size_t{img.width} * img.height)};
+    for (std::size_t i = 0; i < m.on.size(); ++i) {
+        const std::uint8_t* p = &img.rgba[i * 4];
+        const int d =
+            std::max({std::abs(p[0] - kPixelsBackground.r), std::abs(p[1] - kPixelsBackground.g),
+                      std::abs(p[2] - kPixelsBackground.b)});
+        if (d > kInk) {
+            m.on[i] = 1;
+            ++m.count;
+        }
+    }
+    return m;
+}
+
+// The share of `a`'s ink with no ink of `b` within kReach pixels.
+double unmatched(const InkMask& a, const InkMask& b) {
+    if (a.count == 0) return 0.0;
+    std::size_t missed = 0;
+    const int w = static_cast<int>(a.width), h = static_cast<int>(a.height);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!a.on[std::size_t(y) * a.width + x]) continue;
+            bool found = false;
+            for (int dy = -kReach; dy <= kReach && !found; ++dy)
+                for (int dx = -kReach; dx <= kReach && !found; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    found =
+                        u >= 0 && v >= 0 && u < w && v < h && b.on[std::size_t(v) * b.width + u];
+                }
+            if (!found) ++missed;
+        }
+    return static_cast<double>(missed) / static_cast<double>(a.count);
+}
+
+zendral_render::DisplayList dim_list(const Drawing& d, const Entity& e) {
+    zendral_render::Options opts;
+    opts.tolerance = 0.01;
+    opts.lineweights = false;
+    return zendral_render::build_entities(d, e, opts);
+}
+
+Entity without_block(const Entity& e) {
+    Entity copy = e;
+    const auto* dim = copy.kind.get<Dimension>();
+    Dimension plain = *dim;
+    plain.block.reset();
+    copy.kind = zendral_model::EntityKind{zendral_model::Boxed<Dimension>{std::move(plain)}};
+    return copy;
+}
+
+// Writes both pictures of a dimension that failed beside the test's working
+// folder, for a look.
+void keep_pictures(const std::string& tag, const zendral_render::DisplayList& a,
+                   const zendral_render::DisplayList& b, const raster::View& view) {
+    const raster::RasterOptions o{1.0f, 0.0f, kPixelsBackground, true};
+    for (const auto& [list, suffix] : {std::pair{&a, ".block.png"}, std::pair{&b, ".layout.png"}})
+        if (auto png = raster::render_png(*list, view, o)) {
+            std::ofstream out(tag + suffix, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(png->data()),
+                      static_cast<std::streamsize>(png->size()));
+        }
+}
+
+struct Compared {
+    std::size_t dims = 0;
+    std::size_t with_block = 0;
+    std::size_t compared = 0; // held to the tolerance
+    std::size_t known = 0;    // listed as known differences
+};
+
+Compared compare_dimensions(const std::string& file, const Drawing& d,
+                            const zendral_model::EntityStore& store) {
+    Compared c;
+    const raster::RasterOptions o{1.0f, 0.0f, kPixelsBackground, true};
+    for (const auto& stored_entity : store) {
+        const Entity& e = *stored_entity;
+        const auto* dim = e.kind.get<Dimension>();
+        if (!dim) continue;
+        ++c.dims;
+        const std::string tag = file + " dimension " + e.handle.hex();
+        const Entity plain = without_block(e);
+        const zendral_render::DisplayList layout = dim_list(d, plain);
+        // Every dimension draws from its definition alone: strokes and text.
+        EXPECT_FALSE(layout.prims.empty()) << tag;
+        const zendral_render::dim::DimGeometry g = zendral_render::dim::dimension_in(d, *dim);
+        EXPECT_FALSE(g.lines.empty()) << tag;
+        EXPECT_FALSE(g.text_strokes.empty() && g.text_outlines.empty()) << tag;
+        // So does it under the drawing's annotative style, whose scale of 0
+        // leaves the size to the drawing's DIMSCALE, as annotative
+        // dimensions come without a block.
+        if (d.dim_style("Annotative")) {
+            Dimension annotative = *dim;
+            annotative.block.reset();
+            annotative.style = "Annotative";
+            const zendral_render::dim::DimGeometry ga =
+                zendral_render::dim::dimension_in(d, annotative);
+            EXPECT_FALSE(ga.lines.empty()) << tag << " as annotative";
+            EXPECT_GT(ga.text_height, 0.0) << tag << " as annotative";
+            for (const auto& line : ga.lines)
+                for (const zendral_geom::Vec2 p : line) EXPECT_TRUE(p.is_finite()) << tag;
+        }
+        if (!dim->block || !d.block(*dim->block)) continue;
+        ++c.with_block;
+        const zendral_render::DisplayList stored = dim_list(d, e);
+        if (stored.prims.empty()) {
+            ADD_FAILURE() << tag << ": its block draws nothing";
+            continue;
+        }
+
+        Bounds2 window = stored.bounds;
+        window.add(layout.bounds.min);
+        window.add(layout.bounds.max);
+        const zendral_geom::Vec2 size = window.max - window.min;
+        const double pad = 0.05 * std::max(size.x, size.y);
+        window.min -= {pad, pad};
+        window.max += {pad, pad};
+        const auto longest = kSide;
+        const bool wide = size.x >= size.y;
+        const raster::View view = raster::View::of_window(
+            window, wide ? std::optional<std::uint32_t>(longest) : std::nullopt,
+            wide ? std::nullopt : std::optional<std::uint32_t>(longest));
+        const std::optional<raster::Image> a = raster::render(stored, view, o);
+        const std::optional<raster::Image> b = raster::render(layout, view, o);
+        if (!a || !b) {
+            ADD_FAILURE() << tag << ": not rasterised";
+            continue;
+        }
+        const InkMask ia = ink_of(*a), ib = ink_of(*b);
+        EXPECT_GT(ia.count, 0u) << tag;
+        EXPECT_GT(ib.count, 0u) << tag;
+        const double block_missed = unmatched(ia, ib), layout_missed = unmatched(ib, ia);
+        const bool ok = block_missed <= kUnmatched && layout_missed <= kUnmatched;
+        if (const KnownDifference* k = known_difference(file, e.handle.hex())) {
+            std::printf("%s (known difference: %s): %.1f%% of the block's ink and %.1f%% of the "
+                        "layout's unmatched%s\n",
+                        tag.c_str(), k->what, block_missed * 100, layout_missed * 100,
+                        ok ? "; now within tolerance" : "");
+            ++c.known;
+            continue;
+        }
+        ++c.compared;
+        EXPECT_TRUE(ok) << tag << ": " << block_missed * 100 << "% of the block's ink and "
+                        << layout_missed * 100 << "% of the layout's ink unmatched";
+        if (!ok && std::getenv("ZENDRAL_DIM_PIXELS_KEEP"))
+            keep_pictures(e.handle.hex(), stored, layout, view);
+    }
+    return c;
+}
+
+TEST(DxfDimensionPixels, StoredBlocksAndLayoutCoverTheSamePixels) {
+    const std::vector<std::string> files = pixel_corpus_files();
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << test::corpus_dir();
+    for (const std::string& file : files) {
+        const std::optional<Drawing> d = test::read_file(test::corpus_dir() / file);
+        ASSERT_TRUE(d) << file;
+        Compared all = compare_dimensions(file, *d, d->model);
+        for (const auto& layout : d->layouts) {
+            const Compared c = compare_dimensions(file, *d, layout.entities);
+            all.dims += c.dims;
+            all.with_block += c.with_block;
+            all.compared += c.compared;
+            all.known += c.known;
+        }
+        // The sample holds eleven dimensions, each with its block; every one
+        // not listed as a known difference was held to the tolerance.
+        EXPECT_EQ(all.dims, 11u) << file;
+        EXPECT_EQ(all.with_block, all.dims) << file;
+        EXPECT_EQ(all.compared + all.known, all.with_block) << file;
+        EXPECT_GE(all.compared, 2u) << file;
+    }
+}
+
+} // namespace
+} // namespace zendral_io
