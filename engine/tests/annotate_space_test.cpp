@@ -98,9 +98,9 @@ TEST(DimSpace, SpacingZeroAutomaticAndScaled) {
     };
     for (const Case& c : cases) {
         SpaceSheet sheet;
-        sheet.setup().modify_entity(sheet.base, [&](zendral_model::Entity& e) {
+        ASSERT_TRUE(sheet.setup().modify_entity(sheet.base, [&](zendral_model::Entity& e) {
             e.kind.get<Dimension>()->overrides = zendral_base::JsonBox(c.base_overrides);
-        });
+        }));
         const Handle a = sheet.linear({0, 0}, {10, 0}, {1, 3});
         const Handle b = sheet.linear({0, 0}, {10, 0}, {8, 7});
         json args{{"handles", {b.hex(), a.hex()}}};

@@ -125,7 +125,7 @@ TEST(DimTEdit, ChangesOnlyDimensionsAndRefusesBadArguments) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(error_text(sheet.s.execute(c.row, c.args)), c.error) << c.row << c.args.dump();
-    EXPECT_EQ(sheet.dim(sheet.d).block, std::nullopt); // from the first, successful run
+    EXPECT_FALSE(sheet.dim(sheet.d).block); // cleared by the first, successful run
     EXPECT_EQ(sheet.dim(sheet.d).textRotation, 0.0);
 
     // The Align Text rows take the selection and read the mode they are for.
@@ -136,8 +136,8 @@ TEST(DimTEdit, ChangesOnlyDimensionsAndRefusesBadArguments) {
 
 TEST(DimTEdit, DimensionWithoutItsStyleFollowsTheDefaultRule) {
     TEditSheet sheet;
-    sheet.setup().modify_entity(
-        sheet.d, [](zendral_model::Entity& e) { e.kind.get<Dimension>()->style = "Gone"; });
+    ASSERT_TRUE(sheet.setup().modify_entity(
+        sheet.d, [](zendral_model::Entity& e) { e.kind.get<Dimension>()->style = "Gone"; }));
     ASSERT_TRUE(sheet.tedit({{"at", {3, 8}}}).ok());
     EXPECT_TRUE(near(sheet.dim(sheet.d).defpt.xy(), {5, 8 - 0.18}, 1e-12));
 
@@ -146,8 +146,8 @@ TEST(DimTEdit, DimensionWithoutItsStyleFollowsTheDefaultRule) {
     still.name = "Still";
     still.textMove = 2;
     sheet.setup().dim_styles.push_back(still);
-    sheet.setup().modify_entity(
-        sheet.d, [](zendral_model::Entity& e) { e.kind.get<Dimension>()->style = "STILL"; });
+    ASSERT_TRUE(sheet.setup().modify_entity(
+        sheet.d, [](zendral_model::Entity& e) { e.kind.get<Dimension>()->style = "STILL"; }));
     ASSERT_TRUE(sheet.tedit({{"at", {1, 12}}}).ok());
     EXPECT_TRUE(near(sheet.dim(sheet.d).defpt.xy(), {5, 8 - 0.18}, 1e-12));
     EXPECT_EQ(sheet.dim(sheet.d).textMid, (Vec3{1, 12, 0}));
@@ -241,9 +241,9 @@ TEST(DimTEditTyped, PreviewFollowsTheCursorWithTheScale) {
     const Case cases[] = {{"absent", std::nullopt, 0.18}, {"two", 2.0, 0.36}};
     for (const Case& c : cases) {
         TEditSheet sheet;
-        sheet.setup().modify_entity(sheet.d, [](zendral_model::Entity& e) {
+        ASSERT_TRUE(sheet.setup().modify_entity(sheet.d, [](zendral_model::Entity& e) {
             e.kind.get<Dimension>()->overrides.get()["scale"] = 0;
-        });
+        }));
         sheet.setup().header.vars.erase("DIMSCALE");
         if (c.dimscale) sheet.set("DIMSCALE", HVal::Real{*c.dimscale});
         EXPECT_TRUE(sheet.s.preview({1, 1}).empty()) << c.what; // nothing running

@@ -197,7 +197,7 @@ TEST(DimOverrideTyped, ValuesTypedAsTextOrNumbers) {
 // --- Associations ---
 
 // A line under both extension-line origins of d1 and nothing under d2's.
-struct AssocSheet : UpdateSheet {
+struct TiedDimSheet : UpdateSheet {
     Handle edge = line({0, 0}, {10, 0});
     Handle tied = add_dimension([this] {
         Dimension d = dimension_of(DimKind{DimKind::Linear{0.0}}, {5, -4}, {0, 30}, {10, 30});
@@ -208,7 +208,7 @@ struct AssocSheet : UpdateSheet {
 };
 
 TEST(DimReassociate, TiesPointsToTheGeometryUnderThem) {
-    AssocSheet sheet;
+    TiedDimSheet sheet;
     const Dimension before = sheet.dim(sheet.d1);
     auto r = sheet.s.execute("dimreassociate",
                              {{"handles", {sheet.d1.hex(), sheet.ring.hex(), sheet.tied.hex()}}});
@@ -238,7 +238,7 @@ TEST(DimReassociate, TiesPointsToTheGeometryUnderThem) {
 }
 
 TEST(DimDisassociate, EmptiesTheAssociationsAndCountsThem) {
-    AssocSheet sheet;
+    TiedDimSheet sheet;
     ASSERT_TRUE(sheet.s.execute("dimreassociate", {{"handles", {sheet.d1.hex()}}}).ok());
     const Dimension d1_before = sheet.dim(sheet.d1);
     const Dimension tied_before = sheet.dim(sheet.tied);
@@ -260,7 +260,7 @@ TEST(DimDisassociate, EmptiesTheAssociationsAndCountsThem) {
 }
 
 TEST(DimReassociate, TypedRunsOnTheSelection) {
-    AssocSheet sheet;
+    TiedDimSheet sheet;
     sheet.type({"dimreassociate"});
     EXPECT_EQ(sheet.h.prompt(), "DIMREASSOCIATE Select objects:");
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.d1}}}).ok());
