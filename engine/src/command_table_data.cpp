@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/annotate_dimedit_cmds.hpp"
 #include "zendral_engine/cmd/annotate_jog.hpp"
+#include "zendral_engine/cmd/annotate_edit.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -809,33 +810,48 @@ Rows annotate_specs() {
             .alias({"mld"})
             .machine(),
         row<"leader">("Leader", {}, "{points: [[x,y]...], text?}").alias({"lead"}),
-        row<"dimstyle.update">("Update", {"Dimension", "Update"}, handles).machine(),
-        row<"dimoverride">(
-            "Override", {"Dimension", "Override"},
-            "{handles?, <DimStyle fields or DIM* variables: values>, clear?: bool, text?: override "
-            "text}")
-            .alias({"dov", "dimover"})
-            .machine(),
-        row<"dimreassociate">(
-            "Reassociate Dimensions", {"Dimension", "Reassociate Dimensions"},
-            "{handles?} (dimensions; attaches their definition points to the objects under them)")
-            .alias({"dre"})
-            .machine(),
-        row<"dimdisassociate">("Disassociate Dimensions", {}, handles).alias({"dda"}).machine(),
-        row<"dimtedit.home">("Home", {"Dimension", "Align Text", "Home"}, handles),
-        row<"dimtedit.angle">("Angle", {"Dimension", "Align Text", "Angle"},
-                              "{handles?, angle: degrees}")
-            .machine(),
-        row<"dimtedit.left">("Left", {"Dimension", "Align Text", "Left"}, handles),
-        row<"dimtedit.center">("Center", {"Dimension", "Align Text", "Center"}, handles),
-        row<"dimtedit.right">("Right", {"Dimension", "Align Text", "Right"}, handles),
-        row<"dimtedit">("Dimension Text Edit", {},
-                        "{handles?, at?: [x,y], mode?: home|angle|left|center|right, angle?}")
-            .alias({"dimted"})
-            .machine(),
-        row<"dimspace">("Dimension Space", {"Dimension", "Dimension Space"},
-                        "{base: hex, handles: [hex], spacing?: number (default DIMDLI)}")
-            .machine(),
+        wired(row<"dimstyle.update">("Update", {"Dimension", "Update"}, handles).machine(),
+              &cmd::annotate::run_update, &cmd::annotate::start_dimstyle_update),
+        wired(row<"dimoverride">("Override", {"Dimension", "Override"},
+                                 "{handles?, <DimStyle fields or DIM* variables: values>, clear?: "
+                                 "bool, text?: override "
+                                 "text}")
+                  .alias({"dov", "dimover"})
+                  .machine(),
+              &cmd::annotate::run_override, &cmd::annotate::start_dimoverride),
+        wired(row<"dimreassociate">("Reassociate Dimensions",
+                                    {"Dimension", "Reassociate Dimensions"},
+                                    "{handles?} (dimensions; attaches their definition points to "
+                                    "the objects under them)")
+                  .alias({"dre"})
+                  .machine(),
+              &cmd::annotate::run_reassociate, &cmd::annotate::start_dimreassociate),
+        wired(row<"dimdisassociate">("Disassociate Dimensions", {}, handles)
+                  .alias({"dda"})
+                  .machine(),
+              &cmd::annotate::run_disassociate, &cmd::annotate::start_dimdisassociate),
+        wired(row<"dimtedit.home">("Home", {"Dimension", "Align Text", "Home"}, handles),
+              &cmd::annotate::run_tedit_home),
+        wired(row<"dimtedit.angle">("Angle", {"Dimension", "Align Text", "Angle"},
+                                    "{handles?, angle: degrees}")
+                  .machine(),
+              &cmd::annotate::run_tedit_angle, &cmd::annotate::start_dimtedit_angle),
+        wired(row<"dimtedit.left">("Left", {"Dimension", "Align Text", "Left"}, handles),
+              &cmd::annotate::run_tedit_left),
+        wired(row<"dimtedit.center">("Center", {"Dimension", "Align Text", "Center"}, handles),
+              &cmd::annotate::run_tedit_center),
+        wired(row<"dimtedit.right">("Right", {"Dimension", "Align Text", "Right"}, handles),
+              &cmd::annotate::run_tedit_right),
+        wired(row<"dimtedit">("Dimension Text Edit", {},
+                              "{handles?, at?: [x,y], mode?: home|angle|left|center|right, "
+                              "angle?}")
+                  .alias({"dimted"})
+                  .machine(),
+              &cmd::annotate::run_dimtedit, &cmd::annotate::start_dimtedit),
+        wired(row<"dimspace">("Dimension Space", {"Dimension", "Dimension Space"},
+                              "{base: hex, handles: [hex], spacing?: number (default DIMDLI)}")
+                  .machine(),
+              &cmd::annotate::run_dimspace, &cmd::annotate::start_dimspace),
         // Dimension editing.
         wired(row<"dimedit">("Dimension Edit", {},
                        "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" "

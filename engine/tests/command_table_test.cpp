@@ -574,7 +574,10 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`copyclip`, `copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
                  "`isolateobjects`, `hideobjects`, `unisolateobjects`, `qselect`, `qselect.info`, "
                  "`dimedit`, `dimedit.oblique`, `dimbreak`, `diminspect`, `dimjogged`, "
-                 "`dimjogline`");
+                 "`dimjogline`, "
+                 "`dimspace`, `dimstyle.update`, `dimoverride`, `dimreassociate`, "
+                 "`dimdisassociate`, `dimtedit`, `dimtedit.home`, `dimtedit.angle`, "
+                 "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -596,7 +599,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
                  "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
                  "`isolateobjects`, `hideobjects`, `dimedit`, `dimedit.oblique`, `dimbreak`, "
-                 "`diminspect`, `dimjogged`, `dimjogline`");
+                 "`diminspect`, `dimjogged`, `dimjogline`, `dimspace`, `dimstyle.update`, `dimoverride`, "
+                 "`dimreassociate`, `dimdisassociate`, `dimtedit`, `dimtedit.angle`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
