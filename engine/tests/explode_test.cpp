@@ -3,6 +3,7 @@
 // helixes, regions, multilines, feature control frames, dimensions and
 // associative arrays), the handles and spaces the pieces get, what is passed
 // over, the selection, a failure half way, and the typed command.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -418,67 +419,83 @@ TEST(ExplodeKinds, FeatureControlFrameGivesItsEdgesSymbolsAndTexts) {
     EXPECT_GT(pieces.size(), edges + texts.size());
 }
 
-// A dimension generated with a block holding its lines, an arrowhead and its
-// text.
+// A horizontal dimension of 10 from (0, 0) to (10, 0) with its line at y 5,
+// in a style with unit arrowheads and its text 2 high above the line. It still
+// names the block it was once generated with, which holds something else.
 struct DimFx : Fx {
     Handle dim;
-    DimFx(std::vector<Entity> contents, bool with_block = true) {
+    explicit DimFx(std::string text = "") {
         zendral_model::DimStyle style;
         style.name = "Arch";
         style.textStyle = "Standard";
+        style.arrowSize = 1.0;
+        style.textHeight = 2.0;
+        style.textGap = 0.5;
+        style.textAbove = 1;
+        style.extOffset = 0.5;
+        style.extExtend = 1.0;
         doc().dim_styles.push_back(style);
-        block("*D1", {}, std::move(contents));
+        block("*D1", {}, {Entity{Handle{0x30}, on("0"), line({0, 0}, {99, 0})}});
         zendral_model::Dimension d;
+        d.kind = zendral_model::DimKind{zendral_model::DimKind::Linear{0.0}};
+        d.p13 = {0, 0, 0};
+        d.p14 = {10, 0, 0};
+        d.defpt = {10, 5, 0};
+        d.text = std::move(text);
         d.style = "arch";
-        if (with_block) d.block = "*D1";
+        d.block = "*D1";
         d.overrides.get() = json{{"textStyle", "Notes"}};
         dim = add(EntityKind{Boxed<zendral_model::Dimension>(d)}, on("Dims", Color::Index{4}));
     }
 };
 
-TEST(ExplodeKinds, DimensionGivesItsLinesArrowheadsAndText) {
-    zendral_model::Solid arrow;
-    arrow.corners = {Vec3{0, 0, 0}, Vec3{1, 0.2, 0}, Vec3{1, -0.2, 0}, Vec3{1, -0.2, 0}};
-    zendral_model::Solid quad;
-    quad.corners = {Vec3{0, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{1, 1, 0}};
-    zendral_model::MText label;
-    label.contents = "10";
-    label.insert = {5, 1, 0};
-    label.height = 2.5;
-    label.attach = 5;
-    DimFx f({Entity{Handle{0x30}, on("0"), line({0, 0}, {10, 0})},
-             Entity{Handle{0x31}, on("0"), lwpoly({v(0, -1), v(0, 1), v(1, 1)}, false)},
-             Entity{Handle{0x32}, on("0"), EntityKind{zendral_model::Point{{0, 0, 0}, 0}}},
-             Entity{Handle{0x33}, on("0"), EntityKind{Boxed<zendral_model::Solid>(arrow)}},
-             Entity{Handle{0x34}, on("0"), EntityKind{Boxed<zendral_model::Solid>(quad)}},
-             Entity{Handle{0x35}, on("0"), EntityKind{Boxed<zendral_model::MText>(label)}}});
+// The pieces come from the dimension's layout, not from the block it names.
+TEST(ExplodeKinds, DimensionGivesItsLaidOutLinesArrowheadsAndText) {
+    DimFx f;
     const std::vector<Entity> pieces = f.explode(f.dim);
-    // The text style comes from the dimension's overrides; a filled polygon
-    // of four corners gives nothing.
-    EXPECT_EQ(show(pieces), (Shown{"line (0,0,0)-(10,0,0)", "lwPolyline (0,-1) (0,1) (1,1)",
-                                   "solid (0,0,0)(1,0.2,0)(1,-0.2,0)(1,-0.2,0)",
-                                   "mtext '10' (5,1,0) h2.5 rot0 at5 Notes"}));
-    for (const Entity& p : pieces) EXPECT_EQ(p.common.layer, "Dims");
+    // The extension lines start 0.5 off the measured points and run 1 past
+    // the dimension line; the closed filled arrowheads have their tips on the
+    // extension lines; the text, in the overridden text style, sits centred
+    // above the line, half its height and the gap away.
+    EXPECT_EQ(show(pieces), (Shown{"line (0,0.5,0)-(0,6,0)", "line (10,0.5,0)-(10,6,0)",
+                                   "line (0,5,0)-(10,5,0)",
+                                   "solid (0,5,0)(1,5.16667,0)(1,4.83333,0)(1,4.83333,0)",
+                                   "solid (10,5,0)(9,4.83333,0)(9,5.16667,0)(9,5.16667,0)",
+                                   "mtext '10' (5,6.5,0) h2 rot0 at5 Notes"}));
+    for (const Entity& p : pieces) {
+        EXPECT_EQ(p.common.layer, "Dims");
+        EXPECT_EQ(p.common.color, Color{Color::Index{4}});
+    }
+    EXPECT_FALSE(f.drawing().entity(f.dim));
 }
 
-TEST(ExplodeKinds, DimensionWithoutTextOrWithoutGeometry) {
+TEST(ExplodeKinds, DimensionWithoutTextOrWithoutABlock) {
+    // A blank text override leaves the text out.
     {
-        DimFx f({Entity{Handle{0x30}, on("0"), line({0, 0}, {10, 0})}});
-        EXPECT_EQ(show(f.explode(f.dim)), Shown{"line (0,0,0)-(10,0,0)"});
+        DimFx f(" ");
+        const Shown shown = show(f.explode(f.dim));
+        ASSERT_EQ(shown.size(), 5u);
+        EXPECT_EQ(shown.back().substr(0, 5), "solid");
     }
-    // Without a generated block there is nothing to explode it into yet; the
-    // same for a block holding what the pieces could not carry.
+    // A dimension that never had a block explodes all the same; an arc in
+    // its layout becomes a polyline through the arc's points.
     {
-        DimFx f({Entity{Handle{0x30}, on("0"), line({0, 0}, {10, 0})}}, false);
-        EXPECT_TRUE(f.explode(f.dim).empty());
-        EXPECT_TRUE(f.drawing().entity(f.dim));
-    }
-    {
-        zendral_model::Insert nested;
-        nested.block = "*D1";
-        DimFx f({Entity{Handle{0x30}, on("0"), EntityKind{Boxed<zendral_model::Insert>(nested)}}});
-        EXPECT_TRUE(f.explode(f.dim).empty());
-        EXPECT_TRUE(f.drawing().entity(f.dim));
+        Fx f;
+        zendral_model::Dimension d;
+        d.kind = zendral_model::DimKind{zendral_model::DimKind::Angular3P{}};
+        d.p15 = {0, 0, 0};
+        d.p13 = {10, 0, 0};
+        d.p14 = {0, 10, 0};
+        d.defpt = {7, 7, 0};
+        d.style = "Standard";
+        const Handle h = f.add(EntityKind{Boxed<zendral_model::Dimension>(d)}, on("0"));
+        const Shown shown = show(f.explode(h));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                               [](const std::string& s) { return s.starts_with("lwPolyline"); }),
+                  shown.end());
+        EXPECT_EQ(shown.back().substr(0, 9), "mtext '90");
+        EXPECT_FALSE(f.drawing().entity(h));
     }
 }
 

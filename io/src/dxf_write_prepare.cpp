@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "dxf_write_generated.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_ext_arrow.hpp"
@@ -126,11 +127,7 @@ std::optional<Snap> snap_of(const zendral_model::AssocSnap& snap, const Entity& 
 
 PrepHooks PrepHooks::standard() {
     PrepHooks h;
-    h.arrow_block = [](std::string_view name) -> std::optional<std::string> {
-        auto found = dxf_ext::arrow_block_name(name);
-        if (!found) return std::nullopt;
-        return std::move(found->block);
-    };
+    h.arrow_block = [](std::string_view name) { return dxf_ext::arrow_block_name(name); };
     h.canonical = [](std::string_view field, const nlohmann::json& value) {
         return dxf_ext::canonical(field, value);
     };
@@ -254,15 +251,16 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     for (const UserBlock& b : prep.user_blocks)
         ctx.block_handles.try_emplace(ascii_upper(b.name), b.handle);
 
-    // Dimension blocks, one per dimension of model space and the layouts.
-    // The drawn contents of a block made afresh come from the dimension
-    // geometry, which the writer does not have yet: until then such a block
-    // is written empty. A kept block from the file keeps its own entities.
+    // Dimension blocks, one per dimension of model space and the layouts. A
+    // block kept from the file keeps its own entities; one made afresh, or a
+    // kept block that is empty, draws the dimension as the renderer lays it
+    // out.
     prep.dim_blocks.clear();
     FreeNames dim_names{"*D", 1};
     for (const EntityStore* store : prep.space_stores) {
         for (const EntityPtr& p : *store) {
-            if (p->kind.get<Dimension>() == nullptr) continue;
+            const auto* dim = p->kind.get<Dimension>();
+            if (dim == nullptr) continue;
             GeneratedBlock gb;
             if (const auto it = prep.dim_plan.reuse.find(p->handle);
                 it != prep.dim_plan.reuse.end()) {
@@ -272,6 +270,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             } else {
                 gb.name = dim_names.next(saved);
             }
+            if (gb.entities.empty()) gb.entities = dim_block_entities(saved, *dim, p->common.layer);
             gb.handle = w.allocate_hex();
             ctx.dimension_blocks[p->handle] = gb.name;
             prep.dim_blocks.push_back(std::move(gb));
@@ -305,8 +304,6 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             if (text && text->is_string()) arrow_names.push_back(text->get<std::string>());
         }
     }
-    // The drawn arrowhead comes from the arrowhead geometry, which the writer
-    // does not have yet: until then an arrow block made here is written empty.
     prep.arrow_blocks.clear();
     for (const std::string& arrow : arrow_names) {
         const std::string_view trimmed = trim(arrow);
@@ -318,23 +315,25 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
             ctx.arrow_blocks.emplace(std::move(key), it->second);
             continue;
         }
-        const std::optional<std::string> block_name = hooks.arrow_block(arrow);
-        if (!block_name) continue;
+        const std::optional<dxf_ext::ArrowBlockName> found = hooks.arrow_block(arrow);
+        if (!found) continue;
+        const std::string& block_name = found->block;
         const auto made = std::find_if(
             prep.arrow_blocks.begin(), prep.arrow_blocks.end(),
-            [&](const GeneratedBlock& b) { return ascii_iequal(b.name, *block_name); });
+            [&](const GeneratedBlock& b) { return ascii_iequal(b.name, block_name); });
         if (made != prep.arrow_blocks.end()) {
             ctx.arrow_blocks.emplace(std::move(key), made->handle);
             continue;
         }
-        if (const auto it = ctx.block_handles.find(ascii_upper(*block_name));
+        if (const auto it = ctx.block_handles.find(ascii_upper(block_name));
             it != ctx.block_handles.end()) {
             ctx.arrow_blocks.emplace(std::move(key), it->second);
             continue;
         }
         GeneratedBlock gb;
-        gb.name = *block_name;
+        gb.name = block_name;
         gb.handle = w.allocate_hex();
+        gb.entities = arrow_block_entities(found->kind);
         ctx.arrow_blocks.emplace(std::move(key), gb.handle);
         prep.arrow_blocks.push_back(std::move(gb));
     }

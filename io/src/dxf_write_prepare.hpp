@@ -27,6 +27,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/version.hpp"
+#include "zendral_io/dxf_ext_arrow.hpp"
 #include "zendral_io/dxf_image.hpp"
 #include "zendral_io/dxf_write.hpp"
 
@@ -115,9 +116,9 @@ struct PrepHooks {
     using Chunks =
         std::function<std::optional<std::vector<std::string>>(const zendral_model::Drawing&)>;
 
-    // Arrow name -> the name of the block that draws it; none for a name
-    // that names no arrowhead.
-    std::function<std::optional<std::string>(std::string_view)> arrow_block;
+    // Arrow name -> the name of the block that draws it and the arrowhead
+    // kind it holds; none for a name that names no arrowhead.
+    std::function<std::optional<dxf_ext::ArrowBlockName>(std::string_view)> arrow_block;
     // (style field name, override value) -> the value normalised for the
     // field; none when rejected.
     std::function<std::optional<nlohmann::json>(std::string_view, const nlohmann::json&)> canonical;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "../src/dxf_write_generated.hpp"
 #include "../src/dxf_write_prepare.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
@@ -108,15 +109,19 @@ Layout layout(std::string name, std::uint32_t tab, std::vector<Entity> entities 
 // itself, any other the kind's standard block.
 PrepHooks hooks() {
     PrepHooks h;
-    h.arrow_block = [](std::string_view name) -> std::optional<std::string> {
+    h.arrow_block = [](std::string_view name) -> std::optional<dxf_ext::ArrowBlockName> {
+        using zendral_render::dim::Arrowhead;
         const std::string_view t = zendral_base::utf8::trim(name);
         const std::string bare =
             zendral_base::utf8::ascii_upper(t.starts_with("_") ? t.substr(1) : t);
-        static const std::map<std::string, std::string> kStandard{
-            {"DOT", "_Dot"}, {"CLOSEDBLANK", "_ClosedBlank"}, {"OPEN", "_Open"}};
+        static const std::map<std::string, std::pair<std::string, Arrowhead>> kStandard{
+            {"DOT", {"_Dot", Arrowhead{Arrowhead::Dot}}},
+            {"CLOSEDBLANK", {"_ClosedBlank", Arrowhead{Arrowhead::ClosedBlank}}},
+            {"OPEN", {"_Open", Arrowhead{Arrowhead::Open}}}};
         const auto it = kStandard.find(bare);
         if (it == kStandard.end()) return std::nullopt;
-        return t.starts_with("_") ? std::string(t) : it->second;
+        return dxf_ext::ArrowBlockName{t.starts_with("_") ? std::string(t) : it->second.first,
+                                       it->second.second};
     };
     // Arrow names pass as texts; anything else is not a text.
     h.canonical = [](std::string_view, const json& v) -> std::optional<json> {
@@ -356,7 +361,12 @@ TEST(DxfWritePrepare, UnreferencedStarDBlocksAreLeftOutOrKeptByTheirDimension) {
     ASSERT_EQ(p.dim_blocks[0].entities.size(), 2u);
     EXPECT_EQ(p.dim_blocks[0].entities[0].handle, Handle{0x70});
     EXPECT_EQ(p.dim_blocks[0].entities[1].handle, Handle{0x71});
-    EXPECT_TRUE(p.dim_blocks[1].entities.empty());
+    // A block made afresh draws its dimension as laid out, on the
+    // dimension's layer.
+    EXPECT_EQ(p.dim_blocks[1].entities,
+              dxf_write::dim_block_entities(d, *d.model.get(Handle{0x21})->get()->kind.get<Dimension>(),
+                                            "0"));
+    EXPECT_FALSE(p.dim_blocks[1].entities.empty());
     const std::unordered_map<Handle, std::string> expected{
         {Handle{0x20}, "*D5"}, {Handle{0x21}, "*D1"}, {Handle{0x22}, "*D2"}, {Handle{0x24}, "*D3"}};
     EXPECT_EQ(r->ctx.dimension_blocks, expected);
@@ -385,6 +395,11 @@ TEST(DxfWritePrepare, KeptEmptyBlockKeepsItsNameAsStored) {
     const auto r = prepare(d);
     EXPECT_EQ(names_of(r->prep.dim_blocks), (std::vector<std::string>{"*Dim"}));
     EXPECT_TRUE(r->prep.user_blocks.empty());
+    // The kept block is empty: the dimension is drawn afresh under its name.
+    EXPECT_FALSE(r->prep.dim_blocks[0].entities.empty());
+    EXPECT_EQ(r->prep.dim_blocks[0].entities,
+              dxf_write::dim_block_entities(d, *d.model.get(Handle{0x20})->get()->kind.get<Dimension>(),
+                                            "0"));
 }
 
 // ---- arrow blocks -----------------------------------------------------------
@@ -432,8 +447,13 @@ TEST(DxfWritePrepare, EachArrowBlockIsMadeOnce) {
                                                                 {"DOT", dot},
                                                                 {"OPEN", open}};
     EXPECT_EQ(r->ctx.arrow_blocks, expected);
-    // Made afresh: no drawn contents yet.
-    EXPECT_TRUE(r->prep.arrow_blocks[0].entities.empty());
+    // Made afresh from the kind the arrow name stands for.
+    EXPECT_EQ(r->prep.arrow_blocks[0].entities,
+              dxf_write::arrow_block_entities(
+                  zendral_render::dim::Arrowhead{zendral_render::dim::Arrowhead::ClosedBlank}));
+    EXPECT_EQ(r->prep.arrow_blocks[1].entities,
+              dxf_write::arrow_block_entities(
+                  zendral_render::dim::Arrowhead{zendral_render::dim::Arrowhead::Dot}));
 }
 
 TEST(DxfWritePrepare, OverridesOfDimensionsInBlocksNameArrowsToo) {

@@ -23,7 +23,7 @@
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/dim_style.hpp"
-#include "zendral_render/dim_geometry.hpp"
+#include "zendral_render/dim_layout.hpp"
 
 #include "all_or_nothing.hpp"
 
@@ -140,18 +140,17 @@ std::optional<Pieces> insert_pieces(const Drawing& d, const Entity& e) {
     return out;
 }
 
-// The dimension's drawn lines, arrowheads and text; none while it has no
-// geometry to give.
-std::optional<Pieces> dimension_pieces(const Drawing& d, const Common& common,
-                                       const zendral_model::Dimension& dim) {
-    const std::optional<zendral_render::DimGeometry> g = zendral_render::dimension_in(d, dim);
-    if (!g) return std::nullopt;
+// The dimension as the renderer lays it out from its definition points: its
+// strokes, its arrowheads and its text.
+Pieces dimension_pieces(const Drawing& d, const Common& common,
+                        const zendral_model::Dimension& dim) {
+    const zendral_render::dim::DimGeometry g = zendral_render::dim::dimension_in(d, dim);
     const zendral_model::DimStyle* named = d.dim_style(dim.style);
     const zendral_model::DimStyle style =
         (named ? *named : zendral_model::DimStyle{}).with_overrides(dim.overrides.get());
 
     Pieces out;
-    for (const std::vector<Vec2>& run : g->runs) {
+    for (const std::vector<Vec2>& run : g.lines) {
         if (run.size() == 2) {
             out.push_back(
                 piece(common, EntityKind{zendral_model::Line{flat(run[0]), flat(run[1])}}));
@@ -161,19 +160,19 @@ std::optional<Pieces> dimension_pieces(const Drawing& d, const Common& common,
         for (Vec2 v : run) p.vertices.push_back(zendral_geom::PolyVertex::make(v));
         out.push_back(piece(common, EntityKind{std::move(p)}));
     }
-    for (const std::vector<Vec2>& fill : g->fills) {
+    for (const std::vector<Vec2>& fill : g.fills) {
         if (fill.size() != 3) continue;
         zendral_model::Solid s;
         s.corners = {flat(fill[0]), flat(fill[1]), flat(fill[2]), flat(fill[2])};
         out.push_back(piece(common, EntityKind{zendral_model::Boxed<zendral_model::Solid>(s)}));
     }
-    if (!g->text.text.empty()) {
+    if (!g.text.empty()) {
         zendral_model::MText m;
-        m.contents = g->text.text;
-        m.insert = flat(g->text.position);
-        m.height = g->text.height;
+        m.contents = g.text;
+        m.insert = flat(g.text_pos);
+        m.height = g.text_height;
         m.width = 0.0;
-        m.rotation = zendral_geom::norm_angle(g->text.rotation);
+        m.rotation = zendral_geom::norm_angle(g.text_rotation);
         m.attach = 5;
         m.style = style.textStyle;
         m.lineSpacing = 1.0;

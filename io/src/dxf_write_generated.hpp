@@ -1,0 +1,38 @@
+// The contents of the blocks the writer makes for a file only: the block that
+// draws a dimension for readers that do not lay dimensions out themselves,
+// and the block that draws an arrowhead named by a dimension style or
+// override. Both are built from the renderer's own geometry, so a reader
+// shows what the display shows.
+//
+//   std::vector<Entity> d = dim_block_entities(drawing, dim, "Dims");
+//   std::vector<Entity> a = arrow_block_entities(Arrowhead{Arrowhead::Dot});
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "zendral_model/entity.hpp"
+#include "zendral_render/dim_arrowhead.hpp"
+
+namespace zendral_model {
+struct Drawing;
+}
+
+namespace zendral_io::dxf_write {
+
+// The dimension as plain entities, all with handle 0, on `layer` and coloured
+// ByBlock: a LINE per segment of each stroke, a SOLID per triangular
+// arrowhead fill (its third corner repeated), then one MTEXT of the plain
+// dimension text in the text style of the dimension's style with its
+// overrides, centred on the text position. Fills of another shape and an
+// empty text give nothing.
+std::vector<zendral_model::Entity> dim_block_entities(const zendral_model::Drawing& drawing,
+                                                      const zendral_model::Dimension& dimension,
+                                                      std::string_view layer);
+
+// The arrowhead pointing along +X with its tip at the origin, at unit size:
+// a LINE per segment of each outline, then a SOLID per filled triangle, all
+// with handle 0 on layer "0" and coloured ByBlock.
+std::vector<zendral_model::Entity> arrow_block_entities(zendral_render::dim::Arrowhead kind);
+
+} // namespace zendral_io::dxf_write
