@@ -82,7 +82,7 @@ TEST(DimLinearRun, RotationFollowsTheDimensionLineLocation) {
         EXPECT_EQ(d.p15, at3({0, 0}));
         EXPECT_FALSE(d.userTextPos);
         EXPECT_EQ(d.text, "");
-        EXPECT_EQ(d.style, "Standard");
+        EXPECT_EQ(d.style, "ISO-25"); // the current style of a new metric drawing
     }
 }
 
