@@ -13,6 +13,7 @@
 #include "dim_fixture.hpp"
 #include "zendral_engine/cmd/annotate_linear.hpp"
 #include "zendral_model/entity/basic.hpp"
+#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::dim_test {
 namespace {
@@ -267,6 +268,22 @@ TEST(DimLinearTyped, ThreePointsPlaceOneDimensionAndSayItsText) {
     EXPECT_EQ(d.assoc[1].handle, line);
     EXPECT_TRUE(sheet.said("Dimension text = 10"));
     EXPECT_EQ(sheet.h.prompt(), "Command:"); // one dimension per run
+}
+
+// The echoed text is the text the dimension shows, overrides in force
+// included: DIMDEC differing from the style gives one more decimal place.
+TEST(DimLinearTyped, SaysTheTextWithTheOverridesInForce) {
+    LinearSheet sheet;
+    sheet.set("DIMDEC", HVal::Int{3});
+    sheet.type({"dimlinear", "0,0", "10.12345,0", "5,4"});
+    ASSERT_TRUE(sheet.s.last_dim);
+    const Dimension& d = sheet.dim(*sheet.s.last_dim);
+    ASSERT_FALSE(d.overrides.get().empty());
+    const std::string shown = zendral_render::dim::dimension_in(sheet.drawing(), d).plain;
+    Dimension plain = d;
+    plain.overrides = zendral_base::JsonBox(json::object());
+    EXPECT_NE(shown, zendral_render::dim::dimension_in(sheet.drawing(), plain).plain);
+    EXPECT_TRUE(sheet.said("Dimension text = " + shown)) << shown;
 }
 
 TEST(DimLinearTyped, EnterThenAPickDimensionsTheFirstSegment) {
