@@ -13,6 +13,7 @@
 #include "zendral_engine/cmd/annotate_dimedit_cmds.hpp"
 #include "zendral_engine/cmd/annotate_jog.hpp"
 #include "zendral_engine/cmd/annotate_edit.hpp"
+#include "zendral_engine/cmd/annotate_linear.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -758,15 +759,17 @@ Rows mline_specs() {
 Rows annotate_specs() {
     const std::string_view handles = "{handles?}";
     return {
-        row<"dimlinear">(
+        wired(row<"dimlinear">(
             "Linear", {"Dimension", "Linear"},
             "{p1, p2, at, rotation? (degrees; default: horizontal/vertical from `at`), text?} | "
             "{object: hex, at} (associative)")
             .alias({"dli", "dimlin"})
             .machine(),
-        row<"dimaligned">("Aligned", {"Dimension", "Aligned"}, "{p1, p2, at, text?}")
+              &cmd::annotate::run_linear, &cmd::annotate::start_linear),
+        wired(row<"dimaligned">("Aligned", {"Dimension", "Aligned"}, "{p1, p2, at, text?}")
             .alias({"dal", "dimali"})
             .machine(),
+              &cmd::annotate::run_aligned, &cmd::annotate::start_aligned),
         row<"dimradius">("Radius", {"Dimension", "Radius"}, "{handle, at?} | {center, point}")
             .alias({"dra", "dimrad"})
             .machine(),
@@ -781,17 +784,21 @@ Rows annotate_specs() {
         row<"dimarc">("Arc Length", {"Dimension", "Arc Length"}, "{handle, at}")
             .alias({"dar"})
             .machine(),
-        row<"dimordinate">("Ordinate", {"Dimension", "Ordinate"}, "{feature, leader, xtype?: bool}")
+        wired(row<"dimordinate">("Ordinate", {"Dimension", "Ordinate"},
+                                 "{feature, leader, xtype?: bool}")
             .alias({"dor", "dimord"})
             .machine(),
-        row<"dimcontinue">("Continue", {"Dimension", "Continue"},
+              &cmd::annotate::run_ordinate, &cmd::annotate::start_ordinate),
+        wired(row<"dimcontinue">("Continue", {"Dimension", "Continue"},
                            "{points: [[x,y]...]} (continues the last linear dimension)")
             .alias({"dco", "dimcont"})
             .machine(),
-        row<"dimbaseline">("Baseline", {"Dimension", "Baseline"},
+              &cmd::annotate::run_continue, &cmd::annotate::start_continue),
+        wired(row<"dimbaseline">("Baseline", {"Dimension", "Baseline"},
                            "{points: [[x,y]...]} (baseline from the last linear dimension)")
             .alias({"dba", "dimbase"})
             .machine(),
+              &cmd::annotate::run_baseline, &cmd::annotate::start_baseline),
         row<"qdim">("Quick Dimension", {"Dimension", "Quick Dimension"},
                     "{handles?, at: [x,y] (dimension line position), mode?: "
                     "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), "
@@ -802,7 +809,8 @@ Rows annotate_specs() {
                     "removes those within "
                     "`tolerance`)}")
             .machine(),
-        row<"dim">("Dimension", {"Dimension", "Dimension"}, "{p1, p2, at}").machine(),
+        wired(row<"dim">("Dimension", {"Dimension", "Dimension"}, "{p1, p2, at}").machine(),
+              &cmd::annotate::run_linear, &cmd::annotate::start_linear),
         row<"mleader">("Multileader", {"Dimension", "Multileader"},
                        "{points: [[arrow], ..., [landing]] ([location] with leaderType none), "
                        "text?, leaderType?: "

@@ -577,7 +577,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimjogline`, "
                  "`dimspace`, `dimstyle.update`, `dimoverride`, `dimreassociate`, "
                  "`dimdisassociate`, `dimtedit`, `dimtedit.home`, `dimtedit.angle`, "
-                 "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`");
+                 "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`, "
+                 "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -600,7 +601,9 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
                  "`isolateobjects`, `hideobjects`, `dimedit`, `dimedit.oblique`, `dimbreak`, "
                  "`diminspect`, `dimjogged`, `dimjogline`, `dimspace`, `dimstyle.update`, `dimoverride`, "
-                 "`dimreassociate`, `dimdisassociate`, `dimtedit`, `dimtedit.angle`");
+                 "`dimreassociate`, `dimdisassociate`, `dimtedit`, `dimtedit.angle`, "
+                 "`dimlinear`, `dimaligned`, `dim`, "
+                 "`dimordinate`, `dimcontinue`, `dimbaseline`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

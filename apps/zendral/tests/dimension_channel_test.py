@@ -1,0 +1,203 @@
+#!/usr/bin/python3
+"""An associative dimension in the real program, with real pointer input: a
+line drawn, DIMLINEAR placed by three clicks (the first two snapped to the
+line's end points), then the line's end dragged by its grip and the whole
+line moved. Each time the dimension's definition points follow the line,
+read back through the control channel, and the screen shows its new text.
+
+Usage: dimension_channel_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import collections
+import sys
+import unittest
+
+import control_channel_test as channel
+from workflow_test import still_shot
+
+LINE = ((0.0, 0.0), (10.0, 0.0))
+DIM_AT = (5.0, 4.0)
+STRETCHED_END = (16.0, 0.0)
+MOVE_BY = (0.0, -3.0)
+# The view every screenshot is taken in: the whole dimension with room about it.
+VIEW_CENTER = (8.0, 2.0)
+VIEW_HEIGHT = 24.0
+
+
+def xy(p):
+    return (p["x"], p["y"]) if isinstance(p, dict) else (p[0], p[1])
+
+
+class Shot:
+    """One screenshot of the canvas in the test's view, read in drawing
+    coordinates."""
+
+    def __init__(self, rows, view, canvas):
+        self.rows = rows
+        x0, y0, w, h = canvas
+        self.scale = h / view["height"]
+        self.origin = (x0 + w / 2, y0 + h / 2)
+        self.center = view["center"]
+        ox, oy = int(self.origin[0]), int(self.origin[1])
+        counts = collections.Counter(rows[y][x] for y in range(oy - 100, oy + 100, 4)
+                                     for x in range(ox - 100, ox + 100, 4))
+        self.paper = counts.most_common(1)[0][0]
+
+    def pixel(self, wx, wy):
+        return (int(round(self.origin[0] + (wx - self.center[0]) * self.scale)),
+                int(round(self.origin[1] - (wy - self.center[1]) * self.scale)))
+
+    def crop(self, lo, hi):
+        """The pixels of a drawing rectangle, row by row."""
+        (ax, ay), (bx, by) = self.pixel(*lo), self.pixel(*hi)
+        return [self.rows[y][ax:bx + 1] for y in range(by, ay + 1)]
+
+    def ink(self, lo, hi):
+        return sum(1 for row in self.crop(lo, hi) for p in row
+                   if sum(abs(p[i] - self.paper[i]) for i in range(3)) > 60)
+
+
+class DimensionChannel(channel.EmptyDrawingCase):
+    # --- helpers ---
+
+    def setUp(self):
+        self.conn = self.app.connect()
+        self.addCleanup(self.conn.close)
+
+    def tearDown(self):
+        pass
+
+    def state(self):
+        return self.ok("cmdline.state")
+
+    def idle(self):
+        return self.wait_until(lambda: self.state()["running"] is None)
+
+    def type_lines(self, lines):
+        for text in lines:
+            self.ok("cmdline.input", {"text": text})
+
+    def entity(self, handle):
+        return next(e for e in self.entities() if e["handle"] == handle)
+
+    def of_type(self, kind):
+        return [e for e in self.entities() if e["type"] == kind]
+
+    def show(self):
+        self.run_command("zoom", {"mode": "center", "center": list(VIEW_CENTER),
+                                  "height": VIEW_HEIGHT})
+        view = self.run_command("view.get")
+        return view, self.ok("ui.inspect")["canvasRect"]
+
+    def window_point(self, view, canvas, wx, wy):
+        x0, y0, w, h = canvas
+        scale = h / view["height"]
+        cx, cy = view["center"]
+        return {"x": x0 + w / 2 + (wx - cx) * scale, "y": y0 + h / 2 - (wy - cy) * scale}
+
+    def shot(self):
+        view, canvas = self.show()
+        _, _, rows = still_shot(self, 0.6)
+        return Shot(rows, view, canvas)
+
+    def with_osmode(self, value):
+        before = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": value})
+        self.addCleanup(self.run_command, "setvar", {"name": "OSMODE", "value": before})
+
+    def dimension(self):
+        dims = self.of_type("Dimension")
+        self.assertEqual(len(dims), 1, dims)
+        return dims[0]
+
+    def points_of(self, dim):
+        g = dim["geometry"]
+        return xy(g["p13"]), xy(g["p14"]), xy(g["defpt"])
+
+    def text_box(self, p13, p14):
+        """A drawing rectangle round the middle of the dimension line, where
+        its text stands."""
+        mid = (p13[0] + p14[0]) / 2
+        return (mid - 3.0, DIM_AT[1] - 1.5), (mid + 3.0, DIM_AT[1] + 1.5)
+
+    # --- the tests, in order on one drawing ---
+
+    def test_0_the_drawing_is_empty(self):
+        self.assert_drawing_empty()
+
+    def test_1_three_clicks_place_a_dimension_on_the_line(self):
+        before = {e["handle"] for e in self.entities()}
+        self.type_lines(["line", "%g,%g" % LINE[0], "%g,%g" % LINE[1], ""])
+        self.assertTrue(self.idle(), self.state())
+        lines = [e for e in self.of_type("Line") if e["handle"] not in before]
+        self.assertEqual(len(lines), 1)
+
+        self.with_osmode(1)  # Endpoint alone
+        view, canvas = self.show()
+        self.type_lines(["dimlinear"])
+        self.assertTrue(self.wait_until(
+            lambda: "first extension line origin" in self.state()["prompt"]), self.state())
+        # A few pixels off each end: the snap puts the origins exactly there.
+        for end in LINE:
+            p = self.window_point(view, canvas, *end)
+            self.ok("ui.click", {"x": p["x"] + 3, "y": p["y"] - 2})
+        self.assertTrue(self.wait_until(
+            lambda: "dimension line location" in self.state()["prompt"]), self.state())
+        self.ok("ui.click", self.window_point(view, canvas, *DIM_AT))
+        self.assertTrue(self.idle(), self.state())
+        # A new drawing measures in the Standard style, to four places.
+        self.assertIn("Dimension text = 10.0000", self.state()["history"])
+
+        p13, p14, defpt = self.points_of(self.dimension())
+        self.assertEqual((p13, p14), LINE)
+        self.assertAlmostEqual(defpt[0], DIM_AT[0], delta=0.1)
+        self.assertAlmostEqual(defpt[1], DIM_AT[1], delta=0.1)
+        shot = self.shot()
+        self.assertGreater(shot.ink(*self.text_box(p13, p14)), 20)
+
+    def test_2_dragging_the_line_end_takes_the_dimension_along(self):
+        line = self.of_type("Line")[0]["handle"]
+        p13, p14, defpt = self.points_of(self.dimension())
+        before = self.shot()
+        box = self.text_box(p13, STRETCHED_END)
+
+        view, canvas = self.show()
+        self.ok("cmdline.key", {"key": "escape"})
+        self.ok("ui.click", self.window_point(view, canvas, 3.0, 0.0))
+        self.assertTrue(self.wait_until(
+            lambda: line in self.ok("ui.inspect")["session"]["selection"]), self.state())
+        # A click on the end grip makes it hot; the new end is typed.
+        self.ok("ui.click", self.window_point(view, canvas, *LINE[1]))
+        self.assertTrue(self.wait_until(lambda: self.state()["running"] == "grip"),
+                        self.state())
+        self.type_lines(["%g,%g" % STRETCHED_END])
+        self.assertTrue(self.idle(), self.state())
+        geometry = self.entity(line)["geometry"]
+        self.assertEqual((xy(geometry["a"]), xy(geometry["b"])), (LINE[0], STRETCHED_END))
+
+        new13, new14, new_defpt = self.points_of(self.dimension())
+        self.assertEqual((new13, new14), (LINE[0], STRETCHED_END))
+        self.assertAlmostEqual(new_defpt[1], defpt[1], delta=1e-9)
+
+        after = self.wait_until(lambda: (lambda s: s if s.crop(*box) != before.crop(*box)
+                                         else None)(self.shot()), seconds=10)
+        self.assertTrue(after, "the text region did not change on the screen")
+        self.assertGreater(after.ink(*box), 20)
+
+    def test_3_moving_the_whole_line_moves_the_dimension(self):
+        line = self.of_type("Line")[0]["handle"]
+        p13, p14, _ = self.points_of(self.dimension())
+        before = self.shot()
+        self.run_command("move", {"handles": [line], "delta": list(MOVE_BY)})
+        new13, new14, _ = self.points_of(self.dimension())
+        moved = lambda p: (p[0] + MOVE_BY[0], p[1] + MOVE_BY[1])
+        self.assertEqual((new13, new14), (moved(p13), moved(p14)))
+        after = self.shot()
+        # The line and the foot of the first extension line are now down there.
+        low = ((p13[0] - 0.5, MOVE_BY[1] - 0.2), (p13[0] + 0.5, MOVE_BY[1] + 1.0))
+        self.assertGreater(after.ink(*low), before.ink(*low))
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
