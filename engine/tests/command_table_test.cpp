@@ -572,7 +572,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`layerstate.rename`, `block`, `-block`, `attdef`, `wblock`, `base`, "
                  "`blocks.list`, `attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, "
                  "`copyclip`, `copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
-                 "`isolateobjects`, `hideobjects`, `unisolateobjects`, `qselect`, `qselect.info`");
+                 "`isolateobjects`, `hideobjects`, `unisolateobjects`, `qselect`, `qselect.info`, "
+                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -593,7 +594,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
                  "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
                  "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "
-                 "`isolateobjects`, `hideobjects`");
+                 "`isolateobjects`, `hideobjects`, `dimradius`, `dimdiameter`, `dimangular`, "
+                 "`dimarc`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
