@@ -14,6 +14,9 @@
 #include "zendral_engine/cmd/annotate_jog.hpp"
 #include "zendral_engine/cmd/annotate_edit.hpp"
 #include "zendral_engine/cmd/annotate_linear.hpp"
+#include "zendral_engine/cmd/annotate_angular.hpp"
+#include "zendral_engine/cmd/annotate_arclen.hpp"
+#include "zendral_engine/cmd/annotate_radial.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -757,6 +760,7 @@ Rows mline_specs() {
 }
 
 Rows annotate_specs() {
+    namespace an = cmd::annotate;
     const std::string_view handles = "{handles?}";
     return {
         wired(row<"dimlinear">(
@@ -770,20 +774,25 @@ Rows annotate_specs() {
             .alias({"dal", "dimali"})
             .machine(),
               &cmd::annotate::run_aligned, &cmd::annotate::start_aligned),
-        row<"dimradius">("Radius", {"Dimension", "Radius"}, "{handle, at?} | {center, point}")
-            .alias({"dra", "dimrad"})
-            .machine(),
-        row<"dimdiameter">("Diameter", {"Dimension", "Diameter"}, "{handle, at?} | {center, point}")
-            .alias({"ddi", "dimdia"})
-            .machine(),
-        row<"dimangular">(
-            "Angular", {"Dimension", "Angular"},
-            "{vertex, p1, p2, at} | {lines: [hex, hex], at} | {arc: hex, at} (associative)")
-            .alias({"dan", "dimang"})
-            .machine(),
-        row<"dimarc">("Arc Length", {"Dimension", "Arc Length"}, "{handle, at}")
-            .alias({"dar"})
-            .machine(),
+        wired(row<"dimradius">("Radius", {"Dimension", "Radius"}, "{handle, at?} | {center, point}")
+                  .alias({"dra", "dimrad"})
+                  .machine(),
+              &an::run_radius, &an::start_radius),
+        wired(row<"dimdiameter">("Diameter", {"Dimension", "Diameter"},
+                                 "{handle, at?} | {center, point}")
+                  .alias({"ddi", "dimdia"})
+                  .machine(),
+              &an::run_diameter, &an::start_diameter),
+        wired(row<"dimangular">(
+                  "Angular", {"Dimension", "Angular"},
+                  "{vertex, p1, p2, at} | {lines: [hex, hex], at} | {arc: hex, at} (associative)")
+                  .alias({"dan", "dimang"})
+                  .machine(),
+              &an::run_angular, &an::start_angular),
+        wired(row<"dimarc">("Arc Length", {"Dimension", "Arc Length"}, "{handle, at}")
+                  .alias({"dar"})
+                  .machine(),
+              &an::run_arclen, &an::start_arclen),
         wired(row<"dimordinate">("Ordinate", {"Dimension", "Ordinate"},
                                  "{feature, leader, xtype?: bool}")
             .alias({"dor", "dimord"})

@@ -578,7 +578,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimspace`, `dimstyle.update`, `dimoverride`, `dimreassociate`, "
                  "`dimdisassociate`, `dimtedit`, `dimtedit.home`, `dimtedit.angle`, "
                  "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`, "
-                 "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`");
+                 "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`, "
+                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -603,7 +604,9 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`diminspect`, `dimjogged`, `dimjogline`, `dimspace`, `dimstyle.update`, `dimoverride`, "
                  "`dimreassociate`, `dimdisassociate`, `dimtedit`, `dimtedit.angle`, "
                  "`dimlinear`, `dimaligned`, `dim`, "
-                 "`dimordinate`, `dimcontinue`, `dimbaseline`");
+                 "`dimordinate`, `dimcontinue`, `dimbaseline`, "
+                 "`dimradius`, `dimdiameter`, `dimangular`, "
+                 "`dimarc`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
