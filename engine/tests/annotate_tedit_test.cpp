@@ -224,9 +224,9 @@ TEST(DimTEditTyped, AngleAsksForDegrees) {
 
     // The Align Text row's machine goes from the pick straight to the angle.
     sheet.type({"dimtedit.angle"});
-    EXPECT_EQ(sheet.h.prompt(), "DIMTEDIT Select dimension:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMTEDIT.ANGLE Select dimension:");
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.d}}}).ok());
-    EXPECT_EQ(sheet.h.prompt(), "DIMTEDIT Specify angle for dimension text:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMTEDIT.ANGLE Specify angle for dimension text:");
     sheet.type({"45"});
     EXPECT_NEAR(sheet.dim(sheet.d).textRotation, kTEditPi / 4, 1e-12);
 }

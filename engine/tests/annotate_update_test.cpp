@@ -63,7 +63,7 @@ TEST(DimUpdate, TypedSelectsThenUpdates) {
     UpdateSheet sheet;
     sheet.set("DIMSTYLE", HVal::Str{"Arch"});
     sheet.type({"dimstyle.update"});
-    EXPECT_EQ(sheet.h.prompt(), "DIMSTYLE Select objects:");
+    EXPECT_EQ(sheet.h.prompt(), "DIMSTYLE.UPDATE Select objects:");
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.d1, sheet.ring}}}).ok());
     sheet.type({""});
     EXPECT_EQ(sheet.h.prompt(), "Command:");
@@ -168,6 +168,7 @@ TEST(DimOverrideTyped, ClearAndCancel) {
     ASSERT_TRUE(sheet.s.input(Input{Input::Selection{{sheet.d1}}}).ok());
     sheet.type({""});
     EXPECT_TRUE(sheet.said("1 dimension(s) changed."));
+    EXPECT_TRUE(sheet.s.selection().empty());
     EXPECT_EQ(sheet.dim(sheet.d1).overrides.get(), json::object());
     EXPECT_EQ(sheet.dim(sheet.d2).overrides.get(), json({{"arrowSize", 0.5}}));
 
