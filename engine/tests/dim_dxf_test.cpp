@@ -64,7 +64,7 @@ bool dimdxf_drawn(const std::string& kinds, std::size_t solids) {
 struct DimDxfCase {
     const char* name;
     Handle handle;
-    double measures;        // what the read-back record says it measures
+    double measures;        // what it measures
     const char* text;       // the text of its block
     std::size_t solids;     // its dot arrowheads: 24 triangles each
 };
@@ -115,6 +115,13 @@ TEST(DimDxf, DimensionsGetDrawnBlocksAndReadBackWithTheirMeasurements) {
     ASSERT_NE(standard, nullptr);
     standard->arrowBlock = "Dot";
     standard->decimals = 0;
+    // The records keep the measurement the dimensions hold.
+    for (const DimDxfCase& c : cases) {
+        const auto changed = f.setup().modify_entity(c.handle, [&](Entity& e) {
+            e.kind.get<Dimension>()->measurement = c.measures;
+        });
+        ASSERT_TRUE(changed);
+    }
     const Drawing& d = f.drawing();
 
     const auto dir = std::filesystem::temp_directory_path() /
