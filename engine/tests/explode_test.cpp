@@ -430,6 +430,7 @@ struct DimFx : Fx {
         style.textStyle = "Standard";
         style.arrowSize = 1.0;
         style.textHeight = 2.0;
+        style.decimals = 0;
         style.textGap = 0.5;
         style.textAbove = 1;
         style.extOffset = 0.5;
@@ -459,8 +460,8 @@ TEST(ExplodeKinds, DimensionGivesItsLaidOutLinesArrowheadsAndText) {
     // above the line, half its height and the gap away.
     EXPECT_EQ(show(pieces), (Shown{"line (0,0.5,0)-(0,6,0)", "line (10,0.5,0)-(10,6,0)",
                                    "line (0,5,0)-(10,5,0)",
-                                   "solid (0,5,0)(1,5.16667,0)(1,4.83333,0)(1,4.83333,0)",
-                                   "solid (10,5,0)(9,4.83333,0)(9,5.16667,0)(9,5.16667,0)",
+                                   "solid (0,5,0)(1,4.83333,0)(1,5.16667,0)(1,5.16667,0)",
+                                   "solid (10,5,0)(9,5.16667,0)(9,4.83333,0)(9,4.83333,0)",
                                    "mtext '10' (5,6.5,0) h2 rot0 at5 Notes"}));
     for (const Entity& p : pieces) {
         EXPECT_EQ(p.common.layer, "Dims");

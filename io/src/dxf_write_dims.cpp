@@ -20,7 +20,6 @@
 #include "zendral_io/dxf_mleader.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_write_common.hpp"
-#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -46,11 +45,13 @@ struct TextPlacement {
     double measurement = 0.0;
 };
 
-// The dimension's layout decides where its text sits and what it measures;
-// the stored measurement may be stale (a file's, or one from before an edit).
-TextPlacement text_placement(const Drawing& drawing, const Dimension& dim) {
-    const zendral_render::dim::DimGeometry g = zendral_render::dim::dimension_in(drawing, dim);
-    return {g.text_pos, g.measurement};
+// The dimension geometry that draws a dimension also decides where its text
+// sits and what it measures; that geometry is not part of the code base yet.
+// Until it is, a record keeps the text point and the measurement the
+// dimension holds, which are those of the file it was read from or of the
+// command that made it.
+TextPlacement text_placement(const Dimension& dim) {
+    return {dim.textMid.xy(), dim.measurement};
 }
 
 std::int64_t dimension_type(const Dimension& dim) {
@@ -200,6 +201,7 @@ std::vector<Tag> dstyle_xdata(const nlohmann::json& overrides, const OverrideVal
 
 void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
             std::string_view owner, bool paper, const Ctx& ctx) {
+    (void)drawing; // read by the dimension geometry once it computes the text place
     w.s(0, "DIMENSION");
     std::optional<ExtensionPair> ext;
     if (const auto it = ctx.assoc_objects.find(e.handle); it != ctx.assoc_objects.end())
@@ -213,7 +215,7 @@ void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
         block = *dim.block;
     w.s(2, block);
 
-    const TextPlacement placed = text_placement(drawing, dim);
+    const TextPlacement placed = text_placement(dim);
     w.p(10, dim.defpt);
     w.p(11, dim.userTextPos ? dim.textMid : Vec3{placed.pos.x, placed.pos.y, 0.0});
     w.i(70, dimension_type(dim));

@@ -21,7 +21,6 @@
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_mleader.hpp"
 #include "zendral_io/dxf_mline.hpp"
-#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_io {
 namespace {
@@ -84,24 +83,21 @@ Dimension linear(double rotation) {
 
 TEST(DxfWriteDims, LinearDimensionWholeRecord) {
     Dimension d = linear(kPi / 2);
-    d.p14 = {0, 4, 0};
-    d.measurement = 99.0; // stale: the record says what the layout measures
     d.block = "*D1";
     d.marks.oblique = kPi / 2; // the same as the rotation: no slant
     Ctx ctx;
     ctx.dimension_blocks[Handle{kHandle}] = "*D3";
 
-    // The text point is the layout's, centred on the dimension line from
-    // (1, 0) to (1, 4), not the stored one.
+    // The text point is written flat: z 0 although the stored point has 7.
     expect_groups(write(Drawing::bare(), d, ctx),
                   cat({head("DIMENSION", "AcDbDimension"),
                        {S(2, "*D3")},
                        P(10, 1, 2, 0),
-                       P(11, 1, 2, 0),
+                       P(11, 5, 6, 0),
                        {I(70, 32), R(42, 4.0), S(3, "")},
                        {S(100, "AcDbAlignedDimension")},
                        P(13, 0, 0, 0),
-                       P(14, 0, 4, 0),
+                       P(14, 4, 0, 0),
                        {R(50, 90.0), R(52, 0.0), S(100, "AcDbRotatedDimension")}}));
 }
 
@@ -409,15 +405,13 @@ TEST(DxfWriteDims, DimensionReadsBack) {
         if (c.p16) d.p16 = {11, 12, 0};
         d.text = "R<>";
         d.style = "Mech";
+        d.measurement = 2.5;
         d.textRotation = 0.25;
         d.userTextPos = true;
         d.block = "*D4";
         d.assoc = {{"defpt", Handle{0x51}, {AssocSnap::OnCircle{1.5}}}};
         d.marks.breaks = {{{1, 1, 0}, 0.5, true}};
         d.marks.inspect = zendral_model::Inspection{1, "L", "R"};
-        // The record carries what the layout measures, which reads back as
-        // the stored measurement.
-        d.measurement = zendral_render::dim::dimension_in(Drawing::bare(), d).measurement;
 
         const Groups g = write(Drawing::bare(), d);
         const Groups record(g.begin() + 1, g.end());

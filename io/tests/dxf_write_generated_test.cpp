@@ -51,7 +51,7 @@ std::string kinds_of(const std::vector<Entity>& es) {
 }
 
 // A horizontal linear dimension of 10 from (0, 0) to (10, 0), its line at y 5,
-// in the style "Arch" with unit arrows and text 2 high.
+// in the style "Arch" with unit arrows and whole numbers 2 high.
 struct DimFixture {
     Drawing drawing;
     Dimension dim;
@@ -60,6 +60,7 @@ struct DimFixture {
         arch.name = "Arch";
         arch.arrowSize = 1.0;
         arch.textHeight = 2.0;
+        arch.decimals = 0;
         arch.textStyle = "Standard";
         drawing.dim_styles.push_back(arch);
         dim.kind = DimKind{DimKind::Linear{0.0}};
@@ -194,7 +195,9 @@ TEST(DxfWriteGenerated, ArrowBlockIsItsOutlineThenItsFilledTriangles) {
             EXPECT_EQ(e.handle.value, 0u);
             EXPECT_EQ(e.common.layer, "0");
             EXPECT_EQ(e.common.color, Color{Color::ByBlock{}});
-            if (const auto* s = e.kind.get<zendral_model::Solid>()) EXPECT_EQ(s->corners[2], s->corners[3]);
+            if (const auto* s = e.kind.get<zendral_model::Solid>()) {
+                EXPECT_EQ(s->corners[2], s->corners[3]);
+            }
         }
     }
 }
