@@ -135,8 +135,10 @@ TEST(DimDxf, DimensionsGetDrawnBlocksAndReadBackWithTheirMeasurements) {
             const std::string label =
                 std::string(zendral_dxf::to_string(v)) + (binary ? " binary" : " ascii");
             SCOPED_TRACE(label);
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
+            // As a save writes them: UTF-8 from 2007 on, escaped code points before.
+            const bool utf8 = v >= Version::R2007;
+            const std::string bytes = binary ? zendral_dxf::write_binary(tags, utf8)
+                                             : zendral_dxf::write_ascii_as(tags, utf8);
             const auto path = dir / ("dims_" + std::string(zendral_dxf::to_string(v)) +
                                      (binary ? "_bin" : "_ascii") + ".dxf");
             std::ofstream(path, std::ios::binary) << bytes;
@@ -166,12 +168,7 @@ TEST(DimDxf, DimensionsGetDrawnBlocksAndReadBackWithTheirMeasurements) {
                 for (const zendral_model::EntityPtr& part : (*b)->entities)
                     text = part->kind.get<zendral_model::MText>();
                 ASSERT_NE(text, nullptr);
-                // Binary files before 2007 read non-ASCII text back in the
-                // file's code page, not as written; the texts are compared
-                // where that does not come in.
-                if (!binary || v >= Version::R2007) {
-                    EXPECT_EQ(text->contents, c.text);
-                }
+                EXPECT_EQ(text->contents, c.text);
                 for (const zendral_model::EntityPtr& part : (*b)->entities) {
                     EXPECT_EQ(part->common.layer, (*e)->common.layer);
                     EXPECT_EQ(part->common.color,
