@@ -33,13 +33,9 @@ namespace {
 constexpr std::string_view kAngularCmd = "dimangular";
 constexpr std::string_view kAngleEndOnVertex = "The angle endpoints must differ from the vertex.";
 
-const zendral_model::Drawing* angular_drawing(const Session& s) {
-    return s.has_document() ? s.docs[s.current].drawing.get() : nullptr;
-}
-
 // The entity kind of a handle in model space or any layout.
 const EntityKind* angular_entity(const Session& s, Handle h) {
-    const auto* d = angular_drawing(s);
+    const auto* d = drawing_of(s);
     if (!d) return nullptr;
     const auto* e = d->entity(h);
     return e ? &(*e)->kind : nullptr;

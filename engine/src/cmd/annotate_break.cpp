@@ -253,12 +253,7 @@ EngineResult<Step> DimBreakM::run(const std::vector<Handle>& handles, Session& s
     if (args.is_object()) args["handles"] = handles_json(handles);
     auto result = run_dimbreak(session, args);
     if (!result) return fail(result.error());
-    std::uint64_t n = 0;
-    if (const json* c = member(result->get(), "changed");
-        c && c->is_number_integer() && (c->is_number_unsigned() || c->get<std::int64_t>() >= 0))
-        n = c->get<std::uint64_t>();
-    session.echo(std::to_string(n) + " dimension(s) changed.");
-    session.set_selection({});
+    finish_changed(session, result->get());
     return Step::Done;
 }
 

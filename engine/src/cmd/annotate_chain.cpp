@@ -28,10 +28,6 @@ using zendral_model::Handle;
 
 namespace {
 
-const zendral_model::Drawing* chain_drawing(const Session& s) {
-    return s.has_document() ? s.docs[s.current].drawing.get() : nullptr;
-}
-
 bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
 
 // The direction the dimension line of a linear or aligned dimension runs.
@@ -58,7 +54,7 @@ auto chain_all_or_nothing(Session& session, Change&& change) {
 } // namespace
 
 const Dimension* last_linear(const Session& session) {
-    const auto* d = chain_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d || !session.last_dim) return nullptr;
     const auto* e = d->entity(*session.last_dim);
     if (!e) return nullptr;
@@ -71,7 +67,7 @@ const Dimension* last_linear(const Session& session) {
 
 double baseline_spacing(const Session& session, const Dimension& previous) {
     constexpr double kFallback = 0.38;
-    const auto* d = chain_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d) return kFallback;
     const zendral_model::DimStyle* named = d->dim_style(previous.style);
     const zendral_model::DimStyle style =
@@ -133,7 +129,7 @@ EngineResult<JsonValue> chain_run(Session& session, const json& args, bool basel
         if (!p) return fail(bad(cmd, "`points` must be a list of points"));
         points.push_back(*p);
     }
-    const auto* drawing = chain_drawing(session);
+    const auto* drawing = drawing_of(session);
     if (!drawing) return fail(EngineError::no_document());
 
     // One index for the whole call: the points are many, the space is the same.

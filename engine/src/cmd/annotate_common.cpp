@@ -26,16 +26,16 @@ using zendral_model::Handle;
 
 namespace {
 
-const zendral_model::Drawing* current_drawing(const Session& s) {
-    return s.has_document() ? s.docs[s.current].drawing.get() : nullptr;
-}
-
 Vec3 flat(Vec2 p) { return Vec3{p.x, p.y, 0.0}; }
 
 } // namespace
 
+const zendral_model::Drawing* drawing_of(const Session& s) {
+    return s.has_document() ? s.docs[s.current].drawing.get() : nullptr;
+}
+
 std::string style(const Session& session) {
-    if (const auto* d = current_drawing(session)) {
+    if (const auto* d = drawing_of(session)) {
         if (const auto* v = d->header.get("DIMSTYLE"))
             if (const auto* text = std::get_if<zendral_model::HVal::Str>(&v->value))
                 return text->value;
@@ -54,13 +54,13 @@ EntityKind dim(const Session& session, zendral_model::DimKind kind, std::string 
     d.p16 = flat(p16);
     d.text = std::move(text);
     d.style = style(session);
-    const auto* drawing = current_drawing(session);
+    const auto* drawing = drawing_of(session);
     d.overrides = zendral_base::JsonBox(drawing ? drawing->dim_overrides() : nlohmann::json::object());
     return EntityKind{zendral_model::Boxed<Dimension>(std::move(d))};
 }
 
 bool assoc_enabled(const Session& session) {
-    const auto* d = current_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d) return false;
     const auto* v = d->header.get("DIMASSOC");
     if (!v) return true;
@@ -72,7 +72,7 @@ EngineResult<Handle> add_dim(Session& session, EntityKind kind) {
     if (auto* dimension = kind.get<Dimension>();
         dimension && dimension->assoc.empty() && assoc_enabled(session)) {
         dimension->assoc =
-            assoc::reassociate(*current_drawing(session), session.layout_space(), *dimension);
+            assoc::reassociate(*drawing_of(session), session.layout_space(), *dimension);
     }
     auto added = session.add_entity(std::move(kind));
     if (!added) return added;
@@ -132,14 +132,14 @@ EntityKind DimText::apply(EntityKind kind) const {
 // --- Picks ---
 
 std::optional<Handle> pick_at(const Session& session, Vec2 point) {
-    const auto* d = current_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d) return std::nullopt;
     const double tolerance = 1.5 * std::max(session.settings.pickbox, 1.0) * session.pixel_size();
     return select::pick(*d, session.space(), point.x, point.y, tolerance);
 }
 
 std::optional<CircleOf> circle_of(const Session& session, Handle handle) {
-    const auto* d = current_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d) return std::nullopt;
     const auto* e = d->entity(handle);
     if (!e) return std::nullopt;
@@ -176,7 +176,7 @@ double segment_distance(const zendral_geom::Segment& s, Vec2 p) {
 
 std::optional<zendral_geom::Segment> segment_at(const Session& session, Handle handle,
                                                 Vec2 point) {
-    const auto* d = current_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d) return std::nullopt;
     const auto* e = d->entity(handle);
     if (!e) return std::nullopt;

@@ -200,13 +200,7 @@ EngineResult<Step> DimEditM::run(Session& session, const std::vector<Handle>& ha
         if (mode != Mode::Oblique) select_phase = machines::SelectPhase{};
         return fail(result.error());
     }
-    const json& value = result->get();
-    std::uint64_t n = 0;
-    if (const json* c = member(value, "changed");
-        c && c->is_number_integer() && (c->is_number_unsigned() || c->get<std::int64_t>() >= 0))
-        n = c->get<std::uint64_t>();
-    session.echo(std::to_string(n) + " dimension(s) changed.");
-    session.set_selection({});
+    finish_changed(session, result->get());
     return Step::Done;
 }
 

@@ -1,6 +1,9 @@
 // Finding and editing the dimensions a dimension editing command was given.
 #include "zendral_engine/cmd/annotate_dimedit.hpp"
 
+#include <cstdint>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/session.hpp"
@@ -48,6 +51,15 @@ EngineResult<std::size_t> edit_dims(Session& session, const std::vector<Handle>&
         if (!done) return zendral_base::fail(EngineError(done.error()));
     }
     return changed;
+}
+
+void finish_changed(Session& session, const nlohmann::json& result) {
+    std::uint64_t n = 0;
+    if (const auto* c = result.is_object() && result.contains("changed") ? &result["changed"] : nullptr;
+        c && c->is_number_integer() && (c->is_number_unsigned() || c->get<std::int64_t>() >= 0))
+        n = c->get<std::uint64_t>();
+    session.echo(std::to_string(n) + " dimension(s) changed.");
+    session.set_selection({});
 }
 
 nlohmann::json handles_json(const std::vector<Handle>& handles) {

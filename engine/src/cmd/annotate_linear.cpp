@@ -33,10 +33,6 @@ namespace {
 constexpr double kDegree = 0.017453292519943295;
 constexpr const char* kNotAnObject = "`object` must be a line, arc, circle or polyline segment";
 
-const zendral_model::Drawing* linear_drawing(const Session& s) {
-    return s.has_document() ? s.docs[s.current].drawing.get() : nullptr;
-}
-
 using Origins = std::pair<Vec2, Vec2>;
 
 Origins horizontal_diameter(Vec2 center, double radius) {
@@ -47,7 +43,7 @@ Origins horizontal_diameter(Vec2 center, double radius) {
 // horizontal diameter before anything else; the typed pick only falls back
 // on it when the entity has no segment (an arc always has one).
 std::optional<Origins> origins_of(const Session& session, Handle handle, bool circle_first) {
-    const auto* d = linear_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d) return std::nullopt;
     const auto* e = d->entity(handle);
     if (!e) return std::nullopt;
@@ -75,7 +71,7 @@ JsonValue handle_result(Handle h) { return JsonValue(json{{"handle", h.hex()}});
 // "Dimension text = 10": the text the new dimension shows, as the renderer
 // lays it out with the dimension's style and overrides.
 void echo_dimension_text(Session& session) {
-    const auto* d = linear_drawing(session);
+    const auto* d = drawing_of(session);
     if (!d || !session.last_dim) return;
     const auto* e = d->entity(*session.last_dim);
     if (!e) return;

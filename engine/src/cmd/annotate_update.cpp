@@ -139,12 +139,7 @@ EngineResult<Step> send_typed_overrides(Session& session, const OverrideM& m,
     if (m.clear) args["clear"] = true;
     auto changed = props::dim_override(session, args);
     if (!changed) return fail(changed.error());
-    // As every select-then-run command does, the objects are no longer
-    // selected afterwards, so the next command does not take them as its own.
-    session.set_selection({});
-    const json& result = changed->get();
-    const json count = result.is_object() ? result.value("changed", json(0)) : json(0);
-    session.echo(count.dump() + " dimension(s) changed.");
+    finish_changed(session, changed->get());
     return Step::Done;
 }
 

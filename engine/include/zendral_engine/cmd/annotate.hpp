@@ -26,7 +26,14 @@
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_model/handle.hpp"
 
+namespace zendral_model {
+struct Drawing;
+}
+
 namespace zendral_engine::cmd::annotate {
+
+// The current drawing; null when none is open.
+const zendral_model::Drawing* drawing_of(const Session& session);
 
 // The current dimension style name: the drawing's DIMSTYLE when it holds text
 // (also the empty text), else "Standard".

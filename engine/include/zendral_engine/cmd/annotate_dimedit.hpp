@@ -38,6 +38,11 @@ EngineResult<std::size_t> edit_dims(Session& session,
                                     const std::vector<zendral_model::Handle>& handles,
                                     const DimEdit& edit);
 
+// How a typed editing command ends after its runner: "{n} dimension(s)
+// changed." with the result's `changed` (0 when it has none), and the objects
+// no longer selected, so the next command does not take them as its own.
+void finish_changed(Session& session, const nlohmann::json& result);
+
 // An array of upper-case hexadecimal handle texts.
 nlohmann::json handles_json(const std::vector<zendral_model::Handle>& handles);
 
