@@ -72,7 +72,6 @@ struct KnownDifference {
     const char* what;
 };
 constexpr KnownDifference kKnownDifferences[] = {
-    {"", "516", "angle between two lines: 76 degrees laid out where the block shows 94"},
     {"", "51F", "radius with user-placed text above the line: arrow and text on the other side"},
     {"", "522", "diameter with user-placed text above the line: arrow and text on the other side"},
     {"", "526", "ordinate: leader and text placed differently"},
@@ -83,6 +82,7 @@ constexpr KnownDifference kKnownDifferences[] = {
     // were drawn 2.5 high.
     {"sample_AC1009", "514", "release 12 style sizes"},
     {"sample_AC1009", "515", "release 12 style sizes"},
+    {"sample_AC1009", "516", "release 12 style sizes"},
     {"sample_AC1009", "525", "release 12 style sizes"},
 };
 

@@ -572,9 +572,16 @@ void angular_geometry(DimGeometry& g, const Setup& c, const Dimension& dim, bool
         P1 = dim.p14.xy();
         P2 = dim.p15.xy();
         A = dim.p16.xy();
-        C = std::fabs(cr) < 1e-14 * std::max(1e-300, d1.len() * d2.len())
-                ? P1
-                : l1 + ((l2 - l1).cross(d2) / cr) * d1;
+        const bool parallel = std::fabs(cr) < 1e-14 * std::max(1e-300, d1.len() * d2.len());
+        C = parallel ? P1 : l1 + ((l2 - l1).cross(d2) / cr) * d1;
+        // A line drawn from the vertex has its chosen point on the vertex,
+        // where it gives no direction at all (the angle would be measured
+        // against the x axis instead of that line): its other point, on the
+        // same line, gives the ray.
+        if (!parallel) {
+            if ((P1 - C).len() <= 1e-9 * std::max(1.0, d1.len())) P1 = l1;
+            if ((P2 - C).len() <= 1e-9 * std::max(1.0, d2.len())) P2 = l2;
+        }
     }
     const double r = (A - C).len();
     const double rr = r > 1e-9 ? r : 1e-9;

@@ -338,6 +338,45 @@ TEST(DimAngularGeometry, ParallelLinesTakeTheSecondPointAsVertex) {
     for (const Vec2 p : dims[0]) EXPECT_NEAR((p - Vec2{1, 0}).len(), 3, 1e-9);
 }
 
+// Two lines that start (or end) on their common vertex, as drawings store
+// them: the ray of each line runs to its point away from the vertex. The
+// first line points up (90 degrees), the second down to the right (300
+// degrees); the arc location at 20 degrees picks the 150-degree angle
+// between them that holds it.
+TEST(DimAngularGeometry, LinesFromTheVertexMeasureAlongTheirOtherPoints) {
+    const double pi = std::numbers::pi;
+    const Vec2 down_right{2, -2 * std::sqrt(3.0)};
+    struct Case {
+        const char* what;
+        Vec2 p13, p14, p15, defpt;
+    };
+    const Case cases[] = {
+        {"both lines drawn from the vertex", {0, 0}, {0, 4}, {0, 0}, down_right},
+        {"first line drawn to the vertex", {0, 4}, {0, 0}, {0, 0}, down_right},
+        {"second line drawn away from the vertex", {0, 0}, {0, 4}, down_right, {0, 0}},
+        {"no point on the vertex", {0, 2}, {0, 4}, down_right, down_right * 0.5},
+    };
+    for (const Case& c : cases) {
+        Dimension dim = radial_dim({zendral_model::DimKind::Angular{}}, c.defpt, c.p15);
+        dim.p13 = {c.p13.x, c.p13.y, 0};
+        dim.p14 = {c.p14.x, c.p14.y, 0};
+        const Vec2 loc = Vec2{std::cos(pi / 9), std::sin(pi / 9)} * 3.0;
+        dim.p16 = {loc.x, loc.y, 0};
+        const DimGeometry g = dimension_geometry_with(dim, radial_style(), DimTextFont{}, 1.0);
+        EXPECT_NEAR(g.measurement, 5 * pi / 6, 1e-12) << c.what;
+        EXPECT_EQ(g.text, units::format_angle(0, 0, 0, 5 * pi / 6)) << c.what;
+        const std::vector<RadialStroke> dims = role_strokes(g, LineRole::Dimension);
+        ASSERT_EQ(dims.size(), 1u) << c.what;
+        // From the second line's ray (300 degrees) round to the first (90).
+        const RadialStroke& arc = dims[0];
+        EXPECT_NEAR(arc.front().x, 1.5, 1e-9) << c.what;
+        EXPECT_NEAR(arc.front().y, -1.5 * std::sqrt(3.0), 1e-9) << c.what;
+        EXPECT_NEAR(arc.back().x, 0, 1e-9) << c.what;
+        EXPECT_NEAR(arc.back().y, 3, 1e-9) << c.what;
+        for (const Vec2 p : arc) EXPECT_NEAR(p.len(), 3, 1e-9) << c.what;
+    }
+}
+
 TEST(DimAngularGeometry, ExtensionLinesTextAndEntityText) {
     DimStyle s = radial_style();
     s.extOffset = 0;
