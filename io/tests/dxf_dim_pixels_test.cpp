@@ -72,8 +72,13 @@ struct KnownDifference {
     const char* what;
 };
 constexpr KnownDifference kKnownDifferences[] = {
-    {"", "51F", "radius with user-placed text above the line: arrow and text on the other side"},
-    {"", "522", "diameter with user-placed text above the line: arrow and text on the other side"},
+    // The blocks of these two set the text above the line and turn the
+    // arrowhead to point in from outside; the layout has no text-above
+    // setting for radial dimensions, puts the radius text beyond the
+    // leader's end with the arrowhead pointing out along the radius, and
+    // breaks a diameter's line around text placed inside the circle.
+    {"", "51F", "radius under a text-above style: text beside the leader, arrowhead turned"},
+    {"", "522", "diameter with text inside under a text-above style: line broken around it"},
     {"", "526", "ordinate: leader and text placed differently"},
     {"", "527", "architectural ticks with extended lines and stacked fraction text"},
     {"", "CA4", "style with coloured extension lines: colour and reach differ"},

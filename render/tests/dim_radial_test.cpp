@@ -212,6 +212,48 @@ TEST(DimRadialGeometry, ForcedLineAndArrowheadsOfADiameter) {
     EXPECT_EQ(g.plain, "\u23004");
 }
 
+// Radius and diameter dimensions have no text-above setting of their own:
+// under a style that sets text above the line they lay out exactly as under
+// one that centres it. The arrowhead stands at the point on the circle
+// pointing out along the radius, also with the text outside.
+TEST(DimRadialGeometry, TextAboveTheLineIsNotARadialSetting) {
+    using K = zendral_model::DimKind;
+    Dimension outside = radial_dim({K::Radius{}}, {0, 0}, {3, 4});
+    Dimension inside = radial_dim({K::Diameter{}}, {-10, 0}, {10, 0});
+    inside.userTextPos = true;
+    inside.textMid = {2, 0, 0};
+    for (const Dimension& dim : {outside, inside}) {
+        DimStyle above = DimStyle::iso25();
+        above.textAbove = 1;
+        DimStyle centred = above;
+        centred.textAbove = 0;
+        centred.textVerticalPos = 0;
+        const DimGeometry a = dimension_geometry_with(dim, above, DimTextFont{}, 1.0);
+        const DimGeometry c = dimension_geometry_with(dim, centred, DimTextFont{}, 1.0);
+        const std::string what = a.text;
+        EXPECT_EQ(a.lines, c.lines) << what;
+        EXPECT_EQ(a.fills, c.fills) << what;
+        EXPECT_EQ(a.text_pos, c.text_pos) << what;
+        EXPECT_EQ(a.text_rotation, c.text_rotation) << what;
+    }
+    // The radius (length 5 along (0.6, 0.8)), forced line from the centre,
+    // leader 3 arrow sizes (7.5) beyond the circle, arrowhead at (3, 4).
+    const Vec2 u{0.6, 0.8};
+    const DimGeometry g = dimension_geometry_with(outside, DimStyle::iso25(), DimTextFont{}, 1.0);
+    expect_near_strokes(role_strokes(g, LineRole::Dimension),
+                        {{{0, 0}, {3, 4}}, {{3, 4}, Vec2{3, 4} + 7.5 * u}}, "radius lines");
+    const ArrowGeom tip = arrowhead(Arrowhead{}, {3, 4}, u, 2.5);
+    std::vector<std::vector<Vec2>> want;
+    for (std::size_t i = 0; i + 2 < tip.tris.size(); i += 3)
+        want.push_back({tip.tris[i], tip.tris[i + 1], tip.tris[i + 2]});
+    EXPECT_EQ(g.fills, want);
+    const double w = width_of(g.text) * 2.5 / 2; // width_of lays out 2 high
+    const Vec2 text_at = Vec2{3, 4} + (7.5 + w / 2 + 0.625) * u;
+    EXPECT_NEAR(g.text_pos.x, text_at.x, 1e-9);
+    EXPECT_NEAR(g.text_pos.y, text_at.y, 1e-9);
+    EXPECT_NEAR(g.text_rotation, std::atan2(0.8, 0.6), 1e-12);
+}
+
 TEST(DimRadialGeometry, JoggedRadius) {
     using K = zendral_model::DimKind;
     Dimension dim = radial_dim({K::Radius{}}, {0, 0}, {10, 0});
@@ -284,6 +326,40 @@ TEST(DimRadialGeometry, ArcSymbolOverTheText) {
     const DimGeometry neither = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
     EXPECT_EQ(neither.text, "7.85");
     EXPECT_EQ(role_strokes(neither, LineRole::Dimension).size(), 1u);
+}
+
+// The text of an arc-length dimension stands outside its arc, clear of it
+// by at least the gap, wherever the arc lies: the laid-out glyphs, not only
+// the text's middle point. Quarter arcs of radius 5 centred on the four
+// diagonals, the dimension arc at radius 8.
+TEST(DimRadialGeometry, ArcLengthTextStaysOutsideItsArc) {
+    using K = zendral_model::DimKind;
+    const double pi = std::numbers::pi;
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const double a1 = quadrant * pi / 2;
+        const double a2 = a1 + pi / 2;
+        Dimension dim = radial_dim({K::ArcLength{}},
+                                   Vec2{std::cos(a1 + 0.3), std::sin(a1 + 0.3)} * 8.0, {0, 0});
+        dim.p13 = {5 * std::cos(a1), 5 * std::sin(a1), 0};
+        dim.p14 = {5 * std::cos(a2), 5 * std::sin(a2), 0};
+        DimStyle s = radial_style();
+        s.arcSymbol = 2;
+        s.textInsideHorizontal = false;
+        const DimGeometry g = dimension_geometry_with(dim, s, DimTextFont{}, 1.0);
+        const std::string what = "quadrant " + std::to_string(quadrant);
+        ASSERT_EQ(g.text, "7.85") << what;
+        ASSERT_FALSE(g.text_strokes.empty()) << what;
+        double nearest = 1e9, farthest = 0;
+        for (const auto& stroke : g.text_strokes)
+            for (const Vec2 p : stroke) {
+                nearest = std::min(nearest, p.len());
+                farthest = std::max(farthest, p.len());
+            }
+        // Text 2 high reading along the arc: from the gap (0.5) beyond the
+        // arc to about one text height further out.
+        EXPECT_GE(nearest, 8 + 0.5 - 0.05) << what;
+        EXPECT_LE(farthest, 8 + 0.5 + 2 + 0.5) << what;
+    }
 }
 
 Dimension three_point(Vec2 vertex, Vec2 p1, Vec2 p2, Vec2 location) {
