@@ -110,12 +110,10 @@ EngineResult<Step> InspectM::run(Session& session, const json& args) {
 EngineResult<Step> InspectM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
     if (select_phase) {
-        machines::SelectOutcome outcome = select_phase->feed(session, in);
-        if (std::holds_alternative<machines::SelectOutcome::Continue>(outcome.v))
-            return Step::Continue;
-        select_phase.reset();
-        if (std::holds_alternative<machines::SelectOutcome::Empty>(outcome.v)) return Step::Done;
-        dims = dims_of(session, std::get<machines::SelectOutcome::Selected>(outcome.v).handles);
+        auto chosen = machines::feed_phase(select_phase, session, in);
+        if (!chosen) return Step::Continue;
+        if (chosen->empty()) return Step::Done;
+        dims = dims_of(session, *chosen);
         if (dims.empty()) {
             session.echo("No dimensions selected.");
             return Step::Done;
