@@ -9,7 +9,6 @@ a clicked reference, each checked in the drawing and on the screen.
 Usage: blocks_clipboard_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import collections
 import ctypes
 import ctypes.util
 import sys
@@ -17,7 +16,7 @@ import time
 import unittest
 
 import control_channel_test as channel
-from workflow_test import still_shot
+from workflow_test import Screen, still_shot, xy
 
 # Drawing A: two lines and a circle; the lower-left of their bounds is the
 # clipboard's base point.
@@ -137,47 +136,6 @@ def dxf_header_point(pairs, name):
             values = dict(pairs[i + 1:i + 4])
             return float(values["10"]), float(values["20"])
     return None
-
-
-def xy(p):
-    return (p["x"], p["y"]) if isinstance(p, dict) else (p[0], p[1])
-
-
-class Screen:
-    """One screenshot of the canvas in a known view, read in drawing
-    coordinates."""
-
-    def __init__(self, rows, view, canvas):
-        self.rows = rows
-        x0, y0, w, h = canvas
-        self.scale = h / view["height"]
-        self.origin = (x0 + w / 2, y0 + h / 2)
-        self.center = view["center"]
-        # The paper is the colour most of the canvas's middle shows.
-        ox, oy = int(self.origin[0]), int(self.origin[1])
-        counts = collections.Counter(rows[y][x] for y in range(oy - 100, oy + 100, 4)
-                                     for x in range(ox - 100, ox + 100, 4))
-        self.paper = counts.most_common(1)[0][0]
-
-    def pixel(self, wx, wy):
-        return (int(round(self.origin[0] + (wx - self.center[0]) * self.scale)),
-                int(round(self.origin[1] - (wy - self.center[1]) * self.scale)))
-
-    def inked(self, sx, sy):
-        p = self.rows[sy][sx]
-        return sum(abs(p[i] - self.paper[i]) for i in range(3)) > 60
-
-    def drawn_near(self, wx, wy):
-        sx, sy = self.pixel(wx, wy)
-        return any(self.inked(sx + dx, sy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
-
-    def area(self, lo, hi):
-        """The pixels of a drawing rectangle, row by row."""
-        (ax, ay), (bx, by) = self.pixel(*lo), self.pixel(*hi)
-        return [(x, y) for y in range(by, ay + 1) for x in range(ax, bx + 1)]
-
-    def ink_in(self, lo, hi):
-        return sum(1 for x, y in self.area(lo, hi) if self.inked(x, y))
 
 
 class BlocksClipboard(channel.EmptyDrawingCase):

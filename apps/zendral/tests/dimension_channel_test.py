@@ -8,12 +8,11 @@ read back through the control channel, and the screen shows its new text.
 Usage: dimension_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
-import collections
 import sys
 import unittest
 
 import control_channel_test as channel
-from workflow_test import still_shot
+from workflow_test import Screen, still_shot, xy
 
 LINE = ((0.0, 0.0), (10.0, 0.0))
 DIM_AT = (5.0, 4.0)
@@ -22,39 +21,6 @@ MOVE_BY = (0.0, -3.0)
 # The view every screenshot is taken in: the whole dimension with room about it.
 VIEW_CENTER = (8.0, 2.0)
 VIEW_HEIGHT = 24.0
-
-
-def xy(p):
-    return (p["x"], p["y"]) if isinstance(p, dict) else (p[0], p[1])
-
-
-class Shot:
-    """One screenshot of the canvas in the test's view, read in drawing
-    coordinates."""
-
-    def __init__(self, rows, view, canvas):
-        self.rows = rows
-        x0, y0, w, h = canvas
-        self.scale = h / view["height"]
-        self.origin = (x0 + w / 2, y0 + h / 2)
-        self.center = view["center"]
-        ox, oy = int(self.origin[0]), int(self.origin[1])
-        counts = collections.Counter(rows[y][x] for y in range(oy - 100, oy + 100, 4)
-                                     for x in range(ox - 100, ox + 100, 4))
-        self.paper = counts.most_common(1)[0][0]
-
-    def pixel(self, wx, wy):
-        return (int(round(self.origin[0] + (wx - self.center[0]) * self.scale)),
-                int(round(self.origin[1] - (wy - self.center[1]) * self.scale)))
-
-    def crop(self, lo, hi):
-        """The pixels of a drawing rectangle, row by row."""
-        (ax, ay), (bx, by) = self.pixel(*lo), self.pixel(*hi)
-        return [self.rows[y][ax:bx + 1] for y in range(by, ay + 1)]
-
-    def ink(self, lo, hi):
-        return sum(1 for row in self.crop(lo, hi) for p in row
-                   if sum(abs(p[i] - self.paper[i]) for i in range(3)) > 60)
 
 
 class DimensionChannel(channel.EmptyDrawingCase):
@@ -98,7 +64,7 @@ class DimensionChannel(channel.EmptyDrawingCase):
     def shot(self):
         view, canvas = self.show()
         _, _, rows = still_shot(self, 0.6)
-        return Shot(rows, view, canvas)
+        return Screen(rows, view, canvas)
 
     def with_osmode(self, value):
         before = self.run_command("getvar", {"name": "OSMODE"})["value"]
@@ -153,7 +119,7 @@ class DimensionChannel(channel.EmptyDrawingCase):
         self.assertAlmostEqual(defpt[0], DIM_AT[0], delta=0.1)
         self.assertAlmostEqual(defpt[1], DIM_AT[1], delta=0.1)
         shot = self.shot()
-        self.assertGreater(shot.ink(*self.text_box(p13, p14)), 20)
+        self.assertGreater(shot.ink_in(*self.text_box(p13, p14)), 20)
 
     def test_2_dragging_the_line_end_takes_the_dimension_along(self):
         line = self.of_type("Line")[0]["handle"]
@@ -182,7 +148,7 @@ class DimensionChannel(channel.EmptyDrawingCase):
         after = self.wait_until(lambda: (lambda s: s if s.crop(*box) != before.crop(*box)
                                          else None)(self.shot()), seconds=10)
         self.assertTrue(after, "the text region did not change on the screen")
-        self.assertGreater(after.ink(*box), 20)
+        self.assertGreater(after.ink_in(*box), 20)
 
     def test_3_moving_the_whole_line_moves_the_dimension(self):
         line = self.of_type("Line")[0]["handle"]
@@ -195,7 +161,7 @@ class DimensionChannel(channel.EmptyDrawingCase):
         after = self.shot()
         # The line and the foot of the first extension line are now down there.
         low = ((p13[0] - 0.5, MOVE_BY[1] - 0.2), (p13[0] + 0.5, MOVE_BY[1] + 1.0))
-        self.assertGreater(after.ink(*low), before.ink(*low))
+        self.assertGreater(after.ink_in(*low), before.ink_in(*low))
 
 
 if __name__ == "__main__":

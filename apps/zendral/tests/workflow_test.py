@@ -6,6 +6,7 @@ command line through synthetic keys.
 Usage: workflow_test.py <zendral executable> <fixture DXF file>
 Run under xvfb-run; without a display the tests are skipped."""
 
+import collections
 import os
 import struct
 import sys
@@ -95,6 +96,52 @@ def line_ends(geometry):
     """The two end points of a line entity's geometry as (x, y) pairs."""
     assert geometry["type"] == "line", geometry
     return tuple((geometry[k]["x"], geometry[k]["y"]) for k in ("a", "b"))
+
+
+def xy(p):
+    return (p["x"], p["y"]) if isinstance(p, dict) else (p[0], p[1])
+
+
+class Screen:
+    """One screenshot of the canvas in a known view, read in drawing
+    coordinates."""
+
+    def __init__(self, rows, view, canvas):
+        self.rows = rows
+        x0, y0, w, h = canvas
+        self.scale = h / view["height"]
+        self.origin = (x0 + w / 2, y0 + h / 2)
+        self.center = view["center"]
+        # The paper is the colour most of the canvas's middle shows.
+        ox, oy = int(self.origin[0]), int(self.origin[1])
+        counts = collections.Counter(rows[y][x] for y in range(oy - 100, oy + 100, 4)
+                                     for x in range(ox - 100, ox + 100, 4))
+        self.paper = counts.most_common(1)[0][0]
+
+    def pixel(self, wx, wy):
+        return (int(round(self.origin[0] + (wx - self.center[0]) * self.scale)),
+                int(round(self.origin[1] - (wy - self.center[1]) * self.scale)))
+
+    def inked(self, sx, sy):
+        p = self.rows[sy][sx]
+        return sum(abs(p[i] - self.paper[i]) for i in range(3)) > 60
+
+    def drawn_near(self, wx, wy):
+        sx, sy = self.pixel(wx, wy)
+        return any(self.inked(sx + dx, sy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+
+    def crop(self, lo, hi):
+        """The pixels of a drawing rectangle, row by row."""
+        (ax, ay), (bx, by) = self.pixel(*lo), self.pixel(*hi)
+        return [self.rows[y][ax:bx + 1] for y in range(by, ay + 1)]
+
+    def area(self, lo, hi):
+        """The pixels of a drawing rectangle, row by row."""
+        (ax, ay), (bx, by) = self.pixel(*lo), self.pixel(*hi)
+        return [(x, y) for y in range(by, ay + 1) for x in range(ax, bx + 1)]
+
+    def ink_in(self, lo, hi):
+        return sum(1 for x, y in self.area(lo, hi) if self.inked(x, y))
 
 
 class Workflow(channel.AppCase):

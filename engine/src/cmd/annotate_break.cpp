@@ -264,12 +264,10 @@ EngineResult<Step> DimBreakM::input(Session& session, Input in) {
     const auto* selection = std::get_if<Input::Selection>(&in.v);
 
     if (select_phase) {
-        machines::SelectOutcome outcome = select_phase->feed(session, in);
-        if (std::holds_alternative<machines::SelectOutcome::Continue>(outcome.v))
-            return Step::Continue;
-        select_phase.reset();
-        if (std::holds_alternative<machines::SelectOutcome::Empty>(outcome.v)) return Step::Done;
-        dims = dims_of(session, std::get<machines::SelectOutcome::Selected>(outcome.v).handles);
+        auto chosen = machines::feed_phase(select_phase, session, in);
+        if (!chosen) return Step::Continue;
+        if (chosen->empty()) return Step::Done;
+        dims = dims_of(session, *chosen);
         return dims.empty() ? Step::Done : Step::Continue;
     }
 

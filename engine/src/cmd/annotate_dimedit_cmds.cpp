@@ -207,13 +207,10 @@ EngineResult<Step> DimEditM::run(Session& session, const std::vector<Handle>& ha
 EngineResult<Step> DimEditM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
     if (select_phase) {
-        machines::SelectOutcome outcome = select_phase->feed(session, in);
-        if (std::holds_alternative<machines::SelectOutcome::Continue>(outcome.v))
-            return Step::Continue;
-        select_phase.reset();
-        if (std::holds_alternative<machines::SelectOutcome::Empty>(outcome.v)) return Step::Done;
-        return after_selection(session,
-                               std::get<machines::SelectOutcome::Selected>(outcome.v).handles);
+        auto chosen = machines::feed_phase(select_phase, session, in);
+        if (!chosen) return Step::Continue;
+        if (chosen->empty()) return Step::Done;
+        return after_selection(session, *chosen);
     }
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
     const std::string* typed = dimedit_typed(in);

@@ -158,12 +158,10 @@ EngineResult<Step> OverrideM::input(Session& session, Input in) {
     };
 
     if (phase) {
-        const machines::SelectOutcome outcome = phase->feed(session, in);
-        if (std::holds_alternative<machines::SelectOutcome::Continue>(outcome.v))
-            return Step::Continue;
-        if (std::holds_alternative<machines::SelectOutcome::Empty>(outcome.v)) return Step::Done;
-        auto applied = send_typed_overrides(
-            session, *this, std::get<machines::SelectOutcome::Selected>(outcome.v).handles);
+        auto chosen = machines::feed_phase(phase, session, in);
+        if (!chosen) return Step::Continue;
+        if (chosen->empty()) return Step::Done;
+        auto applied = send_typed_overrides(session, *this, *chosen);
         // A refused set is selected again from the start.
         if (!applied) phase = machines::SelectPhase{};
         return applied;

@@ -49,6 +49,16 @@ Prompt SelectPhase::prompt() const {
     return Prompt::make(message, select_accept());
 }
 
+std::optional<std::vector<Handle>> feed_phase(std::optional<SelectPhase>& phase, Session& session,
+                                              const Input& input) {
+    SelectOutcome outcome = phase->feed(session, input);
+    if (std::holds_alternative<SelectOutcome::Continue>(outcome.v)) return std::nullopt;
+    phase.reset();
+    if (auto* selected = std::get_if<SelectOutcome::Selected>(&outcome.v))
+        return std::move(selected->handles);
+    return std::vector<Handle>{};
+}
+
 SelectOutcome SelectPhase::feed(Session& session, const Input& input) {
     const std::string* word = nullptr;
     if (const auto* k = std::get_if<Input::Keyword>(&input.v)) word = &k->text;

@@ -86,6 +86,12 @@ struct SelectPhase {
     void undo(Session& session);
 };
 
+// Feeds the selection phase of a machine that selects before it acts: none
+// while the phase goes on; when it ends the phase is dropped and the chosen
+// objects are given, empty after Enter with nothing chosen.
+std::optional<std::vector<zendral_model::Handle>> feed_phase(std::optional<SelectPhase>& phase,
+                                                             Session& session, const Input& input);
+
 // Select objects, then run one command's JSON runner on them.
 class SelectRun final : public Interactive {
   public:
