@@ -20,6 +20,9 @@
 #include "zendral_io/dxf_mleader.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_write_common.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_render/dim_layout.hpp"
+#include "zendral_render/dim_text.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -45,13 +48,20 @@ struct TextPlacement {
     double measurement = 0.0;
 };
 
-// The dimension geometry that draws a dimension also decides where its text
-// sits and what it measures; that geometry is not part of the code base yet.
-// Until it is, a record keeps the text point and the measurement the
-// dimension holds, which are those of the file it was read from or of the
-// command that made it.
-TextPlacement text_placement(const Dimension& dim) {
-    return {dim.textMid.xy(), dim.measurement};
+// The text point and the measurement come from the layout of the dimension
+// as it stands, never from the values it holds: a command that moved a point
+// or changed the style leaves those stale. The layout here runs on the style
+// the dimension names (its overrides are applied inside the layout) and the
+// built-in stroke font, so the record does not depend on the fonts installed
+// on the machine that writes it.
+TextPlacement text_placement(const Drawing& drawing, const Dimension& dim) {
+    const zendral_model::DimStyle* named = drawing.dim_style(dim.style);
+    const zendral_model::DimStyle style = named ? *named : zendral_model::DimStyle{};
+    const zendral_render::DimTextFont stroke_font{};
+    const double header_scale = drawing.header.f64("DIMSCALE", 1.0);
+    const zendral_render::dim::DimGeometry g =
+        zendral_render::dim::dimension_geometry_with(dim, style, stroke_font, header_scale);
+    return {g.text_pos, g.measurement};
 }
 
 std::int64_t dimension_type(const Dimension& dim) {
@@ -201,7 +211,6 @@ std::vector<Tag> dstyle_xdata(const nlohmann::json& overrides, const OverrideVal
 
 void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
             std::string_view owner, bool paper, const Ctx& ctx) {
-    (void)drawing; // read by the dimension geometry once it computes the text place
     w.s(0, "DIMENSION");
     std::optional<ExtensionPair> ext;
     if (const auto it = ctx.assoc_objects.find(e.handle); it != ctx.assoc_objects.end())
@@ -215,7 +224,7 @@ void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
         block = *dim.block;
     w.s(2, block);
 
-    const TextPlacement placed = text_placement(dim);
+    const TextPlacement placed = text_placement(drawing, dim);
     w.p(10, dim.defpt);
     w.p(11, dim.userTextPos ? dim.textMid : Vec3{placed.pos.x, placed.pos.y, 0.0});
     w.i(70, dimension_type(dim));

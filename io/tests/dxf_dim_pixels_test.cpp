@@ -1,9 +1,9 @@
 // The dimensions of the corpus drawings, in every DXF release, drawn twice:
 // from the block the writing program stored with each one, and from the
 // dimension's definition (the renderer's own layout, as for a dimension
-// without a block). Both are rasterised in the same window and must cover
-// the same pixels, up to a small tolerance; a dimension with its block gone
-// (as annotative dimensions come) must still draw.
+// without a block). Both are rasterised in the same window, in one colour,
+// and must cover the same pixels, up to a small tolerance; a dimension with
+// its block gone (as annotative dimensions come) must still draw.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -79,16 +79,25 @@ constexpr KnownDifference kKnownDifferences[] = {
     // breaks a diameter's line around text placed inside the circle.
     {"", "51F", "radius under a text-above style: text beside the leader, arrowhead turned"},
     {"", "522", "diameter with text inside under a text-above style: line broken around it"},
-    {"", "526", "ordinate: leader and text placed differently"},
-    {"", "527", "architectural ticks with extended lines and stacked fraction text"},
-    {"", "CA4", "style with coloured extension lines: colour and reach differ"},
-    // The release-12 file names the "Standard" style, whose record there
-    // carries no sizes: the layout uses the default sizes while the blocks
-    // were drawn 2.5 high.
-    {"sample_AC1009", "514", "release 12 style sizes"},
-    {"sample_AC1009", "515", "release 12 style sizes"},
-    {"sample_AC1009", "516", "release 12 style sizes"},
-    {"sample_AC1009", "525", "release 12 style sizes"},
+    // The block bends the leader into a dog-leg and sets the text above its
+    // last leg; the layout draws one straight leader from the feature to its
+    // end and the text beyond that end, turned upright for an x ordinate.
+    {"", "526", "ordinate: one straight leader, text beyond its end"},
+    // The block writes the inches of 4'-0 1/4" with their whole 0 and the
+    // fraction as a full-height stack, and draws each tick as a bar along
+    // the diagonal of an arrow-size square; the layout writes 4'-1/4" (a
+    // whole of 0 inches is left out before a fraction) with the stack at the
+    // text's own stacking size, and ticks one arrow size long.
+    {"", "527", "architectural text without the zero inches; ticks one arrow size long"},
+    // The release-12 DIMENSION records carry no style name (group 3), so
+    // these read as "Standard", whose record there, like the header's DIM
+    // variables, gives 0.18 sizes; the blocks were drawn with the 2.5 sizes
+    // of the style the later releases name (ISO-25). Nothing in the file
+    // says so.
+    {"sample_AC1009", "514", "release 12 record without its style name"},
+    {"sample_AC1009", "515", "release 12 record without its style name"},
+    {"sample_AC1009", "516", "release 12 record without its style name"},
+    {"sample_AC1009", "525", "release 12 record without its style name"},
 };
 
 const KnownDifference* known_difference(const std::string& file, const std::string& handle) {
@@ -142,11 +151,23 @@ double unmatched(const InkMask& a, const InkMask& b) {
     return static_cast<double>(missed) / static_cast<double>(a.count);
 }
 
+// The drawing of one dimension, every primitive in white: the comparison is
+// of where strokes, fills and text lie. The blocks of the corpus carry the
+// writing program's true colours, of which a dimension style record holds
+// only the nearest palette index, and a dark palette colour drawn as a thin
+// line would fall below the ink threshold on one side only. The colours the
+// layout gives are checked by the renderer's own tests.
 zendral_render::DisplayList dim_list(const Drawing& d, const Entity& e) {
     zendral_render::Options opts;
     opts.tolerance = 0.01;
     opts.lineweights = false;
-    return zendral_render::build_entities(d, e, opts);
+    zendral_render::DisplayList list = zendral_render::build_entities(d, e, opts);
+    for (zendral_render::DPrim& p : list.prims) {
+        p.rgb = {255, 255, 255};
+        p.fg = false;
+        p.transparency = 0;
+    }
+    return list;
 }
 
 Entity without_block(const Entity& e) {

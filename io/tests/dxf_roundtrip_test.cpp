@@ -155,6 +155,13 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
             image.clip = {{-0.5, -0.5}, {image.size.x - 0.5, image.size.y - 0.5}};
             kind = zendral_model::to_json_value(zendral_model::EntityKind{image});
         }
+    } else if (type == "dimension") {
+        // The record carries the value the dimension measures and, unless the
+        // user placed the text, the text point as the layout computes them
+        // from the definition points (the writer's tests check both); what
+        // the file held there comes back recomputed.
+        kind.erase("measurement");
+        if (!kind.value("userTextPos", false)) kind.erase("textMid");
     } else if (type == "attDef") {
         attribute_as_saved(kind, release, false);
     } else if (type == "insert") {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -83,21 +84,24 @@ Dimension linear(double rotation) {
 
 TEST(DxfWriteDims, LinearDimensionWholeRecord) {
     Dimension d = linear(kPi / 2);
+    d.defpt = {3, 1, 0};
+    d.p14 = {0, 4, 0};
     d.block = "*D1";
     d.marks.oblique = kPi / 2; // the same as the rotation: no slant
     Ctx ctx;
     ctx.dimension_blocks[Handle{kHandle}] = "*D3";
 
-    // The text point is written flat: z 0 although the stored point has 7.
+    // The text sits centred on the vertical dimension line x = 3, halfway
+    // between (3, 0) and (3, 4); the stored text point (5, 6, 7) is not used.
     expect_groups(write(Drawing::bare(), d, ctx),
                   cat({head("DIMENSION", "AcDbDimension"),
                        {S(2, "*D3")},
-                       P(10, 1, 2, 0),
-                       P(11, 5, 6, 0),
+                       P(10, 3, 1, 0),
+                       P(11, 3, 2, 0),
                        {I(70, 32), R(42, 4.0), S(3, "")},
                        {S(100, "AcDbAlignedDimension")},
                        P(13, 0, 0, 0),
-                       P(14, 4, 0, 0),
+                       P(14, 0, 4, 0),
                        {R(50, 90.0), R(52, 0.0), S(100, "AcDbRotatedDimension")}}));
 }
 
@@ -230,6 +234,74 @@ TEST(DxfWriteDims, OptionalDimensionGroups) {
                        P(10, 1, 2, 0),
                        P(11, 5, 6, 7), // moved by the user: kept as it is
                        {I(70, 32 + 128), R(42, 4.0), S(1, "<> TYP"), S(3, "Arch"), R(53, 45.0)}}));
+}
+
+// A command that moves a dimension's points (a stretch, a grip edit) leaves
+// the measurement and text point it holds as they were; the record takes
+// both from the layout of the dimension as it now stands.
+TEST(DxfWriteDims, EditedDimensionWritesItsNewMeasurementAndTextPoint) {
+    struct Case {
+        const char* name;
+        Dimension dim;
+        double measured;          // group 42
+        std::optional<Vec3> text; // group 11; none: not checked here
+    };
+    // A horizontal dimension of 4 stretched to 10, its line moved up to y 3.
+    Dimension stretched = linear(0.0);
+    stretched.textMid = {2, 2, 0};
+    stretched.p14 = {10, 0, 0};
+    stretched.defpt = {10, 3, 0};
+    // An aligned dimension whose second point moved from (4, 0) to (3, 4).
+    Dimension turned;
+    turned.kind = {DimKind::Aligned{}};
+    turned.p13 = {0, 0, 0};
+    turned.p14 = {3, 4, 0};
+    turned.defpt = {3, 4, 0};
+    turned.textMid = {2, 0, 0};
+    turned.measurement = 4.0;
+    // The same with the text moved by the user: its point stays the user's.
+    Dimension moved = turned;
+    moved.userTextPos = true;
+    moved.textMid = {8, 9, 0};
+    // A three-point angle opened from 45 to 90 degrees: 42 is in radians.
+    Dimension angle;
+    angle.kind = {DimKind::Angular3P{}};
+    angle.p15 = {0, 0, 0};
+    angle.p13 = {1, 0, 0};
+    angle.p14 = {0, 1, 0};
+    angle.defpt = {1, 1, 0};
+    angle.measurement = kPi / 4;
+    // A radius whose circle grew from 1 to 2.5.
+    Dimension radius;
+    radius.kind = {DimKind::Radius{}};
+    radius.defpt = {0, 0, 0};
+    radius.p15 = {0, 2.5, 0};
+    radius.measurement = 1.0;
+    const Case cases[] = {
+        {"stretched linear", stretched, 10.0, Vec3{5, 3, 0}},
+        {"aligned turned", turned, 5.0, Vec3{1.5, 2, 0}},
+        {"aligned, text moved by the user", moved, 5.0, Vec3{8, 9, 0}},
+        {"three-point angle", angle, kPi / 2, std::nullopt},
+        {"radius", radius, 2.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Groups g = write(Drawing::bare(), c.dim);
+        std::optional<Vec3> at;
+        std::optional<double> measured;
+        for (std::size_t i = 0; i + 2 < g.size(); ++i) {
+            if (g[i].code == 11 && !at)
+                at = Vec3{g[i].f64(), g[i + 1].f64(), g[i + 2].f64()};
+            if (g[i].code == 42 && !measured) measured = g[i].f64();
+        }
+        ASSERT_TRUE(at && measured);
+        EXPECT_NEAR(*measured, c.measured, 1e-12);
+        if (c.text) {
+            EXPECT_NEAR(at->x, c.text->x, 1e-12);
+            EXPECT_NEAR(at->y, c.text->y, 1e-12);
+            EXPECT_EQ(at->z, c.text->z);
+        }
+    }
 }
 
 TEST(DxfWriteDims, BlockNameFromContextElseOwn) {
@@ -422,6 +494,10 @@ TEST(DxfWriteDims, DimensionReadsBack) {
             back.kind = {DimKind::ArcLength{}};
             back.p15 = *p15;
         }
+        // The measurement is written as the layout measures the points, not
+        // as stored (EditedDimensionWritesItsNewMeasurementAndTextPoint).
+        EXPECT_TRUE(std::isfinite(back.measurement));
+        back.measurement = d.measurement;
         // Angles pass through degrees.
         EXPECT_NEAR(back.textRotation, d.textRotation, 1e-12);
         back.textRotation = d.textRotation;

@@ -278,6 +278,33 @@ TEST(DimRadialGeometry, JoggedRadius) {
     }
 }
 
+// The jog's place along the radius is held between the centre and the
+// circle: a jog point picked beyond the circle puts the jog at the circle, one
+// picked behind the centre puts it at the centre.
+TEST(DimRadialGeometry, JoggedRadiusKeepsItsJogOnTheRadius) {
+    using K = zendral_model::DimKind;
+    struct Case {
+        const char* what;
+        Vec2 jog;
+        RadialStroke zigzag; // 45 degrees: the jog runs 2 each way along the radius
+    };
+    const Case cases[] = {
+        {"inside the circle", {5, -2}, {{10, 0}, {7, 0}, {3, -4}, {0, -4}}},
+        {"on the circle", {10, 3}, {{10, 0}, {12, 0}, {8, -4}, {0, -4}}},
+        {"beyond the circle", {14, -2}, {{10, 0}, {12, 0}, {8, -4}, {0, -4}}},
+        {"far beyond the circle", {1e6, 5}, {{10, 0}, {12, 0}, {8, -4}, {0, -4}}},
+        {"behind the centre", {-3, -2}, {{10, 0}, {2, 0}, {-2, -4}, {0, -4}}},
+    };
+    for (const Case& c : cases) {
+        Dimension dim = radial_dim({K::Radius{}}, {0, 0}, {10, 0});
+        dim.marks.jogged = zendral_model::JoggedRadius{{0, -4, 0}, {c.jog.x, c.jog.y, 0}};
+        const DimGeometry g = dimension_geometry_with(dim, radial_style(), DimTextFont{}, 1.0);
+        expect_near_strokes(role_strokes(g, LineRole::Dimension), {c.zigzag, {{10, 0}, {13, 0}}},
+                            c.what);
+        EXPECT_NEAR(g.measurement, 10, 1e-12) << c.what;
+    }
+}
+
 TEST(DimRadialGeometry, ArcLengthRunsCounterClockwiseFromTheFirstEnd) {
     using K = zendral_model::DimKind;
     const double r = std::sqrt(0.5);
