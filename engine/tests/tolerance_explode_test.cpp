@@ -39,10 +39,11 @@ constexpr double kPi = std::numbers::pi;
 // A drawing with the style "Boxes": text 1 high, margins of 2 (its gap of 5
 // held to twice the height), texts in "Narrow", a stroke font at 0.8 width.
 struct ExplodeSheet : zendral_engine::edit_test::Sheet {
-    explicit ExplodeSheet(double narrow_width = 0.8) {
+    explicit ExplodeSheet(double narrow_width = 0.8, double narrow_slant = 0.0) {
         zendral_model::TextStyle narrow;
         narrow.name = "Narrow";
         narrow.widthFactor = narrow_width;
+        narrow.oblique = narrow_slant;
         setup().text_styles.push_back(narrow);
         zendral_model::DimStyle boxes;
         boxes.name = "Boxes";
@@ -196,15 +197,16 @@ TEST(ToleranceExplode, SymbolKindsAndTextStylesFollowTheTable) {
     ExplodeSheet f;
     // Position (a circle and two strokes), circular runout (a stroke and a
     // filled arrowhead), flatness (a closed outline of five points).
-    const std::vector<Entity> pieces = tol::explode(
-        f.drawing(), f.frame("{\\Fgdt;j}%%v{\\Fgdt;h}%%v{\\Fgdt;c}", {0, 0}, {1, 0}));
+    const std::vector<Entity> pieces =
+        tol::explode(f.drawing(), f.frame("{\\Fgdt;j}%%v{\\Fgdt;h}%%v{\\Fgdt;c}", {0, 0}, {1, 0}));
     std::vector<std::string> kinds;
-    for (const Entity& p : pieces) kinds.push_back(shown(p.kind).substr(0, shown(p.kind).find(' ')));
-    const std::vector<std::string> expected = {
-        "line", "line", "line", "line", "line", "line", // 3 left edges, right, top, bottom
-        "circle", "line", "line",                       // position
-        "line", "solid",                                // circular runout
-        "pline"};                                       // flatness
+    for (const Entity& p : pieces)
+        kinds.push_back(shown(p.kind).substr(0, shown(p.kind).find(' ')));
+    const std::vector<std::string> expected = {"line",   "line",  "line", "line",
+                                               "line",   "line", // 3 left edges, right, top, bottom
+                                               "circle", "line",  "line", // position
+                                               "line",   "solid",         // circular runout
+                                               "pline"};                  // flatness
     EXPECT_EQ(kinds, expected);
     const auto* flat = pieces.back().kind.get<zendral_model::LwPolyline>();
     ASSERT_NE(flat, nullptr);
@@ -212,21 +214,26 @@ TEST(ToleranceExplode, SymbolKindsAndTextStylesFollowTheTable) {
     EXPECT_FALSE(flat->closed);
 
     struct Case {
-        std::string dim_style;     // of the frame
-        double width_factor;       // of the text style "Narrow"
-        std::string text;          // the exploded text, position cut off
+        std::string dim_style; // of the frame
+        double width_factor;   // of the text style "Narrow"
+        double slant;          // of the text style "Narrow"
+        std::string text;      // the exploded text, position cut off
     };
     const Case cases[] = {
-        {"Boxes", 0.8, "wf0.8 obl0 Narrow"},
-        {"Boxes", 0.0, "wf1 obl0 Narrow"},
-        {"Boxes", -2.0, "wf1 obl0 Narrow"},
-        {"Boxes", INFINITY, "wf1 obl0 Narrow"},
+        {"Boxes", 0.8, 0.0, "wf0.8 obl0 Narrow"},
+        {"Boxes", 0.0, 0.0, "wf1 obl0 Narrow"},
+        {"Boxes", -2.0, 0.0, "wf1 obl0 Narrow"},
+        {"Boxes", INFINITY, 0.0, "wf1 obl0 Narrow"},
+        // The frame's texts are drawn slanted as their style is: so are the pieces.
+        {"Boxes", 1.0, 0.25, "wf1 obl0.25 Narrow"},
+        {"Boxes", 1.0, NAN, "wf1 obl0 Narrow"},
         // No such dimension style: the default one, whose text style is Standard.
-        {"Missing", 0.8, "wf1 obl0 Standard"},
+        {"Missing", 0.8, 0.0, "wf1 obl0 Standard"},
     };
     for (const Case& c : cases) {
-        ExplodeSheet g(c.width_factor);
-        const std::vector<Entity> p = tol::explode(g.drawing(), g.frame("1", {0, 0}, {1, 0}, c.dim_style));
+        ExplodeSheet g(c.width_factor, c.slant);
+        const std::vector<Entity> p =
+            tol::explode(g.drawing(), g.frame("1", {0, 0}, {1, 0}, c.dim_style));
         ASSERT_FALSE(p.empty());
         const std::string s = shown(p.back().kind);
         EXPECT_EQ(s.substr(s.find(" wf") + 1), c.text) << c.dim_style << " " << c.width_factor;
@@ -276,33 +283,37 @@ std::size_t unmatched_ink(const std::vector<std::uint8_t>& a, const std::vector<
 }
 
 TEST(ToleranceExplode, ThePiecesCoverTheFramesPixels) {
-    ExplodeSheet f;
-    const char* texts[] = {
-        "{\\Fgdt;j}%%v{\\Fgdt;n}0.05{\\Fgdt;m}%%vA%%vB{\\Fgdt;l}^J{\\Fgdt;f}%%v0.1^J12{\\Fgdt;p}",
-        "{\\Fgdt;h}%%v{\\Fgdt;t}%%v{\\Fgdt;d}%%v{\\Fgdt;k}%%v{\\Fgdt;s}%%vC",
-    };
-    for (const char* text : texts) {
-        for (Vec2 dir : {Vec2{1, 0}, Vec2{1, 1}}) {
-            const Entity frame = f.frame(text, {3, 4}, dir);
-            const std::vector<Entity> pieces = tol::explode(f.drawing(), frame);
-            zendral_render::Options o;
-            o.tolerance = 0.005;
-            o.lineweights = false;
-            const zendral_render::DisplayList drawn =
-                zendral_render::build_entities(f.drawing(), frame, o);
-            const zendral_render::DisplayList apart = zendral_render::build_entities(
-                f.drawing(), std::span<const Entity>(pieces), o);
-            const raster::View view = raster::View::fit(drawn.bounds, 800, 400, 0.05);
-            const raster::RasterOptions ro{1.0f, 0.0f, {0, 0, 0}, false};
-            const auto a = raster::render(drawn, view, ro);
-            const auto b = raster::render(apart, view, ro);
-            ASSERT_TRUE(a && b);
-            const auto ma = ink_mask(*a);
-            const auto mb = ink_mask(*b);
-            const std::size_t inked = static_cast<std::size_t>(std::count(ma.begin(), ma.end(), 1));
-            ASSERT_GT(inked, 1000u) << text;
-            EXPECT_EQ(unmatched_ink(ma, mb, 800, 400), 0u) << text << " dir " << dir.x;
-            EXPECT_EQ(unmatched_ink(mb, ma, 800, 400), 0u) << text << " dir " << dir.x;
+    for (double slant : {0.0, 0.3}) {
+        ExplodeSheet f(0.8, slant);
+        const char* texts[] = {
+            "{\\Fgdt;j}%%v{\\Fgdt;n}0.05{\\Fgdt;m}%%vA%%vB{\\Fgdt;l}^J{\\Fgdt;f}%%v0.1^J12{\\Fgdt;"
+            "p}",
+            "{\\Fgdt;h}%%v{\\Fgdt;t}%%v{\\Fgdt;d}%%v{\\Fgdt;k}%%v{\\Fgdt;s}%%vC",
+        };
+        for (const char* text : texts) {
+            for (Vec2 dir : {Vec2{1, 0}, Vec2{1, 1}}) {
+                const Entity frame = f.frame(text, {3, 4}, dir);
+                const std::vector<Entity> pieces = tol::explode(f.drawing(), frame);
+                zendral_render::Options o;
+                o.tolerance = 0.005;
+                o.lineweights = false;
+                const zendral_render::DisplayList drawn =
+                    zendral_render::build_entities(f.drawing(), frame, o);
+                const zendral_render::DisplayList apart =
+                    zendral_render::build_entities(f.drawing(), std::span<const Entity>(pieces), o);
+                const raster::View view = raster::View::fit(drawn.bounds, 800, 400, 0.05);
+                const raster::RasterOptions ro{1.0f, 0.0f, {0, 0, 0}, false};
+                const auto a = raster::render(drawn, view, ro);
+                const auto b = raster::render(apart, view, ro);
+                ASSERT_TRUE(a && b);
+                const auto ma = ink_mask(*a);
+                const auto mb = ink_mask(*b);
+                const std::size_t inked =
+                    static_cast<std::size_t>(std::count(ma.begin(), ma.end(), 1));
+                ASSERT_GT(inked, 1000u) << text;
+                EXPECT_EQ(unmatched_ink(ma, mb, 800, 400), 0u) << text << " dir " << dir.x;
+                EXPECT_EQ(unmatched_ink(mb, ma, 800, 400), 0u) << text << " dir " << dir.x;
+            }
         }
     }
 }

@@ -89,13 +89,22 @@ TEST(ToleranceJson, PartsComposeTheFrameText) {
         {{{"symbol", "flatness"}, {"tol1", {{"value", true}, {"diameter", true}}}},
          sym('c') + "%%v" + sym('n')},
         // Values of other types count as absent.
-        {{{"symbol", 7}, {"tol1", true}, {"tol2", "9"}, {"datums", "A"}, {"line2", 1},
-          {"height", false}, {"projected", "yes"}, {"datumId", 3}, {"rotation", "90"},
-          {"style", 4}, {"text", 5}},
+        {{{"symbol", 7},
+          {"tol1", true},
+          {"tol2", "9"},
+          {"datums", "A"},
+          {"line2", 1},
+          {"height", false},
+          {"projected", "yes"},
+          {"datumId", 3},
+          {"rotation", "90"},
+          {"style", 4},
+          {"text", 5}},
          "%%v%%v9"},
         // The number 5 is skipped but counts among the first three.
         {{{"symbol", "position"}, {"datums", {"A", 5, "B", "C"}}}, sym('j') + "%%v%%v%%vA%%vB"},
-        {{{"symbol", "position"}, {"datums", {{{"letter", " C "}, {"material", "S"}}, json::object()}}},
+        {{{"symbol", "position"},
+          {"datums", {{{"letter", " C "}, {"material", "S"}}, json::object()}}},
          sym('j') + "%%v%%v%%vC" + sym('s')},
         // Rows after the first: the second row, the projected zone, the datum identifier.
         {{{"symbol", "position"}, {"height", 12}}, sym('j') + "^J12"},
@@ -123,8 +132,8 @@ TEST(ToleranceJson, PartsComposeTheFrameText) {
 
 TEST(ToleranceJson, TheFrameStandsWhereAndHowItIsAsked) {
     FrameSheet f;
-    const Tolerance* t = f.run({{"at", "3,4"}, {"symbol", "position"}, {"rotation", 90},
-                                {"style", "frames"}});
+    const Tolerance* t =
+        f.run({{"at", "3,4"}, {"symbol", "position"}, {"rotation", 90}, {"style", "frames"}});
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->insert, (zendral_geom::Vec3{3, 4, 0}));
     EXPECT_EQ(t->dir, (zendral_geom::Vec3{std::cos(std::numbers::pi / 2),
@@ -132,8 +141,8 @@ TEST(ToleranceJson, TheFrameStandsWhereAndHowItIsAsked) {
     // The name as given, not as the table spells it.
     EXPECT_EQ(t->style, "frames");
 
-    t = f.run({{"at", {5, 6, 7}}, {"symbol", "position"}, {"rotation", "90"},
-               {"style", "standard"}});
+    t = f.run(
+        {{"at", {5, 6, 7}}, {"symbol", "position"}, {"rotation", "90"}, {"style", "standard"}});
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->insert, (zendral_geom::Vec3{5, 6, 0}));
     EXPECT_EQ(t->dir, (zendral_geom::Vec3{1, 0, 0}));
@@ -172,7 +181,8 @@ TEST(ToleranceJson, BadArgumentsAreRefusedWithNothingChanged) {
         {{{"at", {0, 0}}, {"text", " %%v  ^J %%v"}}, p + "the feature control frame is empty"},
         {{{"at", {0, 0}}, {"symbol", "none"}, {"tol1", " "}, {"datums", {""}}},
          p + "the feature control frame is empty"},
-        {{{"at", {0, 0}}, {"symbol", "diameter"}}, p + "unknown geometric characteristic `diameter`"},
+        {{{"at", {0, 0}}, {"symbol", "diameter"}},
+         p + "unknown geometric characteristic `diameter`"},
         {{{"at", {0, 0}}, {"symbol", "m"}}, p + "unknown geometric characteristic `m`"},
         {{{"at", {0, 0}}, {"symbol", "n"}}, p + "unknown geometric characteristic `n`"},
         {{{"at", {0, 0}}, {"symbol", "projected"}},
@@ -228,8 +238,8 @@ TEST(ToleranceJson, ReadersSplitTheTextsTheyAreGiven) {
     const zendral_model::GdtDatum d = parse_datum(" b (m) ");
     EXPECT_EQ(d.letter, "b"); // as typed: not raised, not checked
     EXPECT_EQ(d.material, "M");
-    const std::vector<zendral_model::GdtDatum> ds =
-        datums_value(json{{{"letter", "A"}, {"material", "maximum"}}, nullptr, {{"letter", 1}}, "Z"});
+    const std::vector<zendral_model::GdtDatum> ds = datums_value(
+        json{{{"letter", "A"}, {"material", "maximum"}}, nullptr, {{"letter", 1}}, "Z"});
     ASSERT_EQ(ds.size(), 2u);
     EXPECT_EQ(ds[0].material, "maximum");
     EXPECT_EQ(ds[1].letter, "");
@@ -285,8 +295,8 @@ TEST(ToleranceTyped, AFullRowWithThreeDatumsGoesStraightToTheLocation) {
     // The frame follows the cursor while its place is asked for.
     const std::vector<zendral_model::Entity> shown = f.s.preview({2, 3});
     ASSERT_EQ(shown.size(), 1u);
-    const std::string text = sym('f') + "%%v" + sym('n') + "0.05" + sym('m') + "%%v%%vA%%vb" +
-                             sym('m') + "%%vC";
+    const std::string text =
+        sym('f') + "%%v" + sym('n') + "0.05" + sym('m') + "%%v%%vA%%vb" + sym('m') + "%%vC";
     const auto* preview = shown[0].kind.get<Tolerance>();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->text, text);

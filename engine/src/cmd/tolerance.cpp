@@ -142,8 +142,8 @@ EngineResult<GdtLine> line_value(const json& value) {
                 if (auto c = tol_single_char(word)) found = GdtSymbol::from_code(*c);
             }
             if (!found || found->value >= GdtSymbol::diameter)
-                return fail(bad(kTolCmd, "unknown geometric characteristic `" + std::string(word) +
-                                             "`"));
+                return fail(
+                    bad(kTolCmd, "unknown geometric characteristic `" + std::string(word) + "`"));
             line.symbol = *found;
         }
     }
@@ -216,8 +216,8 @@ EngineResult<JsonValue> run_tolerance(Session& session, const json& args) {
     frame.dir = {std::cos(radians), std::sin(radians), 0.0};
     frame.style = style;
     frame.text = text;
-    auto added = session.add_entity(
-        zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Tolerance>(std::move(frame))});
+    auto added = session.add_entity(zendral_model::EntityKind{
+        zendral_model::Boxed<zendral_model::Tolerance>(std::move(frame))});
     if (!added) return fail(added.error());
     return JsonValue(json{{"handle", added->hex()}, {"text", std::move(text)}});
 }

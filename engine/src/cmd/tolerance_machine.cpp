@@ -21,9 +21,9 @@ namespace {
 // capitals, then the row without one.
 const std::vector<std::string>& tolm_keywords() {
     static const std::vector<std::string> words{
-        "POsition",    "COncentricity", "SYmmetry",     "PArallelism", "PErpendicularity",
-        "ANgularity",  "CYlindricity",  "Flatness",     "CIrcularity", "STraightness",
-        "SUrface",     "LIne",          "Runout",       "TOtal",       "None"};
+        "POsition",   "COncentricity", "SYmmetry", "PArallelism", "PErpendicularity",
+        "ANgularity", "CYlindricity",  "Flatness", "CIrcularity", "STraightness",
+        "SUrface",    "LIne",          "Runout",   "TOtal",       "None"};
     return words;
 }
 
