@@ -77,6 +77,7 @@
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/cmd/xline.hpp"
+#include "zendral_engine/cmd/tolerance.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session.hpp"
@@ -2179,11 +2180,12 @@ Rows table_breaks_specs() {
 
 Rows tolerance_specs() {
     return {
-        row<"tolerance">(
-            "Tolerance...", {"Dimension", "Tolerance..."},
-            R"~({at: [x,y], symbol?: position|concentricity|symmetry|parallelism|perpendicularity|angularity|cylindricity|flatness|circularity|straightness|surfaceprofile|lineprofile|circularrunout|totalrunout, tol1?: "%%c0.1(M)" | {value, diameter?, material?: M|L|S}, tol2?, datums?: ["A(M)", "B", {letter, material?}] (up to 3), line2?: {symbol?, tol1?, tol2?, datums?}, height? (projected zone), projected?, datumId?, rotation? (degrees), style? (dimension style; default DIMSTYLE), text? (the frame string as in DXF, instead of the fields)})~")
-            .alias({"tol"})
-            .machine(),
+        wired(row<"tolerance">(
+                  "Tolerance...", {"Dimension", "Tolerance..."},
+                  R"~({at: [x,y], symbol?: position|concentricity|symmetry|parallelism|perpendicularity|angularity|cylindricity|flatness|circularity|straightness|surfaceprofile|lineprofile|circularrunout|totalrunout, tol1?: "%%c0.1(M)" | {value, diameter?, material?: M|L|S}, tol2?, datums?: ["A(M)", "B", {letter, material?}] (up to 3), line2?: {symbol?, tol1?, tol2?, datums?}, height? (projected zone), projected?, datumId?, rotation? (degrees), style? (dimension style; default DIMSTYLE), text? (the frame string as in DXF, instead of the fields)})~")
+                  .alias({"tol"})
+                  .machine(),
+              &cmd::tolerance::run_tolerance, &cmd::tolerance::start_tolerance),
     };
 }
 

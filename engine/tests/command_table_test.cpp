@@ -533,7 +533,7 @@ TEST(CommandTable, AvailabilityChecks) {
 TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     Session session = Session::empty();
     const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};
-    for (const char* name : {"vports.activate", "-vports", "lisp", "tolerance"}) {
+    for (const char* name : {"vports.activate", "-vports", "lisp"}) {
         auto result = spec(name).run(session, args);
         ASSERT_FALSE(result.ok()) << name;
         const auto* e = std::get_if<EngineError::Unavailable>(&result.error().v);
@@ -541,10 +541,10 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         EXPECT_EQ(e->command, name);
         EXPECT_EQ(e->reason, "not available yet");
     }
-    auto tolerance = spec("tolerance").run(session, nullptr);
-    ASSERT_FALSE(tolerance.ok());
-    EXPECT_EQ(tolerance.error().text(),
-              "command `tolerance` is not available right now: not available yet");
+    auto vports = spec("-vports").run(session, nullptr);
+    ASSERT_FALSE(vports.ok());
+    EXPECT_EQ(vports.error().text(),
+              "command `-vports` is not available right now: not available yet");
     // No row pretends to work, apart from those of the families already built.
     const std::set<std::string> built =
         name_set("`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
@@ -579,7 +579,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimdisassociate`, `dimtedit`, `dimtedit.home`, `dimtedit.angle`, "
                  "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`, "
                  "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`, "
-                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`");
+                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`, "
+                 "`tolerance`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -606,7 +607,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimlinear`, `dimaligned`, `dim`, "
                  "`dimordinate`, `dimcontinue`, `dimbaseline`, "
                  "`dimradius`, `dimdiameter`, `dimangular`, "
-                 "`dimarc`");
+                 "`dimarc`, "
+                 "`tolerance`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
