@@ -289,6 +289,17 @@ TEST(MLeaderEditTyped, AddTwoLeadersThenEnter) {
     EXPECT_EQ(sh.leaders(sh.ml), kThree);
 }
 
+TEST(MLeaderEditTyped, AClickOnALeaderPicksTheMultileader) {
+    LeaderSheet sh;
+    sh.type({"mleaderedit"});
+    ASSERT_TRUE(sh.h.click({2.5, -4}).ok()); // on leader 1
+    EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT Specify leader arrowhead location or [Remove leaders]:");
+    ASSERT_TRUE(sh.h.click({2.5, -4}).ok()); // now an arrowhead
+    sh.type({""});
+    EXPECT_TRUE(sh.said("1 leader(s) added."));
+    EXPECT_EQ(sh.leaders(sh.ml).back(), (std::vector<Vec3>{{2.5, -4, 0}}));
+}
+
 TEST(MLeaderEditTyped, SwitchToRemoveCountsBothModes) {
     LeaderSheet sh;
     sh.type({"mleaderedit"});
