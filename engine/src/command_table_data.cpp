@@ -52,6 +52,8 @@
 #include "zendral_engine/cmd/matchprop.hpp"
 #include "zendral_engine/cmd/layer_prompts.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
+#include "zendral_engine/cmd/mleader_collect.hpp"
+#include "zendral_engine/cmd/mleader_edit.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
@@ -916,21 +918,26 @@ Rows annotate_specs() {
 
 Rows mleader_edit_specs() {
     return {
-        row<"mleaderedit">(
-            "Edit Multileader", {},
-            "{handle, mode?: add|remove (default add), points?: [[x,y]...] (arrowheads to add; "
-            "with "
-            "remove, points picking the leaders to remove), index?: number|[number] (remove by "
-            "position)}")
-            .alias({"mledit"})
-            .machine(),
-        row<"mleaderedit.add">("Add Leader", {"Modify", "Object", "Multileader", "Add Leader"},
-                               "{handle, points: [[x,y]...] (arrowhead locations)}")
-            .machine(),
-        row<"mleaderedit.remove">(
-            "Remove Leader", {"Modify", "Object", "Multileader", "Remove Leader"},
-            "{handle, points?: [[x,y]...] (pick the leaders), index?: number|[number]}")
-            .machine(),
+        wired(
+            row<"mleaderedit">(
+                "Edit Multileader", {},
+                "{handle, mode?: add|remove (default add), points?: [[x,y]...] (arrowheads to add; "
+                "with "
+                "remove, points picking the leaders to remove), index?: number|[number] (remove by "
+                "position)}")
+                .alias({"mledit"})
+                .machine(),
+            &cmd::mleader_edit::run_edit, &cmd::mleader_edit::start_edit),
+        wired(row<"mleaderedit.add">("Add Leader",
+                                     {"Modify", "Object", "Multileader", "Add Leader"},
+                                     "{handle, points: [[x,y]...] (arrowhead locations)}")
+                  .machine(),
+              &cmd::mleader_edit::run_edit_add, &cmd::mleader_edit::start_edit_add),
+        wired(row<"mleaderedit.remove">(
+                  "Remove Leader", {"Modify", "Object", "Multileader", "Remove Leader"},
+                  "{handle, points?: [[x,y]...] (pick the leaders), index?: number|[number]}")
+                  .machine(),
+              &cmd::mleader_edit::run_edit_remove, &cmd::mleader_edit::start_edit_remove),
         row<"mleaderalign">(
             "Align Multileaders", {"Modify", "Object", "Multileader", "Align"},
             "{handles?, option?: current|distribute|parallel|spacing (default current), spacing?: "
@@ -938,13 +945,14 @@ Rows mleader_edit_specs() {
             "degrees, points?: [[x,y],[x,y]] (distribute: first and last position)}")
             .alias({"mleadera"})
             .machine(),
-        row<"mleadercollect">(
-            "Collect Multileaders", {"Modify", "Object", "Multileader", "Collect"},
-            "{handles?, at: [x,y] (top left of the collected blocks), mode?: "
-            "horizontal|vertical|wrap (default horizontal), width?: number (wrap), spacing?: "
-            "number}")
-            .alias({"mleaderc"})
-            .machine(),
+        wired(row<"mleadercollect">(
+                  "Collect Multileaders", {"Modify", "Object", "Multileader", "Collect"},
+                  "{handles?, at: [x,y] (top left of the collected blocks), mode?: "
+                  "horizontal|vertical|wrap (default horizontal), width?: number (wrap), spacing?: "
+                  "number}")
+                  .alias({"mleaderc"})
+                  .machine(),
+              &cmd::mleader_edit::run_collect, &cmd::mleader_edit::start_collect),
     };
 }
 

@@ -580,7 +580,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`, "
                  "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`, "
                  "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`, "
-                 "`tolerance`");
+                 "`tolerance`, "
+                 "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -608,7 +609,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimordinate`, `dimcontinue`, `dimbaseline`, "
                  "`dimradius`, `dimdiameter`, `dimangular`, "
                  "`dimarc`, "
-                 "`tolerance`");
+                 "`tolerance`, "
+                 "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
