@@ -52,6 +52,7 @@
 #include "zendral_engine/cmd/matchprop.hpp"
 #include "zendral_engine/cmd/layer_prompts.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
+#include "zendral_engine/cmd/mleader_align.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
@@ -930,13 +931,15 @@ Rows mleader_edit_specs() {
             "Remove Leader", {"Modify", "Object", "Multileader", "Remove Leader"},
             "{handle, points?: [[x,y]...] (pick the leaders), index?: number|[number]}")
             .machine(),
-        row<"mleaderalign">(
-            "Align Multileaders", {"Modify", "Object", "Multileader", "Align"},
-            "{handles?, option?: current|distribute|parallel|spacing (default current), spacing?: "
-            "number, to?: hex (multileader to align to), direction?: [[x,y],[x,y]] | angle?: "
-            "degrees, points?: [[x,y],[x,y]] (distribute: first and last position)}")
-            .alias({"mleadera"})
-            .machine(),
+        wired(row<"mleaderalign">(
+                  "Align Multileaders", {"Modify", "Object", "Multileader", "Align"},
+                  "{handles?, option?: current|distribute|parallel|spacing (default current), "
+                  "spacing?: number, to?: hex (multileader to align to), direction?: "
+                  "[[x,y],[x,y]] | angle?: degrees, points?: [[x,y],[x,y]] (distribute: first "
+                  "and last position)}")
+                  .alias({"mleadera"})
+                  .machine(),
+              &cmd::mleader_edit::run_align, &cmd::mleader_edit::start_align),
         row<"mleadercollect">(
             "Collect Multileaders", {"Modify", "Object", "Multileader", "Collect"},
             "{handles?, at: [x,y] (top left of the collected blocks), mode?: "
