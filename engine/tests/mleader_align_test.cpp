@@ -75,7 +75,9 @@ struct MlAlignSheet : edit_test::Sheet {
     EngineResult<JsonValue> run(const json& args) { return s.execute("mleaderalign", args); }
 };
 
-std::string mlalign_hex(Handle h) { return h.hex(); }
+std::string mlalign_hex(Handle h) {
+    return h.hex();
+}
 
 json mlalign_list(const std::vector<Handle>& hs) {
     json out = json::array();
@@ -88,10 +90,10 @@ json mlalign_list(const std::vector<Handle>& hs) {
 TEST(MLeaderAlign, EachOptionPutsTheLandingsWhereItSays) {
     struct Case {
         const char* what;
-        Vec2 reference;              // the reference multileader's landing
-        std::vector<Vec2> landings;  // the multileaders to align, in handle order
-        json args;                   // besides handles and to
-        std::vector<Vec2> expected;  // their landings afterwards
+        Vec2 reference;             // the reference multileader's landing
+        std::vector<Vec2> landings; // the multileaders to align, in handle order
+        json args;                  // besides handles and to
+        std::vector<Vec2> expected; // their landings afterwards
     };
     const double r2 = std::sqrt(2.0);
     const std::vector<Case> cases = {
@@ -194,8 +196,8 @@ TEST(MLeaderAlign, ParallelSwingsEachLandingAboutItsLastLeaderPoint) {
     EXPECT_TRUE(near(sheet.landing(bent), {21.8, 7.4}, 1e-12));
     EXPECT_EQ(sheet.landing(bare), (Vec2{40, 40}));
     // The other leader points stay where they were.
-    EXPECT_EQ(sheet.payload(bent).leaders, (std::vector<std::vector<Vec3>>{
-                                               {{20, -9, 0.5}, {20, 5, 0.25}}}));
+    EXPECT_EQ(sheet.payload(bent).leaders,
+              (std::vector<std::vector<Vec3>>{{{20, -9, 0.5}, {20, 5, 0.25}}}));
 }
 
 TEST(MLeaderAlign, OnlyLandingsAndContentMoveAllByTheSameDisplacement) {
@@ -208,9 +210,10 @@ TEST(MLeaderAlign, OnlyLandingsAndContentMoveAllByTheSameDisplacement) {
     block.insert = {6, 6, 3.5};
     before.block = block;
     const Handle h = sheet.ml(before);
-    ASSERT_TRUE(sheet.run({{"handles", mlalign_list({h})},
-                           {"to", mlalign_hex(ref)},
-                           {"direction", {{0, 0}, {0, 1}}}})
+    ASSERT_TRUE(sheet
+                    .run({{"handles", mlalign_list({h})},
+                          {"to", mlalign_hex(ref)},
+                          {"direction", {{0, 0}, {0, 1}}}})
                     .ok());
     MLeader expected = before;
     expected.landing = {0, 7, 1.5};
@@ -272,10 +275,10 @@ TEST(MLeaderAlign, CollectionPassesOverTheReferenceRepeatsLockedAndOtherObjects)
     const Handle a = sheet.at({5, 5});
     const Handle locked = sheet.at({7, 7}, "fixed"); // layer names ignore case
     const Handle line = sheet.line({1, 1}, {2, 2});
-    const auto r = sheet.run({{"handles", json::array({a.hex(), ref.hex(), a.hex(), locked.hex(),
-                                                       line.hex(), "FFFFF"})},
-                              {"to", ref.hex()},
-                              {"direction", {{0, 0}, {0, 1}}}});
+    const auto r = sheet.run(
+        {{"handles", json::array({a.hex(), ref.hex(), a.hex(), locked.hex(), line.hex(), "FFFFF"})},
+         {"to", ref.hex()},
+         {"direction", {{0, 0}, {0, 1}}}});
     ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(r->get(), json({{"aligned", 1}}));
     EXPECT_EQ(sheet.landing(a), (Vec2{0, 5}));
@@ -318,7 +321,8 @@ TEST(MLeaderAlign, TenThousandAreAlignedOneMoreIsRefused) {
     std::vector<Handle> hs;
     for (int i = 0; i < 10001; ++i) hs.push_back(sheet.at({1.0 + i, 1.0}));
     const auto before = sheet.s.docs[sheet.s.current].drawing;
-    auto r = sheet.run({{"handles", mlalign_list(hs)}, {"to", ref.hex()}, {"spacing", 1}, {"angle", 0}});
+    auto r =
+        sheet.run({{"handles", mlalign_list(hs)}, {"to", ref.hex()}, {"spacing", 1}, {"angle", 0}});
     EXPECT_EQ(error_text(r), "invalid parameters for `mleaderalign`: too many multileaders");
     EXPECT_EQ(sheet.s.docs[sheet.s.current].drawing, before) << "nothing moved";
     hs.pop_back();
@@ -352,11 +356,15 @@ TEST(MLeaderAlign, ErrorsInTheirOrderChangeNothing) {
         {{{"direction", 7}}, "`direction` must be [[x,y],[x,y]]"},
         {{{"direction", json::array({json::array({0, 0})})}}, "`direction` needs two points"},
         {{{"points", json::array()}, {"option", "distribute"}}, "`points` needs two points"},
-        {{{"points", json::array({1, 2})}, {"option", "distribute"}}, "`points` must be [[x,y],[x,y]]"},
+        {{{"points", json::array({1, 2})}, {"option", "distribute"}},
+         "`points` must be [[x,y],[x,y]]"},
         {{{"handles", json::array()}}, "no multileaders to align"},
-        {{{"handles", json::array({"LINE"})}, {"to", "REF"}, {"angle", 0}}, "no multileaders to align"},
-        {{{"handles", json::array({"LOCKED"})}, {"to", "REF"}, {"angle", 0}}, "no multileaders to align"},
-        {{{"handles", json::array({"REF"})}, {"to", "REF"}, {"angle", 0}}, "no multileaders to align"},
+        {{{"handles", json::array({"LINE"})}, {"to", "REF"}, {"angle", 0}},
+         "no multileaders to align"},
+        {{{"handles", json::array({"LOCKED"})}, {"to", "REF"}, {"angle", 0}},
+         "no multileaders to align"},
+        {{{"handles", json::array({"REF"})}, {"to", "REF"}, {"angle", 0}},
+         "no multileaders to align"},
         {{{"option", "distribute"}, {"to", "REF"}},
          "`points` (first and last position) are required"},
         {{{"option", "distribute"}, {"points", {{1, 1}, {1, 1}}}}, "the two points coincide"},
@@ -419,11 +427,12 @@ TEST(MLeaderAlign, MovesThatAreNotFiniteAreCountedButNotMade) {
     MlAlignSheet sheet;
     const Handle ref = sheet.at({0, 0});
     const Handle a = sheet.at({5, 5});
-    const Handle far = sheet.ml(mlalign_leader({0, 0}, {std::numeric_limits<double>::infinity(), 1}));
+    const Handle far =
+        sheet.ml(mlalign_leader({0, 0}, {std::numeric_limits<double>::infinity(), 1}));
     const MLeader far_before = sheet.payload(far);
     const std::vector<Handle> hs{a, far};
-    const auto n = align(sheet.s, hs, ref, AlignOption{AlignOption::Current{}},
-                         AlignLine{{0, 0}, {0, 1}});
+    const auto n =
+        align(sheet.s, hs, ref, AlignOption{AlignOption::Current{}}, AlignLine{{0, 0}, {0, 1}});
     ASSERT_TRUE(n.ok()) << n.error().text();
     EXPECT_EQ(*n, 2u);
     EXPECT_EQ(sheet.landing(a), (Vec2{0, 5}));
@@ -511,7 +520,8 @@ TEST(MLeaderAlignTyped, TheSameResultAsTheJsonRun) {
                                 {"direction", {{0, 0}, {2, 1}}}});
     ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(r->get(), json({{"aligned", 3}}));
-    for (Handle h : {typed.a, typed.b, c}) EXPECT_EQ(typed.payload(h), by_json.payload(h)) << h.hex();
+    for (Handle h : {typed.a, typed.b, c})
+        EXPECT_EQ(typed.payload(h), by_json.payload(h)) << h.hex();
 }
 
 TEST(MLeaderAlignTyped, EnterWithNothingSelectedEndsWithoutAChange) {

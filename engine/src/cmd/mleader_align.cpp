@@ -36,7 +36,9 @@ namespace {
 constexpr const char* kAlignCmd = "mleaderalign";
 constexpr double kAlignDegree = 0.017453292519943295;
 
-EngineError align_bad(std::string_view message) { return bad(kAlignCmd, message); }
+EngineError align_bad(std::string_view message) {
+    return bad(kAlignCmd, message);
+}
 
 struct AlignItem {
     Handle handle;
@@ -71,9 +73,10 @@ struct AlignKeyed {
 // The items with their projections, sorted stably by projection, ascending
 // or descending in the total order.
 std::vector<AlignKeyed> align_sorted(std::vector<AlignKeyed> list, bool ascending) {
-    std::stable_sort(list.begin(), list.end(), [ascending](const AlignKeyed& a, const AlignKeyed& b) {
-        return ascending ? a.key < b.key : a.key > b.key;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [ascending](const AlignKeyed& a, const AlignKeyed& b) {
+                         return ascending ? a.key < b.key : a.key > b.key;
+                     });
     return list;
 }
 
@@ -82,7 +85,9 @@ AlignKeyed align_keyed(const AlignItem& item, Vec2 from, Vec2 u) {
     return {align_order_key(t), t, &item};
 }
 
-Vec2 align_landing(const MLeader& ml) { return ml.landing.xy(); }
+Vec2 align_landing(const MLeader& ml) {
+    return ml.landing.xy();
+}
 
 EngineResult<std::vector<AlignMove>> distribute_moves(const std::vector<AlignItem>& items,
                                                       AlignLine line) {
@@ -184,8 +189,8 @@ EngineResult<AlignLine> align_line_arg(const json& value, std::string_view key) 
 
 } // namespace
 
-zendral_base::Result<void, zendral_model::DocError>
-move_content(zendral_model::Drawing& drawing, Handle handle, Vec2 delta) {
+zendral_base::Result<void, zendral_model::DocError> move_content(zendral_model::Drawing& drawing,
+                                                                 Handle handle, Vec2 delta) {
     return drawing.modify_entity(handle, [delta](zendral_model::Entity& e) {
         MLeader* ml = e.kind.get<MLeader>();
         if (!ml) return;
@@ -278,8 +283,8 @@ EngineResult<JsonValue> run_align(Session& session, const json& args) {
 
     AlignOption option;
     if (const json* v = member(args, "spacing"); v && !v->is_null()) {
-        const bool valid = v->is_number() && std::isfinite(v->get<double>()) &&
-                           v->get<double>() >= 0.0;
+        const bool valid =
+            v->is_number() && std::isfinite(v->get<double>()) && v->get<double>() >= 0.0;
         if (!valid) return fail(align_bad("`spacing` must be a non-negative number"));
         option.v = AlignOption::Spacing{v->get<double>()};
     } else if (!option_word || *option_word == "current") {

@@ -97,9 +97,9 @@ EngineResult<std::uint64_t> align(Session& session, std::span<const zendral_mode
 // Adds `delta` to the landing and to the insertion point of the text or block
 // content of the multileader `handle` (x and y only). Another kind of entity
 // is left alone; a handle that no space holds is the document's error.
-zendral_base::Result<void, zendral_model::DocError>
-move_content(zendral_model::Drawing& drawing, zendral_model::Handle handle,
-             zendral_geom::Vec2 delta);
+zendral_base::Result<void, zendral_model::DocError> move_content(zendral_model::Drawing& drawing,
+                                                                 zendral_model::Handle handle,
+                                                                 zendral_geom::Vec2 delta);
 
 // {handles?, option?: current|distribute|parallel|spacing, spacing?, to?,
 //  angle? | direction?: [[x,y],[x,y]] | points?: [[x,y],[x,y]]} → {aligned}.
