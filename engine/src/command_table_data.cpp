@@ -54,6 +54,7 @@
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/mleader_collect.hpp"
 #include "zendral_engine/cmd/mleader_edit.hpp"
+#include "zendral_engine/cmd/mleader_align.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
@@ -938,13 +939,15 @@ Rows mleader_edit_specs() {
                   "{handle, points?: [[x,y]...] (pick the leaders), index?: number|[number]}")
                   .machine(),
               &cmd::mleader_edit::run_edit_remove, &cmd::mleader_edit::start_edit_remove),
-        row<"mleaderalign">(
-            "Align Multileaders", {"Modify", "Object", "Multileader", "Align"},
-            "{handles?, option?: current|distribute|parallel|spacing (default current), spacing?: "
-            "number, to?: hex (multileader to align to), direction?: [[x,y],[x,y]] | angle?: "
-            "degrees, points?: [[x,y],[x,y]] (distribute: first and last position)}")
-            .alias({"mleadera"})
-            .machine(),
+        wired(row<"mleaderalign">(
+                  "Align Multileaders", {"Modify", "Object", "Multileader", "Align"},
+                  "{handles?, option?: current|distribute|parallel|spacing (default current), "
+                  "spacing?: number, to?: hex (multileader to align to), direction?: "
+                  "[[x,y],[x,y]] | angle?: degrees, points?: [[x,y],[x,y]] (distribute: first "
+                  "and last position)}")
+                  .alias({"mleadera"})
+                  .machine(),
+              &cmd::mleader_edit::run_align, &cmd::mleader_edit::start_align),
         wired(row<"mleadercollect">(
                   "Collect Multileaders", {"Modify", "Object", "Multileader", "Collect"},
                   "{handles?, at: [x,y] (top left of the collected blocks), mode?: "

@@ -581,7 +581,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`, "
                  "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`, "
                  "`tolerance`, "
-                 "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`");
+                 "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
+                 "`mleaderalign`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -610,7 +611,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimradius`, `dimdiameter`, `dimangular`, "
                  "`dimarc`, "
                  "`tolerance`, "
-                 "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`");
+                 "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
+                 "`mleaderalign`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
