@@ -29,7 +29,8 @@ Entity table_block_entity(const Common& common, EntityKind kind) {
 std::vector<Entity> table_block_entities(const zendral_model::Drawing& drawing,
                                          const zendral_model::Table& table,
                                          std::string_view layer) {
-    const zendral_render::table::TableGeom g = zendral_render::table::table_geometry(drawing, table);
+    const zendral_render::table::TableGeom g =
+        zendral_render::table::table_geometry(drawing, table);
     Common base;
     base.layer = std::string(layer);
     base.color = zendral_model::Color::ByBlock{};
@@ -44,7 +45,8 @@ std::vector<Entity> table_block_entities(const zendral_model::Drawing& drawing,
         zendral_model::Solid s;
         s.corners = {table_block_point(f.corners[0]), table_block_point(f.corners[1]),
                      table_block_point(f.corners[3]), table_block_point(f.corners[2])};
-        out.push_back(table_block_entity(c, EntityKind{zendral_model::Boxed<zendral_model::Solid>(s)}));
+        out.push_back(
+            table_block_entity(c, EntityKind{zendral_model::Boxed<zendral_model::Solid>(s)}));
     }
     for (const zendral_render::table::TableLine& l : g.lines) {
         Common c = base;

@@ -157,7 +157,8 @@ TEST(DxfWriteTableBlock, WrittenTableBlockHoldsItsEntitiesInOrder) {
     e.kind = zendral_model::EntityKind{f.t};
     f.d.model.push(std::move(e));
 
-    for (const zendral_dxf::Version release : {zendral_dxf::Version::R2018, zendral_dxf::Version::R2000}) {
+    for (const zendral_dxf::Version release :
+         {zendral_dxf::Version::R2018, zendral_dxf::Version::R2000}) {
         SCOPED_TRACE(zendral_dxf::to_string(release));
         const std::vector<zendral_dxf::Tag> tags = dxf_write::tags_for(f.d, release, release);
         EXPECT_EQ(block_contents(tags, "*T2"),

@@ -56,7 +56,8 @@ const TableCell* cell_at(const Table& t, std::size_t r, std::size_t c) {
 // A merge's spans with 0 counted as 1; 1 x 1 for a cell that is not merged.
 std::pair<std::size_t, std::size_t> spans_of(const TableCell& cell) {
     if (!cell.merged) return {1, 1};
-    return {std::max<std::size_t>(cell.merged->first, 1), std::max<std::size_t>(cell.merged->second, 1)};
+    return {std::max<std::size_t>(cell.merged->first, 1),
+            std::max<std::size_t>(cell.merged->second, 1)};
 }
 
 double edge_at(const std::vector<double>& e, std::size_t i) {
@@ -137,8 +138,7 @@ void add_border(std::vector<TableLine>& lines, Vec2 a, Vec2 b, const CellBorder&
         const Vec2 d2 = b - a;
         const double cross = std::fabs(d1.x * d2.y - d1.y * d2.x);
         if (last.b.x == a.x && last.b.y == a.y && last.color == border.color &&
-            last.lineweight == border.lineweight &&
-            cross <= (d1.len() * d2.len() + 1.0) * 1e-12) {
+            last.lineweight == border.lineweight && cross <= (d1.len() * d2.len() + 1.0) * 1e-12) {
             last.b = b;
             return;
         }
@@ -238,7 +238,8 @@ TableGeom layout(const Drawing& drawing, const Table& table) {
         for (std::size_t c = 0; c < cmin; ++c) {
             if (covered[r][c]) continue;
             const TableCell* cell = cell_at(table, r, c);
-            const auto [rs, cs] = cell ? spans_of(*cell) : std::pair<std::size_t, std::size_t>{1, 1};
+            const auto [rs, cs] =
+                cell ? spans_of(*cell) : std::pair<std::size_t, std::size_t>{1, 1};
             Anchor a;
             a.row = r;
             a.col = c;

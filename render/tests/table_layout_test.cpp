@@ -275,9 +275,9 @@ TEST(TableLayout, TextPositionFollowsTheAlignment) {
         Vec2 want;
     };
     const Case cases[] = {
-        {0, 1, {0.06, -0.06}}, {1, 1, {0.06, -0.06}}, {2, 2, {2, -0.06}},
-        {3, 3, {3.94, -0.06}}, {4, 4, {0.06, -1}},    {5, 5, {2, -1}},
-        {6, 6, {3.94, -1}},    {7, 7, {0.06, -1.94}}, {8, 8, {2, -1.94}},
+        {0, 1, {0.06, -0.06}}, {1, 1, {0.06, -0.06}},  {2, 2, {2, -0.06}},
+        {3, 3, {3.94, -0.06}}, {4, 4, {0.06, -1}},     {5, 5, {2, -1}},
+        {6, 6, {3.94, -1}},    {7, 7, {0.06, -1.94}},  {8, 8, {2, -1.94}},
         {9, 9, {3.94, -1.94}}, {12, 9, {3.94, -1.94}}, {255, 9, {3.94, -1.94}},
     };
     for (const Case& c : cases) {
@@ -443,8 +443,7 @@ TEST(TableLayout, MergeSpansOfZeroCountAsOneAndLongOnesAreClipped) {
     ASSERT_EQ(gw.fills.size(), 3u);
     const std::array<Vec2, 4> want{Vec2{0, -2}, Vec2{3, -2}, Vec2{3, -1}, Vec2{0, -1}};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(near(gw.fills[2].corners[i], want[i])) << i;
-    EXPECT_EQ(table_covered(wide),
-              (std::vector<std::vector<bool>>{{false, false}, {false, true}}));
+    EXPECT_EQ(table_covered(wide), (std::vector<std::vector<bool>>{{false, false}, {false, true}}));
 }
 
 TEST(TableLayout, CellCoveredByAMergeInsideAnotherMergeHasNoOwner) {
@@ -462,8 +461,10 @@ TEST(TableLayout, CellCoveredByAMergeInsideAnotherMergeHasNoOwner) {
     const TableGeom g = layout(d, t);
     EXPECT_EQ(g.fills.size(), 3u);
     ASSERT_EQ(g.texts.size(), 3u);
-    EXPECT_EQ((std::pair{g.texts[1].row, g.texts[1].col}), (std::pair<std::size_t, std::size_t>{0, 2}));
-    EXPECT_EQ((std::pair{g.texts[2].row, g.texts[2].col}), (std::pair<std::size_t, std::size_t>{2, 0}));
+    EXPECT_EQ((std::pair{g.texts[1].row, g.texts[1].col}),
+              (std::pair<std::size_t, std::size_t>{0, 2}));
+    EXPECT_EQ((std::pair{g.texts[2].row, g.texts[2].col}),
+              (std::pair<std::size_t, std::size_t>{2, 0}));
     // Beside the ownerless cells only their neighbours' own sides show: the
     // bottom row's line stops after the cell (2,0), and the right edge stops
     // after the cell (0,2).
@@ -541,7 +542,7 @@ TEST(TableLayout, BrokenTableRepeatsTitleAndHeaderInEachPart) {
 TEST(TableLayout, PartTableCutsMergesAtThePartsEdge) {
     Table t = broken_table();
     t.colWidths = {2, 1};
-    for (auto& row : t.cells) row.resize(1); // short rows get padded
+    for (auto& row : t.cells) row.resize(1);  // short rows get padded
     t.cells[2][0].merged = std::pair{2u, 1u}; // rows 2-3: inside part 0
     t.cells[3][0].merged = std::pair{2u, 1u}; // rows 3-4: crosses into part 1
     t.cells[4][0].merged = std::pair{3u, 2u}; // rows 4-6: past the table's end
@@ -557,12 +558,14 @@ TEST(TableLayout, PartTableCutsMergesAtThePartsEdge) {
     EXPECT_FALSE(p0.title || p0.header || p0.breaks || p0.dataLink);
     ASSERT_EQ(p0.cells.size(), 4u);
     for (const auto& row : p0.cells) EXPECT_EQ(row.size(), 2u);
-    EXPECT_EQ(p0.cells[2][0].merged, (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{2, 1}}));
+    EXPECT_EQ(p0.cells[2][0].merged,
+              (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{2, 1}}));
     EXPECT_EQ(p0.cells[3][0].merged, std::nullopt);
 
     const Table p1 = part_table(t, parts[1]);
     EXPECT_EQ(p1.insert, (zendral_geom::Vec3{3.5, 10, 3})); // 2 + 1 wide, 0.5 apart
-    EXPECT_EQ(p1.cells[2][0].merged, (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{2, 2}}));
+    EXPECT_EQ(p1.cells[2][0].merged,
+              (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{2, 2}}));
     EXPECT_EQ(p1.cells[2][0].text, "d4");
 }
 
