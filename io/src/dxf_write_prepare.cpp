@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "dxf_write_generated.hpp"
+#include "dxf_write_table_block.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_ext_arrow.hpp"
@@ -338,18 +339,18 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         prep.arrow_blocks.push_back(std::move(gb));
     }
 
-    // Table blocks, one per table entity, blocks included. The cell
-    // fills, grid lines and texts come from the table geometry, which the
-    // writer does not have yet: until then a table block is written empty.
+    // Table blocks, one per table entity, blocks included: the cell fills,
+    // grid lines and texts of the table as laid out, on the table's layer.
     prep.table_blocks.clear();
     FreeNames table_names{"*T", 1};
     for (const Entity* e : prep.entity_list) {
-        if (e->kind.get<zendral_model::Table>() == nullptr || ctx.table_blocks.contains(e->handle))
-            continue;
+        const auto* table = e->kind.get<zendral_model::Table>();
+        if (table == nullptr || ctx.table_blocks.contains(e->handle)) continue;
         GeneratedBlock gb;
         gb.name = table_names.next(saved);
         gb.handle = w.allocate_hex();
         ctx.table_blocks.emplace(e->handle, std::make_pair(gb.name, gb.handle));
+        gb.entities = table_block_entities(saved, *table, e->common.layer);
         prep.table_blocks.push_back(std::move(gb));
     }
 

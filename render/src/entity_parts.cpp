@@ -23,6 +23,7 @@
 #include "zendral_render/mline.hpp"
 #include "zendral_render/plotstyle.hpp"
 #include "zendral_render/point.hpp"
+#include "zendral_render/table.hpp"
 #include "zendral_render/text.hpp"
 #include "zendral_render/tolerance.hpp"
 #include "zendral_render/wide.hpp"
@@ -381,8 +382,6 @@ bool skips_kind(KindId kind) {
     switch (kind) {
     // Patterns and fills of their own.
     case KindId::Hatch:
-    // Cell layouts around text.
-    case KindId::Table:
         return true;
     default:
         return false;
@@ -485,6 +484,11 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     case KindId::Tolerance:
         // Frames are drawn solid: no linetype applies.
         tolerance::draw(b, ctx, e, *e.kind.get<zendral_model::Tolerance>(), w.width, w.tolerance);
+        return;
+    case KindId::Table:
+        // Borders and fills carry their own colours and lineweights; no
+        // linetype applies.
+        table::draw(b, ctx, *e.kind.get<zendral_model::Table>(), w.ink, w.width);
         return;
     case KindId::Image:
         draw_image(b, ctx, w, *e.kind.get<zendral_model::Image>());

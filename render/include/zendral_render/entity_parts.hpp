@@ -60,7 +60,7 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance);
 double point_size(const zendral_model::Drawing& drawing, double reference);
 
 // Kinds for which `entity_parts` draws nothing yet, their drawing being
-// still to come: hatch and table.
+// still to come: hatch.
 bool skips_kind(zendral_model::KindId kind);
 
 } // namespace zendral_render

@@ -1,0 +1,406 @@
+// Table layout: which cell style governs each cell, how far merged cells
+// reach, which border separates two neighbouring cells, and where each cell
+// text stands, for a whole table or for each part of a broken one.
+
+#include "zendral_render/table.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/table_geometry.hpp"
+
+namespace zendral_render::table {
+
+namespace {
+
+using zendral_model::CellBorder;
+using zendral_model::CellStyle;
+using zendral_model::Drawing;
+using zendral_model::Table;
+using zendral_model::TableCell;
+using zendral_model::TableStyle;
+
+constexpr std::uint32_t kNoOwner = std::numeric_limits<std::uint32_t>::max();
+
+// One visible cell region: its top-left cell, its spans clipped to the
+// table, and its resolved cell style (an index into the layout's list).
+struct Anchor {
+    std::size_t row = 0;
+    std::size_t col = 0;
+    std::size_t rows = 1;
+    std::size_t cols = 1;
+    std::size_t style = 0;
+};
+
+std::size_t grid_cols(const Table& t) {
+    return std::min(t.colWidths.size(), kMaxGridSide);
+}
+
+std::size_t grid_rows(const Table& t) {
+    return std::min(t.rowHeights.size(), kMaxGridSide);
+}
+
+const TableCell* cell_at(const Table& t, std::size_t r, std::size_t c) {
+    if (r >= t.cells.size() || c >= t.cells[r].size()) return nullptr;
+    return &t.cells[r][c];
+}
+
+// A merge's spans with 0 counted as 1; 1 x 1 for a cell that is not merged.
+std::pair<std::size_t, std::size_t> spans_of(const TableCell& cell) {
+    if (!cell.merged) return {1, 1};
+    return {std::max<std::size_t>(cell.merged->first, 1),
+            std::max<std::size_t>(cell.merged->second, 1)};
+}
+
+double edge_at(const std::vector<double>& e, std::size_t i) {
+    return i < e.size() ? e[i] : 0.0;
+}
+
+// The row style a table gives a row by itself: its explicit one when not
+// blank, else Title, Header or Data by the row's place and the table's flags.
+std::string own_row_style(const Table& t, std::size_t r) {
+    if (r < t.rowStyles.size()) {
+        const std::string_view named = zendral_base::utf8::trim(t.rowStyles[r]);
+        if (!named.empty()) return std::string(named);
+    }
+    if (r == 0 && t.title) return "Title";
+    if (t.header && r == (t.title ? 1u : 0u)) return "Header";
+    return "Data";
+}
+
+// The cell style name of a cell: its own when not blank, else its row's.
+std::string cell_style_name(const Table& t, std::size_t r, std::size_t c) {
+    if (const TableCell* cell = cell_at(t, r, c)) {
+        const std::string_view own = zendral_base::utf8::trim(cell->style);
+        if (!own.empty()) return std::string(own);
+    }
+    return own_row_style(t, r);
+}
+
+// Cell styles resolved once per name (ASCII case ignored) and scaled to the
+// table's text height.
+struct StyleList {
+    const TableStyle& table_style;
+    double scale = 1.0;
+    std::vector<CellStyle> styles;
+    std::unordered_map<std::string, std::size_t> by_name;
+
+    std::size_t index_of(const std::string& name) {
+        const std::string key = zendral_base::utf8::ascii_lower(name);
+        if (const auto it = by_name.find(key); it != by_name.end()) return it->second;
+        CellStyle s = table_style.cell_style(name);
+        s.textHeight *= scale;
+        s.marginH *= scale;
+        s.marginV *= scale;
+        styles.push_back(std::move(s));
+        by_name.emplace(key, styles.size() - 1);
+        return styles.size() - 1;
+    }
+};
+
+// The border between two neighbouring cells, by their owners (kNoOwner for
+// none). `first` is the cell above or to the left, `second` the one below or
+// to the right; `inside`, `first_side` and `second_side` pick the border of a
+// style that applies in each case. None when no line stands there.
+template <class Pick>
+std::optional<CellBorder> border_between(const std::vector<Anchor>& anchors,
+                                         const std::vector<CellStyle>& styles, std::uint32_t first,
+                                         std::uint32_t second, Pick inside, Pick first_side,
+                                         Pick second_side) {
+    if (first == kNoOwner && second == kNoOwner) return std::nullopt;
+    // Both sides belong to one merged cell: the boundary lies inside it.
+    if (first == second) return std::nullopt;
+    if (second == kNoOwner) return first_side(styles[anchors[first].style]);
+    if (first == kNoOwner) return second_side(styles[anchors[second].style]);
+    const CellStyle& a = styles[anchors[first].style];
+    const CellStyle& b = styles[anchors[second].style];
+    if (anchors[first].style == anchors[second].style) return inside(a);
+    CellBorder border = second_side(b);
+    border.visible = border.visible && first_side(a).visible;
+    return border;
+}
+
+// Appends a border segment, or lengthens the last line when the segment goes
+// on straight from its end in the same colour and lineweight, so that a run
+// of equal borders along one boundary becomes one line.
+void add_border(std::vector<TableLine>& lines, Vec2 a, Vec2 b, const CellBorder& border) {
+    if (!lines.empty()) {
+        TableLine& last = lines.back();
+        const Vec2 d1 = last.b - last.a;
+        const Vec2 d2 = b - a;
+        const double cross = std::fabs(d1.x * d2.y - d1.y * d2.x);
+        if (last.b.x == a.x && last.b.y == a.y && last.color == border.color &&
+            last.lineweight == border.lineweight && cross <= (d1.len() * d2.len() + 1.0) * 1e-12) {
+            last.b = b;
+            return;
+        }
+    }
+    lines.push_back(TableLine{a, b, border.color, border.lineweight});
+}
+
+std::uint8_t clamped_align(std::uint8_t align) {
+    if (align == 0) return 1;
+    return std::min<std::uint8_t>(align, 9);
+}
+
+TableGeom outline_only(Vec2 o, double w, double h) {
+    const Color by_block = Color::ByBlock{};
+    const Lineweight lw = Lineweight::by_block();
+    TableGeom g;
+    g.lines = {
+        TableLine{{o.x, o.y}, {o.x + w, o.y}, by_block, lw},
+        TableLine{{o.x + w, o.y}, {o.x + w, o.y - h}, by_block, lw},
+        TableLine{{o.x + w, o.y - h}, {o.x, o.y - h}, by_block, lw},
+        TableLine{{o.x, o.y - h}, {o.x, o.y}, by_block, lw},
+    };
+    return g;
+}
+
+} // namespace
+
+TableStyle table_style_of(const Drawing& drawing, const Table& table) {
+    for (const TableStyle& s : drawing.table_styles) {
+        if (zendral_base::utf8::ascii_iequal(s.name, table.style)) return s;
+    }
+    TableStyle fallback;
+    fallback.name = "Standard";
+    fallback.textHeight = 0.18;
+    fallback.margin = 0.06;
+    fallback.title = true;
+    fallback.header = true;
+    fallback.cellStyles.clear();
+    return fallback;
+}
+
+std::vector<std::vector<bool>> table_covered(const Table& table) {
+    const std::size_t cmin = grid_cols(table);
+    const std::size_t rmin = grid_rows(table);
+    if (cmin * rmin > kMaxGridCells) return std::vector<std::vector<bool>>(rmin);
+    std::vector<std::vector<bool>> covered(rmin, std::vector<bool>(cmin, false));
+    for (std::size_t i = 0; i < std::min(rmin, table.cells.size()); ++i) {
+        const std::vector<TableCell>& row = table.cells[i];
+        for (std::size_t j = 0; j < std::min(cmin, row.size()); ++j) {
+            if (!row[j].merged) continue;
+            const auto [rs, cs] = spans_of(row[j]);
+            const std::size_t k_end = std::min(rmin, i + rs);
+            const std::size_t l_end = std::min(cmin, j + cs);
+            for (std::size_t k = i; k < k_end; ++k)
+                for (std::size_t l = j; l < l_end; ++l)
+                    if (k != i || l != j) covered[k][l] = true;
+        }
+    }
+    return covered;
+}
+
+std::vector<double> edges(const std::vector<double>& values, std::size_t count) {
+    const std::size_t n = std::min(values.size(), count);
+    std::vector<double> out;
+    out.reserve(n + 1);
+    double sum = 0.0;
+    out.push_back(sum);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isfinite(values[i])) sum += values[i];
+        out.push_back(sum);
+    }
+    return out;
+}
+
+TableGeom layout(const Drawing& drawing, const Table& table) {
+    const TableStyle style = table_style_of(drawing, table);
+    const std::size_t cmin = grid_cols(table);
+    const std::size_t rmin = grid_rows(table);
+    const std::vector<double> xs = edges(table.colWidths, cmin);
+    const std::vector<double> ys = edges(table.rowHeights, rmin);
+    const Vec2 o = table.insert.xy();
+
+    if (cmin == 0 || rmin == 0) return {};
+    if (cmin * rmin > kMaxGridCells) return outline_only(o, edge_at(xs, cmin), edge_at(ys, rmin));
+
+    double scale = table.textHeight / style.textHeight;
+    if (!std::isfinite(scale) || !(scale > 0.0)) scale = 1.0;
+
+    const std::vector<std::vector<bool>> covered = table_covered(table);
+
+    // Anchors in row-major order; each cell remembers the first anchor whose
+    // region takes it in.
+    StyleList list{style, scale, {}, {}};
+    std::vector<Anchor> anchors;
+    std::vector<std::uint32_t> owner(rmin * cmin, kNoOwner);
+    for (std::size_t r = 0; r < rmin; ++r) {
+        for (std::size_t c = 0; c < cmin; ++c) {
+            if (covered[r][c]) continue;
+            const TableCell* cell = cell_at(table, r, c);
+            const auto [rs, cs] =
+                cell ? spans_of(*cell) : std::pair<std::size_t, std::size_t>{1, 1};
+            Anchor a;
+            a.row = r;
+            a.col = c;
+            a.rows = std::min(rs, rmin - r);
+            a.cols = std::min(cs, cmin - c);
+            a.style = list.index_of(cell_style_name(table, r, c));
+            const auto id = static_cast<std::uint32_t>(anchors.size());
+            for (std::size_t k = r; k < r + a.rows; ++k)
+                for (std::size_t l = c; l < c + a.cols; ++l)
+                    if (owner[k * cmin + l] == kNoOwner) owner[k * cmin + l] = id;
+            anchors.push_back(a);
+        }
+    }
+    const std::vector<CellStyle>& styles = list.styles;
+    const auto owner_at = [&](std::size_t r, std::size_t c) { return owner[r * cmin + c]; };
+
+    TableGeom g;
+    for (const Anchor& a : anchors) {
+        const CellStyle& s = styles[a.style];
+        if (!s.fill) continue;
+        const double x0 = edge_at(xs, a.col);
+        const double x1 = edge_at(xs, a.col + a.cols);
+        const double y0 = edge_at(ys, a.row);
+        const double y1 = edge_at(ys, a.row + a.rows);
+        g.fills.push_back(TableFill{{Vec2{o.x + x0, o.y - y1}, Vec2{o.x + x1, o.y - y1},
+                                     Vec2{o.x + x1, o.y - y0}, Vec2{o.x + x0, o.y - y0}},
+                                    *s.fill});
+    }
+
+    using Borders = zendral_model::CellBorders;
+    const auto pick = [](CellBorder Borders::*member) {
+        return [member](const CellStyle& s) { return s.borders.*member; };
+    };
+    for (std::size_t r = 0; r <= rmin; ++r) {
+        for (std::size_t c = 0; c < cmin; ++c) {
+            const std::uint32_t above = r > 0 ? owner_at(r - 1, c) : kNoOwner;
+            const std::uint32_t below = r < rmin ? owner_at(r, c) : kNoOwner;
+            const std::optional<CellBorder> border =
+                border_between(anchors, styles, above, below, pick(&Borders::insideH),
+                               pick(&Borders::bottom), pick(&Borders::top));
+            if (!border || !border->visible) continue;
+            const double y = o.y - edge_at(ys, r);
+            add_border(g.lines, {o.x + edge_at(xs, c), y}, {o.x + edge_at(xs, c + 1), y}, *border);
+        }
+    }
+    for (std::size_t c = 0; c <= cmin; ++c) {
+        for (std::size_t r = 0; r < rmin; ++r) {
+            const std::uint32_t left = c > 0 ? owner_at(r, c - 1) : kNoOwner;
+            const std::uint32_t right = c < cmin ? owner_at(r, c) : kNoOwner;
+            const std::optional<CellBorder> border =
+                border_between(anchors, styles, left, right, pick(&Borders::insideV),
+                               pick(&Borders::right), pick(&Borders::left));
+            if (!border || !border->visible) continue;
+            const double x = o.x + edge_at(xs, c);
+            add_border(g.lines, {x, o.y - edge_at(ys, r)}, {x, o.y - edge_at(ys, r + 1)}, *border);
+        }
+    }
+
+    for (const Anchor& a : anchors) {
+        const TableCell* cell = cell_at(table, a.row, a.col);
+        if (!cell || cell->text.empty()) continue;
+        const CellStyle& s = styles[a.style];
+        const std::uint8_t align = clamped_align(s.align);
+        const double x0 = edge_at(xs, a.col);
+        const double x1 = edge_at(xs, a.col + a.cols);
+        const double y0 = edge_at(ys, a.row);
+        const double y1 = edge_at(ys, a.row + a.rows);
+        double x = (x0 + x1) / 2.0;
+        switch ((align - 1) % 3) {
+        case 0:
+            x = x0 + s.marginH;
+            break;
+        case 2:
+            x = x1 - s.marginH;
+            break;
+        default:
+            break;
+        }
+        double y = (y0 + y1) / 2.0;
+        switch ((align - 1) / 3) {
+        case 0:
+            y = y0 + s.marginV;
+            break;
+        case 2:
+            y = y1 - s.marginV;
+            break;
+        default:
+            break;
+        }
+        TableText t;
+        t.style = s.textStyle;
+        t.text = cell->text;
+        t.row = a.row;
+        t.col = a.col;
+        t.pos = {o.x + x, o.y - y};
+        const bool own_height =
+            cell->textHeight && std::isfinite(*cell->textHeight) && *cell->textHeight > 0.0;
+        t.height = own_height ? *cell->textHeight * scale : s.textHeight;
+        t.color = s.textColor;
+        t.align = align;
+        g.texts.push_back(std::move(t));
+    }
+    return g;
+}
+
+zendral_model::Table part_table(const Table& table, const zendral_model::TablePart& part) {
+    const std::vector<std::size_t>& rows = part.rows;
+    // Columns past the layout's limit are never read, and a part too large
+    // to lay out cell by cell shows only its outline: such cells are not
+    // copied, which keeps a huge table from being copied once per part.
+    const std::size_t columns = std::min(table.colWidths.size(), kMaxGridSide);
+    const bool outline_only_part = columns * std::min(rows.size(), kMaxGridSide) > kMaxGridCells;
+    Table p;
+    p.insert = {part.origin.x, part.origin.y, table.insert.z};
+    p.colWidths = table.colWidths;
+    p.style = table.style;
+    p.textHeight = table.textHeight;
+    p.title = false;
+    p.header = false;
+    p.breaks.reset();
+    p.dataLink.reset();
+    p.cells.reserve(rows.size());
+    p.rowHeights.reserve(rows.size());
+    p.rowStyles.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t r = rows[i];
+        std::vector<TableCell> cells;
+        if (!outline_only_part && r < table.cells.size()) cells = table.cells[r];
+        cells.resize(outline_only_part ? 0 : columns);
+        for (TableCell& cell : cells) {
+            if (!cell.merged) continue;
+            // A merge reaches down only as far as the part goes on with the
+            // rows directly below this one in the whole table.
+            const std::uint32_t rs = cell.merged->first;
+            std::uint32_t n = 1;
+            while (n < rs && i + n < rows.size() && rows[i + n] == r + n) ++n;
+            if (n <= 1 && cell.merged->second <= 1)
+                cell.merged.reset();
+            else
+                cell.merged->first = n;
+        }
+        p.cells.push_back(std::move(cells));
+        p.rowHeights.push_back(r < table.rowHeights.size() ? table.rowHeights[r] : 0.0);
+        p.rowStyles.push_back(own_row_style(table, r));
+    }
+    return p;
+}
+
+TableGeom table_geometry(const Drawing& drawing, const Table& table) {
+    const std::vector<zendral_model::TablePart> parts = table.parts();
+    if (parts.size() < 2) return layout(drawing, table);
+    TableGeom out;
+    for (const zendral_model::TablePart& part : parts) {
+        TableGeom g = layout(drawing, part_table(table, part));
+        for (TableText& t : g.texts) t.row = t.row < part.rows.size() ? part.rows[t.row] : t.row;
+        out.fills.insert(out.fills.end(), g.fills.begin(), g.fills.end());
+        out.lines.insert(out.lines.end(), g.lines.begin(), g.lines.end());
+        out.texts.insert(out.texts.end(), std::make_move_iterator(g.texts.begin()),
+                         std::make_move_iterator(g.texts.end()));
+    }
+    return out;
+}
+
+} // namespace zendral_render::table
