@@ -579,7 +579,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimdisassociate`, `dimtedit`, `dimtedit.home`, `dimtedit.angle`, "
                  "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`, "
                  "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`, "
-                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`");
+                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`, `qdim`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -606,7 +606,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimlinear`, `dimaligned`, `dim`, "
                  "`dimordinate`, `dimcontinue`, `dimbaseline`, "
                  "`dimradius`, `dimdiameter`, `dimangular`, "
-                 "`dimarc`");
+                 "`dimarc`, `qdim`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
