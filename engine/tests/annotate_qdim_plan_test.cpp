@@ -92,9 +92,15 @@ std::string plan_error(const EngineResult<std::vector<EntityKind>>& r) {
 
 TEST(QdimMode, ParsesWordsAndFirstLetters) {
     const std::pair<const char*, std::optional<Mode>> cases[] = {
-        {"continuous", Mode::Continuous}, {" B ", Mode::Baseline},   {"STAGGERED", Mode::Staggered},
-        {"o", Mode::Ordinate},            {"Radius", Mode::Radius},  {"d", Mode::Diameter},
-        {"x", std::nullopt},              {"", std::nullopt},        {"cont", std::nullopt},
+        {"continuous", Mode::Continuous},
+        {" B ", Mode::Baseline},
+        {"STAGGERED", Mode::Staggered},
+        {"o", Mode::Ordinate},
+        {"Radius", Mode::Radius},
+        {"d", Mode::Diameter},
+        {"x", std::nullopt},
+        {"", std::nullopt},
+        {"cont", std::nullopt},
         {"radiuses", std::nullopt},
     };
     for (const auto& [text, mode] : cases) EXPECT_EQ(Mode::parse(text), mode) << text;
@@ -114,7 +120,8 @@ TEST(QdimGeometry, EachKindGivesItsPointsAndCircles) {
     const Handle circle = sheet.circle({5, 5}, 1.5);
     // One bulge: the second piece is a half circle from (4, 0) to (4, 2).
     zendral_model::LwPolyline pl;
-    pl.vertices = {zendral_geom::PolyVertex::make({0, 0}), {{4, 0}, 1.0, 0, 0},
+    pl.vertices = {zendral_geom::PolyVertex::make({0, 0}),
+                   {{4, 0}, 1.0, 0, 0},
                    zendral_geom::PolyVertex::make({4, 2})};
     const Handle poly = sheet.add(EntityKind{pl});
     const Handle point = sheet.add(EntityKind{zendral_model::Point{{7, 8, 0}}});
@@ -172,7 +179,8 @@ TEST(QdimGeometry, MoreThan200000CollectedPointsFail) {
     QdimPlanSheet sheet;
     // 100001 vertices: 100000 pieces, 200000 collected points.
     zendral_model::LwPolyline pl;
-    for (int i = 0; i <= 100000; ++i) pl.vertices.push_back(zendral_geom::PolyVertex::make({0.0 + (i % 2), 0}));
+    for (int i = 0; i <= 100000; ++i)
+        pl.vertices.push_back(zendral_geom::PolyVertex::make({0.0 + (i % 2), 0}));
     const Handle poly = sheet.add(EntityKind{pl});
     const Handle point = sheet.add(EntityKind{zendral_model::Point{{7, 8, 0}}});
     const std::vector<Handle> exactly{poly};
@@ -182,7 +190,8 @@ TEST(QdimGeometry, MoreThan200000CollectedPointsFail) {
     const std::vector<Handle> one_more{poly, point};
     auto r = qd::geometry(sheet.s, one_more);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().text(), "invalid parameters for `qdim`: at most 100000 distinct points per call");
+    EXPECT_EQ(r.error().text(),
+              "invalid parameters for `qdim`: at most 100000 distinct points per call");
 }
 
 TEST(QdimNearest, SmallestDistanceWithinTheTolerance) {
@@ -265,7 +274,8 @@ TEST(QdimPlan, ContinuousChainsNeighboursOnOneLine) {
          Orientation::Open,
          {lin(0, {1, 9}, {0, 1}, {2, 7})}},
     };
-    for (const Case& c : cases) expect_plan(sheet.planned(c.points, c.at, Mode::Continuous, c.o), c.want, c.what);
+    for (const Case& c : cases)
+        expect_plan(sheet.planned(c.points, c.at, Mode::Continuous, c.o), c.want, c.what);
 }
 
 TEST(QdimPlan, StaggeredNestsPairsOutwardFromThePosition) {
@@ -277,7 +287,8 @@ TEST(QdimPlan, StaggeredNestsPairsOutwardFromThePosition) {
     // Below the objects' centre: rows go down.
     const std::vector<Vec2> four{{0, 0}, {1, 1}, {2, 0}, {3, 1}};
     expect_plan(sheet.planned(four, {1, 0.25}, Mode::Staggered),
-                {lin(0, {1, 0.25}, {1, 1}, {2, 0}), lin(0, {1, -0.13}, {0, 0}, {3, 1})}, "four below");
+                {lin(0, {1, 0.25}, {1, 1}, {2, 0}), lin(0, {1, -0.13}, {0, 0}, {3, 1})},
+                "four below");
     // Vertical, left of the centre: rows go left.
     const std::vector<Vec2> upright{{0, 0}, {0, 1}, {1, 2}, {0, 3}};
     expect_plan(sheet.planned(upright, {-2, 1}, Mode::Staggered),
@@ -320,7 +331,8 @@ TEST(QdimPlan, RowSpacingFollowsTheCurrentStyleAndScale) {
         sheet.spacing(c.baseline_spacing, c.style_scale);
         if (c.dimscale) sheet.set("DIMSCALE", *c.dimscale);
         expect_plan(sheet.planned({{0, 0}, {1, 0}, {2, 0}}, {0, 1}, Mode::Baseline),
-                    {lin(0, {0, 1}, {0, 0}, {1, 0}), lin(0, {0, 1 + c.row}, {0, 0}, {2, 0})}, c.what);
+                    {lin(0, {0, 1}, {0, 0}, {1, 0}), lin(0, {0, 1 + c.row}, {0, 0}, {2, 0})},
+                    c.what);
     }
 }
 
@@ -329,11 +341,12 @@ TEST(QdimPlan, OrdinateMeasuresEveryPointFromTheDatum) {
     expect_plan(sheet.planned({{5, 1}, {2, 3}}, {0, 8}, Mode::Ordinate),
                 {ord(true, {0, 0}, {2, 3}, {2, 8}), ord(true, {0, 0}, {5, 1}, {5, 8})},
                 "above: x ordinates from the origin");
-    expect_plan(sheet.planned({{5, 1}, {2, 3}}, {9, 2}, Mode::Ordinate, Orientation::Open, Vec2{1, 1}),
-                {ord(false, {1, 1}, {5, 1}, {9, 1}), ord(false, {1, 1}, {2, 3}, {9, 3})},
-                "beside: y ordinates from the datum");
-    expect_plan(sheet.planned({{4, 4}}, {4, 9}, Mode::Ordinate), {ord(true, {0, 0}, {4, 4}, {4, 9})},
-                "a single point");
+    expect_plan(
+        sheet.planned({{5, 1}, {2, 3}}, {9, 2}, Mode::Ordinate, Orientation::Open, Vec2{1, 1}),
+        {ord(false, {1, 1}, {5, 1}, {9, 1}), ord(false, {1, 1}, {2, 3}, {9, 3})},
+        "beside: y ordinates from the datum");
+    expect_plan(sheet.planned({{4, 4}}, {4, 9}, Mode::Ordinate),
+                {ord(true, {0, 0}, {4, 4}, {4, 9})}, "a single point");
 }
 
 TEST(QdimPlan, RadiusAndDiameterPointTowardsThePosition) {
@@ -344,26 +357,34 @@ TEST(QdimPlan, RadiusAndDiameterPointTowardsThePosition) {
     const Want radius_want[] = {
         {DimKind{DimKind::Radius{}}, {0, 0}, {}, {}, {0, 2}},
         // (−10, 5) from the centre towards the position.
-        {DimKind{DimKind::Radius{}}, {10, 0}, {}, {}, {10 - 10 / std::sqrt(125.0), 5 / std::sqrt(125.0)}},
+        {DimKind{DimKind::Radius{}},
+         {10, 0},
+         {},
+         {},
+         {10 - 10 / std::sqrt(125.0), 5 / std::sqrt(125.0)}},
     };
     expect_plan(*radius, {radius_want[0], radius_want[1]}, "radius");
-    auto diameter = sheet.plan({}, {5, 0}, Mode::Diameter, Orientation::Open, std::nullopt, circles);
+    auto diameter =
+        sheet.plan({}, {5, 0}, Mode::Diameter, Orientation::Open, std::nullopt, circles);
     ASSERT_TRUE(diameter.ok());
     expect_plan(*diameter,
                 {{DimKind{DimKind::Diameter{}}, {-2, 0}, {}, {}, {2, 0}},
                  {DimKind{DimKind::Diameter{}}, {11, 0}, {}, {}, {9, 0}}},
                 "diameter");
     // On the centre: 45°.
-    auto centred = sheet.plan({}, {10, 0}, Mode::Radius, Orientation::Open, std::nullopt, {circles[1]});
+    auto centred =
+        sheet.plan({}, {10, 0}, Mode::Radius, Orientation::Open, std::nullopt, {circles[1]});
     ASSERT_TRUE(centred.ok());
-    expect_plan(*centred,
-                {{DimKind{DimKind::Radius{}}, {10, 0}, {}, {}, {10.7071067811865476, 0.7071067811865475}}},
-                "centred");
+    expect_plan(
+        *centred,
+        {{DimKind{DimKind::Radius{}}, {10, 0}, {}, {}, {10.7071067811865476, 0.7071067811865475}}},
+        "centred");
 }
 
 TEST(QdimPlan, TooFewOrTooManyPointsFail) {
     QdimPlanSheet sheet;
-    const std::string two = "invalid parameters for `qdim`: select objects with at least two distinct points";
+    const std::string two =
+        "invalid parameters for `qdim`: select objects with at least two distinct points";
     std::vector<Vec2> many;
     for (int i = 0; i <= 100000; ++i) many.push_back({static_cast<double>(i), 0});
     struct Case {
@@ -375,12 +396,18 @@ TEST(QdimPlan, TooFewOrTooManyPointsFail) {
         {{}, Mode::Continuous, two},
         {{{1, 1}}, Mode::Baseline, two},
         {{{1, 1}, {1, 5}}, Mode::Staggered, two}, // one distinct point
-        {{}, Mode::Ordinate, "invalid parameters for `qdim`: select objects with points to dimension"},
-        {many, Mode::Continuous, "invalid parameters for `qdim`: at most 100000 distinct points per call"},
-        {many, Mode::Ordinate, "invalid parameters for `qdim`: at most 100000 distinct points per call"},
-        {{{1, 1}, {2, 2}}, Mode::Radius,
+        {{},
+         Mode::Ordinate,
+         "invalid parameters for `qdim`: select objects with points to dimension"},
+        {many, Mode::Continuous,
+         "invalid parameters for `qdim`: at most 100000 distinct points per call"},
+        {many, Mode::Ordinate,
+         "invalid parameters for `qdim`: at most 100000 distinct points per call"},
+        {{{1, 1}, {2, 2}},
+         Mode::Radius,
          "invalid parameters for `qdim`: select circles or arcs for radius or diameter dimensions"},
-        {{}, Mode::Diameter,
+        {{},
+         Mode::Diameter,
          "invalid parameters for `qdim`: select circles or arcs for radius or diameter dimensions"},
     };
     for (const Case& c : cases)

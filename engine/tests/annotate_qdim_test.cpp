@@ -39,7 +39,8 @@ struct QdimSheet : DimSheet {
         std::vector<Handle> out;
         EXPECT_TRUE(r.ok()) << error_text(r);
         if (!r.ok()) return out;
-        for (const json& h : r->get().at("handles")) out.push_back(*Handle::parse_hex(h.get<std::string>()));
+        for (const json& h : r->get().at("handles"))
+            out.push_back(*Handle::parse_hex(h.get<std::string>()));
         return out;
     }
     std::vector<Handle> qdim(const json& args) { return made(s.execute("qdim", args)); }
@@ -85,7 +86,8 @@ TEST(QdimRun, TakesTheSelectionWhenNoHandlesAreGiven) {
 TEST(QdimRun, ErrorsLeaveTheDrawingAlone) {
     QdimSheet sheet;
     json too_many = {{"at", {0, 5}}, {"handles", json::array()}};
-    for (std::size_t i = 0; i <= qd::kMaxObjects; ++i) too_many["handles"].push_back(sheet.left.hex());
+    for (std::size_t i = 0; i <= qd::kMaxObjects; ++i)
+        too_many["handles"].push_back(sheet.left.hex());
     const std::string p = "invalid parameters for `qdim`: ";
     struct Case {
         json args;
@@ -95,7 +97,8 @@ TEST(QdimRun, ErrorsLeaveTheDrawingAlone) {
         {{{"at", {0, 5}}}, p + "select objects with at least two distinct points"},
         {sheet.lines_with(json::object()), p + "`at` ([x, y]) is required"},
         {sheet.lines_with({{"at", {0, "x"}}}), p + "`at` ([x, y]) is required"},
-        {{{"handles", "1A"}, {"at", {0, 5}}}, "`handles` must be an array of object handles, got \"1A\""},
+        {{{"handles", "1A"}, {"at", {0, 5}}},
+         "`handles` must be an array of object handles, got \"1A\""},
         {too_many, p + "at most 100000 objects per call"},
         {sheet.lines_with({{"at", {0, 5}}, {"mode", "x"}}),
          p + "unknown mode `x` (continuous, staggered, baseline, ordinate, radius, diameter)"},
@@ -138,9 +141,11 @@ TEST(QdimRun, OptionalArguments) {
          {{{0, 0}, {0, 5}}},
          up},
         {"vertical not a boolean", {{"vertical", "yes"}}, chain},
-        {"datum picks the base", {{"mode", "baseline"}, {"datum", {9, 1}}},
+        {"datum picks the base",
+         {{"mode", "baseline"}, {"datum", {9, 1}}},
          {{{10, 0}, {4, 0}}, {{10, 0}, {0, 0}}}},
-        {"datum not a point", {{"mode", "baseline"}, {"datum", "far"}},
+        {"datum not a point",
+         {{"mode", "baseline"}, {"datum", "far"}},
          {{{0, 0}, {4, 0}}, {{0, 0}, {10, 0}}}},
         {"add", {{"add", {{20, 0}}}}, {{{0, 0}, {4, 0}}, {{4, 0}, {10, 0}}, {{10, 0}, {20, 0}}}},
         {"add with one malformed entry adds nothing", {{"add", {{20, 0}, "bad"}}}, chain},
@@ -168,13 +173,15 @@ TEST(QdimRun, AssociatesTheMeasuredPointsUnlessDimassocIsZero) {
         QdimSheet sheet;
         if (!on) sheet.set("DIMASSOC", HVal::Int{0});
         // (30, 5) lies on nothing.
-        const auto linear = sheet.qdim(sheet.lines_with({{"at", {5, 3}}, {"mode", "baseline"}, {"add", {{30, 5}}}}));
+        const auto linear = sheet.qdim(
+            sheet.lines_with({{"at", {5, 3}}, {"mode", "baseline"}, {"add", {{30, 5}}}}));
         const auto ordinate = sheet.qdim(sheet.lines_with({{"at", {5, 3}}, {"mode", "ordinate"}}));
         // The arc's middle, (31, 0), is a snap point; a circle offers only its centre.
         const Handle bow = sheet.arc({30, 0}, 1, -std::numbers::pi / 4, std::numbers::pi / 4);
         const auto radius = sheet.qdim({{"handle", bow.hex()}, {"at", {35, 0}}, {"mode", "r"}});
         const auto diameter = sheet.qdim({{"handle", bow.hex()}, {"at", {35, 0}}, {"mode", "d"}});
-        const auto free = sheet.qdim({{"handle", sheet.ring.hex()}, {"at", {25, 0}}, {"mode", "r"}});
+        const auto free =
+            sheet.qdim({{"handle", sheet.ring.hex()}, {"at", {25, 0}}, {"mode", "r"}});
         ASSERT_EQ(linear.size(), 3u);
         ASSERT_EQ(ordinate.size(), 3u);
         ASSERT_EQ(radius.size(), 1u);
@@ -187,7 +194,8 @@ TEST(QdimRun, AssociatesTheMeasuredPointsUnlessDimassocIsZero) {
         };
         using Names = std::vector<std::string>;
         if (!on) {
-            for (const Handle h : {linear[0], linear[2], ordinate[0], radius[0], diameter[0], free[0]})
+            for (const Handle h :
+                 {linear[0], linear[2], ordinate[0], radius[0], diameter[0], free[0]})
                 EXPECT_EQ(ties(h), Names{}) << h.hex();
             continue;
         }
@@ -197,7 +205,8 @@ TEST(QdimRun, AssociatesTheMeasuredPointsUnlessDimassocIsZero) {
         EXPECT_EQ(ties(ordinate[0]), (Names{"p13"}));
         ASSERT_EQ(ties(radius[0]), (Names{"p15"}));
         EXPECT_EQ(sheet.dim(radius[0]).assoc[0].handle, bow);
-        EXPECT_EQ(sheet.dim(radius[0]).assoc[0].snap, (zendral_model::AssocSnap{zendral_model::AssocSnap::Mid{}}));
+        EXPECT_EQ(sheet.dim(radius[0]).assoc[0].snap,
+                  (zendral_model::AssocSnap{zendral_model::AssocSnap::Mid{}}));
         EXPECT_EQ(ties(diameter[0]), (Names{"p15"}));
         EXPECT_EQ(ties(free[0]), Names{});
     }
@@ -266,7 +275,8 @@ TEST(QdimMachine, OptionsChangeWhatThePreviewAndTheRunBuild) {
     EXPECT_EQ(radius[0].kind.get<Dimension>()->p15, at3({21, 0}));
     // Settings: the answer changes nothing.
     sheet.type({"t"});
-    EXPECT_EQ(sheet.h.prompt(), "QDIM Associative dimension priority or [Endpoint/Intersection] <Endpoint>:");
+    EXPECT_EQ(sheet.h.prompt(),
+              "QDIM Associative dimension priority or [Endpoint/Intersection] <Endpoint>:");
     EXPECT_TRUE(sheet.s.preview({25, 0}).empty());
     sheet.type({"Intersection"});
     EXPECT_TRUE(sheet.h.prompt().ends_with("<Radius>:"));
@@ -345,13 +355,12 @@ TEST(QdimMachine, ParamsCarryEveryChoice) {
     qd::QDimM m;
     ASSERT_TRUE(m.begin(sheet.s).ok());
     EXPECT_EQ(m.handles, (std::vector<Handle>{sheet.left, sheet.right}));
-    EXPECT_EQ(m.params({5, 3}),
-              (json{{"handles", {sheet.left.hex(), sheet.right.hex()}},
-                    {"at", {5.0, 3.0}},
-                    {"mode", "continuous"},
-                    {"add", json::array()},
-                    {"remove", json::array()},
-                    {"tolerance", 1e-6}}));
+    EXPECT_EQ(m.params({5, 3}), (json{{"handles", {sheet.left.hex(), sheet.right.hex()}},
+                                      {"at", {5.0, 3.0}},
+                                      {"mode", "continuous"},
+                                      {"add", json::array()},
+                                      {"remove", json::array()},
+                                      {"tolerance", 1e-6}}));
     const auto feed = [&](Input in) { ASSERT_TRUE(m.input(sheet.s, std::move(in)).ok()); };
     feed(Input{Input::Keyword{"Staggered"}});
     feed(Input{Input::Keyword{"datumPoint"}});
@@ -368,21 +377,21 @@ TEST(QdimMachine, ParamsCarryEveryChoice) {
     feed(Input{Input::Point{{7, 7}}});
     feed(Input{Input::Keyword{"eXit"}});
     EXPECT_EQ(m.state, qd::QDimM::State::Position);
-    EXPECT_EQ(m.params({5, 3}),
-              (json{{"handles", {sheet.left.hex(), sheet.right.hex()}},
-                    {"at", {5.0, 3.0}},
-                    {"mode", "staggered"},
-                    {"add", {{7.0, 7.0}}},
-                    {"remove", {{4.0, 0.0}, {nullptr, 0.0}}},
-                    {"tolerance", std::max(1e-6, pick)},
-                    {"datum", {1.0, 2.0}}}));
+    EXPECT_EQ(m.params({5, 3}), (json{{"handles", {sheet.left.hex(), sheet.right.hex()}},
+                                      {"at", {5.0, 3.0}},
+                                      {"mode", "staggered"},
+                                      {"add", {{7.0, 7.0}}},
+                                      {"remove", {{4.0, 0.0}, {nullptr, 0.0}}},
+                                      {"tolerance", std::max(1e-6, pick)},
+                                      {"datum", {1.0, 2.0}}}));
 }
 
 TEST(QdimMachine, NoPreviewForMoreThanAThousandObjectsButTheRunStillWorks) {
     QdimSheet sheet;
     std::vector<Handle> points;
     for (int i = 0; i <= 1000; ++i)
-        points.push_back(sheet.add(EntityKind{zendral_model::Point{{static_cast<double>(i), 0, 0}}}));
+        points.push_back(
+            sheet.add(EntityKind{zendral_model::Point{{static_cast<double>(i), 0, 0}}}));
     sheet.s.set_selection(points);
     sheet.type({"qdim"});
     EXPECT_TRUE(sheet.s.preview({5, 3}).empty());
@@ -392,7 +401,8 @@ TEST(QdimMachine, NoPreviewForMoreThanAThousandObjectsButTheRunStillWorks) {
     QdimSheet fewer;
     std::vector<Handle> thousand;
     for (int i = 0; i < 1000; ++i)
-        thousand.push_back(fewer.add(EntityKind{zendral_model::Point{{static_cast<double>(i), 0, 0}}}));
+        thousand.push_back(
+            fewer.add(EntityKind{zendral_model::Point{{static_cast<double>(i), 0, 0}}}));
     fewer.s.set_selection(thousand);
     fewer.type({"qdim"});
     EXPECT_EQ(fewer.s.preview({5, 3}).size(), 999u);

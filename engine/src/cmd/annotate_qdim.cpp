@@ -22,8 +22,8 @@ namespace zendral_engine::cmd::annotate::qdim {
 using nlohmann::json;
 using zendral_base::fail;
 using zendral_geom::Vec2;
-using zendral_model::DimKind;
 using zendral_model::Dimension;
+using zendral_model::DimKind;
 using zendral_model::Entity;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
@@ -211,10 +211,14 @@ EngineResult<Step> QDimM::input(Session& session, Input in) {
         }
         if (enter) return Step::Cancelled;
         if (keyword) {
-            if (keyword->text == "Edit") state = State::EditRemove;
-            else if (keyword->text == "seTtings") state = State::Settings;
-            else if (keyword->text == "datumPoint") state = State::Datum;
-            else if (const auto m = Mode::parse(keyword->text)) mode = *m;
+            if (keyword->text == "Edit")
+                state = State::EditRemove;
+            else if (keyword->text == "seTtings")
+                state = State::Settings;
+            else if (keyword->text == "datumPoint")
+                state = State::Datum;
+            else if (const auto m = Mode::parse(keyword->text))
+                mode = *m;
         }
         return Step::Continue;
     case State::Datum:

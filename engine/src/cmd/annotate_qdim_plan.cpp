@@ -54,7 +54,9 @@ EngineError qdim_too_many_points() {
     return bad(kQdim, "at most " + std::to_string(kMaxDistinct) + " distinct points per call");
 }
 
-bool qdim_positive(double v) { return std::isfinite(v) && v > 0.0; }
+bool qdim_positive(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
 
 // The distance between rows of staggered and baseline dimensions: the current
 // style's (with the drawing's overrides) baseline spacing times its scale, the
@@ -75,10 +77,15 @@ EngineResult<double> qdim_row_spacing(const Session& session) {
     return qdim_positive(spacing) ? spacing : kQdimFallbackSpacing;
 }
 
-double qdim_axis(Vec2 p, bool vertical) { return vertical ? p.y : p.x; }
+double qdim_axis(Vec2 p, bool vertical) {
+    return vertical ? p.y : p.x;
+}
 
-// The distance of p from `target`; NaN distances compare as the largest.
-bool qdim_closer(double d, double best) { return d < best || (!std::isnan(d) && std::isnan(best)); }
+// Whether distance d beats the best so far: a NaN never does, and any number
+// beats a NaN.
+bool qdim_closer(double d, double best) {
+    return d < best || (!std::isnan(d) && std::isnan(best));
+}
 
 // Every dimension of a run starts from one record, so that the style and the
 // drawing's overrides are read once, not once per dimension.
@@ -141,9 +148,13 @@ std::optional<Mode> Mode::parse(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view Mode::keyword() const { return kQdimModes[value].keyword; }
+std::string_view Mode::keyword() const {
+    return kQdimModes[value].keyword;
+}
 
-std::string_view Mode::word() const { return kQdimModes[value].word; }
+std::string_view Mode::word() const {
+    return kQdimModes[value].word;
+}
 
 // --- Collecting ---
 
