@@ -132,6 +132,13 @@ TEST(QdimGeometry, EachKindGivesItsPointsAndCircles) {
     el.end = 2 * std::numbers::pi;
     const Handle ellipse = sheet.add(EntityKind{zendral_model::Boxed<zendral_model::Ellipse>(el)});
     const Handle paper_line = sheet.line({9, 9}, {10, 9}, Space::paper("Layout1"));
+    zendral_model::Text text;
+    text.insert = {2, 6, 0};
+    text.height = 1;
+    text.value = "A";
+    const Handle label = sheet.add(EntityKind{zendral_model::Boxed<zendral_model::Text>(text)});
+    const Handle measured =
+        sheet.add_dimension(dimension_of(DimKind{DimKind::Linear{0.0}}, {5, 4}, {0, 0}, {10, 0}));
 
     struct Case {
         const char* what;
@@ -150,6 +157,8 @@ TEST(QdimGeometry, EachKindGivesItsPointsAndCircles) {
         {"point", point, {{7, 8}}, {}},
         {"ellipse: nothing", ellipse, {}, {}},
         {"a layout's entity", paper_line, {{9, 9}, {10, 9}}, {}},
+        {"text: its insertion point", label, {{2, 6}}, {}},
+        {"dimension: its definition point", measured, {{5, 4}}, {}},
         {"no such object", Handle{0xFFFFF}, {}, {}},
     };
     for (const Case& c : cases) {
