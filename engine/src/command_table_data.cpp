@@ -17,6 +17,7 @@
 #include "zendral_engine/cmd/annotate_angular.hpp"
 #include "zendral_engine/cmd/annotate_arclen.hpp"
 #include "zendral_engine/cmd/annotate_radial.hpp"
+#include "zendral_engine/cmd/annotate_qdim.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -812,7 +813,7 @@ Rows annotate_specs() {
             .alias({"dba", "dimbase"})
             .machine(),
               &cmd::annotate::run_baseline, &cmd::annotate::start_baseline),
-        row<"qdim">("Quick Dimension", {"Dimension", "Quick Dimension"},
+        wired(row<"qdim">("Quick Dimension", {"Dimension", "Quick Dimension"},
                     "{handles?, at: [x,y] (dimension line position), mode?: "
                     "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), "
                     "vertical?: bool "
@@ -822,6 +823,7 @@ Rows annotate_specs() {
                     "removes those within "
                     "`tolerance`)}")
             .machine(),
+              &cmd::annotate::qdim::run, &cmd::annotate::qdim::start),
         wired(row<"dim">("Dimension", {"Dimension", "Dimension"}, "{p1, p2, at}").machine(),
               &cmd::annotate::run_linear, &cmd::annotate::start_linear),
         row<"mleader">("Multileader", {"Dimension", "Multileader"},

@@ -582,7 +582,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`, "
                  "`tolerance`, "
                  "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
-                 "`mleaderalign`");
+                 "`mleaderalign`, "
+                 "`qdim`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -612,7 +613,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimarc`, "
                  "`tolerance`, "
                  "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
-                 "`mleaderalign`");
+                 "`mleaderalign`, "
+                 "`qdim`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
