@@ -62,9 +62,9 @@ struct CollectSheet : BlockSheet {
     Handle a, b, c;
 
     CollectSheet() {
-        define("W2H1", {edit_test::line_kind({0, 0}, {2, 1})});
-        define("W3H2", {edit_test::line_kind({0, 0}, {3, 2})});
-        define("W1H1", {edit_test::line_kind({0, 0}, {1, 1})});
+        define("W2H1", {zendral_engine::edit_test::line_kind({0, 0}, {2, 1})});
+        define("W3H2", {zendral_engine::edit_test::line_kind({0, 0}, {3, 2})});
+        define("W1H1", {zendral_engine::edit_test::line_kind({0, 0}, {1, 1})});
         define("EMPTY", {});
         zendral_model::Common common;
         common.layer = "Notes";
