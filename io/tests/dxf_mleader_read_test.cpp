@@ -16,7 +16,10 @@
 #include "dxf_test_util.hpp"
 #include "io_test_util.hpp"
 #include "zendral_model/block.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
 
 namespace zendral_io {
 namespace {
@@ -618,6 +621,60 @@ TEST(DxfMLeaderFile, ReadEndToEnd) {
     ASSERT_NE(inside, nullptr);
     EXPECT_EQ(inside->style, "Callouts");
     EXPECT_EQ(inside->text->style, "Notes");
+}
+
+// The first line where two texts differ, with its number; empty when equal.
+std::string ml_first_difference(const std::string& a, const std::string& b) {
+    std::size_t line = 1;
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) {
+        if (a[at] == '\n') ++line;
+        ++at;
+    }
+    if (at == a.size() && at == b.size()) return {};
+    const auto line_of = [&](const std::string& s) {
+        const std::size_t from = s.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+        return s.substr(begin, s.find('\n', begin) - begin);
+    };
+    return "line " + std::to_string(line) + ": " + line_of(a) + " | " + line_of(b);
+}
+
+// Before 2007 a multileader is written as leaders and its text. Those
+// records take the handles the drawing would give out next, so the file read
+// back and saved again in that release is the same file.
+TEST(DxfMLeaderFile, OlderReleaseSaveReadBackSavesTheSame) {
+    Drawing made = Drawing::bare();
+    MLeader ml;
+    ml.leaders = {{{0, 0, 0}}, {{1, 0, 0}}};
+    ml.landing = {5, 5, 0};
+    ml.text = zendral_model::MText{};
+    ml.text->insert = {6, 5, 0};
+    ml.text->contents = "Note";
+    ml.style = "Standard";
+    made.model.push(Entity{Handle{0x2A}, {}, {ml}});
+    // A drawing as it comes from a file, with its multileader.
+    auto opened = dxf_read::read(zendral_dxf::write_ascii_as(
+        dxf_write::tags_for(made, zendral_dxf::Version::R2018, zendral_dxf::Version::R2018), true));
+    ASSERT_TRUE(opened);
+    const std::uint64_t next = opened->next_handle;
+
+    using zendral_model::KindId;
+    for (const zendral_dxf::Version release : {zendral_dxf::Version::R2000, zendral_dxf::Version::R2004}) {
+        const std::string first =
+            zendral_dxf::write_ascii_as(dxf_write::tags_for(*opened, release, release), false);
+        auto back = dxf_read::read(first);
+        ASSERT_TRUE(back);
+        std::vector<std::pair<Handle, KindId>> pieces;
+        for (const zendral_model::EntityPtr& e : back->model) pieces.emplace_back(e->handle, e->kind.id());
+        EXPECT_EQ(pieces, (std::vector<std::pair<Handle, KindId>>{{Handle{next}, KindId::Leader},
+                                                                  {Handle{next + 1}, KindId::Leader},
+                                                                  {Handle{next + 2}, KindId::MText}}));
+        EXPECT_EQ(back->next_handle, next + 3);
+        const std::string second =
+            zendral_dxf::write_ascii_as(dxf_write::tags_for(*back, release, release), false);
+        EXPECT_EQ(ml_first_difference(first, second), "");
+    }
 }
 
 } // namespace
