@@ -27,7 +27,9 @@ constexpr double kMlDefaultArrowSize = 0.18;
 
 enum class MlLevel { Outside, Context, Leader, Line };
 
-bool ml_flag(const Tag& t) { return t.value.as_i64() != 0; }
+bool ml_flag(const Tag& t) {
+    return t.value.as_i64() != 0;
+}
 
 // The group's text with leading white space removed begins with `prefix`.
 bool ml_opens(const Tag& t, std::string_view prefix) {
@@ -76,22 +78,42 @@ struct MlWalk {
         Parsed& p = out;
         if (ml_point_group(p.content_scale, t, 10)) return;
         switch (t.code) {
-        case 41: p.dogleg_length = t.f64(); break;
-        case 42: p.arrow_size = t.f64(); break;
-        case 43: p.block_rotation = t.f64(); break;
-        case 170: p.leader_type = t.value.as_i64(); break;
-        case 172: p.content_type = t.value.as_i64(); break;
+        case 41:
+            p.dogleg_length = t.f64();
+            break;
+        case 42:
+            p.arrow_size = t.f64();
+            break;
+        case 43:
+            p.block_rotation = t.f64();
+            break;
+        case 170:
+            p.leader_type = t.value.as_i64();
+            break;
+        case 172:
+            p.content_type = t.value.as_i64();
+            break;
         case 173:
             if (!p.left_attachment) p.left_attachment = t.value.as_i64();
             break;
         case 95:
             if (!p.right_attachment) p.right_attachment = t.value.as_i64();
             break;
-        case 291: p.dogleg_enabled = ml_flag(t); break;
-        case 340: p.style = handle(t); break;
-        case 343: p.text_style = handle(t); break;
-        case 344: p.block = handle(t); break;
-        case 330: attribute_handle = handle(t); break;
+        case 291:
+            p.dogleg_enabled = ml_flag(t);
+            break;
+        case 340:
+            p.style = handle(t);
+            break;
+        case 343:
+            p.text_style = handle(t);
+            break;
+        case 344:
+            p.block = handle(t);
+            break;
+        case 330:
+            attribute_handle = handle(t);
+            break;
         case 302:
             if (attribute_handle && p.attributes.size() < kMaxAttributes)
                 p.attributes.emplace_back(*attribute_handle, t.str());
@@ -100,7 +122,8 @@ struct MlWalk {
         case 300:
             if (ml_opens(t, "CONTEXT_DATA")) level = MlLevel::Context;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -111,21 +134,51 @@ struct MlWalk {
             ml_point_group(p.block_scale, t, 16))
             return;
         switch (t.code) {
-        case 41: p.text_height = t.f64(); break;
-        case 140: p.context_arrow_size = t.f64(); break;
-        case 42: p.text_rotation = t.f64(); break;
-        case 43: p.text_width = t.f64(); break;
-        case 45: p.line_spacing = t.f64(); break;
-        case 170: p.line_spacing_style = t.value.as_i64(); break;
-        case 171: p.text_attachment = t.value.as_i64(); break;
-        case 174: p.left_attachment = t.value.as_i64(); break;
-        case 175: p.right_attachment = t.value.as_i64(); break;
-        case 46: p.context_block_rotation = t.f64(); break;
-        case 304: p.text_contents = t.str(); break;
-        case 340: p.context_text_style = handle(t); break;
-        case 341: p.context_block = handle(t); break;
-        case 290: p.has_text = ml_flag(t); break;
-        case 296: p.has_block = ml_flag(t); break;
+        case 41:
+            p.text_height = t.f64();
+            break;
+        case 140:
+            p.context_arrow_size = t.f64();
+            break;
+        case 42:
+            p.text_rotation = t.f64();
+            break;
+        case 43:
+            p.text_width = t.f64();
+            break;
+        case 45:
+            p.line_spacing = t.f64();
+            break;
+        case 170:
+            p.line_spacing_style = t.value.as_i64();
+            break;
+        case 171:
+            p.text_attachment = t.value.as_i64();
+            break;
+        case 174:
+            p.left_attachment = t.value.as_i64();
+            break;
+        case 175:
+            p.right_attachment = t.value.as_i64();
+            break;
+        case 46:
+            p.context_block_rotation = t.f64();
+            break;
+        case 304:
+            p.text_contents = t.str();
+            break;
+        case 340:
+            p.context_text_style = handle(t);
+            break;
+        case 341:
+            p.context_block = handle(t);
+            break;
+        case 290:
+            p.has_text = ml_flag(t);
+            break;
+        case 296:
+            p.has_block = ml_flag(t);
+            break;
         case 302:
             if (!ml_opens(t, "LEADER")) break;
             // A leader past the limit is walked but nothing in it is kept.
@@ -133,8 +186,11 @@ struct MlWalk {
             if (leader_kept) p.roots.emplace_back();
             level = MlLevel::Leader;
             break;
-        case 301: level = MlLevel::Outside; break;
-        default: break;
+        case 301:
+            level = MlLevel::Outside;
+            break;
+        default:
+            break;
         }
     }
 
@@ -155,9 +211,14 @@ struct MlWalk {
             vertex_open = false;
             level = MlLevel::Line;
             break;
-        case 303: level = MlLevel::Context; break;
-        case 301: level = MlLevel::Outside; break;
-        default: break;
+        case 303:
+            level = MlLevel::Context;
+            break;
+        case 301:
+            level = MlLevel::Outside;
+            break;
+        default:
+            break;
         }
     }
 
@@ -176,10 +237,17 @@ struct MlWalk {
         case 30:
             if (vertex_open) out.roots.back().lines.back().back().z = t.f64();
             return;
-        case 305: level = MlLevel::Leader; break;
-        case 303: level = MlLevel::Context; break;
-        case 301: level = MlLevel::Outside; break;
-        default: break;
+        case 305:
+            level = MlLevel::Leader;
+            break;
+        case 303:
+            level = MlLevel::Context;
+            break;
+        case 301:
+            level = MlLevel::Outside;
+            break;
+        default:
+            break;
         }
         // A 20 or 30 belongs to the vertex of the group 10 just before it.
         vertex_open = false;
@@ -236,7 +304,9 @@ zendral_model::MText ml_text(const Parsed& p, const Vec3& landing) {
 }
 
 // A zero scale factor would collapse the block: it reads as 1.
-double ml_nonzero(double v) { return v == 0.0 ? 1.0 : v; }
+double ml_nonzero(double v) {
+    return v == 0.0 ? 1.0 : v;
+}
 
 zendral_model::Insert ml_block(const Parsed& p, const Vec3& landing) {
     zendral_model::Insert ins;
@@ -290,9 +360,14 @@ zendral_model::MLeader ml_interpret(const Parsed& p) {
     }
 
     switch (ml_content(p)) {
-    case MlContent::Block: ml.block = ml_block(p, ml.landing); break;
-    case MlContent::Text: ml.text = ml_text(p, ml.landing); break;
-    case MlContent::None: break;
+    case MlContent::Block:
+        ml.block = ml_block(p, ml.landing);
+        break;
+    case MlContent::Text:
+        ml.text = ml_text(p, ml.landing);
+        break;
+    case MlContent::None:
+        break;
     }
 
     if (p.context_arrow_size && *p.context_arrow_size > 0.0) {
@@ -336,16 +411,26 @@ Parsed parse(std::span<const Tag> groups) {
     MlWalk walk;
     for (const Tag& t : groups.subspan(ml_body_start(groups))) {
         switch (walk.level) {
-        case MlLevel::Outside: walk.outside(t); break;
-        case MlLevel::Context: walk.context(t); break;
-        case MlLevel::Leader: walk.leader(t); break;
-        case MlLevel::Line: walk.line(t); break;
+        case MlLevel::Outside:
+            walk.outside(t);
+            break;
+        case MlLevel::Context:
+            walk.context(t);
+            break;
+        case MlLevel::Leader:
+            walk.leader(t);
+            break;
+        case MlLevel::Line:
+            walk.line(t);
+            break;
         }
     }
     return std::move(walk.out);
 }
 
-zendral_model::MLeader read(std::span<const Tag> groups) { return ml_interpret(parse(groups)); }
+zendral_model::MLeader read(std::span<const Tag> groups) {
+    return ml_interpret(parse(groups));
+}
 
 Pending resolve(std::span<const Tag> groups, zendral_model::MLeader& mleader,
                 const NameMap& text_styles, const NameMap& blocks) {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "io_test_util.hpp"
-#include "zendral_model/block.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_render/space.hpp"
 
 namespace zendral_io {
@@ -106,8 +106,7 @@ std::string ml_difference(const MLeader& a, const MLeader& b) {
                  x.lineSpacingExact == y.lineSpacingExact,
              "text");
         note(ml_near(x.insert, y.insert) && std::abs(x.height - y.height) <= 1e-9 &&
-                 std::abs(x.width - y.width) <= 1e-9 &&
-                 std::abs(x.rotation - y.rotation) <= 1e-9 &&
+                 std::abs(x.width - y.width) <= 1e-9 && std::abs(x.rotation - y.rotation) <= 1e-9 &&
                  std::abs(x.lineSpacing - y.lineSpacing) <= 1e-9,
              "text placement");
     }
@@ -146,7 +145,8 @@ TEST(DxfMLeaderCorpus, SamplesOpenWithTheirMultileadersDrawnAndSavedAgain) {
         for (const Entity* e : found.entities) {
             const zendral_render::DisplayList list =
                 zendral_render::build_entities(d, *e, zendral_render::Options{});
-            EXPECT_FALSE(list.prims.empty()) << "multileader " << e->handle.hex() << " draws nothing";
+            EXPECT_FALSE(list.prims.empty())
+                << "multileader " << e->handle.hex() << " draws nothing";
         }
         if (sample.count == 0) continue;
 
@@ -204,8 +204,8 @@ TEST(DxfMLeaderCorpus, HostileInputStaysWithinTheLimits) {
         }
     }
 
-    test::Groups record{{0, "MULTILEADER"}, {5, "2A"}, {100, "AcDbMLeader"},
-                        {300, "CONTEXT_DATA{"}};
+    test::Groups record{
+        {0, "MULTILEADER"}, {5, "2A"}, {100, "AcDbMLeader"}, {300, "CONTEXT_DATA{"}};
     for (int leader = 0; leader < 300; ++leader) {
         record.insert(record.end(), {{302, "LEADER{"}, {10, "1"}, {20, "1"}});
         for (int line = 0; line < 20; ++line) {

@@ -15,11 +15,11 @@
 
 #include "dxf_test_util.hpp"
 #include "io_test_util.hpp"
-#include "zendral_model/block.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_mleader_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
+#include "zendral_model/block.hpp"
 
 namespace zendral_io {
 namespace {
@@ -45,9 +45,13 @@ Tags mlcat(std::initializer_list<Tags> parts) {
 }
 
 // Appends in place: the limit tests build records of many thousand groups.
-void ml_append(Tags& to, const Tags& more) { to.insert(to.end(), more.begin(), more.end()); }
+void ml_append(Tags& to, const Tags& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
-Tags pt(std::int32_t code, Vec3 p) { return {R(code, p.x), R(code + 10, p.y), R(code + 20, p.z)}; }
+Tags pt(std::int32_t code, Vec3 p) {
+    return {R(code, p.x), R(code + 10, p.y), R(code + 20, p.z)};
+}
 
 // A record: common groups, the marker, the given outside groups, then a
 // context block holding `context`.
@@ -75,8 +79,8 @@ Tags leader(std::optional<Vec3> connection, const std::vector<Path>& lines, Tags
 // ----------------------------------------------------------------- leaders
 
 TEST(DxfMLeaderRead, FirstLeaderEndsAtTheLandingOthersAtTheirConnection) {
-    const Tags context = mlcat({leader(Vec3{5, 5, 0}, {{{0, 0, 0}, {2, 2, 0}}}),
-                                leader(Vec3{9, 9, 0}, {{{12, 0, 0}}})});
+    const Tags context = mlcat(
+        {leader(Vec3{5, 5, 0}, {{{0, 0, 0}, {2, 2, 0}}}), leader(Vec3{9, 9, 0}, {{{12, 0, 0}}})});
     const MLeader ml = dxf_mleader::read(record({I(170, 1)}, context));
     EXPECT_EQ(ml.leaders, (std::vector<Path>{{{0, 0, 0}, {2, 2, 0}}, {{12, 0, 0}, {9, 9, 0}}}));
     EXPECT_EQ(ml.landing, (Vec3{5, 5, 0}));
@@ -90,11 +94,19 @@ TEST(DxfMLeaderRead, FirstLeaderEndsAtTheLandingOthersAtTheirConnection) {
 
 TEST(DxfMLeaderRead, LeaderLinesNeedAVertexAndTakeCoordinatesOnlyAfterIt) {
     const Tags context = {S(302, "LEADER{"),
-                          S(304, "LEADER_LINE{"), I(91, 0), S(305, "}"), // no vertex at all
-                          S(304, "LEADER_LINE{"), R(20, 7), R(30, 8),    // before the first 10
-                          R(10, 1), R(20, 2), R(30, 3), I(91, 1),
+                          S(304, "LEADER_LINE{"),
+                          I(91, 0),
+                          S(305, "}"), // no vertex at all
+                          S(304, "LEADER_LINE{"),
+                          R(20, 7),
+                          R(30, 8), // before the first 10
+                          R(10, 1),
+                          R(20, 2),
+                          R(30, 3),
+                          I(91, 1),
                           R(20, 99), // not just after a 10: passed over
-                          R(10, 4), S(305, "}"),
+                          R(10, 4),
+                          S(305, "}"),
                           S(303, "}")};
     const MLeader ml = dxf_mleader::read(record({}, context));
     EXPECT_EQ(ml.leaders, (std::vector<Path>{{{1, 2, 3}, {4, 0, 0}}}));
@@ -103,9 +115,15 @@ TEST(DxfMLeaderRead, LeaderLinesNeedAVertexAndTakeCoordinatesOnlyAfterIt) {
 TEST(DxfMLeaderRead, NestingEndsAtAnyClosingLevelAndAtTheEnd) {
     // A 301 inside a line leaves the context data: the 41 after it is the
     // record's dogleg, not a text height. A 302 not naming a leader is no leader.
-    const Tags groups = {S(100, "AcDbMLeader"), S(300, " CONTEXT_DATA"), S(302, "OTHER"),
-                         S(302, "  LEADER"),    S(304, "LEADER_LINE"),   R(10, 1),
-                         S(301, "}"),           R(41, 0.5),              R(10, 2)};
+    const Tags groups = {S(100, "AcDbMLeader"),
+                         S(300, " CONTEXT_DATA"),
+                         S(302, "OTHER"),
+                         S(302, "  LEADER"),
+                         S(304, "LEADER_LINE"),
+                         R(10, 1),
+                         S(301, "}"),
+                         R(41, 0.5),
+                         R(10, 2)};
     const dxf_mleader::Parsed p = dxf_mleader::parse(groups);
     ASSERT_EQ(p.roots.size(), 1u);
     EXPECT_EQ(p.roots[0].lines, (std::vector<Path>{{{1, 0, 0}}}));
@@ -114,8 +132,8 @@ TEST(DxfMLeaderRead, NestingEndsAtAnyClosingLevelAndAtTheEnd) {
     EXPECT_EQ(p.content_scale.x, 2.0); // outside again
 
     // Cut short inside a line: what was read stays.
-    const Tags cut = {S(300, "CONTEXT_DATA{"), S(302, "LEADER{"), S(304, "LEADER_LINE{"),
-                      R(10, 3), R(20, 4)};
+    const Tags cut = {S(300, "CONTEXT_DATA{"), S(302, "LEADER{"), S(304, "LEADER_LINE{"), R(10, 3),
+                      R(20, 4)};
     EXPECT_EQ(dxf_mleader::read(cut).leaders, (std::vector<Path>{{{3, 4, 0}}}));
 }
 
@@ -138,7 +156,7 @@ TEST(DxfMLeaderRead, HandleTexts) {
     const struct {
         Tag tag;
         std::optional<std::string> want;
-    } cases[] = {{S(340, " 1a2 "), "1A2"}, {S(340, "0"), std::nullopt},
+    } cases[] = {{S(340, " 1a2 "), "1A2"},   {S(340, "0"), std::nullopt},
                  {S(340, ""), std::nullopt}, {S(340, "  "), std::nullopt},
                  {I(340, 42), "42"},         {S(340, "00"), "00"}};
     for (const auto& c : cases) EXPECT_EQ(dxf_mleader::handle(c.tag), c.want) << c.tag.str();
@@ -147,21 +165,24 @@ TEST(DxfMLeaderRead, HandleTexts) {
 // ----------------------------------------------------------------- landing, dogleg, sizes
 
 TEST(DxfMLeaderRead, LandingFallsBackThroughThePoints) {
-    const Tags line = mlcat({{S(302, "LEADER{"), S(304, "LEADER_LINE{")}, pt(10, {0, 0, 0}),
+    const Tags line = mlcat({{S(302, "LEADER{"), S(304, "LEADER_LINE{")},
+                             pt(10, {0, 0, 0}),
                              {S(305, "}"), S(303, "}")}});
     const struct {
         const char* name;
         Tags context;
         Vec3 want;
     } cases[] = {
-        {"a later leader's connection", mlcat({line, leader(Vec3{7, 7, 0}, {}), pt(10, {1, 1, 0})}),
+        {"a later leader's connection",
+         mlcat({line, leader(Vec3{7, 7, 0}, {}), pt(10, {1, 1, 0})}),
          {7, 7, 0}},
         {"content base point", mlcat({line, pt(12, {2, 2, 0}), pt(10, {1, 1, 0})}), {1, 1, 0}},
         {"text location", mlcat({pt(12, {2, 3, 0}), pt(15, {4, 4, 0})}), {2, 3, 0}},
         {"block location", {R(15, 4), R(35, 1)}, {4, 0, 1}},
         {"origin", {}, {0, 0, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(dxf_mleader::read(record({}, c.context)).landing, c.want) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(dxf_mleader::read(record({}, c.context)).landing, c.want) << c.name;
 }
 
 TEST(DxfMLeaderRead, DoglegLength) {
@@ -218,7 +239,8 @@ TEST(DxfMLeaderRead, ContentKind) {
 TEST(DxfMLeaderRead, TextContent) {
     const Tags context = mlcat({{R(41, 0.25), I(290, 1), S(304, "Line 1\\PLine 2"), R(42, 1.0),
                                  R(43, 6), R(45, 1.5), I(170, 2)},
-                                pt(12, {3, 4, 0}), pt(13, {0, -1, 0})});
+                                pt(12, {3, 4, 0}),
+                                pt(13, {0, -1, 0})});
     const MLeader ml = dxf_mleader::read(record({}, context));
     ASSERT_TRUE(ml.text);
     const zendral_model::MText& t = *ml.text;
@@ -235,9 +257,10 @@ TEST(DxfMLeaderRead, TextContent) {
 
     // Fallbacks: no height above 0, no spacing above 0, a negative width, a
     // direction of (0, 0), no location.
-    const MLeader bare = dxf_mleader::read(record(
-        {}, mlcat({{I(290, 1), R(41, -1), R(45, 0), R(43, -2), R(42, 0.5), I(170, 1)},
-                   pt(13, {0, 0, 0}), pt(10, {8, 9, 0})})));
+    const MLeader bare = dxf_mleader::read(
+        record({}, mlcat({{I(290, 1), R(41, -1), R(45, 0), R(43, -2), R(42, 0.5), I(170, 1)},
+                          pt(13, {0, 0, 0}),
+                          pt(10, {8, 9, 0})})));
     ASSERT_TRUE(bare.text);
     EXPECT_EQ(bare.text->height, 0.18);
     EXPECT_EQ(bare.text->lineSpacing, 1.0);
@@ -269,8 +292,8 @@ TEST(DxfMLeaderRead, AttachmentFromColumnAndTheLeadersSide) {
         {"174 in context replaces 173", 5, {I(173, 2)}, {I(174, 4)}, 7},
     };
     for (const auto& c : cases) {
-        const Tags context = mlcat({{I(290, 1)}, pt(12, {10, 0, 0}),
-                                    leader(Vec3{c.landing_x, 0, 0}, {}), c.context});
+        const Tags context = mlcat(
+            {{I(290, 1)}, pt(12, {10, 0, 0}), leader(Vec3{c.landing_x, 0, 0}, {}), c.context});
         const MLeader ml = dxf_mleader::read(record(c.outside, context));
         ASSERT_TRUE(ml.text) << c.name;
         EXPECT_EQ(ml.text->attach, c.want) << c.name;
@@ -278,9 +301,9 @@ TEST(DxfMLeaderRead, AttachmentFromColumnAndTheLeadersSide) {
 }
 
 TEST(DxfMLeaderRead, BlockContent) {
-    const MLeader ml = dxf_mleader::read(
-        record({I(172, 1), R(43, 0.3)}, mlcat({{I(296, 1), R(46, 0.7)}, pt(15, {1, 2, 3}),
-                                               pt(16, {2, 0, 0}), pt(10, {9, 9, 0})})));
+    const MLeader ml = dxf_mleader::read(record(
+        {I(172, 1), R(43, 0.3)},
+        mlcat({{I(296, 1), R(46, 0.7)}, pt(15, {1, 2, 3}), pt(16, {2, 0, 0}), pt(10, {9, 9, 0})})));
     ASSERT_TRUE(ml.block);
     const Insert& b = *ml.block;
     EXPECT_EQ(b.block, "");
@@ -308,13 +331,18 @@ TEST(DxfMLeaderRead, BlockContent) {
 // ----------------------------------------------------------------- attributes and limits
 
 TEST(DxfMLeaderRead, AttributePairs) {
-    const Tags outside = {S(330, "a1"), I(177, 0), R(44, 0), S(302, "First"),
+    const Tags outside = {S(330, "a1"),
+                          I(177, 0),
+                          R(44, 0),
+                          S(302, "First"),
                           S(302, "no handle before"),
-                          S(330, "0"), S(302, "after a zero handle"),
-                          S(330, "B2"), S(302, " Second ")};
-    EXPECT_EQ(dxf_mleader::parse(record(outside, {})).attributes,
-              (std::vector<std::pair<std::string, std::string>>{{"A1", "First"},
-                                                                {"B2", " Second "}}));
+                          S(330, "0"),
+                          S(302, "after a zero handle"),
+                          S(330, "B2"),
+                          S(302, " Second ")};
+    EXPECT_EQ(
+        dxf_mleader::parse(record(outside, {})).attributes,
+        (std::vector<std::pair<std::string, std::string>>{{"A1", "First"}, {"B2", " Second "}}));
 }
 
 TEST(DxfMLeaderRead, LimitsOfOneRecord) {
@@ -389,14 +417,13 @@ TEST(DxfMLeaderResolve, BlockNamedOrRemoved) {
         Tags context;
         std::optional<std::string> want;
     } cases[] = {
-        {{S(344, "22")}, {S(341, "21")}, "Tag"},
-        {{S(344, "22")}, {S(341, "99")}, "Other"},
-        {{S(344, "98")}, {S(341, "99")}, std::nullopt},
-        {{}, {}, std::nullopt},
+        {{S(344, "22")}, {S(341, "21")}, "Tag"},        {{S(344, "22")}, {S(341, "99")}, "Other"},
+        {{S(344, "98")}, {S(341, "99")}, std::nullopt}, {{}, {}, std::nullopt},
         {{S(344, "22")}, {S(341, "23")}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const Tags groups = record(mlcat({{I(172, 1)}, c.outside}), mlcat({{I(290, 1)}, c.context}));
+        const Tags groups =
+            record(mlcat({{I(172, 1)}, c.outside}), mlcat({{I(290, 1)}, c.context}));
         MLeader ml = dxf_mleader::read(groups);
         dxf_mleader::resolve(groups, ml, {}, blocks);
         EXPECT_EQ(ml.block ? std::optional(ml.block->block) : std::nullopt, c.want);
@@ -525,9 +552,8 @@ TEST(DxfMLeaderApply, WhatItCannotUseChangesNothing) {
     s.d.blocks.erase("TAG");
     zendral_model::Attrib kept;
     kept.tag = "OLD";
-    (void)s.d.modify_entity(Handle{0x60}, [&](Entity& e) {
-        e.kind.get<MLeader>()->block->attribs = {kept};
-    });
+    (void)s.d.modify_entity(Handle{0x60},
+                            [&](Entity& e) { e.kind.get<MLeader>()->block->attribs = {kept}; });
     dxf_mleader::apply(s.d, {{Handle{0x60}, Pending{{{"50", "1"}}, std::string("5E")}}}, styles);
     EXPECT_EQ(s.at(Handle{0x60}).style, "Callouts");
     ASSERT_EQ(s.at(Handle{0x60}).block->attribs.size(), 1u);
@@ -543,12 +569,15 @@ using test::section;
 // The groups of a MULTILEADER record with text content, as a file gives them.
 Groups ml_file_record(const std::string& handle, const std::string& owner, const std::string& style,
                       const Groups& content) {
-    Groups g{{0, "MULTILEADER"}, {5, handle},          {330, owner}, {100, "AcDbEntity"},
-             {8, "0"},           {100, "AcDbMLeader"}, {270, "2"},   {300, "CONTEXT_DATA{"},
-             {10, "5"},          {20, "5"},            {30, "0"}};
+    Groups g{{0, "MULTILEADER"}, {5, handle},
+             {330, owner},       {100, "AcDbEntity"},
+             {8, "0"},           {100, "AcDbMLeader"},
+             {270, "2"},         {300, "CONTEXT_DATA{"},
+             {10, "5"},          {20, "5"},
+             {30, "0"}};
     g.insert(g.end(), content.begin(), content.end());
-    Groups tail{{302, "LEADER{"}, {10, "5"},  {20, "5"},  {30, "0"}, {304, "LEADER_LINE{"},
-                {10, "0"},        {20, "0"},  {30, "0"},  {305, "}"}, {303, "}"},
+    Groups tail{{302, "LEADER{"}, {10, "5"},    {20, "5"}, {30, "0"},  {304, "LEADER_LINE{"},
+                {10, "0"},        {20, "0"},    {30, "0"}, {305, "}"}, {303, "}"},
                 {301, "}"},       {340, style}, {170, "1"}};
     g.insert(g.end(), tail.begin(), tail.end());
     return g;
@@ -562,28 +591,63 @@ TEST(DxfMLeaderFile, ReadEndToEnd) {
                           {{172, "1"}, {330, "50"}, {177, "0"}, {44, "0.0"}, {302, "Seven"}});
 
     const Drawing d = test::read_groups(join({
-        section("TABLES",
-                {{0, "TABLE"}, {2, "STYLE"}, {0, "STYLE"}, {5, "11"}, {2, "Notes"},
-                 {0, "ENDTAB"}, {0, "TABLE"}, {2, "BLOCK_RECORD"}, {0, "BLOCK_RECORD"}, {5, "1F"},
-                 {2, "*Model_Space"}, {0, "BLOCK_RECORD"}, {5, "22"}, {2, "Tag"},
-                 {0, "BLOCK_RECORD"}, {5, "23"}, {2, "Holder"}, {0, "ENDTAB"}}),
-        section("BLOCKS",
-                join({{{0, "BLOCK"}, {2, "Tag"}, {10, "0"}, {20, "0"}, {30, "0"},
-                       {0, "ATTDEF"}, {5, "50"}, {8, "0"}, {10, "1"}, {20, "0"}, {30, "0"},
-                       {40, "0.5"}, {1, ""}, {2, "N"}, {3, "N?"}, {0, "ENDBLK"},
-                       {0, "BLOCK"}, {2, "Holder"}},
-                      ml_file_record("30", "23", "5E", text),
-                      {{0, "ENDBLK"}}})),
-        section("ENTITIES",
-                join({ml_file_record("2A", "1F", "5E", text),
-                      // The same handle again: a new handle, with its own style.
-                      ml_file_record("2A", "1F", "5F", text), with_attribute,
-                      // A content block that no record names: no content.
-                      ml_file_record("2D", "1F", "5E", {{296, "1"}, {341, "99"}})})),
-        section("OBJECTS",
-                {{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_MLEADERSTYLE"}, {350, "D"},
-                 {0, "DICTIONARY"}, {5, "D"}, {3, "Callouts"}, {350, "5E"}, {3, "Plain"},
-                 {350, "5F"}, {0, "MLEADERSTYLE"}, {5, "5E"}, {0, "MLEADERSTYLE"}, {5, "5F"}}),
+        section("TABLES", {{0, "TABLE"},
+                           {2, "STYLE"},
+                           {0, "STYLE"},
+                           {5, "11"},
+                           {2, "Notes"},
+                           {0, "ENDTAB"},
+                           {0, "TABLE"},
+                           {2, "BLOCK_RECORD"},
+                           {0, "BLOCK_RECORD"},
+                           {5, "1F"},
+                           {2, "*Model_Space"},
+                           {0, "BLOCK_RECORD"},
+                           {5, "22"},
+                           {2, "Tag"},
+                           {0, "BLOCK_RECORD"},
+                           {5, "23"},
+                           {2, "Holder"},
+                           {0, "ENDTAB"}}),
+        section("BLOCKS", join({{{0, "BLOCK"},
+                                 {2, "Tag"},
+                                 {10, "0"},
+                                 {20, "0"},
+                                 {30, "0"},
+                                 {0, "ATTDEF"},
+                                 {5, "50"},
+                                 {8, "0"},
+                                 {10, "1"},
+                                 {20, "0"},
+                                 {30, "0"},
+                                 {40, "0.5"},
+                                 {1, ""},
+                                 {2, "N"},
+                                 {3, "N?"},
+                                 {0, "ENDBLK"},
+                                 {0, "BLOCK"},
+                                 {2, "Holder"}},
+                                ml_file_record("30", "23", "5E", text),
+                                {{0, "ENDBLK"}}})),
+        section("ENTITIES", join({ml_file_record("2A", "1F", "5E", text),
+                                  // The same handle again: a new handle, with its own style.
+                                  ml_file_record("2A", "1F", "5F", text), with_attribute,
+                                  // A content block that no record names: no content.
+                                  ml_file_record("2D", "1F", "5E", {{296, "1"}, {341, "99"}})})),
+        section("OBJECTS", {{0, "DICTIONARY"},
+                            {5, "C"},
+                            {3, "ACAD_MLEADERSTYLE"},
+                            {350, "D"},
+                            {0, "DICTIONARY"},
+                            {5, "D"},
+                            {3, "Callouts"},
+                            {350, "5E"},
+                            {3, "Plain"},
+                            {350, "5F"},
+                            {0, "MLEADERSTYLE"},
+                            {5, "5E"},
+                            {0, "MLEADERSTYLE"},
+                            {5, "5F"}}),
     }));
 
     const auto ml_at = [&](const zendral_model::EntityStore& store, Handle h) -> const MLeader* {
@@ -660,16 +724,19 @@ TEST(DxfMLeaderFile, OlderReleaseSaveReadBackSavesTheSame) {
     const std::uint64_t next = opened->next_handle;
 
     using zendral_model::KindId;
-    for (const zendral_dxf::Version release : {zendral_dxf::Version::R2000, zendral_dxf::Version::R2004}) {
+    for (const zendral_dxf::Version release :
+         {zendral_dxf::Version::R2000, zendral_dxf::Version::R2004}) {
         const std::string first =
             zendral_dxf::write_ascii_as(dxf_write::tags_for(*opened, release, release), false);
         auto back = dxf_read::read(first);
         ASSERT_TRUE(back);
         std::vector<std::pair<Handle, KindId>> pieces;
-        for (const zendral_model::EntityPtr& e : back->model) pieces.emplace_back(e->handle, e->kind.id());
-        EXPECT_EQ(pieces, (std::vector<std::pair<Handle, KindId>>{{Handle{next}, KindId::Leader},
-                                                                  {Handle{next + 1}, KindId::Leader},
-                                                                  {Handle{next + 2}, KindId::MText}}));
+        for (const zendral_model::EntityPtr& e : back->model)
+            pieces.emplace_back(e->handle, e->kind.id());
+        EXPECT_EQ(pieces,
+                  (std::vector<std::pair<Handle, KindId>>{{Handle{next}, KindId::Leader},
+                                                          {Handle{next + 1}, KindId::Leader},
+                                                          {Handle{next + 2}, KindId::MText}}));
         EXPECT_EQ(back->next_handle, next + 3);
         const std::string second =
             zendral_dxf::write_ascii_as(dxf_write::tags_for(*back, release, release), false);

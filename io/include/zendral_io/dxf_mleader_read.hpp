@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "zendral_dxf/tag.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/leader.hpp"
-#include "zendral_dxf/tag.hpp"
 
 namespace zendral_io::dxf_mleader {
 
@@ -45,8 +45,8 @@ struct OptPoint {
 
 // One LEADER of the context data.
 struct Root {
-    OptPoint connection;                          // 10, 20, 30
-    std::optional<double> dogleg;                 // 40
+    OptPoint connection;          // 10, 20, 30
+    std::optional<double> dogleg; // 40
     std::vector<std::vector<zendral_model::Vec3>> lines;
     friend bool operator==(const Root&, const Root&) = default;
 };
@@ -55,38 +55,38 @@ struct Root {
 // record level, "context" the CONTEXT_DATA block.
 struct Parsed {
     // outside
-    std::optional<std::int64_t> leader_type;   // 170
-    std::optional<double> dogleg_length;       // 41
-    std::optional<double> arrow_size;          // 42
-    std::optional<std::int64_t> content_type;  // 172
-    OptPoint content_scale;                    // 10, 20, 30
-    std::optional<double> block_rotation;      // 43
-    std::optional<std::string> style;          // 340
-    std::optional<std::string> text_style;     // 343
-    std::optional<std::string> block;          // 344
-    std::optional<bool> dogleg_enabled;        // 291
+    std::optional<std::int64_t> leader_type;  // 170
+    std::optional<double> dogleg_length;      // 41
+    std::optional<double> arrow_size;         // 42
+    std::optional<std::int64_t> content_type; // 172
+    OptPoint content_scale;                   // 10, 20, 30
+    std::optional<double> block_rotation;     // 43
+    std::optional<std::string> style;         // 340
+    std::optional<std::string> text_style;    // 343
+    std::optional<std::string> block;         // 344
+    std::optional<bool> dogleg_enabled;       // 291
     // (attribute definition handle, value): 330 then 302
     std::vector<std::pair<std::string, std::string>> attributes;
     // context data
-    OptPoint content_base;                     // 10, 20, 30
-    std::optional<double> text_height;         // 41
-    std::optional<double> context_arrow_size;  // 140
-    OptPoint text_location;                    // 12, 22, 32
-    OptPoint text_direction;                   // 13, 23, 33
-    std::optional<double> text_rotation;       // 42
-    std::optional<double> text_width;          // 43
-    std::optional<double> line_spacing;        // 45
+    OptPoint content_base;                          // 10, 20, 30
+    std::optional<double> text_height;              // 41
+    std::optional<double> context_arrow_size;       // 140
+    OptPoint text_location;                         // 12, 22, 32
+    OptPoint text_direction;                        // 13, 23, 33
+    std::optional<double> text_rotation;            // 42
+    std::optional<double> text_width;               // 43
+    std::optional<double> line_spacing;             // 45
     std::optional<std::int64_t> line_spacing_style; // 170
     std::optional<std::int64_t> text_attachment;    // 171
-    OptPoint block_location;                   // 15, 25, 35
-    OptPoint block_scale;                      // 16, 26, 36
+    OptPoint block_location;                        // 15, 25, 35
+    OptPoint block_scale;                           // 16, 26, 36
     std::optional<double> context_block_rotation;   // 46
-    std::optional<std::string> text_contents;  // 304
+    std::optional<std::string> text_contents;       // 304
     std::optional<std::string> context_text_style;  // 340
-    std::optional<std::string> context_block;  // 341
-    std::optional<bool> has_text;              // 290
-    std::optional<bool> has_block;             // 296
-    std::vector<Root> roots;                   // 302 "LEADER"
+    std::optional<std::string> context_block;       // 341
+    std::optional<bool> has_text;                   // 290
+    std::optional<bool> has_block;                  // 296
+    std::vector<Root> roots;                        // 302 "LEADER"
     // both levels: 173 / 95 outside (the first wins), 174 / 175 in context
     std::optional<std::int64_t> left_attachment;
     std::optional<std::int64_t> right_attachment;
