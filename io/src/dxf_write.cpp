@@ -47,8 +47,8 @@ std::string W::allocate_hex() {
     return zendral_model::Handle{allocate()}.hex();
 }
 
-std::uint64_t W::allocate_piece() {
-    if (piece_next < piece_end) return piece_next++;
+std::uint64_t W::allocate_stand_in() {
+    if (stand_in_next < stand_in_end) return stand_in_next++;
     return allocate();
 }
 

@@ -176,10 +176,11 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // Handles of the file start above any the drawing may still give out,
     // and above those set aside for the records written in place of
     // multileaders.
-    const std::uint64_t pieces = mleader_fallback_reserve(committed, record_release);
-    w.piece_next = std::max<std::uint64_t>(committed.next_handle, 1);
-    w.piece_end = w.piece_next + std::min(pieces, std::numeric_limits<std::uint64_t>::max() - w.piece_next);
-    w.next = W::starting_at(w.piece_end).next;
+    const std::uint64_t stand_ins = mleader_fallback_reserve(committed, record_release);
+    w.stand_in_next = std::max<std::uint64_t>(committed.next_handle, 1);
+    w.stand_in_end = w.stand_in_next +
+                     std::min(stand_ins, std::numeric_limits<std::uint64_t>::max() - w.stand_in_next);
+    w.next = W::starting_at(w.stand_in_end).next;
 
     // Reactors, over every store of the committed drawing.
     add_reactors(w, committed.model);
@@ -453,7 +454,7 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     // multileaders as entities: its counter starts after them.
     add_app("ZENDRAL_HANDSEED",
             std::vector<std::string>{
-                Handle{std::max(saved.next_handle, w.piece_end)}.hex()});
+                Handle{std::max(saved.next_handle, w.stand_in_end)}.hex()});
     if (const zendral_model::HVal* v = saved.header.get("CMLEADERSTYLE")) {
         if (const auto* text = std::get_if<zendral_model::HVal::Str>(&v->value))
             add_app("ZENDRAL_MLEADERSTYLE", std::vector<std::string>{text->value});

@@ -730,10 +730,10 @@ TEST(DxfMLeaderFile, OlderReleaseSaveReadBackSavesTheSame) {
             zendral_dxf::write_ascii_as(dxf_write::tags_for(*opened, release, release), false);
         auto back = dxf_read::read(first);
         ASSERT_TRUE(back);
-        std::vector<std::pair<Handle, KindId>> pieces;
+        std::vector<std::pair<Handle, KindId>> records;
         for (const zendral_model::EntityPtr& e : back->model)
-            pieces.emplace_back(e->handle, e->kind.id());
-        EXPECT_EQ(pieces,
+            records.emplace_back(e->handle, e->kind.id());
+        EXPECT_EQ(records,
                   (std::vector<std::pair<Handle, KindId>>{{Handle{next}, KindId::Leader},
                                                           {Handle{next + 1}, KindId::Leader},
                                                           {Handle{next + 2}, KindId::MText}}));

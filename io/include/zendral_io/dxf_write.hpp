@@ -60,10 +60,10 @@ struct W {
     // place of one entity (a multileader before 2007): those records become
     // entities of whoever reads the file, so they take the handles the
     // drawing would give out next, and a save of the file read back starts
-    // its own handles where this one did. [piece_next, piece_end); empty
+    // its own handles where this one did. [stand_in_next, stand_in_end); empty
     // unless the writer set some aside.
-    std::uint64_t piece_next = 0;
-    std::uint64_t piece_end = 0;
+    std::uint64_t stand_in_next = 0;
+    std::uint64_t stand_in_end = 0;
 
     // A writer whose first handle is the larger of the drawing's counter and
     // 256, plus 4096 (saturating): records of the file never take a handle
@@ -77,7 +77,7 @@ struct W {
     std::string allocate_hex();
     // The next handle set aside for a record in place of an entity while
     // any is left, else `allocate`.
-    std::uint64_t allocate_piece();
+    std::uint64_t allocate_stand_in();
 
     void s(std::int32_t code, std::string_view text);
     // Not finite is written as 0.0.

@@ -74,7 +74,7 @@ ARROWHEADS = {"_CLOSEDFILLED", "_CLOSEDBLANK", "_CLOSED", "_DOT", "_DOTSMALL", "
 FALLBACK_LEADERS = 64
 
 
-def multileader_pieces(e):
+def multileader_stand_ins(e):
     """The records a multileader becomes in a file before 2007: a LEADER per
     leader line that has a vertex (none for leader type 0), an MTEXT for
     text content and an INSERT for block content, as the system reads it."""
@@ -91,16 +91,16 @@ def multileader_pieces(e):
     return out
 
 
-def kinds(entities, multileaders_as_pieces=False):
+def kinds(entities, multileaders_as_stand_ins=False):
     """Entity kinds as the system keeps them: an old-style 2D polyline is a
     lightweight polyline, a polyface or polygon mesh is its 3D faces, and,
-    with `multileaders_as_pieces`, a multileader is what a file before 2007
+    with `multileaders_as_stand_ins`, a multileader is what a file before 2007
     holds in its place."""
     out = Counter()
     for e in entities:
         kind = e.dxftype()
-        if kind == "MULTILEADER" and multileaders_as_pieces:
-            out.update(multileader_pieces(e))
+        if kind == "MULTILEADER" and multileaders_as_stand_ins:
+            out.update(multileader_stand_ins(e))
             continue
         if kind == "POLYLINE":
             mode = e.get_mode()
@@ -117,14 +117,14 @@ def kinds(entities, multileaders_as_pieces=False):
     return out
 
 
-def space_counts(doc, multileaders_as_pieces=False):
+def space_counts(doc, multileaders_as_stand_ins=False):
     """Entity kinds by space: model, each layout by name, each named block,
     and the anonymous blocks as one sorted list of their kinds. The graphics
     blocks of tables are the writer's own and are left out."""
-    out = {"model": kinds(doc.modelspace(), multileaders_as_pieces)}
+    out = {"model": kinds(doc.modelspace(), multileaders_as_stand_ins)}
     for layout in doc.layouts:
         if layout.name != "Model":
-            out["layout " + layout.name] = kinds(layout, multileaders_as_pieces)
+            out["layout " + layout.name] = kinds(layout, multileaders_as_stand_ins)
     anonymous = []
     for block in doc.blocks:
         name = block.name
@@ -133,7 +133,7 @@ def space_counts(doc, multileaders_as_pieces=False):
             continue
         if upper.startswith("*T") or upper in ARROWHEADS:
             continue
-        kinds_of_block = kinds(block, multileaders_as_pieces)
+        kinds_of_block = kinds(block, multileaders_as_stand_ins)
         if name.startswith("*"):
             anonymous.append(tuple(sorted(kinds_of_block.items())))
         else:
@@ -202,7 +202,7 @@ def compare(original_path, saved_path):
         problems.append(f"audit error {err.code}: {err.message}")
 
     # Releases before 2007 (AC1021) have no multileader record.
-    a = space_counts(original, multileaders_as_pieces=saved.dxfversion < "AC1021")
+    a = space_counts(original, multileaders_as_stand_ins=saved.dxfversion < "AC1021")
     b = space_counts(saved)
     for space in sorted(set(a) | set(b)):
         x, y = a.get(space, Counter()), b.get(space, Counter())
