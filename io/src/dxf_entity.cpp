@@ -21,6 +21,7 @@
 #include "zendral_geom/mat.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_image.hpp"
+#include "zendral_io/dxf_mleader_read.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_region.hpp"
 
@@ -168,6 +169,8 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
     if (type == "ACAD_TABLE") return parts(std::move(c), acad_table(groups));
     if (type == "MLINE") return parts(std::move(c), dxf_mline::read_entity(groups));
     if (type == "IMAGE") return parts(std::move(c), dxf_image::read_entity(groups));
+    if (type == "MULTILEADER" || type == "MLEADER")
+        return parts(std::move(c), dxf_mleader::read(groups));
     if (type == "HATCH") {
         auto h = hatch_on_plane(groups, ex.z); // a declined hatch gives no entity
         return h ? std::optional(parts(std::move(c), std::move(*h))) : std::nullopt;
@@ -175,8 +178,7 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
 
     // Everything else is kept whole: types the model has no kind for, the
     // pieces that only the section walker assembles (POLYLINE, VERTEX, ATTRIB,
-    // SEQEND), and for now the kinds whose readers are still to come
-    // (MLEADER, MULTILEADER).
+    // SEQEND).
     return parts(std::move(c), proxy(type, groups));
 }
 

@@ -55,6 +55,13 @@ Layout* layout_named(Drawing& d, std::string_view name) {
     return nullptr;
 }
 
+// A placed multileader's waiting record goes to the list of those to
+// complete after OBJECTS, under the handle the entity ends up with.
+void queue_mleader(const PendingEntity& p, Rx& rx) {
+    if (!p.mleader || *p.mleader >= rx.mleader_waiting.size()) return;
+    rx.mleaders.emplace_back(p.entity.handle, std::move(rx.mleader_waiting[*p.mleader]));
+}
+
 } // namespace
 
 PendingList::PendingList(std::vector<PendingEntity> entities) : size_(entities.size()) {
@@ -272,14 +279,17 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         if (u == "*MODEL_SPACE") {
             body.entities.consume([&](PendingEntity& p) {
                 ensure_layer(p.entity.common.layer);
+                queue_mleader(p, rx);
                 d.model.push(std::move(p.entity));
             });
             continue;
         }
         if (u.starts_with("*PAPER_SPACE")) {
             if (Layout* l = paper_target(u)) {
-                body.entities.consume(
-                    [&](PendingEntity& p) { l->entities.push(std::move(p.entity)); });
+                body.entities.consume([&](PendingEntity& p) {
+                    queue_mleader(p, rx);
+                    l->entities.push(std::move(p.entity));
+                });
             }
             continue;
         }
@@ -297,8 +307,10 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
             block->path = std::string();
             block->overlay = (body.xref_flags & 8) != 0;
         } else {
-            body.entities.consume(
-                [&](PendingEntity& p) { block->entities.push(std::move(p.entity)); });
+            body.entities.consume([&](PendingEntity& p) {
+                queue_mleader(p, rx);
+                block->entities.push(std::move(p.entity));
+            });
         }
         // Array parameters are kept only when the block holds exactly the item
         // references they describe; the check also takes the block names as
@@ -325,12 +337,16 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         }
         const bool paper = p.paper || (owner_block && owner_block->starts_with("*PAPER_SPACE"));
         if (!paper) {
+            queue_mleader(p, rx);
             d.model.push(std::move(p.entity));
             return;
         }
         Layout* l = owner_block ? paper_target(*owner_block) : layout_named(d, default_layout);
-        if (l) l->entities.push(std::move(p.entity));
+        if (!l) return;
+        queue_mleader(p, rx);
+        l->entities.push(std::move(p.entity));
     });
+    rx.mleader_waiting.clear();
 
     // Draw order: each sort table reorders the store of its owner block
     // record; entities it does not list sort by their own handle.

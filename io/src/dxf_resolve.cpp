@@ -16,6 +16,7 @@
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_io/dxf_ext_payload.hpp"
 #include "zendral_io/dxf_image.hpp"
+#include "zendral_io/dxf_mleader_read.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_table.hpp"
 
@@ -163,6 +164,19 @@ void mleader_styles(const Objects& objects, const Rx& rx, Drawing& d) {
     }
 }
 
+// Multileaders take their style names and block attributes. A style is known
+// by the name its dictionary entry gives; of two objects with one handle the
+// first counts.
+void mleaders(const Objects& objects, const Rx& rx, Drawing& d) {
+    if (rx.mleaders.empty()) return;
+    dxf_mleader::NameMap styles;
+    for (const auto& rec : objects.mleader_styles) {
+        if (const std::string* name = listed_name(objects, rec.handle))
+            styles.try_emplace(rec.handle, *name);
+    }
+    dxf_mleader::apply(d, rx.mleaders, styles);
+}
+
 // The saved paper-space view of each layout; a later entry for the same
 // layout wins.
 void paper_views(const Objects& objects, Drawing& d) {
@@ -212,7 +226,7 @@ void resolve(const Objects& objects, const Rx& rx, Drawing& d) {
     dxf_ext::read_plot_styles(objects, d);
     dxf_ext::read_header_texts(objects, d);
     mleader_styles(objects, rx, d);
-    // Multileaders from the pending records: absent, their reader is not in this build.
+    mleaders(objects, rx, d);
     paper_views(objects, d);
     groups(objects, d);
     dim_assocs(objects, d);

@@ -20,6 +20,7 @@
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_image.hpp"
+#include "zendral_io/dxf_mleader_read.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -298,8 +299,20 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
         // Bound to its definition once OBJECTS has been read.
         dxf_image::link(groups, rx.image_links);
     }
-    // Multileaders have their own additions; their records are not read
-    // into that kind in this build, so there is nothing to add to them yet.
+}
+
+// A multileader takes its text style and block names now that the tables are
+// known, and waits for its style and attributes; its content block counts as
+// referenced. Returns its place among the waiting ones.
+std::optional<std::size_t> mleader_extras(std::string_view type, std::span<const Tag> groups,
+                                          Entity& e, Rx& rx) {
+    if (type != "MULTILEADER" && type != "MLEADER") return std::nullopt;
+    auto* ml = e.kind.get<zendral_model::MLeader>();
+    if (ml == nullptr) return std::nullopt;
+    rx.mleader_waiting.push_back(
+        dxf_mleader::resolve(groups, *ml, rx.text_style_names, rx.block_names));
+    if (ml->block) rx.used_blocks.insert(detail::ascii_upper(ml->block->block));
+    return rx.mleader_waiting.size() - 1;
 }
 
 } // namespace
@@ -428,10 +441,11 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
         entity_extras(type, groups, e, rx);
+        const std::optional<std::size_t> mleader = mleader_extras(type, groups, e, rx);
 
         const zendral_model::Common extra_common =
             more_faces.empty() ? zendral_model::Common{} : e.common;
-        out.push_back({owner, paper, std::move(e)});
+        out.push_back({owner, paper, std::move(e), mleader});
         for (const auto& f : more_faces)
             out.push_back({owner, paper, Entity{take_handle(d), extra_common, {f}}});
         i = next;

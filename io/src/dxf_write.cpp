@@ -47,6 +47,11 @@ std::string W::allocate_hex() {
     return zendral_model::Handle{allocate()}.hex();
 }
 
+std::uint64_t W::allocate_stand_in() {
+    if (stand_in_next < stand_in_end) return stand_in_next++;
+    return allocate();
+}
+
 void W::s(std::int32_t code, std::string_view text) {
     tags.push_back(Tag{code, Value{Value::Str{std::string(text)}}});
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "dxf_write_generated.hpp"
 #include "dxf_write_table_block.hpp"
+#include "dxf_write_records.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_ext_arrow.hpp"
@@ -124,6 +126,23 @@ std::optional<Snap> snap_of(const zendral_model::AssocSnap& snap, const Entity& 
                       snap.v);
 }
 
+// How many records releases before 2007 get in place of the drawing's
+// multileaders, over every store; none for later releases.
+std::uint64_t mleader_fallback_reserve(const Drawing& d, zendral_dxf::Version release) {
+    if (release >= zendral_dxf::Version::R2007) return 0;
+    std::uint64_t n = 0;
+    const auto count = [&](const EntityStore& store) {
+        for (const EntityPtr& p : store) {
+            if (const auto* ml = p->kind.get<zendral_model::MLeader>())
+                n += mleader_fallback_records(*ml);
+        }
+    };
+    count(d.model);
+    for (const zendral_model::Layout& l : d.layouts) count(l.entities);
+    for (const auto& [name, block] : d.blocks) count(block->entities);
+    return n;
+}
+
 } // namespace
 
 PrepHooks PrepHooks::standard() {
@@ -155,8 +174,14 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     prep.committed.emplace(drawing.committed());
     const Drawing& committed = prep.committed->get();
 
-    // Handles of the file start above any the drawing may still give out.
-    w.next = W::starting_at(committed.next_handle).next;
+    // Handles of the file start above any the drawing may still give out,
+    // and above those set aside for the records written in place of
+    // multileaders.
+    const std::uint64_t stand_ins = mleader_fallback_reserve(committed, record_release);
+    w.stand_in_next = std::max<std::uint64_t>(committed.next_handle, 1);
+    w.stand_in_end = w.stand_in_next +
+                     std::min(stand_ins, std::numeric_limits<std::uint64_t>::max() - w.stand_in_next);
+    w.next = W::starting_at(w.stand_in_end).next;
 
     // Reactors, over every store of the committed drawing.
     add_reactors(w, committed.model);
@@ -426,7 +451,11 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
         if (!chunks || chunks->empty()) return;
         prep.app_data.push_back(AppData{w.allocate_hex(), std::move(name), std::move(*chunks)});
     };
-    add_app("ZENDRAL_HANDSEED", std::vector<std::string>{Handle{saved.next_handle}.hex()});
+    // A drawing that reads the file holds the records set aside for
+    // multileaders as entities: its counter starts after them.
+    add_app("ZENDRAL_HANDSEED",
+            std::vector<std::string>{
+                Handle{std::max(saved.next_handle, w.stand_in_end)}.hex()});
     if (const zendral_model::HVal* v = saved.header.get("CMLEADERSTYLE")) {
         if (const auto* text = std::get_if<zendral_model::HVal::Str>(&v->value))
             add_app("ZENDRAL_MLEADERSTYLE", std::vector<std::string>{text->value});

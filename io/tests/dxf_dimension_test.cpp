@@ -238,19 +238,19 @@ TEST(DxfTolerance, TextCutAt4096Characters) {
 
 // ----------------------------------------------------------------- multileaders
 
-TEST(DxfMLeader, KeptWholeAsUnknown) {
+// Both record names read as the multileader kind; the record's own groups
+// are its codec's business (dxf_mleader_read_test.cpp).
+TEST(DxfMLeader, BothRecordNamesReadAsMultileaders) {
     const Groups groups = {g(8, "NOTES"), g(100, "AcDbMLeader"), g(300, "CONTEXT_DATA{"),
-                           g(40, 1.0), g(301, "}")};
+                           g(40, 1.0), g(10, 3.0), g(301, "}")};
     for (const char* type : {"MLEADER", "MULTILEADER"}) {
         SCOPED_TRACE(type);
         const auto [common, kind] = read(type, groups);
         EXPECT_EQ(common.layer, "NOTES");
-        const auto* u = kind.get<zendral_model::Unknown>();
-        ASSERT_NE(u, nullptr);
-        EXPECT_EQ(u->dxf_type, type);
-        ASSERT_EQ(u->tags.size(), groups.size());
-        EXPECT_EQ(u->tags[2].code, 300);
-        EXPECT_EQ(u->tags[2].value, "CONTEXT_DATA{");
+        const auto* ml = kind.get<zendral_model::MLeader>();
+        ASSERT_NE(ml, nullptr);
+        EXPECT_EQ(ml->landing, (Vec3{3, 0, 0}));
+        EXPECT_EQ(ml->style, "Standard");
     }
 }
 
@@ -462,9 +462,10 @@ TEST(DxfDimensionFile, AnnotationsReadEndToEnd) {
     EXPECT_EQ(tol->dir, (Vec3{0, 1, 0}));
     EXPECT_EQ(tol->text, "{\\Fgdt;n}%%v0.05");
 
-    const auto* ml = kind_of(0x45).get<zendral_model::Unknown>();
+    const auto* ml = kind_of(0x45).get<zendral_model::MLeader>();
     ASSERT_NE(ml, nullptr);
-    EXPECT_EQ(ml->dxf_type, "MULTILEADER");
+    EXPECT_TRUE(ml->leaders.empty());
+    EXPECT_FALSE(ml->text || ml->block);
 
     // Paper space: the viewport with its layer colours; the layout's own
     // view is no entity and is not counted.

@@ -170,15 +170,15 @@ nlohmann::json entity_json(const zendral_model::Entity& e, Version release) {
     return j;
 }
 
-// What the reader gives back for an entity whose kind it does not read yet:
-// the record types it keeps as proxies, in order (the multileader of a file
-// before 2007 travels as leaders, text and block reference). Empty for the
-// kinds that read back as themselves.
+// What the reader gives back for an entity written as other records: the
+// kinds of those records, in order (the multileader of a file before 2007
+// travels as leaders, text and block reference). Empty for the kinds that
+// read back as themselves.
 std::vector<std::string> read_back_as(const zendral_model::Entity& e, Version release) {
     using zendral_model::KindId;
     switch (e.kind.id()) {
     case KindId::MLeader: {
-        if (release >= Version::R2007) return {"unknown MULTILEADER"};
+        if (release >= Version::R2007) return {};
         const auto& m = *e.kind.get<zendral_model::MLeader>();
         std::vector<std::string> out(std::min<std::size_t>(m.leaders.size(), 64), "leader");
         if (m.text) out.push_back("mText");

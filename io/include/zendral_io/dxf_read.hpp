@@ -25,6 +25,7 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_mleader_read.hpp"
 #include "zendral_io/io_error.hpp"
 
 namespace zendral_io::dxf_read {
@@ -60,6 +61,12 @@ struct Rx {
     std::unordered_map<std::string, zendral_model::ArrayParams> array_params; // block name -> params
     // IMAGE entity handle as the file gives it -> its IMAGEDEF handle text.
     std::unordered_map<zendral_model::Handle, std::string> image_links;
+    // Multileaders waiting for their style names and attributes: the entity
+    // walk queues what resolving each one left, placement pairs it with the
+    // entity's final handle (a repeated handle is replaced by then) in
+    // `mleaders`, and the step after OBJECTS applies those.
+    std::vector<dxf_mleader::Pending> mleader_waiting;
+    std::vector<std::pair<zendral_model::Handle, dxf_mleader::Pending>> mleaders;
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.

@@ -31,6 +31,8 @@ struct PendingEntity {
     std::optional<std::string> owner; // the owner handle text as written
     bool paper = false;               // group 67 is 1
     zendral_model::Entity entity;
+    // A multileader's place in `Rx::mleader_waiting`.
+    std::optional<std::size_t> mleader = {};
 };
 
 // The entities of a run of records, in record order. Raises the drawing's

@@ -56,6 +56,14 @@ struct W {
     // Entity -> handle texts of the records that react to it.
     std::unordered_map<zendral_model::Handle, std::vector<std::string>> reactors;
     std::uint64_t next = 0; // the next free handle
+    // Handles set aside below the file's own for the records written in
+    // place of one entity (a multileader before 2007): those records become
+    // entities of whoever reads the file, so they take the handles the
+    // drawing would give out next, and a save of the file read back starts
+    // its own handles where this one did. [stand_in_next, stand_in_end); empty
+    // unless the writer set some aside.
+    std::uint64_t stand_in_next = 0;
+    std::uint64_t stand_in_end = 0;
 
     // A writer whose first handle is the larger of the drawing's counter and
     // 256, plus 4096 (saturating): records of the file never take a handle
@@ -67,6 +75,9 @@ struct W {
     std::uint64_t allocate();
     // `allocate` as upper-case hexadecimal text.
     std::string allocate_hex();
+    // The next handle set aside for a record in place of an entity while
+    // any is left, else `allocate`.
+    std::uint64_t allocate_stand_in();
 
     void s(std::int32_t code, std::string_view text);
     // Not finite is written as 0.0.

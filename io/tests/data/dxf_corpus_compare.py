@@ -69,12 +69,39 @@ ARROWHEADS = {"_CLOSEDFILLED", "_CLOSEDBLANK", "_CLOSED", "_DOT", "_DOTSMALL", "
               "_NONE"}
 
 
-def kinds(entities):
+# A multileader in a file before 2007 is written as a leader per leader
+# line (at most this many), its text and its block reference.
+FALLBACK_LEADERS = 64
+
+
+def multileader_stand_ins(e):
+    """The records a multileader becomes in a file before 2007: a LEADER per
+    leader line that has a vertex (none for leader type 0), an MTEXT for
+    text content and an INSERT for block content, as the system reads it."""
+    out = Counter()
+    context = e.context
+    if e.dxf.get("leader_type", 1) != 0:
+        lines = sum(1 for leader in context.leaders for line in leader.lines if line.vertices)
+        if lines:
+            out["LEADER"] = min(lines, FALLBACK_LEADERS)
+    if context.block is not None:
+        out["INSERT"] += 1
+    elif context.mtext is not None:
+        out["MTEXT"] += 1
+    return out
+
+
+def kinds(entities, multileaders_as_stand_ins=False):
     """Entity kinds as the system keeps them: an old-style 2D polyline is a
-    lightweight polyline, and a polyface or polygon mesh is its 3D faces."""
+    lightweight polyline, a polyface or polygon mesh is its 3D faces, and,
+    with `multileaders_as_stand_ins`, a multileader is what a file before 2007
+    holds in its place."""
     out = Counter()
     for e in entities:
         kind = e.dxftype()
+        if kind == "MULTILEADER" and multileaders_as_stand_ins:
+            out.update(multileader_stand_ins(e))
+            continue
         if kind == "POLYLINE":
             mode = e.get_mode()
             if mode == "AcDb2dPolyline":
@@ -90,14 +117,14 @@ def kinds(entities):
     return out
 
 
-def space_counts(doc):
+def space_counts(doc, multileaders_as_stand_ins=False):
     """Entity kinds by space: model, each layout by name, each named block,
     and the anonymous blocks as one sorted list of their kinds. The graphics
     blocks of tables are the writer's own and are left out."""
-    out = {"model": kinds(doc.modelspace())}
+    out = {"model": kinds(doc.modelspace(), multileaders_as_stand_ins)}
     for layout in doc.layouts:
         if layout.name != "Model":
-            out["layout " + layout.name] = kinds(layout)
+            out["layout " + layout.name] = kinds(layout, multileaders_as_stand_ins)
     anonymous = []
     for block in doc.blocks:
         name = block.name
@@ -106,7 +133,7 @@ def space_counts(doc):
             continue
         if upper.startswith("*T") or upper in ARROWHEADS:
             continue
-        kinds_of_block = kinds(block)
+        kinds_of_block = kinds(block, multileaders_as_stand_ins)
         if name.startswith("*"):
             anonymous.append(tuple(sorted(kinds_of_block.items())))
         else:
@@ -174,7 +201,9 @@ def compare(original_path, saved_path):
     for err in saved.audit().errors:
         problems.append(f"audit error {err.code}: {err.message}")
 
-    a, b = space_counts(original), space_counts(saved)
+    # Releases before 2007 (AC1021) have no multileader record.
+    a = space_counts(original, multileaders_as_stand_ins=saved.dxfversion < "AC1021")
+    b = space_counts(saved)
     for space in sorted(set(a) | set(b)):
         x, y = a.get(space, Counter()), b.get(space, Counter())
         if x != y:
