@@ -579,7 +579,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimdisassociate`, `dimtedit`, `dimtedit.home`, `dimtedit.angle`, "
                  "`dimtedit.left`, `dimtedit.center`, `dimtedit.right`, "
                  "`dimlinear`, `dimaligned`, `dim`, `dimordinate`, `dimcontinue`, `dimbaseline`, "
-                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`");
+                 "`dimradius`, `dimdiameter`, `dimangular`, `dimarc`, "
+                 "`mleader`, `leader`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -606,7 +607,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`dimlinear`, `dimaligned`, `dim`, "
                  "`dimordinate`, `dimcontinue`, `dimbaseline`, "
                  "`dimradius`, `dimdiameter`, `dimangular`, "
-                 "`dimarc`");
+                 "`dimarc`, `mleader`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
