@@ -25,7 +25,9 @@ using zendral_model::HVal;
 using zendral_model::MLeader;
 using zendral_model::MText;
 
-inline Vec3 at3(Vec2 p) { return {p.x, p.y, 0.0}; }
+inline Vec3 at3(Vec2 p) {
+    return {p.x, p.y, 0.0};
+}
 
 // "Callout": arrow 1, text 2, landing gap 0.5, dogleg 3, text style "Notes".
 inline zendral_model::MLeaderStyle callout_style(bool annotative = false) {

@@ -125,7 +125,8 @@ TEST(MLeaderTyped, AngleConstraintsTurnTheNextPoints) {
     EXPECT_TRUE(edit_test::near(shown[0].kind.get<MLeader>()->landing.xy(), turned, 1e-12));
     ASSERT_TRUE(sheet.h.click(second).ok());
     // From there, 3 along 200 degrees rounds to 180.
-    ASSERT_TRUE(sheet.h.click(turned + Vec2{3 * std::cos(200 * deg), 3 * std::sin(200 * deg)}).ok());
+    ASSERT_TRUE(
+        sheet.h.click(turned + Vec2{3 * std::cos(200 * deg), 3 * std::sin(200 * deg)}).ok());
     sheet.type({"A"});
     const MLeader& ml = sheet.only_mleader();
     ASSERT_EQ(ml.leaders.size(), 1u);
@@ -252,8 +253,7 @@ TEST(MLeaderTyped, BlockContentByName) {
 TEST(MLeaderTyped, LeaderTypeNone) {
     LeaderSheet sheet;
     sheet.type({"mleader", "o", "l", "n", "x"});
-    EXPECT_EQ(sheet.h.prompt(),
-              "MLEADER Specify location of the text or [Options] <Options>:");
+    EXPECT_EQ(sheet.h.prompt(), "MLEADER Specify location of the text or [Options] <Options>:");
     ASSERT_TRUE(sheet.h.click({2, 2}).ok());
     sheet.type({"HERE"});
     const MLeader& ml = sheet.only_mleader();
@@ -268,9 +268,9 @@ TEST(MLeaderTyped, LeaderTypeNone) {
     const std::vector<std::string> lines = empty.h.echoed();
     const std::vector<std::string> tail(lines.end() - std::min<std::size_t>(2, lines.size()),
                                         lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "A multileader needs a leader line or content; nothing was drawn.",
-                        "*Cancel*"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{
+                  "A multileader needs a leader line or content; nothing was drawn.", "*Cancel*"}));
     EXPECT_EQ(empty.count(), 0u);
 }
 

@@ -32,8 +32,7 @@ const zendral_model::Entity* run_one(LeaderSheet& sheet, std::string_view cmd, c
 }
 
 MLeader mleader_of(std::vector<std::vector<Vec2>> leaders, Vec2 landing, double dogleg,
-                   std::optional<MText> text, std::string style = "Callout",
-                   double arrow = 1.0) {
+                   std::optional<MText> text, std::string style = "Callout", double arrow = 1.0) {
     MLeader ml;
     for (const auto& leg : leaders) {
         std::vector<Vec3> out;
@@ -191,8 +190,8 @@ TEST(MLeaderJson, DimscaleScalesAPlainStyleOnly) {
         ASSERT_NE(e, nullptr) << c.what;
         const double k = c.k;
         const MLeader want =
-            mleader_of({{{0, 0}}}, {4, 3}, 3.0 * k,
-                       callout_note("N", {4 + 3.5 * k, 3}, 4, k), "Callout", 1.0 * k);
+            mleader_of({{{0, 0}}}, {4, 3}, 3.0 * k, callout_note("N", {4 + 3.5 * k, 3}, 4, k),
+                       "Callout", 1.0 * k);
         EXPECT_EQ(*e->kind.get<MLeader>(), want) << c.what;
     }
     LeaderSheet missing;
@@ -250,8 +249,8 @@ TEST(MLeaderJson, ContentKeysReachThePayload) {
     EXPECT_TRUE(spline->kind.get<MLeader>()->spline);
 
     // BOX's extents centre (2, 1) lands on the anchor (4 + 3, 3).
-    const auto* boxed = run_one(
-        sheet, "mleader", {{"points", {{0, 0}, {4, 3}}}, {"text", "N"}, {"block", "box"}});
+    const auto* boxed =
+        run_one(sheet, "mleader", {{"points", {{0, 0}, {4, 3}}}, {"text", "N"}, {"block", "box"}});
     ASSERT_NE(boxed, nullptr);
     const auto& ml = *boxed->kind.get<MLeader>();
     EXPECT_FALSE(ml.text);
@@ -262,7 +261,8 @@ TEST(MLeaderJson, ContentKeysReachThePayload) {
 
 TEST(MLeaderJson, ArgumentErrorsAddNothing) {
     const std::pair<json, std::string> cases[] = {
-        {json::object(), "invalid parameters for `mleader`: `points` (arrow \u2026 landing) is required"},
+        {json::object(),
+         "invalid parameters for `mleader`: `points` (arrow \u2026 landing) is required"},
         {{{"points", {{0, 0}, {1}}}},
          "invalid parameters for `mleader`: `points` (arrow \u2026 landing) is required"},
         {{{"points", {{0, 0}}}},

@@ -35,8 +35,11 @@ TEST(MLeaderContent, JsonKeys) {
          {}},
         {"a block number ignores the attachment", {{"block", 3}, {"blockAttach", 1}}, {}},
         {"block by another spelling, centred", {{"block", "  box "}}, {"BOX", true, {}}},
-        {"insertion attachment", {{"block", "BOX"}, {"blockAttach", "INSERTION"}}, {"BOX", false, {}}},
-        {"a non-string attachment is centre", {{"block", "BOX"}, {"blockAttach", false}},
+        {"insertion attachment",
+         {{"block", "BOX"}, {"blockAttach", "INSERTION"}},
+         {"BOX", false, {}}},
+        {"a non-string attachment is centre",
+         {{"block", "BOX"}, {"blockAttach", false}},
          {"BOX", true, {}}},
     };
     for (const Case& c : cases) {
@@ -122,9 +125,9 @@ TEST(MLeaderContent, ApplyPlacesTheContent) {
         bool leaders;
         double dogleg;
         bool spline;
-        std::optional<MText> text;          // the note afterwards
-        std::optional<std::string> block;   // the block content afterwards
-        Vec3 insert;                        // its insertion point
+        std::optional<MText> text;        // the note afterwards
+        std::optional<std::string> block; // the block content afterwards
+        Vec3 insert;                      // its insertion point
     };
     const MText moved = [] {
         MText m = callout_note("N", {4, 3}, 1);
@@ -132,23 +135,79 @@ TEST(MLeaderContent, ApplyPlacesTheContent) {
         return m;
     }();
     const Case cases[] = {
-        {"straight leaves everything", {0, 0}, {}, true, 3.0, false,
-         callout_note("N", {7.5, 3}, 4), std::nullopt, {}},
-        {"spline", {0, 0}, {std::nullopt, true, LeaderType::Spline}, true, 3.0, true,
-         callout_note("N", {7.5, 3}, 4), std::nullopt, {}},
-        {"none without a block: the note on the landing, top left", {0, 0},
-         {std::nullopt, true, LeaderType::None}, false, 0.0, false, moved, std::nullopt, {}},
+        {"straight leaves everything",
+         {0, 0},
+         {},
+         true,
+         3.0,
+         false,
+         callout_note("N", {7.5, 3}, 4),
+         std::nullopt,
+         {}},
+        {"spline",
+         {0, 0},
+         {std::nullopt, true, LeaderType::Spline},
+         true,
+         3.0,
+         true,
+         callout_note("N", {7.5, 3}, 4),
+         std::nullopt,
+         {}},
+        {"none without a block: the note on the landing, top left",
+         {0, 0},
+         {std::nullopt, true, LeaderType::None},
+         false,
+         0.0,
+         false,
+         moved,
+         std::nullopt,
+         {}},
         // Extents centre (2, 1) onto the anchor (7, 3).
-        {"centred block right of the landing", {0, 0}, {"BOX", true, {}}, true, 3.0, false,
-         std::nullopt, "BOX", {5, 2, 0.5}},
-        {"arrowhead right: the block goes left", {9, 0}, {"BOX", false, {}}, true, 3.0, false,
-         std::nullopt, "BOX", {1, 3, 0.5}},
-        {"arrowhead right, centred", {9, 0}, {"BOX", true, {}}, true, 3.0, false, std::nullopt,
-         "BOX", {-1, 2, 0.5}},
-        {"none with a block: on the landing", {9, 0}, {"BOX", false, LeaderType::None}, false, 0.0,
-         false, std::nullopt, "BOX", {4, 3, 0.5}},
-        {"a block with nothing to measure stays on the anchor", {0, 0}, {"EMPTY", true, {}}, true,
-         3.0, false, std::nullopt, "EMPTY", {7, 3, 0.5}},
+        {"centred block right of the landing",
+         {0, 0},
+         {"BOX", true, {}},
+         true,
+         3.0,
+         false,
+         std::nullopt,
+         "BOX",
+         {5, 2, 0.5}},
+        {"arrowhead right: the block goes left",
+         {9, 0},
+         {"BOX", false, {}},
+         true,
+         3.0,
+         false,
+         std::nullopt,
+         "BOX",
+         {1, 3, 0.5}},
+        {"arrowhead right, centred",
+         {9, 0},
+         {"BOX", true, {}},
+         true,
+         3.0,
+         false,
+         std::nullopt,
+         "BOX",
+         {-1, 2, 0.5}},
+        {"none with a block: on the landing",
+         {9, 0},
+         {"BOX", false, LeaderType::None},
+         false,
+         0.0,
+         false,
+         std::nullopt,
+         "BOX",
+         {4, 3, 0.5}},
+        {"a block with nothing to measure stays on the anchor",
+         {0, 0},
+         {"EMPTY", true, {}},
+         true,
+         3.0,
+         false,
+         std::nullopt,
+         "EMPTY",
+         {7, 3, 0.5}},
     };
     for (const Case& c : cases) {
         LeaderSheet sheet;

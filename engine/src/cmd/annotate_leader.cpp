@@ -27,7 +27,9 @@ namespace {
 // The note of a leader when no dimension style gives a text height.
 constexpr double kLeaderNoteHeight = 0.18;
 
-Vec3 leader_flat(Vec2 p) { return {p.x, p.y, 0.0}; }
+Vec3 leader_flat(Vec2 p) {
+    return {p.x, p.y, 0.0};
+}
 
 // The multileader style new multileaders take: the one CMLEADERSTYLE names,
 // else the drawing's first, else the built-in values.
@@ -73,8 +75,8 @@ EngineResult<JsonValue> run_leader(Session& session, const json& args) {
     zendral_model::Leader leader;
     for (const Vec2 p : *points) leader.vertices.push_back(leader_flat(p));
     leader.style = dim_style;
-    auto added = session.add_entity(EntityKind{zendral_model::Boxed<zendral_model::Leader>(
-        std::move(leader))});
+    auto added = session.add_entity(
+        EntityKind{zendral_model::Boxed<zendral_model::Leader>(std::move(leader))});
     if (!added) return fail(added.error());
     json handles = json::array({added->hex()});
 

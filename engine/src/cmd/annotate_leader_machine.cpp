@@ -106,8 +106,7 @@ Prompt MLeaderM::prompt(const Session&) {
                                  "First angle", "Second angle", "eXit options"},
                                 "eXit options");
     case Sub::LeaderType:
-        return mleader_keywords("Select a leader type", {"Straight", "sPline", "None"},
-                                "Straight");
+        return mleader_keywords("Select a leader type", {"Straight", "sPline", "None"}, "Straight");
     case Sub::Landing:
         return mleader_keywords("Use landing", {"Yes", "No"}, "Yes");
     case Sub::ContentType:
@@ -212,9 +211,8 @@ EngineResult<Step> MLeaderM::option_input(Session& session, const Input& in) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     const auto* typed = std::get_if<Input::Text>(&in.v);
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
-    const bool keyword_prompt = sub == Sub::Menu || sub == Sub::LeaderType ||
-                                sub == Sub::Landing || sub == Sub::ContentType ||
-                                sub == Sub::BlockAttach;
+    const bool keyword_prompt = sub == Sub::Menu || sub == Sub::LeaderType || sub == Sub::Landing ||
+                                sub == Sub::ContentType || sub == Sub::BlockAttach;
     if (keyword_prompt) {
         if (typed) {
             session.echo("Invalid option keyword.");
@@ -346,7 +344,8 @@ std::vector<zendral_model::Entity> MLeaderM::preview(const Session& session, Vec
     if (sub != Sub::Main || points.empty() || complete || text_wanted()) return {};
     std::vector<Vec2> held = points;
     held.push_back(constrained(cursor));
-    auto kind = mleader_kind(session, arrow_to_landing(std::move(held)), text.value_or(""), landing);
+    auto kind =
+        mleader_kind(session, arrow_to_landing(std::move(held)), text.value_or(""), landing);
     if (!kind) return {};
     auto applied = mleader_content::apply(session, std::move(*kind), content_options());
     if (!applied) return {};

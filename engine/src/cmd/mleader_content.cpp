@@ -41,8 +41,8 @@ EngineResult<MLeaderContent> json_content(const Session& session, const json& ar
         } else if (lower == "none") {
             out.leader_type = LeaderType::None;
         } else {
-            return fail(bad(kMleaderCommand,
-                            "`leaderType` must be \"straight\", \"spline\" or \"none\""));
+            return fail(
+                bad(kMleaderCommand, "`leaderType` must be \"straight\", \"spline\" or \"none\""));
         }
     }
     const auto block = str_param(args, "block");
@@ -104,7 +104,9 @@ EngineResult<EntityKind> apply(const Session& session, EntityKind kind,
         const zendral_model::Drawing* drawing = content_drawing(session);
         if (drawing == nullptr) return fail(EngineError::no_document());
         const zendral_model::Entity probe{
-            {}, zendral_model::Common{}, EntityKind{zendral_model::Boxed<zendral_model::Insert>(ref)}};
+            {},
+            zendral_model::Common{},
+            EntityKind{zendral_model::Boxed<zendral_model::Insert>(ref)}};
         const zendral_geom::Bounds2 box = zendral_model::extents::entity_bounds(*drawing, probe, 0);
         if (box.max.x >= box.min.x && box.max.y >= box.min.y) {
             const Vec2 c = box.center();

@@ -47,7 +47,7 @@ EngineResult<std::string> block_name(const Session& session, std::string_view ty
 
 // The multileader with the options put in; any other kind comes back as it
 // is. Changes nothing in the drawing.
-EngineResult<zendral_model::EntityKind> apply(const Session& session, zendral_model::EntityKind kind,
-                                              const MLeaderContent& content);
+EngineResult<zendral_model::EntityKind>
+apply(const Session& session, zendral_model::EntityKind kind, const MLeaderContent& content);
 
 } // namespace zendral_engine::cmd::mleader_content
