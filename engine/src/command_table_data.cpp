@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/annoscale.hpp"
 #include "zendral_engine/cmd/annotate_dimedit_cmds.hpp"
 #include "zendral_engine/cmd/annotate_jog.hpp"
+#include "zendral_engine/cmd/annotate_leader.hpp"
 #include "zendral_engine/cmd/annotate_edit.hpp"
 #include "zendral_engine/cmd/annotate_linear.hpp"
 #include "zendral_engine/cmd/annotate_angular.hpp"
@@ -826,13 +827,15 @@ Rows annotate_specs() {
               &cmd::annotate::qdim::run, &cmd::annotate::qdim::start),
         wired(row<"dim">("Dimension", {"Dimension", "Dimension"}, "{p1, p2, at}").machine(),
               &cmd::annotate::run_linear, &cmd::annotate::start_linear),
-        row<"mleader">("Multileader", {"Dimension", "Multileader"},
+        wired(row<"mleader">("Multileader", {"Dimension", "Multileader"},
                        "{points: [[arrow], ..., [landing]] ([location] with leaderType none), "
                        "text?, leaderType?: "
                        "straight|spline|none, block?: name, blockAttach?: center|insertion}")
             .alias({"mld"})
             .machine(),
-        row<"leader">("Leader", {}, "{points: [[x,y]...], text?}").alias({"lead"}),
+              &an::run_mleader, &an::start_mleader),
+        wired(row<"leader">("Leader", {}, "{points: [[x,y]...], text?}").alias({"lead"}),
+              &an::run_leader),
         wired(row<"dimstyle.update">("Update", {"Dimension", "Update"}, handles).machine(),
               &cmd::annotate::run_update, &cmd::annotate::start_dimstyle_update),
         wired(row<"dimoverride">("Override", {"Dimension", "Override"},

@@ -583,7 +583,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`tolerance`, "
                  "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
                  "`mleaderalign`, "
-                 "`qdim`");
+                 "`qdim`, "
+                 "`mleader`, `leader`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -614,7 +615,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`tolerance`, "
                  "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
                  "`mleaderalign`, "
-                 "`qdim`");
+                 "`qdim`, "
+                 "`mleader`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -32,6 +32,7 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
+#include "zendral_engine/cmd/annotate_leader_options.hpp"
 #include "zendral_engine/cmd/matchprop_settings.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/comparison.hpp"
@@ -141,6 +142,9 @@ class Session final : public SessionView {
     // The property groups the typed MATCHPROP copies, for every drawing and
     // every run until changed; all on at first. Never saved.
     cmd::props::matchprop::MatchProps match_props;
+    // The options of the typed MLEADER, offered again in its next run in any
+    // drawing; never saved.
+    cmd::annotate::MLeaderOptions mleader_options;
 
     // No drawing open, every field at its initial value.
     static Session empty();

@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""A multileader in the real program, with real pointer input: MLEADER placed
+by two clicks (arrowhead, then landing) and its text typed at the command
+line. The new multileader is read back through the control channel and the
+screen shows its leader line and its text.
+
+Usage: leader_channel_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import sys
+import unittest
+
+import control_channel_test as channel
+from workflow_test import Screen, still_shot, xy
+
+ARROW = (0.0, 0.0)
+LANDING = (2.0, 1.5)
+NOTE = "NOTE"
+# The view every screenshot is taken in: the leader and its text with room
+# about them, large enough that the default 0.18 text is many pixels high.
+VIEW_CENTER = (1.8, 1.0)
+VIEW_HEIGHT = 4.0
+# How far a click may land from the point it aims at, in drawing units.
+CLICK_SLACK = 0.05
+
+
+class LeaderChannel(channel.EmptyDrawingCase):
+    # --- helpers ---
+
+    def setUp(self):
+        self.conn = self.app.connect()
+        self.addCleanup(self.conn.close)
+
+    def tearDown(self):
+        pass
+
+    def state(self):
+        return self.ok("cmdline.state")
+
+    def idle(self):
+        return self.wait_until(lambda: self.state()["running"] is None)
+
+    def prompt_has(self, text):
+        return self.wait_until(lambda: text in self.state()["prompt"])
+
+    def show(self):
+        self.run_command("zoom", {"mode": "center", "center": list(VIEW_CENTER),
+                                  "height": VIEW_HEIGHT})
+        view = self.run_command("view.get")
+        return view, self.ok("ui.inspect")["canvasRect"]
+
+    def window_point(self, view, canvas, wx, wy):
+        x0, y0, w, h = canvas
+        scale = h / view["height"]
+        cx, cy = view["center"]
+        return {"x": x0 + w / 2 + (wx - cx) * scale, "y": y0 + h / 2 - (wy - cy) * scale}
+
+    def shot(self):
+        view, canvas = self.show()
+        _, _, rows = still_shot(self, 0.6)
+        return Screen(rows, view, canvas)
+
+    def without_snaps(self):
+        before = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": 0})
+        self.addCleanup(self.run_command, "setvar", {"name": "OSMODE", "value": before})
+
+    def assert_near(self, got, want):
+        self.assertAlmostEqual(got[0], want[0], delta=CLICK_SLACK)
+        self.assertAlmostEqual(got[1], want[1], delta=CLICK_SLACK)
+
+    # --- the tests, in order on one drawing ---
+
+    def test_0_the_drawing_is_empty(self):
+        self.assert_drawing_empty()
+
+    def test_1_two_clicks_and_text_place_a_multileader(self):
+        self.without_snaps()
+        empty = self.shot()
+        view, canvas = self.show()
+        self.ok("cmdline.input", {"text": "mleader"})
+        self.assertTrue(self.prompt_has("Specify leader arrowhead location"), self.state())
+        self.ok("ui.click", self.window_point(view, canvas, *ARROW))
+        self.assertTrue(self.prompt_has("Specify leader landing location"), self.state())
+        self.ok("ui.click", self.window_point(view, canvas, *LANDING))
+        self.assertTrue(self.prompt_has("Enter leader text"), self.state())
+        self.ok("cmdline.input", {"text": NOTE})
+        self.assertTrue(self.idle(), self.state())
+
+        found = [e for e in self.entities() if e["type"] == "Multileader"]
+        self.assertEqual(len(found), 1, self.entities())
+        g = found[0]["geometry"]
+        self.assertEqual(len(g["leaders"]), 1)
+        self.assertEqual(len(g["leaders"][0]), 1)
+        arrow, landing = xy(g["leaders"][0][0]), xy(g["landing"])
+        self.assert_near(arrow, ARROW)
+        self.assert_near(landing, LANDING)
+        # A new drawing's style: a 0.36 landing, the text 0.09 beyond it.
+        self.assertAlmostEqual(g["dogleg"], 0.36)
+        self.assertEqual(g["text"]["contents"], NOTE)
+        self.assertEqual(g["text"]["attach"], 4)
+        insert = xy(g["text"]["insert"])
+        self.assertAlmostEqual(insert[0], landing[0] + 0.45, delta=1e-9)
+        self.assertAlmostEqual(insert[1], landing[1], delta=1e-9)
+
+        shot = self.shot()
+        # The leader line is drawn between the arrowhead and the landing...
+        for t in (0.3, 0.5, 0.7):
+            p = (arrow[0] + t * (landing[0] - arrow[0]), arrow[1] + t * (landing[1] - arrow[1]))
+            self.assertTrue(shot.drawn_near(*p), p)
+            self.assertFalse(empty.drawn_near(*p), p)
+        # ... the landing line runs right from the landing ...
+        self.assertTrue(shot.drawn_near(landing[0] + 0.18, landing[1]))
+        # ... and the text stands right of it, middle left on the landing.
+        text_box = ((insert[0], insert[1] - 0.15), (insert[0] + 0.8, insert[1] + 0.15))
+        self.assertGreater(shot.ink_in(*text_box), 20)
+        self.assertEqual(empty.ink_in(*text_box), 0)
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
