@@ -1004,7 +1004,7 @@ std::vector<EntityKind> every_kind(std::index_sequence<I...>) {
 // The kinds whose drawing is still to come. When one of them lands this
 // list shrinks.
 TEST(EntityParts, KindsThatDrawNothingYet) {
-    const std::set<KindId> later{KindId::Hatch, KindId::Table};
+    const std::set<KindId> later{KindId::Table};
     const Drawing d = drawing();
     const std::vector<EntityKind> all =
         every_kind(std::make_index_sequence<zendral_model::kKindCount>{});

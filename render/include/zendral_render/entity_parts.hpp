@@ -37,7 +37,8 @@ struct Working {
 
 // Strokes a line of points given in drawing units: one polyline without a
 // linetype; with one, its dashes (a one-point piece drawn as a point). Fewer
-// than two points draw nothing.
+// than two points draw nothing. With the text switch on, a complex
+// linetype's texts follow along the same points.
 void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2>& points);
 
 // A dimension drawn from its layout: strokes in the style's dimension-line
@@ -60,7 +61,7 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance);
 double point_size(const zendral_model::Drawing& drawing, double reference);
 
 // Kinds for which `entity_parts` draws nothing yet, their drawing being
-// still to come: hatch and table.
+// still to come: table.
 bool skips_kind(zendral_model::KindId kind);
 
 } // namespace zendral_render
