@@ -163,8 +163,7 @@ std::vector<PatternLine> lines_of(const zendral_model::Drawing& drawing, const H
     }
     if (auto p = zendral_model::library::pattern_for(drawing, hatch.pattern))
         return std::move(p->lines);
-    if (auto p = zendral_model::library::pattern_for(drawing, "ANSI31"))
-        return std::move(p->lines);
+    if (auto p = zendral_model::library::pattern_for(drawing, "ANSI31")) return std::move(p->lines);
     return {};
 }
 
@@ -263,8 +262,7 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         }
         const double k0d = std::floor(ymin / f.spacing);
         const double k1d = std::ceil(ymax / f.spacing);
-        if (!std::isfinite(k0d) || !std::isfinite(k1d) ||
-            k1d - k0d > static_cast<double>(limit))
+        if (!std::isfinite(k0d) || !std::isfinite(k1d) || k1d - k0d > static_cast<double>(limit))
             continue;
         const auto k0 = static_cast<long long>(k0d);
         const auto k1 = static_cast<long long>(k1d);

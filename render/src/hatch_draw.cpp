@@ -78,8 +78,8 @@ struct Tri {
     std::array<Vec2, 3> v;
 };
 
-void draw_gradient(Builder& b, const Ctx& ctx, const Entity& e,
-                   const zendral_model::Gradient& g, const std::vector<Vec2>& tris) {
+void draw_gradient(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Gradient& g,
+                   const std::vector<Vec2>& tris) {
     const Ink i1 = fill_colour_ink(ctx, e, g.color1);
     const Ink i2 = fill_colour_ink(ctx, e, g.color2);
     const bool fg = i1.fg && i2.fg;
@@ -112,17 +112,18 @@ void draw_gradient(Builder& b, const Ctx& ctx, const Entity& e,
 
     const bool centred = g.centered;
     const double uc = box.min.x + (centred ? 0.5 : 0.3) * w;
-    const double vc = shape == Shape::Hemispherical ? box.min.y
-                                                    : box.min.y + (centred ? 0.5 : 0.7) * h;
-    const double radius = std::max({uc - box.min.x, box.max.x - uc, vc - box.min.y,
-                                    box.max.y - vc, 1e-12});
+    const double vc =
+        shape == Shape::Hemispherical ? box.min.y : box.min.y + (centred ? 0.5 : 0.7) * h;
+    const double radius =
+        std::max({uc - box.min.x, box.max.x - uc, vc - box.min.y, box.max.y - vc, 1e-12});
     const double left = std::max(uc - box.min.x, 1e-12);
     const double right = std::max(box.max.x - uc, 1e-12);
 
     // Refine breadth first, so that when the budget runs out the area is
     // split evenly rather than one corner finely.
     std::deque<Tri> work;
-    for (std::size_t i = 0; i + 2 < tris.size(); i += 3) work.push_back({{tris[i], tris[i + 1], tris[i + 2]}});
+    for (std::size_t i = 0; i + 2 < tris.size(); i += 3)
+        work.push_back({{tris[i], tris[i + 1], tris[i + 2]}});
     const double longest_allowed = extent / 64.0;
     std::array<std::vector<Vec2>, kGradientBands> bands;
     std::size_t placed = 0;
@@ -131,8 +132,8 @@ void draw_gradient(Builder& b, const Ctx& ctx, const Entity& e,
         work.pop_front();
         const std::array<double, 3> len{t.v[0].dist(t.v[1]), t.v[1].dist(t.v[2]),
                                         t.v[2].dist(t.v[0])};
-        const std::size_t k = static_cast<std::size_t>(
-            std::max_element(len.begin(), len.end()) - len.begin());
+        const std::size_t k =
+            static_cast<std::size_t>(std::max_element(len.begin(), len.end()) - len.begin());
         if (len[k] > longest_allowed && placed + work.size() + 1 < kMaxGradientTriangles) {
             // Split the longest edge (from corner k to corner k+1) at its middle.
             const Vec2 a = t.v[k];

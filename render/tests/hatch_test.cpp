@@ -19,10 +19,10 @@
 namespace zendral_render::hatch_sweep_test {
 namespace {
 
-using zendral_model::Hatch;
-using zendral_model::PatternLine;
 using hatch::Piece;
 using hatch::Polygon;
+using zendral_model::Hatch;
+using zendral_model::PatternLine;
 using Pts = std::vector<Vec2>;
 
 constexpr double kPi = std::numbers::pi;
@@ -66,8 +66,10 @@ void expect_pieces(const std::vector<Piece>& got, const std::vector<Piece>& want
     for (std::size_t i = 0; i < want.size(); ++i) {
         ASSERT_EQ(got[i].size(), want[i].size()) << what << " piece " << i;
         for (std::size_t j = 0; j < want[i].size(); ++j) {
-            EXPECT_NEAR(got[i][j].x, want[i][j].x, 1e-9) << what << " piece " << i << " point " << j;
-            EXPECT_NEAR(got[i][j].y, want[i][j].y, 1e-9) << what << " piece " << i << " point " << j;
+            EXPECT_NEAR(got[i][j].x, want[i][j].x, 1e-9)
+                << what << " piece " << i << " point " << j;
+            EXPECT_NEAR(got[i][j].y, want[i][j].y, 1e-9)
+                << what << " piece " << i << " point " << j;
         }
     }
 }
@@ -106,7 +108,8 @@ TEST(HatchFillLoops, DropsShortAndRepeatedLoops) {
         {"a loop 1e-3 off is another loop", {outer, {{0, 0}, {10, 0}, {10, 10}, {0, 10.001}}}, 2},
         {"an inner loop", {outer, square(2, 2, 4, 4)}, 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(hatch::fill_loops(hatch_of(c.loops), 0.01).size(), c.kept) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(hatch::fill_loops(hatch_of(c.loops), 0.01).size(), c.kept) << c.name;
 }
 
 TEST(HatchFillLoops, IslandStylesKeepLoopsByNesting) {
@@ -263,7 +266,8 @@ TEST(HatchSweep, TooManyLinesLeaveTheFamilyOutUnlessAWindowLimitsThem) {
     h.patternLines = {family(0, {0, 10 / 20000.5}), family(0, {0, 4})};
     // The first family needs lines -501 to 19501 and is left out whole; the
     // second shows its lines y = 0.25, 4.25 and 8.25.
-    expect_pieces(sweep(h), {{{0, 0.25}, {10, 0.25}}, {{0, 4.25}, {10, 4.25}}, {{0, 8.25}, {10, 8.25}}},
+    expect_pieces(sweep(h),
+                  {{{0, 0.25}, {10, 0.25}}, {{0, 4.25}, {10, 4.25}}, {{0, 8.25}, {10, 8.25}}},
                   "full sweep");
 
     // The window takes the lines next to it as well, cut to its x range.
@@ -281,13 +285,13 @@ TEST(HatchSweep, StopsWhenCancelled) {
     const Hatch h = square_with_hole();
     const zendral_model::Drawing d = zendral_model::Drawing::bare();
     std::atomic<bool> cancel{true};
-    EXPECT_TRUE(hatch::pattern_lines_until(d, h, hatch::fill_loops(h, 0.01), std::nullopt, 0.0,
-                                           &cancel)
-                    .empty());
+    EXPECT_TRUE(
+        hatch::pattern_lines_until(d, h, hatch::fill_loops(h, 0.01), std::nullopt, 0.0, &cancel)
+            .empty());
     cancel = false;
-    EXPECT_FALSE(hatch::pattern_lines_until(d, h, hatch::fill_loops(h, 0.01), std::nullopt, 0.0,
-                                            &cancel)
-                     .empty());
+    EXPECT_FALSE(
+        hatch::pattern_lines_until(d, h, hatch::fill_loops(h, 0.01), std::nullopt, 0.0, &cancel)
+            .empty());
 }
 
 TEST(HatchSweep, BrokenValuesGiveNoPiecesAndNoCrash) {
@@ -318,10 +322,22 @@ TEST(HatchDensity, LinesCloserThanTheMinimumPatternLengthAreDense) {
         {"plain lines closer than h", {family(0, {0, 0.125})}, 1, 0.2, true},
         {"plain lines wider than h", {family(0, {0, 0.125})}, 1, 0.1, false},
         {"the scale widens the lines", {family(0, {0, 0.125})}, 2, 0.2, false},
-        {"three families weigh 2.1", {family(0, {0, 1}), family(60, {0, 1}), family(120, {0, 1})}, 1, 0.7, true},
-        {"three families weigh 1.8", {family(0, {0, 1}), family(60, {0, 1}), family(120, {0, 1})}, 1, 0.6, false},
+        {"three families weigh 2.1",
+         {family(0, {0, 1}), family(60, {0, 1}), family(120, {0, 1})},
+         1,
+         0.7,
+         true},
+        {"three families weigh 1.8",
+         {family(0, {0, 1}), family(60, {0, 1}), family(120, {0, 1})},
+         1,
+         0.6,
+         false},
         {"a repeat shorter than 2h counts whole", {family(0, {0, 0.5}, {0.1, -0.5})}, 1, 1, true},
-        {"a gap of at least h keeps the lines apart", {family(0, {0, 0.5}, {0.1, -5})}, 1, 1, false},
+        {"a gap of at least h keeps the lines apart",
+         {family(0, {0, 0.5}, {0.1, -5})},
+         1,
+         1,
+         false},
         {"gaps only draw nothing", {family(0, {0, 0.5}, {-1})}, 1, 1, false},
         {"a spacing of 0 is not weighed", {family(0, {1, 0})}, 1, 1, false},
     };
