@@ -113,7 +113,9 @@ std::vector<zendral_fonts::Shaped> texts(const zendral_model::Drawing& drawing,
     std::vector<zendral_fonts::Shaped> out;
     std::size_t seg = 0;
     double before = 0.0; // path length before segment `seg`
-    for (double r = 0.0; path >= r; r += repeat) {
+    // Each repeat's start is worked out afresh rather than summed, so that
+    // texts far along a long path do not drift.
+    for (double rounds = 0.0, r = 0.0; path >= r; r = ++rounds * repeat) {
         for (const Element& el : elements) {
             const double t = r + el.pattern_offset;
             if (t > path + 1e-9 || out.size() >= kMaxTexts) return out;
