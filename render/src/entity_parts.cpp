@@ -338,8 +338,8 @@ void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2
             b.polyline(ctx, w.ink, piece, w.width);
     }
     if (!b.opts.text) return;
-    for (const zendral_fonts::Shaped& run : linetype_text::texts(
-             *ctx.drawing, points, *w.linetype, w.ltscale, w.min_pattern))
+    for (const zendral_fonts::Shaped& run :
+         linetype_text::texts(*ctx.drawing, points, *w.linetype, w.ltscale, w.min_pattern))
         b.shaped(ctx, w.ink, run, w.width);
 }
 

@@ -23,6 +23,8 @@ using zendral_model::PatternLine;
 namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
+// Point comparisons spent looking for repeated loops in one hatch.
+constexpr std::size_t kMaxLoopCompares = 20'000'000;
 
 Vec2 hatch_rotated(Vec2 p, double c, double s) {
     return {p.x * c - p.y * s, p.x * s + p.y * c};
@@ -34,19 +36,23 @@ double hatch_scale(const Hatch& h) {
 }
 
 // Whether `b` holds the points of `a` in the same cyclic order, from some
-// start, forwards or backwards, each within 1e-4.
-bool same_loop(const Polygon& a, const Polygon& b) {
+// start, forwards or backwards, each within 1e-4. Loops of many repeated
+// points could make this quadratic; past `budget` point comparisons the
+// loops count as different, which only costs a fill drawn twice.
+bool same_loop(const Polygon& a, const Polygon& b, std::size_t& budget) {
     const std::size_t n = a.size();
     if (n != b.size() || n == 0) return false;
     const auto near = [](Vec2 p, Vec2 q) { return p.dist(q) <= 1e-4; };
-    for (std::size_t start = 0; start < n; ++start) {
+    for (std::size_t start = 0; start < n && budget > 0; ++start) {
+        --budget;
         if (!near(a[0], b[start])) continue;
         bool forwards = true;
         bool backwards = true;
-        for (std::size_t i = 1; i < n && (forwards || backwards); ++i) {
+        for (std::size_t i = 1; i < n && (forwards || backwards) && budget > 0; ++i, --budget) {
             if (forwards && !near(a[i], b[(start + i) % n])) forwards = false;
             if (backwards && !near(a[i], b[(start + n - i) % n])) backwards = false;
         }
+        if (budget == 0) return false;
         if (forwards || backwards) return true;
     }
     return false;
@@ -117,6 +123,7 @@ void dash_span(const Family& f, double repeat, double shift, double x0, double x
 
 std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     std::vector<Polygon> kept;
+    std::size_t compare_budget = kMaxLoopCompares;
     for (const zendral_model::HatchLoop& loop : hatch.loops) {
         Polygon pts = zendral_geom::Polyline{loop.vertices, true}.tessellate(tolerance);
         // The ring closes by itself; the repeated first point would only add
@@ -125,7 +132,7 @@ std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
             pts.pop_back();
         if (pts.size() < 3) continue;
         if (std::any_of(kept.begin(), kept.end(),
-                        [&](const Polygon& k) { return same_loop(k, pts); }))
+                        [&](const Polygon& k) { return same_loop(k, pts, compare_budget); }))
             continue;
         kept.push_back(std::move(pts));
     }

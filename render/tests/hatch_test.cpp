@@ -112,6 +112,20 @@ TEST(HatchFillLoops, DropsShortAndRepeatedLoops) {
         EXPECT_EQ(hatch::fill_loops(hatch_of(c.loops), 0.01).size(), c.kept) << c.name;
 }
 
+// Loops of thousands of points within 1e-4 of each other would make the
+// search for repeats quadratic; it gives up within its budget and keeps both.
+TEST(HatchFillLoops, CrowdedPointsDoNotStallTheSearchForRepeats) {
+    Pts a;
+    for (int i = 0; i < 60000; ++i) a.push_back({1 + (i % 2) * 1e-6, 1});
+    Pts b = a;
+    a.push_back({5, 1});
+    a.push_back({5, 5});
+    b.push_back({5, 1});
+    b.push_back({6, 6});
+    ASSERT_EQ(hatch::fill_loops(hatch_of({a}), 0.01).at(0).size(), a.size());
+    EXPECT_EQ(hatch::fill_loops(hatch_of({a, b}), 0.01).size(), 2u);
+}
+
 TEST(HatchFillLoops, IslandStylesKeepLoopsByNesting) {
     const std::vector<Pts> nested{square(0, 0, 10, 10), square(2, 2, 8, 8), square(4, 4, 6, 6)};
     struct Case {
