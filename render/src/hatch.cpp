@@ -187,7 +187,10 @@ std::vector<Family> families(const zendral_model::Drawing& drawing, const Hatch&
         f.base = hatch.origin + hatch_rotated({line.origin[0] * g, line.origin[1] * g}, hc, hs);
         f.offset = hatch_rotated({line.delta[0] * g, line.delta[1] * g}, std::cos(f.angle),
                                  std::sin(f.angle));
-        f.shift = g * line.delta[0];
+        // Lines are counted upwards in the family's frame; a family whose
+        // offset points downwards (delta y < 0) reaches the line above by
+        // stepping back, so its stagger runs the other way.
+        f.shift = line.delta[1] < 0.0 ? -g * line.delta[0] : g * line.delta[0];
         for (double d : line.dashes) f.dashes.push_back(d * g);
         out.push_back(std::move(f));
     }

@@ -262,6 +262,21 @@ TEST(HatchSweep, DashesAndDotsWalkFromTheShiftedPatternStart) {
                   "dashed");
 }
 
+// An offset of (0.5, -1) builds the same lines as (-0.5, 1): one step down
+// is one step back up, so the stagger of the lines above runs backwards.
+TEST(HatchSweep, AnOffsetDownwardsStaggersLikeItsMirror) {
+    Hatch down = hatch_of({square(0, 0, 4, 2.5)});
+    down.patternLines = {family(0, {0.5, -1}, {1, -0.5, 0, -0.5})};
+    Hatch up = down;
+    up.patternLines = {family(0, {-0.5, 1}, {1, -0.5, 0, -0.5})};
+    const std::vector<Piece> want = sweep(up);
+    ASSERT_FALSE(want.empty());
+    expect_pieces(sweep(down), want, "offset downwards");
+    // Line 1 starts its pattern at -0.5: dash -0.5..0.5, dot at 1.
+    EXPECT_EQ(want[4], (Piece{{0, 1}, {0.5, 1}}));
+    EXPECT_EQ(want[5], (Piece{{1, 1}}));
+}
+
 // Dashes (0.5, -0.25) repeat every 0.75: with 2h above that they run on.
 TEST(HatchSweep, ShortRepeatsAreDrawnContinuous) {
     Hatch h = hatch_of({square(0, 0, 3, 1.5)});
