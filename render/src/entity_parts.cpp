@@ -19,7 +19,9 @@
 #include "zendral_render/context.hpp"
 #include "zendral_render/dim_arrowhead.hpp"
 #include "zendral_render/fill.hpp"
+#include "zendral_render/hatch.hpp"
 #include "zendral_render/linetype.hpp"
+#include "zendral_render/linetype_text.hpp"
 #include "zendral_render/mline.hpp"
 #include "zendral_render/plotstyle.hpp"
 #include "zendral_render/point.hpp"
@@ -336,6 +338,10 @@ void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2
         else
             b.polyline(ctx, w.ink, piece, w.width);
     }
+    if (!b.opts.text) return;
+    for (const zendral_fonts::Shaped& run :
+         linetype_text::texts(*ctx.drawing, points, *w.linetype, w.ltscale, w.min_pattern))
+        b.shaped(ctx, w.ink, run, w.width);
 }
 
 std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance) {
@@ -378,16 +384,6 @@ double point_size(const Drawing& drawing, double reference) {
     return reference * (-size / 100.0);
 }
 
-bool skips_kind(KindId kind) {
-    switch (kind) {
-    // Patterns and fills of their own.
-    case KindId::Hatch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     const KindId kind = e.kind.id();
 
@@ -428,8 +424,6 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
     w.tolerance = b.opts.tolerance / scale;
     w.min_pattern = b.opts.min_pattern / scale;
     w.width = b.opts.lineweights ? r.width : 0.0f;
-
-    if (skips_kind(kind)) return;
 
     switch (kind) {
     case KindId::Point:
@@ -477,6 +471,9 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
         return;
     case KindId::Dimension:
         draw_dimension(b, ctx, e, w, *e.kind.get<zendral_model::Dimension>());
+        return;
+    case KindId::Hatch:
+        hatch::draw(b, ctx, e, *e.kind.get<zendral_model::Hatch>(), w.ink, w.width, w.tolerance);
         return;
     case KindId::MLine:
         mline::draw(b, ctx, e, *e.kind.get<zendral_model::MLine>(), w.ink, w.width, w.tolerance);

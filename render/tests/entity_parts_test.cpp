@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -995,27 +994,6 @@ TEST(EntityParts, HiddenEntitiesAndLineweights) {
 }
 
 // ---- kinds that draw nothing ----
-
-template <std::size_t... I>
-std::vector<EntityKind> every_kind(std::index_sequence<I...>) {
-    return {EntityKind{zendral_model::EntityKindVariant(std::in_place_index<I>)}...};
-}
-
-// The kinds whose drawing is still to come. When one of them lands this
-// list shrinks.
-TEST(EntityParts, KindsThatDrawNothingYet) {
-    const std::set<KindId> later{KindId::Hatch};
-    const Drawing d = drawing();
-    const std::vector<EntityKind> all =
-        every_kind(std::make_index_sequence<zendral_model::kKindCount>{});
-    for (const EntityKind& k : all) {
-        const bool skipped = later.contains(k.id());
-        EXPECT_EQ(skips_kind(k.id()), skipped) << k.type_name();
-        if (!skipped && k.id() != KindId::Unknown) continue;
-        const DisplayList l = draw(d, ent(k));
-        EXPECT_TRUE(l.prims.empty() && l.points.empty() && l.tris.empty()) << k.type_name();
-    }
-}
 
 TEST(EntityParts, ProxyDrawsNothing) {
     zendral_model::Unknown proxy;

@@ -1,8 +1,7 @@
 // The pieces of the per-kind entity drawing (`entity_parts` in context.hpp)
 // that other drawing code shares or that are worth checking on their own:
 // the values resolved once per entity, the linetype stroke every curve ends
-// in, the circle's segment count, the point size and the list of kinds whose
-// drawing is still to come.
+// in, the circle's segment count and the point size.
 //
 //   Working w = ...;                      // resolved once for the entity
 //   stroke(b, ctx, w, points);            // dashed by w.linetype, if any
@@ -37,7 +36,8 @@ struct Working {
 
 // Strokes a line of points given in drawing units: one polyline without a
 // linetype; with one, its dashes (a one-point piece drawn as a point). Fewer
-// than two points draw nothing.
+// than two points draw nothing. With the text switch on, a complex
+// linetype's texts follow along the same points.
 void stroke(Builder& b, const Ctx& ctx, const Working& w, const std::vector<Vec2>& points);
 
 // A dimension drawn from its layout: strokes in the style's dimension-line
@@ -59,8 +59,5 @@ std::vector<Vec2> circle_points(Vec2 center, double radius, double tolerance);
 // |PDSIZE| percent for a negative value.
 double point_size(const zendral_model::Drawing& drawing, double reference);
 
-// Kinds for which `entity_parts` draws nothing yet, their drawing being
-// still to come: hatch.
-bool skips_kind(zendral_model::KindId kind);
 
 } // namespace zendral_render

@@ -1,0 +1,350 @@
+// Hatch geometry: the fill polygons of the boundary loops, the pattern's
+// line families laid out for one hatch, the density rule and the sweep that
+// cuts pattern lines to the polygons.
+
+#include "zendral_render/hatch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <numbers>
+
+#include "zendral_geom/curve.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/hatch.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_model/library.hpp"
+
+namespace zendral_render::hatch {
+
+using zendral_model::Hatch;
+using zendral_model::PatternLine;
+
+namespace {
+
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+// Point comparisons spent looking for repeated loops in one hatch.
+constexpr std::size_t kMaxLoopCompares = 20'000'000;
+
+Vec2 hatch_rotated(Vec2 p, double c, double s) {
+    return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+// The scale the pattern is drawn at: the hatch's when usable, else 1.
+double hatch_scale(const Hatch& h) {
+    return std::isfinite(h.scale) && h.scale > 1e-9 ? h.scale : 1.0;
+}
+
+// Whether `b` holds the points of `a` in the same cyclic order, from some
+// start, forwards or backwards, each within 1e-4. Loops of many repeated
+// points could make this quadratic; past `budget` point comparisons the
+// loops count as different, which only costs a fill drawn twice.
+bool same_loop(const Polygon& a, const Polygon& b, std::size_t& budget) {
+    const std::size_t n = a.size();
+    if (n != b.size() || n == 0) return false;
+    const auto near = [](Vec2 p, Vec2 q) { return p.dist(q) <= 1e-4; };
+    for (std::size_t start = 0; start < n && budget > 0; ++start) {
+        --budget;
+        if (!near(a[0], b[start])) continue;
+        bool forwards = true;
+        bool backwards = true;
+        for (std::size_t i = 1; i < n && (forwards || backwards) && budget > 0; ++i, --budget) {
+            if (forwards && !near(a[i], b[(start + i) % n])) forwards = false;
+            if (backwards && !near(a[i], b[(start + n - i) % n])) backwards = false;
+        }
+        if (budget == 0) return false;
+        if (forwards || backwards) return true;
+    }
+    return false;
+}
+
+// Even-odd crossing count of a horizontal ray from `p` against one ring.
+bool inside_ring(Vec2 p, const Polygon& ring) {
+    bool in = false;
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Vec2 a = ring[i];
+        const Vec2 b = ring[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            in = !in;
+    }
+    return in;
+}
+
+// The point a loop is tested at: the midpoint of its first edge longer than
+// 1e-12 with a finite midpoint.
+std::optional<Vec2> probe_point(const Polygon& loop) {
+    const std::size_t n = loop.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 a = loop[i];
+        const Vec2 b = loop[(i + 1) % n];
+        const Vec2 mid = (a + b) * 0.5;
+        if (a.dist(b) > 1e-12 && mid.is_finite()) return mid;
+    }
+    return std::nullopt;
+}
+
+// How a family's line pattern runs: solid when it has no usable repeat or
+// its repeat is shorter than 2h and draws something.
+bool continuous_family(const Family& f, double h) {
+    if (f.dashes.empty()) return true;
+    double repeat = 0.0;
+    bool draws = false;
+    for (double d : f.dashes) {
+        repeat += std::fabs(d);
+        if (d >= 0.0) draws = true;
+    }
+    if (!(repeat >= 1e-12)) return true;
+    return repeat < 2.0 * h && h > 0.0 && draws;
+}
+
+// The dashes of one line span [x0, x1], in the family's frame, appended.
+void dash_span(const Family& f, double repeat, double shift, double x0, double x1, double y,
+               std::vector<Piece>& out) {
+    double x = shift + repeat * std::floor((x0 - shift) / repeat);
+    if (!std::isfinite(x)) return;
+    std::size_t i = 0;
+    for (std::size_t step = 0; step < kMaxDashSteps && out.size() <= kMaxPieces; ++step) {
+        const double d = f.dashes[i];
+        if (d > 0.0) {
+            const double lo = std::max(x, x0);
+            const double hi = std::min(x + d, x1);
+            if (lo < hi) out.push_back({{lo, y}, {hi, y}});
+        } else if (d == 0.0) {
+            if (x0 <= x && x <= x1) out.push_back({{x, y}});
+        }
+        x += std::fabs(d);
+        if (x >= x1) return;
+        i = (i + 1) % f.dashes.size();
+    }
+}
+
+} // namespace
+
+std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
+    std::vector<Polygon> kept;
+    std::size_t compare_budget = kMaxLoopCompares;
+    for (const zendral_model::HatchLoop& loop : hatch.loops) {
+        Polygon pts = zendral_geom::Polyline{loop.vertices, true}.tessellate(tolerance);
+        // The ring closes by itself; the repeated first point would only add
+        // an edge of length 0 and spoil the comparison of loops.
+        if (pts.size() > 1 && pts.back().x == pts.front().x && pts.back().y == pts.front().y)
+            pts.pop_back();
+        if (pts.size() < 3) continue;
+        if (std::any_of(kept.begin(), kept.end(),
+                        [&](const Polygon& k) { return same_loop(k, pts, compare_budget); }))
+            continue;
+        kept.push_back(std::move(pts));
+    }
+
+    double total_points = 0.0;
+    for (const Polygon& p : kept) total_points += static_cast<double>(p.size());
+    const bool too_much = static_cast<double>(kept.size()) * total_points > kMaxIslandWork;
+    if (hatch.style != 1 && hatch.style != 2) return kept;
+    if (too_much) return kept;
+
+    // Containment is decided on the loops as found, then applied at once.
+    const std::size_t allowed = hatch.style == 1 ? 1 : 0;
+    std::vector<bool> keep(kept.size(), true);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const std::optional<Vec2> probe = probe_point(kept[i]);
+        if (!probe) continue;
+        std::size_t around = 0;
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            if (j != i && kept[j].size() > 2 && inside_ring(*probe, kept[j])) ++around;
+        }
+        keep[i] = around <= allowed;
+    }
+    std::vector<Polygon> out;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (keep[i]) out.push_back(std::move(kept[i]));
+    }
+    return out;
+}
+
+std::vector<PatternLine> lines_of(const zendral_model::Drawing& drawing, const Hatch& hatch) {
+    if (!hatch.patternLines.empty()) {
+        const std::size_t n = std::min(hatch.patternLines.size(), kMaxOwnFamilies);
+        return {hatch.patternLines.begin(),
+                hatch.patternLines.begin() + static_cast<std::ptrdiff_t>(n)};
+    }
+    if (auto p = zendral_model::library::pattern_for(drawing, hatch.pattern))
+        return std::move(p->lines);
+    if (auto p = zendral_model::library::pattern_for(drawing, "ANSI31")) return std::move(p->lines);
+    return {};
+}
+
+std::vector<Family> families(const zendral_model::Drawing& drawing, const Hatch& hatch) {
+    const double g = hatch_scale(hatch);
+    const double hc = std::cos(hatch.angle);
+    const double hs = std::sin(hatch.angle);
+    std::vector<Family> out;
+    for (const PatternLine& line : lines_of(drawing, hatch)) {
+        Family f;
+        f.spacing = std::fabs(g * line.delta[1]);
+        if (!std::isfinite(f.spacing) || f.spacing < 1e-9) continue;
+        f.angle = line.angle * kDegToRad + hatch.angle;
+        f.base = hatch.origin + hatch_rotated({line.origin[0] * g, line.origin[1] * g}, hc, hs);
+        f.offset = hatch_rotated({line.delta[0] * g, line.delta[1] * g}, std::cos(f.angle),
+                                 std::sin(f.angle));
+        // Lines are counted upwards in the family's frame; a family whose
+        // offset points downwards (delta y < 0) reaches the line above by
+        // stepping back, so its stagger runs the other way.
+        f.shift = line.delta[1] < 0.0 ? -g * line.delta[0] : g * line.delta[0];
+        for (double d : line.dashes) f.dashes.push_back(d * g);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+bool dense(const zendral_model::Drawing& drawing, const Hatch& hatch, double h) {
+    const double g = hatch_scale(hatch);
+    double sum = 0.0;
+    for (const PatternLine& line : lines_of(drawing, hatch)) {
+        const double sp = std::fabs(g * line.delta[1]);
+        if (!std::isfinite(sp) || sp == 0.0) continue;
+        double c = 0.0; // repeat length
+        double e = 0.0; // drawn length, each dash or dot at least h
+        double m = 0.0; // longest gap
+        for (double d : line.dashes) {
+            const double gd = g * d;
+            c += std::fabs(gd);
+            if (d >= 0.0)
+                e += std::max(gd, h);
+            else
+                m = std::max(m, std::fabs(gd));
+        }
+        const bool plain = line.dashes.empty();
+        double f = 0.0; // share of the line that is drawn
+        if (plain || (e > 0.0 && c < 2.0 * h))
+            f = 1.0;
+        else
+            f = c > 0.0 ? std::min(e / c, 1.0) : 0.0;
+        if (h > sp && (plain || (e > 0.0 && (f >= 1.0 || m < h)))) return true;
+        sum += f * h / sp;
+    }
+    return std::isfinite(sum) && sum >= 2.0;
+}
+
+std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, const Hatch& hatch,
+                                       const std::vector<Polygon>& polygons,
+                                       const std::optional<Bounds2>& window, double h,
+                                       const std::atomic<bool>* cancel) {
+    if (!std::isfinite(h) || h < 0.0) h = 0.0;
+    const auto cancelled = [&] { return cancel && cancel->load(std::memory_order_relaxed); };
+    std::vector<Piece> out;
+    for (const Family& f : families(drawing, hatch)) {
+        if (cancelled() || out.size() > kMaxPieces) break;
+        const double c = std::cos(f.angle);
+        const double s = std::sin(f.angle);
+        // Into the family's frame: turned by minus the line angle about the base.
+        const auto to_frame = [&](Vec2 p) { return hatch_rotated(p - f.base, c, -s); };
+
+        std::vector<Polygon> local;
+        local.reserve(polygons.size());
+        Bounds2 box;
+        for (const Polygon& poly : polygons) {
+            Polygon& l = local.emplace_back();
+            l.reserve(poly.size());
+            for (Vec2 p : poly) {
+                l.push_back(to_frame(p));
+                box.add(l.back());
+            }
+        }
+        if (box.is_empty()) continue;
+        double xmin = box.min.x;
+        double xmax = box.max.x;
+        double ymin = box.min.y;
+        double ymax = box.max.y;
+        long long limit = kMaxLines;
+        if (window) {
+            Bounds2 wb;
+            for (Vec2 corner : {window->min, Vec2{window->max.x, window->min.y}, window->max,
+                                Vec2{window->min.x, window->max.y}})
+                wb.add(to_frame(corner));
+            if (wb.is_empty()) continue;
+            xmin = std::max(xmin, wb.min.x);
+            xmax = std::min(xmax, wb.max.x);
+            ymin = std::max(ymin, wb.min.y);
+            ymax = std::min(ymax, wb.max.y);
+            if (xmin > xmax || ymin > ymax) continue;
+            limit = kMaxLinesInWindow;
+        }
+        const double k0d = std::floor(ymin / f.spacing);
+        const double k1d = std::ceil(ymax / f.spacing);
+        if (!std::isfinite(k0d) || !std::isfinite(k1d) || k1d - k0d > static_cast<double>(limit))
+            continue;
+        const auto k0 = static_cast<long long>(k0d);
+        const auto k1 = static_cast<long long>(k1d);
+
+        const bool solid = continuous_family(f, h);
+        double repeat = 0.0;
+        for (double d : f.dashes) repeat += std::fabs(d);
+
+        std::vector<double> xs;
+        const std::size_t first_piece = out.size();
+        for (long long k = k0; k <= k1; ++k) {
+            if (out.size() > kMaxPieces || cancelled()) break;
+            const double y = static_cast<double>(k) * f.spacing;
+            xs.clear();
+            for (const Polygon& l : local) {
+                const std::size_t n = l.size();
+                for (std::size_t i = 0; i < n; ++i) {
+                    const Vec2 a = l[i];
+                    const Vec2 b = l[(i + 1) % n];
+                    if ((a.y > y) == (b.y > y)) continue;
+                    xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+                }
+            }
+            std::sort(xs.begin(), xs.end(),
+                      [](double p, double q) { return std::strong_order(p, q) < 0; });
+            for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+                if (out.size() > kMaxPieces) break;
+                double x0 = xs[i];
+                double x1 = xs[i + 1];
+                if (window) {
+                    x0 = std::max(x0, xmin);
+                    x1 = std::min(x1, xmax);
+                    if (x0 > x1) continue;
+                }
+                // An edge with a point that is not finite crosses nowhere.
+                if (!std::isfinite(x0) || !std::isfinite(x1)) continue;
+                if (solid)
+                    out.push_back({{x0, y}, {x1, y}});
+                else
+                    dash_span(f, repeat, static_cast<double>(k) * f.shift, x0, x1, y, out);
+            }
+        }
+        for (std::size_t i = first_piece; i < out.size(); ++i) {
+            for (Vec2& p : out[i]) p = f.base + hatch_rotated(p, c, s);
+        }
+    }
+    return out;
+}
+
+std::vector<Piece> pattern_swatch(const std::vector<PatternLine>& lines, double side) {
+    double period = 0.0;
+    for (const PatternLine& l : lines) {
+        double repeat = 0.0;
+        for (double d : l.dashes) repeat += std::fabs(d);
+        period = std::max({period, std::fabs(l.delta[1]), repeat});
+    }
+    if (!std::isfinite(side) || side <= 0.0 || !(period >= 1e-9)) return {};
+
+    Hatch sample;
+    sample.patternLines = lines;
+    sample.scale = side / (6.0 * period);
+    zendral_model::HatchLoop square;
+    for (Vec2 p : {Vec2{0, 0}, Vec2{side, 0}, Vec2{side, side}, Vec2{0, side}})
+        square.vertices.push_back(zendral_geom::PolyVertex::make(p));
+    sample.loops.push_back(std::move(square));
+
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    d.header = zendral_model::Header::imperial();
+    std::vector<Piece> out =
+        pattern_lines_until(d, sample, fill_loops(sample, 0.0), std::nullopt, 0.0, nullptr);
+    if (out.size() > kMaxSwatchPieces) out.resize(kMaxSwatchPieces);
+    return out;
+}
+
+} // namespace zendral_render::hatch

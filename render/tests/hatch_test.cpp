@@ -1,0 +1,403 @@
+// Hatch geometry: fill polygons and island styles, line families, the
+// pattern sweep, the density rule and the pattern swatch.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity/hatch.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_render/hatch.hpp"
+
+namespace zendral_render::hatch_sweep_test {
+namespace {
+
+using hatch::Piece;
+using hatch::Polygon;
+using zendral_model::Hatch;
+using zendral_model::PatternLine;
+using Pts = std::vector<Vec2>;
+
+constexpr double kPi = std::numbers::pi;
+
+zendral_model::HatchLoop loop_of(const Pts& pts) {
+    zendral_model::HatchLoop l;
+    for (Vec2 p : pts) l.vertices.push_back(zendral_geom::PolyVertex::make(p));
+    return l;
+}
+
+Pts square(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+Hatch hatch_of(std::vector<Pts> loops, std::string pattern = "ANSI31") {
+    Hatch h;
+    h.pattern = std::move(pattern);
+    for (const Pts& l : loops) h.loops.push_back(loop_of(l));
+    return h;
+}
+
+// The square (0, 0)-(10, 10) with the hole (4, 4)-(6, 6).
+Hatch square_with_hole() {
+    return hatch_of({square(0, 0, 10, 10), square(4, 4, 6, 6)});
+}
+
+PatternLine family(double angle, Vec2 delta, std::vector<double> dashes = {},
+                   Vec2 origin = {0, 0}) {
+    return {angle, {origin.x, origin.y}, {delta.x, delta.y}, std::move(dashes)};
+}
+
+std::vector<Piece> sweep(const Hatch& h, double tol = 0.01,
+                         const std::optional<Bounds2>& window = std::nullopt, double half = 0.0) {
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
+    return hatch::pattern_lines_until(d, h, hatch::fill_loops(h, tol), window, half, nullptr);
+}
+
+void expect_pieces(const std::vector<Piece>& got, const std::vector<Piece>& want,
+                   const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(got[i].size(), want[i].size()) << what << " piece " << i;
+        for (std::size_t j = 0; j < want[i].size(); ++j) {
+            EXPECT_NEAR(got[i][j].x, want[i][j].x, 1e-9)
+                << what << " piece " << i << " point " << j;
+            EXPECT_NEAR(got[i][j].y, want[i][j].y, 1e-9)
+                << what << " piece " << i << " point " << j;
+        }
+    }
+}
+
+// ---- fill polygons ----
+
+TEST(HatchFillLoops, TessellatesLoopsAsRingsWithoutTheClosingPoint) {
+    Hatch h = hatch_of({square(0, 0, 4, 4)});
+    Polygon got = hatch::fill_loops(h, 0.01).at(0);
+    EXPECT_EQ(got, square(0, 0, 4, 4));
+
+    // A bulge of 1 turns the closing piece from (4, 0) to (0, 0) into a half
+    // circle about (2, 0): the ring gains the arc's inner points.
+    Hatch round;
+    round.loops.push_back(loop_of({{0, 0}, {4, 0}}));
+    round.loops[0].vertices[1].bulge = 1.0;
+    const std::vector<Polygon> polys = hatch::fill_loops(round, 0.01);
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_GT(polys[0].size(), 10u);
+    for (Vec2 p : polys[0]) EXPECT_NEAR(p.dist({2, 0}), 2.0, 1e-9);
+}
+
+TEST(HatchFillLoops, DropsShortAndRepeatedLoops) {
+    const Pts outer = square(0, 0, 10, 10);
+    const Pts reversed{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    const Pts shifted_start{{10, 10}, {0, 10}, {0, 0}, {10, 0.00005}};
+    struct Case {
+        const char* name;
+        std::vector<Pts> loops;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"a loop of two points", {{{0, 0}, {5, 5}}, outer}, 1},
+        {"the same loop listed in reverse", {outer, reversed}, 1},
+        {"the same loop from another start, 5e-5 off", {outer, shifted_start}, 1},
+        {"a loop 1e-3 off is another loop", {outer, {{0, 0}, {10, 0}, {10, 10}, {0, 10.001}}}, 2},
+        {"an inner loop", {outer, square(2, 2, 4, 4)}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hatch::fill_loops(hatch_of(c.loops), 0.01).size(), c.kept) << c.name;
+}
+
+// Loops of thousands of points within 1e-4 of each other would make the
+// search for repeats quadratic; it gives up within its budget and keeps both.
+TEST(HatchFillLoops, CrowdedPointsDoNotStallTheSearchForRepeats) {
+    Pts a;
+    for (int i = 0; i < 60000; ++i) a.push_back({1 + (i % 2) * 1e-6, 1});
+    Pts b = a;
+    a.push_back({5, 1});
+    a.push_back({5, 5});
+    b.push_back({5, 1});
+    b.push_back({6, 6});
+    ASSERT_EQ(hatch::fill_loops(hatch_of({a}), 0.01).at(0).size(), a.size());
+    EXPECT_EQ(hatch::fill_loops(hatch_of({a, b}), 0.01).size(), 2u);
+}
+
+TEST(HatchFillLoops, IslandStylesKeepLoopsByNesting) {
+    const std::vector<Pts> nested{square(0, 0, 10, 10), square(2, 2, 8, 8), square(4, 4, 6, 6)};
+    struct Case {
+        std::uint8_t style;
+        std::vector<Pts> want;
+    };
+    const Case cases[] = {
+        {0, nested},
+        {1, {nested[0], nested[1]}}, // the ring between the outer two
+        {2, {nested[0]}},            // the outer square whole
+    };
+    for (const Case& c : cases) {
+        Hatch h = hatch_of(nested);
+        h.style = c.style;
+        EXPECT_EQ(hatch::fill_loops(h, 0.01), c.want) << "style " << int(c.style);
+    }
+}
+
+// ---- line families ----
+
+TEST(HatchFamilies, LinesComeFromTheHatchTheLibraryOrANSI31) {
+    const zendral_model::Drawing imperial = zendral_model::Drawing::bare();
+    zendral_model::Drawing metric = zendral_model::Drawing::bare();
+    metric.header.set("MEASUREMENT", zendral_model::HVal::Int{1});
+
+    Hatch own = hatch_of({}, "NET");
+    own.patternLines = {family(30, {0, 2})};
+    EXPECT_EQ(hatch::lines_of(imperial, own), own.patternLines);
+
+    own.patternLines.assign(1500, family(0, {0, 1}));
+    EXPECT_EQ(hatch::lines_of(imperial, own).size(), 1024u);
+
+    const std::vector<PatternLine> net = hatch::lines_of(imperial, hatch_of({}, "net"));
+    ASSERT_EQ(net.size(), 2u);
+    EXPECT_DOUBLE_EQ(net[1].angle, 90.0);
+
+    const std::vector<PatternLine> unknown = hatch::lines_of(imperial, hatch_of({}, "NO SUCH"));
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_DOUBLE_EQ(unknown[0].angle, 45.0);
+    EXPECT_DOUBLE_EQ(unknown[0].delta[1], 0.125);
+    EXPECT_DOUBLE_EQ(hatch::lines_of(metric, hatch_of({}, "NO SUCH"))[0].delta[1], 3.175);
+}
+
+TEST(HatchFamilies, AreLaidOutByTheHatchScaleAngleAndOrigin) {
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
+    Hatch h = hatch_of({});
+    h.patternLines = {family(90, {1, 2}, {0.5, -0.25}, {1, 0}),
+                      family(0, {1, 1e-10}), // spacing below 1e-9: left out
+                      family(0, {0, -3})};
+    h.scale = 2.0;
+    h.angle = kPi / 2;
+    h.origin = {5, 5};
+    const std::vector<hatch::Family> fs = hatch::families(d, h);
+    ASSERT_EQ(fs.size(), 2u);
+    const hatch::Family& f = fs[0];
+    EXPECT_NEAR(f.angle, kPi, 1e-12);
+    EXPECT_NEAR(f.base.x, 5, 1e-12);
+    EXPECT_NEAR(f.base.y, 7, 1e-12);
+    EXPECT_NEAR(f.offset.x, -2, 1e-12);
+    EXPECT_NEAR(f.offset.y, -4, 1e-12);
+    EXPECT_DOUBLE_EQ(f.spacing, 4.0);
+    EXPECT_DOUBLE_EQ(f.shift, 2.0);
+    EXPECT_EQ(f.dashes, (std::vector<double>{1.0, -0.5}));
+    EXPECT_DOUBLE_EQ(fs[1].spacing, 6.0); // the spacing is unsigned
+
+    // A scale that is not usable counts as 1.
+    for (double bad : {0.0, -2.0, 1e-10, std::nan("")}) {
+        h.scale = bad;
+        EXPECT_DOUBLE_EQ(hatch::families(d, h)[0].spacing, 2.0) << bad;
+    }
+}
+
+// ---- the sweep ----
+
+// ANSI31 (45 degrees, 0.125 apart) over a square with a hole, at two scales
+// and angles. The origin (0.5, 0) keeps every line off the loops' corners.
+TEST(HatchSweep, ANSI31IsClippedToASquareWithAHole) {
+    Hatch h = square_with_hole();
+    h.origin = {0.5, 0};
+    h.scale = 16; // lines 2 apart
+    // Lines y = x - 0.5 + 2·√2·k, from k = -3 up, each from lower left to
+    // upper right; line 0 passes the hole.
+    expect_pieces(sweep(h),
+                  {
+                      {{8.98528137424, 0}, {10, 1.01471862576}},
+                      {{6.15685424949, 0}, {10, 3.84314575051}},
+                      {{3.32842712475, 0}, {10, 6.67157287525}},
+                      {{0.5, 0}, {4.5, 4}},
+                      {{6, 5.5}, {10, 9.5}},
+                      {{0, 2.32842712475}, {7.67157287525, 10}},
+                      {{0, 5.15685424949}, {4.84314575051, 10}},
+                      {{0, 7.98528137424}, {2.01471862576, 10}},
+                  },
+                  "scale 16, angle 0");
+
+    // Turned by a further 45 degrees the lines stand upright at x = 0.5 - 2k,
+    // swept from the right; each runs upwards.
+    h.angle = kPi / 4;
+    expect_pieces(sweep(h),
+                  {
+                      {{8.5, 0}, {8.5, 10}},
+                      {{6.5, 0}, {6.5, 10}},
+                      {{4.5, 0}, {4.5, 4}},
+                      {{4.5, 6}, {4.5, 10}},
+                      {{2.5, 0}, {2.5, 10}},
+                      {{0.5, 0}, {0.5, 10}},
+                  },
+                  "scale 16, angle 45");
+}
+
+// A family along x, 1 apart, its dash pattern shifted by 0.5 on each line:
+// dash 1, gap 0.5, dot, gap 0.5 over the rectangle (0, 0)-(4, 2.5).
+TEST(HatchSweep, DashesAndDotsWalkFromTheShiftedPatternStart) {
+    Hatch h = hatch_of({square(0, 0, 4, 2.5)});
+    h.patternLines = {family(0, {0.5, 1}, {1, -0.5, 0, -0.5})};
+    expect_pieces(sweep(h),
+                  {
+                      // line 0: the pattern starts at x = 0
+                      {{0, 0}, {1, 0}},
+                      {{1.5, 0}},
+                      {{2, 0}, {3, 0}},
+                      {{3.5, 0}},
+                      // line 1: it starts at 0.5 - 2; the dot at 0 is on the span
+                      {{0, 1}},
+                      {{0.5, 1}, {1.5, 1}},
+                      {{2, 1}},
+                      {{2.5, 1}, {3.5, 1}},
+                      // line 2: it starts at -1; the dash -1..0 is empty
+                      {{0.5, 2}},
+                      {{1, 2}, {2, 2}},
+                      {{2.5, 2}},
+                      {{3, 2}, {4, 2}},
+                  },
+                  "dashed");
+}
+
+// An offset of (0.5, -1) builds the same lines as (-0.5, 1): one step down
+// is one step back up, so the stagger of the lines above runs backwards.
+TEST(HatchSweep, AnOffsetDownwardsStaggersLikeItsMirror) {
+    Hatch down = hatch_of({square(0, 0, 4, 2.5)});
+    down.patternLines = {family(0, {0.5, -1}, {1, -0.5, 0, -0.5})};
+    Hatch up = down;
+    up.patternLines = {family(0, {-0.5, 1}, {1, -0.5, 0, -0.5})};
+    const std::vector<Piece> want = sweep(up);
+    ASSERT_FALSE(want.empty());
+    expect_pieces(sweep(down), want, "offset downwards");
+    // Line 1 starts its pattern at -0.5: dash -0.5..0.5, dot at 1.
+    EXPECT_EQ(want[4], (Piece{{0, 1}, {0.5, 1}}));
+    EXPECT_EQ(want[5], (Piece{{1, 1}}));
+}
+
+// Dashes (0.5, -0.25) repeat every 0.75: with 2h above that they run on.
+TEST(HatchSweep, ShortRepeatsAreDrawnContinuous) {
+    Hatch h = hatch_of({square(0, 0, 3, 1.5)});
+    h.patternLines = {family(0, {0, 1}, {0.5, -0.25})};
+    expect_pieces(sweep(h, 0.01, std::nullopt, 0.4), {{{0, 0}, {3, 0}}, {{0, 1}, {3, 1}}},
+                  "2h = 0.8");
+    EXPECT_EQ(sweep(h, 0.01, std::nullopt, 0.375).size(), 8u); // 2h = 0.75: dashed
+    // A pattern of gaps only never runs on.
+    h.patternLines = {family(0, {0, 1}, {-0.5})};
+    EXPECT_TRUE(sweep(h, 0.01, std::nullopt, 0.4).empty());
+}
+
+TEST(HatchSweep, TooManyLinesLeaveTheFamilyOutUnlessAWindowLimitsThem) {
+    Hatch h = hatch_of({square(0, 0, 10, 10)});
+    h.origin = {0, 0.25};
+    h.patternLines = {family(0, {0, 10 / 20000.5}), family(0, {0, 4})};
+    // The first family needs lines -501 to 19501 and is left out whole; the
+    // second shows its lines y = 0.25, 4.25 and 8.25.
+    expect_pieces(sweep(h),
+                  {{{0, 0.25}, {10, 0.25}}, {{0, 4.25}, {10, 4.25}}, {{0, 8.25}, {10, 8.25}}},
+                  "full sweep");
+
+    // The window takes the lines next to it as well, cut to its x range.
+    const Bounds2 window{{1, 1}, {2, 2}};
+    const std::vector<Piece> part = sweep(h, 0.01, window);
+    ASSERT_EQ(part.size(), 2002u + 2u);
+    for (const Piece& p : part) {
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_NEAR(p[0].x, 1, 1e-9);
+        EXPECT_NEAR(p[1].x, 2, 1e-9);
+    }
+}
+
+TEST(HatchSweep, StopsWhenCancelled) {
+    const Hatch h = square_with_hole();
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(
+        hatch::pattern_lines_until(d, h, hatch::fill_loops(h, 0.01), std::nullopt, 0.0, &cancel)
+            .empty());
+    cancel = false;
+    EXPECT_FALSE(
+        hatch::pattern_lines_until(d, h, hatch::fill_loops(h, 0.01), std::nullopt, 0.0, &cancel)
+            .empty());
+}
+
+TEST(HatchSweep, BrokenValuesGiveNoPiecesAndNoCrash) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    Hatch h = hatch_of({square(0, 0, 10, 10)});
+    h.patternLines = {family(nan, {0, 1}), family(0, {0, inf}), family(0, {nan, 1}, {1, -1})};
+    EXPECT_NO_FATAL_FAILURE(sweep(h));
+    h.patternLines = {family(0, {0, 1})};
+    h.loops = {loop_of({{0, 0}, {nan, 5}, {10, 10}, {0, 10}})};
+    for (const Piece& p : sweep(h)) {
+        for (Vec2 v : p) EXPECT_TRUE(v.is_finite());
+    }
+}
+
+// ---- density ----
+
+TEST(HatchDensity, LinesCloserThanTheMinimumPatternLengthAreDense) {
+    const zendral_model::Drawing d = zendral_model::Drawing::bare();
+    struct Case {
+        const char* name;
+        std::vector<PatternLine> lines;
+        double scale;
+        double h;
+        bool dense;
+    };
+    const Case cases[] = {
+        {"plain lines closer than h", {family(0, {0, 0.125})}, 1, 0.2, true},
+        {"plain lines wider than h", {family(0, {0, 0.125})}, 1, 0.1, false},
+        {"the scale widens the lines", {family(0, {0, 0.125})}, 2, 0.2, false},
+        {"three families weigh 2.1",
+         {family(0, {0, 1}), family(60, {0, 1}), family(120, {0, 1})},
+         1,
+         0.7,
+         true},
+        {"three families weigh 1.8",
+         {family(0, {0, 1}), family(60, {0, 1}), family(120, {0, 1})},
+         1,
+         0.6,
+         false},
+        {"a repeat shorter than 2h counts whole", {family(0, {0, 0.5}, {0.1, -0.5})}, 1, 1, true},
+        {"a gap of at least h keeps the lines apart",
+         {family(0, {0, 0.5}, {0.1, -5})},
+         1,
+         1,
+         false},
+        {"gaps only draw nothing", {family(0, {0, 0.5}, {-1})}, 1, 1, false},
+        {"a spacing of 0 is not weighed", {family(0, {1, 0})}, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        Hatch h = hatch_of({});
+        h.patternLines = c.lines;
+        h.scale = c.scale;
+        EXPECT_EQ(hatch::dense(d, h, c.h), c.dense) << c.name;
+    }
+}
+
+// ---- swatch ----
+
+TEST(HatchSwatch, TheLongestPeriodRepeatsSixTimes) {
+    // Spacing 3 at scale 60 / 18: lines 10 apart; the top edge has no span.
+    std::vector<Piece> want;
+    for (double y = 0; y < 60; y += 10) want.push_back({{0, y}, {60, y}});
+    expect_pieces(hatch::pattern_swatch({family(0, {0, 3})}, 60), want, "one family");
+
+    // A fine second family fills the swatch up to its 4000 pieces; the first
+    // family's lines come first.
+    const std::vector<Piece> many =
+        hatch::pattern_swatch({family(0, {0, 3}), family(90, {0, 0.001})}, 60);
+    ASSERT_EQ(many.size(), hatch::kMaxSwatchPieces);
+    expect_pieces(std::vector<Piece>(many.begin(), many.begin() + 6), want, "first family of two");
+
+    for (double side : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity()})
+        EXPECT_TRUE(hatch::pattern_swatch({family(0, {0, 3})}, side).empty()) << side;
+    EXPECT_TRUE(hatch::pattern_swatch({family(0, {1, 0})}, 60).empty());
+    EXPECT_TRUE(hatch::pattern_swatch({}, 60).empty());
+}
+
+} // namespace
+} // namespace zendral_render::hatch_sweep_test
