@@ -60,6 +60,11 @@ struct Rx {
     std::unordered_map<std::string, zendral_model::ArrayParams> array_params; // block name -> params
     // IMAGE entity handle as the file gives it -> its IMAGEDEF handle text.
     std::unordered_map<zendral_model::Handle, std::string> image_links;
+    // The drawing's next-handle counter when the first entity walk began.
+    // The walks raise the counter past every handle they read, blocks that
+    // placement drops included; placement then sets it to what the kept
+    // entities need, never below this value.
+    std::optional<std::uint64_t> counter_before_walk;
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.
