@@ -184,6 +184,7 @@ void unique_handles(PendingList& entities, std::size_t from,
 void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector<BlockBody>& bodies,
                     std::unordered_set<zendral_model::Handle>& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
+    if (!rx.counter_before_walk) rx.counter_before_walk = d.next_handle;
     std::uint64_t unread = 0;
     std::optional<BlockBody> body; // the block being read, from its BLOCK on
     Batch batch{std::max<std::size_t>(batch_size, 1), {}};
@@ -229,6 +230,7 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
 void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingList& entities,
                       std::unordered_set<zendral_model::Handle>& seen,
                       std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
+    if (!rx.counter_before_walk) rx.counter_before_walk = d.next_handle;
     std::uint64_t unread = 0;
     const std::size_t from = entities.size();
     Batch batch{std::max<std::size_t>(batch_size, 1), {}};
@@ -273,9 +275,27 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         ensured = name;
     };
 
+    // One past the largest handle of the entities that are kept: the walks
+    // raised the counter past the handles of dropped blocks too, and a file
+    // saved and read again would otherwise number everything higher each time.
+    std::uint64_t kept_top = 0;
+    auto keep_handle = [&](const PendingEntity& p) {
+        const std::uint64_t h = p.entity.handle.value;
+        const std::uint64_t next = h == std::numeric_limits<std::uint64_t>::max() ? h : h + 1;
+        kept_top = std::max(kept_top, next);
+    };
+
     // Block bodies: model space, a layout's paper space, or a definition.
     for (auto& body : bodies) {
         const std::string u = detail::ascii_upper(body.name);
+        const bool space = u == "*MODEL_SPACE" || u.starts_with("*PAPER_SPACE");
+        // Table graphics are drawn by the tables themselves, and arrowheads
+        // nothing uses are defined again when something does: the writer
+        // makes both anew, with new handles.
+        if (!space && (rx.table_blocks.contains(u) ||
+                       (is_arrowhead(body.name) && !rx.used_blocks.contains(u))))
+            continue;
+        body.entities.for_each_from(0, [&](std::size_t, PendingEntity& p) { keep_handle(p); });
         if (u == "*MODEL_SPACE") {
             body.entities.consume([&](PendingEntity& p) {
                 ensure_layer(p.entity.common.layer);
@@ -293,8 +313,6 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
             }
             continue;
         }
-        if (rx.table_blocks.contains(u)) continue;
-        if (is_arrowhead(body.name) && !rx.used_blocks.contains(u)) continue;
 
         auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make(body.name));
         block->description = std::move(body.description);
@@ -329,6 +347,7 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     // Entities of the ENTITIES sections: paper space by their flag or by an
     // owner that is a paper-space block, model space otherwise.
     entities.consume([&](PendingEntity& p) {
+        keep_handle(p);
         ensure_layer(p.entity.common.layer);
         std::optional<std::string> owner_block;
         if (p.owner) {
@@ -347,6 +366,8 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         l->entities.push(std::move(p.entity));
     });
     rx.mleader_waiting.clear();
+
+    if (rx.counter_before_walk) d.next_handle = std::max(*rx.counter_before_walk, kept_top);
 
     // Draw order: each sort table reorders the store of its owner block
     // record; entities it does not list sort by their own handle.

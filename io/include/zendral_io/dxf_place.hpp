@@ -117,7 +117,10 @@ zendral_base::Result<zendral_model::Drawing, IoError> read_in_batches(std::strin
 // records (or the one fallback layout "Layout1"), then the block bodies in
 // file order, then the entities of the ENTITIES sections in file order, and
 // last the draw order that the sort tables give model space, layouts and
-// block definitions.
+// block definitions. After a walk by `blocks_section` or `entities_section`
+// the next-handle counter ends one past the largest handle of the entities
+// kept (never below `rx.counter_before_walk`): the entities of dropped table
+// graphics and unused arrowhead blocks do not raise it.
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
            PendingList entities, const std::vector<SortTable>& sort_tables, zendral_model::Drawing& d,
            Rx& rx);

@@ -67,6 +67,11 @@ struct Rx {
     // `mleaders`, and the step after OBJECTS applies those.
     std::vector<dxf_mleader::Pending> mleader_waiting;
     std::vector<std::pair<zendral_model::Handle, dxf_mleader::Pending>> mleaders;
+    // The drawing's next-handle counter when the first entity walk began.
+    // The walks raise the counter past every handle they read, blocks that
+    // placement drops included; placement then sets it to what the kept
+    // entities need, never below this value.
+    std::optional<std::uint64_t> counter_before_walk;
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.
