@@ -211,7 +211,7 @@ TEST(InsertJson, AttributesArePlacedWithTheReference) {
 
 TEST(InsertJson, ABlockWithoutAttributeDefinitionsReportsEveryTag) {
     BlockSheet f;
-    f.block("Plain", {}, {edit_test::line_kind({0, 0}, {1, 0})});
+    f.block("Plain", {}, {zendral_engine::edit_test::line_kind({0, 0}, {1, 0})});
     const json result =
         f.run({{"name", "Plain"}, {"at", {0, 0}}, {"attribs", {{"A", 1}, {"B", 2}}}});
     EXPECT_TRUE(f.only_reference().attribs.empty());

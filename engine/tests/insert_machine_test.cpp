@@ -24,8 +24,8 @@ constexpr double kQuarter = std::numbers::pi / 2;
 struct InsertTypedSheet : BlockSheet {
     InsertTypedSheet() {
         door();
-        block("Window", {}, {edit_test::line_kind({0, 0}, {4, 0})});
-        block("*U7", {}, {edit_test::line_kind({0, 0}, {1, 0})});
+        block("Window", {}, {zendral_engine::edit_test::line_kind({0, 0}, {4, 0})});
+        block("*U7", {}, {zendral_engine::edit_test::line_kind({0, 0}, {1, 0})});
     }
     // The reference that ended the command: the last entity of model space.
     Insert placed() const {

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""A multileader in the real program, with real pointer input: MLEADER placed
-by two clicks (arrowhead, then landing) and its text typed at the command
-line. The new multileader is read back through the control channel and the
-screen shows its leader line and its text.
+"""A multileader and quick dimensions in the real program, with real pointer
+input: MLEADER placed by two clicks (arrowhead, then landing) and its text
+typed at the command line, then QDIM over three circles picked one by one.
+What they made is read back through the control channel and the screen
+shows their lines and text.
 
 Usage: leader_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -20,6 +21,13 @@ NOTE = "NOTE"
 # about them, large enough that the default 0.18 text is many pixels high.
 VIEW_CENTER = (1.8, 1.0)
 VIEW_HEIGHT = 4.0
+# Three circles below the multileader for QDIM, and the view that shows them.
+CIRCLES = [((0.0, -2.5), 0.6), ((2.0, -2.5), 0.6), ((4.0, -2.5), 0.6)]
+QDIM_VIEW_CENTER = (2.0, -2.0)
+QDIM_VIEW_HEIGHT = 6.0
+# Where the radius dimensions are pointed: above the middle circle, clear of
+# the command-line history that may cover the bottom of the canvas.
+QDIM_AT = (2.0, -0.8)
 # How far a click may land from the point it aims at, in drawing units.
 CLICK_SLACK = 0.05
 
@@ -43,9 +51,8 @@ class LeaderChannel(channel.EmptyDrawingCase):
     def prompt_has(self, text):
         return self.wait_until(lambda: text in self.state()["prompt"])
 
-    def show(self):
-        self.run_command("zoom", {"mode": "center", "center": list(VIEW_CENTER),
-                                  "height": VIEW_HEIGHT})
+    def show(self, center=VIEW_CENTER, height=VIEW_HEIGHT):
+        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
         view = self.run_command("view.get")
         return view, self.ok("ui.inspect")["canvasRect"]
 
@@ -55,8 +62,8 @@ class LeaderChannel(channel.EmptyDrawingCase):
         cx, cy = view["center"]
         return {"x": x0 + w / 2 + (wx - cx) * scale, "y": y0 + h / 2 - (wy - cy) * scale}
 
-    def shot(self):
-        view, canvas = self.show()
+    def shot(self, center=VIEW_CENTER, height=VIEW_HEIGHT):
+        view, canvas = self.show(center, height)
         _, _, rows = still_shot(self, 0.6)
         return Screen(rows, view, canvas)
 
@@ -115,6 +122,53 @@ class LeaderChannel(channel.EmptyDrawingCase):
         text_box = ((insert[0], insert[1] - 0.15), (insert[0] + 0.8, insert[1] + 0.15))
         self.assertGreater(shot.ink_in(*text_box), 20)
         self.assertEqual(empty.ink_in(*text_box), 0)
+
+    def test_2_qdim_gives_each_picked_circle_a_radius_dimension(self):
+        self.without_snaps()
+        circles = [self.run_command("circle", {"center": list(c), "radius": r})["handle"]
+                   for c, r in CIRCLES]
+        empty = self.shot(QDIM_VIEW_CENTER, QDIM_VIEW_HEIGHT)
+        view, canvas = self.show(QDIM_VIEW_CENTER, QDIM_VIEW_HEIGHT)
+        self.ok("cmdline.input", {"text": "qdim"})
+        self.assertTrue(self.prompt_has("Select geometry to dimension"), self.state())
+        for (cx, cy), r in CIRCLES:
+            # Each circle is picked on its left quadrant, away from the others.
+            self.ok("ui.click", self.window_point(view, canvas, cx - r, cy))
+        self.wait_until(lambda: len(self.ok("ui.inspect")["session"]["selection"]) == 3)
+        self.ok("cmdline.input", {"text": ""})
+        self.assertTrue(self.prompt_has("Specify dimension line position"), self.state())
+        self.ok("cmdline.input", {"text": "r"})
+        self.assertTrue(self.prompt_has("<Radius>"), self.state())
+        self.ok("ui.click", self.window_point(view, canvas, *QDIM_AT))
+        self.assertTrue(self.idle(), self.state())
+
+        dims = [e for e in self.entities() if e["type"] == "Dimension"]
+        self.assertEqual(len(dims), 3, dims)
+        shot = self.shot(QDIM_VIEW_CENTER, QDIM_VIEW_HEIGHT)
+        for (c, r), handle in zip(CIRCLES, circles):
+            # The circle's dimension measures from its centre to the point of
+            # the circle facing the picked position.
+            mine = [d for d in dims if self.assert_radius_of(d, c, r)]
+            self.assertEqual(len(mine), 1, (handle, dims))
+            # Its arrowhead and leader stand just outside the circle there.
+            on = xy(mine[0]["geometry"]["p15"])
+            u = ((on[0] - c[0]) / r, (on[1] - c[1]) / r)
+            beyond = (on[0] + 0.2 * u[0], on[1] + 0.2 * u[1])
+            self.assertTrue(shot.drawn_near(*beyond), beyond)
+            self.assertFalse(empty.drawn_near(*beyond), beyond)
+
+    def assert_radius_of(self, dim, center, radius):
+        g = dim["geometry"]
+        if g.get("kind") != "radius":
+            return False
+        c, on = xy(g["defpt"]), xy(g["p15"])
+        if abs(c[0] - center[0]) > 1e-9 or abs(c[1] - center[1]) > 1e-9:
+            return False
+        self.assertAlmostEqual(((on[0] - c[0]) ** 2 + (on[1] - c[1]) ** 2) ** 0.5, radius,
+                               delta=1e-9)
+        # Facing the picked position: above the centre, leaning towards it.
+        self.assertGreater(on[1], c[1])
+        return True
 
 
 if __name__ == "__main__":
