@@ -16,7 +16,7 @@ import time
 import unittest
 
 import control_channel_test as channel
-from workflow_test import Screen, still_shot, xy
+from workflow_test import PointerCase, xy
 
 # Drawing A: two lines and a circle; the lower-left of their bounds is the
 # clipboard's base point.
@@ -138,26 +138,8 @@ def dxf_header_point(pairs, name):
     return None
 
 
-class BlocksClipboard(channel.EmptyDrawingCase):
+class BlocksClipboard(PointerCase):
     # --- helpers ---
-
-    def setUp(self):
-        # Closed after the cleanups, which still talk to the program.
-        self.conn = self.app.connect()
-        self.addCleanup(self.conn.close)
-
-    def tearDown(self):
-        pass
-
-    def state(self):
-        return self.ok("cmdline.state")
-
-    def idle(self):
-        return self.wait_until(lambda: self.state()["running"] is None)
-
-    def type_lines(self, lines):
-        for text in lines:
-            self.ok("cmdline.input", {"text": text})
 
     def documents(self):
         return self.ok("ui.inspect")["session"]["documents"]
@@ -170,23 +152,11 @@ class BlocksClipboard(channel.EmptyDrawingCase):
                         for d in self.documents())), self.documents())
         return index
 
-    def show(self, center, height):
-        """Shows the drawing around a point; gives the view and canvas."""
-        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
-        view = self.run_command("view.get")
-        return view, self.ok("ui.inspect")["canvasRect"]
-
     def screen(self, center, height, settle_s=0.5):
-        view, canvas = self.show(center, height)
-        _, _, rows = still_shot(self, settle_s)
-        return Screen(rows, view, canvas)
+        return self.shot(center, height, settle_s)
 
     def click_at(self, view, canvas, wx, wy):
-        x0, y0, w, h = canvas
-        scale = h / view["height"]
-        cx, cy = view["center"]
-        self.ok("ui.click", {"x": x0 + w / 2 + (wx - cx) * scale,
-                             "y": y0 + h / 2 - (wy - cy) * scale})
+        self.ok("ui.click", self.window_point(view, canvas, wx, wy))
 
     def references(self):
         return [e for e in self.entities() if e["type"] == "Block Reference"]

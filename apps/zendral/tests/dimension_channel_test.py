@@ -12,7 +12,7 @@ import sys
 import unittest
 
 import control_channel_test as channel
-from workflow_test import Screen, still_shot, xy
+from workflow_test import PointerCase, xy
 
 LINE = ((0.0, 0.0), (10.0, 0.0))
 DIM_AT = (5.0, 4.0)
@@ -23,48 +23,17 @@ VIEW_CENTER = (8.0, 2.0)
 VIEW_HEIGHT = 24.0
 
 
-class DimensionChannel(channel.EmptyDrawingCase):
+class DimensionChannel(PointerCase):
+    view_center = VIEW_CENTER
+    view_height = VIEW_HEIGHT
+
     # --- helpers ---
-
-    def setUp(self):
-        self.conn = self.app.connect()
-        self.addCleanup(self.conn.close)
-
-    def tearDown(self):
-        pass
-
-    def state(self):
-        return self.ok("cmdline.state")
-
-    def idle(self):
-        return self.wait_until(lambda: self.state()["running"] is None)
-
-    def type_lines(self, lines):
-        for text in lines:
-            self.ok("cmdline.input", {"text": text})
 
     def entity(self, handle):
         return next(e for e in self.entities() if e["handle"] == handle)
 
     def of_type(self, kind):
         return [e for e in self.entities() if e["type"] == kind]
-
-    def show(self):
-        self.run_command("zoom", {"mode": "center", "center": list(VIEW_CENTER),
-                                  "height": VIEW_HEIGHT})
-        view = self.run_command("view.get")
-        return view, self.ok("ui.inspect")["canvasRect"]
-
-    def window_point(self, view, canvas, wx, wy):
-        x0, y0, w, h = canvas
-        scale = h / view["height"]
-        cx, cy = view["center"]
-        return {"x": x0 + w / 2 + (wx - cx) * scale, "y": y0 + h / 2 - (wy - cy) * scale}
-
-    def shot(self):
-        view, canvas = self.show()
-        _, _, rows = still_shot(self, 0.6)
-        return Screen(rows, view, canvas)
 
     def with_osmode(self, value):
         before = self.run_command("getvar", {"name": "OSMODE"})["value"]

@@ -12,7 +12,7 @@ import sys
 import unittest
 
 import control_channel_test as channel
-from workflow_test import Screen, still_shot, xy
+from workflow_test import PointerCase, xy
 
 ARROW = (0.0, 0.0)
 LANDING = (2.0, 1.5)
@@ -32,40 +32,11 @@ QDIM_AT = (2.0, -0.8)
 CLICK_SLACK = 0.05
 
 
-class LeaderChannel(channel.EmptyDrawingCase):
+class LeaderChannel(PointerCase):
+    view_center = VIEW_CENTER
+    view_height = VIEW_HEIGHT
+
     # --- helpers ---
-
-    def setUp(self):
-        self.conn = self.app.connect()
-        self.addCleanup(self.conn.close)
-
-    def tearDown(self):
-        pass
-
-    def state(self):
-        return self.ok("cmdline.state")
-
-    def idle(self):
-        return self.wait_until(lambda: self.state()["running"] is None)
-
-    def prompt_has(self, text):
-        return self.wait_until(lambda: text in self.state()["prompt"])
-
-    def show(self, center=VIEW_CENTER, height=VIEW_HEIGHT):
-        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
-        view = self.run_command("view.get")
-        return view, self.ok("ui.inspect")["canvasRect"]
-
-    def window_point(self, view, canvas, wx, wy):
-        x0, y0, w, h = canvas
-        scale = h / view["height"]
-        cx, cy = view["center"]
-        return {"x": x0 + w / 2 + (wx - cx) * scale, "y": y0 + h / 2 - (wy - cy) * scale}
-
-    def shot(self, center=VIEW_CENTER, height=VIEW_HEIGHT):
-        view, canvas = self.show(center, height)
-        _, _, rows = still_shot(self, 0.6)
-        return Screen(rows, view, canvas)
 
     def without_snaps(self):
         before = self.run_command("getvar", {"name": "OSMODE"})["value"]

@@ -144,6 +144,55 @@ class Screen:
         return sum(1 for x, y in self.area(lo, hi) if self.inked(x, y))
 
 
+class PointerCase(channel.EmptyDrawingCase):
+    """Tests on an empty drawing that click and type like a user, in views
+    given by centre and height (`view_center` and `view_height` by default)
+    and read back through screenshots."""
+
+    view_center = (0.0, 0.0)
+    view_height = 10.0
+
+    def setUp(self):
+        # Closed after the cleanups, which still talk to the program.
+        self.conn = self.app.connect()
+        self.addCleanup(self.conn.close)
+
+    def tearDown(self):
+        pass
+
+    def state(self):
+        return self.ok("cmdline.state")
+
+    def idle(self):
+        return self.wait_until(lambda: self.state()["running"] is None)
+
+    def prompt_has(self, text):
+        return self.wait_until(lambda: text in self.state()["prompt"])
+
+    def type_lines(self, lines):
+        for text in lines:
+            self.ok("cmdline.input", {"text": text})
+
+    def show(self, center=None, height=None):
+        """Shows the drawing around a point; gives the view and canvas."""
+        center = self.view_center if center is None else center
+        height = self.view_height if height is None else height
+        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
+        view = self.run_command("view.get")
+        return view, self.ok("ui.inspect")["canvasRect"]
+
+    def window_point(self, view, canvas, wx, wy):
+        x0, y0, w, h = canvas
+        scale = h / view["height"]
+        cx, cy = view["center"]
+        return {"x": x0 + w / 2 + (wx - cx) * scale, "y": y0 + h / 2 - (wy - cy) * scale}
+
+    def shot(self, center=None, height=None, settle_s=0.6):
+        view, canvas = self.show(center, height)
+        _, _, rows = still_shot(self, settle_s)
+        return Screen(rows, view, canvas)
+
+
 class Workflow(channel.AppCase):
     def inspect(self):
         reply = self.call("drawing.inspect", {"entities": True})
