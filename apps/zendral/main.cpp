@@ -13,6 +13,7 @@
 #include "zendral_app/product.hpp"
 #include "zendral_app/splash_screen.hpp"
 #include "zendral_app/startup.hpp"
+#include "zendral_engine/cmd/hatch_patfile.hpp"
 #include "zendral_ui/shell.hpp"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     }
 
     zendral::install_io();
+    // HPNAME accepts the built-in and the loaded hatch patterns.
+    zendral_engine::cmd::hatch::patfile::install_lookup();
 
     zendral_ui::ShellOptions options;
     options.vsync = launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoVsync;

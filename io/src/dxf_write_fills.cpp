@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dxf_write_records.hpp"
@@ -14,6 +15,7 @@
 #include "zendral_color/color.hpp"
 #include "zendral_io/dxf_region.hpp"
 #include "zendral_io/dxf_write_common.hpp"
+#include "zendral_model/library.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -112,6 +114,16 @@ const zendral_model::FilePatternLines* unchanged_file_lines(const zendral_model:
     return read;
 }
 
+// The hatch's own line families, else those of the built-in pattern of its
+// name, sized for the drawing's units as it is drawn.
+std::vector<zendral_model::PatternLine> pattern_lines(const Drawing& drawing,
+                                                      const zendral_model::Hatch& h) {
+    if (!h.patternLines.empty()) return h.patternLines;
+    auto built_in = zendral_model::library::pattern_for(drawing, h.pattern);
+    if (!built_in) return {};
+    return std::move(built_in->lines);
+}
+
 void file_pattern_line(W& w, const zendral_model::PatternLine& line) {
     w.f(53, line.angle);
     w.f(43, line.origin[0]);
@@ -174,7 +186,7 @@ void corners(W& w, const std::array<Vec3, 4>& c) {
 
 } // namespace
 
-void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_model::Hatch& h,
+void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::Hatch& h,
             std::string_view owner, bool paper, const Ctx& /*ctx*/) {
     w.s(0, "HATCH");
     common_x(w, e, owner, paper, "AcDbHatch");
@@ -192,16 +204,23 @@ void record(W& w, const Drawing& /*drawing*/, const Entity& e, const zendral_mod
         w.f(52, h.angle * kDegrees);
         w.f(41, h.scale);
         w.i(77, 0);
-        // Only the hatch's own line families are written: the built-in
-        // pattern library is not part of this tree yet, so a hatch that
-        // leans on a built-in pattern by name writes no lines, as a pattern
-        // that is not built in would.
-        w.i(78, static_cast<std::int64_t>(h.patternLines.size()));
         if (const auto* read = unchanged_file_lines(h)) {
+            w.i(78, static_cast<std::int64_t>(read->file.size()));
             for (const zendral_model::PatternLine& line : read->file) file_pattern_line(w, line);
         } else {
-            for (const zendral_model::PatternLine& line : h.patternLines)
-                pattern_line(w, line, h.angle, h.scale, h.origin);
+            // A hatch without line families of its own is drawn from the
+            // built-in pattern of its name; other readers have no such
+            // library, so those lines are written out. A name the library
+            // does not hold writes none.
+            const std::vector<zendral_model::PatternLine> lines = pattern_lines(drawing, h);
+            // A scale or angle that cannot be used is drawn (and read back)
+            // as 1 and 0; the same values keep the written lines spaced
+            // apart rather than collapsed onto each other or not finite.
+            const double s = std::isfinite(h.scale) && h.scale > 1e-9 ? h.scale : 1.0;
+            const double a = std::isfinite(h.angle) ? h.angle : 0.0;
+            w.i(78, static_cast<std::int64_t>(lines.size()));
+            for (const zendral_model::PatternLine& line : lines)
+                pattern_line(w, line, a, s, h.origin);
         }
     }
     w.i(98, 0);

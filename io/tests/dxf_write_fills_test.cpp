@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -243,6 +244,134 @@ TEST(DxfWriteFills, HatchPatternSectionAndSources) {
         ASSERT_EQ(g.size(), 15u + c.tail.size());
         expect_groups(Groups(g.begin() + 15, g.end()), c.tail);
     }
+}
+
+// The groups from 52 (the hatch angle) through 98.
+Groups pattern_section(const Groups& g) {
+    const auto first = std::find_if(g.begin(), g.end(), [](const Tag& t) { return t.code == 52; });
+    const auto last = std::find(first, g.end(), I(98, 0));
+    return Groups(first, last == g.end() ? last : last + 1);
+}
+
+TEST(DxfWriteFills, HatchWithoutOwnLinesWritesItsBuiltInPattern) {
+    const double r45 = std::sqrt(0.5);
+    const double c75 = std::cos(75.0 * kPi / 180.0);
+    const double s75 = std::sin(75.0 * kPi / 180.0);
+    struct Case {
+        const char* label;
+        const char* pattern;
+        double scale;
+        double angle; // radians
+        Vec2 origin;
+        std::vector<zendral_model::PatternLine> own;
+        bool metric;
+        Groups section;
+    };
+    const Case cases[] = {
+        {"ANSI31 at scale 2, turned 30 degrees and moved",
+         "ANSI31",
+         2.0,
+         kPi / 6,
+         {1.0, 2.0},
+         {},
+         false,
+         {R(52, 30.0), R(41, 2.0), I(77, 0), I(78, 1), R(53, 75.0), R(43, 1.0), R(44, 2.0),
+          R(45, -0.25 * s75), R(46, 0.25 * c75), I(79, 0), I(98, 0)}},
+        {"two families with dashes, name in lower case",
+         "ansi33",
+         1.0,
+         0.0,
+         {},
+         {},
+         false,
+         {R(52, 0.0), R(41, 1.0), I(77, 0), I(78, 2), R(53, 45.0), R(43, 0.0), R(44, 0.0),
+          R(45, -0.25 * r45), R(46, 0.25 * r45), I(79, 0), R(53, 45.0), R(43, 0.176777),
+          R(44, 0.0), R(45, -0.25 * r45), R(46, 0.25 * r45), I(79, 2), R(49, 0.125),
+          R(49, -0.0625), I(98, 0)}},
+        {"a metric drawing takes the pattern in millimetres",
+         "ANSI31",
+         1.0,
+         0.0,
+         {},
+         {},
+         true,
+         {R(52, 0.0), R(41, 1.0), I(77, 0), I(78, 1), R(53, 45.0), R(43, 0.0), R(44, 0.0),
+          R(45, -3.175 * r45), R(46, 3.175 * r45), I(79, 0), I(98, 0)}},
+        {"the hatch's own lines come before the built-in ones",
+         "ANSI31",
+         1.0,
+         0.0,
+         {},
+         {{0.0, {0.0, 0.0}, {0.0, 1.0}, {}}},
+         false,
+         {R(52, 0.0), R(41, 1.0), I(77, 0), I(78, 1), R(53, 0.0), R(43, 0.0), R(44, 0.0),
+          R(45, 0.0), R(46, 1.0), I(79, 0), I(98, 0)}},
+        {"SOLID as the name of a pattern fill has no lines",
+         "SOLID",
+         1.0,
+         0.0,
+         {},
+         {},
+         false,
+         {R(52, 0.0), R(41, 1.0), I(77, 0), I(78, 0), I(98, 0)}},
+        // Spacing the lines by a zero scale would lay them on top of each
+        // other; they are spaced as the hatch is drawn, at scale 1.
+        {"a zero scale is kept in 41 but not applied to the lines",
+         "ANSI31",
+         0.0,
+         0.0,
+         {},
+         {},
+         false,
+         {R(52, 0.0), R(41, 0.0), I(77, 0), I(78, 1), R(53, 45.0), R(43, 0.0), R(44, 0.0),
+          R(45, -0.125 * r45), R(46, 0.125 * r45), I(79, 0), I(98, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Drawing d = Drawing::bare();
+        if (c.metric) d.header.set("MEASUREMENT", zendral_model::HVal::Int{1});
+        zendral_model::Hatch h;
+        h.pattern = c.pattern;
+        h.scale = c.scale;
+        h.angle = c.angle;
+        h.origin = c.origin;
+        h.patternLines = c.own;
+        W w;
+        const Groups g = write<zendral_model::Hatch>(w, d, make(0x40, h), Ctx{});
+        expect_groups(pattern_section(g), c.section);
+    }
+}
+
+TEST(DxfWriteFills, BuiltInPatternLinesReadBackAsThePattern) {
+    zendral_model::Hatch h;
+    h.pattern = "ANSI31";
+    h.scale = 2.0;
+    h.angle = kPi / 6;
+    h.origin = {1.0, 2.0};
+    h.loops = {loop({v(0, 0), v(10, 0), v(10, 5)}, true)};
+    W w;
+    const Groups g = write<zendral_model::Hatch>(w, Drawing::bare(), make(0x40, h), Ctx{});
+
+    const auto [common, kind] = read_back(g);
+    const zendral_model::Hatch* back = kind.get<zendral_model::Hatch>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pattern, "ANSI31");
+    EXPECT_DOUBLE_EQ(back->scale, 2.0);
+    EXPECT_NEAR(back->angle, kPi / 6, 1e-12);
+    ASSERT_EQ(back->patternLines.size(), 1u);
+    const zendral_model::PatternLine& line = back->patternLines[0];
+    EXPECT_NEAR(line.angle, 45.0, 1e-9);
+    EXPECT_NEAR(line.origin[0], 0.0, 1e-9);
+    EXPECT_NEAR(line.origin[1], 0.0, 1e-9);
+    EXPECT_NEAR(line.delta[0], 0.0, 1e-9);
+    EXPECT_NEAR(line.delta[1], 0.125, 1e-9);
+    EXPECT_TRUE(line.dashes.empty());
+
+    // Saved again unchanged, the hatch writes the very groups it was read from.
+    W again;
+    const Groups resaved =
+        write<zendral_model::Hatch>(again, Drawing::bare(), make(0x40, *back), Ctx{});
+    expect_groups(pattern_section(resaved), pattern_section(g), 0.0);
 }
 
 TEST(DxfWriteFills, HatchGradient) {

@@ -4,6 +4,7 @@
 #include "hatch_patfile_list.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_model/library.hpp"
 
 namespace zendral_engine::cmd::hatch::patfile {
@@ -50,6 +51,17 @@ std::vector<zendral_model::PatternLine> lines_for(std::string_view name) {
     std::lock_guard lock(detail::list_mutex());
     if (const UserPattern* p = detail::find(detail::list(), name)) return p->lines;
     return {};
+}
+
+bool known(std::string_view name) {
+    // SOLID is the first built-in pattern, so the library answers for it.
+    if (zendral_model::library::pattern(name)) return true;
+    std::lock_guard lock(detail::list_mutex());
+    return detail::find(detail::list(), name) != nullptr;
+}
+
+void install_lookup() {
+    set_pattern_lookup(&known);
 }
 
 void clear() {

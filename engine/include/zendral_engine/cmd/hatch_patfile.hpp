@@ -54,6 +54,13 @@ std::vector<std::string> names();
 // none when there is no pattern of that name. Not scaled for units.
 std::vector<zendral_model::PatternLine> lines_for(std::string_view name);
 
+// Whether a hatch can use the pattern: a built-in one (SOLID among them) or
+// a loaded one, ASCII case ignored, nothing trimmed.
+bool known(std::string_view name);
+// Makes `known` the process's pattern lookup, which decides the names HPNAME
+// accepts. Called once at start-up.
+void install_lookup();
+
 // Empties the list.
 void clear();
 

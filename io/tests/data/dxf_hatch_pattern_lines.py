@@ -1,0 +1,22 @@
+"""Reads one DXF file with an independent DXF reader and prints, as one JSON
+array, the pattern of every HATCH in model space: its name and its line
+families as the reader understood them (angle, base point, offset, dashes)."""
+import json
+import sys
+
+import ezdxf
+
+doc = ezdxf.readfile(sys.argv[1])
+out = []
+for hatch in doc.modelspace().query("HATCH"):
+    lines = []
+    if hatch.pattern is not None:
+        for line in hatch.pattern.lines:
+            lines.append({
+                "angle": line.angle,
+                "base": [line.base_point[0], line.base_point[1]],
+                "offset": [line.offset[0], line.offset[1]],
+                "dashes": list(line.dash_length_items),
+            })
+    out.append({"name": hatch.dxf.pattern_name, "lines": lines})
+print(json.dumps(out))
