@@ -6,6 +6,7 @@
 #include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/dim_layout.hpp"
+#include "zendral_render/table.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -34,9 +35,9 @@ void add_lines(std::vector<Entity>& out, const Common& common,
                const std::vector<std::vector<Vec2>>& strokes) {
     for (const std::vector<Vec2>& stroke : strokes) {
         for (std::size_t i = 0; i + 1 < stroke.size(); ++i) {
-            out.push_back(Entity{zendral_model::Handle{}, common,
-                                 EntityKind{zendral_model::Line{on_plane(stroke[i]),
-                                                                on_plane(stroke[i + 1])}}});
+            out.push_back(Entity{
+                zendral_model::Handle{}, common,
+                EntityKind{zendral_model::Line{on_plane(stroke[i]), on_plane(stroke[i + 1])}}});
         }
     }
 }
@@ -91,6 +92,54 @@ std::vector<Entity> arrow_block_entities(zendral_render::dim::Arrowhead kind) {
     // One or two points left over after the last whole triangle draw nothing.
     for (std::size_t i = 0; i + 2 < g.tris.size(); i += 3)
         add_solid(out, common, g.tris[i], g.tris[i + 1], g.tris[i + 2]);
+    return out;
+}
+
+std::vector<Entity> table_block_entities(const zendral_model::Drawing& drawing,
+                                         const zendral_model::Table& table,
+                                         std::string_view layer) {
+    const zendral_render::table::TableGeom g =
+        zendral_render::table::table_geometry(drawing, table);
+    const Common base = by_block_on(layer);
+
+    std::vector<Entity> out;
+    out.reserve(g.fills.size() + g.lines.size() + g.texts.size());
+    for (const zendral_render::table::TableFill& f : g.fills) {
+        Common c = base;
+        c.color = f.color;
+        // A SOLID is filled through its corners 1, 2, 4, 3: the cell's
+        // bottom edge first, then its top edge in the same direction.
+        zendral_model::Solid s;
+        s.corners = {on_plane(f.corners[0]), on_plane(f.corners[1]), on_plane(f.corners[3]),
+                     on_plane(f.corners[2])};
+        out.push_back(Entity{zendral_model::Handle{}, c,
+                             EntityKind{zendral_model::Boxed<zendral_model::Solid>(s)}});
+    }
+    for (const zendral_render::table::TableLine& l : g.lines) {
+        Common c = base;
+        c.color = l.color;
+        c.lineweight = l.lineweight;
+        out.push_back(Entity{zendral_model::Handle{}, c,
+                             EntityKind{zendral_model::Line{on_plane(l.a), on_plane(l.b)}}});
+    }
+    for (const zendral_render::table::TableText& t : g.texts) {
+        if (t.text.empty()) continue;
+        Common c = base;
+        c.color = t.color;
+        zendral_model::MText m;
+        m.insert = on_plane(t.pos);
+        m.height = t.height;
+        m.width = 0.0;
+        m.rotation = 0.0;
+        m.lineSpacing = 1.0;
+        m.lineSpacingExact = false;
+        m.attach = t.align;
+        m.columns.reset();
+        m.contents = t.text;
+        m.style = drawing.text_style(t.style) != nullptr ? t.style : std::string("Standard");
+        out.push_back(Entity{zendral_model::Handle{}, c,
+                             EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(m))}});
+    }
     return out;
 }
 

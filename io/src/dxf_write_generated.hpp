@@ -1,11 +1,12 @@
 // The contents of the blocks the writer makes for a file only: the block that
 // draws a dimension for readers that do not lay dimensions out themselves,
-// and the block that draws an arrowhead named by a dimension style or
-// override. Both are built from the renderer's own geometry, so a reader
-// shows what the display shows.
+// the block that draws an arrowhead named by a dimension style or override,
+// and the block that draws a table's cells. All are built from the
+// renderer's own geometry, so a reader shows what the display shows.
 //
 //   std::vector<Entity> d = dim_block_entities(drawing, dim, "Dims");
 //   std::vector<Entity> a = arrow_block_entities(Arrowhead{Arrowhead::Dot});
+//   std::vector<Entity> t = table_block_entities(drawing, table, "Tables");
 #pragma once
 
 #include <string_view>
@@ -34,5 +35,14 @@ std::vector<zendral_model::Entity> dim_block_entities(const zendral_model::Drawi
 // a LINE per segment of each outline, then a SOLID per filled triangle, all
 // with handle 0 on layer "0" and coloured ByBlock.
 std::vector<zendral_model::Entity> arrow_block_entities(zendral_render::dim::Arrowhead kind);
+
+// The table's cells, all with handle 0, on `layer`, coloured ByBlock unless
+// the geometry gives a colour: one SOLID per fill, one LINE per border line
+// (with its colour and lineweight), then one MTEXT per cell text that is not
+// empty, in that order. A text whose style the drawing lacks (ASCII case
+// ignored) is written in "Standard".
+std::vector<zendral_model::Entity> table_block_entities(const zendral_model::Drawing& drawing,
+                                                        const zendral_model::Table& table,
+                                                        std::string_view layer);
 
 } // namespace zendral_io::dxf_write

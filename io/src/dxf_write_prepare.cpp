@@ -14,7 +14,6 @@
 #include <variant>
 
 #include "dxf_write_generated.hpp"
-#include "dxf_write_table_block.hpp"
 #include "dxf_write_records.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../src/dxf_write_table_block.hpp"
+#include "../src/dxf_write_generated.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_io/dxf_write_file.hpp"
