@@ -33,6 +33,7 @@
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_engine/cmd/annotate_leader_options.hpp"
+#include "zendral_engine/cmd/hatch_picks.hpp"
 #include "zendral_engine/cmd/matchprop_settings.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/comparison.hpp"
@@ -145,6 +146,12 @@ class Session final : public SessionView {
     // The options of the typed MLEADER, offered again in its next run in any
     // drawing; never saved.
     cmd::annotate::MLeaderOptions mleader_options;
+    // The picks HATCHPICK leaves for the hatch dialog, which takes them out
+    // when it comes back.
+    std::optional<cmd::hatch::pick::HatchPicks> hatch_picks;
+    // Whether the last typed HATCH or GRADIENT was switched to selecting
+    // objects; the next one starts that way.
+    bool hatch_objects_mode = false;
 
     // No drawing open, every field at its initial value.
     static Session empty();
