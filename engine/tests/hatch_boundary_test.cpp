@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,12 @@ TEST(HatchBoundary, NoBoundaryAndNoDrawing) {
     auto loops = hatch::loops_at(sh.s, {5, 5});
     ASSERT_FALSE(loops);
     EXPECT_EQ(loops.error().text(), "Valid hatch boundary not found.");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    box_lines(sh, {0, 0}, {10, 10});
+    ASSERT_TRUE(hatch::loops_at(sh.s, {5, 5}));
+    EXPECT_EQ(hatch::loops_at(sh.s, {nan, 5}).error().text(), "Valid hatch boundary not found.");
+    EXPECT_EQ(hatch::loops_at(sh.s, {5, std::numeric_limits<double>::infinity()}).error().text(),
+              "Valid hatch boundary not found.");
 
     const zendral_engine::Session empty = zendral_engine::Session::empty();
     EXPECT_EQ(hatch::loops_at(empty, {0, 0}).error().text(), "no active document");
@@ -195,6 +202,8 @@ struct Found {
     std::optional<std::string> error;
     Handles outer;
     std::vector<Handles> islands;
+    // The box of the outer loop's vertices, where the case pins it down.
+    std::optional<std::pair<Vec2, Vec2>> box = std::nullopt;
 };
 
 Found not_found() {
@@ -297,7 +306,8 @@ const std::vector<PickCase>& pick_cases() {
          }},
         {"gap within HPGAPTOL", {5, 5}, [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Real{1.0});
-             return Found{std::nullopt, sorted(gapped_box(sh, 10, 10, 0.5)), {}};
+             return Found{std::nullopt, sorted(gapped_box(sh, 10, 10, 0.5)), {},
+                          std::pair<Vec2, Vec2>{{0, 0}, {10, 10}}};
          }},
         {"gap within HPGAPTOL given as text", {5, 5}, [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Str{" 0.6 "});
@@ -325,17 +335,17 @@ const std::vector<PickCase>& pick_cases() {
         {"figure eight polyline touching itself", {2, 2}, [](Sheet& sh) {
              const Handle eight = sh.add(pline_kind(
                  {{0, 0}, {4, 0}, {4, 4}, {8, 4}, {8, 8}, {4, 8}, {4, 4}, {0, 4}}, true));
-             return Found{std::nullopt, {eight}, {}};
+             return Found{std::nullopt, {eight}, {}, std::pair<Vec2, Vec2>{{0, 0}, {4, 4}}};
          }},
         {"figure eight polyline, other half", {6, 6}, [](Sheet& sh) {
              const Handle eight = sh.add(pline_kind(
                  {{0, 0}, {4, 0}, {4, 4}, {8, 4}, {8, 8}, {4, 8}, {4, 4}, {0, 4}}, true));
-             return Found{std::nullopt, {eight}, {}};
+             return Found{std::nullopt, {eight}, {}, std::pair<Vec2, Vec2>{{4, 4}, {8, 8}}};
          }},
         {"two squares of lines sharing a corner", {1, 3}, [](Sheet& sh) {
              const Handles first = box_lines(sh, {0, 0}, {4, 4});
              box_lines(sh, {4, 4}, {8, 8});
-             return Found{std::nullopt, sorted(first), {}};
+             return Found{std::nullopt, sorted(first), {}, std::pair<Vec2, Vec2>{{0, 0}, {4, 4}}};
          }},
         {"arc closed by a line", {2, 5}, [](Sheet& sh) {
              const Handle l = sh.line({0, 10}, {0, 0});
@@ -466,6 +476,11 @@ TEST(HatchBoundary, PickTable) {
             islands.push_back((*loops)[i].sources);
         }
         EXPECT_EQ(islands, want.islands);
+        if (want.box) {
+            const auto b = bounds_of(loops->front());
+            EXPECT_EQ(b.min, want.box->first);
+            EXPECT_EQ(b.max, want.box->second);
+        }
     }
 }
 

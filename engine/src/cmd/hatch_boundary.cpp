@@ -101,6 +101,14 @@ bool is_open_curve(const Entity& e) {
     }
 }
 
+// The kinds `closed_loop` can accept, checked before anything is measured:
+// measuring every text and block of a large drawing would cost more than
+// the search itself.
+bool may_close(KindId k) {
+    return k == KindId::Circle || k == KindId::Ellipse || k == KindId::LwPolyline ||
+           k == KindId::Spline;
+}
+
 bool bounds_search_kind(KindId k) {
     return k != KindId::Text && k != KindId::MText && k != KindId::Dimension && k != KindId::Hatch;
 }
@@ -253,7 +261,7 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
         const double near = 10.0 * eps;
         const double min_area_diff = 1000.0 * std::max(eps1, 1e-6);
         for (const zendral_model::EntityPtr& e : store->iter()) {
-            if (!drawing.is_visible(*e)) continue;
+            if (!drawing.is_visible(*e) || !may_close(e->kind.id())) continue;
             const Bounds2 b = zendral_model::extents::entity_bounds(drawing, *e, 0);
             if (b.is_empty() || !within_bounds(b, outer_bounds)) continue;
             auto vertices = closed_loop(e->kind);
