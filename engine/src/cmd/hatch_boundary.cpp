@@ -69,8 +69,8 @@ bool boundary_contains(const std::vector<Vec2>& poly, Vec2 p) {
 }
 
 // The size of the shoelace area; 0 for fewer than three points. Taken
-// without its sign, so that a closed polyline drawn clockwise over the
-// outline is still recognised as the outline itself.
+// without its sign: the found outline runs counter-clockwise, a closed
+// object may run either way round.
 double boundary_area(const std::vector<Vec2>& pts) {
     if (pts.size() < 3) return 0.0;
     double twice = 0.0;
