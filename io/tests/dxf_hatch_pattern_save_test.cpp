@@ -1,6 +1,8 @@
 // A hatch drawn from a built-in pattern, saved and opened by an independent
 // DXF reader: the reader, which has no pattern library of ours, gets the
-// line families in the file.
+// line families in the file. So it does for a pattern of the user's own
+// (read from a pattern file), and it gets solid fills and gradients as such;
+// every file audits clean.
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +97,108 @@ TEST(DxfHatchPatternSave, IndependentReaderGetsTheBuiltInLines) {
         EXPECT_NEAR(lines[0]["offset"][0].get<double>(), -0.25 * std::sin(l), 1e-9);
         EXPECT_NEAR(lines[0]["offset"][1].get<double>(), 0.25 * std::cos(l), 1e-9);
         EXPECT_TRUE(lines[0]["dashes"].empty());
+    }
+}
+
+// Three hatches side by side: a user pattern of two families at scale 2,
+// a solid fill and a centred cylinder gradient turned by 0.5 radians.
+zendral_model::Drawing own_solid_gradient_drawing() {
+    zendral_model::Drawing d = zendral_model::Drawing::bare();
+    const auto square = [](double x) {
+        zendral_model::HatchLoop loop;
+        loop.outer = true;
+        for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {5.0, 0.0}, {5.0, 5.0}, {0.0, 5.0}})
+            loop.vertices.push_back({{x + dx, dy}, 0.0, 0.0, 0.0});
+        return loop;
+    };
+    zendral_model::Hatch own;
+    own.pattern = "MYBRICK";
+    own.scale = 2.0;
+    own.patternLines = {{0.0, {0.0, 0.0}, {0.0, 0.5}, {0.5, -0.25}},
+                        {90.0, {0.25, 0.0}, {0.25, 0.5}, {0.5, -0.5}}};
+    own.loops = {square(0.0)};
+    zendral_model::Hatch solid;
+    solid.pattern = "SOLID";
+    solid.solid = true;
+    solid.loops = {square(10.0)};
+    zendral_model::Hatch gradient = solid;
+    gradient.loops = {square(20.0)};
+    gradient.gradient = zendral_model::Gradient{"CYLINDER", zendral_model::Color::Index{5},
+                                                zendral_model::Color::Index{2}, 0.5, true};
+    for (const auto& h : {own, solid, gradient})
+        EXPECT_TRUE(d.add(Space::model(), {}, zendral_model::EntityKind{h}));
+    return d;
+}
+
+TEST(DxfHatchPatternSave, IndependentReaderGetsOwnLinesSolidsAndGradients) {
+    if (!test::independent_reader_present())
+        GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf)";
+    const zendral_model::Drawing d = own_solid_gradient_drawing();
+    struct Case {
+        const char* tag;
+        bool binary;
+        Version release;
+    };
+    const Case cases[] = {{"own-r2000-ascii", false, Version::R2000},
+                          {"own-r2018-ascii", false, Version::R2018},
+                          {"own-r2018-binary", true, Version::R2018}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const auto bytes = write_with(d, "hatch.dxf", SaveAs{c.binary, c.release});
+        ASSERT_TRUE(bytes) << bytes.error().display();
+        const SavedHatchFile file(*bytes, c.tag);
+
+        const auto audit =
+            test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {file.path.string()});
+        ASSERT_TRUE(audit.has_value());
+        EXPECT_EQ(audit->status, 0) << audit->output;
+
+        const auto read = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_hatch_pattern_lines.py",
+                                              {file.path.string()});
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->status, 0) << read->output;
+        const auto hatches = nlohmann::json::parse(read->output, nullptr, false);
+        ASSERT_TRUE(hatches.is_array()) << read->output;
+        ASSERT_EQ(hatches.size(), 3u) << read->output;
+
+        // The user pattern's families, doubled: the 90° family's offset
+        // (0.25, 0.5) turns with its lines to (-0.5, 0.25) before scaling.
+        const auto& own = hatches[0];
+        EXPECT_EQ(own["name"], "MYBRICK");
+        EXPECT_EQ(own["solid"], false);
+        EXPECT_TRUE(own["gradient"].is_null());
+        struct Expected {
+            double angle, bx, by, ox, oy;
+            std::vector<double> dashes;
+        };
+        const Expected lines[] = {{0.0, 0.0, 0.0, 0.0, 1.0, {1.0, -0.5}},
+                                  {90.0, 0.5, 0.0, -1.0, 0.5, {1.0, -1.0}}};
+        ASSERT_EQ(own["lines"].size(), 2u) << read->output;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& got = own["lines"][i];
+            const Expected& want = lines[i];
+            EXPECT_NEAR(got["angle"].get<double>(), want.angle, 1e-9) << i;
+            EXPECT_NEAR(got["base"][0].get<double>(), want.bx, 1e-9) << i;
+            EXPECT_NEAR(got["base"][1].get<double>(), want.by, 1e-9) << i;
+            EXPECT_NEAR(got["offset"][0].get<double>(), want.ox, 1e-9) << i;
+            EXPECT_NEAR(got["offset"][1].get<double>(), want.oy, 1e-9) << i;
+            const auto dashes = got["dashes"].get<std::vector<double>>();
+            ASSERT_EQ(dashes.size(), want.dashes.size()) << i;
+            for (std::size_t k = 0; k < dashes.size(); ++k)
+                EXPECT_NEAR(dashes[k], want.dashes[k], 1e-9) << i << " dash " << k;
+        }
+
+        EXPECT_EQ(hatches[1]["name"], "SOLID");
+        EXPECT_EQ(hatches[1]["solid"], true);
+        EXPECT_TRUE(hatches[1]["lines"].empty());
+        EXPECT_TRUE(hatches[1]["gradient"].is_null());
+
+        EXPECT_EQ(hatches[2]["solid"], true);
+        const auto& g = hatches[2]["gradient"];
+        ASSERT_TRUE(g.is_object()) << read->output;
+        EXPECT_EQ(g["name"], "CYLINDER");
+        EXPECT_NEAR(g["rotation"].get<double>(), 0.5 * 180.0 / std::acos(-1.0), 1e-9);
+        EXPECT_EQ(g["centered"].get<double>(), 0.0); // the file's 461: 0 is centred
     }
 }
 

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <variant>
@@ -327,7 +333,7 @@ TEST(PatternFile, ClosingWarningsComeAfterThoseOfThePatternsLines) {
 }
 
 TEST(PatternFile, LineLengthCountsAfterCommentAndTrim) {
-    // 4096 characters: read (and refused as a family, which shows it was read).
+    // 4096 characters: read as a family (its first field is a long zero).
     auto p = parse_pat("*P\n" + std::string(4096 - 9, '0') + "0,0,0,0,1\n");
     EXPECT_EQ(p.warnings, Warnings{});
     p = parse_pat("*P\n" + std::string(4097 - 9, '0') + "0,0,0,0,1\n");
@@ -595,6 +601,103 @@ TEST(LinetypeFile, HostileTextStaysCheapAndValid) {
     EXPECT_EQ(p.items[0].description, "\xEF\xBF\xBD");
     EXPECT_EQ(p.warnings.size(), 101u);
     EXPECT_EQ(p.warnings[0], "line 2: line too long; skipped");
+}
+
+// ---------------------------------------------------------------- both readers
+
+// A header line of exactly `chars` characters, its description made of
+// two-byte characters, so that the line holds nearly twice as many bytes.
+std::string wide_header(std::string_view name, std::size_t chars) {
+    return "*" + std::string(name) + "," + repeat("\xC3\xA9", chars - 2 - name.size()) + "\n";
+}
+
+TEST(LibraryFilesLines, LineLimitCountsCharactersNotBytes) {
+    struct Case {
+        std::size_t chars;
+        Warnings pat;
+        Warnings lin;
+    };
+    const Case cases[] = {
+        {4096, {}, {}},
+        {4097,
+         {"line 1: line too long; skipped",
+          "line 2: line family without a *NAME line before it; skipped"},
+         {"line 1: line too long; skipped",
+          "line 2: pattern line without a *NAME line before it; skipped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chars);
+        const auto p = parse_pat(wide_header("P", c.chars) + "0,0,0,0,1\n");
+        EXPECT_EQ(p.warnings, c.pat);
+        const auto l = parse_lin(wide_header("L", c.chars) + "A,1\n");
+        EXPECT_EQ(l.warnings, c.lin);
+        if (c.pat.empty()) {
+            // Read, and the description cut to 255 characters.
+            ASSERT_EQ(p.items.size(), 1u);
+            EXPECT_EQ(p.items[0].description, repeat("\xC3\xA9", 255));
+            ASSERT_EQ(l.items.size(), 1u);
+            EXPECT_EQ(l.items[0].description, repeat("\xC3\xA9", 255));
+        }
+    }
+}
+
+TEST(LibraryFilesLines, LinetypeWarningsAreCapped) {
+    const auto l = parse_lin(repeat("A,1\n", 105));
+    ASSERT_EQ(l.warnings.size(), 101u);
+    EXPECT_EQ(l.warnings[99], "line 100: pattern line without a *NAME line before it; skipped");
+    EXPECT_EQ(l.warnings.back(), "more problems not listed");
+}
+
+// ---------------------------------------------------------------- corpus pattern files
+
+// The pattern files of the shared sample corpus (ZENDRAL_CORPUS, else the
+// shared one), real files written for another drafting program.
+std::filesystem::path pattern_corpus_dir() {
+    if (const char* dir = std::getenv("ZENDRAL_CORPUS"))
+        return std::filesystem::path(dir) / "patterns";
+    return "/work/shared/corpus/patterns";
+}
+
+TEST(PatternFile, CorpusFilesReadWithoutWarnings) {
+    const std::filesystem::path dir = pattern_corpus_dir();
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no pattern corpus at " << dir;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".pat") continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        // Every header line starts a pattern, every other line is a family.
+        std::size_t headers = 0, families = 0;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t end = std::min(text.find('\n', pos), text.size());
+            const std::string_view line = std::string_view(text).substr(pos, end - pos);
+            if (line.starts_with('*'))
+                ++headers;
+            else if (!line.empty() && line != "\r" && !line.starts_with(';'))
+                ++families;
+            pos = end + 1;
+        }
+        const auto p = parse_pat(text);
+        EXPECT_EQ(p.warnings, Warnings{});
+        EXPECT_EQ(p.items.size(), headers);
+        std::size_t read = 0;
+        for (const UserPattern& u : p.items) read += u.lines.size();
+        EXPECT_EQ(read, families);
+        if (entry.path().filename() == "HSBDR3E0.pat") {
+            ASSERT_EQ(p.items.size(), 1u);
+            EXPECT_EQ(p.items[0].name, "HSBDR3E0");
+            EXPECT_EQ(p.items[0].description, "Free patterns from www.CADhatch.com");
+            // 71.5650482,0,6,22.7683983,7.5894675,3.1622777,-72.7323837
+            const PatternLine& first = p.items[0].lines.at(0);
+            EXPECT_EQ(first.angle, 71.5650482);
+            EXPECT_EQ(first.origin, (std::array<double, 2>{0, 6}));
+            EXPECT_EQ(first.delta, (std::array<double, 2>{22.7683983, 7.5894675}));
+            EXPECT_EQ(first.dashes, (std::vector<double>{3.1622777, -72.7323837}));
+        }
+    }
+    EXPECT_GT(files, 0u);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 """Reads one DXF file with an independent DXF reader and prints, as one JSON
 array, the pattern of every HATCH in model space: its name and its line
-families as the reader understood them (angle, base point, offset, dashes)."""
+families as the reader understood them (angle, base point, offset, dashes),
+whether it is a solid fill, and its gradient (name, rotation in degrees and
+whether it is centred) or null."""
 import json
 import sys
 
@@ -18,5 +20,10 @@ for hatch in doc.modelspace().query("HATCH"):
                 "offset": [line.offset[0], line.offset[1]],
                 "dashes": list(line.dash_length_items),
             })
-    out.append({"name": hatch.dxf.pattern_name, "lines": lines})
+    gradient = None
+    if hatch.gradient is not None:
+        g = hatch.gradient
+        gradient = {"name": g.name, "rotation": g.rotation, "centered": g.centered}
+    out.append({"name": hatch.dxf.pattern_name, "lines": lines,
+                "solid": bool(hatch.dxf.solid_fill), "gradient": gradient})
 print(json.dumps(out))
