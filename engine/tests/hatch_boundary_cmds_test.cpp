@@ -79,7 +79,8 @@ TEST(HatchBoundaryCmds, OutlinesTheAreaAndItsIslands) {
     ASSERT_EQ(outline->vertices.size(), 4u);
     for (const Vec2 corner : {Vec2{0, 0}, Vec2{10, 0}, Vec2{10, 10}, Vec2{0, 10}}) {
         const auto pts = bcmd_points(*outline);
-        EXPECT_TRUE(std::any_of(pts.begin(), pts.end(), [&](Vec2 p) { return p.dist(corner) < 1e-9; }))
+        EXPECT_TRUE(
+            std::any_of(pts.begin(), pts.end(), [&](Vec2 p) { return p.dist(corner) < 1e-9; }))
             << corner.x << "," << corner.y;
     }
     const Handle first = *Handle::parse_hex(out["handles"][0].get<std::string>());
@@ -109,7 +110,8 @@ TEST(HatchBoundaryCmds, PointsGivenAsTextAndAnEmptyList) {
 
     auto none = d.s.execute("boundary", {{"points", json::array()}});
     ASSERT_TRUE(none.ok()) << error_text(none);
-    EXPECT_EQ(none->get(), (json{{"handles", json::array()}, {"message", "BOUNDARY created 0 polyline(s)"}}));
+    EXPECT_EQ(none->get(),
+              (json{{"handles", json::array()}, {"message", "BOUNDARY created 0 polyline(s)"}}));
 }
 
 TEST(HatchBoundaryCmds, ArgumentErrors) {
@@ -126,7 +128,8 @@ TEST(HatchBoundaryCmds, ArgumentErrors) {
         {nullptr, "invalid parameters for `boundary`: `points` is required"},
         {json::array({1, 2}), "invalid parameters for `boundary`: `points` is required"},
         {{{"points", "5,5"}}, "invalid parameters for `boundary`: `points` is required"},
-        {{{"points", {{5, 5}, "north"}}}, "invalid parameters for `boundary`: `points` is required"},
+        {{{"points", {{5, 5}, "north"}}},
+         "invalid parameters for `boundary`: `points` is required"},
         {{{"points", {{5, nullptr}}}}, "invalid parameters for `boundary`: `points` is required"},
         {{{"points", too_many}},
          "invalid parameters for `boundary`: at most 256 points per call (got 257)"},
@@ -168,7 +171,8 @@ TEST(HatchBoundaryCmds, AFailingPointLeavesTheDrawingAsItWas) {
 TEST(HatchBoundaryCmds, PolylineCapUndoesTheWholeCall) {
     Sheet d;
     bcmd_square(d, {0, 0}, 100);
-    for (int i = 0; i < 1023; ++i) d.add(bcmd_triangle({1.0 + (i % 32) * 3.0, 1.0 + (i / 32) * 3.0}));
+    for (int i = 0; i < 1023; ++i)
+        d.add(bcmd_triangle({1.0 + (i % 32) * 3.0, 1.0 + (i / 32) * 3.0}));
     bcmd_square(d, {200, 0}, 10);
     const std::size_t before = d.count();
     const auto drawing_before = d.s.docs[d.s.current].drawing;
@@ -211,22 +215,23 @@ TEST(HatchBoundaryCmds, RegionConvertsClosedObjectsInPlace) {
     const Handle circle = d.add(bcmd_circle({5, 5}, 2), zendral_model::Space::model(), "Parts",
                                 zendral_model::Color::Index{3});
     const Handle line = d.line({0, 0}, {10, 0});
-    const std::vector<PolyVertex> outline = {PolyVertex{{0, 0}, 0, 0, 0},
-                                             PolyVertex{{10, 0}, 0.5, 0, 0},
-                                             PolyVertex{{10, 5}, 0, 0, 0}};
+    const std::vector<PolyVertex> outline = {
+        PolyVertex{{0, 0}, 0, 0, 0}, PolyVertex{{10, 0}, 0.5, 0, 0}, PolyVertex{{10, 5}, 0, 0, 0}};
     const Handle closed = d.add(bcmd_polyline(outline, true));
     const Handle open = d.add(bcmd_polyline(outline, false));
     const EntityKind line_before = d.get(line)->kind;
     const zendral_model::Common circle_common = d.get(circle)->common;
 
-    auto r = d.s.execute("region", {{"handles", {circle.hex(), line.hex(), closed.hex(), open.hex(), "FFFF"}}});
+    auto r = d.s.execute(
+        "region", {{"handles", {circle.hex(), line.hex(), closed.hex(), open.hex(), "FFFF"}}});
     ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(r->get(), (json{{"message", "2 Region(s) created."}}));
 
     const auto* from_circle = d.kind<zendral_model::Region>(circle);
     ASSERT_NE(from_circle, nullptr);
     ASSERT_EQ(from_circle->loops.size(), 1u);
-    const std::vector<PolyVertex> halves = {PolyVertex{{3, 5}, 1, 0, 0}, PolyVertex{{7, 5}, 1, 0, 0}};
+    const std::vector<PolyVertex> halves = {PolyVertex{{3, 5}, 1, 0, 0},
+                                            PolyVertex{{7, 5}, 1, 0, 0}};
     EXPECT_EQ(from_circle->loops[0], (zendral_model::HatchLoop{halves, true, {}}));
     EXPECT_EQ(d.get(circle)->common, circle_common);
 
@@ -259,7 +264,8 @@ TEST(HatchBoundaryCmds, RegionTypedTakesTheSelection) {
     EXPECT_EQ(twice->get()["message"], "1 Region(s) created.");
 
     auto malformed = d.s.execute("region", {{"handles", "1A"}});
-    EXPECT_EQ(error_text(malformed).rfind("`handles` must be an array of object handles, got ", 0), 0u)
+    EXPECT_EQ(error_text(malformed).rfind("`handles` must be an array of object handles, got ", 0),
+              0u)
         << error_text(malformed);
 }
 

@@ -102,12 +102,15 @@ TEST(HatchPickJson, ErrorsLeaveTheSlotAsItWas) {
         json args;
         std::string error;
     } cases[] = {
-        {json::object(), "invalid parameters for `hatchpick`: give internal `points` or boundary `handles`"},
-        {nullptr, "invalid parameters for `hatchpick`: give internal `points` or boundary `handles`"},
+        {json::object(),
+         "invalid parameters for `hatchpick`: give internal `points` or boundary `handles`"},
+        {nullptr,
+         "invalid parameters for `hatchpick`: give internal `points` or boundary `handles`"},
         {{{"points", nullptr}, {"handles", nullptr}},
          "invalid parameters for `hatchpick`: give internal `points` or boundary `handles`"},
         {{{"points", "5,5"}}, "invalid parameters for `hatchpick`: `points` is an array of [x, y]"},
-        {{{"points", {{5, 5}, {true, 1}}}}, "invalid parameters for `hatchpick`: `points` is an array of [x, y]"},
+        {{{"points", {{5, 5}, {true, 1}}}},
+         "invalid parameters for `hatchpick`: `points` is an array of [x, y]"},
         {{{"points", many_points}}, "invalid parameters for `hatchpick`: at most 1000 points"},
         {{{"points", {{5, 5}, {100, 2.5}}}},
          "invalid parameters for `hatchpick`: no closed boundary around [100, 2.5]"},
@@ -117,7 +120,8 @@ TEST(HatchPickJson, ErrorsLeaveTheSlotAsItWas) {
         {{{"handles", many_handles}}, "invalid parameters for `hatchpick`: at most 1000 objects"},
         {{{"handles", {d.circle_a.hex(), line}}},
          "invalid parameters for `hatchpick`: " + line + " is not a closed object"},
-        {{{"handles", {"ABCDE"}}}, "invalid parameters for `hatchpick`: ABCDE is not a closed object"},
+        {{{"handles", {"ABCDE"}}},
+         "invalid parameters for `hatchpick`: ABCDE is not a closed object"},
         {{{"points", {{5, 5}}}, {"handles", {d.hatch.hex()}}},
          "invalid parameters for `hatchpick`: " + d.hatch.hex() + " is not a closed object"},
     };
@@ -129,7 +133,8 @@ TEST(HatchPickJson, ErrorsLeaveTheSlotAsItWas) {
     }
     // The handle reader's own message passes through unchanged.
     auto malformed = d.s.execute("hatchpick", {{"handles", "1A"}});
-    EXPECT_EQ(error_text(malformed).rfind("`handles` must be an array of object handles, got ", 0), 0u)
+    EXPECT_EQ(error_text(malformed).rfind("`handles` must be an array of object handles, got ", 0),
+              0u)
         << error_text(malformed);
 }
 
@@ -149,10 +154,14 @@ TEST(HatchPickTyped, TheFirstAnswerChoosesTheMode) {
         const char* typed;
         const char* asked;
     } cases[] = {
-        {"p", "Pick internal point"},   {"POINTS", "Pick internal point"},
-        {"o", "Select objects"},        {"objects", "Select objects"},
-        {"r", "Specify the pattern origin"}, {"ORIGIN", "Specify the pattern origin"},
-        {"h", "Select hatch object"},   {"Hatch", "Select hatch object"},
+        {"p", "Pick internal point"},
+        {"POINTS", "Pick internal point"},
+        {"o", "Select objects"},
+        {"objects", "Select objects"},
+        {"r", "Specify the pattern origin"},
+        {"ORIGIN", "Specify the pattern origin"},
+        {"h", "Select hatch object"},
+        {"Hatch", "Select hatch object"},
     };
     for (const auto& c : cases) {
         PickSheet d;
@@ -196,7 +205,8 @@ TEST(HatchPickTyped, PointsWithUndo) {
     ASSERT_TRUE(d.h.click({40, 5}).ok());
     d.type({""});
     EXPECT_EQ(d.h.prompt(), "Command:");
-    EXPECT_EQ(d.s.hatch_picks, (HatchPicks{std::nullopt, {{6, 4}, {40, 5}}, {}, HatchPickKind::Points}));
+    EXPECT_EQ(d.s.hatch_picks,
+              (HatchPicks{std::nullopt, {{6, 4}, {40, 5}}, {}, HatchPickKind::Points}));
     EXPECT_EQ(d.s.docs[d.s.current].drawing, drawing_before);
 }
 
@@ -212,7 +222,8 @@ TEST(HatchPickTyped, ObjectsCountWhatIsNotClosedAndUndoTakesAWholeSelection) {
     d.select({});
     EXPECT_TRUE(d.said("0 found"));
     d.type({""});
-    EXPECT_EQ(d.s.hatch_picks, (HatchPicks{std::nullopt, {}, {d.circle_a, d.circle_b}, HatchPickKind::Objects}));
+    EXPECT_EQ(d.s.hatch_picks,
+              (HatchPicks{std::nullopt, {}, {d.circle_a, d.circle_b}, HatchPickKind::Objects}));
 }
 
 TEST(HatchPickTyped, TheLimitCountsEveryPickedObject) {
@@ -251,7 +262,8 @@ TEST(HatchPickTyped, EnterStoresEvenNoPicksButNotForOriginOrHatch) {
         PickSheet d;
         d.s.hatch_picks = kEarlierPicks;
         d.type({"hatchpick", mode, ""});
-        const HatchPickKind kind = std::string(mode) == "p" ? HatchPickKind::Points : HatchPickKind::Objects;
+        const HatchPickKind kind =
+            std::string(mode) == "p" ? HatchPickKind::Points : HatchPickKind::Objects;
         EXPECT_EQ(d.s.hatch_picks, (HatchPicks{std::nullopt, {}, {}, kind})) << mode;
     }
     for (const char* mode : {"r", "h"}) {

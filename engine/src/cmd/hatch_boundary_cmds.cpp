@@ -42,7 +42,8 @@ std::string boundary_created_text(std::size_t count) {
 // Every point of the "points" array, or the argument error that says why not.
 EngineResult<std::vector<Vec2>> boundary_points(const json& args) {
     const json* list = member(args, "points");
-    if (list == nullptr || !list->is_array()) return fail(bad(kBoundaryCommand, "`points` is required"));
+    if (list == nullptr || !list->is_array())
+        return fail(bad(kBoundaryCommand, "`points` is required"));
     // The count is checked before any element is read, so that a huge list
     // is refused at once.
     if (list->size() > kBoundaryMaxPoints) {
@@ -101,16 +102,17 @@ EngineResult<JsonValue> run_boundary(Session& session, const json& args) {
             if (!added) return fail(added.error());
             for (const Handle h : *added) made.push_back(h.hex());
             if (made.size() > kBoundaryMaxPolylines) {
-                return fail(bad(kBoundaryCommand,
-                                "more than " + std::to_string(kBoundaryMaxPolylines) +
-                                    " boundary polylines in one call; split the work"));
+                return fail(
+                    bad(kBoundaryCommand, "more than " + std::to_string(kBoundaryMaxPolylines) +
+                                              " boundary polylines in one call; split the work"));
             }
         }
         return made;
     });
     if (!handles) return fail(handles.error());
     const std::size_t count = handles->size();
-    return JsonValue(json{{"handles", std::move(*handles)}, {"message", boundary_created_text(count)}});
+    return JsonValue(
+        json{{"handles", std::move(*handles)}, {"message", boundary_created_text(count)}});
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_boundary(const Session&) {
@@ -129,7 +131,8 @@ EngineResult<JsonValue> run_region(Session& session, const json& args) {
             if (!state) return fail(state.error());
             const zendral_model::EntityPtr* found = (*state)->drawing->entity(h);
             if (found == nullptr) continue;
-            std::optional<std::vector<zendral_geom::PolyVertex>> outline = closed_loop((*found)->kind);
+            std::optional<std::vector<zendral_geom::PolyVertex>> outline =
+                closed_loop((*found)->kind);
             if (!outline) continue;
 
             zendral_model::Region region;

@@ -101,7 +101,8 @@ class HatchPickM final : public Interactive {
         case HatchPickKind::Origin:
             return Prompt::make("Specify the pattern origin", {.point = true, .enter = true});
         case HatchPickKind::Hatch:
-            return Prompt::make("Select hatch object", {.point = true, .select = true, .enter = true});
+            return Prompt::make("Select hatch object",
+                                {.point = true, .select = true, .enter = true});
         }
         return Prompt::make("Enter what to pick", {.text = true, .enter = true});
     }
@@ -124,15 +125,15 @@ class HatchPickM final : public Interactive {
     std::vector<zendral_model::Entity> preview(const Session& session, Vec2) override {
         std::vector<HatchLoop> loops;
         for (const Pick& p : picks) {
-            const std::vector<HatchLoop>& of =
-                std::visit([](const auto& pick) -> const std::vector<HatchLoop>& { return pick.loops; }, p);
+            const std::vector<HatchLoop>& of = std::visit(
+                [](const auto& pick) -> const std::vector<HatchLoop>& { return pick.loops; }, p);
             loops.insert(loops.end(), of.begin(), of.end());
         }
         if (loops.empty()) return {};
         const HatchSettings settings = HatchSettings::from(session, json(nullptr), false);
         std::vector<zendral_model::Entity> out;
-        out.push_back(zendral_model::Entity{{}, session.current_common(),
-                                            HatchSettings::hatch(settings, std::move(loops))});
+        out.push_back(zendral_model::Entity{
+            {}, session.current_common(), HatchSettings::hatch(settings, std::move(loops))});
         return out;
     }
 
@@ -215,7 +216,8 @@ class HatchPickM final : public Interactive {
             session.echo(loops.error().text());
             return Step::Continue;
         }
-        session.echo("Analyzing the selected data... " + std::to_string(loops->size()) + " loop(s)");
+        session.echo("Analyzing the selected data... " + std::to_string(loops->size()) +
+                     " loop(s)");
         picks.push_back(PointPick{at, std::move(*loops)});
         return Step::Continue;
     }
@@ -226,7 +228,8 @@ class HatchPickM final : public Interactive {
         const zendral_model::Drawing* d = pick_drawing(session);
         std::vector<Handle> taken;
         for (const Handle h : selected) {
-            if (taken.size() < room && d != nullptr && names_closed_object(*d, h)) taken.push_back(h);
+            if (taken.size() < room && d != nullptr && names_closed_object(*d, h))
+                taken.push_back(h);
         }
         const std::size_t not_taken = selected.size() - taken.size();
         if (!taken.empty()) {
@@ -290,8 +293,9 @@ EngineResult<JsonValue> run_hatchpick(Session& session, const json& args) {
             // Only whether a boundary is there matters; the dialog looks for
             // the loops again when it makes the hatch.
             if (!loops_at(session, p)) {
-                return fail(bad(kPickCommand, "no closed boundary around [" + pick_number_text(p.x) +
-                                                  ", " + pick_number_text(p.y) + "]"));
+                return fail(bad(kPickCommand, "no closed boundary around [" +
+                                                  pick_number_text(p.x) + ", " +
+                                                  pick_number_text(p.y) + "]"));
             }
         }
         points = std::move(*read);
