@@ -45,7 +45,9 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
+#include "zendral_engine/cmd/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
+#include "zendral_engine/cmd/hatch_pick.hpp"
 #include "zendral_engine/cmd/insert.hpp"
 #include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
@@ -1041,10 +1043,12 @@ Rows hatch_specs() {
             "swapped), color1?, color2?, angle? (degrees), centered? (default true)}")
             .alias({"gd"})
             .machine(),
-        row<"boundary">("Boundary...", {"Draw", "Boundary..."}, "{points: [[x,y]]}")
-            .alias({"bo", "bpoly"})
-            .machine(),
-        row<"region">("Region", {"Draw", "Region"}, "{handles?}").alias({"reg"}),
+        wired(row<"boundary">("Boundary...", {"Draw", "Boundary..."}, "{points: [[x,y]]}")
+                  .alias({"bo", "bpoly"})
+                  .machine(),
+              &cmd::hatch::run_boundary, &cmd::hatch::start_boundary),
+        wired(row<"region">("Region", {"Draw", "Region"}, "{handles?}").alias({"reg"}),
+              &cmd::hatch::run_region),
         row<"hatchedit">(
             "Hatch Edit", {"Modify", "Object", "Hatch..."},
             "{handles?, pattern?, scale?, angle?, gradient?: {name?, color1?, color2?, angle? "
@@ -1056,14 +1060,15 @@ Rows hatch_specs() {
             "recreated boundary)}")
             .alias({"he", "-hatchedit"})
             .machine(),
-        row<"hatchpick">("Hatch Pick", {},
-                         "{points?: [[x,y]] (internal points), handles?: [hex] (closed objects)} "
-                         "(typed: Points, "
-                         "Objects, oRigin or Hatch, then the picks): the Hatch and Gradient "
-                         "dialog's picks, kept in "
-                         "the session; changes nothing")
-            .machine()
-            .no_undo(),
+        wired(row<"hatchpick">("Hatch Pick", {},
+                               "{points?: [[x,y]] (internal points), handles?: [hex] (closed "
+                               "objects)} (typed: Points, "
+                               "Objects, oRigin or Hatch, then the picks): the Hatch and Gradient "
+                               "dialog's picks, kept in "
+                               "the session; changes nothing")
+                  .machine()
+                  .no_undo(),
+              &cmd::hatch::pick::run_hatchpick, &cmd::hatch::pick::start_hatchpick),
     };
 }
 
