@@ -74,6 +74,10 @@ Hatch areas_hatch(std::vector<HatchLoop> loops, bool associative = false) {
     h.angle = 0.75;
     h.associative = associative;
     h.origin = {3, 4};
+    h.style = 1;
+    h.elevation = 2.0;
+    h.background = zendral_model::Color{zendral_model::Color::Index{5}};
+    h.patternLines = {{45.0, {0.0, 0.0}, {0.0, 3.175}, {3.175, -1.5875}}};
     return h;
 }
 
@@ -208,6 +212,7 @@ TEST(HatchSeparate, EachFurtherAreaBecomesAHatchBeneathTheRest) {
     EXPECT_EQ(*added, expected);
     EXPECT_EQ(sh.get(piece)->common.layer, "Walls");
     EXPECT_EQ(sh.get(piece)->common.color, (zendral_model::Color{zendral_model::Color::Index{3}}));
+    EXPECT_EQ(sh.get(piece)->common, sh.get(hatch)->common);
 
     // The new hatch is drawn first; the hatch itself keeps its place.
     EXPECT_EQ(sh.drawing().model.handles(),
@@ -253,6 +258,23 @@ TEST(HatchSeparate, NestedAndOutOfOrderLoopsSplitByArea) {
         // The last one made is the first drawn.
         EXPECT_EQ(sh.drawing().model.handles().front(), made->back()) << c.what;
     }
+}
+
+TEST(HatchSeparate, GradientAndSolidFillsSplitAlike) {
+    Sheet sh;
+    Hatch fill = areas_hatch({areas_square(0, 0, 1), areas_square(5, 0, 1)});
+    fill.pattern = "SOLID";
+    fill.solid = true;
+    fill.patternLines.clear();
+    fill.gradient = zendral_model::Gradient{"INVCYLINDER", zendral_model::Color::Index{1},
+                                            zendral_model::Color::Index{2}, 0.5, true};
+    const Handle hatch = sh.add(EntityKind{fill});
+    auto made = separate(sh.s, hatch);
+    ASSERT_TRUE(made.ok()) << made.error().text();
+    ASSERT_EQ(made->size(), 1u);
+    Hatch expected = fill;
+    expected.loops = {areas_rect(5, 0, 6, 1, true)};
+    EXPECT_EQ(*sh.kind<Hatch>(made->front()), expected);
 }
 
 TEST(HatchSeparate, NewHatchIsAssociativeOnlyWhenEveryLoopHasSources) {

@@ -153,6 +153,40 @@ TEST(HatchLink, AMovedObjectNoLongerMatches) {
     EXPECT_FALSE(h.associative);
 }
 
+TEST(HatchLink, ThePlaceToleranceFollowsTheLoopSize) {
+    // A 10 × 10 loop allows 1e-4 × (1 + 10 + 10) = 0.0021 between corners,
+    // measured straight: 0.0014 on both axes is 0.00198 away, 0.0016 on both
+    // is 0.00226 away though each axis alone is within.
+    struct Case {
+        Vec2 shift;
+        bool linked;
+    };
+    for (const Case c : {Case{{0.002, 0}, true}, Case{{0.0014, 0.0014}, true},
+                         Case{{0.0016, 0.0016}, false}, Case{{0, 0.003}, false}}) {
+        Sheet sh;
+        const Vec2 d = c.shift;
+        const Handle square =
+            sh.add(link_closed_pline(link_rect_outline(d.x, d.y, 10 + d.x, 10 + d.y)));
+        const Handle hatch =
+            sh.add(EntityKind{link_hatch({link_loop(link_rect_outline(0, 0, 10, 10), true)})});
+        Hatch h = *sh.kind<Hatch>(hatch);
+        std::size_t budget = kLinkBudget;
+        EXPECT_EQ(link(sh.drawing(), hatch, h, std::nullopt, budget), c.linked ? 0u : 1u)
+            << d.x << ", " << d.y;
+        EXPECT_EQ(h.loops[0].sources, c.linked ? Handles{square} : Handles{}) << d.x << ", " << d.y;
+    }
+}
+
+TEST(HatchLink, ALoopWithoutFinitePointsFindsNothing) {
+    LinkSheet sh;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Hatch h = link_hatch({link_loop({{{nan, nan}}, {{nan, 0}}}, true), link_loop({}, false)});
+    std::size_t budget = kLinkBudget;
+    EXPECT_EQ(link(sh.drawing(), sh.hatch, h, std::nullopt, budget), 2u);
+    EXPECT_FALSE(h.associative);
+    EXPECT_EQ(budget, kLinkBudget - 2);
+}
+
 TEST(HatchLink, SameBoundsButAnotherShapeDoesNotMatch) {
     Sheet sh;
     // A square polyline around the circle's loop: same corners, other area.
