@@ -1,6 +1,7 @@
 // Tying hatch loops to the closed objects they follow: the tolerant shape
 // comparison, and the search among named objects or the hatch's own space
 // with its budget.
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fillet_offset_fixture.hpp"
+#include "zendral_engine/cmd/hatch.hpp"
 #include "zendral_engine/cmd/hatch_assoc.hpp"
 #include "zendral_engine/cmd/hatch_edit.hpp"
 
@@ -154,9 +156,10 @@ TEST(HatchLink, AMovedObjectNoLongerMatches) {
 }
 
 TEST(HatchLink, ThePlaceToleranceFollowsTheLoopSize) {
-    // A 10 × 10 loop allows 1e-4 × (1 + 10 + 10) = 0.0021 between corners,
-    // measured straight: 0.0014 on both axes is 0.00198 away, 0.0016 on both
-    // is 0.00226 away though each axis alone is within.
+    // A 10 × 10 square stands in the loop's place when its corners are within
+    // 1e-4 × (1 + 10 + 10) = 0.0021 of the loop's, measured straight: 0.0014
+    // on both axes is 0.00198 away, 0.0016 on both is 0.00226 away though
+    // each axis alone is within.
     struct Case {
         Vec2 shift;
         bool linked;
@@ -346,6 +349,45 @@ TEST(HatchLink, AHatchWithoutLoopsBecomesAssociative) {
     std::size_t budget = 0;
     EXPECT_EQ(link(sh.drawing(), sh.hatch, empty, std::nullopt, budget), 0u);
     EXPECT_TRUE(empty.associative);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HatchLink, ClosedObjectsOfEverySizeFindTheLoopsMadeFromThem) {
+    // The loop HATCH makes from each object, tied again to that object. The
+    // loop's outline is flattened, so its bounds fall short of the object's
+    // drawn bounds by up to the flattening tolerance, which is more than the
+    // place tolerance of a small loop.
+    std::vector<std::string> missed;
+    const auto check = [&](const std::string& what, EntityKind kind) {
+        Sheet sh;
+        const Handle object = sh.add(std::move(kind));
+        const auto traced = zendral_engine::cmd::hatch::closed_loop(sh.get(object)->kind);
+        ASSERT_TRUE(traced) << what;
+        const Handle hatch = sh.add(EntityKind{link_hatch({link_loop(*traced, true)})});
+        Hatch h = *sh.kind<Hatch>(hatch);
+        std::size_t budget = kLinkBudget;
+        if (link(sh.drawing(), hatch, h, std::nullopt, budget) != 0 ||
+            h.loops[0].sources != Handles{object})
+            missed.push_back(what);
+    };
+    for (double r : {0.05, 0.1, 0.25, 0.3, 0.5, 0.7, 1.0, 1.3, 1.7, 2.0, 2.2, 3.0, 5.0, 7.5, 50.0,
+                     1234.5})
+        check("circle " + std::to_string(r), link_circle({3, -2}, r));
+    for (double a : {0.5, 2.0, 10.0, 100.0}) {
+        for (double turn : {0.0, 0.3, 1.0}) {
+            zendral_model::Ellipse e;
+            e.center = {1, 2, 0};
+            e.major = {a * std::cos(turn), a * std::sin(turn), 0};
+            e.ratio = 0.4;
+            e.start = 0.0;
+            e.end = 2.0 * 3.14159265358979323846;
+            check("ellipse " + std::to_string(a) + " at " + std::to_string(turn), EntityKind{e});
+        }
+    }
+    EXPECT_EQ(missed, std::vector<std::string>{});
 }
 
 } // namespace

@@ -57,8 +57,15 @@ std::size_t link(const Drawing& drawing, Handle hatch_handle, zendral_model::Hat
         --budget;
 
         const Bounds2 place = Bounds2::from_points(outline(loop));
-        const double tol =
-            place.is_empty() ? 1e-4 : 1e-4 * (1.0 + place.width() + place.height());
+        const double size = place.is_empty() ? 0.0 : place.width() + place.height();
+        // The corner test only spares the tracing of objects that stand
+        // elsewhere; `same_shape` judges the place within 1e-4 of the size.
+        // The outline is flattened (chords at 0.001, ellipse loops at a
+        // thousandth of their size), so its bounds fall short of the object's
+        // drawn bounds by that much, more than 1e-4 of a small loop: the
+        // corners are allowed that slack as well, or a loop made from a
+        // circle or an ellipse could never find it again.
+        const double tol = 1e-4 * (1.0 + size) + 1e-3 * (1.0 + size);
 
         std::optional<Handle> found;
         if (boundary) {
