@@ -127,7 +127,7 @@ struct HatchAssocSheet : Sheet {
     json run(const char* name, json args) {
         auto r = s.execute(name, args);
         EXPECT_TRUE(r.ok()) << name << ": " << zendral_engine::edit_test::error_text(r);
-        return r.ok() ? *r : json();
+        return r.ok() ? r->get() : json();
     }
     // The hatches of model space other than the fixture's own.
     std::vector<Handle> other_hatches() const {
@@ -247,11 +247,11 @@ TEST(HatchAssocUpkeep, AGapIsBridgedOnlyUpToHpgaptol) {
     };
     const std::vector<Case> cases = {
         {"no HPGAPTOL", std::nullopt, false},
-        {"HPGAPTOL below the gap", HVal{0.5}, false},
-        {"HPGAPTOL as wide as needed", HVal{2.0}, true},
-        {"HPGAPTOL as text", HVal{std::string(" 2 ")}, true},
-        {"HPGAPTOL as an integer", HVal{std::int64_t{3}}, true},
-        {"unreadable HPGAPTOL", HVal{std::string("wide")}, false},
+        {"HPGAPTOL below the gap", HVal{HVal::Real{0.5}}, false},
+        {"HPGAPTOL as wide as needed", HVal{HVal::Real{2.0}}, true},
+        {"HPGAPTOL as text", HVal{HVal::Str{" 2 "}}, true},
+        {"HPGAPTOL as an integer", HVal{HVal::Int{3}}, true},
+        {"unreadable HPGAPTOL", HVal{HVal::Str{"wide"}}, false},
     };
     for (const Case& c : cases) {
         HatchAssocSheet f;
@@ -280,7 +280,7 @@ TEST(HatchAssocUpkeep, HpgaptolAbove5000ActsAs5000) {
     };
     for (const Case c : {Case{4000, true}, Case{6000, false}}) {
         HatchAssocSheet f(Space::model(), 20000.0);
-        f.set("HPGAPTOL", HVal{1e9});
+        f.set("HPGAPTOL", HVal{HVal::Real{1e9}});
         f.run("grip.stretch",
               {{"handle", f.sides[2].hex()}, {"index", 2}, {"to", {c.gap, 20000}}});
         EXPECT_EQ(f.hatch().associative, c.bridged) << c.gap;
@@ -501,7 +501,9 @@ TEST(HatchAssocUpdate, EditedLoopsMustAllBeFormerLoops) {
         EXPECT_TRUE(hassoc::update(now, *before).empty()) << c.what;
         const Hatch* after = (*now->entity(hatch))->kind.get<Hatch>();
         EXPECT_EQ(after->associative, c.stays) << c.what;
-        if (!c.stays) EXPECT_TRUE(hassoc_untied(*after)) << c.what;
+        if (!c.stays) {
+            EXPECT_TRUE(hassoc_untied(*after)) << c.what;
+        }
         EXPECT_EQ(after->loops.size(), left.size()) << c.what;
     }
 }
