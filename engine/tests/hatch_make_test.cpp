@@ -141,6 +141,27 @@ TEST(HatchMake, SeparateHatchesComeInPickOrderAllBeneathTheRest) {
     EXPECT_EQ(order[1], made[0]);
 }
 
+TEST(HatchMake, InAPaperSpaceTheHatchGoesFirstInItsLayout) {
+    Sheet t;
+    const zendral_model::Space paper = zendral_model::Space::paper("Layout1");
+    const Handle first = t.line({50, 50}, {60, 60}, paper);
+    for (auto [a, b] : {std::pair<Vec2, Vec2>{{0, 0}, {10, 0}},
+                        {{10, 0}, {10, 10}},
+                        {{10, 10}, {0, 10}},
+                        {{0, 10}, {0, 0}}})
+        t.line(a, b, paper);
+    t.s.docs[t.s.current].layout = "Layout1";
+    const std::size_t model_before = t.count();
+    auto r = t.s.execute("hatch", {{"points", {{5, 5}}}});
+    ASSERT_TRUE(r.ok()) << error_text(r);
+    const Handle made = *Handle::parse_hex(r.value().get().at("handle").get<std::string>());
+    const std::vector<Handle> order = t.drawing().space(paper)->handles();
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(order[0], made);
+    EXPECT_EQ(order[1], first);
+    EXPECT_EQ(t.count(), model_before);
+}
+
 TEST(HatchMake, SelectedObjects) {
     struct Case {
         const char* what;
@@ -461,18 +482,20 @@ TEST(HatchTyped, PatternFileTypedAtThePrompt) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("hatch_make_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "Brick.PAT";
+    const std::filesystem::path file = dir / "Kerbstone.PAT";
     {
         std::ofstream out(file);
-        out << "*FIRST, one\n0, 0,0, 0,1\n*brick, two\n0, 0,0, 0,0.5\n90, 0,0, 0,1, 0.5,-0.5\n";
+        out << "*FIRST, one\n0, 0,0, 0,1\n*kerbstone, two\n0, 0,0, 0,0.5\n90, 0,0, 0,1, 0.5,-0.5\n";
     }
     HatchSheet t;
     t.type({"hatch", "p"});
     t.h.echoed();
     t.type({file.string()});
-    EXPECT_TRUE(t.said("2 pattern(s) loaded from " + file.string() + ": FIRST, brick"));
+    const std::vector<std::string> loaded = t.h.echoed();
+    EXPECT_EQ(loaded, std::vector<std::string>{"2 pattern(s) loaded from " + file.string() +
+                                               ": FIRST, KERBSTONE"});
     // The pattern named like the file, whatever its letter case.
-    EXPECT_EQ(hpname_of(t), "brick");
+    EXPECT_EQ(hpname_of(t), "KERBSTONE");
     t.type({"5,5", ""});
     ASSERT_EQ(t.hatches().size(), 1u);
     EXPECT_EQ(t.hatches()[0]->patternLines.size(), 2u);

@@ -32,7 +32,7 @@ namespace {
 constexpr double kRadToDeg = 57.29577951308232;
 
 // "%.Nf", with a negative zero written without its sign.
-std::string hatch_fixed(double value, int decimals) {
+std::string hm_fixed(double value, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     std::string out(buf);
@@ -40,19 +40,19 @@ std::string hatch_fixed(double value, int decimals) {
     return out;
 }
 
-EngineResult<void> set_hatch_var(Session& session, std::string_view name, HVal value) {
+EngineResult<void> hm_set_var(Session& session, std::string_view name, HVal value) {
     auto d = session.doc_mut();
     if (!d) return fail(d.error());
     (*d)->header.set(name, std::move(value));
     return {};
 }
 
-std::int64_t hatch_header_int(const Session& session, std::string_view name) {
+std::int64_t hm_header_int(const Session& session, std::string_view name) {
     auto state = session.state();
     return state ? (*state)->drawing->header.i64(name, 0) : 0;
 }
 
-std::string joined_names(const std::vector<std::string>& names) {
+std::string hm_joined_names(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) {
         if (!out.empty()) out += ", ";
@@ -80,8 +80,8 @@ class HatchM final : public Interactive {
 
     EngineResult<Step> begin(Session& session) override {
         session.echo("Current pattern: " + settings_.pattern +
-                     "  Scale: " + hatch_fixed(settings_.scale, 4) +
-                     "  Angle: " + hatch_fixed(settings_.angle * kRadToDeg, 0));
+                     "  Scale: " + hm_fixed(settings_.scale, 4) +
+                     "  Angle: " + hm_fixed(settings_.angle * kRadToDeg, 0));
         return Step::Continue;
     }
 
@@ -108,15 +108,15 @@ class HatchM final : public Interactive {
         case Pending::Scale:
             p = Prompt::make("Specify a scale for the hatch pattern",
                              {.number = true, .enter = true})
-                    .with_default(hatch_fixed(settings_.scale, 4));
+                    .with_default(hm_fixed(settings_.scale, 4));
             break;
         case Pending::Angle: {
             const units::AngleSettings angles = session.angle_settings();
             const double shown = angles.clockwise ? -settings_.angle : settings_.angle;
             p = Prompt::make("Specify an angle for the hatch pattern",
                              {.number = true, .enter = true})
-                    .with_default(units::format_angle(shown, hatch_header_int(session, "AUNITS"),
-                                                      hatch_header_int(session, "AUPREC")));
+                    .with_default(units::format_angle(shown, hm_header_int(session, "AUNITS"),
+                                                      hm_header_int(session, "AUPREC")));
             break;
         }
         case Pending::Origin:
@@ -206,7 +206,7 @@ class HatchM final : public Interactive {
             pending_ = Pending::Origin;
         } else if (k == "sEparate") {
             const bool on = !settings_.separate;
-            if (auto set = set_hatch_var(session, "HPSEPARATE", HVal::Int{on ? 1 : 0}); !set)
+            if (auto set = hm_set_var(session, "HPSEPARATE", HVal::Int{on ? 1 : 0}); !set)
                 return fail(set.error());
             settings_.separate = on;
             session.echo(on ? "Separate hatches: on" : "Separate hatches: off");
@@ -228,10 +228,9 @@ class HatchM final : public Interactive {
             if (const auto* point = std::get_if<Input::Point>(&in.v)) {
                 const Vec2 p = point->p;
                 if (!p.is_finite()) return Step::Continue;
-                if (auto set = set_hatch_var(session, "HPORIGIN", HVal::Point{{p.x, p.y, 0.0}});
-                    !set)
+                if (auto set = hm_set_var(session, "HPORIGIN", HVal::Point{{p.x, p.y, 0.0}}); !set)
                     return fail(set.error());
-                if (auto set = set_hatch_var(session, "HPORIGINMODE", HVal::Int{0}); !set)
+                if (auto set = hm_set_var(session, "HPORIGINMODE", HVal::Int{0}); !set)
                     return fail(set.error());
                 settings_.origin = p;
                 settings_.origin_mode = OriginMode{OriginMode::Current};
@@ -239,7 +238,7 @@ class HatchM final : public Interactive {
             }
             if (text == nullptr) return Step::Continue;
             const OriginMode::Kind mode = origin_keyword_mode(*text);
-            if (auto set = set_hatch_var(session, "HPORIGINMODE", HVal::Int{mode}); !set)
+            if (auto set = hm_set_var(session, "HPORIGINMODE", HVal::Int{mode}); !set)
                 return fail(set.error());
             settings_.origin_mode = OriginMode{mode};
             return Step::Continue;
@@ -252,7 +251,7 @@ class HatchM final : public Interactive {
         case Pending::Scale: {
             const std::optional<double> scale = units::parse_distance(utf8::trim(*text));
             if (!scale || !std::isfinite(*scale) || *scale <= 0.0) return Step::Continue;
-            if (auto set = set_hatch_var(session, "HPSCALE", HVal::Real{*scale}); !set)
+            if (auto set = hm_set_var(session, "HPSCALE", HVal::Real{*scale}); !set)
                 return fail(set.error());
             settings_.scale = *scale;
             return Step::Continue;
@@ -263,7 +262,7 @@ class HatchM final : public Interactive {
             if (!parsed) return Step::Continue;
             const double angle = angles.clockwise ? -parsed->radians : parsed->radians;
             if (!std::isfinite(angle)) return Step::Continue;
-            if (auto set = set_hatch_var(session, "HPANG", HVal::Real{angle}); !set)
+            if (auto set = hm_set_var(session, "HPANG", HVal::Real{angle}); !set)
                 return fail(set.error());
             settings_.angle = angle;
             return Step::Continue;
@@ -286,10 +285,10 @@ class HatchM final : public Interactive {
         }
         if (!patfile::known(name)) {
             session.echo("Unknown pattern " + name +
-                         ". Available: " + joined_names(patfile::names()));
+                         ". Available: " + hm_joined_names(patfile::names()));
             return Step::Continue;
         }
-        if (auto set = set_hatch_var(session, "HPNAME", HVal::Str{name}); !set)
+        if (auto set = hm_set_var(session, "HPNAME", HVal::Str{name}); !set)
             return fail(set.error());
         settings_.pattern = std::move(name);
         return Step::Continue;
