@@ -45,6 +45,7 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
+#include "zendral_engine/cmd/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
 #include "zendral_engine/cmd/insert.hpp"
 #include "zendral_engine/cmd/griphot.hpp"
@@ -1021,7 +1022,7 @@ Rows annoscale_specs() {
 
 Rows hatch_specs() {
     return {
-        row<"hatch">(
+        wired(row<"hatch">(
             "Hatch...", {"Draw", "Hatch..."},
             "{points?: [[x,y]] (internal points) and/or handles?: [hex] (closed objects), "
             "pattern?: "
@@ -1034,13 +1035,15 @@ Rows hatch_specs() {
             "HPGAPTOL close")
             .alias({"h", "bh", "-hatch"})
             .machine(),
-        row<"gradient">(
+              &cmd::hatch::run_hatch, &cmd::hatch::start_hatch),
+        wired(row<"gradient">(
             "Gradient...", {"Draw", "Gradient..."},
             "{points? and/or handles?, name?: "
             "\"LINEAR\"|\"CYLINDER\"|\"CURVED\"|\"SPHERICAL\"|\"HEMISPHERICAL\" or INV… (colours "
             "swapped), color1?, color2?, angle? (degrees), centered? (default true)}")
             .alias({"gd"})
             .machine(),
+              &cmd::hatch::run_gradient, &cmd::hatch::start_gradient),
         row<"boundary">("Boundary...", {"Draw", "Boundary..."}, "{points: [[x,y]]}")
             .alias({"bo", "bpoly"})
             .machine(),
