@@ -384,6 +384,34 @@ TEST(HatchAssocUpkeep, HatchesOfALayoutAreKeptToo) {
     EXPECT_EQ(f.hatch_lines(), std::vector<std::string>{f.lost("was erased")});
 }
 
+TEST(HatchAssocUpkeep, AHatchMadeByHatchFollowsAndLetsGo) {
+    // The same square and circle without a hatch; HATCH at a point between
+    // them makes one, and the upkeep takes it from there.
+    Sheet f;
+    std::vector<Handle> sides;
+    const std::vector<Vec2> sq = hassoc_rect({0, 0}, {10, 10});
+    for (std::size_t i = 0; i < 4; ++i) sides.push_back(f.line(sq[i], sq[(i + 1) % 4]));
+    const Handle circle = f.add(EntityKind{Circle{{5, 5, 0}, 2}});
+    auto made = f.s.execute("hatch", {{"points", {{1, 1}}}});
+    ASSERT_TRUE(made.ok()) << zendral_engine::edit_test::error_text(made);
+    const Handle hatch = *Handle::parse_hex(made->get()["handle"].get<std::string>());
+    const auto get = [&] { return *f.kind<Hatch>(hatch); };
+    ASSERT_TRUE(get().associative);
+    ASSERT_EQ(get().loops.size(), 2u);
+
+    ASSERT_TRUE(f.s.execute("move", {{"handles", {circle.hex()}}, {"delta", {1, 2}}}).ok());
+    EXPECT_TRUE(get().associative);
+    ASSERT_EQ(get().loops.size(), 2u);
+    EXPECT_TRUE(hassoc_box_is(get().loops[1].vertices, {4, 5}, {8, 9}));
+    EXPECT_TRUE(hassoc_corners_are(get().loops[0].vertices, sq));
+
+    ASSERT_TRUE(f.s.execute("erase", {{"handles", {sides[0].hex(), sides[2].hex()}}}).ok());
+    EXPECT_TRUE(hassoc_untied(get()));
+    EXPECT_TRUE(f.said("Hatch " + hatch.hex() +
+                       ": its boundary no longer encloses an area; the hatch is no longer associative."));
+    EXPECT_EQ(get().loops.size(), 2u);
+}
+
 // --- the pass on its own ---
 
 TEST(HatchAssocUpdate, NothingChangedLeavesTheDrawingShared) {
