@@ -115,7 +115,10 @@ class HatchChannel(PointerCase):
 
         g, outer, island = self.loops()
         self.assertTrue(g["associative"])
-        self.assertEqual(outer["vertices"], outer_before["vertices"])
+        # The outer loop is found again from the rectangle: the same corners,
+        # though it may start at another one.
+        self.assertEqual(sorted(self.loop_points(outer)), sorted(self.loop_points(outer_before)))
+        self.assert_rect_loop(outer)
         self.assert_circle_loop(island, moved, CIRCLE[1])
         self.assertNotIn("no longer associative", str(self.state()["history"]))
 
