@@ -58,9 +58,9 @@ Bounds2 hassoc_bounds(const std::vector<PolyVertex>& vertices) {
     if (std::abs(b.min.x - lo.x) <= tol && std::abs(b.min.y - lo.y) <= tol &&
         std::abs(b.max.x - hi.x) <= tol && std::abs(b.max.y - hi.y) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "box (" << b.min.x << ", " << b.min.y << ")-(" << b.max.x
-                                         << ", " << b.max.y << "), expected (" << lo.x << ", "
-                                         << lo.y << ")-(" << hi.x << ", " << hi.y << ")";
+    return ::testing::AssertionFailure()
+           << "box (" << b.min.x << ", " << b.min.y << ")-(" << b.max.x << ", " << b.max.y
+           << "), expected (" << lo.x << ", " << lo.y << ")-(" << hi.x << ", " << hi.y << ")";
 }
 
 // Whether the loop runs through exactly these corners (any start, either
@@ -70,9 +70,11 @@ Bounds2 hassoc_bounds(const std::vector<PolyVertex>& vertices) {
     const auto at = [](Vec2 a, Vec2 b) { return (a - b).len() <= 1e-9; };
     for (const PolyVertex& v : vertices) {
         if (v.bulge != 0.0)
-            return ::testing::AssertionFailure() << "bulge " << v.bulge << " at " << v.p.x << ", " << v.p.y;
+            return ::testing::AssertionFailure()
+                   << "bulge " << v.bulge << " at " << v.p.x << ", " << v.p.y;
         if (std::none_of(corners.begin(), corners.end(), [&](Vec2 c) { return at(v.p, c); }))
-            return ::testing::AssertionFailure() << "vertex " << v.p.x << ", " << v.p.y << " is no corner";
+            return ::testing::AssertionFailure()
+                   << "vertex " << v.p.x << ", " << v.p.y << " is no corner";
     }
     for (const Vec2 c : corners) {
         if (std::none_of(vertices.begin(), vertices.end(),
@@ -80,8 +82,8 @@ Bounds2 hassoc_bounds(const std::vector<PolyVertex>& vertices) {
             return ::testing::AssertionFailure() << "corner " << c.x << ", " << c.y << " missing";
     }
     if (vertices.size() != corners.size())
-        return ::testing::AssertionFailure() << vertices.size() << " vertices for " << corners.size()
-                                             << " corners";
+        return ::testing::AssertionFailure()
+               << vertices.size() << " vertices for " << corners.size() << " corners";
     return ::testing::AssertionSuccess();
 }
 
@@ -133,7 +135,8 @@ struct HatchAssocSheet : Sheet {
     std::vector<Handle> other_hatches() const {
         std::vector<Handle> out;
         for (const EntityPtr& e : drawing().model)
-            if (e->kind.get<Hatch>() != nullptr && e->handle != hatch_handle) out.push_back(e->handle);
+            if (e->kind.get<Hatch>() != nullptr && e->handle != hatch_handle)
+                out.push_back(e->handle);
         return out;
     }
     // Lines echoed since the last look that speak of a hatch.
@@ -267,7 +270,8 @@ TEST(HatchAssocUpkeep, AGapIsBridgedOnlyUpToHpgaptol) {
             EXPECT_TRUE(f.hatch_lines().empty()) << c.what;
         } else {
             EXPECT_TRUE(hassoc_untied(h)) << c.what;
-            EXPECT_EQ(f.hatch_lines(), std::vector<std::string>{f.lost("no longer encloses an area")})
+            EXPECT_EQ(f.hatch_lines(),
+                      std::vector<std::string>{f.lost("no longer encloses an area")})
                 << c.what;
         }
     }
@@ -281,8 +285,7 @@ TEST(HatchAssocUpkeep, HpgaptolAbove5000ActsAs5000) {
     for (const Case c : {Case{4000, true}, Case{6000, false}}) {
         HatchAssocSheet f(Space::model(), 20000.0);
         f.set("HPGAPTOL", HVal{HVal::Real{1e9}});
-        f.run("grip.stretch",
-              {{"handle", f.sides[2].hex()}, {"index", 2}, {"to", {c.gap, 20000}}});
+        f.run("grip.stretch", {{"handle", f.sides[2].hex()}, {"index", 2}, {"to", {c.gap, 20000}}});
         EXPECT_EQ(f.hatch().associative, c.bridged) << c.gap;
         EXPECT_EQ(f.hatch_lines().empty(), c.bridged) << c.gap;
     }
@@ -350,7 +353,9 @@ TEST(HatchAssocUpkeep, CopiesAndPastesKeepTheirAssociationOnlyWhereTheyFitTheirO
     };
     const std::vector<Case> cases = {
         {"copied elsewhere", {{"copy", {{"handles", "@h"}, {"delta", {20, 0}}}}}, false},
-        {"pasted at its own place", {{"copyclip", {{"handles", "@h"}}}, {"pasteclip", json::object()}}, true},
+        {"pasted at its own place",
+         {{"copyclip", {{"handles", "@h"}}}, {"pasteclip", json::object()}},
+         true},
         {"pasted elsewhere",
          {{"copybase", {{"handles", "@h"}, {"base", {0, 0}}}}, {"pasteclip", {{"at", {30, 30}}}}},
          false},
@@ -407,8 +412,9 @@ TEST(HatchAssocUpkeep, AHatchMadeByHatchFollowsAndLetsGo) {
 
     ASSERT_TRUE(f.s.execute("erase", {{"handles", {sides[0].hex(), sides[2].hex()}}}).ok());
     EXPECT_TRUE(hassoc_untied(get()));
-    EXPECT_TRUE(f.said("Hatch " + hatch.hex() +
-                       ": its boundary no longer encloses an area; the hatch is no longer associative."));
+    EXPECT_TRUE(
+        f.said("Hatch " + hatch.hex() +
+               ": its boundary no longer encloses an area; the hatch is no longer associative."));
     EXPECT_EQ(get().loops.size(), 2u);
 }
 
@@ -425,18 +431,16 @@ TEST(HatchAssocUpdate, NothingChangedLeavesTheDrawingShared) {
     // gives: when the stored loops are what the objects give, the loops found
     // again equal them and nothing is written.
     auto& d = zendral_model::make_mut(now);
-    ASSERT_TRUE(d.modify_entity(f.circle, [](zendral_model::Entity& e) {
-        e.kind.get<Circle>()->center.z = 4.0;
-    }));
+    ASSERT_TRUE(d.modify_entity(
+        f.circle, [](zendral_model::Entity& e) { e.kind.get<Circle>()->center.z = 4.0; }));
     std::vector<HatchLoop> found = f.hatch().loops;
     for (HatchLoop& l : found) {
         auto again = hassoc::refill(*before, d, l);
         ASSERT_TRUE(again);
         l.vertices = *again;
     }
-    ASSERT_TRUE(d.modify_entity(f.hatch_handle, [&](zendral_model::Entity& e) {
-        e.kind.get<Hatch>()->loops = found;
-    }));
+    ASSERT_TRUE(d.modify_entity(
+        f.hatch_handle, [&](zendral_model::Entity& e) { e.kind.get<Hatch>()->loops = found; }));
     const DrawingPtr stored = now;
     EXPECT_TRUE(hassoc::update(now, *before).empty());
     EXPECT_EQ(now, stored);
@@ -477,10 +481,13 @@ TEST(HatchAssocUpdate, OnlyTheFirstThousandNewHatchesAreVerified) {
     h.associative = true;
     h.loops = {HatchLoop{hassoc_circle_loop({0, 0}, 1), true, {circle}}};
     std::vector<Handle> added;
-    for (int i = 0; i < 1001; ++i) added.push_back(f.add(EntityKind{zendral_model::Boxed<Hatch>(h)}));
+    for (int i = 0; i < 1001; ++i)
+        added.push_back(f.add(EntityKind{zendral_model::Boxed<Hatch>(h)}));
     DrawingPtr now = f.s.docs[f.s.current].drawing;
     EXPECT_TRUE(hassoc::update(now, *before).empty());
-    const auto assoc_of = [&](Handle x) { return (*now->entity(x))->kind.get<Hatch>()->associative; };
+    const auto assoc_of = [&](Handle x) {
+        return (*now->entity(x))->kind.get<Hatch>()->associative;
+    };
     EXPECT_TRUE(assoc_of(added.front()));
     EXPECT_TRUE(assoc_of(added[999]));
     EXPECT_FALSE(assoc_of(added[1000]));
@@ -495,9 +502,9 @@ TEST(HatchAssocUpdate, EditedLoopsMustAllBeFormerLoops) {
     };
     struct Case {
         const char* what;
-        std::size_t former;                // loops 0 .. former-1
-        std::vector<std::size_t> now;      // which former loops are left, in this order
-        bool extra;                        // plus a loop that was never there
+        std::size_t former;           // loops 0 .. former-1
+        std::vector<std::size_t> now; // which former loops are left, in this order
+        bool extra;                   // plus a loop that was never there
         bool stays;
     };
     const std::vector<Case> cases = {
@@ -512,7 +519,8 @@ TEST(HatchAssocUpdate, EditedLoopsMustAllBeFormerLoops) {
         circle = f.add(EntityKind{Circle{{50, 50, 0}, 1}});
         Hatch h;
         h.associative = true;
-        for (std::size_t i = 0; i < c.former; ++i) h.loops.push_back(tiny(static_cast<double>(i) * 2));
+        for (std::size_t i = 0; i < c.former; ++i)
+            h.loops.push_back(tiny(static_cast<double>(i) * 2));
         const Handle hatch = f.add(EntityKind{zendral_model::Boxed<Hatch>(h)});
         const DrawingPtr before = f.s.docs[f.s.current].drawing;
         std::vector<HatchLoop> left;
@@ -522,9 +530,8 @@ TEST(HatchAssocUpdate, EditedLoopsMustAllBeFormerLoops) {
             for (const std::size_t i : c.now) left.push_back(h.loops[i]);
         }
         if (c.extra) left.push_back(tiny(100));
-        ASSERT_TRUE(f.setup().modify_entity(hatch, [&](zendral_model::Entity& e) {
-            e.kind.get<Hatch>()->loops = left;
-        }));
+        ASSERT_TRUE(f.setup().modify_entity(
+            hatch, [&](zendral_model::Entity& e) { e.kind.get<Hatch>()->loops = left; }));
         DrawingPtr now = f.s.docs[f.s.current].drawing;
         EXPECT_TRUE(hassoc::update(now, *before).empty()) << c.what;
         const Hatch* after = (*now->entity(hatch))->kind.get<Hatch>();
@@ -548,9 +555,10 @@ TEST(HatchAssocUpdate, AHatchWithOnlyIslandLoopsIsNotEmptiedWhenItsObjectsGo) {
     const DrawingPtr before = f.s.docs[f.s.current].drawing;
     (void)f.setup().remove_entity(circle);
     DrawingPtr now = f.s.docs[f.s.current].drawing;
-    EXPECT_EQ(hassoc::update(now, *before),
-              std::vector<std::string>{"Hatch " + hatch.hex() +
-                                       ": its boundary was erased; the hatch is no longer associative."});
+    EXPECT_EQ(
+        hassoc::update(now, *before),
+        std::vector<std::string>{"Hatch " + hatch.hex() +
+                                 ": its boundary was erased; the hatch is no longer associative."});
     const Hatch* after = (*now->entity(hatch))->kind.get<Hatch>();
     EXPECT_TRUE(hassoc_untied(*after));
     EXPECT_EQ(after->loops.size(), 1u);
@@ -618,11 +626,13 @@ TEST(HatchAssocRefill, AnOuterLoopFollowsItsInsideIntoTheRightFace) {
     ASSERT_TRUE(same);
     EXPECT_TRUE(hassoc_corners_are(*same, hassoc_rect({10, 0}, {20, 10})));
 
-    ASSERT_TRUE(f.s.execute("scale", {{"handles", {src[0].hex(), src[1].hex(), src[2].hex(),
-                                                    src[3].hex(), src[4].hex()}},
-                                      {"base", {0, 0}},
-                                      {"factor", 2}})
-                    .ok());
+    ASSERT_TRUE(
+        f.s.execute(
+               "scale",
+               {{"handles", {src[0].hex(), src[1].hex(), src[2].hex(), src[3].hex(), src[4].hex()}},
+                {"base", {0, 0}},
+                {"factor", 2}})
+            .ok());
     auto scaled = hassoc::refill(old, f.drawing(), right);
     ASSERT_TRUE(scaled);
     EXPECT_TRUE(hassoc_corners_are(*scaled, hassoc_rect({20, 0}, {40, 20})));
@@ -633,7 +643,8 @@ TEST(HatchAssocRefill, AnOuterLoopFollowsItsInsideIntoTheRightFace) {
     island.outer = false;
     auto whole = hassoc::refill(old, old, island);
     ASSERT_TRUE(whole);
-    EXPECT_TRUE(hassoc_corners_are(*whole, {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {10, 10}, {0, 10}}));
+    EXPECT_TRUE(
+        hassoc_corners_are(*whole, {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {10, 10}, {0, 10}}));
 }
 
 TEST(HatchAssocRefill, ObjectsThatEncloseNothingGiveNoArea) {
@@ -642,7 +653,8 @@ TEST(HatchAssocRefill, ObjectsThatEncloseNothingGiveNoArea) {
     const Handle b = f.line({10, 0}, {10, 10});
     const Handle dot = f.add(EntityKind{zendral_model::Point{{3, 3, 0}}});
     for (const bool outer : {true, false}) {
-        for (const std::vector<Handle>& src : {std::vector<Handle>{a, b}, std::vector<Handle>{dot}}) {
+        for (const std::vector<Handle>& src :
+             {std::vector<Handle>{a, b}, std::vector<Handle>{dot}}) {
             const HatchLoop loop{hassoc_poly(hassoc_rect({0, 0}, {10, 10})), outer, src};
             auto r = hassoc::refill(f.drawing(), f.drawing(), loop);
             ASSERT_FALSE(r) << outer;

@@ -178,7 +178,8 @@ HatchAssocRebuilt hatch_assoc_rebuild(Handle handle, const Hatch& hatch, const D
         }
         auto found = refill(old, now, loop);
         if (found) {
-            loops.push_back(HatchLoop{std::move(*found), loop.outer, hatch_assoc_live_handles(now, loop)});
+            loops.push_back(
+                HatchLoop{std::move(*found), loop.outer, hatch_assoc_live_handles(now, loop)});
             continue;
         }
         // An island whose objects are all gone leaves the hatch.
@@ -236,11 +237,10 @@ refill(const Drawing& old, const Drawing& current, const HatchLoop& loop) {
         const auto inside =
             zendral_geom::region::interior_point(outline_then.tessellate(scale / 20000.0));
         if (inside) {
-            const Vec2 at{
-                hatch_assoc_map_axis(inside->x, former.min.x, former.width(), extent.min.x,
-                                     extent.width()),
-                hatch_assoc_map_axis(inside->y, former.min.y, former.height(), extent.min.y,
-                                     extent.height())};
+            const Vec2 at{hatch_assoc_map_axis(inside->x, former.min.x, former.width(),
+                                               extent.min.x, extent.width()),
+                          hatch_assoc_map_axis(inside->y, former.min.y, former.height(),
+                                               extent.min.y, extent.height())};
             found = zendral_geom::region::enclosing_loop_gap(segments, at, join, gap);
         }
     }
@@ -283,7 +283,8 @@ std::vector<std::string> update(std::shared_ptr<const Drawing>& drawing, const D
                 // Pasted, inserted or made by the command: it keeps its
                 // association only when its objects really give its loops.
                 ++verified;
-                keep = verified <= kHatchAssocMaxVerified && hatch_assoc_matches_objects(now, *hatch);
+                keep =
+                    verified <= kHatchAssocMaxVerified && hatch_assoc_matches_objects(now, *hatch);
             }
             if (!keep) changes.push_back({e->handle, hatch_assoc_untied(*hatch)});
         }
