@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "zendral_engine/cmd/hatch_assoc.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
 
@@ -197,6 +198,10 @@ void after_command(Session& s, const DrawingPtr* before, std::optional<std::uint
     if (only_doc && doc.id != *only_doc) return;
     if (doc.drawing == *before) return;
     update(doc.drawing, **before);
+    // Then the associative hatches, against the same snapshot; each message
+    // (an association dropped, and why) is one line of the history.
+    for (std::string& line : cmd::hatch::assoc::update(doc.drawing, **before))
+        s.echo(std::move(line));
 }
 
 } // namespace zendral_engine::assoc

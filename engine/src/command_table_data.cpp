@@ -1023,7 +1023,7 @@ Rows annoscale_specs() {
 
 Rows hatch_specs() {
     return {
-        row<"hatch">(
+        wired(row<"hatch">(
             "Hatch...", {"Draw", "Hatch..."},
             "{points?: [[x,y]] (internal points) and/or handles?: [hex] (closed objects), "
             "pattern?: "
@@ -1036,13 +1036,15 @@ Rows hatch_specs() {
             "HPGAPTOL close")
             .alias({"h", "bh", "-hatch"})
             .machine(),
-        row<"gradient">(
+              &cmd::hatch::run_hatch, &cmd::hatch::start_hatch),
+        wired(row<"gradient">(
             "Gradient...", {"Draw", "Gradient..."},
             "{points? and/or handles?, name?: "
             "\"LINEAR\"|\"CYLINDER\"|\"CURVED\"|\"SPHERICAL\"|\"HEMISPHERICAL\" or INV… (colours "
             "swapped), color1?, color2?, angle? (degrees), centered? (default true)}")
             .alias({"gd"})
             .machine(),
+              &cmd::hatch::run_gradient, &cmd::hatch::start_gradient),
         wired(row<"boundary">("Boundary...", {"Draw", "Boundary..."}, "{points: [[x,y]]}")
                   .alias({"bo", "bpoly"})
                   .machine(),

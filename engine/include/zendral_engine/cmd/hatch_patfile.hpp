@@ -30,6 +30,17 @@ struct Loaded {
 // built-in pattern is refused, a name already loaded is replaced in place.
 Loaded load(std::string_view text);
 
+// HATCH's "patternText" (inline) or "patternFile" (a path): merges that text
+// into the list; nothing to do when neither is given. Fails when the text
+// cannot be read or holds no pattern that could be added.
+EngineResult<void> load_param(const nlohmann::json& args);
+// A name typed at HATCH's pattern prompt that ends in ".pat" (any case):
+// loads that file, echoing its warnings and what it added, and gives the
+// pattern to use (the one named like the file, else the first added; empty
+// when nothing was added or the file could not be read). None for any other
+// text, which is a pattern name.
+std::optional<std::string> typed_file(Session& session, std::string_view typed);
+
 // The `hatch.patterns` command: {clear?, file? | text?} → {standard, user,
 // added, warnings}. Needs no drawing and changes none.
 EngineResult<JsonValue> run_patterns(Session& session, const nlohmann::json& args);
