@@ -45,6 +45,7 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
+#include "zendral_engine/cmd/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
 #include "zendral_engine/cmd/insert.hpp"
 #include "zendral_engine/cmd/griphot.hpp"
@@ -1045,17 +1046,17 @@ Rows hatch_specs() {
             .alias({"bo", "bpoly"})
             .machine(),
         row<"region">("Region", {"Draw", "Region"}, "{handles?}").alias({"reg"}),
-        row<"hatchedit">(
-            "Hatch Edit", {"Modify", "Object", "Hatch..."},
-            "{handles?, pattern?, scale?, angle?, gradient?: {name?, color1?, color2?, angle? "
-            "(degrees), centered?} (makes or changes a gradient fill; `pattern` turns it back), "
-            "associative?: bool (false unlinks; true links each loop to a closed object of the "
-            "same "
-            "shape, or to `boundary` objects), boundary?: [hex], style?, origin? | originMode?, "
-            "separate?: true, recreate?: \"polyline\"|\"region\", associate?: bool (link to the "
-            "recreated boundary)}")
-            .alias({"he", "-hatchedit"})
-            .machine(),
+        wired(row<"hatchedit">(
+                  "Hatch Edit", {"Modify", "Object", "Hatch..."},
+                  "{handles?, pattern?, scale?, angle?, gradient?: {name?, color1?, color2?, "
+                  "angle? (degrees), centered?} (makes or changes a gradient fill; `pattern` "
+                  "turns it back), associative?: bool (false unlinks; true links each loop to a "
+                  "closed object of the same shape, or to `boundary` objects), boundary?: [hex], "
+                  "style?, origin? | originMode?, separate?: true, recreate?: "
+                  "\"polyline\"|\"region\", associate?: bool (link to the recreated boundary)}")
+                  .alias({"he", "-hatchedit"})
+                  .machine(),
+              &cmd::hatch::edit::run_hatchedit, &cmd::hatch::edit::start_hatchedit),
         row<"hatchpick">("Hatch Pick", {},
                          "{points?: [[x,y]] (internal points), handles?: [hex] (closed objects)} "
                          "(typed: Points, "

@@ -584,7 +584,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
                  "`mleaderalign`, "
                  "`qdim`, "
-                 "`mleader`, `leader`");
+                 "`mleader`, `leader`, "
+                 "`hatchedit`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -616,7 +617,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`mleaderedit`, `mleaderedit.add`, `mleaderedit.remove`, `mleadercollect`, "
                  "`mleaderalign`, "
                  "`qdim`, "
-                 "`mleader`");
+                 "`mleader`, "
+                 "`hatchedit`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
