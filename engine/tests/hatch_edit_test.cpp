@@ -622,6 +622,19 @@ TEST(HatchEditTyped, AssociateTiesToPickedObjectsOrFindsThem) {
     EXPECT_EQ(t.payload(t.a).loops[0].sources, std::vector<Handle>{outline});
 }
 
+TEST(HatchEditTyped, SeparateHatchesCountsTheNewOnes) {
+    TypedHatchEdit t;
+    const Handle two =
+        t.hatch(pattern_hatch({loop_of(square(20, 0, 4)), loop_of(square(30, 0, 4))}));
+    t.s.set_selection({two});
+    t.type({"hatchedit"});
+    t.h.echoed();
+    t.type({"h"});
+    EXPECT_TRUE(t.said("1 object(s) created."));
+    EXPECT_EQ(t.prompt(), "Command:");
+    EXPECT_EQ(t.payload(two).loops.size(), 1u);
+}
+
 TEST(HatchEditTyped, ARunThatFailsIsReportedAndChangesNothing) {
     TypedHatchEdit t;
     t.start();
