@@ -161,17 +161,18 @@ EngineResult<HatchEditPlan> hatch_edit_plan(const Session& session, const json& 
     }
 
     if (const json* recreate = member(args, "recreate"); recreate && !recreate->is_null()) {
-        const std::string word =
-            recreate->is_string() ? recreate->get<std::string>() : std::string();
         if (recreate->is_boolean()) {
             plan.recreate = recreate->get<bool>();
-        } else if (recreate->is_string() && zendral_base::utf8::ascii_iequal(word, "region")) {
-            return fail(
-                bad(kHatchEditCmd, "region boundaries are not available yet; use \"polyline\""));
-        } else if (recreate->is_string() && zendral_base::utf8::ascii_iequal(word, "polyline")) {
-            plan.recreate = true;
         } else {
-            return fail(bad(kHatchEditCmd, "`recreate` is \"polyline\""));
+            const std::string_view word =
+                recreate->is_string() ? std::string_view(recreate->get_ref<const std::string&>())
+                                      : std::string_view();
+            if (zendral_base::utf8::ascii_iequal(word, "region"))
+                return fail(bad(kHatchEditCmd,
+                                "region boundaries are not available yet; use \"polyline\""));
+            if (!zendral_base::utf8::ascii_iequal(word, "polyline"))
+                return fail(bad(kHatchEditCmd, "`recreate` is \"polyline\""));
+            plan.recreate = true;
         }
     }
 
