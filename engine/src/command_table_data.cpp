@@ -46,6 +46,7 @@
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
 #include "zendral_engine/cmd/hatch_commands.hpp"
+#include "zendral_engine/cmd/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
 #include "zendral_engine/cmd/hatch_pick.hpp"
 #include "zendral_engine/cmd/insert.hpp"
@@ -1051,17 +1052,17 @@ Rows hatch_specs() {
               &cmd::hatch::run_boundary, &cmd::hatch::start_boundary),
         wired(row<"region">("Region", {"Draw", "Region"}, "{handles?}").alias({"reg"}),
               &cmd::hatch::run_region),
-        row<"hatchedit">(
-            "Hatch Edit", {"Modify", "Object", "Hatch..."},
-            "{handles?, pattern?, scale?, angle?, gradient?: {name?, color1?, color2?, angle? "
-            "(degrees), centered?} (makes or changes a gradient fill; `pattern` turns it back), "
-            "associative?: bool (false unlinks; true links each loop to a closed object of the "
-            "same "
-            "shape, or to `boundary` objects), boundary?: [hex], style?, origin? | originMode?, "
-            "separate?: true, recreate?: \"polyline\"|\"region\", associate?: bool (link to the "
-            "recreated boundary)}")
-            .alias({"he", "-hatchedit"})
-            .machine(),
+        wired(row<"hatchedit">(
+                  "Hatch Edit", {"Modify", "Object", "Hatch..."},
+                  "{handles?, pattern?, scale?, angle?, gradient?: {name?, color1?, color2?, "
+                  "angle? (degrees), centered?} (makes or changes a gradient fill; `pattern` "
+                  "turns it back), associative?: bool (false unlinks; true links each loop to a "
+                  "closed object of the same shape, or to `boundary` objects), boundary?: [hex], "
+                  "style?, origin? | originMode?, separate?: true, recreate?: "
+                  "\"polyline\"|\"region\", associate?: bool (link to the recreated boundary)}")
+                  .alias({"he", "-hatchedit"})
+                  .machine(),
+              &cmd::hatch::edit::run_hatchedit, &cmd::hatch::edit::start_hatchedit),
         wired(row<"hatchpick">("Hatch Pick", {},
                                "{points?: [[x,y]] (internal points), handles?: [hex] (closed "
                                "objects)} (typed: Points, "

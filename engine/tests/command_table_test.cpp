@@ -585,7 +585,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`mleaderalign`, "
                  "`qdim`, "
                  "`mleader`, `leader`, "
-                 "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`");
+                 "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
                  "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
@@ -618,7 +618,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`mleaderalign`, "
                  "`qdim`, "
                  "`mleader`, "
-                 "`boundary`, `hatchpick`, `hatch`, `gradient`");
+                 "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
