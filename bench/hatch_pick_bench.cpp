@@ -1,8 +1,9 @@
-// HATCH at one internal point in a drawing of about 100,000 entities: the
-// boundary search alone (`loops_at`, which gathers the outline of every
-// visible entity of the space on each pick), and the whole command run the
-// way palettes and the control channel run it, through Session::execute with
-// its checks, the added hatch and the recorded undo step.
+// HATCH at one internal point in drawings of about 56,000 and 100,000
+// entities: the boundary search alone (`loops_at`, which gathers the outline
+// of every visible entity of the space on each pick), and the whole command
+// run the way palettes and the control channel run it, through
+// Session::execute with its checks, the added hatch and the recorded undo
+// step.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,20 +14,20 @@
 
 #include "zendral_engine/cmd/hatch.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/region.hpp"
 
 namespace {
 
 using zendral_engine::Session;
 using zendral_geom::Vec2;
 
-constexpr int kSquares = 24'999; // four lines each
 constexpr int kPerRow = 160;
 
-// Unit squares of four lines on a grid of pitch 2 from the origin, and left
-// of them a rectangle (-50,-50)-(-10,-10) of four lines holding a circle of
-// radius 5 at (-30,-30): 100,001 entities. The pick lands between the
-// rectangle and the circle, so the hatch has one island.
-Session grid_session() {
+// `squares` unit squares of four lines on a grid of pitch 2 from the origin,
+// and left of them a rectangle (-50,-50)-(-10,-10) of four lines holding a
+// circle of radius 5 at (-30,-30): 4 × squares + 5 entities. The pick lands
+// between the rectangle and the circle, so the hatch has one island.
+Session grid_session(int squares) {
     using namespace zendral_model;
     Drawing d = Drawing::bare();
     const auto line = [&d](Vec2 a, Vec2 b) {
@@ -40,7 +41,7 @@ Session grid_session() {
         line(hi, {lo.x, hi.y});
         line({lo.x, hi.y}, lo);
     };
-    for (int i = 0; i < kSquares; ++i) {
+    for (int i = 0; i < squares; ++i) {
         const Vec2 lo{2.0 * (i % kPerRow), 2.0 * (i / kPerRow)};
         square(lo, lo + Vec2{1.0, 1.0});
     }
@@ -54,19 +55,32 @@ Session grid_session() {
 
 constexpr Vec2 kPick{-45.0, -45.0};
 
+// The boundary search hands every segment of the space to the region search,
+// which refuses more than kMaxSegments of them: past that the pick finds no
+// boundary at all. Both sides are measured; each checks its own outcome.
+bool pick_can_succeed(int squares) {
+    return 4 * static_cast<std::size_t>(squares) + 200 < zendral_geom::region::kMaxSegments;
+}
+
 void BM_HatchLoopsAt(benchmark::State& state) {
-    const Session s = grid_session();
+    const int squares = static_cast<int>(state.range(0));
+    const Session s = grid_session(squares);
+    const bool found = pick_can_succeed(squares);
     for (auto _ : state) {
         auto loops = zendral_engine::cmd::hatch::loops_at(s, kPick);
-        if (!loops.ok() || loops->size() != 2) std::abort();
+        if (loops.ok() != found || (found && loops->size() != 2)) std::abort();
         benchmark::DoNotOptimize(loops);
     }
+    state.counters["entities"] = 4.0 * squares + 5.0;
 }
-BENCHMARK(BM_HatchLoopsAt)->Unit(benchmark::kMillisecond);
+// 56,005 entities (under the search's segment limit) and 100,001 (over it).
+BENCHMARK(BM_HatchLoopsAt)->Arg(14'000)->Arg(24'999)->Unit(benchmark::kMillisecond);
 
 // Each iteration hatches the untouched drawing again.
 void BM_HatchRunOnePoint(benchmark::State& state) {
-    Session s = grid_session();
+    const int squares = static_cast<int>(state.range(0));
+    Session s = grid_session(squares);
+    const bool found = pick_can_succeed(squares);
     const zendral_engine::DrawingPtr untouched = s.docs[s.current].drawing;
     const nlohmann::json args = {{"points", {{kPick.x, kPick.y}}}};
     for (auto _ : state) {
@@ -75,9 +89,10 @@ void BM_HatchRunOnePoint(benchmark::State& state) {
         s.docs[s.current].undo.clear();
         state.ResumeTiming();
         auto r = s.execute("hatch", args);
-        if (!r.ok() || r->get().at("handles").size() != 1) std::abort();
+        if (r.ok() != found || (found && r->get().at("handles").size() != 1)) std::abort();
     }
+    state.counters["entities"] = 4.0 * squares + 5.0;
 }
-BENCHMARK(BM_HatchRunOnePoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatchRunOnePoint)->Arg(14'000)->Arg(24'999)->Unit(benchmark::kMillisecond);
 
 } // namespace
