@@ -1,6 +1,6 @@
 // HATCH at one internal point in drawings of about 56,000 and 100,000
-// entities: the boundary search alone (`loops_at`, which gathers the outline
-// of every visible entity of the space on each pick), and the whole command
+// entities: the boundary search alone (`loops_at`, which looks at the
+// objects near the pick first and widens from there), and the whole command
 // run the way palettes and the control channel run it, through
 // Session::execute with its checks, the added hatch and the recorded undo
 // step.
@@ -14,7 +14,6 @@
 
 #include "zendral_engine/cmd/hatch.hpp"
 #include "zendral_engine/session.hpp"
-#include "zendral_geom/region.hpp"
 
 namespace {
 
@@ -55,32 +54,23 @@ Session grid_session(int squares) {
 
 constexpr Vec2 kPick{-45.0, -45.0};
 
-// The boundary search hands every segment of the space to the region search,
-// which refuses more than kMaxSegments of them: past that the pick finds no
-// boundary at all. Both sides are measured; each checks its own outcome.
-bool pick_can_succeed(int squares) {
-    return 4 * static_cast<std::size_t>(squares) + 200 < zendral_geom::region::kMaxSegments;
-}
-
 void BM_HatchLoopsAt(benchmark::State& state) {
     const int squares = static_cast<int>(state.range(0));
     const Session s = grid_session(squares);
-    const bool found = pick_can_succeed(squares);
     for (auto _ : state) {
         auto loops = zendral_engine::cmd::hatch::loops_at(s, kPick);
-        if (loops.ok() != found || (found && loops->size() != 2)) std::abort();
+        if (!loops.ok() || loops->size() != 2) std::abort();
         benchmark::DoNotOptimize(loops);
     }
     state.counters["entities"] = 4.0 * squares + 5.0;
 }
-// 56,005 entities (under the search's segment limit) and 100,001 (over it).
+// 56,005 and 100,001 entities.
 BENCHMARK(BM_HatchLoopsAt)->Arg(14'000)->Arg(24'999)->Unit(benchmark::kMillisecond);
 
 // Each iteration hatches the untouched drawing again.
 void BM_HatchRunOnePoint(benchmark::State& state) {
     const int squares = static_cast<int>(state.range(0));
     Session s = grid_session(squares);
-    const bool found = pick_can_succeed(squares);
     const zendral_engine::DrawingPtr untouched = s.docs[s.current].drawing;
     const nlohmann::json args = {{"points", {{kPick.x, kPick.y}}}};
     for (auto _ : state) {
@@ -89,7 +79,7 @@ void BM_HatchRunOnePoint(benchmark::State& state) {
         s.docs[s.current].undo.clear();
         state.ResumeTiming();
         auto r = s.execute("hatch", args);
-        if (r.ok() != found || (found && r->get().at("handles").size() != 1)) std::abort();
+        if (!r.ok() || r->get().at("handles").size() != 1) std::abort();
     }
     state.counters["entities"] = 4.0 * squares + 5.0;
 }

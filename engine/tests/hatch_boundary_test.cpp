@@ -112,6 +112,39 @@ TEST(HatchBoundary, CircleIslandAndPickInsideIt) {
     }
 }
 
+// The search starts near the pick and widens until the loop it finds lies
+// well inside what it looked at; objects far from the pick still count.
+TEST(HatchBoundary, FarObjectsStillShapeTheArea) {
+    struct Case {
+        const char* what;
+        bool divider;        // a line across the big rectangle, far from the pick
+        Vec2 expect_max;
+    };
+    const Case cases[] = {
+        {"big rectangle, nothing across it", false, {100000, 100000}},
+        {"a line far from the pick splits it", true, {50000, 100000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet sh;
+        Handles sides = box_lines(sh, {0, 0}, {100000, 100000});
+        // Small squares near the pick that the first look already sees.
+        for (int i = 0; i < 5; ++i) box_lines(sh, {10.0 + 3 * i, 10}, {11.0 + 3 * i, 11});
+        if (c.divider) {
+            // The right side no longer bounds the half the pick is in.
+            sides.erase(sides.begin() + 1);
+            sides.push_back(sh.line({50000, -10}, {50000, 100010}));
+        }
+        auto loops = hatch::loops_at(sh.s, {5, 5});
+        ASSERT_TRUE(loops) << loops.error().text();
+        const auto b = bounds_of((*loops)[0]);
+        EXPECT_EQ(b.min, (Vec2{0, 0}));
+        EXPECT_EQ(b.max, c.expect_max);
+        EXPECT_EQ((*loops)[0].sources, sorted(sides));
+        EXPECT_EQ(loops->size(), 6u); // the five squares are islands
+    }
+}
+
 TEST(HatchBoundary, NoBoundaryAndNoDrawing) {
     Sheet sh;
     sh.line({0, 0}, {10, 0});

@@ -229,22 +229,67 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
     const double tol = std::max(size, 1e-9) / 20000.0;
 
     const zendral_model::EntityStore* store = drawing.space(space);
-    std::vector<std::vector<Vec2>> polys;
-    std::vector<Handle> owners;
+    const double gap = gap_tolerance(drawing);
+
+    // The entities that can bound an area, with their bounds. Rays,
+    // construction lines and anything else without finite bounds reach
+    // every window.
+    struct Candidate {
+        const Entity* entity;
+        Bounds2 bounds;
+        bool everywhere;
+    };
+    std::vector<Candidate> candidates;
     if (store) {
         for (const zendral_model::EntityPtr& e : store->iter()) {
             if (!drawing.is_visible(*e) || !bounds_search_kind(e->kind.id())) continue;
-            for (auto& poly : object_polys(drawing, *e, extents, tol)) {
-                polys.push_back(std::move(poly));
-                owners.push_back(e->handle);
-            }
+            const Bounds2 b = zendral_model::extents::entity_bounds(drawing, *e, 0);
+            const bool finite = !b.is_empty() && b.min.is_finite() && b.max.is_finite();
+            candidates.push_back({e.get(), b, !finite});
         }
     }
 
-    const double gap = gap_tolerance(drawing);
+    // The search runs on the objects near the pick first, in a window that
+    // grows until the loop found lies well inside it: objects that do not
+    // reach into the window cannot cut or bridge into an area that keeps
+    // more than the gap away from its edges, so the answer is the one the
+    // whole space gives, found without flattening and joining every object
+    // of a large drawing.
+    std::vector<std::vector<Vec2>> polys;
+    std::vector<Handle> owners;
     std::optional<zendral_geom::region::Boundary> found;
-    if (pick.is_finite() && !polys.empty())
-        found = zendral_geom::region::boundary_at_gap(polys, pick, eps, gap);
+    if (pick.is_finite() && !candidates.empty()) {
+        const double margin = gap + eps + tol;
+        double reach = extents.is_empty() ? 0.0 : std::max(size / 256.0, 16.0 * margin);
+        for (;;) {
+            const Bounds2 window{{pick.x - reach, pick.y - reach}, {pick.x + reach, pick.y + reach}};
+            const bool whole = extents.is_empty() || !std::isfinite(reach) ||
+                               (window.min.x <= extents.min.x && window.min.y <= extents.min.y &&
+                                window.max.x >= extents.max.x && window.max.y >= extents.max.y);
+            polys.clear();
+            owners.clear();
+            for (const Candidate& c : candidates) {
+                if (!whole && !c.everywhere &&
+                    (c.bounds.max.x < window.min.x || c.bounds.min.x > window.max.x ||
+                     c.bounds.max.y < window.min.y || c.bounds.min.y > window.max.y))
+                    continue;
+                for (auto& poly : object_polys(drawing, *c.entity, extents, tol)) {
+                    polys.push_back(std::move(poly));
+                    owners.push_back(c.entity->handle);
+                }
+            }
+            if (!polys.empty()) found = zendral_geom::region::boundary_at_gap(polys, pick, eps, gap);
+            if (whole) break;
+            if (found) {
+                const Bounds2 b = Bounds2::from_points(found->outer);
+                if (b.min.x > window.min.x + margin && b.min.y > window.min.y + margin &&
+                    b.max.x < window.max.x - margin && b.max.y < window.max.y - margin)
+                    break;
+            }
+            found.reset();
+            reach *= 4.0;
+        }
+    }
     if (!found) return fail(EngineError::message(kNoBoundary));
 
     std::vector<HatchLoop> loops;
