@@ -10,15 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/cmd/annoscale.hpp"
-#include "zendral_engine/cmd/annotate_dimedit_cmds.hpp"
-#include "zendral_engine/cmd/annotate_jog.hpp"
-#include "zendral_engine/cmd/annotate_leader.hpp"
-#include "zendral_engine/cmd/annotate_edit.hpp"
-#include "zendral_engine/cmd/annotate_linear.hpp"
 #include "zendral_engine/cmd/annotate_angular.hpp"
 #include "zendral_engine/cmd/annotate_arclen.hpp"
-#include "zendral_engine/cmd/annotate_radial.hpp"
+#include "zendral_engine/cmd/annotate_dimedit_cmds.hpp"
+#include "zendral_engine/cmd/annotate_edit.hpp"
+#include "zendral_engine/cmd/annotate_jog.hpp"
+#include "zendral_engine/cmd/annotate_leader.hpp"
+#include "zendral_engine/cmd/annotate_linear.hpp"
 #include "zendral_engine/cmd/annotate_qdim.hpp"
+#include "zendral_engine/cmd/annotate_radial.hpp"
 #include "zendral_engine/cmd/arc.hpp"
 #include "zendral_engine/cmd/arc_seq.hpp"
 #include "zendral_engine/cmd/attdef.hpp"
@@ -33,8 +33,8 @@
 #include "zendral_engine/cmd/circle.hpp"
 #include "zendral_engine/cmd/clipboard.hpp"
 #include "zendral_engine/cmd/compare.hpp"
-#include "zendral_engine/cmd/draw3d.hpp"
 #include "zendral_engine/cmd/divide.hpp"
+#include "zendral_engine/cmd/draw3d.hpp"
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/draw_shapes.hpp"
@@ -45,31 +45,31 @@
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/fillet.hpp"
 #include "zendral_engine/cmd/gripcmds.hpp"
+#include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/hatch_commands.hpp"
 #include "zendral_engine/cmd/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch_patfile.hpp"
 #include "zendral_engine/cmd/hatch_pick.hpp"
-#include "zendral_engine/cmd/insert.hpp"
-#include "zendral_engine/cmd/griphot.hpp"
 #include "zendral_engine/cmd/inquiry.hpp"
+#include "zendral_engine/cmd/insert.hpp"
 #include "zendral_engine/cmd/join.hpp"
 #include "zendral_engine/cmd/layer.hpp"
-#include "zendral_engine/cmd/matchprop.hpp"
 #include "zendral_engine/cmd/layer_prompts.hpp"
-#include "zendral_engine/cmd/mtext.hpp"
+#include "zendral_engine/cmd/matchprop.hpp"
+#include "zendral_engine/cmd/mleader_align.hpp"
 #include "zendral_engine/cmd/mleader_collect.hpp"
 #include "zendral_engine/cmd/mleader_edit.hpp"
-#include "zendral_engine/cmd/mleader_align.hpp"
 #include "zendral_engine/cmd/mline.hpp"
+#include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/point.hpp"
-#include "zendral_engine/cmd/props_dimstyle.hpp"
-#include "zendral_engine/cmd/rename.hpp"
-#include "zendral_engine/cmd/props_styles.hpp"
-#include "zendral_engine/cmd/props_linetype.hpp"
 #include "zendral_engine/cmd/props.hpp"
+#include "zendral_engine/cmd/props_dimstyle.hpp"
+#include "zendral_engine/cmd/props_linetype.hpp"
+#include "zendral_engine/cmd/props_styles.hpp"
 #include "zendral_engine/cmd/qselect.hpp"
+#include "zendral_engine/cmd/rename.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
 #include "zendral_engine/cmd/select_then.hpp"
@@ -81,12 +81,12 @@
 #include "zendral_engine/cmd/table_cells.hpp"
 #include "zendral_engine/cmd/tan_circle.hpp"
 #include "zendral_engine/cmd/text.hpp"
+#include "zendral_engine/cmd/tolerance.hpp"
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
-#include "zendral_engine/cmd/xline.hpp"
-#include "zendral_engine/cmd/tolerance.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
+#include "zendral_engine/cmd/xline.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/session.hpp"
 
@@ -255,13 +255,14 @@ Rows file_specs() {
 Rows pgp_specs() {
     namespace pgp = cmd::file::pgp;
     return {
-        wired(row<"aliasedit">(
-                  "Command Aliases", {},
-                  "{file?: path to a .pgp alias file | text?: its contents, set?: {alias: command}, "
-                  "remove?: [alias], clear?: bool} → {aliases, file, loaded, warnings}")
-                  .no_undo()
-                  .check(&always),
-              &pgp::run_aliasedit),
+        wired(
+            row<"aliasedit">(
+                "Command Aliases", {},
+                "{file?: path to a .pgp alias file | text?: its contents, set?: {alias: command}, "
+                "remove?: [alias], clear?: bool} → {aliases, file, loaded, warnings}")
+                .no_undo()
+                .check(&always),
+            &pgp::run_aliasedit),
         wired(row<"reinit">("Reinitialize", {},
                             "{file? | text?} (default: the alias file loaded last)")
                   .no_undo()
@@ -272,15 +273,15 @@ Rows pgp_specs() {
 
 Rows audit_specs() {
     Rows rows = cmd::audit::specs();
-    rows.push_back(wired(row<"drawingrecovery">(
-                             "Drawing Recovery Manager...",
-                             {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
-                             "{action?: list|open|discard (default list), path? (one of the "
-                             "listed files)} → {files: [{path, drawing, modified, bytes}]} | "
-                             "(open: as RECOVER)")
-                             .no_undo()
-                             .check(&always),
-                         &cmd::audit::run_drawingrecovery));
+    rows.push_back(wired(
+        row<"drawingrecovery">("Drawing Recovery Manager...",
+                               {"File", "Drawing Utilities", "Drawing Recovery Manager..."},
+                               "{action?: list|open|discard (default list), path? (one of the "
+                               "listed files)} → {files: [{path, drawing, modified, bytes}]} | "
+                               "(open: as RECOVER)")
+            .no_undo()
+            .check(&always),
+        &cmd::audit::run_drawingrecovery));
     return rows;
 }
 
@@ -772,16 +773,16 @@ Rows annotate_specs() {
     namespace an = cmd::annotate;
     const std::string_view handles = "{handles?}";
     return {
-        wired(row<"dimlinear">(
-            "Linear", {"Dimension", "Linear"},
-            "{p1, p2, at, rotation? (degrees; default: horizontal/vertical from `at`), text?} | "
-            "{object: hex, at} (associative)")
-            .alias({"dli", "dimlin"})
-            .machine(),
+        wired(row<"dimlinear">("Linear", {"Dimension", "Linear"},
+                               "{p1, p2, at, rotation? (degrees; default: horizontal/vertical from "
+                               "`at`), text?} | "
+                               "{object: hex, at} (associative)")
+                  .alias({"dli", "dimlin"})
+                  .machine(),
               &cmd::annotate::run_linear, &cmd::annotate::start_linear),
         wired(row<"dimaligned">("Aligned", {"Dimension", "Aligned"}, "{p1, p2, at, text?}")
-            .alias({"dal", "dimali"})
-            .machine(),
+                  .alias({"dal", "dimali"})
+                  .machine(),
               &cmd::annotate::run_aligned, &cmd::annotate::start_aligned),
         wired(row<"dimradius">("Radius", {"Dimension", "Radius"}, "{handle, at?} | {center, point}")
                   .alias({"dra", "dimrad"})
@@ -804,39 +805,41 @@ Rows annotate_specs() {
               &an::run_arclen, &an::start_arclen),
         wired(row<"dimordinate">("Ordinate", {"Dimension", "Ordinate"},
                                  "{feature, leader, xtype?: bool}")
-            .alias({"dor", "dimord"})
-            .machine(),
+                  .alias({"dor", "dimord"})
+                  .machine(),
               &cmd::annotate::run_ordinate, &cmd::annotate::start_ordinate),
         wired(row<"dimcontinue">("Continue", {"Dimension", "Continue"},
-                           "{points: [[x,y]...]} (continues the last linear dimension)")
-            .alias({"dco", "dimcont"})
-            .machine(),
+                                 "{points: [[x,y]...]} (continues the last linear dimension)")
+                  .alias({"dco", "dimcont"})
+                  .machine(),
               &cmd::annotate::run_continue, &cmd::annotate::start_continue),
         wired(row<"dimbaseline">("Baseline", {"Dimension", "Baseline"},
-                           "{points: [[x,y]...]} (baseline from the last linear dimension)")
-            .alias({"dba", "dimbase"})
-            .machine(),
+                                 "{points: [[x,y]...]} (baseline from the last linear dimension)")
+                  .alias({"dba", "dimbase"})
+                  .machine(),
               &cmd::annotate::run_baseline, &cmd::annotate::start_baseline),
-        wired(row<"qdim">("Quick Dimension", {"Dimension", "Quick Dimension"},
-                    "{handles?, at: [x,y] (dimension line position), mode?: "
-                    "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), "
-                    "vertical?: bool "
-                    "(default: from `at`), datum?: [x,y] (baseline and ordinate; default the first "
-                    "point, or the "
-                    "origin for ordinate), add?: [[x,y]], remove?: [[x,y]] (dimension points; "
-                    "removes those within "
-                    "`tolerance`)}")
-            .machine(),
+        wired(row<"qdim">(
+                  "Quick Dimension", {"Dimension", "Quick Dimension"},
+                  "{handles?, at: [x,y] (dimension line position), mode?: "
+                  "continuous|staggered|baseline|ordinate|radius|diameter (default continuous), "
+                  "vertical?: bool "
+                  "(default: from `at`), datum?: [x,y] (baseline and ordinate; default the first "
+                  "point, or the "
+                  "origin for ordinate), add?: [[x,y]], remove?: [[x,y]] (dimension points; "
+                  "removes those within "
+                  "`tolerance`)}")
+                  .machine(),
               &cmd::annotate::qdim::run, &cmd::annotate::qdim::start),
         wired(row<"dim">("Dimension", {"Dimension", "Dimension"}, "{p1, p2, at}").machine(),
               &cmd::annotate::run_linear, &cmd::annotate::start_linear),
-        wired(row<"mleader">("Multileader", {"Dimension", "Multileader"},
-                       "{points: [[arrow], ..., [landing]] ([location] with leaderType none), "
-                       "text?, leaderType?: "
-                       "straight|spline|none, block?: name, blockAttach?: center|insertion}")
-            .alias({"mld"})
-            .machine(),
-              &an::run_mleader, &an::start_mleader),
+        wired(
+            row<"mleader">("Multileader", {"Dimension", "Multileader"},
+                           "{points: [[arrow], ..., [landing]] ([location] with leaderType none), "
+                           "text?, leaderType?: "
+                           "straight|spline|none, block?: name, blockAttach?: center|insertion}")
+                .alias({"mld"})
+                .machine(),
+            &an::run_mleader, &an::start_mleader),
         wired(row<"leader">("Leader", {}, "{points: [[x,y]...], text?}").alias({"lead"}),
               &an::run_leader),
         wired(row<"dimstyle.update">("Update", {"Dimension", "Update"}, handles).machine(),
@@ -855,10 +858,9 @@ Rows annotate_specs() {
                   .alias({"dre"})
                   .machine(),
               &cmd::annotate::run_reassociate, &cmd::annotate::start_dimreassociate),
-        wired(row<"dimdisassociate">("Disassociate Dimensions", {}, handles)
-                  .alias({"dda"})
-                  .machine(),
-              &cmd::annotate::run_disassociate, &cmd::annotate::start_dimdisassociate),
+        wired(
+            row<"dimdisassociate">("Disassociate Dimensions", {}, handles).alias({"dda"}).machine(),
+            &cmd::annotate::run_disassociate, &cmd::annotate::start_dimdisassociate),
         wired(row<"dimtedit.home">("Home", {"Dimension", "Align Text", "Home"}, handles),
               &cmd::annotate::run_tedit_home),
         wired(row<"dimtedit.angle">("Angle", {"Dimension", "Align Text", "Angle"},
@@ -882,17 +884,19 @@ Rows annotate_specs() {
                   .machine(),
               &cmd::annotate::run_dimspace, &cmd::annotate::start_dimspace),
         // Dimension editing.
-        wired(row<"dimedit">("Dimension Edit", {},
-                       "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" "
-                       "or \"<>\" = the "
-                       "measurement), angle?: degrees (rotate: text angle; oblique: extension line "
-                       "angle, absent = "
-                       "none)}")
-            .alias({"ded", "dimed"})
-            .machine(),
+        wired(row<"dimedit">(
+                  "Dimension Edit", {},
+                  "{handles?, mode?: home|new|rotate|oblique (default home), text? (new: \"\" "
+                  "or \"<>\" = the "
+                  "measurement), angle?: degrees (rotate: text angle; oblique: extension line "
+                  "angle, absent = "
+                  "none)}")
+                  .alias({"ded", "dimed"})
+                  .machine(),
               &cmd::annotate::run_dimedit, &cmd::annotate::start_dimedit),
-        wired(row<"dimedit.oblique">("Oblique", {"Dimension", "Oblique"}, "{handles?, angle?: degrees}")
-            .machine(),
+        wired(row<"dimedit.oblique">("Oblique", {"Dimension", "Oblique"},
+                                     "{handles?, angle?: degrees}")
+                  .machine(),
               &cmd::annotate::run_dimedit_oblique, &cmd::annotate::start_dimedit_oblique),
         wired(row<"dimjogged">(
                   "Jogged", {"Dimension", "Jogged"},
@@ -908,19 +912,20 @@ Rows annotate_specs() {
                   .alias({"djl"})
                   .machine(),
               &cmd::annotate::run_jogline, &cmd::annotate::start_jogline),
-        wired(row<"dimbreak">("Dimension Break", {"Dimension", "Dimension Break"},
-                        "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] "
-                        "(auto: the objects "
-                        "that break; default all crossing objects), first?/second?: [x,y] "
-                        "(manual), size?: number "
-                        "(default 0.125 × DIMSCALE)}")
-            .machine(),
-              &cmd::annotate::run_dimbreak, &cmd::annotate::start_dimbreak),
-        wired(row<"diminspect">(
-            "Inspection", {"Dimension", "Inspection"},
-            "{handles?, shape?: round|angular|none (default round), label?: string, rate?: string "
-            "(default \"100%\"), remove?: bool}")
-            .machine(),
+        wired(
+            row<"dimbreak">("Dimension Break", {"Dimension", "Dimension Break"},
+                            "{handles?, mode?: auto|manual|remove (default auto), objects?: [hex] "
+                            "(auto: the objects "
+                            "that break; default all crossing objects), first?/second?: [x,y] "
+                            "(manual), size?: number "
+                            "(default 0.125 × DIMSCALE)}")
+                .machine(),
+            &cmd::annotate::run_dimbreak, &cmd::annotate::start_dimbreak),
+        wired(row<"diminspect">("Inspection", {"Dimension", "Inspection"},
+                                "{handles?, shape?: round|angular|none (default round), label?: "
+                                "string, rate?: string "
+                                "(default \"100%\"), remove?: bool}")
+                  .machine(),
               &cmd::annotate::run_diminspect, &cmd::annotate::start_diminspect),
     };
 }
@@ -1025,26 +1030,29 @@ Rows annoscale_specs() {
 Rows hatch_specs() {
     return {
         wired(row<"hatch">(
-            "Hatch...", {"Draw", "Hatch..."},
-            "{points?: [[x,y]] (internal points) and/or handles?: [hex] (closed objects), "
-            "pattern?: "
-            "\"ANSI31\", scale?, angle? (degrees), associative? (HPASSOC), separate? (HPSEPARATE: "
-            "a hatch "
-            "per point/object), origin?: [x,y] (HPORIGIN) | originMode?: "
-            "\"current\"|\"bottomLeft\"|\"bottomRight\"|\"topLeft\"|\"topRight\"|\"center\" "
-            "(HPORIGINMODE), style?: \"normal\"|\"outer\"|\"ignore\" (HPISLANDDETECTION)} — gaps "
-            "up to "
-            "HPGAPTOL close")
-            .alias({"h", "bh", "-hatch"})
-            .machine(),
+                  "Hatch...", {"Draw", "Hatch..."},
+                  "{points?: [[x,y]] (internal points) and/or handles?: [hex] (closed objects), "
+                  "pattern?: "
+                  "\"ANSI31\", scale?, angle? (degrees), associative? (HPASSOC), separate? "
+                  "(HPSEPARATE: "
+                  "a hatch "
+                  "per point/object), origin?: [x,y] (HPORIGIN) | originMode?: "
+                  "\"current\"|\"bottomLeft\"|\"bottomRight\"|\"topLeft\"|\"topRight\"|\"center\" "
+                  "(HPORIGINMODE), style?: \"normal\"|\"outer\"|\"ignore\" (HPISLANDDETECTION)} — "
+                  "gaps "
+                  "up to "
+                  "HPGAPTOL close")
+                  .alias({"h", "bh", "-hatch"})
+                  .machine(),
               &cmd::hatch::run_hatch, &cmd::hatch::start_hatch),
         wired(row<"gradient">(
-            "Gradient...", {"Draw", "Gradient..."},
-            "{points? and/or handles?, name?: "
-            "\"LINEAR\"|\"CYLINDER\"|\"CURVED\"|\"SPHERICAL\"|\"HEMISPHERICAL\" or INV… (colours "
-            "swapped), color1?, color2?, angle? (degrees), centered? (default true)}")
-            .alias({"gd"})
-            .machine(),
+                  "Gradient...", {"Draw", "Gradient..."},
+                  "{points? and/or handles?, name?: "
+                  "\"LINEAR\"|\"CYLINDER\"|\"CURVED\"|\"SPHERICAL\"|\"HEMISPHERICAL\" or INV… "
+                  "(colours "
+                  "swapped), color1?, color2?, angle? (degrees), centered? (default true)}")
+                  .alias({"gd"})
+                  .machine(),
               &cmd::hatch::run_gradient, &cmd::hatch::start_gradient),
         wired(row<"boundary">("Boundary...", {"Draw", "Boundary..."}, "{points: [[x,y]]}")
                   .alias({"bo", "bpoly"})
@@ -1096,24 +1104,27 @@ Rows blocks_specs() {
     const std::string_view extraction =
         R"~({blocks?: "A*,B" (block names, wildcards, default *), tags?: attribute tags to include (wildcards, default *), handles? (default: the block references in model space and every layout), combine?: bool (default true: identical rows once, with a Count column; false: one row per reference with handle, layer, position and rotation), file?: path (.csv; .txt is tab-separated), at?: [x,y] (insert a table there), title?: table title} → {columns, rows, file?, table?})~";
     return {
-        wired(row<"block">(
-                  "Make...", {"Draw", "Block", "Make..."},
-                  R"~({name, base: [x,y], handles?, keep?: "convert"|"retain"|"delete" (default "convert"), description?, annotative?})~")
-                  .alias({"b", "bmake"})
-                  .machine(),
-              &cmd::blocks::run_block, &cmd::blocks::start_block),
-        wired(row<"-block">(
-                  "Create Block", {},
-                  R"~({name, base: [x,y], handles?, keep?: "delete"|"retain"|"convert" (default "delete"), description?})~")
-                  .alias({"-b"})
-                  .machine(),
-              &cmd::blocks::run_dash_block, &cmd::blocks::start_dash_block),
-        wired(row<"insert">(
-                  "Block...", {"Insert", "Block..."},
-                  R"~({name ("*NAME": exploded), file?: DXF/DWG path (defines or redefines block `name`, default the file name, from its model space; base point $INSBASE), at: [x,y], scale?: number | [x, y], rotation? (degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool})~")
-                  .alias({"i", "-insert", "ddinsert"})
-                  .machine(),
-              &cmd::blocks::run_insert, &cmd::blocks::start_insert),
+        wired(
+            row<"block">(
+                "Make...", {"Draw", "Block", "Make..."},
+                R"~({name, base: [x,y], handles?, keep?: "convert"|"retain"|"delete" (default "convert"), description?, annotative?})~")
+                .alias({"b", "bmake"})
+                .machine(),
+            &cmd::blocks::run_block, &cmd::blocks::start_block),
+        wired(
+            row<"-block">(
+                "Create Block", {},
+                R"~({name, base: [x,y], handles?, keep?: "delete"|"retain"|"convert" (default "delete"), description?})~")
+                .alias({"-b"})
+                .machine(),
+            &cmd::blocks::run_dash_block, &cmd::blocks::start_dash_block),
+        wired(
+            row<"insert">(
+                "Block...", {"Insert", "Block..."},
+                R"~({name ("*NAME": exploded), file?: DXF/DWG path (defines or redefines block `name`, default the file name, from its model space; base point $INSBASE), at: [x,y], scale?: number | [x, y], rotation? (degrees), basePoint?: [x,y] (block coordinates), attribs?: {TAG: value}, explode?: bool})~")
+                .alias({"i", "-insert", "ddinsert"})
+                .machine(),
+            &cmd::blocks::run_insert, &cmd::blocks::start_insert),
         wired(row<"attdef">("Define Attributes...", {"Draw", "Block", "Define Attributes..."},
                             "{tag, prompt?, default?, at, height?, invisible?}")
                   .alias({"att", "-attdef"})
@@ -1135,7 +1146,8 @@ Rows blocks_specs() {
               &cmd::blocks::attedit::run_global, &cmd::blocks::attedit::dash_attedit_spec),
         wired(row<"wblock">("Write Block", {}, "{path, name? | handles?, base?}").alias({"w"}),
               &cmd::blocks::run_wblock),
-        wired(row<"base">("Base", {"Draw", "Block", "Base"}, "{at: [x,y]}"), &cmd::blocks::run_base),
+        wired(row<"base">("Base", {"Draw", "Block", "Base"}, "{at: [x,y]}"),
+              &cmd::blocks::run_base),
         row<"blocks.dynamic">(
             "Dynamic Block Data", {},
             R"~({name (a block, or "*Model_Space" for a drawing that is a dynamic block's own)} → {parameters, actions, other} | null (not a dynamic block))~")
@@ -1164,12 +1176,13 @@ Rows blocks_specs() {
             .alias({"pu", "-purge"})
             .machine(),
         wired(row<"blocks.list">("List Blocks", {}, "").no_undo(), &cmd::blocks::run_list),
-        wired(row<"battman">(
-                  "Block Attribute Manager...",
-                  {"Modify", "Object", "Attribute", "Block Attribute Manager..."},
-                  R"~({name, action?: "list" (default) | "edit" | "remove" | "up" | "down" | "order" | "sync", tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing references follow, as with ATTSYNC)} → {block, attributes: [{tag, prompt, default, invisible, constant, height, layer}], references, synced?})~")
-                  .machine(),
-              &cmd::blocks::battman::run, &cmd::blocks::battman::start_battman),
+        wired(
+            row<"battman">(
+                "Block Attribute Manager...",
+                {"Modify", "Object", "Attribute", "Block Attribute Manager..."},
+                R"~({name, action?: "list" (default) | "edit" | "remove" | "up" | "down" | "order" | "sync", tag? (the definition to edit, remove or move; any case), newTag?, prompt?, default?, invisible?, constant?, height?, layer?, order?: [every tag, in the new order], sync?: bool (default true: existing references follow, as with ATTSYNC)} → {block, attributes: [{tag, prompt, default, invisible, constant, height, layer}], references, synced?})~")
+                .machine(),
+            &cmd::blocks::battman::run, &cmd::blocks::battman::start_battman),
         wired(row<"attdisp">(
                   "Attribute Display", {},
                   R"~({mode: "normal" | "on" | "off"} (sets ATTMODE to 1 / 2 / 0) → {attmode})~")
@@ -1180,11 +1193,11 @@ Rows blocks_specs() {
                              "{name} or {handle} (a reference of the block) → {block, references}")
                   .machine(),
               &cmd::blocks::attribs::run_attsync, &cmd::blocks::attribs::start_attsync),
-        wired(row<"dataextraction">("Data Extraction...", {"Tools", "Data Extraction..."},
-                                    extraction)
-                  .alias({"dx"})
-                  .machine(),
-              &cmd::blocks::extract::run, &cmd::blocks::extract::start_extract),
+        wired(
+            row<"dataextraction">("Data Extraction...", {"Tools", "Data Extraction..."}, extraction)
+                .alias({"dx"})
+                .machine(),
+            &cmd::blocks::extract::run, &cmd::blocks::extract::start_extract),
         wired(row<"eattext">("Data Extraction...", {}, extraction).machine(),
               &cmd::blocks::extract::run, &cmd::blocks::extract::start_extract),
         // External references.
@@ -1340,10 +1353,9 @@ Rows modify_specs() {
               &md::run_chamfer, &md::start_chamfer),
         wired(row<"explode">("Explode", {"Modify", "Explode"}, "{handles?}").alias({"x"}).machine(),
               &md::run_explode, &md::start_explode),
-        wired(row<"break">("Break", {"Modify", "Break"}, "{handle, p1, p2}")
-                  .alias({"br"})
-                  .machine(),
-              &md::run_break, &md::start_break),
+        wired(
+            row<"break">("Break", {"Modify", "Break"}, "{handle, p1, p2}").alias({"br"}).machine(),
+            &md::run_break, &md::start_break),
         wired(row<"breakatpoint">("Break At Point", {"Modify", "Break At Point"}, "{handle, at}"),
               &md::run_breakat),
         wired(row<"join">("Join", {"Modify", "Join"}, "{handles?}").alias({"j"}).machine(),
@@ -1528,29 +1540,33 @@ Rows groups_specs() {
 Rows gripcmds_specs() {
     namespace gc = cmd::gripcmds;
     return {
-        wired(row<"grip.move">(
-                  "Grip Stretch", {},
-                  R"~({handle?, handles?, index, to} (stretch the grip) | {handles?, index, baseHandle?, to, mode: "move", copy?} (move about the grip))~"),
-              &gc::run_grip_move),
-        wired(row<"grip.stretch">(
-                  "Grip Stretch", {},
-                  "{handle?, handles?, index, to} | {grips: [[handle, index], ...] (several hot grips), "
-                  "delta | to (+ base?), handles?, copy?}"),
+        wired(
+            row<"grip.move">(
+                "Grip Stretch", {},
+                R"~({handle?, handles?, index, to} (stretch the grip) | {handles?, index, baseHandle?, to, mode: "move", copy?} (move about the grip))~"),
+            &gc::run_grip_move),
+        wired(row<"grip.stretch">("Grip Stretch", {},
+                                  "{handle?, handles?, index, to} | {grips: [[handle, index], ...] "
+                                  "(several hot grips), "
+                                  "delta | to (+ base?), handles?, copy?}"),
               &gc::run_grip_stretch),
-        wired(row<"grip.rotate">("Grip Rotate", {},
-                                 "{handles?, base | baseHandle+index, angle (degrees) | to, copy?}"),
-              &gc::run_grip_rotate),
+        wired(
+            row<"grip.rotate">("Grip Rotate", {},
+                               "{handles?, base | baseHandle+index, angle (degrees) | to, copy?}"),
+            &gc::run_grip_rotate),
         wired(row<"grip.scale">("Grip Scale", {},
                                 "{handles?, base | baseHandle+index, factor | to, copy?}"),
               &gc::run_grip_scale),
-        wired(row<"grip.mirror">("Grip Mirror", {},
-                                 "{handles?, base | baseHandle+index, to (second mirror point), copy?}"),
+        wired(row<"grip.mirror">(
+                  "Grip Mirror", {},
+                  "{handles?, base | baseHandle+index, to (second mirror point), copy?}"),
               &gc::run_grip_mirror),
-        wired(row<"grip.option">(
-                  "Grip Option", {},
-                  "{handle, index, option: addVertex|removeVertex|toArc|toLine|lengthen|radius, to? "
-                  "(point), value? (lengthen: length change; radius)}"),
-              &gc::run_grip_option),
+        wired(
+            row<"grip.option">(
+                "Grip Option", {},
+                "{handle, index, option: addVertex|removeVertex|toArc|toLine|lengthen|radius, to? "
+                "(point), value? (lengthen: length change; radius)}"),
+            &gc::run_grip_option),
         wired(row<"grip">("Grip Edit", {},
                           "interactive: select grips, then the grip modes with [Base "
                           "point/Copy/Undo/Reference/eXit]; JSON: "
@@ -1622,9 +1638,9 @@ Rows layer_specs() {
               &ly::run_layfrz, &ly::start_layfrz),
         wired(row<"layoff">("Layer Off", {"Format", "Layer Tools", "Layer Off"}, handles).machine(),
               &ly::run_layoff, &ly::start_layoff),
-        wired(row<"laylck">("Lock Layer", {"Format", "Layer Tools", "Lock Layer"}, handles)
-                  .machine(),
-              &ly::run_laylck, &ly::start_laylck),
+        wired(
+            row<"laylck">("Lock Layer", {"Format", "Layer Tools", "Lock Layer"}, handles).machine(),
+            &ly::run_laylck, &ly::start_laylck),
         wired(row<"layulk">("Unlock Layer", {"Format", "Layer Tools", "Unlock Layer"}, handles)
                   .machine(),
               &ly::run_layulk, &ly::start_layulk),
@@ -1639,8 +1655,7 @@ Rows layer_specs() {
               &ly::run_state_restore),
         wired(row<"layerstate.list">("List Layer States", {}, "{} → states").no_undo(),
               &ly::run_state_list),
-        wired(row<"layerstate.delete">("Delete Layer State", {}, "{name}"),
-              &ly::run_state_delete),
+        wired(row<"layerstate.delete">("Delete Layer State", {}, "{name}"), &ly::run_state_delete),
         wired(row<"layerstate.rename">("Rename Layer State", {}, "{from, to}"),
               &ly::run_state_rename),
         wired(row<"laymrg">("Layer Merge", {"Format", "Layer Tools", "Layer Merge"},
@@ -1869,10 +1884,11 @@ Rows props_specs() {
               &cmd::props::run_lweight),
         wired(row<"ltscale">("Linetype Scale", {}, "{scale}").alias({"lts"}),
               &cmd::props::run_ltscale),
-        wired(row<"units">("Units...", {"Format", "Units..."},
-                           "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
-                  .alias({"un"}),
-              &cmd::props::run_units),
+        wired(
+            row<"units">("Units...", {"Format", "Units..."},
+                         "{lunits?: 1..5, luprec?: 0..8, aunits?: 0..4, auprec?: 0..8, insunits?}")
+                .alias({"un"}),
+            &cmd::props::run_units),
         wired(row<"limits">("Drawing Limits", {"Format", "Drawing Limits"},
                             "{min: [x,y], max: [x,y]}"),
               &cmd::props::run_limits),
@@ -2204,12 +2220,13 @@ Rows table_breaks_specs() {
 
 Rows tolerance_specs() {
     return {
-        wired(row<"tolerance">(
-                  "Tolerance...", {"Dimension", "Tolerance..."},
-                  R"~({at: [x,y], symbol?: position|concentricity|symmetry|parallelism|perpendicularity|angularity|cylindricity|flatness|circularity|straightness|surfaceprofile|lineprofile|circularrunout|totalrunout, tol1?: "%%c0.1(M)" | {value, diameter?, material?: M|L|S}, tol2?, datums?: ["A(M)", "B", {letter, material?}] (up to 3), line2?: {symbol?, tol1?, tol2?, datums?}, height? (projected zone), projected?, datumId?, rotation? (degrees), style? (dimension style; default DIMSTYLE), text? (the frame string as in DXF, instead of the fields)})~")
-                  .alias({"tol"})
-                  .machine(),
-              &cmd::tolerance::run_tolerance, &cmd::tolerance::start_tolerance),
+        wired(
+            row<"tolerance">(
+                "Tolerance...", {"Dimension", "Tolerance..."},
+                R"~({at: [x,y], symbol?: position|concentricity|symmetry|parallelism|perpendicularity|angularity|cylindricity|flatness|circularity|straightness|surfaceprofile|lineprofile|circularrunout|totalrunout, tol1?: "%%c0.1(M)" | {value, diameter?, material?: M|L|S}, tol2?, datums?: ["A(M)", "B", {letter, material?}] (up to 3), line2?: {symbol?, tol1?, tol2?, datums?}, height? (projected zone), projected?, datumId?, rotation? (degrees), style? (dimension style; default DIMSTYLE), text? (the frame string as in DXF, instead of the fields)})~")
+                .alias({"tol"})
+                .machine(),
+            &cmd::tolerance::run_tolerance, &cmd::tolerance::start_tolerance),
     };
 }
 

@@ -18,10 +18,10 @@
 namespace {
 
 using zendral_engine::Session;
-using zendral_engine::edit_test::Sheet;
 using zendral_engine::cmd::hatch::edit::areas;
 using zendral_engine::cmd::hatch::edit::outline;
 using zendral_engine::cmd::hatch::edit::separate;
+using zendral_engine::edit_test::Sheet;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 using zendral_model::EntityKind;
@@ -138,8 +138,9 @@ TEST(HatchAreas, AreasFollowTheNesting) {
 }
 
 TEST(HatchAreas, AreaLoopsAreCopiesWithTheirSources) {
-    const std::vector<HatchLoop> loops = {areas_rect(0, 0, 10, 10, false, {Handle{0x30}}),
-                                          areas_rect(2, 2, 3, 3, true, {Handle{0x31}, Handle{0x32}})};
+    const std::vector<HatchLoop> loops = {
+        areas_rect(0, 0, 10, 10, false, {Handle{0x30}}),
+        areas_rect(2, 2, 3, 3, true, {Handle{0x31}, Handle{0x32}})};
     const auto found = areas(loops);
     ASSERT_EQ(found.size(), 1u);
     ASSERT_EQ(found[0].size(), 2u);
@@ -185,8 +186,8 @@ std::vector<HatchLoop> areas_crossing_loops() {
 
 TEST(HatchAreas, CrossingLoopsLoseNoLoop) {
     const auto found = areas(areas_crossing_loops());
-    EXPECT_EQ(areas_shape(found), (AreaShape{{{{0, 0}, true}, {{5, 2}, false}, {{12, 4}, false}},
-                                             {{{50, 50}, true}}}));
+    EXPECT_EQ(areas_shape(found),
+              (AreaShape{{{{0, 0}, true}, {{5, 2}, false}, {{12, 4}, false}}, {{{50, 50}, true}}}));
 }
 
 TEST(HatchSeparate, EachFurtherAreaBecomesAHatchBeneathTheRest) {
@@ -295,9 +296,10 @@ TEST(HatchSeparate, NewHatchIsAssociativeOnlyWhenEveryLoopHasSources) {
 
     // A hatch that was not associative never makes associative pieces.
     Sheet plain;
-    const Handle loose = plain.add(EntityKind{areas_hatch(
-        {areas_rect(0, 0, 1, 1, true, {Handle{0x40}}), areas_rect(5, 0, 6, 1, true, {Handle{0x41}})},
-        false)});
+    const Handle loose =
+        plain.add(EntityKind{areas_hatch({areas_rect(0, 0, 1, 1, true, {Handle{0x40}}),
+                                          areas_rect(5, 0, 6, 1, true, {Handle{0x41}})},
+                                         false)});
     auto split = separate(plain.s, loose);
     ASSERT_TRUE(split.ok());
     ASSERT_EQ(split->size(), 1u);
@@ -308,8 +310,9 @@ TEST(HatchSeparate, NothingToSplitChangesNothing) {
     Sheet sh;
     // One area, with outer flags that do not match the nesting: not even
     // those are rewritten.
-    const Handle one_area = sh.add(EntityKind{areas_hatch(
-        {areas_rect(0, 0, 10, 10, false), areas_rect(1, 1, 2, 2, true), areas_rect(5, 5, 7, 7, true)})});
+    const Handle one_area = sh.add(
+        EntityKind{areas_hatch({areas_rect(0, 0, 10, 10, false), areas_rect(1, 1, 2, 2, true),
+                                areas_rect(5, 5, 7, 7, true)})});
     const Handle line = sh.line({0, 0}, {5, 5});
     const Handle no_loops = sh.add(EntityKind{areas_hatch({})});
     // Two loops around each other's first points: neither starts an area.
@@ -358,8 +361,8 @@ TEST(HatchSeparate, PaperSpaceHatchSplitsInItsLayout) {
     Sheet sh;
     const Space paper = Space::paper("Layout1");
     const Handle other = sh.line({0, 0}, {1, 0}, paper);
-    const Handle hatch = sh.add(
-        EntityKind{areas_hatch({areas_square(0, 0, 1), areas_square(5, 0, 1)})}, paper);
+    const Handle hatch =
+        sh.add(EntityKind{areas_hatch({areas_square(0, 0, 1), areas_square(5, 0, 1)})}, paper);
     auto made = separate(sh.s, hatch);
     ASSERT_TRUE(made.ok()) << made.error().text();
     ASSERT_EQ(made->size(), 1u);
@@ -371,8 +374,9 @@ TEST(HatchSeparate, PaperSpaceHatchSplitsInItsLayout) {
 
 TEST(HatchSeparate, AFailureHalfWayLeavesTheDrawingAsItWas) {
     Sheet sh;
-    const Handle hatch = sh.add(EntityKind{areas_hatch(
-        {areas_square(0, 0, 1), areas_square(5, 0, 1), areas_square(10, 0, 1), areas_square(15, 0, 1)})});
+    const Handle hatch =
+        sh.add(EntityKind{areas_hatch({areas_square(0, 0, 1), areas_square(5, 0, 1),
+                                       areas_square(10, 0, 1), areas_square(15, 0, 1)})});
     // Room for two new handles, not for the third.
     sh.setup().next_handle = std::numeric_limits<std::uint64_t>::max() - 2;
     const auto before = sh.s.docs[sh.s.current].drawing;

@@ -2,8 +2,8 @@
 // picked point with their islands and sources, bridged gaps, loops taken
 // from selected objects, duplicate loops merged, and BOUNDARY's polylines.
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -17,8 +17,8 @@
 #include "zendral_engine/cmd/hatch.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
-#include "zendral_render/hatch.hpp"
 #include "zendral_geom/spline.hpp"
+#include "zendral_render/hatch.hpp"
 
 namespace hatch_boundary_tests {
 
@@ -117,7 +117,7 @@ TEST(HatchBoundary, CircleIslandAndPickInsideIt) {
 TEST(HatchBoundary, FarObjectsStillShapeTheArea) {
     struct Case {
         const char* what;
-        bool divider;        // a line across the big rectangle, far from the pick
+        bool divider; // a line across the big rectangle, far from the pick
         Vec2 expect_max;
     };
     const Case cases[] = {
@@ -226,7 +226,6 @@ TEST(HatchBoundary, BoundaryAddsClosedPolylines) {
     EXPECT_EQ(sh.count(), before + 2);
 }
 
-
 // ---- Boundary detection table ----------------------------------------------
 
 // What a pick should find: an error, or the outer loop's sources and each
@@ -244,7 +243,8 @@ Found not_found() {
 }
 
 EntityKind ellipse_kind(Vec2 c, Vec2 major, double ratio, double start, double end) {
-    return EntityKind{zendral_model::Ellipse{{c.x, c.y, 0}, {major.x, major.y, 0}, ratio, start, end}};
+    return EntityKind{
+        zendral_model::Ellipse{{c.x, c.y, 0}, {major.x, major.y, 0}, ratio, start, end}};
 }
 
 EntityKind arc_kind(Vec2 c, double r, double start, double end) {
@@ -268,12 +268,14 @@ Handle ray_kind_add(Sheet& sh, Vec2 base, Vec2 dir, bool xline) {
 }
 
 void move_to_layer(Sheet& sh, Handle h, const std::string& layer) {
-    EXPECT_TRUE(sh.setup().modify_entity(h, [&](zendral_model::Entity& e) { e.common.layer = layer; }));
+    EXPECT_TRUE(
+        sh.setup().modify_entity(h, [&](zendral_model::Entity& e) { e.common.layer = layer; }));
 }
 
 // A square of closed polyline, counter-clockwise unless `clockwise`.
 EntityKind square_pline(Vec2 lo, double side, bool clockwise = false) {
-    std::vector<Vec2> pts = {lo, {lo.x + side, lo.y}, {lo.x + side, lo.y + side}, {lo.x, lo.y + side}};
+    std::vector<Vec2> pts = {
+        lo, {lo.x + side, lo.y}, {lo.x + side, lo.y + side}, {lo.x, lo.y + side}};
     if (clockwise) std::reverse(pts.begin(), pts.end());
     return pline_kind(pts, true);
 }
@@ -283,7 +285,8 @@ EntityKind square_hatch(Vec2 lo, double side) {
     h.pattern = "SOLID";
     h.solid = true;
     HatchLoop loop;
-    for (Vec2 p : std::vector<Vec2>{lo, {lo.x + side, lo.y}, {lo.x + side, lo.y + side}, {lo.x, lo.y + side}})
+    for (Vec2 p : std::vector<Vec2>{
+             lo, {lo.x + side, lo.y}, {lo.x + side, lo.y + side}, {lo.x, lo.y + side}})
         loop.vertices.push_back(PolyVertex::make(p));
     loop.outer = true;
     h.loops = {loop};
@@ -305,125 +308,175 @@ struct PickCase {
 
 const std::vector<PickCase>& pick_cases() {
     static const std::vector<PickCase> cases = {
-        {"rectangle of lines", {5, 3}, [](Sheet& sh) {
+        {"rectangle of lines",
+         {5, 3},
+         [](Sheet& sh) {
              return Found{std::nullopt, sorted(box_lines(sh, {0, 0}, {10, 6})), {}};
          }},
-        {"nested: lines, circle, closed polyline", {2, 2}, [](Sheet& sh) {
+        {"nested: lines, circle, closed polyline",
+         {2, 2},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {20, 20});
              const Handle c = sh.add(circle_kind({10, 10}, 6));
              const Handle sq = sh.add(square_pline({8, 8}, 4));
              return Found{std::nullopt, sorted(box), {{c}, {sq}}};
          }},
-        {"nested: lines, circle, four lines", {2, 2}, [](Sheet& sh) {
+        {"nested: lines, circle, four lines",
+         {2, 2},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {20, 20});
              const Handle c = sh.add(circle_kind({10, 10}, 6));
              const Handles inner = box_lines(sh, {8, 8}, {12, 12});
              // Closed objects first, then the loops traced from open curves.
              return Found{std::nullopt, sorted(box), {{c}, sorted(inner)}};
          }},
-        {"nested: pick between circle and inner square", {10, 14.5}, [](Sheet& sh) {
+        {"nested: pick between circle and inner square",
+         {10, 14.5},
+         [](Sheet& sh) {
              box_lines(sh, {0, 0}, {20, 20});
              const Handle c = sh.add(circle_kind({10, 10}, 6));
              const Handle sq = sh.add(square_pline({8, 8}, 4));
              return Found{std::nullopt, {c}, {{sq}}};
          }},
-        {"nested: pick in the innermost square", {10, 10}, [](Sheet& sh) {
+        {"nested: pick in the innermost square",
+         {10, 10},
+         [](Sheet& sh) {
              box_lines(sh, {0, 0}, {20, 20});
              sh.add(circle_kind({10, 10}, 6));
              const Handle sq = sh.add(square_pline({8, 8}, 4));
              return Found{std::nullopt, {sq}, {}};
          }},
-        {"gap without HPGAPTOL", {5, 5}, [](Sheet& sh) {
+        {"gap without HPGAPTOL",
+         {5, 5},
+         [](Sheet& sh) {
              gapped_box(sh, 10, 10, 0.5);
              return not_found();
          }},
-        {"gap within HPGAPTOL", {5, 5}, [](Sheet& sh) {
+        {"gap within HPGAPTOL",
+         {5, 5},
+         [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Real{1.0});
-             return Found{std::nullopt, sorted(gapped_box(sh, 10, 10, 0.5)), {},
+             return Found{std::nullopt,
+                          sorted(gapped_box(sh, 10, 10, 0.5)),
+                          {},
                           std::pair<Vec2, Vec2>{{0, 0}, {10, 10}}};
          }},
-        {"gap within HPGAPTOL given as text", {5, 5}, [](Sheet& sh) {
+        {"gap within HPGAPTOL given as text",
+         {5, 5},
+         [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Str{" 0.6 "});
              return Found{std::nullopt, sorted(gapped_box(sh, 10, 10, 0.5)), {}};
          }},
-        {"gap beyond HPGAPTOL", {5, 5}, [](Sheet& sh) {
+        {"gap beyond HPGAPTOL",
+         {5, 5},
+         [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Real{0.4});
              gapped_box(sh, 10, 10, 0.5);
              return not_found();
          }},
-        {"HPGAPTOL as a point counts as 0", {5, 5}, [](Sheet& sh) {
+        {"HPGAPTOL as a point counts as 0",
+         {5, 5},
+         [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Point{{9, 9, 0}});
              gapped_box(sh, 10, 10, 0.5);
              return not_found();
          }},
-        {"HPGAPTOL above 5000 bridges a gap of 4000", {20000, 20000}, [](Sheet& sh) {
+        {"HPGAPTOL above 5000 bridges a gap of 4000",
+         {20000, 20000},
+         [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Real{1e9});
              return Found{std::nullopt, sorted(gapped_box(sh, 40000, 40000, 4000)), {}};
          }},
-        {"HPGAPTOL above 5000 does not bridge 6000", {20000, 20000}, [](Sheet& sh) {
+        {"HPGAPTOL above 5000 does not bridge 6000",
+         {20000, 20000},
+         [](Sheet& sh) {
              sh.set("HPGAPTOL", HVal::Real{1e9});
              gapped_box(sh, 40000, 40000, 6000);
              return not_found();
          }},
-        {"figure eight polyline touching itself", {2, 2}, [](Sheet& sh) {
+        {"figure eight polyline touching itself",
+         {2, 2},
+         [](Sheet& sh) {
              const Handle eight = sh.add(pline_kind(
                  {{0, 0}, {4, 0}, {4, 4}, {8, 4}, {8, 8}, {4, 8}, {4, 4}, {0, 4}}, true));
              return Found{std::nullopt, {eight}, {}, std::pair<Vec2, Vec2>{{0, 0}, {4, 4}}};
          }},
-        {"figure eight polyline, other half", {6, 6}, [](Sheet& sh) {
+        {"figure eight polyline, other half",
+         {6, 6},
+         [](Sheet& sh) {
              const Handle eight = sh.add(pline_kind(
                  {{0, 0}, {4, 0}, {4, 4}, {8, 4}, {8, 8}, {4, 8}, {4, 4}, {0, 4}}, true));
              return Found{std::nullopt, {eight}, {}, std::pair<Vec2, Vec2>{{4, 4}, {8, 8}}};
          }},
-        {"two squares of lines sharing a corner", {1, 3}, [](Sheet& sh) {
+        {"two squares of lines sharing a corner",
+         {1, 3},
+         [](Sheet& sh) {
              const Handles first = box_lines(sh, {0, 0}, {4, 4});
              box_lines(sh, {4, 4}, {8, 8});
              return Found{std::nullopt, sorted(first), {}, std::pair<Vec2, Vec2>{{0, 0}, {4, 4}}};
          }},
-        {"arc closed by a line", {2, 5}, [](Sheet& sh) {
+        {"arc closed by a line",
+         {2, 5},
+         [](Sheet& sh) {
              const Handle l = sh.line({0, 10}, {0, 0});
              const Handle a = sh.add(arc_kind({0, 5}, 5, -1.5707963267948966, 1.5707963267948966));
              return Found{std::nullopt, {l, a}, {}};
          }},
-        {"half ellipse closed by a line", {0, 2}, [](Sheet& sh) {
+        {"half ellipse closed by a line",
+         {0, 2},
+         [](Sheet& sh) {
              const Handle e = sh.add(ellipse_kind({0, 0}, {10, 0}, 0.5, 0, 3.141592653589793));
              const Handle l = sh.line({-10, 0}, {10, 0});
              return Found{std::nullopt, {e, l}, {}};
          }},
-        {"full ellipse island", {-18, -18}, [](Sheet& sh) {
+        {"full ellipse island",
+         {-18, -18},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {-20, -20}, {20, 20});
              const Handle e = sh.add(ellipse_kind({0, 0}, {10, 0}, 0.5, 0, 6.283185307179586));
              return Found{std::nullopt, sorted(box), {{e}}};
          }},
-        {"partial ellipse inside is no island", {-18, -18}, [](Sheet& sh) {
+        {"partial ellipse inside is no island",
+         {-18, -18},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {-20, -20}, {20, 20});
              sh.add(ellipse_kind({0, 0}, {10, 0}, 0.5, 0, 3.0));
              return Found{std::nullopt, sorted(box), {}};
          }},
-        {"open spline closed by a line", {5, -1}, [](Sheet& sh) {
+        {"open spline closed by a line",
+         {5, -1},
+         [](Sheet& sh) {
              const Handle s = sh.add(spline_kind({{0, 0}, {5, -5}, {10, 0}}, 2, false));
              const Handle l = sh.line({10, 0}, {0, 0});
              return Found{std::nullopt, {s, l}, {}};
          }},
-        {"closed spline island", {1, 1}, [](Sheet& sh) {
+        {"closed spline island",
+         {1, 1},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {20, 20});
-             const Handle s = sh.add(spline_kind(
-                 {{8, 8}, {12, 8}, {12, 12}, {8, 12}, {8, 8}}, 1, true));
+             const Handle s =
+                 sh.add(spline_kind({{8, 8}, {12, 8}, {12, 12}, {8, 12}, {8, 8}}, 1, true));
              return Found{std::nullopt, sorted(box), {{s}}};
          }},
-        {"two construction lines and a line", {2, 2}, [](Sheet& sh) {
+        {"two construction lines and a line",
+         {2, 2},
+         [](Sheet& sh) {
              const Handle x = ray_kind_add(sh, {0, 0}, {1, 0}, true);
              const Handle y = ray_kind_add(sh, {0, 3}, {0, 1}, true);
              const Handle l = sh.line({0, 10}, {10, 0});
              return Found{std::nullopt, sorted({x, y, l}), {}};
          }},
-        {"two rays and a line", {2, 2}, [](Sheet& sh) {
+        {"two rays and a line",
+         {2, 2},
+         [](Sheet& sh) {
              const Handle x = ray_kind_add(sh, {-5, 0}, {1, 0}, false);
              const Handle y = ray_kind_add(sh, {0, -5}, {0, 1}, false);
              const Handle l = sh.line({0, 10}, {10, 0});
              return Found{std::nullopt, sorted({x, y, l}), {}};
          }},
-        {"a ray does not reach behind its base", {-2, 2}, [](Sheet& sh) {
+        {"a ray does not reach behind its base",
+         {-2, 2},
+         [](Sheet& sh) {
              // The ray starts at the origin going right; left of it nothing
              // closes the area between the two other lines.
              ray_kind_add(sh, {0, 0}, {1, 0}, false);
@@ -431,54 +484,71 @@ const std::vector<PickCase>& pick_cases() {
              sh.line({-4, 10}, {10, -1});
              return not_found();
          }},
-        {"side on a frozen layer", {5, 5}, [](Sheet& sh) {
+        {"side on a frozen layer",
+         {5, 5},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {10, 10});
              sh.setup().ensure_layer("ICE");
              sh.setup().layer_mut("ICE")->frozen = true;
              move_to_layer(sh, box[0], "ICE");
              return not_found();
          }},
-        {"side on a layer turned off", {5, 5}, [](Sheet& sh) {
+        {"side on a layer turned off",
+         {5, 5},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {10, 10});
              sh.setup().ensure_layer("DARK");
              sh.setup().layer_mut("DARK")->on = false;
              move_to_layer(sh, box[2], "DARK");
              return not_found();
          }},
-        {"hidden side", {5, 5}, [](Sheet& sh) {
+        {"hidden side",
+         {5, 5},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {10, 10});
              sh.setup().hidden.insert(box[1]);
              return not_found();
          }},
-        {"invisible side", {5, 5}, [](Sheet& sh) {
+        {"invisible side",
+         {5, 5},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {10, 10});
-             EXPECT_TRUE(sh.setup().modify_entity(box[3], [](zendral_model::Entity& e) {
-                 e.common.visible = false;
-             }));
+             EXPECT_TRUE(sh.setup().modify_entity(
+                 box[3], [](zendral_model::Entity& e) { e.common.visible = false; }));
              return not_found();
          }},
-        {"circle on a frozen layer is no island", {1, 1}, [](Sheet& sh) {
+        {"circle on a frozen layer is no island",
+         {1, 1},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {20, 20});
              sh.setup().ensure_layer("ICE");
              sh.setup().layer_mut("ICE")->frozen = true;
              sh.add(circle_kind({10, 10}, 3), zendral_model::Space::model(), "ICE");
              return Found{std::nullopt, sorted(box), {}};
          }},
-        {"circle crossing the boundary is no island", {1, 1}, [](Sheet& sh) {
+        {"circle crossing the boundary is no island",
+         {1, 1},
+         [](Sheet& sh) {
              Handles box = box_lines(sh, {0, 0}, {20, 20});
              // It bites into the area instead: part of the outline.
              box.push_back(sh.add(circle_kind({19, 10}, 3)));
              return Found{std::nullopt, sorted(box), {}};
          }},
-        {"closed polyline drawn clockwise is its own boundary, not an island", {5, 5}, [](Sheet& sh) {
+        {"closed polyline drawn clockwise is its own boundary, not an island",
+         {5, 5},
+         [](Sheet& sh) {
              const Handle sq = sh.add(square_pline({0, 0}, 10, true));
              return Found{std::nullopt, {sq}, {}};
          }},
-        {"a hatch never bounds an area", {5, 5}, [](Sheet& sh) {
+        {"a hatch never bounds an area",
+         {5, 5},
+         [](Sheet& sh) {
              sh.add(square_hatch({0, 0}, 10));
              return not_found();
          }},
-        {"a hatch inside the boundary is no island", {1, 1}, [](Sheet& sh) {
+        {"a hatch inside the boundary is no island",
+         {1, 1},
+         [](Sheet& sh) {
              const Handles box = box_lines(sh, {0, 0}, {20, 20});
              sh.add(square_hatch({5, 5}, 10));
              return Found{std::nullopt, sorted(box), {}};
@@ -532,7 +602,8 @@ TEST(HatchBoundary, NestedIslandsAllReturnedStyleDecidesTheFill) {
         ASSERT_TRUE(loops) << loops.error().text();
         ASSERT_EQ(loops->size(), 3u);
 
-        const hatch::HatchSettings st = hatch::HatchSettings::from(sh.s, nlohmann::json::object(), false);
+        const hatch::HatchSettings st =
+            hatch::HatchSettings::from(sh.s, nlohmann::json::object(), false);
         EXPECT_EQ(st.island_style, style);
         const EntityKind kind = hatch::HatchSettings::hatch(st, *loops);
         const auto* h = kind.get<zendral_model::Hatch>();
@@ -548,7 +619,8 @@ TEST(HatchBoundary, NestedIslandsAllReturnedStyleDecidesTheFill) {
 TEST(HatchBoundary, IslandsKeepTheirExactCurves) {
     Sheet sh;
     box_lines(sh, {0, 0}, {30, 30});
-    const EntityKind bulged = pline_kind({{5, 5}, {10, 5}, {10, 10}, {5, 10}}, true, {0.0, 0.5, 0.0, 0.0});
+    const EntityKind bulged =
+        pline_kind({{5, 5}, {10, 5}, {10, 10}, {5, 10}}, true, {0.0, 0.5, 0.0, 0.0});
     const Handle p = sh.add(bulged);
     const Handles inner = box_lines(sh, {15, 15}, {20, 20});
     auto loops = hatch::loops_at(sh.s, {1, 1});
@@ -664,21 +736,24 @@ TEST(HatchBoundary, ClosedObjects) {
         {"ellipse with equal ends", ellipse_kind({0, 0}, {10, 0}, 0.5, 1, 1), std::nullopt},
         {"ellipse going round twice", ellipse_kind({0, 0}, {10, 0}, 0.5, 0, 4 * 3.141592653589793),
          std::nullopt},
-        {"ellipse without a measurable sweep", ellipse_kind({0, 0}, {10, 0}, 0.5, 0, nan), std::nullopt},
+        {"ellipse without a measurable sweep", ellipse_kind({0, 0}, {10, 0}, 0.5, 0, nan),
+         std::nullopt},
         {"partial ellipse", ellipse_kind({0, 0}, {10, 0}, 0.5, 0, 3), std::nullopt},
         {"closed polyline", pline_kind({{0, 0}, {1, 0}, {1, 1}}, true, {0.3}), 3},
-        {"polyline ending on its start", pline_kind({{0, 0}, {1, 0}, {1, 1}, {0, 1e-10}}, false), 4},
+        {"polyline ending on its start", pline_kind({{0, 0}, {1, 0}, {1, 1}, {0, 1e-10}}, false),
+         4},
         {"open polyline", pline_kind({{0, 0}, {1, 0}, {1, 1}, {0, 1e-8}}, false), std::nullopt},
         {"empty open polyline", pline_kind({}, false), std::nullopt},
         {"closed spline", spline_kind({{0, 0}, {4, 0}, {4, 4}, {0, 0}}, 2, true), std::nullopt},
         {"open spline", spline_kind({{0, 0}, {4, 0}, {4, 4}, {0, 0}}, 2, false), std::nullopt},
         {"arc", arc_kind({0, 0}, 1, 0, 6.2), std::nullopt},
         {"line", line_kind({0, 0}, {1, 1}), std::nullopt},
-        {"closed 3D polyline", EntityKind{zendral_model::Polyline3d{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true}},
+        {"closed 3D polyline",
+         EntityKind{zendral_model::Polyline3d{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true}},
          std::nullopt},
     };
     // Which kinds count as closed.
-    const std::vector<bool> closed = {true, true,  true,  true,  true,  false, true, true,
+    const std::vector<bool> closed = {true,  true,  true, true,  true,  false, true, true,
                                       false, false, true, false, false, false, false};
     ASSERT_EQ(closed.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -738,18 +813,20 @@ TEST(HatchBoundary, SameOutline) {
     const std::vector<Case> cases = {
         {"itself", tri, true},
         {"another start", loop({{{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{0, 0}, 1, 0, 0}}), true},
-        {"backwards, arc reversed", loop({{{0, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{4, 0}, -1, 0, 0}}),
-         true},
-        {"backwards, arc not reversed", loop({{{0, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{4, 0}, 1, 0, 0}}),
-         false},
+        {"backwards, arc reversed",
+         loop({{{0, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{4, 0}, -1, 0, 0}}), true},
+        {"backwards, arc not reversed",
+         loop({{{0, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{4, 0}, 1, 0, 0}}), false},
         {"forwards with the arc bent the other way",
          loop({{{0, 0}, -1, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}), false},
-        {"a vertex 1e-6 away", loop({{{0, 1e-6}, 1, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}), true},
-        {"a vertex 2e-6 away", loop({{{0, 2e-6}, 1, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}), false},
+        {"a vertex 1e-6 away", loop({{{0, 1e-6}, 1, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}),
+         true},
+        {"a vertex 2e-6 away", loop({{{0, 2e-6}, 1, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}),
+         false},
         {"a bulge 2e-6 off", loop({{{0, 0}, 1 + 2e-6, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}),
          false},
-        {"a vertex more", loop({{{0, 0}, 1, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}),
-         false},
+        {"a vertex more",
+         loop({{{0, 0}, 1, 0, 0}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}), false},
         {"widths differ", loop({{{0, 0}, 1, 2, 2}, {{4, 0}, 0, 0, 0}, {{4, 4}, 0, 0, 0}}), true},
     };
     for (const Case& c : cases) {
@@ -763,15 +840,16 @@ TEST(HatchBoundary, SameOutline) {
 TEST(HatchBoundary, DedupKeepsOrderAndMergesIntoTheFirst) {
     const auto sq = [](Vec2 lo, Handles sources, bool outer) {
         HatchLoop l;
-        for (Vec2 p : std::vector<Vec2>{lo, {lo.x + 1, lo.y}, {lo.x + 1, lo.y + 1}, {lo.x, lo.y + 1}})
+        for (Vec2 p :
+             std::vector<Vec2>{lo, {lo.x + 1, lo.y}, {lo.x + 1, lo.y + 1}, {lo.x, lo.y + 1}})
             l.vertices.push_back(PolyVertex::make(p));
         l.sources = std::move(sources);
         l.outer = outer;
         return l;
     };
     std::vector<HatchLoop> loops = {sq({0, 0}, {Handle{7}}, false), sq({5, 5}, {Handle{8}}, false),
-                                    sq({0, 0}, {Handle{9}, Handle{7}}, true),
-                                    sq({5, 5}, {}, false), sq({9, 9}, {Handle{1}}, false)};
+                                    sq({0, 0}, {Handle{9}, Handle{7}}, true), sq({5, 5}, {}, false),
+                                    sq({9, 9}, {Handle{1}}, false)};
     hatch::dedup_loops(loops);
     ASSERT_EQ(loops.size(), 3u);
     EXPECT_EQ(loops[0].sources, (Handles{Handle{7}, Handle{9}}));

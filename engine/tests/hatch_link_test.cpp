@@ -76,24 +76,32 @@ TEST(HatchSameShape, ToleranceFollowsTheFirstOutline) {
     const std::vector<Case> cases = {
         {"the same outline", square, square, true},
         {"another start vertex, the other way round",
-         {{{10, 10}}, {{10, 0}}, {{0, 0}}, {{0, 10}}}, square, true},
-        {"moved by less than the tolerance", square, link_rect_outline(0.001, 0.001, 10.001, 10.001),
+         {{{10, 10}}, {{10, 0}}, {{0, 0}}, {{0, 10}}},
+         square,
          true},
-        {"moved by more than the tolerance", square, link_rect_outline(0.002, 0.002, 10.002, 10.002),
-         false},
+        {"moved by less than the tolerance", square,
+         link_rect_outline(0.001, 0.001, 10.001, 10.001), true},
+        {"moved by more than the tolerance", square,
+         link_rect_outline(0.002, 0.002, 10.002, 10.002), false},
         {"one corner out by more than the tolerance", square, link_rect_outline(0, 0, 10, 10.003),
          false},
         {"same bounds, other area: a circle in the square", link_circle_outline({5, 5}, 5), square,
          false},
-        {"same bounds and area, other vertices: a square with an extra point on an edge", square,
-         {{{0, 0}}, {{5, 0}}, {{10, 0}}, {{10, 10}}, {{0, 10}}}, true},
-        {"a circle as four quarter pieces", link_circle_outline({0, 0}, 5),
-         {{{5, 0}, 0.41421356237309503}, {{0, 5}, 0.41421356237309503},
-          {{-5, 0}, 0.41421356237309503}, {{0, -5}, 0.41421356237309503}},
+        {"same bounds and area, other vertices: a square with an extra point on an edge",
+         square,
+         {{{0, 0}}, {{5, 0}}, {{10, 0}}, {{10, 10}}, {{0, 10}}},
+         true},
+        {"a circle as four quarter pieces",
+         link_circle_outline({0, 0}, 5),
+         {{{5, 0}, 0.41421356237309503},
+          {{0, 5}, 0.41421356237309503},
+          {{-5, 0}, 0.41421356237309503},
+          {{0, -5}, 0.41421356237309503}},
          true},
         {"an empty outline", square, {}, false},
         {"an empty first outline", {}, square, false},
-        {"no finite point", square,
+        {"no finite point",
+         square,
          {{{std::numeric_limits<double>::quiet_NaN(), 0}},
           {{std::numeric_limits<double>::infinity(), 1}}},
          false},
@@ -108,8 +116,8 @@ TEST(HatchSameShape, AreaDifferenceIsWeighedByTheSize) {
     const auto notched = [](double depth) {
         return std::vector<PolyVertex>{{{0, 0}}, {{5, depth}}, {{10, 0}}, {{10, 10}}, {{0, 10}}};
     };
-    EXPECT_TRUE(same_shape(square, notched(0.008)));  // 0.04
-    EXPECT_FALSE(same_shape(square, notched(0.01)));  // 0.05
+    EXPECT_TRUE(same_shape(square, notched(0.008))); // 0.04
+    EXPECT_FALSE(same_shape(square, notched(0.01))); // 0.05
     EXPECT_FALSE(same_shape(notched(0.01), square));
 }
 
@@ -145,9 +153,8 @@ TEST(HatchLink, LoopsFindTheirObjectsInTheSpace) {
 
 TEST(HatchLink, AMovedObjectNoLongerMatches) {
     LinkSheet sh;
-    ASSERT_TRUE(sh.setup().modify_entity(sh.small, [](zendral_model::Entity& e) {
-        e.kind.get<Circle>()->center.x += 1.0;
-    }));
+    ASSERT_TRUE(sh.setup().modify_entity(
+        sh.small, [](zendral_model::Entity& e) { e.kind.get<Circle>()->center.x += 1.0; }));
     Hatch h = sh.copy();
     std::size_t budget = kLinkBudget;
     EXPECT_EQ(link(sh.drawing(), sh.hatch, h, std::nullopt, budget), 1u);
@@ -194,8 +201,8 @@ TEST(HatchLink, SameBoundsButAnotherShapeDoesNotMatch) {
     Sheet sh;
     // A square polyline around the circle's loop: same corners, other area.
     sh.add(link_closed_pline(link_rect_outline(-5, -5, 5, 5)));
-    const Handle hatch = sh.add(
-        EntityKind{link_hatch({link_loop(link_circle_outline({0, 0}, 5), true)})});
+    const Handle hatch =
+        sh.add(EntityKind{link_hatch({link_loop(link_circle_outline({0, 0}, 5), true)})});
     Hatch h = *sh.kind<Hatch>(hatch);
     std::size_t budget = kLinkBudget;
     EXPECT_EQ(link(sh.drawing(), hatch, h, std::nullopt, budget), 1u);
@@ -217,9 +224,8 @@ TEST(HatchLink, OpenObjectsDoNotMatch) {
     EXPECT_TRUE(h.loops[0].sources.empty());
 
     // Closed, the same polyline is found.
-    ASSERT_TRUE(sh.setup().modify_entity(path, [](zendral_model::Entity& e) {
-        e.kind.get<LwPolyline>()->closed = true;
-    }));
+    ASSERT_TRUE(sh.setup().modify_entity(
+        path, [](zendral_model::Entity& e) { e.kind.get<LwPolyline>()->closed = true; }));
     Hatch again = *sh.kind<Hatch>(hatch);
     EXPECT_EQ(link(sh.drawing(), hatch, again, std::nullopt, budget), 0u);
     EXPECT_EQ(again.loops[0].sources, Handles{path});
@@ -373,8 +379,8 @@ TEST(HatchLink, ClosedObjectsOfEverySizeFindTheLoopsMadeFromThem) {
             h.loops[0].sources != Handles{object})
             missed.push_back(what);
     };
-    for (double r : {0.05, 0.1, 0.25, 0.3, 0.5, 0.7, 1.0, 1.3, 1.7, 2.0, 2.2, 3.0, 5.0, 7.5, 50.0,
-                     1234.5})
+    for (double r :
+         {0.05, 0.1, 0.25, 0.3, 0.5, 0.7, 1.0, 1.3, 1.7, 2.0, 2.2, 3.0, 5.0, 7.5, 50.0, 1234.5})
         check("circle " + std::to_string(r), link_circle({3, -2}, r));
     for (double a : {0.5, 2.0, 10.0, 100.0}) {
         for (double turn : {0.0, 0.3, 1.0}) {

@@ -84,12 +84,9 @@ TEST(HatchSettings, ScaleFromHeaderText) {
         double scale;
     };
     const std::vector<Case> cases = {
-        {HVal::Str{" 2.5 "}, 2.5},
-        {HVal::Str{"big"}, 1.0},
-        {HVal::Real{0.0}, 1e-9},
-        {HVal::Int{-4}, 1e-9},
-        {HVal::Int{3}, 3.0},
-        {HVal::Real{std::numeric_limits<double>::infinity()}, 1.0},
+        {HVal::Str{" 2.5 "}, 2.5},     {HVal::Str{"big"}, 1.0},
+        {HVal::Real{0.0}, 1e-9},       {HVal::Int{-4}, 1e-9},
+        {HVal::Int{3}, 3.0},           {HVal::Real{std::numeric_limits<double>::infinity()}, 1.0},
         {HVal::Point{{2, 2, 0}}, 1.0},
     };
     for (const Case& c : cases) {
@@ -100,8 +97,8 @@ TEST(HatchSettings, ScaleFromHeaderText) {
     HeaderSheet sh;
     sh.set("HPSCALE", HVal::Real{4.0});
     EXPECT_EQ(sh.from({{"scale", 0.5}}).scale, 0.5);
-    EXPECT_EQ(sh.from({{"scale", -2}}).scale, 1e-9);     // raised after the argument wins
-    EXPECT_EQ(sh.from({{"scale", "2"}}).scale, 4.0);     // a text argument is passed over
+    EXPECT_EQ(sh.from({{"scale", -2}}).scale, 1e-9); // raised after the argument wins
+    EXPECT_EQ(sh.from({{"scale", "2"}}).scale, 4.0); // a text argument is passed over
 }
 
 TEST(HatchSettings, PatternNameCase) {
@@ -169,14 +166,10 @@ TEST(HatchSettings, IslandStyleAssociativeSeparate) {
         std::uint8_t style;
     };
     const std::vector<Case> cases = {
-        {HVal::Int{9}, json::object(), 2},
-        {HVal::Int{-3}, json::object(), 0},
-        {HVal::Str{"1"}, json::object(), 1},
-        {HVal::Int{2}, {{"style", " Outer "}}, 1},
-        {HVal::Int{2}, {{"style", "o"}}, 1},
-        {HVal::Int{2}, {{"style", "outside"}}, 2},
-        {std::nullopt, {{"style", "outside"}}, 0},
-        {std::nullopt, {{"style", 1}}, 0},
+        {HVal::Int{9}, json::object(), 2},         {HVal::Int{-3}, json::object(), 0},
+        {HVal::Str{"1"}, json::object(), 1},       {HVal::Int{2}, {{"style", " Outer "}}, 1},
+        {HVal::Int{2}, {{"style", "o"}}, 1},       {HVal::Int{2}, {{"style", "outside"}}, 2},
+        {std::nullopt, {{"style", "outside"}}, 0}, {std::nullopt, {{"style", 1}}, 0},
     };
     for (const Case& c : cases) {
         HeaderSheet sh;
@@ -319,8 +312,9 @@ TEST(HatchSettings, OriginOfLoops) {
     EXPECT_EQ(OriginMode::origin(OriginMode{OriginMode::TopRight},
                                  Loops{loop_of({{inf, 0}, {1, nan}, {2, 5}})}, current),
               (Vec2{2, 5}));
-    EXPECT_EQ(OriginMode::origin(OriginMode{OriginMode::Center}, Loops{loop_of({{inf, nan}})}, current),
-              current);
+    EXPECT_EQ(
+        OriginMode::origin(OriginMode{OriginMode::Center}, Loops{loop_of({{inf, nan}})}, current),
+        current);
 
     // Huge coordinates of opposite signs do not overflow at the centre.
     const double big = std::numeric_limits<double>::max();
@@ -332,7 +326,8 @@ TEST(HatchSettings, OriginOfLoops) {
 
 TEST(HatchSettings, HatchPayload) {
     HeaderSheet sh;
-    std::vector<HatchLoop> loops = {loop_of({{1, 1}, {5, 1}, {5, 4}}, {Handle{0x20}, Handle{0x21}})};
+    std::vector<HatchLoop> loops = {
+        loop_of({{1, 1}, {5, 1}, {5, 4}}, {Handle{0x20}, Handle{0x21}})};
     loops[0].outer = true;
 
     HatchSettings st = sh.from({{"pattern", "ansi37"},
@@ -381,7 +376,8 @@ TEST(HatchSettings, GradientHatchKeepsPatternLines) {
     EXPECT_EQ(h.gradient->name, "CYLINDER");
     EXPECT_EQ(h.patternLines, lines);
 
-    const zendral_model::Hatch plain = hatch_of(HatchSettings::hatch(sh.from({{"pattern", "hstripes"}}), {}));
+    const zendral_model::Hatch plain =
+        hatch_of(HatchSettings::hatch(sh.from({{"pattern", "hstripes"}}), {}));
     EXPECT_EQ(plain.pattern, "HSTRIPES");
     EXPECT_EQ(plain.patternLines, lines);
     pf::clear();

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "io_test_util.hpp"
+#include "pixel_mask.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/dim_layout.hpp"
 #include "zendral_render/raster.hpp"
@@ -108,47 +109,13 @@ const KnownDifference* known_difference(const std::string& file, const std::stri
 
 const zendral_color::Rgb kPixelsBackground{0, 0, 0};
 
-struct InkMask {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> on;
-    std::size_t count = 0;
-};
+using pixel_mask::Mask;
 
-InkMask ink_of(const raster::Image& img) {
-    InkMask m{img.width, img.height,
-              std::vector<std::uint8_t>(std::size_t{img.width} * img.height)};
-    for (std::size_t i = 0; i < m.on.size(); ++i) {
-        const std::uint8_t* p = &img.rgba[i * 4];
-        const int d =
-            std::max({std::abs(p[0] - kPixelsBackground.r), std::abs(p[1] - kPixelsBackground.g),
-                      std::abs(p[2] - kPixelsBackground.b)});
-        if (d > kInk) {
-            m.on[i] = 1;
-            ++m.count;
-        }
-    }
-    return m;
-}
-
-// The share of `a`'s ink with no ink of `b` within kReach pixels.
-double unmatched(const InkMask& a, const InkMask& b) {
-    if (a.count == 0) return 0.0;
-    std::size_t missed = 0;
-    const int w = static_cast<int>(a.width), h = static_cast<int>(a.height);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (!a.on[std::size_t(y) * a.width + x]) continue;
-            bool found = false;
-            for (int dy = -kReach; dy <= kReach && !found; ++dy)
-                for (int dx = -kReach; dx <= kReach && !found; ++dx) {
-                    const int u = x + dx, v = y + dy;
-                    found =
-                        u >= 0 && v >= 0 && u < w && v < h && b.on[std::size_t(v) * b.width + u];
-                }
-            if (!found) ++missed;
-        }
-    return static_cast<double>(missed) / static_cast<double>(a.count);
+Mask ink_of(const raster::Image& img) {
+    return pixel_mask::of(img, [](int r, int g, int b) {
+        return std::max({std::abs(r - kPixelsBackground.r), std::abs(g - kPixelsBackground.g),
+                         std::abs(b - kPixelsBackground.b)}) > kInk;
+    });
 }
 
 // The drawing of one dimension, every primitive in white: the comparison is
@@ -256,10 +223,11 @@ Compared compare_dimensions(const std::string& file, const Drawing& d,
             ADD_FAILURE() << tag << ": not rasterised";
             continue;
         }
-        const InkMask ia = ink_of(*a), ib = ink_of(*b);
+        const Mask ia = ink_of(*a), ib = ink_of(*b);
         EXPECT_GT(ia.count, 0u) << tag;
         EXPECT_GT(ib.count, 0u) << tag;
-        const double block_missed = unmatched(ia, ib), layout_missed = unmatched(ib, ia);
+        const double block_missed = pixel_mask::unmatched(ia, ib, kReach),
+                     layout_missed = pixel_mask::unmatched(ib, ia, kReach);
         const bool ok = block_missed <= kUnmatched && layout_missed <= kUnmatched;
         if (const KnownDifference* k = known_difference(file, e.handle.hex())) {
             std::printf("%s (known difference: %s): %.1f%% of the block's ink and %.1f%% of the "

@@ -56,6 +56,36 @@ struct SavedHatchFile {
     }
 };
 
+// Saves the drawing, has the independent reader audit the file, and gives
+// the hatches it reads back (their names, lines, solid flags and
+// gradients); null, with the failure reported, when any step fails.
+nlohmann::json saved_and_read(const zendral_model::Drawing& d, const std::string& tag, SaveAs how) {
+    const auto bytes = write_with(d, "hatch.dxf", how);
+    if (!bytes) {
+        ADD_FAILURE() << bytes.error().display();
+        return nullptr;
+    }
+    const SavedHatchFile file(*bytes, tag);
+    const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {file.path.string()});
+    if (!audit) {
+        ADD_FAILURE() << "the audit did not run";
+        return nullptr;
+    }
+    EXPECT_EQ(audit->status, 0) << audit->output;
+    const auto read =
+        test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_hatch_pattern_lines.py", {file.path.string()});
+    if (!read || read->status != 0) {
+        ADD_FAILURE() << (read ? read->output : std::string("the reader did not run"));
+        return nullptr;
+    }
+    nlohmann::json hatches = nlohmann::json::parse(read->output, nullptr, false);
+    if (!hatches.is_array()) {
+        ADD_FAILURE() << read->output;
+        return nullptr;
+    }
+    return hatches;
+}
+
 TEST(DxfHatchPatternSave, IndependentReaderGetsTheBuiltInLines) {
     if (!test::independent_reader_present())
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf)";
@@ -70,26 +100,13 @@ TEST(DxfHatchPatternSave, IndependentReaderGetsTheBuiltInLines) {
                           {"r2018-binary", true, Version::R2018}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        const auto bytes = write_with(d, "hatch.dxf", SaveAs{c.binary, c.release});
-        ASSERT_TRUE(bytes) << bytes.error().display();
-        const SavedHatchFile file(*bytes, c.tag);
-
-        const auto audit =
-            test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {file.path.string()});
-        ASSERT_TRUE(audit.has_value());
-        EXPECT_EQ(audit->status, 0) << audit->output;
-
-        const auto read = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_hatch_pattern_lines.py",
-                                              {file.path.string()});
-        ASSERT_TRUE(read.has_value());
-        ASSERT_EQ(read->status, 0) << read->output;
-        const auto hatches = nlohmann::json::parse(read->output, nullptr, false);
-        ASSERT_TRUE(hatches.is_array()) << read->output;
-        ASSERT_EQ(hatches.size(), 1u) << read->output;
+        const nlohmann::json hatches = saved_and_read(d, c.tag, SaveAs{c.binary, c.release});
+        ASSERT_TRUE(hatches.is_array());
+        ASSERT_EQ(hatches.size(), 1u) << hatches.dump();
         EXPECT_EQ(hatches[0]["name"], "ANSI31");
         // The 45° family turned by 30°, its 0.125 spacing doubled.
         const auto& lines = hatches[0]["lines"];
-        ASSERT_EQ(lines.size(), 1u) << read->output;
+        ASSERT_EQ(lines.size(), 1u) << hatches.dump();
         const double l = 75.0 * std::acos(-1.0) / 180.0;
         EXPECT_NEAR(lines[0]["angle"].get<double>(), 75.0, 1e-9);
         EXPECT_NEAR(lines[0]["base"][0].get<double>(), 0.0, 1e-9);
@@ -144,22 +161,9 @@ TEST(DxfHatchPatternSave, IndependentReaderGetsOwnLinesSolidsAndGradients) {
                           {"own-r2018-binary", true, Version::R2018}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        const auto bytes = write_with(d, "hatch.dxf", SaveAs{c.binary, c.release});
-        ASSERT_TRUE(bytes) << bytes.error().display();
-        const SavedHatchFile file(*bytes, c.tag);
-
-        const auto audit =
-            test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {file.path.string()});
-        ASSERT_TRUE(audit.has_value());
-        EXPECT_EQ(audit->status, 0) << audit->output;
-
-        const auto read = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_hatch_pattern_lines.py",
-                                              {file.path.string()});
-        ASSERT_TRUE(read.has_value());
-        ASSERT_EQ(read->status, 0) << read->output;
-        const auto hatches = nlohmann::json::parse(read->output, nullptr, false);
-        ASSERT_TRUE(hatches.is_array()) << read->output;
-        ASSERT_EQ(hatches.size(), 3u) << read->output;
+        const nlohmann::json hatches = saved_and_read(d, c.tag, SaveAs{c.binary, c.release});
+        ASSERT_TRUE(hatches.is_array());
+        ASSERT_EQ(hatches.size(), 3u) << hatches.dump();
 
         // The user pattern's families, doubled: the 90° family's offset
         // (0.25, 0.5) turns with its lines to (-0.5, 0.25) before scaling.
@@ -173,7 +177,7 @@ TEST(DxfHatchPatternSave, IndependentReaderGetsOwnLinesSolidsAndGradients) {
         };
         const Expected lines[] = {{0.0, 0.0, 0.0, 0.0, 1.0, {1.0, -0.5}},
                                   {90.0, 0.5, 0.0, -1.0, 0.5, {1.0, -1.0}}};
-        ASSERT_EQ(own["lines"].size(), 2u) << read->output;
+        ASSERT_EQ(own["lines"].size(), 2u) << hatches.dump();
         for (std::size_t i = 0; i < 2; ++i) {
             const auto& got = own["lines"][i];
             const Expected& want = lines[i];
@@ -195,7 +199,7 @@ TEST(DxfHatchPatternSave, IndependentReaderGetsOwnLinesSolidsAndGradients) {
 
         EXPECT_EQ(hatches[2]["solid"], true);
         const auto& g = hatches[2]["gradient"];
-        ASSERT_TRUE(g.is_object()) << read->output;
+        ASSERT_TRUE(g.is_object()) << hatches.dump();
         EXPECT_EQ(g["name"], "CYLINDER");
         EXPECT_NEAR(g["rotation"].get<double>(), 0.5 * 180.0 / std::acos(-1.0), 1e-9);
         EXPECT_EQ(g["centered"].get<double>(), 0.0); // the file's 461: 0 is centred

@@ -27,6 +27,7 @@
 
 #include "dxf_audit_run.hpp"
 #include "io_test_util.hpp"
+#include "pixel_mask.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -154,18 +155,12 @@ std::vector<HatchRing> rings_by_style(const std::vector<HatchRing>& loops, int s
     return out;
 }
 
-struct FillMask {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> on;
-    std::size_t count = 0;
-};
+using pixel_mask::Mask;
 
 // Even-odd scanline fill of the rings at the centre of every pixel, mapped
 // as the rasteriser maps drawing units to pixels.
-FillMask scanline_fill(const std::vector<HatchRing>& rings, const raster::View& view) {
-    FillMask m{view.width, view.height,
-               std::vector<std::uint8_t>(std::size_t{view.width} * view.height)};
+Mask scanline_fill(const std::vector<HatchRing>& rings, const raster::View& view) {
+    Mask m = pixel_mask::blank(view.width, view.height);
     std::vector<double> xs;
     for (std::uint32_t row = 0; row < view.height; ++row) {
         const double y = view.center.y + (view.height / 2.0 - (row + 0.5)) / view.scale;
@@ -195,37 +190,8 @@ FillMask scanline_fill(const std::vector<HatchRing>& rings, const raster::View& 
     return m;
 }
 
-FillMask fill_of(const raster::Image& img) {
-    FillMask m{img.width, img.height,
-               std::vector<std::uint8_t>(std::size_t{img.width} * img.height)};
-    for (std::size_t i = 0; i < m.on.size(); ++i) {
-        const std::uint8_t* p = &img.rgba[i * 4];
-        if (std::max({p[0], p[1], p[2]}) > kHatchInk) {
-            m.on[i] = 1;
-            ++m.count;
-        }
-    }
-    return m;
-}
-
-// The share of `a`'s fill with no fill of `b` within kHatchReach pixels.
-double unmatched_fill(const FillMask& a, const FillMask& b) {
-    if (a.count == 0) return 0.0;
-    std::size_t missed = 0;
-    const int w = static_cast<int>(a.width), h = static_cast<int>(a.height);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (!a.on[std::size_t(y) * a.width + x]) continue;
-            bool found = false;
-            for (int dy = -kHatchReach; dy <= kHatchReach && !found; ++dy)
-                for (int dx = -kHatchReach; dx <= kHatchReach && !found; ++dx) {
-                    const int u = x + dx, v = y + dy;
-                    found =
-                        u >= 0 && v >= 0 && u < w && v < h && b.on[std::size_t(v) * b.width + u];
-                }
-            if (!found) ++missed;
-        }
-    return static_cast<double>(missed) / static_cast<double>(a.count);
+Mask fill_of(const raster::Image& img) {
+    return pixel_mask::of(img, [](int r, int g, int b) { return std::max({r, g, b}) > kHatchInk; });
 }
 
 // The hatch drawn as the renderer draws a solid fill of its loops, in
@@ -297,11 +263,12 @@ HatchCompared compare_hatches(const std::string& file, const Drawing& d,
             ADD_FAILURE() << tag << ": not rasterised";
             continue;
         }
-        const FillMask a = fill_of(*drawn);
-        const FillMask b = scanline_fill(rings, view);
+        const Mask a = fill_of(*drawn);
+        const Mask b = scanline_fill(rings, view);
         EXPECT_GT(a.count, 0u) << tag << ": our fill is empty";
         EXPECT_GT(b.count, 0u) << tag << ": the reader's fill is empty";
-        const double ours_missed = unmatched_fill(a, b), theirs_missed = unmatched_fill(b, a);
+        const double ours_missed = pixel_mask::unmatched(a, b, kHatchReach),
+                     theirs_missed = pixel_mask::unmatched(b, a, kHatchReach);
         const bool ok = ours_missed <= kHatchUnmatched && theirs_missed <= kHatchUnmatched;
         if (std::getenv("ZENDRAL_HATCH_PIXELS_SHOW"))
             std::printf("%s: %zu and %zu pixels, %.3f%% and %.3f%% unmatched\n", tag.c_str(),

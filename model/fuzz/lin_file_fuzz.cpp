@@ -10,18 +10,14 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "library_warnings.hpp"
 #include "zendral_model/library_files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto read = zendral_model::library::files::parse_lin(text);
-    if (read.warnings.size() > 101 || read.items.size() > 4096) std::abort();
-    for (std::size_t i = 0; i < read.warnings.size(); ++i) {
-        const bool last_of_full_list = i == 100;
-        if (last_of_full_list ? read.warnings[i] != "more problems not listed"
-                              : !read.warnings[i].starts_with("line "))
-            std::abort();
-    }
+    zendral_model::fuzz::check_warnings(read.warnings);
+    if (read.items.size() > 4096) std::abort();
     for (const auto& l : read.items) {
         if (l.name.empty() || l.elements.empty() || l.elements.size() > 256) std::abort();
         for (const auto& e : l.elements) {

@@ -140,10 +140,10 @@ EngineResult<std::vector<Handle>> separate(Session& session, Handle handle) {
     std::vector<Handle> added;
     for (std::size_t a = 1; a < parts.size(); ++a) {
         Hatch piece = bare;
-        piece.associative =
-            original.associative &&
-            std::all_of(parts[a].begin(), parts[a].end(),
-                        [](const HatchLoop& loop) { return !loop.sources.empty(); });
+        piece.associative = original.associative && std::all_of(parts[a].begin(), parts[a].end(),
+                                                                [](const HatchLoop& loop) {
+                                                                    return !loop.sources.empty();
+                                                                });
         piece.loops = std::move(parts[a]);
         auto made = work.add(*space, common, zendral_model::EntityKind{std::move(piece)});
         if (!made) return zendral_base::fail(EngineError(made.error()));

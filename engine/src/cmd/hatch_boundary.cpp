@@ -80,8 +80,8 @@ double boundary_area(const std::vector<Vec2>& pts) {
 }
 
 bool within_bounds(const Bounds2& inner, const Bounds2& outer) {
-    return inner.min.x >= outer.min.x && inner.max.x <= outer.max.x &&
-           inner.min.y >= outer.min.y && inner.max.y <= outer.max.y;
+    return inner.min.x >= outer.min.x && inner.max.x <= outer.max.x && inner.min.y >= outer.min.y &&
+           inner.max.y <= outer.max.y;
 }
 
 // Whether the entity is a curve that cannot bound an area alone: islands the
@@ -127,7 +127,8 @@ std::optional<std::vector<PolyVertex>> closed_loop(const EntityKind& kind) {
     if (const auto* c = kind.get<zendral_model::Circle>()) {
         const double cx = c->center.x, cy = c->center.y, r = c->radius;
         // Two counter-clockwise half circles.
-        return std::vector<PolyVertex>{{{cx - r, cy}, 1.0, 0.0, 0.0}, {{cx + r, cy}, 1.0, 0.0, 0.0}};
+        return std::vector<PolyVertex>{{{cx - r, cy}, 1.0, 0.0, 0.0},
+                                       {{cx + r, cy}, 1.0, 0.0, 0.0}};
     }
     if (const auto* e = kind.get<zendral_model::Ellipse>()) {
         if (!ellipse_is_full(*e)) return std::nullopt;
@@ -141,8 +142,8 @@ std::optional<std::vector<PolyVertex>> closed_loop(const EntityKind& kind) {
         return straight_vertices(pts);
     }
     if (const auto* pl = kind.get<zendral_model::LwPolyline>()) {
-        const bool ends_meet = !pl->vertices.empty() &&
-                               pl->vertices.front().p.dist(pl->vertices.back().p) <= 1e-9;
+        const bool ends_meet =
+            !pl->vertices.empty() && pl->vertices.front().p.dist(pl->vertices.back().p) <= 1e-9;
         if (!pl->closed && !ends_meet) return std::nullopt;
         return pl->vertices;
     }
@@ -185,7 +186,8 @@ std::vector<std::vector<Vec2>> object_polys(const Drawing& drawing, const Entity
     return polys;
 }
 
-std::vector<Handle> handles_of(std::span<const Handle> owners, std::span<const std::size_t> indices) {
+std::vector<Handle> handles_of(std::span<const Handle> owners,
+                               std::span<const std::size_t> indices) {
     std::vector<Handle> out;
     out.reserve(indices.size());
     for (std::size_t i : indices)
@@ -262,7 +264,8 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
         const double margin = gap + eps + tol;
         double reach = extents.is_empty() ? 0.0 : std::max(size / 256.0, 16.0 * margin);
         for (;;) {
-            const Bounds2 window{{pick.x - reach, pick.y - reach}, {pick.x + reach, pick.y + reach}};
+            const Bounds2 window{{pick.x - reach, pick.y - reach},
+                                 {pick.x + reach, pick.y + reach}};
             const bool whole = extents.is_empty() || !std::isfinite(reach) ||
                                (window.min.x <= extents.min.x && window.min.y <= extents.min.y &&
                                 window.max.x >= extents.max.x && window.max.y >= extents.max.y);
@@ -278,7 +281,8 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
                     owners.push_back(c.entity->handle);
                 }
             }
-            if (!polys.empty()) found = zendral_geom::region::boundary_at_gap(polys, pick, eps, gap);
+            if (!polys.empty())
+                found = zendral_geom::region::boundary_at_gap(polys, pick, eps, gap);
             if (whole) break;
             if (found) {
                 const Bounds2 b = Bounds2::from_points(found->outer);
@@ -313,7 +317,8 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
             if (!vertices) continue;
             double flat_tol = 0.001 * b.width();
             flat_tol = std::isnan(flat_tol) ? eps : std::max(eps, flat_tol);
-            const std::vector<Vec2> flat = zendral_geom::Polyline{*vertices, true}.tessellate(flat_tol);
+            const std::vector<Vec2> flat =
+                zendral_geom::Polyline{*vertices, true}.tessellate(flat_tol);
 
             const bool inside = std::all_of(flat.begin(), flat.end(), [&](Vec2 p) {
                 if (found->outer.size() >= 3 && boundary_contains(found->outer, p)) return true;

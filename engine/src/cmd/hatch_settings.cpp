@@ -113,8 +113,8 @@ std::optional<std::string_view> gradient_name(std::string_view text) {
 }
 
 HatchSettings HatchSettings::from(const Session& session, const json& args, bool gradient) {
-    const Header* header = session.has_document() ? &session.docs[session.current].drawing->header
-                                                  : nullptr;
+    const Header* header =
+        session.has_document() ? &session.docs[session.current].drawing->header : nullptr;
     HatchSettings st;
 
     if (auto p = str_param(args, "pattern")) {

@@ -58,7 +58,8 @@ struct OriginMode {
     // The origin the mode gives for these loops: a corner or the centre of
     // the bounds of their vertices (bulges do not widen them); `current` for
     // Current and when no vertex is finite.
-    static zendral_geom::Vec2 origin(OriginMode mode, std::span<const zendral_model::HatchLoop> loops,
+    static zendral_geom::Vec2 origin(OriginMode mode,
+                                     std::span<const zendral_model::HatchLoop> loops,
                                      zendral_geom::Vec2 current);
 
     friend bool operator==(const OriginMode&, const OriginMode&) = default;
@@ -82,8 +83,8 @@ struct HatchGradient {
 // Everything a new hatch is made from.
 struct HatchSettings {
     std::string pattern = "ANSI31";
-    double scale = 1.0; // never below 1e-9
-    double angle = 0.0; // radians
+    double scale = 1.0;                    // never below 1e-9
+    double angle = 0.0;                    // radians
     std::optional<HatchGradient> gradient; // only for a gradient fill
     zendral_geom::Vec2 origin{0.0, 0.0};
     OriginMode origin_mode{};
@@ -111,7 +112,8 @@ double gap_tolerance(const zendral_model::Drawing& drawing);
 // The closed outline of an object that can bound a hatch by itself: circles,
 // full ellipses, closed (or end-on-start) lightweight polylines and closed
 // splines; none for anything else.
-std::optional<std::vector<zendral_geom::PolyVertex>> closed_loop(const zendral_model::EntityKind& kind);
+std::optional<std::vector<zendral_geom::PolyVertex>>
+closed_loop(const zendral_model::EntityKind& kind);
 
 // The polylines an entity adds to the boundary search: its drawn outline at
 // tolerance `tol`, rays and construction lines cut to long segments that
@@ -147,6 +149,7 @@ void dedup_loops(std::vector<zendral_model::HatchLoop>& loops);
 
 // BOUNDARY at one point: a closed polyline per loop found there, outer
 // first, with the current properties in the current space.
-EngineResult<std::vector<zendral_model::Handle>> boundary_at(Session& session, zendral_geom::Vec2 pick);
+EngineResult<std::vector<zendral_model::Handle>> boundary_at(Session& session,
+                                                             zendral_geom::Vec2 pick);
 
 } // namespace zendral_engine::cmd::hatch

@@ -21,7 +21,8 @@ namespace zendral_engine::cmd::hatch::assoc {
 // Brings the associative hatches of `drawing` up to date with their objects
 // as they changed since `before`. Gives one line per association dropped
 // with a reason. `drawing` is copied only when something changes.
-std::vector<std::string> update(std::shared_ptr<const zendral_model::Drawing>& drawing, const zendral_model::Drawing& before);
+std::vector<std::string> update(std::shared_ptr<const zendral_model::Drawing>& drawing,
+                                const zendral_model::Drawing& before);
 
 // Why a loop could not be found again.
 enum class RefillError { Erased, NoArea };

@@ -14,7 +14,7 @@ namespace zendral_engine::cmd::hatch::pick {
 enum class HatchPickKind : std::uint8_t { Points, Objects, Origin, Hatch };
 
 struct HatchPicks {
-    std::optional<zendral_geom::Vec2> origin;  // kind Origin only
+    std::optional<zendral_geom::Vec2> origin;   // kind Origin only
     std::vector<zendral_geom::Vec2> points;     // internal points, in pick order
     std::vector<zendral_model::Handle> handles; // boundary objects, or the hatches picked
     HatchPickKind kind = HatchPickKind::Points;
