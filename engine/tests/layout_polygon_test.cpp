@@ -299,14 +299,14 @@ start_poly_boundary(const zendral_engine::Session&) {
 
 TEST(PolygonInput, TypedPointsAndKeywordsThroughASession) {
     zendral_engine::testing::Harness h;
-    zendral_engine::CommandSpec spec;
-    spec.name = "t.polyboundary";
-    spec.title = "Test Polygon Boundary";
-    spec.interactive = true;
-    spec.starter = &start_poly_boundary;
-    spec.enabled = &zendral_engine::has_doc;
-    spec.undoable = true;
-    h.add_command(spec);
+    zendral_engine::CommandSpec row;
+    row.name = "t.polyboundary";
+    row.title = "Test Polygon Boundary";
+    row.interactive = true;
+    row.starter = &start_poly_boundary;
+    row.enabled = &zendral_engine::has_doc;
+    row.undoable = true;
+    h.add_command(row);
 
     ASSERT_TRUE(h.type("t.polyboundary").ok());
     EXPECT_EQ(h.prompt(), "T.POLYBOUNDARY Specify start point:");
