@@ -27,7 +27,9 @@ using zendral_model::Viewport;
 namespace lay = zendral_engine::cmd::layout;
 namespace vps = zendral_engine::cmd::layout::viewports;
 
-Bounds2 box(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y1}}; }
+Bounds2 box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y1}};
+}
 
 std::string boxes_text(const std::vector<Bounds2>& boxes) {
     std::string out;
@@ -192,7 +194,8 @@ TEST(ViewportsIn, ViewportsAndTheirClipBoundaries) {
     pl.vertices = {{{0, 0}, 0, 0, 0}, {{10, 0}, 0, 0, 0}, {{10, 10}, 0, 0, 0}};
     const Handle outline = *t.setup().add(Space::paper("Layout1"), {}, EntityKind{pl});
     const Handle loose = *t.setup().add(Space::paper("Layout1"), {}, EntityKind{pl});
-    ASSERT_TRUE(t.setup().modify_entity(b, [&](zendral_model::Entity& e) { e.kind.get<Viewport>()->clip = outline; }));
+    ASSERT_TRUE(t.setup().modify_entity(
+        b, [&](zendral_model::Entity& e) { e.kind.get<Viewport>()->clip = outline; }));
 
     const std::vector<Handle> given = {outline, a, b, sheet, other, loose, a, Handle{0xFFFFF}};
     EXPECT_EQ(vps::viewports_in(t.h.drawing(), Space::paper("Layout1"), given),
@@ -227,7 +230,8 @@ TEST(ViewportContains, RectangleEdgesAndClipOutline) {
     tri.vertices = {{{40, 40}, 0, 0, 0}, {{60, 40}, 0, 0, 0}, {{40, 60}, 0, 0, 0}};
     const Handle outline = *t.setup().add(Space::paper("Layout1"), {}, EntityKind{tri});
     vp.clip = outline;
-    ASSERT_TRUE(t.setup().modify_entity(h, [&](zendral_model::Entity& e) { *e.kind.get<Viewport>() = vp; }));
+    ASSERT_TRUE(t.setup().modify_entity(
+        h, [&](zendral_model::Entity& e) { *e.kind.get<Viewport>() = vp; }));
     EXPECT_TRUE(vps::contains(t.h.drawing(), h, vp, {45, 45}));
     EXPECT_FALSE(vps::contains(t.h.drawing(), h, vp, {58, 54}));
     EXPECT_FALSE(vps::contains(t.h.drawing(), h, vp, {35, 45}));

@@ -66,11 +66,11 @@ TEST(ViewportScale, ReadsNumbersRatiosAndTimesForms) {
         std::optional<double> expected;
     };
     const std::vector<Case> cases = {
-        {"1:50", 0.02},      {" 1 / 50 ", 0.02},  {0.02, 0.02},     {"0.02", 0.02},
-        {"50:1", 50.0},      {"2x", 2.0},         {"0.5X", 0.5},    {"+1:4", 0.25},
-        {"1:0", {}},         {"0:1", {}},         {"-1:50", {}},    {"abc", {}},
-        {"2 x", {}},         {"x", {}},           {0, {}},          {-3, {}},
-        {nullptr, {}},       {"1:", {}},          {"inf", {}},      {"2xp", {}},
+        {"1:50", 0.02},      {" 1 / 50 ", 0.02}, {0.02, 0.02},  {"0.02", 0.02},
+        {"50:1", 50.0},      {"2x", 2.0},        {"0.5X", 0.5}, {"+1:4", 0.25},
+        {"1:0", {}},         {"0:1", {}},        {"-1:50", {}}, {"abc", {}},
+        {"2 x", {}},         {"x", {}},          {0, {}},       {-3, {}},
+        {nullptr, {}},       {"1:", {}},         {"inf", {}},   {"2xp", {}},
         {json::array(), {}}, {"1:50:2", {}},
     };
     for (const Case& c : cases) {
@@ -146,7 +146,12 @@ TEST(ViewportSet, LockRule) {
         {"unlock and scale", {{"scale", 0.5}, {"locked", false}}, true, false, 200.0, 0},
         {"freeze only", {{"freeze", {"A"}}}, true, true, 10.0, 1},
         {"lock and scale", {{"scale", 0.5}, {"locked", true}}, false, true, 10.0, 0},
-        {"a non-boolean lock counts as absent", {{"scale", 0.5}, {"locked", 0}}, false, true, 10.0, 0},
+        {"a non-boolean lock counts as absent",
+         {{"scale", 0.5}, {"locked", 0}},
+         false,
+         true,
+         10.0,
+         0},
     };
     for (const Case& c : cases) {
         VpSheet t;
@@ -178,6 +183,49 @@ TEST(ViewportSet, ALockedViewportAmongSeveralLeavesAllUnchanged) {
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     EXPECT_DOUBLE_EQ(t.vp(a).viewCenter.x, 0.0);
     EXPECT_EQ(t.undo_steps(), 0u);
+}
+
+TEST(ViewportSet, CalledDirectlyALockedViewportStillStopsEveryChange) {
+    // Another command's machine calls the runner without the session's
+    // rollback around it.
+    VpSheet t;
+    const Handle a = t.viewport(2);
+    const Handle b = t.viewport(3, 100.0, true);
+    const auto before = t.s.docs[t.s.current].drawing;
+    auto r = lay::run_viewport_set(t.s, json{{"handles", {a.hex(), b.hex()}}, {"scale", "1:2"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+}
+
+TEST(ViewportSet, OneUndoStepNamedAfterTheCommand) {
+    VpSheet t;
+    const Handle a = t.viewport(2);
+    const Handle b = t.viewport(3);
+    ASSERT_TRUE(t.set({{"handles", {a.hex(), b.hex()}}, {"viewHeight", 3}}).ok());
+    EXPECT_EQ(t.undo_steps(), 1u);
+    auto undone = t.s.undo();
+    ASSERT_TRUE(undone.ok());
+    EXPECT_EQ(*undone, std::optional<std::string>("Viewport Properties"));
+    EXPECT_DOUBLE_EQ(t.vp(a).viewHeight, 10.0);
+    EXPECT_DOUBLE_EQ(t.vp(b).viewHeight, 10.0);
+}
+
+TEST(ViewportSet, ColourNumbersReadFromText) {
+    // Numbers parsed from request text are stored unsigned, unlike those
+    // built in code; both are read alike.
+    VpSheet t;
+    const Handle a = t.viewport(2);
+    json args = json::parse(R"({"colors": {"Walls": 200, "Roof": "blue"}})");
+    args["handle"] = a.hex();
+    ASSERT_TRUE(t.set(args).ok());
+    const std::vector<std::pair<std::string, Color>> expected = {
+        {"Roof", Color{Color::Index{5}}}, {"Walls", Color{Color::Index{200}}}};
+    EXPECT_EQ(t.vp(a).layerColors, expected);
+    args = json::parse(R"({"colors": {"Walls": 300}})");
+    args["handle"] = a.hex();
+    auto r = t.set(args);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "invalid parameters for `viewport.set`: colour index 1..255");
 }
 
 TEST(ViewportSet, FreezeAndThawLists) {
@@ -219,7 +267,8 @@ TEST(ViewportSet, ArgumentErrorsLeaveTheDrawing) {
         {{{"colors", {{"x", 1.0}}}}, "colour index 1..255"},
         {{{"colors", {{"x", 256}}}}, "colour index 1..255"},
         {{{"colors", {{"x", -2}}}}, "colour index 1..255"},
-        {{{"colors", {{"x", "bylayer"}}}}, "a viewport layer colour must be an index or true colour"},
+        {{{"colors", {{"x", "bylayer"}}}},
+         "a viewport layer colour must be an index or true colour"},
         {{{"colors", {{"x", "0"}}}}, "a viewport layer colour must be an index or true colour"},
         {{{"colors", {{"x", "purplish"}}}}, "bad colour for `x`"},
         {{{"colors", {{"x", true}}}}, "`colors` values are colours or null"},
@@ -277,8 +326,7 @@ TEST(ViewportSet, ChoosesSelectionThenActiveViewport) {
     }
     r = t.set({{"handles", "2A"}});
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().text(),
-              "`handles` must be an array of object handles, got \"2A\"");
+    EXPECT_EQ(r.error().text(), "`handles` must be an array of object handles, got \"2A\"");
 }
 
 TEST(ViewportSet, ArgumentsThatAreNotAnObjectReportUnchanged) {
@@ -334,7 +382,8 @@ TEST(ViewportList, UsableViewportsOfTheCurrentLayout) {
     const Handle a = t.viewport(2);
     const Handle off = t.viewport(3);
     t.viewport(4, 0.0); // no height
-    ASSERT_TRUE(t.setup().modify_entity(off, [](zendral_model::Entity& e) { e.kind.get<Viewport>()->on = false; }));
+    ASSERT_TRUE(t.setup().modify_entity(
+        off, [](zendral_model::Entity& e) { e.kind.get<Viewport>()->on = false; }));
     auto list = lay::layout_viewports(t.s);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->size(), 1u);

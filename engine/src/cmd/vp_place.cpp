@@ -30,7 +30,9 @@ constexpr std::string_view kPlaceCmd = "mview";
 constexpr double kPlaceMinSide = 1e-6;
 constexpr double kPlaceMaxSide = 10'000'000.0;
 
-Bounds2 place_box(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y1}}; }
+Bounds2 place_box(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y1}};
+}
 
 // The middle of an axis without overflow: ends of different signs add their
 // halves, otherwise the lower end plus half the extent.
@@ -57,8 +59,7 @@ std::vector<Bounds2> split(const Bounds2& rect, int count, std::string_view arra
     const Bounds2 top = place_box(x0, ym, x1, y1), bottom = place_box(x0, y0, x1, ym);
     const Bounds2 left = place_box(x0, y0, xm, y1), right = place_box(xm, y0, x1, y1);
     const Bounds2 top_left = place_box(x0, ym, xm, y1), top_right = place_box(xm, ym, x1, y1);
-    const Bounds2 bottom_left = place_box(x0, y0, xm, ym),
-                  bottom_right = place_box(xm, y0, x1, ym);
+    const Bounds2 bottom_left = place_box(x0, y0, xm, ym), bottom_right = place_box(xm, y0, x1, ym);
     switch (count) {
     case 2:
         if (!a.empty() && a.front() == 'h') return {top, bottom};

@@ -49,8 +49,8 @@ std::optional<double> vp_decimal(std::string_view s) {
     if (s.empty()) return std::nullopt;
     // from_chars would read "inf" and "nan" too; neither is a number here.
     for (char c : s) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                        c == 'E';
+        const bool ok =
+            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!ok) return std::nullopt;
     }
     double v = 0.0;
@@ -64,7 +64,9 @@ std::optional<double> positive_finite(std::optional<double> v) {
     return v;
 }
 
-json vp_number(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
+json vp_number(double v) {
+    return std::isfinite(v) ? json(v) : json(nullptr);
+}
 
 // Layer names from an array of texts or a comma-separated text, trimmed,
 // empty ones skipped.
@@ -188,8 +190,9 @@ void apply(Viewport& vp, const VpRequest& r) {
     if (r.center) vp.viewCenter = *r.center;
     if (r.locked) vp.locked = *r.locked;
     for (const std::string& name : r.freeze) {
-        const bool have = std::any_of(vp.frozenLayers.begin(), vp.frozenLayers.end(),
-                                      [&](const std::string& f) { return utf8::ascii_iequal(f, name); });
+        const bool have =
+            std::any_of(vp.frozenLayers.begin(), vp.frozenLayers.end(),
+                        [&](const std::string& f) { return utf8::ascii_iequal(f, name); });
         if (!have) vp.frozenLayers.push_back(name);
     }
     for (const std::string& name : r.thaw)
@@ -202,7 +205,9 @@ void apply(Viewport& vp, const VpRequest& r) {
     }
 }
 
-std::string vp_locked_message(Handle h) { return "viewport " + h.hex() + " is locked"; }
+std::string vp_locked_message(Handle h) {
+    return "viewport " + h.hex() + " is locked";
+}
 
 EngineResult<JsonValue> set_viewports(Session& session, const json& args) {
     auto state = session.state();
@@ -297,8 +302,8 @@ FitView fit_view(const Drawing& drawing, double width, double height) {
     const double dy = std::max(b.max.y - b.min.y, 0.0);
     const double dx = y_reversed ? 0.0 : b.max.x - b.min.x;
     const double view_height = std::max(std::max(dy, dx / aspect) * 1.02, 1e-9);
-    const Vec2 center = y_reversed ? Vec2{0.0, 0.0}
-                                   : Vec2{(b.min.x + b.max.x) * 0.5, (b.min.y + b.max.y) * 0.5};
+    const Vec2 center =
+        y_reversed ? Vec2{0.0, 0.0} : Vec2{(b.min.x + b.max.x) * 0.5, (b.min.y + b.max.y) * 0.5};
     if (!std::isfinite(view_height) || !std::isfinite(center.x) || !std::isfinite(center.y))
         return {{0.0, 0.0}, 1.0};
     return {center, view_height};

@@ -32,11 +32,9 @@ namespace zendral_engine::cmd::layout {
 // paper space `space`, numbered one after another; gives their handles in
 // creation order. Errors name the command "mview", whoever calls; a failure
 // leaves the drawing as it was.
-EngineResult<std::vector<zendral_model::Handle>> add_viewports(Session& session,
-                                                               const zendral_model::Space& space,
-                                                               const zendral_geom::Bounds2& rect,
-                                                               int count,
-                                                               std::string_view arrangement);
+EngineResult<std::vector<zendral_model::Handle>>
+add_viewports(Session& session, const zendral_model::Space& space,
+              const zendral_geom::Bounds2& rect, int count, std::string_view arrangement);
 
 // The rectangles of `count` viewports dividing `rect`, in creation order.
 // Two default to side by side, three to two stacked on the left and one on
