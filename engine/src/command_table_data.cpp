@@ -85,6 +85,7 @@
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
+#include "zendral_engine/cmd/vp_props.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/cmd/xline.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -1720,9 +1721,11 @@ Rows layout_specs() {
             .machine(),
         row<"vports.4">("4 Viewports", {"View", "Viewports", "4 Viewports"}, "{p1?, p2?, layout?}")
             .machine(),
-        row<"viewport.set">(
-            "Viewport Properties", {},
-            R"~({handle? (default: selected viewports), scale?: paper units per model unit | "1:50", viewHeight?, center?: [x,y], locked?, freeze?: [layer], thaw?: [layer], colors?: {layer: color | null}})~"),
+        wired(
+            row<"viewport.set">(
+                "Viewport Properties", {},
+                R"~({handle? (default: selected viewports), scale?: paper units per model unit | "1:50", viewHeight?, center?: [x,y], locked?, freeze?: [layer], thaw?: [layer], colors?: {layer: color | null}})~"),
+            &cmd::layout::run_viewport_set),
         row<"vplayer">(
             "Viewport Layer Freeze", {},
             R"~({handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color ("red" | 1..255 | "r,g,b") | null to clear}} (typed: option prompts))~")

@@ -553,6 +553,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.previous`, `zoom.window`, `zoom.in`, `zoom.out`, `zoom.all`, "
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
+                 "`viewport.set`, "
                  "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
                  "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
                  "`stretch`, `line`, "
