@@ -85,6 +85,7 @@
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
+#include "zendral_engine/cmd/vports.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/cmd/xline.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -405,6 +406,7 @@ Rows selecttools_specs() {
 
 Rows view_specs() {
     namespace vw = cmd::view;
+    namespace vp = cmd::view::vports;
     // Zoom, pan, regeneration, the view and the shown layout are built; named
     // views and tiled viewports are not yet.
     return {
@@ -496,7 +498,7 @@ Rows view_specs() {
             "prompts)")
             .alias({"v"})
             .machine(),
-        row<"-vports">(
+        wired(row<"-vports">(
             "Viewports", {},
             "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: "
             "horizontal|vertical (2) "
@@ -507,7 +509,9 @@ Rows view_specs() {
             "tile)} "
             "(model space; in a layout: MVIEW)")
             .machine(),
-        row<"vports.activate">("Set Current Viewport", {}, "{index: tile number from 1}").no_undo(),
+              &vp::run_vports, &vp::vports_factory),
+        wired(row<"vports.activate">("Set Current Viewport", {}, "{index: tile number from 1}").no_undo(),
+              &vp::run_activate),
     };
 }
 
