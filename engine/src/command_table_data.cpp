@@ -499,18 +499,21 @@ Rows view_specs() {
             .alias({"v"})
             .machine(),
         wired(row<"-vports">(
-            "Viewports", {},
-            "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: "
-            "horizontal|vertical (2) "
-            "| horizontal|vertical|above|below|left|right (3; default right), applyTo?: "
-            "current|display "
-            "(default current: split the current tile), name? (save/restore), names? (delete/list; "
-            "wildcards), dominant?, join? (tile numbers from 1; dominant defaults to the current "
-            "tile)} "
-            "(model space; in a layout: MVIEW)")
-            .machine(),
+                  "Viewports", {},
+                  "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: "
+                  "horizontal|vertical (2) "
+                  "| horizontal|vertical|above|below|left|right (3; default right), applyTo?: "
+                  "current|display "
+                  "(default current: split the current tile), name? (save/restore), names? "
+                  "(delete/list; "
+                  "wildcards), dominant?, join? (tile numbers from 1; dominant defaults to the "
+                  "current "
+                  "tile)} "
+                  "(model space; in a layout: MVIEW)")
+                  .machine(),
               &vp::run_vports, &vp::vports_factory),
-        wired(row<"vports.activate">("Set Current Viewport", {}, "{index: tile number from 1}").no_undo(),
+        wired(row<"vports.activate">("Set Current Viewport", {}, "{index: tile number from 1}")
+                  .no_undo(),
               &vp::run_activate),
     };
 }

@@ -293,6 +293,18 @@ TEST_F(VportsCommand, DeletesTheConfigurationsThePatternsMatch) {
     EXPECT_EQ(names_in_drawing(), (std::vector<std::string>{"*Active"}));
 }
 
+TEST_F(VportsCommand, EachChangeIsOneUndoStepAndActivatingIsNone) {
+    run({{"option", 2}});
+    run({{"option", "save"}, {"name", "Two"}});
+    ASSERT_TRUE(s.execute("vports.activate", {{"index", 2}}).ok());
+    ASSERT_TRUE(s.execute("u", json::object()).ok()); // the save
+    EXPECT_EQ(names_in_drawing(), (std::vector<std::string>{"*Active"}));
+    EXPECT_EQ(s.model_tiles().size(), 2u);
+    ASSERT_TRUE(s.execute("u", json::object()).ok()); // the division
+    EXPECT_TRUE(doc().drawing->vport_configs.empty());
+    EXPECT_TRUE(s.model_tiles().empty());
+}
+
 TEST_F(VportsCommand, ActivateMakesAnotherTileCurrent) {
     EXPECT_EQ(refused("vports.activate", {{"index", 1}}), "No such viewport.");
     run({{"option", 2}});
