@@ -264,6 +264,11 @@ TEST_F(VportsCommand, SavesAndRestoresNamedConfigurations) {
     EXPECT_EQ(vpc_rects(r), (json{{0, 0, 0.5, 1}, {0.5, 0, 1, 1}}));
     EXPECT_EQ(doc().view(), (View{{5, 6}, 7}));
 
+    // A configuration without tiles (as a damaged file may bring) is refused
+    // by the installation, and nothing changes.
+    save_config("Empty", 0);
+    EXPECT_EQ(refused({{"option", "restore"}, {"name", "empty"}}),
+              "A viewport configuration needs a viewport.");
     // Restore reads "name" alone.
     EXPECT_EQ(refused({{"option", "restore"}, {"names", "Left"}}),
               "Could not find viewport configuration \"\".");
