@@ -86,6 +86,7 @@
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/cmd/vp_props.hpp"
+#include "zendral_engine/cmd/vports.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/cmd/xline.hpp"
 #include "zendral_engine/command_table.hpp"
@@ -406,6 +407,7 @@ Rows selecttools_specs() {
 
 Rows view_specs() {
     namespace vw = cmd::view;
+    namespace vp = cmd::view::vports;
     // Zoom, pan, regeneration, the view and the shown layout are built; named
     // views and tiled viewports are not yet.
     return {
@@ -497,18 +499,23 @@ Rows view_specs() {
             "prompts)")
             .alias({"v"})
             .machine(),
-        row<"-vports">(
-            "Viewports", {},
-            "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: "
-            "horizontal|vertical (2) "
-            "| horizontal|vertical|above|below|left|right (3; default right), applyTo?: "
-            "current|display "
-            "(default current: split the current tile), name? (save/restore), names? (delete/list; "
-            "wildcards), dominant?, join? (tile numbers from 1; dominant defaults to the current "
-            "tile)} "
-            "(model space; in a layout: MVIEW)")
-            .machine(),
-        row<"vports.activate">("Set Current Viewport", {}, "{index: tile number from 1}").no_undo(),
+        wired(row<"-vports">(
+                  "Viewports", {},
+                  "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: "
+                  "horizontal|vertical (2) "
+                  "| horizontal|vertical|above|below|left|right (3; default right), applyTo?: "
+                  "current|display "
+                  "(default current: split the current tile), name? (save/restore), names? "
+                  "(delete/list; "
+                  "wildcards), dominant?, join? (tile numbers from 1; dominant defaults to the "
+                  "current "
+                  "tile)} "
+                  "(model space; in a layout: MVIEW)")
+                  .machine(),
+              &vp::run_vports, &vp::vports_factory),
+        wired(row<"vports.activate">("Set Current Viewport", {}, "{index: tile number from 1}")
+                  .no_undo(),
+              &vp::run_activate),
     };
 }
 

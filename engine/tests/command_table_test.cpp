@@ -533,7 +533,7 @@ TEST(CommandTable, AvailabilityChecks) {
 TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
     Session session = Session::empty();
     const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};
-    for (const char* name : {"vports.activate", "-vports", "lisp"}) {
+    for (const char* name : {"pagesetup", "lisp"}) {
         auto result = spec(name).run(session, args);
         ASSERT_FALSE(result.ok()) << name;
         const auto* e = std::get_if<EngineError::Unavailable>(&result.error().v);
@@ -541,10 +541,10 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         EXPECT_EQ(e->command, name);
         EXPECT_EQ(e->reason, "not available yet");
     }
-    auto vports = spec("-vports").run(session, nullptr);
-    ASSERT_FALSE(vports.ok());
-    EXPECT_EQ(vports.error().text(),
-              "command `-vports` is not available right now: not available yet");
+    auto pagesetup = spec("pagesetup").run(session, nullptr);
+    ASSERT_FALSE(pagesetup.ok());
+    EXPECT_EQ(pagesetup.error().text(),
+              "command `pagesetup` is not available right now: not available yet");
     // No row pretends to work, apart from those of the families already built.
     const std::set<std::string> built =
         name_set("`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
@@ -553,7 +553,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.previous`, `zoom.window`, `zoom.in`, `zoom.out`, `zoom.all`, "
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
-                 "`viewport.set`, "
+                 "`viewport.set`, `-vports`, `vports.activate`, "
                  "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
                  "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
                  "`stretch`, `line`, "
@@ -589,7 +589,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
-                 "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
+                 "`zoom.object`, `pan`, `-vports`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
                  "`stretch`, `line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
                  "`explode`, `insert`, "
                  "`mline`, `mledit`, "

@@ -1,8 +1,11 @@
-// The live tiles of a divided model space, and switching the current tile by
-// number or by a click on the canvas.
+// The live tiles of a divided model space, dividing and joining tiles,
+// installing a tiling, and switching the current tile by number or by a click
+// on the canvas.
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "zendral_base/utf8.hpp"
 
 #include "zendral_engine/cmd/vports.hpp"
 #include "zendral_engine/session.hpp"
@@ -76,6 +79,137 @@ Live live(const DocState& doc, double width, double height) {
         t.aspect = std::max((w * sx) / std::max(th * sy, 1e-6), 1e-6);
     }
     return out;
+}
+
+namespace {
+
+bool is_active_name(std::string_view name) {
+    return zendral_base::utf8::ascii_iequal(name, "*Active");
+}
+
+} // namespace
+
+std::optional<std::vector<Rect>> split(const Rect& rect, std::size_t count,
+                                       std::string_view arrangement) {
+    const std::string a = zendral_base::utf8::ascii_lower(zendral_base::utf8::trim(arrangement));
+    const auto [x0, y0] = rect.first;
+    const auto [x1, y1] = rect.second;
+    const double mx = (x0 + x1) * 0.5;
+    const double my = (y0 + y1) * 0.5;
+    const double u1 = x0 + ((x1 - x0) * 1) / 3;
+    const double u2 = x0 + ((x1 - x0) * 2) / 3;
+    const double t1 = y0 + ((y1 - y0) * 1) / 3;
+    const double t2 = y0 + ((y1 - y0) * 2) / 3;
+    const auto r = [](double ax, double ay, double bx, double by) {
+        return Rect{{ax, ay}, {bx, by}};
+    };
+    const auto is = [&a](std::string_view letter, std::string_view word) {
+        return a == letter || a == word;
+    };
+    if (count == 2) {
+        if (a.empty() || is("v", "vertical"))
+            return std::vector{r(x0, y0, mx, y1), r(mx, y0, x1, y1)};
+        if (is("h", "horizontal")) return std::vector{r(x0, my, x1, y1), r(x0, y0, x1, my)};
+        return std::nullopt;
+    }
+    if (count == 3) {
+        if (a.empty() || is("r", "right")) {
+            return std::vector{r(mx, y0, x1, y1), r(x0, my, mx, y1), r(x0, y0, mx, my)};
+        }
+        if (is("l", "left"))
+            return std::vector{r(x0, y0, mx, y1), r(mx, my, x1, y1), r(mx, y0, x1, my)};
+        if (is("a", "above"))
+            return std::vector{r(x0, my, x1, y1), r(x0, y0, mx, my), r(mx, y0, x1, my)};
+        if (is("b", "below"))
+            return std::vector{r(x0, y0, x1, my), r(x0, my, mx, y1), r(mx, my, x1, y1)};
+        if (is("v", "vertical"))
+            return std::vector{r(x0, y0, u1, y1), r(u1, y0, u2, y1), r(u2, y0, x1, y1)};
+        if (is("h", "horizontal"))
+            return std::vector{r(x0, t2, x1, y1), r(x0, t1, x1, t2), r(x0, y0, x1, t1)};
+        return std::nullopt;
+    }
+    if (count == 4) {
+        return std::vector{r(x0, my, mx, y1), r(mx, my, x1, y1), r(x0, y0, mx, my),
+                           r(mx, y0, x1, my)};
+    }
+    return std::nullopt;
+}
+
+std::optional<Rect> joined(const Rect& a, const Rect& b) {
+    const auto near = [](double p, double q) { return std::abs(p - q) < 1e-6; };
+    const auto& [al, au] = a;
+    const auto& [bl, bu] = b;
+    const bool side_by_side =
+        near(al.y, bl.y) && near(au.y, bu.y) && (near(au.x, bl.x) || near(bu.x, al.x));
+    const bool stacked =
+        near(al.x, bl.x) && near(au.x, bu.x) && (near(au.y, bl.y) || near(bu.y, al.y));
+    if (!side_by_side && !stacked) return std::nullopt;
+    return Rect{{std::min(al.x, bl.x), std::min(al.y, bl.y)},
+                {std::max(au.x, bu.x), std::max(au.y, bu.y)}};
+}
+
+EngineResult<void> apply(Session& session, std::vector<zendral_model::VportTile> tiles,
+                         std::size_t current) {
+    if (tiles.empty()) {
+        return zendral_base::fail(
+            EngineError::message("A viewport configuration needs a viewport."));
+    }
+    const std::size_t front = std::min(current, tiles.size() - 1);
+    std::rotate(tiles.begin(), tiles.begin() + static_cast<std::ptrdiff_t>(front),
+                tiles.begin() + static_cast<std::ptrdiff_t>(front) + 1);
+    auto drawing = session.doc_mut();
+    if (!drawing) return zendral_base::fail(drawing.error());
+    auto& configs = (*drawing)->vport_configs;
+    std::erase_if(configs,
+                  [](const zendral_model::VportConfig& c) { return is_active_name(c.name); });
+
+    DocState& doc = session.docs[session.current];
+    ModelTiles memory;
+    if (tiles.size() >= 2) {
+        configs.insert(configs.begin(), zendral_model::VportConfig{"*Active", tiles});
+        for (const zendral_model::VportTile& t : tiles) {
+            memory.rects.emplace_back(t.lowerLeft, t.upperRight);
+            memory.views.push_back(View{t.center, t.height});
+        }
+    }
+    doc.tiles = std::move(memory);
+
+    const zendral_model::VportTile& first = tiles.front();
+    const bool model_shown = !doc.layout && !doc.active_viewport;
+    if (model_shown && first.center.is_finite() && std::isfinite(first.height) &&
+        first.height > 1e-12) {
+        doc.store_view(View{first.center, first.height});
+    }
+    ++doc.revision;
+    return {};
+}
+
+std::vector<std::string> config_names(const Session& session) {
+    std::vector<std::string> out;
+    if (!session.has_document()) return out;
+    const DocState& doc = session.docs[session.current];
+    if (!doc.drawing) return out;
+    for (const zendral_model::VportConfig& c : doc.drawing->vport_configs) {
+        if (!is_active_name(c.name)) out.push_back(c.name);
+    }
+    return out;
+}
+
+std::optional<std::vector<zendral_model::VportTile>> config_tiles(const Session& session,
+                                                                  std::string_view name) {
+    if (!session.has_document()) return std::nullopt;
+    const DocState& doc = session.docs[session.current];
+    const std::string_view wanted = zendral_base::utf8::trim(name);
+    if (is_active_name(wanted)) {
+        return live(doc, session.canvas_size.x, session.canvas_size.y).tiles;
+    }
+    if (!doc.drawing) return std::nullopt;
+    for (const zendral_model::VportConfig& c : doc.drawing->vport_configs) {
+        if (!is_active_name(c.name) && zendral_base::utf8::ascii_iequal(c.name, wanted)) {
+            return c.tiles;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace cmd::view::vports
