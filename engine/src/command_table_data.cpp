@@ -61,6 +61,7 @@
 #include "zendral_engine/cmd/mleader_edit.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
+#include "zendral_engine/cmd/named_views.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/point.hpp"
@@ -405,8 +406,9 @@ Rows selecttools_specs() {
 
 Rows view_specs() {
     namespace vw = cmd::view;
-    // Zoom, pan, regeneration, the view and the shown layout are built; named
-    // views and tiled viewports are not yet.
+    namespace nv = cmd::view::named_views;
+    // Zoom, pan, regeneration, the view, the shown layout and named views are
+    // built; tiled viewports are not yet.
     return {
         wired(row<"zoom">(
                   "Zoom", {},
@@ -486,7 +488,7 @@ Rows view_specs() {
         wired(row<"view.get">("Get View", {}, "").no_undo(), &vw::run_view_get),
         wired(row<"layout.set">("Switch Layout", {}, "{name: \"Model\" | layout name}").no_undo(),
               &vw::run_layout_set),
-        row<"view">(
+        wired(row<"view">(
             "Named Views...", {"View", "Named Views..."},
             "{option: save|window|restore|delete|list|settings, name? (save/window/restore), "
             "names?: "
@@ -496,6 +498,7 @@ Rows view_specs() {
             "prompts)")
             .alias({"v"})
             .machine(),
+            &nv::run_view, &nv::start_view),
         row<"-vports">(
             "Viewports", {},
             "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: "

@@ -553,7 +553,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`zoom.previous`, `zoom.window`, `zoom.in`, `zoom.out`, `zoom.all`, "
                  "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
                  "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
-                 "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
+                 "`view`, `new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
                  "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
                  "`stretch`, `line`, "
                  "`explode`, `insert`, "
@@ -588,7 +588,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
                  "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
     const std::set<std::string> started =
         name_set("`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
-                 "`zoom.object`, `pan`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
+                 "`zoom.object`, `pan`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
                  "`stretch`, `line`, `pline`, `fillet`, `chamfer`, `offset`, `circle`, `circle.ttr`, "
                  "`explode`, `insert`, "
                  "`mline`, `mledit`, "
