@@ -59,23 +59,28 @@ TEST(NamedViews, SaveStoresTheCurrentViewOrAWindow) {
     EXPECT_EQ(r, json::parse(R"({"center": [210.0, 148.5], "height": 297.0,
         "message": "View \"Plan\" saved.", "name": "Plan", "width": 594.0})"));
     // The corners in any order; the letter form of the option.
-    r = nvt_ok(s, {{"option", "S"}, {"name", "Detail"}, {"p1", "10,20"}, {"p2", {0, 0}},
+    r = nvt_ok(s, {{"option", "S"},
+                   {"name", "Detail"},
+                   {"p1", "10,20"},
+                   {"p2", {0, 0}},
                    {"layerSnapshot", false}});
     EXPECT_EQ(r["center"], json::array({5.0, 10.0}));
     EXPECT_EQ(r["width"], 10.0);
     EXPECT_EQ(r["height"], 20.0);
     ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
-    nvt_ok(s, {{"option", " Window "}, {"name", "Sheet"}, {"p1", {{"x", 0}, {"y", 0}}},
+    nvt_ok(s, {{"option", " Window "},
+               {"name", "Sheet"},
+               {"p1", {{"x", 0}, {"y", 0}}},
                {"p2", {40, 20}}});
 
     const std::vector<NamedView>& views = nvt_drawing(s).views;
     ASSERT_EQ(views.size(), 3u);
-    EXPECT_EQ(views[0], (NamedView{"Plan", "*VIEW Plan", std::nullopt, {210.0, 148.5}, 297.0,
-                                   594.0, 0.0}));
-    EXPECT_EQ(views[1], (NamedView{"Detail", std::nullopt, std::nullopt, {5.0, 10.0}, 20.0,
-                                   10.0, 0.0}));
-    EXPECT_EQ(views[2], (NamedView{"Sheet", "*VIEW Sheet", "Layout1", {20.0, 10.0}, 20.0,
-                                   40.0, 0.0}));
+    EXPECT_EQ(views[0],
+              (NamedView{"Plan", "*VIEW Plan", std::nullopt, {210.0, 148.5}, 297.0, 594.0, 0.0}));
+    EXPECT_EQ(views[1],
+              (NamedView{"Detail", std::nullopt, std::nullopt, {5.0, 10.0}, 20.0, 10.0, 0.0}));
+    EXPECT_EQ(views[2],
+              (NamedView{"Sheet", "*VIEW Sheet", "Layout1", {20.0, 10.0}, 20.0, 40.0, 0.0}));
     EXPECT_EQ(nvt_state_names(s), (std::vector<std::string>{"*VIEW Plan", "*VIEW Sheet"}));
     // The snapshot holds every layer record as it was.
     EXPECT_EQ(nvt_drawing(s).layer_states[0].layers, nvt_drawing(s).layers.records());
@@ -103,7 +108,10 @@ TEST(NamedViews, SavingAnExistingNameReplacesIt) {
     Session s = session_with_line();
     nvt_ok(s, {{"option", "save"}, {"name", "Plan"}});
     nvt_ok(s, {{"option", "save"}, {"name", "Other"}});
-    json r = nvt_ok(s, {{"option", "w"}, {"name", "PLAN"}, {"p1", {0, 0}}, {"p2", {8, 4}},
+    json r = nvt_ok(s, {{"option", "w"},
+                        {"name", "PLAN"},
+                        {"p1", {0, 0}},
+                        {"p2", {8, 4}},
                         {"layerSnapshot", false}});
     EXPECT_EQ(r["message"], "View \"PLAN\" replaced.");
     // The record takes the new letter case and moves to the end; without a
@@ -123,27 +131,13 @@ TEST(NamedViews, NameRules) {
         std::string name;
         bool valid;
     } cases[] = {
-        {"Plan", true},
-        {"Front view 2", true},
-        {"Grundriß Süd", true},
-        {long_name, true},
-        {long_name + "b", false},
-        {"", false},
-        {"*Plan", false},
-        {"Pl*an", false},
-        {"a,b", false},
-        {"a:b", false},
-        {"a<b", false},
-        {"a>b", false},
-        {"a/b", false},
-        {"a\\b", false},
-        {"a\"b", false},
-        {"a;b", false},
-        {"a?b", false},
-        {"a|b", false},
-        {"a=b", false},
-        {"a`b", false},
-        {"tab\there", false},
+        {"Plan", true},         {"Front view 2", true},   {"Grundriß Süd", true},
+        {long_name, true},      {long_name + "b", false}, {"", false},
+        {"*Plan", false},       {"Pl*an", false},         {"a,b", false},
+        {"a:b", false},         {"a<b", false},           {"a>b", false},
+        {"a/b", false},         {"a\\b", false},          {"a\"b", false},
+        {"a;b", false},         {"a?b", false},           {"a|b", false},
+        {"a=b", false},         {"a`b", false},           {"tab\there", false},
         {"line\nbreak", false},
     };
     for (const auto& c : cases) EXPECT_EQ(nv::valid_name(c.name), c.valid) << c.name;
@@ -192,8 +186,9 @@ TEST(NamedViews, RefusalsLeaveTheDrawingAsItWas) {
         EXPECT_EQ(s.docs[s.current].undo.size(), steps) << c.args.dump();
     }
     Session none = Session::empty();
-    for (const json& args : {json{{"option", "save"}, {"name", "A"}}, json{{"option", "?"}},
-                             json{{"option", "r"}, {"name", "A"}}, json{{"option", "d"}, {"names", "*"}}}) {
+    for (const json& args :
+         {json{{"option", "save"}, {"name", "A"}}, json{{"option", "?"}},
+          json{{"option", "r"}, {"name", "A"}}, json{{"option", "d"}, {"names", "*"}}}) {
         auto r = nv::run_view(none, args);
         EXPECT_EQ(error_text(r), "no active document") << args.dump();
     }
@@ -217,7 +212,8 @@ TEST(NamedViews, ListShowsChosenViewsInTableOrder) {
     EXPECT_EQ(nvt_ok(s, json::object()),
               json::parse(R"j({"message": "Saved views:\n  (none)", "views": []})j"));
     nvt_ok(s, {{"option", "save"}, {"name", "Plan"}});
-    nvt_ok(s, {{"option", "save"}, {"name", "A very long view name of forty chars.."},
+    nvt_ok(s, {{"option", "save"},
+               {"name", "A very long view name of forty chars.."},
                {"layerSnapshot", false}});
     ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout2"}}).ok());
     nvt_ok(s, {{"option", "w"}, {"name", "P2"}, {"p1", {0, 0}}, {"p2", {4, 2}}});
@@ -228,12 +224,11 @@ TEST(NamedViews, ListShowsChosenViewsInTableOrder) {
         (*d)->views.push_back(loose);
     }
     json all = nvt_ok(s, {{"option", "?"}});
-    EXPECT_EQ(all["message"],
-              "Saved views:\n"
-              "  Plan                            Model\n"
-              "  A very long view name of forty chars.. Model\n"
-              "  P2                              Layout2\n"
-              "  Loose                           Paper space");
+    EXPECT_EQ(all["message"], "Saved views:\n"
+                              "  Plan                            Model\n"
+                              "  A very long view name of forty chars.. Model\n"
+                              "  P2                              Layout2\n"
+                              "  Loose                           Paper space");
     ASSERT_EQ(all["views"].size(), 4u);
     EXPECT_EQ(all["views"][0], json::parse(R"({"center": [210.0, 148.5], "height": 297.0,
         "layerSnapshot": true, "name": "Plan", "space": "Model", "width": 594.0})"));
@@ -257,8 +252,7 @@ TEST(NamedViews, ListShowsChosenViewsInTableOrder) {
         for (const json& v : r["views"]) listed.push_back(v["name"].get<std::string>());
         EXPECT_EQ(listed, c.listed) << c.names.dump();
     }
-    EXPECT_EQ(nvt_ok(s, {{"option", "?"}, {"names", "zz"}})["message"],
-              "Saved views:\n  (none)");
+    EXPECT_EQ(nvt_ok(s, {{"option", "?"}, {"names", "zz"}})["message"], "Saved views:\n  (none)");
     // Without `names`, `name` gives the patterns.
     EXPECT_EQ(nvt_ok(s, {{"option", "?"}, {"name", "Plan"}})["views"].size(), 1u);
 }
@@ -370,10 +364,27 @@ TEST(NamedViews, UnusableViewsAreNotRestored) {
     }
     EXPECT_EQ(nvt_fails(s, {{"option", "restore"}, {"name", "sheet"}}),
               "View \"Sheet\" belongs to layout \"Layout2\", which does not exist.");
-    EXPECT_EQ(nvt_fails(s, {{"option", "restore"}, {"name", "flat"}}), "View \"Flat\" has no area.");
-    EXPECT_EQ(nvt_fails(s, {{"option", "restore"}, {"name", "Lost"}}), "View \"Lost\" has no area.");
+    EXPECT_EQ(nvt_fails(s, {{"option", "restore"}, {"name", "flat"}}),
+              "View \"Flat\" has no area.");
+    EXPECT_EQ(nvt_fails(s, {{"option", "restore"}, {"name", "Lost"}}),
+              "View \"Lost\" has no area.");
     EXPECT_EQ(s.docs[s.current].layout, std::optional<std::string>("Layout1"));
     EXPECT_EQ(view_of(s), shown);
+
+    // A width too large to show on a tall canvas is found only after the
+    // switch to model space; the switch is taken back.
+    {
+        auto d = s.doc_mut();
+        ASSERT_TRUE(d.ok());
+        (*d)->views.push_back({"Huge", std::nullopt, std::nullopt, {1.0, 1.0}, 2.0, 1.7e308, 0.0});
+    }
+    s.canvas_size = {500.0, 1000.0};
+    const std::size_t back = s.docs[s.current].previous_views.size();
+    EXPECT_EQ(nvt_fails(s, {{"option", "restore"}, {"name", "huge"}}),
+              "View \"Huge\" has no area.");
+    EXPECT_EQ(s.docs[s.current].layout, std::optional<std::string>("Layout1"));
+    EXPECT_EQ(view_of(s), shown);
+    EXPECT_EQ(s.docs[s.current].previous_views.size(), back);
 }
 
 TEST(NamedViews, RestoringPutsTheLayerSnapshotBack) {
@@ -509,8 +520,7 @@ TEST(NamedViewsTyped, SaveWindowListRestoreAndDelete) {
     const std::vector<std::string> listed = t.h.echoed();
     ASSERT_GE(listed.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(listed.end() - 3, listed.end()),
-              (std::vector<std::string>{"Saved views:",
-                                        "  Plan                            Model",
+              (std::vector<std::string>{"Saved views:", "  Plan                            Model",
                                         "  Box                             Model"}));
 
     t.type({"view", "r", "plan"});
@@ -536,7 +546,9 @@ TEST(NamedViewsTyped, UnusableInputIsRejectedAndAskedAgain) {
     } cases[] = {
         {{"view", "list"}, "Invalid option keyword.", kNvtOptionPrompt},
         {{"view", "x"}, "Invalid option keyword.", kNvtOptionPrompt},
-        {{"view", "s", "a:b"}, "\"a:b\" is not a valid view name.", "VIEW Enter view name to save:"},
+        {{"view", "s", "a:b"},
+         "\"a:b\" is not a valid view name.",
+         "VIEW Enter view name to save:"},
         {{"view", "w", "*x"}, "\"*x\" is not a valid view name.", "VIEW Enter view name to save:"},
         {{"view", "w", "Box", "here"}, "Requires a point.", "VIEW Specify first corner:"},
         {{"view", "e", "snapshot"},

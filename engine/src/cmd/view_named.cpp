@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "props_names.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/named_views.hpp"
 #include "zendral_engine/cmd/qselect.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/session.hpp"
-#include "props_names.hpp"
 
 namespace zendral_engine::cmd::view::named_views {
 
@@ -100,9 +100,8 @@ void split_patterns(std::string_view text, std::vector<std::string>& out) {
     std::size_t start = 0;
     while (out.size() < kMaxPatterns) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view piece =
-            trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                    : comma - start));
+        const std::string_view piece = trim(text.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (!piece.empty()) out.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -159,7 +158,8 @@ std::vector<std::string> name_patterns(const json& args) {
 EngineResult<JsonValue> save(Session& s, std::string_view name, std::optional<Window> window,
                              bool layer_snapshot) {
     if (!valid_name(name))
-        return fail(EngineError::message("\"" + std::string(name) + "\" is not a valid view name."));
+        return fail(
+            EngineError::message("\"" + std::string(name) + "\" is not a valid view name."));
     auto doc = s.state();
     if (!doc) return fail(doc.error());
     const DocState& d = **doc;
@@ -210,7 +210,8 @@ EngineResult<JsonValue> save(Session& s, std::string_view name, std::optional<Wi
     }
     if (old_name) {
         if (!layer_snapshot) drop_snapshots(dw, *old_name);
-        std::erase_if(dw.views, [&](const NamedView& v) { return ascii_iequal(v.name, *old_name); });
+        std::erase_if(dw.views,
+                      [&](const NamedView& v) { return ascii_iequal(v.name, *old_name); });
     }
     dw.views.push_back(view);
 
@@ -273,9 +274,10 @@ EngineResult<JsonValue> restore(Session& s, std::string_view raw_name) {
         // Looked up before the drawing is taken for change, so that a missing
         // snapshot leaves the drawing (and the undo history) untouched.
         const zendral_model::Drawing& current = *(**s.state()).drawing;
-        const auto st = std::find_if(
-            current.layer_states.begin(), current.layer_states.end(),
-            [&](const zendral_model::LayerState& e) { return ascii_iequal(e.name, *v.layerState); });
+        const auto st = std::find_if(current.layer_states.begin(), current.layer_states.end(),
+                                     [&](const zendral_model::LayerState& e) {
+                                         return ascii_iequal(e.name, *v.layerState);
+                                     });
         if (st == current.layer_states.end()) {
             message += " Its layer snapshot \"" + *v.layerState + "\" is missing.";
         } else {
@@ -343,15 +345,23 @@ EngineResult<JsonValue> run_view(Session& s, const json& args) {
     Op op = Op::List;
     if (auto text = str_param(args, "option")) {
         const std::string o = zendral_base::utf8::ascii_lower(trim(*text));
-        if (o == "list" || o == "?") op = Op::List;
-        else if (o == "save" || o == "s") op = Op::Save;
-        else if (o == "window" || o == "w") op = Op::Window;
-        else if (o == "restore" || o == "r") op = Op::Restore;
-        else if (o == "delete" || o == "d") op = Op::Delete;
-        else if (o == "settings" || o == "e") op = Op::Settings;
-        else if (o == "orthographic" || o == "o") op = Op::Orthographic;
+        if (o == "list" || o == "?")
+            op = Op::List;
+        else if (o == "save" || o == "s")
+            op = Op::Save;
+        else if (o == "window" || o == "w")
+            op = Op::Window;
+        else if (o == "restore" || o == "r")
+            op = Op::Restore;
+        else if (o == "delete" || o == "d")
+            op = Op::Delete;
+        else if (o == "settings" || o == "e")
+            op = Op::Settings;
+        else if (o == "orthographic" || o == "o")
+            op = Op::Orthographic;
         else
-            return fail(bad(kCmd, "option must be save, window, restore, delete, list or settings"));
+            return fail(
+                bad(kCmd, "option must be save, window, restore, delete, list or settings"));
     }
     const json* flag = member(args, "layerSnapshot");
     const std::optional<bool> snapshot =
@@ -461,12 +471,18 @@ EngineResult<Step> ViewM::input(Session& s, Input in) {
     case Stage::Option: {
         if (enter) return Step::Done;
         const std::string o = zendral_base::utf8::ascii_lower(text.value_or(""));
-        if (o == "?") stage = Stage::ListNames;
-        else if (o == "d" || o == "delete") stage = Stage::DeleteNames;
-        else if (o == "e" || o == "settings") stage = Stage::Settings;
-        else if (o == "r" || o == "restore") stage = Stage::RestoreName;
-        else if (o == "s" || o == "save") stage = Stage::SaveName;
-        else if (o == "w" || o == "window") stage = Stage::WindowName;
+        if (o == "?")
+            stage = Stage::ListNames;
+        else if (o == "d" || o == "delete")
+            stage = Stage::DeleteNames;
+        else if (o == "e" || o == "settings")
+            stage = Stage::Settings;
+        else if (o == "r" || o == "restore")
+            stage = Stage::RestoreName;
+        else if (o == "s" || o == "save")
+            stage = Stage::SaveName;
+        else if (o == "w" || o == "window")
+            stage = Stage::WindowName;
         else if (o == "o" || o == "orthographic") {
             s.echo(std::string(kOrthographic));
             return Step::Done;
@@ -520,8 +536,10 @@ EngineResult<Step> ViewM::input(Session& s, Input in) {
     case Stage::LayerSnapshot: {
         if (enter) return Step::Done;
         const std::string o = zendral_base::utf8::ascii_lower(text.value_or(""));
-        if (o == "y" || o == "yes") s.settings.viewLayerSnapshot = true;
-        else if (o == "n" || o == "no") s.settings.viewLayerSnapshot = false;
+        if (o == "y" || o == "yes")
+            s.settings.viewLayerSnapshot = true;
+        else if (o == "n" || o == "no")
+            s.settings.viewLayerSnapshot = false;
         else
             return fail(EngineError::message("Requires Yes or No."));
         return Step::Done;
@@ -538,7 +556,8 @@ std::vector<zendral_model::Entity> ViewM::preview(const Session& s, Vec2 c) {
     for (Vec2 p : {a, Vec2{c.x, a.y}, c, Vec2{a.x, c.y}})
         pl.vertices.push_back(zendral_geom::PolyVertex::make(p));
     pl.closed = true;
-    out.push_back(zendral_model::Entity{{}, s.current_common(), zendral_model::EntityKind{std::move(pl)}});
+    out.push_back(
+        zendral_model::Entity{{}, s.current_common(), zendral_model::EntityKind{std::move(pl)}});
     return out;
 }
 

@@ -50,8 +50,8 @@ EngineResult<JsonValue> run_view(Session& session, const nlohmann::json& args);
 
 // Saves the current view (or the window) under `name`, replacing a view of
 // the same name in any letter case. Gives {name, center, height, width, message}.
-EngineResult<JsonValue> save(Session& session, std::string_view name,
-                             std::optional<Window> window, bool layer_snapshot);
+EngineResult<JsonValue> save(Session& session, std::string_view name, std::optional<Window> window,
+                             bool layer_snapshot);
 // Shows the named view (name trimmed here) and puts its layer snapshot back.
 // Gives {name, message}.
 EngineResult<JsonValue> restore(Session& session, std::string_view name);
