@@ -61,6 +61,7 @@
 #include "zendral_engine/cmd/mleader_edit.hpp"
 #include "zendral_engine/cmd/mline.hpp"
 #include "zendral_engine/cmd/mtext.hpp"
+#include "zendral_engine/cmd/named_views.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/point.hpp"
@@ -408,8 +409,9 @@ Rows selecttools_specs() {
 Rows view_specs() {
     namespace vw = cmd::view;
     namespace vp = cmd::view::vports;
-    // Zoom, pan, regeneration, the view and the shown layout are built; named
-    // views and tiled viewports are not yet.
+    namespace nv = cmd::view::named_views;
+    // Zoom, pan, regeneration, the view, the shown layout, named views and
+    // tiled viewports are built.
     return {
         wired(row<"zoom">(
                   "Zoom", {},
@@ -489,16 +491,19 @@ Rows view_specs() {
         wired(row<"view.get">("Get View", {}, "").no_undo(), &vw::run_view_get),
         wired(row<"layout.set">("Switch Layout", {}, "{name: \"Model\" | layout name}").no_undo(),
               &vw::run_layout_set),
-        row<"view">(
-            "Named Views...", {"View", "Named Views..."},
-            "{option: save|window|restore|delete|list|settings, name? (save/window/restore), "
-            "names?: "
-            "\"a,b*\" | [names] (delete/list; wildcards), p1?, p2? (window), layerSnapshot?: bool "
-            "(save: "
-            "default the Layer snapshot setting; settings: change it)} (typed VIEW / -VIEW: option "
-            "prompts)")
-            .alias({"v"})
-            .machine(),
+        wired(row<"view">(
+                  "Named Views...", {"View", "Named Views..."},
+                  "{option: save|window|restore|delete|list|settings, name? (save/window/restore), "
+                  "names?: "
+                  "\"a,b*\" | [names] (delete/list; wildcards), p1?, p2? (window), layerSnapshot?: "
+                  "bool "
+                  "(save: "
+                  "default the Layer snapshot setting; settings: change it)} (typed VIEW / -VIEW: "
+                  "option "
+                  "prompts)")
+                  .alias({"v"})
+                  .machine(),
+              &nv::run_view, &nv::start_view),
         wired(row<"-vports">(
                   "Viewports", {},
                   "{option: single|2|3|4|join|save|restore|delete|list, arrangement?: "
