@@ -352,6 +352,12 @@ void click_control(RawInput& raw, std::string_view label) {
     click(raw, {w->rect[0] + w->rect[2] / 2.0, w->rect[1] + w->rect[3] / 2.0});
 }
 
+zendral_engine::EngineResult<zendral_engine::JsonValue> refuse_viewport(
+    zendral_engine::Session&, const nlohmann::json& args) {
+    g_viewport_args = args;
+    return zendral_base::fail(zendral_engine::EngineError::message("The viewport cannot change."));
+}
+
 void use_stand_in(CadApp& app) {
     zendral_engine::CommandSpec row;
     row.name = "viewport.set";
@@ -383,19 +389,34 @@ TEST(VpScaleWindow, AFailedChangeShowsInTheStatusLine) {
     if (!have_display()) GTEST_SKIP() << "no display";
     zendral_model::Handle h;
     CadApp app = layout_app(false, h);
-    // What the command table answers for these arguments.
-    CadApp probe = layout_app(false, h);
-    const auto expected = probe.session.execute("viewport.set", vpscale::lock_args(h, true));
-    ASSERT_FALSE(expected);
+    zendral_engine::CommandSpec row;
+    row.name = "viewport.set";
+    row.run = refuse_viewport;
+    app.session.extra_commands = {row};
     drive(app, {
                    {nullptr, nullptr},
                    {[&](RawInput& raw) { click_control(raw, "Lock viewport"); },
                     [&](Frame&) {
                         ASSERT_TRUE(app.status);
-                        EXPECT_EQ(app.status->text, expected.error().text());
+                        EXPECT_EQ(app.status->text, "The viewport cannot change.");
                         // The drawing is as it was.
                         ASSERT_TRUE(vpscale::target(app));
                         EXPECT_FALSE(vpscale::target(app)->second.locked);
+                    }},
+               });
+}
+
+TEST(VpScaleWindow, ThePadlockLocksTheViewportInTheDrawing) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    zendral_model::Handle h;
+    CadApp app = layout_app(false, h);
+    drive(app, {
+                   {nullptr, nullptr},
+                   {[&](RawInput& raw) { click_control(raw, "Lock viewport"); },
+                    [&](Frame&) {
+                        EXPECT_FALSE(app.status) << app.status->text;
+                        ASSERT_TRUE(vpscale::target(app));
+                        EXPECT_TRUE(vpscale::target(app)->second.locked);
                     }},
                });
 }
