@@ -16,6 +16,7 @@ namespace {
 using nlohmann::json;
 using zendral_engine::Session;
 using zendral_engine::View;
+using zendral_engine::view_test::enter_viewport;
 using zendral_engine::view_test::error_text;
 using zendral_engine::view_test::session_with_line;
 using zendral_engine::view_test::view_of;
@@ -89,16 +90,7 @@ TEST(NamedViews, SaveStoresTheCurrentViewOrAWindow) {
 TEST(NamedViews, SavingInAnEnteredViewportKeepsTheViewportsModelView) {
     Session s = session_with_line();
     // 200 × 100 on paper, showing the model around (50, 50) at height 20.
-    zendral_model::Viewport vp;
-    vp.center = {100.0, 100.0, 0.0};
-    vp.width = 200.0;
-    vp.height = 100.0;
-    vp.viewCenter = {50.0, 50.0};
-    vp.viewHeight = 20.0;
-    ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
-    auto added = s.add_entity(zendral_model::EntityKind{vp});
-    ASSERT_TRUE(added.ok());
-    s.docs[s.current].active_viewport = *added;
+    enter_viewport(s, 200.0, 100.0, {50.0, 50.0}, 20.0);
     nvt_ok(s, {{"option", "save"}, {"name", "Inside"}});
     EXPECT_EQ(nvt_drawing(s).views.back(),
               (NamedView{"Inside", "*VIEW Inside", std::nullopt, {50.0, 50.0}, 20.0, 40.0, 0.0}));
@@ -302,19 +294,11 @@ TEST(NamedViews, RestoringAModelViewSwitchesToModelSpace) {
 TEST(NamedViews, RestoringAModelViewInAnEnteredViewportZoomsTheViewport) {
     Session s = session_with_line();
     nvt_ok(s, {{"option", "w"}, {"name", "Wide"}, {"p1", {0, 0}}, {"p2", {100, 10}}});
-    zendral_model::Viewport vp;
-    vp.center = {100.0, 100.0, 0.0};
-    vp.width = 100.0; // 1:1 on paper
-    vp.height = 100.0;
-    vp.viewCenter = {50.0, 50.0};
-    vp.viewHeight = 20.0;
-    ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
-    auto added = s.add_entity(zendral_model::EntityKind{vp});
-    ASSERT_TRUE(added.ok());
-    s.docs[s.current].active_viewport = *added;
+    // 100 × 100 on paper: 1:1.
+    const zendral_model::Handle added = enter_viewport(s, 100.0, 100.0, {50.0, 50.0}, 20.0);
     nvt_ok(s, {{"option", "restore"}, {"name", "Wide"}});
     EXPECT_EQ(s.docs[s.current].layout, std::optional<std::string>("Layout1"));
-    const auto* e = nvt_drawing(s).entity(*added);
+    const auto* e = nvt_drawing(s).entity(added);
     ASSERT_NE(e, nullptr);
     const auto* shown = (*e)->kind.get<zendral_model::Viewport>();
     ASSERT_NE(shown, nullptr);

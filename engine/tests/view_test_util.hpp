@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_model/entity.hpp"
+#include "zendral_model/entity/viewport.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 
@@ -39,6 +40,24 @@ inline Session session_with_line(zendral_model::Handle* line = nullptr) {
     const zendral_model::Handle h = prepare(s);
     if (line) *line = h;
     return s;
+}
+
+// Switches to Layout1 and adds a viewport there, `width` × `height` on paper
+// around (100, 100), showing the model around `view_center` at
+// `view_height`; work then goes on inside it. Gives its handle.
+inline zendral_model::Handle enter_viewport(Session& s, double width, double height,
+                                           zendral_geom::Vec2 view_center, double view_height) {
+    zendral_model::Viewport vp;
+    vp.center = {100.0, 100.0, 0.0};
+    vp.width = width;
+    vp.height = height;
+    vp.viewCenter = view_center;
+    vp.viewHeight = view_height;
+    EXPECT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
+    auto added = s.add_entity(zendral_model::EntityKind{vp});
+    EXPECT_TRUE(added.ok());
+    s.docs[s.current].active_viewport = *added;
+    return *added;
 }
 
 inline View view_of(const Session& s) {

@@ -17,6 +17,7 @@ namespace {
 using nlohmann::json;
 using zendral_engine::Session;
 using zendral_engine::View;
+using zendral_engine::view_test::enter_viewport;
 using zendral_engine::view_test::error_text;
 using zendral_engine::view_test::kStart;
 using zendral_engine::view_test::previous;
@@ -225,19 +226,10 @@ TEST(ViewZoom, ScaleInAViewportActsOnTheViewport) {
     Session s = session_with_line();
     // A viewport on Layout1: 200 × 100 on paper at (100, 100), showing the
     // model around (50, 50) at height 20.
-    zendral_model::Viewport vp;
-    vp.center = {100.0, 100.0, 0.0};
-    vp.width = 200.0;
-    vp.height = 100.0;
-    vp.viewCenter = {50.0, 50.0};
-    vp.viewHeight = 20.0;
-    ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
-    auto added = s.add_entity(zendral_model::EntityKind{vp});
-    ASSERT_TRUE(added.ok());
-    s.docs[s.current].active_viewport = *added;
+    const zendral_model::Handle added = enter_viewport(s, 200.0, 100.0, {50.0, 50.0}, 20.0);
 
     const auto viewport = [&] {
-        const auto* e = s.docs[s.current].drawing->entity(*added);
+        const auto* e = s.docs[s.current].drawing->entity(added);
         return *(*e)->kind.get<zendral_model::Viewport>();
     };
     // Two paper units per model unit: the viewport's 100 paper units show 50.
