@@ -8,6 +8,7 @@
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
+#include "zendral_render/paper.hpp"
 
 namespace zendral_engine {
 
@@ -24,6 +25,14 @@ Session Session::empty() {
 
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;
+
+    // Zoom All in a layout shows the layout's sheet as the renderer lays it
+    // out, not the model's limits.
+    s.paper.sheet_size = [](const Drawing& d,
+                            std::string_view layout) -> std::optional<zendral_geom::Vec2> {
+        if (auto sheet = zendral_render::paper::sheet(d, layout)) return sheet->size;
+        return std::nullopt;
+    };
 
     return s;
 }

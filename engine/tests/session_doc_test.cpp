@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_render/paper.hpp"
+
 namespace {
 
 using namespace zendral_engine;
@@ -525,6 +527,7 @@ TEST(ZoomLimits, ALayoutUsesItsSheet) {
     Session s = one_drawing();
     doc(s).layout = "Layout1";
     // No sheet service, or no sheet: the drawing limits.
+    s.paper.sheet_size = nullptr;
     EXPECT_EQ(s.zoom_limits()->second, (Vec2{12, 9}));
     s.paper.sheet_size = [](const Drawing&, std::string_view) -> std::optional<Vec2> {
         return std::nullopt;
@@ -541,6 +544,21 @@ TEST(ZoomLimits, ALayoutUsesItsSheet) {
     EXPECT_EQ(r->second, (Vec2{297, 0}));
 
     doc(s).layout.reset(); // model space: the sheet does not apply
+    EXPECT_EQ(s.zoom_limits()->second, (Vec2{12, 9}));
+}
+
+TEST(ZoomLimits, ANewSessionMeasuresTheLayoutsPaper) {
+    Session s = one_drawing();
+    doc(s).layout = "Layout1";
+    const auto sheet = zendral_render::paper::sheet(*doc(s).drawing, "Layout1");
+    ASSERT_TRUE(sheet);
+    auto r = s.zoom_limits();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->first, (Vec2{0, 0}));
+    EXPECT_EQ(r->second, sheet->size);
+    EXPECT_NE(r->second, (Vec2{12, 9}));
+    // A layout the drawing does not have falls back to the limits.
+    doc(s).layout = "Nowhere";
     EXPECT_EQ(s.zoom_limits()->second, (Vec2{12, 9}));
 }
 
