@@ -48,6 +48,17 @@ double shoelace(const std::vector<Vec2>& points) {
     return s * 0.5;
 }
 
+bool even_odd_contains(const std::vector<Vec2>& polygon, Vec2 p) {
+    bool inside = false;
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+        const Vec2 a = polygon[i], b = polygon[j];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y))
+            inside = !inside;
+    }
+    return inside;
+}
+
 // ---- Segment ----
 
 Vec2 Segment::start() const {

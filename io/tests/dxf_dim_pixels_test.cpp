@@ -33,19 +33,6 @@ using zendral_model::Dimension;
 using zendral_model::Drawing;
 using zendral_model::Entity;
 
-// The sample drawing saved in every release, ASCII and binary.
-std::vector<std::string> pixel_corpus_files() {
-    std::vector<std::string> out;
-    const auto dir = test::corpus_dir();
-    if (!std::filesystem::exists(dir)) return out;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".dxf" && name.starts_with("sample_")) out.push_back(name);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // Both drawings of a dimension fill the longer side of the window with this
 // many pixels; the dimensions of the corpus are 20 to 120 units long with
 // text 2.5 high, so text comes out 10 to 60 pixels high.
@@ -247,7 +234,7 @@ Compared compare_dimensions(const std::string& file, const Drawing& d,
 }
 
 TEST(DxfDimensionPixels, StoredBlocksAndLayoutCoverTheSamePixels) {
-    const std::vector<std::string> files = pixel_corpus_files();
+    const std::vector<std::string> files = test::sample_dxf_names();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << test::corpus_dir();
     for (const std::string& file : files) {
         const std::optional<Drawing> d = test::read_file(test::corpus_dir() / file);

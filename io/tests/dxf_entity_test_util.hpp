@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dxf_test_util.hpp" // printing groups in failure messages
-#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_io/dxf_entity.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_io::entity_test {
 

@@ -46,19 +46,6 @@ using zendral_model::Hatch;
 
 using HatchRing = std::vector<Vec2>;
 
-// The sample drawing saved in every release, ASCII and binary.
-std::vector<std::string> hatch_pixel_corpus_files() {
-    std::vector<std::string> out;
-    const auto dir = test::corpus_dir();
-    if (!std::filesystem::exists(dir)) return out;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".dxf" && name.starts_with("sample_")) out.push_back(name);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The longer side of the window around a hatch, in pixels; the corpus
 // hatches are 3 to 20 units across.
 constexpr std::uint32_t kHatchSide = 300;
@@ -283,7 +270,7 @@ HatchCompared compare_hatches(const std::string& file, const Drawing& d,
 TEST(DxfHatchPixels, FillsCoverTheIndependentReadersBoundaries) {
     if (!test::independent_reader_present())
         GTEST_SKIP() << "python3-ezdxf is not installed (apt install python3-ezdxf)";
-    const std::vector<std::string> files = hatch_pixel_corpus_files();
+    const std::vector<std::string> files = test::sample_dxf_names();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << test::corpus_dir();
     for (const std::string& file : files) {
         const std::filesystem::path path = test::corpus_dir() / file;

@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "dxf_test_util.hpp"
-#include "zendral_model/drawing.hpp"
-#include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/version.hpp"
@@ -23,6 +21,8 @@
 #include "zendral_io/dxf_walker.hpp"
 #include "zendral_io/dxf_write.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_io::test {
 
@@ -72,9 +72,9 @@ inline Tags P(std::int32_t code, double x, double y, double z) {
 
 // An entity with handle 2A.
 inline zendral_model::Entity make(zendral_model::EntityKindVariant kind,
-                                zendral_model::Common c = zendral_model::Common{}) {
+                                  zendral_model::Common c = zendral_model::Common{}) {
     return zendral_model::Entity{zendral_model::Handle{0x2A}, std::move(c),
-                               zendral_model::EntityKind{std::move(kind)}};
+                                 zendral_model::EntityKind{std::move(kind)}};
 }
 
 // A writing context for one release.

@@ -1,6 +1,7 @@
 // Building small ASCII DXF files in tests, group by group.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "zendral_model/drawing.hpp"
-#include "zendral_io/dxf_read.hpp"
 #include "test_data_dir.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_io::test {
 
@@ -83,6 +84,20 @@ inline std::string fixture_bytes(std::string_view name) {
 inline std::filesystem::path corpus_dir() {
     if (const char* dir = std::getenv("ZENDRAL_CORPUS")) return dir;
     return "/work/shared/corpus";
+}
+
+// The names of the sample drawings saved in every release, ASCII and
+// binary (sample_*.dxf of the corpus), sorted; none without the corpus.
+inline std::vector<std::string> sample_dxf_names() {
+    std::vector<std::string> out;
+    const auto dir = corpus_dir();
+    if (!std::filesystem::exists(dir)) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".dxf" && name.starts_with("sample_")) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The drawing of a file; none when the file cannot be read or does not read.

@@ -32,21 +32,6 @@ namespace {
 // Beyond this many loops the pairwise containment tests cost too much.
 constexpr std::size_t kSeparateMaxLoops = 2000;
 
-// Even-odd rule, the closing edge from the last point to the first included.
-// A point on an edge may land on either side; properly nested loops do not
-// touch, so that does not decide an area.
-bool areas_point_inside(Vec2 p, const std::vector<Vec2>& poly) {
-    bool inside = false;
-    const std::size_t n = poly.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const Vec2 a = poly[k];
-        const Vec2 b = poly[k == 0 ? n - 1 : k - 1];
-        if ((p.y < a.y) != (p.y < b.y) && p.x < (p.y - a.y) * (b.x - a.x) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
-}
-
 // The polygon's enclosed area; 0 for fewer than three points. A polygon with
 // a non-finite point sorts as the largest, which keeps the sort's order
 // strict (a NaN would not).
@@ -79,7 +64,7 @@ std::vector<std::vector<HatchLoop>> areas(std::span<const HatchLoop> loops) {
         const Vec2 first = outlines[i].front();
         for (std::size_t j = 0; j < n; ++j) {
             if (j == i || outlines[j].size() < 3) continue;
-            if (areas_point_inside(first, outlines[j])) containers[i].push_back(j);
+            if (zendral_geom::even_odd_contains(outlines[j], first)) containers[i].push_back(j);
         }
         std::stable_sort(containers[i].begin(), containers[i].end(),
                          [&](std::size_t a, std::size_t b) { return sizes[a] < sizes[b]; });

@@ -54,29 +54,11 @@ std::vector<PolyVertex> straight_vertices(const std::vector<Vec2>& points) {
     return out;
 }
 
-// Even-odd ray casting towards +x over the closed polygon of the points.
-bool boundary_contains(const std::vector<Vec2>& poly, Vec2 p) {
-    bool inside = false;
-    const std::size_t n = poly.size();
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-        const Vec2 a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y)) {
-            const double x = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (x > p.x) inside = !inside;
-        }
-    }
-    return inside;
-}
-
 // The size of the shoelace area; 0 for fewer than three points. Taken
 // without its sign: the found outline runs counter-clockwise, a closed
 // object may run either way round.
 double boundary_area(const std::vector<Vec2>& pts) {
-    if (pts.size() < 3) return 0.0;
-    double twice = 0.0;
-    for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++)
-        twice += pts[j].x * pts[i].y - pts[i].x * pts[j].y;
-    return std::abs(twice) * 0.5;
+    return std::abs(zendral_geom::shoelace(pts));
 }
 
 bool within_bounds(const Bounds2& inner, const Bounds2& outer) {
@@ -321,7 +303,8 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
                 zendral_geom::Polyline{*vertices, true}.tessellate(flat_tol);
 
             const bool inside = std::all_of(flat.begin(), flat.end(), [&](Vec2 p) {
-                if (found->outer.size() >= 3 && boundary_contains(found->outer, p)) return true;
+                if (found->outer.size() >= 3 && zendral_geom::even_odd_contains(found->outer, p))
+                    return true;
                 return std::any_of(found->outer.begin(), found->outer.end(),
                                    [&](Vec2 v) { return v.dist(p) <= near; });
             });
@@ -329,7 +312,7 @@ EngineResult<std::vector<HatchLoop>> loops_at(const Session& session, Vec2 pick)
             // The outline itself drawn as one closed object is no island.
             if (std::abs(boundary_area(flat) - outer_area) < min_area_diff) continue;
             // Nor is an object around the pick point.
-            if (flat.size() >= 3 && boundary_contains(flat, pick)) continue;
+            if (flat.size() >= 3 && zendral_geom::even_odd_contains(flat, pick)) continue;
 
             HatchLoop island;
             island.vertices = std::move(*vertices);

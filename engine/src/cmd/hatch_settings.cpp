@@ -141,9 +141,8 @@ HatchSettings HatchSettings::from(const Session& session, const json& args, bool
         st.angle = *a;
 
     if (gradient) {
-        HatchGradient g;
-        g.color1 = zendral_model::Color::Index{5};
-        g.color2 = zendral_model::Color::Index{7};
+        zendral_model::Gradient g{"LINEAR", zendral_model::Color::Index{5},
+                                  zendral_model::Color::Index{7}, 0.0, true};
         if (auto n = str_param(args, "name"))
             if (auto canonical = gradient_name(*n)) g.name = std::string(*canonical);
         if (auto c = str_param(args, "color1"))
@@ -203,9 +202,7 @@ EntityKind HatchSettings::hatch(const HatchSettings& settings,
     if (settings.gradient) {
         h.pattern = "SOLID";
         h.solid = true;
-        h.gradient = zendral_model::Gradient{settings.gradient->name, settings.gradient->color1,
-                                             settings.gradient->color2, settings.gradient->angle,
-                                             settings.gradient->centered};
+        h.gradient = settings.gradient;
     } else {
         h.pattern = settings.pattern;
         h.solid = settings.pattern == "SOLID";

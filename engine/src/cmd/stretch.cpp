@@ -15,6 +15,7 @@
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/curve.hpp"
 
 namespace zendral_engine::cmd::modify {
 
@@ -133,14 +134,7 @@ bool StretchArea::contains(Vec2 p) const {
     }
     const std::vector<Vec2>& pts = std::get<Polygon>(v).points;
     if (pts.size() < 3) return false;
-    bool inside = false;
-    for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-        const Vec2 a = pts[i];
-        const Vec2 b = pts[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
+    return zendral_geom::even_odd_contains(pts, p);
 }
 
 bool in_areas(std::span<const StretchArea> areas, Vec2 p) {

@@ -12,6 +12,7 @@
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/vp_props.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/viewport.hpp"
 
@@ -187,17 +188,7 @@ bool contains(const Drawing& drawing, Handle handle, const Viewport& vp, Vec2 po
     const Bounds2& b = outline->bounds;
     if (point.x < b.min.x || point.x > b.max.x || point.y < b.min.y || point.y > b.max.y)
         return false;
-    // Even-odd rule over the outline's edges, the last joined to the first.
-    const auto& poly = outline->polygon;
-    bool inside = false;
-    for (std::size_t i = 0, n = poly.size(); i < n; ++i) {
-        const Vec2 a = poly[i];
-        const Vec2 c = poly[(i + 1) % n];
-        if ((a.y > point.y) == (c.y > point.y)) continue;
-        const double x = a.x + (point.y - a.y) * (c.x - a.x) / (c.y - a.y);
-        if (x > point.x) inside = !inside;
-    }
-    return inside;
+    return zendral_geom::even_odd_contains(outline->polygon, point);
 }
 
 } // namespace zendral_engine::cmd::layout::viewports

@@ -209,6 +209,11 @@ std::optional<ArcPiece> bulge_to_arc(Vec2 p1, Vec2 p2, double bulge);
 // positive counter-clockwise; 0 for fewer than three points.
 double shoelace(const std::vector<Vec2>& points);
 
+// Whether the point lies inside the polygon (closing edge implied) by the
+// even-odd rule: a ray from it towards +x crosses an odd number of edges. A
+// point on an edge may fall either way; a non-finite point is never inside.
+bool even_odd_contains(const std::vector<Vec2>& polygon, Vec2 p);
+
 // {"p":{"x":0.0,"y":0.0},"bulge":0.0,"start_width":0.0,"end_width":0.0}
 void append_json(std::string& out, const PolyVertex& v);
 // A JSON array of vertices.

@@ -71,21 +71,14 @@ std::optional<std::uint8_t> island_style(std::string_view text);
 // The canonical gradient name of a trimmed name in any letter case.
 std::optional<std::string_view> gradient_name(std::string_view text);
 
-struct HatchGradient {
-    std::string name = "LINEAR"; // one of kGradientNames
-    zendral_model::Color color1;
-    zendral_model::Color color2;
-    double angle = 0.0; // radians
-    bool centered = true;
-    friend bool operator==(const HatchGradient&, const HatchGradient&) = default;
-};
-
 // Everything a new hatch is made from.
 struct HatchSettings {
     std::string pattern = "ANSI31";
-    double scale = 1.0;                    // never below 1e-9
-    double angle = 0.0;                    // radians
-    std::optional<HatchGradient> gradient; // only for a gradient fill
+    double scale = 1.0; // never below 1e-9
+    double angle = 0.0; // radians
+    // Only for a gradient fill: name (one of kGradientNames), colours, angle
+    // in radians, centred.
+    std::optional<zendral_model::Gradient> gradient;
     zendral_geom::Vec2 origin{0.0, 0.0};
     OriginMode origin_mode{};
     bool associative = true;
