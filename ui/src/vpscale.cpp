@@ -12,6 +12,7 @@
 #include "chrome_paint.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
 
 namespace zendral_ui::vpscale {
 
@@ -234,6 +235,7 @@ float status(CadApp& app, float right, float cy) {
                     chosen = list[i].ratio;
                     ImGui::CloseCurrentPopup();
                 }
+                control::record_last_item(name, "item", selected);
                 ImGui::PopID();
             }
             ImGui::EndChild();
