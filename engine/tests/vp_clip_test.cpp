@@ -384,4 +384,222 @@ TEST(VpClipPick, SetViewportsChangesViewportsOnly) {
     EXPECT_TRUE(t.vp(a).on);
 }
 
+// --- the "vpclip" command with JSON arguments ---
+
+json clip_ok(const zendral_engine::EngineResult<zendral_engine::JsonValue>& r) {
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().text());
+    return r.ok() ? r->get() : json();
+}
+
+std::string clip_failure(const zendral_engine::EngineResult<zendral_engine::JsonValue>& r) {
+    return r.ok() ? std::string("(no error)") : r.error().text();
+}
+
+// The model point a viewport shows at a sheet point.
+Vec2 clip_model_at(const Viewport& vp, Vec2 sheet) {
+    const double k = vp.viewHeight / vp.height;
+    return vp.viewCenter + (sheet - Vec2{vp.center.x, vp.center.y}) * k;
+}
+
+TEST(VpClipRun, RectangleKeepsScaleAndModelInPlace) {
+    ClipSheet t;
+    const Handle vp = t.viewport(); // 100 x 100 around (150, 100), view height 5000
+    const Viewport before = t.vp(vp);
+    const Handle square = t.polyline(clip_square(120, 80, 160, 120));
+    const json out = clip_ok(t.clip({{"handle", vp.hex()}, {"object", square.hex()}}));
+    EXPECT_EQ(out, (json{{"clip", square.hex()}, {"viewport", vp.hex()}}));
+    const Viewport& after = t.vp(vp);
+    EXPECT_EQ(after.clip, square);
+    EXPECT_DOUBLE_EQ(after.width, 40);
+    EXPECT_DOUBLE_EQ(after.height, 40);
+    EXPECT_DOUBLE_EQ(after.center.x, 140);
+    EXPECT_DOUBLE_EQ(after.center.y, 100);
+    EXPECT_DOUBLE_EQ(after.viewHeight, 2000);
+    EXPECT_DOUBLE_EQ(after.viewCenter.x, -500);
+    EXPECT_DOUBLE_EQ(after.viewCenter.y, 0);
+    for (const Vec2 p : {Vec2{120, 80}, Vec2{140, 100}, Vec2{160, 117.5}}) {
+        EXPECT_NEAR(clip_model_at(after, p).x, clip_model_at(before, p).x, 1e-9);
+        EXPECT_NEAR(clip_model_at(after, p).y, clip_model_at(before, p).y, 1e-9);
+    }
+    EXPECT_EQ(t.s.docs[t.s.current].undo.back().label, "Clip Viewport");
+}
+
+TEST(VpClipRun, PolygonBecomesTheBoundaryPolyline) {
+    ClipSheet t;
+    const Handle vp = t.viewport();
+    const std::size_t before = t.sheet_size();
+    const json out = clip_ok(t.clip({{"handle", vp.hex()},
+                                     {"points", {{120, 80}, {160, 80}, {160, 120}, {120, 120}, {120, 80}}},
+                                     {"bulges", {0, 0, 0}}}));
+    ASSERT_EQ(t.sheet_size(), before + 1);
+    const auto boundary = Handle::parse_hex(out["clip"].get<std::string>());
+    ASSERT_TRUE(boundary);
+    const auto* pl = (*t.h.drawing().entity(*boundary))->kind.get<zendral_model::LwPolyline>();
+    ASSERT_NE(pl, nullptr);
+    EXPECT_EQ(pl->vertices, clip_square(120, 80, 160, 120)); // the closing point dropped
+    EXPECT_TRUE(pl->closed);
+    EXPECT_EQ(t.vp(vp).clip, boundary);
+    EXPECT_DOUBLE_EQ(t.vp(vp).viewHeight, 2000);
+    EXPECT_DOUBLE_EQ(t.vp(vp).viewCenter.x, -500);
+}
+
+TEST(VpClipRun, CircleBoundary) {
+    ClipSheet t;
+    const Handle vp = t.viewport({50, 50}, 100, 100);
+    const Handle c = t.circle({50, 50}, 10);
+    clip_ok(t.clip({{"handle", vp.hex()}, {"object", c.hex()}}));
+    EXPECT_DOUBLE_EQ(t.vp(vp).center.x, 50);
+    EXPECT_DOUBLE_EQ(t.vp(vp).center.y, 50);
+    EXPECT_DOUBLE_EQ(t.vp(vp).width, 20);
+    EXPECT_DOUBLE_EQ(t.vp(vp).height, 20);
+    EXPECT_DOUBLE_EQ(t.vp(vp).viewHeight, 20); // still 1:1
+}
+
+TEST(VpClipRun, ReclippingReplacesTheOldBoundary) {
+    ClipSheet t;
+    const Handle vp = t.viewport();
+    const Handle other_vp = t.viewport({400, 100});
+    const Handle first = t.circle({150, 100}, 10);
+    const Handle second = t.polyline(clip_square(110, 60, 190, 140));
+    clip_ok(t.clip({{"handle", vp.hex()}, {"object", first.hex()}}));
+    // The same object again, or for another viewport: refused.
+    const std::string taken = kClipBad + "the object already clips a viewport";
+    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"object", first.hex()}})), taken);
+    EXPECT_EQ(clip_failure(t.clip({{"handle", other_vp.hex()}, {"object", first.hex()}})), taken);
+    // Another object: the first boundary is deleted.
+    clip_ok(t.clip({{"handle", vp.hex()}, {"object", second.hex()}}));
+    EXPECT_EQ(t.vp(vp).clip, second);
+    EXPECT_FALSE(t.exists(first));
+    EXPECT_DOUBLE_EQ(t.vp(vp).width, 80);
+}
+
+TEST(VpClipRun, DeleteUnlinksAndRemovesTheBoundary) {
+    ClipSheet t;
+    const Handle vp = t.viewport();
+    const Handle c = t.circle({150, 100}, 10);
+    clip_ok(t.clip({{"handle", vp.hex()}, {"object", c.hex()}}));
+    const Viewport clipped = t.vp(vp);
+    // "delete" wins over an object or points given beside it.
+    const Handle unused = t.circle({10, 10}, 5);
+    const json out = clip_ok(t.clip({{"handle", vp.hex()},
+                                     {"delete", true},
+                                     {"object", unused.hex()},
+                                     {"points", {{0, 0}, {1, 0}, {1, 1}}}}));
+    EXPECT_EQ(out, (json{{"clip", nullptr}, {"viewport", vp.hex()}}));
+    EXPECT_FALSE(t.vp(vp).clip);
+    EXPECT_FALSE(t.exists(c));
+    EXPECT_TRUE(t.exists(unused));
+    Viewport expected = clipped;
+    expected.clip.reset();
+    EXPECT_EQ(t.vp(vp), expected); // rectangle and view kept
+
+    // Now unclipped, and a link to itself is no clip: nothing is deleted.
+    const std::string not_clipped = kClipBad + "the viewport is not clipped";
+    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"delete", true}})), not_clipped);
+    t.link(vp, vp);
+    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"delete", true}})), not_clipped);
+    EXPECT_TRUE(t.exists(vp));
+    // A "delete" that is not the boolean true counts as false.
+    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"delete", "yes"}})),
+              kClipBad + "pass `object`, `points` or `delete`");
+}
+
+TEST(VpClipRun, RefusalsLeaveTheDrawingAsItWas) {
+    ClipSheet t;
+    const Handle vp = t.viewport();
+    const Handle other = t.viewport({400, 100});
+    const Handle arc = t.add(EntityKind{zendral_model::Arc{{150, 100, 0}, 5, 0, 1}});
+    const Handle elsewhere = t.polyline(clip_square(0, 0, 10, 10), true, "Layout2");
+    const std::string h = vp.hex();
+    struct Case {
+        json args;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{{"handle", h}, {"object", "xyz"}}, kClipBad + "`object` must be an object handle"},
+        {{{"handle", h}, {"object", -3}}, kClipBad + "`object` must be an object handle"},
+        {{{"handle", h}, {"object", nullptr}}, kClipBad + "`object` must be an object handle"},
+        {{{"handle", h}}, kClipBad + "pass `object`, `points` or `delete`"},
+        {{{"handle", h}, {"object", other.hex()}},
+         kClipBad + "a viewport can't be a clip boundary"},
+        {{{"handle", h}, {"object", arc.hex()}},
+         kClipBad + "the object must be a closed polyline, circle, ellipse or spline"},
+        {{{"handle", h}, {"object", elsewhere.hex()}},
+         kClipBad + "object " + elsewhere.hex() + " is not in this layout"},
+        {{{"handle", h}, {"points", {{0, 0}, {10, 0}, {20, 0}}}},
+         kClipBad + "the polygon has no area"},
+        {{{"handle", h}, {"points", {{0, 0}, {10, 0}}}},
+         kClipBad + "a polygonal viewport needs at least three distinct points"},
+        {{{"handle", h}, {"points", {{0, 0}, {1, 0}, {1, 1}}}, {"bulges", {1e7}}},
+         kClipBad + "`bulges` must be finite numbers"},
+        // The polyline is added before its size is checked; it goes again.
+        {{{"handle", h}, {"points", {{0, 0}, {20'000'000, 0}, {20'000'000, 10}}}},
+         kClipBad + "the viewport is too large"},
+        {{{"handle", h}, {"object", arc.hex()}, {"layout", "Layout9"}},
+         "invalid parameters for `vpclip`: no layout `Layout9`"},
+        {{{"handle", "zz"}, {"object", arc.hex()}},
+         "`handle`: \"zz\" is not an object handle (a hex string such as \"1A2\")"},
+    };
+    for (const Case& c : cases) {
+        const auto drawing = t.s.docs[t.s.current].drawing;
+        const std::size_t steps = t.s.docs[t.s.current].undo.size();
+        const auto got = t.clip(c.args);
+        EXPECT_EQ(clip_failure(got), c.expected) << c.args.dump();
+        EXPECT_EQ(t.s.docs[t.s.current].drawing, drawing) << c.args.dump();
+        EXPECT_EQ(t.s.docs[t.s.current].undo.size(), steps) << c.args.dump();
+    }
+    // The typed machine calls the runner itself, outside the session's rollback.
+    const std::size_t before = t.sheet_size();
+    const auto direct = vps::run_vpclip(
+        t.s, {{"handle", h}, {"points", {{0, 0}, {20'000'000, 0}, {20'000'000, 10}}}});
+    EXPECT_EQ(clip_failure(direct), kClipBad + "the viewport is too large");
+    EXPECT_EQ(t.sheet_size(), before);
+}
+
+TEST(VpClipRun, WhichViewportIsClipped) {
+    ClipSheet t;
+    const Handle vp = t.viewport();
+    const Handle second = t.viewport({400, 100});
+    const Handle line = t.add(EntityKind{zendral_model::Line{{0, 0, 0}, {1, 1, 0}}});
+    const Handle c1 = t.circle({150, 100}, 10);
+    const Handle c2 = t.circle({400, 100}, 10);
+    const Handle c3 = t.circle({140, 100}, 5);
+    const std::string none = kClipBad + "no viewport given (pass `handle` or select a viewport)";
+    EXPECT_EQ(clip_failure(t.clip({{"object", c1.hex()}})), none);
+
+    // The selection, the first viewport in it.
+    t.s.set_selection({line, second, vp});
+    EXPECT_EQ(clip_ok(t.clip({{"object", c2.hex()}}))["viewport"], second.hex());
+    // A selected boundary stands for the viewport it clips.
+    t.s.set_selection({c2});
+    EXPECT_EQ(clip_ok(t.clip({{"delete", true}}))["viewport"], second.hex());
+    t.s.set_selection({});
+
+    // The active viewport, unless `handle` names something else.
+    t.s.docs[t.s.current].active_viewport = vp;
+    EXPECT_EQ(clip_failure(t.clip({{"handle", line.hex()}, {"object", c1.hex()}})), none);
+    EXPECT_EQ(clip_ok(t.clip({{"handles", {line.hex()}}, {"object", c1.hex()}}))["viewport"],
+              vp.hex());
+    EXPECT_EQ(clip_ok(t.clip({{"object", c3.hex()}}))["viewport"], vp.hex());
+}
+
+TEST(VpClipRun, LayoutsAndTabs) {
+    ClipSheet t;
+    const Handle vp = t.viewport({150, 100}, 100, 5000, "Layout2");
+    const Handle c = t.add(EntityKind{zendral_model::Circle{{150, 100, 0}, 10}}, "Layout2");
+    const std::string model_tab =
+        "invalid parameters for `vpclip`: ** Command not allowed in Model Tab ** (switch to a "
+        "layout or pass `layout`)";
+    // On Layout1 the viewport of Layout2 is none of the targets.
+    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"object", c.hex()}})),
+              kClipBad + "no viewport given (pass `handle` or select a viewport)");
+    t.s.docs[t.s.current].layout.reset();
+    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"object", c.hex()}})), model_tab);
+    clip_ok(t.clip({{"handle", vp.hex()}, {"object", c.hex()}, {"layout", "LAYOUT2"}}));
+    EXPECT_EQ(t.vp(vp).clip, c);
+
+    Session none = Session::empty();
+    EXPECT_EQ(clip_failure(vps::run_vpclip(none, {{"layout", "Layout1"}})), "no active document");
+}
+
 } // namespace
