@@ -69,11 +69,12 @@ struct ClipSheet {
         pl.closed = closed;
         return add(EntityKind{pl}, layout);
     }
-    Handle circle(Vec2 c, double r) { return add(EntityKind{zendral_model::Circle{{c.x, c.y, 0}, r}}); }
+    Handle circle(Vec2 c, double r) {
+        return add(EntityKind{zendral_model::Circle{{c.x, c.y, 0}, r}});
+    }
     void link(Handle viewport, Handle clip) {
-        auto done = setup().modify_entity(viewport, [clip](zendral_model::Entity& e) {
-            e.kind.get<Viewport>()->clip = clip;
-        });
+        auto done = setup().modify_entity(
+            viewport, [clip](zendral_model::Entity& e) { e.kind.get<Viewport>()->clip = clip; });
         EXPECT_TRUE(done);
     }
 
@@ -157,8 +158,8 @@ TEST(VpClipBoundary, RefusalsNameTheReason) {
         {open, not_closed},
         {partial, not_closed},
         {huge, "invalid parameters for `mview`: the viewport is too large"},
-        {elsewhere, "invalid parameters for `mview`: object " + elsewhere.hex() +
-                        " is not in this layout"},
+        {elsewhere,
+         "invalid parameters for `mview`: object " + elsewhere.hex() + " is not in this layout"},
         {Handle{0xABC}, "invalid parameters for `mview`: object ABC is not in this layout"},
     };
     for (const Case& c : cases)
@@ -168,9 +169,9 @@ TEST(VpClipBoundary, RefusalsNameTheReason) {
             << c.handle.hex();
     EXPECT_TRUE(vps::check_boundary("mview", t.h.drawing(), Space::paper("Layout1"), widest).ok());
     // A layout is found by its exact name.
-    EXPECT_EQ(clip_error(vps::check_boundary("mview", t.h.drawing(), Space::paper("layout1"),
-                                             widest)),
-              "invalid parameters for `mview`: object " + widest.hex() + " is not in this layout");
+    EXPECT_EQ(
+        clip_error(vps::check_boundary("mview", t.h.drawing(), Space::paper("layout1"), widest)),
+        "invalid parameters for `mview`: object " + widest.hex() + " is not in this layout");
 }
 
 // --- vertices_param and points_json ---
@@ -178,8 +179,8 @@ TEST(VpClipBoundary, RefusalsNameTheReason) {
 std::string vertices_text(const std::vector<PolyVertex>& v) {
     std::string out;
     for (const PolyVertex& p : v)
-        out += "(" + json(p.p.x).dump() + "," + json(p.p.y).dump() + " b" + json(p.bulge).dump() +
-               ")";
+        out +=
+            "(" + json(p.p.x).dump() + "," + json(p.p.y).dump() + " b" + json(p.bulge).dump() + ")";
     return out;
 }
 
@@ -428,9 +429,10 @@ TEST(VpClipRun, PolygonBecomesTheBoundaryPolyline) {
     ClipSheet t;
     const Handle vp = t.viewport();
     const std::size_t before = t.sheet_size();
-    const json out = clip_ok(t.clip({{"handle", vp.hex()},
-                                     {"points", {{120, 80}, {160, 80}, {160, 120}, {120, 120}, {120, 80}}},
-                                     {"bulges", {0, 0, 0}}}));
+    const json out =
+        clip_ok(t.clip({{"handle", vp.hex()},
+                        {"points", {{120, 80}, {160, 80}, {160, 120}, {120, 120}, {120, 80}}},
+                        {"bulges", {0, 0, 0}}}));
     ASSERT_EQ(t.sheet_size(), before + 1);
     const auto boundary = Handle::parse_hex(out["clip"].get<std::string>());
     ASSERT_TRUE(boundary);
@@ -471,6 +473,14 @@ TEST(VpClipRun, ReclippingReplacesTheOldBoundary) {
     EXPECT_EQ(t.vp(vp).clip, second);
     EXPECT_FALSE(t.exists(first));
     EXPECT_DOUBLE_EQ(t.vp(vp).width, 80);
+
+    // A link to the viewport itself is no boundary to delete; an integer
+    // handle names the object as well as a text does.
+    t.link(other_vp, other_vp);
+    const Handle third = t.circle({400, 100}, 10);
+    clip_ok(t.clip({{"handle", other_vp.hex()}, {"object", third.value}}));
+    EXPECT_EQ(t.vp(other_vp).clip, third);
+    EXPECT_TRUE(t.exists(other_vp));
 }
 
 TEST(VpClipRun, DeleteUnlinksAndRemovesTheBoundary) {

@@ -65,7 +65,8 @@ EngineResult<Bounds2> check_boundary(std::string_view command, const Drawing& dr
     }
     const auto polygon = zendral_render::clip::boundary_polygon(entity.kind);
     if (!polygon)
-        return fail(bad(command, "the object must be a closed polyline, circle, ellipse or spline"));
+        return fail(
+            bad(command, "the object must be a closed polyline, circle, ellipse or spline"));
 
     // The polygon of a circle lies inside the circle; the entity's own box
     // makes the viewport cover the whole curve.
@@ -73,7 +74,8 @@ EngineResult<Bounds2> check_boundary(std::string_view command, const Drawing& dr
     const Bounds2 own = zendral_model::extents::entity_bounds(drawing, entity, 0);
     if (own.is_valid() && vpc_finite_box(own)) bounds.merge(own);
 
-    if (bounds.is_valid() && (bounds.width() > kVpcLargestSide || bounds.height() > kVpcLargestSide))
+    if (bounds.is_valid() &&
+        (bounds.width() > kVpcLargestSide || bounds.height() > kVpcLargestSide))
         return fail(bad(command, "the viewport is too large"));
     return bounds;
 }
@@ -100,8 +102,8 @@ EngineResult<std::vector<PolyVertex>> vertices_param(std::string_view command, c
         for (const json& item : *b) {
             // Bulges past the most points could never be used; they are not read.
             if (bulges.size() == kMostPolygonPoints) break;
-            const double v = item.is_number() ? item.get<double>()
-                                               : std::numeric_limits<double>::quiet_NaN();
+            const double v =
+                item.is_number() ? item.get<double>() : std::numeric_limits<double>::quiet_NaN();
             if (!std::isfinite(v) || std::abs(v) > kVpcLargestBulge)
                 return fail(bad(command, "`bulges` must be finite numbers"));
             bulges.push_back(v);

@@ -36,19 +36,20 @@ class VpclipM final : public Interactive {
     std::string name() const override { return "VPCLIP"; }
 
     Prompt prompt(const Session& session) override {
-        return std::visit(
-            zendral_base::Overloaded{
-                [](const AtViewport&) { return Prompt::make("Select viewport to clip", kVpclipPick); },
-                [&](const AtBoundary& b) {
-                    std::vector<std::string> keywords{"Polygonal"};
-                    if (linked(session, b.viewport)) keywords.emplace_back("Delete");
-                    return Prompt::make("Select clipping object", kVpclipPick)
-                        .kw(std::move(keywords))
-                        .with_default("Polygonal");
-                },
-                [](const AtPolygon& p) { return p.polygon.prompt(); },
-            },
-            step_);
+        return std::visit(zendral_base::Overloaded{
+                              [](const AtViewport&) {
+                                  return Prompt::make("Select viewport to clip", kVpclipPick);
+                              },
+                              [&](const AtBoundary& b) {
+                                  std::vector<std::string> keywords{"Polygonal"};
+                                  if (linked(session, b.viewport)) keywords.emplace_back("Delete");
+                                  return Prompt::make("Select clipping object", kVpclipPick)
+                                      .kw(std::move(keywords))
+                                      .with_default("Polygonal");
+                              },
+                              [](const AtPolygon& p) { return p.polygon.prompt(); },
+                          },
+                          step_);
     }
 
     EngineResult<Step> begin(Session& session) override {
@@ -58,8 +59,8 @@ class VpclipM final : public Interactive {
             return Step::Done;
         }
         DocState& doc = **state;
-        const auto chosen = viewports_in(*doc.drawing, zendral_model::Space::paper(*doc.layout),
-                                         doc.selection);
+        const auto chosen =
+            viewports_in(*doc.drawing, zendral_model::Space::paper(*doc.layout), doc.selection);
         std::optional<Handle> target;
         if (!chosen.empty()) {
             target = chosen.front();
@@ -121,8 +122,9 @@ class VpclipM final : public Interactive {
         } else if (const auto* sel = std::get_if<Input::Selection>(&in.v)) {
             auto state = session.state();
             if (state && (*state)->layout) {
-                const auto chosen = viewports_in(
-                    *(*state)->drawing, zendral_model::Space::paper(*(*state)->layout), sel->handles);
+                const auto chosen =
+                    viewports_in(*(*state)->drawing, zendral_model::Space::paper(*(*state)->layout),
+                                 sel->handles);
                 if (!chosen.empty()) found = chosen.front();
             }
         } else if (std::holds_alternative<Input::Enter>(in.v)) {

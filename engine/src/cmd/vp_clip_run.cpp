@@ -40,8 +40,7 @@ json vpclip_result(Handle viewport, std::optional<Handle> clip) {
 // The viewport the command works on: the first of the target layout among the
 // given handles or the selection, else the active viewport unless a `handle`
 // was named.
-EngineResult<Handle> vpclip_target(const Session& session, const json& args,
-                                   const Space& sheet) {
+EngineResult<Handle> vpclip_target(const Session& session, const json& args, const Space& sheet) {
     auto state = session.state();
     if (!state) return fail(state.error());
     auto given = targets(args, (*state)->selection);
@@ -99,7 +98,8 @@ EngineResult<JsonValue> vpclip_run(Session& session, const json& args) {
     const std::optional<Handle> old = before.clip;
     const bool clipped = old && *old != vh;
 
-    if (const json* del = member(args, "delete"); del != nullptr && del->is_boolean() && del->get<bool>()) {
+    if (const json* del = member(args, "delete");
+        del != nullptr && del->is_boolean() && del->get<bool>()) {
         if (!clipped) return fail(bad(kVpclipCmd, "the viewport is not clipped"));
         const Handle one[] = {vh};
         auto cleared = set_viewports(session, one, [](Viewport& vp) { vp.clip.reset(); });
@@ -140,9 +140,8 @@ EngineResult<JsonValue> vpclip_run(Session& session, const json& args) {
     const Viewport fitted = vpclip_fitted(before, *bounds, boundary);
     auto doc = session.doc_mut();
     if (!doc) return fail(doc.error());
-    auto written = (*doc)->modify_entity(vh, [&fitted](zendral_model::Entity& e) {
-        e.kind = zendral_model::EntityKind{fitted};
-    });
+    auto written = (*doc)->modify_entity(
+        vh, [&fitted](zendral_model::Entity& e) { e.kind = zendral_model::EntityKind{fitted}; });
     if (!written) return fail(EngineError(written.error()));
     if (clipped && *old != boundary) (*doc)->remove_entity(*old);
     return JsonValue(vpclip_result(vh, boundary));
