@@ -86,6 +86,7 @@
 #include "zendral_engine/cmd/transform.hpp"
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
+#include "zendral_engine/cmd/vp_clip.hpp"
 #include "zendral_engine/cmd/vp_props.hpp"
 #include "zendral_engine/cmd/vports.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
@@ -1712,11 +1713,12 @@ Rows layout_specs() {
         row<"mview.polygonal">("Polygonal Viewport", {"View", "Viewports", "Polygonal Viewport"},
                                "{points: [[x,y]…] (at least three), bulges?, layout?}")
             .machine(),
-        row<"vpclip">("Clip Viewport", {"Modify", "Clip", "Viewport"},
-                      "{handle?: viewport (default: selected or active), object?: closed object | "
-                      "points?: [[x,y]…] "
-                      "+ bulges?, delete?: bool, layout?}")
-            .machine(),
+        wired(row<"vpclip">("Clip Viewport", {"Modify", "Clip", "Viewport"},
+                            "{handle?: viewport (default: selected or active), object?: closed "
+                            "object | points?: [[x,y]…] "
+                            "+ bulges?, delete?: bool, layout?}")
+                  .machine(),
+              &cmd::layout::viewports::run_vpclip, &cmd::layout::viewports::start_vpclip),
         row<"vports">("New Viewports...", {"View", "Viewports", "New Viewports..."},
                       "{count?: 1-4, arrangement?, p1?, p2?, layout?} (typed in the Model tab: "
                       "tiled viewports; "

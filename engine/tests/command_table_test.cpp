@@ -554,6 +554,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
         "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
         "`viewport.set`, `-vports`, `vports.activate`, `view`, "
+        "`vpclip`, "
         "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
         "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
         "`stretch`, `line`, "
@@ -620,7 +621,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleaderalign`, "
         "`qdim`, "
         "`mleader`, "
-        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
+        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
+        "`vpclip`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
