@@ -553,7 +553,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`zoom.previous`, `zoom.window`, `zoom.in`, `zoom.out`, `zoom.all`, "
         "`zoom.extents`, `zoom.object`, `pan`, `pan.left`, `pan.right`, `pan.up`, "
         "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
-        "`viewport.set`, `-vports`, `vports.activate`, `view`, "
+        "`viewport.set`, `-vports`, `vports.activate`, `view`, `mspace`, `pspace`, `vplayer`, "
         "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
         "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
         "`stretch`, `line`, "
@@ -620,7 +620,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleaderalign`, "
         "`qdim`, "
         "`mleader`, "
-        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
+        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, `vplayer`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
