@@ -199,8 +199,7 @@ TEST(ViewportLayers, DefaultVisibilityOfLayersForNewViewports) {
     VplSheet t;
     t.setup().layer_mut("A1")->vpFreezeNew = true;
     t.type({"vplayer", "v"});
-    EXPECT_EQ(t.h.prompt(),
-              "VPLAYER Enter layer name(s) to change default viewport visibility:");
+    EXPECT_EQ(t.h.prompt(), "VPLAYER Enter layer name(s) to change default viewport visibility:");
     t.type({"A1"});
     EXPECT_EQ(t.h.prompt(),
               "VPLAYER Enter a default viewport visibility option or [Frozen/Thawed] <Thawed>:");
@@ -278,9 +277,9 @@ TEST(ViewportLayers, RefusesTheModelTabAndUnknownOptions) {
     ASSERT_TRUE(t.s.execute("layout.set", {{"name", "Model"}}).ok());
     t.h.echoed();
     t.type({"vplayer"});
-    EXPECT_EQ(t.h.echoed(), (VplLines{"Command: VPLAYER",
-                                   "** Command not allowed in Model Tab ** (switch to a "
-                                   "layout first)"}));
+    EXPECT_EQ(t.h.echoed(),
+              (VplLines{"Command: VPLAYER", "** Command not allowed in Model Tab ** (switch to a "
+                                            "layout first)"}));
     EXPECT_EQ(t.h.prompt(), "Command:");
 
     ASSERT_TRUE(t.s.execute("layout.set", {{"name", "Layout1"}}).ok());

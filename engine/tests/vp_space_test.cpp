@@ -115,20 +115,34 @@ TEST(ModelSpaceSwitch, HandleWinsThenThePointThenTheDefault) {
     };
     const std::vector<Case> cases = {
         {{{"handle", t.right.hex()}, {"at", {50, 50}}}, t.right},
-        {{{"handle", t.right.value}}, t.right},     // a JSON integer
+        {{{"handle", t.right.value}}, t.right},         // a JSON integer
         {{{"handle", "zz"}, {"at", {50, 50}}}, t.left}, // not a handle: the point decides
         {{{"handle", -3}, {"at", {50.5, 60}}}, t.left}, // nor is a negative number
         {{{"at", {50, 70}}}, t.left},                   // edges count as inside
         {{{"at", {150, 50}}}, top},                     // overlapping: the one drawn last
         {{{"at", {135, 50}}}, t.right},
-        {{{"at", {5}}}, t.left},            // one number is no point: the default
-        {{{"at", {"150", "50"}}}, t.left},  // nor are texts
-        {{{"at", {150, 50, 9}}}, top},      // more than two numbers: the first two
+        {{{"at", {5}}}, t.left},           // one number is no point: the default
+        {{{"at", {"150", "50"}}}, t.left}, // nor are texts
+        {{{"at", {150, 50, 9}}}, top},     // more than two numbers: the first two
     };
     for (const Case& c : cases) {
         EXPECT_EQ(t.run("pspace", nullptr), R"({"space":"paper"})");
         EXPECT_EQ(t.run("mspace", c.args), space_answer_of(c.expected)) << c.args.dump();
     }
+}
+
+TEST(ModelSpaceSwitch, AClippedViewportHoldsOnlyThePointsInsideItsBoundary) {
+    SpaceSheet t;
+    // A circle of radius 20 around the left viewport's centre clips it.
+    const Handle circle = t.add(EntityKind{zendral_model::Circle{{50, 50, 0}, 20}}, kSpaceSheet);
+    EXPECT_TRUE(t.setup().modify_entity(
+        t.left, [circle](zendral_model::Entity& e) { e.kind.get<Viewport>()->clip = circle; }));
+    EXPECT_EQ(t.run("mspace", {{"at", {60, 60}}}), space_answer_of(t.left));
+    EXPECT_EQ(t.run("pspace", nullptr), R"({"space":"paper"})");
+    // The corner of its rectangle lies outside the circle.
+    EXPECT_EQ(t.run("mspace", {{"at", {32, 32}}}),
+              "invalid parameters for `mspace`: no viewport at that point");
+    EXPECT_FALSE(t.doc().active_viewport);
 }
 
 TEST(ModelSpaceSwitch, RefusalsLeaveSpaceSelectionAndCornerAsTheyWere) {

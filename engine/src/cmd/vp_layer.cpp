@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -222,8 +224,9 @@ EngineResult<std::unique_ptr<Interactive>> start_vplayer(const Session&) {
 void VplayerM::list(Session& session, Handle viewport) {
     auto listed = layout_viewports(session);
     if (!listed) return;
-    const auto found = std::find_if(listed->begin(), listed->end(),
-                                    [viewport](const auto& entry) { return entry.first == viewport; });
+    const auto found = std::find_if(listed->begin(), listed->end(), [viewport](const auto& entry) {
+        return entry.first == viewport;
+    });
     if (found == listed->end()) return;
     const Viewport& vp = found->second;
     session.echo("Layers currently frozen in viewport " + std::to_string(vp.id) + ":");
@@ -257,8 +260,7 @@ Prompt VplayerM::prompt(const Session& session) {
     case At::ListPick:
         return Prompt::make("Select a viewport", kVplPickAnswer);
     case At::Colour:
-        return Prompt::make("Enter color name or number (1-255)", kVplNameAnswer)
-            .kw({"Truecolor"});
+        return Prompt::make("Enter color name or number (1-255)", kVplNameAnswer).kw({"Truecolor"});
     case At::TrueColour:
         return Prompt::make("Red, Green, Blue", kVplNameAnswer);
     case At::LayerNames:

@@ -55,9 +55,9 @@ class VplayerM final : public Interactive {
         ListPick,
         Colour,
         TrueColour,
-        LayerNames,    // `operation` waits for its layers
-        Scope,         // `operation` and `layers` wait for their viewports
-        ViewportPick,  // ... and `picked` holds the viewports picked so far
+        LayerNames,   // `operation` waits for its layers
+        Scope,        // `operation` and `layers` wait for their viewports
+        ViewportPick, // ... and `picked` holds the viewports picked so far
         NewFrozen,
         DefaultLayers,
         DefaultChoice, // `layers` wait for Frozen or Thawed
