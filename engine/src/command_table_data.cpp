@@ -87,7 +87,9 @@
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/cmd/vp_clip.hpp"
+#include "zendral_engine/cmd/vp_layer.hpp"
 #include "zendral_engine/cmd/vp_props.hpp"
+#include "zendral_engine/cmd/vp_space.hpp"
 #include "zendral_engine/cmd/vports.hpp"
 #include "zendral_engine/cmd/wipeout.hpp"
 #include "zendral_engine/cmd/xline.hpp"
@@ -1740,10 +1742,12 @@ Rows layout_specs() {
                 "Viewport Properties", {},
                 R"~({handle? (default: selected viewports), scale?: paper units per model unit | "1:50", viewHeight?, center?: [x,y], locked?, freeze?: [layer], thaw?: [layer], colors?: {layer: color | null}})~"),
             &cmd::layout::run_viewport_set),
-        row<"vplayer">(
-            "Viewport Layer Freeze", {},
-            R"~({handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color ("red" | 1..255 | "r,g,b") | null to clear}} (typed: option prompts))~")
-            .machine(),
+        wired(
+            row<"vplayer">(
+                "Viewport Layer Freeze", {},
+                R"~({handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color ("red" | 1..255 | "r,g,b") | null to clear}} (typed: option prompts))~")
+                .machine(),
+            &cmd::layout::run_viewport_set, &cmd::layout::vplayer::start_vplayer),
         row<"pagesetup">(
             "Page Setup Manager...", {"File", "Page Setup Manager..."},
             R"~({layout?: current, device?: plotter name (PLOTTERMANAGER) | "None", paper?: the device's paper | "A4"|"A3"|"Letter"|"ANSI B"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "monochrome.ctb"|"grayscale.ctb"|"default.ctb"|"None"|…, displayPlotStyles?: bool, plotTransparency?: bool})~"),
@@ -1760,13 +1764,15 @@ Rows layout_specs() {
                          "false; each within "
                          "±100000), lineweights?, plotTransparency?, plotArea?, window?} (as PLOT)")
             .no_undo(),
-        row<"mspace">("Model Space (in viewport)", {},
-                      "{handle?: viewport, at?: [x,y] paper point inside a viewport} (default: the "
-                      "last active or "
-                      "first viewport)")
-            .alias({"ms"})
-            .no_undo(),
-        row<"pspace">("Paper Space", {}, "").alias({"ps"}).no_undo(),
+        wired(row<"mspace">("Model Space (in viewport)", {},
+                            "{handle?: viewport, at?: [x,y] paper point inside a viewport} "
+                            "(default: the "
+                            "last active or "
+                            "first viewport)")
+                  .alias({"ms"})
+                  .no_undo(),
+              &cmd::layout::run_mspace),
+        wired(row<"pspace">("Paper Space", {}, "").alias({"ps"}).no_undo(), &cmd::layout::run_pspace),
         row<"plotstyle">(
             "Plot Style...", {"Format", "Plot Style..."},
             R"~({name?: "ByLayer"|"ByBlock"|style name, handles?|handle? (default: the selection; nothing selected sets the current plot style for new objects, CPLOTSTYLE)} (no name: reports the current style and the named styles))~"),

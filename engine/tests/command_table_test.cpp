@@ -555,6 +555,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`pan.down`, `regen`, `regenall`, `redraw`, `view.set`, `view.get`, `layout.set`, "
         "`viewport.set`, `-vports`, `vports.activate`, `view`, "
         "`vpclip`, "
+        "`mspace`, `pspace`, `vplayer`, "
         "`new`, `open`, `close`, `closeall`, `qsave`, `saveas`, `document.switch`, "
         "`document.bytes`, `erase`, `move`, `copy`, `rotate`, `scale`, `mirror`, "
         "`stretch`, `line`, "
@@ -622,7 +623,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`qdim`, "
         "`mleader`, "
         "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
-        "`vpclip`");
+        "`vpclip`, "
+        "`vplayer`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
