@@ -586,7 +586,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleaderalign`, "
         "`qdim`, "
         "`mleader`, `leader`, "
-        "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
+        "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
+        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -620,7 +621,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleaderalign`, "
         "`qdim`, "
         "`mleader`, "
-        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
+        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
+        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
