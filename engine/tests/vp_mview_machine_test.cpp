@@ -63,6 +63,12 @@ struct MviewTyping : zendral_engine::edit_test::Sheet {
         return add(EntityKind{v}, Space::paper("Layout1"));
     }
     bool running() const { return s.running.has_value(); }
+    // The prompt without the command name the command line shows before it.
+    std::string asked() const {
+        const std::string line = h.prompt();
+        const auto space = line.find(' ');
+        return space == std::string::npos ? line : line.substr(space + 1);
+    }
 };
 
 TEST(MviewTyped, RefusedInTheModelTab) {
@@ -77,7 +83,7 @@ TEST(MviewTyped, RefusedInTheModelTab) {
 TEST(MviewTyped, EnterAtTheFirstPromptFillsThePrintableArea) {
     MviewTyping t;
     t.type({"mv"});
-    EXPECT_EQ(t.h.prompt(), kMvtCornerPrompt);
+    EXPECT_EQ(t.asked(), kMvtCornerPrompt);
     t.type({""});
     EXPECT_TRUE(t.said("1 viewport(s) created, zoomed to the model extents."));
     EXPECT_FALSE(t.running());
@@ -98,7 +104,7 @@ TEST(MviewTyped, LeavesTheViewportWorkedThroughFirst) {
     t.type({"mview"});
     EXPECT_FALSE(t.s.docs[t.s.current].active_viewport);
     EXPECT_EQ(t.s.space(), Space::paper("Layout1"));
-    EXPECT_EQ(t.h.prompt(), kMvtCornerPrompt);
+    EXPECT_EQ(t.asked(), kMvtCornerPrompt);
 }
 
 TEST(MviewTyped, CountsAndArrangements) {
@@ -130,20 +136,22 @@ TEST(MviewTyped, CountsAndArrangements) {
 TEST(MviewTyped, PromptsAndRefusedAnswers) {
     MviewTyping t;
     t.type({"mview", "2"});
-    EXPECT_EQ(t.h.prompt(), "Enter viewport arrangement or [Horizontal/Vertical] <Vertical>:");
+    EXPECT_EQ(t.asked(), "Enter viewport arrangement or [Horizontal/Vertical] <Vertical>:");
     t.type({"above"});
     EXPECT_TRUE(t.said("Invalid option keyword."));
-    EXPECT_EQ(t.h.prompt(), "Enter viewport arrangement or [Horizontal/Vertical] <Vertical>:");
+    EXPECT_EQ(t.asked(), "Enter viewport arrangement or [Horizontal/Vertical] <Vertical>:");
+    t.type({"v"});
+    EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
     t.type({"3"});
-    EXPECT_EQ(t.h.prompt(),
+    EXPECT_EQ(t.asked(),
               "Enter viewport arrangement or [Horizontal/Vertical/Above/Below/Left/Right] <Right>:");
     t.type({"l"});
-    EXPECT_EQ(t.h.prompt(), kMvtFirstCornerPrompt);
+    EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
     // The options stay accepted after a count.
     t.type({"banana"});
     EXPECT_TRUE(t.said("Requires a point or option keyword."));
     t.type({"4", "lock"});
-    EXPECT_EQ(t.h.prompt(), "Lock the view of viewports? [ON/OFF]:");
+    EXPECT_EQ(t.asked(), "Lock the view of viewports? [ON/OFF]:");
     t.type({""});
     EXPECT_TRUE(t.said("Invalid option keyword."));
     EXPECT_TRUE(t.viewports().empty());
@@ -154,7 +162,7 @@ TEST(MviewTyped, FailedCreationReturnsToTheFirstPrompt) {
     t.type({"mview", "2", "h", "0,0", "0,50"});
     EXPECT_TRUE(t.said("invalid parameters for `mview`: the viewport has no area"));
     EXPECT_TRUE(t.running());
-    EXPECT_EQ(t.h.prompt(), kMvtFirstCornerPrompt);
+    EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
     // Count and arrangement are kept.
     t.type({"0,0", "120,60"});
     EXPECT_EQ(t.rects(), (std::vector<std::string>{"(0,30)-(120,60)", "(0,0)-(120,30)"}));
@@ -164,7 +172,7 @@ TEST(MviewTyped, VportsRowsChooseByTab) {
     {
         MviewTyping t;
         t.type({"vports.3"});
-        EXPECT_EQ(t.h.prompt(), kMvtFirstCornerPrompt);
+        EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
         t.type({"lock"});
         EXPECT_TRUE(t.said("Requires a point or option keyword."));
         t.type({"0,0", "120,60"});
@@ -175,23 +183,23 @@ TEST(MviewTyped, VportsRowsChooseByTab) {
     {
         MviewTyping t;
         t.type({"vports"});
-        EXPECT_EQ(t.h.prompt(), kMvtCornerPrompt);
+        EXPECT_EQ(t.asked(), kMvtCornerPrompt);
         t.h.escape();
         t.type({"vports.1", ""});
         EXPECT_TRUE(t.said("1 viewport(s) created, zoomed to the model extents."));
         // -VPORTS with a count in a layout hands over to MVIEW as well.
         t.type({"-vports"});
-        EXPECT_EQ(t.h.prompt(), kMvtCornerPrompt);
+        EXPECT_EQ(t.asked(), kMvtCornerPrompt);
         t.h.escape();
     }
     {
         MviewTyping t;
         t.s.docs[t.s.current].layout.reset();
         t.type({"vports"});
-        EXPECT_EQ(t.h.prompt(), "Enter an option or [Save/Restore/Delete/Join/SIngle/?/2/3/4] <3>:");
+        EXPECT_EQ(t.asked(), "Enter an option or [Save/Restore/Delete/Join/SIngle/?/2/3/4] <3>:");
         t.h.escape();
         t.type({"vports.2"});
-        EXPECT_EQ(t.h.prompt(),
+        EXPECT_EQ(t.asked(),
                   "Enter a configuration option or [Horizontal/Vertical] <Vertical>:");
     }
 }
@@ -201,7 +209,7 @@ TEST(MviewTyped, PickViewportsToSwitchOn) {
     const Handle a = t.viewport({{0, 0}, {50, 50}}, false);
     const Handle b = t.viewport({{100, 0}, {150, 50}}, false);
     t.type({"mview", "on"});
-    EXPECT_EQ(t.h.prompt(), "Select viewports:");
+    EXPECT_EQ(t.asked(), "Select viewports:");
     ASSERT_TRUE(t.h.click({10, 10}).ok());
     EXPECT_TRUE(t.said("1 viewport(s) selected."));
     ASSERT_TRUE(t.h.click({120, 20}).ok());
@@ -239,14 +247,14 @@ TEST(MviewTyped, LockBySelectionAndEnterWithNothing) {
 TEST(MviewTyped, RestoreAsksForAConfiguration) {
     MviewTyping t;
     t.type({"mview", "r"});
-    EXPECT_EQ(t.h.prompt(), "Enter viewport configuration name or [?] <*Active>:");
+    EXPECT_EQ(t.asked(), "Enter viewport configuration name or [?] <*Active>:");
     t.type({"?"});
     EXPECT_TRUE(t.said("No saved viewport configurations."));
-    EXPECT_EQ(t.h.prompt(), "Enter viewport configuration name or [?] <*Active>:");
+    EXPECT_EQ(t.asked(), "Enter viewport configuration name or [?] <*Active>:");
     t.type({"Nowhere"});
     EXPECT_TRUE(t.said("Could not find viewport configuration \"Nowhere\"."));
     t.type({""});
-    EXPECT_EQ(t.h.prompt(), kMvtFirstCornerPrompt);
+    EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
     t.type({"0,0", "100,50"});
     EXPECT_TRUE(t.said("1 viewport(s) restored from \"*Active\"."));
     EXPECT_EQ(t.rects(), (std::vector<std::string>{"(0,0)-(100,50)"}));
@@ -276,12 +284,12 @@ TEST(MviewTyped, ClipByAPickedObject) {
     const Handle circle = t.add(EntityKind{zendral_model::Circle{{50, 50, 0}, 20}}, paper);
     const Handle line = t.line({200, 0}, {260, 0}, paper);
     t.type({"mview", "o"});
-    EXPECT_EQ(t.h.prompt(), "Select object to clip viewport:");
+    EXPECT_EQ(t.asked(), "Select object to clip viewport:");
     ASSERT_TRUE(t.h.click({400, 400}).ok());
     EXPECT_TRUE(t.said("No object found."));
     ASSERT_TRUE(t.h.click({230, 0}).ok()); // an open line bounds nothing
     EXPECT_TRUE(t.running());
-    EXPECT_EQ(t.h.prompt(), "Select object to clip viewport:");
+    EXPECT_EQ(t.asked(), "Select object to clip viewport:");
     EXPECT_TRUE(t.viewports().empty());
     ASSERT_TRUE(t.h.click({70, 50}).ok());
     EXPECT_TRUE(t.said("Viewport created, zoomed to the model extents."));
@@ -291,7 +299,7 @@ TEST(MviewTyped, ClipByAPickedObject) {
     // A one-object selection that cannot clip goes back to the first prompt.
     t.type({"mview", "o"});
     ASSERT_TRUE(t.s.input(Input{Input::Selection{{line}}}).ok());
-    EXPECT_EQ(t.h.prompt(), kMvtCornerPrompt);
+    EXPECT_EQ(t.asked(), kMvtCornerPrompt);
 }
 
 TEST(MviewTyped, PolygonalViewport) {
@@ -308,7 +316,7 @@ TEST(MviewTyped, PolygonalViewport) {
     const std::size_t before = u.count(Space::paper("Layout1"));
     u.type({"mview", "p", "0,0", "20000000,0", "20000000,20000000", ""});
     EXPECT_TRUE(u.running());
-    EXPECT_EQ(u.h.prompt(), kMvtCornerPrompt);
+    EXPECT_EQ(u.asked(), kMvtCornerPrompt);
     EXPECT_EQ(u.count(Space::paper("Layout1")), before);
 }
 
@@ -325,7 +333,7 @@ TEST(MviewTyped, RubberBandOfTheCorners) {
     EXPECT_EQ(top->vertices[1].p, (Vec2{120, 30}));
     EXPECT_EQ(top->vertices[2].p, (Vec2{120, 60}));
     EXPECT_EQ(top->vertices[3].p, (Vec2{0, 60}));
-    EXPECT_EQ(t.h.prompt(), "Specify opposite corner:");
+    EXPECT_EQ(t.asked(), "Specify opposite corner:");
 }
 
 } // namespace
