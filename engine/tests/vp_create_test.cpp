@@ -50,7 +50,8 @@ struct CreateSheet : zendral_engine::edit_test::Sheet {
         return s.execute(name, args);
     }
     // The viewports of a layout other than the sheet itself, in store order.
-    std::vector<std::pair<Handle, Viewport>> viewports(const std::string& layout = "Layout1") const {
+    std::vector<std::pair<Handle, Viewport>>
+    viewports(const std::string& layout = "Layout1") const {
         std::vector<std::pair<Handle, Viewport>> out;
         const auto* store = drawing().space(Space::paper(layout));
         if (store == nullptr) return out;
@@ -98,8 +99,17 @@ TEST(MviewJson, CountValues) {
         std::size_t made; // 0: refused with the count message
     };
     const std::vector<Case> cases = {
-        {nullptr, 1}, {1, 1},   {2, 2},      {4, 4},     {0, 0},     {5, 0},
-        {2.0, 0},     {"2", 0}, {true, 0},   {-1, 0},    {json::array({2}), 0},
+        {nullptr, 1},
+        {1, 1},
+        {2, 2},
+        {4, 4},
+        {0, 0},
+        {5, 0},
+        {2.0, 0},
+        {"2", 0},
+        {true, 0},
+        {-1, 0},
+        {json::array({2}), 0},
         {18446744073709551615ull, 0},
     };
     for (const Case& c : cases) {
@@ -182,7 +192,8 @@ TEST(MviewJson, ArrangementsOfTwoAndThree) {
                                  {"p1", {0, 0}},
                                  {"p2", {120, 60}}});
         std::vector<std::string> got;
-        for (const std::string& h : mvj_handles_of(r)) got.push_back(mvj_rect_of(t.vp(*Handle::parse_hex(h))));
+        for (const std::string& h : mvj_handles_of(r))
+            got.push_back(mvj_rect_of(t.vp(*Handle::parse_hex(h))));
         EXPECT_EQ(got, c.rects) << c.count << " " << c.arrangement << mvj_error(r);
     }
 }
@@ -195,9 +206,17 @@ TEST(MviewJson, OptionTable) {
     const std::string bad_option = "invalid parameters for `mview`: option must be fit, polygonal, "
                                    "object, on, off, lock or restore";
     const std::vector<Case> cases = {
-        {"  FIT ", ""}, {"f", ""},          {"corners", ""},         {"", ""},
-        {"   ", ""},    {7, ""},            {nullptr, ""},           {"fitted", bad_option},
-        {"2", bad_option}, {"onn", bad_option}, {"polygon", bad_option},
+        {"  FIT ", ""},
+        {"f", ""},
+        {"corners", ""},
+        {"", ""},
+        {"   ", ""},
+        {7, ""},
+        {nullptr, ""},
+        {"fitted", bad_option},
+        {"2", bad_option},
+        {"onn", bad_option},
+        {"polygon", bad_option},
     };
     for (const Case& c : cases) {
         CreateSheet t;
@@ -214,8 +233,8 @@ TEST(MviewJson, OptionTable) {
 TEST(MviewJson, ModelTabAndTheVportsRows) {
     CreateSheet t;
     t.s.docs[t.s.current].layout.reset();
-    const std::string refusal = std::string("invalid parameters for `mview`: ") +
-                                std::string(lay::kModelTabRefusal);
+    const std::string refusal =
+        std::string("invalid parameters for `mview`: ") + std::string(lay::kModelTabRefusal);
     EXPECT_EQ(mvj_error(t.run("mview", json::object())), refusal);
     // "vports" runs the MVIEW runner, whose messages name mview.
     EXPECT_EQ(mvj_error(t.run("vports", {{"count", 2}})), refusal);
@@ -312,10 +331,9 @@ TEST(MviewRestore, ActiveArrangementInAnyLetterCase) {
     t.s.docs[t.s.current].layout.reset();
     ASSERT_TRUE(t.run("-vports", {{"option", "2"}}).ok());
     t.show("Layout1");
-    auto r = t.run("mview", {{"option", "Restore"},
-                             {"name", " *ACTIVE "},
-                             {"p1", {0, 0}},
-                             {"p2", {200, 100}}});
+    auto r =
+        t.run("mview",
+              {{"option", "Restore"}, {"name", " *ACTIVE "}, {"p1", {0, 0}}, {"p2", {200, 100}}});
     ASSERT_TRUE(r.ok()) << mvj_error(r);
     EXPECT_EQ(r->get().at("configuration"), "*ACTIVE");
     std::vector<std::string> rects;
@@ -329,7 +347,8 @@ TEST(MviewRestore, NamedConfigurations) {
     for (int i = 0; i < 70; ++i)
         many.tiles.push_back(mvj_tile({i / 70.0, 0}, {(i + 1) / 70.0, 1}, {double(i), 0}, 4));
     VportConfig wide{"Wide", {mvj_tile({0, 0}, {1, 1}, {5, 6}, 10, 2)}};
-    VportConfig unusable{"Empty", {mvj_tile({0.5, 0}, {0.5, 1}), mvj_tile({0, 0}, {1, 1}, {0, 0}, 1, 1)}};
+    VportConfig unusable{"Empty",
+                         {mvj_tile({0.5, 0}, {0.5, 1}), mvj_tile({0, 0}, {1, 1}, {0, 0}, 1, 1)}};
     unusable.tiles[1].lowerLeft.x = std::nan("");
     t.setup().vport_configs = {many, wide, unusable};
 
@@ -356,8 +375,7 @@ TEST(MviewRestore, NamedConfigurations) {
     w.setup().vport_configs = {wide};
     r = w.run("mview", {{"option", "restore"}, {"name", "wide"}});
     ASSERT_EQ(mvj_handles_of(r).size(), 1u) << mvj_error(r);
-    EXPECT_DOUBLE_EQ(w.viewports().front().second.width,
-                     w.printable().max.x - w.printable().min.x);
+    EXPECT_DOUBLE_EQ(w.viewports().front().second.width, w.printable().max.x - w.printable().min.x);
 
     // Errors change nothing.
     CreateSheet e;
@@ -368,11 +386,11 @@ TEST(MviewRestore, NamedConfigurations) {
     const std::string long_name(100, 'n');
     EXPECT_EQ(mvj_error(e.run("mview", {{"option", "restore"}, {"name", long_name}})),
               "Could not find viewport configuration \"" + std::string(64, 'n') + "\".");
-    EXPECT_EQ(mvj_error(e.run("mview", {{"option", "restore"},
-                                          {"name", "Empty"},
-                                          {"p1", {0, 0}},
-                                          {"p2", {20000000, 5}}})),
-              "invalid parameters for `mview`: the viewport is too large");
+    EXPECT_EQ(
+        mvj_error(e.run(
+            "mview",
+            {{"option", "restore"}, {"name", "Empty"}, {"p1", {0, 0}}, {"p2", {20000000, 5}}})),
+        "invalid parameters for `mview`: the viewport is too large");
     e.s.docs[e.s.current].layout.reset();
     EXPECT_EQ(mvj_error(e.run("mview", {{"option", "restore"}})),
               std::string("invalid parameters for `mview`: ") + std::string(lay::kModelTabRefusal));
@@ -421,12 +439,9 @@ TEST(MviewSwitch, LockValuesAndErrors) {
         bool locked = false; // the value both viewports then hold
     };
     const std::vector<Case> cases = {
-        {{{"locked", true}}, "", true},
-        {{{"locked", "OFF"}}, "", false},
-        {{{"locked", "On"}}, "", true},
-        {{{"locked", false}}, "", false},
-        {{{"locked", "yes"}}, locked_required},
-        {{{"locked", 1}}, locked_required},
+        {{{"locked", true}}, "", true},         {{{"locked", "OFF"}}, "", false},
+        {{{"locked", "On"}}, "", true},         {{{"locked", false}}, "", false},
+        {{{"locked", "yes"}}, locked_required}, {{{"locked", 1}}, locked_required},
         {json::object(), locked_required},
     };
     for (const Case& c : cases) {
@@ -451,8 +466,9 @@ TEST(MviewSwitch, LockValuesAndErrors) {
 
     // Nothing designated, or only handles that are no viewports of the layout.
     const Handle line = t.line({0, 0}, {1, 1}, Space::paper("Layout1"));
-    for (const json& args : {json{{"option", "on"}}, json{{"option", "off"}, {"handle", line.hex()}},
-                             json{{"option", "lock"}, {"locked", true}, {"handles", {"FFFF"}}}})
+    for (const json& args :
+         {json{{"option", "on"}}, json{{"option", "off"}, {"handle", line.hex()}},
+          json{{"option", "lock"}, {"locked", true}, {"handles", {"FFFF"}}}})
         EXPECT_EQ(mvj_error(t.run("mview", args)), none_given) << args;
     EXPECT_EQ(mvj_error(t.run("mview", {{"option", "on"}, {"handles", "2A"}})),
               "`handles` must be an array of object handles, got \"2A\"");
@@ -509,14 +525,21 @@ TEST(MviewClipped, PolygonalViewports) {
     const std::size_t before = u.count(Space::paper("Layout1"));
     EXPECT_EQ(mvj_error(u.run("mview", {{"option", "p"}, {"points", {{0, 0}, {5, 0}, {10, 0}}}})),
               "invalid parameters for `mview`: the polygon has no area");
-    auto huge = vps::mview_polygonal(
-        u.s, {{"points", {{0, 0}, {20000000, 0}, {20000000, 20000000}}}});
+    auto huge =
+        vps::mview_polygonal(u.s, {{"points", {{0, 0}, {20000000, 0}, {20000000, 20000000}}}});
     EXPECT_FALSE(huge.ok());
     EXPECT_EQ(u.count(Space::paper("Layout1")), before) << mvj_error(huge);
-    EXPECT_EQ(mvj_error(u.run("mview.polygonal", {{"points", {{0, 0}, {1, 1}}}})).find(
-                  "invalid parameters for `mview`"),
+    EXPECT_EQ(mvj_error(u.run("mview.polygonal", {{"points", {{0, 0}, {1, 1}}}}))
+                  .find("invalid parameters for `mview`"),
               0u);
     EXPECT_EQ(u.count(Space::paper("Layout1")), before);
+    // Arguments that are no object make no ordinary viewport either.
+    for (const json& args : {json(nullptr), json::array(), json(5)}) {
+        EXPECT_EQ(mvj_error(u.run("mview.polygonal", args)).find("invalid parameters for `mview`"),
+                  0u)
+            << args;
+        EXPECT_EQ(u.count(Space::paper("Layout1")), before) << args;
+    }
 }
 
 TEST(MviewJson, OneUndoStepTitledByTheRow) {

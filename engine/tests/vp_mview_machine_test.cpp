@@ -48,8 +48,8 @@ struct MviewTyping : zendral_engine::edit_test::Sheet {
         const auto n = [](double x) { return std::to_string(static_cast<long long>(x)); };
         for (const auto& [handle, v] : viewports())
             out.push_back("(" + n(v.center.x - v.width / 2) + "," + n(v.center.y - v.height / 2) +
-                          ")-(" + n(v.center.x + v.width / 2) + "," +
-                          n(v.center.y + v.height / 2) + ")");
+                          ")-(" + n(v.center.x + v.width / 2) + "," + n(v.center.y + v.height / 2) +
+                          ")");
         return out;
     }
     Handle viewport(Bounds2 r, bool on = true) {
@@ -105,6 +105,12 @@ TEST(MviewTyped, LeavesTheViewportWorkedThroughFirst) {
     EXPECT_FALSE(t.s.docs[t.s.current].active_viewport);
     EXPECT_EQ(t.s.space(), Space::paper("Layout1"));
     EXPECT_EQ(t.asked(), kMvtCornerPrompt);
+    t.h.escape();
+
+    // A recorded viewport that no longer exists is forgotten as well.
+    t.s.docs[t.s.current].active_viewport = Handle{0xFFFF};
+    t.type({"mview"});
+    EXPECT_FALSE(t.s.docs[t.s.current].active_viewport);
 }
 
 TEST(MviewTyped, CountsAndArrangements) {
@@ -143,8 +149,9 @@ TEST(MviewTyped, PromptsAndRefusedAnswers) {
     t.type({"v"});
     EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
     t.type({"3"});
-    EXPECT_EQ(t.asked(),
-              "Enter viewport arrangement or [Horizontal/Vertical/Above/Below/Left/Right] <Right>:");
+    EXPECT_EQ(
+        t.asked(),
+        "Enter viewport arrangement or [Horizontal/Vertical/Above/Below/Left/Right] <Right>:");
     t.type({"l"});
     EXPECT_EQ(t.asked(), kMvtFirstCornerPrompt);
     // The options stay accepted after a count.
@@ -199,8 +206,7 @@ TEST(MviewTyped, VportsRowsChooseByTab) {
         EXPECT_EQ(t.asked(), "Enter an option or [Save/Restore/Delete/Join/SIngle/?/2/3/4] <3>:");
         t.h.escape();
         t.type({"vports.2"});
-        EXPECT_EQ(t.asked(),
-                  "Enter a configuration option or [Horizontal/Vertical] <Vertical>:");
+        EXPECT_EQ(t.asked(), "Enter a configuration option or [Horizontal/Vertical] <Vertical>:");
     }
 }
 
@@ -300,6 +306,22 @@ TEST(MviewTyped, ClipByAPickedObject) {
     t.type({"mview", "o"});
     ASSERT_TRUE(t.s.input(Input{Input::Selection{{line}}}).ok());
     EXPECT_EQ(t.asked(), kMvtCornerPrompt);
+    t.h.escape();
+
+    // One that can clip ends the command without a word.
+    const Handle square =
+        t.add(EntityKind{zendral_model::LwPolyline{{zendral_geom::PolyVertex::make({300, 0}),
+                                                    zendral_geom::PolyVertex::make({340, 0}),
+                                                    zendral_geom::PolyVertex::make({340, 40})},
+                                                   true}},
+              paper);
+    t.type({"mview", "o"});
+    t.h.echoed();
+    ASSERT_TRUE(t.s.input(Input{Input::Selection{{square}}}).ok());
+    EXPECT_FALSE(t.running());
+    EXPECT_TRUE(t.h.echoed().empty());
+    ASSERT_EQ(t.viewports().size(), 2u);
+    EXPECT_EQ(t.viewports()[1].second.clip, square);
 }
 
 TEST(MviewTyped, PolygonalViewport) {

@@ -137,8 +137,9 @@ EngineResult<JsonValue> mview(Session& session, const json& args, std::uint64_t 
 }
 
 EngineResult<JsonValue> run_mview_polygonal(Session& session, const json& args) {
-    if (!args.is_object()) return run_mview(session, args);
-    json copy = args;
+    // Arguments that are no object hold no points: the polygon's own error,
+    // rather than an ordinary viewport over the whole sheet.
+    json copy = args.is_object() ? args : json::object();
     copy["option"] = "polygonal";
     return run_mview(session, copy);
 }

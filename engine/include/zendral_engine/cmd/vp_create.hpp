@@ -46,7 +46,8 @@ EngineResult<zendral_geom::Bounds2> printable(const Session& session, std::strin
 
 // --- Row adapters and starters ---
 
-// "mview.polygonal": the arguments with `option` set to "polygonal".
+// "mview.polygonal": the arguments with `option` set to "polygonal" (no
+// object counts as an empty one).
 EngineResult<JsonValue> run_mview_polygonal(Session& session, const nlohmann::json& args);
 // "vports.1" to "vports.4": `mview` with the row's count under "vports".
 EngineResult<JsonValue> run_vports_1(Session& session, const nlohmann::json& args);
