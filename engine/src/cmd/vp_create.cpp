@@ -84,6 +84,17 @@ EngineResult<Bounds2> printable(const Session& session, std::string_view layout)
     return sheet->printable;
 }
 
+namespace {
+
+// The corners' rectangle, else the layout's printable area.
+EngineResult<Bounds2> create_rect(const Session& session, const json& args,
+                                  std::string_view layout) {
+    if (const auto corners = create_corners(args)) return *corners;
+    return printable(session, layout);
+}
+
+} // namespace
+
 EngineResult<JsonValue> run_mview(Session& session, const json& args) {
     auto option = viewports::mview_option(session, args);
     if (!option) return fail(option.error());
@@ -116,14 +127,8 @@ EngineResult<JsonValue> mview(Session& session, const json& args, std::uint64_t 
 
     auto layout = target_layout(session, command, args);
     if (!layout) return fail(layout.error());
-    Bounds2 rect;
-    if (const auto corners = create_corners(args)) {
-        rect = *corners;
-    } else {
-        auto area = printable(session, *layout);
-        if (!area) return fail(area.error());
-        rect = *area;
-    }
+    auto rect = create_rect(session, args, *layout);
+    if (!rect) return fail(rect.error());
     std::string arrangement;
     if (const json* a = args.is_object() ? member(args, "arrangement") : nullptr;
         a != nullptr && a->is_string())
@@ -131,7 +136,7 @@ EngineResult<JsonValue> mview(Session& session, const json& args, std::uint64_t 
 
     // add_viewports refuses any count outside 1 to 4 with the count message.
     const int n = count > 4 ? 0 : static_cast<int>(count);
-    auto made = add_viewports(session, Space::paper(*layout), rect, n, arrangement);
+    auto made = add_viewports(session, Space::paper(*layout), *rect, n, arrangement);
     if (!made) return fail(made.error());
     return JsonValue(json{{"viewports", create_handles_json(*made)}});
 }
@@ -171,7 +176,7 @@ using zendral_model::Space;
 using zendral_model::Viewport;
 namespace utf8 = zendral_base::utf8;
 
-EngineResult<std::string> restore_name(const json& args) {
+std::string restore_name(const json& args) {
     if (const auto name = str_param(args, "name")) {
         const std::string_view trimmed = utf8::trim(*name);
         if (!trimmed.empty()) return std::string(trimmed);
@@ -234,22 +239,15 @@ std::optional<FitView> tile_view(const zendral_model::VportTile& tile, const Bou
 EngineResult<JsonValue> mview_restore(Session& session, const json& args) {
     auto layout = target_layout(session, "mview", args);
     if (!layout) return fail(layout.error());
-    auto name = restore_name(args);
-    if (!name) return fail(name.error());
-    const auto tiles = view::vports::config_tiles(session, *name);
+    const std::string name = restore_name(args);
+    const auto tiles = view::vports::config_tiles(session, name);
     if (!tiles)
         return fail(EngineError::message("Could not find viewport configuration \"" +
-                                         std::string(utf8::first_chars(*name, kCreateQuotedName)) +
+                                         std::string(utf8::first_chars(name, kCreateQuotedName)) +
                                          "\"."));
-    Bounds2 rect;
-    if (const auto corners = create_corners(args)) {
-        rect = *corners;
-    } else {
-        auto area = printable(session, *layout);
-        if (!area) return fail(area.error());
-        rect = *area;
-    }
-    if (auto ok = create_check_rect(rect); !ok) return fail(ok.error());
+    auto rect = create_rect(session, args, *layout);
+    if (!rect) return fail(rect.error());
+    if (auto ok = create_check_rect(*rect); !ok) return fail(ok.error());
 
     const zendral_model::Common common = session.current_common();
     const Space space = Space::paper(*layout);
@@ -261,7 +259,7 @@ EngineResult<JsonValue> mview_restore(Session& session, const json& args) {
         std::vector<Handle> out;
         const std::size_t n = std::min(tiles->size(), kMostRestoredTiles);
         for (std::size_t i = 0; i < n; ++i) {
-            const auto r = tile_rect((*tiles)[i], rect);
+            const auto r = tile_rect((*tiles)[i], *rect);
             if (!r) continue;
             Viewport vp = new_viewport(d, *r, next_viewport_id(d));
             if (const auto view = tile_view((*tiles)[i], *r)) {
@@ -276,9 +274,9 @@ EngineResult<JsonValue> mview_restore(Session& session, const json& args) {
     });
     if (!made) return fail(made.error());
     if (made->empty())
-        return fail(EngineError::message("Viewport configuration \"" + *name +
+        return fail(EngineError::message("Viewport configuration \"" + name +
                                          "\" has no viewports to restore."));
-    return JsonValue(json{{"configuration", *name}, {"viewports", create_handles_json(*made)}});
+    return JsonValue(json{{"configuration", name}, {"viewports", create_handles_json(*made)}});
 }
 
 EngineResult<Chosen> chosen(const Session& session, const json& args) {

@@ -40,6 +40,8 @@ constexpr std::string_view kMvInvalidKeyword = "Invalid option keyword.";
 constexpr std::string_view kMvNoViewport = "No viewport found there.";
 constexpr std::string_view kMvClipped = "Viewport created, zoomed to the model extents.";
 constexpr Accept kMvPointAccept{.point = true, .enter = true};
+// A configuration name is quoted by at most this many characters.
+constexpr std::size_t kMvQuotedName = 64;
 
 // A keyword or typed text, trimmed, letter case kept; none for other inputs.
 std::optional<std::string> mv_typed(const Input& in) {
@@ -409,7 +411,8 @@ class MviewM final : public Interactive {
         }
         if (!view::vports::config_tiles(session, name))
             return fail(EngineError::message("Could not find viewport configuration \"" +
-                                             std::string(utf8::first_chars(name, 64)) + "\"."));
+                                             std::string(utf8::first_chars(name, kMvQuotedName)) +
+                                             "\"."));
         stage_ = stage::RestoreCorner{std::move(name)};
         return Step::Continue;
     }
