@@ -256,8 +256,10 @@ TEST(MviewJson, ModelTabAndTheVportsRows) {
     EXPECT_EQ(mvj_error(t.run("vports.3", {{"layout", "Sheet 9"}})),
               "invalid parameters for `vports`: no layout `Sheet 9`");
 
-    // On a layout tab the numbered rows make their count of viewports.
+    // On a layout tab the numbered rows make their count of viewports, and
+    // "vports" takes its count from the arguments.
     CreateSheet u;
+    EXPECT_EQ(mvj_handles_of(u.run("vports", {{"count", 2}})).size(), 2u);
     for (const auto& [row, n] : std::vector<std::pair<std::string, std::size_t>>{
              {"vports.1", 1}, {"vports.3", 3}, {"vports.4", 4}}) {
         auto made = u.run(row, {{"count", 2}});
@@ -415,6 +417,7 @@ TEST(MviewSwitch, OffLeavesTheViewportWorkedThrough) {
     ASSERT_TRUE(r.ok()) << mvj_error(r);
     EXPECT_FALSE(t.vp(inside).on);
     EXPECT_FALSE(t.s.docs[t.s.current].active_viewport);
+    EXPECT_EQ(t.s.space(), Space::paper("Layout1"));
 
     // The selection designates them when no handle is given.
     t.s.set_selection({other});

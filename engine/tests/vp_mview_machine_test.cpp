@@ -265,6 +265,12 @@ TEST(MviewTyped, RestoreAsksForAConfiguration) {
     EXPECT_TRUE(t.said("1 viewport(s) restored from \"*Active\"."));
     EXPECT_EQ(t.rects(), (std::vector<std::string>{"(0,0)-(100,50)"}));
 
+    // A refused rectangle goes back to the first prompt.
+    t.type({"mview", "r", "", "5,5", "5,9"});
+    EXPECT_TRUE(t.said("invalid parameters for `mview`: the viewport has no area"));
+    EXPECT_EQ(t.asked(), kMvtCornerPrompt);
+    t.h.escape();
+
     MviewTyping u;
     u.setup().vport_configs = {
         {"Pair", {{{0, 0}, {0.5, 1}, {1, 1}, 5, 1}, {{0.5, 0}, {1, 1}, {2, 2}, 5, 1}}},
