@@ -87,6 +87,7 @@
 #include "zendral_engine/cmd/trimextend.hpp"
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/cmd/vp_clip.hpp"
+#include "zendral_engine/cmd/vp_create.hpp"
 #include "zendral_engine/cmd/vp_layer.hpp"
 #include "zendral_engine/cmd/vp_props.hpp"
 #include "zendral_engine/cmd/vp_space.hpp"
@@ -1700,43 +1701,55 @@ Rows layout_specs() {
         row<"layout.rename">("Rename Layout", {}, "{from?: current layout, to}"),
         row<"layout.copy">("Copy Layout", {}, "{from, to?}"),
         row<"layout.list">("List Layouts", {}, "→ [{name, tabOrder, page, viewports}]").no_undo(),
-        row<"mview">("Viewports", {},
-                     "{option?: fit|polygonal|object|on|off|lock|restore, p1?, p2? (default: "
-                     "printable area), count?: "
-                     "1-4, arrangement?: vertical|horizontal|left|right|above|below, points?: "
-                     "[[x,y]…] + bulges? "
-                     "(polygonal), object? (closed object to clip by), handles? + locked? "
-                     "(on/off/lock), name? "
-                     "(restore: a model space viewport configuration, default *Active; its "
-                     "viewports fill p1-p2 or "
-                     "the printable area), layout?}")
-            .alias({"mv"})
-            .machine(),
-        row<"mview.polygonal">("Polygonal Viewport", {"View", "Viewports", "Polygonal Viewport"},
-                               "{points: [[x,y]…] (at least three), bulges?, layout?}")
-            .machine(),
+        wired(
+            row<"mview">("Viewports", {},
+                         "{option?: fit|polygonal|object|on|off|lock|restore, p1?, p2? (default: "
+                         "printable area), count?: "
+                         "1-4, arrangement?: vertical|horizontal|left|right|above|below, points?: "
+                         "[[x,y]…] + bulges? "
+                         "(polygonal), object? (closed object to clip by), handles? + locked? "
+                         "(on/off/lock), name? "
+                         "(restore: a model space viewport configuration, default *Active; its "
+                         "viewports fill p1-p2 or "
+                         "the printable area), layout?}")
+                .alias({"mv"})
+                .machine(),
+            &cmd::layout::run_mview, &cmd::layout::start_mview),
+        wired(row<"mview.polygonal">("Polygonal Viewport",
+                                     {"View", "Viewports", "Polygonal Viewport"},
+                                     "{points: [[x,y]…] (at least three), bulges?, layout?}")
+                  .machine(),
+              &cmd::layout::run_mview_polygonal, &cmd::layout::start_mview_polygonal),
         wired(row<"vpclip">("Clip Viewport", {"Modify", "Clip", "Viewport"},
                             "{handle?: viewport (default: selected or active), object?: closed "
                             "object | points?: [[x,y]…] "
                             "+ bulges?, delete?: bool, layout?}")
                   .machine(),
               &cmd::layout::viewports::run_vpclip, &cmd::layout::viewports::start_vpclip),
-        row<"vports">("New Viewports...", {"View", "Viewports", "New Viewports..."},
-                      "{count?: 1-4, arrangement?, p1?, p2?, layout?} (typed in the Model tab: "
-                      "tiled viewports; "
-                      "their JSON form is -vports)")
-            .machine(),
-        row<"vports.1">("1 Viewport", {"View", "Viewports", "1 Viewport"}, "{p1?, p2?, layout?}")
-            .machine(),
-        row<"vports.2">("2 Viewports", {"View", "Viewports", "2 Viewports"},
-                        "{p1?, p2?, arrangement?: vertical|horizontal, layout?}")
-            .machine(),
-        row<"vports.3">(
-            "3 Viewports", {"View", "Viewports", "3 Viewports"},
-            "{p1?, p2?, arrangement?: right|left|above|below|vertical|horizontal, layout?}")
-            .machine(),
-        row<"vports.4">("4 Viewports", {"View", "Viewports", "4 Viewports"}, "{p1?, p2?, layout?}")
-            .machine(),
+        wired(
+            row<"vports">("New Viewports...", {"View", "Viewports", "New Viewports..."},
+                          "{count?: 1-4, arrangement?, p1?, p2?, layout?} (typed in the Model tab: "
+                          "tiled viewports; "
+                          "their JSON form is -vports)")
+                .machine(),
+            &cmd::layout::run_mview, &cmd::layout::start_vports),
+        wired(row<"vports.1">("1 Viewport", {"View", "Viewports", "1 Viewport"},
+                              "{p1?, p2?, layout?}")
+                  .machine(),
+              &cmd::layout::run_vports_1, &cmd::layout::start_vports_1),
+        wired(row<"vports.2">("2 Viewports", {"View", "Viewports", "2 Viewports"},
+                              "{p1?, p2?, arrangement?: vertical|horizontal, layout?}")
+                  .machine(),
+              &cmd::layout::run_vports_2, &cmd::layout::start_vports_2),
+        wired(row<"vports.3">(
+                  "3 Viewports", {"View", "Viewports", "3 Viewports"},
+                  "{p1?, p2?, arrangement?: right|left|above|below|vertical|horizontal, layout?}")
+                  .machine(),
+              &cmd::layout::run_vports_3, &cmd::layout::start_vports_3),
+        wired(row<"vports.4">("4 Viewports", {"View", "Viewports", "4 Viewports"},
+                              "{p1?, p2?, layout?}")
+                  .machine(),
+              &cmd::layout::run_vports_4, &cmd::layout::start_vports_4),
         wired(
             row<"viewport.set">(
                 "Viewport Properties", {},
@@ -1772,7 +1785,8 @@ Rows layout_specs() {
                   .alias({"ms"})
                   .no_undo(),
               &cmd::layout::run_mspace),
-        wired(row<"pspace">("Paper Space", {}, "").alias({"ps"}).no_undo(), &cmd::layout::run_pspace),
+        wired(row<"pspace">("Paper Space", {}, "").alias({"ps"}).no_undo(),
+              &cmd::layout::run_pspace),
         row<"plotstyle">(
             "Plot Style...", {"Format", "Plot Style..."},
             R"~({name?: "ByLayer"|"ByBlock"|style name, handles?|handle? (default: the selection; nothing selected sets the current plot style for new objects, CPLOTSTYLE)} (no name: reports the current style and the named styles))~"),

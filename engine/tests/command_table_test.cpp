@@ -588,7 +588,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleaderalign`, "
         "`qdim`, "
         "`mleader`, `leader`, "
-        "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
+        "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
+        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -624,7 +625,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleader`, "
         "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
         "`vpclip`, "
-        "`vplayer`");
+        "`vplayer`, "
+        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

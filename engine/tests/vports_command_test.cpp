@@ -12,6 +12,8 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/vports.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_engine {
 namespace {
@@ -172,12 +174,23 @@ TEST_F(VportsCommand, ACountInALayoutOrWithLayoutGoesToThePaperViewportCommand) 
     run({{"option", "single"}});
     EXPECT_EQ(forwarded, (json{{"count", 1}}));
 
-    // Without the row the request is an unknown command.
+    // The command table's own row makes the three paper viewports over the
+    // layout's printable area.
     s.extra_commands.clear();
-    auto missing = vp::run_vports(s, {{"option", "3"}});
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().text(),
-              "command `mview` is not available right now: not available yet");
+    auto made = vp::run_vports(s, {{"option", "3"}});
+    ASSERT_TRUE(made) << made.error().text();
+    const json& handles = made->get()["viewports"];
+    ASSERT_EQ(handles.size(), 3u);
+    const auto* paper = doc().drawing->space(zendral_model::Space::paper("Layout1"));
+    ASSERT_NE(paper, nullptr);
+    for (const json& h : handles) {
+        const auto handle = zendral_model::Handle::parse_hex(h.get<std::string>());
+        ASSERT_TRUE(handle);
+        const auto* e = paper->get(*handle);
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE((*e)->kind.get<zendral_model::Viewport>(), nullptr);
+    }
+    EXPECT_TRUE(doc().drawing->vport_configs.empty());
     seen = nullptr;
 }
 
