@@ -586,7 +586,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleaderalign`, "
         "`qdim`, "
         "`mleader`, `leader`, "
-        "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
+        "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
+        "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -620,7 +621,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleaderalign`, "
         "`qdim`, "
         "`mleader`, "
-        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`");
+        "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
+        "`layout`, `layout.new`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
