@@ -300,8 +300,7 @@ EngineResult<JsonValue> run_rename(Session& session, const json& args) {
         source = std::string(*from);
     } else {
         auto current_tab = session.layout_space();
-        if (!current_tab)
-            return fail(bad(kRenameCmd, "`from` is required in the Model tab"));
+        if (!current_tab) return fail(bad(kRenameCmd, "`from` is required in the Model tab"));
         source = std::move(*current_tab);
     }
     auto state = session.state();
