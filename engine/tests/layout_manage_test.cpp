@@ -527,6 +527,13 @@ TEST(LayoutManage, RenamingTheCurrentLayoutKeepsTheUserOnItWithItsViews) {
     EXPECT_EQ(l.entities.size(), 5u);
     EXPECT_EQ(f.s.space(), Space::model()); // still through the viewport
     EXPECT_EQ(manage_undo_labels(f.s), std::vector<std::string>{"Rename Layout"});
+
+    // Undone, the user is on the layout under its old name, with its view.
+    ASSERT_TRUE(f.s.undo().ok());
+    EXPECT_EQ(manage_names(f.drawing()), (std::vector<std::string>{"Layout1", "Layout2"}));
+    EXPECT_EQ(f.s.docs[f.s.current].layout, "Layout1");
+    EXPECT_EQ(f.s.docs[f.s.current].views[1],
+              (std::pair<Space, View>{Space::paper("Layout1"), View{{4, 5}, 6}}));
 }
 
 TEST(LayoutManage, RenamingToTheSameNameInAnyCase) {
