@@ -355,10 +355,10 @@ TEST(LayoutManage, WithoutADrawingArgumentErrorsComeFirst) {
 
 // Layout1 holding a viewport clipped by a circle, a second viewport without
 // a clip, a line and the sheet's own viewport; the handles in that order.
-struct ClippedSheet {
+struct ManageClippedSheet {
     Sheet f;
     Handle sheet_vp, clipped, boundary, plain, line;
-    ClippedSheet() {
+    ManageClippedSheet() {
         const Space paper = Space::paper("Layout1");
         sheet_vp = f.add(EntityKind{manage_viewport(100, 100, 1)}, paper);
         boundary = f.add(manage_circle(50, 50, 10), paper);
@@ -375,7 +375,7 @@ struct ClippedSheet {
 };
 
 TEST(LayoutManage, CopyGivesEveryEntityANewHandleAndLinksTheCopiedClip) {
-    ClippedSheet c;
+    ManageClippedSheet c;
     Sheet& f = c.f;
     const std::uint64_t first = f.drawing().next_handle;
     EXPECT_EQ(manage_ok(f.s, "layout.copy", {{"from", "LAYOUT1"}}),
@@ -435,7 +435,7 @@ TEST(LayoutManage, CopyKeepsALinkToAnEntityOutsideTheLayout) {
 }
 
 TEST(LayoutManage, CopyRefusesWhenTheHandlesRunOut) {
-    ClippedSheet c;
+    ManageClippedSheet c;
     c.f.setup().next_handle =
         std::numeric_limits<std::uint64_t>::max() - 4; // four left, five needed
     const auto before = c.f.s.docs[c.f.s.current].drawing;
@@ -453,10 +453,10 @@ TEST(LayoutManage, CopyWithEveryNumberedNameTakenHasNoFreeName) {
 }
 
 // The document on Layout1, through its viewport, with its views stored.
-struct OnLayout1 {
-    ClippedSheet c;
+struct ManageOnLayout1 {
+    ManageClippedSheet c;
     Sheet& f = c.f;
-    OnLayout1() {
+    ManageOnLayout1() {
         EXPECT_TRUE(f.s.execute("layout.set", {{"name", "Layout1"}}).ok());
         auto& st = f.s.docs[f.s.current];
         st.active_viewport = c.clipped;
@@ -468,7 +468,7 @@ struct OnLayout1 {
 };
 
 TEST(LayoutManage, DeletingTheCurrentLayoutGoesBackToTheModelTab) {
-    OnLayout1 on;
+    ManageOnLayout1 on;
     Sheet& f = on.f;
     const std::uint64_t revision = f.s.docs[f.s.current].revision;
     EXPECT_EQ(manage_ok(f.s, "layout.delete", {{"name", "LAYOUT1"}}),
@@ -492,7 +492,7 @@ TEST(LayoutManage, DeletingTheCurrentLayoutGoesBackToTheModelTab) {
 }
 
 TEST(LayoutManage, DeletingAnotherLayoutLeavesTheUserAlone) {
-    OnLayout1 on;
+    ManageOnLayout1 on;
     Sheet& f = on.f;
     manage_ok(f.s, "layout.delete", {{"name", "Layout2"}});
     const auto& st = f.s.docs[f.s.current];
@@ -507,7 +507,7 @@ TEST(LayoutManage, DeletingAnotherLayoutLeavesTheUserAlone) {
 }
 
 TEST(LayoutManage, RenamingTheCurrentLayoutKeepsTheUserOnItWithItsViews) {
-    OnLayout1 on;
+    ManageOnLayout1 on;
     Sheet& f = on.f;
     // A stale view under the new name goes; the renamed layout's view stays.
     f.s.docs[f.s.current].views.emplace_back(Space::paper("Sheet A"), View{{0, 0}, 1});

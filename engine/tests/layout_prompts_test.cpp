@@ -25,12 +25,12 @@ using zendral_model::Space;
 using Lines = std::vector<std::string>;
 namespace prompts = zendral_engine::cmd::layout::prompts;
 
-constexpr const char* kOptionPrompt =
+constexpr const char* kLayoutOptionPrompt =
     "LAYOUT Enter layout option or [Copy/Delete/New/Template/Rename/SAveas/Set/?] <set>:";
 
 // A drawing with Layout1 and Layout2, the history read.
-struct TypedLayouts : Sheet {
-    TypedLayouts() { h.echoed(); }
+struct LayoutPromptSheet : Sheet {
+    LayoutPromptSheet() { h.echoed(); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const Layout& l : drawing().layouts) out.push_back(l.name);
@@ -51,16 +51,16 @@ struct TypedLayouts : Sheet {
 
 TEST(LayoutPrompts, OptionPromptAndEnterTwiceShowsTheCurrentTabAgain) {
     for (const char* start : {"layout", "lo", "LAYOUT"}) {
-        TypedLayouts t;
+        LayoutPromptSheet t;
         t.type({start});
-        EXPECT_EQ(t.h.prompt(), kOptionPrompt) << start;
+        EXPECT_EQ(t.h.prompt(), kLayoutOptionPrompt) << start;
         t.type({""});
         EXPECT_EQ(t.h.prompt(), "LAYOUT Enter layout to make current <Model>:");
         t.type({""});
         EXPECT_EQ(t.h.prompt(), "Command:");
         EXPECT_EQ(t.tab(), std::nullopt);
     }
-    TypedLayouts t;
+    LayoutPromptSheet t;
     ASSERT_TRUE(t.s.execute("layout.set", {{"name", "Layout2"}}).ok());
     t.run({"layout", "", ""});
     EXPECT_EQ(t.tab(), "Layout2");
@@ -68,11 +68,11 @@ TEST(LayoutPrompts, OptionPromptAndEnterTwiceShowsTheCurrentTabAgain) {
 }
 
 TEST(LayoutPrompts, OptionRefusalsAndOptionsNotBuilt) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.type({"layout"});
     t.h.echoed();
     EXPECT_EQ(t.run({"xyz"}), Lines{"Invalid option keyword."});
-    EXPECT_EQ(t.h.prompt(), kOptionPrompt);
+    EXPECT_EQ(t.h.prompt(), kLayoutOptionPrompt);
     EXPECT_EQ(t.run({"t"}), Lines{"LAYOUT Template is not available yet."});
     EXPECT_EQ(t.h.prompt(), "Command:");
     t.type({"layout"});
@@ -82,7 +82,7 @@ TEST(LayoutPrompts, OptionRefusalsAndOptionsNotBuilt) {
 }
 
 TEST(LayoutPrompts, SetSwitchesAndRefusesUnknownNamesInItsOwnWords) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.run({"layout", "s"});
     EXPECT_EQ(t.run({"nope"}), Lines{"no layout `nope`"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT Enter layout to make current <Model>:");
@@ -94,7 +94,7 @@ TEST(LayoutPrompts, SetSwitchesAndRefusesUnknownNamesInItsOwnWords) {
 }
 
 TEST(LayoutPrompts, NewTakesTheTypedNameOrTheNextFreeOne) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.run({"layout", "n"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT Enter name of new layout <Layout3>:");
     EXPECT_EQ(t.run({"model"}), Lines{"`Model` is reserved"});
@@ -108,7 +108,7 @@ TEST(LayoutPrompts, NewTakesTheTypedNameOrTheNextFreeOne) {
 }
 
 TEST(LayoutPrompts, CopyFromTheModelTabOffersTheFirstLayoutInTabOrder) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.setup().layouts[0].tabOrder = 5; // Layout2 (2) now comes first
     t.run({"layout", "c"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT Enter name of layout to copy <Layout2>:");
@@ -130,14 +130,14 @@ TEST(LayoutPrompts, CopyFromTheModelTabOffersTheFirstLayoutInTabOrder) {
 }
 
 TEST(LayoutPrompts, CopyOfALayoutThatDoesNotExistAsksAgain) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.run({"layout", "c"});
     EXPECT_EQ(t.run({"Layout 1"}), Lines{"no layout `Layout 1`"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT Enter name of layout to copy <Layout1>:");
 }
 
 TEST(LayoutPrompts, RenameAsksForTheNewNameUntilItGetsOne) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     ASSERT_TRUE(t.s.execute("layout.set", {{"name", "Layout2"}}).ok());
     t.run({"layout", "r"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT Enter layout to rename <Layout2>:");
@@ -154,7 +154,7 @@ TEST(LayoutPrompts, RenameAsksForTheNewNameUntilItGetsOne) {
 }
 
 TEST(LayoutPrompts, DeleteShowsWhatWentAndRefusesUnknownNames) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.run({"layout", "d"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT Enter name of layout to delete <Layout1>:");
     EXPECT_EQ(t.run({"Sheet9"}), Lines{"no layout `Sheet9`"});
@@ -171,7 +171,7 @@ TEST(LayoutPrompts, DeleteShowsWhatWentAndRefusesUnknownNames) {
 }
 
 TEST(LayoutPrompts, NamePromptsWithoutAnyLayoutRequireAName) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.setup().layouts.clear();
     t.run({"layout", "c"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT Enter name of layout to copy:");
@@ -186,7 +186,7 @@ TEST(LayoutPrompts, NamePromptsWithoutAnyLayoutRequireAName) {
 }
 
 TEST(LayoutPrompts, ListingInTabOrderWithPatterns) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.setup().layouts = {Layout::make("Plan 2", 2), Layout::make("Plan 1", 1),
                          Layout::make("Site", 1)};
     struct Case {
@@ -214,7 +214,7 @@ TEST(LayoutPrompts, ListingInTabOrderWithPatterns) {
 TEST(LayoutPrompts, CurrentLayoutForDefaults) {
     Session none = Session::empty();
     EXPECT_EQ(prompts::current_layout(none), std::nullopt);
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.setup().layouts = {Layout::make("B", 3), Layout::make("A", 1), Layout::make("A2", 1)};
     EXPECT_EQ(prompts::current_layout(t.s), "A");
     ASSERT_TRUE(t.s.execute("layout.set", {{"name", "b"}}).ok());
@@ -225,7 +225,7 @@ TEST(LayoutPrompts, CurrentLayoutForDefaults) {
 }
 
 TEST(LayoutPrompts, TypedLayoutNewAsksOnlyForTheName) {
-    TypedLayouts t;
+    LayoutPromptSheet t;
     t.type({"layout.new"});
     EXPECT_EQ(t.h.prompt(), "LAYOUT.NEW Enter name of new layout <Layout3>:");
     t.h.echoed();
@@ -243,7 +243,7 @@ TEST(LayoutPrompts, TypedLayoutNewAsksOnlyForTheName) {
 
 TEST(LayoutPrompts, EveryStageAnswersEscapeWithCancel) {
     for (const char* option : {"c", "d", "n", "r", "s", "?"}) {
-        TypedLayouts t;
+        LayoutPromptSheet t;
         t.run({"layout", option});
         t.h.escape();
         EXPECT_EQ(t.h.echoed(), Lines{"*Cancel*"}) << option;

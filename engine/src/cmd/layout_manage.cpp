@@ -34,11 +34,11 @@ namespace utf8 = zendral_base::utf8;
 
 namespace {
 
-constexpr std::string_view kNewCmd = "layout.new";
-constexpr std::string_view kCopyCmd = "layout.copy";
-constexpr std::string_view kDeleteCmd = "layout.delete";
-constexpr std::string_view kRenameCmd = "layout.rename";
-constexpr std::string_view kLayoutCmd = "layout";
+constexpr std::string_view kLayoutNewCmd = "layout.new";
+constexpr std::string_view kLayoutCopyCmd = "layout.copy";
+constexpr std::string_view kLayoutDeleteCmd = "layout.delete";
+constexpr std::string_view kLayoutRenameCmd = "layout.rename";
+constexpr std::string_view kLayoutDispatchCmd = "layout";
 
 // The characters a layout name may not hold besides the control characters:
 // they have meanings of their own in file names, name lists and wildcards.
@@ -87,7 +87,7 @@ zendral_model::PageSetup new_layout_page(const Drawing& d) {
 }
 
 // The layouts in ascending tab order; equal orders keep the drawing's order.
-std::vector<const Layout*> layouts_by_tab(const Drawing& d) {
+std::vector<const Layout*> manage_layouts_by_tab(const Drawing& d) {
     std::vector<const Layout*> out;
     out.reserve(d.layouts.size());
     for (const Layout& l : d.layouts) out.push_back(&l);
@@ -97,7 +97,7 @@ std::vector<const Layout*> layouts_by_tab(const Drawing& d) {
 }
 
 // `args` with `from` taken from `name` when it has no `from`.
-json name_as_from(const json& args) {
+json layout_name_as_from(const json& args) {
     json out = args;
     if (out.is_object() && !out.contains("from")) {
         if (auto it = out.find("name"); it != out.end()) out["from"] = *it;
@@ -162,7 +162,7 @@ EngineResult<JsonValue> run_new(Session& session, const json& args) {
 
     std::string name;
     if (auto given = str_param(args, "name")) {
-        auto checked = check_name(kNewCmd, current.layouts, *given);
+        auto checked = check_name(kLayoutNewCmd, current.layouts, *given);
         if (!checked) return fail(checked.error());
         name = std::move(*checked);
     } else {
@@ -182,9 +182,11 @@ EngineResult<JsonValue> run_new(Session& session, const json& args) {
 
         json viewport = nullptr;
         if (with_viewport) {
-            // Read again: the drawing pointer may change below.
+            // Measured before add_viewports, which may copy the drawing
+            // again: `doc` is not used after it. The layout was just added,
+            // so the sheet is there.
             const auto sheet = zendral_render::paper::sheet(**doc, name);
-            if (!sheet) return fail(bad(kNewCmd, "no layout `" + name + "`"));
+            if (!sheet) return fail(bad(kLayoutNewCmd, "no layout `" + name + "`"));
             auto added = add_viewports(session, Space::paper(name), sheet->printable, 1, "");
             if (!added) return fail(added.error());
             if (!added->empty()) viewport = added->front().hex();
@@ -197,21 +199,21 @@ EngineResult<JsonValue> run_new(Session& session, const json& args) {
 
 EngineResult<JsonValue> run_copy(Session& session, const json& args) {
     const auto from = str_param(args, "from");
-    if (!from) return fail(bad(kCopyCmd, "`from` is required"));
+    if (!from) return fail(bad(kLayoutCopyCmd, "`from` is required"));
     auto state = session.state();
     if (!state) return fail(state.error());
     const Drawing& current = *(*state)->drawing;
 
-    auto source_name = layout_name(kCopyCmd, current, *from);
+    auto source_name = layout_name(kLayoutCopyCmd, current, *from);
     if (!source_name) return fail(source_name.error());
     std::string name;
     if (auto to = str_param(args, "to")) {
-        auto checked = check_name(kCopyCmd, current.layouts, *to);
+        auto checked = check_name(kLayoutCopyCmd, current.layouts, *to);
         if (!checked) return fail(checked.error());
         name = std::move(*checked);
     } else {
         auto automatic = copy_name(current, *source_name);
-        if (!automatic) return fail(bad(kCopyCmd, "no free name"));
+        if (!automatic) return fail(bad(kLayoutCopyCmd, "no free name"));
         name = std::move(*automatic);
     }
     const Layout* source = nullptr;
@@ -220,7 +222,7 @@ EngineResult<JsonValue> run_copy(Session& session, const json& args) {
     // Every copied entity takes a handle; the largest one is never handed out.
     const std::uint64_t left = std::numeric_limits<std::uint64_t>::max() - current.next_handle;
     if (source->entities.size() > left)
-        return fail(bad(kCopyCmd, "no handles are left for the copied entities"));
+        return fail(bad(kLayoutCopyCmd, "no handles are left for the copied entities"));
 
     // Every field of the source, then a store of its own. The source's store
     // is shared, not copied, until it changes.
@@ -264,14 +266,14 @@ EngineResult<JsonValue> run_copy(Session& session, const json& args) {
 
 EngineResult<JsonValue> run_delete(Session& session, const json& args) {
     const auto given = str_param(args, "name");
-    if (!given) return fail(bad(kDeleteCmd, "`name` is required"));
+    if (!given) return fail(bad(kLayoutDeleteCmd, "`name` is required"));
     auto state = session.state();
     if (!state) return fail(state.error());
     const Drawing& current = *(*state)->drawing;
-    auto stored = layout_name(kDeleteCmd, current, *given);
+    auto stored = layout_name(kLayoutDeleteCmd, current, *given);
     if (!stored) return fail(stored.error());
     if (current.layouts.size() <= 1)
-        return fail(bad(kDeleteCmd, "a drawing must keep at least one layout"));
+        return fail(bad(kLayoutDeleteCmd, "a drawing must keep at least one layout"));
     const std::string name = std::move(*stored);
 
     auto doc = session.doc_mut();
@@ -300,18 +302,18 @@ EngineResult<JsonValue> run_rename(Session& session, const json& args) {
         source = std::string(*from);
     } else {
         auto current_tab = session.layout_space();
-        if (!current_tab) return fail(bad(kRenameCmd, "`from` is required in the Model tab"));
+        if (!current_tab) return fail(bad(kLayoutRenameCmd, "`from` is required in the Model tab"));
         source = std::move(*current_tab);
     }
     auto state = session.state();
     if (!state) return fail(state.error());
     const Drawing& current = *(*state)->drawing;
-    auto stored = layout_name(kRenameCmd, current, source);
+    auto stored = layout_name(kLayoutRenameCmd, current, source);
     if (!stored) return fail(stored.error());
     const std::string old_name = std::move(*stored);
     const auto to = str_param(args, "to");
-    if (!to) return fail(bad(kRenameCmd, "`to` is required"));
-    auto checked = check_name(kRenameCmd, current.layouts, *to, old_name);
+    if (!to) return fail(bad(kLayoutRenameCmd, "`to` is required"));
+    auto checked = check_name(kLayoutRenameCmd, current.layouts, *to, old_name);
     if (!checked) return fail(checked.error());
     const std::string new_name = std::move(*checked);
 
@@ -345,7 +347,7 @@ EngineResult<JsonValue> run_list(Session& session, const json&) {
     if (!state) return fail(state.error());
     const DocState& st = **state;
     json out = json::array();
-    for (const Layout* l : layouts_by_tab(*st.drawing)) {
+    for (const Layout* l : manage_layouts_by_tab(*st.drawing)) {
         json viewports = json::array();
         for (const auto& e : l->entities) {
             const auto* vp = e->kind.get<zendral_model::Viewport>();
@@ -369,15 +371,15 @@ EngineResult<JsonValue> run_layout(Session& session, const json& args) {
     if (option == "?" || option == "list") return run_list(session, args);
     if (option == "n" || option == "new") return run_new(session, args);
     if (option == "d" || option == "delete") return run_delete(session, args);
-    if (option == "c" || option == "copy") return run_copy(session, name_as_from(args));
-    if (option == "r" || option == "rename") return run_rename(session, name_as_from(args));
+    if (option == "c" || option == "copy") return run_copy(session, layout_name_as_from(args));
+    if (option == "r" || option == "rename") return run_rename(session, layout_name_as_from(args));
     if (option == "s" || option == "set") {
         const CommandSpec* set = find_command("layout.set");
         if (set == nullptr || set->run == nullptr)
-            return fail(bad(kLayoutCmd, "layout.set is missing"));
+            return fail(bad(kLayoutDispatchCmd, "layout.set is missing"));
         return set->run(session, args);
     }
-    return fail(bad(kLayoutCmd, "option must be new, copy, delete, rename, set or list"));
+    return fail(bad(kLayoutDispatchCmd, "option must be new, copy, delete, rename, set or list"));
 }
 
 // --- Services to the plotting commands ---

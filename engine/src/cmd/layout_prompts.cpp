@@ -26,7 +26,7 @@ namespace utf8 = zendral_base::utf8;
 namespace {
 
 constexpr Accept kLayoutNameAnswer{.text = true, .enter = true};
-constexpr std::size_t kMostListPatterns = 1000;
+constexpr std::size_t kMostLayoutListPatterns = 1000;
 constexpr std::string_view kNeedsLayoutName = "Requires a layout name.";
 
 // The trimmed text of a typed answer; none for Enter, an empty text and any
@@ -73,7 +73,7 @@ std::string layout_result_text(const JsonValue& result, std::string_view key) {
 // when none is left.
 std::vector<std::string> layout_list_patterns(std::string_view text) {
     std::vector<std::string> out;
-    while (out.size() < kMostListPatterns) {
+    while (out.size() < kMostLayoutListPatterns) {
         const std::size_t comma = text.find(',');
         const std::string_view piece = utf8::trim(text.substr(0, comma));
         if (!piece.empty()) out.emplace_back(piece);
