@@ -3,7 +3,11 @@
 #include "zendral_engine/cmd/layout_prompts.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
