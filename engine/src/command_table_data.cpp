@@ -55,6 +55,8 @@
 #include "zendral_engine/cmd/join.hpp"
 #include "zendral_engine/cmd/layer.hpp"
 #include "zendral_engine/cmd/layer_prompts.hpp"
+#include "zendral_engine/cmd/layout_manage.hpp"
+#include "zendral_engine/cmd/layout_prompts.hpp"
 #include "zendral_engine/cmd/matchprop.hpp"
 #include "zendral_engine/cmd/mleader_align.hpp"
 #include "zendral_engine/cmd/mleader_collect.hpp"
@@ -1689,18 +1691,23 @@ Rows layer_specs() {
 
 Rows layout_specs() {
     return {
-        row<"layout">("Layout", {},
-                      "{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / "
-                      "-LAYOUT: option prompts)")
-            .alias({"lo"})
-            .machine(),
-        row<"layout.new">("New Layout", {"Insert", "Layout", "New Layout"},
-                          "{name?, viewport?: bool (default true)} → {name, viewport}")
-            .machine(),
-        row<"layout.delete">("Delete Layout", {}, "{name}"),
-        row<"layout.rename">("Rename Layout", {}, "{from?: current layout, to}"),
-        row<"layout.copy">("Copy Layout", {}, "{from, to?}"),
-        row<"layout.list">("List Layouts", {}, "→ [{name, tabOrder, page, viewports}]").no_undo(),
+        wired(row<"layout">("Layout", {},
+                            "{option: new|copy|delete|rename|set|list, name?, to?} (typed LAYOUT / "
+                            "-LAYOUT: option prompts)")
+                  .alias({"lo"})
+                  .machine(),
+              &cmd::layout::run_layout, &cmd::layout::prompts::start_layout),
+        wired(row<"layout.new">("New Layout", {"Insert", "Layout", "New Layout"},
+                                "{name?, viewport?: bool (default true)} → {name, viewport}")
+                  .machine(),
+              &cmd::layout::run_new, &cmd::layout::start_new_layout),
+        wired(row<"layout.delete">("Delete Layout", {}, "{name}"), &cmd::layout::run_delete),
+        wired(row<"layout.rename">("Rename Layout", {}, "{from?: current layout, to}"),
+              &cmd::layout::run_rename),
+        wired(row<"layout.copy">("Copy Layout", {}, "{from, to?}"), &cmd::layout::run_copy),
+        wired(row<"layout.list">("List Layouts", {}, "→ [{name, tabOrder, page, viewports}]")
+                  .no_undo(),
+              &cmd::layout::run_list),
         wired(
             row<"mview">("Viewports", {},
                          "{option?: fit|polygonal|object|on|off|lock|restore, p1?, p2? (default: "

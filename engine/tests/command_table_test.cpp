@@ -589,7 +589,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`qdim`, "
         "`mleader`, `leader`, "
         "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
-        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`");
+        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
+        "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -626,7 +627,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`boundary`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
         "`vpclip`, "
         "`vplayer`, "
-        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`");
+        "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
+        "`layout`, `layout.new`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
