@@ -198,8 +198,8 @@ void draw_viewport(Builder& b, const Drawing& drawing, const Entity& e,
 // Room in a layout's list for what its viewports will show, taken at once
 // from a count of the model-space entities each one draws: growing a list of
 // millions of primitives viewport by viewport copies it over and over. Most
-// entities draw one primitive of a few points; a list that needs more still
-// grows.
+// entities of a large drawing draw one primitive of two or three points; a
+// list that needs more still grows.
 void reserve_for_viewports(Builder& b, const Drawing& drawing,
                            const std::vector<const Entity*>& entities) {
     std::size_t shown = 0;
@@ -225,8 +225,8 @@ void reserve_for_viewports(Builder& b, const Drawing& drawing,
     }
     if (shown == 0) return;
     const std::size_t paper = entities.size();
-    b.list.prims.reserve(b.list.prims.size() + shown + shown / 2 + paper);
-    b.list.points.reserve(b.list.points.size() + 4 * shown + 4 * paper);
+    b.list.prims.reserve(b.list.prims.size() + shown + shown / 4 + paper);
+    b.list.points.reserve(b.list.points.size() + 3 * shown + 4 * paper);
     detail::prefer_huge_pages(b.list.prims);
     detail::prefer_huge_pages(b.list.points);
 }

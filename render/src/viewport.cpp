@@ -74,10 +74,6 @@ void reserve_growing(std::vector<T>& v, std::size_t extra) {
 
 } // namespace
 
-// Every viewport of a layout looks at the same model space: its entities are
-// listed and measured once per build, in parallel, instead of once per
-// viewport (16 viewports over a million entities measured them 16 million
-// times).
 namespace detail {
 // How a model-space entity is culled against a viewport's window.
 enum class ViewportCull : std::uint8_t {
@@ -88,6 +84,10 @@ enum class ViewportCull : std::uint8_t {
 } // namespace detail
 using detail::ViewportCull;
 
+// Every viewport of a layout looks at the same model space: its entities are
+// listed and measured once per build, in parallel, instead of once per
+// viewport (16 viewports over a million entities measured them 16 million
+// times).
 struct detail::ModelBoxes {
     const Drawing* drawing = nullptr;
     std::vector<const Entity*> entities; // model space in draw order
@@ -157,29 +157,25 @@ std::optional<double> viewport_scale(const zendral_model::Viewport& vp) {
     return s;
 }
 
-// The model-space entities the viewport draws, in drawing order: those whose
-// box meets its window, infinite lines and entities without a box. Model
-// space is measured on the first call of a build.
-std::vector<const Entity*> entities_in_view(Builder& out, const Drawing& drawing,
-                                            const Bounds2& window) {
+// The measured model space of the build, measured now on its first use.
+const detail::ModelBoxes& model_of(Builder& out, const Drawing& drawing) {
     if (!out.model_boxes || out.model_boxes->drawing != &drawing)
         out.model_boxes = measure_model(drawing);
-    const detail::ModelBoxes& model = *out.model_boxes;
-    std::vector<const Entity*> entities;
-    for (std::size_t i = 0; i < model.entities.size(); ++i) {
-        switch (model.cull[i]) {
-        case ViewportCull::Never:
-            break;
-        case ViewportCull::Always:
-            entities.push_back(model.entities[i]);
-            break;
-        case ViewportCull::ByBox:
-            if (window.is_valid() && overlaps(window, model.boxes[i]))
-                entities.push_back(model.entities[i]);
-            break;
-        }
+    return *out.model_boxes;
+}
+
+// Whether a viewport looking at `window` draws the i-th model-space entity:
+// its box meets the window, or it is an infinite line or has no box.
+bool in_view(const detail::ModelBoxes& model, std::size_t i, const Bounds2& window) {
+    switch (model.cull[i]) {
+    case ViewportCull::Never:
+        return false;
+    case ViewportCull::Always:
+        return true;
+    case ViewportCull::ByBox:
+        break;
     }
-    return entities;
+    return window.is_valid() && overlaps(window, model.boxes[i]);
 }
 
 } // namespace
@@ -188,7 +184,11 @@ std::size_t detail::entities_shown(Builder& out, const Drawing& drawing,
                                    const zendral_model::Viewport& vp, const Bounds2& rect) {
     const std::optional<double> s = viewport_scale(vp);
     if (!s) return 0;
-    return entities_in_view(out, drawing, view_window(vp, rect, *s)).size();
+    const Bounds2 window = view_window(vp, rect, *s);
+    const detail::ModelBoxes& model = model_of(out, drawing);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < model.entities.size(); ++i) n += in_view(model, i, window) ? 1 : 0;
+    return n;
 }
 
 void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewport& vp,
@@ -213,7 +213,10 @@ void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewpor
     local.styler = out.styler;
     local.plot = out.plot;
 
-    const std::vector<const Entity*> entities = entities_in_view(out, drawing, window);
+    const detail::ModelBoxes& model = model_of(out, drawing);
+    std::vector<const Entity*> entities;
+    for (std::size_t i = 0; i < model.entities.size(); ++i)
+        if (in_view(model, i, window)) entities.push_back(model.entities[i]);
     if (out.styler || out.plot || entities.size() < kParallelMin) {
         detail::draw_in_order(local, drawing, entities, &ctx, nullptr);
     } else {
