@@ -235,6 +235,17 @@ TEST(DxfLayoutViewportSave, EveryFieldComesBackInEveryReleaseAndEncoding) {
     // The fixture holds what it says: two clips that resolve, a locked and
     // an off viewport.
     ASSERT_EQ(original.layouts.size(), 2u);
+    std::size_t clips = 0, locked = 0, off = 0;
+    for (const auto& layout : original.layouts)
+        for (const auto& e : layout.entities)
+            if (const Viewport* vp = e->kind.get<Viewport>()) {
+                clips += clip_seen(original, layout.name, *e) ? 1 : 0;
+                locked += vp->locked ? 1 : 0;
+                off += vp->on ? 0 : 1;
+            }
+    ASSERT_EQ(clips, 2u);
+    ASSERT_EQ(locked, 1u);
+    ASSERT_EQ(off, 1u);
     ASSERT_EQ(sheet_files().size(), 12u);
     for (const SheetFile& f : sheet_files()) {
         SCOPED_TRACE(f.label);
