@@ -289,7 +289,9 @@ void entity_extras(std::string_view type, std::span<const Tag> groups, Entity& e
         if (!vp || !vp->frozenLayers.empty()) return;
         for (const Tag& t : groups) {
             if (t.code >= 1000) break;
-            if (t.code != 341) continue;
+            // 331 is the frozen-layer group of the format; 341 is read too,
+            // for the files saved before it was written so.
+            if (t.code != 331 && t.code != 341) continue;
             const auto it = rx.layer_names.find(detail::handle_key(t.str()));
             if (it != rx.layer_names.end()) vp->frozenLayers.push_back(it->second);
         }

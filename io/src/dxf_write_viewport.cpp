@@ -156,9 +156,11 @@ void record(W& w, const Drawing& drawing, const Entity& e, const zendral_model::
     w.f(45, v.viewHeight);
     w.i(90, 32768 + (v.locked ? 16384 : 0) + (clip ? 65536 : 0) + (v.on ? 0 : 131072));
     if (clip) w.s(340, v.clip->hex());
+    // Frozen layers go in group 331, one handle per layer record, where
+    // other DXF readers look for them.
     for (const std::string& name : v.frozenLayers) {
         const auto layer = w.layer_handles.find(utf8::ascii_upper(name));
-        if (layer != w.layer_handles.end()) w.s(341, layer->second);
+        if (layer != w.layer_handles.end()) w.s(331, layer->second);
     }
 
     // The extended data keeps every frozen name, also those without a layer

@@ -603,7 +603,7 @@ TEST(DxfWriteFills, FirstViewportOfALayoutAndItsPaperView) {
         cat(head("VIEWPORT", "50", "AcDbViewport", true),
             {R(10, 5.0), R(20, 4.0), R(30, 0.0), R(40, 6.0), R(41, 3.0), I(68, 2), I(69, 2),
              R(12, 100.0), R(22, 50.0), R(45, 30.0), I(90, 32768 + 16384 + 65536),
-             S(340, vd.line.hex()), S(341, "A1"), S(1001, "ZENDRAL")});
+             S(340, vd.line.hex()), S(331, "A1"), S(1001, "ZENDRAL")});
     own = cat(own, dxf_ext::frozen_xdata(vp.frozenLayers));
     own = cat(own, dxf_ext::layer_colors_xdata(vp.layerColors));
     expect_groups(g, cat(paper_view, own));

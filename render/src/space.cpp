@@ -4,10 +4,6 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -33,24 +29,6 @@ using zendral_model::Space;
 namespace detail {
 
 namespace {
-
-// Asks for huge pages behind a large merged array. The merge writes every
-// byte of the final list once, and a list of a million entities is a few
-// hundred megabytes: faulting that in 4 KiB pages costs more than drawing
-// it (on virtual machines especially). Only a hint; nothing depends on it.
-template <class T>
-void prefer_huge_pages([[maybe_unused]] const std::vector<T>& v) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t kMin = std::size_t{32} << 20;
-    const std::size_t bytes = v.capacity() * sizeof(T);
-    if (bytes < kMin) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
-    constexpr std::uintptr_t kPage = 4096;
-    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
 
 void clear_keeping_capacity(DisplayList& l) {
     l.prims.clear();
@@ -217,6 +195,42 @@ void draw_viewport(Builder& b, const Drawing& drawing, const Entity& e,
     if (b.plot) detail::finish_plotted(b.list, texts_before);
 }
 
+// Room in a layout's list for what its viewports will show, taken at once
+// from a count of the model-space entities each one draws: growing a list of
+// millions of primitives viewport by viewport copies it over and over. Most
+// entities of a large drawing draw one primitive of two or three points; a
+// list that needs more still grows.
+void reserve_for_viewports(Builder& b, const Drawing& drawing,
+                           const std::vector<const Entity*>& entities) {
+    std::size_t shown = 0;
+    std::size_t viewports = 0;
+    for (const Entity* e : entities) {
+        const zendral_model::Viewport* vp = e->kind.get<zendral_model::Viewport>();
+        if (!vp || ++viewports > kMaxViewports) continue;
+        if (vp->id == 1 || !vp->on || drawing.is_hidden_object(e->handle) ||
+            layer_frozen(drawing, *e) || b.opts.skip_viewport == e->handle)
+            continue;
+        Bounds2 rect;
+        if (const std::optional<clip::PolyClip> poly = viewport_clip(drawing, e->handle, *vp)) {
+            rect = poly->bounds;
+        } else if (positive_finite(vp->width) && positive_finite(vp->height) &&
+                   std::isfinite(vp->center.x) && std::isfinite(vp->center.y)) {
+            const Vec2 c{vp->center.x, vp->center.y};
+            const Vec2 half{vp->width / 2.0, vp->height / 2.0};
+            rect = Bounds2{c - half, c + half};
+        } else {
+            continue;
+        }
+        shown += detail::entities_shown(b, drawing, *vp, rect);
+    }
+    if (shown == 0) return;
+    const std::size_t paper = entities.size();
+    b.list.prims.reserve(b.list.prims.size() + shown + shown / 4 + paper);
+    b.list.points.reserve(b.list.points.size() + 3 * shown + 4 * paper);
+    detail::prefer_huge_pages(b.list.prims);
+    detail::prefer_huge_pages(b.list.points);
+}
+
 } // namespace
 
 DisplayList build_space(const Drawing& drawing, const Space& space, const Options& options,
@@ -243,6 +257,7 @@ DisplayList build_space(const Drawing& drawing, const Space& space, const Option
             detail::draw_in_chunks(b, drawing, entities, nullptr, nullptr);
             return std::move(b.list);
         }
+        if (!space.is_model()) reserve_for_viewports(b, drawing, entities);
         std::size_t viewports = 0;
         for (const Entity* e : entities) {
             const zendral_model::Viewport* vp = e->kind.get<zendral_model::Viewport>();

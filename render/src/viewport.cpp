@@ -1,5 +1,8 @@
 #include "zendral_render/viewport.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -59,6 +62,70 @@ Bounds2 view_window(const zendral_model::Viewport& vp, const Bounds2& rect, doub
     return w;
 }
 
+// Room for `extra` more elements, growing geometrically: the layout list
+// takes the viewports' primitives one viewport after another.
+template <class T>
+void reserve_growing(std::vector<T>& v, std::size_t extra) {
+    const std::size_t need = v.size() + extra;
+    if (need <= v.capacity()) return;
+    v.reserve(std::max(need, v.capacity() * 2));
+    detail::prefer_huge_pages(v);
+}
+
+} // namespace
+
+namespace detail {
+// How a model-space entity is culled against a viewport's window.
+enum class ViewportCull : std::uint8_t {
+    ByBox,  // drawn when its box overlaps the window
+    Always, // infinite lines, and entities without a box
+    Never,  // viewports of model space are not drawn inside viewports
+};
+} // namespace detail
+using detail::ViewportCull;
+
+// Every viewport of a layout looks at the same model space: its entities are
+// listed and measured once per build, in parallel, instead of once per
+// viewport (16 viewports over a million entities measured them 16 million
+// times).
+struct detail::ModelBoxes {
+    const Drawing* drawing = nullptr;
+    std::vector<const Entity*> entities; // model space in draw order
+    std::vector<Bounds2> boxes;
+    std::vector<ViewportCull> cull;
+};
+
+namespace {
+
+std::shared_ptr<const detail::ModelBoxes> measure_model(const Drawing& drawing) {
+    auto m = std::make_shared<detail::ModelBoxes>();
+    m->drawing = &drawing;
+    m->entities.reserve(drawing.model.size());
+    for (const auto& e : drawing.model.iter()) m->entities.push_back(e.get());
+    const std::size_t n = m->entities.size();
+    m->boxes.assign(n, Bounds2::empty());
+    m->cull.assign(n, ViewportCull::Always);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, kChunk),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              const Entity& e = *m->entities[i];
+                              switch (e.kind.id()) {
+                              case KindId::Viewport:
+                                  m->cull[i] = ViewportCull::Never;
+                                  continue;
+                              case KindId::Ray:
+                              case KindId::XLine:
+                                  continue;
+                              default:
+                                  break;
+                              }
+                              m->boxes[i] = zendral_model::extents::entity_bounds(drawing, e, 0);
+                              if (!m->boxes[i].is_empty()) m->cull[i] = ViewportCull::ByBox;
+                          }
+                      });
+    return m;
+}
+
 } // namespace
 
 void detail::take_glyphs(DisplayList& from, DisplayList& to) {
@@ -74,18 +141,64 @@ void detail::take_glyphs(DisplayList& from, DisplayList& to) {
     from.texts.clear();
 }
 
-void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewport& vp,
-              const Bounds2& rect, const ClipRegion& region) {
-    if (out.list.inserts >= kInsertBudget || !vp.on) return;
+namespace {
+
+// The scale of a viewport that can show model space (paper units per model
+// unit); none for one switched off or without a usable size or view.
+std::optional<double> viewport_scale(const zendral_model::Viewport& vp) {
+    if (!vp.on) return std::nullopt;
     if (!positive_finite(vp.width) || !positive_finite(vp.height) ||
         !positive_finite(vp.viewHeight))
-        return;
+        return std::nullopt;
+    const Vec2 center{vp.center.x, vp.center.y};
+    if (!center.is_finite() || !vp.viewCenter.is_finite()) return std::nullopt;
+    const double s = vp.height / vp.viewHeight;
+    if (!positive_finite(s)) return std::nullopt;
+    return s;
+}
+
+// The measured model space of the build, measured now on its first use.
+const detail::ModelBoxes& model_of(Builder& out, const Drawing& drawing) {
+    if (!out.model_boxes || out.model_boxes->drawing != &drawing)
+        out.model_boxes = measure_model(drawing);
+    return *out.model_boxes;
+}
+
+// Whether a viewport looking at `window` draws the i-th model-space entity:
+// its box meets the window, or it is an infinite line or has no box.
+bool in_view(const detail::ModelBoxes& model, std::size_t i, const Bounds2& window) {
+    switch (model.cull[i]) {
+    case ViewportCull::Never:
+        return false;
+    case ViewportCull::Always:
+        return true;
+    case ViewportCull::ByBox:
+        break;
+    }
+    return window.is_valid() && overlaps(window, model.boxes[i]);
+}
+
+} // namespace
+
+std::size_t detail::entities_shown(Builder& out, const Drawing& drawing,
+                                   const zendral_model::Viewport& vp, const Bounds2& rect) {
+    const std::optional<double> s = viewport_scale(vp);
+    if (!s) return 0;
+    const Bounds2 window = view_window(vp, rect, *s);
+    const detail::ModelBoxes& model = model_of(out, drawing);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < model.entities.size(); ++i) n += in_view(model, i, window) ? 1 : 0;
+    return n;
+}
+
+void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewport& vp,
+              const Bounds2& rect, const ClipRegion& region) {
+    if (out.list.inserts >= kInsertBudget) return;
+    const std::optional<double> scale = viewport_scale(vp);
+    if (!scale) return;
+    const double s = *scale;
     const Vec2 center{vp.center.x, vp.center.y};
     const Vec2 view_center = vp.viewCenter;
-    if (!center.is_finite() || !view_center.is_finite()) return;
-    const double s = vp.height / vp.viewHeight;
-    if (!positive_finite(s)) return;
-
     const Bounds2 window = view_window(vp, rect, s);
 
     Ctx ctx = Ctx::top(drawing, Handle{0});
@@ -100,27 +213,14 @@ void contents(Builder& out, const Drawing& drawing, const zendral_model::Viewpor
     local.styler = out.styler;
     local.plot = out.plot;
 
-    const detail::Take take = [&](const Entity& e) {
-        switch (e.kind.id()) {
-        case KindId::Viewport:
-            return false;
-        case KindId::Ray:
-        case KindId::XLine:
-            return true;
-        default:
-            break;
-        }
-        const Bounds2 box = zendral_model::extents::entity_bounds(drawing, e, 0);
-        return box.is_empty() || (window.is_valid() && overlaps(window, box));
-    };
-
+    const detail::ModelBoxes& model = model_of(out, drawing);
     std::vector<const Entity*> entities;
-    entities.reserve(drawing.model.size());
-    for (const auto& e : drawing.model.iter()) entities.push_back(e.get());
+    for (std::size_t i = 0; i < model.entities.size(); ++i)
+        if (in_view(model, i, window)) entities.push_back(model.entities[i]);
     if (out.styler || out.plot || entities.size() < kParallelMin) {
-        detail::draw_in_order(local, drawing, entities, &ctx, take);
+        detail::draw_in_order(local, drawing, entities, &ctx, nullptr);
     } else {
-        detail::draw_in_chunks(local, drawing, entities, &ctx, take);
+        detail::draw_in_chunks(local, drawing, entities, &ctx, nullptr);
     }
 
     detail::take_glyphs(local.list, out.list);
@@ -148,10 +248,22 @@ void append_clipped(Builder& out, const DisplayList& src, const ClipRegion& regi
     const clip::PolyClip* poly = rect ? nullptr : std::get<const clip::PolyClip*>(region);
     if (!rect && !poly) return;
 
+    reserve_growing(out.list.prims, src.prims.size());
+    reserve_growing(out.list.points, src.points.size());
+    reserve_growing(out.list.tris, src.tris.size());
     for (const DPrim& p : src.prims) {
         const std::span<const Vec2> v = vertices_of(src, p);
         switch (p.kind) {
         case kPolyline: {
+            // Most of what a viewport shows lies wholly inside its rectangle:
+            // copied straight, without building clipped pieces.
+            if (rect && std::all_of(v.begin(), v.end(), [&](Vec2 q) {
+                    return q.x >= rect->min.x && q.x <= rect->max.x && q.y >= rect->min.y &&
+                           q.y <= rect->max.y;
+                })) {
+                push_raw(out, p, kPolyline, v);
+                break;
+            }
             const auto pieces = rect ? clip::clip_polyline(v, *rect) : poly->clip_polyline(v);
             for (const auto& piece : pieces) push_raw(out, p, kPolyline, piece);
             break;

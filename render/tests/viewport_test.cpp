@@ -473,6 +473,22 @@ TEST(Contents, InfiniteLinesAreNeverCulled) {
     EXPECT_EQ(out.list.bounds, kPaperRect);
 }
 
+TEST(Contents, OneBuilderOverTwoDrawingsMeasuresEach) {
+    // Model space is measured once per build; a builder that draws a
+    // viewport of another drawing measures that drawing's model space.
+    Drawing a = Drawing::bare();
+    a.add(Space::model(), Common{}, line({45.0, 50.0}, {55.0, 52.0})).value();
+    Drawing b = Drawing::bare();
+    b.add(Space::model(), Common{}, line({50.0, 45.0}, {50.0, 55.0})).value();
+    b.add(Space::model(), Common{}, line({500.0, 500.0}, {510.0, 500.0})).value();
+    Builder out;
+    contents(out, a, scale_two(), kPaperRect, kPaperRect);
+    contents(out, b, scale_two(), kPaperRect, kPaperRect);
+    ASSERT_EQ(out.list.prims.size(), 2u);
+    EXPECT_EQ(out.list.points,
+              (std::vector<Vec2>{{90.0, 100.0}, {110.0, 104.0}, {100.0, 90.0}, {100.0, 110.0}}));
+}
+
 TEST(Contents, LargeModelSpaceInParallelMatchesTheSequentialDrawing) {
     // Plotting keeps the drawing on one thread; on layer 0 it tags every
     // primitive with layer index 0, the handle viewport contents have anyway.

@@ -47,7 +47,8 @@ struct Styler;
 }
 namespace detail {
 struct InsertCache;
-}
+struct ModelBoxes;
+} // namespace detail
 
 // A resolved drawing colour. `fg` marks palette index 7, which consumers draw
 // black on light backgrounds and white on dark ones; `aci` is the palette index
@@ -156,6 +157,9 @@ struct Builder {
     // to compare with the plain expansion.
     bool share_blocks = true;
     std::shared_ptr<detail::InsertCache> insert_cache; // made on first use
+    // Model space measured once for all the viewports of a layout build
+    // (see viewport.cpp); made by the first viewport drawn.
+    std::shared_ptr<const detail::ModelBoxes> model_boxes;
 
     Builder() = default;
     explicit Builder(Options o) : opts(std::move(o)) {}

@@ -3,6 +3,7 @@
 // clipped to its rectangle or clip polygon.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <variant>
 
@@ -25,6 +26,13 @@ using ClipRegion = std::variant<Bounds2, const clip::PolyClip*>;
 // clip region.
 void contents(Builder& out, const zendral_model::Drawing& drawing, const zendral_model::Viewport& vp,
               const Bounds2& rect, const ClipRegion& region);
+namespace detail {
+// How many model-space entities `contents` would draw for the viewport: what
+// a layout build sizes its list by before drawing its viewports.
+std::size_t entities_shown(Builder& out, const zendral_model::Drawing& drawing,
+                           const zendral_model::Viewport& vp, const Bounds2& rect);
+} // namespace detail
+
 // The clip polygon of a clipped viewport; none for an unclipped one or a
 // missing boundary.
 std::optional<clip::PolyClip> viewport_clip(const zendral_model::Drawing& drawing, Handle viewport,

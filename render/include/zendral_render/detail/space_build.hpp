@@ -5,9 +5,15 @@
 // one, and tests compare them.
 #pragma once
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/plotstyle.hpp"
@@ -24,6 +30,24 @@ namespace zendral_render::detail {
 std::optional<plotstyle::Styler> styler_for(const zendral_model::Drawing& drawing,
                                             const zendral_model::Space& space, const Options& options,
                                             bool plotting);
+
+// Asks for huge pages behind a large merged array. The merge writes every
+// byte of the final list once, and a list of a million entities is a few
+// hundred megabytes: faulting that in 4 KiB pages costs more than drawing
+// it (on virtual machines especially). Only a hint; nothing depends on it.
+template <class T>
+inline void prefer_huge_pages([[maybe_unused]] const std::vector<T>& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kMin = std::size_t{32} << 20;
+    const std::size_t bytes = v.capacity() * sizeof(T);
+    if (bytes < kMin) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(v.data());
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 // Which entities of the run are drawn; null draws all.
 using Take = std::function<bool(const zendral_model::Entity&)>;
