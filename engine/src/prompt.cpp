@@ -131,4 +131,28 @@ std::optional<std::string> Prompt::match_keyword(std::string_view typed) const {
     return std::nullopt;
 }
 
+std::optional<std::string> answer_text(const Input& input) {
+    std::string_view text;
+    if (const auto* k = std::get_if<Input::Keyword>(&input.v)) {
+        text = k->text;
+    } else if (const auto* t = std::get_if<Input::Text>(&input.v)) {
+        text = t->text;
+    }
+    text = utf8::trim(text);
+    if (text.empty()) return std::nullopt;
+    return std::string(text);
+}
+
+std::vector<std::string> comma_pieces(std::string_view text, std::size_t most) {
+    std::vector<std::string> out;
+    while (out.size() < most) {
+        const std::size_t comma = text.find(',');
+        const std::string_view piece = utf8::trim(text.substr(0, comma));
+        if (!piece.empty()) out.emplace_back(piece);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
 } // namespace zendral_engine

@@ -29,12 +29,6 @@ namespace {
 
 using zendral_dxf::Version;
 
-constexpr struct {
-    Version version;
-    const char* name;
-} kReleases[] = {{Version::R2000, "2000"}, {Version::R2004, "2004"}, {Version::R2007, "2007"},
-                 {Version::R2010, "2010"}, {Version::R2013, "2013"}, {Version::R2018, "2018"}};
-
 const char* const kPython = "/usr/bin/python3";
 
 // Every DXF file of the corpus but the hostile ones (they must stay
@@ -110,7 +104,8 @@ std::string first_difference(std::string_view a_text, std::string_view b_text) {
     std::size_t shown = 0;
     for (std::size_t k = i + 1; k < std::min(a.size(), b.size()) && shown < 8; ++k) {
         if (a[k] == b[k]) continue;
-        out += "  also at " + std::to_string(k + 1) + ": " + line(a, k) + "  |  " + line(b, k) + "\n";
+        out +=
+            "  also at " + std::to_string(k + 1) + ": " + line(a, k) + "  |  " + line(b, k) + "\n";
         ++shown;
     }
     return out;
@@ -128,11 +123,12 @@ TEST_P(CorpusRoundTrip, SavedInEveryReleaseKeepsWhatTheFileHeld) {
         if (c == '/' || c == '.') c = '_';
     const TempDir dir(tag);
     std::string pairs;
-    for (const auto& r : kReleases) {
+    for (const auto& r : test::kSaveReleases) {
         const auto tags = dxf_write::tags_for(*drawing, r.version, r.version);
         const bool utf8 = r.version >= Version::R2007;
         for (const bool binary : {false, true}) {
-            const auto path = dir.path / (std::string(r.name) + (binary ? "_binary" : "_ascii") + ".dxf");
+            const auto path =
+                dir.path / (std::string(r.name) + (binary ? "_binary" : "_ascii") + ".dxf");
             std::ofstream(path, std::ios::binary)
                 << (binary ? zendral_dxf::write_binary(tags, utf8)
                            : zendral_dxf::write_ascii_as(tags, utf8));
@@ -145,9 +141,11 @@ TEST_P(CorpusRoundTrip, SavedInEveryReleaseKeepsWhatTheFileHeld) {
         const auto back = dxf_read::read(saved);
         ASSERT_TRUE(back) << GetParam() << " saved as " << r.name << " does not read back";
         const std::string difference = first_difference(
-            saved, zendral_dxf::write_ascii_as(dxf_write::tags_for(*back, r.version, r.version), utf8));
+            saved,
+            zendral_dxf::write_ascii_as(dxf_write::tags_for(*back, r.version, r.version), utf8));
         EXPECT_TRUE(difference.empty())
-            << GetParam() << " saved as " << r.name << " changes when saved again:\n" << difference;
+            << GetParam() << " saved as " << r.name << " changes when saved again:\n"
+            << difference;
     }
 
     int status = 0;

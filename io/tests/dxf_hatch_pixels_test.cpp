@@ -25,9 +25,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "dxf_audit_run.hpp"
 #include "io_test_util.hpp"
 #include "pixel_mask.hpp"
+#include "reader_json.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
@@ -70,19 +70,10 @@ struct ReaderHatch {
 };
 
 std::optional<std::vector<ReaderHatch>> reader_hatches(const std::filesystem::path& file) {
-    const auto run = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_hatch_paths.py", {file.string()});
-    if (!run || run->status != 0) {
-        ADD_FAILURE() << file << ": the independent reader failed: "
-                      << (run ? run->output : std::string("not started"));
-        return std::nullopt;
-    }
-    const auto json = nlohmann::json::parse(run->output, nullptr, false);
-    if (!json.is_array()) {
-        ADD_FAILURE() << file << ": not a JSON array: " << run->output.substr(0, 400);
-        return std::nullopt;
-    }
+    const auto json = test::reader_array(ZENDRAL_TEST_DATA "/dxf_hatch_paths.py", file);
+    if (!json) return std::nullopt;
     std::vector<ReaderHatch> out;
-    for (const auto& h : json) {
+    for (const auto& h : *json) {
         ReaderHatch r;
         r.handle = h.at("handle").get<std::string>();
         r.style = h.at("style").get<int>();

@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "dxf_audit_run.hpp"
 #include "io_test_util.hpp"
 #include "pixel_mask.hpp"
+#include "reader_json.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/raster.hpp"
@@ -57,20 +57,10 @@ struct ReaderViewport {
 };
 
 std::optional<std::vector<ReaderViewport>> reader_viewports(const std::filesystem::path& file) {
-    const auto run =
-        test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_layout_viewports.py", {file.string()});
-    if (!run || run->status != 0) {
-        ADD_FAILURE() << file << ": the independent reader failed: "
-                      << (run ? run->output : std::string("not started"));
-        return std::nullopt;
-    }
-    const auto json = nlohmann::json::parse(run->output, nullptr, false);
-    if (!json.is_array()) {
-        ADD_FAILURE() << file << ": not a JSON array: " << run->output.substr(0, 400);
-        return std::nullopt;
-    }
+    const auto json = test::reader_array(ZENDRAL_TEST_DATA "/dxf_layout_viewports.py", file);
+    if (!json) return std::nullopt;
     std::vector<ReaderViewport> out;
-    for (const auto& layout : json)
+    for (const auto& layout : *json)
         for (const auto& v : layout.at("viewports")) {
             // The layout's own paper view and viewports switched off show
             // no model space.
@@ -90,7 +80,9 @@ std::optional<std::vector<ReaderViewport>> reader_viewports(const std::filesyste
 }
 
 Mask sheet_ink(const raster::Image& img) {
-    Mask m = pixel_mask::of(img, [](int r, int g, int b) { return std::max({r, g, b}) > kSheetInk; });
+    Mask m = pixel_mask::of(img, [](int r, int g, int b) {
+        return std::max({r, g, b}) > kSheetInk;
+    });
     // Leave out the band along the edge, where the frame is.
     for (std::uint32_t y = 0; y < m.height; ++y)
         for (std::uint32_t x = 0; x < m.width; ++x) {
@@ -180,8 +172,8 @@ TEST(DxfLayoutViewportPixels, CorpusViewportsShowTheirModelWindow) {
                 std::printf("%s %s: %zu and %zu pixels, %.3f%% unmatched\n", file.c_str(),
                             tag.c_str(), seen->sheet.count, seen->model.count, missed * 100);
             EXPECT_LE(missed, kSheetUnmatched)
-                << tag << ": " << seen->sheet.count << " pixels on the sheet, "
-                << seen->model.count << " through the window";
+                << tag << ": " << seen->sheet.count << " pixels on the sheet, " << seen->model.count
+                << " through the window";
             // The comparison tells scales apart: the model 5 % larger does
             // not pass for the viewport.
             const std::optional<SheetPair> wrong = sheet_pair(*d, v, 1.05);

@@ -22,6 +22,7 @@
 
 #include "dxf_audit_run.hpp"
 #include "io_test_util.hpp"
+#include "reader_json.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/block.hpp"
@@ -125,8 +126,8 @@ Drawing two_sheets() {
     sheet_add(d, kPlans, EntityKind{locked}, "Viewports");
     zendral_model::LwPolyline pentagon;
     pentagon.closed = true;
-    for (const auto& [x, y] : {std::pair{160.0, 20.0}, {260.0, 20.0}, {280.0, 70.0},
-                               {210.0, 105.0}, {140.0, 70.0}})
+    for (const auto& [x, y] :
+         {std::pair{160.0, 20.0}, {260.0, 20.0}, {280.0, 70.0}, {210.0, 105.0}, {140.0, 70.0}})
         pentagon.vertices.push_back({{x, y}, 0.0, 0.0, 0.0});
     const Handle pentagon_handle = sheet_add(d, kPlans, EntityKind{pentagon}, "Viewports");
     Viewport clipped = sheet_viewport(4, {210, 62.5}, {140, 85}, {4000, 1500}, 50);
@@ -137,7 +138,8 @@ Drawing two_sheets() {
     sheet_add(d, kPlans, EntityKind{clipped}, "Viewports");
 
     // Details: its own paper view first, as files bring it.
-    sheet_add(d, kDetails, EntityKind{sheet_viewport(1, {105, 148.5}, {210, 297}, {105, 148.5}, 1)});
+    sheet_add(d, kDetails,
+              EntityKind{sheet_viewport(1, {105, 148.5}, {210, 297}, {105, 148.5}, 1)});
     const Handle circle_handle = sheet_add(
         d, kDetails, EntityKind{zendral_model::Circle{{105.0, 200.0, 0.0}, 60.0}}, "Viewports");
     Viewport round = sheet_viewport(2, {105, 200}, {120, 120}, {4000, 1450}, 20);
@@ -150,14 +152,6 @@ Drawing two_sheets() {
     sheet_add(d, kDetails, EntityKind{off});
     return d;
 }
-
-struct SheetRelease {
-    Version version;
-    const char* name;
-};
-constexpr SheetRelease kSheetReleases[] = {{Version::R2000, "2000"}, {Version::R2004, "2004"},
-                                           {Version::R2007, "2007"}, {Version::R2010, "2010"},
-                                           {Version::R2013, "2013"}, {Version::R2018, "2018"}};
 
 // One saved file of the drawing: where it is and what it was saved as.
 struct SheetFile {
@@ -181,7 +175,7 @@ const std::vector<SheetFile>& sheet_files() {
             }
         } cleanup{dir};
         const Drawing d = two_sheets();
-        for (const SheetRelease& r : kSheetReleases) {
+        for (const test::SaveRelease& r : test::kSaveReleases) {
             for (const bool binary : {false, true}) {
                 SheetFile f;
                 f.label = std::string(r.name) + (binary ? " binary" : " ascii");
@@ -257,9 +251,9 @@ TEST(DxfLayoutViewportSave, EveryFieldComesBackInEveryReleaseAndEncoding) {
             const zendral_model::Layout& b = back->layouts[i];
             EXPECT_EQ(b.name, a.name);
             EXPECT_EQ(b.tabOrder, a.tabOrder) << a.name;
-            EXPECT_EQ(b.page, a.page) << a.name << ": "
-                                      << zendral_model::to_json_value(a.page).dump() << " became "
-                                      << zendral_model::to_json_value(b.page).dump();
+            EXPECT_EQ(b.page, a.page)
+                << a.name << ": " << zendral_model::to_json_value(a.page).dump() << " became "
+                << zendral_model::to_json_value(b.page).dump();
             EXPECT_EQ(b.paperView, a.paperView) << a.name;
             // Entity by entity, handles included: viewports with every
             // field, the boundaries with their geometry.
@@ -273,8 +267,8 @@ TEST(DxfLayoutViewportSave, EveryFieldComesBackInEveryReleaseAndEncoding) {
                 ASSERT_NE(again, nullptr) << a.name << " viewport " << e->handle.hex();
                 const std::optional<ClipSeen> was = clip_seen(original, a.name, *e);
                 const std::optional<ClipSeen> now = clip_seen(*back, b.name, **again);
-                ASSERT_TRUE(was && now) << a.name << " viewport " << e->handle.hex()
-                                        << ": the clip link leads nowhere";
+                ASSERT_TRUE(was && now)
+                    << a.name << " viewport " << e->handle.hex() << ": the clip link leads nowhere";
                 EXPECT_EQ(now->kind, was->kind);
                 EXPECT_EQ(now->polygon, was->polygon);
             }
@@ -288,20 +282,26 @@ TEST(DxfLayoutViewportSave, EveryFieldComesBackInEveryReleaseAndEncoding) {
 TEST(DxfLayoutViewportSave, FrozenLayerHandlesOfOtherWritersAreRead) {
     using test::Groups;
     const auto layer = [](const char* handle, const char* name) {
-        return Groups{{0, "LAYER"}, {5, handle}, {100, "AcDbSymbolTableRecord"},
-                      {100, "AcDbLayerTableRecord"}, {2, name}, {70, "0"}, {62, "7"},
+        return Groups{{0, "LAYER"},
+                      {5, handle},
+                      {100, "AcDbSymbolTableRecord"},
+                      {100, "AcDbLayerTableRecord"},
+                      {2, name},
+                      {70, "0"},
+                      {62, "7"},
                       {6, "Continuous"}};
     };
     const Drawing d = test::read_groups(test::join({
         test::section("TABLES", test::join({Groups{{0, "TABLE"}, {2, "LAYER"}, {70, "3"}},
                                             layer("10", "0"), layer("2A", "Walls"),
                                             layer("2B", "Doors"), Groups{{0, "ENDTAB"}}})),
-        test::section("ENTITIES", Groups{{0, "VIEWPORT"}, {5, "40"}, {100, "AcDbEntity"},
-                                         {67, "1"}, {8, "0"}, {100, "AcDbViewport"},
-                                         {10, "100"}, {20, "80"}, {30, "0"}, {40, "120"},
-                                         {41, "90"}, {68, "2"}, {69, "2"}, {12, "500"},
-                                         {22, "400"}, {45, "4500"}, {331, "2B"}, {331, "2a"},
-                                         {331, "77"}, {90, "32768"}}),
+        test::section("ENTITIES", Groups{{0, "VIEWPORT"}, {5, "40"},    {100, "AcDbEntity"},
+                                         {67, "1"},       {8, "0"},     {100, "AcDbViewport"},
+                                         {10, "100"},     {20, "80"},   {30, "0"},
+                                         {40, "120"},     {41, "90"},   {68, "2"},
+                                         {69, "2"},       {12, "500"},  {22, "400"},
+                                         {45, "4500"},    {331, "2B"},  {331, "2a"},
+                                         {331, "77"},     {90, "32768"}}),
     }));
     ASSERT_FALSE(d.layouts.empty());
     const zendral_model::EntityPtr* e = d.layouts[0].entities.get(Handle{0x40});
@@ -315,16 +315,7 @@ TEST(DxfLayoutViewportSave, FrozenLayerHandlesOfOtherWritersAreRead) {
 // What the independent reader finds in one file: the layouts in tab order
 // with their page groups, and each layout's viewports.
 nlohmann::json reader_sheets(const std::filesystem::path& file) {
-    const auto run =
-        test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_layout_viewports.py", {file.string()});
-    if (!run || run->status != 0) {
-        ADD_FAILURE() << "the independent reader failed: "
-                      << (run ? run->output : std::string("not started"));
-        return nullptr;
-    }
-    nlohmann::json j = nlohmann::json::parse(run->output, nullptr, false);
-    if (!j.is_array()) ADD_FAILURE() << "not a JSON array: " << run->output.substr(0, 400);
-    return j;
+    return test::reader_array(ZENDRAL_TEST_DATA "/dxf_layout_viewports.py", file).value_or(nullptr);
 }
 
 bool sheet_near(const nlohmann::json& value, double want) {
@@ -386,7 +377,8 @@ TEST(DxfLayoutViewportSave, IndependentReaderAuditsCleanAndSeesTheSameViewports)
                 EXPECT_TRUE(sheet_near(v["center"][0], vp->center.x) &&
                             sheet_near(v["center"][1], vp->center.y))
                     << tag;
-                EXPECT_TRUE(sheet_near(v["width"], vp->width) && sheet_near(v["height"], vp->height))
+                EXPECT_TRUE(sheet_near(v["width"], vp->width) &&
+                            sheet_near(v["height"], vp->height))
                     << tag;
                 EXPECT_TRUE(sheet_near(v["view_center"][0], vp->viewCenter.x) &&
                             sheet_near(v["view_center"][1], vp->viewCenter.y) &&
@@ -400,9 +392,9 @@ TEST(DxfLayoutViewportSave, IndependentReaderAuditsCleanAndSeesTheSameViewports)
                     const zendral_model::EntityPtr* boundary = a.entities.get(*vp->clip);
                     ASSERT_NE(boundary, nullptr);
                     EXPECT_EQ(v["clip"], vp->clip->hex()) << tag;
-                    EXPECT_EQ(v["clip_type"],
-                              (*boundary)->kind.get<zendral_model::Circle>() ? "CIRCLE"
-                                                                             : "LWPOLYLINE")
+                    EXPECT_EQ(v["clip_type"], (*boundary)->kind.get<zendral_model::Circle>()
+                                                  ? "CIRCLE"
+                                                  : "LWPOLYLINE")
                         << tag;
                 } else {
                     EXPECT_TRUE(v["clip"].is_null()) << tag;

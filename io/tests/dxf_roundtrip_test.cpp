@@ -19,25 +19,25 @@
 #include "dxf_kinds_fixture.hpp"
 #include "dxf_table_fixture.hpp"
 #include "io_test_util.hpp"
+#include "test_data_dir.hpp"
+#include "zendral_dxf/version.hpp"
+#include "zendral_dxf/writer.hpp"
+#include "zendral_io/dxf_raw.hpp"
+#include "zendral_io/dxf_read.hpp"
+#include "zendral_io/dxf_write_file.hpp"
 #include "zendral_model/anno_scale.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/constraint.hpp"
 #include "zendral_model/entity_json.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_model/plot_style.hpp"
-#include "zendral_dxf/version.hpp"
-#include "zendral_dxf/writer.hpp"
-#include "zendral_io/dxf_raw.hpp"
-#include "zendral_io/dxf_read.hpp"
-#include "zendral_io/dxf_write_file.hpp"
-#include "test_data_dir.hpp"
 
 namespace zendral_io {
 namespace {
 
+using zendral_dxf::Version;
 using zendral_model::Drawing;
 using zendral_model::EntityStore;
-using zendral_dxf::Version;
 
 // The differences between two drawings, one readable line each.
 struct Diff {
@@ -315,8 +315,9 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
         if (!got)
             d.add("header " + std::string(name) + " lost");
         else if (!(*got == *value))
-            d.add("header " + std::string(name) + ": " + zendral_model::to_json_value(*value).dump() +
-                  " became " + zendral_model::to_json_value(*got).dump());
+            d.add("header " + std::string(name) + ": " +
+                  zendral_model::to_json_value(*value).dump() + " became " +
+                  zendral_model::to_json_value(*got).dump());
     }
 
     compare_store("model space", a.model, b.model, release, d);
@@ -405,14 +406,6 @@ Drawing payload_drawing() {
     return d;
 }
 
-struct Release {
-    Version version;
-    const char* name;
-};
-constexpr Release kReleases[] = {{Version::R2000, "2000"}, {Version::R2004, "2004"},
-                                 {Version::R2007, "2007"}, {Version::R2010, "2010"},
-                                 {Version::R2013, "2013"}, {Version::R2018, "2018"}};
-
 // One drawing saved in one release and encoding.
 struct Saved {
     std::string label;
@@ -468,7 +461,7 @@ const std::vector<Saved>& saved_files() {
         } cleanup{dir};
         std::size_t n = 0;
         for (const auto& [name, d] : fixtures()) {
-            for (const auto& r : kReleases) {
+            for (const auto& r : test::kSaveReleases) {
                 const auto tags = dxf_write::tags_for(d, r.version, r.version);
                 const bool utf8 = r.version >= Version::R2007;
                 for (const bool binary : {false, true}) {

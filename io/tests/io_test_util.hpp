@@ -15,12 +15,23 @@
 #include <gtest/gtest.h>
 
 #include "test_data_dir.hpp"
+#include "zendral_dxf/version.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace zendral_io::test {
 
 using Groups = std::vector<std::pair<int, std::string>>;
+
+// The releases the DXF save tests write, with their names for messages.
+struct SaveRelease {
+    zendral_dxf::Version version;
+    const char* name;
+};
+inline constexpr SaveRelease kSaveReleases[] = {
+    {zendral_dxf::Version::R2000, "2000"}, {zendral_dxf::Version::R2004, "2004"},
+    {zendral_dxf::Version::R2007, "2007"}, {zendral_dxf::Version::R2010, "2010"},
+    {zendral_dxf::Version::R2013, "2013"}, {zendral_dxf::Version::R2018, "2018"}};
 
 // The groups as ASCII DXF lines.
 inline std::string dxf_text(const Groups& groups) {

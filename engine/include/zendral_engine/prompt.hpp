@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
-#include "zendral_model/handle.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_engine {
 
@@ -158,6 +158,14 @@ inline constexpr std::string_view kPointOrKeywordRequired = "Point or option key
 // as text) or gathers a selection (whose words arrive as text); the other
 // kinds need their own flag.
 bool takes(const Prompt& prompt, const Input& input);
+
+// The text of a typed answer (a text or a keyword) without surrounding white
+// space; none for Enter, an empty text and every other kind of input.
+std::optional<std::string> answer_text(const Input& input);
+
+// The pieces of a comma-separated answer, trimmed, empty ones dropped, at
+// most `most` of them; the rest of the text is ignored.
+std::vector<std::string> comma_pieces(std::string_view text, std::size_t most);
 
 // A machine's answer to its start or to one input.
 enum class Step {

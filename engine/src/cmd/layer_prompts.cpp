@@ -52,20 +52,6 @@ EngineError retry(std::string text) {
     return EngineError::message(std::move(text));
 }
 
-// The text of an answer, without surrounding white space; none for Enter,
-// an empty text or any other kind of input.
-std::optional<std::string> answer_text(const Input& in) {
-    std::string_view text;
-    if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
-        text = k->text;
-    } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
-        text = t->text;
-    }
-    text = utf8::trim(text);
-    if (text.empty()) return std::nullopt;
-    return std::string(text);
-}
-
 const std::string* keyword(const Input& in) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     return k != nullptr ? &k->text : nullptr;
@@ -74,19 +60,6 @@ const std::string* keyword(const Input& in) {
 const zendral_model::Drawing* drawing_of(const Session& session) {
     auto state = session.state();
     return state ? (*state)->drawing.get() : nullptr;
-}
-
-// Comma-separated pieces, trimmed, empty ones dropped, at most kMaxNames.
-std::vector<std::string> pieces(std::string_view text) {
-    std::vector<std::string> out;
-    while (out.size() < kMaxNames) {
-        const std::size_t comma = text.find(',');
-        const std::string_view piece = utf8::trim(text.substr(0, comma));
-        if (!piece.empty()) out.emplace_back(piece);
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return out;
 }
 
 // Text padded with blanks on the right to `width` characters; never cut.
@@ -287,7 +260,7 @@ std::vector<std::string> matching(Session& session, std::string_view patterns) {
     std::vector<std::string> names;
     zendral_model::FoldedSet taken;
     std::vector<std::string> unmatched;
-    for (const std::string& pattern : pieces(patterns)) {
+    for (const std::string& pattern : comma_pieces(patterns, kMaxNames)) {
         bool any = false;
         for (const zendral_model::Layer& l : d->layers) {
             if (!qselect::wildcard(pattern, l.name)) continue;
@@ -470,7 +443,7 @@ EngineResult<Step> LayerM::sub(Session& session, const Input& in) {
         break;
     case At::New:
         if (!text) break;
-        for (const std::string& name : pieces(*text))
+        for (const std::string& name : comma_pieces(*text, kMaxNames))
             call_or_say(session, "layer.new", {{"name", name}});
         break;
     case At::RenameFrom: {

@@ -33,20 +33,6 @@ constexpr Accept kLayoutNameAnswer{.text = true, .enter = true};
 constexpr std::size_t kMostLayoutListPatterns = 1000;
 constexpr std::string_view kNeedsLayoutName = "Requires a layout name.";
 
-// The trimmed text of a typed answer; none for Enter, an empty text and any
-// other kind of input.
-std::optional<std::string> layout_answer_text(const Input& in) {
-    std::string_view text;
-    if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
-        text = k->text;
-    } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
-        text = t->text;
-    }
-    text = utf8::trim(text);
-    if (text.empty()) return std::nullopt;
-    return std::string(text);
-}
-
 const zendral_model::Drawing* layout_drawing_of(const Session& session) {
     auto state = session.state();
     return state ? (*state)->drawing.get() : nullptr;
@@ -76,14 +62,7 @@ std::string layout_result_text(const JsonValue& result, std::string_view key) {
 // Comma-separated patterns, trimmed, empty ones dropped, at most 1000; "*"
 // when none is left.
 std::vector<std::string> layout_list_patterns(std::string_view text) {
-    std::vector<std::string> out;
-    while (out.size() < kMostLayoutListPatterns) {
-        const std::size_t comma = text.find(',');
-        const std::string_view piece = utf8::trim(text.substr(0, comma));
-        if (!piece.empty()) out.emplace_back(piece);
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
+    std::vector<std::string> out = comma_pieces(text, kMostLayoutListPatterns);
     if (out.empty()) out.emplace_back("*");
     return out;
 }
@@ -248,7 +227,7 @@ EngineResult<Step> LayoutM::option(Session& session, std::string_view keyword) {
 }
 
 EngineResult<Step> LayoutM::input(Session& session, Input in) {
-    const std::optional<std::string> text = layout_answer_text(in);
+    const std::optional<std::string> text = answer_text(in);
 
     if (std::holds_alternative<stage::Option>(stage)) {
         if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return option(session, k->text);

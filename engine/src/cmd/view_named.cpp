@@ -414,7 +414,7 @@ constexpr Accept kPointEnter{.point = true, .enter = true};
 
 // The text of a typed answer or a matched keyword, trimmed; none for any other
 // input.
-std::optional<std::string> answer_text(const Input& in) {
+std::optional<std::string> view_answer(const Input& in) {
     if (const auto* t = std::get_if<Input::Text>(&in.v)) return std::string(trim(t->text));
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) return std::string(trim(k->text));
     return std::nullopt;
@@ -459,7 +459,7 @@ Prompt ViewM::prompt(const Session& s) {
 
 EngineResult<Step> ViewM::input(Session& s, Input in) {
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
-    const std::optional<std::string> text = answer_text(in);
+    const std::optional<std::string> text = view_answer(in);
     // The steps that run one operation and end: echo its message lines.
     const auto finish = [&](EngineResult<JsonValue> r) -> EngineResult<Step> {
         if (!r) return fail(r.error());

@@ -68,39 +68,9 @@ std::vector<Handle> vpl_usable(const Session& session) {
     return out;
 }
 
-// The text of a name or colour answer without surrounding white space; none
-// for Enter, an empty text and every other kind of input.
-std::optional<std::string> vpl_answer(const Input& in) {
-    std::string_view text;
-    if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
-        text = k->text;
-    } else if (const auto* t = std::get_if<Input::Text>(&in.v)) {
-        text = t->text;
-    } else {
-        return std::nullopt;
-    }
-    text = utf8::trim(text);
-    if (text.empty()) return std::nullopt;
-    return std::string(text);
-}
-
 const std::string* vpl_keyword(const Input& in) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     return k != nullptr ? &k->text : nullptr;
-}
-
-// Comma-separated names taken literally: trimmed, empty pieces skipped, at
-// most kVplMaxNames.
-std::vector<std::string> vpl_pieces(std::string_view text) {
-    std::vector<std::string> out;
-    while (out.size() < kVplMaxNames) {
-        const std::size_t comma = text.find(',');
-        const std::string_view piece = utf8::trim(text.substr(0, comma));
-        if (!piece.empty()) out.emplace_back(piece);
-        if (comma == std::string_view::npos) break;
-        text.remove_prefix(comma + 1);
-    }
-    return out;
 }
 
 json vpl_handles(const std::vector<Handle>& handles) {
@@ -314,7 +284,7 @@ EngineResult<Step> VplayerM::input(Session& session, Input in) {
     case At::TrueColour:
         return colour(session, in);
     case At::LayerNames: {
-        const auto text = vpl_answer(in);
+        const auto text = answer_text(in);
         layers = text ? matching(session, *text) : std::vector<std::string>{};
         at = layers.empty() ? At::Options : At::Scope;
         return Step::Continue;
@@ -326,7 +296,7 @@ EngineResult<Step> VplayerM::input(Session& session, Input in) {
     case At::NewFrozen:
         return new_frozen(session, in);
     case At::DefaultLayers: {
-        const auto text = vpl_answer(in);
+        const auto text = answer_text(in);
         layers = text ? matching(session, *text) : std::vector<std::string>{};
         at = layers.empty() ? At::Options : At::DefaultChoice;
         return Step::Continue;
@@ -371,7 +341,7 @@ EngineResult<Step> VplayerM::colour(Session&, const Input& in) {
             return Step::Continue;
         }
     }
-    const auto text = vpl_answer(in);
+    const auto text = answer_text(in);
     if (!text) {
         at = At::Options;
         return Step::Continue;
@@ -436,13 +406,13 @@ EngineResult<Step> VplayerM::pick(Session& session, const Input& in) {
 
 EngineResult<Step> VplayerM::new_frozen(Session& session, const Input& in) {
     at = At::Options;
-    const auto text = vpl_answer(in);
+    const auto text = answer_text(in);
     if (!text) return Step::Continue;
     // The new layers and their freezing are one step: when the freezing is
     // refused, the layers made for it go too, and the drawing is as it was.
     auto made = all_or_nothing(session, [&]() -> EngineResult<void> {
         std::vector<std::string> created;
-        for (const std::string& name : vpl_pieces(*text)) {
+        for (const std::string& name : comma_pieces(*text, kVplMaxNames)) {
             auto r = vpl_call(session, "layer.new", json{{"name", name}, {"newVpFreeze", true}});
             if (r) {
                 created.push_back(name);
