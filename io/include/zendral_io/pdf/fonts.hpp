@@ -57,6 +57,8 @@ struct FaceSlot {
 struct Fonts {
     std::vector<Font> fonts;     // in font-number order
     std::vector<FaceSlot> faces; // every face seen, in order of first use
+    // Face key (identity of the shared font bytes, face index) -> its slot.
+    std::map<std::pair<const void*, std::uint32_t>, std::size_t> slots;
 
     // Gathers the glyphs shown as text over all pages of one export, in page
     // order, and embeds each face that can be. A text record counts when its
