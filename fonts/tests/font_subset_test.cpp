@@ -39,7 +39,7 @@ void fsub_push16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
 }
 
-std::string tag_text(std::uint32_t t) {
+std::string fsub_tag_text(std::uint32_t t) {
     return {static_cast<char>(t >> 24), static_cast<char>(t >> 16), static_cast<char>(t >> 8),
             static_cast<char>(t)};
 }
@@ -52,7 +52,7 @@ std::map<std::string, Bytes> fsub_tables(const Bytes& file) {
         std::size_t rec = 12 + 16 * i;
         std::size_t off = fsub_be32(file, rec + 8);
         std::size_t len = fsub_be32(file, rec + 12);
-        out[tag_text(fsub_be32(file, rec))] = Bytes(file.begin() + static_cast<std::ptrdiff_t>(off),
+        out[fsub_tag_text(fsub_be32(file, rec))] = Bytes(file.begin() + static_cast<std::ptrdiff_t>(off),
                                                     file.begin() + static_cast<std::ptrdiff_t>(off + len));
     }
     return out;
@@ -72,7 +72,7 @@ Face fsub_face(Bytes bytes, std::uint32_t index = 0) {
     return {std::make_shared<const Bytes>(std::move(bytes)), index};
 }
 
-const Bytes& dejavu_sans() {
+const Bytes& fsub_dejavu_sans() {
     static const Bytes bytes = test::read_file(test::kDejaVu / "DejaVuSans.ttf");
     return bytes;
 }
@@ -84,20 +84,20 @@ struct FsubGlyph {
     friend bool operator==(const FsubGlyph&, const FsubGlyph&) = default;
 };
 
-class FreeTypeFace {
+class FsubFreeType {
   public:
-    explicit FreeTypeFace(const Bytes& bytes) : bytes_(bytes) {
+    explicit FsubFreeType(const Bytes& bytes) : bytes_(bytes) {
         if (FT_Init_FreeType(&lib_) != 0) return;
         if (FT_New_Memory_Face(lib_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
                                &face_) != 0)
             face_ = nullptr;
     }
-    ~FreeTypeFace() {
+    ~FsubFreeType() {
         if (face_) FT_Done_Face(face_);
         if (lib_) FT_Done_FreeType(lib_);
     }
-    FreeTypeFace(const FreeTypeFace&) = delete;
-    FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+    FsubFreeType(const FsubFreeType&) = delete;
+    FsubFreeType& operator=(const FsubFreeType&) = delete;
 
     FT_Face get() const { return face_; }
     std::uint16_t gid(char32_t ch) const {
@@ -135,10 +135,10 @@ class FreeTypeFace {
 // Every glyph of the subset compared with the source: the kept ones have the
 // same points and advance, the others no points (advances stay: hmtx is
 // copied whole).
-void expect_exactly_kept(const Bytes& source, const Bytes& subset_bytes,
+void fsub_expect_kept(const Bytes& source, const Bytes& subset_bytes,
                          const std::set<std::uint32_t>& kept) {
-    FreeTypeFace src(source);
-    FreeTypeFace out(subset_bytes);
+    FsubFreeType src(source);
+    FsubFreeType out(subset_bytes);
     ASSERT_NE(out.get(), nullptr) << "FreeType cannot open the subset";
     ASSERT_EQ(out.get()->num_glyphs, src.get()->num_glyphs);
     for (std::uint32_t g = 0; g < static_cast<std::uint32_t>(src.get()->num_glyphs); ++g) {
@@ -154,19 +154,19 @@ void expect_exactly_kept(const Bytes& source, const Bytes& subset_bytes,
 }
 
 TEST(FontSubset, KeepsExactlyTheRequestedGlyphsAndGlyphZero) {
-    FreeTypeFace src(dejavu_sans());
+    FsubFreeType src(fsub_dejavu_sans());
     std::set<std::uint16_t> want{src.gid(U'A'), src.gid(U'g'), src.gid(U'%')};
     ASSERT_EQ(want.size(), 3u);
     for (std::uint16_t g : want) ASSERT_TRUE(src.components(g).empty());
 
-    auto out = sub::subset(fsub_face(dejavu_sans()), want);
+    auto out = sub::subset(fsub_face(fsub_dejavu_sans()), want);
     ASSERT_TRUE(out) << sub::describe(out.error());
     std::set<std::uint32_t> kept{0};
     kept.insert(want.begin(), want.end());
-    expect_exactly_kept(dejavu_sans(), *out, kept);
+    fsub_expect_kept(fsub_dejavu_sans(), *out, kept);
 
     // Only the outline and metric tables travel; maxp and hmtx unchanged.
-    auto source_tables = fsub_tables(dejavu_sans());
+    auto source_tables = fsub_tables(fsub_dejavu_sans());
     auto tables = fsub_tables(*out);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : tables) names.push_back(name);
@@ -177,11 +177,11 @@ TEST(FontSubset, KeepsExactlyTheRequestedGlyphsAndGlyphZero) {
     EXPECT_EQ(names, expected);
     EXPECT_EQ(tables["maxp"], source_tables["maxp"]);
     EXPECT_EQ(tables["hmtx"], source_tables["hmtx"]);
-    EXPECT_LT(out->size(), dejavu_sans().size() / 10);
+    EXPECT_LT(out->size(), fsub_dejavu_sans().size() / 10);
 }
 
 TEST(FontSubset, CompositeGlyphPullsItsComponents) {
-    FreeTypeFace src(dejavu_sans());
+    FsubFreeType src(fsub_dejavu_sans());
     // The first of a few accented capitals that the face builds from parts.
     std::uint16_t accented = 0;
     for (char32_t ch : {U'\u00C1', U'\u00C5', U'\u00C9', U'\u01FA', U'\u1EA0'}) {
@@ -203,9 +203,9 @@ TEST(FontSubset, CompositeGlyphPullsItsComponents) {
     }
     ASSERT_GE(kept.size(), 4u);
 
-    auto out = sub::subset(fsub_face(dejavu_sans()), {accented});
+    auto out = sub::subset(fsub_face(fsub_dejavu_sans()), {accented});
     ASSERT_TRUE(out) << sub::describe(out.error());
-    expect_exactly_kept(dejavu_sans(), *out, kept);
+    fsub_expect_kept(fsub_dejavu_sans(), *out, kept);
 
     auto tables = fsub_tables(*out);
     std::uint32_t n = fsub_be16(tables["maxp"], 4);
@@ -215,21 +215,21 @@ TEST(FontSubset, CompositeGlyphPullsItsComponents) {
 }
 
 TEST(FontSubset, EmptySetAndIdsBeyondTheFaceKeepOnlyGlyphZero) {
-    FreeTypeFace src(dejavu_sans());
+    FsubFreeType src(fsub_dejavu_sans());
     auto n = static_cast<std::uint32_t>(src.get()->num_glyphs);
     ASSERT_LT(n, 0xFFFFu);
     for (const std::set<std::uint16_t>& want :
          {std::set<std::uint16_t>{}, std::set<std::uint16_t>{static_cast<std::uint16_t>(n), 0xFFFF}}) {
-        auto out = sub::subset(fsub_face(dejavu_sans()), want);
+        auto out = sub::subset(fsub_face(fsub_dejavu_sans()), want);
         ASSERT_TRUE(out);
-        expect_exactly_kept(dejavu_sans(), *out, {0});
+        fsub_expect_kept(fsub_dejavu_sans(), *out, {0});
     }
 }
 
 // The file's words sum to the magic constant and every table record's
 // checksum matches its table.
 TEST(FontSubset, WrittenFilePassesTheChecksumTest) {
-    auto out = sub::subset(fsub_face(dejavu_sans()), {36, 37, 38});
+    auto out = sub::subset(fsub_face(fsub_dejavu_sans()), {36, 37, 38});
     ASSERT_TRUE(out);
     ASSERT_EQ(out->size() % 4, 0u);
     std::uint32_t sum = 0;
@@ -245,12 +245,12 @@ TEST(FontSubset, WrittenFilePassesTheChecksumTest) {
         previous = t;
         Bytes table(out->begin() + fsub_be32(*out, rec + 8),
                     out->begin() + fsub_be32(*out, rec + 8) + fsub_be32(*out, rec + 12));
-        if (tag_text(t) == "head") table[8] = table[9] = table[10] = table[11] = 0;
+        if (fsub_tag_text(t) == "head") table[8] = table[9] = table[10] = table[11] = 0;
         while (table.size() % 4) table.push_back(0);
         std::uint32_t check = 0;
         for (std::size_t k = 0; k < table.size(); k += 4) check += fsub_be32(table, k);
-        EXPECT_EQ(fsub_be32(*out, rec + 4), check) << tag_text(t);
-        EXPECT_EQ(fsub_be32(*out, rec + 8) % 4, 0u) << tag_text(t);
+        EXPECT_EQ(fsub_be32(*out, rec + 4), check) << fsub_tag_text(t);
+        EXPECT_EQ(fsub_be32(*out, rec + 8) % 4, 0u) << fsub_tag_text(t);
     }
 }
 
@@ -286,7 +286,7 @@ TEST(FontSubset, LicenceBitsDecideEmbedding) {
         std::uint16_t fs_type;
         sub::Embedding verdict;
     };
-    auto base = fsub_tables(dejavu_sans());
+    auto base = fsub_tables(fsub_dejavu_sans());
     ASSERT_TRUE(base.count("OS/2"));
     for (const Case& c : {Case{0x0000, sub::Embedding::Allowed},
                           Case{0x0002, sub::Embedding::Restricted},
@@ -313,7 +313,7 @@ TEST(FontSubset, LicenceBitsDecideEmbedding) {
 
 // Faces missing or spoiling one table, and bytes that are no font at all.
 TEST(FontSubset, MissingOrBrokenTablesGiveTheirError) {
-    auto base = fsub_tables(dejavu_sans());
+    auto base = fsub_tables(fsub_dejavu_sans());
     auto without = [&](const std::string& name) {
         auto t = base;
         t.erase(name);
@@ -328,7 +328,7 @@ TEST(FontSubset, MissingOrBrokenTablesGiveTheirError) {
     short_loca.resize(short_loca.size() / 2);
     std::map<std::string, Bytes> cff_only{{"CFF ", Bytes(64, 1)}, {"head", base["head"]},
                                           {"maxp", base["maxp"]}, {"hhea", base["hhea"]}};
-    Bytes out_of_range = dejavu_sans();
+    Bytes out_of_range = fsub_dejavu_sans();
     out_of_range.resize(out_of_range.size() / 2);
 
     struct Case {
@@ -351,7 +351,7 @@ TEST(FontSubset, MissingOrBrokenTablesGiveTheirError) {
         {"empty file", Bytes{}, unreadable},
         {"not a font", Bytes(100, 0x55), unreadable},
         {"tables past the end", out_of_range, unreadable},
-        {"directory past the end", Bytes(dejavu_sans().begin(), dejavu_sans().begin() + 40),
+        {"directory past the end", Bytes(fsub_dejavu_sans().begin(), fsub_dejavu_sans().begin() + 40),
          unreadable},
     };
     for (const Case& c : cases) {
@@ -361,31 +361,31 @@ TEST(FontSubset, MissingOrBrokenTablesGiveTheirError) {
     }
     EXPECT_EQ(sub::embedding(Face{}), sub::Embedding::Unreadable);
     // A collection face that does not exist.
-    EXPECT_EQ(sub::embedding(fsub_face(dejavu_sans(), 1)), sub::Embedding::Unreadable);
+    EXPECT_EQ(sub::embedding(fsub_face(fsub_dejavu_sans(), 1)), sub::Embedding::Unreadable);
 }
 
 TEST(FontSubset, FaceWithoutOs2IsSubset) {
-    auto tables = fsub_tables(dejavu_sans());
+    auto tables = fsub_tables(fsub_dejavu_sans());
     tables.erase("OS/2");
     Bytes font = fsub_build(tables);
     EXPECT_EQ(sub::embedding(fsub_face(font)), sub::Embedding::Allowed);
     auto out = sub::subset(fsub_face(font), {36});
     ASSERT_TRUE(out);
-    expect_exactly_kept(font, *out, {0, 36});
+    fsub_expect_kept(font, *out, {0, 36});
 }
 
 TEST(FontSubset, FaceOfACollection) {
-    Bytes sans = dejavu_sans();
+    Bytes sans = fsub_dejavu_sans();
     Bytes serif = test::read_file(test::kDejaVu / "DejaVuSerif.ttf");
     Bytes ttc = test::collection({sans, serif}, 2);
     auto out = sub::subset(fsub_face(ttc, 1), {36});
     ASSERT_TRUE(out);
-    expect_exactly_kept(serif, *out, {0, 36});
+    fsub_expect_kept(serif, *out, {0, 36});
 }
 
 // A tiny hand-made TrueType face: glyph i has the bytes glyphs[i].
 Bytes fsub_tiny_font(const std::vector<Bytes>& glyphs) {
-    auto base = fsub_tables(dejavu_sans());
+    auto base = fsub_tables(fsub_dejavu_sans());
     std::map<std::string, Bytes> t;
     t["head"] = base["head"];
     fsub_put16(t["head"], 50, 0); // short loca
@@ -484,9 +484,9 @@ TEST(FontSubset, LocaOffsets) {
 }
 
 TEST(FontSubset, InfoOfDejaVuSans) {
-    FreeTypeFace src(dejavu_sans());
+    FsubFreeType src(fsub_dejavu_sans());
     double k = 1000.0 / src.get()->units_per_EM;
-    auto info = sub::info(fsub_face(dejavu_sans()));
+    auto info = sub::info(fsub_face(fsub_dejavu_sans()));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->name, "DejaVuSans");
     EXPECT_DOUBLE_EQ(info->bbox_min[0], src.get()->bbox.xMin * k);
@@ -531,13 +531,13 @@ TEST(FontSubset, NameKeepsLettersDigitsAndHyphens) {
                           Case{u"Mono-2 \u00C9t\u00E9", "Mono-2t"},
                           Case{u". .", "Font"},
                           Case{long_name, std::string(63, 'x')}}) {
-        auto tables = fsub_tables(dejavu_sans());
+        auto tables = fsub_tables(fsub_dejavu_sans());
         tables["name"] = fsub_name_table(c.ps_name);
         auto info = sub::info(fsub_face(fsub_build(tables)));
         ASSERT_TRUE(info);
         EXPECT_EQ(info->name, c.name);
     }
-    auto tables = fsub_tables(dejavu_sans());
+    auto tables = fsub_tables(fsub_dejavu_sans());
     tables.erase("name");
     auto info = sub::info(fsub_face(fsub_build(tables)));
     ASSERT_TRUE(info);
@@ -545,9 +545,9 @@ TEST(FontSubset, NameKeepsLettersDigitsAndHyphens) {
 }
 
 TEST(FontSubset, AdvanceInThousandthsOfAnEm) {
-    FreeTypeFace src(dejavu_sans());
+    FsubFreeType src(fsub_dejavu_sans());
     double k = 1000.0 / src.get()->units_per_EM;
-    Face face = fsub_face(dejavu_sans());
+    Face face = fsub_face(fsub_dejavu_sans());
     for (char32_t ch : {U'A', U'i', U'W', U' '}) {
         std::uint16_t g = src.gid(ch);
         EXPECT_DOUBLE_EQ(sub::advance(face, g), static_cast<double>(src.glyph(g).advance) * k);

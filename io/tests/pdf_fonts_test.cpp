@@ -2,8 +2,11 @@
 // and the five objects written for one font.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -339,6 +342,85 @@ TEST(PdfFonts, SameDrawingTwiceGivesTheSameFontObjects) {
         return objects;
     };
     EXPECT_EQ(once(), once());
+}
+
+// A one-page document around the font objects, assembled here so that the
+// independent PDF tools judge the font alone.
+std::string pfont_document(const Font& font, const std::string& content) {
+    std::vector<std::string> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "", // the page, once the font's number is known
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::uint32_t type0 = write_font(objects, font, true);
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+                 " /Resources << /Font << /F0 " + std::to_string(type0) + " 0 R >> >> >>";
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        char line[21];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// The output and exit status of a command.
+std::pair<int, std::string> pfont_run(const std::string& command) {
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, ""};
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    return {::pclose(pipe), output};
+}
+
+TEST(PdfFonts, PdfToolsReadTheEmbeddedFontAndItsText) {
+    for (const char* tool : {"qpdf", "pdftotext", "pdffonts"})
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh adds it)";
+
+    // "Aa", then glyph 37 (B) standing for a character beyond the BMP.
+    zendral_render::DisplayList page = pfont_page(
+        {{pfont_sans(), 36, U'A'}, {pfont_sans(), 68, U'a'}, {pfont_sans(), 37, U'\U0001F600'}});
+    Fonts fonts = pfont_collect({page});
+    ASSERT_EQ(fonts.fonts.size(), 1u);
+    std::string content = "BT\n/F0 1 Tf\n24 0 0 24 40 100 Tm <0024> Tj\n"
+                          "24 0 0 24 56.4 100 Tm <0044> Tj\n24 0 0 24 150 100 Tm <0025> Tj\nET\n";
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zendral_pdf_fonts_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto file = dir / "font.pdf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << pfont_document(fonts.fonts[0], content);
+    }
+    auto [check_status, check] = pfont_run("qpdf --check " + file.string());
+    EXPECT_EQ(check_status, 0) << check;
+
+    auto [text_status, text] = pfont_run("pdftotext -q " + file.string() + " -");
+    EXPECT_EQ(text_status, 0) << text;
+    EXPECT_NE(text.find("Aa"), std::string::npos) << text;
+    EXPECT_NE(text.find("\xF0\x9F\x98\x80"), std::string::npos) << text; // U+1F600
+
+    auto [fonts_status, listing] = pfont_run("pdffonts " + file.string());
+    EXPECT_EQ(fonts_status, 0) << listing;
+    ASSERT_NE(listing.find(font_name(fonts.fonts[0])), std::string::npos) << listing;
+    std::string line = listing.substr(listing.find(font_name(fonts.fonts[0])));
+    line = line.substr(0, line.find('\n'));
+    EXPECT_NE(line.find("CID TrueType"), std::string::npos) << listing;
+    EXPECT_NE(line.find("Identity-H"), std::string::npos) << listing;
+    EXPECT_NE(line.find("yes yes yes"), std::string::npos) << listing; // embedded, subset, unicode
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
