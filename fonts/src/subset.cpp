@@ -123,9 +123,12 @@ void each_component(std::span<const std::uint8_t> glyph, Visit visit) {
         visit(subset_be16(glyph.data() + pos + 2));
         ++read;
         pos += 4 + ((flags & 0x0001) ? 4 : 2);
-        if (flags & 0x0008) pos += 2;
-        else if (flags & 0x0040) pos += 4;
-        else if (flags & 0x0080) pos += 8;
+        if (flags & 0x0008)
+            pos += 2;
+        else if (flags & 0x0040)
+            pos += 4;
+        else if (flags & 0x0080)
+            pos += 8;
         if (!(flags & 0x0020)) break;
     }
 }
@@ -199,8 +202,8 @@ std::string postscript_name(FT_Face face) {
     std::size_t step = wide ? 2 : 1;
     for (std::size_t i = 0; i + step <= pick->string_len && out.size() < 63; i += step) {
         std::uint32_t c = wide ? subset_be16(pick->string + i) : pick->string[i];
-        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '-';
+        bool keep =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (keep) out.push_back(static_cast<char>(c));
     }
     return out.empty() ? "Font" : out;
@@ -213,11 +216,15 @@ std::string describe(const SubsetError& error) {
         zendral_base::Overloaded{
             [](const NotEmbeddable& e) -> std::string {
                 switch (e.verdict) {
-                case Embedding::Restricted: return "the font's licence forbids embedding";
-                case Embedding::NoSubsetting: return "the font's licence forbids subsetting";
-                case Embedding::BitmapOnly: return "the font's licence allows only bitmap embedding";
+                case Embedding::Restricted:
+                    return "the font's licence forbids embedding";
+                case Embedding::NoSubsetting:
+                    return "the font's licence forbids subsetting";
+                case Embedding::BitmapOnly:
+                    return "the font's licence allows only bitmap embedding";
                 case Embedding::Unreadable:
-                case Embedding::Allowed: break;
+                case Embedding::Allowed:
+                    break;
                 }
                 return "the font has no readable TrueType outlines";
             },
@@ -263,7 +270,10 @@ std::vector<std::uint8_t> sfnt(std::span<const Table> tables) {
     std::uint64_t offset = 12 + 16 * std::uint64_t{n};
     for (const Table& t : tables) {
         subset_put32(out, t.tag);
-        subset_put32(out, word_sum(t.bytes));
+        // head's own checksum counts its checkSumAdjustment as 0.
+        std::uint32_t check = word_sum(t.bytes);
+        if (t.tag == tag("head") && t.bytes.size() >= 12) check -= subset_be32(t.bytes.data() + 8);
+        subset_put32(out, check);
         subset_put32(out, static_cast<std::uint32_t>(offset));
         subset_put32(out, static_cast<std::uint32_t>(t.bytes.size()));
         offset += (t.bytes.size() + 3) / 4 * 4;
@@ -334,7 +344,8 @@ subset(const Face& face, const std::set<std::uint16_t>& glyphs) {
     for (std::uint32_t g = 0; g < num_glyphs; ++g) {
         subset_put32(new_loca, static_cast<std::uint32_t>(new_glyf.size()));
         if (kept[g]) {
-            if (auto data = glyph_data(g)) new_glyf.insert(new_glyf.end(), data->begin(), data->end());
+            if (auto data = glyph_data(g))
+                new_glyf.insert(new_glyf.end(), data->begin(), data->end());
         }
         while (new_glyf.size() % 4 != 0) new_glyf.push_back(0);
         if (new_glyf.size() > kMaxBytes) return zendral_base::fail(TooLarge{});

@@ -52,8 +52,9 @@ std::map<std::string, Bytes> fsub_tables(const Bytes& file) {
         std::size_t rec = 12 + 16 * i;
         std::size_t off = fsub_be32(file, rec + 8);
         std::size_t len = fsub_be32(file, rec + 12);
-        out[fsub_tag_text(fsub_be32(file, rec))] = Bytes(file.begin() + static_cast<std::ptrdiff_t>(off),
-                                                    file.begin() + static_cast<std::ptrdiff_t>(off + len));
+        out[fsub_tag_text(fsub_be32(file, rec))] =
+            Bytes(file.begin() + static_cast<std::ptrdiff_t>(off),
+                  file.begin() + static_cast<std::ptrdiff_t>(off + len));
     }
     return out;
 }
@@ -136,7 +137,7 @@ class FsubFreeType {
 // same points and advance, the others no points (advances stay: hmtx is
 // copied whole).
 void fsub_expect_kept(const Bytes& source, const Bytes& subset_bytes,
-                         const std::set<std::uint32_t>& kept) {
+                      const std::set<std::uint32_t>& kept) {
     FsubFreeType src(source);
     FsubFreeType out(subset_bytes);
     ASSERT_NE(out.get(), nullptr) << "FreeType cannot open the subset";
@@ -219,7 +220,8 @@ TEST(FontSubset, EmptySetAndIdsBeyondTheFaceKeepOnlyGlyphZero) {
     auto n = static_cast<std::uint32_t>(src.get()->num_glyphs);
     ASSERT_LT(n, 0xFFFFu);
     for (const std::set<std::uint16_t>& want :
-         {std::set<std::uint16_t>{}, std::set<std::uint16_t>{static_cast<std::uint16_t>(n), 0xFFFF}}) {
+         {std::set<std::uint16_t>{},
+          std::set<std::uint16_t>{static_cast<std::uint16_t>(n), 0xFFFF}}) {
         auto out = sub::subset(fsub_face(fsub_dejavu_sans()), want);
         ASSERT_TRUE(out);
         fsub_expect_kept(fsub_dejavu_sans(), *out, {0});
@@ -252,6 +254,21 @@ TEST(FontSubset, WrittenFilePassesTheChecksumTest) {
         EXPECT_EQ(fsub_be32(*out, rec + 4), check) << fsub_tag_text(t);
         EXPECT_EQ(fsub_be32(*out, rec + 8) % 4, 0u) << fsub_tag_text(t);
     }
+}
+
+TEST(FontSubset, SfntSetsTheAdjustmentOfAHeadHandedInWithAnyValue) {
+    Bytes head(54, 3);
+    head[8] = head[9] = head[10] = head[11] = 0xFF;
+    std::vector<sub::Table> list{{sub::tag("abcd"), Bytes(7, 9)}, {sub::tag("head"), head}};
+    Bytes file = sub::sfnt(list);
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < file.size(); i += 4) sum += fsub_be32(file, i);
+    EXPECT_EQ(sum, 0xB1B0AFBAu);
+    head[8] = head[9] = head[10] = head[11] = 0;
+    head.resize(56, 0);
+    std::uint32_t check = 0;
+    for (std::size_t i = 0; i < head.size(); i += 4) check += fsub_be32(head, i);
+    EXPECT_EQ(fsub_be32(file, 12 + 16 + 4), check);
 }
 
 TEST(FontSubset, OffsetTableSearchFields) {
@@ -288,15 +305,12 @@ TEST(FontSubset, LicenceBitsDecideEmbedding) {
     };
     auto base = fsub_tables(fsub_dejavu_sans());
     ASSERT_TRUE(base.count("OS/2"));
-    for (const Case& c : {Case{0x0000, sub::Embedding::Allowed},
-                          Case{0x0002, sub::Embedding::Restricted},
-                          Case{0x0004, sub::Embedding::Allowed},
-                          Case{0x0008, sub::Embedding::Allowed},
-                          Case{0x0100, sub::Embedding::NoSubsetting},
-                          Case{0x0102, sub::Embedding::Restricted},
-                          Case{0x0108, sub::Embedding::NoSubsetting},
-                          Case{0x0200, sub::Embedding::BitmapOnly},
-                          Case{0x0302, sub::Embedding::BitmapOnly}}) {
+    for (const Case& c :
+         {Case{0x0000, sub::Embedding::Allowed}, Case{0x0002, sub::Embedding::Restricted},
+          Case{0x0004, sub::Embedding::Allowed}, Case{0x0008, sub::Embedding::Allowed},
+          Case{0x0100, sub::Embedding::NoSubsetting}, Case{0x0102, sub::Embedding::Restricted},
+          Case{0x0108, sub::Embedding::NoSubsetting}, Case{0x0200, sub::Embedding::BitmapOnly},
+          Case{0x0302, sub::Embedding::BitmapOnly}}) {
         auto tables = base;
         fsub_put16(tables["OS/2"], 8, c.fs_type);
         Face face = fsub_face(fsub_build(tables));
@@ -326,8 +340,10 @@ TEST(FontSubset, MissingOrBrokenTablesGiveTheirError) {
     };
     Bytes short_loca = base["loca"];
     short_loca.resize(short_loca.size() / 2);
-    std::map<std::string, Bytes> cff_only{{"CFF ", Bytes(64, 1)}, {"head", base["head"]},
-                                          {"maxp", base["maxp"]}, {"hhea", base["hhea"]}};
+    std::map<std::string, Bytes> cff_only{{"CFF ", Bytes(64, 1)},
+                                          {"head", base["head"]},
+                                          {"maxp", base["maxp"]},
+                                          {"hhea", base["hhea"]}};
     Bytes out_of_range = fsub_dejavu_sans();
     out_of_range.resize(out_of_range.size() / 2);
 
@@ -351,8 +367,8 @@ TEST(FontSubset, MissingOrBrokenTablesGiveTheirError) {
         {"empty file", Bytes{}, unreadable},
         {"not a font", Bytes(100, 0x55), unreadable},
         {"tables past the end", out_of_range, unreadable},
-        {"directory past the end", Bytes(fsub_dejavu_sans().begin(), fsub_dejavu_sans().begin() + 40),
-         unreadable},
+        {"directory past the end",
+         Bytes(fsub_dejavu_sans().begin(), fsub_dejavu_sans().begin() + 40), unreadable},
     };
     for (const Case& c : cases) {
         auto out = sub::subset(fsub_face(c.font), {36, 37});
@@ -449,10 +465,14 @@ TEST(FontSubset, HostileCompositesStayInsideTheirGlyph) {
     for (std::uint32_t i = 0; i < 256; ++i) first_256.insert(2 + i);
 
     std::vector<Case> cases{
-        {"components that name each other", {simple, fsub_composite({{more, 2}}),
-                                             fsub_composite({{0, 1}})}, {1}, {0, 1, 2}},
+        {"components that name each other",
+         {simple, fsub_composite({{more, 2}}), fsub_composite({{0, 1}})},
+         {1},
+         {0, 1, 2}},
         {"a component naming itself", {simple, fsub_composite({{0, 1}})}, {1}, {0, 1}},
-        {"component ids beyond the face", {simple, fsub_composite({{more, 7}, {0, 0xFFFF}})}, {1},
+        {"component ids beyond the face",
+         {simple, fsub_composite({{more, 7}, {0, 0xFFFF}})},
+         {1},
          {0, 1}},
         {"a component cut off by the glyph's end", {simple, cut, simple, simple}, {1}, {0, 1, 2}},
         {"a composite of only its header", {simple, header_only, simple}, {1}, {0, 1}},
@@ -474,8 +494,7 @@ TEST(FontSubset, LocaOffsets) {
     EXPECT_EQ(sub::loca_offsets(short_loca, false, 3, 50),
               (std::vector<std::uint32_t>{0, 10, 10, 50}));
     Bytes long_loca{0, 0, 0, 0, 0, 0, 0, 12, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(sub::loca_offsets(long_loca, true, 2, 100),
-              (std::vector<std::uint32_t>{0, 12, 100}));
+    EXPECT_EQ(sub::loca_offsets(long_loca, true, 2, 100), (std::vector<std::uint32_t>{0, 12, 100}));
     EXPECT_EQ(sub::loca_offsets(long_loca, true, 3, 100), std::nullopt);
     EXPECT_EQ(sub::loca_offsets(short_loca, false, 4, 100), std::nullopt);
     EXPECT_EQ(sub::loca_offsets({}, true, 0, 100), std::nullopt);
@@ -515,7 +534,8 @@ Bytes fsub_name_table(const std::u16string& ps_name) {
     fsub_push16(t, 0);  // format
     fsub_push16(t, 1);  // count
     fsub_push16(t, 18); // string storage offset
-    for (std::uint32_t v : {3u, 1u, 0x0409u, 6u, static_cast<std::uint32_t>(2 * ps_name.size()), 0u})
+    for (std::uint32_t v :
+         {3u, 1u, 0x0409u, 6u, static_cast<std::uint32_t>(2 * ps_name.size()), 0u})
         fsub_push16(t, v);
     for (char16_t c : ps_name) fsub_push16(t, c);
     return t;
@@ -527,10 +547,9 @@ TEST(FontSubset, NameKeepsLettersDigitsAndHyphens) {
         std::string name;
     };
     std::u16string long_name(80, u'x');
-    for (const Case& c : {Case{u"Sans Bold.Italic", "SansBoldItalic"},
-                          Case{u"Mono-2 \u00C9t\u00E9", "Mono-2t"},
-                          Case{u". .", "Font"},
-                          Case{long_name, std::string(63, 'x')}}) {
+    for (const Case& c :
+         {Case{u"Sans Bold.Italic", "SansBoldItalic"}, Case{u"Mono-2 \u00C9t\u00E9", "Mono-2t"},
+          Case{u". .", "Font"}, Case{long_name, std::string(63, 'x')}}) {
         auto tables = fsub_tables(fsub_dejavu_sans());
         tables["name"] = fsub_name_table(c.ps_name);
         auto info = sub::info(fsub_face(fsub_build(tables)));

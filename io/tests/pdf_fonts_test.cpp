@@ -118,10 +118,8 @@ FontData pfont_with_fs_type(std::uint16_t fs_type) {
 TEST(PdfFonts, FacesThatCannotBeEmbeddedAreDrawnAsOutlines) {
     FontData restricted = pfont_with_fs_type(0x0002);
     FontData garbage = std::make_shared<const Bytes>(Bytes(500, 0x41));
-    zendral_render::DisplayList page = pfont_page({{restricted, 36, U'A'},
-                                                   {garbage, 5, U'b'},
-                                                   {nullptr, 7, U'c'},
-                                                   {pfont_sans(), 36, U'A'}});
+    zendral_render::DisplayList page = pfont_page(
+        {{restricted, 36, U'A'}, {garbage, 5, U'b'}, {nullptr, 7, U'c'}, {pfont_sans(), 36, U'A'}});
     Fonts fonts = pfont_collect({page});
     ASSERT_EQ(fonts.faces.size(), 4u);
     ASSERT_EQ(fonts.fonts.size(), 1u);
@@ -162,7 +160,7 @@ FontData pfont_heavy_collection(std::size_t glyph_bytes, std::uint32_t faces) {
         be16(b, v & 0xFFFF);
     };
     Bytes head(54, 0);
-    head[51] = 1; // long loca
+    head[51] = 1;    // long loca
     head[18] = 0x04; // 1024 units per em
     Bytes maxp(6, 0);
     maxp[5] = 2;
@@ -197,10 +195,8 @@ FontData pfont_heavy_collection(std::size_t glyph_bytes, std::uint32_t faces) {
 TEST(PdfFonts, AFaceThatWouldPassTheByteLimitIsSkippedButLaterSmallerOnesNot) {
     // Three faces of about 22 MiB each: the third would pass 64 MiB.
     FontData heavy = pfont_heavy_collection(22u << 20, 3);
-    zendral_render::DisplayList page = pfont_page({{heavy, 1, U'a', 0},
-                                                   {heavy, 1, U'a', 1},
-                                                   {heavy, 1, U'a', 2},
-                                                   {pfont_sans(), 36, U'A'}});
+    zendral_render::DisplayList page = pfont_page(
+        {{heavy, 1, U'a', 0}, {heavy, 1, U'a', 1}, {heavy, 1, U'a', 2}, {pfont_sans(), 36, U'A'}});
     Fonts fonts = pfont_collect({page});
     ASSERT_EQ(fonts.faces.size(), 4u);
     EXPECT_TRUE(fonts.faces[0].embedded);
@@ -221,7 +217,8 @@ TEST(PdfFonts, SubsetPrefix) {
     EXPECT_EQ(font_name(f), "MKNGCS+Font");
     // FNV-1a of "Font" 00 24, computed by hand from its definition.
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::uint8_t b : std::vector<std::uint8_t>{'F', 'o', 'n', 't', 0x00, 0x24}) h = (h ^ static_cast<std::uint64_t>(b)) * 0x100000001b3ull;
+    for (std::uint8_t b : std::vector<std::uint8_t>{'F', 'o', 'n', 't', 0x00, 0x24})
+        h = (h ^ static_cast<std::uint64_t>(b)) * 0x100000001b3ull;
     EXPECT_EQ(subset_hash(f), h);
     EXPECT_EQ(subset_tag(0), "AAAAAA");
     EXPECT_EQ(subset_tag(25), "ZAAAAA");
@@ -285,8 +282,9 @@ TEST(PdfFonts, WritesTheFiveObjectsOfOneFont) {
               "3 beginbfchar\n<0003> <0020>\n<0024> <0041>\n<0044> <0061>\nendbfchar\n"
               "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
     EXPECT_EQ(objects[5].find("/Filter"), std::string::npos);
-    EXPECT_EQ(objects[6], "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                              " /Encoding /Identity-H /DescendantFonts [5 0 R] /ToUnicode 6 0 R >>");
+    EXPECT_EQ(objects[6],
+              "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                  " /Encoding /Identity-H /DescendantFonts [5 0 R] /ToUnicode 6 0 R >>");
 
     // Compressed, both streams carry the filter and the font keeps /Length1.
     std::vector<std::string> packed;
@@ -324,8 +322,8 @@ TEST(PdfFonts, ToUnicodeBlocksAndSurrogatePairs) {
 }
 
 TEST(PdfFonts, CharactersThatAreNoUnicodeScalarsBecomeTheReplacementCharacter) {
-    zendral_render::DisplayList page = pfont_page(
-        {{pfont_sans(), 36, char32_t{0xD800}}, {pfont_sans(), 37, char32_t{0x110000}}});
+    zendral_render::DisplayList page =
+        pfont_page({{pfont_sans(), 36, char32_t{0xD800}}, {pfont_sans(), 37, char32_t{0x110000}}});
     Fonts fonts = pfont_collect({page});
     ASSERT_EQ(fonts.fonts.size(), 1u);
     EXPECT_EQ(fonts.fonts[0].glyphs,
@@ -355,7 +353,8 @@ std::string pfont_document(const Font& font, const std::string& content) {
     };
     std::uint32_t type0 = write_font(objects, font, true);
     objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
-                 " /Resources << /Font << /F0 " + std::to_string(type0) + " 0 R >> >> >>";
+                 " /Resources << /Font << /F0 " +
+                 std::to_string(type0) + " 0 R >> >> >>";
     std::string out = "%PDF-1.7\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -120,7 +120,8 @@ Fonts Fonts::collect_lists(std::span<const zendral_render::DisplayList* const> l
         slot.embedded = true;
         slot.number = static_cast<std::uint32_t>(out.fonts.size());
         total += bytes->size();
-        out.fonts.push_back({std::move(*bytes), std::move(*info), slot.face, std::move(glyph_maps[i])});
+        out.fonts.push_back(
+            {std::move(*bytes), std::move(*info), slot.face, std::move(glyph_maps[i])});
     }
     return out;
 }
@@ -166,7 +167,8 @@ std::uint32_t write_font(std::vector<std::string>& objects, const Font& font, bo
     std::string_view program(reinterpret_cast<const char*>(font.subset.data()), font.subset.size());
     objects.push_back(stream(program, compress, " /Length1 " + std::to_string(font.subset.size())));
 
-    std::string descriptor = "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
+    std::string descriptor =
+        "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
     font_int(descriptor, font.info.bbox_min[0]);
     descriptor += ' ';
     font_int(descriptor, font.info.bbox_min[1]);
@@ -194,14 +196,16 @@ std::uint32_t write_font(std::vector<std::string>& objects, const Font& font, bo
     if (!widths.empty()) widths.pop_back();
     objects.push_back("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
                       " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                      " /FontDescriptor " + std::to_string(file_number + 1) +
+                      " /FontDescriptor " +
+                      std::to_string(file_number + 1) +
                       " 0 R /CIDToGIDMap /Identity /DW 1000 /W [" + widths + "] >>");
 
     objects.push_back(stream(to_unicode_text(font.glyphs), compress, ""));
 
     objects.push_back("<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                      " /Encoding /Identity-H /DescendantFonts [" + std::to_string(file_number + 2) +
-                      " 0 R] /ToUnicode " + std::to_string(file_number + 3) + " 0 R >>");
+                      " /Encoding /Identity-H /DescendantFonts [" +
+                      std::to_string(file_number + 2) + " 0 R] /ToUnicode " +
+                      std::to_string(file_number + 3) + " 0 R >>");
     return file_number + 4;
 }
 

@@ -40,9 +40,9 @@ constexpr std::size_t kMaxFontBytes = 67108864;
 
 // One embedded face; its font number is its position in Fonts::fonts.
 struct Font {
-    std::vector<std::uint8_t> subset;      // the TrueType subset file
-    zendral_fonts::subset::FontInfo info;  // name, box and metrics, 1/1000 em
-    zendral_fonts::Face face;              // the source face, for advance widths
+    std::vector<std::uint8_t> subset;         // the TrueType subset file
+    zendral_fonts::subset::FontInfo info;     // name, box and metrics, 1/1000 em
+    zendral_fonts::Face face;                 // the source face, for advance widths
     std::map<std::uint16_t, char32_t> glyphs; // glyph id -> the character it shows
 };
 
