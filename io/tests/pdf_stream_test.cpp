@@ -176,7 +176,7 @@ TEST(PdfStream, PlacementMapsDrawingToPoints) {
     at.origin = {10, 20};
     at.offset = {5, 7};
     at.scale = 2;
-    at.unit = kPointsPerMm;
+    at.unit = 2.834645669291339; // points per millimetre
     at.clip = {0, 0, 841.8897637795, 595.2755905512};
     // ((10,20) − origin) × 2 + (5,7) = (5,7) mm → (14.173, 19.843) pt;
     // ((15,25) − origin) × 2 + (5,7) = (15,17) mm → (42.52, 48.189) pt.

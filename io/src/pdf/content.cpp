@@ -18,6 +18,8 @@ using zendral_render::DPrim;
 using Rgb3 = std::array<std::uint8_t, 3>;
 
 constexpr char kContentHex[] = "0123456789ABCDEF";
+// Points per millimetre (72 ÷ 25.4): lineweights are millimetres on paper.
+constexpr double kContentPointsPerMm = 2.834645669291339;
 
 // The page writer's graphics-state cache and open groups.
 struct PageWriter {
@@ -198,7 +200,7 @@ Content content_stream(const zendral_render::DisplayList& list, const PagePlacem
             if (std::find(used.begin(), used.end(), t) == used.end()) used.push_back(t);
         }
 
-        double width = static_cast<double>(p.width) * kPointsPerMm;
+        double width = static_cast<double>(p.width) * kContentPointsPerMm;
         width = (std::isfinite(width) && width > 0.0) ? std::min(width, kMaxStrokePoints) : 0.0;
         const Rgb3 rgb = p.fg ? Rgb3{0, 0, 0} : p.rgb;
 

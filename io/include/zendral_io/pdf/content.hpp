@@ -26,8 +26,6 @@ struct PlotText;
 
 namespace zendral_io::pdf {
 
-// Points per millimetre (72 ÷ 25.4).
-inline constexpr double kPointsPerMm = 2.834645669291339;
 // The widest stroke written, in points.
 inline constexpr double kMaxStrokePoints = 100.0;
 // Transparency percentages above this are written as this.
