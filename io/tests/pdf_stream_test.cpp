@@ -263,5 +263,35 @@ TEST(PdfStream, BrokenRangesDrawNothing) {
     EXPECT_EQ(stream_of(m, stream_page(), {0}), kStreamHead + "0 0 0 rg\nQ\n");
 }
 
+TEST(PdfStream, PiecesHandedToASinkMakeTheSameStream) {
+    // Enough strokes for several pieces, with layers, transparency and glyphs
+    // crossing the piece boundaries.
+    auto face = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1});
+    ListMaker m;
+    for (int i = 0; i < 60000; ++i) {
+        const double x = i % 400, y = i / 400.0;
+        m.line({{x, y}, {x + 0.5, y + 0.25}}, {.rgb = {static_cast<std::uint8_t>(i % 5), 0, 0},
+                                               .transparency = static_cast<std::uint8_t>(i % 97 == 0 ? 20 : 0),
+                                               .layer = static_cast<std::uint32_t>(i / 1000 % 3)});
+        if (i % 500 == 0) m.glyph(36 + i % 3, U'A', {x, y}, 2, {.layer = 1}, face);
+    }
+    TextMap texts;
+    for (const auto& t : m.list.texts) texts[t.prim] = TextEntry{0, &t};
+    const std::vector<std::uint32_t> layers{0, 1};
+    const Content whole = content_stream(m.list, stream_page(), layers, texts);
+    ASSERT_GT(whole.bytes.size(), 2u << 20);
+    std::string joined;
+    std::size_t pieces = 0;
+    const Content streamed = content_stream(m.list, stream_page(), layers, texts, [&](std::string_view piece) {
+        joined += piece;
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 2u);
+    EXPECT_TRUE(streamed.bytes.empty());
+    EXPECT_TRUE(joined == whole.bytes);
+    EXPECT_EQ(streamed.transparencies, whole.transparencies);
+    EXPECT_EQ(streamed.fonts, whole.fonts);
+}
+
 } // namespace
 } // namespace zendral_io::pdf

@@ -131,13 +131,18 @@ std::span<const Vec2> content_range(const zendral_render::DisplayList& list, con
     return std::span<const Vec2>(v).subspan(p.first, p.count);
 }
 
-} // namespace
+// Pieces handed to a sink are about this long.
+constexpr std::size_t kContentPiece = 1 << 20;
 
-Content content_stream(const zendral_render::DisplayList& list, const PagePlacement& at,
-                       std::span<const std::uint32_t> oc_layers, const TextMap& texts) {
+Content content_run(const zendral_render::DisplayList& list, const PagePlacement& at,
+                    std::span<const std::uint32_t> oc_layers, const TextMap& texts,
+                    const ContentSink* sink) {
     PageWriter w(at);
     // A path, a triangle or a glyph line each take a few dozen bytes.
-    w.out.bytes.reserve(64 + list.prims.size() * 24 + list.points.size() * 16 + list.tris.size() * 12);
+    if (sink)
+        w.out.bytes.reserve(kContentPiece + 4096);
+    else
+        w.out.bytes.reserve(64 + list.prims.size() * 24 + list.points.size() * 16 + list.tris.size() * 12);
     const std::unordered_set<std::uint32_t> filter(oc_layers.begin(), oc_layers.end());
 
     w.out.bytes += "q\n1 J 1 j\n";
@@ -155,6 +160,10 @@ Content content_stream(const zendral_render::DisplayList& list, const PagePlacem
 
     std::vector<Vec2> mapped;
     for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        if (sink && w.out.bytes.size() >= kContentPiece) {
+            (*sink)(w.out.bytes);
+            w.out.bytes.clear();
+        }
         const DPrim& p = list.prims[i];
         const bool filled = p.kind == zendral_render::kTris || p.kind == zendral_render::kMask;
 
@@ -266,7 +275,24 @@ Content content_stream(const zendral_render::DisplayList& list, const PagePlacem
     if (w.text_font) w.out.bytes += "ET\n";
     if (w.marked) w.out.bytes += "EMC\n";
     w.out.bytes += "Q\n";
+    if (sink) {
+        (*sink)(w.out.bytes);
+        w.out.bytes = std::string();
+    }
     return std::move(w.out);
+}
+
+} // namespace
+
+Content content_stream(const zendral_render::DisplayList& list, const PagePlacement& at,
+                       std::span<const std::uint32_t> oc_layers, const TextMap& texts) {
+    return content_run(list, at, oc_layers, texts, nullptr);
+}
+
+Content content_stream(const zendral_render::DisplayList& list, const PagePlacement& at,
+                       std::span<const std::uint32_t> oc_layers, const TextMap& texts,
+                       const ContentSink& sink) {
+    return content_run(list, at, oc_layers, texts, &sink);
 }
 
 } // namespace zendral_io::pdf

@@ -134,10 +134,27 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         for (std::uint32_t l : page.oc_layers)
             if (l < layers.size()) oc.push_back(l);
 
-        Content content = content_stream(page.display_list, placement_of(page), oc,
-                                         text_map(page.display_list, fonts));
-        objects.push_back(stream(content.bytes, compress, ""));
-        content.bytes = std::string(); // the page's operators can be large; free them now
+        const PagePlacement at = placement_of(page);
+        const TextMap texts = text_map(page.display_list, fonts);
+        Content content;
+        std::optional<std::string> packed;
+        if (compress) {
+            // Compressed while written: the operators of a large page never
+            // sit in memory whole.
+            Deflater z;
+            content = content_stream(page.display_list, at, oc, texts,
+                                     [&z](std::string_view piece) { z.add(piece); });
+            packed = z.finish();
+        }
+        if (packed) {
+            objects.push_back(stream_body(*packed, true, ""));
+            packed.reset();
+        } else {
+            // Uncompressed on request, or because zlib failed (out of memory).
+            content = content_stream(page.display_list, at, oc, texts);
+            objects.push_back(stream_body(content.bytes, false, ""));
+            content.bytes = std::string();
+        }
 
         rec.fonts = std::move(content.fonts);
         std::sort(rec.fonts.begin(), rec.fonts.end());

@@ -12,8 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -65,5 +67,15 @@ struct Content {
 // vertex ranges outside their list draw nothing.
 Content content_stream(const zendral_render::DisplayList& list, const PagePlacement& at,
                        std::span<const std::uint32_t> oc_layers, const TextMap& texts);
+
+// Receives a page's operators piece by piece, in order.
+using ContentSink = std::function<void(std::string_view)>;
+
+// As above, handing the operators to `sink` in pieces of about a megabyte
+// while they are written (the result's `bytes` stay empty), so that a page of
+// a million strokes can be compressed without its whole text in memory.
+Content content_stream(const zendral_render::DisplayList& list, const PagePlacement& at,
+                       std::span<const std::uint32_t> oc_layers, const TextMap& texts,
+                       const ContentSink& sink);
 
 } // namespace zendral_io::pdf
