@@ -297,30 +297,39 @@ TEST(PdfDocument, FontsFollowThePagesAndAreNamedInTheirResources) {
     EXPECT_EQ(doc_count(page_one, "h\nf\n"), 1u); // the glyph of the face left out, as its triangles
 }
 
-// qpdf's structural check of a written file: its exit status and what it said.
-struct DocQpdfRun {
+// A checker run over a written file: its exit status and all it printed.
+struct DocToolRun {
     int status = -1;
     std::string output;
 };
 
-std::optional<DocQpdfRun> doc_run_qpdf(const std::string& pdf, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("zendral_pdf_" + std::to_string(::getpid()) + "_" + name + ".pdf");
+// Runs the shell command, "{}" replaced by the quoted path of a temporary
+// file holding the PDF; none when the process cannot be started.
+std::optional<DocToolRun> doc_run_tool(std::string command, const std::string& pdf, const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zendral_pdf_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "doc.pdf";
     std::ofstream(path, std::ios::binary) << pdf;
-    FILE* pipe = ::popen(("qpdf --check '" + path.string() + "' 2>&1").c_str(), "r");
+    command.replace(command.find("{}"), 2, "'" + path.string() + "'");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return std::nullopt;
-    DocQpdfRun run;
+    DocToolRun run;
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
     run.status = ::pclose(pipe);
-    std::filesystem::remove(path);
+    std::filesystem::remove_all(dir);
     return run;
 }
 
-TEST(PdfDocument, QpdfAcceptsTheWrittenFiles) {
-    if (std::system("qpdf --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "qpdf is not installed (apt install qpdf); the files were not checked";
-    const std::vector<Layer> layers{doc_layer("0"), doc_layer("Walls", false), doc_layer("Plan")};
+// Documents with every kind of object the writer makes (fonts aside).
+struct DocCheckCase {
+    const char* name;
+    std::vector<SheetPage> pages;
+    bool compress;
+};
+
+std::vector<DocCheckCase> doc_check_cases() {
     SheetPage busy = doc_sheet("Model", 1);
     busy.links = {{{20, 20, 300, 150}, "https://example.com"}, {{1, 1, 2, 2}, "javascript:x"}};
     ListMaker m;
@@ -329,26 +338,43 @@ TEST(PdfDocument, QpdfAcceptsTheWrittenFiles) {
     m.add(zendral_render::kPoint, {{5, 5}}, {.layer = 2});
     m.add(zendral_render::kXLine, {{5, 5}, {1, 1}}, {});
     m.fill({{0, 0}, {10, 0}, {0, 10}}, {.rgb = {0, 200, 0}});
+    m.add(zendral_render::kMask, {{20, 20}, {30, 20}, {20, 30}}, {});
     busy.display_list = std::move(m.list);
     busy.oc_layers = {1, 2};
+    std::vector<DocCheckCase> out;
+    out.push_back({"one_plain", {doc_sheet("Model")}, false});
+    out.push_back({"busy_compressed", {busy}, true});
+    out.push_back({"busy_plain", {busy}, false});
+    out.push_back({"three_sheets", {doc_sheet("Layout1", 2), doc_sheet("Layout2", 1), doc_sheet("Étage", 2)}, true});
+    return out;
+}
 
-    const struct {
-        const char* name;
-        std::vector<SheetPage> pages;
-        bool compress;
-    } docs[] = {
-        {"empty", {}, true},
-        {"one_plain", {doc_sheet("Model")}, false},
-        {"busy_compressed", {busy}, true},
-        {"busy_plain", {busy}, false},
-        {"three_sheets", {doc_sheet("Layout1", 2), doc_sheet("Layout2", 1), doc_sheet("Étage", 2)}, true},
-    };
+const std::vector<Layer> kDocCheckLayers{doc_layer("0"), doc_layer("Walls", false), doc_layer("Plan")};
+
+TEST(PdfDocument, QpdfAcceptsTheWrittenFiles) {
+    if (std::system("qpdf --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qpdf is not installed (apt install qpdf); the files were not checked";
+    std::vector<DocCheckCase> docs = doc_check_cases();
+    docs.push_back({"no_pages", {}, true});
     for (const auto& d : docs) {
-        const auto run = doc_run_qpdf(doc_write(layers, d.pages, d.compress, d.name), d.name);
+        const auto run = doc_run_tool("qpdf --check {} 2>&1", doc_write(kDocCheckLayers, d.pages, d.compress, d.name), d.name);
         ASSERT_TRUE(run) << "qpdf could not be started";
         EXPECT_EQ(run->status, 0) << d.name << ":\n" << run->output;
         EXPECT_NE(run->output.find("No syntax or stream encoding errors found"), std::string::npos)
             << d.name << ":\n" << run->output;
+    }
+}
+
+TEST(PdfDocument, PopplerRendersTheWrittenFilesWithoutComplaint) {
+    if (std::system("pdftoppm -v >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftoppm is not installed (apt install poppler-utils); the files were not rendered";
+    for (const auto& d : doc_check_cases()) {
+        // Rendering parses every content stream; poppler reports any operator
+        // it cannot read as a syntax error or warning.
+        const auto run = doc_run_tool("pdftoppm -r 12 -png {} 2>&1 >/dev/null",
+                                      doc_write(kDocCheckLayers, d.pages, d.compress, d.name), d.name);
+        ASSERT_TRUE(run) << "pdftoppm could not be started";
+        EXPECT_EQ(run->output, "") << d.name;
     }
 }
 
