@@ -192,6 +192,39 @@ TEST(PdfDocument, CompressedContentInflatesToThePageOperators) {
     EXPECT_EQ(plain, expected);
 }
 
+TEST(PdfDocument, LargePageDeflatedInPiecesInflatesToItsOperators) {
+    // Past the size at which pieces are deflated side by side, and long
+    // enough for more than one round of pieces.
+    ListMaker m;
+    for (int i = 0; i < 200000; ++i) {
+        const double x = i % 300, y = i / 300.0;
+        m.line({{x, y}, {x + 0.3, y + 0.7}},
+               {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0}, .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
+    }
+    SheetPage page = doc_sheet("Model");
+    page.display_list = std::move(m.list);
+    page.oc_layers = {0, 1};
+    const std::vector<Layer> layers{doc_layer("0"), doc_layer("1")};
+    const std::vector<SheetPage> pages{std::move(page)};
+    const std::string pdf = doc_write(layers, pages, true, "");
+    const std::string body = doc_object(pdf, 4);
+    ASSERT_NE(body.find("/Filter /FlateDecode >>"), std::string::npos);
+    const std::size_t length = std::stoul(body.substr(11));
+    const std::size_t start = body.find(">>\nstream\n") + 10;
+    ASSERT_EQ(body.size(), start + length + 10);
+    const std::vector<std::uint32_t> oc{0, 1};
+    const std::string expected = content_stream(pages[0].display_list, placement_of(pages[0]), oc, {}).bytes;
+    ASSERT_GT(expected.size(), 5u << 20);
+    EXPECT_LT(length, expected.size() / 3);
+    std::string plain(expected.size() + 64, '\0');
+    uLongf size = static_cast<uLongf>(plain.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
+                         reinterpret_cast<const Bytef*>(body.data() + start), static_cast<uLong>(length)),
+              Z_OK);
+    plain.resize(size);
+    EXPECT_TRUE(plain == expected) << "inflated " << plain.size() << " bytes, expected " << expected.size();
+}
+
 TEST(PdfDocument, TransparencyStatesInThePageResources) {
     ListMaker m;
     m.line({{0, 0}, {1, 1}}, {.transparency = 50});

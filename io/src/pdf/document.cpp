@@ -1,8 +1,12 @@
 #include "zendral_io/pdf/document.hpp"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "zendral_base/utf8.hpp"
@@ -39,6 +43,121 @@ std::string doc_num(double v) {
     std::string out;
     num(out, v);
     return out;
+}
+
+// Pages with at least this many primitives are deflated on several threads:
+// deflate at level 6 takes about twice as long as writing the operators, and
+// it is most of the time a large export takes. Smaller pages are not worth it.
+constexpr std::size_t kParallelPrims = 100'000;
+// Pieces deflated side by side at most.
+constexpr unsigned kDeflateThreads = 4;
+// The deflate window: each piece is compressed with the 32 KiB before it as
+// its dictionary, so cutting the data into pieces costs almost no ratio.
+constexpr std::size_t kDeflateWindow = 32'768;
+
+// One piece as raw deflate (no zlib header or trailer) at level 6, with the
+// given dictionary, ending on a byte boundary without closing the stream
+// (`last`: closing it). None when zlib fails.
+std::optional<std::string> doc_raw_deflate(std::string_view piece, std::string_view dictionary, bool last) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+    bool ok = dictionary.empty() ||
+              deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                   static_cast<uInt>(dictionary.size())) == Z_OK;
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = static_cast<uInt>(piece.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    while (ok) {
+        const std::size_t used = out.size();
+        out.resize(used + piece.size() / 2 + 1024);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = static_cast<uInt>(out.size() - used);
+        const int rc = deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) ok = false;
+        // A sync flush is complete once zlib leaves output room unused.
+        if (!last && z.avail_in == 0 && z.avail_out != 0) break;
+    }
+    deflateEnd(&z);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+// A zlib stream (level 6) built from pieces deflated side by side, each with
+// the end of the piece before as its dictionary; the pieces' blocks are
+// joined in order, closed by an empty final block and the Adler-32 of all
+// the data.
+class DocParallelDeflate {
+  public:
+    void push(std::string_view piece) {
+        adler_ = adler32_z(adler_, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+        batch_.emplace_back(piece);
+        if (batch_.size() == kDeflateThreads) run_batch();
+    }
+
+    std::optional<std::string> finish() {
+        run_batch();
+        const std::optional<std::string> end = doc_raw_deflate({}, {}, true);
+        if (failed_ || !end) return std::nullopt;
+        out_ += *end;
+        for (int shift = 24; shift >= 0; shift -= 8) out_ += static_cast<char>((adler_ >> shift) & 0xFF);
+        return std::move(out_);
+    }
+
+  private:
+    void run_batch() {
+        const std::size_t n = batch_.size();
+        if (n == 0 || failed_) {
+            batch_.clear();
+            return;
+        }
+        std::vector<std::optional<std::string>> packed(n);
+        const auto work = [&](std::size_t i) {
+            const std::string_view before = i == 0 ? std::string_view(window_) : std::string_view(batch_[i - 1]);
+            const std::string_view dictionary = before.substr(before.size() - std::min(before.size(), kDeflateWindow));
+            packed[i] = doc_raw_deflate(batch_[i], dictionary, false);
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < n; ++i) {
+            try {
+                threads.emplace_back(work, i);
+            } catch (const std::system_error&) {
+                work(i); // no thread to be had: this piece here
+            }
+        }
+        work(0);
+        for (std::thread& t : threads) t.join();
+        for (const auto& p : packed) {
+            if (!p) failed_ = true;
+            else out_ += *p;
+        }
+        const std::string& last = batch_.back();
+        window_ = last.substr(last.size() - std::min(last.size(), kDeflateWindow));
+        batch_.clear();
+    }
+
+    std::string out_ = "\x78\x9C"; // zlib header: deflate, 32 KiB window, default level
+    uLong adler_ = adler32(0, nullptr, 0);
+    std::vector<std::string> batch_;
+    std::string window_; // the last 32 KiB of the data deflated so far
+    bool failed_ = false;
+};
+
+// The page's operators deflated while written: on several threads for large
+// pages, else on this one. None when zlib failed.
+std::optional<std::string> doc_packed_content(const SheetPage& page, const PagePlacement& at,
+                                              std::span<const std::uint32_t> oc, const TextMap& texts,
+                                              Content& content) {
+    if (page.display_list.prims.size() >= kParallelPrims) {
+        DocParallelDeflate z;
+        content = content_stream(page.display_list, at, oc, texts, [&z](std::string_view piece) { z.push(piece); });
+        return z.finish();
+    }
+    Deflater z;
+    content = content_stream(page.display_list, at, oc, texts, [&z](std::string_view piece) { z.add(piece); });
+    return z.finish();
 }
 
 void doc_append_offset(std::string& out, std::size_t offset) {
@@ -138,14 +257,9 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         const TextMap texts = text_map(page.display_list, fonts);
         Content content;
         std::optional<std::string> packed;
-        if (compress) {
-            // Compressed while written: the operators of a large page never
-            // sit in memory whole.
-            Deflater z;
-            content = content_stream(page.display_list, at, oc, texts,
-                                     [&z](std::string_view piece) { z.add(piece); });
-            packed = z.finish();
-        }
+        // Compressed while written: the operators of a large page never sit
+        // in memory whole.
+        if (compress) packed = doc_packed_content(page, at, oc, texts, content);
         if (packed) {
             objects.push_back(stream_body(*packed, true, ""));
             packed.reset();
