@@ -15,27 +15,27 @@ namespace {
 
 using zendral_geom::Vec2;
 using zendral_render::DPrim;
-using Rgb3 = std::array<std::uint8_t, 3>;
+using ContentRgb = std::array<std::uint8_t, 3>;
 
 constexpr char kContentHex[] = "0123456789ABCDEF";
 // Points per millimetre (72 ÷ 25.4): lineweights are millimetres on paper.
 constexpr double kContentPointsPerMm = 2.834645669291339;
 
 // The page writer's graphics-state cache and open groups.
-struct PageWriter {
+struct ContentPageWriter {
     const PagePlacement& at;
     Content out;
     bool pending = false; // a stroked path waits for its "S"
     bool stroke_valid = false;
-    Rgb3 stroke_rgb{};
+    ContentRgb stroke_rgb{};
     double stroke_width = 0.0;
     bool fill_valid = false;
-    Rgb3 fill_rgb{};
+    ContentRgb fill_rgb{};
     std::uint8_t transparency = 0;
     std::optional<std::uint32_t> marked; // the layer of the open marked content
     std::optional<std::uint32_t> text_font; // the font of the open text object
 
-    explicit PageWriter(const PagePlacement& placement) : at(placement) {}
+    explicit ContentPageWriter(const PagePlacement& placement) : at(placement) {}
 
     Vec2 map(Vec2 p) const {
         return {((p.x - at.origin.x) * at.scale + at.offset.x) * at.unit,
@@ -53,7 +53,7 @@ struct PageWriter {
         pending = false;
     }
 
-    void fill_color(const Rgb3& rgb) {
+    void fill_color(const ContentRgb& rgb) {
         if (fill_valid && fill_rgb == rgb) return;
         color(out.bytes, rgb, "rg");
         fill_valid = true;
@@ -61,7 +61,7 @@ struct PageWriter {
     }
 
     // Mapped points, n ≥ 2; joined to the pending path when nothing changes.
-    void stroke(std::span<const Vec2> mapped, const Rgb3& rgb, double width) {
+    void stroke(std::span<const Vec2> mapped, const ContentRgb& rgb, double width) {
         // Transparent paths are painted on their own, so overlaps within one
         // entity do not darken and neighbours keep their own opacity.
         if (transparency != 0) paint();
@@ -137,7 +137,7 @@ constexpr std::size_t kContentPiece = 1 << 20;
 Content content_run(const zendral_render::DisplayList& list, const PagePlacement& at,
                     std::span<const std::uint32_t> oc_layers, const TextMap& texts,
                     const ContentSink* sink) {
-    PageWriter w(at);
+    ContentPageWriter w(at);
     // A path, a triangle or a glyph line each take a few dozen bytes.
     if (sink)
         w.out.bytes.reserve(kContentPiece + 4096);
@@ -211,7 +211,7 @@ Content content_run(const zendral_render::DisplayList& list, const PagePlacement
 
         double width = static_cast<double>(p.width) * kContentPointsPerMm;
         width = (std::isfinite(width) && width > 0.0) ? std::min(width, kMaxStrokePoints) : 0.0;
-        const Rgb3 rgb = p.fg ? Rgb3{0, 0, 0} : p.rgb;
+        const ContentRgb rgb = p.fg ? ContentRgb{0, 0, 0} : p.rgb;
 
         switch (p.kind) {
         case zendral_render::kPolyline: {
@@ -235,7 +235,7 @@ Content content_run(const zendral_render::DisplayList& list, const PagePlacement
         case zendral_render::kTris:
         case zendral_render::kMask: {
             w.paint();
-            w.fill_color(p.kind == zendral_render::kMask ? Rgb3{255, 255, 255} : rgb);
+            w.fill_color(p.kind == zendral_render::kMask ? ContentRgb{255, 255, 255} : rgb);
             if (entry) {
                 w.glyph(*entry);
                 break;

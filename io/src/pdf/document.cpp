@@ -1,12 +1,11 @@
 #include "zendral_io/pdf/document.hpp"
 
+#include <tbb/parallel_for.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "zendral_base/utf8.hpp"
@@ -22,7 +21,7 @@ namespace {
 constexpr char kDocHex[] = "0123456789ABCDEF";
 
 // What `assemble` keeps of a page until the fonts are written.
-struct PageRecord {
+struct DocPageRecord {
     std::size_t object = 0;
     std::vector<std::uint32_t> fonts; // ascending, distinct
     std::string properties;           // " /L<i> <n> 0 R" entries
@@ -49,7 +48,7 @@ std::string doc_num(double v) {
 // deflate at level 6 takes about twice as long as writing the operators, and
 // it is most of the time a large export takes. Smaller pages are not worth it.
 constexpr std::size_t kParallelPrims = 100'000;
-// Pieces deflated side by side at most.
+// Pieces deflated side by side at most (on the shared worker pool).
 constexpr unsigned kDeflateThreads = 4;
 // The deflate window: each piece is compressed with the 32 KiB before it as
 // its dictionary, so cutting the data into pieces costs almost no ratio.
@@ -119,16 +118,7 @@ class DocParallelDeflate {
             const std::string_view dictionary = before.substr(before.size() - std::min(before.size(), kDeflateWindow));
             packed[i] = doc_raw_deflate(batch_[i], dictionary, false);
         };
-        std::vector<std::thread> threads;
-        for (std::size_t i = 1; i < n; ++i) {
-            try {
-                threads.emplace_back(work, i);
-            } catch (const std::system_error&) {
-                work(i); // no thread to be had: this piece here
-            }
-        }
-        work(0);
-        for (std::thread& t : threads) t.join();
+        tbb::parallel_for(std::size_t{0}, n, work);
         for (const auto& p : packed) {
             if (!p) failed_ = true;
             else out_ += *p;
@@ -238,11 +228,11 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
     std::vector<std::string> objects(2); // 1 catalog, 2 page tree: filled last
     std::unordered_map<std::uint32_t, std::size_t> group_of;
     std::vector<std::pair<std::uint32_t, std::size_t>> groups; // creation order
-    std::vector<PageRecord> records;
+    std::vector<DocPageRecord> records;
     records.reserve(pages.size());
 
     for (const SheetPage& page : pages) {
-        PageRecord rec;
+        DocPageRecord rec;
         objects.emplace_back();
         rec.object = objects.size();
 
@@ -316,7 +306,7 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
 
     std::vector<std::size_t> kids;
     kids.reserve(records.size());
-    for (const PageRecord& rec : records) {
+    for (const DocPageRecord& rec : records) {
         std::string resources;
         if (!rec.properties.empty()) resources += " /Properties <<" + rec.properties + " >>";
         resources += rec.ext_gstate;

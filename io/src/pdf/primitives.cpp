@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
 
-void append_hex_unit(std::string& out, std::uint16_t unit) {
+void pdf_append_hex_unit(std::string& out, std::uint16_t unit) {
     out += kPdfHexDigits[(unit >> 12) & 0xF];
     out += kPdfHexDigits[(unit >> 8) & 0xF];
     out += kPdfHexDigits[(unit >> 4) & 0xF];
@@ -75,10 +75,10 @@ std::string pdf_string(std::string_view text) {
     for (char32_t c : chars) {
         if (c > 0xFFFF) {
             const char32_t v = c - 0x10000;
-            append_hex_unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
-            append_hex_unit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
         } else {
-            append_hex_unit(out, static_cast<std::uint16_t>(c));
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(c));
         }
     }
     out += '>';
