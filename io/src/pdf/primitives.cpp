@@ -16,24 +16,11 @@ namespace {
 
 constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
 
-void append_hex_unit(std::string& out, std::uint16_t unit) {
+void pdf_append_hex_unit(std::string& out, std::uint16_t unit) {
     out += kPdfHexDigits[(unit >> 12) & 0xF];
     out += kPdfHexDigits[(unit >> 8) & 0xF];
     out += kPdfHexDigits[(unit >> 4) & 0xF];
     out += kPdfHexDigits[unit & 0xF];
-}
-
-// Deflate at level 6 in the zlib wrapping; none when zlib refuses (out of
-// memory), and the caller then writes the data uncompressed.
-std::optional<std::string> pdf_deflate(std::string_view data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                             reinterpret_cast<const Bytef*>(data.data()),
-                             static_cast<uLong>(data.size()), 6);
-    if (rc != Z_OK) return std::nullopt;
-    out.resize(size);
-    return out;
 }
 
 } // namespace
@@ -88,30 +75,95 @@ std::string pdf_string(std::string_view text) {
     for (char32_t c : chars) {
         if (c > 0xFFFF) {
             const char32_t v = c - 0x10000;
-            append_hex_unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
-            append_hex_unit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
         } else {
-            append_hex_unit(out, static_cast<std::uint16_t>(c));
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(c));
         }
     }
     out += '>';
     return out;
 }
 
-std::string stream(std::string_view data, bool compress, std::string_view extra) {
-    std::optional<std::string> packed;
-    if (compress) packed = pdf_deflate(data);
-    const std::string_view body = packed ? std::string_view(*packed) : data;
+struct Deflater::State {
+    z_stream z{};
+    bool open = false; // zlib holds state to release
+    bool ok = false;   // nothing failed so far
     std::string out;
-    out.reserve(body.size() + extra.size() + 80);
+};
+
+Deflater::Deflater() : state_(std::make_unique<State>()) {
+    state_->open = state_->ok = deflateInit(&state_->z, 6) == Z_OK;
+}
+
+Deflater::~Deflater() {
+    if (state_->open) deflateEnd(&state_->z);
+}
+
+namespace {
+
+// Runs deflate over the pending input until it is consumed (or, finishing,
+// until the stream ends), growing the output as needed.
+bool pdf_deflate_run(z_stream& z, std::string& out, int flush) {
+    constexpr std::size_t kStep = 1 << 16;
+    for (;;) {
+        const std::size_t used = out.size();
+        out.resize(used + kStep);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = static_cast<uInt>(kStep);
+        const int rc = deflate(&z, flush);
+        out.resize(used + kStep - z.avail_out);
+        if (rc == Z_STREAM_END) return true;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+        if (flush == Z_NO_FLUSH && z.avail_in == 0) return true;
+    }
+}
+
+} // namespace
+
+void Deflater::add(std::string_view data) {
+    State& s = *state_;
+    // zlib counts input in 32-bit units: feed very large pieces in parts.
+    while (s.ok && !data.empty()) {
+        const std::size_t n = std::min<std::size_t>(data.size(), 1u << 30);
+        s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        s.z.avail_in = static_cast<uInt>(n);
+        s.ok = pdf_deflate_run(s.z, s.out, Z_NO_FLUSH);
+        data.remove_prefix(n);
+    }
+}
+
+std::optional<std::string> Deflater::finish() {
+    State& s = *state_;
+    if (!s.ok) return std::nullopt;
+    s.z.next_in = nullptr;
+    s.z.avail_in = 0;
+    s.ok = false; // spent, whatever happens now
+    if (!pdf_deflate_run(s.z, s.out, Z_FINISH)) return std::nullopt;
+    return std::move(s.out);
+}
+
+std::string stream_body(std::string_view bytes, bool deflated, std::string_view extra) {
+    std::string out;
+    out.reserve(bytes.size() + extra.size() + 80);
     out += "<< /Length ";
-    out += std::to_string(body.size());
-    if (packed) out += " /Filter /FlateDecode";
+    out += std::to_string(bytes.size());
+    if (deflated) out += " /Filter /FlateDecode";
     out += extra;
     out += " >>\nstream\n";
-    out += body;
+    out += bytes;
     out += "\nendstream";
     return out;
+}
+
+std::string stream(std::string_view data, bool compress, std::string_view extra) {
+    if (compress) {
+        Deflater z;
+        z.add(data);
+        // Should zlib fail (out of memory), the data goes in uncompressed.
+        if (std::optional<std::string> packed = z.finish()) return stream_body(*packed, true, extra);
+    }
+    return stream_body(data, false, extra);
 }
 
 std::string refs(std::span<const std::size_t> numbers) {
