@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -138,10 +140,13 @@ TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
     if (!checker_tool_present("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
     CheckerDir dir;
     const Drawing d = checker_fixture();
-    auto plan = zendral_io::pdf::plan_items(d, {{Space::model(), {}}}, {});
+    // At 1:1 the frame stays clear of the clip at the printable area's edge,
+    // which would cut the outer half of its lines in the PDF only.
+    const auto options = zendral_io::pdf::PdfOptions::from_json(json{{"fit", false}});
+    auto plan = zendral_io::pdf::plan_items(d, {{Space::model(), options}}, options);
     ASSERT_TRUE(plan) << plan.error().display();
     const zendral_io::pdf::SheetPage& page = plan->pages.at(0);
-    auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, {});
+    auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, options);
     ASSERT_TRUE(pdf) << pdf.error().display();
     checker_write(dir.path / "page.pdf", *pdf);
     auto [status, out] = checker_run("pdftoppm -png -r " + std::to_string(kCheckDpi) + " -singlefile '" +
@@ -164,16 +169,23 @@ TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
     EXPECT_NEAR(theirs.width, std::lround(page.page_size[0] * px_per_point), 1);
     EXPECT_NEAR(theirs.height, std::lround(page.page_size[1] * px_per_point), 1);
 
-    const auto ink = [](int r, int g, int b) { return std::max({r, g, b}) < 160; };
+    // pdftoppm draws hairlines light and anti-aliased: any clear grey is ink.
+    const auto ink = [](int r, int g, int b) { return std::max({r, g, b}) < 220; };
     const auto a = zendral_io::pixel_mask::of(*ours, ink);
     const auto b = zendral_io::pixel_mask::of(theirs, ink);
     ASSERT_GT(a.count, 500u);
     ASSERT_GT(b.count, 500u);
+    if (const char* keep = std::getenv("ZENDRAL_KEEP_PDF_RENDERS")) {
+        fs::copy_file(dir.path / "theirs.png", fs::path(keep) / "theirs.png",
+                      fs::copy_options::overwrite_existing);
+        auto png = zendral_render::raster::render_png(page.display_list, view, style);
+        if (png) checker_write(fs::path(keep) / "ours.png", std::string(png->begin(), png->end()));
+    }
     EXPECT_LT(zendral_io::pixel_mask::unmatched(a, b, 2), 0.03);
     EXPECT_LT(zendral_io::pixel_mask::unmatched(b, a, 2), 0.03);
 }
 
-TEST(PdfCheckers, PdftotextFindsTheTitleFreeTextOfNoTextDrawing) {
+TEST(PdfCheckers, PdfinfoReportsTheTitleAndTheSheetSize) {
     // pdfinfo reads the title we gave and the size of the A3 sheet.
     if (!checker_tool_present("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
     CheckerDir dir;
@@ -183,9 +195,18 @@ TEST(PdfCheckers, PdftotextFindsTheTitleFreeTextOfNoTextDrawing) {
     checker_write(dir.path / "a3.pdf", *pdf);
     auto [status, out] = checker_run("pdfinfo '" + (dir.path / "a3.pdf").string() + "'");
     ASSERT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("Title:          Frame"), std::string::npos) << out;
-    EXPECT_NE(out.find("Page size:      1190.55 x 841.89 pts"), std::string::npos) << out;
-    EXPECT_NE(out.find("Pages:          1"), std::string::npos) << out;
+    // "Key:   value" lines; the padding differs between versions.
+    std::map<std::string, std::string> info;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const auto value = line.find_first_not_of(' ', colon + 1);
+        info[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    EXPECT_EQ(info["Title"], "Frame") << out;
+    EXPECT_EQ(info["Page size"], "1190.55 x 841.89 pts (A3)") << out;
+    EXPECT_EQ(info["Pages"], "1") << out;
 }
 
 } // namespace
