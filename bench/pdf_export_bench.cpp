@@ -149,4 +149,25 @@ void BM_PdfMillionLines(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The sheet alone (display list, pens, layers, placement), without the
+// content stream and the document: the share of the export spent drawing.
+void BM_PdfMillionLinesSheetOnly(benchmark::State& state) {
+    const Drawing& d = million_lines();
+    const zendral_io::pdf::PdfOptions options;
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = g_live;
+        g_peak = g_live;
+        auto plan = zendral_io::pdf::plan_items(d, {{Space::model(), options}}, options);
+        peak = std::max(peak, g_peak - before);
+        if (!plan) {
+            state.SkipWithError(plan.error().display().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_PdfMillionLinesSheetOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
