@@ -195,9 +195,14 @@ TEST(IoRead, UnfamiliarExtensionsAreTriedAsDxf) {
     EXPECT_EQ(opened->model.size(), 1u);
 }
 
-TEST(IoRead, SvgIsNotReadInThisBuild) {
-    EXPECT_EQ(read("<svg/>", "a.svg", nullptr).error(), IoError::unsupported("svg"));
-    EXPECT_EQ(read("\x1f\x8b", "a.SVGZ", nullptr).error(), IoError::unsupported("svgz"));
+TEST(IoRead, SvgNamesGoToTheSvgImport) {
+    const auto plain = read("<svg><line x2=\"96\"/></svg>", "a.svg", nullptr);
+    ASSERT_TRUE(plain) << plain.error().display();
+    EXPECT_EQ(plain->model.size(), 1u);
+    EXPECT_EQ(read("\x1f\x8b", "a.SVGZ", nullptr).error(),
+              IoError::message("this SVGZ file's gzip stream is damaged"));
+    EXPECT_EQ(read_damaged("\xff<svg/>", "a.svg").error(),
+              IoError::message("SVG files must be UTF-8"));
 }
 
 TEST(IoRead, BrokenDxfGivesTheReadersMessage) {
