@@ -401,3 +401,36 @@ TEST(SvgImportFixture, LayeredDrawingGivesItsEntities) {
 
 } // namespace
 } // namespace zendral_io
+
+namespace zendral_io {
+namespace {
+
+TEST(SvgImportRoundTrip, ExportedDrawingReadsBackUprightAndScaled) {
+    // The export's viewBox is the drawing area with its margin, and its width
+    // attribute 1600 (no unit, read as millimetres): the import scales the
+    // drawing by 1600 / W and keeps it upright.
+    Drawing d = Drawing::new_metric();
+    ASSERT_TRUE(d.add(zendral_model::Space::model(), zendral_model::Common{},
+                      zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {100, 50, 0}}}));
+    const auto svg = write_framed(d, "plan.svg", std::nullopt);
+    ASSERT_TRUE(svg);
+    auto back = read(*svg, "plan.svg");
+    ASSERT_TRUE(back) << back.error().display();
+    const auto es = svgi_entities(*back);
+    // The white page comes back too: its "100%" sizes read as 100 pixels.
+    ASSERT_EQ(es.size(), 2u);
+    const auto* page = es[0].kind.get<zendral_model::LwPolyline>();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->closed);
+    const auto* p = es[1].kind.get<zendral_model::LwPolyline>();
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->vertices.size(), 2u);
+    const double s = 1600.0 / 104.0, margin = 2.0;
+    EXPECT_NEAR(p->vertices[0].p.x, s * (0 + margin), 1e-3);
+    EXPECT_NEAR(p->vertices[0].p.y, s * (0 + margin), 1e-3);
+    EXPECT_NEAR(p->vertices[1].p.x, s * (100 + margin), 1e-3);
+    EXPECT_NEAR(p->vertices[1].p.y, s * (50 + margin), 1e-3);
+}
+
+} // namespace
+} // namespace zendral_io
