@@ -196,9 +196,14 @@ TEST(IoRead, UnfamiliarExtensionsAreTriedAsDxf) {
     EXPECT_EQ(opened->model.size(), 1u);
 }
 
-TEST(IoRead, SvgIsNotReadInThisBuild) {
-    EXPECT_EQ(read("<svg/>", "a.svg", nullptr).error(), IoError::unsupported("svg"));
-    EXPECT_EQ(read("\x1f\x8b", "a.SVGZ", nullptr).error(), IoError::unsupported("svgz"));
+TEST(IoRead, SvgNamesGoToTheSvgImport) {
+    const auto plain = read("<svg><line x2=\"96\"/></svg>", "a.svg", nullptr);
+    ASSERT_TRUE(plain) << plain.error().display();
+    EXPECT_EQ(plain->model.size(), 1u);
+    EXPECT_EQ(read("\x1f\x8b", "a.SVGZ", nullptr).error(),
+              IoError::message("this SVGZ file's gzip stream is damaged"));
+    EXPECT_EQ(read_damaged("\xff<svg/>", "a.svg").error(),
+              IoError::message("SVG files must be UTF-8"));
 }
 
 TEST(IoRead, BrokenDxfGivesTheReadersMessage) {
@@ -321,7 +326,7 @@ TEST(IoWriteFramed, DxfAndDwgAtTheDrawingsRelease) {
 
 TEST(IoWriteFramed, UnsupportedOutputs) {
     const Drawing d = with_line(0, 0, 1, 1);
-    for (const char* e : {"svgz", "txt", "svg", "bmp"}) {
+    for (const char* e : {"svgz", "txt", "bmp"}) {
         EXPECT_EQ(write_framed(d, std::string("out.") + e, std::nullopt).error(),
                   IoError::unsupported(e));
     }
