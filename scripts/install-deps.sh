@@ -13,6 +13,7 @@ packages=(
     libsdl2-dev libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth libboost-dev
     libspnav-dev libx11-dev
     python3-ezdxf
+    qpdf poppler-utils librsvg2-bin
 )
 
 missing=()
