@@ -11,6 +11,7 @@
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_io/io.hpp"
+#include "zendral_io/svg.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 
@@ -166,7 +167,10 @@ IoResult<std::string> write_framed(const Drawing& drawing, std::string_view path
     if (e == "png") {
         return png_framed(drawing, zendral_model::Space::model(), kPngWidth, kPngHeight, window);
     }
-    // The SVG and PDF writers are not part of this build yet.
+    if (e == "svg") {
+        return svg::export_window_with(drawing, zendral_model::Space::model(), window, true);
+    }
+    // The PDF writer is not part of this build yet.
     return fail(IoError::unsupported(std::move(e)));
 }
 

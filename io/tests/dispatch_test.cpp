@@ -320,7 +320,7 @@ TEST(IoWriteFramed, DxfAndDwgAtTheDrawingsRelease) {
 
 TEST(IoWriteFramed, UnsupportedOutputs) {
     const Drawing d = with_line(0, 0, 1, 1);
-    for (const char* e : {"svgz", "txt", "svg", "pdf", "bmp"}) {
+    for (const char* e : {"svgz", "txt", "pdf", "bmp"}) {
         EXPECT_EQ(write_framed(d, std::string("out.") + e, std::nullopt).error(),
                   IoError::unsupported(e));
     }
