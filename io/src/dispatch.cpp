@@ -11,6 +11,7 @@
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_io/io.hpp"
+#include "zendral_io/pdf/plan.hpp"
 #include "zendral_io/svg.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
@@ -170,7 +171,12 @@ IoResult<std::string> write_framed(const Drawing& drawing, std::string_view path
     if (e == "svg") {
         return svg::export_window_with(drawing, zendral_model::Space::model(), window, true);
     }
-    // The PDF writer is not part of this build yet.
+    if (e == "pdf") {
+        // One sheet of model space with the default options.
+        zendral_io::pdf::PdfOptions options;
+        options.window = window;
+        return zendral_io::pdf::pdf_sheets(drawing, {zendral_model::Space::model()}, options);
+    }
     return fail(IoError::unsupported(std::move(e)));
 }
 
