@@ -220,4 +220,71 @@ TEST(PlotterSvg, ModelSpaceKeepsDrawingCoordinates) {
         << *bounds;
 }
 
+TEST(PlotterPlot, OutputKindChoosesTheWriter) {
+    const Drawing d = plotter_drawing_with_line(Space::model(), {0, 0}, {100, 0});
+    struct Case {
+        json options;
+        std::string head;
+    };
+    const std::vector<Case> cases = {
+        {{{"output", "PNG"}, {"resolution", 50}}, "\x89PNG"},
+        {{{"output", 5}}, "%PDF"},
+        {json::object(), "%PDF"},
+        {{{"output", "svg"}}, "<svg"},
+        {{{"output", "svg"}, {"center", true}, {"offset", {5, 5}}}, "<svg"},
+    };
+    for (const Case& c : cases) {
+        auto r = plotter::plot(d, Space::model(), c.options);
+        ASSERT_TRUE(r) << c.options.dump() << ": " << r.error().display();
+        EXPECT_EQ(r->substr(0, c.head.size()), c.head) << c.options.dump();
+    }
+    auto tiff = plotter::plot(d, Space::model(), {{"output", "tiff"}});
+    ASSERT_FALSE(tiff);
+    EXPECT_EQ(tiff.error(), IoError::unsupported("tiff"));
+    auto uncentred = plotter::plot(d, Space::model(), {{"output", "svg"}, {"center", false}});
+    ASSERT_FALSE(uncentred);
+    EXPECT_EQ(uncentred.error().display(),
+              "model-space plot offsets are not supported for SVG; choose PDF/PNG or center the plot");
+    auto layout_svg = plotter::plot(d, Space::paper("Layout1"), {{"output", "svg"}, {"center", false}});
+    ASSERT_TRUE(layout_svg) << layout_svg.error().display();
+}
+
+TEST(PlotterPlot, OffsetCheckComesBeforeAnythingElse) {
+    const Drawing d = Drawing::new_metric();
+    for (const char* output : {"pdf", "png", "svg", "tiff"}) {
+        auto r = plotter::plot(d, Space::paper("Nope"),
+                               {{"output", output}, {"offset", {1, 2, 3}}, {"center", false}});
+        ASSERT_FALSE(r) << output;
+        EXPECT_EQ(r.error().display(),
+                  "plot offset must contain exactly two finite values from -100000 to 100000 mm");
+    }
+}
+
+TEST(PlotterPlot, LayoutMarginsApplyToThisPlotOnly) {
+    // A line fitted across the printable width of an A4 portrait sheet: it
+    // reaches into the 6.35 mm page-setup margins' band at 8 mm only when the
+    // plot's 10 mm margins are not used.
+    const Drawing d = plotter_drawing_with_line(Space::paper("Layout1"), {0, 50}, {100, 50});
+    const json base = {{"output", "png"}, {"resolution", 100}, {"paper", "A4"},
+                       {"landscape", false}, {"fit", true}, {"lineweights", false}};
+    const auto reaches_8mm = [&](const json& margins) {
+        json options = base;
+        if (!margins.is_null()) options["margins"] = margins;
+        const PlotterImage img = plotter_decode(plotter::plot(d, Space::paper("LAYOUT1"), options));
+        return img.width > 0 && img.dark_in_column(plotter_pixel_of(8, 0, 100, img.height)[0]) > 0;
+    };
+    EXPECT_TRUE(reaches_8mm(nullptr));
+    EXPECT_FALSE(reaches_8mm({10, 10, 10, 10}));
+    EXPECT_TRUE(reaches_8mm({10, 10, 10}));
+    EXPECT_TRUE(reaches_8mm({-1, 10, 10, 10}));
+    const auto* layout = d.layout("Layout1");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->page.marginsMm, (std::array<double, 4>{6.35, 6.35, 6.35, 6.35}));
+
+    auto missing = plotter::plot(d, Space::paper("Nope"),
+                                 {{"output", "png"}, {"margins", {10, 10, 10, 10}}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().display(), "no layout `Nope`");
+}
+
 } // namespace
