@@ -11,6 +11,9 @@
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 #include "zendral_io/io.hpp"
+#include "zendral_io/pdf/plan.hpp"
+#include "zendral_io/svg.hpp"
+#include "zendral_io/svg_read.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 
@@ -97,8 +100,7 @@ IoResult<Drawing> read(std::string_view bytes, std::string_view name, const Faci
     if (is_dwg(bytes)) return read_dwg(bytes, dwg);
     std::string e = ext(name);
     if (e.empty() || e == "dxf") return dxf_read::read(bytes);
-    // The SVG import is not part of this build yet.
-    if (e == "svg" || e == "svgz") return fail(IoError::unsupported(std::move(e)));
+    if (e == "svg" || e == "svgz") return svg_read::read(bytes);
     // An unfamiliar extension: DXF content opens whatever the name says.
     if (bytes.size() <= 4) return fail(IoError::unsupported(std::move(e)));
     auto drawing = dxf_read::read(bytes);
@@ -114,7 +116,7 @@ IoResult<Drawing> read_damaged(std::string_view bytes, std::string_view name) {
     if (is_dwg(bytes)) return read(bytes, name);
     std::string e = ext(name);
     if (e.empty() || e == "dxf") return dxf_read::read_past_damage(bytes);
-    if (e == "svg" || e == "svgz") return fail(IoError::unsupported(std::move(e)));
+    if (e == "svg" || e == "svgz") return svg_read::read(bytes);
     if (bytes.size() <= 4) return fail(IoError::unsupported(std::move(e)));
     auto drawing = dxf_read::read_past_damage(bytes);
     if (!drawing) return fail(IoError::unsupported(std::move(e)));
@@ -166,7 +168,15 @@ IoResult<std::string> write_framed(const Drawing& drawing, std::string_view path
     if (e == "png") {
         return png_framed(drawing, zendral_model::Space::model(), kPngWidth, kPngHeight, window);
     }
-    // The SVG and PDF writers are not part of this build yet.
+    if (e == "pdf") {
+        // One sheet of model space with the default options.
+        zendral_io::pdf::PdfOptions options;
+        options.window = window;
+        return zendral_io::pdf::pdf_sheets(drawing, {zendral_model::Space::model()}, options);
+    }
+    if (e == "svg") {
+        return svg::export_window_with(drawing, zendral_model::Space::model(), window, true);
+    }
     return fail(IoError::unsupported(std::move(e)));
 }
 

@@ -519,7 +519,7 @@ bool bind_store(zendral_model::EntityStore& store, const StyleKeys& keys,
             changes.emplace_back(e->handle, style);
     }
     for (const auto& [handle, style] : changes) {
-        store.modify(handle, [style](zendral_model::Entity& e) {
+        store.modify(handle, [style = style](zendral_model::Entity& e) {
             if (MLine* ml = e.kind.get<MLine>()) ml->def = *style;
         });
     }

@@ -14,6 +14,7 @@
 #include "zendral_model/header.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/io.hpp"
+#include "zendral_io/pdf/plan.hpp"
 
 namespace {
 
@@ -195,9 +196,14 @@ TEST(IoRead, UnfamiliarExtensionsAreTriedAsDxf) {
     EXPECT_EQ(opened->model.size(), 1u);
 }
 
-TEST(IoRead, SvgIsNotReadInThisBuild) {
-    EXPECT_EQ(read("<svg/>", "a.svg", nullptr).error(), IoError::unsupported("svg"));
-    EXPECT_EQ(read("\x1f\x8b", "a.SVGZ", nullptr).error(), IoError::unsupported("svgz"));
+TEST(IoRead, SvgNamesGoToTheSvgImport) {
+    const auto plain = read("<svg><line x2=\"96\"/></svg>", "a.svg", nullptr);
+    ASSERT_TRUE(plain) << plain.error().display();
+    EXPECT_EQ(plain->model.size(), 1u);
+    EXPECT_EQ(read("\x1f\x8b", "a.SVGZ", nullptr).error(),
+              IoError::message("this SVGZ file's gzip stream is damaged"));
+    EXPECT_EQ(read_damaged("\xff<svg/>", "a.svg").error(),
+              IoError::message("SVG files must be UTF-8"));
 }
 
 TEST(IoRead, BrokenDxfGivesTheReadersMessage) {
@@ -320,10 +326,26 @@ TEST(IoWriteFramed, DxfAndDwgAtTheDrawingsRelease) {
 
 TEST(IoWriteFramed, UnsupportedOutputs) {
     const Drawing d = with_line(0, 0, 1, 1);
-    for (const char* e : {"svgz", "txt", "svg", "pdf", "bmp"}) {
+    for (const char* e : {"svgz", "txt", "bmp"}) {
         EXPECT_EQ(write_framed(d, std::string("out.") + e, std::nullopt).error(),
                   IoError::unsupported(e));
     }
+}
+
+TEST(IoWriteFramed, PdfIsOneModelSpaceSheetWithTheDefaultOptions) {
+    const Drawing d = with_line(0, 0, 10, 10);
+    const auto whole = write_framed(d, "Plan.PDF", std::nullopt);
+    ASSERT_TRUE(whole) << whole.error().display();
+    EXPECT_TRUE(whole->starts_with("%PDF-1.4\n"));
+    EXPECT_EQ(*whole, *zendral_io::pdf::pdf_sheets(d, {zendral_model::Space::model()}, {}));
+    // A window becomes the options' window.
+    const Bounds2 part{{0, 0}, {5, 5}};
+    zendral_io::pdf::PdfOptions framed;
+    framed.window = part;
+    const auto windowed = write_framed(d, "plan.pdf", part);
+    ASSERT_TRUE(windowed) << windowed.error().display();
+    EXPECT_EQ(*windowed, *zendral_io::pdf::pdf_sheets(d, {zendral_model::Space::model()}, framed));
+    EXPECT_NE(*windowed, *whole);
 }
 
 TEST(IoWriteFramed, TheWindowIsCheckedOnlyForImagesAndDocuments) {

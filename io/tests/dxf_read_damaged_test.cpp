@@ -145,7 +145,8 @@ TEST(DxfReadDamaged, DispatchByName) {
     EXPECT_TRUE(zendral_io::read_damaged(cut, "cut.sv$"));
     auto svg = zendral_io::read_damaged(cut, "cut.svg");
     ASSERT_FALSE(svg);
-    EXPECT_EQ(svg.error().display(), "unsupported file type `svg`");
+    // SVG names go to the SVG import, which finds no document in DXF text.
+    EXPECT_TRUE(svg.error().display().starts_with("SVG: ")) << svg.error().display();
 }
 
 } // namespace dxf_read_damaged_test

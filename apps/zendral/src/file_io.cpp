@@ -9,6 +9,7 @@
 #include "zendral_io/dxf_entity.hpp"
 #include "zendral_io/dxf_write_entity.hpp"
 #include "zendral_io/io.hpp"
+#include "zendral_io/plotter.hpp"
 
 namespace zendral {
 
@@ -44,6 +45,14 @@ file::BytesResult write_as_hook(const zendral_model::Drawing& drawing, std::stri
     return std::move(*r);
 }
 
+// A plot device's output of one sheet; its errors are shown as their text.
+file::BytesResult plot_hook(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
+                            const nlohmann::json& options) {
+    auto r = zendral_io::plotter::plot(drawing, space, options);
+    if (!r) return fail(r.error().display());
+    return std::move(*r);
+}
+
 std::vector<zendral_dxf::Tag> to_groups(const zendral_model::Drawing& drawing,
                                         const zendral_model::Entity& entity) {
     return zendral_io::dxf_write::entity_groups(drawing, entity).second;
@@ -59,8 +68,7 @@ std::optional<zendral_model::Entity> from_groups(std::string_view type,
 } // namespace
 
 void install_io() {
-    // Plotting comes with the plotter; its operation stays empty until then.
-    file::IO.set(file::IoHooks{read_hook, write_hook, {}});
+    file::IO.set(file::IoHooks{read_hook, write_hook, plot_hook});
     file::WRITE_AS.set(write_as_hook);
     file::CODEC.set(file::EntityCodec{to_groups, from_groups});
     file::RECOVER_READ.set(recover_read_hook);

@@ -24,7 +24,7 @@ TEST(FileIo, HooksCarryTheFileCodesErrorsAsText) {
     ASSERT_NE(io, nullptr);
     ASSERT_NE(file::WRITE_AS.get(), nullptr);
     ASSERT_NE(file::CODEC.get(), nullptr);
-    EXPECT_FALSE(io->plot);
+    ASSERT_TRUE(io->plot);
 
     const auto drawing = zendral_model::Drawing::bare();
     auto unsupported = io->write(drawing, "plan.xyz");
@@ -36,6 +36,17 @@ TEST(FileIo, HooksCarryTheFileCodesErrorsAsText) {
     auto back = io->read(*bytes, "plan.dxf");
     EXPECT_TRUE(back) << back.error();
     EXPECT_FALSE(io->read("garbage", "plan.dxf"));
+
+    auto image = io->plot(drawing, zendral_model::Space::model(),
+                          {{"output", "png"}, {"resolution", 50}});
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->substr(0, 4), "\x89PNG");
+    auto tiff = io->plot(drawing, zendral_model::Space::model(), {{"output", "TIFF"}});
+    ASSERT_FALSE(tiff);
+    EXPECT_EQ(tiff.error(), "unsupported file type `tiff`");
+    auto no_layout = io->plot(drawing, zendral_model::Space::paper("Nope"), {{"output", "svg"}});
+    ASSERT_FALSE(no_layout);
+    EXPECT_EQ(no_layout.error(), "no layout `Nope`");
 }
 
 TEST(FileIo, OpeningReaderAdoptsIntoTheSessionOrNamesTheFailure) {

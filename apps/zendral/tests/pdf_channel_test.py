@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""Saving a real drawing as PDF in the running program, through the control
+channel: SAVEAS to a .pdf path writes one sheet of model space, answers with
+only the path and the size, and leaves the document's path, title and unsaved
+state as they were. pdfinfo reads the sheet's size (the default model-space
+paper, ANSI A across for this inch drawing), qpdf checks the file, and
+pdftotext finds the drawing's single-line texts as real text.
+
+Usage: pdf_channel_test.py <zendral executable> [drawing]
+The drawing defaults to sample_AC1032_ascii.dxf of the corpus folder
+($ZENDRAL_CORPUS, else /work/shared/corpus). Run under xvfb-run; without a display, the drawing or the PDF tools the
+tests are skipped."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import control_channel_test as channel
+
+# Texts of model space in the corpus drawing that the PDF must carry as text.
+EXPECTED_TEXTS = ("Hello this is a single line text", "Color sample", "Hatch pattern sample")
+
+
+def tool_output(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def pdfinfo_fields(path):
+    fields = {}
+    for line in tool_output("pdfinfo", path).splitlines():
+        key, sep, value = line.partition(":")
+        if sep:
+            fields[key.strip()] = value.strip()
+    return fields
+
+
+class PdfChannel(channel.AppCase):
+    @classmethod
+    def setUpClass(cls):
+        if not channel.FIXTURE or not os.path.exists(channel.FIXTURE):
+            raise unittest.SkipTest("the corpus drawing is not here")
+        for tool in ("pdfinfo", "pdftotext", "qpdf"):
+            if shutil.which(tool) is None:
+                raise unittest.SkipTest(tool + " is not installed")
+        # The drawing's styles name fonts that are not installed here; with a
+        # TrueType substitute their texts are real text in the PDF, where the
+        # built-in stroke font would draw them as lines.
+        os.environ["ZENDRAL_FONTALT"] = "DejaVuSans.ttf"
+        super().setUpClass()
+
+    def document(self):
+        docs = self.ok("ui.inspect")["session"]["documents"]
+        return next(d for d in docs if d["active"])
+
+    def wait_for_drawing(self):
+        found = self.wait_until(lambda: self.document()["entities"] > 0, channel.WAIT_S)
+        self.assertTrue(found, "the corpus drawing did not open")
+
+    def test_saveas_pdf_writes_a_sheet_and_leaves_the_document_alone(self):
+        self.wait_for_drawing()
+        # An unsaved change, so that the unsaved state has something to keep.
+        self.run_command("line", {"points": [[0, 0], [1, 1]]})
+        before = self.document()
+        self.assertTrue(before["dirty"], before)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "corpus sheet.pdf")
+            result = self.run_command("saveas", {"path": path})
+            self.assertEqual(sorted(result), ["bytes", "path"])
+            self.assertEqual(result["path"], path)
+            self.assertEqual(result["bytes"], os.path.getsize(path))
+            after = self.document()
+            for key in ("path", "title", "dirty"):
+                self.assertEqual(after[key], before[key], key)
+
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(8), b"%PDF-1.4")
+            subprocess.run(["qpdf", "--check", path], check=True, capture_output=True)
+            info = pdfinfo_fields(path)
+            self.assertEqual(info["Pages"], "1")
+            # ANSI A across: 11 x 8.5 inches.
+            self.assertTrue(info["Page size"].startswith("792 x 612 pts"), info)
+            self.assertEqual(info["Title"], "Model")
+            text = " ".join(tool_output("pdftotext", path, "-").split())
+            for expected in EXPECTED_TEXTS:
+                self.assertIn(expected, text)
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    corpus = os.environ.get("ZENDRAL_CORPUS") or "/work/shared/corpus"
+    channel.FIXTURE = sys.argv[2] if len(sys.argv) > 2 else os.path.join(corpus, "sample_AC1032_ascii.dxf")
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,0 +1,78 @@
+// The small writers every part of the PDF output shares: numbers, colour
+// operators, string tokens, stream objects and lists of object references.
+//
+//   std::string out;
+//   pdf::num(out, 841.8897637795);          // "841.89"
+//   pdf::color(out, {255, 0, 0}, "RG");     // "1 0 0 RG\n"
+//   auto body = pdf::stream(data, true, {}); // "<< /Length … /Filter /FlateDecode >>\nstream\n…"
+//
+// Everything here is a pure function of its input.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zendral_io::pdf {
+
+// The largest magnitude a number is written with; larger values are clamped.
+inline constexpr double kMaxNumber = 10'000'000.0;
+// The characters of a text that a string token keeps.
+inline constexpr std::size_t kMaxStringChars = 1000;
+
+// Appends the value with at most three decimals and no trailing zeros
+// ("12.5", "3", "-0.25"); a non-finite value is written as 0, and the value
+// is clamped to ±kMaxNumber first. Negative zero is written "0".
+void num(std::string& out, double value);
+
+// Appends the three components divided by 255, separated by spaces, then a
+// space, the operator ("RG" to stroke, "rg" to fill) and a line feed.
+void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view op);
+
+// The string token of a UTF-8 text, cut to its first kMaxStringChars
+// characters: the literal form "(…)" with "(", ")" and "\" escaped when every
+// character is printable ASCII (32 to 126), else the UTF-16 hexadecimal form
+// "<FEFF…>". Malformed UTF-8 bytes count as U+FFFD.
+std::string pdf_string(std::string_view text);
+
+// The body of a stream object: the dictionary with /Length (of the written
+// bytes), /Filter /FlateDecode when compressing (deflate level 6 in the zlib
+// wrapping), then `extra` (dictionary entries, each starting with a space),
+// followed by the data between "stream" and "endstream".
+std::string stream(std::string_view data, bool compress, std::string_view extra);
+
+// As `stream`, for data that is already deflated (`deflated`) or plain.
+std::string stream_body(std::string_view bytes, bool deflated, std::string_view extra);
+
+// Deflate at level 6 in the zlib wrapping, fed in pieces, so that a large
+// page never needs its uncompressed operators in memory all at once.
+//
+//   Deflater z;
+//   z.add(piece); z.add(more);
+//   std::optional<std::string> packed = z.finish(); // none when zlib failed
+class Deflater {
+  public:
+    Deflater();
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void add(std::string_view data);
+    // The compressed bytes; none when zlib failed at any point (out of
+    // memory). The deflater is spent afterwards.
+    std::optional<std::string> finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// "4 0 R 9 0 R" for the object numbers 4 and 9; empty for none.
+std::string refs(std::span<const std::size_t> numbers);
+
+} // namespace zendral_io::pdf

@@ -1,0 +1,376 @@
+#include "zendral_io/pdf/document.hpp"
+
+#include <tbb/parallel_for.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <unordered_map>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_io/pdf/primitives.hpp"
+#include "zendral_io/pdf/sheet.hpp"
+#include "zendral_model/layer.hpp"
+#include "zendral_render/display_list.hpp"
+
+namespace zendral_io::pdf {
+
+namespace {
+
+constexpr char kDocHex[] = "0123456789ABCDEF";
+
+// What `assemble` keeps of a page until the fonts are written.
+struct DocPageRecord {
+    std::size_t object = 0;
+    std::vector<std::uint32_t> fonts; // ascending, distinct
+    std::string properties;           // " /L<i> <n> 0 R" entries
+    std::string ext_gstate;           // " /ExtGState << … >>" or empty
+    std::string box;                  // "/MediaBox […] /Contents … [/Annots […]]"
+};
+
+bool doc_scheme_shaped(std::string_view s) {
+    if (s.empty()) return false;
+    const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!alpha(s[0])) return false;
+    return std::all_of(s.begin() + 1, s.end(), [&](char c) {
+        return alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
+std::string doc_num(double v) {
+    std::string out;
+    num(out, v);
+    return out;
+}
+
+// Pages with at least this many primitives are deflated on several threads:
+// deflate at level 6 takes about twice as long as writing the operators, and
+// it is most of the time a large export takes. Smaller pages are not worth it.
+constexpr std::size_t kParallelPrims = 100'000;
+// Pieces deflated side by side at most (on the shared worker pool).
+constexpr unsigned kDeflateThreads = 4;
+// The deflate window: each piece is compressed with the 32 KiB before it as
+// its dictionary, so cutting the data into pieces costs almost no ratio.
+constexpr std::size_t kDeflateWindow = 32'768;
+
+// One piece as raw deflate (no zlib header or trailer) at level 6, with the
+// given dictionary, ending on a byte boundary without closing the stream
+// (`last`: closing it). None when zlib fails.
+std::optional<std::string> doc_raw_deflate(std::string_view piece, std::string_view dictionary, bool last) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+    bool ok = dictionary.empty() ||
+              deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(dictionary.data()),
+                                   static_cast<uInt>(dictionary.size())) == Z_OK;
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = static_cast<uInt>(piece.size());
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    while (ok) {
+        const std::size_t used = out.size();
+        out.resize(used + piece.size() / 2 + 1024);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = static_cast<uInt>(out.size() - used);
+        const int rc = deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) ok = false;
+        // A sync flush is complete once zlib leaves output room unused.
+        if (!last && z.avail_in == 0 && z.avail_out != 0) break;
+    }
+    deflateEnd(&z);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+// A zlib stream (level 6) built from pieces deflated side by side, each with
+// the end of the piece before as its dictionary; the pieces' blocks are
+// joined in order, closed by an empty final block and the Adler-32 of all
+// the data.
+class DocParallelDeflate {
+  public:
+    void push(std::string_view piece) {
+        adler_ = adler32_z(adler_, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+        batch_.emplace_back(piece);
+        if (batch_.size() == kDeflateThreads) run_batch();
+    }
+
+    std::optional<std::string> finish() {
+        run_batch();
+        const std::optional<std::string> end = doc_raw_deflate({}, {}, true);
+        if (failed_ || !end) return std::nullopt;
+        out_ += *end;
+        for (int shift = 24; shift >= 0; shift -= 8) out_ += static_cast<char>((adler_ >> shift) & 0xFF);
+        return std::move(out_);
+    }
+
+  private:
+    void run_batch() {
+        const std::size_t n = batch_.size();
+        if (n == 0 || failed_) {
+            batch_.clear();
+            return;
+        }
+        std::vector<std::optional<std::string>> packed(n);
+        const auto work = [&](std::size_t i) {
+            const std::string_view before = i == 0 ? std::string_view(window_) : std::string_view(batch_[i - 1]);
+            const std::string_view dictionary = before.substr(before.size() - std::min(before.size(), kDeflateWindow));
+            packed[i] = doc_raw_deflate(batch_[i], dictionary, false);
+        };
+        tbb::parallel_for(std::size_t{0}, n, work);
+        for (const auto& p : packed) {
+            if (!p) failed_ = true;
+            else out_ += *p;
+        }
+        const std::string& last = batch_.back();
+        window_ = last.substr(last.size() - std::min(last.size(), kDeflateWindow));
+        batch_.clear();
+    }
+
+    std::string out_ = "\x78\x9C"; // zlib header: deflate, 32 KiB window, default level
+    uLong adler_ = adler32(0, nullptr, 0);
+    std::vector<std::string> batch_;
+    std::string window_; // the last 32 KiB of the data deflated so far
+    bool failed_ = false;
+};
+
+// The page's operators deflated while written: on several threads for large
+// pages, else on this one. None when zlib failed.
+std::optional<std::string> doc_packed_content(const SheetPage& page, const PagePlacement& at,
+                                              std::span<const std::uint32_t> oc, const TextMap& texts,
+                                              Content& content) {
+    if (page.display_list.prims.size() >= kParallelPrims) {
+        DocParallelDeflate z;
+        content = content_stream(page.display_list, at, oc, texts, [&z](std::string_view piece) { z.push(piece); });
+        return z.finish();
+    }
+    Deflater z;
+    content = content_stream(page.display_list, at, oc, texts, [&z](std::string_view piece) { z.add(piece); });
+    return z.finish();
+}
+
+void doc_append_offset(std::string& out, std::size_t offset) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%010zu", offset);
+    out += buf;
+}
+
+} // namespace
+
+PagePlacement placement_of(const SheetPage& page) {
+    PagePlacement at;
+    at.origin = {page.origin[0], page.origin[1]};
+    at.offset = {page.offset[0], page.offset[1]};
+    at.scale = page.scale;
+    at.unit = page.unit;
+    at.clip = page.clip;
+    return at;
+}
+
+TextMap text_map(const zendral_render::DisplayList& list, const fonts::Fonts& fonts) {
+    TextMap out;
+    if (fonts.fonts.empty()) return out;
+    for (const zendral_render::PlotText& t : list.texts) {
+        if (t.gid == 0 || t.prim >= list.prims.size()) continue;
+        // The face table is small (one slot per face the export shows).
+        const auto slot = std::find_if(fonts.faces.begin(), fonts.faces.end(), [&](const fonts::FaceSlot& s) {
+            return s.face.font.get() == t.font.get() && s.face.index == t.face;
+        });
+        if (slot == fonts.faces.end() || !slot->embedded || slot->number >= fonts.fonts.size()) continue;
+        out.insert_or_assign(t.prim, TextEntry{slot->number, &t});
+    }
+    return out;
+}
+
+std::optional<std::string> link_address(std::string_view address) {
+    const std::string_view a = zendral_base::utf8::trim(address);
+    if (a.empty() || a.size() > kMaxLinkAddress) return std::nullopt;
+    const std::size_t colon = a.find(':');
+    const std::string_view prefix = a.substr(0, colon);
+    const std::string scheme = zendral_base::utf8::ascii_lower(prefix);
+    // Script and inline-data addresses are refused even without a colon.
+    if (scheme == "data" || scheme == "vbscript" || scheme == "javascript") return std::nullopt;
+    if (colon != std::string_view::npos) {
+        if (doc_scheme_shaped(prefix)) {
+            // Only web and mail addresses may leave the document; every other
+            // scheme (file, tel, custom launchers) stays plain text.
+            if (scheme != "http" && scheme != "https" && scheme != "mailto") return std::nullopt;
+        } else if (prefix.find_first_of("/?#") == std::string_view::npos) {
+            return std::nullopt; // neither a scheme nor a colon inside a relative path
+        }
+    } else if (a.starts_with("//") || a.starts_with("\\")) {
+        return std::nullopt; // a network path, not a target beside the document
+    }
+    std::string out;
+    out.reserve(a.size() + 2);
+    out += '(';
+    for (char ch : a) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '(' || b == ')' || b == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (b < 33 || b > 126) {
+            out += '%';
+            out += kDocHex[b >> 4];
+            out += kDocHex[b & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    out += ')';
+    return out;
+}
+
+std::string assemble(std::span<const zendral_model::Layer> layers, std::span<const SheetPage> pages,
+                     const fonts::Fonts& fonts, bool compress, std::string_view title,
+                     FontWriter write_font) {
+    std::vector<std::string> objects(2); // 1 catalog, 2 page tree: filled last
+    std::unordered_map<std::uint32_t, std::size_t> group_of;
+    std::vector<std::pair<std::uint32_t, std::size_t>> groups; // creation order
+    std::vector<DocPageRecord> records;
+    records.reserve(pages.size());
+
+    for (const SheetPage& page : pages) {
+        DocPageRecord rec;
+        objects.emplace_back();
+        rec.object = objects.size();
+
+        // Only layers of the table are marked: a group the page resources
+        // cannot name would leave the content pointing at nothing.
+        std::vector<std::uint32_t> oc;
+        oc.reserve(page.oc_layers.size());
+        for (std::uint32_t l : page.oc_layers)
+            if (l < layers.size()) oc.push_back(l);
+
+        const PagePlacement at = placement_of(page);
+        const TextMap texts = text_map(page.display_list, fonts);
+        Content content;
+        std::optional<std::string> packed;
+        // Compressed while written: the operators of a large page never sit
+        // in memory whole.
+        if (compress) packed = doc_packed_content(page, at, oc, texts, content);
+        if (packed) {
+            objects.push_back(stream_body(*packed, true, ""));
+            packed.reset();
+        } else {
+            // Uncompressed on request, or because zlib failed (out of memory).
+            content = content_stream(page.display_list, at, oc, texts);
+            objects.push_back(stream_body(content.bytes, false, ""));
+            content.bytes = std::string();
+        }
+
+        rec.fonts = std::move(content.fonts);
+        std::sort(rec.fonts.begin(), rec.fonts.end());
+        rec.fonts.erase(std::unique(rec.fonts.begin(), rec.fonts.end()), rec.fonts.end());
+
+        for (std::uint32_t l : oc) {
+            auto it = group_of.find(l);
+            if (it == group_of.end()) {
+                objects.push_back("<< /Type /OCG /Name " + pdf_string(layers[l].name) + " >>");
+                it = group_of.emplace(l, objects.size()).first;
+                groups.emplace_back(l, objects.size());
+            }
+            rec.properties += " /L" + std::to_string(l) + " " + std::to_string(it->second) + " 0 R";
+        }
+
+        std::vector<std::size_t> annots;
+        for (const PageLink& link : page.links) {
+            const std::optional<std::string> uri = link_address(link.url);
+            if (!uri) continue;
+            objects.push_back("<< /Type /Annot /Subtype /Link /Rect [" + doc_num(link.rect[0]) + " " +
+                              doc_num(link.rect[1]) + " " + doc_num(link.rect[2]) + " " +
+                              doc_num(link.rect[3]) + "] /Border [0 0 0] /A << /S /URI /URI " + *uri +
+                              " >> >>");
+            annots.push_back(objects.size());
+        }
+
+        rec.box = "/MediaBox [0 0 " + doc_num(page.page_size[0]) + " " + doc_num(page.page_size[1]) +
+                  "] /Contents " + std::to_string(rec.object + 1) + " 0 R";
+        if (!annots.empty()) rec.box += " /Annots [" + refs(annots) + "]";
+
+        if (!content.transparencies.empty()) {
+            rec.ext_gstate = " /ExtGState <<";
+            for (std::uint8_t t : content.transparencies) {
+                const std::string a = doc_num((100.0 - std::min<double>(t, kMaxTransparency)) / 100.0);
+                rec.ext_gstate += " /T" + std::to_string(t) + " << /Type /ExtGState /CA " + a + " /ca " + a + " >>";
+            }
+            rec.ext_gstate += " >>";
+        }
+        records.push_back(std::move(rec));
+    }
+
+    std::vector<std::size_t> font_objects;
+    font_objects.reserve(fonts.fonts.size());
+    for (const fonts::Font& f : fonts.fonts) font_objects.push_back(write_font(objects, f, compress));
+
+    std::vector<std::size_t> kids;
+    kids.reserve(records.size());
+    for (const DocPageRecord& rec : records) {
+        std::string resources;
+        if (!rec.properties.empty()) resources += " /Properties <<" + rec.properties + " >>";
+        resources += rec.ext_gstate;
+        std::string font_entries;
+        for (std::uint32_t i : rec.fonts) {
+            if (i >= font_objects.size()) continue;
+            if (!font_entries.empty()) font_entries += ' ';
+            font_entries += "/F" + std::to_string(i) + " " + std::to_string(font_objects[i]) + " 0 R";
+        }
+        if (!font_entries.empty()) resources += " /Font << " + font_entries + " >>";
+        objects[rec.object - 1] =
+            "<< /Type /Page /Parent 2 0 R /Resources <<" + resources + " >> " + rec.box + " >>";
+        kids.push_back(rec.object);
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + refs(kids) + "] /Count " + std::to_string(pages.size()) + " >>";
+
+    std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
+    if (!groups.empty()) {
+        std::vector<std::size_t> all, off;
+        for (const auto& [layer, number] : groups) {
+            all.push_back(number);
+            if (!layers[layer].on) off.push_back(number);
+        }
+        const std::string g = refs(all);
+        catalog += " /Version /1.5 /OCProperties << /OCGs [" + g + "] /D << /Name (Layers) /Order [" + g +
+                   "] /OFF [" + refs(off) + "] >> >>";
+        if (pages.size() == 1) catalog += " /PageMode /UseOC";
+    }
+    catalog += " /PageLabels << /Nums [";
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        if (k > 0) catalog += ' ';
+        catalog += std::to_string(k) + " << /P " + pdf_string(pages[k].name) + " >>";
+    }
+    catalog += "] >> >>";
+    objects[0] = std::move(catalog);
+
+    objects.push_back("<< /Producer (Zendral) /Creator (Zendral) /Title " + pdf_string(title) + " >>");
+
+    // One pass into one buffer, sized for the bodies and their framing.
+    const std::size_t n = objects.size();
+    std::size_t total = 256;
+    for (const std::string& body : objects) total += body.size() + 64;
+    total += 20 * (n + 1);
+    std::string out;
+    out.reserve(total);
+    out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<std::size_t> offsets(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        offsets[k] = out.size();
+        out += std::to_string(k + 1);
+        out += " 0 obj\n";
+        out += objects[k];
+        out += "\nendobj\n";
+        std::string().swap(objects[k]); // keep the peak near one copy of the file
+    }
+    const std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(n + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t off : offsets) {
+        doc_append_offset(out, off);
+        out += " 00000 n \n";
+    }
+    out += "trailer\n<< /Size " + std::to_string(n + 1) + " /Root 1 0 R /Info " + std::to_string(n) +
+           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+} // namespace zendral_io::pdf

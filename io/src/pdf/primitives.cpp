@@ -1,0 +1,179 @@
+#include "zendral_io/pdf/primitives.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "zendral_base/utf8.hpp"
+
+namespace zendral_io::pdf {
+
+namespace {
+
+constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
+
+void pdf_append_hex_unit(std::string& out, std::uint16_t unit) {
+    out += kPdfHexDigits[(unit >> 12) & 0xF];
+    out += kPdfHexDigits[(unit >> 8) & 0xF];
+    out += kPdfHexDigits[(unit >> 4) & 0xF];
+    out += kPdfHexDigits[unit & 0xF];
+}
+
+} // namespace
+
+void num(std::string& out, double value) {
+    if (!std::isfinite(value)) value = 0.0;
+    value = std::clamp(value, -kMaxNumber, kMaxNumber);
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+    if (ec != std::errc{}) { // cannot happen for clamped values; stay well-formed anyway
+        out += '0';
+        return;
+    }
+    // Drop trailing zeros, then a trailing point: 12.500 → 12.5, 3.000 → 3.
+    while (end > buf && end[-1] == '0') --end;
+    if (end > buf && end[-1] == '.') --end;
+    const std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    out += text == "-0" ? std::string_view("0") : text;
+}
+
+void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view op) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        num(out, rgb[i] / 255.0);
+        out += ' ';
+    }
+    out += op;
+    out += '\n';
+}
+
+std::string pdf_string(std::string_view text) {
+    const std::string_view kept = zendral_base::utf8::first_chars(text, kMaxStringChars);
+    std::vector<char32_t> chars;
+    bool literal = true;
+    for (std::size_t pos = 0; pos < kept.size();) {
+        const char32_t c = zendral_base::utf8::decode(kept, pos);
+        if (c < 32 || c > 126) literal = false;
+        chars.push_back(c);
+    }
+    std::string out;
+    if (literal) {
+        out.reserve(chars.size() + 2);
+        out += '(';
+        for (char32_t c : chars) {
+            if (c == '(' || c == ')' || c == '\\') out += '\\';
+            out += static_cast<char>(c);
+        }
+        out += ')';
+        return out;
+    }
+    out.reserve(chars.size() * 4 + 6);
+    out += "<FEFF";
+    for (char32_t c : chars) {
+        if (c > 0xFFFF) {
+            const char32_t v = c - 0x10000;
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            pdf_append_hex_unit(out, static_cast<std::uint16_t>(c));
+        }
+    }
+    out += '>';
+    return out;
+}
+
+struct Deflater::State {
+    z_stream z{};
+    bool open = false; // zlib holds state to release
+    bool ok = false;   // nothing failed so far
+    std::string out;
+};
+
+Deflater::Deflater() : state_(std::make_unique<State>()) {
+    state_->open = state_->ok = deflateInit(&state_->z, 6) == Z_OK;
+}
+
+Deflater::~Deflater() {
+    if (state_->open) deflateEnd(&state_->z);
+}
+
+namespace {
+
+// Runs deflate over the pending input until it is consumed (or, finishing,
+// until the stream ends), growing the output as needed.
+bool pdf_deflate_run(z_stream& z, std::string& out, int flush) {
+    constexpr std::size_t kStep = 1 << 16;
+    for (;;) {
+        const std::size_t used = out.size();
+        out.resize(used + kStep);
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = static_cast<uInt>(kStep);
+        const int rc = deflate(&z, flush);
+        out.resize(used + kStep - z.avail_out);
+        if (rc == Z_STREAM_END) return true;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+        if (flush == Z_NO_FLUSH && z.avail_in == 0) return true;
+    }
+}
+
+} // namespace
+
+void Deflater::add(std::string_view data) {
+    State& s = *state_;
+    // zlib counts input in 32-bit units: feed very large pieces in parts.
+    while (s.ok && !data.empty()) {
+        const std::size_t n = std::min<std::size_t>(data.size(), 1u << 30);
+        s.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        s.z.avail_in = static_cast<uInt>(n);
+        s.ok = pdf_deflate_run(s.z, s.out, Z_NO_FLUSH);
+        data.remove_prefix(n);
+    }
+}
+
+std::optional<std::string> Deflater::finish() {
+    State& s = *state_;
+    if (!s.ok) return std::nullopt;
+    s.z.next_in = nullptr;
+    s.z.avail_in = 0;
+    s.ok = false; // spent, whatever happens now
+    if (!pdf_deflate_run(s.z, s.out, Z_FINISH)) return std::nullopt;
+    return std::move(s.out);
+}
+
+std::string stream_body(std::string_view bytes, bool deflated, std::string_view extra) {
+    std::string out;
+    out.reserve(bytes.size() + extra.size() + 80);
+    out += "<< /Length ";
+    out += std::to_string(bytes.size());
+    if (deflated) out += " /Filter /FlateDecode";
+    out += extra;
+    out += " >>\nstream\n";
+    out += bytes;
+    out += "\nendstream";
+    return out;
+}
+
+std::string stream(std::string_view data, bool compress, std::string_view extra) {
+    if (compress) {
+        Deflater z;
+        z.add(data);
+        // Should zlib fail (out of memory), the data goes in uncompressed.
+        if (std::optional<std::string> packed = z.finish()) return stream_body(*packed, true, extra);
+    }
+    return stream_body(data, false, extra);
+}
+
+std::string refs(std::span<const std::size_t> numbers) {
+    std::string out;
+    for (std::size_t n : numbers) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(n);
+        out += " 0 R";
+    }
+    return out;
+}
+
+} // namespace zendral_io::pdf

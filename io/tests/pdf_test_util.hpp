@@ -1,0 +1,114 @@
+// Shared by the PDF writer tests: display lists built primitive by primitive,
+// and golden-file comparison of text output.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "test_data_dir.hpp"
+#include "zendral_fonts/face.hpp"
+#include "zendral_render/display_list.hpp"
+
+namespace zendral_io::pdf::test {
+
+using zendral_geom::Vec2;
+using zendral_render::DisplayList;
+using zendral_render::DPrim;
+using Rgb3 = std::array<std::uint8_t, 3>;
+
+// How one test primitive is drawn.
+struct PrimStyle {
+    Rgb3 rgb{0, 0, 0};
+    float width = 0.0f;
+    std::uint8_t transparency = 0;
+    std::uint32_t layer = DisplayList::kNoLayer;
+    bool fg = false;
+};
+
+// Appends primitives to a display list the way the renderer lays them out.
+struct ListMaker {
+    using Style = PrimStyle;
+    DisplayList list;
+
+    std::size_t add(std::uint8_t kind, std::initializer_list<Vec2> pts, const Style& s,
+                    std::uint64_t handle = 0) {
+        const bool filled = kind == zendral_render::kTris || kind == zendral_render::kMask;
+        std::vector<Vec2>& v = filled ? list.tris : list.points;
+        DPrim p;
+        p.handle = handle;
+        p.width = s.width;
+        p.first = static_cast<std::uint32_t>(v.size());
+        p.count = static_cast<std::uint32_t>(pts.size());
+        p.rgb = s.rgb;
+        p.transparency = s.transparency;
+        p.kind = kind;
+        p.fg = s.fg;
+        v.insert(v.end(), pts.begin(), pts.end());
+        for (Vec2 q : pts) list.bounds.add(q);
+        list.prims.push_back(p);
+        list.layers.push_back(s.layer);
+        return list.prims.size() - 1;
+    }
+    std::size_t line(std::initializer_list<Vec2> pts, const Style& s = {}, std::uint64_t handle = 0) {
+        return add(zendral_render::kPolyline, pts, s, handle);
+    }
+    std::size_t fill(std::initializer_list<Vec2> pts, const Style& s = {}, std::uint64_t handle = 0) {
+        return add(zendral_render::kTris, pts, s, handle);
+    }
+    // A glyph: its outline triangles and its text record.
+    std::size_t glyph(std::uint32_t gid, char32_t ch, Vec2 origin, double size, const Style& s,
+                      zendral_fonts::FontBytes font, std::uint32_t face = 0) {
+        const std::size_t prim = fill({origin, {origin.x + size, origin.y}, {origin.x, origin.y + size}}, s);
+        zendral_render::PlotText t;
+        t.font = std::move(font);
+        t.face = face;
+        t.origin = origin;
+        t.matrix = {size, 0.0, 0.0, size};
+        t.ch = ch;
+        t.gid = gid;
+        t.prim = static_cast<std::uint32_t>(prim);
+        t.vertices = 3;
+        list.texts.push_back(std::move(t));
+        return prim;
+    }
+};
+
+inline std::string pdf_read_text_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Compares the text with the golden file tests/data/<name>; on a difference
+// reports the first differing line and writes the actual text beside the
+// golden file as <name>.actual.
+inline void expect_golden(const std::string& actual, const std::string& name) {
+    const std::filesystem::path golden = std::filesystem::path(ZENDRAL_TEST_DATA) / name;
+    const std::string expected = pdf_read_text_file(golden);
+    if (actual == expected) return;
+    std::ofstream(golden.string() + ".actual", std::ios::binary) << actual;
+    std::istringstream a(actual), e(expected);
+    std::string la, le;
+    int line = 1;
+    for (;; ++line) {
+        const bool ga = static_cast<bool>(std::getline(a, la));
+        const bool ge = static_cast<bool>(std::getline(e, le));
+        if (!ga && !ge) break;
+        if (!ga || !ge || la != le) {
+            ADD_FAILURE() << name << ": first difference at line " << line << ": expected \""
+                          << (ge ? le : "<end>") << "\", got \"" << (ga ? la : "<end>")
+                          << "\" (actual output written to " << golden.string() << ".actual)";
+            return;
+        }
+    }
+    ADD_FAILURE() << name << ": the files differ only in their final line feed";
+}
+
+} // namespace zendral_io::pdf::test
