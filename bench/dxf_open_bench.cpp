@@ -7,103 +7,15 @@
 // `drawing_bytes` is what the finished drawing keeps.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 
+#include "support/alloc_count.hpp"
 #include "dxf_gen.hpp"
 #include "zendral_io/dxf_read.hpp"
-
-// A counting global allocator: every allocation of the process goes through
-// malloc and adds its usable size to the live count. The benchmarks run on one
-// thread, so plain counters do.
-namespace {
-
-std::size_t g_live = 0;
-std::size_t g_peak = 0;
-
-void* counted(void* p) {
-    if (!p) return nullptr;
-    g_live += malloc_usable_size(p);
-    g_peak = std::max(g_peak, g_live);
-    return p;
-}
-
-void* allocate(std::size_t n) {
-    void* p = counted(std::malloc(n == 0 ? 1 : n));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void* allocate_aligned(std::size_t n, std::align_val_t al) {
-    const auto a = static_cast<std::size_t>(al);
-    const std::size_t rounded = (std::max<std::size_t>(n, 1) + a - 1) / a * a;
-    void* p = counted(std::aligned_alloc(a, rounded));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void release(void* p) noexcept {
-    if (!p) return;
-    g_live -= malloc_usable_size(p);
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    return allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return counted(std::malloc(n == 0 ? 1 : n));
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return counted(std::malloc(n == 0 ? 1 : n));
-}
-void* operator new(std::size_t n, std::align_val_t al) {
-    return allocate_aligned(n, al);
-}
-void* operator new[](std::size_t n, std::align_val_t al) {
-    return allocate_aligned(n, al);
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete[](void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
 
 namespace {
 
@@ -127,11 +39,10 @@ void open(benchmark::State& state, const std::string& bytes, std::size_t entitie
     std::size_t peak = 0;
     std::size_t kept = 0;
     {
-        const std::size_t before = g_live;
-        g_peak = g_live;
+        const std::size_t before = alloc_count::start();
         auto r = zendral_io::dxf_read::read(bytes);
-        peak = g_peak - before;
-        kept = g_live - before;
+        peak = alloc_count::peak() - before;
+        kept = alloc_count::live() - before;
         if (!r) {
             state.SkipWithError("the generated file does not read");
             return;
@@ -144,12 +55,11 @@ void open(benchmark::State& state, const std::string& bytes, std::size_t entitie
         }
     }
     for (auto _ : state) {
-        const std::size_t before = g_live;
-        g_peak = g_live;
+        const std::size_t before = alloc_count::start();
         {
             auto r = zendral_io::dxf_read::read(bytes);
             benchmark::DoNotOptimize(r);
-            peak = std::max(peak, g_peak - before);
+            peak = std::max(peak, alloc_count::peak() - before);
             state.PauseTiming();
         }
         state.ResumeTiming();

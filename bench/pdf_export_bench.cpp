@@ -5,102 +5,14 @@
 // (`peak_bytes`), and the size of the PDF (`pdf_bytes`).
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 #include <string>
 
+#include "support/alloc_count.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_model/entity.hpp"
-
-// A counting global allocator: every allocation of the process goes through
-// malloc and adds its usable size to the live count. The benchmarks run on one
-// thread, so plain counters do.
-namespace {
-
-std::size_t g_live = 0;
-std::size_t g_peak = 0;
-
-void* counted(void* p) {
-    if (!p) return nullptr;
-    g_live += malloc_usable_size(p);
-    g_peak = std::max(g_peak, g_live);
-    return p;
-}
-
-void* allocate(std::size_t n) {
-    void* p = counted(std::malloc(n == 0 ? 1 : n));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void* allocate_aligned(std::size_t n, std::align_val_t al) {
-    const auto a = static_cast<std::size_t>(al);
-    const std::size_t rounded = (std::max<std::size_t>(n, 1) + a - 1) / a * a;
-    void* p = counted(std::aligned_alloc(a, rounded));
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-void release(void* p) noexcept {
-    if (!p) return;
-    g_live -= malloc_usable_size(p);
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t n) {
-    return allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return counted(std::malloc(n == 0 ? 1 : n));
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return counted(std::malloc(n == 0 ? 1 : n));
-}
-void* operator new(std::size_t n, std::align_val_t al) {
-    return allocate_aligned(n, al);
-}
-void* operator new[](std::size_t n, std::align_val_t al) {
-    return allocate_aligned(n, al);
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete[](void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    release(p);
-}
 
 namespace {
 
@@ -133,10 +45,9 @@ void BM_PdfMillionLines(benchmark::State& state) {
     std::size_t peak = 0;
     std::size_t size = 0;
     for (auto _ : state) {
-        const std::size_t before = g_live;
-        g_peak = g_live;
+        const std::size_t before = alloc_count::start();
         auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, zendral_io::pdf::PdfOptions{});
-        peak = std::max(peak, g_peak - before);
+        peak = std::max(peak, alloc_count::peak() - before);
         if (!pdf) {
             state.SkipWithError(pdf.error().display().c_str());
             return;
@@ -156,10 +67,9 @@ void BM_PdfMillionLinesSheetOnly(benchmark::State& state) {
     const zendral_io::pdf::PdfOptions options;
     std::size_t peak = 0;
     for (auto _ : state) {
-        const std::size_t before = g_live;
-        g_peak = g_live;
+        const std::size_t before = alloc_count::start();
         auto plan = zendral_io::pdf::plan_items(d, {{Space::model(), options}}, options);
-        peak = std::max(peak, g_peak - before);
+        peak = std::max(peak, alloc_count::peak() - before);
         if (!plan) {
             state.SkipWithError(plan.error().display().c_str());
             return;

@@ -117,18 +117,6 @@ Result<json> parse_file(std::string_view text) {
     return zendral_base::parse_json(text, {.last_duplicate_wins = true, .max_depth = 256});
 }
 
-// The marker's version when it is a non-negative integer.
-std::optional<std::uint64_t> marker(const json& v) {
-    if (!v.is_object()) return std::nullopt;
-    const auto it = v.find(kMarker);
-    if (it == v.end()) return std::nullopt;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(it->get<std::int64_t>());
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 namespace plotstyle {
@@ -323,7 +311,7 @@ Result<PlotStyleTable> PlotStyleTable::from_file_text(std::string_view text) {
     }
     auto value = parse_file(text);
     if (!value) return fail("not a Zendral plot style table: " + value.error());
-    const auto version = marker(*value);
+    const auto version = rj::file_marker(*value, kMarker);
     if (!version) {
         return fail(std::string("not a Zendral plot style table (no `zendralPlotStyleTable`)"));
     }

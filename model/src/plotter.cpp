@@ -173,18 +173,6 @@ json plotter_paper_to_json(const DevicePaper& p) {
                 {"margins", std::move(margins)}};
 }
 
-// The marker's version when it is a non-negative integer.
-std::optional<std::uint64_t> plotter_marker(const json& v) {
-    if (!v.is_object()) return std::nullopt;
-    const auto it = v.find(kPlotterMarker);
-    if (it == v.end()) return std::nullopt;
-    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-        return static_cast<std::uint64_t>(it->get<std::int64_t>());
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string clean_name(std::string_view text) {
@@ -349,7 +337,7 @@ Result<PlotterConfig> PlotterConfig::from_file_text(std::string_view text) {
     // hostile text cannot exhaust the stack.
     auto value = zendral_base::parse_json(text, {.last_duplicate_wins = true, .max_depth = 256});
     if (!value) return fail("not a Zendral plotter configuration: " + value.error());
-    const auto version = plotter_marker(*value);
+    const auto version = rj::file_marker(*value, kPlotterMarker);
     if (!version) {
         return fail(std::string("not a Zendral plotter configuration (no `zendralPlotter`)"));
     }

@@ -148,4 +148,14 @@ json number(double v) {
     return std::isfinite(v) ? json(v) : json(nullptr);
 }
 
+std::optional<std::uint64_t> file_marker(const json& v, std::string_view key) {
+    if (!v.is_object()) return std::nullopt;
+    const auto it = v.find(key);
+    if (it == v.end()) return std::nullopt;
+    if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(it->get<std::int64_t>());
+    return std::nullopt;
+}
+
 } // namespace zendral_model::record_json

@@ -105,4 +105,8 @@ inline void put_uint(std::string& out, std::uint64_t n) {
     out += std::to_string(n);
 }
 
+// The format version a settings file's marker member holds, when the value is
+// an object with that member and the member is a non-negative integer.
+std::optional<std::uint64_t> file_marker(const json& v, std::string_view key);
+
 } // namespace zendral_model::record_json
