@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Saving a real drawing as PDF in the running program, through the control
+"""Saving a real drawing as PDF (and as SVG) in the running program, through the control
 channel: SAVEAS to a .pdf path writes one sheet of model space, answers with
 only the path and the size, and leaves the document's path, title and unsaved
 state as they were. pdfinfo reads the sheet's size (the default model-space
@@ -87,6 +87,26 @@ class PdfChannel(channel.AppCase):
             for expected in EXPECTED_TEXTS:
                 self.assertIn(expected, text)
 
+
+    def test_saveas_svg_writes_the_drawing_and_leaves_the_document_alone(self):
+        self.wait_for_drawing()
+        self.run_command("line", {"points": [[0, 0], [2, 1]]})
+        before = self.document()
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "corpus drawing.svg")
+            result = self.run_command("saveas", {"path": path})
+            self.assertEqual(sorted(result), ["bytes", "path"])
+            self.assertEqual(result["bytes"], os.path.getsize(path))
+            after = self.document()
+            for key in ("path", "title", "dirty"):
+                self.assertEqual(after[key], before[key], key)
+            with open(path, "rb") as f:
+                self.assertIn(b"<svg", f.read(400))
+            if shutil.which("rsvg-convert") is not None:
+                png = os.path.join(tmp, "drawing.png")
+                subprocess.run(["rsvg-convert", "-o", png, path], check=True,
+                               capture_output=True)
+                self.assertGreater(os.path.getsize(png), 0)
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
