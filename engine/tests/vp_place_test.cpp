@@ -202,6 +202,12 @@ TEST(ViewportsIn, ViewportsAndTheirClipBoundaries) {
               (std::vector<Handle>{b, a}));
     EXPECT_TRUE(vps::viewports_in(t.h.drawing(), Space::paper("layout1"), given).empty());
     EXPECT_TRUE(vps::viewports_in(t.h.drawing(), Space::model(), given).empty());
+
+    // The sheet's own viewport is not designated through a clip link either.
+    ASSERT_TRUE(t.setup().modify_entity(
+        sheet, [&](zendral_model::Entity& e) { e.kind.get<Viewport>()->clip = loose; }));
+    const std::vector<Handle> boundary = {loose};
+    EXPECT_TRUE(vps::viewports_in(t.h.drawing(), Space::paper("Layout1"), boundary).empty());
 }
 
 TEST(ViewportsIn, WithSetsMembersOfObjectsOnly) {

@@ -65,13 +65,16 @@ TEST(ViewportScale, ReadsNumbersRatiosAndTimesForms) {
         json value;
         std::optional<double> expected;
     };
+    // A number has one sign at most: two negatives make a positive ratio,
+    // a doubled sign is no number.
     const std::vector<Case> cases = {
-        {"1:50", 0.02},      {" 1 / 50 ", 0.02}, {0.02, 0.02},  {"0.02", 0.02},
-        {"50:1", 50.0},      {"2x", 2.0},        {"0.5X", 0.5}, {"+1:4", 0.25},
-        {"1:0", {}},         {"0:1", {}},        {"-1:50", {}}, {"abc", {}},
-        {"2 x", {}},         {"x", {}},          {0, {}},       {-3, {}},
-        {nullptr, {}},       {"1:", {}},         {"inf", {}},   {"2xp", {}},
-        {json::array(), {}}, {"1:50:2", {}},
+        {"1:50", 0.02},      {" 1 / 50 ", 0.02}, {0.02, 0.02},     {"0.02", 0.02},
+        {"50:1", 50.0},      {"2x", 2.0},        {"0.5X", 0.5},    {"+1:4", 0.25},
+        {"1:0", {}},         {"0:1", {}},        {"-1:50", {}},    {"abc", {}},
+        {"2 x", {}},         {"x", {}},          {0, {}},          {-3, {}},
+        {nullptr, {}},       {"1:", {}},         {"inf", {}},      {"2xp", {}},
+        {json::array(), {}}, {"1:50:2", {}},     {"-1:-50", 0.02}, {"+-1:-50", {}},
+        {"1:+-50", {}},      {"++2", {}},        {"-+2", {}},
     };
     for (const Case& c : cases) {
         const auto got = lay::parse_scale(c.value);
@@ -79,6 +82,36 @@ TEST(ViewportScale, ReadsNumbersRatiosAndTimesForms) {
         if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.expected) << c.value.dump();
         }
+    }
+}
+
+TEST(ViewportSet, LayerListsFromArraysAndText) {
+    struct Case {
+        json value;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {" Walls , Doors,, Glass ", {"Walls", "Doors", "Glass"}},
+        {{" Walls ", 3, "", "  ", "A,B", nullptr}, {"Walls", "A,B"}},
+        {",,", {}},
+        {"", {}},
+        {42, {}},
+        {json::object(), {}},
+        {nullptr, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lay::layer_list(c.value), c.names) << c.value.dump();
+
+    // Names past 10000 are dropped, from a text as from an array.
+    std::string text;
+    json array = json::array();
+    for (int i = 0; i < 10002; ++i) {
+        text += "L" + std::to_string(i) + ",";
+        array.push_back("L" + std::to_string(i));
+    }
+    for (const json& many : {json(text), array}) {
+        const auto names = lay::layer_list(many);
+        ASSERT_EQ(names.size(), 10000u);
+        EXPECT_EQ(names.back(), "L9999");
     }
 }
 

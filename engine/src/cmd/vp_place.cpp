@@ -161,10 +161,11 @@ std::vector<Handle> viewports_in(const Drawing& drawing, const zendral_model::Sp
             add(h);
             continue;
         }
-        // A clip boundary stands for the viewport it clips.
+        // A clip boundary stands for the viewport it clips; the sheet's own
+        // viewport is never designated, even through a clip link.
         for (const auto& other : *store) {
             const auto* clipped = other->kind.get<Viewport>();
-            if (clipped != nullptr && clipped->clip == h) {
+            if (clipped != nullptr && clipped->id != 1 && clipped->clip == h) {
                 add(other->handle);
                 break;
             }

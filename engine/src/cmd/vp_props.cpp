@@ -45,7 +45,12 @@ std::string_view vp_trim(std::string_view s) {
 // A whole text as a decimal number: optional sign, digits with an optional
 // point, optional exponent. Nothing for anything else.
 std::optional<double> vp_decimal(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    // One sign at most: from_chars reads a minus itself, so a plus is taken
+    // off here and must not be followed by another sign.
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && (s.front() == '+' || s.front() == '-')) return std::nullopt;
+    }
     if (s.empty()) return std::nullopt;
     // from_chars would read "inf" and "nan" too; neither is a number here.
     for (char c : s) {
@@ -66,30 +71,6 @@ std::optional<double> positive_finite(std::optional<double> v) {
 
 json vp_number(double v) {
     return std::isfinite(v) ? json(v) : json(nullptr);
-}
-
-// Layer names from an array of texts or a comma-separated text, trimmed,
-// empty ones skipped.
-std::vector<std::string> layer_list(const json* value) {
-    std::vector<std::string> out;
-    auto take = [&out](std::string_view name) {
-        name = vp_trim(name);
-        if (!name.empty() && out.size() < kVpListLimit) out.emplace_back(name);
-    };
-    if (value == nullptr) return out;
-    if (value->is_array()) {
-        for (const json& item : *value)
-            if (item.is_string()) take(item.get_ref<const std::string&>());
-    } else if (value->is_string()) {
-        std::string_view rest = value->get_ref<const std::string&>();
-        while (true) {
-            const auto comma = rest.find(',');
-            take(rest.substr(0, comma));
-            if (comma == std::string_view::npos) break;
-            rest.remove_prefix(comma + 1);
-        }
-    }
-    return out;
 }
 
 // One entry of "colors": a colour to give the layer, or none to clear it.
@@ -159,8 +140,8 @@ EngineResult<VpRequest> read_request(const json& args) {
     }
     if (const json* v = member(args, "locked"); v != nullptr && v->is_boolean())
         r.locked = v->get<bool>();
-    r.freeze = layer_list(member(args, "freeze"));
-    r.thaw = layer_list(member(args, "thaw"));
+    if (const json* v = member(args, "freeze")) r.freeze = layer_list(*v);
+    if (const json* v = member(args, "thaw")) r.thaw = layer_list(*v);
     auto colours = read_colours(member(args, "colors"));
     if (!colours) return fail(colours.error());
     r.colours = std::move(*colours);
@@ -321,6 +302,27 @@ EngineResult<std::vector<std::pair<Handle, Viewport>>> layout_viewports(const Se
         const Viewport* vp = e->kind.get<Viewport>();
         if (vp != nullptr && vp->id != 1 && vp->on && vp->height > 1e-12 && vp->viewHeight > 1e-12)
             out.emplace_back(e->handle, *vp);
+    }
+    return out;
+}
+
+std::vector<std::string> layer_list(const json& value) {
+    std::vector<std::string> out;
+    auto take = [&out](std::string_view name) {
+        name = vp_trim(name);
+        if (!name.empty() && out.size() < kVpListLimit) out.emplace_back(name);
+    };
+    if (value.is_array()) {
+        for (const json& item : value)
+            if (item.is_string()) take(item.get_ref<const std::string&>());
+    } else if (value.is_string()) {
+        std::string_view rest = value.get_ref<const std::string&>();
+        while (true) {
+            const auto comma = rest.find(',');
+            take(rest.substr(0, comma));
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
     }
     return out;
 }

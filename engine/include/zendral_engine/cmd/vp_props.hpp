@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,11 @@ FitView fit_view(const zendral_model::Drawing& drawing, double width, double hei
 // and a view), in draw order, as copies. Fails in the Model tab.
 EngineResult<std::vector<std::pair<zendral_model::Handle, zendral_model::Viewport>>>
 layout_viewports(const Session& session);
+
+// The layer names of a "freeze" or "thaw" argument: the text items of an
+// array, or the pieces of a comma-separated text, each trimmed, empty ones
+// skipped, at most 10000; nothing for any other value.
+std::vector<std::string> layer_list(const nlohmann::json& value);
 
 // The JSON description of one viewport, as "viewport.set" reports it.
 nlohmann::json viewport_json(zendral_model::Handle handle, const zendral_model::Viewport& vp);
