@@ -612,4 +612,51 @@ TEST(VpClipRun, LayoutsAndTabs) {
     EXPECT_EQ(clip_failure(vps::run_vpclip(none, {{"layout", "Layout1"}})), "no active document");
 }
 
+TEST(VpClipRun, TheActiveViewportIsNoTargetOnAnotherLayout) {
+    ClipSheet t;
+    const Handle here = t.viewport();
+    const Handle there = t.viewport({150, 100}, 100, 5000, "Layout2");
+    const Handle c = t.add(EntityKind{zendral_model::Circle{{150, 100, 0}, 10}}, "Layout2");
+    t.s.docs[t.s.current].active_viewport = here;
+    const auto drawing = t.s.docs[t.s.current].drawing;
+    // Working inside a viewport of Layout1, an object of Layout2 clips none
+    // of Layout1's viewports.
+    EXPECT_EQ(clip_failure(t.clip({{"object", c.hex()}, {"layout", "Layout2"}})),
+              kClipBad + "no viewport given (pass `handle` or select a viewport)");
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, drawing);
+    EXPECT_FALSE(t.vp(here).clip);
+    // Named, the viewport of Layout2 is clipped as usual.
+    clip_ok(t.clip({{"handle", there.hex()}, {"object", c.hex()}, {"layout", "Layout2"}}));
+    EXPECT_EQ(t.vp(there).clip, c);
+    EXPECT_DOUBLE_EQ(t.vp(here).width, 100);
+}
+
+TEST(VpClipRun, ALinkToSomethingElseThanABoundaryOfTheSheetKeepsThatEntity) {
+    // Links read from a file may name a viewport or an object of another
+    // space; unclipping or reclipping drops the link but deletes no such
+    // entity.
+    ClipSheet t;
+    const Handle vp = t.viewport();
+    const Handle neighbour = t.viewport({400, 100});
+    auto model_line =
+        t.setup().add(Space::model(), {}, EntityKind{zendral_model::Line{{0, 0, 0}, {5, 5, 0}}});
+    ASSERT_TRUE(model_line);
+    const Handle elsewhere = t.polyline(clip_square(0, 0, 10, 10), true, "Layout2");
+    const Handle c = t.circle({150, 100}, 10);
+    struct Case {
+        Handle linked;
+        bool reclip;
+    };
+    for (const Case& k : {Case{neighbour, false}, Case{*model_line, false}, Case{elsewhere, false},
+                          Case{neighbour, true}, Case{*model_line, true}}) {
+        t.link(vp, k.linked);
+        const json args = k.reclip ? json{{"handle", vp.hex()}, {"object", c.hex()}}
+                                   : json{{"handle", vp.hex()}, {"delete", true}};
+        clip_ok(t.clip(args));
+        EXPECT_TRUE(t.exists(k.linked)) << k.linked.hex();
+        EXPECT_EQ(t.vp(vp).clip, k.reclip ? std::optional<Handle>(c) : std::nullopt);
+        if (k.reclip) t.link(vp, vp); // frees the circle for the next case
+    }
+}
+
 } // namespace

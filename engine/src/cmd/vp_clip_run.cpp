@@ -33,6 +33,16 @@ using zendral_model::Viewport;
 
 constexpr std::string_view kVpclipCmd = "vpclip";
 
+// Removes the boundary a viewport of `sheet` was clipped by. A link read from
+// a file may name anything; only an ordinary object of the same sheet is a
+// boundary that goes with the clip, never a viewport or an object elsewhere.
+void vpclip_drop_boundary(Drawing& drawing, const Space& sheet, Handle boundary) {
+    const auto* store = drawing.space(sheet);
+    const zendral_model::EntityPtr* e = store != nullptr ? store->get(boundary) : nullptr;
+    if (e == nullptr || (*e)->kind.get<Viewport>() != nullptr) return;
+    drawing.remove_entity(boundary);
+}
+
 json vpclip_result(Handle viewport, std::optional<Handle> clip) {
     return json{{"clip", clip ? json(clip->hex()) : json(nullptr)}, {"viewport", viewport.hex()}};
 }
@@ -48,8 +58,13 @@ EngineResult<Handle> vpclip_target(const Session& session, const json& args, con
     const std::vector<Handle> kept = viewports_in(*(*state)->drawing, sheet, *given);
     if (!kept.empty()) return kept.front();
     if (member(args, "handle") == nullptr) {
-        if (auto active = (*state)->active_viewport_data(); active && active->second.id != 1)
-            return active->first;
+        // The active viewport lies on the current tab; with `layout` naming
+        // another sheet it is no target there, or it would be fitted to (and
+        // linked with) an object of a different sheet.
+        if (auto active = (*state)->active_viewport_data(); active && active->second.id != 1) {
+            const Handle one[] = {active->first};
+            if (!viewports_in(*(*state)->drawing, sheet, one).empty()) return active->first;
+        }
     }
     return fail(bad(kVpclipCmd, "no viewport given (pass `handle` or select a viewport)"));
 }
@@ -106,7 +121,7 @@ EngineResult<JsonValue> vpclip_run(Session& session, const json& args) {
         if (!cleared) return fail(cleared.error());
         auto doc = session.doc_mut();
         if (!doc) return fail(doc.error());
-        (*doc)->remove_entity(*old); // a boundary already gone is no error
+        vpclip_drop_boundary(**doc, sheet, *old); // a boundary already gone is no error
         return JsonValue(vpclip_result(vh, std::nullopt));
     }
 
@@ -143,7 +158,7 @@ EngineResult<JsonValue> vpclip_run(Session& session, const json& args) {
     auto written = (*doc)->modify_entity(
         vh, [&fitted](zendral_model::Entity& e) { e.kind = zendral_model::EntityKind{fitted}; });
     if (!written) return fail(EngineError(written.error()));
-    if (clipped && *old != boundary) (*doc)->remove_entity(*old);
+    if (clipped && *old != boundary) vpclip_drop_boundary(**doc, sheet, *old);
     return JsonValue(vpclip_result(vh, boundary));
 }
 
