@@ -72,12 +72,42 @@ TEST(PdfPlan, SheetChoiceByLayoutsAndPages) {
         {&d, R"({"offset": null})",
          "error: plot offset must contain exactly two finite values from -100000 to 100000 mm"},
     };
-    for (const auto& c : cases) EXPECT_EQ(plan_names(*c.drawing, json::parse(c.options)), c.want) << c.options;
+    for (const auto& c : cases)
+        EXPECT_EQ(plan_names(*c.drawing, json::parse(c.options)), c.want) << c.options;
 
     json many = json::array();
     for (int i = 0; i < 257; ++i) many.push_back(nullptr); // never read: the count fails first
     EXPECT_EQ(plan_names(d, json{{"pages", many}}), "error: at most 256 sheets fit in one PDF");
     EXPECT_EQ(plan_names(d, json{{"layouts", many}}), "error: at most 256 sheets fit in one PDF");
+}
+
+TEST(PdfPlan, PlotFailuresReturnTheirMessageAndNoDocument) {
+    Drawing d = Drawing::new_metric();
+    plan_add_line(d, Space::model(), 0);
+    Drawing empty = Drawing::new_metric();
+    empty.layouts.clear();
+    struct {
+        const Drawing* drawing;
+        const char* options;
+        const char* want;
+    } cases[] = {
+        {&empty, R"({"layouts": "all"})", "there are no sheets to plot"},
+        {&d, R"({"layouts": []})", "there are no sheets to plot"},
+        {&d, R"({"paper": "Napkin"})", "unknown paper size `Napkin`"},
+        {&d,
+         R"({"pages": [{"window": [[0, 0], [1, 1]]}, {"window": [[0, 0], [1, 1]], "paper": "Napkin"}]})",
+         "unknown paper size `Napkin`"},
+        {&d, R"({"layouts": ["Model", "layout2", "Gone"]})", "no layout `Gone`"},
+    };
+    for (const auto& c : cases) {
+        auto r = zendral_io::pdf::plot(*c.drawing, Space::model(), json::parse(c.options));
+        ASSERT_FALSE(r) << c.options;
+        EXPECT_EQ(r.error().display(), c.want) << c.options;
+    }
+    // A plot of the whole call's own space with options that are no object.
+    auto plain = zendral_io::pdf::plot(d, Space::paper("LAYOUT2"), json::array());
+    ASSERT_TRUE(plain) << plain.error().display();
+    EXPECT_TRUE(plain->starts_with("%PDF-1."));
 }
 
 TEST(PdfPlan, PagesTakeTheirOwnPaperAndTheCallsTableButNothingElse) {
@@ -120,14 +150,16 @@ TEST(PdfPlan, ItemChecksTitleAndOffLayers) {
     far.offset = std::array<double, 2>{0, 100001};
     auto offset = zendral_io::pdf::plan_items(d, {{Space::model(), far}}, {});
     ASSERT_FALSE(offset);
-    EXPECT_EQ(offset.error().display(), "plot offset must contain two finite values within \xC2\xB1" "100000 mm");
+    EXPECT_EQ(offset.error().display(), "plot offset must contain two finite values within \xC2\xB1"
+                                        "100000 mm");
 
     std::vector<zendral_io::pdf::SheetItem> many(257, {Space::model(), PdfOptions{}});
     auto limit = zendral_io::pdf::plan_items(d, many, {});
     ASSERT_FALSE(limit);
     EXPECT_EQ(limit.error().display(), "at most 256 sheets fit in one PDF");
 
-    auto titled = zendral_io::pdf::plan_items(d, {{Space::paper("Layout1"), {}}, {Space::model(), {}}}, {});
+    auto titled =
+        zendral_io::pdf::plan_items(d, {{Space::paper("Layout1"), {}}, {Space::model(), {}}}, {});
     ASSERT_TRUE(titled);
     EXPECT_EQ(titled->title, "Layout1");
     EXPECT_TRUE(titled->embed_fonts);
@@ -154,12 +186,13 @@ TEST(PdfPlan, ItemChecksTitleAndOffLayers) {
 TEST(PdfPlan, EntityHyperlinks) {
     Drawing d = Drawing::new_metric();
     const std::string long_url(2049, 'u');
-    const Handle plain = plan_add_line(d, Space::model(), 0, "0",
-                                       {{1001, "  PE_Url "}, {1002, "{"}, {1000, " https://a.test "}});
-    const Handle skipped = plan_add_line(d, Space::model(), 1, "0", {{1001, "PE_URL"}, {1000, long_url}});
-    const Handle later = plan_add_line(d, Space::model(), 2, "0",
-                                       {{1001, "OTHER"}, {1000, "not this"}, {1001, "pe_url"},
-                                        {1001, "x"}, {1000, "nor this"}});
+    const Handle plain = plan_add_line(
+        d, Space::model(), 0, "0", {{1001, "  PE_Url "}, {1002, "{"}, {1000, " https://a.test "}});
+    const Handle skipped =
+        plan_add_line(d, Space::model(), 1, "0", {{1001, "PE_URL"}, {1000, long_url}});
+    const Handle later = plan_add_line(
+        d, Space::model(), 2, "0",
+        {{1001, "OTHER"}, {1000, "not this"}, {1001, "pe_url"}, {1001, "x"}, {1000, "nor this"}});
     const Handle paper = plan_add_line(d, Space::paper("Layout1"), 0, "0",
                                        {{1001, "pe_url"}, {1000, "mailto:x@y.test"}});
     plan_add_line(d, Space::model(), 3);

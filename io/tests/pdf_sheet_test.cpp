@@ -22,7 +22,9 @@ using zendral_model::Line;
 using zendral_model::RawTag;
 using zendral_model::Space;
 
-std::string sheet_err(const zendral_io::IoError& e) { return e.display(); }
+std::string sheet_err(const zendral_io::IoError& e) {
+    return e.display();
+}
 
 Handle sheet_add_line(Drawing& d, const Space& space, Vec2 a, Vec2 b, std::string layer = "0",
                       std::vector<RawTag> xdata = {}) {
@@ -52,18 +54,31 @@ TEST(PdfPageFor, PaperChoiceAndLimits) {
     EXPECT_EQ(a4->paper, "ISO A4 (210.00 x 297.00 MM)");
     EXPECT_EQ(a4->widthMm, 210.0);
     EXPECT_EQ(a4->heightMm, 297.0);
+    EXPECT_TRUE(a4->landscape);
 
     auto custom = zendral_io::pdf::page_for(
         metric, Space::model(),
         PdfOptions::from_json(json{{"paper", "A3"}, {"width", 420}, {"height", 297}}));
     ASSERT_TRUE(custom);
     EXPECT_EQ(custom->paper, "User (420.00 x 297.00 MM)");
-    auto wide = zendral_io::pdf::page_for(metric, Space::model(),
-                                          PdfOptions::from_json(json{{"width", 6000}, {"height", 100}}));
+    auto wide = zendral_io::pdf::page_for(
+        metric, Space::model(), PdfOptions::from_json(json{{"width", 6000}, {"height", 100}}));
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->paper, "User (6000.00 x 100.00 MM)");
     EXPECT_EQ(wide->widthMm, 5080.0);
     EXPECT_EQ(wide->heightMm, 100.0);
+
+    // A huge side is named with every digit of its value, not cut off.
+    auto huge = zendral_io::pdf::page_for(
+        metric, Space::model(), PdfOptions::from_json(json{{"width", 1e300}, {"height", 297}}));
+    ASSERT_TRUE(huge);
+    const std::string digits = // 1e300 as the double holds it
+        "100000000000000005250476025520442024870446858110815915491585411551180245798890819578637137"
+        "508044786404370444383288387817694252323536043057564479218478670698284838720092657580373783"
+        "023379478809005936895323497079994508111903896764088007465274278014249457925878882005684283"
+        "8115669472196386865459400540160";
+    EXPECT_EQ(huge->paper, "User (" + digits + ".00 x 297.00 MM)");
+    EXPECT_EQ(huge->widthMm, 5080.0);
 
     auto unknown = zendral_io::pdf::page_for(
         metric, Space::model(),
@@ -79,7 +94,8 @@ TEST(PdfPageFor, LayoutKeepsItsMarginsAndNarrowSidesGrowToOneMillimetre) {
     Drawing d = Drawing::new_metric();
     d.layouts[0].page.widthMm = 0.5;
     d.layouts[0].page.marginsMm = {1, 2, 3, 4};
-    const PdfOptions o = PdfOptions::from_json(json{{"margins", {9, 9, 9, 9}}, {"landscape", false}});
+    const PdfOptions o =
+        PdfOptions::from_json(json{{"margins", {9, 9, 9, 9}}, {"landscape", false}});
     auto page = zendral_io::pdf::page_for(d, Space::paper("LAYOUT1"), o);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->widthMm, 1.0);
@@ -115,7 +131,8 @@ TEST(PdfPlacement, AnchorsByRule) {
     }
     // Inch sheets take the millimetre offset in inches.
     const zendral_io::pdf::SheetFrame inch{{{0, 0}, {10, 8}}, {10, 8}, 25.4};
-    auto [o, t] = placement(Space::model(), content, true, inch, opts(R"({"center": false, "offset": [25.4, 50.8]})"));
+    auto [o, t] = placement(Space::model(), content, true, inch,
+                            opts(R"({"center": false, "offset": [25.4, 50.8]})"));
     EXPECT_EQ(t, (Vec2{1, 2}));
     // An empty content box anchors at (0, 0).
     auto [eo, et] = placement(Space::model(), Bounds2::empty(), true, frame, {});
@@ -131,15 +148,18 @@ TEST(PdfPlacement, ScaleRule) {
     EXPECT_EQ(placement_scale({{0, 0}, {10, 10}}, true, Bounds2::empty(), {}), 1.0);
     EXPECT_EQ(placement_scale({{0, 0}, {10, 10}}, false, printable, {}), 1.0);
     EXPECT_EQ(placement_scale({{0, 0}, {10, 10}}, false, printable,
-                              PdfOptions::from_json(json{{"scale", 2}})), 2.0);
+                              PdfOptions::from_json(json{{"scale", 2}})),
+              2.0);
     EXPECT_EQ(placement_scale({{0, 0}, {10, 10}}, true, printable,
-                              PdfOptions::from_json(json{{"scale", 2}})), 5.0);
+                              PdfOptions::from_json(json{{"scale", 2}})),
+              5.0);
 }
 
 TEST(PdfSheet, MetricA4LandscapeUnitsAndSize) {
     Drawing d = Drawing::new_metric();
     sheet_add_line(d, Space::model(), {0, 0}, {100, 50});
-    auto page = zendral_io::pdf::sheet(d, Space::model(), PdfOptions::from_json(json{{"landscape", true}}), {});
+    auto page = zendral_io::pdf::sheet(d, Space::model(),
+                                       PdfOptions::from_json(json{{"landscape", true}}), {});
     ASSERT_TRUE(page);
     EXPECT_EQ(page->name, "Model");
     EXPECT_EQ(page->unit, 2.834645669291339);
@@ -219,7 +239,8 @@ TEST(PdfSheet, LayersListedOnlyWithTheLayersOption) {
     ASSERT_EQ(on->oc_layers.size(), 2u);
     EXPECT_EQ(d.layers[on->oc_layers[0]].name, "Walls");
     EXPECT_EQ(d.layers[on->oc_layers[1]].name, "Doors");
-    auto off = zendral_io::pdf::sheet(d, Space::model(), PdfOptions::from_json(json{{"layers", false}}), {});
+    auto off = zendral_io::pdf::sheet(d, Space::model(),
+                                      PdfOptions::from_json(json{{"layers", false}}), {});
     ASSERT_TRUE(off);
     EXPECT_TRUE(off->oc_layers.empty());
 }
@@ -250,6 +271,42 @@ TEST(PdfSheet, LinkRectanglesCoverTheEntityPlusTwoPoints) {
     auto out = zendral_io::pdf::sheet(l, Space::paper("Layout1"), {}, {{far, "https://x.test"}});
     ASSERT_TRUE(out);
     EXPECT_TRUE(out->links.empty());
+}
+
+TEST(PdfSheet, LinksOnALayoutDrawnOneToOne) {
+    Drawing d = Drawing::new_metric();
+    const Space layout = Space::paper("Layout1");
+    const Handle line = sheet_add_line(d, layout, {10, 20}, {30, 20});
+    Common c;
+    const Handle xline =
+        *d.add(layout, c, EntityKind{zendral_model::XLine{{{50, 50, 0}, {1, 0, 0}}}});
+    // A viewport showing the model-space line: what it shows is drawn on the
+    // sheet, but belongs to no entity of the layout.
+    sheet_add_line(d, Space::model(), {0, 0}, {100, 100});
+    zendral_model::Viewport vp;
+    vp.center = {150, 100, 0};
+    vp.width = 80;
+    vp.height = 80;
+    vp.viewCenter = {50, 50};
+    vp.viewHeight = 100;
+    vp.id = 2;
+    ASSERT_TRUE(d.add(layout, c, EntityKind{vp}));
+
+    const std::vector<zendral_io::pdf::Link> links{{line, "https://line.test"},
+                                                   {xline, "https://xline.test"},
+                                                   {Handle{0}, "https://nothing.test"}};
+    auto s = zendral_io::pdf::sheet(d, layout, {}, links);
+    ASSERT_TRUE(s);
+    ASSERT_FALSE(s->display_list.prims.empty());
+    // Only the line: the construction line is infinite, and handle 0 names
+    // no entity even though the viewport's contents are drawn under it.
+    ASSERT_EQ(s->links.size(), 1u);
+    const double mm = zendral_io::pdf::kPointsPerMm;
+    EXPECT_NEAR(s->links[0].rect[0], 10 * mm - 2, 1e-9);
+    EXPECT_NEAR(s->links[0].rect[1], 20 * mm - 2, 1e-9);
+    EXPECT_NEAR(s->links[0].rect[2], 30 * mm + 2, 1e-9);
+    EXPECT_NEAR(s->links[0].rect[3], 20 * mm + 2, 1e-9);
+    EXPECT_EQ(s->links[0].url, "https://line.test");
 }
 
 TEST(PdfSheets, FirstFailingPageEndsTheList) {

@@ -1,8 +1,8 @@
 #include "zendral_io/pdf/sheet.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -35,15 +35,26 @@ const Layout* sheet_layout_named(const Drawing& drawing, const std::string& name
     return nullptr;
 }
 
-std::string sheet_user_paper_name(double w, double h) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "User (%.2f x %.2f MM)", w, h);
-    return buf;
+// Two decimals of the full value: a side of 1e300 mm prints all its 301
+// digits rather than being cut off by a fixed buffer.
+std::string sheet_two_decimals(double v) {
+    std::array<char, 400> buf{};
+    const auto done =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, 2);
+    return std::string(buf.data(), done.ptr);
 }
 
-bool sheet_positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
+std::string sheet_user_paper_name(double w, double h) {
+    return "User (" + sheet_two_decimals(w) + " x " + sheet_two_decimals(h) + " MM)";
+}
 
-Vec2 sheet_center(const Bounds2& b) { return b.is_empty() ? Vec2{0.0, 0.0} : b.center(); }
+bool sheet_positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+Vec2 sheet_center(const Bounds2& b) {
+    return b.is_empty() ? Vec2{0.0, 0.0} : b.center();
+}
 
 } // namespace
 
@@ -91,8 +102,8 @@ double placement_scale(const Bounds2& content, bool fit, const Bounds2& printabl
     if (content.is_empty()) return 1.0;
     const double pw = std::max(printable.width(), 0.0);
     const double ph = std::max(printable.height(), 0.0);
-    const double s = std::min(pw / std::max(content.width(), 1e-12),
-                              ph / std::max(content.height(), 1e-12));
+    const double s =
+        std::min(pw / std::max(content.width(), 1e-12), ph / std::max(content.height(), 1e-12));
     return sheet_positive_finite(s) ? s : 1.0;
 }
 
@@ -130,7 +141,8 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
 
     const double u = zendral_render::paper::paper_unit_mm(drawing);
 
-    double w_mm = sheet_positive_finite(page.widthMm) ? std::min(page.widthMm, kMaxPageSideMm) : 215.9;
+    double w_mm =
+        sheet_positive_finite(page.widthMm) ? std::min(page.widthMm, kMaxPageSideMm) : 215.9;
     double h_mm =
         sheet_positive_finite(page.heightMm) ? std::min(page.heightMm, kMaxPageSideMm) : 279.4;
     const double long_side = std::max(w_mm, h_mm), short_side = std::min(w_mm, h_mm);
@@ -146,7 +158,8 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
     if (paper.x > margin(0) + margin(2) && paper.y > margin(1) + margin(3))
         printable = {{margin(0), margin(1)}, {paper.x - margin(2), paper.y - margin(3)}};
 
-    const bool lineweights = options.lineweights.value_or(space.is_model() ? true : page.lineweights);
+    const bool lineweights =
+        options.lineweights.value_or(space.is_model() ? true : page.lineweights);
     const bool transparency = options.plot_transparency.value_or(page.plotTransparency);
 
     std::shared_ptr<const zendral_model::PlotStyleTable> styles;
@@ -154,9 +167,9 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
         styles = std::make_shared<const zendral_model::PlotStyleTable>(std::move(*table));
 
     // The region shown and whether it is fitted to the printable area.
-    const bool windowed =
-        space.is_model() && options.window && options.window->min.x <= options.window->max.x &&
-        options.window->min.y <= options.window->max.y;
+    const bool windowed = space.is_model() && options.window &&
+                          options.window->min.x <= options.window->max.x &&
+                          options.window->min.y <= options.window->max.y;
     const bool fit = options.fit.value_or(windowed || space.is_model());
     const Bounds2 provisional = windowed ? *options.window : drawing.extents(where);
     double scale = placement_scale(provisional, fit, printable, options);
@@ -182,7 +195,8 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
     scale = placement_scale(region, fit, printable, options);
     Vec2 origin{0.0, 0.0}, target{0.0, 0.0};
     const bool placed = space.is_model() || fit;
-    if (placed) std::tie(origin, target) = placement(space, region, fit, {printable, paper, u}, options);
+    if (placed)
+        std::tie(origin, target) = placement(space, region, fit, {printable, paper, u}, options);
 
     zendral_render::pen::apply(list, u * scale);
 
@@ -221,6 +235,10 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
         for (const zendral_render::DPrim& prim : list.prims) {
             // Construction lines and rays have no extent to click on.
             if (prim.kind < zendral_render::kPolyline) continue;
+            // Handle 0 marks primitives of no entity of this space (whatever
+            // a layout's viewports show is drawn under it): a link naming 0
+            // would cover all of that.
+            if (prim.handle == 0) continue;
             auto it = boxes.find(prim.handle);
             if (it == boxes.end()) continue;
             const bool tris =
@@ -237,7 +255,8 @@ zendral_base::Result<SheetPage, IoError> sheet(const Drawing& drawing, const Spa
             const double y0 = std::max(box.min.y - 2.0, out.clip[1]);
             const double x1 = std::min(box.max.x + 2.0, out.clip[2]);
             const double y1 = std::min(box.max.y + 2.0, out.clip[3]);
-            if (x1 - x0 > 0.0 && y1 - y0 > 0.0) out.links.push_back({{x0, y0, x1, y1}, link.second});
+            if (x1 - x0 > 0.0 && y1 - y0 > 0.0)
+                out.links.push_back({{x0, y0, x1, y1}, link.second});
         }
     }
     return out;
