@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 #include <zlib.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
