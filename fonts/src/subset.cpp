@@ -151,8 +151,12 @@ class SubsetFtFace {
         if (!lib_ || !f.font || f.font->empty()) return nullptr;
         if (face_ && f == held_) return face_;
         close();
+        // The lower 16 bits pick the face of a collection, as for the
+        // subset; the upper ones would select a named variation instance,
+        // but the subset carries the default outlines, so the metrics and
+        // widths are those of the default instance too.
         if (FT_New_Memory_Face(lib_, f.font->data(), static_cast<FT_Long>(f.font->size()),
-                               static_cast<FT_Long>(f.index), &face_) != 0) {
+                               static_cast<FT_Long>(f.index & 0xFFFFu), &face_) != 0) {
             face_ = nullptr;
             return nullptr;
         }

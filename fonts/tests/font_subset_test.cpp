@@ -528,6 +528,19 @@ TEST(FontSubset, InfoOfDejaVuSans) {
     EXPECT_EQ(sub::info(Face{}), std::nullopt);
 }
 
+TEST(FontSubset, UpperIndexBitsKeepTheDefaultInstance) {
+    // Bits above 16 of a face index would name a variation instance; the
+    // subset carries the default outlines, so its descriptor values and
+    // widths are the default instance's as well.
+    Face plain = fsub_face(fsub_dejavu_sans());
+    Face instance{plain.font, 0x10000};
+    ASSERT_TRUE(sub::subset(instance, {36}));
+    EXPECT_EQ(*sub::subset(instance, {36}), *sub::subset(plain, {36}));
+    EXPECT_EQ(sub::info(instance), sub::info(plain));
+    EXPECT_GT(sub::advance(instance, 36), 0.0);
+    EXPECT_EQ(sub::advance(instance, 36), sub::advance(plain, 36));
+}
+
 // A name table with one Windows English PostScript name (UTF-16BE).
 Bytes fsub_name_table(const std::u16string& ps_name) {
     Bytes t;

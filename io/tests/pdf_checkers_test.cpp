@@ -10,14 +10,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf_test_util.hpp"
 #include "pixel_mask.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_io/pdf/plan.hpp"
@@ -105,9 +106,9 @@ Drawing checker_fixture() {
     return d;
 }
 
-TEST(PdfCheckers, QpdfAcceptsOurDocuments) {
-    if (!checker_tool_present("qpdf")) GTEST_SKIP() << "qpdf is not installed";
-    CheckerDir dir;
+TEST(PdfCheckers, QpdfAndPdftoppmAcceptOurDocuments) {
+    if (!zendral_io::pdf::test::readers_present())
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed";
     const Drawing d = checker_fixture();
     struct {
         const char* name;
@@ -116,24 +117,22 @@ TEST(PdfCheckers, QpdfAcceptsOurDocuments) {
         {"default", json::object()},
         {"uncompressed", {{"compress", false}}},
         {"no_layers", {{"layers", false}}},
-        {"pages", {{"pages", {{{"window", {{0, 0}, {100, 100}}}}, {{"window", {{100, 0}, {200, 100}}}, {"paper", "A3"}}}}}},
+        {"pages",
+         {{"pages",
+           {{{"window", {{0, 0}, {100, 100}}}},
+            {{"window", {{100, 0}, {200, 100}}}, {"paper", "A3"}}}}}},
         {"layouts", {{"layouts", "all"}, {"title", "All sheets"}}},
     };
     for (const auto& c : cases) {
         auto pdf = zendral_io::pdf::plot(d, Space::model(), c.options);
         ASSERT_TRUE(pdf) << c.name << ": " << pdf.error().display();
-        const fs::path file = dir.path / (std::string(c.name) + ".pdf");
-        checker_write(file, *pdf);
-        auto [status, out] = checker_run("qpdf --check '" + file.string() + "'");
-        EXPECT_EQ(status, 0) << c.name << ":\n" << out;
+        zendral_io::pdf::test::expect_readers_accept(*pdf, c.name);
     }
     // The file-type dispatch writes the same kind of document.
     auto framed = zendral_io::write_framed(d, "sheet.pdf", std::nullopt);
     ASSERT_TRUE(framed) << framed.error().display();
     EXPECT_TRUE(framed->starts_with("%PDF-1.4"));
-    checker_write(dir.path / "framed.pdf", *framed);
-    auto [status, out] = checker_run("qpdf --check '" + (dir.path / "framed.pdf").string() + "'");
-    EXPECT_EQ(status, 0) << out;
+    zendral_io::pdf::test::expect_readers_accept(*framed, "framed");
 }
 
 TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
@@ -149,8 +148,8 @@ TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
     auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, options);
     ASSERT_TRUE(pdf) << pdf.error().display();
     checker_write(dir.path / "page.pdf", *pdf);
-    auto [status, out] = checker_run("pdftoppm -png -r " + std::to_string(kCheckDpi) + " -singlefile '" +
-                                     (dir.path / "page.pdf").string() + "' '" +
+    auto [status, out] = checker_run("pdftoppm -png -r " + std::to_string(kCheckDpi) +
+                                     " -singlefile '" + (dir.path / "page.pdf").string() + "' '" +
                                      (dir.path / "theirs").string() + "'");
     ASSERT_EQ(status, 0) << out;
     const auto theirs = checker_read_png(dir.path / "theirs.png");
@@ -159,8 +158,10 @@ TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
     // Our picture of the same page: the drawing point under the page's centre
     // at the page's scale, on white paper.
     const double px_per_point = kCheckDpi / 72.0;
-    const double cx = (page.page_size[0] / 2 / page.unit - page.offset[0]) / page.scale + page.origin[0];
-    const double cy = (page.page_size[1] / 2 / page.unit - page.offset[1]) / page.scale + page.origin[1];
+    const double cx =
+        (page.page_size[0] / 2 / page.unit - page.offset[0]) / page.scale + page.origin[0];
+    const double cy =
+        (page.page_size[1] / 2 / page.unit - page.offset[1]) / page.scale + page.origin[1];
     const zendral_render::raster::View view{
         {cx, cy}, page.scale * page.unit * px_per_point, theirs.width, theirs.height};
     const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {255, 255, 255}, true};

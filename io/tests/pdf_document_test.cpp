@@ -2,9 +2,7 @@
 // page labels, fonts in the page resources, the cross-reference table, and
 // an independent checker's verdict on the files.
 #include <zlib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,7 +31,8 @@ std::uint32_t doc_no_font_writer(std::vector<std::string>&, const fonts::Font&, 
 
 // Stands in for the font writer: five objects, the last one the font
 // dictionary, named after the subset's first byte.
-std::uint32_t doc_fake_font_writer(std::vector<std::string>& objects, const fonts::Font& font, bool) {
+std::uint32_t doc_fake_font_writer(std::vector<std::string>& objects, const fonts::Font& font,
+                                   bool) {
     const std::string tag = std::to_string(font.subset.empty() ? 0 : font.subset[0]);
     objects.push_back("<< /Length 0 >>\nstream\n\nendstream");
     objects.push_back("<< /Type /FontDescriptor /FontName /FAKE" + tag + " >>");
@@ -43,8 +42,8 @@ std::uint32_t doc_fake_font_writer(std::vector<std::string>& objects, const font
     return static_cast<std::uint32_t>(objects.size());
 }
 
-std::string doc_write(std::span<const Layer> layers, std::span<const SheetPage> pages, bool compress,
-                      std::string_view title) {
+std::string doc_write(std::span<const Layer> layers, std::span<const SheetPage> pages,
+                      bool compress, std::string_view title) {
     return assemble(layers, pages, fonts::Fonts{}, compress, title, &doc_no_font_writer);
 }
 
@@ -82,7 +81,8 @@ std::string doc_object(const std::string& pdf, std::size_t k) {
 
 std::size_t doc_count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
     return n;
 }
 
@@ -99,7 +99,8 @@ TEST(PdfDocument, SingleSheetGolden) {
     page.links = {{{26.346, 26.346, 285.465, 144.74}, "  https://example.com/a b  "},
                   {{0, 0, 10, 10}, " JavaScript:alert(1)"}};
     const std::vector<SheetPage> pages{std::move(page)};
-    test::expect_golden(doc_write(layers, pages, false, "Plan 1/2"), "pdf_document/single_sheet.pdf");
+    test::expect_golden(doc_write(layers, pages, false, "Plan 1/2"),
+                        "pdf_document/single_sheet.pdf");
 }
 
 TEST(PdfDocument, CrossReferenceAndTrailerPointAtTheirObjects) {
@@ -128,7 +129,8 @@ TEST(PdfDocument, WithoutLayersTheFileStaysVersionOneFour) {
     const std::vector<Layer> layers{doc_layer("0")};
     const std::vector<SheetPage> pages{doc_sheet("Model")};
     const std::string pdf = doc_write(layers, pages, true, "t");
-    EXPECT_EQ(doc_object(pdf, 1), "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /P (Model) >>] >> >>");
+    EXPECT_EQ(doc_object(pdf, 1),
+              "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /P (Model) >>] >> >>");
     EXPECT_EQ(pdf.find("/Version"), std::string::npos);
     EXPECT_EQ(pdf.find("/OCProperties"), std::string::npos);
     EXPECT_EQ(pdf.find("/Properties"), std::string::npos);
@@ -136,7 +138,8 @@ TEST(PdfDocument, WithoutLayersTheFileStaysVersionOneFour) {
 
 TEST(PdfDocument, SheetsSharingALayerShareOneGroup) {
     const std::vector<Layer> layers{doc_layer("0"), doc_layer("Plan")};
-    const std::vector<SheetPage> pages{doc_sheet("Layout1", 1), doc_sheet("Layout2", 1), doc_sheet("Étage")};
+    const std::vector<SheetPage> pages{doc_sheet("Layout1", 1), doc_sheet("Layout2", 1),
+                                       doc_sheet("Étage")};
     const std::string pdf = doc_write(layers, pages, false, "Set");
     EXPECT_EQ(doc_count(pdf, "/Type /OCG"), 1u);
     EXPECT_EQ(doc_object(pdf, 5), "<< /Type /OCG /Name (Plan) >>");
@@ -144,10 +147,11 @@ TEST(PdfDocument, SheetsSharingALayerShareOneGroup) {
               "<< /Type /Page /Parent 2 0 R /Resources << /Properties << /L1 5 0 R >> >> /M");
     EXPECT_NE(doc_object(pdf, 6).find("/Properties << /L1 5 0 R >>"), std::string::npos);
     EXPECT_EQ(doc_object(pdf, 8).find("/Properties"), std::string::npos);
-    EXPECT_EQ(doc_object(pdf, 1),
-              "<< /Type /Catalog /Pages 2 0 R /Version /1.5 /OCProperties << /OCGs [5 0 R] /D << /Name "
-              "(Layers) /Order [5 0 R] /OFF [] >> >> /PageLabels << /Nums [0 << /P (Layout1) >> 1 << /P "
-              "(Layout2) >> 2 << /P <FEFF00C90074006100670065> >>] >> >>");
+    EXPECT_EQ(
+        doc_object(pdf, 1),
+        "<< /Type /Catalog /Pages 2 0 R /Version /1.5 /OCProperties << /OCGs [5 0 R] /D << /Name "
+        "(Layers) /Order [5 0 R] /OFF [] >> >> /PageLabels << /Nums [0 << /P (Layout1) >> 1 << /P "
+        "(Layout2) >> 2 << /P <FEFF00C90074006100670065> >>] >> >>");
     // Each page's content marks the line with its layer.
     EXPECT_NE(pdf.find("/OC /L1 BDC\n"), std::string::npos);
 }
@@ -159,6 +163,17 @@ TEST(PdfDocument, LayerIndexBeyondTheTableGetsNoGroupAndNoMark) {
     EXPECT_EQ(pdf.find("/OCG"), std::string::npos);
     EXPECT_EQ(pdf.find("BDC"), std::string::npos);
     EXPECT_EQ(pdf.find("/Version"), std::string::npos);
+}
+
+TEST(PdfDocument, ALayerListedTwiceIsNamedOnce) {
+    const std::vector<Layer> layers{doc_layer("0"), doc_layer("Plan")};
+    SheetPage page = doc_sheet("Model", 1);
+    page.oc_layers = {1, 0, 1};
+    const std::vector<SheetPage> pages{std::move(page)};
+    const std::string pdf = doc_write(layers, pages, false, "");
+    EXPECT_EQ(doc_count(pdf, "/Type /OCG"), 2u);
+    EXPECT_NE(doc_object(pdf, 3).find("/Properties << /L1 5 0 R /L0 6 0 R >>"), std::string::npos)
+        << doc_object(pdf, 3);
 }
 
 TEST(PdfDocument, TitleTextForms) {
@@ -186,7 +201,8 @@ TEST(PdfDocument, CompressedContentInflatesToThePageOperators) {
     std::string plain(expected.size() + 64, '\0');
     uLongf size = static_cast<uLongf>(plain.size());
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                         reinterpret_cast<const Bytef*>(body.data() + start), static_cast<uLong>(length)),
+                         reinterpret_cast<const Bytef*>(body.data() + start),
+                         static_cast<uLong>(length)),
               Z_OK);
     plain.resize(size);
     EXPECT_EQ(plain, expected);
@@ -198,8 +214,8 @@ TEST(PdfDocument, LargePageDeflatedInPiecesInflatesToItsOperators) {
     ListMaker m;
     for (int i = 0; i < 200000; ++i) {
         const double x = i % 300, y = i / 300.0;
-        m.line({{x, y}, {x + 0.3, y + 0.7}},
-               {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0}, .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
+        m.line({{x, y}, {x + 0.3, y + 0.7}}, {.rgb = {static_cast<std::uint8_t>(i % 3 * 100), 0, 0},
+                                              .layer = static_cast<std::uint32_t>(i / 5000 % 2)});
     }
     SheetPage page = doc_sheet("Model");
     page.display_list = std::move(m.list);
@@ -213,16 +229,19 @@ TEST(PdfDocument, LargePageDeflatedInPiecesInflatesToItsOperators) {
     const std::size_t start = body.find(">>\nstream\n") + 10;
     ASSERT_EQ(body.size(), start + length + 10);
     const std::vector<std::uint32_t> oc{0, 1};
-    const std::string expected = content_stream(pages[0].display_list, placement_of(pages[0]), oc, {}).bytes;
+    const std::string expected =
+        content_stream(pages[0].display_list, placement_of(pages[0]), oc, {}).bytes;
     ASSERT_GT(expected.size(), 5u << 20);
     EXPECT_LT(length, expected.size() / 3);
     std::string plain(expected.size() + 64, '\0');
     uLongf size = static_cast<uLongf>(plain.size());
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                         reinterpret_cast<const Bytef*>(body.data() + start), static_cast<uLong>(length)),
+                         reinterpret_cast<const Bytef*>(body.data() + start),
+                         static_cast<uLong>(length)),
               Z_OK);
     plain.resize(size);
-    EXPECT_TRUE(plain == expected) << "inflated " << plain.size() << " bytes, expected " << expected.size();
+    EXPECT_TRUE(plain == expected)
+        << "inflated " << plain.size() << " bytes, expected " << expected.size();
 }
 
 TEST(PdfDocument, TransparencyStatesInThePageResources) {
@@ -234,10 +253,12 @@ TEST(PdfDocument, TransparencyStatesInThePageResources) {
     page.display_list = std::move(m.list);
     const std::vector<Layer> layers{doc_layer("0")};
     const std::vector<SheetPage> pages{std::move(page)};
-    EXPECT_EQ(doc_object(doc_write(layers, pages, true, ""), 3),
-              "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /T50 << /Type /ExtGState /CA 0.5 "
-              "/ca 0.5 >> /T0 << /Type /ExtGState /CA 1 /ca 1 >> /T90 << /Type /ExtGState /CA 0.1 /ca 0.1 "
-              ">> >> >> /MediaBox [0 0 841.89 595.276] /Contents 4 0 R >>");
+    EXPECT_EQ(
+        doc_object(doc_write(layers, pages, true, ""), 3),
+        "<< /Type /Page /Parent 2 0 R /Resources << /ExtGState << /T50 << /Type /ExtGState /CA 0.5 "
+        "/ca 0.5 >> /T0 << /Type /ExtGState /CA 1 /ca 1 >> /T90 << /Type /ExtGState /CA 0.1 /ca "
+        "0.1 "
+        ">> >> >> /MediaBox [0 0 841.89 595.276] /Contents 4 0 R >>");
 }
 
 TEST(PdfDocument, LinksBecomeAnnotationsInCreationOrder) {
@@ -248,10 +269,12 @@ TEST(PdfDocument, LinksBecomeAnnotationsInCreationOrder) {
     const std::vector<Layer> layers{doc_layer("0")};
     const std::vector<SheetPage> pages{std::move(page)};
     const std::string pdf = doc_write(layers, pages, true, "");
-    EXPECT_EQ(doc_object(pdf, 5), "<< /Type /Annot /Subtype /Link /Rect [1 2 3 4] /Border [0 0 0] /A << /S "
-                                  "/URI /URI (mailto:a@b.c) >> >>");
-    EXPECT_EQ(doc_object(pdf, 6), "<< /Type /Annot /Subtype /Link /Rect [0 2.5 30.25 40] /Border [0 0 0] /A "
-                                  "<< /S /URI /URI (sheets/plan%20a.pdf) >> >>");
+    EXPECT_EQ(doc_object(pdf, 5),
+              "<< /Type /Annot /Subtype /Link /Rect [1 2 3 4] /Border [0 0 0] /A << /S "
+              "/URI /URI (mailto:a@b.c) >> >>");
+    EXPECT_EQ(doc_object(pdf, 6),
+              "<< /Type /Annot /Subtype /Link /Rect [0 2.5 30.25 40] /Border [0 0 0] /A "
+              "<< /S /URI /URI (sheets/plan%20a.pdf) >> >>");
     EXPECT_TRUE(doc_object(pdf, 3).ends_with("/Contents 4 0 R /Annots [5 0 R 6 0 R] >>"));
     EXPECT_EQ(doc_count(pdf, "/Annot "), 2u);
 }
@@ -266,7 +289,7 @@ TEST(PdfDocument, LinkAddresses) {
         {"mailto:someone@example.com", "(mailto:someone@example.com)"},
         {"sheets/plan a.pdf", "(sheets/plan%20a.pdf)"},
         {"../details.pdf#page=2", "(../details.pdf#page=2)"},
-        {"dir/a:b.pdf", "(dir/a:b.pdf)"},                      // the colon is inside the path
+        {"dir/a:b.pdf", "(dir/a:b.pdf)"}, // the colon is inside the path
         {"  \t https://x.org \n", "(https://x.org)"},
         {"https://x.org/\xC3\xA9t\xC3\xA9", "(https://x.org/%C3%A9t%C3%A9)"},
         {"https://x.org/back\\slash", "(https://x.org/back\\\\slash)"},
@@ -274,8 +297,8 @@ TEST(PdfDocument, LinkAddresses) {
         {"  JaVaScRiPt:alert(1)", std::nullopt},
         {"vbscript:x", std::nullopt},
         {"data:text/html,x", std::nullopt},
-        {"data", std::nullopt},                                  // even without a colon
-        {"tel:+4912345", std::nullopt},                          // only web and mail schemes
+        {"data", std::nullopt},         // even without a colon
+        {"tel:+4912345", std::nullopt}, // only web and mail schemes
         {"file:///etc/passwd", std::nullopt},
         {"C:\\Windows\\x.exe", std::nullopt},
         {"//server/share/x.pdf", std::nullopt},
@@ -283,7 +306,8 @@ TEST(PdfDocument, LinkAddresses) {
         {":nothing", std::nullopt},
         {"", std::nullopt},
         {"   ", std::nullopt},
-        {"https://x.org/" + std::string(2034, 'a'), "(https://x.org/" + std::string(2034, 'a') + ")"},
+        {"https://x.org/" + std::string(2034, 'a'),
+         "(https://x.org/" + std::string(2034, 'a') + ")"},
         {"https://x.org/" + std::string(2035, 'a'), std::nullopt}, // 2049 bytes
     };
     for (const auto& c : cases) EXPECT_EQ(link_address(c.address), c.token) << c.address;
@@ -298,6 +322,8 @@ TEST(PdfDocument, FontsFollowThePagesAndAreNamedInTheirResources) {
     collected.fonts[0].subset = {10};
     collected.fonts[1].subset = {11};
     collected.faces = {{{face_a, 0}, true, 0}, {{face_b, 0}, true, 1}, {{face_c, 0}, false, 0}};
+    for (std::size_t i = 0; i < collected.faces.size(); ++i)
+        collected.slots[{collected.faces[i].face.font.get(), 0}] = i;
 
     ListMaker first;
     first.glyph(36, U'A', {10, 10}, 5, {}, face_b);
@@ -323,36 +349,13 @@ TEST(PdfDocument, FontsFollowThePagesAndAreNamedInTheirResources) {
     EXPECT_EQ(doc_object(pdf, 16), "<< /Type /Font /Subtype /Type0 /BaseFont /FAKE11 >>");
     EXPECT_EQ(doc_object(pdf, 3).substr(0, 75),
               "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 16 0 R >> >> /Media");
-    EXPECT_NE(doc_object(pdf, 5).find("/Resources << /Font << /F0 11 0 R /F1 16 0 R >> >>"), std::string::npos);
+    EXPECT_NE(doc_object(pdf, 5).find("/Resources << /Font << /F0 11 0 R /F1 16 0 R >> >>"),
+              std::string::npos);
     EXPECT_TRUE(doc_object(pdf, 17).starts_with("<< /Producer"));
     const std::string page_one = doc_object(pdf, 4);
     EXPECT_EQ(doc_count(page_one, " Tj\n"), 1u);
-    EXPECT_EQ(doc_count(page_one, "h\nf\n"), 1u); // the glyph of the face left out, as its triangles
-}
-
-// A checker run over a written file: its exit status and all it printed.
-struct DocToolRun {
-    int status = -1;
-    std::string output;
-};
-
-// Runs the shell command, "{}" replaced by the quoted path of a temporary
-// file holding the PDF; none when the process cannot be started.
-std::optional<DocToolRun> doc_run_tool(std::string command, const std::string& pdf, const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_pdf_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::create_directories(dir);
-    const auto path = dir / "doc.pdf";
-    std::ofstream(path, std::ios::binary) << pdf;
-    command.replace(command.find("{}"), 2, "'" + path.string() + "'");
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    DocToolRun run;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    run.status = ::pclose(pipe);
-    std::filesystem::remove_all(dir);
-    return run;
+    EXPECT_EQ(doc_count(page_one, "h\nf\n"),
+              1u); // the glyph of the face left out, as its triangles
 }
 
 // Documents with every kind of object the writer makes (fonts aside).
@@ -378,11 +381,14 @@ std::vector<DocCheckCase> doc_check_cases() {
     out.push_back({"one_plain", {doc_sheet("Model")}, false});
     out.push_back({"busy_compressed", {busy}, true});
     out.push_back({"busy_plain", {busy}, false});
-    out.push_back({"three_sheets", {doc_sheet("Layout1", 2), doc_sheet("Layout2", 1), doc_sheet("Étage", 2)}, true});
+    out.push_back({"three_sheets",
+                   {doc_sheet("Layout1", 2), doc_sheet("Layout2", 1), doc_sheet("Étage", 2)},
+                   true});
     return out;
 }
 
-const std::vector<Layer> kDocCheckLayers{doc_layer("0"), doc_layer("Walls", false), doc_layer("Plan")};
+const std::vector<Layer> kDocCheckLayers{doc_layer("0"), doc_layer("Walls", false),
+                                         doc_layer("Plan")};
 
 TEST(PdfDocument, QpdfAcceptsTheWrittenFiles) {
     if (std::system("qpdf --version >/dev/null 2>&1") != 0)
@@ -390,25 +396,43 @@ TEST(PdfDocument, QpdfAcceptsTheWrittenFiles) {
     std::vector<DocCheckCase> docs = doc_check_cases();
     docs.push_back({"no_pages", {}, true});
     for (const auto& d : docs) {
-        const auto run = doc_run_tool("qpdf --check {} 2>&1", doc_write(kDocCheckLayers, d.pages, d.compress, d.name), d.name);
+        const auto run =
+            test::run_reader("qpdf --check {} 2>&1",
+                             doc_write(kDocCheckLayers, d.pages, d.compress, d.name), d.name);
         ASSERT_TRUE(run) << "qpdf could not be started";
         EXPECT_EQ(run->status, 0) << d.name << ":\n" << run->output;
         EXPECT_NE(run->output.find("No syntax or stream encoding errors found"), std::string::npos)
-            << d.name << ":\n" << run->output;
+            << d.name << ":\n"
+            << run->output;
     }
 }
 
 TEST(PdfDocument, PopplerRendersTheWrittenFilesWithoutComplaint) {
     if (std::system("pdftoppm -v >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "pdftoppm is not installed (apt install poppler-utils); the files were not rendered";
+        GTEST_SKIP()
+            << "pdftoppm is not installed (apt install poppler-utils); the files were not rendered";
     for (const auto& d : doc_check_cases()) {
         // Rendering parses every content stream; poppler reports any operator
         // it cannot read as a syntax error or warning.
-        const auto run = doc_run_tool("pdftoppm -r 12 -png {} 2>&1 >/dev/null",
-                                      doc_write(kDocCheckLayers, d.pages, d.compress, d.name), d.name);
+        const auto run =
+            test::run_reader("pdftoppm -r 12 -png {} 2>&1 >/dev/null",
+                             doc_write(kDocCheckLayers, d.pages, d.compress, d.name), d.name);
         ASSERT_TRUE(run) << "pdftoppm could not be started";
         EXPECT_EQ(run->output, "") << d.name;
     }
+}
+
+TEST(PdfDocument, ReadersAcceptEveryGoldenFile) {
+    if (!test::readers_present())
+        GTEST_SKIP() << "qpdf or pdftoppm is not installed (scripts/install-deps.sh adds them)";
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ZENDRAL_TEST_DATA)) {
+        if (entry.path().extension() != ".pdf") continue;
+        test::expect_readers_accept(test::pdf_read_text_file(entry.path()),
+                                    entry.path().stem().string());
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 } // namespace

@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pdf_test_util.hpp"
 #include "zendral_fonts/subset.hpp"
 #include "zendral_io/pdf/fonts.hpp"
 #include "zendral_io/pdf/sheet.hpp"
@@ -55,7 +57,9 @@ zendral_render::DisplayList pfont_page(const std::vector<PfontGlyph>& glyphs) {
         t.gid = g.gid;
         t.ch = g.ch;
         t.prim = static_cast<std::uint32_t>(list.prims.size());
-        list.prims.push_back({});
+        zendral_render::DPrim fill; // the glyph's outline triangles
+        fill.kind = zendral_render::kTris;
+        list.prims.push_back(fill);
         list.texts.push_back(t);
     }
     return list;
@@ -88,11 +92,22 @@ TEST(PdfFonts, RecordsThatCannotBeShownAsTextAreLeftOut) {
     zendral_render::DisplayList page = pfont_page({{pfont_sans(), 36, U'A'},
                                                    {other, 0, U'x'},       // glyph 0
                                                    {other, 0x10024, U'y'}, // no two-byte code
-                                                   {other, 40, U'z'}});
-    page.texts[3].prim = 4; // beyond the page's primitives
+                                                   {other, 40, U'z'},      // beyond the primitives
+                                                   {other, 41, U'v'},      // names a stroke
+                                                   {other, 42, U'w'},      // no finite origin
+                                                   {other, 43, U'u'},      // no finite matrix
+                                                   {pfont_sans(), 37, U'B'}}); // on a mask: shown
+    page.texts[3].prim = 8;
+    page.prims[4].kind = zendral_render::kPolyline;
+    page.texts[5].origin.y = std::numeric_limits<double>::quiet_NaN();
+    page.texts[6].matrix[3] = std::numeric_limits<double>::infinity();
+    page.prims[7].kind = zendral_render::kMask;
     Fonts fonts = pfont_collect({page});
+    // The other face shows nothing as text, so it is not even looked at.
     ASSERT_EQ(fonts.faces.size(), 1u);
-    EXPECT_EQ(fonts.fonts[0].glyphs, (std::map<std::uint16_t, char32_t>{{36, U'A'}}));
+    EXPECT_EQ(fonts.fonts[0].glyphs, (std::map<std::uint16_t, char32_t>{{36, U'A'}, {37, U'B'}}));
+    for (std::size_t i = 0; i < page.texts.size(); ++i)
+        EXPECT_EQ(shown_as_text(page, page.texts[i]), i == 0 || i == 7) << i;
     EXPECT_EQ(fonts.font_of(page.texts[0]), 0u);
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(fonts.font_of(page.texts[i]), std::nullopt) << i;
     EXPECT_TRUE(pfont_collect({}).fonts.empty());
@@ -384,7 +399,7 @@ std::pair<int, std::string> pfont_run(const std::string& command) {
 }
 
 TEST(PdfFonts, PdfToolsReadTheEmbeddedFontAndItsText) {
-    for (const char* tool : {"qpdf", "pdftotext", "pdffonts"})
+    for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "pdffonts"})
         if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh adds it)";
 
@@ -399,12 +414,9 @@ TEST(PdfFonts, PdfToolsReadTheEmbeddedFontAndItsText) {
                ("zendral_pdf_fonts_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto file = dir / "font.pdf";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << pfont_document(fonts.fonts[0], content);
-    }
-    auto [check_status, check] = pfont_run("qpdf --check " + file.string());
-    EXPECT_EQ(check_status, 0) << check;
+    const std::string document = pfont_document(fonts.fonts[0], content);
+    std::ofstream(file, std::ios::binary) << document;
+    zendral_io::pdf::test::expect_readers_accept(document, "font_document");
 
     auto [text_status, text] = pfont_run("pdftotext -q " + file.string() + " -");
     EXPECT_EQ(text_status, 0) << text;

@@ -1,12 +1,18 @@
 // Shared by the PDF writer tests: display lists built primitive by primitive,
-// and golden-file comparison of text output.
+// golden-file comparison of text output, and the verdict of independent PDF
+// readers on a written file.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,16 +63,19 @@ struct ListMaker {
         list.layers.push_back(s.layer);
         return list.prims.size() - 1;
     }
-    std::size_t line(std::initializer_list<Vec2> pts, const Style& s = {}, std::uint64_t handle = 0) {
+    std::size_t line(std::initializer_list<Vec2> pts, const Style& s = {},
+                     std::uint64_t handle = 0) {
         return add(zendral_render::kPolyline, pts, s, handle);
     }
-    std::size_t fill(std::initializer_list<Vec2> pts, const Style& s = {}, std::uint64_t handle = 0) {
+    std::size_t fill(std::initializer_list<Vec2> pts, const Style& s = {},
+                     std::uint64_t handle = 0) {
         return add(zendral_render::kTris, pts, s, handle);
     }
     // A glyph: its outline triangles and its text record.
     std::size_t glyph(std::uint32_t gid, char32_t ch, Vec2 origin, double size, const Style& s,
                       zendral_fonts::FontBytes font, std::uint32_t face = 0) {
-        const std::size_t prim = fill({origin, {origin.x + size, origin.y}, {origin.x, origin.y + size}}, s);
+        const std::size_t prim =
+            fill({origin, {origin.x + size, origin.y}, {origin.x, origin.y + size}}, s);
         zendral_render::PlotText t;
         t.font = std::move(font);
         t.face = face;
@@ -109,6 +118,60 @@ inline void expect_golden(const std::string& actual, const std::string& name) {
         }
     }
     ADD_FAILURE() << name << ": the files differ only in their final line feed";
+}
+
+// What an independent PDF reader made of a file: its exit status (as
+// pclose gives it) and everything it printed.
+struct ReaderRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the shell command with "{}" replaced by the quoted path of a temporary
+// file holding the PDF; none when the process cannot be started.
+inline std::optional<ReaderRun> run_reader(std::string command, const std::string& pdf,
+                                           const std::string& name) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("zendral_pdf_reader_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "doc.pdf";
+    std::ofstream(path, std::ios::binary) << pdf;
+    command.replace(command.find("{}"), 2, "'" + path.string() + "'");
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::optional<ReaderRun> run;
+    if (pipe != nullptr) {
+        run.emplace();
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            run->output.append(buffer, n);
+        run->status = ::pclose(pipe);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return run;
+}
+
+// Whether qpdf and pdftoppm are installed (scripts/install-deps.sh adds them).
+inline bool readers_present() {
+    return std::system("qpdf --version >/dev/null 2>&1") == 0 &&
+           std::system("pdftoppm -v >/dev/null 2>&1") == 0;
+}
+
+// qpdf finds no syntax or stream error in the file, and pdftoppm renders
+// every page of it without an error or a warning (it prints any operator or
+// object it cannot read).
+inline void expect_readers_accept(const std::string& pdf, const std::string& name) {
+    const auto check = run_reader("qpdf --check {} 2>&1", pdf, name);
+    ASSERT_TRUE(check) << "qpdf could not be started";
+    EXPECT_EQ(check->status, 0) << name << ":\n" << check->output;
+    EXPECT_NE(check->output.find("No syntax or stream encoding errors found"), std::string::npos)
+        << name << ":\n"
+        << check->output;
+    const auto render = run_reader("pdftoppm -r 12 -png {} 2>&1 >/dev/null", pdf, name);
+    ASSERT_TRUE(render) << "pdftoppm could not be started";
+    EXPECT_EQ(render->status, 0) << name << ":\n" << render->output;
+    EXPECT_EQ(render->output, "") << name;
 }
 
 } // namespace zendral_io::pdf::test

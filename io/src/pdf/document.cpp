@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/pdf/primitives.hpp"
@@ -57,7 +58,8 @@ constexpr std::size_t kDeflateWindow = 32'768;
 // One piece as raw deflate (no zlib header or trailer) at level 6, with the
 // given dictionary, ending on a byte boundary without closing the stream
 // (`last`: closing it). None when zlib fails.
-std::optional<std::string> doc_raw_deflate(std::string_view piece, std::string_view dictionary, bool last) {
+std::optional<std::string> doc_raw_deflate(std::string_view piece, std::string_view dictionary,
+                                           bool last) {
     z_stream z{};
     if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
     bool ok = dictionary.empty() ||
@@ -101,7 +103,8 @@ class DocParallelDeflate {
         const std::optional<std::string> end = doc_raw_deflate({}, {}, true);
         if (failed_ || !end) return std::nullopt;
         out_ += *end;
-        for (int shift = 24; shift >= 0; shift -= 8) out_ += static_cast<char>((adler_ >> shift) & 0xFF);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out_ += static_cast<char>((adler_ >> shift) & 0xFF);
         return std::move(out_);
     }
 
@@ -114,14 +117,18 @@ class DocParallelDeflate {
         }
         std::vector<std::optional<std::string>> packed(n);
         const auto work = [&](std::size_t i) {
-            const std::string_view before = i == 0 ? std::string_view(window_) : std::string_view(batch_[i - 1]);
-            const std::string_view dictionary = before.substr(before.size() - std::min(before.size(), kDeflateWindow));
+            const std::string_view before =
+                i == 0 ? std::string_view(window_) : std::string_view(batch_[i - 1]);
+            const std::string_view dictionary =
+                before.substr(before.size() - std::min(before.size(), kDeflateWindow));
             packed[i] = doc_raw_deflate(batch_[i], dictionary, false);
         };
         tbb::parallel_for(std::size_t{0}, n, work);
         for (const auto& p : packed) {
-            if (!p) failed_ = true;
-            else out_ += *p;
+            if (!p)
+                failed_ = true;
+            else
+                out_ += *p;
         }
         const std::string& last = batch_.back();
         window_ = last.substr(last.size() - std::min(last.size(), kDeflateWindow));
@@ -138,15 +145,17 @@ class DocParallelDeflate {
 // The page's operators deflated while written: on several threads for large
 // pages, else on this one. None when zlib failed.
 std::optional<std::string> doc_packed_content(const SheetPage& page, const PagePlacement& at,
-                                              std::span<const std::uint32_t> oc, const TextMap& texts,
-                                              Content& content) {
+                                              std::span<const std::uint32_t> oc,
+                                              const TextMap& texts, Content& content) {
     if (page.display_list.prims.size() >= kParallelPrims) {
         DocParallelDeflate z;
-        content = content_stream(page.display_list, at, oc, texts, [&z](std::string_view piece) { z.push(piece); });
+        content = content_stream(page.display_list, at, oc, texts,
+                                 [&z](std::string_view piece) { z.push(piece); });
         return z.finish();
     }
     Deflater z;
-    content = content_stream(page.display_list, at, oc, texts, [&z](std::string_view piece) { z.add(piece); });
+    content = content_stream(page.display_list, at, oc, texts,
+                             [&z](std::string_view piece) { z.add(piece); });
     return z.finish();
 }
 
@@ -172,13 +181,10 @@ TextMap text_map(const zendral_render::DisplayList& list, const fonts::Fonts& fo
     TextMap out;
     if (fonts.fonts.empty()) return out;
     for (const zendral_render::PlotText& t : list.texts) {
-        if (t.gid == 0 || t.prim >= list.prims.size()) continue;
-        // The face table is small (one slot per face the export shows).
-        const auto slot = std::find_if(fonts.faces.begin(), fonts.faces.end(), [&](const fonts::FaceSlot& s) {
-            return s.face.font.get() == t.font.get() && s.face.index == t.face;
-        });
-        if (slot == fonts.faces.end() || !slot->embedded || slot->number >= fonts.fonts.size()) continue;
-        out.insert_or_assign(t.prim, TextEntry{slot->number, &t});
+        if (!fonts::shown_as_text(list, t)) continue;
+        const std::optional<std::uint32_t> number = fonts.font_of(t);
+        if (!number || *number >= fonts.fonts.size()) continue;
+        out.insert_or_assign(t.prim, TextEntry{*number, &t});
     }
     return out;
 }
@@ -238,10 +244,13 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
 
         // Only layers of the table are marked: a group the page resources
         // cannot name would leave the content pointing at nothing.
+        // A layer listed twice is named once: a repeated key would make the
+        // page's /Properties dictionary invalid.
         std::vector<std::uint32_t> oc;
         oc.reserve(page.oc_layers.size());
+        std::unordered_set<std::uint32_t> listed;
         for (std::uint32_t l : page.oc_layers)
-            if (l < layers.size()) oc.push_back(l);
+            if (l < layers.size() && listed.insert(l).second) oc.push_back(l);
 
         const PagePlacement at = placement_of(page);
         const TextMap texts = text_map(page.display_list, fonts);
@@ -278,22 +287,25 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         for (const PageLink& link : page.links) {
             const std::optional<std::string> uri = link_address(link.url);
             if (!uri) continue;
-            objects.push_back("<< /Type /Annot /Subtype /Link /Rect [" + doc_num(link.rect[0]) + " " +
-                              doc_num(link.rect[1]) + " " + doc_num(link.rect[2]) + " " +
-                              doc_num(link.rect[3]) + "] /Border [0 0 0] /A << /S /URI /URI " + *uri +
-                              " >> >>");
+            objects.push_back("<< /Type /Annot /Subtype /Link /Rect [" + doc_num(link.rect[0]) +
+                              " " + doc_num(link.rect[1]) + " " + doc_num(link.rect[2]) + " " +
+                              doc_num(link.rect[3]) + "] /Border [0 0 0] /A << /S /URI /URI " +
+                              *uri + " >> >>");
             annots.push_back(objects.size());
         }
 
-        rec.box = "/MediaBox [0 0 " + doc_num(page.page_size[0]) + " " + doc_num(page.page_size[1]) +
-                  "] /Contents " + std::to_string(rec.object + 1) + " 0 R";
+        rec.box = "/MediaBox [0 0 " + doc_num(page.page_size[0]) + " " +
+                  doc_num(page.page_size[1]) + "] /Contents " + std::to_string(rec.object + 1) +
+                  " 0 R";
         if (!annots.empty()) rec.box += " /Annots [" + refs(annots) + "]";
 
         if (!content.transparencies.empty()) {
             rec.ext_gstate = " /ExtGState <<";
             for (std::uint8_t t : content.transparencies) {
-                const std::string a = doc_num((100.0 - std::min<double>(t, kMaxTransparency)) / 100.0);
-                rec.ext_gstate += " /T" + std::to_string(t) + " << /Type /ExtGState /CA " + a + " /ca " + a + " >>";
+                const std::string a =
+                    doc_num((100.0 - std::min<double>(t, kMaxTransparency)) / 100.0);
+                rec.ext_gstate += " /T" + std::to_string(t) + " << /Type /ExtGState /CA " + a +
+                                  " /ca " + a + " >>";
             }
             rec.ext_gstate += " >>";
         }
@@ -302,7 +314,8 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
 
     std::vector<std::size_t> font_objects;
     font_objects.reserve(fonts.fonts.size());
-    for (const fonts::Font& f : fonts.fonts) font_objects.push_back(write_font(objects, f, compress));
+    for (const fonts::Font& f : fonts.fonts)
+        font_objects.push_back(write_font(objects, f, compress));
 
     std::vector<std::size_t> kids;
     kids.reserve(records.size());
@@ -314,14 +327,16 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         for (std::uint32_t i : rec.fonts) {
             if (i >= font_objects.size()) continue;
             if (!font_entries.empty()) font_entries += ' ';
-            font_entries += "/F" + std::to_string(i) + " " + std::to_string(font_objects[i]) + " 0 R";
+            font_entries +=
+                "/F" + std::to_string(i) + " " + std::to_string(font_objects[i]) + " 0 R";
         }
         if (!font_entries.empty()) resources += " /Font << " + font_entries + " >>";
         objects[rec.object - 1] =
             "<< /Type /Page /Parent 2 0 R /Resources <<" + resources + " >> " + rec.box + " >>";
         kids.push_back(rec.object);
     }
-    objects[1] = "<< /Type /Pages /Kids [" + refs(kids) + "] /Count " + std::to_string(pages.size()) + " >>";
+    objects[1] =
+        "<< /Type /Pages /Kids [" + refs(kids) + "] /Count " + std::to_string(pages.size()) + " >>";
 
     std::string catalog = "<< /Type /Catalog /Pages 2 0 R";
     if (!groups.empty()) {
@@ -331,8 +346,8 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
             if (!layers[layer].on) off.push_back(number);
         }
         const std::string g = refs(all);
-        catalog += " /Version /1.5 /OCProperties << /OCGs [" + g + "] /D << /Name (Layers) /Order [" + g +
-                   "] /OFF [" + refs(off) + "] >> >>";
+        catalog += " /Version /1.5 /OCProperties << /OCGs [" + g +
+                   "] /D << /Name (Layers) /Order [" + g + "] /OFF [" + refs(off) + "] >> >>";
         if (pages.size() == 1) catalog += " /PageMode /UseOC";
     }
     catalog += " /PageLabels << /Nums [";
@@ -343,7 +358,8 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
     catalog += "] >> >>";
     objects[0] = std::move(catalog);
 
-    objects.push_back("<< /Producer (Zendral) /Creator (Zendral) /Title " + pdf_string(title) + " >>");
+    objects.push_back("<< /Producer (Zendral) /Creator (Zendral) /Title " + pdf_string(title) +
+                      " >>");
 
     // One pass into one buffer, sized for the bodies and their framing.
     const std::size_t n = objects.size();
@@ -368,8 +384,8 @@ std::string assemble(std::span<const zendral_model::Layer> layers, std::span<con
         doc_append_offset(out, off);
         out += " 00000 n \n";
     }
-    out += "trailer\n<< /Size " + std::to_string(n + 1) + " /Root 1 0 R /Info " + std::to_string(n) +
-           " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + std::to_string(n + 1) + " /Root 1 0 R /Info " +
+           std::to_string(n) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
 }
 

@@ -3,7 +3,9 @@
 
 #include "zendral_io/pdf/fonts.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string_view>
 
 #include "zendral_io/pdf/primitives.hpp"
@@ -25,11 +27,6 @@ void font_hex4(std::string& out, std::uint32_t unit) {
 // Descriptor and width numbers: whole numbers, halves away from zero.
 void font_int(std::string& out, double v) {
     num(out, std::isfinite(v) ? std::round(v) : 0.0);
-}
-
-// A text record that can be shown with a two-byte glyph code on its page.
-bool shown_as_text(const zendral_render::PlotText& t, std::size_t prims) {
-    return t.gid != 0 && t.gid <= 0xFFFF && t.prim < prims;
 }
 
 // A character the ToUnicode map can carry: surrogates and values beyond
@@ -81,6 +78,14 @@ std::string to_unicode_text(const std::map<std::uint16_t, char32_t>& glyphs) {
 
 } // namespace
 
+bool shown_as_text(const zendral_render::DisplayList& list, const zendral_render::PlotText& t) {
+    if (t.gid == 0 || t.gid > 0xFFFF || t.prim >= list.prims.size()) return false;
+    const std::uint8_t kind = list.prims[t.prim].kind;
+    if (kind != zendral_render::kTris && kind != zendral_render::kMask) return false;
+    if (!std::isfinite(t.origin.x) || !std::isfinite(t.origin.y)) return false;
+    return std::all_of(t.matrix.begin(), t.matrix.end(), [](double m) { return std::isfinite(m); });
+}
+
 Fonts Fonts::collect(std::span<const SheetPage> pages) {
     std::vector<const zendral_render::DisplayList*> lists;
     lists.reserve(pages.size());
@@ -94,7 +99,7 @@ Fonts Fonts::collect_lists(std::span<const zendral_render::DisplayList* const> l
     for (const zendral_render::DisplayList* list : lists) {
         if (!list) continue;
         for (const zendral_render::PlotText& t : list->texts) {
-            if (!shown_as_text(t, list->prims.size())) continue;
+            if (!shown_as_text(*list, t)) continue;
             auto [slot, added] = out.slots.try_emplace({t.font.get(), t.face}, out.faces.size());
             if (added) {
                 out.faces.push_back({zendral_fonts::Face{t.font, t.face}, false, 0});

@@ -39,9 +39,9 @@ using FontWriter = std::uint32_t (*)(std::vector<std::string>&, const fonts::Fon
 // The page's drawing-to-points mapping and clip.
 PagePlacement placement_of(const SheetPage& page);
 
-// The page's glyphs that an embedded font shows: records with a glyph id
-// other than 0 whose primitive is on the page and whose face was embedded;
-// the last record naming a primitive wins.
+// The page's glyphs that an embedded font shows: records the page can show
+// as text (fonts::shown_as_text) whose face was embedded; the last record
+// naming a primitive wins.
 TextMap text_map(const zendral_render::DisplayList& list, const fonts::Fonts& fonts);
 
 // The link address as a PDF literal string, or none when refused. The address

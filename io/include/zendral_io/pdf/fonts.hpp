@@ -61,8 +61,9 @@ struct Fonts {
     std::map<std::pair<const void*, std::uint32_t>, std::size_t> slots;
 
     // Gathers the glyphs shown as text over all pages of one export, in page
-    // order, and embeds each face that can be. A text record counts when its
-    // glyph id is not 0, fits two bytes and its primitive is on the page.
+    // order, and embeds each face that can be. Only records that a page can
+    // show as text count (see shown_as_text), so a subset holds no glyph
+    // that no page shows.
     static Fonts collect(std::span<const SheetPage> pages);
     // The same over the pages' display lists.
     static Fonts collect_lists(std::span<const zendral_render::DisplayList* const> lists);
@@ -72,6 +73,12 @@ struct Fonts {
     // glyph is drawn from its triangles).
     std::optional<std::uint32_t> font_of(const zendral_render::PlotText& text) const;
 };
+
+// Whether the page can show the record as text with an embedded font: a
+// glyph id from 1 to 0xFFFF, the glyph's own primitive on the page and a
+// filled one (kind 3 or 4; path operators cannot go inside a text object),
+// and a finite origin and matrix. Other records are drawn as outlines.
+bool shown_as_text(const zendral_render::DisplayList& list, const zendral_render::PlotText& text);
 
 // Appends the five objects of one font to the document's object list (object
 // number = position + 1): font file, descriptor, CIDFontType2 descendant,
