@@ -506,6 +506,37 @@ TEST(LayoutManage, DeletingAnotherLayoutLeavesTheUserAlone) {
     EXPECT_EQ(manage_names(f.drawing()), std::vector<std::string>{"Layout1"});
 }
 
+// A file may repeat a layout name; deleting it removes every layout of that
+// exact name, and only while another layout stays.
+TEST(LayoutManage, DeletingARepeatedNameKeepsALayout) {
+    struct Case {
+        std::vector<std::string> layouts;
+        std::string name;
+        std::vector<std::string> left; // empty: refused, nothing changed
+    } const cases[] = {
+        {{"A", "A"}, "a", {}},
+        {{"A", "B", "A"}, "A", {"B"}},
+        {{"A", "a"}, "A", {"a"}},
+    };
+    for (const Case& c : cases) {
+        Sheet f;
+        f.setup().layouts.clear();
+        for (const std::string& name : c.layouts)
+            f.setup().layouts.push_back(Layout::make(name, 1));
+        const auto before = f.s.docs[f.s.current].drawing;
+        auto r = f.s.execute("layout.delete", {{"name", c.name}});
+        if (c.left.empty()) {
+            EXPECT_EQ(error_text(r), "invalid parameters for `layout.delete`: a drawing must "
+                                     "keep at least one layout")
+                << c.name;
+            EXPECT_EQ(f.s.docs[f.s.current].drawing, before);
+        } else {
+            ASSERT_TRUE(r.ok()) << c.name << ": " << error_text(r);
+            EXPECT_EQ(manage_names(f.drawing()), c.left) << c.name;
+        }
+    }
+}
+
 TEST(LayoutManage, RenamingTheCurrentLayoutKeepsTheUserOnItWithItsViews) {
     ManageOnLayout1 on;
     Sheet& f = on.f;

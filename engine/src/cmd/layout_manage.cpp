@@ -272,9 +272,13 @@ EngineResult<JsonValue> run_delete(Session& session, const json& args) {
     const Drawing& current = *(*state)->drawing;
     auto stored = layout_name(kLayoutDeleteCmd, current, *given);
     if (!stored) return fail(stored.error());
-    if (current.layouts.size() <= 1)
-        return fail(bad(kLayoutDeleteCmd, "a drawing must keep at least one layout"));
     const std::string name = std::move(*stored);
+    // Every layout of that exact name goes, and a file may repeat a name: some
+    // layout of another name has to stay.
+    const bool another_stays = std::any_of(current.layouts.begin(), current.layouts.end(),
+                                           [&](const Layout& l) { return l.name != name; });
+    if (!another_stays)
+        return fail(bad(kLayoutDeleteCmd, "a drawing must keep at least one layout"));
 
     auto doc = session.doc_mut();
     if (!doc) return fail(doc.error());
