@@ -12,20 +12,21 @@
 
 #include "file_test_io.hpp"
 #include "zendral_base/json_text.hpp"
-#include "zendral_model/entity_json.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_io/io.hpp"
+#include "zendral_model/entity_json.hpp"
 
 namespace {
 
 using nlohmann::json;
-using zendral_model::Drawing;
 using zendral_dxf::Version;
 using zendral_engine::Session;
+using zendral_model::Drawing;
 namespace fl = zendral_engine::cmd::file;
-using file_test::io_data;
 using file_test::error_of;
+using file_test::io_data;
 using file_test::ok;
 using file_test::Routed;
 using file_test::TempDir;
@@ -281,26 +282,45 @@ TEST(FileSave, QsaveToAnotherDrawingFileMovesTheDocumentThere) {
 TEST(FileSave, AnExportLeavesTheDocumentAlone) {
     Routed io;
     TempDir dir;
-    io.route().write = [](const Drawing&, std::string_view path) -> fl::BytesResult {
-        if (path.ends_with(".pdf")) return std::string("%PDF-1.7 ...");
-        return zendral_base::fail(std::string("unexpected"));
+    // The write operation the program installs: the file-type dispatch.
+    io.route().write = [](const Drawing& d, std::string_view path) -> fl::BytesResult {
+        auto bytes = zendral_io::write_framed(d, path, std::nullopt);
+        if (!bytes) return zendral_base::fail(bytes.error().display());
+        return std::move(*bytes);
     };
     Session s = Session::empty();
     s.new_drawing(false);
-    zendral_model::make_mut(s.docs[0].drawing).header.set_str("PROJECTNAME", "changed");
+    ok(s, "line", {{"points", {{0, 0}, {10, 5}}}});
     const auto saved_before = s.docs[0].saved;
-    const std::string pdf = dir.file("sheet.pdf");
-    EXPECT_EQ(ok(s, "saveas", {{"path", pdf}}), (json{{"path", pdf}, {"bytes", 12}}));
-    EXPECT_EQ(file_test::slurp(pdf), "%PDF-1.7 ...");
-    EXPECT_EQ(s.docs[0].name, "Drawing1");
-    EXPECT_FALSE(s.docs[0].path.has_value());
-    EXPECT_EQ(s.docs[0].saved, saved_before);
-    EXPECT_TRUE(modified(s));
+    ASSERT_TRUE(modified(s));
 
+    struct Case {
+        const char* name;
+        std::string_view head; // how the file begins
+    };
+    for (const Case& c : {Case{"sheet.pdf", "%PDF-1.4"}, Case{"Drawing Export.SVG", "<svg"}}) {
+        const std::string path = dir.file(c.name);
+        const json result = ok(s, "saveas", {{"path", path}});
+        const std::string written = file_test::slurp(path);
+        EXPECT_EQ(result, (json{{"path", path}, {"bytes", written.size()}})) << c.name;
+        EXPECT_TRUE(written.starts_with(c.head)) << c.name << ": " << written.substr(0, 40);
+        EXPECT_EQ(s.docs[0].name, "Drawing1") << c.name;
+        EXPECT_FALSE(s.docs[0].path.has_value()) << c.name;
+        EXPECT_EQ(s.docs[0].saved, saved_before) << c.name;
+        EXPECT_TRUE(modified(s)) << c.name;
+    }
+
+    // What the dispatch cannot write is refused with its own text, and no file
+    // appears.
+    const std::string pdf = dir.file("sheet.pdf");
     EXPECT_EQ(error_of(s, "saveas", {{"path", pdf}, {"binary", true}}),
               "invalid parameters for `saveas`: binary applies to DXF files only");
-    EXPECT_EQ(error_of(s, "saveas", {{"path", dir.file("a.svg")}}),
-              "invalid parameters for `saveas`: unexpected");
+    const std::string svgz = dir.file("drawing.svgz");
+    EXPECT_EQ(error_of(s, "saveas", {{"path", svgz}}),
+              "invalid parameters for `saveas`: unsupported file type `svgz`");
+    EXPECT_FALSE(std::filesystem::exists(svgz));
+    EXPECT_FALSE(s.docs[0].path.has_value());
+    EXPECT_TRUE(modified(s));
 }
 
 TEST(FileSave, TheBlockEditorSavesTheHostAndShowsItsOwnDrawing) {
@@ -406,7 +426,6 @@ TEST(FileSave, AFailedSaveLeavesTheOldFileAndTheDocumentAsTheyWere) {
         EXPECT_TRUE(modified(s));
     }
     EXPECT_FALSE(std::filesystem::exists(path + ".zendral-tmp"));
-
 
     // The rename fails: the target is a folder with something in it.
     const std::string folder = dir.file("folder.dxf");

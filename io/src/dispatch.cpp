@@ -20,11 +20,11 @@
 namespace zendral_io {
 
 using zendral_base::fail;
-using zendral_model::Drawing;
 using zendral_dwg::native::Facility;
 using zendral_dxf::Version;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
+using zendral_model::Drawing;
 
 IoError IoError::from(const zendral_model::DocError& error) {
     return message(error.message());

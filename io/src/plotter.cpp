@@ -140,13 +140,13 @@ IoResult<std::string> png(const Drawing& drawing, const Space& space, const json
     s = scale_for(region);
     zendral_render::pen::apply(list, u * s);
 
-    const Vec2 c = ppk == 0.0 ? Vec2{0.0, 0.0}
-                              : Vec2{size->width / (2.0 * ppk), size->height / (2.0 * ppk)};
+    const Vec2 c =
+        ppk == 0.0 ? Vec2{0.0, 0.0} : Vec2{size->width / (2.0 * ppk), size->height / (2.0 * ppk)};
     zendral_render::raster::View view{c, ppk, size->width, size->height};
     if (placed) {
         const auto [origin, target] = pdf::placement(where, region, true, sheet.frame, options);
-        const Vec2 shift = s == 0.0 ? Vec2{0.0, 0.0}
-                                    : Vec2{(c.x - target.x) / s, (c.y - target.y) / s};
+        const Vec2 shift =
+            s == 0.0 ? Vec2{0.0, 0.0} : Vec2{(c.x - target.x) / s, (c.y - target.y) / s};
         view.center = {origin.x + shift.x, origin.y + shift.y};
         view.scale = s * ppk;
     }

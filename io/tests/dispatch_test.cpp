@@ -9,22 +9,23 @@
 #include <vector>
 
 #include "fake_facility.hpp"
-#include "zendral_model/drawing.hpp"
-#include "zendral_model/entity.hpp"
-#include "zendral_model/header.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_io/pdf/plan.hpp"
+#include "zendral_io/svg.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/header.hpp"
 
 namespace {
 
 using namespace zendral_io;
-using zendral_model::Drawing;
-using zendral_model::HVal;
-using zendral_model::Space;
 using zendral_dwg::testing::FakeFacility;
 using zendral_dxf::Version;
 using zendral_geom::Bounds2;
+using zendral_model::Drawing;
+using zendral_model::HVal;
+using zendral_model::Space;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -345,6 +346,30 @@ TEST(IoWriteFramed, PdfIsOneModelSpaceSheetWithTheDefaultOptions) {
     const auto windowed = write_framed(d, "plan.pdf", part);
     ASSERT_TRUE(windowed) << windowed.error().display();
     EXPECT_EQ(*windowed, *zendral_io::pdf::pdf_sheets(d, {zendral_model::Space::model()}, framed));
+    EXPECT_NE(*windowed, *whole);
+}
+
+TEST(IoWriteFramed, SvgIsModelSpaceWithTransparencyPlotted) {
+    // A half-transparent line in model space and one on the layout: only the
+    // model-space line is written, with its opacity.
+    Drawing d = with_line(0, 0, 10, 0);
+    zendral_model::Common see_through;
+    see_through.transparency = zendral_model::Transparency::of_percent(50);
+    ASSERT_TRUE(d.add(Space::model(), see_through,
+                      zendral_model::EntityKind{zendral_model::Line{{0, 5, 0}, {10, 5, 0}}}));
+    ASSERT_TRUE(d.add(Space::paper("Layout1"), {},
+                      zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {99, 99, 0}}}));
+
+    const auto whole = write_framed(d, "Plan.SVG", std::nullopt);
+    ASSERT_TRUE(whole) << whole.error().display();
+    EXPECT_EQ(*whole, svg::export_window_with(d, Space::model(), std::nullopt, true));
+    EXPECT_NE(whole->find(" opacity=\"0.50\""), std::string::npos) << *whole;
+    EXPECT_EQ(whole->find("99.000000"), std::string::npos) << "the layout is not drawn";
+
+    const Bounds2 part{{0, -1}, {5, 1}};
+    const auto windowed = write_framed(d, "plan.svg", part);
+    ASSERT_TRUE(windowed) << windowed.error().display();
+    EXPECT_EQ(*windowed, svg::export_window_with(d, Space::model(), part, true));
     EXPECT_NE(*windowed, *whole);
 }
 

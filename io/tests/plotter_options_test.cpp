@@ -51,7 +51,7 @@ TEST(PlotterRoute, UnknownOutputIsUnsupportedWithTheLoweredName) {
     const std::vector<Case> cases = {
         {"TIFF", "unsupported file type `tiff`"},
         {"", "unsupported file type ``"},
-        {" png", "unsupported file type ` png`"}, // no trimming
+        {" png", "unsupported file type ` png`"},             // no trimming
         {"\xc3\x89PS", "unsupported file type `\xc3\x89ps`"}, // only ASCII letters lowered
     };
     for (const Case& c : cases) {
@@ -118,10 +118,14 @@ TEST(PlotterOptions, ResolutionFallsBackAndIsKeptInRange) {
         double want;
     };
     const std::vector<Case> cases = {
-        {json::object(), 300},          {{{"resolution", 600}}, 600},
-        {{{"resolution", 600.5}}, 600.5}, {{{"resolution", -3}}, 50},
-        {{{"resolution", 10}}, 50},       {{{"resolution", 10000}}, 2400},
-        {{{"resolution", "600"}}, 300}, {{{"resolution", nullptr}}, 300},
+        {json::object(), 300},
+        {{{"resolution", 600}}, 600},
+        {{{"resolution", 600.5}}, 600.5},
+        {{{"resolution", -3}}, 50},
+        {{{"resolution", 10}}, 50},
+        {{{"resolution", 10000}}, 2400},
+        {{{"resolution", "600"}}, 300},
+        {{{"resolution", nullptr}}, 300},
         {{{"resolution", 18446744073709551615u}}, 2400},
         {json::array(), 300},
     };
@@ -134,13 +138,13 @@ TEST(PlotterOptions, ImageSizeFollowsResolutionAndThePixelLimits) {
         std::uint32_t want_w, want_h;
     };
     const std::vector<Case> cases = {
-        {210, 297, 1, 300, 2480, 3508},       // A4 portrait
+        {210, 297, 1, 300, 2480, 3508}, // A4 portrait
         {210, 297, 1, 600, 4961, 7016},
-        {210, 297, 1, 1200, 5318, 7521},      // area limit: k is about 0.536
-        {215.9, 279.4, 1, 300, 2550, 3300},   // ANSI A, metric drawing
-        {8.5, 11, 25.4, 300, 2550, 3300},     // ANSI A, imperial drawing
-        {5080, 100, 1, 300, 16384, 323},      // side limit: k = 16384 / 60000
-        {0.001, 0.001, 1, 50, 1, 1},          // never below one pixel
+        {210, 297, 1, 1200, 5318, 7521},    // area limit: k is about 0.536
+        {215.9, 279.4, 1, 300, 2550, 3300}, // ANSI A, metric drawing
+        {8.5, 11, 25.4, 300, 2550, 3300},   // ANSI A, imperial drawing
+        {5080, 100, 1, 300, 16384, 323},    // side limit: k = 16384 / 60000
+        {0.001, 0.001, 1, 50, 1, 1},        // never below one pixel
     };
     for (const Case& c : cases) {
         auto r = raster_size({c.w, c.h}, c.unit_mm, c.dpi);

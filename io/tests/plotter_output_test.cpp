@@ -98,15 +98,16 @@ TEST(PlotterPng, SheetSizeFollowsPaperOrientationAndResolution) {
         {{{"paper", "ANSI A"}, {"landscape", false}}, 2550, 3300},
     };
     for (const Case& c : cases) {
-        const PlotterImage img = plotter_decode(plotter::png(d, Space::paper("layout1"), c.options));
+        const PlotterImage img =
+            plotter_decode(plotter::png(d, Space::paper("layout1"), c.options));
         EXPECT_EQ(img.width, c.w) << c.options.dump();
         EXPECT_EQ(img.height, c.h) << c.options.dump();
     }
     // ANSI A in an imperial drawing: the same pixels.
     const Drawing imperial =
         plotter_drawing_with_line(Space::paper("Layout1"), {1, 1}, {2, 1}, false);
-    const PlotterImage img = plotter_decode(
-        plotter::png(imperial, Space::paper("Layout1"), {{"paper", "ANSI A"}, {"landscape", false}}));
+    const PlotterImage img = plotter_decode(plotter::png(
+        imperial, Space::paper("Layout1"), {{"paper", "ANSI A"}, {"landscape", false}}));
     EXPECT_EQ(img.width, 2550u);
     EXPECT_EQ(img.height, 3300u);
 }
@@ -163,17 +164,20 @@ TEST(PlotterPng, ModelSpaceIsCentredOrPlacedAtTheOffset) {
     ASSERT_EQ(centred.width, 1169u);
     ASSERT_EQ(centred.height, 827u);
     const std::uint32_t mid_y = centred.height / 2;
-    EXPECT_TRUE(centred.dark(centred.width / 2, mid_y) || centred.dark(centred.width / 2, mid_y - 1));
+    EXPECT_TRUE(centred.dark(centred.width / 2, mid_y) ||
+                centred.dark(centred.width / 2, mid_y - 1));
     // Inside the 6.35 mm margins on both ends, nothing outside them.
     EXPECT_GE(centred.dark_in_column(plotter_pixel_of(10, 0, 100, 827)[0]), 1u);
     EXPECT_EQ(centred.dark_in_column(plotter_pixel_of(5, 0, 100, 827)[0]), 0u);
 
     // Not centred, at scale 1 and an offset of 20 mm by 30 mm from the
     // printable area's corner: the line starts at (26.35, 36.35) mm.
-    const PlotterImage placed = plotter_decode(plotter::png(
-        d, Space::model(),
-        {{"resolution", 100}, {"lineweights", false}, {"center", false}, {"fit", false},
-         {"offset", {20, 30}}}));
+    const PlotterImage placed = plotter_decode(plotter::png(d, Space::model(),
+                                                            {{"resolution", 100},
+                                                             {"lineweights", false},
+                                                             {"center", false},
+                                                             {"fit", false},
+                                                             {"offset", {20, 30}}}));
     const auto [x, y] = plotter_pixel_of(26.35 + 50, 36.35, 100, placed.height);
     EXPECT_TRUE(placed.dark(x, y) || placed.dark(x, y - 1) || placed.dark(x, y + 1));
     EXPECT_EQ(placed.dark_in_column(plotter_pixel_of(26.35 + 101, 0, 100, 827)[0]), 0u);
@@ -195,7 +199,8 @@ TEST(PlotterPng, PageSetupErrorsPassThrough) {
 
 TEST(PlotterSvg, LayoutIsTheWholeSheetInPaperUnits) {
     const Drawing d = plotter_drawing_with_line(Space::paper("Layout1"), {1, 1}, {2, 1}, false);
-    auto doc = plotter::svg(d, Space::paper("LAYOUT1"), {{"paper", "ANSI A"}, {"landscape", false}});
+    auto doc =
+        plotter::svg(d, Space::paper("LAYOUT1"), {{"paper", "ANSI A"}, {"landscape", false}});
     ASSERT_TRUE(doc) << doc.error().display();
     EXPECT_NE(doc->find("viewBox=\"0 0 8.500000 11.000000\""), std::string::npos) << *doc;
     // Paper point (1, 1) of an 11 inch high sheet is at SVG (1, 10).
@@ -215,8 +220,7 @@ TEST(PlotterSvg, ModelSpaceKeepsDrawingCoordinates) {
     // Without a window: the line's bounds with the export's 2 % margin.
     auto bounds = plotter::svg(d, Space::model(), json::object());
     ASSERT_TRUE(bounds);
-    EXPECT_NE(bounds->find("points=\"2.000000,2.000000 102.000000,2.000000 \""),
-              std::string::npos)
+    EXPECT_NE(bounds->find("points=\"2.000000,2.000000 102.000000,2.000000 \""), std::string::npos)
         << *bounds;
 }
 
@@ -243,9 +247,11 @@ TEST(PlotterPlot, OutputKindChoosesTheWriter) {
     EXPECT_EQ(tiff.error(), IoError::unsupported("tiff"));
     auto uncentred = plotter::plot(d, Space::model(), {{"output", "svg"}, {"center", false}});
     ASSERT_FALSE(uncentred);
-    EXPECT_EQ(uncentred.error().display(),
-              "model-space plot offsets are not supported for SVG; choose PDF/PNG or center the plot");
-    auto layout_svg = plotter::plot(d, Space::paper("Layout1"), {{"output", "svg"}, {"center", false}});
+    EXPECT_EQ(
+        uncentred.error().display(),
+        "model-space plot offsets are not supported for SVG; choose PDF/PNG or center the plot");
+    auto layout_svg =
+        plotter::plot(d, Space::paper("Layout1"), {{"output", "svg"}, {"center", false}});
     ASSERT_TRUE(layout_svg) << layout_svg.error().display();
 }
 
@@ -265,8 +271,8 @@ TEST(PlotterPlot, LayoutMarginsApplyToThisPlotOnly) {
     // reaches into the 6.35 mm page-setup margins' band at 8 mm only when the
     // plot's 10 mm margins are not used.
     const Drawing d = plotter_drawing_with_line(Space::paper("Layout1"), {0, 50}, {100, 50});
-    const json base = {{"output", "png"}, {"resolution", 100}, {"paper", "A4"},
-                       {"landscape", false}, {"fit", true}, {"lineweights", false}};
+    const json base = {{"output", "png"},    {"resolution", 100}, {"paper", "A4"},
+                       {"landscape", false}, {"fit", true},       {"lineweights", false}};
     const auto reaches_8mm = [&](const json& margins) {
         json options = base;
         if (!margins.is_null()) options["margins"] = margins;
@@ -281,8 +287,8 @@ TEST(PlotterPlot, LayoutMarginsApplyToThisPlotOnly) {
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->page.marginsMm, (std::array<double, 4>{6.35, 6.35, 6.35, 6.35}));
 
-    auto missing = plotter::plot(d, Space::paper("Nope"),
-                                 {{"output", "png"}, {"margins", {10, 10, 10, 10}}});
+    auto missing =
+        plotter::plot(d, Space::paper("Nope"), {{"output", "png"}, {"margins", {10, 10, 10, 10}}});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().display(), "no layout `Nope`");
 }

@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using zendral_model::plotter::PlotterConfig;
-    auto r = PlotterConfig::from_file_text(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    auto r =
+        PlotterConfig::from_file_text(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!r) return 0;
     auto back = PlotterConfig::from_file_text(r->to_file_text());
     if (!back || !(*back == *r)) std::abort();

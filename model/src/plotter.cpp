@@ -109,17 +109,16 @@ Result<void> plotter_read_margins(const json& v, std::array<double, 4>& out) {
 
 Result<DevicePaper> plotter_paper_from_json(const json& value) {
     DevicePaper p;
-    auto r = rj::read_record(value, "struct DevicePaper",
-                             {
-                                 rj::field("name", p.name),
-                                 rj::field("width", p.width),
-                                 rj::field("height", p.height),
-                                 rj::Field{"margins",
-                                           [&p](const json& v) {
-                                               return plotter_read_margins(v, p.margins);
-                                           }},
-                             },
-                             "struct DevicePaper with at most 4 elements");
+    auto r = rj::read_record(
+        value, "struct DevicePaper",
+        {
+            rj::field("name", p.name),
+            rj::field("width", p.width),
+            rj::field("height", p.height),
+            rj::Field{"margins",
+                      [&p](const json& v) { return plotter_read_margins(v, p.margins); }},
+        },
+        "struct DevicePaper with at most 4 elements");
     if (!r) return fail(r.error());
     return p;
 }
@@ -176,9 +175,8 @@ json plotter_paper_to_json(const DevicePaper& p) {
 } // namespace
 
 std::string clean_name(std::string_view text) {
-    const std::string kept =
-        plotter_filter_chars(u8::trim(text), kMaxNameChars,
-                             [](char32_t cp) { return !plotter_is_control(cp); });
+    const std::string kept = plotter_filter_chars(
+        u8::trim(text), kMaxNameChars, [](char32_t cp) { return !plotter_is_control(cp); });
     return std::string(u8::trim(kept));
 }
 

@@ -60,7 +60,7 @@ TEST(PlotterNames, PaperKeyDropsBlanksHyphensLowLinesAndLowersAsciiOnly) {
     EXPECT_EQ(key("iso-a4"), "isoa4");
     EXPECT_EQ(key("ISO_A4"), "isoa4");
     EXPECT_EQ(key("ISO A4 (210.00 x 297.00 MM)"), "isoa4(210.00x297.00mm)");
-    EXPECT_EQ(key("\xc3\x84rmel\xe2\x80\x83" "A"), "\xc3\x84rmela"); // Ä kept, em space dropped
+    EXPECT_EQ(key("\xc3\x84rmel\xe2\x80\x83\x41"), "\xc3\x84rmela"); // Ä kept, em space dropped
     EXPECT_EQ(key("-_-"), "");
 }
 
@@ -101,7 +101,7 @@ TEST(PlotterSanitize, PaperSizesAreClampedAndStoredPortraitWise) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {300, 200, 200, 300}, {0, 297, 1, 297},   {-5, 297, 1, 297},
+        {300, 200, 200, 300},  {0, 297, 1, 297},   {-5, 297, 1, 297},
         {10000, 20, 20, 5080}, {nan, 100, 1, 100}, {inf, 100, 1, 100},
     };
     for (const Case& c : cases) {
@@ -116,8 +116,8 @@ TEST(PlotterSanitize, MarginsThatLeaveNothingPrintableAreAllDropped) {
         std::array<double, 4> in, want;
     };
     const std::vector<Case> cases = {
-        {{10, 10, 200, 10}, {0, 0, 0, 0}},   // left + right equals the width
-        {{-5, 2000, 3, 4}, {0, 0, 0, 0}},    // clamped to 0, 1000, 3, 4: too tall
+        {{10, 10, 200, 10}, {0, 0, 0, 0}}, // left + right equals the width
+        {{-5, 2000, 3, 4}, {0, 0, 0, 0}},  // clamped to 0, 1000, 3, 4: too tall
         {{5, 5, 5, 5}, {5, 5, 5, 5}},
         {{-0.0, std::numeric_limits<double>::quiet_NaN(), 1, 2}, {0, 0, 1, 2}},
     };
@@ -180,7 +180,8 @@ TEST(PlotterSanitize, OnlyTheFirst512PapersAreConsideredDuplicatesIncluded) {
     PlotterConfig c;
     c.papers.push_back(plotter_paper("Dup", 100, 100));
     c.papers.push_back(plotter_paper("dup", 100, 100)); // dropped, still counts
-    for (int i = 3; i <= 600; ++i) c.papers.push_back(plotter_paper("P" + std::to_string(i), 100, 200));
+    for (int i = 3; i <= 600; ++i)
+        c.papers.push_back(plotter_paper("P" + std::to_string(i), 100, 200));
     const PlotterConfig s = c.sanitized();
     ASSERT_EQ(s.papers.size(), 511u);
     EXPECT_EQ(s.papers.back().name, "P512");
@@ -373,10 +374,26 @@ TEST(PlotterFile, MembersOfTheWrongKindOrValueAreRefusedWithADetail) {
         {R"("papers": [["A", 1, 2, [0, 0, 0, 0], 5]])", "invalid length 5"},
     };
     for (const Case& c : cases) {
-        const std::string e = plotter_read_error(plotter_with_marker("\"name\": \"N\", " + c.members));
-        EXPECT_TRUE(plotter_starts_with(e, "bad plotter configuration: ")) << c.members << ": " << e;
+        const std::string e =
+            plotter_read_error(plotter_with_marker("\"name\": \"N\", " + c.members));
+        EXPECT_TRUE(plotter_starts_with(e, "bad plotter configuration: "))
+            << c.members << ": " << e;
         EXPECT_NE(e.find(c.detail_part), std::string::npos) << c.members << ": " << e;
     }
+}
+
+TEST(PlotterFile, AFileFullOfPapersKeepsOnlyWhatTheFirst512Give) {
+    // Within the size cap: 200000 unnamed default papers, all one paper key,
+    // then a named one beyond the 512 considered.
+    std::string papers;
+    for (int i = 0; i < 200000; ++i) papers += "[],";
+    papers += "[\"Late\", 100, 100]";
+    const std::string text = plotter_with_marker("\"name\": \"N\", \"papers\": [" + papers + "]");
+    ASSERT_LE(text.size(), kMaxFileBytes);
+    const PlotterConfig c = plotter_read_ok(text);
+    ASSERT_EQ(c.papers.size(), 1u);
+    EXPECT_EQ(c.papers[0].name, "User (210.00 x 297.00 MM)");
+    EXPECT_EQ(c.paper("Late"), nullptr);
 }
 
 TEST(PlotterFile, HostileTextsFailCleanly) {

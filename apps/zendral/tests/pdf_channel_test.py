@@ -3,8 +3,9 @@
 channel: SAVEAS to a .pdf path writes one sheet of model space, answers with
 only the path and the size, and leaves the document's path, title and unsaved
 state as they were. pdfinfo reads the sheet's size (the default model-space
-paper, ANSI A across for this inch drawing), qpdf checks the file, and
-pdftotext finds the drawing's single-line texts as real text.
+paper, ANSI A across for this inch drawing), qpdf checks the file, pdftoppm
+draws it, and pdftotext finds the drawing's single-line texts as real text.
+SAVEAS to a .svg path answers the same way and rsvg-convert draws the file.
 
 Usage: pdf_channel_test.py <zendral executable> [drawing]
 The drawing defaults to sample_AC1032_ascii.dxf of the corpus folder
@@ -42,7 +43,7 @@ class PdfChannel(channel.AppCase):
     def setUpClass(cls):
         if not channel.FIXTURE or not os.path.exists(channel.FIXTURE):
             raise unittest.SkipTest("the corpus drawing is not here")
-        for tool in ("pdfinfo", "pdftotext", "qpdf"):
+        for tool in ("pdfinfo", "pdftotext", "pdftoppm", "qpdf", "rsvg-convert"):
             if shutil.which(tool) is None:
                 raise unittest.SkipTest(tool + " is not installed")
         # The drawing's styles name fonts that are not installed here; with a
@@ -78,6 +79,10 @@ class PdfChannel(channel.AppCase):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(8), b"%PDF-1.4")
             subprocess.run(["qpdf", "--check", path], check=True, capture_output=True)
+            picture = os.path.join(tmp, "sheet")
+            subprocess.run(["pdftoppm", "-png", "-r", "20", "-singlefile", path, picture],
+                           check=True, capture_output=True)
+            self.assertGreater(os.path.getsize(picture + ".png"), 0)
             info = pdfinfo_fields(path)
             self.assertEqual(info["Pages"], "1")
             # ANSI A across: 11 x 8.5 inches.
@@ -87,7 +92,6 @@ class PdfChannel(channel.AppCase):
             for expected in EXPECTED_TEXTS:
                 self.assertIn(expected, text)
 
-
     def test_saveas_svg_writes_the_drawing_and_leaves_the_document_alone(self):
         self.wait_for_drawing()
         self.run_command("line", {"points": [[0, 0], [2, 1]]})
@@ -96,17 +100,30 @@ class PdfChannel(channel.AppCase):
             path = os.path.join(tmp, "corpus drawing.svg")
             result = self.run_command("saveas", {"path": path})
             self.assertEqual(sorted(result), ["bytes", "path"])
+            self.assertEqual(result["path"], path)
             self.assertEqual(result["bytes"], os.path.getsize(path))
             after = self.document()
             for key in ("path", "title", "dirty"):
                 self.assertEqual(after[key], before[key], key)
             with open(path, "rb") as f:
                 self.assertIn(b"<svg", f.read(400))
-            if shutil.which("rsvg-convert") is not None:
-                png = os.path.join(tmp, "drawing.png")
-                subprocess.run(["rsvg-convert", "-o", png, path], check=True,
-                               capture_output=True)
-                self.assertGreater(os.path.getsize(png), 0)
+            png = os.path.join(tmp, "drawing.png")
+            subprocess.run(["rsvg-convert", "-o", png, path], check=True, capture_output=True)
+            self.assertGreater(os.path.getsize(png), 0)
+
+    def test_saveas_to_a_type_nothing_writes_fails_and_writes_nothing(self):
+        self.wait_for_drawing()
+        before = self.document()
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "drawing.svgz")
+            reply = self.call("engine.execute", {"command": "saveas", "params": {"path": path}})
+            self.assertFalse(reply["ok"], reply)
+            self.assertIn("unsupported file type `svgz`", reply["error"])
+            self.assertEqual(os.listdir(tmp), [])
+        after = self.document()
+        for key in ("path", "title", "dirty"):
+            self.assertEqual(after[key], before[key], key)
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]

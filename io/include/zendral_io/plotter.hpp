@@ -35,15 +35,15 @@ inline constexpr double kMaxImageSide = 16'384.0;
 // when absent or not a string); an unknown output is `Unsupported` with its
 // lower-cased name. For a layout, a valid "margins" replaces its page-setup
 // margins for this plot only.
-IoResult<std::string> plot(const zendral_model::Drawing& drawing,
-                           const zendral_model::Space& space, const nlohmann::json& options);
+IoResult<std::string> plot(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
+                           const nlohmann::json& options);
 // The sheet as a PNG image on white at the "resolution" option.
-IoResult<std::string> png(const zendral_model::Drawing& drawing,
-                          const zendral_model::Space& space, const nlohmann::json& options);
+IoResult<std::string> png(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
+                          const nlohmann::json& options);
 // The sheet as an SVG document: a layout's whole sheet in paper units, model
 // space in drawing coordinates.
-IoResult<std::string> svg(const zendral_model::Drawing& drawing,
-                          const zendral_model::Space& space, const nlohmann::json& options);
+IoResult<std::string> svg(const zendral_model::Drawing& drawing, const zendral_model::Space& space,
+                          const nlohmann::json& options);
 
 // The output `plot` chooses once the offset check has passed: the SVG refusal
 // of model space with "center" false, PDF for options that are not an object,

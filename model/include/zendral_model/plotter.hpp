@@ -40,8 +40,8 @@ inline constexpr std::uint32_t kDefaultResolution = 300;
 // One paper of a device, in millimetres, always stored portrait-wise.
 struct DevicePaper {
     std::string name;
-    double width = 210.0;                              // the shorter side
-    double height = 297.0;                             // the longer side
+    double width = 210.0;                                 // the shorter side
+    double height = 297.0;                                // the longer side
     std::array<double, 4> margins = {0.0, 0.0, 0.0, 0.0}; // left, bottom, right, top
 
     // Sizes within 1 ... 5080 with width <= height, margins within 0 ... 1000
