@@ -1,25 +1,27 @@
 // Switching to a layout of 16 viewports over a model of one million
-// entities: the time to the first drawn frame, as the canvas builds it when
-// the shown space changes. The layout's display list is built on the
-// interface thread with the canvas's options (the visible sheet grown by half
-// its size, the detail level of the view, text and fills on), then the GPU
-// mesh of that list. A 4 × 4 sheet of viewports each shows one sixteenth of
-// a 1000 × 1000 grid of short lines, so that the whole model is drawn once
-// across them; the second case has every viewport show the whole model.
+// entities: the time to the first drawn frame, from the `layout.set` row to
+// the main mesh, through the canvas's own upkeep of its display list (built
+// on the interface thread when the shown space changes, for the visible
+// sheet grown by half its size at the detail level of the view) and its mesh
+// build; only the upload to the GPU is left out. A 4 × 4 sheet of viewports each shows one
+// sixteenth of a 1000 × 1000 grid of short lines, so that the whole model is drawn once across
+// them; the second case has every viewport show the whole model.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "zendral_engine/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
-#include "zendral_render/paper.hpp"
-#include "zendral_render/space.hpp"
+#include "zendral_render/display_list.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/gpu_mesh.hpp"
 
 namespace {
@@ -63,8 +65,8 @@ Drawing sheet_drawing(bool whole) {
         for (int col = 0; col < kTilesPerSide; ++col) {
             Viewport v;
             v.id = static_cast<std::uint32_t>(2 + row * kTilesPerSide + col);
-            v.center = {15.0 + cell.x * (col + 0.5) + 2.0 * col, 15.0 + cell.y * (row + 0.5) + 2.0 * row,
-                        0.0};
+            v.center = {15.0 + cell.x * (col + 0.5) + 2.0 * col,
+                        15.0 + cell.y * (row + 0.5) + 2.0 * row, 0.0};
             v.width = cell.x;
             v.height = cell.y;
             if (whole) {
@@ -88,57 +90,72 @@ const Drawing& whole() {
     return d;
 }
 
-// The canvas's first frame of the layout: the sheet fitted into a 1600 × 1000
-// canvas, the list built for the visible area grown by half, and its mesh.
+// The session showing the drawing's model space on a 1600 × 1000 canvas.
+zendral_engine::Session session_of(const Drawing& d) {
+    zendral_engine::Session s = zendral_engine::Session::empty();
+    s.new_drawing(true);
+    // The copy shares the entity store's chunks with the drawing built once.
+    s.docs[s.current].drawing = std::make_shared<const Drawing>(d);
+    s.canvas_size = {1600.0, 1000.0};
+    return s;
+}
+
+// One switch as the canvas lives it: the layout chosen through the
+// `layout.set` row, then the canvas's first frame of it, the display list
+// kept (built on the interface thread, since the shown space changed) for
+// the view the switch stored, and the main mesh built from it. The model is
+// shown again, with a canvas that has never drawn, before each switch.
 void first_frame(benchmark::State& state, const Drawing& d) {
-    const auto sheet = zendral_render::paper::sheet(d, kSheetName);
-    if (!sheet) std::abort();
-    const Vec2 size = sheet->size;
-    const double canvas_h = 1000.0;
-    const double visible_h = std::max(size.y, size.x * canvas_h / 1600.0) * 1.05;
-    const double visible_w = visible_h * 1600.0 / canvas_h;
-    const Vec2 c{size.x / 2.0, size.y / 2.0};
-    const Bounds2 visible{c - Vec2{visible_w / 2.0, visible_h / 2.0},
-                          c + Vec2{visible_w / 2.0, visible_h / 2.0}};
-    const double per_point = visible_h / canvas_h;
-    const std::pair<Bounds2, double> views[] = {{visible, per_point}};
-    const std::int32_t level = zendral_ui::canvas::detail_level(per_point);
-
-    zendral_render::Options opts;
-    opts.window = zendral_ui::canvas::build_area(views);
-    opts.tolerance = 0.5 * std::exp2(level);
-    opts.min_pattern = 2.0 * std::exp2(level);
-    opts.point_view = visible_h;
-    opts.text = true;
-    opts.fill = true;
-    opts.lineweights = false;
-    opts.transparency = true;
-
+    zendral_engine::Session s = session_of(d);
+    const zendral_ui::canvas::Rect canvas{0.0f, 0.0f, 1600.0f, 1000.0f};
     std::size_t prims = 0;
     std::size_t bytes = 0;
     double list_ms = 0.0;
+    double mesh_ms = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const zendral_render::DisplayList list =
-            zendral_render::build_space(d, Space::paper(kSheetName), opts, false);
-        list_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                       .count();
-        const Vec2 origin = zendral_ui::gpu::mesh_origin(list.bounds, c, visible_h);
-        const zendral_ui::gpu::MeshData mesh =
-            zendral_ui::gpu::build_mesh(list, {255, 255, 255}, false, origin);
+        state.PauseTiming();
+        if (!s.execute("layout.set", nlohmann::json{{"name", "Model"}}).ok()) std::abort();
+        auto canvas_state = std::make_unique<zendral_ui::canvas::CanvasState>();
+        state.ResumeTiming();
+
+        if (!s.execute("layout.set", nlohmann::json{{"name", kSheetName}}).ok()) std::abort();
+        const zendral_engine::DocState& doc = s.docs[s.current];
+        const auto view = zendral_ui::canvas::ViewMap::of_view(canvas, doc.view());
+        const std::pair<Bounds2, double> views[] = {{view.visible(), 1.0 / view.scale}};
+        zendral_ui::canvas::keep_list(*canvas_state, s, views, std::nullopt);
+        if (!canvas_state->main_list || !canvas_state->main_list->sheet) std::abort();
+        const zendral_render::DisplayList& list = *canvas_state->main_list;
+        const Vec2 origin =
+            zendral_ui::gpu::mesh_origin(list.bounds, view.center, view.rect.height() / view.scale);
+        zendral_ui::canvas::build_main_mesh(*canvas_state, list, {255, 255, 255}, false, origin);
+
+        state.PauseTiming();
         prims = list.prims.size();
-        bytes = mesh.lines.size() + mesh.fills.size() + mesh.quads.size();
-        benchmark::DoNotOptimize(mesh);
+        {
+            const auto& slot = *canvas_state->main_mesh;
+            bytes = slot.mesh ? slot.mesh->lines.size() + slot.mesh->fills.size() +
+                                    slot.mesh->quads.size()
+                              : 0;
+        }
+        list_ms += canvas_state->build_ms;
+        mesh_ms += canvas_state->mesh_ms;
+        canvas_state.reset();
+        state.ResumeTiming();
     }
     state.counters["prims"] = static_cast<double>(prims);
     state.counters["mesh_bytes"] = static_cast<double>(bytes);
     state.counters["list_ms"] = list_ms / static_cast<double>(state.iterations());
+    state.counters["mesh_ms"] = mesh_ms / static_cast<double>(state.iterations());
 }
 
-void BM_LayoutSwitch16Tiles(benchmark::State& state) { first_frame(state, tiled()); }
+void BM_LayoutSwitch16Tiles(benchmark::State& state) {
+    first_frame(state, tiled());
+}
 BENCHMARK(BM_LayoutSwitch16Tiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-void BM_LayoutSwitch16Whole(benchmark::State& state) { first_frame(state, whole()); }
+void BM_LayoutSwitch16Whole(benchmark::State& state) {
+    first_frame(state, whole());
+}
 BENCHMARK(BM_LayoutSwitch16Whole)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 } // namespace

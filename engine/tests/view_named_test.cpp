@@ -236,6 +236,9 @@ TEST(NamedViews, ListShowsChosenViewsInTableOrder) {
         {"PLAN, p*", {"Plan", "P2"}},
         {json::array({"l?ose", 7, "a *"}), {"A very long view name of forty chars..", "Loose"}},
         {" , ", {"Plan", "A very long view name of forty chars..", "P2", "Loose"}},
+        // Only a single text is split at commas: a text of a list is one
+        // pattern, and no view name holds a comma.
+        {json::array({"Plan, P2"}), {}},
         {"zz", {}},
     };
     for (const auto& c : cases) {

@@ -14,9 +14,9 @@
 namespace zendral_engine {
 namespace {
 
+using zendral_geom::Vec2;
 using zendral_model::VportConfig;
 using zendral_model::VportTile;
-using zendral_geom::Vec2;
 namespace vports = cmd::view::vports;
 
 constexpr int kTileProbe = 11;
@@ -116,6 +116,20 @@ TEST_F(Tiles, ClickingTheCurrentTileChangesNothing) {
     ASSERT_TRUE(s.click_tile(0));
     EXPECT_EQ(doc().revision, rev);
     EXPECT_TRUE(doc().tiles.rects.empty());
+}
+
+TEST_F(Tiles, ATileWhoseViewCannotBeShownIsMadeCurrentWithoutItsView) {
+    for (const double bad :
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0.0}) {
+        auto d = s.doc_mut();
+        ASSERT_TRUE(d);
+        (*d)->vport_configs.front().tiles[1].height = bad;
+        doc().tiles = ModelTiles{};
+        doc().store_view(View{{5.0, 5.0}, 20.0});
+        ASSERT_TRUE(s.click_tile(1)) << bad;
+        EXPECT_EQ(doc().tiles.active, 1u) << bad;
+        EXPECT_EQ(doc().view(), (View{{5.0, 5.0}, 20.0})) << bad;
+    }
 }
 
 TEST_F(Tiles, AConfigurationWithOtherRectanglesForgetsTheRememberedTiles) {

@@ -1,4 +1,5 @@
 // The zoom runner and the zoom rows, called with JSON.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,6 +12,7 @@
 #include "zendral_engine/cmd/view.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_render/paper.hpp"
 
 namespace {
 
@@ -213,6 +215,28 @@ TEST(ViewZoom, EmptyDrawingShowsItsLimits) {
     // Extents of nothing fall back to the same rectangle, without the margin.
     ASSERT_TRUE(s.execute("zoom.extents", nullptr).ok());
     EXPECT_TRUE(same_view(view_of(s), {{6.0, 4.5}, 9.0 * 1.05}));
+}
+
+TEST(ViewZoom, AllInALayoutShowsItsSheetNotTheLimits) {
+    Session s = session_with_line(); // limits (0, 0)-(40, 10)
+    ASSERT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
+    {
+        // An empty sheet: nothing on the paper widens what is shown.
+        auto d = s.doc_mut();
+        ASSERT_TRUE(d.ok());
+        for (zendral_model::Layout& l : (*d)->layouts)
+            if (l.name == "Layout1") l.entities = zendral_model::EntityStore{};
+    }
+    const auto sheet = zendral_render::paper::sheet(*s.docs[s.current].drawing, "Layout1");
+    ASSERT_TRUE(sheet);
+    const zendral_geom::Vec2 size = sheet->size;
+    ASSERT_GT(size.x, 40.0);
+    ASSERT_TRUE(s.execute("zoom.all", nullptr).ok());
+    // The sheet widened by 2 % of its longer side, fitted to aspect 2.
+    const double m = std::max(size.x, size.y) * 0.02;
+    const double height = std::max(size.y + 2 * m, (size.x + 2 * m) / 2.0);
+    EXPECT_TRUE(same_view(view_of(s), {{size.x / 2, size.y / 2}, height}))
+        << zendral_engine::view_test::show(view_of(s));
 }
 
 TEST(ViewZoom, ZeroSizedCanvasDividesWidthsByTheSmallestAspect) {

@@ -187,16 +187,18 @@ TEST(VportsTypedStart, InALayoutTheStarterOpensThePaperViewportMachine) {
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().text(), "unknown command `mview`");
 
-    s.extra_commands[0].starter = [](const Session&) -> EngineResult<std::unique_ptr<Interactive>> {
-        return vp::vports_machine(7);
-    };
+    // With the command table's own row: the paper-space viewport machine,
+    // asking for a corner on the sheet.
+    s.extra_commands.clear();
     auto started = vp::vports_factory(s);
-    ASSERT_TRUE(started);
-    EXPECT_EQ((*started)->name(), "VPORTS");
+    ASSERT_TRUE(started) << started.error().text();
+    EXPECT_EQ((*started)->name(), "MVIEW");
+    EXPECT_EQ((*started)->prompt(s).message, "Specify corner of viewport");
 
     s.docs[s.current].layout.reset();
     auto model = vp::vports_factory(s);
     ASSERT_TRUE(model);
+    EXPECT_EQ((*model)->name(), "VPORTS");
     EXPECT_EQ((*model)->prompt(s).message, "Enter an option");
 }
 

@@ -158,7 +158,7 @@ TEST(DxfLayoutViewportPixels, CorpusViewportsShowTheirModelWindow) {
         const std::optional<Drawing> d = test::read_file(path);
         ASSERT_TRUE(d);
         const auto theirs = reader_viewports(path);
-        if (!theirs) continue;
+        ASSERT_TRUE(theirs) << "the independent reader did not read it";
         // Three layouts with one viewport each.
         EXPECT_EQ(theirs->size(), 3u);
         for (const ReaderViewport& v : *theirs) {

@@ -144,13 +144,16 @@ std::vector<std::string> name_patterns(const json& args) {
         if (src->is_string()) {
             split_patterns(src->get_ref<const std::string&>(), out);
         } else if (src->is_array()) {
+            // Each text of a list is one pattern as it stands: only a single
+            // text is a comma-separated list.
             for (const json& e : *src) {
                 if (out.size() >= kMaxPatterns) break;
-                if (e.is_string()) split_patterns(e.get_ref<const std::string&>(), out);
+                if (!e.is_string()) continue;
+                const std::string_view piece = trim(e.get_ref<const std::string&>());
+                if (!piece.empty()) out.emplace_back(piece);
             }
         }
     }
-    if (out.size() > kMaxPatterns) out.resize(kMaxPatterns);
     if (out.empty()) out.emplace_back("*");
     return out;
 }

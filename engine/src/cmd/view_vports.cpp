@@ -259,7 +259,10 @@ EngineResult<void> Session::activate_tile(std::size_t index) {
     doc.tiles = std::move(next);
     const View v = doc.tiles.views[index];
     const bool model_shown = !doc.layout && !doc.active_viewport;
-    if (model_shown && v.center.is_finite() && v.height > 1e-12) doc.store_view(v);
+    // As when a tiling is installed: a view that cannot be shown (a
+    // configuration from a file may hold one) is not made the model view.
+    if (model_shown && v.center.is_finite() && std::isfinite(v.height) && v.height > 1e-12)
+        doc.store_view(v);
     ++doc.revision;
     return {};
 }
