@@ -72,6 +72,7 @@ SvgFrame svg_frame(const DisplayList& list, const std::optional<Bounds2>& window
         area = *window;
         f.padded = false;
     }
+    bool placed = false;
     if (ordered(area)) {
         const double w = std::max(area.width(), 1e-9);
         const double h = std::max(area.height(), 1e-9);
@@ -82,10 +83,17 @@ SvgFrame svg_frame(const DisplayList& list, const std::optional<Bounds2>& window
         f.H = h + 2 * m;
         f.cx = svg_mid(area.min.x, area.max.x);
         f.cy = svg_mid(area.min.y, area.max.y);
-    } else {
+        // An area wider than the range of numbers, with its margin, cannot be
+        // written as a viewBox; it is treated as empty so that the document
+        // stays valid.
+        placed = std::isfinite(f.x0) && std::isfinite(f.ytop) && std::isfinite(f.W) &&
+                 std::isfinite(f.H);
+    }
+    if (!placed) {
         const double m = f.padded ? 0.02 : 0.0;
         f.x0 = 0, f.ytop = 1;
         f.W = 1 + 2 * m, f.H = 1 + 2 * m;
+        f.cx = f.cy = 0;
     }
     f.u = std::max(f.W, f.H) / 1500;
     return f;
@@ -96,7 +104,8 @@ void svg_put_colour(std::string& out, const char* name, const DPrim& p, bool pag
     std::array<std::uint8_t, 3> rgb = p.rgb;
     if (page_fill) rgb = {255, 255, 255};
     // The page is white, so colours that contrast with the background are black.
-    else if (p.fg) rgb = {0, 0, 0};
+    else if (p.fg)
+        rgb = {0, 0, 0};
     std::string v = "#";
     for (std::uint8_t c : rgb) {
         v += kHex[c >> 4];
@@ -114,7 +123,9 @@ void svg_put_opacity(std::string& out, const DPrim& p) {
     out += '"';
 }
 
-bool svg_finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool svg_finite(Vec2 p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
 
 // The primitive's vertices, or none when its range leaves its list.
 std::span<const Vec2> svg_range(const std::vector<Vec2>& list, const DPrim& p) {
@@ -192,8 +203,8 @@ void svg_put_prim(std::string& out, const DisplayList& list, const DPrim& p, con
         double reach = 2 * (f.W + f.H);
         if (!f.padded) reach += std::hypot(base.x - f.cx, base.y - f.cy);
         const Vec2 end{base.x + reach * dir.x, base.y + reach * dir.y};
-        const Vec2 start = p.kind % 2 == 0 ? Vec2{base.x - reach * dir.x, base.y - reach * dir.y}
-                                           : base;
+        const Vec2 start =
+            p.kind % 2 == 0 ? Vec2{base.x - reach * dir.x, base.y - reach * dir.y} : base;
         const Vec2 a = f.map(start), b = f.map(end);
         if (!svg_finite(a) || !svg_finite(b)) return;
         out += "<line";

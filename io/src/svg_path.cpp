@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <variant>
 
 #include "svg_read_parser.hpp"
@@ -45,10 +46,16 @@ struct Subpath {
     bool closed = false;
 };
 
-IoError svgp_error(const char* text) { return IoError::message(text); }
+IoError svgp_error(const char* text) {
+    return IoError::message(text);
+}
 
-bool svgp_is_sep(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
-bool svgp_is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool svgp_is_sep(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
+}
+bool svgp_is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 Vec2 svgp_seg_end(const Seg& s) {
     return std::visit([](const auto& v) { return v.end; }, s);
@@ -93,7 +100,9 @@ IoResult<std::vector<Subpath>> svgp_parse(std::string_view d) {
         const bool rel = c >= 'a' && c <= 'z';
         const char up = static_cast<char>(rel ? c - 'a' + 'A' : c);
         const Vec2 p = cur;
-        const auto at = [&](double x, double y) { return rel ? Vec2{p.x + x, p.y + y} : Vec2{x, y}; };
+        const auto at = [&](double x, double y) {
+            return rel ? Vec2{p.x + x, p.y + y} : Vec2{x, y};
+        };
         double a[7] = {};
         bool cubic = false, quad = false;
         IoResult<void> r{};
@@ -310,8 +319,8 @@ IoResult<void> Parser::path(const pugi::xml_node& element) {
                         if (sweep == arc.large) h = -h;
                         const Vec2 c{(s.x + e.x) / 2 + h * -(e.y - s.y) / chord,
                                      (s.y + e.y) / 2 + h * (e.x - s.x) / chord};
-                        const double raw = std::atan2(e.y - c.y, e.x - c.x) -
-                                           std::atan2(s.y - c.y, s.x - c.x);
+                        const double raw =
+                            std::atan2(e.y - c.y, e.x - c.x) - std::atan2(s.y - c.y, s.x - c.x);
                         const double delta = svgp_adjust_sweep(svgp_reduce(raw), sweep, arc.large);
                         if (poly.empty()) poly.push_back(vertex(s));
                         poly.back().bulge = std::tan(delta / 4);
@@ -352,12 +361,20 @@ IoResult<void> Parser::path(const pugi::xml_node& element) {
                         const double step =
                             2 * std::max(std::acos(1 - std::min(0.05 / written, 1.0)), 1e-6);
                         const double n = std::ceil(std::abs(delta) / step);
-                        pieces = static_cast<std::size_t>(std::clamp(n, 8.0, 10000.0));
+                        // Radii beyond the range of numbers leave no angle to divide.
+                        if (!std::isnan(n)) {
+                            pieces = static_cast<std::size_t>(std::clamp(n, 8.0, 10000.0));
+                        }
                     }
+                    if (arc_points + pieces + 1 > kMaxArcPoints) {
+                        return fail(IoError::message("SVG: elliptical arcs need more than " +
+                                                     std::to_string(kMaxArcPoints) + " points"));
+                    }
+                    arc_points += pieces + 1;
                     poly.push_back(vertex(pen));
                     for (std::size_t i = 0; i <= pieces; ++i) {
-                        const double th = theta1 + static_cast<double>(i) * delta /
-                                                       static_cast<double>(pieces);
+                        const double th =
+                            theta1 + static_cast<double>(i) * delta / static_cast<double>(pieces);
                         const Vec2 q{centre.x + rx * cp * std::cos(th) - ry * sp * std::sin(th),
                                      centre.y + rx * sp * std::cos(th) + ry * cp * std::sin(th)};
                         poly.push_back(vertex(t.apply(q)));

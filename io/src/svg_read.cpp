@@ -15,6 +15,7 @@
 #include "svg_read_parser.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity_json.hpp"
 #include "zendral_model/layer.hpp"
 #include "zendral_model/space.hpp"
 
@@ -31,25 +32,62 @@ constexpr std::size_t kMaxInflated = 67'108'864;
 constexpr double kPxMm = 25.4 / 96;
 constexpr const char* kGzipDamaged = "this SVGZ file's gzip stream is damaged";
 
-bool svgr_is_sep(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
-
-bool svgr_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view svgr_trim(std::string_view s) {
-    while (!s.empty() && svgr_is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && svgr_is_space(s.back())) s.remove_suffix(1);
-    return s;
+bool svgr_is_sep(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',';
 }
 
-// A decimal number that fills the whole text (one leading "+" allowed), finite.
+// Texts are trimmed of Unicode white space, as everywhere else.
+std::string_view svgr_trim(std::string_view s) {
+    return zendral_base::utf8::trim(s);
+}
+
+// Whether a decimal text that lies beyond the range of a double is tiny
+// rather than huge: the first non-zero digit, with the exponent applied,
+// stands below the units place. The exponent saturates, so that any number of
+// its digits is read.
+bool svgr_underflows(std::string_view s) {
+    std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    long long place = 0; // decimal place of the first non-zero digit
+    bool point = false, found = false;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            point = true;
+            continue;
+        }
+        if (found) {
+            if (!point) ++place;
+        } else if (point) {
+            --place;
+            found = s[i] != '0';
+        } else if (s[i] != '0') {
+            found = true;
+        }
+    }
+    if (!found) return true;
+    long long exponent = 0;
+    bool negative = false;
+    if (i < s.size()) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+            exponent = std::min(exponent * 10 + (s[i] - '0'), 1'000'000'000'000LL);
+        }
+    }
+    return place + (negative ? -exponent : exponent) < 0;
+}
+
+// A decimal number that fills the whole text (one leading "+" allowed),
+// finite. A value too small for a double reads as zero, as rounding gives it.
 std::optional<double> svgr_parse_double(std::string_view s) {
     if (s.size() >= 2 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
     double v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) {
-        return std::nullopt;
+    if (r.ptr != s.data() + s.size()) return std::nullopt;
+    if (r.ec == std::errc::result_out_of_range && svgr_underflows(s)) {
+        return s[0] == '-' ? -0.0 : 0.0;
     }
+    if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -101,8 +139,8 @@ std::optional<std::string> svgr_gunzip(std::string_view in) {
                std::uint32_t{static_cast<unsigned char>(trailer[i + 2])} << 16 |
                std::uint32_t{static_cast<unsigned char>(trailer[i + 3])} << 24;
     };
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(out.data()),
-                            static_cast<uInt>(out.size()));
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()));
     if (le32(0) != static_cast<std::uint32_t>(crc) ||
         le32(4) != static_cast<std::uint32_t>(out.size())) {
         return std::nullopt;
@@ -112,9 +150,9 @@ std::optional<std::string> svgr_gunzip(std::string_view in) {
 
 bool svgr_skipped_name(std::string_view n) {
     static constexpr std::string_view kSkipped[] = {
-        "defs",  "mask",    "text",     "desc",     "symbol",         "marker",
-        "filter", "style",  "image",    "title",    "pattern",        "clipPath",
-        "metadata", "linearGradient", "radialGradient"};
+        "defs",    "mask",     "text",     "desc",           "symbol",
+        "marker",  "filter",   "style",    "image",          "title",
+        "pattern", "clipPath", "metadata", "linearGradient", "radialGradient"};
     return std::find(std::begin(kSkipped), std::end(kSkipped), n) != std::end(kSkipped);
 }
 
@@ -146,8 +184,11 @@ Affine svgr_frame(const pugi::xml_node& root) {
         if (!l || *l <= 0) return std::nullopt;
         return l;
     };
-    if (const auto w = length("width")) s = *w / box[2];
-    else if (const auto h = length("height")) s = *h / box[3];
+    if (const auto w = length("width")) {
+        s = *w / box[2];
+    } else if (const auto h = length("height")) {
+        s = *h / box[3];
+    }
     return Affine{s, 0, 0, -s, -s * box[0], s * (box[1] + box[3])};
 }
 
@@ -232,9 +273,13 @@ std::optional<Affine> parse_transform(std::string_view text) {
             return std::nullopt;
         }
         total = total * m;
-        std::size_t next = close + 1;
-        while (next < text.size() && (svgr_is_space(text[next]) || text[next] == ',')) ++next;
-        text = text.substr(next);
+        text = text.substr(close + 1);
+        while (!text.empty()) {
+            std::size_t next = 0;
+            const char32_t c = zendral_base::utf8::decode(text, next);
+            if (c != ',' && !zendral_base::utf8::is_white_space(c)) break;
+            text.remove_prefix(next);
+        }
     }
     return total;
 }
@@ -268,7 +313,8 @@ void Parser::set_layer(std::string_view raw) {
         name += keep ? static_cast<char>(cp) : '_';
     }
     const std::size_t first = name.find_first_not_of('_');
-    name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of('_') - first + 1);
+    name = first == std::string::npos ? std::string()
+                                      : name.substr(first, name.find_last_not_of('_') - first + 1);
     if (name.empty()) name = "SVG";
 
     if (known.count(name)) {
@@ -295,9 +341,13 @@ void Parser::set_layer(std::string_view raw) {
 
 IoResult<void> Parser::add(EntityKind kind) {
     if (++count > kMaxElements) {
-        return fail(IoError::message("SVG: more than " + std::to_string(kMaxElements) +
-                                     " elements"));
+        return fail(
+            IoError::message("SVG: more than " + std::to_string(kMaxElements) + " elements"));
     }
+    // A shape that a transform or a run of relative steps carries beyond the
+    // range of numbers has no place in a drawing: it is left out, as
+    // degenerate shapes are.
+    if (!zendral_model::is_finite(kind)) return {};
     zendral_model::Common common;
     common.layer = layer;
     auto added = drawing.add(zendral_model::Space::model(), std::move(common), std::move(kind));
@@ -419,8 +469,11 @@ IoResult<bool> svgr_start(Parser& p, const pugi::xml_node& el) {
     if (name == "g") {
         const auto mode = attr(el, "inkscape:groupmode");
         if (mode && *mode == "layer") {
-            if (const auto label = attr(el, "inkscape:label")) p.set_layer(*label);
-            else if (const auto id = attr(el, "id")) p.set_layer(*id);
+            if (const auto label = attr(el, "inkscape:label")) {
+                p.set_layer(*label);
+            } else if (const auto id = attr(el, "id")) {
+                p.set_layer(*id);
+            }
         }
     }
     if (p.stack.size() >= kMaxGroupDepth) {
@@ -437,21 +490,47 @@ void svgr_end(Parser& p, const pugi::xml_node& el) {
     if (svgr_group_name(el.name()) && p.stack.size() >= 2) p.stack.pop_back();
 }
 
-IoResult<Drawing> svgr_walk(const pugi::xml_document& doc) {
+// Whether an element without children was written self-closing ("<g/>")
+// rather than as a start and an end tag ("<g></g>"). The tree does not keep
+// the difference, so the tag is read again in the text: a group written with
+// both tags opens, names its layer and counts against the nesting limit even
+// with nothing inside it. The parsed text is the input byte for byte, so the
+// element's offset holds there; quotes are only met around attribute values.
+bool svgr_self_closing(std::string_view text, const pugi::xml_node& el) {
+    const std::ptrdiff_t at = el.offset_debug();
+    if (at < 0) return true;
+    char quote = 0;
+    for (std::size_t i = static_cast<std::size_t>(at); i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i > 0 && text[i - 1] == '/';
+        }
+    }
+    return true;
+}
+
+IoResult<Drawing> svgr_walk(const pugi::xml_document& doc, std::string_view text) {
     Parser p;
     // Walked without recursion, so that deeply nested documents cannot
-    // exhaust the stack. An element without content counts as self-closing.
+    // exhaust the stack.
     pugi::xml_node node = doc.first_child();
     while (node) {
         bool descend = false;
         if (node.type() == pugi::node_element) {
-            if (node.first_child()) {
-                auto r = svgr_start(p, node);
-                if (!r) return fail(r.error());
-                descend = *r;
-            } else {
+            const bool childless = !node.first_child();
+            // Only for groups does an empty start and end differ from "<x/>".
+            if (childless && (!svgr_group_name(node.name()) || svgr_self_closing(text, node))) {
                 auto r = p.on_element(node);
                 if (!r) return fail(r.error());
+            } else {
+                auto r = svgr_start(p, node);
+                if (!r) return fail(r.error());
+                descend = *r && !childless;
+                if (*r && childless) svgr_end(p, node);
             }
         }
         if (descend) {
@@ -492,7 +571,7 @@ IoResult<Drawing> read(std::string_view bytes) {
         return fail(IoError::message(std::string("SVG: ") + parsed.description() + " at byte " +
                                      std::to_string(parsed.offset)));
     }
-    return svgr_walk(doc);
+    return svgr_walk(doc, bytes);
 }
 
 } // namespace zendral_io::svg_read

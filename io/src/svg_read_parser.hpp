@@ -28,8 +28,8 @@ struct Affine {
     }
     // This after `o`: o applies first.
     Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b,       b * o.a + d * o.b,       a * o.c + c * o.d,
-                b * o.c + d * o.d,       a * o.e + c * o.f + e,   b * o.e + d * o.f + f};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,     a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.e + c * o.f + e, b * o.e + d * o.f + f};
     }
 };
 
@@ -45,6 +45,11 @@ inline constexpr std::size_t kMaxGroupDepth = 64;
 inline constexpr std::size_t kMaxElements = 500'000;
 inline constexpr std::size_t kMaxPolyPoints = 100'001;
 inline constexpr std::size_t kMaxLayers = 256;
+// Points of all elliptical arcs drawn as chords in one document. One arc of
+// twenty bytes may become 10,001 points, so without a budget a few megabytes
+// of arcs would ask for billions of vertices; this one allows some 400 arcs
+// at the finest division and many thousands of ordinary ones.
+inline constexpr std::size_t kMaxArcPoints = 4'194'304;
 
 struct Parser {
     zendral_model::Drawing drawing = zendral_model::Drawing::new_metric();
@@ -53,6 +58,7 @@ struct Parser {
     std::unordered_set<std::string> known{"0"};
     std::uint8_t next_colour = 1;
     std::size_t count = 0;
+    std::size_t arc_points = 0; // spent of kMaxArcPoints
 
     IoResult<void> on_element(const pugi::xml_node& element);
     void set_layer(std::string_view raw);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "io_test_util.hpp"
@@ -53,19 +54,19 @@ std::string svgx_first_difference(const std::string& got, const std::string& wan
 
 TEST(SvgExportFrame, EmptyListIsTheWhitePageOnly) {
     const std::string doc = svg::export_list(DisplayList{}, std::nullopt);
-    EXPECT_EQ(doc, std::string(kSvgHead) +
-                       "1.040000 1.040000\" width=\"1600\" height=\"1600\">" + kSvgPage + "</svg>");
+    EXPECT_EQ(doc, std::string(kSvgHead) + "1.040000 1.040000\" width=\"1600\" height=\"1600\">" +
+                       kSvgPage + "</svg>");
 }
 
 TEST(SvgExportFrame, HorizontalLineGetsTwoPercentMargin) {
     DisplayList l;
     svgx_add(l, zendral_render::kPolyline, {{0, 0}, {100, 0}}, {255, 128, 0});
     const std::string doc = svg::export_list(l, std::nullopt);
-    const std::string want =
-        std::string(kSvgHead) + "104.000000 4.000000\" width=\"1600\" height=\"62\">" + kSvgPage +
-        "<polyline fill=\"none\" stroke=\"#ff8000\" stroke-width=\"0.069333\" "
-        "stroke-linecap=\"round\" stroke-linejoin=\"round\" "
-        "points=\"2.000000,2.000000 102.000000,2.000000 \"/></svg>";
+    const std::string want = std::string(kSvgHead) +
+                             "104.000000 4.000000\" width=\"1600\" height=\"62\">" + kSvgPage +
+                             "<polyline fill=\"none\" stroke=\"#ff8000\" stroke-width=\"0.069333\" "
+                             "stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+                             "points=\"2.000000,2.000000 102.000000,2.000000 \"/></svg>";
     EXPECT_EQ(doc, want) << svgx_first_difference(doc, want);
     EXPECT_EQ(doc.find('\n'), std::string::npos);
 }
@@ -90,8 +91,11 @@ TEST(SvgExportKinds, OpacityFromTransparency) {
         std::uint8_t transparency;
         const char* attribute; // empty: none written
     };
-    const Case cases[] = {{0, ""}, {1, " opacity=\"0.99\""}, {50, " opacity=\"0.50\""},
-                          {90, " opacity=\"0.10\""}, {100, " opacity=\"0.10\""}};
+    const Case cases[] = {{0, ""},
+                          {1, " opacity=\"0.99\""},
+                          {50, " opacity=\"0.50\""},
+                          {90, " opacity=\"0.10\""},
+                          {100, " opacity=\"0.10\""}};
     for (const Case& c : cases) {
         DisplayList l;
         svgx_add(l, zendral_render::kPoint, {{1, 1}}, {1, 2, 3}).transparency = c.transparency;
@@ -163,6 +167,43 @@ TEST(SvgExportKinds, InfiniteLinesReachPastTheArea) {
         << windowed;
 }
 
+TEST(SvgExportKinds, NumbersThatCannotBeWrittenNeverReachTheDocument) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    DisplayList l;
+    svgx_add(l, zendral_render::kPolyline, {{0, 0}, {nan, 1}, {2, 2}});
+    // A triangle with a vertex at infinity is left out whole, the next kept.
+    l.tris = {{0, 0}, {inf, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}};
+    DPrim tris;
+    tris.kind = zendral_render::kTris;
+    tris.count = 6;
+    l.prims.push_back(tris);
+    DPrim point;
+    point.kind = zendral_render::kPoint;
+    point.first = static_cast<std::uint32_t>(l.points.size());
+    point.count = 1;
+    l.points.push_back({nan, nan});
+    l.prims.push_back(point);
+    const std::string doc = svg::export_list(l, Bounds2{{0, 0}, {2, 2}});
+    EXPECT_NE(doc.find("points=\"0.000000,2.000000 2.000000,0.000000 \""), std::string::npos)
+        << doc;
+    EXPECT_NE(doc.find("d=\"M1.000000 1.000000L2.000000 1.000000L1.000000 0.000000Z\""),
+              std::string::npos)
+        << doc;
+    EXPECT_EQ(doc.find("<circle"), std::string::npos) << doc;
+
+    // Bounds wider than the largest number, with their margin, leave the
+    // frame of an empty area; the vertices themselves are still written.
+    DisplayList wide;
+    svgx_add(wide, zendral_render::kPolyline, {{-1.7e308, 0}, {1.7e308, 0}});
+    const std::string wide_doc = svg::export_list(wide, std::nullopt);
+    EXPECT_TRUE(wide_doc.starts_with(std::string(kSvgHead) +
+                                     "1.040000 1.040000\" width=\"1600\" height=\"1600\">"))
+        << wide_doc.substr(0, 200);
+    for (const char* bad : {"inf", "nan"}) EXPECT_EQ(wide_doc.find(bad), std::string::npos);
+    EXPECT_NE(wide_doc.find("<polyline"), std::string::npos);
+}
+
 TEST(SvgExportGolden, EveryKindInOneDocument) {
     DisplayList l;
     svgx_add(l, zendral_render::kPolyline, {{0, 0}, {30, 0}, {30, 20}}, {255, 0, 0});
@@ -185,8 +226,7 @@ TEST(SvgExportDispatch, SvgPathWritesModelSpace) {
     const auto bytes = write_framed(d, "plan.svg", std::nullopt);
     ASSERT_TRUE(bytes) << bytes.error().display();
     EXPECT_TRUE(bytes->starts_with(std::string(kSvgHead) + "104.000000 54.000000\""));
-    EXPECT_NE(bytes->find("points=\"2.000000,52.000000 102.000000,2.000000 \""),
-              std::string::npos)
+    EXPECT_NE(bytes->find("points=\"2.000000,52.000000 102.000000,2.000000 \""), std::string::npos)
         << *bytes;
     const auto windowed = write_framed(d, "plan.SVG", Bounds2{{0, 0}, {200, 100}});
     ASSERT_TRUE(windowed);

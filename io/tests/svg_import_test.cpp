@@ -14,6 +14,7 @@
 #include "zendral_io/svg_read.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
+#include "zendral_model/entity_json.hpp"
 
 namespace zendral_io {
 namespace {
@@ -73,8 +74,8 @@ TEST(SvgImportFrame, ViewBoxWidthAndUnitsSetTheScale) {
         {"viewBox=\"10 20 100 100\" width=\"100mm\"", 0, 120, -10, 120},
     };
     for (const Case& c : cases) {
-        const std::string doc = std::string("<svg ") + c.root +
-                                "><line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></svg>";
+        const std::string doc =
+            std::string("<svg ") + c.root + "><line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/></svg>";
         auto d = svg_read::read(doc);
         ASSERT_TRUE(d) << d.error().display();
         const auto es = svgi_entities(*d);
@@ -111,13 +112,29 @@ TEST(SvgImportValues, LengthsAndNumbers) {
         std::optional<double> mm;
     };
     const LengthCase lengths[] = {
-        {"12", 12},       {" 12px ", 12},     {"1.5mm", 1.5},     {"2cm", 20},
-        {"1in", 25.4},    {"72pt", 25.4},     {"6pc", 25.4},      {"96%", 25.4},
-        {"96Q", 25.4},   {"96MM", 25.4},     {"+3", 3},          {"-2.5e1", -25},
-        {"", std::nullopt}, {"px", std::nullopt}, {"1e999", std::nullopt},
-        {"1e", std::nullopt}, {"--1", std::nullopt},
+        {"12", 12},
+        {" 12px ", 12},
+        {"1.5mm", 1.5},
+        {"2cm", 20},
+        {"1in", 25.4},
+        {"72pt", 25.4},
+        {"6pc", 25.4},
+        {"96%", 25.4},
+        {"96Q", 25.4},
+        {"96MM", 25.4},
+        {"+3", 3},
+        {"-2.5e1", -25},
+        {"", std::nullopt},
+        {"px", std::nullopt},
+        {"1e999", std::nullopt},
+        {"1e", std::nullopt},
+        {"--1", std::nullopt},
         // The number is the whole run of number characters: "96e" does not parse.
         {"96em", std::nullopt},
+        {"1e-400mm", 0},
+        // Unicode white space is trimmed around the number and the unit.
+        {"\u00a012mm\u2003", 12},
+        {"1\u2003in", 25.4},
     };
     for (const LengthCase& c : lengths) {
         const auto got = svg_read::parse_length_mm(c.text);
@@ -128,13 +145,25 @@ TEST(SvgImportValues, LengthsAndNumbers) {
     }
 
     struct NumbersCase {
-        const char* text;
+        std::string text;
         std::vector<double> numbers;
     };
     const NumbersCase lists[] = {
-        {"1.5.5", {1.5, 0.5}},     {"10-5", {10, -5}},      {" 1,2\t3\n4 ", {1, 2, 3, 4}},
-        {"1e2e3", {100}},          {"-.5+.5", {-0.5, 0.5}}, {"1e 5", {}},
-        {"x1", {}},                {"1e400 2", {}},         {"3E+2,", {300}},
+        {"1.5.5", {1.5, 0.5}},
+        {"10-5", {10, -5}},
+        {" 1,2\t3\n4 ", {1, 2, 3, 4}},
+        {"1e2e3", {100}},
+        {"-.5+.5", {-0.5, 0.5}},
+        {"1e 5", {}},
+        {"x1", {}},
+        {"1e400 2", {}},
+        {"3E+2,", {300}},
+        // Too small for a double is zero, not a failure; too large is none,
+        // however the digits and the exponent share the magnitude.
+        {"1e-400 2", {0, 2}},
+        {"-0.00001e-99999999999999999999 1", {0, 1}},
+        {"1" + std::string(400, '0') + "e-10 1", {}},
+        {"0." + std::string(400, '0') + "1e70 1", {0, 1}},
     };
     for (const NumbersCase& c : lists) {
         svg_read::Numbers n{c.text};
@@ -194,11 +223,17 @@ TEST(SvgImportShapes, TransformsAndRoundShapes) {
         double x, y; // where the user point (1, 1) lands, before the frame's flip
     };
     const TransformCase transforms[] = {
-        {"translate(10) bogus(1)", 1, 1},      {"translate(10 20) scale(2)", 12, 22},
-        {"translate(10,20)", 11, 21},          {"matrix(1 0 0 1 5 5)", 6, 6},
-        {"scale(2", 1, 1},                     {"rotate(90 1 0)", 0, 0},
-        {"skewX(45)", 2, 1},                   {"translate(1 2 3)", 1, 1},
-        {"translate(1),", 2, 1},               {"translate(1) x", 1, 1},
+        {"translate(10) bogus(1)", 1, 1},
+        {"translate(10 20) scale(2)", 12, 22},
+        {"translate(10,20)", 11, 21},
+        {"matrix(1 0 0 1 5 5)", 6, 6},
+        {"scale(2", 1, 1},
+        {"rotate(90 1 0)", 0, 0},
+        {"skewX(45)", 2, 1},
+        {"translate(1 2 3)", 1, 1},
+        {"translate(1),", 2, 1},
+        {"translate(1) x", 1, 1},
+        {"\u00a0translate(1)\u3000scale(2)\u00a0", 3, 2},
     };
     for (const TransformCase& c : transforms) {
         auto d = svg_read::read(head + "<g transform=\"" + c.transform +
@@ -256,8 +291,8 @@ TEST(SvgImportLayers, LayerGroupsNameAndColourLayers) {
     doc += "<g inkscape:groupmode=\"layer\" id=\"from-id\"><line/></g>";
     doc += "<g inkscape:label=\"not a layer\"><line/></g>";
     for (const char* n : {"c", "d", "e", "f", "g", "h"}) {
-        doc += std::string("<g inkscape:groupmode=\"layer\" inkscape:label=\"") + n +
-               "\"><line/></g>";
+        doc +=
+            std::string("<g inkscape:groupmode=\"layer\" inkscape:label=\"") + n + "\"><line/></g>";
     }
     doc += "<g inkscape:groupmode=\"layer\" inkscape:label=\"WALL_LINES__2\"><line/></g>";
     doc += "</svg>";
@@ -266,9 +301,9 @@ TEST(SvgImportLayers, LayerGroupsNameAndColourLayers) {
     const auto es = svgi_entities(*d);
     std::vector<std::string> layers;
     for (const Entity& e : es) layers.push_back(e.common.layer);
-    EXPECT_EQ(layers, (std::vector<std::string>{"Wall_Lines__2", "Wall_Lines__2", "SVG",
-                                                "from-id", "from-id", "c", "d", "e", "f", "g",
-                                                "h", "Wall_Lines__2"}));
+    EXPECT_EQ(layers,
+              (std::vector<std::string>{"Wall_Lines__2", "Wall_Lines__2", "SVG", "from-id",
+                                        "from-id", "c", "d", "e", "f", "g", "h", "Wall_Lines__2"}));
     const auto colour = [&](const char* name) {
         const auto* l = d->layers.find(name);
         EXPECT_TRUE(l) << name;
@@ -280,8 +315,137 @@ TEST(SvgImportLayers, LayerGroupsNameAndColourLayers) {
     EXPECT_EQ(colour("g"), 1); // the eighth new layer starts the colours again
     // A name equal but for letter case uses the existing layer.
     std::size_t walls = 0;
-    for (const auto& l : d->layers) walls += zendral_base::utf8::ascii_iequal(l.name, "wall_lines__2");
+    for (const auto& l : d->layers)
+        walls += zendral_base::utf8::ascii_iequal(l.name, "wall_lines__2");
     EXPECT_EQ(walls, 1u);
+}
+
+TEST(SvgImportShapes, GroupLikeElementsCarryTheirTransforms) {
+    // 1 mm per user unit, y flipped: the user point (x, y) lands at (x, 100 - y).
+    const std::string head = "<svg viewBox=\"0 0 100 100\" width=\"100mm\"";
+    struct Case {
+        const char* body;
+        std::vector<std::pair<double, double>> starts; // of the lines, in order
+    };
+    const Case cases[] = {
+        {"><a transform=\"translate(10)\"><line/></a><line/></svg>", {{10, 100}, {0, 100}}},
+        // Every child of a switch is read, not only the first that fits.
+        {"><switch transform=\"translate(0 10)\"><line/><line x1=\"1\"/></switch></svg>",
+         {{0, 90}, {1, 90}}},
+        // The root's own transform applies inside its frame.
+        {" transform=\"translate(5 5)\"><line/></svg>", {{5, 95}}},
+        // A nested svg keeps the outer frame and adds only its transform.
+        {"><svg viewBox=\"0 0 1 1\" width=\"1in\" transform=\"scale(2)\"><line x1=\"3\" "
+         "y1=\"4\"/></svg><line/></svg>",
+         {{6, 92}, {0, 100}}},
+    };
+    for (const Case& c : cases) {
+        auto d = svg_read::read(head + c.body);
+        ASSERT_TRUE(d) << c.body << ": " << d.error().display();
+        const auto es = svgi_entities(*d);
+        ASSERT_EQ(es.size(), c.starts.size()) << c.body;
+        for (std::size_t i = 0; i < es.size(); ++i) {
+            EXPECT_NEAR(svgi_line(es[i]).a.x, c.starts[i].first, 1e-9) << c.body;
+            EXPECT_NEAR(svgi_line(es[i]).a.y, c.starts[i].second, 1e-9) << c.body;
+        }
+    }
+}
+
+TEST(SvgImportLayers, EmptyLayerGroupWithBothTagsStillNamesTheLayer) {
+    // A group written with a start and an end tag opens even with nothing
+    // inside; one written self-closing is no group at all. Line ends, a byte
+    // order mark and attribute values holding "/>" do not confuse the two.
+    struct Case {
+        std::string doc;
+        std::vector<std::string> layers; // of the lines, in order
+    };
+    const std::string ns = "<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">";
+    const std::string open = "<g inkscape:groupmode=\"layer\" inkscape:label=";
+    const Case cases[] = {
+        {ns + open + "\"Empty\"></g><line/></svg>", {"Empty"}},
+        {ns + open + "\"Empty\">\r\n  \r\n</g><line/></svg>", {"Empty"}},
+        {"\xef\xbb\xbf" + ns + "\r\n" + open + "'Quoted'\r\n></g><line/></svg>", {"Quoted"}},
+        {ns + open + "\"Self\"/><line/></svg>", {"0"}},
+        {ns + open + "\"Self\" /><line/></svg>", {"0"}},
+        {ns + open + "\"a/>b\" id=\"x'/>\"></g><line/></svg>", {"a__b"}},
+        {ns + open + "\"First\"><line/></g>" + open + "\"Gone\"/><line/></svg>",
+         {"First", "First"}},
+    };
+    for (const Case& c : cases) {
+        auto d = svg_read::read(c.doc);
+        ASSERT_TRUE(d) << c.doc << ": " << d.error().display();
+        std::vector<std::string> got;
+        for (const Entity& e : svgi_entities(*d)) got.push_back(e.common.layer);
+        EXPECT_EQ(got, c.layers) << c.doc;
+        // A self-closing layer group makes no layer record either.
+        EXPECT_EQ(d->layers.find("Self"), nullptr) << c.doc;
+    }
+}
+
+TEST(SvgImportLayers, LayerCountAndNameLengthAreLimited) {
+    std::string doc = "<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">";
+    // 255 new names fill the 256 known with "0"; the 256th new one is ignored.
+    for (int i = 0; i < 256; ++i) {
+        doc += "<g inkscape:groupmode=\"layer\" inkscape:label=\"L" + std::to_string(i) +
+               "\"><line/></g>";
+    }
+    doc += "<g inkscape:groupmode=\"layer\" inkscape:label=\"L7\"><line/></g></svg>";
+    auto d = svg_read::read(doc);
+    ASSERT_TRUE(d) << d.error().display();
+    const auto es = svgi_entities(*d);
+    ASSERT_EQ(es.size(), 257u);
+    EXPECT_EQ(es[254].common.layer, "L254");
+    EXPECT_EQ(es[255].common.layer, "L254");
+    EXPECT_EQ(es[256].common.layer, "L7"); // a known name is still taken up
+    EXPECT_EQ(d->layers.find("L255"), nullptr);
+
+    // Names are cut at 128 characters (here two-byte ones) before the
+    // replacement of other characters and the trimming of "_".
+    std::string label = " x";
+    for (int i = 0; i < 200; ++i) label += "\xc3\xa9"; // é, replaced by "_"
+    label += "y";
+    auto cut =
+        svg_read::read("<svg xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"><g "
+                       "inkscape:groupmode=\"layer\" inkscape:label=\"" +
+                       label + "\"><line/></g><g inkscape:groupmode=\"layer\" inkscape:label=\"" +
+                       std::string(300, 'a') + "\"><line/></g></svg>");
+    ASSERT_TRUE(cut) << cut.error().display();
+    const auto cut_es = svgi_entities(*cut);
+    ASSERT_EQ(cut_es.size(), 2u);
+    EXPECT_EQ(cut_es[0].common.layer, "x"); // the 127 replaced characters trimmed away
+    EXPECT_EQ(cut_es[1].common.layer, std::string(128, 'a'));
+}
+
+TEST(SvgImportShapes, PointListsStopAtTheirLimit) {
+    std::string points;
+    for (int i = 0; i < 100'005; ++i) points += std::to_string(i % 10) + " 0 ";
+    auto d = svg_read::read("<svg><polyline points=\"" + points + "\"/></svg>");
+    ASSERT_TRUE(d) << d.error().display();
+    const auto es = svgi_entities(*d);
+    ASSERT_EQ(es.size(), 1u);
+    EXPECT_EQ(es[0].kind.get<zendral_model::LwPolyline>()->vertices.size(), 100'001u);
+}
+
+TEST(SvgImportShapes, ShapesBeyondTheRangeOfNumbersAreLeftOut) {
+    // Every number is finite where it is written; the transform or the path's
+    // relative steps carry some shapes past the largest double. Those are not
+    // added; the others are, all finite.
+    const std::string doc =
+        "<svg><g transform=\"scale(1e300)\"><line x1=\"1e10\"/><circle r=\"1e10\"/>"
+        "<polygon points=\"0 0 1e10 0 1 1\"/><line x1=\"1\"/></g>"
+        "<path d=\"m 1e308 0 l 1e308 0\"/><path d=\"M0 0 L 1 1\"/>"
+        "<path d=\"M0 0 C 0 0 0 0 1e308 0 c 1e308 0 1e308 0 1e308 0\"/>"
+        "<path d=\"M 0 0 A 1e308 1e308 0 0 1 1e308 0\"/>"
+        "<g transform=\"matrix(1e200 0 1e200 1e-200 0 0)\"><ellipse rx=\"1e200\" ry=\"1\"/></g>"
+        "</svg>";
+    auto d = svg_read::read(doc);
+    ASSERT_TRUE(d) << d.error().display();
+    std::vector<std::string> kinds;
+    for (const Entity& e : svgi_entities(*d)) {
+        kinds.push_back(std::string(e.kind.tag()));
+        EXPECT_TRUE(zendral_model::is_finite(e)) << e.kind.tag();
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"line", "lwPolyline"}));
 }
 
 TEST(SvgImportLimits, NestedGroupsUpToSixtyFour) {
@@ -294,6 +458,18 @@ TEST(SvgImportLimits, NestedGroupsUpToSixtyFour) {
     };
     EXPECT_EQ(svgi_error(nested(62)), "");
     EXPECT_EQ(svgi_error(nested(63)), "SVG: more than 64 nested groups");
+    // Within the full stack an empty group still opens when written with
+    // both tags, and not when self-closing.
+    const auto innermost = [](const char* group) {
+        std::string doc = "<svg>";
+        for (int i = 0; i < 62; ++i) doc += "<g>";
+        doc += group;
+        for (int i = 0; i < 62; ++i) doc += "</g>";
+        return doc + "</svg>";
+    };
+    EXPECT_EQ(svgi_error(innermost("<g></g>")), "SVG: more than 64 nested groups");
+    EXPECT_EQ(svgi_error(innermost("<a>\n</a>")), "SVG: more than 64 nested groups");
+    EXPECT_EQ(svgi_error(innermost("<g/><switch/>")), "");
 }
 
 TEST(SvgImportGzip, CompressedDocumentsAndDamagedStreams) {
@@ -324,6 +500,32 @@ TEST(SvgImportGzip, CompressedDocumentsAndDamagedStreams) {
     }
 }
 
+TEST(SvgImportGzip, InflatingStopsAtSixtyFourMebibytes) {
+    // A small file whose stream would inflate to six bytes more than 64 MiB:
+    // "<svg/>" and 64 MiB of spaces, compressed piece by piece.
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string gz;
+    const auto feed = [&](std::string_view piece, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        z.avail_in = static_cast<uInt>(piece.size());
+        char buf[65536];
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            gz.append(buf, sizeof buf - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    const std::string spaces(1 << 20, ' ');
+    feed("<svg/>", Z_NO_FLUSH);
+    for (int i = 0; i < 64; ++i) feed(spaces, Z_NO_FLUSH);
+    feed("", Z_FINISH);
+    deflateEnd(&z);
+    ASSERT_LT(gz.size(), 200'000u);
+    EXPECT_EQ(svgi_error(gz), "this SVGZ file's gzip stream is damaged");
+}
+
 TEST(SvgImportHostile, BrokenInputGivesAClearError) {
     struct Case {
         std::string bytes;
@@ -344,8 +546,7 @@ TEST(SvgImportHostile, BrokenInputGivesAClearError) {
         {"<svg", "SVG: *"},
         {"<svg><line x1=\"1e400\" y1=\"-1e999999\" x2=\"NaN\" y2=\"inf\"/></svg>", ""},
         {"<svg><path d=\"M 1e308 1e308 L -1e308 -1e308 A 1e308 1e308 0 1 1 5 5\"/></svg>", ""},
-        {"<svg><circle r=\"1e308\" cx=\"1e308\"/><ellipse rx=\"1e-320\" ry=\"1e308\"/></svg>",
-         ""},
+        {"<svg><circle r=\"1e308\" cx=\"1e308\"/><ellipse rx=\"1e-320\" ry=\"1e308\"/></svg>", ""},
         // A DTD is not read: the entity is neither expanded nor an error.
         {laughs, ""},
         {"<!DOCTYPE svg SYSTEM \"file:///etc/passwd\"><svg><line/></svg>", ""},
@@ -394,7 +595,7 @@ TEST(SvgImportFixture, LayeredDrawingGivesItsEntities) {
         got.push_back(std::string(e->kind.tag()) + " " + e->common.layer);
     }
     const std::vector<std::string> want = {
-        "lwPolyline Outline", "line Outline",  "circle Fixtures", "ellipse Fixtures",
+        "lwPolyline Outline",  "line Outline",        "circle Fixtures", "ellipse Fixtures",
         "lwPolyline Fixtures", "lwPolyline Fixtures", "spline Fixtures"};
     EXPECT_EQ(got, want);
 }

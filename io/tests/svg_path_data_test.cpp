@@ -62,8 +62,7 @@ TEST(SvgPathData, SubpathsBecomePolylinesAndSplines) {
         {"M1 1h4v4H0V0", "Po 1,99 5,99 5,95 0,95 0,100"},
         {"m1 1 h4 v4 z l 2 0", "Pc 1,99 5,99 5,95 | Po 1,99 3,99"},
         {"M 0 0 C 0 10 10 10 10 0", "S3 0,100 0,90 10,90 10,100"},
-        {"M0 0C0 10 10 10 10 0S20-10 20 0",
-         "S3 0,100 0,90 10,90 10,100 10,110 20,110 20,100"},
+        {"M0 0C0 10 10 10 10 0S20-10 20 0", "S3 0,100 0,90 10,90 10,100 10,110 20,110 20,100"},
         {"M0 0 L5 0 C5 5 10 5 10 0", "Po 0,100 5,100 | S3 5,100 5,95 10,95 10,100"},
         // A line between two cubics: the spline goes on through it; the second
         // cubic ends the line's polyline, and the spline is added last.
@@ -126,6 +125,50 @@ TEST(SvgPathData, ArcUnderNonConformalTransformIsTessellated) {
     // 180° past 270°: through negative y.
     EXPECT_TRUE(below);
     EXPECT_FALSE(polys[1]->closed);
+}
+
+TEST(SvgPathData, DegenerateArcsAddNothingUnderAnyTransform) {
+    // Radius 0 or coincident ends: the arc is skipped and the pen stays, so
+    // the line after it continues the same polyline. Drawn as chords, a zero
+    // radius y is degenerate too; drawn as a circular arc only x counts.
+    struct Case {
+        const char* group;
+        const char* arc;
+    };
+    const Case cases[] = {
+        {"", "A 0 5 0 0 1 10 0"},           {"", "A 5 5 0 0 1 5 0"},
+        {"scale(2,1)", "A 0 5 0 0 1 10 0"}, {"scale(2,1)", "A 5 0 0 0 1 10 0"},
+        {"scale(2,1)", "A 5 5 0 0 1 5 0"},  {"skewX(30)", "A 5 5 0 0 1 5 0"},
+    };
+    for (const auto& [group, arc] : cases) {
+        const std::string d = std::string("M 0 0 L 5 0 ") + arc + " L 5 5";
+        auto drawing = svg_read::read(svgp_doc(d, group));
+        ASSERT_TRUE(drawing) << d << ": " << drawing.error().display();
+        ASSERT_EQ(drawing->model.size(), 1u)
+            << group << " " << d << ": " << svgp_describe(*drawing);
+        const auto* p = (*drawing->model.begin())->kind.get<zendral_model::LwPolyline>();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->vertices.size(), 3u) << group << " " << d;
+    }
+}
+
+TEST(SvgPathData, ArcsDrawnAsChordsShareOneBudgetPerDocument) {
+    // Each large arc of a huge radius becomes 10,001 points under a
+    // non-conformal transform; 419 of them fit the document's budget of
+    // 4,194,304 points, the 420th does not, also when spread over two paths.
+    const auto arcs = [](int n) {
+        std::string d = "M0 0";
+        for (int i = 0; i < n; ++i) d += i % 2 ? " A 1e9 1e9 0 1 1 0 0" : " A 1e9 1e9 0 1 1 1 0";
+        return d;
+    };
+    const std::string head = "<svg><g transform=\"scale(2,1)\">";
+    auto fits = svg_read::read(head + "<path d=\"" + arcs(419) + "\"/></g></svg>");
+    ASSERT_TRUE(fits) << fits.error().display();
+    EXPECT_EQ(fits->model.size(), 419u);
+    auto over = svg_read::read(head + "<path d=\"" + arcs(210) + "\"/><path d=\"" + arcs(210) +
+                               "\"/></g></svg>");
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().display(), "SVG: elliptical arcs need more than 4194304 points");
 }
 
 TEST(SvgPathData, MalformedDataStopsTheImport) {
