@@ -66,6 +66,7 @@
 #include "zendral_engine/cmd/named_views.hpp"
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
+#include "zendral_engine/cmd/plot.hpp"
 #include "zendral_engine/cmd/point.hpp"
 #include "zendral_engine/cmd/props.hpp"
 #include "zendral_engine/cmd/props_dimstyle.hpp"
@@ -1771,19 +1772,23 @@ Rows layout_specs() {
         row<"pagesetup">(
             "Page Setup Manager...", {"File", "Page Setup Manager..."},
             R"~({layout?: current, device?: plotter name (PLOTTERMANAGER) | "None", paper?: the device's paper | "A4"|"A3"|"Letter"|"ANSI B"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "monochrome.ctb"|"grayscale.ctb"|"default.ctb"|"None"|…, displayPlotStyles?: bool, plotTransparency?: bool})~"),
-        row<"plot">(
-            "Print...", {"File", "Print..."},
-            R"~({path? (else returns base64 `data`), layout?: current|"Model", paper?, landscape?, fit?: bool, scale?: number | "1:50", center?: bool (Model, default true), offset?: [x,y] mm (Model, when center is false; each within ±100000), lineweights?: bool, plotTransparency?: bool (default: the page setup's; PLOTTRANSPARENCYOVERRIDE 0/2 overrides it), plotArea?: extents|display|limits|window (Model) | layout, window?: [[x1,y1],[x2,y2]]} (typed or from the menu: the Plot dialog))~")
-            .key("Ctrl+P")
-            .alias({"print"})
-            .no_undo(),
-        row<"exportpdf">("Export to PDF...", {"File", "Export to PDF..."},
-                         "{path? (else returns base64 `data`), layout?, paper?, landscape?, fit?, "
-                         "scale?, center?: "
-                         "bool (Model, default true), offset?: [x,y] mm (Model, when center is "
-                         "false; each within "
-                         "±100000), lineweights?, plotTransparency?, plotArea?, window?} (as PLOT)")
-            .no_undo(),
+        wired(
+            row<"plot">(
+                "Print...", {"File", "Print..."},
+                R"~({path? (else returns base64 `data`), layout?: current|"Model", paper?, landscape?, fit?: bool, scale?: number | "1:50", center?: bool (Model, default true), offset?: [x,y] mm (Model, when center is false; each within ±100000), lineweights?: bool, plotTransparency?: bool (default: the page setup's; PLOTTRANSPARENCYOVERRIDE 0/2 overrides it), plotArea?: extents|display|limits|window (Model) | layout, window?: [[x1,y1],[x2,y2]]} (typed or from the menu: the Plot dialog))~")
+                .key("Ctrl+P")
+                .alias({"print"})
+                .no_undo(),
+            &cmd::layout::run_plot_row),
+        wired(row<"exportpdf">(
+                  "Export to PDF...", {"File", "Export to PDF..."},
+                  "{path? (else returns base64 `data`), layout?, paper?, landscape?, fit?, "
+                  "scale?, center?: "
+                  "bool (Model, default true), offset?: [x,y] mm (Model, when center is "
+                  "false; each within "
+                  "±100000), lineweights?, plotTransparency?, plotArea?, window?} (as PLOT)")
+                  .no_undo(),
+              &cmd::layout::run_exportpdf_row),
         wired(row<"mspace">("Model Space (in viewport)", {},
                             "{handle?: viewport, at?: [x,y] paper point inside a viewport} "
                             "(default: the "

@@ -590,7 +590,8 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`mleader`, `leader`, "
         "`boundary`, `region`, `hatchpick`, `hatch`, `gradient`, `hatchedit`, "
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
-        "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`");
+        "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, "
+        "`plot`, `exportpdf`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "

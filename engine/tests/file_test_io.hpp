@@ -2,7 +2,7 @@
 // for the life of the test program, so `install` fills them once with adapters
 // that look at `route()` on every call: a test that needs a failing or
 // recording operation sets the override it needs (through `Routed`), and
-// every other call goes to the DXF reader and writer of io.
+// every other call goes to the DXF reader and writer and the plotter of io.
 //
 //   Routed io;                                      // installed, no overrides
 //   io.route().write = [](auto&, auto) { return fail("disk on fire"); };
@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "test_data_dir.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/file.hpp"
@@ -28,7 +29,7 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
-#include "test_data_dir.hpp"
+#include "zendral_io/plotter.hpp"
 
 namespace file_test {
 
@@ -50,6 +51,9 @@ struct Route {
     std::function<fl::BytesResult(const Drawing&, std::string_view path)> write;
     std::function<fl::BytesResult(const Drawing&, std::string_view path, const fl::SaveAs&)>
         write_as;
+    std::function<fl::BytesResult(const Drawing&, const zendral_model::Space&,
+                                  const nlohmann::json& options)>
+        plot;
     int writes = 0;    // calls of the plain write operation
     int writes_as = 0; // calls of WRITE_AS
     fl::SaveAs last_options;
@@ -88,7 +92,14 @@ inline fl::BytesResult dxf_write(const Drawing& d, std::string_view path, const 
                     : zendral_dxf::write_ascii_as(tags, utf8);
 }
 
-// Fills IO (without a plot operation), WRITE_AS and CODEC, once.
+inline fl::BytesResult io_plot(const Drawing& d, const zendral_model::Space& space,
+                               const nlohmann::json& options) {
+    auto bytes = zendral_io::plotter::plot(d, space, options);
+    if (!bytes) return zendral_base::fail(io_error_text(bytes.error()));
+    return std::move(*bytes);
+}
+
+// Fills IO and WRITE_AS, once.
 inline void install() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -101,7 +112,11 @@ inline void install() {
                                    if (route().write) return route().write(d, path);
                                    return dxf_write(d, path, {});
                                },
-                               {}});
+                               [](const Drawing& d, const zendral_model::Space& space,
+                                  const nlohmann::json& options) -> fl::BytesResult {
+                                   if (route().plot) return route().plot(d, space, options);
+                                   return io_plot(d, space, options);
+                               }});
         fl::WRITE_AS.set(
             [](const Drawing& d, std::string_view path, const fl::SaveAs& o) -> fl::BytesResult {
                 ++route().writes_as;

@@ -1,0 +1,65 @@
+// PLOT and EXPORTPDF: a space of the current drawing, or chosen sheets of it,
+// as PDF, PNG or SVG bytes from the plot hook, written to a file or handed
+// back as base64 text. A run has two stages: `plot_options` lets the device
+// fill in the output kind, resolution and paper; `run_plot` picks the space
+// and the sheets, checks and completes the options, plots and delivers.
+//
+//   auto options = plot_options(s, {{"device", "Zendral PNG"}}, "plot");
+//   // {"height": 297, "landscape": true, "margins": [5, 5, 5, 5], "output": "png",
+//   //  "resolution": 300, "width": 210}
+//   run_plot(s, *options, "plot");
+//   // {"bytes": 5120, "data": "iVBORw0...", "layout": "Model", "pages": 1}
+//   run_plot(s, {{"layouts", "all"}, {"path", "/tmp/set.pdf"}}, "exportpdf");
+//   // {"bytes": 48213, "layout": "Layout1", "pages": 2, "path": "/tmp/set.pdf"}
+//
+// Neither command changes the drawing or the session.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "zendral_engine/command_table.hpp"
+#include "zendral_engine/error.hpp"
+#include "zendral_engine/fwd.hpp"
+
+namespace zendral_engine::cmd::plotters {
+
+// The options for the plot hook: a copy of the arguments (an empty object for
+// anything else) completed by the device the arguments name, or else the
+// device of the plotted layout's page setup. The device removes `device` and
+// sets `output` (always "pdf" under "exportpdf") and `resolution`; a `paper`
+// it offers, or in model space its default paper, becomes `width`, `height`
+// and `margins`, and model space takes the device's orientation as
+// `landscape` unless the arguments give one.
+EngineResult<nlohmann::json> plot_options(const Session& session, const nlohmann::json& args,
+                                          std::string_view command);
+
+// Whether objects plot with their transparency: PLOTTRANSPARENCYOVERRIDE 0
+// says no and 2 says yes; otherwise a boolean `plotTransparency` of the
+// options, else none (the page setup decides).
+std::optional<bool> plot_transparency(const Session& session, const nlohmann::json& options);
+
+} // namespace zendral_engine::cmd::plotters
+
+namespace zendral_engine::cmd::layout {
+
+// The most sheets one plot takes.
+inline constexpr std::size_t kMostPlotSheets = 256;
+
+// Plots with options from `plot_options`: the space of `layout` (else the
+// current space), the sheets of `layouts`, `offset`, `scale`, `plotArea` and
+// `window` checked and completed, then the plot hook. The bytes go to the
+// file `path` through "<path>.zendral-tmp" and a rename, or come back as
+// base64 `data`; {"bytes", "data" | "path", "layout", "pages"}.
+EngineResult<JsonValue> run_plot(const Session& session, const nlohmann::json& options,
+                                 std::string_view command);
+
+// The runners of the "plot" and "exportpdf" rows: `plot_options`, then
+// `run_plot`, under the row's name.
+EngineResult<JsonValue> run_plot_row(Session& session, const nlohmann::json& args);
+EngineResult<JsonValue> run_exportpdf_row(Session& session, const nlohmann::json& args);
+
+} // namespace zendral_engine::cmd::layout
