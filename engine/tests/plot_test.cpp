@@ -459,6 +459,19 @@ TEST(Plot, TheSpaceIsTheNamedLayoutOrTheCurrentOne) {
     }
 }
 
+TEST(Plot, InsideAViewportTheSheetOnScreenIsPlotted) {
+    Plotting p;
+    p.on_tab("Layout1");
+    p.ok("mview", {{"p1", {10, 10}}, {"p2", {100, 80}}});
+    p.ok("mspace", json::object());
+    ASSERT_TRUE(p.s.space().is_model()); // new entities go to model space
+    const json result = p.ok("plot", json::object());
+    ASSERT_EQ(p.calls.size(), 1u);
+    ASSERT_TRUE(p.calls[0].space.layout());
+    EXPECT_EQ(*p.calls[0].space.layout(), "Layout1");
+    EXPECT_EQ(result["layout"], "Layout1");
+}
+
 TEST(Plot, SheetListsGiveTheFirstSheetAndTheirCount) {
     Plotting p;
     p.setup().layouts[0].name = "Front";

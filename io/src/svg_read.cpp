@@ -439,9 +439,7 @@ IoResult<void> Parser::add_rounded(double cx, double cy, double rx, double ry) {
     return add(EntityKind{zendral_model::Boxed<zendral_model::Ellipse>{std::move(e)}});
 }
 
-IoResult<void> Parser::on_element(const pugi::xml_node& el) {
-    const std::string_view name = el.name();
-    if (svgr_skipped_name(name) || hidden(el)) return {};
+IoResult<void> Parser::shape(const pugi::xml_node& el, std::string_view name) {
     if (name == "line") return line(el);
     if (name == "rect") return rect(el);
     if (name == "circle") return circle(el);
@@ -450,6 +448,22 @@ IoResult<void> Parser::on_element(const pugi::xml_node& el) {
     if (name == "polygon") return poly_points(el, true);
     if (name == "path") return path(el);
     return {};
+}
+
+IoResult<void> Parser::on_element(const pugi::xml_node& el) {
+    const std::string_view name = el.name();
+    if (svgr_skipped_name(name) || hidden(el)) return {};
+    // A shape's own transform applies inside its group's, like a group's
+    // does: drawing programs write moved and turned shapes this way, and
+    // reading them without it puts them in the wrong place. It is held on
+    // the stack only while the shape is read, so it never counts as a group.
+    const auto t = attr(el, "transform");
+    const auto own = t ? parse_transform(*t) : std::nullopt;
+    if (!own) return shape(el, name);
+    stack.push_back(stack.back() * *own);
+    auto r = shape(el, name);
+    stack.pop_back();
+    return r;
 }
 
 namespace {

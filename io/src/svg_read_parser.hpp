@@ -60,7 +60,10 @@ struct Parser {
     std::size_t count = 0;
     std::size_t arc_points = 0; // spent of kMaxArcPoints
 
+    // A shape element (with its own transform, if any), or nothing for other
+    // elements.
     IoResult<void> on_element(const pugi::xml_node& element);
+    IoResult<void> shape(const pugi::xml_node& element, std::string_view name);
     void set_layer(std::string_view raw);
     IoResult<void> add(zendral_model::EntityKind kind);
 

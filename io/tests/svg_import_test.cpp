@@ -193,17 +193,22 @@ TEST(SvgImportShapes, TransformsAndRoundShapes) {
         EXPECT_NEAR(e->end, 2 * M_PI, 1e-12);
     }
     {
-        auto d = svg_read::read(head + "<circle transform=\"rotate(30)\" r=\"4\"/>"
-                                       "<g transform=\"rotate(30)\"><circle r=\"4\"/></g></svg>");
+        // A shape's own transform applies inside its group's: the circle is
+        // moved by its own translate, then scaled by the group.
+        auto d = svg_read::read(head + "<g transform=\"scale(2)\"><circle transform=\"translate("
+                                       "10 5)\" r=\"4\"/></g><circle cx=\"1\" r=\"1\"/></svg>");
         ASSERT_TRUE(d);
         const auto es = svgi_entities(*d);
         ASSERT_EQ(es.size(), 2u);
-        // A shape's own transform attribute is not read; a group's is.
-        for (const Entity& e : es) {
-            const auto* c = e.kind.get<zendral_model::Circle>();
-            ASSERT_TRUE(c);
-            EXPECT_NEAR(c->radius, 4, 1e-9);
-        }
+        const auto* moved = es[0].kind.get<zendral_model::Circle>();
+        const auto* plain = es[1].kind.get<zendral_model::Circle>();
+        ASSERT_TRUE(moved && plain);
+        EXPECT_NEAR(moved->center.x, 20, 1e-9);
+        EXPECT_NEAR(moved->center.y, 90, 1e-9);
+        EXPECT_NEAR(moved->radius, 8, 1e-9);
+        // The shape's transform ends with the shape.
+        EXPECT_NEAR(plain->center.x, 1, 1e-9);
+        EXPECT_NEAR(plain->radius, 1, 1e-9);
     }
     {
         auto d = svg_read::read(head + "<g transform=\"rotate(30)\"><ellipse rx=\"10\" ry=\"4\"/>"

@@ -5,6 +5,8 @@ only the path and the size, and leaves the document's path, title and unsaved
 state as they were. pdfinfo reads the sheet's size (the default model-space
 paper, ANSI A across for this inch drawing), qpdf checks the file, pdftoppm
 draws it, and pdftotext finds the drawing's single-line texts as real text.
+EXPORTPDF of Layout1 writes a page of that layout's sheet with the text its
+viewport shows.
 SAVEAS to a .svg path answers the same way and rsvg-convert draws the file.
 
 Usage: pdf_channel_test.py <zendral executable> [drawing]
@@ -91,6 +93,26 @@ class PdfChannel(channel.AppCase):
             text = " ".join(tool_output("pdftotext", path, "-").split())
             for expected in EXPECTED_TEXTS:
                 self.assertIn(expected, text)
+
+    def test_exportpdf_of_layout1_is_a_page_of_its_sheet_with_its_text(self):
+        self.wait_for_drawing()
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "layout1.pdf")
+            result = self.run_command("exportpdf", {"layout": "layout1", "path": path})
+            self.assertEqual(sorted(result), ["bytes", "layout", "pages", "path"])
+            self.assertEqual(result["layout"], "Layout1")
+            self.assertEqual(result["pages"], 1)
+            self.assertEqual(result["bytes"], os.path.getsize(path))
+            subprocess.run(["qpdf", "--check", path], check=True, capture_output=True)
+            info = pdfinfo_fields(path)
+            self.assertEqual(info["Pages"], "1")
+            self.assertEqual(info["Title"], "Layout1")
+            # Layout1 is Letter paper turned a quarter: 11 x 8.5 inches.
+            self.assertTrue(info["Page size"].startswith("792 x 612 pts"), info)
+            # The sheet's one viewport looks at the linetype samples of model
+            # space: the only text it shows is the gas line's, twice. The
+            # model-space texts elsewhere stay off the page.
+            self.assertEqual(tool_output("pdftotext", path, "-").split(), ["GAS", "GAS"])
 
     def test_saveas_svg_writes_the_drawing_and_leaves_the_document_alone(self):
         self.wait_for_drawing()

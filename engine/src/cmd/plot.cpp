@@ -45,6 +45,15 @@ namespace utf8 = zendral_base::utf8;
 // The papers a no-such-paper message lists at most.
 constexpr std::size_t kPlotPapersListed = 50;
 
+// The sheet on screen: the current layout tab, also while the user works in
+// model space through one of its viewports (a plot of what is shown is a
+// plot of the sheet), else model space.
+zendral_model::Space plot_shown_space(const Session& session) {
+    if (auto layout = session.layout_space())
+        return zendral_model::Space::paper(std::move(*layout));
+    return zendral_model::Space::model();
+}
+
 // The page setup of the layout that is plotted: the layout a text `layout`
 // names, else the current layout tab. Null for model space, and for a name
 // no layout has (the plot itself refuses that name).
@@ -55,7 +64,7 @@ EngineResult<const PageSetup*> plot_page(const Session& session, const json& arg
         if (utf8::ascii_iequal(*layout, "model")) return none;
         name = std::string(*layout);
     } else {
-        const zendral_model::Space current = session.space();
+        const zendral_model::Space current = plot_shown_space(session);
         if (current.is_model()) return none;
         name = *current.layout();
     }
@@ -226,11 +235,11 @@ plot_sheets(const Session& session, const json& options, std::string_view comman
 }
 
 // The space a text `layout` names (the stored name of a layout), else the
-// current space.
+// sheet on screen.
 EngineResult<Space> plot_space(const Session& session, const json& options,
                                std::string_view command) {
     const auto layout = str_param(options, "layout");
-    if (!layout) return session.space();
+    if (!layout) return plotters::plot_shown_space(session);
     if (utf8::ascii_iequal(*layout, "model")) return Space::model();
     auto doc = session.state();
     if (!doc) return fail(doc.error());
