@@ -3,8 +3,6 @@
 // readers on a written file.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_fonts/face.hpp"
 #include "zendral_render/display_list.hpp"
@@ -131,12 +130,8 @@ struct ReaderRun {
 // file holding the PDF; none when the process cannot be started.
 inline std::optional<ReaderRun> run_reader(std::string command, const std::string& pdf,
                                            const std::string& name) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("zendral_pdf_reader_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path path = dir / "doc.pdf";
-    std::ofstream(path, std::ios::binary) << pdf;
+    const zendral_io::test::ScratchDir dir("zendral_pdf_reader", name);
+    const std::filesystem::path path = dir.write("doc.pdf", pdf);
     command.replace(command.find("{}"), 2, "'" + path.string() + "'");
     FILE* pipe = ::popen(command.c_str(), "r");
     std::optional<ReaderRun> run;
@@ -147,8 +142,6 @@ inline std::optional<ReaderRun> run_reader(std::string command, const std::strin
             run->output.append(buffer, n);
         run->status = ::pclose(pipe);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return run;
 }
 
