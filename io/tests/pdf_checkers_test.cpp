@@ -28,26 +28,20 @@ using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Space;
 namespace iot = zendral_io::test;
+using zendral_io::pdf::test::add_line;
 
 // Pixels per inch of the compared renderings.
 constexpr int kCheckDpi = 50;
 
-void checker_line(Drawing& d, double x0, double y0, double x1, double y1, std::string layer = "0") {
-    Common c;
-    c.layer = std::move(layer);
-    ASSERT_TRUE(d.add(Space::model(), std::move(c),
-                      EntityKind{zendral_model::Line{{x0, y0, 0}, {x1, y1, 0}}}));
-}
-
 // A frame with diagonals and a circle, on two layers, in millimetres.
 Drawing checker_fixture() {
     Drawing d = Drawing::new_metric();
-    checker_line(d, 0, 0, 200, 0);
-    checker_line(d, 200, 0, 200, 100);
-    checker_line(d, 200, 100, 0, 100);
-    checker_line(d, 0, 100, 0, 0);
-    checker_line(d, 0, 0, 200, 100, "Diagonals");
-    checker_line(d, 0, 100, 200, 0, "Diagonals");
+    add_line(d, Space::model(), {0, 0}, {200, 0});
+    add_line(d, Space::model(), {200, 0}, {200, 100});
+    add_line(d, Space::model(), {200, 100}, {0, 100});
+    add_line(d, Space::model(), {0, 100}, {0, 0});
+    add_line(d, Space::model(), {0, 0}, {200, 100}, "Diagonals");
+    add_line(d, Space::model(), {0, 100}, {200, 0}, "Diagonals");
     Common c;
     EXPECT_TRUE(d.add(Space::model(), c, EntityKind{zendral_model::Circle{{100, 50, 0}, 40}}));
     return d;

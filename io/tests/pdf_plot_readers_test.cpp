@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf_test_util.hpp"
 #include "pixel_mask.hpp"
 #include "tool_check.hpp"
 #include "zendral_io/pdf/plan.hpp"
@@ -26,9 +27,9 @@ using zendral_model::Common;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
-using zendral_model::RawTag;
 using zendral_model::Space;
 namespace iot = zendral_io::test;
+using zendral_io::pdf::test::add_line;
 
 // Pixels per inch of the renderings.
 constexpr int kReadersDpi = 40;
@@ -59,16 +60,6 @@ zendral_render::raster::Image readers_render(const fs::path& file, std::size_t p
     return iot::read_png(stem.string() + ".png").value_or(zendral_render::raster::Image{});
 }
 
-Handle readers_line(Drawing& d, const Space& space, double x0, double y0, double x1, double y1,
-                    std::string layer = "0", std::vector<RawTag> xdata = {}) {
-    Common c;
-    c.layer = std::move(layer);
-    if (!xdata.empty()) c.xdata = std::move(xdata);
-    auto h = d.add(space, std::move(c), EntityKind{zendral_model::Line{{x0, y0, 0}, {x1, y1, 0}}});
-    EXPECT_TRUE(h);
-    return h ? *h : Handle{};
-}
-
 // Model space: a 200 x 100 mm frame whose bottom edge links to a web page and
 // whose top edge carries a script address, diagonals, a circle, and a line on
 // a layer that is off. Layout1: a border and a viewport onto the frame.
@@ -77,24 +68,24 @@ struct ReadersFixture {
     Handle bottom, top, right;
 
     ReadersFixture() {
-        bottom = readers_line(d, Space::model(), 0, 0, 200, 0, "0",
-                              {{1001, "PE_URL"}, {1000, "https://example.test/plan"}});
-        right = readers_line(d, Space::model(), 200, 0, 200, 100);
-        top = readers_line(d, Space::model(), 200, 100, 0, 100, "0",
-                           {{1001, "pe_url"}, {1000, "javascript:alert(1)"}});
-        readers_line(d, Space::model(), 0, 100, 0, 0);
-        readers_line(d, Space::model(), 0, 0, 200, 100, "Diagonals");
-        readers_line(d, Space::model(), 0, 100, 200, 0, "Diagonals");
-        readers_line(d, Space::model(), 20, 80, 180, 80, "Hidden");
+        bottom = add_line(d, Space::model(), {0, 0}, {200, 0}, "0",
+                          {{1001, "PE_URL"}, {1000, "https://example.test/plan"}});
+        right = add_line(d, Space::model(), {200, 0}, {200, 100});
+        top = add_line(d, Space::model(), {200, 100}, {0, 100}, "0",
+                       {{1001, "pe_url"}, {1000, "javascript:alert(1)"}});
+        add_line(d, Space::model(), {0, 100}, {0, 0});
+        add_line(d, Space::model(), {0, 0}, {200, 100}, "Diagonals");
+        add_line(d, Space::model(), {0, 100}, {200, 0}, "Diagonals");
+        add_line(d, Space::model(), {20, 80}, {180, 80}, "Hidden");
         d.layers[*d.layers.index_of("Hidden")].on = false;
         EXPECT_TRUE(
             d.add(Space::model(), Common{}, EntityKind{zendral_model::Circle{{100, 50, 0}, 40}}));
 
         const Space layout = Space::paper("Layout1");
-        readers_line(d, layout, 20, 20, 250, 20);
-        readers_line(d, layout, 250, 20, 250, 180);
-        readers_line(d, layout, 250, 180, 20, 180);
-        readers_line(d, layout, 20, 180, 20, 20);
+        add_line(d, layout, {20, 20}, {250, 20});
+        add_line(d, layout, {250, 20}, {250, 180});
+        add_line(d, layout, {250, 180}, {20, 180});
+        add_line(d, layout, {20, 180}, {20, 20});
         zendral_model::Viewport vp;
         vp.center = {135, 100, 0};
         vp.width = 200;

@@ -1,6 +1,6 @@
 // Shared by the PDF writer tests: display lists built primitive by primitive,
-// golden-file comparison of text output, and the verdict of independent PDF
-// readers on a written file.
+// lines added to a drawing, golden-file comparison of text output, and the
+// verdict of independent PDF readers on a written file.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@
 #include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_fonts/face.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_render/display_list.hpp"
 
 namespace zendral_io::pdf::test {
@@ -88,6 +90,20 @@ struct ListMaker {
         return prim;
     }
 };
+
+// Adds a line from `a` to `b` to the space, on the layer and with the
+// extended data given; the test fails when the drawing refuses it.
+inline zendral_model::Handle add_line(zendral_model::Drawing& d, const zendral_model::Space& space,
+                                      Vec2 a, Vec2 b, std::string layer = "0",
+                                      std::vector<zendral_model::RawTag> xdata = {}) {
+    zendral_model::Common c;
+    c.layer = std::move(layer);
+    if (!xdata.empty()) c.xdata = std::move(xdata);
+    auto h = d.add(space, std::move(c),
+                   zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
+    EXPECT_TRUE(h);
+    return h ? *h : zendral_model::Handle{};
+}
 
 inline std::string pdf_read_text_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
