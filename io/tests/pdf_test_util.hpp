@@ -1,7 +1,10 @@
 // Shared by the PDF writer tests: display lists built primitive by primitive,
-// lines added to a drawing, golden-file comparison of text output, and the
-// verdict of independent PDF readers on a written file.
+// lines added to a drawing, inflating deflated streams, golden-file
+// comparison of text output, and the verdict of independent PDF readers on a
+// written file.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,6 +108,18 @@ inline zendral_model::Handle add_line(zendral_model::Drawing& d, const zendral_m
                    zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
     EXPECT_TRUE(h);
     return h ? *h : zendral_model::Handle{};
+}
+
+// Inflates zlib-wrapped data into at most `room` bytes: zlib's verdict (Z_OK
+// when it all inflated) and the bytes it gave.
+inline std::pair<int, std::string> inflate_zlib(std::string_view packed, std::size_t room) {
+    std::string out(room, '\0');
+    uLongf size = static_cast<uLongf>(out.size());
+    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                              reinterpret_cast<const Bytef*>(packed.data()),
+                              static_cast<uLong>(packed.size()));
+    out.resize(size);
+    return {rc, std::move(out)};
 }
 
 inline std::string pdf_read_text_file(const std::filesystem::path& path) {
