@@ -65,16 +65,7 @@ Result<void> read_color(const json& v, std::optional<Rgb>& out) {
 }
 
 Result<void> read_styles(const json& v, std::vector<PlotStyle>& out) {
-    if (!v.is_array()) return fail(je::invalid_type(v, "a sequence"));
-    std::vector<PlotStyle> styles;
-    styles.reserve(v.size());
-    for (const json& item : v) {
-        auto s = plotstyle::style_from_json(item);
-        if (!s) return fail(s.error());
-        styles.push_back(std::move(*s));
-    }
-    out = std::move(styles);
-    return {};
+    return rj::read_items(v, out, "a sequence", plotstyle::style_from_json);
 }
 
 // A key repeated within an object keeps its last value, and nesting is

@@ -103,16 +103,7 @@ Result<DevicePaper> plotter_paper_from_json(const json& value) {
 }
 
 Result<void> plotter_read_papers(const json& v, std::vector<DevicePaper>& out) {
-    if (!v.is_array()) return fail(je::invalid_type(v, "a sequence of papers"));
-    std::vector<DevicePaper> papers;
-    papers.reserve(v.size());
-    for (const json& item : v) {
-        auto p = plotter_paper_from_json(item);
-        if (!p) return fail(p.error());
-        papers.push_back(std::move(*p));
-    }
-    out = std::move(papers);
-    return {};
+    return rj::read_items(v, out, "a sequence of papers", plotter_paper_from_json);
 }
 
 // Only the members of the configuration are read; the marker and any other

@@ -55,6 +55,24 @@ Result<void> read(const json& v, std::vector<T>& out) {
     return {};
 }
 
+// A sequence read item by item with `item` (one value to a Result of the
+// item); a value that is not an array is of the wrong type for `expected`,
+// and the first item that fails fails the whole. `out` changes only when
+// every item reads.
+template <class T, class Item>
+Result<void> read_items(const json& v, std::vector<T>& out, std::string_view expected, Item item) {
+    if (!v.is_array()) return zendral_base::fail(je::invalid_type(v, expected));
+    std::vector<T> items;
+    items.reserve(v.size());
+    for (const json& each : v) {
+        auto r = item(each);
+        if (!r) return zendral_base::fail(r.error());
+        items.push_back(std::move(*r));
+    }
+    out = std::move(items);
+    return {};
+}
+
 // One field of a record: its JSON key and how to read its value.
 struct Field {
     std::string_view key;
