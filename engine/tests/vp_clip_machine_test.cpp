@@ -18,12 +18,8 @@
 namespace {
 
 using zendral_engine::Input;
-using zendral_engine::Session;
-using zendral_geom::PolyVertex;
-using zendral_geom::Vec2;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
-using zendral_model::Space;
 using zendral_model::Viewport;
 using VpcLines = std::vector<std::string>;
 
