@@ -99,23 +99,17 @@ TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
 
     // Our picture of the same page: the drawing point under the page's centre
     // at the page's scale, on white paper.
-    const double px_per_point = kCheckDpi / 72.0;
-    const double cx =
-        (page.page_size[0] / 2 / page.unit - page.offset[0]) / page.scale + page.origin[0];
-    const double cy =
-        (page.page_size[1] / 2 / page.unit - page.offset[1]) / page.scale + page.origin[1];
-    const zendral_render::raster::View view{
-        {cx, cy}, page.scale * page.unit * px_per_point, theirs.width, theirs.height};
-    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {255, 255, 255}, true};
+    const auto view =
+        zendral_io::pdf::test::page_view(page, kCheckDpi, theirs.width, theirs.height);
+    const auto& style = zendral_io::pdf::test::kPaperStyle;
     const auto ours = zendral_render::raster::render(page.display_list, view, style);
     ASSERT_TRUE(ours);
+    const double px_per_point = kCheckDpi / 72.0;
     EXPECT_NEAR(theirs.width, std::lround(page.page_size[0] * px_per_point), 1);
     EXPECT_NEAR(theirs.height, std::lround(page.page_size[1] * px_per_point), 1);
 
-    // pdftoppm draws hairlines light and anti-aliased: any clear grey is ink.
-    const auto ink = [](int r, int g, int b) { return std::max({r, g, b}) < 220; };
-    const auto a = zendral_io::pixel_mask::of(*ours, ink);
-    const auto b = zendral_io::pixel_mask::of(theirs, ink);
+    const auto a = zendral_io::pixel_mask::of(*ours, zendral_io::pdf::test::poppler_ink);
+    const auto b = zendral_io::pixel_mask::of(theirs, zendral_io::pdf::test::poppler_ink);
     ASSERT_GT(a.count, 500u);
     ASSERT_GT(b.count, 500u);
     if (const char* keep = std::getenv("ZENDRAL_KEEP_PDF_RENDERS")) {

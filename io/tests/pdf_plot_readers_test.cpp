@@ -180,22 +180,14 @@ void readers_expect_same_picture(const ReadersFixture& f, const char* name, cons
     const auto theirs = readers_render(dir.write(std::string(name) + ".pdf", *pdf), page + 1);
     ASSERT_GT(theirs.width, 0u) << name;
 
-    // The drawing point under the page's centre, at the page's scale, on white.
-    const double px_per_point = kReadersDpi / 72.0;
-    const double cx =
-        (sheet.page_size[0] / 2 / sheet.unit - sheet.offset[0]) / sheet.scale + sheet.origin[0];
-    const double cy =
-        (sheet.page_size[1] / 2 / sheet.unit - sheet.offset[1]) / sheet.scale + sheet.origin[1];
-    const zendral_render::raster::View view{
-        {cx, cy}, sheet.scale * sheet.unit * px_per_point, theirs.width, theirs.height};
-    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {255, 255, 255}, true};
-    const auto ours = zendral_render::raster::render(sheet.display_list, view, style);
+    const auto ours = zendral_render::raster::render(
+        sheet.display_list,
+        zendral_io::pdf::test::page_view(sheet, kReadersDpi, theirs.width, theirs.height),
+        zendral_io::pdf::test::kPaperStyle);
     ASSERT_TRUE(ours) << name;
 
-    // Poppler draws hairlines light and anti-aliased: any clear grey is ink.
-    const auto ink = [](int r, int g, int b) { return std::max({r, g, b}) < 220; };
-    const auto a = zendral_io::pixel_mask::of(*ours, ink);
-    const auto b = zendral_io::pixel_mask::of(theirs, ink);
+    const auto a = zendral_io::pixel_mask::of(*ours, zendral_io::pdf::test::poppler_ink);
+    const auto b = zendral_io::pixel_mask::of(theirs, zendral_io::pdf::test::poppler_ink);
     ASSERT_GT(a.count, 300u) << name;
     ASSERT_GT(b.count, 300u) << name;
     EXPECT_LT(zendral_io::pixel_mask::unmatched(a, b, 2), 0.03) << name;

@@ -1,11 +1,13 @@
 // Shared by the PDF writer tests: display lists built primitive by primitive,
-// lines added to a drawing, inflating deflated streams, golden-file
+// lines added to a drawing, a page drawn as a PDF renderer draws it,
+// inflating deflated streams, golden-file
 // comparison of text output, and the verdict of independent PDF readers on a
 // written file.
 #pragma once
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +27,11 @@
 #include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_fonts/face.hpp"
+#include "zendral_io/pdf/sheet.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_render/raster.hpp"
 
 namespace zendral_io::pdf::test {
 
@@ -108,6 +112,29 @@ inline zendral_model::Handle add_line(zendral_model::Drawing& d, const zendral_m
                    zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
     EXPECT_TRUE(h);
     return h ? *h : zendral_model::Handle{};
+}
+
+// The view that draws a sheet page as a PDF renderer shows it at `dpi`: the
+// drawing point under the page's centre, at the page's scale, in a picture of
+// the given size.
+inline zendral_render::raster::View page_view(const SheetPage& page, double dpi,
+                                              std::uint32_t width, std::uint32_t height) {
+    const double px_per_point = dpi / 72.0;
+    const double cx =
+        (page.page_size[0] / 2 / page.unit - page.offset[0]) / page.scale + page.origin[0];
+    const double cy =
+        (page.page_size[1] / 2 / page.unit - page.offset[1]) / page.scale + page.origin[1];
+    return {{cx, cy}, page.scale * page.unit * px_per_point, width, height};
+}
+
+// Our own picture of a page to compare with a PDF renderer's: one-pixel
+// lines without lineweights, anti-aliased, on white paper.
+inline const zendral_render::raster::RasterOptions kPaperStyle{1.0f, 0.0f, {255, 255, 255}, true};
+
+// Ink in pictures compared with pdftoppm's, which draws hairlines light and
+// anti-aliased: any clear grey counts.
+inline bool poppler_ink(int r, int g, int b) {
+    return std::max({r, g, b}) < 220;
 }
 
 // Inflates zlib-wrapped data into at most `room` bytes: zlib's verdict (Z_OK
