@@ -65,6 +65,20 @@ std::vector<std::string> mvj_handles_of(const EngineResult<JsonValue>& r) {
     return out;
 }
 
+// MVIEW with the arguments on a sheet of its own: `made` viewports when
+// `error` is empty, else that refusal and no viewport; `label` names the case.
+void mvj_expect_made_or_refused(const json& args, std::size_t made, const std::string& error,
+                                const json& label) {
+    CreateSheet t;
+    auto r = t.run("mview", args);
+    if (error.empty()) {
+        EXPECT_EQ(mvj_handles_of(r).size(), made) << label << error_text(r);
+    } else {
+        EXPECT_EQ(error_text(r), error) << label;
+        EXPECT_TRUE(t.viewports().empty()) << label;
+    }
+}
+
 TEST(MviewJson, CountValues) {
     struct Case {
         json count;
@@ -131,16 +145,8 @@ TEST(MviewJson, RectangleFromCornersOrThePrintableArea) {
         {{10, 0.0000005}, kMvjNoArea},
         {{0, 10}, kMvjNoArea},
     };
-    for (const Limit& l : limits) {
-        CreateSheet u;
-        auto made = u.run("mview", {{"p1", {0, 0}}, {"p2", l.p2}});
-        if (l.error.empty()) {
-            EXPECT_EQ(mvj_handles_of(made).size(), 1u) << l.p2 << error_text(made);
-        } else {
-            EXPECT_EQ(error_text(made), l.error) << l.p2;
-            EXPECT_TRUE(u.viewports().empty()) << l.p2;
-        }
-    }
+    for (const Limit& l : limits)
+        mvj_expect_made_or_refused({{"p1", {0, 0}}, {"p2", l.p2}}, 1, l.error, l.p2);
 }
 
 TEST(MviewJson, ArrangementsOfTwoAndThree) {
@@ -190,16 +196,8 @@ TEST(MviewJson, OptionTable) {
         {"onn", bad_option},
         {"polygon", bad_option},
     };
-    for (const Case& c : cases) {
-        CreateSheet t;
-        auto r = t.run("mview", {{"option", c.option}, {"count", 2}});
-        if (c.error.empty()) {
-            EXPECT_EQ(mvj_handles_of(r).size(), 2u) << c.option << error_text(r);
-        } else {
-            EXPECT_EQ(error_text(r), c.error) << c.option;
-            EXPECT_TRUE(t.viewports().empty()) << c.option;
-        }
-    }
+    for (const Case& c : cases)
+        mvj_expect_made_or_refused({{"option", c.option}, {"count", 2}}, 2, c.error, c.option);
 }
 
 TEST(MviewJson, ModelTabAndTheVportsRows) {
