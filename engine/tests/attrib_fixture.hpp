@@ -12,9 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "fillet_offset_fixture.hpp"
+#include "scratch_dir.hpp"
 #include "zendral_model/block.hpp"
 
 namespace zendral_engine::attrib_test {
@@ -116,20 +115,8 @@ struct AttribSheet : edit_test::Sheet {
 };
 
 // A private folder for one test, removed with everything in it afterwards.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir() {
-        static int n = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("zendral-attrib-test-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
+struct ScratchDir : zendral_io::test::ScratchDir {
+    ScratchDir() : zendral_io::test::ScratchDir("zendral-attrib-test", std::to_string(next())) {}
     std::string file(const std::string& name) const { return (path / name).string(); }
     // The names of the files in the folder.
     std::vector<std::string> names() const {
@@ -137,6 +124,12 @@ struct ScratchDir {
         for (const auto& e : std::filesystem::directory_iterator(path))
             out.push_back(e.path().filename().string());
         return out;
+    }
+
+  private:
+    static int next() {
+        static int n = 0;
+        return n++;
     }
 };
 

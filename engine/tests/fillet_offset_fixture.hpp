@@ -10,10 +10,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_model/drawing.hpp"
-#include "zendral_model/entity.hpp"
+#include "error_text.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_engine::edit_test {
 
@@ -95,8 +96,6 @@ struct Sheet {
     }
 };
 
-inline std::string error_text(const EngineResult<JsonValue>& r) {
-    return r.ok() ? std::string("(no error)") : r.error().text();
-}
+using tests::error_text;
 
 } // namespace zendral_engine::edit_test

@@ -7,10 +7,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zendral_model/entity.hpp"
-#include "zendral_model/entity/viewport.hpp"
+#include "error_text.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity/viewport.hpp"
 
 namespace zendral_engine::view_test {
 
@@ -86,8 +87,6 @@ inline ::testing::AssertionResult same_view(const View& actual, const View& expe
            << "view " << show(actual) << ", expected " << show(expected);
 }
 
-inline std::string error_text(const EngineResult<JsonValue>& r) {
-    return r.ok() ? std::string("(no error)") : r.error().text();
-}
+using tests::error_text;
 
 } // namespace zendral_engine::view_test

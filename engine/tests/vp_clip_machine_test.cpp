@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "vp_clip_fixture.hpp"
 #include "zendral_engine/cmd/vp_clip.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
@@ -17,12 +18,8 @@
 namespace {
 
 using zendral_engine::Input;
-using zendral_engine::Session;
-using zendral_geom::PolyVertex;
-using zendral_geom::Vec2;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
-using zendral_model::Space;
 using zendral_model::Viewport;
 using VpcLines = std::vector<std::string>;
 
@@ -33,36 +30,17 @@ constexpr const char* kAskObjectOrDelete =
 
 // Layout1 with the viewport 100 x 100 around (150, 100) at 1:50 and a square
 // from (120, 80) to (160, 120) inside it, both straight on the sheet.
-struct TypedClipSheet {
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
-    Handle vp;
+struct TypedClipSheet : zendral_engine::clip_test::ClipFixture {
+    Handle target;
     Handle square;
 
     TypedClipSheet() {
         EXPECT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
-        Viewport v;
-        v.center = {150, 100, 0};
-        v.width = v.height = 100;
-        v.viewHeight = 5000;
-        v.id = 2;
-        vp = add(EntityKind{v});
-        zendral_model::LwPolyline pl;
-        pl.vertices = {PolyVertex::make({120, 80}), PolyVertex::make({160, 80}),
-                       PolyVertex::make({160, 120}), PolyVertex::make({120, 120})};
-        pl.closed = true;
-        square = add(EntityKind{pl});
+        target = viewport();
+        square = polyline(zendral_engine::clip_test::clip_square(120, 80, 160, 120));
         h.echoed();
     }
 
-    Handle add(EntityKind kind) {
-        auto added = zendral_model::make_mut(s.docs[s.current].drawing)
-                         .add(Space::paper("Layout1"), {}, std::move(kind));
-        EXPECT_TRUE(added);
-        return *added;
-    }
-    const Viewport& viewport() const { return *(*h.drawing().entity(vp))->kind.get<Viewport>(); }
-    std::size_t sheet_size() const { return h.drawing().space(Space::paper("Layout1"))->size(); }
     std::size_t undo_steps() const { return s.docs[s.current].undo.size(); }
     // The typed lines echoed since the last call, without the command's own name.
     VpcLines said() {
@@ -101,9 +79,9 @@ TEST(VpClipTyped, ClickTheViewportThenTheObject) {
 
     ASSERT_TRUE(t.h.click({140, 80}));
     EXPECT_EQ(t.h.prompt(), "Command:");
-    EXPECT_EQ(t.viewport().clip, t.square);
-    EXPECT_DOUBLE_EQ(t.viewport().width, 40);
-    EXPECT_DOUBLE_EQ(t.viewport().viewHeight, 2000);
+    EXPECT_EQ(t.vp(t.target).clip, t.square);
+    EXPECT_DOUBLE_EQ(t.vp(t.target).width, 40);
+    EXPECT_DOUBLE_EQ(t.vp(t.target).viewHeight, 2000);
     EXPECT_EQ(t.undo_steps(), 1u);
     EXPECT_EQ(t.s.docs[t.s.current].undo.back().label, "Clip Viewport");
 }
@@ -111,7 +89,7 @@ TEST(VpClipTyped, ClickTheViewportThenTheObject) {
 TEST(VpClipTyped, ARefusedObjectAsksAgain) {
     TypedClipSheet t;
     const Handle arc = t.add(EntityKind{zendral_model::Arc{{150, 100, 0}, 5, 0, 1}});
-    t.s.set_selection({t.vp});
+    t.s.set_selection({t.target});
     ASSERT_TRUE(t.h.type("vpclip"));
     EXPECT_EQ(t.h.prompt(), kAskObject);
     ASSERT_TRUE(t.s.input(Input{Input::Selection{{arc}}}));
@@ -120,25 +98,25 @@ TEST(VpClipTyped, ARefusedObjectAsksAgain) {
     EXPECT_EQ(t.h.prompt(), kAskObject);
     // A selection of two objects is passed over.
     ASSERT_TRUE(t.s.input(Input{Input::Selection{{arc, t.square}}}));
-    EXPECT_FALSE(t.viewport().clip);
+    EXPECT_FALSE(t.vp(t.target).clip);
     ASSERT_TRUE(t.s.input(Input{Input::Selection{{t.square}}}));
-    EXPECT_EQ(t.viewport().clip, t.square);
+    EXPECT_EQ(t.vp(t.target).clip, t.square);
     EXPECT_EQ(t.h.prompt(), "Command:");
 }
 
 TEST(VpClipTyped, ActiveViewportIsTheTargetAndPaperSpaceReturns) {
     TypedClipSheet t;
-    t.s.docs[t.s.current].active_viewport = t.vp;
+    t.s.docs[t.s.current].active_viewport = t.target;
     ASSERT_TRUE(t.h.type("vpclip"));
     EXPECT_EQ(t.h.prompt(), kAskObject);
     EXPECT_FALSE(t.s.docs[t.s.current].active_viewport);
     ASSERT_TRUE(t.h.click({160, 100}));
-    EXPECT_EQ(t.viewport().clip, t.square);
+    EXPECT_EQ(t.vp(t.target).clip, t.square);
 }
 
 TEST(VpClipTyped, DeleteTheClip) {
     TypedClipSheet t;
-    ASSERT_TRUE(t.s.execute("vpclip", {{"handle", t.vp.hex()}, {"object", t.square.hex()}}));
+    ASSERT_TRUE(t.s.execute("vpclip", {{"handle", t.target.hex()}, {"object", t.square.hex()}}));
     // Selecting the boundary chooses its viewport.
     t.s.set_selection({t.square});
     ASSERT_TRUE(t.h.type("vpclip"));
@@ -146,13 +124,13 @@ TEST(VpClipTyped, DeleteTheClip) {
     ASSERT_TRUE(t.h.type("d"));
     EXPECT_EQ(t.said(), VpcLines{"Clipping boundary deleted."});
     EXPECT_EQ(t.h.prompt(), "Command:");
-    EXPECT_FALSE(t.viewport().clip);
+    EXPECT_FALSE(t.vp(t.target).clip);
     EXPECT_EQ(t.h.drawing().entity(t.square), nullptr);
 }
 
 TEST(VpClipTyped, DeleteOnAnUnclippedViewportAsksForAViewport) {
     TypedClipSheet t;
-    t.s.set_selection({t.vp});
+    t.s.set_selection({t.target});
     ASSERT_TRUE(t.h.type("vpclip"));
     ASSERT_TRUE(t.h.type("d"));
     EXPECT_EQ(t.said(), VpcLines{"invalid parameters for `vpclip`: the viewport is not clipped"});
@@ -164,7 +142,7 @@ TEST(VpClipTyped, DeleteOnAnUnclippedViewportAsksForAViewport) {
 
 TEST(VpClipTyped, PolygonTypedPointByPoint) {
     TypedClipSheet t;
-    t.s.set_selection({t.vp});
+    t.s.set_selection({t.target});
     zendral_model::make_mut(t.s.docs[t.s.current].drawing).header.set_str("CLAYER", "Frames");
     ASSERT_TRUE(t.h.type("vpclip"));
     ASSERT_TRUE(t.h.enter()); // the default: Polygonal
@@ -180,7 +158,7 @@ TEST(VpClipTyped, PolygonTypedPointByPoint) {
     ASSERT_TRUE(t.h.type("c"));
     EXPECT_EQ(t.h.prompt(), "Command:");
     ASSERT_EQ(t.sheet_size(), before + 1);
-    const Viewport& vp = t.viewport();
+    const Viewport& vp = t.vp(t.target);
     ASSERT_TRUE(vp.clip);
     const auto& boundary = **t.h.drawing().entity(*vp.clip);
     EXPECT_EQ(boundary.common.layer, "Frames");
@@ -192,7 +170,7 @@ TEST(VpClipTyped, PolygonTypedPointByPoint) {
 
 TEST(VpClipTyped, ARefusedPolygonLeavesNoPolyline) {
     TypedClipSheet t;
-    t.s.set_selection({t.vp});
+    t.s.set_selection({t.target});
     const auto drawing = t.s.docs[t.s.current].drawing;
     ASSERT_TRUE(t.h.type("vpclip"));
     ASSERT_TRUE(t.h.type("p"));
@@ -208,7 +186,7 @@ TEST(VpClipTyped, ARefusedPolygonLeavesNoPolyline) {
     t.h.escape();
     EXPECT_EQ(t.h.prompt(), "Command:");
     EXPECT_EQ(t.undo_steps(), 0u);
-    EXPECT_FALSE(t.viewport().clip);
+    EXPECT_FALSE(t.vp(t.target).clip);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "error_text.hpp"
+#include "vp_clip_fixture.hpp"
 #include "zendral_engine/cmd/vp_clip.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
@@ -21,6 +23,8 @@ namespace {
 
 using nlohmann::json;
 using zendral_engine::Session;
+using zendral_engine::clip_test::clip_square;
+using zendral_engine::tests::error_text;
 using zendral_geom::Bounds2;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
@@ -32,63 +36,15 @@ namespace vps = zendral_engine::cmd::layout::viewports;
 
 const std::string kClipBad = "invalid parameters for `vpclip`: ";
 
-std::vector<PolyVertex> clip_square(double x0, double y0, double x1, double y1) {
-    return {PolyVertex::make({x0, y0}), PolyVertex::make({x1, y0}), PolyVertex::make({x1, y1}),
-            PolyVertex::make({x0, y1})};
-}
-
-// A session on Layout1 whose objects are added straight to the sheet.
-struct ClipSheet {
-    zendral_engine::testing::Harness h;
-    Session& s = h.session();
-
+// The clip fixture on Layout1, chosen without a command, with the JSON
+// command at hand.
+struct ClipSheet : zendral_engine::clip_test::ClipFixture {
     ClipSheet() { s.docs[s.current].layout = "Layout1"; }
 
-    zendral_model::Drawing& setup() { return zendral_model::make_mut(s.docs[s.current].drawing); }
-
-    Handle add(EntityKind kind, const std::string& layout = "Layout1") {
-        auto added = setup().add(Space::paper(layout), {}, std::move(kind));
-        EXPECT_TRUE(added);
-        return *added;
-    }
-    // The worked example's viewport: 100 × 100 around (150, 100) at 1:50.
-    Handle viewport(Vec2 center = {150, 100}, double size = 100, double view_height = 5000,
-                    const std::string& layout = "Layout1") {
-        Viewport vp;
-        vp.center = {center.x, center.y, 0};
-        vp.width = vp.height = size;
-        vp.viewCenter = {0, 0};
-        vp.viewHeight = view_height;
-        vp.id = 2;
-        return add(EntityKind{vp}, layout);
-    }
-    Handle polyline(std::vector<PolyVertex> vertices, bool closed = true,
-                    const std::string& layout = "Layout1") {
-        zendral_model::LwPolyline pl;
-        pl.vertices = std::move(vertices);
-        pl.closed = closed;
-        return add(EntityKind{pl}, layout);
-    }
-    Handle circle(Vec2 c, double r) {
-        return add(EntityKind{zendral_model::Circle{{c.x, c.y, 0}, r}});
-    }
-    void link(Handle viewport, Handle clip) {
-        auto done = setup().modify_entity(
-            viewport, [clip](zendral_model::Entity& e) { e.kind.get<Viewport>()->clip = clip; });
-        EXPECT_TRUE(done);
-    }
-
-    const Viewport& vp(Handle x) const { return *(*h.drawing().entity(x))->kind.get<Viewport>(); }
-    bool exists(Handle x) const { return h.drawing().entity(x) != nullptr; }
-    std::size_t sheet_size() const { return h.drawing().space(Space::paper("Layout1"))->size(); }
     zendral_engine::EngineResult<zendral_engine::JsonValue> clip(json args) {
         return s.execute("vpclip", args);
     }
 };
-
-std::string clip_error(const zendral_engine::EngineResult<Bounds2>& r) {
-    return r.ok() ? std::string("(no error)") : r.error().text();
-}
 
 // --- check_boundary ---
 
@@ -104,13 +60,13 @@ TEST(VpClipBoundary, ObjectsThatClipAndTheRectangleTheyGive) {
     const auto sheet = Space::paper("Layout1");
 
     auto b = vps::check_boundary("vpclip", t.h.drawing(), sheet, square);
-    ASSERT_TRUE(b.ok()) << clip_error(b);
+    ASSERT_TRUE(b.ok()) << error_text(b);
     EXPECT_EQ(*b, (Bounds2{{120, 80}, {160, 120}}));
     b = vps::check_boundary("vpclip", t.h.drawing(), sheet, nearly_closed);
-    ASSERT_TRUE(b.ok()) << clip_error(b);
+    ASSERT_TRUE(b.ok()) << error_text(b);
     EXPECT_NEAR(b->max.x, 10, 1e-9);
     b = vps::check_boundary("vpclip", t.h.drawing(), sheet, ellipse);
-    ASSERT_TRUE(b.ok()) << clip_error(b);
+    ASSERT_TRUE(b.ok()) << error_text(b);
     EXPECT_NEAR(b->min.x, -20, 1e-6);
     EXPECT_NEAR(b->max.y, 10, 1e-6);
 }
@@ -119,7 +75,7 @@ TEST(VpClipBoundary, CircleCoversItsOwnExtents) {
     ClipSheet t;
     const Handle c = t.circle({50, 50}, 10);
     auto b = vps::check_boundary("vpclip", t.h.drawing(), Space::paper("Layout1"), c);
-    ASSERT_TRUE(b.ok()) << clip_error(b);
+    ASSERT_TRUE(b.ok()) << error_text(b);
     // The 50-sided polygon alone would be narrower than the circle.
     const auto polygon_only = vps::boundary_bounds(t.h.drawing().entity(c)->get()->kind);
     ASSERT_TRUE(polygon_only);
@@ -163,14 +119,14 @@ TEST(VpClipBoundary, RefusalsNameTheReason) {
         {Handle{0xABC}, "invalid parameters for `mview`: object ABC is not in this layout"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(clip_error(vps::check_boundary("mview", t.h.drawing(), Space::paper("Layout1"),
+        EXPECT_EQ(error_text(vps::check_boundary("mview", t.h.drawing(), Space::paper("Layout1"),
                                                  c.handle)),
                   c.expected)
             << c.handle.hex();
     EXPECT_TRUE(vps::check_boundary("mview", t.h.drawing(), Space::paper("Layout1"), widest).ok());
     // A layout is found by its exact name.
     EXPECT_EQ(
-        clip_error(vps::check_boundary("mview", t.h.drawing(), Space::paper("layout1"), widest)),
+        error_text(vps::check_boundary("mview", t.h.drawing(), Space::paper("layout1"), widest)),
         "invalid parameters for `mview`: object " + widest.hex() + " is not in this layout");
 }
 
@@ -392,10 +348,6 @@ json clip_ok(const zendral_engine::EngineResult<zendral_engine::JsonValue>& r) {
     return r.ok() ? r->get() : json();
 }
 
-std::string clip_failure(const zendral_engine::EngineResult<zendral_engine::JsonValue>& r) {
-    return r.ok() ? std::string("(no error)") : r.error().text();
-}
-
 // The model point a viewport shows at a sheet point.
 Vec2 clip_model_at(const Viewport& vp, Vec2 sheet) {
     const double k = vp.viewHeight / vp.height;
@@ -466,8 +418,8 @@ TEST(VpClipRun, ReclippingReplacesTheOldBoundary) {
     clip_ok(t.clip({{"handle", vp.hex()}, {"object", first.hex()}}));
     // The same object again, or for another viewport: refused.
     const std::string taken = kClipBad + "the object already clips a viewport";
-    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"object", first.hex()}})), taken);
-    EXPECT_EQ(clip_failure(t.clip({{"handle", other_vp.hex()}, {"object", first.hex()}})), taken);
+    EXPECT_EQ(error_text(t.clip({{"handle", vp.hex()}, {"object", first.hex()}})), taken);
+    EXPECT_EQ(error_text(t.clip({{"handle", other_vp.hex()}, {"object", first.hex()}})), taken);
     // Another object: the first boundary is deleted.
     clip_ok(t.clip({{"handle", vp.hex()}, {"object", second.hex()}}));
     EXPECT_EQ(t.vp(vp).clip, second);
@@ -505,12 +457,12 @@ TEST(VpClipRun, DeleteUnlinksAndRemovesTheBoundary) {
 
     // Now unclipped, and a link to itself is no clip: nothing is deleted.
     const std::string not_clipped = kClipBad + "the viewport is not clipped";
-    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"delete", true}})), not_clipped);
+    EXPECT_EQ(error_text(t.clip({{"handle", vp.hex()}, {"delete", true}})), not_clipped);
     t.link(vp, vp);
-    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"delete", true}})), not_clipped);
+    EXPECT_EQ(error_text(t.clip({{"handle", vp.hex()}, {"delete", true}})), not_clipped);
     EXPECT_TRUE(t.exists(vp));
     // A "delete" that is not the boolean true counts as false.
-    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"delete", "yes"}})),
+    EXPECT_EQ(error_text(t.clip({{"handle", vp.hex()}, {"delete", "yes"}})),
               kClipBad + "pass `object`, `points` or `delete`");
 }
 
@@ -554,7 +506,7 @@ TEST(VpClipRun, RefusalsLeaveTheDrawingAsItWas) {
         const auto drawing = t.s.docs[t.s.current].drawing;
         const std::size_t steps = t.s.docs[t.s.current].undo.size();
         const auto got = t.clip(c.args);
-        EXPECT_EQ(clip_failure(got), c.expected) << c.args.dump();
+        EXPECT_EQ(error_text(got), c.expected) << c.args.dump();
         EXPECT_EQ(t.s.docs[t.s.current].drawing, drawing) << c.args.dump();
         EXPECT_EQ(t.s.docs[t.s.current].undo.size(), steps) << c.args.dump();
     }
@@ -562,7 +514,7 @@ TEST(VpClipRun, RefusalsLeaveTheDrawingAsItWas) {
     const std::size_t before = t.sheet_size();
     const auto direct = vps::run_vpclip(
         t.s, {{"handle", h}, {"points", {{0, 0}, {20'000'000, 0}, {20'000'000, 10}}}});
-    EXPECT_EQ(clip_failure(direct), kClipBad + "the viewport is too large");
+    EXPECT_EQ(error_text(direct), kClipBad + "the viewport is too large");
     EXPECT_EQ(t.sheet_size(), before);
 }
 
@@ -575,7 +527,7 @@ TEST(VpClipRun, WhichViewportIsClipped) {
     const Handle c2 = t.circle({400, 100}, 10);
     const Handle c3 = t.circle({140, 100}, 5);
     const std::string none = kClipBad + "no viewport given (pass `handle` or select a viewport)";
-    EXPECT_EQ(clip_failure(t.clip({{"object", c1.hex()}})), none);
+    EXPECT_EQ(error_text(t.clip({{"object", c1.hex()}})), none);
 
     // The selection, the first viewport in it.
     t.s.set_selection({line, second, vp});
@@ -587,7 +539,7 @@ TEST(VpClipRun, WhichViewportIsClipped) {
 
     // The active viewport, unless `handle` names something else.
     t.s.docs[t.s.current].active_viewport = vp;
-    EXPECT_EQ(clip_failure(t.clip({{"handle", line.hex()}, {"object", c1.hex()}})), none);
+    EXPECT_EQ(error_text(t.clip({{"handle", line.hex()}, {"object", c1.hex()}})), none);
     EXPECT_EQ(clip_ok(t.clip({{"handles", {line.hex()}}, {"object", c1.hex()}}))["viewport"],
               vp.hex());
     EXPECT_EQ(clip_ok(t.clip({{"object", c3.hex()}}))["viewport"], vp.hex());
@@ -601,15 +553,15 @@ TEST(VpClipRun, LayoutsAndTabs) {
         "invalid parameters for `vpclip`: ** Command not allowed in Model Tab ** (switch to a "
         "layout or pass `layout`)";
     // On Layout1 the viewport of Layout2 is none of the targets.
-    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"object", c.hex()}})),
+    EXPECT_EQ(error_text(t.clip({{"handle", vp.hex()}, {"object", c.hex()}})),
               kClipBad + "no viewport given (pass `handle` or select a viewport)");
     t.s.docs[t.s.current].layout.reset();
-    EXPECT_EQ(clip_failure(t.clip({{"handle", vp.hex()}, {"object", c.hex()}})), model_tab);
+    EXPECT_EQ(error_text(t.clip({{"handle", vp.hex()}, {"object", c.hex()}})), model_tab);
     clip_ok(t.clip({{"handle", vp.hex()}, {"object", c.hex()}, {"layout", "LAYOUT2"}}));
     EXPECT_EQ(t.vp(vp).clip, c);
 
     Session none = Session::empty();
-    EXPECT_EQ(clip_failure(vps::run_vpclip(none, {{"layout", "Layout1"}})), "no active document");
+    EXPECT_EQ(error_text(vps::run_vpclip(none, {{"layout", "Layout1"}})), "no active document");
 }
 
 TEST(VpClipRun, TheActiveViewportIsNoTargetOnAnotherLayout) {
@@ -621,7 +573,7 @@ TEST(VpClipRun, TheActiveViewportIsNoTargetOnAnotherLayout) {
     const auto drawing = t.s.docs[t.s.current].drawing;
     // Working inside a viewport of Layout1, an object of Layout2 clips none
     // of Layout1's viewports.
-    EXPECT_EQ(clip_failure(t.clip({{"object", c.hex()}, {"layout", "Layout2"}})),
+    EXPECT_EQ(error_text(t.clip({{"object", c.hex()}, {"layout", "Layout2"}})),
               kClipBad + "no viewport given (pass `handle` or select a viewport)");
     EXPECT_EQ(t.s.docs[t.s.current].drawing, drawing);
     EXPECT_FALSE(t.vp(here).clip);

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "fillet_offset_fixture.hpp"
+#include "mview_fixture.hpp"
 #include "view_test_util.hpp"
 #include "zendral_engine/cmd/layout_lookup.hpp"
 #include "zendral_engine/cmd/vp_create.hpp"
@@ -21,6 +21,7 @@ namespace {
 using nlohmann::json;
 using zendral_engine::EngineResult;
 using zendral_engine::JsonValue;
+using zendral_engine::edit_test::error_text;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 using zendral_model::EntityKind;
@@ -32,33 +33,13 @@ using zendral_model::VportTile;
 namespace lay = zendral_engine::cmd::layout;
 namespace vps = zendral_engine::cmd::layout::viewports;
 
-std::string mvj_error(const EngineResult<JsonValue>& r) {
-    return r.ok() ? std::string("(no error)") : r.error().text();
-}
-
 const std::string kMvjNoArea = "invalid parameters for `mview`: the viewport has no area";
 const std::string kMvjBadCount = "invalid parameters for `mview`: count must be 1, 2, 3 or 4";
 
-// A metric drawing showing Layout1, with helpers to read its viewports.
-struct CreateSheet : zendral_engine::edit_test::Sheet {
-    CreateSheet() { show("Layout1"); }
-
-    void show(const std::string& layout) {
-        EXPECT_TRUE(s.execute("layout.set", {{"name", layout}}).ok());
-    }
+// The MVIEW sheet with the JSON runner and a look at one viewport.
+struct CreateSheet : zendral_engine::edit_test::MviewSheet {
     EngineResult<JsonValue> run(std::string_view name, const json& args) {
         return s.execute(name, args);
-    }
-    // The viewports of a layout other than the sheet itself, in store order.
-    std::vector<std::pair<Handle, Viewport>>
-    viewports(const std::string& layout = "Layout1") const {
-        std::vector<std::pair<Handle, Viewport>> out;
-        const auto* store = drawing().space(Space::paper(layout));
-        if (store == nullptr) return out;
-        for (const auto& e : *store)
-            if (const auto* vp = e->kind.get<Viewport>(); vp && vp->id != 1)
-                out.emplace_back(e->handle, *vp);
-        return out;
     }
     Viewport vp(Handle h) const {
         const auto* v = kind<Viewport>(h);
@@ -67,15 +48,6 @@ struct CreateSheet : zendral_engine::edit_test::Sheet {
     }
     Bounds2 printable(const std::string& layout = "Layout1") const {
         return zendral_render::paper::sheet(drawing(), layout)->printable;
-    }
-    Handle viewport_at(Bounds2 r) {
-        Viewport v;
-        v.id = 2;
-        v.center = {(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2, 0};
-        v.width = r.max.x - r.min.x;
-        v.height = r.max.y - r.min.y;
-        v.viewHeight = 10;
-        return add(EntityKind{v}, Space::paper("Layout1"));
     }
 };
 
@@ -91,6 +63,20 @@ std::vector<std::string> mvj_handles_of(const EngineResult<JsonValue>& r) {
     if (r.ok())
         for (const json& h : r->get().at("viewports")) out.push_back(h.get<std::string>());
     return out;
+}
+
+// MVIEW with the arguments on a sheet of its own: `made` viewports when
+// `error` is empty, else that refusal and no viewport; `label` names the case.
+void mvj_expect_made_or_refused(const json& args, std::size_t made, const std::string& error,
+                                const json& label) {
+    CreateSheet t;
+    auto r = t.run("mview", args);
+    if (error.empty()) {
+        EXPECT_EQ(mvj_handles_of(r).size(), made) << label << error_text(r);
+    } else {
+        EXPECT_EQ(error_text(r), error) << label;
+        EXPECT_TRUE(t.viewports().empty()) << label;
+    }
 }
 
 TEST(MviewJson, CountValues) {
@@ -117,10 +103,10 @@ TEST(MviewJson, CountValues) {
         const auto before = t.s.docs[t.s.current].drawing;
         auto r = t.run("mview", {{"count", c.count}});
         if (c.made == 0) {
-            EXPECT_EQ(mvj_error(r), kMvjBadCount) << c.count;
+            EXPECT_EQ(error_text(r), kMvjBadCount) << c.count;
             EXPECT_EQ(t.s.docs[t.s.current].drawing, before) << c.count;
         } else {
-            EXPECT_EQ(mvj_handles_of(r).size(), c.made) << c.count << ": " << mvj_error(r);
+            EXPECT_EQ(mvj_handles_of(r).size(), c.made) << c.count << ": " << error_text(r);
             EXPECT_EQ(t.viewports().size(), c.made) << c.count;
         }
     }
@@ -136,7 +122,7 @@ TEST(MviewJson, RectangleFromCornersOrThePrintableArea) {
                              json{{"p1", {5, 5}}, {"p2", {1, "x"}}}}) {
         CreateSheet u;
         auto r = u.run("mview", args);
-        ASSERT_EQ(mvj_handles_of(r).size(), 1u) << args << mvj_error(r);
+        ASSERT_EQ(mvj_handles_of(r).size(), 1u) << args << error_text(r);
         const Viewport v = u.viewports().front().second;
         EXPECT_DOUBLE_EQ(v.width, area.max.x - area.min.x) << args;
         EXPECT_DOUBLE_EQ(v.height, area.max.y - area.min.y) << args;
@@ -145,7 +131,7 @@ TEST(MviewJson, RectangleFromCornersOrThePrintableArea) {
 
     // Corners in any order, as arrays or typed points.
     auto r = t.run("mview", {{"p1", "40,30"}, {"p2", {10, 50}}});
-    ASSERT_EQ(mvj_handles_of(r).size(), 1u) << mvj_error(r);
+    ASSERT_EQ(mvj_handles_of(r).size(), 1u) << error_text(r);
     EXPECT_EQ(mvj_rect_of(t.vp(*Handle::parse_hex(mvj_handles_of(r)[0]))), "(10,30)-(40,50)");
 
     struct Limit {
@@ -159,16 +145,8 @@ TEST(MviewJson, RectangleFromCornersOrThePrintableArea) {
         {{10, 0.0000005}, kMvjNoArea},
         {{0, 10}, kMvjNoArea},
     };
-    for (const Limit& l : limits) {
-        CreateSheet u;
-        auto made = u.run("mview", {{"p1", {0, 0}}, {"p2", l.p2}});
-        if (l.error.empty()) {
-            EXPECT_EQ(mvj_handles_of(made).size(), 1u) << l.p2 << mvj_error(made);
-        } else {
-            EXPECT_EQ(mvj_error(made), l.error) << l.p2;
-            EXPECT_TRUE(u.viewports().empty()) << l.p2;
-        }
-    }
+    for (const Limit& l : limits)
+        mvj_expect_made_or_refused({{"p1", {0, 0}}, {"p2", l.p2}}, 1, l.error, l.p2);
 }
 
 TEST(MviewJson, ArrangementsOfTwoAndThree) {
@@ -194,7 +172,7 @@ TEST(MviewJson, ArrangementsOfTwoAndThree) {
         std::vector<std::string> got;
         for (const std::string& h : mvj_handles_of(r))
             got.push_back(mvj_rect_of(t.vp(*Handle::parse_hex(h))));
-        EXPECT_EQ(got, c.rects) << c.count << " " << c.arrangement << mvj_error(r);
+        EXPECT_EQ(got, c.rects) << c.count << " " << c.arrangement << error_text(r);
     }
 }
 
@@ -218,16 +196,8 @@ TEST(MviewJson, OptionTable) {
         {"onn", bad_option},
         {"polygon", bad_option},
     };
-    for (const Case& c : cases) {
-        CreateSheet t;
-        auto r = t.run("mview", {{"option", c.option}, {"count", 2}});
-        if (c.error.empty()) {
-            EXPECT_EQ(mvj_handles_of(r).size(), 2u) << c.option << mvj_error(r);
-        } else {
-            EXPECT_EQ(mvj_error(r), c.error) << c.option;
-            EXPECT_TRUE(t.viewports().empty()) << c.option;
-        }
-    }
+    for (const Case& c : cases)
+        mvj_expect_made_or_refused({{"option", c.option}, {"count", 2}}, 2, c.error, c.option);
 }
 
 TEST(MviewJson, ModelTabAndTheVportsRows) {
@@ -235,25 +205,25 @@ TEST(MviewJson, ModelTabAndTheVportsRows) {
     t.s.docs[t.s.current].layout.reset();
     const std::string refusal =
         std::string("invalid parameters for `mview`: ") + std::string(lay::kModelTabRefusal);
-    EXPECT_EQ(mvj_error(t.run("mview", json::object())), refusal);
+    EXPECT_EQ(error_text(t.run("mview", json::object())), refusal);
     // "vports" runs the MVIEW runner, whose messages name mview.
-    EXPECT_EQ(mvj_error(t.run("vports", {{"count", 2}})), refusal);
+    EXPECT_EQ(error_text(t.run("vports", {{"count", 2}})), refusal);
 
     // A named layout works from the Model tab, in any letter case.
     auto r = t.run("mview", {{"layout", "LAYOUT2"}, {"count", 2}});
-    EXPECT_EQ(mvj_handles_of(r).size(), 2u) << mvj_error(r);
+    EXPECT_EQ(mvj_handles_of(r).size(), 2u) << error_text(r);
     EXPECT_EQ(t.viewports("Layout2").size(), 2u);
     EXPECT_FALSE(t.s.docs[t.s.current].layout.has_value());
 
     // vports.2 in the Model tab without `layout` divides model space instead.
     r = t.run("vports.2", json::object());
-    ASSERT_TRUE(r.ok()) << mvj_error(r);
+    ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_TRUE(t.viewports("Layout1").empty());
     EXPECT_EQ(t.s.model_tiles().size(), 2u);
     // With `layout` it makes two paper viewports there; a wrong one names vports.
     r = t.run("vports.2", {{"layout", "Layout1"}, {"arrangement", "horizontal"}});
-    EXPECT_EQ(mvj_handles_of(r).size(), 2u) << mvj_error(r);
-    EXPECT_EQ(mvj_error(t.run("vports.3", {{"layout", "Sheet 9"}})),
+    EXPECT_EQ(mvj_handles_of(r).size(), 2u) << error_text(r);
+    EXPECT_EQ(error_text(t.run("vports.3", {{"layout", "Sheet 9"}})),
               "invalid parameters for `vports`: no layout `Sheet 9`");
 
     // On a layout tab the numbered rows make their count of viewports, and
@@ -263,7 +233,7 @@ TEST(MviewJson, ModelTabAndTheVportsRows) {
     for (const auto& [row, n] : std::vector<std::pair<std::string, std::size_t>>{
              {"vports.1", 1}, {"vports.3", 3}, {"vports.4", 4}}) {
         auto made = u.run(row, {{"count", 2}});
-        EXPECT_EQ(mvj_handles_of(made).size(), n) << row << mvj_error(made);
+        EXPECT_EQ(mvj_handles_of(made).size(), n) << row << error_text(made);
     }
 }
 
@@ -336,7 +306,7 @@ TEST(MviewRestore, ActiveArrangementInAnyLetterCase) {
     auto r =
         t.run("mview",
               {{"option", "Restore"}, {"name", " *ACTIVE "}, {"p1", {0, 0}}, {"p2", {200, 100}}});
-    ASSERT_TRUE(r.ok()) << mvj_error(r);
+    ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(r->get().at("configuration"), "*ACTIVE");
     std::vector<std::string> rects;
     for (const auto& [h, v] : t.viewports()) rects.push_back(mvj_rect_of(v));
@@ -356,7 +326,7 @@ TEST(MviewRestore, NamedConfigurations) {
 
     // At most the first 64 tiles.
     auto r = t.run("mview", {{"option", "r"}, {"name", "many"}, {"p1", {0, 0}}, {"p2", {700, 10}}});
-    ASSERT_TRUE(r.ok()) << mvj_error(r);
+    ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(mvj_handles_of(r).size(), 64u);
     const auto made = t.viewports();
     ASSERT_EQ(made.size(), 64u);
@@ -367,7 +337,7 @@ TEST(MviewRestore, NamedConfigurations) {
     CreateSheet u;
     u.setup().vport_configs = {wide};
     r = u.run("mview", {{"option", "restore"}, {"name", "Wide"}, {"p1", {0, 0}}, {"p2", {50, 50}}});
-    ASSERT_EQ(mvj_handles_of(r).size(), 1u) << mvj_error(r);
+    ASSERT_EQ(mvj_handles_of(r).size(), 1u) << error_text(r);
     const Viewport v = u.viewports().front().second;
     EXPECT_DOUBLE_EQ(v.viewHeight, 20.0);
     EXPECT_EQ(v.viewCenter, (Vec2{5, 6}));
@@ -376,25 +346,25 @@ TEST(MviewRestore, NamedConfigurations) {
     CreateSheet w;
     w.setup().vport_configs = {wide};
     r = w.run("mview", {{"option", "restore"}, {"name", "wide"}});
-    ASSERT_EQ(mvj_handles_of(r).size(), 1u) << mvj_error(r);
+    ASSERT_EQ(mvj_handles_of(r).size(), 1u) << error_text(r);
     EXPECT_DOUBLE_EQ(w.viewports().front().second.width, w.printable().max.x - w.printable().min.x);
 
     // Errors change nothing.
     CreateSheet e;
     e.setup().vport_configs = {unusable};
     const auto before = e.s.docs[e.s.current].drawing;
-    EXPECT_EQ(mvj_error(e.run("mview", {{"option", "restore"}, {"name", "Empty"}})),
+    EXPECT_EQ(error_text(e.run("mview", {{"option", "restore"}, {"name", "Empty"}})),
               "Viewport configuration \"Empty\" has no viewports to restore.");
     const std::string long_name(100, 'n');
-    EXPECT_EQ(mvj_error(e.run("mview", {{"option", "restore"}, {"name", long_name}})),
+    EXPECT_EQ(error_text(e.run("mview", {{"option", "restore"}, {"name", long_name}})),
               "Could not find viewport configuration \"" + std::string(64, 'n') + "\".");
     EXPECT_EQ(
-        mvj_error(e.run(
+        error_text(e.run(
             "mview",
             {{"option", "restore"}, {"name", "Empty"}, {"p1", {0, 0}}, {"p2", {20000000, 5}}})),
         "invalid parameters for `mview`: the viewport is too large");
     e.s.docs[e.s.current].layout.reset();
-    EXPECT_EQ(mvj_error(e.run("mview", {{"option", "restore"}})),
+    EXPECT_EQ(error_text(e.run("mview", {{"option", "restore"}})),
               std::string("invalid parameters for `mview`: ") + std::string(lay::kModelTabRefusal));
     EXPECT_EQ(e.s.docs[e.s.current].drawing, before);
 }
@@ -409,12 +379,12 @@ TEST(MviewSwitch, OffLeavesTheViewportWorkedThrough) {
 
     // Switching another viewport off keeps the user where they are.
     auto r = t.run("mview", {{"option", "off"}, {"handle", other.hex()}});
-    ASSERT_TRUE(r.ok()) << mvj_error(r);
+    ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_EQ(r->get(), (json{{"on", false}, {"viewports", {other.hex()}}}));
     EXPECT_EQ(t.s.docs[t.s.current].active_viewport, inside);
 
     r = t.run("mview", {{"option", "OFF"}, {"handles", {inside.hex(), other.hex()}}});
-    ASSERT_TRUE(r.ok()) << mvj_error(r);
+    ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_FALSE(t.vp(inside).on);
     EXPECT_FALSE(t.s.docs[t.s.current].active_viewport);
     EXPECT_EQ(t.s.space(), Space::paper("Layout1"));
@@ -422,7 +392,7 @@ TEST(MviewSwitch, OffLeavesTheViewportWorkedThrough) {
     // The selection designates them when no handle is given.
     t.s.set_selection({other});
     r = t.run("mview", {{"option", "on"}});
-    ASSERT_TRUE(r.ok()) << mvj_error(r);
+    ASSERT_TRUE(r.ok()) << error_text(r);
     EXPECT_TRUE(t.vp(other).on);
     EXPECT_FALSE(t.vp(inside).on);
 }
@@ -453,18 +423,19 @@ TEST(MviewSwitch, LockValuesAndErrors) {
         args["handles"] = {a.hex(), b.hex()};
         auto r = t.run("mview", args);
         if (c.error.empty()) {
-            ASSERT_TRUE(r.ok()) << args << mvj_error(r);
+            ASSERT_TRUE(r.ok()) << args << error_text(r);
             EXPECT_EQ(r->get(), (json{{"locked", c.locked}, {"viewports", {a.hex(), b.hex()}}}));
             EXPECT_EQ(t.vp(a).locked, c.locked) << args;
             EXPECT_EQ(t.vp(b).locked, c.locked) << args;
         } else {
-            EXPECT_EQ(mvj_error(r), c.error) << args;
+            EXPECT_EQ(error_text(r), c.error) << args;
         }
     }
 
     // `locked` is checked before anything is looked up, even in the Model tab.
     t.s.docs[t.s.current].layout.reset();
-    EXPECT_EQ(mvj_error(t.run("mview", {{"option", "lock"}, {"handle", "FFFF"}})), locked_required);
+    EXPECT_EQ(error_text(t.run("mview", {{"option", "lock"}, {"handle", "FFFF"}})),
+              locked_required);
     t.show("Layout1");
 
     // Nothing designated, or only handles that are no viewports of the layout.
@@ -472,8 +443,8 @@ TEST(MviewSwitch, LockValuesAndErrors) {
     for (const json& args :
          {json{{"option", "on"}}, json{{"option", "off"}, {"handle", line.hex()}},
           json{{"option", "lock"}, {"locked", true}, {"handles", {"FFFF"}}}})
-        EXPECT_EQ(mvj_error(t.run("mview", args)), none_given) << args;
-    EXPECT_EQ(mvj_error(t.run("mview", {{"option", "on"}, {"handles", "2A"}})),
+        EXPECT_EQ(error_text(t.run("mview", args)), none_given) << args;
+    EXPECT_EQ(error_text(t.run("mview", {{"option", "on"}, {"handles", "2A"}})),
               "`handles` must be an array of object handles, got \"2A\"");
 }
 
@@ -484,9 +455,9 @@ TEST(MviewClipped, ObjectArgument) {
     const std::string required =
         "invalid parameters for `mview`: `object` (a closed object's handle) is required";
     for (const json& object : {json(nullptr), json("zz"), json(-3), json(2.5), json::array()})
-        EXPECT_EQ(mvj_error(t.run("mview", {{"option", "object"}, {"object", object}})), required)
+        EXPECT_EQ(error_text(t.run("mview", {{"option", "object"}, {"object", object}})), required)
             << object;
-    EXPECT_EQ(mvj_error(t.run("mview", {{"option", "o"}})), required);
+    EXPECT_EQ(error_text(t.run("mview", {{"option", "o"}})), required);
 
     const Handle circle =
         t.add(EntityKind{zendral_model::Circle{{50, 50, 0}, 20}}, Space::paper("Layout1"));
@@ -496,7 +467,7 @@ TEST(MviewClipped, ObjectArgument) {
             u.add(EntityKind{zendral_model::Circle{{50, 50, 0}, 20}}, Space::paper("Layout1"));
         ASSERT_EQ(c, circle);
         auto r = u.run("mview", {{"option", "object"}, {"object", object}});
-        ASSERT_TRUE(r.ok()) << mvj_error(r);
+        ASSERT_TRUE(r.ok()) << error_text(r);
         const auto made = u.viewports();
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(r->get(), (json{{"boundary", c.hex()}, {"viewport", made[0].first.hex()}}));
@@ -510,7 +481,7 @@ TEST(MviewClipped, PolygonalViewports) {
     const json triangle = {{0, 0}, {100, 0}, {100, 50}};
     // The polygonal row makes a polygonal viewport whatever `option` says.
     auto r = t.run("mview.polygonal", {{"option", "fit"}, {"points", triangle}});
-    ASSERT_TRUE(r.ok()) << mvj_error(r);
+    ASSERT_TRUE(r.ok()) << error_text(r);
     const auto made = t.viewports();
     ASSERT_EQ(made.size(), 1u);
     const Handle boundary = *Handle::parse_hex(r->get().at("boundary").get<std::string>());
@@ -526,19 +497,19 @@ TEST(MviewClipped, PolygonalViewports) {
     // its boundary was added, leaves nothing behind.
     CreateSheet u;
     const std::size_t before = u.count(Space::paper("Layout1"));
-    EXPECT_EQ(mvj_error(u.run("mview", {{"option", "p"}, {"points", {{0, 0}, {5, 0}, {10, 0}}}})),
+    EXPECT_EQ(error_text(u.run("mview", {{"option", "p"}, {"points", {{0, 0}, {5, 0}, {10, 0}}}})),
               "invalid parameters for `mview`: the polygon has no area");
     auto huge =
         vps::mview_polygonal(u.s, {{"points", {{0, 0}, {20000000, 0}, {20000000, 20000000}}}});
     EXPECT_FALSE(huge.ok());
-    EXPECT_EQ(u.count(Space::paper("Layout1")), before) << mvj_error(huge);
-    EXPECT_EQ(mvj_error(u.run("mview.polygonal", {{"points", {{0, 0}, {1, 1}}}}))
+    EXPECT_EQ(u.count(Space::paper("Layout1")), before) << error_text(huge);
+    EXPECT_EQ(error_text(u.run("mview.polygonal", {{"points", {{0, 0}, {1, 1}}}}))
                   .find("invalid parameters for `mview`"),
               0u);
     EXPECT_EQ(u.count(Space::paper("Layout1")), before);
     // Arguments that are no object make no ordinary viewport either.
     for (const json& args : {json(nullptr), json::array(), json(5)}) {
-        EXPECT_EQ(mvj_error(u.run("mview.polygonal", args)).find("invalid parameters for `mview`"),
+        EXPECT_EQ(error_text(u.run("mview.polygonal", args)).find("invalid parameters for `mview`"),
                   0u)
             << args;
         EXPECT_EQ(u.count(Space::paper("Layout1")), before) << args;

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "fillet_offset_fixture.hpp"
+#include "mview_fixture.hpp"
 #include "view_test_util.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
@@ -30,19 +30,9 @@ const std::string kMvtCornerPrompt =
     "Specify corner of viewport or [ON/OFF/Fit/Lock/Object/Polygonal/Restore/2/3/4] <Fit>:";
 const std::string kMvtFirstCornerPrompt = "Specify first corner or [Fit] <Fit>:";
 
-// A metric drawing showing Layout1, typed at like a user would.
-struct MviewTyping : zendral_engine::edit_test::Sheet {
-    MviewTyping() {
-        EXPECT_TRUE(s.execute("layout.set", {{"name", "Layout1"}}).ok());
-        h.echoed();
-    }
-    std::vector<std::pair<Handle, Viewport>> viewports() const {
-        std::vector<std::pair<Handle, Viewport>> out;
-        for (const auto& e : *drawing().space(Space::paper("Layout1")))
-            if (const auto* vp = e->kind.get<Viewport>(); vp && vp->id != 1)
-                out.emplace_back(e->handle, *vp);
-        return out;
-    }
+// The MVIEW sheet typed at like a user would.
+struct MviewTyping : zendral_engine::edit_test::MviewSheet {
+    MviewTyping() { h.echoed(); }
     std::vector<std::string> rects() const {
         std::vector<std::string> out;
         const auto n = [](double x) { return std::to_string(static_cast<long long>(x)); };
@@ -51,16 +41,6 @@ struct MviewTyping : zendral_engine::edit_test::Sheet {
                           ")-(" + n(v.center.x + v.width / 2) + "," + n(v.center.y + v.height / 2) +
                           ")");
         return out;
-    }
-    Handle viewport(Bounds2 r, bool on = true) {
-        Viewport v;
-        v.id = 2;
-        v.center = {(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2, 0};
-        v.width = r.max.x - r.min.x;
-        v.height = r.max.y - r.min.y;
-        v.viewHeight = 10;
-        v.on = on;
-        return add(EntityKind{v}, Space::paper("Layout1"));
     }
     bool running() const { return s.running.has_value(); }
     // The prompt without the command name the command line shows before it.
@@ -212,8 +192,8 @@ TEST(MviewTyped, VportsRowsChooseByTab) {
 
 TEST(MviewTyped, PickViewportsToSwitchOn) {
     MviewTyping t;
-    const Handle a = t.viewport({{0, 0}, {50, 50}}, false);
-    const Handle b = t.viewport({{100, 0}, {150, 50}}, false);
+    const Handle a = t.viewport_at({{0, 0}, {50, 50}}, false);
+    const Handle b = t.viewport_at({{100, 0}, {150, 50}}, false);
     t.type({"mview", "on"});
     EXPECT_EQ(t.asked(), "Select viewports:");
     ASSERT_TRUE(t.h.click({10, 10}).ok());
@@ -235,7 +215,7 @@ TEST(MviewTyped, PickViewportsToSwitchOn) {
 
 TEST(MviewTyped, LockBySelectionAndEnterWithNothing) {
     MviewTyping t;
-    const Handle a = t.viewport({{0, 0}, {50, 50}});
+    const Handle a = t.viewport_at({{0, 0}, {50, 50}});
     const Handle line = t.line({200, 0}, {210, 0}, Space::paper("Layout1"));
     t.type({"mview", "l", "on"});
     ASSERT_TRUE(t.s.input(Input{Input::Selection{{line, a, a}}}).ok());

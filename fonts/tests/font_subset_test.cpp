@@ -1,10 +1,6 @@
 // TrueType subsets for PDF embedding: every subset is opened again with
 // FreeType and compared glyph by glyph with its source face.
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "font_fixture.hpp"
+#include "freetype_face.hpp"
 #include "zendral_fonts/subset.hpp"
 
 namespace zendral_fonts {
@@ -22,6 +19,8 @@ namespace {
 
 namespace sub = subset;
 using Bytes = std::vector<std::uint8_t>;
+using test::FreeTypeFace;
+using test::FreeTypeGlyph;
 
 std::uint32_t fsub_be32(const Bytes& b, std::size_t at) {
     return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
@@ -78,73 +77,18 @@ const Bytes& fsub_dejavu_sans() {
     return bytes;
 }
 
-// A glyph loaded unscaled and unhinted: its points and advance.
-struct FsubGlyph {
-    std::vector<std::pair<long, long>> points;
-    long advance = 0;
-    friend bool operator==(const FsubGlyph&, const FsubGlyph&) = default;
-};
-
-class FsubFreeType {
-  public:
-    explicit FsubFreeType(const Bytes& bytes) : bytes_(bytes) {
-        if (FT_Init_FreeType(&lib_) != 0) return;
-        if (FT_New_Memory_Face(lib_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
-                               &face_) != 0)
-            face_ = nullptr;
-    }
-    ~FsubFreeType() {
-        if (face_) FT_Done_Face(face_);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
-    FsubFreeType(const FsubFreeType&) = delete;
-    FsubFreeType& operator=(const FsubFreeType&) = delete;
-
-    FT_Face get() const { return face_; }
-    std::uint16_t gid(char32_t ch) const {
-        return static_cast<std::uint16_t>(FT_Get_Char_Index(face_, ch));
-    }
-    FsubGlyph glyph(std::uint32_t g) const {
-        FsubGlyph out;
-        if (FT_Load_Glyph(face_, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return out;
-        const FT_Outline& o = face_->glyph->outline;
-        for (int i = 0; i < o.n_points; ++i) out.points.emplace_back(o.points[i].x, o.points[i].y);
-        out.advance = face_->glyph->advance.x;
-        return out;
-    }
-    // The glyph ids of a composite glyph's components; empty for a simple one.
-    std::vector<std::uint32_t> components(std::uint32_t g) const {
-        std::vector<std::uint32_t> out;
-        if (FT_Load_Glyph(face_, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE) != 0) return out;
-        if (face_->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) return out;
-        for (FT_UInt i = 0; i < face_->glyph->num_subglyphs; ++i) {
-            FT_Int index = 0, p1 = 0, p2 = 0;
-            FT_UInt flags = 0;
-            FT_Matrix m;
-            if (FT_Get_SubGlyph_Info(face_->glyph, i, &index, &flags, &p1, &p2, &m) == 0)
-                out.push_back(static_cast<std::uint32_t>(index));
-        }
-        return out;
-    }
-
-  private:
-    Bytes bytes_;
-    FT_Library lib_ = nullptr;
-    FT_Face face_ = nullptr;
-};
-
 // Every glyph of the subset compared with the source: the kept ones have the
 // same points and advance, the others no points (advances stay: hmtx is
 // copied whole).
 void fsub_expect_kept(const Bytes& source, const Bytes& subset_bytes,
                       const std::set<std::uint32_t>& kept) {
-    FsubFreeType src(source);
-    FsubFreeType out(subset_bytes);
+    FreeTypeFace src(source);
+    FreeTypeFace out(subset_bytes);
     ASSERT_NE(out.get(), nullptr) << "FreeType cannot open the subset";
     ASSERT_EQ(out.get()->num_glyphs, src.get()->num_glyphs);
     for (std::uint32_t g = 0; g < static_cast<std::uint32_t>(src.get()->num_glyphs); ++g) {
-        FsubGlyph a = src.glyph(g);
-        FsubGlyph b = out.glyph(g);
+        FreeTypeGlyph a = src.glyph(g);
+        FreeTypeGlyph b = out.glyph(g);
         if (kept.count(g)) {
             EXPECT_EQ(b, a) << "glyph " << g;
         } else {
@@ -155,7 +99,7 @@ void fsub_expect_kept(const Bytes& source, const Bytes& subset_bytes,
 }
 
 TEST(FontSubset, KeepsExactlyTheRequestedGlyphsAndGlyphZero) {
-    FsubFreeType src(fsub_dejavu_sans());
+    FreeTypeFace src(fsub_dejavu_sans());
     std::set<std::uint16_t> want{src.gid(U'A'), src.gid(U'g'), src.gid(U'%')};
     ASSERT_EQ(want.size(), 3u);
     for (std::uint16_t g : want) ASSERT_TRUE(src.components(g).empty());
@@ -182,7 +126,7 @@ TEST(FontSubset, KeepsExactlyTheRequestedGlyphsAndGlyphZero) {
 }
 
 TEST(FontSubset, CompositeGlyphPullsItsComponents) {
-    FsubFreeType src(fsub_dejavu_sans());
+    FreeTypeFace src(fsub_dejavu_sans());
     // The first of a few accented capitals that the face builds from parts.
     std::uint16_t accented = 0;
     for (char32_t ch : {U'\u00C1', U'\u00C5', U'\u00C9', U'\u01FA', U'\u1EA0'}) {
@@ -216,7 +160,7 @@ TEST(FontSubset, CompositeGlyphPullsItsComponents) {
 }
 
 TEST(FontSubset, EmptySetAndIdsBeyondTheFaceKeepOnlyGlyphZero) {
-    FsubFreeType src(fsub_dejavu_sans());
+    FreeTypeFace src(fsub_dejavu_sans());
     auto n = static_cast<std::uint32_t>(src.get()->num_glyphs);
     ASSERT_LT(n, 0xFFFFu);
     for (const std::set<std::uint16_t>& want :
@@ -503,7 +447,7 @@ TEST(FontSubset, LocaOffsets) {
 }
 
 TEST(FontSubset, InfoOfDejaVuSans) {
-    FsubFreeType src(fsub_dejavu_sans());
+    FreeTypeFace src(fsub_dejavu_sans());
     double k = 1000.0 / src.get()->units_per_EM;
     auto info = sub::info(fsub_face(fsub_dejavu_sans()));
     ASSERT_TRUE(info);
@@ -577,7 +521,7 @@ TEST(FontSubset, NameKeepsLettersDigitsAndHyphens) {
 }
 
 TEST(FontSubset, AdvanceInThousandthsOfAnEm) {
-    FsubFreeType src(fsub_dejavu_sans());
+    FreeTypeFace src(fsub_dejavu_sans());
     double k = 1000.0 / src.get()->units_per_EM;
     Face face = fsub_face(fsub_dejavu_sans());
     for (char32_t ch : {U'A', U'i', U'W', U' '}) {

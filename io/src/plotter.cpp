@@ -108,14 +108,30 @@ zendral_render::DisplayList plotter_build(const Drawing& drawing, const Space& s
     return zendral_render::build_space(drawing, space, render, true);
 }
 
+// What the PNG and the SVG devices start from: the options, the space under
+// the name the drawing stores and its sheet.
+struct PlotterStart {
+    pdf::PdfOptions options;
+    Space where;
+    PlotterSheet sheet;
+};
+
+IoResult<PlotterStart> plotter_start(const Drawing& drawing, const Space& space,
+                                     const json& json_options) {
+    pdf::PdfOptions options = pdf::PdfOptions::from_json(json_options);
+    auto setup = pdf::page_for(drawing, space, options);
+    if (!setup) return fail(setup.error());
+    Space where = plotter_stored_space(drawing, space);
+    PlotterSheet sheet = plotter_sheet(drawing, where, *setup, options);
+    return PlotterStart{std::move(options), std::move(where), std::move(sheet)};
+}
+
 } // namespace
 
 IoResult<std::string> png(const Drawing& drawing, const Space& space, const json& json_options) {
-    const pdf::PdfOptions options = pdf::PdfOptions::from_json(json_options);
-    auto setup = pdf::page_for(drawing, space, options);
-    if (!setup) return fail(setup.error());
-    const Space where = plotter_stored_space(drawing, space);
-    const PlotterSheet sheet = plotter_sheet(drawing, where, *setup, options);
+    auto start = plotter_start(drawing, space, json_options);
+    if (!start) return fail(start.error());
+    const auto& [options, where, sheet] = *start;
     const double u = sheet.frame.unit_mm;
 
     auto size = raster_size(sheet.frame.paper, u, resolution_option(json_options));
@@ -159,11 +175,9 @@ IoResult<std::string> png(const Drawing& drawing, const Space& space, const json
 }
 
 IoResult<std::string> svg(const Drawing& drawing, const Space& space, const json& json_options) {
-    const pdf::PdfOptions options = pdf::PdfOptions::from_json(json_options);
-    auto setup = pdf::page_for(drawing, space, options);
-    if (!setup) return fail(setup.error());
-    const Space where = plotter_stored_space(drawing, space);
-    const PlotterSheet sheet = plotter_sheet(drawing, where, *setup, options);
+    auto start = plotter_start(drawing, space, json_options);
+    if (!start) return fail(start.error());
+    const auto& [options, where, sheet] = *start;
 
     if (!where.is_model()) {
         // The whole sheet, in paper units; no pens, lineweights or margins.

@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "dxf_audit_run.hpp"
 #include "io_test_util.hpp"
 #include "reader_json.hpp"
+#include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/block.hpp"
@@ -164,22 +163,14 @@ struct SheetFile {
 const std::vector<SheetFile>& sheet_files() {
     static const auto all = [] {
         std::vector<SheetFile> out;
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("zendral-layout-save-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        static const struct Cleanup {
-            std::filesystem::path dir;
-            ~Cleanup() {
-                std::error_code ignored;
-                std::filesystem::remove_all(dir, ignored);
-            }
-        } cleanup{dir};
+        static const test::ScratchDir dir("zendral-layout-save");
         const Drawing d = two_sheets();
         for (const test::SaveRelease& r : test::kSaveReleases) {
             for (const bool binary : {false, true}) {
                 SheetFile f;
                 f.label = std::string(r.name) + (binary ? " binary" : " ascii");
-                f.path = dir / (std::string(r.name) + (binary ? "-binary" : "-ascii") + ".dxf");
+                f.path =
+                    dir.path / (std::string(r.name) + (binary ? "-binary" : "-ascii") + ".dxf");
                 const auto bytes = write_with(d, f.path.string(), SaveAs{binary, r.version});
                 if (!bytes) {
                     ADD_FAILURE() << f.label << ": " << bytes.error().display();

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "dxf_audit_run.hpp"
 #include "dxf_kinds_fixture.hpp"
 #include "dxf_table_fixture.hpp"
 #include "io_test_util.hpp"
+#include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -448,17 +448,8 @@ const std::vector<std::pair<std::string, Drawing>>& fixtures() {
 const std::vector<Saved>& saved_files() {
     static const auto all = [] {
         std::vector<Saved> out;
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("zendral-roundtrip-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
         // The folder goes when the test program ends.
-        static const struct Cleanup {
-            std::filesystem::path dir;
-            ~Cleanup() {
-                std::error_code ignored;
-                std::filesystem::remove_all(dir, ignored);
-            }
-        } cleanup{dir};
+        static const test::ScratchDir dir("zendral-roundtrip");
         std::size_t n = 0;
         for (const auto& [name, d] : fixtures()) {
             for (const auto& r : test::kSaveReleases) {
@@ -469,7 +460,7 @@ const std::vector<Saved>& saved_files() {
                     s.label = name + " saved as " + r.name + (binary ? " binary" : " ascii");
                     s.source = &d;
                     s.release = r.version;
-                    s.path = dir / (std::to_string(n++) + ".dxf");
+                    s.path = dir.path / (std::to_string(n++) + ".dxf");
                     std::ofstream(s.path, std::ios::binary)
                         << (binary ? zendral_dxf::write_binary(tags, utf8)
                                    : zendral_dxf::write_ascii_as(tags, utf8));

@@ -1,25 +1,19 @@
 // The PDFs of our exports read by independent tools: qpdf checks their
 // structure, and pdftoppm renders a page that must show what our own
 // rasteriser shows for the same sheet.
-#include <png.h>
-
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "pdf_test_util.hpp"
 #include "pixel_mask.hpp"
+#include "tool_check.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_model/entity.hpp"
@@ -33,74 +27,21 @@ using zendral_model::Common;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Space;
+namespace iot = zendral_io::test;
+using zendral_io::pdf::test::add_line;
 
 // Pixels per inch of the compared renderings.
 constexpr int kCheckDpi = 50;
 
-bool checker_tool_present(const char* tool) {
-    const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// A folder of its own for one test, removed afterwards.
-struct CheckerDir {
-    fs::path path = fs::temp_directory_path() /
-                    ("zendral-pdfcheck-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    CheckerDir() { fs::create_directories(path); }
-    ~CheckerDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-// Runs a shell command; its exit status and what it printed.
-std::pair<int, std::string> checker_run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-void checker_write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-// A PNG file decoded to straight RGBA; empty on failure.
-zendral_render::raster::Image checker_read_png(const fs::path& path) {
-    std::ifstream f(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    zendral_render::raster::Image out;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return out;
-    img.format = PNG_FORMAT_RGBA;
-    out.width = img.width;
-    out.height = img.height;
-    out.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, out.rgba.data(), 0, nullptr)) return {};
-    return out;
-}
-
-void checker_line(Drawing& d, double x0, double y0, double x1, double y1, std::string layer = "0") {
-    Common c;
-    c.layer = std::move(layer);
-    ASSERT_TRUE(d.add(Space::model(), std::move(c),
-                      EntityKind{zendral_model::Line{{x0, y0, 0}, {x1, y1, 0}}}));
-}
-
 // A frame with diagonals and a circle, on two layers, in millimetres.
 Drawing checker_fixture() {
     Drawing d = Drawing::new_metric();
-    checker_line(d, 0, 0, 200, 0);
-    checker_line(d, 200, 0, 200, 100);
-    checker_line(d, 200, 100, 0, 100);
-    checker_line(d, 0, 100, 0, 0);
-    checker_line(d, 0, 0, 200, 100, "Diagonals");
-    checker_line(d, 0, 100, 200, 0, "Diagonals");
+    add_line(d, Space::model(), {0, 0}, {200, 0});
+    add_line(d, Space::model(), {200, 0}, {200, 100});
+    add_line(d, Space::model(), {200, 100}, {0, 100});
+    add_line(d, Space::model(), {0, 100}, {0, 0});
+    add_line(d, Space::model(), {0, 0}, {200, 100}, "Diagonals");
+    add_line(d, Space::model(), {0, 100}, {200, 0}, "Diagonals");
     Common c;
     EXPECT_TRUE(d.add(Space::model(), c, EntityKind{zendral_model::Circle{{100, 50, 0}, 40}}));
     return d;
@@ -136,8 +77,8 @@ TEST(PdfCheckers, QpdfAndPdftoppmAcceptOurDocuments) {
 }
 
 TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
-    if (!checker_tool_present("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
-    CheckerDir dir;
+    if (!iot::tool_present("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+    const iot::ScratchDir dir("zendral-pdfcheck", iot::running_test_name());
     const Drawing d = checker_fixture();
     // At 1:1 the frame stays clear of the clip at the printable area's edge,
     // which would cut the outer half of its lines in the PDF only.
@@ -147,40 +88,36 @@ TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
     const zendral_io::pdf::SheetPage& page = plan->pages.at(0);
     auto pdf = zendral_io::pdf::pdf_sheets(d, {Space::model()}, options);
     ASSERT_TRUE(pdf) << pdf.error().display();
-    checker_write(dir.path / "page.pdf", *pdf);
-    auto [status, out] = checker_run("pdftoppm -png -r " + std::to_string(kCheckDpi) +
-                                     " -singlefile '" + (dir.path / "page.pdf").string() + "' '" +
-                                     (dir.path / "theirs").string() + "'");
+    dir.write("page.pdf", *pdf);
+    auto [status, out] = iot::run_tool("pdftoppm -png -r " + std::to_string(kCheckDpi) +
+                                       " -singlefile '" + (dir.path / "page.pdf").string() + "' '" +
+                                       (dir.path / "theirs").string() + "'");
     ASSERT_EQ(status, 0) << out;
-    const auto theirs = checker_read_png(dir.path / "theirs.png");
+    const auto theirs =
+        iot::read_png(dir.path / "theirs.png").value_or(zendral_render::raster::Image{});
     ASSERT_GT(theirs.width, 0u);
 
     // Our picture of the same page: the drawing point under the page's centre
     // at the page's scale, on white paper.
-    const double px_per_point = kCheckDpi / 72.0;
-    const double cx =
-        (page.page_size[0] / 2 / page.unit - page.offset[0]) / page.scale + page.origin[0];
-    const double cy =
-        (page.page_size[1] / 2 / page.unit - page.offset[1]) / page.scale + page.origin[1];
-    const zendral_render::raster::View view{
-        {cx, cy}, page.scale * page.unit * px_per_point, theirs.width, theirs.height};
-    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {255, 255, 255}, true};
+    const auto view =
+        zendral_io::pdf::test::page_view(page, kCheckDpi, theirs.width, theirs.height);
+    const auto& style = zendral_io::pdf::test::kPaperStyle;
     const auto ours = zendral_render::raster::render(page.display_list, view, style);
     ASSERT_TRUE(ours);
+    const double px_per_point = kCheckDpi / 72.0;
     EXPECT_NEAR(theirs.width, std::lround(page.page_size[0] * px_per_point), 1);
     EXPECT_NEAR(theirs.height, std::lround(page.page_size[1] * px_per_point), 1);
 
-    // pdftoppm draws hairlines light and anti-aliased: any clear grey is ink.
-    const auto ink = [](int r, int g, int b) { return std::max({r, g, b}) < 220; };
-    const auto a = zendral_io::pixel_mask::of(*ours, ink);
-    const auto b = zendral_io::pixel_mask::of(theirs, ink);
+    const auto a = zendral_io::pixel_mask::of(*ours, zendral_io::pdf::test::poppler_ink);
+    const auto b = zendral_io::pixel_mask::of(theirs, zendral_io::pdf::test::poppler_ink);
     ASSERT_GT(a.count, 500u);
     ASSERT_GT(b.count, 500u);
     if (const char* keep = std::getenv("ZENDRAL_KEEP_PDF_RENDERS")) {
         fs::copy_file(dir.path / "theirs.png", fs::path(keep) / "theirs.png",
                       fs::copy_options::overwrite_existing);
         auto png = zendral_render::raster::render_png(page.display_list, view, style);
-        if (png) checker_write(fs::path(keep) / "ours.png", std::string(png->begin(), png->end()));
+        if (png)
+            iot::write_bytes(fs::path(keep) / "ours.png", std::string(png->begin(), png->end()));
     }
     EXPECT_LT(zendral_io::pixel_mask::unmatched(a, b, 2), 0.03);
     EXPECT_LT(zendral_io::pixel_mask::unmatched(b, a, 2), 0.03);
@@ -188,23 +125,15 @@ TEST(PdfCheckers, PdftoppmRendersWhatWeRender) {
 
 TEST(PdfCheckers, PdfinfoReportsTheTitleAndTheSheetSize) {
     // pdfinfo reads the title we gave and the size of the A3 sheet.
-    if (!checker_tool_present("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
-    CheckerDir dir;
+    if (!iot::tool_present("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+    const iot::ScratchDir dir("zendral-pdfcheck", iot::running_test_name());
     const Drawing d = checker_fixture();
     auto pdf = zendral_io::pdf::plot(d, Space::model(), json{{"paper", "A3"}, {"title", "Frame"}});
     ASSERT_TRUE(pdf) << pdf.error().display();
-    checker_write(dir.path / "a3.pdf", *pdf);
-    auto [status, out] = checker_run("pdfinfo '" + (dir.path / "a3.pdf").string() + "'");
+    dir.write("a3.pdf", *pdf);
+    auto [status, out] = iot::run_tool("pdfinfo '" + (dir.path / "a3.pdf").string() + "'");
     ASSERT_EQ(status, 0) << out;
-    // "Key:   value" lines; the padding differs between versions.
-    std::map<std::string, std::string> info;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const auto value = line.find_first_not_of(' ', colon + 1);
-        info[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
-    }
+    std::map<std::string, std::string> info = iot::pdfinfo_fields(out);
     EXPECT_EQ(info["Title"], "Frame") << out;
     EXPECT_EQ(info["Page size"], "1190.55 x 841.89 pts (A3)") << out;
     EXPECT_EQ(info["Pages"], "1") << out;

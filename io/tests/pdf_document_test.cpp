@@ -79,6 +79,20 @@ std::string doc_object(const std::string& pdf, std::size_t k) {
     return pdf.substr(start, pdf.find("\nendobj\n", start) - start);
 }
 
+// The data of a deflated stream object's body, inflated into at most `room`
+// bytes, and its /Length; a fatal failure when the body does not hold one
+// that inflates.
+void doc_inflate(const std::string& body, std::size_t room, std::size_t& length,
+                 std::string& plain) {
+    ASSERT_NE(body.find("/Filter /FlateDecode >>"), std::string::npos);
+    length = std::stoul(body.substr(11));
+    const std::size_t start = body.find(">>\nstream\n") + 10;
+    ASSERT_EQ(body.size(), start + length + 10);
+    auto [rc, data] = test::inflate_zlib(std::string_view(body).substr(start, length), room);
+    ASSERT_EQ(rc, Z_OK);
+    plain = std::move(data);
+}
+
 std::size_t doc_count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -192,19 +206,11 @@ TEST(PdfDocument, CompressedContentInflatesToThePageOperators) {
     const std::string pdf = doc_write(layers, pages, true, "");
     const std::string body = doc_object(pdf, 4);
     ASSERT_TRUE(body.starts_with("<< /Length ")) << body;
-    ASSERT_NE(body.find("/Filter /FlateDecode >>"), std::string::npos);
-    const std::size_t length = std::stoul(body.substr(11));
-    const std::size_t start = body.find(">>\nstream\n") + 10;
-    ASSERT_EQ(body.size(), start + length + 10);
     const std::string expected =
         content_stream(pages[0].display_list, placement_of(pages[0]), {}, {}).bytes;
-    std::string plain(expected.size() + 64, '\0');
-    uLongf size = static_cast<uLongf>(plain.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                         reinterpret_cast<const Bytef*>(body.data() + start),
-                         static_cast<uLong>(length)),
-              Z_OK);
-    plain.resize(size);
+    std::size_t length = 0;
+    std::string plain;
+    ASSERT_NO_FATAL_FAILURE(doc_inflate(body, expected.size() + 64, length, plain));
     EXPECT_EQ(plain, expected);
 }
 
@@ -224,22 +230,14 @@ TEST(PdfDocument, LargePageDeflatedInPiecesInflatesToItsOperators) {
     const std::vector<SheetPage> pages{std::move(page)};
     const std::string pdf = doc_write(layers, pages, true, "");
     const std::string body = doc_object(pdf, 4);
-    ASSERT_NE(body.find("/Filter /FlateDecode >>"), std::string::npos);
-    const std::size_t length = std::stoul(body.substr(11));
-    const std::size_t start = body.find(">>\nstream\n") + 10;
-    ASSERT_EQ(body.size(), start + length + 10);
     const std::vector<std::uint32_t> oc{0, 1};
     const std::string expected =
         content_stream(pages[0].display_list, placement_of(pages[0]), oc, {}).bytes;
     ASSERT_GT(expected.size(), 5u << 20);
+    std::size_t length = 0;
+    std::string plain;
+    ASSERT_NO_FATAL_FAILURE(doc_inflate(body, expected.size() + 64, length, plain));
     EXPECT_LT(length, expected.size() / 3);
-    std::string plain(expected.size() + 64, '\0');
-    uLongf size = static_cast<uLongf>(plain.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
-                         reinterpret_cast<const Bytef*>(body.data() + start),
-                         static_cast<uLong>(length)),
-              Z_OK);
-    plain.resize(size);
     EXPECT_TRUE(plain == expected)
         << "inflated " << plain.size() << " bytes, expected " << expected.size();
 }

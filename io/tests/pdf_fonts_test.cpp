@@ -2,11 +2,9 @@
 // and the five objects written for one font.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "pdf_test_util.hpp"
+#include "tool_check.hpp"
 #include "zendral_fonts/subset.hpp"
 #include "zendral_io/pdf/fonts.hpp"
 #include "zendral_io/pdf/sheet.hpp"
@@ -388,19 +387,9 @@ std::string pfont_document(const Font& font, const std::string& content) {
     return out;
 }
 
-// The output and exit status of a command.
-std::pair<int, std::string> pfont_run(const std::string& command) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return {-1, ""};
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    return {::pclose(pipe), output};
-}
-
 TEST(PdfFonts, PdfToolsReadTheEmbeddedFontAndItsText) {
     for (const char* tool : {"qpdf", "pdftoppm", "pdftotext", "pdffonts"})
-        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+        if (!zendral_io::test::tool_present(tool))
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh adds it)";
 
     // "Aa", then glyph 37 (B) standing for a character beyond the BMP.
@@ -410,20 +399,17 @@ TEST(PdfFonts, PdfToolsReadTheEmbeddedFontAndItsText) {
     ASSERT_EQ(fonts.fonts.size(), 1u);
     std::string content = "BT\n/F0 1 Tf\n24 0 0 24 40 100 Tm <0024> Tj\n"
                           "24 0 0 24 56.4 100 Tm <0044> Tj\n24 0 0 24 150 100 Tm <0025> Tj\nET\n";
-    auto dir = std::filesystem::temp_directory_path() /
-               ("zendral_pdf_fonts_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    auto file = dir / "font.pdf";
+    const zendral_io::test::ScratchDir dir("zendral_pdf_fonts");
     const std::string document = pfont_document(fonts.fonts[0], content);
-    std::ofstream(file, std::ios::binary) << document;
+    const auto file = dir.write("font.pdf", document);
     zendral_io::pdf::test::expect_readers_accept(document, "font_document");
 
-    auto [text_status, text] = pfont_run("pdftotext -q " + file.string() + " -");
+    auto [text_status, text] = zendral_io::test::run_tool("pdftotext -q " + file.string() + " -");
     EXPECT_EQ(text_status, 0) << text;
     EXPECT_NE(text.find("Aa"), std::string::npos) << text;
     EXPECT_NE(text.find("\xF0\x9F\x98\x80"), std::string::npos) << text; // U+1F600
 
-    auto [fonts_status, listing] = pfont_run("pdffonts " + file.string());
+    auto [fonts_status, listing] = zendral_io::test::run_tool("pdffonts " + file.string());
     EXPECT_EQ(fonts_status, 0) << listing;
     ASSERT_NE(listing.find(font_name(fonts.fonts[0])), std::string::npos) << listing;
     std::string line = listing.substr(listing.find(font_name(fonts.fonts[0])));
@@ -431,7 +417,6 @@ TEST(PdfFonts, PdfToolsReadTheEmbeddedFontAndItsText) {
     EXPECT_NE(line.find("CID TrueType"), std::string::npos) << listing;
     EXPECT_NE(line.find("Identity-H"), std::string::npos) << listing;
     EXPECT_NE(line.find("yes yes yes"), std::string::npos) << listing; // embedded, subset, unicode
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -3,28 +3,23 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf_test_util.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace {
 
 using nlohmann::json;
 using zendral_io::pdf::PdfOptions;
-using zendral_model::Common;
 using zendral_model::Drawing;
-using zendral_model::EntityKind;
 using zendral_model::Handle;
-using zendral_model::Line;
 using zendral_model::RawTag;
 using zendral_model::Space;
 
+// A line 10 long along y.
 Handle plan_add_line(Drawing& d, const Space& space, double y, std::string layer = "0",
                      std::vector<RawTag> xdata = {}) {
-    Common c;
-    c.layer = std::move(layer);
-    if (!xdata.empty()) c.xdata = std::move(xdata);
-    auto h = d.add(space, std::move(c), EntityKind{Line{{0, y, 0}, {10, y, 0}}});
-    EXPECT_TRUE(h);
-    return h ? *h : Handle{};
+    return zendral_io::pdf::test::add_line(d, space, {0, y}, {10, y}, std::move(layer),
+                                           std::move(xdata));
 }
 
 // The sheet names of a plot's sheet list ("Model" or the layout), or its error.

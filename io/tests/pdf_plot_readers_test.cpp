@@ -3,24 +3,18 @@
 // geometry) passes qpdf's check and renders in pdftoppm page by page, pdfinfo
 // reads its page count and title, and rendered sheets show what our own
 // rasteriser shows for the same sheet.
-#include <png.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf_test_util.hpp"
 #include "pixel_mask.hpp"
+#include "tool_check.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/raster.hpp"
@@ -33,63 +27,23 @@ using zendral_model::Common;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
-using zendral_model::RawTag;
 using zendral_model::Space;
+namespace iot = zendral_io::test;
+using zendral_io::pdf::test::add_line;
 
 // Pixels per inch of the renderings.
 constexpr int kReadersDpi = 40;
 
-bool readers_have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 #define READERS_NEED_TOOLS()                                                                       \
     for (const char* tool : {"qpdf", "pdftoppm", "pdfinfo"})                                       \
-        if (!readers_have(tool))                                                                   \
+        if (!iot::tool_present(tool))                                                              \
     GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh adds it)"
-
-// A folder of its own for one test, removed afterwards.
-struct ReadersDir {
-    fs::path path = fs::temp_directory_path() /
-                    ("zendral-plotreaders-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ReadersDir() { fs::create_directories(path); }
-    ~ReadersDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-// The exit status of a shell command and what it printed on both streams.
-std::pair<int, std::string> readers_run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-fs::path readers_write(const fs::path& dir, const std::string& name, const std::string& bytes) {
-    const fs::path file = dir / (name + ".pdf");
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    return file;
-}
 
 // "Key:   value" lines of pdfinfo.
 std::map<std::string, std::string> readers_info(const fs::path& file) {
-    auto [status, out] = readers_run("pdfinfo '" + file.string() + "'");
+    auto [status, out] = iot::run_tool("pdfinfo '" + file.string() + "'");
     EXPECT_EQ(status, 0) << out;
-    std::map<std::string, std::string> info;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const auto value = line.find_first_not_of(' ', colon + 1);
-        info[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
-    }
-    return info;
+    return iot::pdfinfo_fields(out);
 }
 
 // Page `page` (from 1) as pdftoppm draws it; empty when it failed or
@@ -98,33 +52,12 @@ zendral_render::raster::Image readers_render(const fs::path& file, std::size_t p
     const fs::path stem = file.parent_path() / (file.stem().string() + "-" + std::to_string(page));
     const std::string n = std::to_string(page);
     auto [status, out] =
-        readers_run("pdftoppm -png -r " + std::to_string(kReadersDpi) + " -f " + n + " -l " + n +
-                    " -singlefile '" + file.string() + "' '" + stem.string() + "'");
+        iot::run_tool("pdftoppm -png -r " + std::to_string(kReadersDpi) + " -f " + n + " -l " + n +
+                      " -singlefile '" + file.string() + "' '" + stem.string() + "'");
     EXPECT_EQ(status, 0) << file << " page " << page << ":\n" << out;
     // Poppler reports every operator and object it cannot read.
     EXPECT_EQ(out, "") << file << " page " << page;
-    std::ifstream f(stem.string() + ".png", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    zendral_render::raster::Image img;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return img;
-    png.format = PNG_FORMAT_RGBA;
-    img.width = png.width;
-    img.height = png.height;
-    img.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) return {};
-    return img;
-}
-
-Handle readers_line(Drawing& d, const Space& space, double x0, double y0, double x1, double y1,
-                    std::string layer = "0", std::vector<RawTag> xdata = {}) {
-    Common c;
-    c.layer = std::move(layer);
-    if (!xdata.empty()) c.xdata = std::move(xdata);
-    auto h = d.add(space, std::move(c), EntityKind{zendral_model::Line{{x0, y0, 0}, {x1, y1, 0}}});
-    EXPECT_TRUE(h);
-    return h ? *h : Handle{};
+    return iot::read_png(stem.string() + ".png").value_or(zendral_render::raster::Image{});
 }
 
 // Model space: a 200 x 100 mm frame whose bottom edge links to a web page and
@@ -135,24 +68,24 @@ struct ReadersFixture {
     Handle bottom, top, right;
 
     ReadersFixture() {
-        bottom = readers_line(d, Space::model(), 0, 0, 200, 0, "0",
-                              {{1001, "PE_URL"}, {1000, "https://example.test/plan"}});
-        right = readers_line(d, Space::model(), 200, 0, 200, 100);
-        top = readers_line(d, Space::model(), 200, 100, 0, 100, "0",
-                           {{1001, "pe_url"}, {1000, "javascript:alert(1)"}});
-        readers_line(d, Space::model(), 0, 100, 0, 0);
-        readers_line(d, Space::model(), 0, 0, 200, 100, "Diagonals");
-        readers_line(d, Space::model(), 0, 100, 200, 0, "Diagonals");
-        readers_line(d, Space::model(), 20, 80, 180, 80, "Hidden");
+        bottom = add_line(d, Space::model(), {0, 0}, {200, 0}, "0",
+                          {{1001, "PE_URL"}, {1000, "https://example.test/plan"}});
+        right = add_line(d, Space::model(), {200, 0}, {200, 100});
+        top = add_line(d, Space::model(), {200, 100}, {0, 100}, "0",
+                       {{1001, "pe_url"}, {1000, "javascript:alert(1)"}});
+        add_line(d, Space::model(), {0, 100}, {0, 0});
+        add_line(d, Space::model(), {0, 0}, {200, 100}, "Diagonals");
+        add_line(d, Space::model(), {0, 100}, {200, 0}, "Diagonals");
+        add_line(d, Space::model(), {20, 80}, {180, 80}, "Hidden");
         d.layers[*d.layers.index_of("Hidden")].on = false;
         EXPECT_TRUE(
             d.add(Space::model(), Common{}, EntityKind{zendral_model::Circle{{100, 50, 0}, 40}}));
 
         const Space layout = Space::paper("Layout1");
-        readers_line(d, layout, 20, 20, 250, 20);
-        readers_line(d, layout, 250, 20, 250, 180);
-        readers_line(d, layout, 250, 180, 20, 180);
-        readers_line(d, layout, 20, 180, 20, 20);
+        add_line(d, layout, {20, 20}, {250, 20});
+        add_line(d, layout, {250, 20}, {250, 180});
+        add_line(d, layout, {250, 180}, {20, 180});
+        add_line(d, layout, {20, 180}, {20, 20});
         zendral_model::Viewport vp;
         vp.center = {135, 100, 0};
         vp.width = 200;
@@ -207,14 +140,14 @@ std::vector<ReadersCase> readers_cases(const ReadersFixture& f) {
 
 TEST(PdfPlotReaders, EveryPlotPassesQpdfAndRendersInPoppler) {
     READERS_NEED_TOOLS();
-    ReadersDir dir;
+    const iot::ScratchDir dir("zendral-plotreaders", iot::running_test_name());
     const ReadersFixture f;
     for (const ReadersCase& c : readers_cases(f)) {
         auto pdf = zendral_io::pdf::plot(f.d, Space::model(), c.options);
         ASSERT_TRUE(pdf) << c.name << ": " << pdf.error().display();
-        const fs::path file = readers_write(dir.path, c.name, *pdf);
+        const fs::path file = dir.write(std::string(c.name) + ".pdf", *pdf);
 
-        auto [status, out] = readers_run("qpdf --check '" + file.string() + "'");
+        auto [status, out] = iot::run_tool("qpdf --check '" + file.string() + "'");
         EXPECT_EQ(status, 0) << c.name << ":\n" << out;
 
         const auto info = readers_info(file);
@@ -237,32 +170,24 @@ TEST(PdfPlotReaders, EveryPlotPassesQpdfAndRendersInPoppler) {
 // their ink in the same places; ours is drawn from the sheet of `ours_from`
 // when that is given.
 void readers_expect_same_picture(const ReadersFixture& f, const char* name, const json& options,
-                                 std::size_t page, const fs::path& dir,
+                                 std::size_t page, const iot::ScratchDir& dir,
                                  const json* ours_from = nullptr) {
     const auto pages = readers_pages(f.d, ours_from ? *ours_from : options);
     ASSERT_GT(pages.size(), page) << name;
     const zendral_io::pdf::SheetPage& sheet = pages[page];
     auto pdf = zendral_io::pdf::plot(f.d, Space::model(), options);
     ASSERT_TRUE(pdf) << name << ": " << pdf.error().display();
-    const auto theirs = readers_render(readers_write(dir, name, *pdf), page + 1);
+    const auto theirs = readers_render(dir.write(std::string(name) + ".pdf", *pdf), page + 1);
     ASSERT_GT(theirs.width, 0u) << name;
 
-    // The drawing point under the page's centre, at the page's scale, on white.
-    const double px_per_point = kReadersDpi / 72.0;
-    const double cx =
-        (sheet.page_size[0] / 2 / sheet.unit - sheet.offset[0]) / sheet.scale + sheet.origin[0];
-    const double cy =
-        (sheet.page_size[1] / 2 / sheet.unit - sheet.offset[1]) / sheet.scale + sheet.origin[1];
-    const zendral_render::raster::View view{
-        {cx, cy}, sheet.scale * sheet.unit * px_per_point, theirs.width, theirs.height};
-    const zendral_render::raster::RasterOptions style{1.0f, 0.0f, {255, 255, 255}, true};
-    const auto ours = zendral_render::raster::render(sheet.display_list, view, style);
+    const auto ours = zendral_render::raster::render(
+        sheet.display_list,
+        zendral_io::pdf::test::page_view(sheet, kReadersDpi, theirs.width, theirs.height),
+        zendral_io::pdf::test::kPaperStyle);
     ASSERT_TRUE(ours) << name;
 
-    // Poppler draws hairlines light and anti-aliased: any clear grey is ink.
-    const auto ink = [](int r, int g, int b) { return std::max({r, g, b}) < 220; };
-    const auto a = zendral_io::pixel_mask::of(*ours, ink);
-    const auto b = zendral_io::pixel_mask::of(theirs, ink);
+    const auto a = zendral_io::pixel_mask::of(*ours, zendral_io::pdf::test::poppler_ink);
+    const auto b = zendral_io::pixel_mask::of(theirs, zendral_io::pdf::test::poppler_ink);
     ASSERT_GT(a.count, 300u) << name;
     ASSERT_GT(b.count, 300u) << name;
     EXPECT_LT(zendral_io::pixel_mask::unmatched(a, b, 2), 0.03) << name;
@@ -271,10 +196,10 @@ void readers_expect_same_picture(const ReadersFixture& f, const char* name, cons
 
 TEST(PdfPlotReaders, RenderedSheetsMatchOurOwnPictures) {
     READERS_NEED_TOOLS();
-    ReadersDir dir;
+    const iot::ScratchDir dir("zendral-plotreaders", iot::running_test_name());
     const ReadersFixture f;
     // A layout drawn one to one, its viewport showing the frame.
-    readers_expect_same_picture(f, "layout", {{"layouts", {"Layout1"}}}, 0, dir.path);
+    readers_expect_same_picture(f, "layout", {{"layouts", {"Layout1"}}}, 0, dir);
     // The second of two model-space pages: a window around the frame,
     // fitted on A3 upright.
     readers_expect_same_picture(
@@ -282,22 +207,22 @@ TEST(PdfPlotReaders, RenderedSheetsMatchOurOwnPictures) {
         {{"pages",
           {{{"window", {{-10, -10}, {90, 110}}}},
            {{"window", {{-20, -20}, {220, 120}}}, {"paper", "A3"}, {"landscape", false}}}}},
-        1, dir.path);
+        1, dir);
     // At half size, the lower-left corner moved by the offset.
     const json placed = {{"fit", false}, {"scale", 0.5}, {"center", false}, {"offset", {20, 30}}};
-    readers_expect_same_picture(f, "placed", placed, 0, dir.path);
+    readers_expect_same_picture(f, "placed", placed, 0, dir);
     // With off layers the line of the layer that is off is in the document,
     // but its group starts hidden: the page shows what it shows without.
     json shown = placed;
     shown["offLayers"] = true;
     ASSERT_GT(readers_pages(f.d, shown).at(0).display_list.prims.size(),
               readers_pages(f.d, placed).at(0).display_list.prims.size());
-    readers_expect_same_picture(f, "off_layers", shown, 0, dir.path, &placed);
+    readers_expect_same_picture(f, "off_layers", shown, 0, dir, &placed);
 }
 
 TEST(PdfPlotReaders, LinksLeadOnlyToWebMailAndRelativeAddresses) {
     READERS_NEED_TOOLS();
-    ReadersDir dir;
+    const iot::ScratchDir dir("zendral-plotreaders", iot::running_test_name());
     const ReadersFixture f;
     // The entity data's script address and an explicit local file stay plain
     // drawing; the web page of the bottom edge, an explicit mail address on
@@ -308,15 +233,15 @@ TEST(PdfPlotReaders, LinksLeadOnlyToWebMailAndRelativeAddresses) {
                             {{"handle", f.right.hex()}, {"url", "sheets/plan b.pdf"}}}}};
     auto pdf = zendral_io::pdf::plot(f.d, Space::model(), options);
     ASSERT_TRUE(pdf) << pdf.error().display();
-    const fs::path file = readers_write(dir.path, "links", *pdf);
-    auto [status, out] = readers_run("pdfinfo -url '" + file.string() + "'");
+    const fs::path file = dir.write("links.pdf", *pdf);
+    auto [status, out] = iot::run_tool("pdfinfo -url '" + file.string() + "'");
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("https://example.test/plan"), std::string::npos) << out;
     EXPECT_NE(out.find("mailto:office@example.test"), std::string::npos) << out;
     EXPECT_NE(out.find("sheets/plan%20b.pdf"), std::string::npos) << out;
     EXPECT_EQ(out.find("javascript"), std::string::npos) << out;
     EXPECT_EQ(out.find("file:"), std::string::npos) << out;
-    auto [check, check_out] = readers_run("qpdf --check '" + file.string() + "'");
+    auto [check, check_out] = iot::run_tool("qpdf --check '" + file.string() + "'");
     EXPECT_EQ(check, 0) << check_out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf_test_util.hpp"
 #include "zendral_io/pdf/primitives.hpp"
 
 namespace zendral_io::pdf {
@@ -21,13 +22,8 @@ std::string num_text(double v) {
 
 // The data of a zlib-wrapped buffer; the test fails when it does not inflate.
 std::string pdf_prim_inflate(const std::string& packed, std::size_t expected_size) {
-    std::string out(expected_size + 16, '\0');
-    uLongf size = static_cast<uLongf>(out.size());
-    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                              reinterpret_cast<const Bytef*>(packed.data()),
-                              static_cast<uLong>(packed.size()));
+    auto [rc, out] = test::inflate_zlib(packed, expected_size + 16);
     EXPECT_EQ(rc, Z_OK);
-    out.resize(size);
     return out;
 }
 

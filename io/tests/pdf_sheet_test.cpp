@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf_test_util.hpp"
 #include "zendral_model/entity.hpp"
 
 namespace {
@@ -14,26 +15,15 @@ using nlohmann::json;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 using zendral_io::pdf::PdfOptions;
+using zendral_io::pdf::test::add_line;
 using zendral_model::Common;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
-using zendral_model::Line;
-using zendral_model::RawTag;
 using zendral_model::Space;
 
 std::string sheet_err(const zendral_io::IoError& e) {
     return e.display();
-}
-
-Handle sheet_add_line(Drawing& d, const Space& space, Vec2 a, Vec2 b, std::string layer = "0",
-                      std::vector<RawTag> xdata = {}) {
-    Common c;
-    c.layer = std::move(layer);
-    if (!xdata.empty()) c.xdata = std::move(xdata);
-    auto h = d.add(space, std::move(c), EntityKind{Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
-    EXPECT_TRUE(h);
-    return h ? *h : Handle{};
 }
 
 // Where a drawing point lands on the page, in points.
@@ -157,7 +147,7 @@ TEST(PdfPlacement, ScaleRule) {
 
 TEST(PdfSheet, MetricA4LandscapeUnitsAndSize) {
     Drawing d = Drawing::new_metric();
-    sheet_add_line(d, Space::model(), {0, 0}, {100, 50});
+    add_line(d, Space::model(), {0, 0}, {100, 50});
     auto page = zendral_io::pdf::sheet(d, Space::model(),
                                        PdfOptions::from_json(json{{"landscape", true}}), {});
     ASSERT_TRUE(page);
@@ -174,7 +164,7 @@ TEST(PdfSheet, MetricA4LandscapeUnitsAndSize) {
     EXPECT_NEAR(page->clip[3], (210 - 6.35) * page->unit, 1e-9);
 
     Drawing imperial = Drawing::bare();
-    sheet_add_line(imperial, Space::model(), {0, 0}, {1, 1});
+    add_line(imperial, Space::model(), {0, 0}, {1, 1});
     auto inch = zendral_io::pdf::sheet(imperial, Space::model(), {}, {});
     ASSERT_TRUE(inch);
     EXPECT_NEAR(inch->unit, 72.0, 1e-12);
@@ -189,7 +179,7 @@ TEST(PdfSheet, PaperSidesAndMarginsFallBack) {
     page.widthMm = std::nan("");
     page.heightMm = 297;
     page.marginsMm = {150, 0, 150, 0};
-    sheet_add_line(d, Space::paper("Layout1"), {10, 20}, {30, 40});
+    add_line(d, Space::paper("Layout1"), {10, 20}, {30, 40});
     auto s = zendral_io::pdf::sheet(d, Space::paper("layout1"), {}, {});
     ASSERT_TRUE(s);
     EXPECT_EQ(s->name, "Layout1");
@@ -210,7 +200,7 @@ TEST(PdfSheet, PaperSidesAndMarginsFallBack) {
 
 TEST(PdfSheet, WindowScaleAndReversedWindow) {
     Drawing d = Drawing::new_metric();
-    sheet_add_line(d, Space::model(), {0, 0}, {10, 10});
+    add_line(d, Space::model(), {0, 0}, {10, 10});
     // Fit off with scale 2: twice the size, centred.
     auto twice = zendral_io::pdf::sheet(
         d, Space::model(), PdfOptions::from_json(json{{"fit", false}, {"scale", 2}}), {});
@@ -231,9 +221,9 @@ TEST(PdfSheet, WindowScaleAndReversedWindow) {
 
 TEST(PdfSheet, LayersListedOnlyWithTheLayersOption) {
     Drawing d = Drawing::new_metric();
-    sheet_add_line(d, Space::model(), {0, 0}, {1, 0}, "Walls");
-    sheet_add_line(d, Space::model(), {0, 1}, {1, 1}, "Doors");
-    sheet_add_line(d, Space::model(), {0, 2}, {1, 2}, "Walls");
+    add_line(d, Space::model(), {0, 0}, {1, 0}, "Walls");
+    add_line(d, Space::model(), {0, 1}, {1, 1}, "Doors");
+    add_line(d, Space::model(), {0, 2}, {1, 2}, "Walls");
     auto on = zendral_io::pdf::sheet(d, Space::model(), {}, {});
     ASSERT_TRUE(on);
     ASSERT_EQ(on->oc_layers.size(), 2u);
@@ -247,8 +237,8 @@ TEST(PdfSheet, LayersListedOnlyWithTheLayersOption) {
 
 TEST(PdfSheet, LinkRectanglesCoverTheEntityPlusTwoPoints) {
     Drawing d = Drawing::new_metric();
-    const Handle a = sheet_add_line(d, Space::model(), {0, 0}, {10, 0});
-    sheet_add_line(d, Space::model(), {0, 10}, {10, 10});
+    const Handle a = add_line(d, Space::model(), {0, 0}, {10, 0});
+    add_line(d, Space::model(), {0, 10}, {10, 10});
     const std::vector<zendral_io::pdf::Link> links{
         {a, "https://a.test"}, {a, "https://again.test"}, {Handle{0xFFFF}, "https://none.test"}};
     auto s = zendral_io::pdf::sheet(d, Space::model(), {}, links);
@@ -267,7 +257,7 @@ TEST(PdfSheet, LinkRectanglesCoverTheEntityPlusTwoPoints) {
 
     // A line drawn outside the clip area (on a layout without fit) gives none.
     Drawing l = Drawing::new_metric();
-    const Handle far = sheet_add_line(l, Space::paper("Layout1"), {5000, 5000}, {5001, 5001});
+    const Handle far = add_line(l, Space::paper("Layout1"), {5000, 5000}, {5001, 5001});
     auto out = zendral_io::pdf::sheet(l, Space::paper("Layout1"), {}, {{far, "https://x.test"}});
     ASSERT_TRUE(out);
     EXPECT_TRUE(out->links.empty());
@@ -276,13 +266,13 @@ TEST(PdfSheet, LinkRectanglesCoverTheEntityPlusTwoPoints) {
 TEST(PdfSheet, LinksOnALayoutDrawnOneToOne) {
     Drawing d = Drawing::new_metric();
     const Space layout = Space::paper("Layout1");
-    const Handle line = sheet_add_line(d, layout, {10, 20}, {30, 20});
+    const Handle line = add_line(d, layout, {10, 20}, {30, 20});
     Common c;
     const Handle xline =
         *d.add(layout, c, EntityKind{zendral_model::XLine{{{50, 50, 0}, {1, 0, 0}}}});
     // A viewport showing the model-space line: what it shows is drawn on the
     // sheet, but belongs to no entity of the layout.
-    sheet_add_line(d, Space::model(), {0, 0}, {100, 100});
+    add_line(d, Space::model(), {0, 0}, {100, 100});
     zendral_model::Viewport vp;
     vp.center = {150, 100, 0};
     vp.width = 80;
@@ -311,7 +301,7 @@ TEST(PdfSheet, LinksOnALayoutDrawnOneToOne) {
 
 TEST(PdfSheets, FirstFailingPageEndsTheList) {
     Drawing d = Drawing::new_metric();
-    sheet_add_line(d, Space::model(), {0, 0}, {1, 1});
+    add_line(d, Space::model(), {0, 0}, {1, 1});
     std::vector<zendral_io::pdf::SheetItem> items{
         {Space::model(), {}}, {Space::paper("Gone"), {}}, {Space::model(), {}}};
     auto r = zendral_io::pdf::sheets(d, items, {});

@@ -1,10 +1,13 @@
 // Shared by the PDF writer tests: display lists built primitive by primitive,
-// golden-file comparison of text output, and the verdict of independent PDF
-// readers on a written file.
+// lines added to a drawing, a page drawn as a PDF renderer draws it,
+// inflating deflated streams, golden-file
+// comparison of text output, and the verdict of independent PDF readers on a
+// written file.
 #pragma once
 
-#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,13 +18,20 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
 #include "zendral_fonts/face.hpp"
+#include "zendral_io/pdf/sheet.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_render/display_list.hpp"
+#include "zendral_render/raster.hpp"
 
 namespace zendral_io::pdf::test {
 
@@ -90,6 +100,55 @@ struct ListMaker {
     }
 };
 
+// Adds a line from `a` to `b` to the space, on the layer and with the
+// extended data given; the test fails when the drawing refuses it.
+inline zendral_model::Handle add_line(zendral_model::Drawing& d, const zendral_model::Space& space,
+                                      Vec2 a, Vec2 b, std::string layer = "0",
+                                      std::vector<zendral_model::RawTag> xdata = {}) {
+    zendral_model::Common c;
+    c.layer = std::move(layer);
+    if (!xdata.empty()) c.xdata = std::move(xdata);
+    auto h = d.add(space, std::move(c),
+                   zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
+    EXPECT_TRUE(h);
+    return h ? *h : zendral_model::Handle{};
+}
+
+// The view that draws a sheet page as a PDF renderer shows it at `dpi`: the
+// drawing point under the page's centre, at the page's scale, in a picture of
+// the given size.
+inline zendral_render::raster::View page_view(const SheetPage& page, double dpi,
+                                              std::uint32_t width, std::uint32_t height) {
+    const double px_per_point = dpi / 72.0;
+    const double cx =
+        (page.page_size[0] / 2 / page.unit - page.offset[0]) / page.scale + page.origin[0];
+    const double cy =
+        (page.page_size[1] / 2 / page.unit - page.offset[1]) / page.scale + page.origin[1];
+    return {{cx, cy}, page.scale * page.unit * px_per_point, width, height};
+}
+
+// Our own picture of a page to compare with a PDF renderer's: one-pixel
+// lines without lineweights, anti-aliased, on white paper.
+inline const zendral_render::raster::RasterOptions kPaperStyle{1.0f, 0.0f, {255, 255, 255}, true};
+
+// Ink in pictures compared with pdftoppm's, which draws hairlines light and
+// anti-aliased: any clear grey counts.
+inline bool poppler_ink(int r, int g, int b) {
+    return std::max({r, g, b}) < 220;
+}
+
+// Inflates zlib-wrapped data into at most `room` bytes: zlib's verdict (Z_OK
+// when it all inflated) and the bytes it gave.
+inline std::pair<int, std::string> inflate_zlib(std::string_view packed, std::size_t room) {
+    std::string out(room, '\0');
+    uLongf size = static_cast<uLongf>(out.size());
+    const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                              reinterpret_cast<const Bytef*>(packed.data()),
+                              static_cast<uLong>(packed.size()));
+    out.resize(size);
+    return {rc, std::move(out)};
+}
+
 inline std::string pdf_read_text_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -131,12 +190,8 @@ struct ReaderRun {
 // file holding the PDF; none when the process cannot be started.
 inline std::optional<ReaderRun> run_reader(std::string command, const std::string& pdf,
                                            const std::string& name) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() /
-        ("zendral_pdf_reader_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path path = dir / "doc.pdf";
-    std::ofstream(path, std::ios::binary) << pdf;
+    const zendral_io::test::ScratchDir dir("zendral_pdf_reader", name);
+    const std::filesystem::path path = dir.write("doc.pdf", pdf);
     command.replace(command.find("{}"), 2, "'" + path.string() + "'");
     FILE* pipe = ::popen(command.c_str(), "r");
     std::optional<ReaderRun> run;
@@ -147,8 +202,6 @@ inline std::optional<ReaderRun> run_reader(std::string command, const std::strin
             run->output.append(buffer, n);
         run->status = ::pclose(pipe);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return run;
 }
 

@@ -1,8 +1,6 @@
 // Real text in written PDF files, read back the way a viewer reads it: each
 // page's glyph codes through its font resources to the embedded font file,
 // which FreeType opens and compares glyph by glyph with the installed face.
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <zlib.h>
 
 #include <cstddef>
@@ -22,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "freetype_face.hpp"
 #include "pdf_test_util.hpp"
 #include "zendral_io/pdf/plan.hpp"
 #include "zendral_model/entity.hpp"
@@ -30,6 +29,7 @@ namespace zendral_io::pdf {
 namespace {
 
 using nlohmann::json;
+using zendral_fonts::test::FreeTypeFace;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
 using zendral_model::Space;
@@ -183,55 +183,11 @@ std::map<int, std::set<std::uint32_t>> ptext_shown(const std::string& content) {
     return out;
 }
 
-// A FreeType face over bytes that it keeps.
-class PtextFace {
-  public:
-    explicit PtextFace(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {
-        if (FT_Init_FreeType(&lib_) != 0) return;
-        if (FT_New_Memory_Face(lib_, bytes_.data(), static_cast<FT_Long>(bytes_.size()), 0,
-                               &face_) != 0)
-            face_ = nullptr;
-    }
-    ~PtextFace() {
-        if (face_) FT_Done_Face(face_);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
-    PtextFace(const PtextFace&) = delete;
-    PtextFace& operator=(const PtextFace&) = delete;
-
-    FT_Face get() const { return face_; }
-
-    // The glyph's outline points, unscaled and unhinted; empty for a glyph
-    // without data.
-    std::vector<std::pair<long, long>> points(std::uint32_t g) const {
-        std::vector<std::pair<long, long>> out;
-        if (FT_Load_Glyph(face_, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return out;
-        const FT_Outline& o = face_->glyph->outline;
-        for (int i = 0; i < o.n_points; ++i) out.emplace_back(o.points[i].x, o.points[i].y);
-        return out;
-    }
-
-    // The glyph with the components of composite glyphs, and theirs.
-    void close_over(std::uint32_t g, std::set<std::uint32_t>& kept) const {
-        if (!kept.insert(g).second) return;
-        if (FT_Load_Glyph(face_, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE) != 0) return;
-        if (face_->glyph->format != FT_GLYPH_FORMAT_COMPOSITE) return;
-        std::vector<std::uint32_t> parts;
-        for (FT_UInt i = 0; i < face_->glyph->num_subglyphs; ++i) {
-            FT_Int index = 0, p1 = 0, p2 = 0;
-            FT_UInt flags = 0;
-            FT_Matrix m;
-            if (FT_Get_SubGlyph_Info(face_->glyph, i, &index, &flags, &p1, &p2, &m) == 0)
-                parts.push_back(static_cast<std::uint32_t>(index));
-        }
-        for (std::uint32_t p : parts) close_over(p, kept);
-    }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-    FT_Library lib_ = nullptr;
-    FT_Face face_ = nullptr;
-};
+// The glyph with the components of composite glyphs, and theirs.
+void ptext_close_over(const FreeTypeFace& face, std::uint32_t g, std::set<std::uint32_t>& kept) {
+    if (!kept.insert(g).second) return;
+    for (std::uint32_t p : face.components(g)) ptext_close_over(face, p, kept);
+}
 
 std::vector<std::uint8_t> ptext_read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -262,7 +218,7 @@ TEST(PdfText, EmbeddedFontsHoldExactlyTheGlyphsThePagesShow) {
             ASSERT_TRUE(faces.contains(face_name));
             seen.insert(face_name);
             const auto& [file_name, chars] = faces.at(face_name);
-            const PtextFace source(ptext_read(kPtextDejaVu / file_name));
+            const FreeTypeFace source(ptext_read(kPtextDejaVu / file_name));
             ASSERT_NE(source.get(), nullptr);
             ASSERT_TRUE(shown.contains(resource));
             const std::set<std::uint32_t>& used = shown.at(resource);
@@ -270,18 +226,19 @@ TEST(PdfText, EmbeddedFontsHoldExactlyTheGlyphsThePagesShow) {
             for (char32_t ch : chars) expected_used.insert(FT_Get_Char_Index(source.get(), ch));
             EXPECT_EQ(used, expected_used);
 
-            const PtextFace embedded(font.program);
+            const FreeTypeFace embedded(font.program);
             ASSERT_NE(embedded.get(), nullptr) << "FreeType cannot open the embedded font";
             ASSERT_EQ(embedded.get()->num_glyphs, source.get()->num_glyphs);
             std::set<std::uint32_t> kept;
-            source.close_over(0, kept);
-            for (std::uint32_t g : used) source.close_over(g, kept);
+            ptext_close_over(source, 0, kept);
+            for (std::uint32_t g : used) ptext_close_over(source, g, kept);
             for (std::uint32_t g = 0; g < static_cast<std::uint32_t>(source.get()->num_glyphs);
                  ++g) {
                 if (kept.contains(g))
-                    EXPECT_EQ(embedded.points(g), source.points(g)) << "glyph " << g;
+                    EXPECT_EQ(embedded.glyph(g).points, source.glyph(g).points) << "glyph " << g;
                 else
-                    EXPECT_TRUE(embedded.points(g).empty()) << "glyph " << g << " is not shown";
+                    EXPECT_TRUE(embedded.glyph(g).points.empty())
+                        << "glyph " << g << " is not shown";
             }
         }
         EXPECT_EQ(seen.size(), 2u);

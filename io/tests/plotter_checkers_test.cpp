@@ -2,14 +2,10 @@
 // pdfinfo reads its sheet size, pdftotext its text, and pdftoppm and
 // rsvg-convert draw the PDF and the SVG of a sheet with the same ink as our
 // own PNG of that sheet.
-#include <png.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,6 +16,7 @@
 
 #include "io_test_util.hpp"
 #include "pixel_mask.hpp"
+#include "tool_check.hpp"
 #include "zendral_io/plotter.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/raster.hpp"
@@ -32,59 +29,6 @@ using nlohmann::json;
 using zendral_model::Drawing;
 using zendral_model::Space;
 
-bool pchk_tool_present(const char* tool) {
-    const std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// A folder of its own for one test, removed afterwards.
-struct PchkDir {
-    fs::path path = fs::temp_directory_path() /
-                    ("zendral-plotcheck-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    PchkDir() { fs::create_directories(path); }
-    ~PchkDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        const fs::path file = path / name;
-        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return file;
-    }
-};
-
-// Exit status and everything the command printed.
-std::pair<int, std::string> pchk_run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return {-1, "popen failed"};
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string pchk_quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
-
-std::optional<zendral_render::raster::Image> pchk_decode(const std::string& bytes) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return std::nullopt;
-    img.format = PNG_FORMAT_RGBA;
-    zendral_render::raster::Image out;
-    out.width = img.width;
-    out.height = img.height;
-    out.rgba.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, out.rgba.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return std::nullopt;
-    }
-    return out;
-}
-
 // Anything visibly off white is ink, light colours such as yellow included:
 // the SVG's hairlines come out faint.
 pixel_mask::Mask pchk_ink(const zendral_render::raster::Image& img) {
@@ -93,7 +37,7 @@ pixel_mask::Mask pchk_ink(const zendral_render::raster::Image& img) {
 
 // pdfinfo's "Page size" in points, width then height.
 std::optional<std::pair<double, double>> pchk_page_size(const fs::path& pdf) {
-    auto [status, out] = pchk_run("pdfinfo " + pchk_quoted(pdf));
+    auto [status, out] = test::run_tool("pdfinfo " + test::quoted(pdf));
     if (status != 0) return std::nullopt;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -110,11 +54,11 @@ std::optional<Drawing> pchk_corpus_drawing() {
 
 TEST(PlotterCheckers, EveryOutputOfTheCorpusSheetsIsReadByTheIndependentTools) {
     for (const char* tool : {"qpdf", "pdfinfo", "pdftoppm", "rsvg-convert"}) {
-        if (!pchk_tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (!test::tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     const auto d = pchk_corpus_drawing();
     if (!d) GTEST_SKIP() << "no sample corpus at " << test::corpus_dir();
-    PchkDir dir;
+    const test::ScratchDir dir("zendral-plotcheck", test::running_test_name());
     // This inch drawing's model space plots on ANSI A across, and its layouts
     // are on Letter turned to landscape: 11 x 8.5 inches either way.
     for (const char* sheet : {"Model", "Layout1", "Layout2", "MyLayout"}) {
@@ -125,7 +69,7 @@ TEST(PlotterCheckers, EveryOutputOfTheCorpusSheetsIsReadByTheIndependentTools) {
         auto pdf = plotter::plot(*d, space, json::object());
         ASSERT_TRUE(pdf) << sheet << ": " << pdf.error().display();
         const fs::path pdf_file = dir.write(stem + ".pdf", *pdf);
-        auto [check_status, check] = pchk_run("qpdf --check " + pchk_quoted(pdf_file));
+        auto [check_status, check] = test::run_tool("qpdf --check " + test::quoted(pdf_file));
         EXPECT_EQ(check_status, 0) << sheet << ":\n" << check;
         const auto size = pchk_page_size(pdf_file);
         ASSERT_TRUE(size) << sheet;
@@ -138,10 +82,10 @@ TEST(PlotterCheckers, EveryOutputOfTheCorpusSheetsIsReadByTheIndependentTools) {
             EXPECT_NEAR(size->second, 612.0, 0.01) << sheet;
         }
         auto [ppm_status, ppm] =
-            pchk_run("pdftoppm -png -r 20 -singlefile " + pchk_quoted(pdf_file) + " " +
-                     pchk_quoted(dir.path / (stem + "-pdf")));
+            test::run_tool("pdftoppm -png -r 20 -singlefile " + test::quoted(pdf_file) + " " +
+                           test::quoted(dir.path / (stem + "-pdf")));
         ASSERT_EQ(ppm_status, 0) << sheet << ":\n" << ppm;
-        const auto drawn = pchk_decode(test::file_bytes(dir.path / (stem + "-pdf.png")));
+        const auto drawn = test::read_png(dir.path / (stem + "-pdf.png"));
         ASSERT_TRUE(drawn) << sheet;
         EXPECT_GT(pchk_ink(*drawn).count, 50u) << sheet;
 
@@ -149,10 +93,11 @@ TEST(PlotterCheckers, EveryOutputOfTheCorpusSheetsIsReadByTheIndependentTools) {
         ASSERT_TRUE(svg) << sheet << ": " << svg.error().display();
         const fs::path svg_file = dir.write(stem + ".svg", *svg);
         const fs::path svg_png = dir.path / (stem + "-svg.png");
-        auto [rsvg_status, rsvg] = pchk_run("rsvg-convert -b white -w 400 -o " +
-                                            pchk_quoted(svg_png) + " " + pchk_quoted(svg_file));
+        auto [rsvg_status, rsvg] =
+            test::run_tool("rsvg-convert -b white -w 400 -o " + test::quoted(svg_png) + " " +
+                           test::quoted(svg_file));
         ASSERT_EQ(rsvg_status, 0) << sheet << ":\n" << rsvg;
-        const auto rendered = pchk_decode(test::file_bytes(svg_png));
+        const auto rendered = test::read_png(svg_png);
         ASSERT_TRUE(rendered) << sheet;
         EXPECT_GT(pchk_ink(*rendered).count, 50u) << sheet;
     }
@@ -163,11 +108,11 @@ TEST(PlotterCheckers, EveryOutputOfTheCorpusSheetsIsReadByTheIndependentTools) {
 // every line one pixel wide, all three carry the same ink.
 TEST(PlotterCheckers, PdfSvgAndPngOfALayoutShowTheSameInk) {
     for (const char* tool : {"pdftoppm", "rsvg-convert"}) {
-        if (!pchk_tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (!test::tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     const auto d = pchk_corpus_drawing();
     if (!d) GTEST_SKIP() << "no sample corpus at " << test::corpus_dir();
-    PchkDir dir;
+    const test::ScratchDir dir("zendral-plotcheck", test::running_test_name());
     const Space layout = Space::paper("Layout1");
     const json options = {{"lineweights", false}, {"resolution", 50}};
 
@@ -175,7 +120,7 @@ TEST(PlotterCheckers, PdfSvgAndPngOfALayoutShowTheSameInk) {
     png_options["output"] = "png";
     auto png = plotter::plot(*d, layout, png_options);
     ASSERT_TRUE(png) << png.error().display();
-    const auto ours = pchk_decode(*png);
+    const auto ours = test::decode_png(*png);
     ASSERT_TRUE(ours);
     ASSERT_EQ(ours->width, 550u);
     ASSERT_EQ(ours->height, 425u);
@@ -183,10 +128,11 @@ TEST(PlotterCheckers, PdfSvgAndPngOfALayoutShowTheSameInk) {
     auto pdf = plotter::plot(*d, layout, options);
     ASSERT_TRUE(pdf) << pdf.error().display();
     const fs::path pdf_file = dir.write("sheet.pdf", *pdf);
-    auto [ppm_status, ppm] = pchk_run("pdftoppm -png -r 50 -singlefile " + pchk_quoted(pdf_file) +
-                                      " " + pchk_quoted(dir.path / "pdf"));
+    auto [ppm_status, ppm] =
+        test::run_tool("pdftoppm -png -r 50 -singlefile " + test::quoted(pdf_file) + " " +
+                       test::quoted(dir.path / "pdf"));
     ASSERT_EQ(ppm_status, 0) << ppm;
-    const auto from_pdf = pchk_decode(test::file_bytes(dir.path / "pdf.png"));
+    const auto from_pdf = test::read_png(dir.path / "pdf.png");
     ASSERT_TRUE(from_pdf);
     ASSERT_EQ(from_pdf->width, ours->width);
     ASSERT_EQ(from_pdf->height, ours->height);
@@ -197,10 +143,10 @@ TEST(PlotterCheckers, PdfSvgAndPngOfALayoutShowTheSameInk) {
     ASSERT_TRUE(svg) << svg.error().display();
     const fs::path svg_file = dir.write("sheet.svg", *svg);
     auto [rsvg_status, rsvg] =
-        pchk_run("rsvg-convert -b white -w 550 -h 425 -o " + pchk_quoted(dir.path / "svg.png") +
-                 " " + pchk_quoted(svg_file));
+        test::run_tool("rsvg-convert -b white -w 550 -h 425 -o " +
+                       test::quoted(dir.path / "svg.png") + " " + test::quoted(svg_file));
     ASSERT_EQ(rsvg_status, 0) << rsvg;
-    const auto from_svg = pchk_decode(test::file_bytes(dir.path / "svg.png"));
+    const auto from_svg = test::read_png(dir.path / "svg.png");
     ASSERT_TRUE(from_svg);
 
     if (const char* keep = std::getenv("ZENDRAL_KEEP_PLOT_RENDERS")) {
@@ -226,7 +172,7 @@ TEST(PlotterCheckers, PdfSvgAndPngOfALayoutShowTheSameInk) {
 // text that pdftotext reads, on the layout's own A4 sheet.
 TEST(PlotterCheckers, LayoutTextIsRealTextOnTheLayoutsSheet) {
     for (const char* tool : {"pdfinfo", "pdftotext"}) {
-        if (!pchk_tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (!test::tool_present(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     Drawing d = Drawing::new_metric();
     zendral_model::TextStyle sans;
@@ -250,13 +196,13 @@ TEST(PlotterCheckers, LayoutTextIsRealTextOnTheLayoutsSheet) {
 
     auto pdf = plotter::plot(d, Space::paper("LAYOUT1"), json::object());
     ASSERT_TRUE(pdf) << pdf.error().display();
-    PchkDir dir;
+    const test::ScratchDir dir("zendral-plotcheck", test::running_test_name());
     const fs::path file = dir.write("title.pdf", *pdf);
     const auto size = pchk_page_size(file);
     ASSERT_TRUE(size);
     EXPECT_NEAR(size->first, 595.28, 0.01);
     EXPECT_NEAR(size->second, 841.89, 0.01);
-    auto [status, text] = pchk_run("pdftotext -q " + pchk_quoted(file) + " -");
+    auto [status, text] = test::run_tool("pdftotext -q " + test::quoted(file) + " -");
     ASSERT_EQ(status, 0) << text;
     EXPECT_NE(text.find("Ground floor plan"), std::string::npos) << text;
 }

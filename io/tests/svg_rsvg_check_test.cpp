@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "io_test_util.hpp"
 #include "pixel_mask.hpp"
+#include "tool_check.hpp"
 #include "zendral_io/svg.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
@@ -26,22 +22,6 @@ namespace raster = zendral_render::raster;
 using zendral_geom::Bounds2;
 
 constexpr const char* kRsvg = "/usr/bin/rsvg-convert";
-
-std::optional<raster::Image> rsvgc_decode(const std::string& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-    image.format = PNG_FORMAT_RGBA;
-    raster::Image out;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    return out;
-}
 
 zendral_model::Drawing rsvgc_drawing() {
     using namespace zendral_model;
@@ -76,16 +56,12 @@ TEST(SvgRsvgCheck, IndependentRendererDrawsTheSameInk) {
     // The window (0,0)-(200,100) fills the 1600 x 800 document exactly.
     const Bounds2 window{{0, 0}, {200, 100}};
     const std::string svg = svg::export_list(list, window);
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_rsvg_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto in = dir / "sheet.svg", out = dir / "sheet.png";
-    std::ofstream(in, std::ios::binary) << svg;
-    const std::string command = std::string(kRsvg) + " -b white -o " + out.string() + " " +
-                                in.string() + " 2>&1";
+    const test::ScratchDir dir("zendral_rsvg");
+    const auto in = dir.write("sheet.svg", svg), out = dir.path / "sheet.png";
+    const std::string command =
+        std::string(kRsvg) + " -b white -o " + out.string() + " " + in.string() + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const auto theirs = rsvgc_decode(test::file_bytes(out));
-    std::filesystem::remove_all(dir);
+    const auto theirs = test::read_png(out);
     ASSERT_TRUE(theirs);
     ASSERT_EQ(theirs->width, 1600u);
     ASSERT_EQ(theirs->height, 800u);

@@ -35,40 +35,6 @@ std::string_view name_of(const std::array<std::string_view, N>& names, std::uint
     return value < N ? names[value] : names[0];
 }
 
-std::string list_of(std::string_view found, const std::vector<std::string_view>& names) {
-    std::string out = "unknown variant `" + std::string(found) + "`, expected ";
-    out += names.size() == 2 ? "" : "one of ";
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) out += names.size() == 2 ? " or " : ", ";
-        out += "`" + std::string(names[i]) + "`";
-    }
-    return out;
-}
-
-// An enumeration value: its exact name, or {"name": null}.
-template <class E, std::size_t N>
-Result<void> read_enum(const json& v, E& out, const std::array<std::string_view, N>& names,
-                       std::string_view type) {
-    std::string found;
-    if (v.is_string()) {
-        found = v.get<std::string>();
-    } else if (v.is_object() && v.size() == 1) {
-        found = v.begin().key();
-        if (!v.begin().value().is_null()) {
-            return fail(je::invalid_type(v.begin().value(), "unit variant"));
-        }
-    } else {
-        return fail(je::invalid_type(v, "enum " + std::string(type)));
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == found) {
-            out = static_cast<E>(i);
-            return {};
-        }
-    }
-    return fail(list_of(found, std::vector<std::string_view>(names.begin(), names.end())));
-}
-
 Result<void> read_optional_string(const json& v, std::optional<std::string>& out) {
     if (v.is_null()) {
         out.reset();
@@ -99,16 +65,7 @@ Result<void> read_color(const json& v, std::optional<Rgb>& out) {
 }
 
 Result<void> read_styles(const json& v, std::vector<PlotStyle>& out) {
-    if (!v.is_array()) return fail(je::invalid_type(v, "a sequence"));
-    std::vector<PlotStyle> styles;
-    styles.reserve(v.size());
-    for (const json& item : v) {
-        auto s = plotstyle::style_from_json(item);
-        if (!s) return fail(s.error());
-        styles.push_back(std::move(*s));
-    }
-    out = std::move(styles);
-    return {};
+    return rj::read_items(v, out, "a sequence", plotstyle::style_from_json);
 }
 
 // A key repeated within an object keeps its last value, and nesting is
@@ -259,12 +216,17 @@ Result<PlotStyle> style_from_json(const json& value) {
                       [&s](const json& v) { return read_optional_string(v, s.linetype); }},
             rj::Field{"lineweight",
                       [&s](const json& v) { return read_optional_u16(v, s.lineweight); }},
-            rj::Field{"end",
-                      [&s](const json& v) { return read_enum(v, s.end, kEnds, "EndStyle"); }},
+            rj::Field{
+                "end",
+                [&s](const json& v) { return rj::read_unit_variant(v, s.end, kEnds, "EndStyle"); }},
             rj::Field{"join",
-                      [&s](const json& v) { return read_enum(v, s.join, kJoins, "JoinStyle"); }},
+                      [&s](const json& v) {
+                          return rj::read_unit_variant(v, s.join, kJoins, "JoinStyle");
+                      }},
             rj::Field{"fill",
-                      [&s](const json& v) { return read_enum(v, s.fill, kFills, "FillStyle"); }},
+                      [&s](const json& v) {
+                          return rj::read_unit_variant(v, s.fill, kFills, "FillStyle");
+                      }},
         },
         "struct PlotStyle with 10 elements");
     if (!r) return fail(r.error());
@@ -278,9 +240,10 @@ Result<PlotStyleTable> table_from_json(const json& value) {
         {
             rj::field("name", t.name),
             rj::field("description", t.description),
-            rj::Field{
-                "kind",
-                [&t](const json& v) { return read_enum(v, t.kind, kKinds, "PlotStyleKind"); }},
+            rj::Field{"kind",
+                      [&t](const json& v) {
+                          return rj::read_unit_variant(v, t.kind, kKinds, "PlotStyleKind");
+                      }},
             rj::Field{"styles",
                       [&t](const json& v) { return read_styles(v, t.styles.records_mut()); }},
         },

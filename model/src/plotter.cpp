@@ -61,37 +61,16 @@ double plotter_clamp(double v, double lo, double hi, double otherwise) {
     return std::clamp(v, lo, hi) + 0.0;
 }
 
-// An enumeration value: its exact lower-case name, or {"name": null}.
+// An enumeration value: its exact lower-case name, or {"name": null}. An
+// object of several members is refused as such rather than as a map.
 template <class E, std::size_t N>
 Result<void> plotter_read_enum(const json& v, E& out, const std::array<std::string_view, N>& names,
                                std::string_view type) {
-    std::string found;
-    if (v.is_string()) {
-        found = v.get<std::string>();
-    } else if (v.is_object() && v.size() == 1) {
-        found = v.begin().key();
-        if (!v.begin().value().is_null()) {
-            return fail(je::invalid_type(v.begin().value(), "unit variant"));
-        }
-    } else if (v.is_object()) {
+    if (v.is_object() && v.size() != 1) {
         return fail(je::invalid_length(v.size(), "an object with exactly one member for enum " +
                                                      std::string(type)));
-    } else {
-        return fail(je::invalid_type(v, "enum " + std::string(type)));
     }
-    for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == found) {
-            out = static_cast<E>(i);
-            return {};
-        }
-    }
-    std::string detail = "unknown variant `" + found + "`, expected ";
-    detail += N == 2 ? "" : "one of ";
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) detail += N == 2 ? " or " : ", ";
-        detail += "`" + std::string(names[i]) + "`";
-    }
-    return fail(detail);
+    return rj::read_unit_variant(v, out, names, type);
 }
 
 Result<void> plotter_read_margins(const json& v, std::array<double, 4>& out) {
@@ -124,16 +103,7 @@ Result<DevicePaper> plotter_paper_from_json(const json& value) {
 }
 
 Result<void> plotter_read_papers(const json& v, std::vector<DevicePaper>& out) {
-    if (!v.is_array()) return fail(je::invalid_type(v, "a sequence of papers"));
-    std::vector<DevicePaper> papers;
-    papers.reserve(v.size());
-    for (const json& item : v) {
-        auto p = plotter_paper_from_json(item);
-        if (!p) return fail(p.error());
-        papers.push_back(std::move(*p));
-    }
-    out = std::move(papers);
-    return {};
+    return rj::read_items(v, out, "a sequence of papers", plotter_paper_from_json);
 }
 
 // Only the members of the configuration are read; the marker and any other

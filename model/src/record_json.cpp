@@ -148,6 +148,31 @@ json number(double v) {
     return std::isfinite(v) ? json(v) : json(nullptr);
 }
 
+Result<std::size_t> read_unit_variant(const json& v, std::span<const std::string_view> names,
+                                      std::string_view type) {
+    std::string found;
+    if (v.is_string()) {
+        found = v.get<std::string>();
+    } else if (v.is_object() && v.size() == 1) {
+        found = v.begin().key();
+        if (!v.begin().value().is_null()) {
+            return fail(je::invalid_type(v.begin().value(), "unit variant"));
+        }
+    } else {
+        return fail(je::invalid_type(v, "enum " + std::string(type)));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == found) return i;
+    }
+    std::string detail = "unknown variant `" + found + "`, expected ";
+    detail += names.size() == 2 ? "" : "one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) detail += names.size() == 2 ? " or " : ", ";
+        detail += "`" + std::string(names[i]) + "`";
+    }
+    return fail(detail);
+}
+
 std::optional<std::uint64_t> file_marker(const json& v, std::string_view key) {
     if (!v.is_object()) return std::nullopt;
     const auto it = v.find(key);

@@ -7,11 +7,13 @@
 // parser rejects them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,24 @@ Result<void> read(const json& v, std::vector<T>& out) {
     return {};
 }
 
+// A sequence read item by item with `item` (one value to a Result of the
+// item); a value that is not an array is of the wrong type for `expected`,
+// and the first item that fails fails the whole. `out` changes only when
+// every item reads.
+template <class T, class Item>
+Result<void> read_items(const json& v, std::vector<T>& out, std::string_view expected, Item item) {
+    if (!v.is_array()) return zendral_base::fail(je::invalid_type(v, expected));
+    std::vector<T> items;
+    items.reserve(v.size());
+    for (const json& each : v) {
+        auto r = item(each);
+        if (!r) return zendral_base::fail(r.error());
+        items.push_back(std::move(*r));
+    }
+    out = std::move(items);
+    return {};
+}
+
 // One field of a record: its JSON key and how to read its value.
 struct Field {
     std::string_view key;
@@ -71,6 +91,22 @@ Field field(std::string_view key, T& target, bool required = false) {
 Result<void> read_record(const json& value, std::string_view name,
                          std::initializer_list<Field> fields,
                          std::string_view too_long = "fewer elements in array");
+
+// An enumeration value given as its exact name or as {"name": null}: the
+// index of the name among `names`. Any other value is of the wrong type for
+// "enum <type>", and an unknown name fails with the list of names.
+Result<std::size_t> read_unit_variant(const json& v, std::span<const std::string_view> names,
+                                      std::string_view type);
+
+// The same, stored in `out` as the enumerator of that index.
+template <class E, std::size_t N>
+Result<void> read_unit_variant(const json& v, E& out, const std::array<std::string_view, N>& names,
+                               std::string_view type) {
+    auto i = read_unit_variant(v, names, type);
+    if (!i) return zendral_base::fail(i.error());
+    out = static_cast<E>(*i);
+    return {};
+}
 
 // Lineweight: "byLayer", "byBlock", "default" or {"mm100":n}.
 void append_json(std::string& out, Lineweight lw);

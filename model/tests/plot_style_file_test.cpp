@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text_util.hpp"
 #include "zendral_model/plot_style.hpp"
 #include "zendral_model/plot_style_file.hpp"
 
@@ -15,24 +16,10 @@ using nlohmann::json;
 using zendral_color::Rgb;
 
 std::string with_marker(const std::string& members) {
-    return "{\"zendralPlotStyleTable\": 1" + (members.empty() ? "" : ", " + members) + "}";
+    return test::with_file_marker("zendralPlotStyleTable", members);
 }
-
-PlotStyleTable read_ok(const std::string& text) {
-    auto r = PlotStyleTable::from_file_text(text);
-    EXPECT_TRUE(r) << r.error();
-    return r ? *r : PlotStyleTable{};
-}
-
-std::string read_error(const std::string& text) {
-    auto r = PlotStyleTable::from_file_text(text);
-    EXPECT_FALSE(r) << text;
-    return r ? std::string() : r.error();
-}
-
-bool starts_with(const std::string& s, const std::string& head) {
-    return s.rfind(head, 0) == 0;
-}
+constexpr auto read_ok = test::read_file_ok<PlotStyleTable>;
+constexpr auto read_error = test::read_file_error<PlotStyleTable>;
 
 // --- Writing ---
 
@@ -135,7 +122,7 @@ TEST(PlotStyleFile, SizeLimit) {
 TEST(PlotStyleFile, NotJson) {
     for (const std::string& text : {std::string(""), with_marker("") + " x", std::string("{\"a\":"),
                                     std::string("[1,\n2,,]")}) {
-        EXPECT_TRUE(starts_with(read_error(text), "not a Zendral plot style table: ")) << text;
+        EXPECT_TRUE(read_error(text).starts_with("not a Zendral plot style table: ")) << text;
     }
     // The position names the line and the column of the fault.
     EXPECT_EQ(read_error("[1,\n2,,]"), "not a Zendral plot style table: unexpected ','; expected "
@@ -158,8 +145,8 @@ TEST(PlotStyleFile, MarkerMissingOrOfTheWrongKind) {
     EXPECT_EQ(read_error("{\"zendralPlotStyleTable\": 18446744073709551615}"),
               "plot style table format version 18446744073709551615 is newer than this Zendral "
               "reads");
-    EXPECT_TRUE(starts_with(read_error("{\"zendralPlotStyleTable\": 0}"),
-                            "plot style table format version 0 "));
+    EXPECT_TRUE(read_error("{\"zendralPlotStyleTable\": 0}")
+                    .starts_with("plot style table format version 0 "));
 }
 
 TEST(PlotStyleFile, MarkerAloneIsAnEmptyColourDependentTable) {
@@ -194,7 +181,7 @@ TEST(PlotStyleFile, UnknownKeysAreIgnored) {
 TEST(PlotStyleFile, DeepNestingIsRefusedNotFollowed) {
     const std::string deep =
         with_marker("\"extra\": " + std::string(100000, '[') + std::string(100000, ']'));
-    EXPECT_TRUE(starts_with(read_error(deep), "not a Zendral plot style table: "));
+    EXPECT_TRUE(read_error(deep).starts_with("not a Zendral plot style table: "));
 }
 
 TEST(PlotStyleFile, RepeatedStylesAreDroppedBeforeTheCut) {
@@ -234,7 +221,7 @@ TEST(PlotStyleFile, Colours) {
           std::string("[1, 2, 256]"), std::string("[1, 2, -1]"), std::string("[1, 2, 3.5]"),
           std::string("[1, 2, 3, 4]")}) {
         const std::string e = read_error(with_marker(R"("styles": [{"color": )" + c + "}]"));
-        EXPECT_TRUE(starts_with(e, "bad plot style table: invalid type: ")) << c << ": " << e;
+        EXPECT_TRUE(e.starts_with("bad plot style table: invalid type: ")) << c << ": " << e;
         EXPECT_NE(e.find("expected a colour"), std::string::npos) << e;
     }
 }
@@ -250,7 +237,7 @@ TEST(PlotStyleFile, NumbersOutOfRangeOrNotIntegers) {
          {R"("screening": 300)", R"("screening": 50.5)", R"("screening": -1)",
           R"("screening": 1e1)", R"("lineweight": 70000)", R"("lineweight": "50")",
           R"("grayscale": 1)", R"("name": 5)", R"("linetype": 5)", R"("description": null)"}) {
-        EXPECT_TRUE(starts_with(read_error(style(bad)), "bad plot style table: ")) << bad;
+        EXPECT_TRUE(read_error(style(bad)).starts_with("bad plot style table: ")) << bad;
     }
 }
 
@@ -264,7 +251,7 @@ TEST(PlotStyleFile, EnumerationValues) {
               "bad plot style table: unknown variant `Round`, expected one of `object`, `butt`, "
               "`square`, `round`, `diamond`");
     for (const char* bad : {R"({"round": 1})", R"({"round": null, "butt": null})", "3", "null"}) {
-        EXPECT_TRUE(starts_with(read_error(end(bad)), "bad plot style table: ")) << bad;
+        EXPECT_TRUE(read_error(end(bad)).starts_with("bad plot style table: ")) << bad;
     }
     EXPECT_EQ(read_error(with_marker(R"("kind": "Named")")),
               "bad plot style table: unknown variant `Named`, expected `colorDependent` or "
@@ -287,10 +274,9 @@ TEST(PlotStyleFile, ArrayForms) {
     ASSERT_TRUE(table) << table.error();
     EXPECT_EQ(table->kind, PlotStyleKind::named);
 
-    EXPECT_TRUE(
-        starts_with(read_error(with_marker(R"("styles": [["a","","#000000",false,100,null,null,)"
-                                           R"("object","object","object","extra"]])")),
-                    "bad plot style table: invalid length 11"));
+    EXPECT_TRUE(read_error(with_marker(R"("styles": [["a","","#000000",false,100,null,null,)"
+                                       R"("object","object","object","extra"]])"))
+                    .starts_with("bad plot style table: invalid length 11"));
     EXPECT_FALSE(table_from_json(json::parse(R"(["t", "d", "named", [], 5])")));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text_util.hpp"
 #include "zendral_model/plotter.hpp"
 
 namespace {
@@ -14,24 +15,10 @@ namespace {
 using namespace zendral_model::plotter;
 
 std::string plotter_with_marker(const std::string& members) {
-    return "{\"zendralPlotter\": 1" + (members.empty() ? "" : ", " + members) + "}";
+    return zendral_model::test::with_file_marker("zendralPlotter", members);
 }
-
-PlotterConfig plotter_read_ok(const std::string& text) {
-    auto r = PlotterConfig::from_file_text(text);
-    EXPECT_TRUE(r) << r.error();
-    return r ? *r : PlotterConfig{};
-}
-
-std::string plotter_read_error(const std::string& text) {
-    auto r = PlotterConfig::from_file_text(text);
-    EXPECT_FALSE(r) << text;
-    return r ? std::string() : r.error();
-}
-
-bool plotter_starts_with(const std::string& s, const std::string& head) {
-    return s.rfind(head, 0) == 0;
-}
+constexpr auto plotter_read_ok = zendral_model::test::read_file_ok<PlotterConfig>;
+constexpr auto plotter_read_error = zendral_model::test::read_file_error<PlotterConfig>;
 
 DevicePaper plotter_paper(std::string name, double w, double h,
                           std::array<double, 4> margins = {0, 0, 0, 0}) {
@@ -333,13 +320,13 @@ TEST(PlotterFile, RefusalsGiveTheirMessages) {
     for (const Case& c : cases) EXPECT_EQ(plotter_read_error(c.text), c.message) << c.text;
 
     const std::string zero = plotter_read_error("{\"zendralPlotter\": 0, \"name\": \"N\"}");
-    EXPECT_TRUE(plotter_starts_with(zero, "plotter configuration format version 0")) << zero;
+    EXPECT_TRUE(zero.starts_with("plotter configuration format version 0")) << zero;
 }
 
 TEST(PlotterFile, SyntaxErrorsNameTheirPlace) {
     for (const std::string text : {"", "{", "{\"zendralPlotter\": 1,}", "{} x", "\xff"}) {
         const std::string e = plotter_read_error(text);
-        EXPECT_TRUE(plotter_starts_with(e, "not a Zendral plotter configuration: ")) << e;
+        EXPECT_TRUE(e.starts_with("not a Zendral plotter configuration: ")) << e;
         EXPECT_NE(e.find("line"), std::string::npos) << e;
     }
 }
@@ -376,8 +363,7 @@ TEST(PlotterFile, MembersOfTheWrongKindOrValueAreRefusedWithADetail) {
     for (const Case& c : cases) {
         const std::string e =
             plotter_read_error(plotter_with_marker("\"name\": \"N\", " + c.members));
-        EXPECT_TRUE(plotter_starts_with(e, "bad plotter configuration: "))
-            << c.members << ": " << e;
+        EXPECT_TRUE(e.starts_with("bad plotter configuration: ")) << c.members << ": " << e;
         EXPECT_NE(e.find(c.detail_part), std::string::npos) << c.members << ": " << e;
     }
 }

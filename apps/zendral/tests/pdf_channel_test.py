@@ -62,6 +62,20 @@ class PdfChannel(channel.AppCase):
         found = self.wait_until(lambda: self.document()["entities"] > 0, channel.WAIT_S)
         self.assertTrue(found, "the corpus drawing did not open")
 
+    def assert_document_kept(self, before):
+        after = self.document()
+        for key in ("path", "title", "dirty"):
+            self.assertEqual(after[key], before[key], key)
+
+    def save_as(self, path, before):
+        """SAVEAS to `path`: the reply holds only the path and the size of the
+        file written, and the document keeps its path, title and unsaved state."""
+        result = self.run_command("saveas", {"path": path})
+        self.assertEqual(sorted(result), ["bytes", "path"])
+        self.assertEqual(result["path"], path)
+        self.assertEqual(result["bytes"], os.path.getsize(path))
+        self.assert_document_kept(before)
+
     def test_saveas_pdf_writes_a_sheet_and_leaves_the_document_alone(self):
         self.wait_for_drawing()
         # An unsaved change, so that the unsaved state has something to keep.
@@ -70,13 +84,7 @@ class PdfChannel(channel.AppCase):
         self.assertTrue(before["dirty"], before)
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "corpus sheet.pdf")
-            result = self.run_command("saveas", {"path": path})
-            self.assertEqual(sorted(result), ["bytes", "path"])
-            self.assertEqual(result["path"], path)
-            self.assertEqual(result["bytes"], os.path.getsize(path))
-            after = self.document()
-            for key in ("path", "title", "dirty"):
-                self.assertEqual(after[key], before[key], key)
+            self.save_as(path, before)
 
             with open(path, "rb") as f:
                 self.assertEqual(f.read(8), b"%PDF-1.4")
@@ -120,13 +128,7 @@ class PdfChannel(channel.AppCase):
         before = self.document()
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "corpus drawing.svg")
-            result = self.run_command("saveas", {"path": path})
-            self.assertEqual(sorted(result), ["bytes", "path"])
-            self.assertEqual(result["path"], path)
-            self.assertEqual(result["bytes"], os.path.getsize(path))
-            after = self.document()
-            for key in ("path", "title", "dirty"):
-                self.assertEqual(after[key], before[key], key)
+            self.save_as(path, before)
             with open(path, "rb") as f:
                 self.assertIn(b"<svg", f.read(400))
             png = os.path.join(tmp, "drawing.png")
@@ -142,9 +144,7 @@ class PdfChannel(channel.AppCase):
             self.assertFalse(reply["ok"], reply)
             self.assertIn("unsupported file type `svgz`", reply["error"])
             self.assertEqual(os.listdir(tmp), [])
-        after = self.document()
-        for key in ("path", "title", "dirty"):
-            self.assertEqual(after[key], before[key], key)
+        self.assert_document_kept(before)
 
 
 if __name__ == "__main__":

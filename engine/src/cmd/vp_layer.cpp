@@ -283,10 +283,14 @@ EngineResult<Step> VplayerM::input(Session& session, Input in) {
     case At::Colour:
     case At::TrueColour:
         return colour(session, in);
-    case At::LayerNames: {
+    case At::LayerNames:
+    case At::DefaultLayers: {
+        // The typed names pick the layers for the next step; when they find
+        // none the machine goes back to the options.
+        const At next = at == At::LayerNames ? At::Scope : At::DefaultChoice;
         const auto text = answer_text(in);
         layers = text ? matching(session, *text) : std::vector<std::string>{};
-        at = layers.empty() ? At::Options : At::Scope;
+        at = layers.empty() ? At::Options : next;
         return Step::Continue;
     }
     case At::Scope:
@@ -295,12 +299,6 @@ EngineResult<Step> VplayerM::input(Session& session, Input in) {
         return pick(session, in);
     case At::NewFrozen:
         return new_frozen(session, in);
-    case At::DefaultLayers: {
-        const auto text = answer_text(in);
-        layers = text ? matching(session, *text) : std::vector<std::string>{};
-        at = layers.empty() ? At::Options : At::DefaultChoice;
-        return Step::Continue;
-    }
     case At::DefaultChoice:
         return default_choice(session, in);
     }

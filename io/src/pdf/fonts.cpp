@@ -15,15 +15,6 @@
 namespace zendral_io::pdf::fonts {
 namespace {
 
-constexpr char kFontHexDigits[] = "0123456789ABCDEF";
-
-void font_hex4(std::string& out, std::uint32_t unit) {
-    out += kFontHexDigits[(unit >> 12) & 0xF];
-    out += kFontHexDigits[(unit >> 8) & 0xF];
-    out += kFontHexDigits[(unit >> 4) & 0xF];
-    out += kFontHexDigits[unit & 0xF];
-}
-
 // Descriptor and width numbers: whole numbers, halves away from zero.
 void font_int(std::string& out, double v) {
     num(out, std::isfinite(v) ? std::round(v) : 0.0);
@@ -34,16 +25,6 @@ void font_int(std::string& out, double v) {
 char32_t font_scalar(char32_t ch) {
     if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return U'\uFFFD';
     return ch;
-}
-
-void font_utf16(std::string& out, char32_t ch) {
-    if (ch < 0x10000) {
-        font_hex4(out, static_cast<std::uint32_t>(ch));
-        return;
-    }
-    std::uint32_t v = static_cast<std::uint32_t>(ch) - 0x10000;
-    font_hex4(out, 0xD800 + (v >> 10));
-    font_hex4(out, 0xDC00 + (v & 0x3FF));
 }
 
 constexpr std::string_view kCmapHead =
@@ -64,9 +45,9 @@ std::string to_unicode_text(const std::map<std::uint16_t, char32_t>& glyphs) {
         out += std::to_string(n) + " beginbfchar\n";
         for (std::size_t i = 0; i < n; ++i, ++it) {
             out += '<';
-            font_hex4(out, it->first);
+            hex4(out, it->first);
             out += "> <";
-            font_utf16(out, it->second);
+            utf16_hex(out, it->second);
             out += ">\n";
         }
         out += "endbfchar\n";

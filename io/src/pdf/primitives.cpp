@@ -16,13 +16,6 @@ namespace {
 
 constexpr char kPdfHexDigits[] = "0123456789ABCDEF";
 
-void pdf_append_hex_unit(std::string& out, std::uint16_t unit) {
-    out += kPdfHexDigits[(unit >> 12) & 0xF];
-    out += kPdfHexDigits[(unit >> 8) & 0xF];
-    out += kPdfHexDigits[(unit >> 4) & 0xF];
-    out += kPdfHexDigits[unit & 0xF];
-}
-
 } // namespace
 
 void num(std::string& out, double value) {
@@ -50,6 +43,23 @@ void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view o
     out += '\n';
 }
 
+void hex4(std::string& out, std::uint16_t unit) {
+    out += kPdfHexDigits[(unit >> 12) & 0xF];
+    out += kPdfHexDigits[(unit >> 8) & 0xF];
+    out += kPdfHexDigits[(unit >> 4) & 0xF];
+    out += kPdfHexDigits[unit & 0xF];
+}
+
+void utf16_hex(std::string& out, char32_t ch) {
+    if (ch < 0x10000) {
+        hex4(out, static_cast<std::uint16_t>(ch));
+        return;
+    }
+    const char32_t v = ch - 0x10000;
+    hex4(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
+    hex4(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
+}
+
 std::string pdf_string(std::string_view text) {
     const std::string_view kept = zendral_base::utf8::first_chars(text, kMaxStringChars);
     std::vector<char32_t> chars;
@@ -72,15 +82,7 @@ std::string pdf_string(std::string_view text) {
     }
     out.reserve(chars.size() * 4 + 6);
     out += "<FEFF";
-    for (char32_t c : chars) {
-        if (c > 0xFFFF) {
-            const char32_t v = c - 0x10000;
-            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));
-            pdf_append_hex_unit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)));
-        } else {
-            pdf_append_hex_unit(out, static_cast<std::uint16_t>(c));
-        }
-    }
+    for (char32_t c : chars) utf16_hex(out, c);
     out += '>';
     return out;
 }

@@ -34,6 +34,14 @@ void num(std::string& out, double value);
 // space, the operator ("RG" to stroke, "rg" to fill) and a line feed.
 void color(std::string& out, std::array<std::uint8_t, 3> rgb, std::string_view op);
 
+// Appends the 16-bit value as four upper-case hexadecimal digits ("00E9").
+void hex4(std::string& out, std::uint16_t unit);
+
+// Appends the character in UTF-16 as upper-case hexadecimal: four digits, or
+// eight (a surrogate pair) beyond U+FFFF. The character must be a Unicode
+// scalar value.
+void utf16_hex(std::string& out, char32_t ch);
+
 // The string token of a UTF-8 text, cut to its first kMaxStringChars
 // characters: the literal form "(…)" with "(", ")" and "\" escaped when every
 // character is printable ASCII (32 to 126), else the UTF-16 hexadecimal form
