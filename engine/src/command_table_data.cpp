@@ -67,6 +67,7 @@
 #include "zendral_engine/cmd/offset.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/plot.hpp"
+#include "zendral_engine/cmd/plotstyle.hpp"
 #include "zendral_engine/cmd/point.hpp"
 #include "zendral_engine/cmd/props.hpp"
 #include "zendral_engine/cmd/props_dimstyle.hpp"
@@ -1799,12 +1800,16 @@ Rows layout_specs() {
               &cmd::layout::run_mspace),
         wired(row<"pspace">("Paper Space", {}, "").alias({"ps"}).no_undo(),
               &cmd::layout::run_pspace),
-        row<"plotstyle">(
-            "Plot Style...", {"Format", "Plot Style..."},
-            R"~({name?: "ByLayer"|"ByBlock"|style name, handles?|handle? (default: the selection; nothing selected sets the current plot style for new objects, CPLOTSTYLE)} (no name: reports the current style and the named styles))~"),
-        row<"stylesmanager">(
-            "Plot Style Manager...", {"File", "Plot Styles..."},
-            R"~({action?: list (default)|get|new|set|delete|load|save, name?: table ("x.ctb"/"x.stb"), kind?: colorDependent|named (new), from?: table to copy (new), description?, style?: {name, color?: "#rrggbb"|null, grayscale?, screening?: 0-100, linetype?: name|null, lineweight?: mm|null, end?, join?, fill?, description?} (set), removeStyle?: name (set, named tables), path? (load/save; save without one returns `text`), text? (load)})~"),
+        wired(
+            row<"plotstyle">(
+                "Plot Style...", {"Format", "Plot Style..."},
+                R"~({name?: "ByLayer"|"ByBlock"|style name, handles?|handle? (default: the selection; nothing selected sets the current plot style for new objects, CPLOTSTYLE)} (no name: reports the current style and the named styles))~"),
+            &cmd::layout::plotstyle::run_plotstyle),
+        wired(
+            row<"stylesmanager">(
+                "Plot Style Manager...", {"File", "Plot Styles..."},
+                R"~({action?: list (default)|get|new|set|delete|load|save, name?: table ("x.ctb"/"x.stb"), kind?: colorDependent|named (new), from?: table to copy (new), description?, style?: {name, color?: "#rrggbb"|null, grayscale?, screening?: 0-100, linetype?: name|null, lineweight?: mm|null, end?, join?, fill?, description?} (set), removeStyle?: name (set, named tables), path? (load/save; save without one returns `text`), text? (load)})~"),
+            &cmd::layout::plotstyle::run_stylesmanager),
     };
 }
 

@@ -35,6 +35,16 @@ std::string_view name_of(const std::array<std::string_view, N>& names, std::uint
     return value < N ? names[value] : names[0];
 }
 
+// The enumerator whose name the value is, exactly.
+template <class E, std::size_t N>
+std::optional<E> enum_named(const json& v, const std::array<std::string_view, N>& names) {
+    if (!v.is_string()) return std::nullopt;
+    const std::string& text = v.get_ref<const std::string&>();
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == text) return static_cast<E>(i);
+    return std::nullopt;
+}
+
 Result<void> read_optional_string(const json& v, std::optional<std::string>& out) {
     if (v.is_null()) {
         out.reset();
@@ -200,6 +210,18 @@ void append_json(std::string& out, const PlotStyleTable& t) {
         append_json(out, t.styles[i]);
     }
     out += "]}";
+}
+
+std::optional<EndStyle> end_style_from_json(const json& value) {
+    return enum_named<EndStyle>(value, kEnds);
+}
+
+std::optional<JoinStyle> join_style_from_json(const json& value) {
+    return enum_named<JoinStyle>(value, kJoins);
+}
+
+std::optional<FillStyle> fill_style_from_json(const json& value) {
+    return enum_named<FillStyle>(value, kFills);
 }
 
 Result<PlotStyle> style_from_json(const json& value) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,34 @@ TEST(PlotStyleFile, EnumerationValues) {
     EXPECT_EQ(read_error(with_marker(R"("kind": "Named")")),
               "bad plot style table: unknown variant `Named`, expected `colorDependent` or "
               "`named`");
+}
+
+TEST(PlotStyleFile, EnumerationsFromTheirNamesAloneWithLetterCaseCounting) {
+    struct Case {
+        json value;
+        std::optional<EndStyle> end;
+        std::optional<JoinStyle> join;
+        std::optional<FillStyle> fill;
+    } const cases[] = {
+        {"object", EndStyle::object, JoinStyle::object, FillStyle::object},
+        {"round", EndStyle::round, JoinStyle::round, std::nullopt},
+        {"diamond", EndStyle::diamond, JoinStyle::diamond, std::nullopt},
+        {"butt", EndStyle::butt, std::nullopt, std::nullopt},
+        {"miter", std::nullopt, JoinStyle::miter, std::nullopt},
+        {"horizontalBars", std::nullopt, std::nullopt, FillStyle::horizontalBars},
+        {"verticalBars", std::nullopt, std::nullopt, FillStyle::verticalBars},
+        {"Round", std::nullopt, std::nullopt, std::nullopt},
+        {"horizontalbars", std::nullopt, std::nullopt, std::nullopt},
+        {" round", std::nullopt, std::nullopt, std::nullopt},
+        {json::object({{"round", nullptr}}), std::nullopt, std::nullopt, std::nullopt},
+        {1, std::nullopt, std::nullopt, std::nullopt},
+        {nullptr, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(end_style_from_json(c.value), c.end) << c.value.dump();
+        EXPECT_EQ(join_style_from_json(c.value), c.join) << c.value.dump();
+        EXPECT_EQ(fill_style_from_json(c.value), c.fill) << c.value.dump();
+    }
 }
 
 TEST(PlotStyleFile, ArrayForms) {

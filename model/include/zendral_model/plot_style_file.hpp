@@ -50,6 +50,13 @@ nlohmann::json to_json_value(const PlotStyleTable& table);
 void append_json(std::string& out, const PlotStyle& style);
 void append_json(std::string& out, const PlotStyleTable& table);
 
+// A line end, line join or fill style from its name alone, letter case
+// counting ("round", "horizontalBars"); none for any other value, the
+// one-key object form that files also take included.
+std::optional<EndStyle> end_style_from_json(const nlohmann::json& value);
+std::optional<JoinStyle> join_style_from_json(const nlohmann::json& value);
+std::optional<FillStyle> fill_style_from_json(const nlohmann::json& value);
+
 // As read, not yet repaired by `PlotStyleTable::sanitized`.
 zendral_base::Result<PlotStyle> style_from_json(const nlohmann::json& value);
 zendral_base::Result<PlotStyleTable> table_from_json(const nlohmann::json& value);
