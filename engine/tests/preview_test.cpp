@@ -28,10 +28,10 @@ using zendral_model::Drawing;
 using zendral_model::Line;
 using zendral_model::Space;
 
-constexpr const char* kA4 = "ISO A4 (210.00 x 297.00 MM)";
-constexpr const char* kAnsiA = "ANSI A (8.50 x 11.00 Inches)";
+constexpr const char* kPreviewA4 = "ISO A4 (210.00 x 297.00 MM)";
+constexpr const char* kPreviewAnsiA = "ANSI A (8.50 x 11.00 Inches)";
 
-struct Picture {
+struct PreviewPicture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba;
@@ -63,7 +63,7 @@ struct Picture {
 };
 
 // The `data` of a preview result, base64 and PNG decoded.
-std::optional<Picture> decode(const json& result) {
+std::optional<PreviewPicture> preview_decode(const json& result) {
     if (!result.contains("data") || !result["data"].is_string()) return std::nullopt;
     const auto bytes = zendral_engine::cmd::file::base64_decode(result["data"].get<std::string>());
     if (!bytes) return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<Picture> decode(const json& result) {
     if (!png_image_begin_read_from_memory(&image, bytes->data(), bytes->size()))
         return std::nullopt;
     image.format = PNG_FORMAT_RGBA;
-    Picture p{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+    PreviewPicture p{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
     if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return std::nullopt;
     return p;
 }
@@ -100,11 +100,11 @@ struct Previewing {
         EXPECT_TRUE(r) << args.dump() << ": " << (r ? "" : r.error().text());
         return r ? r->get() : json();
     }
-    Picture picture(const json& args) {
+    PreviewPicture picture(const json& args) {
         const json result = ok(args);
-        auto p = decode(result);
+        auto p = preview_decode(result);
         EXPECT_TRUE(p) << args.dump();
-        return p ? *p : Picture{};
+        return p ? *p : PreviewPicture{};
     }
     std::string error(const json& args) {
         auto r = s.execute("preview", args);
@@ -125,31 +125,31 @@ TEST(Preview, TheImageHasTheSheetsProportionsAndNamesItsPaper) {
         const char* layout = "Model";
     };
     const std::vector<Case> cases = {
-        {"metric model space: A4 across", true, json::object(), 1200, 848, kA4, true},
-        {"typed without arguments", true, nullptr, 1200, 848, kA4, true},
-        {"not an object", true, json::array({1}), 1200, 848, kA4, true},
-        {"imperial model space: ANSI A across", false, json::object(), 1200, 927, kAnsiA, true},
-        {"too narrow", true, {{"width", 10}}, 16, 16, kA4, true},
-        {"too wide", true, {{"width", 5000}}, 4096, 2896, kA4, true},
-        {"not a whole number", true, {{"width", 800.5}}, 1200, 848, kA4, true},
-        {"a text", true, {{"width", "800"}}, 1200, 848, kA4, true},
-        {"negative", true, {{"width", -800}}, 1200, 848, kA4, true},
-        {"rounded half away from zero", true, {{"width", 800}}, 800, 566, kA4, true},
-        {"upright", true, {{"landscape", false}}, 1200, 1697, kA4, false},
+        {"metric model space: A4 across", true, json::object(), 1200, 848, kPreviewA4, true},
+        {"typed without arguments", true, nullptr, 1200, 848, kPreviewA4, true},
+        {"not an object", true, json::array({1}), 1200, 848, kPreviewA4, true},
+        {"imperial model space: ANSI A across", false, json::object(), 1200, 927, kPreviewAnsiA, true},
+        {"too narrow", true, {{"width", 10}}, 16, 16, kPreviewA4, true},
+        {"too wide", true, {{"width", 5000}}, 4096, 2896, kPreviewA4, true},
+        {"not a whole number", true, {{"width", 800.5}}, 1200, 848, kPreviewA4, true},
+        {"a text", true, {{"width", "800"}}, 1200, 848, kPreviewA4, true},
+        {"negative", true, {{"width", -800}}, 1200, 848, kPreviewA4, true},
+        {"rounded half away from zero", true, {{"width", 800}}, 800, 566, kPreviewA4, true},
+        {"upright", true, {{"landscape", false}}, 1200, 1697, kPreviewA4, false},
         {"upright and wide: the height is limited", true,
-         {{"landscape", false}, {"width", 4096}}, 4096, 4096, kA4, false},
+         {{"landscape", false}, {"width", 4096}}, 4096, 4096, kPreviewA4, false},
         {"another paper", true, {{"paper", "a3"}}, 1200, 849, "ISO A3 (297.00 x 420.00 MM)", true},
         {"a paper by alias in an inch drawing", false, {{"paper", "Tabloid"}}, 1200, 776,
          "ANSI B (11.00 x 17.00 Inches)", true},
         {"orientation of the wrong type counts as missing", true, {{"landscape", "no"}}, 1200,
-         848, kA4, true},
-        {"a layout by any case, its page setup", true, {{"layout", "LAYOUT2"}}, 1200, 927, kAnsiA,
+         848, kPreviewA4, true},
+        {"a layout by any case, its page setup", true, {{"layout", "LAYOUT2"}}, 1200, 927, kPreviewAnsiA,
          true, "Layout2"},
     };
     for (const Case& c : cases) {
         Previewing p(c.metric);
         const json result = p.ok(c.args);
-        const auto image = decode(result);
+        const auto image = preview_decode(result);
         ASSERT_TRUE(image) << c.what;
         EXPECT_EQ(image->width, c.width) << c.what;
         EXPECT_EQ(image->height, c.height) << c.what;
@@ -178,13 +178,13 @@ TEST(Preview, ExtremeSheetsStillGiveAnImage) {
     auto& page = p.page("Layout1");
     page.widthMm = 1e9; // cut to 100 m
     page.heightMm = 1.0;
-    const Picture flat = p.picture({{"layout", "Layout1"}});
+    const PreviewPicture flat = p.picture({{"layout", "Layout1"}});
     EXPECT_EQ(flat.width, 1200u);
     EXPECT_EQ(flat.height, 16u) << "at least 16 pixels high";
 
     page.widthMm = -5.0; // not usable: ANSI A's sides
     page.heightMm = std::nan("");
-    const Picture fallback = p.picture({{"layout", "Layout1"}});
+    const PreviewPicture fallback = p.picture({{"layout", "Layout1"}});
     EXPECT_EQ(fallback.height, 927u);
 }
 
@@ -220,21 +220,21 @@ TEST(Preview, RefusalsSayWhatIsWrong) {
 
 TEST(Preview, AnEmptySpaceIsABlankSheet) {
     Previewing p;
-    const Picture blank = p.picture(json::object());
+    const PreviewPicture blank = p.picture(json::object());
     EXPECT_EQ(blank.ink(), 0u);
     EXPECT_EQ(blank.rgba[0], 255);
     EXPECT_EQ(blank.rgba[3], 255);
     // A current layout tab that the drawing does not have: the default page.
     p.s.docs[0].layout = "Gone";
     const json result = p.ok(json::object());
-    EXPECT_EQ(result.value("paper", ""), kAnsiA);
-    EXPECT_EQ(decode(result)->ink(), 0u);
+    EXPECT_EQ(result.value("paper", ""), kPreviewAnsiA);
+    EXPECT_EQ(preview_decode(result)->ink(), 0u);
 }
 
 // Pixels of a sheet point for an image that shows the whole sheet: the
 // window is the sheet, so the image's pixels per millimetre are the smaller
 // of its two ratios, about the sheet's centre.
-struct SheetPixels {
+struct PreviewSheetPixels {
     double sheet_w, sheet_h;
     std::uint32_t width, height;
     double px_per_mm() const { return std::min(width / sheet_w, height / sheet_h); }
@@ -245,7 +245,7 @@ struct SheetPixels {
 TEST(Preview, FittingFillsThePrintableAreaAndOtherwiseTheScaleHolds) {
     constexpr double kMargin = 6.35;
     // A4 across, 297 x 210 mm, in a metric drawing where a unit is a millimetre.
-    const SheetPixels a4{297.0, 210.0, 1200, 848};
+    const PreviewSheetPixels a4{297.0, 210.0, 1200, 848};
     struct Case {
         const char* what;
         json args;
@@ -268,7 +268,7 @@ TEST(Preview, FittingFillsThePrintableAreaAndOtherwiseTheScaleHolds) {
         p.line(model, {1100, 1000}, {1100, 1050});
         p.line(model, {1100, 1050}, {1000, 1050});
         p.line(model, {1000, 1050}, {1000, 1000});
-        const Picture image = p.picture(c.args);
+        const PreviewPicture image = p.picture(c.args);
         const auto box = image.ink_box();
         ASSERT_TRUE(box) << c.what;
         EXPECT_NEAR((*box)[0], a4.x(c.left), 1.5) << c.what;
@@ -280,7 +280,7 @@ TEST(Preview, FittingFillsThePrintableAreaAndOtherwiseTheScaleHolds) {
 
 TEST(Preview, ALayoutIsDrawnFromTheSheetsCornerUnlessFitted) {
     // Layout1 of a metric drawing: ANSI A across, 279.4 x 215.9 mm.
-    const SheetPixels letter{279.4, 215.9, 1200, 927};
+    const PreviewSheetPixels letter{279.4, 215.9, 1200, 927};
     Previewing p;
     const Space sheet = Space::paper("Layout1");
     p.line(sheet, {10, 10}, {30, 10});

@@ -32,53 +32,53 @@ using zendral_base::fail;
 using zendral_base::JsonBox;
 
 constexpr std::uint32_t kPreviewWidth = 1600;
-constexpr float kMaxImageWidth = 760.0f;
-constexpr float kMaxImageHeight = 540.0f;
-constexpr float kButtonGap = 4.0f;
-constexpr const char* kPlotNowFlag = "plot_now";
-constexpr const char* kCaptionDot = " \xC2\xB7 "; // " · "
+constexpr float kPreviewMaxImageWidth = 760.0f;
+constexpr float kPreviewMaxImageHeight = 540.0f;
+constexpr float kPreviewButtonGap = 4.0f;
+constexpr const char* kPreviewPlotNowFlag = "plot_now";
+constexpr const char* kPreviewCaptionDot = " \xC2\xB7 "; // " · "
 
 // --- What a toolkit context holds ---
 
 // "zd_plot_preview_from_plot" and "zd_plot_preview" of one context.
-struct Held {
+struct PreviewHeld {
     std::optional<FromPlot> request;
     std::optional<Preview> preview;
 };
 
-std::map<const ImGuiContext*, Held>& memory() {
-    static std::map<const ImGuiContext*, Held> held;
+std::map<const ImGuiContext*, PreviewHeld>& preview_memory() {
+    static std::map<const ImGuiContext*, PreviewHeld> held;
     return held;
 }
 
 // The context's holdings, made on first use; they go when the context shuts
 // down, textures included.
-Held& held() {
+PreviewHeld& preview_held() {
     ImGuiContext* context = ImGui::GetCurrentContext();
-    auto [at, made] = memory().try_emplace(context);
+    auto [at, made] = preview_memory().try_emplace(context);
     if (made && context != nullptr) {
         ImGuiContextHook hook;
         hook.Type = ImGuiContextHookType_Shutdown;
-        hook.Callback = [](ImGuiContext* ctx, ImGuiContextHook*) { memory().erase(ctx); };
+        hook.Callback = [](ImGuiContext* ctx, ImGuiContextHook*) { preview_memory().erase(ctx); };
         ImGui::AddContextHook(context, &hook);
     }
     return at->second;
 }
 
-const Held* held_if_any() {
-    const auto at = memory().find(ImGui::GetCurrentContext());
-    return at == memory().end() ? nullptr : &at->second;
+const PreviewHeld* preview_held_if_any() {
+    const auto at = preview_memory().find(ImGui::GetCurrentContext());
+    return at == preview_memory().end() ? nullptr : &at->second;
 }
 
-void set_plot_now(bool on) {
-    if (ImGuiStorage* store = clipboard::storage()) store->SetBool(ImHashStr(kPlotNowFlag), on);
+void preview_set_plot_now(bool on) {
+    if (ImGuiStorage* store = clipboard::storage()) store->SetBool(ImHashStr(kPreviewPlotNowFlag), on);
 }
 
 // --- Files ---
 
 // The message when the dialog a command needs is missing, put into the
 // history as well.
-RunResult no_dialog(CadApp& app, std::string_view word, std::string_view example) {
+RunResult exchange_no_dialog(CadApp& app, std::string_view word, std::string_view example) {
     std::string text = std::string(word) +
                        ": there is no file dialog here; run it with parameters, e.g. " +
                        std::string(example);
@@ -86,45 +86,45 @@ RunResult no_dialog(CadApp& app, std::string_view word, std::string_view example
     return fail(std::move(text));
 }
 
-RunResult nothing_ran() {
+RunResult exchange_nothing_ran() {
     return RunResult(JsonBox());
 }
 
-RunResult import_file(CadApp& app) {
+RunResult exchange_import(CadApp& app) {
     if (!app.services.open_dialog)
-        return no_dialog(app, "IMPORT", R"(import {"path": "parts.dxf"})");
+        return exchange_no_dialog(app, "IMPORT", R"(import {"path": "parts.dxf"})");
     const std::optional<std::string> path = app.services.open_dialog();
-    if (!path) return nothing_ran();
+    if (!path) return exchange_nothing_ran();
     return app.run("import", json{{"path", *path}});
 }
 
-RunResult write_file(CadApp& app, std::string_view command, std::string_view word,
+RunResult exchange_write(CadApp& app, std::string_view command, std::string_view word,
                      std::string_view example, std::string_view extension) {
-    if (!app.services.save_dialog) return no_dialog(app, word, example);
+    if (!app.services.save_dialog) return exchange_no_dialog(app, word, example);
     auto written = save_through_dialog(app, drawing_name(app) + std::string(extension), command);
-    if (!written) return nothing_ran();
+    if (!written) return exchange_nothing_ran();
     return RunResult(std::move(*written));
 }
 
 // --- Rendering a preview ---
 
-struct Decoded {
+struct PreviewPixels {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba; // straight alpha
 };
 
-zendral_base::Result<Decoded, std::string> decode_png(const std::string& bytes) {
+zendral_base::Result<PreviewPixels, std::string> preview_decode_png(const std::string& bytes) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    const auto failed = [&image]() -> zendral_base::Result<Decoded, std::string> {
+    const auto failed = [&image]() -> zendral_base::Result<PreviewPixels, std::string> {
         std::string text = image.message;
         png_image_free(&image);
         return fail(text.empty() ? std::string("the image could not be read") : text);
     };
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return failed();
     image.format = PNG_FORMAT_RGBA;
-    Decoded out;
+    PreviewPixels out;
     out.width = image.width;
     out.height = image.height;
     out.rgba.resize(PNG_IMAGE_SIZE(image));
@@ -132,7 +132,7 @@ zendral_base::Result<Decoded, std::string> decode_png(const std::string& bytes) 
     return out;
 }
 
-std::string text_member(const json& value, const char* key) {
+std::string preview_text(const json& value, const char* key) {
     if (!value.is_object()) return {};
     const auto at = value.find(key);
     return at != value.end() && at->is_string() ? at->get<std::string>() : std::string();
@@ -140,8 +140,8 @@ std::string text_member(const json& value, const char* key) {
 
 // The preview for the current generation: the held one, or a new one from
 // the Plot dialog's `plot` or else the `preview` command.
-const Preview& render(CadApp& app) {
-    Held& h = held();
+const Preview& preview_render(CadApp& app) {
+    PreviewHeld& h = preview_held();
     const std::uint32_t generation = PREVIEW_GEN.load();
     if (h.preview && h.preview->generation == generation) return *h.preview;
 
@@ -157,9 +157,9 @@ const Preview& render(CadApp& app) {
         if (h.request) {
             caption = h.request->caption;
         } else {
-            caption = text_member(value, "layout") + kCaptionDot + text_member(value, "paper");
+            caption = preview_text(value, "layout") + kPreviewCaptionDot + preview_text(value, "paper");
             if (value.is_object() && value.value("landscape", json()) == json(true))
-                caption += std::string(kCaptionDot) + "landscape";
+                caption += std::string(kPreviewCaptionDot) + "landscape";
         }
         const auto data = value.is_object() ? value.find("data") : value.end();
         std::optional<std::string> bytes;
@@ -167,7 +167,7 @@ const Preview& render(CadApp& app) {
             bytes = zendral_engine::cmd::file::base64_decode(data->get_ref<const std::string&>());
         if (!bytes) {
             preview.shown = std::string("the preview has no image");
-        } else if (auto image = decode_png(*bytes); !image) {
+        } else if (auto image = preview_decode_png(*bytes); !image) {
             preview.shown = image.error();
         } else {
             preview.shown = PreviewImage{Texture(image->rgba.data(), image->width, image->height),
@@ -178,7 +178,7 @@ const Preview& render(CadApp& app) {
     return *h.preview;
 }
 
-bool gl_current() {
+bool preview_gl_current() {
     return SDL_GL_GetCurrentContext() != nullptr;
 }
 
@@ -187,7 +187,7 @@ bool gl_current() {
 // --- Texture ---
 
 Texture::Texture(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height) {
-    if (!gl_current()) return;
+    if (!preview_gl_current()) return;
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     GLuint made = 0;
@@ -217,7 +217,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
 
 Texture::~Texture() {
     // Without the context the texture went with it.
-    if (name_ != 0 && gl_current()) {
+    if (name_ != 0 && preview_gl_current()) {
         const GLuint name = name_;
         glDeleteTextures(1, &name);
     }
@@ -251,15 +251,15 @@ std::optional<JsonBox> save_through_dialog(CadApp& app, std::string_view suggest
 }
 
 std::optional<RunResult> route(CadApp& app, std::string_view name) {
-    if (name == "import" || name == "imp") return import_file(app);
+    if (name == "import" || name == "imp") return exchange_import(app);
     if (name == "preview" || name == "pre") {
         ++PREVIEW_GEN;
         app.ui_state.dialog = "preview";
-        return nothing_ran();
+        return exchange_nothing_ran();
     }
-    if (name == "publish") return write_file(app, "publish", "PUBLISH", "publish {}", ".pdf");
+    if (name == "publish") return exchange_write(app, "publish", "PUBLISH", "publish {}", ".pdf");
     if (name == "export" || name == "exp")
-        return write_file(app, "export", "EXPORT", R"(export {"format": "svg"})", ".svg");
+        return exchange_write(app, "export", "EXPORT", R"(export {"format": "svg"})", ".svg");
     return std::nullopt;
 }
 
@@ -267,18 +267,18 @@ std::optional<RunResult> route(CadApp& app, std::string_view name) {
 
 void preview_plot(CadApp& app, const json& params, std::string caption) {
     ++PREVIEW_GEN;
-    held().request = FromPlot{std::move(caption), JsonBox(params)};
+    preview_held().request = FromPlot{std::move(caption), JsonBox(params)};
     app.ui_state.dialog = "preview";
 }
 
 float image_scale(std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0) return 1.0f;
-    return std::min({kMaxImageHeight / static_cast<float>(height),
-                     kMaxImageWidth / static_cast<float>(width), 1.0f});
+    return std::min({kPreviewMaxImageHeight / static_cast<float>(height),
+                     kPreviewMaxImageWidth / static_cast<float>(width), 1.0f});
 }
 
 void dialog(CadApp& app, bool& open) {
-    const Preview& preview = render(app);
+    const Preview& preview = preview_render(app);
 
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(
@@ -307,7 +307,7 @@ void dialog(CadApp& app, bool& open) {
                 ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
             control::record_last_item("plot-preview", "image", std::nullopt);
         }
-        ImGui::Dummy(ImVec2(0.0f, kButtonGap));
+        ImGui::Dummy(ImVec2(0.0f, kPreviewButtonGap));
         if (ImGui::Button("Print...")) print = true;
         control::record_last_item("Print...", "button", std::nullopt);
         ImGui::SameLine();
@@ -320,12 +320,12 @@ void dialog(CadApp& app, bool& open) {
 }
 
 void close(CadApp& app, bool print) {
-    Held& h = held();
+    PreviewHeld& h = preview_held();
     const bool from_plot = h.request.has_value();
     h.request.reset();
     h.preview.reset();
     if (from_plot) {
-        set_plot_now(print);
+        preview_set_plot_now(print);
         app.ui_state.dialog = "plot";
         return;
     }
@@ -334,12 +334,12 @@ void close(CadApp& app, bool print) {
 }
 
 const Preview* held_preview() {
-    const Held* h = held_if_any();
+    const PreviewHeld* h = preview_held_if_any();
     return h != nullptr && h->preview ? &*h->preview : nullptr;
 }
 
 const FromPlot* held_request() {
-    const Held* h = held_if_any();
+    const PreviewHeld* h = preview_held_if_any();
     return h != nullptr && h->request ? &*h->request : nullptr;
 }
 

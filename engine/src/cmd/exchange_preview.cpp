@@ -44,12 +44,12 @@ constexpr double kPreviewMinWindow = 1e-9;      // drawing units, when rendering
 constexpr double kPreviewFallbackTolerance = 0.01;
 constexpr zendral_color::Rgb kPreviewPaper{255, 255, 255};
 
-bool positive_finite(double v) {
+bool preview_positive_finite(double v) {
     return std::isfinite(v) && v > 0.0;
 }
 
 // A key's boolean; none when it is missing or not a boolean.
-std::optional<bool> flag(const json& args, std::string_view key) {
+std::optional<bool> preview_flag(const json& args, std::string_view key) {
     const json* value = member(args, key);
     if (value == nullptr || !value->is_boolean()) return std::nullopt;
     return value->get<bool>();
@@ -91,7 +91,7 @@ EngineResult<PageSetup> preview_page(const Drawing& drawing, const Space& space,
         page.widthMm = paper->width_mm;
         page.heightMm = paper->height_mm;
     }
-    if (const auto landscape = flag(args, "landscape")) page.landscape = *landscape;
+    if (const auto landscape = preview_flag(args, "landscape")) page.landscape = *landscape;
     return page;
 }
 
@@ -104,7 +104,7 @@ struct PreviewSheet {
 
 PreviewSheet preview_sheet(const PageSetup& page, double unit_mm) {
     const auto side = [](double mm, double fallback) {
-        return positive_finite(mm) ? std::min(mm, kPreviewMaxSideMm) : fallback;
+        return preview_positive_finite(mm) ? std::min(mm, kPreviewMaxSideMm) : fallback;
     };
     const double a = side(page.widthMm, kPreviewDefaultWidthMm);
     const double b = side(page.heightMm, kPreviewDefaultHeightMm);
@@ -151,12 +151,12 @@ std::uint32_t preview_height(std::uint32_t width, Vec2 sheet) {
 
 // The scale that fits a region into the printable area; 1 when that is not
 // a positive finite number.
-double fit_scale(const Bounds2& region, const Bounds2& printable) {
+double preview_fit_scale(const Bounds2& region, const Bounds2& printable) {
     const double rw = std::max(region.max.x - region.min.x, kPreviewMinExtent);
     const double rh = std::max(region.max.y - region.min.y, kPreviewMinExtent);
     const double s = std::min((printable.max.x - printable.min.x) / rw,
                               (printable.max.y - printable.min.y) / rh);
-    return positive_finite(s) ? s : 1.0;
+    return preview_positive_finite(s) ? s : 1.0;
 }
 
 } // namespace
@@ -174,10 +174,10 @@ EngineResult<JsonValue> run_preview(Session& session, const json& args) {
 
     const double unit_mm = zendral_render::paper::paper_unit_mm(drawing);
     const PreviewSheet sheet = preview_sheet(*page, unit_mm);
-    const bool lineweights = flag(args, "lineweights").value_or(model || page->lineweights);
+    const bool lineweights = preview_flag(args, "lineweights").value_or(model || page->lineweights);
     const bool transparency =
         plotters::plot_transparency(session, args).value_or(page->plotTransparency);
-    const bool fit = flag(args, "fit").value_or(model);
+    const bool fit = preview_flag(args, "fit").value_or(model);
 
     const std::uint32_t width = preview_width(args);
     const std::uint32_t height = preview_height(width, sheet.size);
@@ -185,13 +185,13 @@ EngineResult<JsonValue> run_preview(Session& session, const json& args) {
     // A first scale sets the curve tolerance to half a pixel.
     double s = 1.0;
     if (const json* scale = member(args, "scale"); scale != nullptr && scale->is_number())
-        if (const double given = scale->get<double>(); positive_finite(given)) s = given;
+        if (const double given = scale->get<double>(); preview_positive_finite(given)) s = given;
     if (fit) {
         if (const Bounds2 extents = drawing.extents(*space); !extents.is_empty())
-            s = fit_scale(extents, sheet.printable);
+            s = preview_fit_scale(extents, sheet.printable);
     }
     double tolerance = 0.5 / (s * width / sheet.size.x);
-    if (!positive_finite(tolerance)) tolerance = kPreviewFallbackTolerance;
+    if (!preview_positive_finite(tolerance)) tolerance = kPreviewFallbackTolerance;
 
     zendral_render::Options options;
     options.tolerance = tolerance;
@@ -208,7 +208,7 @@ EngineResult<JsonValue> run_preview(Session& session, const json& args) {
     } else {
         if (!list.bounds.is_empty()) {
             c = list.bounds.center();
-            if (fit) s = fit_scale(list.bounds, sheet.printable);
+            if (fit) s = preview_fit_scale(list.bounds, sheet.printable);
         } else if (fit) {
             s = 1.0;
         }
@@ -230,7 +230,7 @@ EngineResult<JsonValue> run_preview(Session& session, const json& args) {
     const double ww = std::max(window.max.x - window.min.x, kPreviewMinWindow);
     const double wh = std::max(window.max.y - window.min.y, kPreviewMinWindow);
     double pixels = std::min(width / ww, height / wh);
-    if (!positive_finite(pixels)) pixels = 1.0;
+    if (!preview_positive_finite(pixels)) pixels = 1.0;
     double lw_px_per_mm = lineweights ? width / (sheet.size.x * unit_mm) : 0.0;
     if (!std::isfinite(lw_px_per_mm)) lw_px_per_mm = 0.0;
 
