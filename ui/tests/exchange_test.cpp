@@ -261,6 +261,12 @@ TEST(ExchangeRoute, PreviewOpensTheWindowForANewPreview) {
         EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("preview"));
         EXPECT_TRUE(calls().empty()) << "rendered by the window, not here";
     }
+    // Typed, as the command line hands it on.
+    CadApp app = make_app();
+    const std::uint32_t before = PREVIEW_GEN.load();
+    ASSERT_TRUE(app.run_cmdline("PREVIEW"));
+    EXPECT_EQ(PREVIEW_GEN.load(), before + 1);
+    EXPECT_EQ(app.ui_state.dialog, std::optional<std::string>("preview"));
 }
 
 // --- Plot from the menu or typed ---
@@ -296,6 +302,15 @@ TEST(PlotFromTheInterface, OnlyAWrittenFileIsReportedAsPlotted) {
         r = gate(app, name);
         ASSERT_TRUE(r && *r);
         EXPECT_EQ(d.shown_errors, std::vector<std::string>{*reply_error()});
+        EXPECT_EQ(app.session.history.back(), "Nothing was plotted");
+    }
+    // Typed: the same dialog.
+    {
+        CadApp app = make_app();
+        Dialogs d;
+        app.services = d.services();
+        ASSERT_TRUE(app.run_cmdline("PLOT"));
+        EXPECT_EQ(d.suggested.size(), 1u);
         EXPECT_EQ(app.session.history.back(), "Nothing was plotted");
     }
     // With arguments, or without a save dialog, the engine plots as asked.
