@@ -39,6 +39,7 @@
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/draw_shapes.hpp"
 #include "zendral_engine/cmd/edit.hpp"
+#include "zendral_engine/cmd/exchange_preview.hpp"
 #include "zendral_engine/cmd/ellipse.hpp"
 #include "zendral_engine/cmd/explode.hpp"
 #include "zendral_engine/cmd/extract.hpp"
@@ -1865,11 +1866,13 @@ Rows exchange_specs() {
                       "extension)} → {format, bytes, path? | data}")
             .alias({"exp"})
             .no_undo(),
-        row<"preview">(
-            "Plot Preview", {"File", "Plot Preview"},
-            R"~({layout?: current|"Model", paper?, landscape?, fit?, scale?, lineweights?, plotTransparency?, width?: pixels (default 1200)} → {data: base64 PNG, width, height, layout, paper})~")
-            .alias({"pre"})
-            .no_undo(),
+        wired(
+            row<"preview">(
+                "Plot Preview", {"File", "Plot Preview"},
+                R"~({layout?: current|"Model", paper?, landscape?, fit?, scale?, lineweights?, plotTransparency?, width?: pixels (default 1200)} → {data: base64 PNG, width, height, layout, paper})~")
+                .alias({"pre"})
+                .no_undo(),
+            &cmd::exchange::run_preview),
         row<"publish">(
             "Batch Publish...", {"File", "Batch Publish..."},
             R"~({path?: "NAME.pdf" (writes NAME-<sheet>.pdf per sheet; else returns base64 `data` per sheet), layouts?: [name | "Model"] (default: Model if it has objects, then every layout in tab order)} → {sheets: [{layout, bytes, path? | data}]})~")

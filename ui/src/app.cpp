@@ -23,6 +23,7 @@
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/closing.hpp"
 #include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/exchange.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
@@ -366,6 +367,8 @@ void escape_front(CadApp& app, Frame& frame) {
         app.recovery.clear();
     else if (app.closing)
         app.answer_close(CloseAnswer::Cancel);
+    else if (app.ui_state.dialog == "preview")
+        exchange::close(app, false); // drops the preview, back to the Plot dialog if it asked
     else
         app.ui_state.dialog.reset();
     frame.request_repaint();

@@ -6,6 +6,7 @@
 
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
+#include "zendral_ui/exchange.hpp"
 
 namespace zendral_ui::dialogs {
 
@@ -33,6 +34,8 @@ void show(CadApp& app) {
     bool open = true;
     if (shown == "spacemouse")
         spacemouse::dialog(app, open);
+    else if (shown == "preview")
+        exchange::dialog(app, open);
     else
         unavailable(shown, open);
     if (!open && app.ui_state.dialog == shown) app.ui_state.dialog.reset();

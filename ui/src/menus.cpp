@@ -13,6 +13,7 @@
 #include "zendral_dxf/version.hpp"
 #include "zendral_engine/sample.hpp"
 #include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/exchange.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::menus {
@@ -114,18 +115,25 @@ std::optional<RunResult> save_as(CadApp& app) {
     return std::move(*outcome);
 }
 
-std::optional<RunResult> export_pdf(CadApp& app) {
+// EXPORTPDF and PLOT started without arguments: the save dialog asks where
+// the sheet goes ("<drawing>.pdf" suggested), and only a file written is
+// reported as plotted.
+std::optional<RunResult> plot_to_file(CadApp& app, const char* command) {
     const zendral_engine::DocState* doc = current_doc(app);
     std::string stem = utf8::lossy(std::filesystem::path(doc->name).stem().string());
     if (stem.empty()) stem = "Drawing";
-    std::optional<RunResult> outcome;
-    const auto save = [&](const std::string& path) {
-        auto error = attempt_save(app, "exportpdf", json{{"path", path}}, outcome);
-        if (!error) app.session.echo("Plotted to " + path);
-        return error;
-    };
-    if (!app.services.save_dialog(stem + ".pdf", save) || !outcome) return done();
-    return std::move(*outcome);
+    auto written = exchange::save_through_dialog(app, stem + ".pdf", command);
+    if (!written) {
+        if (std::string_view(command) == "plot") app.session.echo("Nothing was plotted");
+        return done();
+    }
+    const json& result = written->get();
+    const std::string path = result.value("path", std::string());
+    if (std::string_view(command) == "plot")
+        app.session.echo("Plotted " + result.value("layout", std::string()) + " to " + path);
+    else
+        app.session.echo("Plotted to " + path);
+    return RunResult(std::move(*written));
 }
 
 std::optional<RunResult> open_sample(CadApp& app) {
@@ -167,10 +175,13 @@ std::optional<RunResult> files(CadApp& app, std::string_view id, const json& par
         if (!inter) return kNotClaimed;
         return save_as(app);
     }
-    if (id == "exportpdf") {
+    if (id == "exportpdf" || id == "plot" || id == "print") {
         if (!none || current_doc(app) == nullptr || !app.services.save_dialog) return kNotClaimed;
-        return export_pdf(app);
+        return plot_to_file(app, id == "exportpdf" ? "exportpdf" : "plot");
     }
+    // The exchange commands without arguments ask for their file first.
+    if (none && current_doc(app) != nullptr)
+        if (auto r = exchange::route(app, id)) return r;
     if (id == "close") {
         if (!none) return kNotClaimed;
         app.request_close(std::nullopt);

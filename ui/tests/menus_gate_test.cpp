@@ -65,6 +65,8 @@ TEST(Gate, ClaimsOnlyWhatItServes) {
         {"saveas", R"({"path": "/x.dxf"})", false},
         {"close", "{}", false},
         {"closeall", R"({"x": 1})", false},
+        {"export", nullptr, true},
+        {"export", "{}", false},
         // Recent-file positions: an optional "+" and digits within 64 bits.
         {"ui.recent.-1", nullptr, false},
         {"ui.recent.a", nullptr, false},
@@ -75,7 +77,6 @@ TEST(Gate, ClaimsOnlyWhatItServes) {
         {"hatch", nullptr, false},
         {"properties", nullptr, false},
         {"veredazuz", nullptr, false},
-        {"export", nullptr, false},
         {"recover", nullptr, false}, // no open-file service
         {"ui.no.such", "{}", false},
         {"line", nullptr, false},
