@@ -69,6 +69,7 @@
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/plot.hpp"
 #include "zendral_engine/cmd/plotstyle.hpp"
+#include "zendral_engine/cmd/plotter_manager.hpp"
 #include "zendral_engine/cmd/point.hpp"
 #include "zendral_engine/cmd/props.hpp"
 #include "zendral_engine/cmd/props_dimstyle.hpp"
@@ -1821,21 +1822,24 @@ Rows plotters_specs() {
             R"~({p1: [x,y], p2: [x,y]} (typed: two corners): the window the Plot dialog's "Window <" plots, kept in the session)~")
             .machine()
             .no_undo(),
-        row<"plottermanager">(
-            "Plotter Manager...", {"File", "Plotter Manager..."},
-            "{action?: list (default)|get|new|set|delete|load|save, name?: device, from?: device "
-            "to "
-            "copy (new), output?: pdf|png|svg, description?, resolution?: dpi, orientation?: "
-            "portrait|landscape, defaultPaper?, paper?: {name, width, height (mm), margins?: "
-            "[l,b,r,t] mm} (set: add or replace), removePaper?: name (set), text? (load), path? "
-            "(save: native only; without it returns `text`)} (typed: option prompts)")
-            .machine()
-            .no_undo()
-            .check(&always),
-        row<"-plottermanager">("Plotter Manager", {}, "as PLOTTERMANAGER (typed: option prompts)")
-            .machine()
-            .no_undo()
-            .check(&always),
+        wired(row<"plottermanager">(
+                  "Plotter Manager...", {"File", "Plotter Manager..."},
+                  "{action?: list (default)|get|new|set|delete|load|save, name?: device, "
+                  "from?: device to copy (new), output?: pdf|png|svg, description?, "
+                  "resolution?: dpi, orientation?: portrait|landscape, defaultPaper?, "
+                  "paper?: {name, width, height (mm), margins?: [l,b,r,t] mm} (set: add or "
+                  "replace), removePaper?: name (set), text? (load), path? (save: native "
+                  "only; without it returns `text`)} (typed: option prompts)")
+                  .machine()
+                  .no_undo()
+                  .check(&always),
+              &cmd::plotters::run_plottermanager, &cmd::plotters::start_plottermanager),
+        wired(row<"-plottermanager">("Plotter Manager", {},
+                                     "as PLOTTERMANAGER (typed: option prompts)")
+                  .machine()
+                  .no_undo()
+                  .check(&always),
+              &cmd::plotters::run_plottermanager, &cmd::plotters::start_plottermanager),
     };
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "file_test_io.hpp"
+#include "plotter_dir_fixture.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/plot.hpp"
 #include "zendral_engine/doc_state.hpp"
@@ -215,6 +216,8 @@ TEST(PlotOptions, DirectlyTheyReadTheSessionAndChangeNothing) {
 }
 
 TEST(Plot, RefusalsNameTheCommandAndLeaveEverythingAsItWas) {
+    // Only the built-in devices, whatever the user has configured.
+    const zendral_engine::plotter_test::NoPlotterDir no_user_devices;
     const std::string plot = "invalid parameters for `plot`: ";
     const std::string layouts = plot + "`layouts` must be a list of layout names or \"all\"";
     const std::string offset =

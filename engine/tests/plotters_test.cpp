@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plotter_dir_fixture.hpp"
 #include "zendral_engine/cmd/plotters.hpp"
 #include "zendral_render/paper.hpp"
 
@@ -60,6 +61,7 @@ TEST(PlotterDevices, TheBuiltInDevicesOfferEveryStandardPaper) {
 }
 
 TEST(PlotterDevices, DevicesAreFoundByNameOrFileNameInAnyCase) {
+    const zendral_engine::plotter_test::NoPlotterDir no_user_devices;
     struct Case {
         const char* name;
         std::optional<std::string> found; // none: no device
@@ -88,6 +90,7 @@ TEST(PlotterDevices, DevicesAreFoundByNameOrFileNameInAnyCase) {
 }
 
 TEST(PlotterDevices, AnUnknownDeviceIsNamedWithTheDevicesThereAre) {
+    const zendral_engine::plotter_test::NoPlotterDir no_user_devices;
     EXPECT_EQ(pl::unknown_device("plot", "Laser 9").text(),
               "invalid parameters for `plot`: unknown plotter `Laser 9` (devices: Zendral PDF, "
               "Zendral PNG, Zendral SVG)");

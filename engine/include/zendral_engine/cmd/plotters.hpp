@@ -1,16 +1,25 @@
 // The plotter devices that plotting chooses from: the three built-in devices,
-// each offering every standard paper, and the lookup of a device by name.
+// each offering every standard paper, and the user's own devices kept in the
+// plotter store (plotter_store.hpp); the lookup of a device by name; and the
+// small pieces the plotter manager builds on.
 //
 //   find_device(" zendral png ");          // the built-in PNG device
 //   find_device("Zendral SVG.plotter.json"); // a device named by its file name
+//   find_device("a3 laser");               // the user's "A3 Laser"
 //   find_device("None");                   // none: no device
 //   unknown_device("plot", "Laser");
 //   // invalid parameters for `plot`: unknown plotter `Laser` (devices: Zendral PDF, ...)
+//   device_names();   // {"Zendral PDF", "Zendral PNG", "Zendral SVG", "A3 Laser"}
+//
+// The user's devices are read from the store on every call; nothing is kept.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/error.hpp"
 #include "zendral_model/plotter.hpp"
@@ -35,13 +44,42 @@ std::vector<zendral_model::plotter::PlotterConfig> builtins();
 // Whether the name, trimmed, is a built-in device's name in any ASCII case.
 bool is_builtin(std::string_view name);
 
+// The user's devices: every configuration the store lists (at most 1000
+// files) that reads, except those named like a built-in device, sorted by
+// their names lowered (full Unicode lowering, stably), and of names equal
+// ignoring ASCII case only the first. Unreadable files are skipped silently.
+std::vector<zendral_model::plotter::PlotterConfig> user_devices();
+// The built-in devices, then the user's.
+std::vector<zendral_model::plotter::PlotterConfig> devices();
+// The names of `devices`, in the same order.
+std::vector<std::string> device_names();
+
 // The device a name stands for: trimmed, a trailing ".plotter.json" cut off,
-// compared ignoring ASCII case. None for an empty name, "none" and a name no
-// device has.
+// compared ignoring ASCII case. A built-in device first; then the file the
+// name would be stored under, when the configuration it holds has that name;
+// then every user device. None for an empty name, "none" and a name no device
+// has.
 std::optional<zendral_model::plotter::PlotterConfig> find_device(std::string_view name);
 
 // The invalid-parameters error of `command` for a name no device has:
 // "unknown plotter `{name}` (devices: {every device name, comma-separated})".
 EngineError unknown_device(std::string_view command, std::string_view name);
+
+// Stores the device in the plotter store under the file name of its name
+// (replacing a file of that name). Fails for `plottermanager` with "the
+// plotter has no name" or with the store's sentence.
+EngineResult<void> save_device(const zendral_model::plotter::PlotterConfig& device);
+
+// The `name` argument: its text trimmed, cut to 100 characters; else, for
+// `plottermanager`, "`name` (a plotter name) is required".
+EngineResult<std::string> device_name(const nlohmann::json& args);
+
+// {builtin, defaultPaper, description, name, output, papers: the count}.
+nlohmann::json summary(const zendral_model::plotter::PlotterConfig& device);
+
+// A size in mm under `key`: none when the arguments lack it; the number when
+// it is above 0 and at most 5080; else, for `plottermanager`, "`key` must be
+// a size in mm, up to 5080".
+EngineResult<std::optional<double>> mm_param(const nlohmann::json& args, std::string_view key);
 
 } // namespace zendral_engine::cmd::plotters
