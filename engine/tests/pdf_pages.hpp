@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>

@@ -4,6 +4,7 @@
 // every refusal, and real PDF books read back by independent readers. A
 // recording plot hook stands in for the plotter, except in the last test.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
