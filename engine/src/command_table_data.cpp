@@ -66,6 +66,7 @@
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/named_views.hpp"
 #include "zendral_engine/cmd/offset.hpp"
+#include "zendral_engine/cmd/pdfbook.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/plot.hpp"
 #include "zendral_engine/cmd/plotstyle.hpp"
@@ -75,6 +76,7 @@
 #include "zendral_engine/cmd/props_dimstyle.hpp"
 #include "zendral_engine/cmd/props_linetype.hpp"
 #include "zendral_engine/cmd/props_styles.hpp"
+#include "zendral_engine/cmd/publish.hpp"
 #include "zendral_engine/cmd/qselect.hpp"
 #include "zendral_engine/cmd/rename.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
@@ -1877,15 +1879,19 @@ Rows exchange_specs() {
                 .alias({"pre"})
                 .no_undo(),
             &cmd::exchange::run_preview),
-        row<"publish">(
-            "Batch Publish...", {"File", "Batch Publish..."},
-            R"~({path?: "NAME.pdf" (writes NAME-<sheet>.pdf per sheet; else returns base64 `data` per sheet), layouts?: [name | "Model"] (default: Model if it has objects, then every layout in tab order)} → {sheets: [{layout, bytes, path? | data}]})~")
-            .no_undo(),
-        row<"pdfbook">(
-            "Sheet Books to PDF...", {"File", "Sheet Books to PDF..."},
-            R"~({path?: "DIR/NAME^NAME2.pdf" (default: the drawing's file; a `^` splits the name into one book name per row of frames; else returns base64 `data` per book), names?: [book names], frameHeight?: mm (default 297), unit?: mm per drawing unit (default 1)} → {books: [{name, pages, bytes, path? | data}], skipped}: closed polylines of the frame height in model space are sheet frames; each row (same lower edge, bottom to top) is one PDF, its frames left to right one page each on the paper (ISO A-series, either orientation) they match)~")
-            .alias({"printpdf", "pdfb"})
-            .no_undo(),
+        wired(
+            row<"publish">(
+                "Batch Publish...", {"File", "Batch Publish..."},
+                R"~({path?: "NAME.pdf" (writes NAME-<sheet>.pdf per sheet; else returns base64 `data` per sheet), layouts?: [name | "Model"] (default: Model if it has objects, then every layout in tab order)} → {sheets: [{layout, bytes, path? | data}]})~")
+                .no_undo(),
+            &cmd::exchange::run_publish),
+        wired(
+            row<"pdfbook">(
+                "Sheet Books to PDF...", {"File", "Sheet Books to PDF..."},
+                R"~({path?: "DIR/NAME^NAME2.pdf" (default: the drawing's file; a `^` splits the name into one book name per row of frames; else returns base64 `data` per book), names?: [book names], frameHeight?: mm (default 297), unit?: mm per drawing unit (default 1)} → {books: [{name, pages, bytes, path? | data}], skipped}: closed polylines of the frame height in model space are sheet frames; each row (same lower edge, bottom to top) is one PDF, its frames left to right one page each on the paper (ISO A-series, either orientation) they match)~")
+                .alias({"printpdf", "pdfb"})
+                .no_undo(),
+            &cmd::exchange::run_pdfbook),
         row<"attach">("Attach", {}, "not available yet").no_undo(),
         row<"share">("Share", {}, "not available yet").no_undo(),
         row<"3dorbit">("Orbit", {}, "not available yet").alias({"3do", "orbit"}).no_undo(),

@@ -90,6 +90,11 @@ TEST(FileHooks, WithNoCellFilledOnlyTheFileWorkFails) {
         p.expect("switch", outcome(s, "document.switch", {{"index", 0}}), "null");
         p.expect("close", outcome(s, "close", json::object()), "null");
         p.expect("documents left", std::to_string(s.docs.size()), "1");
+        p.expect("publish", outcome(s, "publish", json::object()),
+                 "invalid parameters for `publish`: Layout1: invalid parameters for `plot`: "
+                 "plotting is not available in this build");
+        p.expect("pdfbook", outcome(s, "pdfbook", json::object()),
+                 "invalid parameters for `pdfbook`: plotting is not available in this build");
         const auto plotted = fl::plot(*s.docs[0].drawing, zendral_model::Space::model(), json());
         p.expect("plot", plotted ? "bytes" : plotted.error(),
                  "plotting is not available in this build");
@@ -133,6 +138,8 @@ TEST(FileHooks, WithOnlyIoFilledPlainSavesWorkAndVersionedOnesDoNot) {
                  "invalid parameters for `document.bytes`: " + no_write_as);
         p.expect("open reads", outcome(s, "open", {{"data", "AAAA"}}),
                  R"({"index":1,"warnings":[]})");
+        p.expect("pdfbook", outcome(s, "pdfbook", json::object()),
+                 "invalid parameters for `pdfbook`: plotting is not available in this build");
         const auto plotted = fl::plot(*s.docs[0].drawing, zendral_model::Space::model(), json());
         p.expect("plot", plotted ? "bytes" : plotted.error(),
                  "plotting is not available in this build");

@@ -195,21 +195,6 @@ constexpr double kPlotMinAreaSide = 1e-9;
 constexpr Vec2 kPlotDefaultLimMin{0.0, 0.0};
 constexpr Vec2 kPlotDefaultLimMax{12.0, 9.0};
 
-// "Model" first when model space holds anything, then every layout in tab
-// order.
-std::vector<std::string> plot_all_sheets(const Drawing& drawing) {
-    std::vector<const zendral_model::Layout*> layouts;
-    layouts.reserve(drawing.layouts.size());
-    for (const zendral_model::Layout& l : drawing.layouts) layouts.push_back(&l);
-    std::stable_sort(layouts.begin(), layouts.end(),
-                     [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
-    std::vector<std::string> out;
-    out.reserve(layouts.size() + 1);
-    if (!drawing.model.empty()) out.emplace_back("Model");
-    for (const zendral_model::Layout* l : layouts) out.push_back(l->name);
-    return out;
-}
-
 // The sheets of a `layouts` option; none without one. The plot hook reads
 // the option itself: the list only decides the result and the limits.
 EngineResult<std::optional<std::vector<std::string>>>
@@ -222,7 +207,7 @@ plot_sheets(const Session& session, const json& options, std::string_view comman
 
     std::vector<std::string> sheets;
     if (given->is_string() && utf8::ascii_iequal(given->get_ref<const std::string&>(), "all")) {
-        sheets = plot_all_sheets(drawing);
+        sheets = all_sheets(drawing);
     } else {
         auto named = sheet_names(command, drawing, *given, kPlotLayoutsMessage);
         if (!named) return fail(named.error());
@@ -372,6 +357,19 @@ zendral_base::Result<void, std::string> plot_write(const std::string& path,
 }
 
 } // namespace
+
+std::vector<std::string> all_sheets(const Drawing& drawing) {
+    std::vector<const zendral_model::Layout*> layouts;
+    layouts.reserve(drawing.layouts.size());
+    for (const zendral_model::Layout& l : drawing.layouts) layouts.push_back(&l);
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [](const auto* a, const auto* b) { return a->tabOrder < b->tabOrder; });
+    std::vector<std::string> out;
+    out.reserve(layouts.size() + 1);
+    if (!drawing.model.empty()) out.emplace_back("Model");
+    for (const zendral_model::Layout* l : layouts) out.push_back(l->name);
+    return out;
+}
 
 EngineResult<JsonValue> run_plot(const Session& session, const json& options,
                                  std::string_view command) {

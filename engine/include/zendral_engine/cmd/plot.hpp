@@ -17,13 +17,19 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
+
+namespace zendral_model {
+struct Drawing;
+}
 
 namespace zendral_engine::cmd::plotters {
 
@@ -48,6 +54,10 @@ namespace zendral_engine::cmd::layout {
 
 // The most sheets one plot takes.
 inline constexpr std::size_t kMostPlotSheets = 256;
+
+// Every sheet of the drawing: "Model" first when model space holds anything,
+// then every layout in tab order (equal tab orders keep the stored order).
+std::vector<std::string> all_sheets(const zendral_model::Drawing& drawing);
 
 // Plots with options from `plot_options`: the space of `layout` (else the
 // current space), the sheets of `layouts`, `offset`, `scale`, `plotArea` and
