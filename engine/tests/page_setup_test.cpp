@@ -149,6 +149,19 @@ TEST(PageSetupListing, ALayoutIsReportedAndNothingIsStored) {
     EXPECT_EQ(t.s.docs[0].drawing, before);
 }
 
+TEST(PageSetupListing, APageThatCannotBeWrittenIsNull) {
+    PageSetups t;
+    // Bytes that are no UTF-8 could not be written as JSON text.
+    t.set_stored("Layout2", [](PageSetup& p) { p.plotStyleTable = "mono\xff.ctb"; });
+    const json listed = t.ok(nullptr);
+    EXPECT_EQ(listed["layouts"][0]["page"], psetup_json(PageSetup{}));
+    EXPECT_TRUE(listed["layouts"][1]["page"].is_null()) << listed["layouts"][1].dump();
+    EXPECT_TRUE(t.ok({{"layout", "Layout2"}})["page"].is_null());
+    // Setting the table replaces the bytes and the page is written again.
+    EXPECT_EQ(t.ok({{"layout", "Layout2"}, {"plotStyleTable", "None"}})["page"]["plotStyleTable"],
+              "None");
+}
+
 TEST(PageSetup, EachSettingKeyChangesItsField) {
     const std::string long_table(300, 't');
     struct Case {
