@@ -66,9 +66,11 @@
 #include "zendral_engine/cmd/mtext.hpp"
 #include "zendral_engine/cmd/named_views.hpp"
 #include "zendral_engine/cmd/offset.hpp"
+#include "zendral_engine/cmd/page_setup.hpp"
 #include "zendral_engine/cmd/pdfbook.hpp"
 #include "zendral_engine/cmd/pgp.hpp"
 #include "zendral_engine/cmd/plot.hpp"
+#include "zendral_engine/cmd/plot_window.hpp"
 #include "zendral_engine/cmd/plotstyle.hpp"
 #include "zendral_engine/cmd/plotter_manager.hpp"
 #include "zendral_engine/cmd/point.hpp"
@@ -1774,9 +1776,11 @@ Rows layout_specs() {
                 R"~({handle?, freeze?: [layer], thaw?: [layer], colors?: {layer: color ("red" | 1..255 | "r,g,b") | null to clear}} (typed: option prompts))~")
                 .machine(),
             &cmd::layout::run_viewport_set, &cmd::layout::vplayer::start_vplayer),
-        row<"pagesetup">(
-            "Page Setup Manager...", {"File", "Page Setup Manager..."},
-            R"~({layout?: current, device?: plotter name (PLOTTERMANAGER) | "None", paper?: the device's paper | "A4"|"A3"|"Letter"|"ANSI B"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "monochrome.ctb"|"grayscale.ctb"|"default.ctb"|"None"|…, displayPlotStyles?: bool, plotTransparency?: bool})~"),
+        wired(
+            row<"pagesetup">(
+                "Page Setup Manager...", {"File", "Page Setup Manager..."},
+                R"~({layout?: current, device?: plotter name (PLOTTERMANAGER) | "None", paper?: the device's paper | "A4"|"A3"|"Letter"|"ANSI B"|…, width?, height? (mm), landscape?, margins?: [l,b,r,t] mm, lineweights?, plotArea?, scale?, scaleToFit?, center?, plotStyleTable?: "monochrome.ctb"|"grayscale.ctb"|"default.ctb"|"None"|…, displayPlotStyles?: bool, plotTransparency?: bool})~"),
+            &cmd::layout::run_pagesetup),
         wired(
             row<"plot">(
                 "Print...", {"File", "Print..."},
@@ -1819,11 +1823,13 @@ Rows layout_specs() {
 
 Rows plotters_specs() {
     return {
-        row<"plotwindow">(
-            "Plot Window", {},
-            R"~({p1: [x,y], p2: [x,y]} (typed: two corners): the window the Plot dialog's "Window <" plots, kept in the session)~")
-            .machine()
-            .no_undo(),
+        wired(
+            row<"plotwindow">(
+                "Plot Window", {},
+                R"~({p1: [x,y], p2: [x,y]} (typed: two corners): the window the Plot dialog's "Window <" plots, kept in the session)~")
+                .machine()
+                .no_undo(),
+            &cmd::plotters::run_plotwindow, &cmd::plotters::start_plotwindow),
         wired(row<"plottermanager">(
                   "Plotter Manager...", {"File", "Plotter Manager..."},
                   "{action?: list (default)|get|new|set|delete|load|save, name?: device, "

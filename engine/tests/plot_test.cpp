@@ -18,6 +18,7 @@
 #include "plotter_dir_fixture.hpp"
 #include "zendral_engine/cmd/file.hpp"
 #include "zendral_engine/cmd/plot.hpp"
+#include "zendral_engine/cmd/vp_create.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
@@ -213,6 +214,29 @@ TEST(PlotOptions, DirectlyTheyReadTheSessionAndChangeNothing) {
     auto layout = pl::plot_options(none, {{"layout", "Layout1"}}, "plot");
     ASSERT_FALSE(layout);
     EXPECT_EQ(layout.error().text(), "no active document");
+}
+
+TEST(Printable, TheSheetOfALayoutFoundInAnyCase) {
+    Plotting p;
+    zendral_model::PageSetup& page = p.page("Layout2");
+    page.marginsMm = {10.0, 20.0, 30.0, 40.0};
+    const auto sheet = zendral_render::paper::sheet(*p.s.docs[0].drawing, "Layout2");
+    ASSERT_TRUE(sheet);
+    auto area = zendral_engine::cmd::layout::printable(p.s, "LAYOUT2");
+    ASSERT_TRUE(area) << area.error().text();
+    EXPECT_EQ(area->min, sheet->printable.min);
+    EXPECT_EQ(area->max, sheet->printable.max);
+    // The margins keep the printable area off the edges of the sheet.
+    EXPECT_GT(area->min.x, 0.0);
+    EXPECT_GT(area->min.y, 0.0);
+
+    auto none = zendral_engine::cmd::layout::printable(p.s, "Layout 2");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().text(), "invalid parameters for `mview`: no layout `Layout 2`");
+    Session empty = Session::empty();
+    auto no_doc = zendral_engine::cmd::layout::printable(empty, "Layout1");
+    ASSERT_FALSE(no_doc);
+    EXPECT_EQ(no_doc.error().text(), "no active document");
 }
 
 TEST(Plot, RefusalsNameTheCommandAndLeaveEverythingAsItWas) {

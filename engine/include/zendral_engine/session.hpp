@@ -49,6 +49,7 @@
 #include "zendral_engine/snap_hit.hpp"
 #include "zendral_engine/snap_tracking.hpp"
 #include "zendral_engine/units.hpp"
+#include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_engine {
@@ -152,6 +153,9 @@ class Session final : public SessionView {
     // Whether the last typed HATCH or GRADIENT was switched to selecting
     // objects; the next one starts that way.
     bool hatch_objects_mode = false;
+    // The window PLOTWINDOW picked (smaller corner, larger corner), kept for
+    // the Plot dialog, which takes it out when it comes back.
+    std::optional<zendral_geom::Bounds2> plot_window;
 
     // No drawing open, every field at its initial value.
     static Session empty();

@@ -42,9 +42,6 @@ using zendral_model::plotter::Orientation;
 using zendral_model::plotter::PlotterConfig;
 namespace utf8 = zendral_base::utf8;
 
-// The papers a no-such-paper message lists at most.
-constexpr std::size_t kPlotPapersListed = 50;
-
 // The sheet on screen: the current layout tab, also while the user works in
 // model space through one of its viewports (a plot of what is shown is a
 // plot of the sheet), else model space.
@@ -72,27 +69,6 @@ EngineResult<const PageSetup*> plot_page(const Session& session, const json& arg
     if (!doc) return fail(doc.error());
     const zendral_model::Layout* found = (*doc)->drawing->layout(name);
     return found != nullptr ? &found->page : none;
-}
-
-// The device's paper a name stands for: one of its own papers, or the
-// standard paper the name is an alias of when the device offers that.
-const DevicePaper* plot_device_paper(const PlotterConfig& device, std::string_view name) {
-    if (const DevicePaper* own = device.paper(name)) return own;
-    if (const auto* standard = zendral_render::paper::paper_size(name))
-        return device.paper(standard->name);
-    return nullptr;
-}
-
-EngineError plot_no_paper(std::string_view command, const PlotterConfig& device,
-                          std::string_view asked) {
-    std::string names;
-    const std::size_t listed = std::min(device.papers.size(), kPlotPapersListed);
-    for (std::size_t i = 0; i < listed; ++i) {
-        if (i > 0) names += ", ";
-        names += device.papers[i].name;
-    }
-    return bad(command, "plotter `" + device.name + "` has no paper `" + std::string(asked) +
-                            "` (papers: " + names + ")");
 }
 
 } // namespace
@@ -127,8 +103,8 @@ EngineResult<json> plot_options(const Session& session, const json& args,
 
     const DevicePaper* paper = nullptr;
     if (const auto asked = str_param(args, "paper")) {
-        paper = plot_device_paper(*device, *asked);
-        if (paper == nullptr) return fail(plot_no_paper(command, *device, *asked));
+        paper = device_paper(*device, *asked);
+        if (paper == nullptr) return fail(no_paper(command, *device, *asked));
     } else if (*page != nullptr) {
         // The layout's own paper stands; the device only chose the output.
         return options;

@@ -83,3 +83,43 @@ nlohmann::json summary(const zendral_model::plotter::PlotterConfig& device);
 EngineResult<std::optional<double>> mm_param(const nlohmann::json& args, std::string_view key);
 
 } // namespace zendral_engine::cmd::plotters
+
+// --- A device applied to a page setup ---
+
+namespace zendral_model {
+struct PageSetup;
+}
+
+namespace zendral_engine::cmd::plotters {
+
+// The device's paper a name stands for: one of its own papers, or the
+// standard paper the name is an alias of ("A3", "Letter") when the device
+// offers that one. Null when neither.
+const zendral_model::plotter::DevicePaper*
+device_paper(const zendral_model::plotter::PlotterConfig& device, std::string_view name);
+
+// The invalid-parameters error of `command` for a paper the device lacks:
+// "plotter `{device}` has no paper `{asked}` (papers: {its first 50 papers})".
+EngineError no_paper(std::string_view command, const zendral_model::plotter::PlotterConfig& device,
+                     std::string_view asked);
+
+// Applies the `device`, `paper` and `landscape` arguments of `command` to a
+// page setup. A `device` names the device (empty or "none" sets "None" and
+// gives false); without one the page's own device counts, and a page with no
+// device is left alone. A device that changes sets the orientation unless
+// `landscape` is given. A `paper` the device offers is applied (name, size,
+// margins); a named device without `paper` keeps the page's paper when it
+// offers it, else takes its default paper. True when the device settled the
+// paper; false leaves a `paper` argument to the caller.
+//
+//   page_device("pagesetup", {{"device", "Zendral PDF"}, {"paper", "A3"}}, page);
+//   // true: "ISO A3 (297.00 x 420.00 MM)", 297 x 420 mm, 5 mm margins
+//   page_device("pagesetup", {{"paper", "Napkin"}}, page);   // false: no device
+//
+// Failing after the device is chosen may leave the device name and the
+// orientation written: a caller that must not keep half a change works on a
+// copy.
+EngineResult<bool> page_device(std::string_view command, const nlohmann::json& args,
+                               zendral_model::PageSetup& page);
+
+} // namespace zendral_engine::cmd::plotters
