@@ -8,6 +8,7 @@
 //   if (e) target.model.push(std::move(*e));
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
