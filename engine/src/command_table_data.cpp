@@ -39,6 +39,8 @@
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/draw_shapes.hpp"
 #include "zendral_engine/cmd/edit.hpp"
+#include "zendral_engine/cmd/exchange_export.hpp"
+#include "zendral_engine/cmd/exchange_import.hpp"
 #include "zendral_engine/cmd/exchange_preview.hpp"
 #include "zendral_engine/cmd/ellipse.hpp"
 #include "zendral_engine/cmd/explode.hpp"
@@ -1868,16 +1870,19 @@ EngineResult<JsonValue> run_3dorbit(Session&, const nlohmann::json&) {
 
 Rows exchange_specs() {
     Rows rows{
-        row<"import">(
-            "Import...", {"File", "Import..."},
-            R"~({path | data: base64, name?: "x.dwg"} (DXF or DWG), at?: [x,y] (default 0,0), scale?: (default 1) → {imported, handles, layers, styles, blocks})~")
-            .alias({"imp"}),
-        row<"export">("Export...", {"File", "Export..."},
-                      "{path? (else returns base64 `data`), format?: dxf|dwg|svg|png|pdf (default: "
-                      "the path's "
-                      "extension)} → {format, bytes, path? | data}")
-            .alias({"exp"})
-            .no_undo(),
+        wired(row<"import">(
+                  "Import...", {"File", "Import..."},
+                  R"~({path | data: base64, name?: "x.dwg"} (DXF or DWG), at?: [x,y] (default 0,0), scale?: (default 1) → {imported, handles, layers, styles, blocks})~")
+                  .alias({"imp"}),
+              &cmd::exchange::run_import),
+        wired(row<"export">("Export...", {"File", "Export..."},
+                            "{path? (else returns base64 `data`), format?: dxf|dwg|svg|png|pdf "
+                            "(default: "
+                            "the path's "
+                            "extension)} → {format, bytes, path? | data}")
+                  .alias({"exp"})
+                  .no_undo(),
+              &cmd::exchange::run_export),
         wired(
             row<"preview">(
                 "Plot Preview", {"File", "Plot Preview"},

@@ -1,9 +1,6 @@
 #include "zendral_engine/cmd/insert_file.hpp"
 
 #include <cmath>
-#include <cstdint>
-#include <limits>
-#include <map>
 #include <memory>
 #include <set>
 #include <utility>
@@ -16,6 +13,7 @@
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/block_define.hpp"
 #include "zendral_engine/cmd/clipboard.hpp"
+#include "zendral_engine/cmd/exchange_adopt.hpp"
 #include "zendral_engine/cmd/explode.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/session.hpp"
@@ -33,8 +31,6 @@ namespace utf8 = zendral_base::utf8;
 namespace {
 
 constexpr std::string_view kInsertCommand = "insert";
-// Renamed anonymous blocks take the first free number up to this one.
-constexpr std::uint64_t kMaxAnonymousNumber = 1'000'000;
 
 // The part of the path after its last slash or backslash.
 std::string_view last_component(std::string_view path) {
@@ -50,81 +46,6 @@ std::optional<std::string> stored_block_key(const Drawing& d, std::string_view n
         if (&block == found) return key;
     }
     return std::nullopt;
-}
-
-// The file's block names as the drawing will know them. Lookups try the
-// exact name first, then the name with ASCII case ignored, as the drawing
-// looks blocks up.
-struct FileBlockNames {
-    std::map<std::string, std::string> renamed; // file name -> name in the drawing
-    zendral_model::FoldedMap<std::string> folded;
-
-    void add(const std::string& from, const std::string& to) {
-        renamed.emplace(from, to);
-        folded.emplace(from, to);
-    }
-    const std::string* find(const std::string& name) const {
-        if (auto it = renamed.find(name); it != renamed.end()) return &it->second;
-        if (auto it = folded.find(name); it != folded.end()) return &it->second;
-        return nullptr;
-    }
-};
-
-// A copy of a file's entity for the target drawing: a fresh handle from the
-// target's counter, and the block it shows renamed as the file's blocks were.
-// A dimension's links to the file's geometry do not hold in the drawing.
-EngineResult<Entity> adopt_file_entity(Drawing& target, const Entity& e,
-                                       const FileBlockNames& names) {
-    if (target.next_handle == std::numeric_limits<std::uint64_t>::max()) {
-        return fail(EngineError::message("no handle is left for a new entity"));
-    }
-    Entity copy = e;
-    copy.handle = Handle{target.next_handle++};
-    const auto rename = [&](std::string& block) {
-        if (const std::string* to = names.find(block)) block = *to;
-    };
-    if (auto* ref = copy.kind.get<zendral_model::Insert>()) rename(ref->block);
-    if (auto* dim = copy.kind.get<zendral_model::Dimension>()) {
-        if (dim->block) rename(*dim->block);
-        dim->assoc.clear();
-    }
-    if (auto* ml = copy.kind.get<zendral_model::MLeader>(); ml && ml->block)
-        rename(ml->block->block);
-    return copy;
-}
-
-// Gives every block of the file a name in the drawing, or none when it is not
-// copied: a name the drawing does not take stays; a named block the drawing
-// already has is the drawing's own from now on; an anonymous one is
-// renumbered after its prefix (*U12 -> *U and the first free number).
-FileBlockNames name_file_blocks(const Drawing& file, std::set<std::string> taken) {
-    FileBlockNames names;
-    // The smallest number that may still be free for each prefix: names only
-    // join `taken`, so the search for a prefix never needs to go back.
-    std::map<std::string, std::uint64_t> next_number;
-    for (const auto& [name, block] : file.blocks) {
-        const std::string upper = utf8::ascii_upper(name);
-        if (upper.starts_with("*MODEL_SPACE") || upper.starts_with("*PAPER_SPACE")) continue;
-        if (!taken.contains(upper)) {
-            taken.insert(upper);
-            names.add(name, name);
-            continue;
-        }
-        const bool anonymous = block->anonymous || name.starts_with('*');
-        if (!anonymous) continue;
-        const std::size_t digit = name.find_first_of("0123456789");
-        const std::string prefix = name.substr(0, digit);
-        std::uint64_t& n = next_number.try_emplace(utf8::ascii_upper(prefix), 1).first->second;
-        for (; n <= kMaxAnonymousNumber; ++n) {
-            const std::string candidate = prefix + std::to_string(n);
-            const std::string key = utf8::ascii_upper(candidate);
-            if (taken.contains(key)) continue;
-            taken.insert(key);
-            names.add(name, candidate);
-            break;
-        }
-    }
-    return names;
 }
 
 // The file's INSBASE when it is a point with finite coordinates.
@@ -221,19 +142,20 @@ EngineResult<std::string> FileRef::define(Session& session) const {
 
     clipboard::add_missing_records(work, file);
 
-    std::set<std::string> taken;
-    for (std::string& n : block_names(work)) taken.insert(std::move(n));
+    // The block being defined is taken too: none of the file's blocks may
+    // enter under its name.
+    std::set<std::string> taken = exchange::taken_block_names(work);
     taken.insert(utf8::ascii_upper(target));
-    const FileBlockNames names = name_file_blocks(file, std::move(taken));
+    const exchange::NameMap names = exchange::block_names(file, std::move(taken));
 
     // Every block the file keeps or renames comes along, used or not.
-    for (const auto& [from, to] : names.renamed) {
+    for (const auto& [from, to] : names.names) {
         const Block& source_block = *file.blocks.at(from);
         auto copy = std::make_shared<Block>(source_block);
         copy->name = to;
         copy->entities = zendral_model::EntityStore();
         for (const zendral_model::EntityPtr& e : source_block.entities.iter()) {
-            auto adopted = adopt_file_entity(work, *e, names);
+            auto adopted = exchange::adopt(work, *e, names);
             if (!adopted) return fail(adopted.error());
             copy->entities.push(std::move(*adopted));
         }
@@ -245,7 +167,7 @@ EngineResult<std::string> FileRef::define(Session& session) const {
     std::vector<Entity> contents;
     contents.reserve(file.model.size());
     for (const zendral_model::EntityPtr& e : file.model.iter()) {
-        auto adopted = adopt_file_entity(work, *e, names);
+        auto adopted = exchange::adopt(work, *e, names);
         if (!adopted) return fail(adopted.error());
         work.ensure_layer(adopted->common.layer);
         contents.push_back(std::move(*adopted));

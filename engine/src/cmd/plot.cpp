@@ -4,19 +4,14 @@
 // leaves both as they were.
 #include "zendral_engine/cmd/plot.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "file_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/file.hpp"
@@ -295,43 +290,6 @@ EngineResult<std::optional<Bounds2>> plot_window(const Session& session, const j
     return std::optional<Bounds2>(window);
 }
 
-std::string plot_system_text(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
-// Writes the bytes to "<path>.zendral-tmp", then renames that file to the
-// path: the file at the path is either left as it was or replaced whole. A
-// failure gives the system's text; what was written of the temporary file
-// stays.
-zendral_base::Result<void, std::string> plot_write(const std::string& path,
-                                                   std::string_view bytes) {
-    // An empty name would put the temporary file in the working folder under
-    // ".zendral-tmp"; a NUL would end the name early and write another file.
-    if (path.empty()) return fail(plot_system_text(ENOENT));
-    if (path.find('\0') != std::string::npos) return fail(plot_system_text(EINVAL));
-    const std::string temp = path + ".zendral-tmp";
-    // A link planted under the temporary name is not written through.
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(plot_system_text(errno));
-    int error = 0;
-    std::size_t done = 0;
-    while (error == 0 && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    // Only bytes that reached the disk count as written.
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return fail(plot_system_text(error));
-    if (std::rename(temp.c_str(), path.c_str()) != 0) return fail(plot_system_text(errno));
-    return {};
-}
-
 } // namespace
 
 std::vector<std::string> all_sheets(const Drawing& drawing) {
@@ -406,7 +364,7 @@ EngineResult<JsonValue> run_plot(const Session& session, const json& options,
     }
     if (const auto path = str_param(options, "path")) {
         const std::string target(*path);
-        auto written = plot_write(target, *bytes);
+        auto written = file::detail::write_via_temp(target, *bytes);
         if (!written) return fail(bad(command, target + ": " + written.error()));
         result["path"] = target;
     } else {
