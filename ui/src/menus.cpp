@@ -11,6 +11,8 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
+#include "zendral_engine/cmd/plot.hpp"
+#include "zendral_model/plotter.hpp"
 #include "zendral_engine/sample.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/exchange.hpp"
@@ -118,11 +120,25 @@ std::optional<RunResult> save_as(CadApp& app) {
 // EXPORTPDF and PLOT started without arguments: the save dialog asks where
 // the sheet goes ("<drawing>.pdf" suggested), and only a file written is
 // reported as plotted.
+// The extension of what a plot without arguments writes: the device of the
+// plotted layout's page setup may make it a PNG or SVG file. EXPORTPDF always
+// writes PDF.
+std::string plot_extension(const CadApp& app, std::string_view command) {
+    if (command != "plot") return ".pdf";
+    auto options = zendral_engine::cmd::plotters::plot_options(app.session, json::object(), command);
+    if (!options) return ".pdf";
+    const auto output = options->find("output");
+    if (output == options->end() || !output->is_string()) return ".pdf";
+    const auto kind = zendral_model::plotter::parse_plot_output(output->get<std::string>());
+    if (!kind) return ".pdf";
+    return "." + std::string(zendral_model::plotter::plot_output_name(*kind));
+}
+
 std::optional<RunResult> plot_to_file(CadApp& app, const char* command) {
     const zendral_engine::DocState* doc = current_doc(app);
     std::string stem = utf8::lossy(std::filesystem::path(doc->name).stem().string());
     if (stem.empty()) stem = "Drawing";
-    auto written = exchange::save_through_dialog(app, stem + ".pdf", command);
+    auto written = exchange::save_through_dialog(app, stem + plot_extension(app, command), command);
     if (!written) {
         if (std::string_view(command) == "plot") app.session.echo("Nothing was plotted");
         return done();

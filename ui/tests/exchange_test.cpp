@@ -271,6 +271,35 @@ TEST(ExchangeRoute, PreviewOpensTheWindowForANewPreview) {
 
 // --- Plot from the menu or typed ---
 
+TEST(PlotFromTheInterface, TheSuggestedFileIsOfTheKindThePageSetupsDevicePlots) {
+    struct Case {
+        const char* device;
+        const char* command;
+        const char* extension;
+    };
+    const Case cases[] = {
+        {"Zendral PNG", "plot", ".png"},
+        {"Zendral SVG", "plot", ".svg"},
+        {"Zendral PDF", "plot", ".pdf"},
+        {"None", "plot", ".pdf"},
+        {"Zendral PNG", "exportpdf", ".pdf"}, // always PDF, whatever the device
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + c.command);
+        CadApp app = make_app();
+        Dialogs d;
+        app.services = d.services();
+        auto drawing = app.session.doc_mut();
+        ASSERT_TRUE(drawing);
+        ASSERT_EQ((*drawing)->layouts.at(0).name, "Layout1");
+        (*drawing)->layouts.at(0).page.device = c.device;
+        app.session.state_mut().value()->layout = "Layout1";
+        gate(app, c.command);
+        ASSERT_EQ(d.suggested.size(), 1u);
+        EXPECT_EQ(d.suggested[0], app.session.docs[0].name + c.extension);
+    }
+}
+
 TEST(PlotFromTheInterface, OnlyAWrittenFileIsReportedAsPlotted) {
     for (const char* name : {"plot", "print"}) {
         SCOPED_TRACE(name);
