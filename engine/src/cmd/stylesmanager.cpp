@@ -2,9 +2,6 @@
 // works on copies of the tables; a table is stored only after every check has
 // passed, and only when the drawing would differ, so a refusal leaves the
 // drawing as it was and a change to nothing records no step.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,6 +21,8 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/plot_style_file.hpp"
+
+#include "file_detail.hpp"
 
 namespace zendral_engine::cmd::layout::plotstyle {
 
@@ -86,41 +85,6 @@ EngineResult<void> manager_commit(Session& session, PlotStyleTable table) {
     auto writable = session.doc_mut();
     if (!writable) return fail(writable.error());
     store(**writable, std::move(table));
-    return {};
-}
-
-std::string manager_system_text(int error) {
-    return std::error_code(error, std::generic_category()).message();
-}
-
-// Writes the text to "<path>.zendral-tmp", then renames that file to the
-// path, so the file at the path is either left as it was or replaced whole.
-// A failure gives the system's text; the temporary file stays when the
-// rename fails.
-zendral_base::Result<void, std::string> manager_write(const std::string& path,
-                                                      std::string_view text) {
-    // An empty name would put the temporary file in the working folder under
-    // ".zendral-tmp".
-    if (path.empty()) return fail(manager_system_text(ENOENT));
-    const std::string temp = path + ".zendral-tmp";
-    // A link planted under the temporary name is not written through.
-    const int fd =
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(manager_system_text(errno));
-    int error = 0;
-    std::size_t done = 0;
-    while (error == 0 && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) return fail(manager_system_text(error));
-    if (std::rename(temp.c_str(), path.c_str()) != 0) return fail(manager_system_text(errno));
     return {};
 }
 
@@ -305,7 +269,7 @@ EngineResult<JsonValue> manager_save(const Drawing& drawing, const json& args) {
     if (!*path) return JsonValue(json{{"name", *name}, {"text", text}});
 
     const std::string file(**path);
-    if (auto written = manager_write(file, text); !written)
+    if (auto written = file::detail::write_via_temp(file, text); !written)
         return fail(manager_bad(file + ": " + written.error()));
     return JsonValue(json{{"bytes", text.size()}, {"name", *name}, {"path", file}});
 }
