@@ -376,6 +376,19 @@ TEST(StylesManager, SetOnANamedTableAddsRemovesAndDescribes) {
               (std::vector<std::string>{"Normal", "Red", "Fine", "Blue pen"}));
 }
 
+TEST(StylesManager, ANewStyleNamedLikeAStoredOneInAnotherCaseIsRefused) {
+    // The table keeps one style per name in any letter case, so "ÄRGER"
+    // beside "ärger" would be dropped again by the table's own repair.
+    StyleSheet sh;
+    sh.setup().plot_style_tables = {
+        PlotStyleTable::named("Pens.stb", "", {PlotStyle::object("ärger")})};
+    EXPECT_EQ(sh.error("stylesmanager", set("pens.stb", {{"name", "ÄRGER"}, {"grayscale", true}})),
+              kManagerBad + "`pens.stb` already has a style named `ÄRGER` in another letter case");
+    EXPECT_EQ(style_names(sh.drawing().plot_style_tables[0]),
+              (std::vector<std::string>{"Normal", "ärger"}));
+    EXPECT_EQ(sh.undo_steps(), 0u);
+}
+
 TEST(StylesManager, ANamedTableTakesAtMost1024Styles) {
     StyleSheet sh;
     std::vector<PlotStyle> extra;

@@ -183,6 +183,7 @@ EngineResult<JsonValue> manager_set(Session& session, const Drawing& drawing, co
                 manager_bad("`" + *name + "` has no style `" + std::string(*removing) + "`"));
     }
 
+    std::optional<std::string> edited; // the name of the style set
     if (const json* edit = member(args, "style")) {
         const auto given = str_param(*edit, "name");
         const std::string_view wanted = given ? utf8::trim(*given) : std::string_view();
@@ -201,9 +202,17 @@ EngineResult<JsonValue> manager_set(Session& session, const Drawing& drawing, co
             found = std::prev(styles.end());
         }
         if (auto done = edit_style(*found, *edit); !done) return fail(done.error());
+        edited = found->name;
     }
 
     PlotStyleTable repaired = PlotStyleTable::sanitized(std::move(*table));
+    // The repair keeps one style per name in any letter case, so a new style
+    // whose name differs from a stored one only in non-ASCII case would be
+    // dropped again; say so rather than report a change that did not happen.
+    if (edited && std::none_of(repaired.styles.records().begin(), repaired.styles.records().end(),
+                               [&](const PlotStyle& s) { return s.name == *edited; }))
+        return fail(manager_bad("`" + *name + "` already has a style named `" + *edited +
+                                "` in another letter case"));
     json shown = ps::to_json_value(repaired);
     if (auto stored = manager_commit(session, std::move(repaired)); !stored)
         return fail(stored.error());
