@@ -23,9 +23,6 @@ constexpr std::size_t kMaxNamedStyles = 1024;
 constexpr std::uint8_t kMaxScreening = 100;
 constexpr std::uint16_t kMaxLineweight = 211;
 
-constexpr std::array<std::string_view, 5> kBuiltinNames = {
-    "default.ctb", "monochrome.ctb", "grayscale.ctb", "default.stb", "monochrome.stb"};
-
 std::string cut(std::string_view text) {
     return std::string(utf8::first_chars(text, kMaxChars));
 }
@@ -195,11 +192,11 @@ std::optional<PlotStyleTable> plot_style_table(const Drawing& drawing, std::stri
 
 std::vector<std::string> plot_style_table_names(const Drawing& drawing) {
     std::vector<std::string> names;
-    names.reserve(drawing.plot_style_tables.size() + kBuiltinNames.size());
+    names.reserve(drawing.plot_style_tables.size() + plotstyle::kBuiltinTableNames.size());
     for (const PlotStyleTable& t : drawing.plot_style_tables) names.push_back(t.name);
     // The built-in names differ from each other, so a built-in name is listed
     // already only when the drawing has a table of that name.
-    for (std::string_view b : kBuiltinNames)
+    for (std::string_view b : plotstyle::kBuiltinTableNames)
         if (!drawing.plot_style_tables.find(b)) names.emplace_back(b);
     return names;
 }

@@ -23,6 +23,7 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/plot_style.hpp"
 #include "zendral_render/paper.hpp"
 
 namespace zendral_engine::cmd::layout {
@@ -52,10 +53,6 @@ constexpr std::array<std::string_view, 14> kPsetupSettingKeys{"device",
                                                               "plotStyleTable",
                                                               "displayPlotStyles",
                                                               "plotTransparency"};
-
-// The plot style tables every drawing can name.
-constexpr std::array<std::string_view, 5> kPsetupBuiltinTables{
-    "default.ctb", "monochrome.ctb", "grayscale.ctb", "default.stb", "monochrome.stb"};
 
 // The largest side of a custom paper and the widest margin, in millimetres.
 constexpr double kPsetupMaxSideMm = 5080.0;
@@ -90,7 +87,8 @@ json psetup_listing(const Drawing& drawing) {
     json papers = json::array();
     for (const auto& paper : zendral_render::paper::PAPER_SIZES) papers.push_back(paper.name);
     json tables = json::array();
-    for (std::string_view table : kPsetupBuiltinTables) tables.push_back(table);
+    for (std::string_view table : zendral_model::plotstyle::kBuiltinTableNames)
+        tables.push_back(table);
     return json{{"devices", plotters::device_names()},
                 {"layouts", std::move(layouts)},
                 {"papers", std::move(papers)},

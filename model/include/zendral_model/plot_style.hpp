@@ -11,6 +11,7 @@
 // Tables are plain values; every lookup hands out a copy.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -94,6 +95,10 @@ struct PlotStyleTable {
 };
 
 namespace plotstyle {
+
+// The names of the built-in tables, in the order they are listed.
+inline constexpr std::array<std::string_view, 5> kBuiltinTableNames = {
+    "default.ctb", "monochrome.ctb", "grayscale.ctb", "default.stb", "monochrome.stb"};
 
 // The table a name stands for in a drawing: none for a blank name or "none";
 // the drawing's own tables first (ASCII case ignored), then a built-in one.
