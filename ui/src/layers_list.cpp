@@ -181,13 +181,16 @@ std::string current_layer_name(const Drawing& drawing) {
 
 std::unordered_set<std::string> used_layers(const Drawing& drawing, std::size_t limit) {
     std::unordered_set<std::string> used;
+    // The names as entities spell them, so that each spelling is lowered
+    // once; the views point into the drawing, which outlives the walk.
+    std::unordered_set<std::string_view> spelled;
     std::size_t seen = 0;
     // False once the limit is reached.
     const auto walk = [&](const zendral_model::EntityStore& store) {
         for (const zendral_model::EntityPtr& e : store) {
             if (seen == limit) return false;
             ++seen;
-            used.insert(utf8::ascii_lower(e->common.layer));
+            if (spelled.insert(e->common.layer).second) used.insert(utf8::ascii_lower(e->common.layer));
         }
         return true;
     };
