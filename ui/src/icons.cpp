@@ -246,6 +246,9 @@ void draw(const Pen& p, Icon icon, bool disabled) {
     case Icon::PickAdd:
     case Icon::SelectObjects:
     case Icon::QuickSelect:
+    case Icon::NewLayer:
+    case Icon::DeleteLayer:
+    case Icon::SetCurrentLayer:
         art::editing(p, icon, disabled);
         return;
     case Icon::Grid:

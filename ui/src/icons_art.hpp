@@ -35,6 +35,7 @@ inline constexpr Color32 kSnow{159, 212, 255, 255};
 inline constexpr Color32 kSnowDim{64, 85, 102, 102};
 inline constexpr Color32 kLayerOffBadge{138, 138, 90, 255};
 inline constexpr Color32 kCurrentBadge{111, 224, 111, 255};
+inline constexpr Color32 kDeleteBadge{224, 80, 80, 255};
 
 // The point on the screen circle of an arc drawn by `Pen::arc` at `deg`.
 inline zendral_geom::Vec2 on_arc(double cx, double cy, double r, double deg) {

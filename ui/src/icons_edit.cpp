@@ -449,6 +449,21 @@ void editing(const Pen& p, Icon icon, bool disabled) {
         p.la(17, 17, 22, 17);
         p.la(17, 21, 22, 21);
         return;
+    case Icon::NewLayer:
+        sheets(p);
+        p.la(18, 13, 18, 21);
+        p.la(14, 17, 22, 17);
+        return;
+    case Icon::DeleteLayer:
+        sheets(p);
+        p.poly({{15, 14}, {21, 20}}, false, kDeleteBadge);
+        p.poly({{21, 14}, {15, 20}}, false, kDeleteBadge);
+        return;
+    case Icon::SetCurrentLayer:
+        // One sheet, ticked: the chosen layer becomes the current one.
+        p.poly({{2, 12}, {11, 7}, {20, 12}, {11, 17}}, true, p.ink);
+        p.poly({{13, 16}, {16, 20}, {22, 11}}, false, kCurrentBadge);
+        return;
     default:
         // The other families are drawn in icons.cpp and icons_draw.cpp.
         return;

@@ -97,8 +97,8 @@ class WindowAndKeys(channel.AppCase):
                 self.wait_until(lambda s: s["ui"]["dialog"] is None,
                                 "Escape did not close the dialog of " + name)
         # Its Close button closes it too.
-        self.call("cmdline.input", {"text": "LAYER"})
-        self.wait_until(lambda s: s["ui"]["dialog"] == "layers", "LAYER opened nothing")
+        self.call("cmdline.input", {"text": "UNITS"})
+        self.wait_until(lambda s: s["ui"]["dialog"] == "units", "UNITS opened nothing")
         end = time.monotonic() + channel.WAIT_S
         button = []
         while not button and time.monotonic() < end:

@@ -160,6 +160,9 @@ enum class Icon : std::uint8_t {
     PickAdd = 131,
     SelectObjects = 132,
     QuickSelect = 133,
+    NewLayer = 134,
+    DeleteLayer = 135,
+    SetCurrentLayer = 136,
 };
 
 // A short text of an icon (a figure, a badge, a letter), centred on `at`
@@ -206,7 +209,7 @@ struct Pen {
 float stroke_width(float icon_width);
 
 // Every icon, in number order.
-inline constexpr int kIconCount = 134;
+inline constexpr int kIconCount = 137;
 
 // The artwork of the icon in the rectangle (its height is not consulted),
 // in the colours of the theme in force; faded to 40 % when disabled (the

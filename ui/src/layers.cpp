@@ -1,0 +1,274 @@
+// The Layer Properties Manager's window: the toolbar with the layer and
+// layer-state controls and the search box, the filter pane, the layer table
+// and the status row. Clicks queue commands; they run after the window.
+#include "zendral_ui/layers.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "chrome_paint.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/icons.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::layers {
+
+namespace {
+
+using nlohmann::json;
+using chrome::detail::tr;
+namespace utf8 = zendral_base::utf8;
+
+constexpr float kToolIcon = 24.0f;
+constexpr float kStatesWidth = 170.0f;
+constexpr float kStateNameWidth = 120.0f;
+constexpr float kSearchWidth = 160.0f;
+constexpr float kSearchIconRoom = 18.0f;
+constexpr float kBandHeight = 330.0f;
+constexpr float kFilterWidth = 150.0f;
+constexpr float kFilterIndent = 14.0f;
+constexpr float kRowHeight = 22.0f;
+
+ImVec4 lpm_vec4(Color32 c) {
+    return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+}
+
+// Lists the text drawn last for the control channel under an id of its own,
+// so that several texts of one window can be listed at once.
+void record_text(std::string_view label) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr) return;
+    const ImGuiWindow* win = g->CurrentWindow;
+    control::WidgetRegion region;
+    region.clip = {win->ClipRect.Min.x, win->ClipRect.Min.y, win->ClipRect.Max.x,
+                   win->ClipRect.Max.y};
+    region.hidden = win->Hidden || g->Style.Alpha <= 0.0f;
+    region.discarding = win->SkipItems;
+    const ImRect& r = g->LastItemData.Rect;
+    control::WidgetItem item;
+    item.id = ImGui::GetID(label.data(), label.data() + label.size());
+    item.rect = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
+    control::record_widget(region, item, label, "text", std::nullopt);
+}
+
+void label(std::string_view text, Color32 color) {
+    ImGui::PushStyleColor(ImGuiCol_Text, lpm_vec4(color));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+    record_text(text);
+}
+
+void queue(Pending& pending, const char* command, const std::string& name) {
+    pending.push_back({command, zendral_base::JsonBox(json{{"name", name}})});
+}
+
+void vertical_separator() {
+    ImGui::SameLine();
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    ImGui::SameLine();
+}
+
+void layer_buttons(const zendral_model::Drawing& drawing, LpmState& state, Pending& pending) {
+    if (icons::button(icons::Icon::NewLayer, "New Layer", false, kToolIcon).clicked) {
+        const std::string name = new_layer_name(drawing);
+        queue(pending, "layer.new", name);
+        // The new layer shows selected, its name open for editing.
+        state.selected = name;
+        state.renaming = std::make_pair(name, name);
+    }
+    ImGui::SameLine();
+    if (icons::button(icons::Icon::DeleteLayer, "Delete Layer", false, kToolIcon).clicked &&
+        state.selected)
+        queue(pending, "layer.delete", *state.selected);
+    ImGui::SameLine();
+    if (icons::button(icons::Icon::SetCurrentLayer, "Set Current", false, kToolIcon).clicked &&
+        state.selected)
+        queue(pending, "layer.current", *state.selected);
+}
+
+void state_controls(const Listing& shown, LpmState& state, Pending& pending,
+                    const theme::Tokens& t) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr("Layer State").c_str());
+    ImGui::SameLine();
+
+    const std::string preview = state.selected_state ? *state.selected_state : tr("Unsaved Layer State");
+    ImGui::SetNextItemWidth(kStatesWidth);
+    const bool listing_open = ImGui::BeginCombo("##lpm_states", preview.c_str());
+    control::record_last_item(preview, "combo", std::nullopt);
+    if (listing_open) {
+        if (shown.state_names.empty()) label(tr("No saved layer states"), t.text_dim);
+        for (std::size_t i = 0; i < shown.state_names.size(); ++i) {
+            const std::string& name = shown.state_names[i];
+            const bool chosen = state.selected_state == name;
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(name.c_str(), chosen)) state.selected_state = name;
+            control::record_last_item(name, "item", chosen);
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!state.selected_state);
+    if (ImGui::Button(tr("Restore").c_str()) && state.selected_state)
+        queue(pending, "layerstate.restore", *state.selected_state);
+    control::record_last_item("Restore", "button", std::nullopt);
+    ImGui::SameLine();
+    if (ImGui::Button(tr("Delete").c_str()) && state.selected_state) {
+        const std::string name = *state.selected_state;
+        state.selected_state.reset();
+        queue(pending, "layerstate.delete", name);
+    }
+    control::record_last_item("Delete", "button", std::nullopt);
+    ImGui::EndDisabled();
+
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(kStateNameWidth);
+    ImGui::InputTextWithHint("##lpm_state_name", tr("New state name").c_str(), &state.new_state_name);
+    control::record_last_item("New state name", "field", std::nullopt);
+
+    ImGui::SameLine();
+    const std::string name(utf8::trim(state.new_state_name));
+    ImGui::BeginDisabled(name.empty());
+    if (ImGui::Button(tr("Save State").c_str()) && !name.empty()) {
+        queue(pending, "layerstate.save", name);
+        state.selected_state = name;
+        state.new_state_name.clear();
+    }
+    control::record_last_item("Save State", "button", std::nullopt);
+    ImGui::EndDisabled();
+}
+
+// The search box at the right end of the toolbar row, the magnifier just
+// left of it.
+void search_box(LpmState& state) {
+    ImGui::SameLine();
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    const float x = std::max(ImGui::GetCursorPosX() + kSearchIconRoom, right - kSearchWidth);
+    ImGui::SetCursorPosX(x);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float cy = at.y + ImGui::GetFrameHeight() / 2.0f;
+    const float cx = at.x - 8.0f;
+    icons::paint(ImGui::GetWindowDrawList(), {cx - 7.0f, cy - 7.0f, cx + 7.0f, cy + 7.0f},
+                 icons::Icon::Find, false);
+    ImGui::SetNextItemWidth(kSearchWidth);
+    ImGui::InputTextWithHint("##lpm_search", tr("Search for layer").c_str(), &state.search);
+    control::record_last_item("Search for layer", "field", std::nullopt);
+}
+
+void filter_pane(const Listing& shown, LpmState& state, const theme::Tokens& t) {
+    ImGui::BeginChild("lpm_filters", ImVec2(kFilterWidth, kBandHeight));
+    label(tr("Filters"), t.text_dim);
+    const bool all = state.filter == LayerFilter::All;
+    if (ImGui::Selectable(tr("All").c_str(), all)) state.filter = LayerFilter::All;
+    control::record_last_item("All", "item", all);
+    ImGui::Indent(kFilterIndent);
+    const bool used = state.filter == LayerFilter::AllUsed;
+    if (ImGui::Selectable(tr("All Used Layers").c_str(), used)) state.filter = LayerFilter::AllUsed;
+    control::record_last_item("All Used Layers", "item", used);
+    ImGui::Unindent(kFilterIndent);
+    ImGui::Dummy(ImVec2(0.0f, 8.0f));
+    if (shown.viewport) label("Viewport " + shown.viewport->handle.hex(), t.text_dim);
+    ImGui::EndChild();
+}
+
+std::vector<std::string> headers(bool viewport) {
+    std::vector<std::string> out = {"Status", "Name", "On", "Freeze", "Lock", "Plot", "Color",
+                                    "Linetype", "Lineweight", "Transparency"};
+    if (viewport) {
+        out.emplace_back("VP Freeze");
+        out.emplace_back("VP Color");
+    }
+    out.emplace_back("New VP Freeze");
+    out.emplace_back("Description");
+    return out;
+}
+
+void layer_table(const Listing& shown, LpmState& state, Pending& pending, const theme::Tokens& t) {
+    ImGui::BeginChild("lpm_table", ImVec2(0.0f, kBandHeight), false,
+                      ImGuiWindowFlags_HorizontalScrollbar);
+    const std::vector<std::string> names = headers(shown.viewport.has_value());
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 1.5f));
+    if (ImGui::BeginTable("lpm_grid", static_cast<int>(names.size()),
+                          ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit |
+                              ImGuiTableFlags_NoHostExtendX)) {
+        ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
+        ImGui::PushStyleColor(ImGuiCol_Text, lpm_vec4(t.icon_ink));
+        for (const std::string& name : names) {
+            ImGui::TableNextColumn();
+            if (name != "Name") {
+                ImGui::TextUnformatted(tr(name).c_str());
+                record_text(name);
+                continue;
+            }
+            // Only the Name column sorts; a click turns the order round.
+            const std::string shown_name = tr(name) + (state.sort_desc ? " \u25BC" : " \u25B2");
+            if (ImGui::Selectable((shown_name + "##lpm_sort").c_str(), false))
+                state.sort_desc = !state.sort_desc;
+            control::record_last_item(shown_name, "button", std::nullopt);
+        }
+        ImGui::PopStyleColor();
+        for (const zendral_model::Layer& layer : shown.layers) {
+            ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
+            ImGui::PushID(layer.name.data(), layer.name.data() + layer.name.size());
+            row(layer, shown, state, pending);
+            ImGui::PopID();
+        }
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar();
+    ImGui::EndChild();
+}
+
+} // namespace
+
+void dialog(CadApp& app, bool& open) {
+    LpmState state = layers::state();
+    zendral_engine::Session& session = app.session;
+    if (session.current >= session.docs.size()) {
+        open = false;
+        return;
+    }
+    const zendral_engine::DocState& doc = session.docs[session.current];
+    // Built from the drawing as it is before this frame's commands run.
+    const Listing& shown = listing(doc, state);
+    const theme::Tokens t = theme::Tokens::get();
+    Pending pending;
+
+    const std::string title =
+        tr(shown.viewport ? "Layer Properties Manager \u2014 current viewport"
+                          : "Layer Properties Manager") +
+        "###lpm_window";
+    ImGui::SetNextWindowSize(ImVec2(1180.0f, 440.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(640.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+    if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
+        layer_buttons(*doc.drawing, state, pending);
+        vertical_separator();
+        state_controls(shown, state, pending, t);
+        search_box(state);
+        ImGui::Separator();
+
+        filter_pane(shown, state, t);
+        vertical_separator();
+        layer_table(shown, state, pending, t);
+        ImGui::Separator();
+
+        label(status_text(shown), t.text_dim);
+    }
+    ImGui::End();
+
+    layers::state() = std::move(state);
+    for (const Queued& q : pending) (void)app.run(q.command, q.args.get());
+}
+
+} // namespace zendral_ui::layers
