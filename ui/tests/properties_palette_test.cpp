@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui::palettes {
+
+void PrintTo(const NumberRow& r, std::ostream* os) {
+    *os << "{" << r.label << ", " << r.key << ", " << r.text << "}";
+}
+
 namespace {
 
 using nlohmann::json;
@@ -172,6 +179,87 @@ TEST(PaletteModel, CircleCentreKeysBecomeOneCentre) {
     json args = {{"cy", 7.0}};
     rewrite_circle_center(args, Circle{{std::numeric_limits<double>::infinity(), 2, 0}, 1});
     EXPECT_EQ(args, (json{{"center", {nullptr, 7.0}}}));
+}
+
+TEST(PaletteModel, NumberRowsShowTheirKindsValues) {
+    constexpr double kPi = 3.14159265358979323846;
+    zendral_model::Arc arc{{0, 0, 0}, 2, -kPi / 2, 7.0};
+    zendral_model::Text text;
+    text.height = 2.5;
+    text.rotation = kPi / 2;
+    text.widthFactor = 0.8;
+    zendral_model::MText mtext;
+    mtext.height = 3;
+    mtext.width = 40;
+    zendral_model::Insert insert;
+    insert.rotation = kPi / 4;
+    insert.scale = {2, 3, 1};
+    zendral_model::Hatch hatch;
+    hatch.scale = 0.5;
+    hatch.angle = kPi / 6;
+    struct Case {
+        const char* what;
+        EntityKind kind;
+        UnitPair units;
+        std::vector<NumberRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"a line", line_kind(), {}, {{"Length", "length", "5.0000"}, {"Angle", "angle", "53.1301"}}},
+        {"a line to the left",
+         EntityKind{Line{{1, 1, 0}, {0, 1, 0}}},
+         {2, 2},
+         {{"Length", "length", "1.00"}, {"Angle", "angle", "180.0000"}}},
+        {"a line downwards",
+         EntityKind{Line{{0, 0, 0}, {0, -1, 0}}},
+         {},
+         {{"Length", "length", "1.0000"}, {"Angle", "angle", "270.0000"}}},
+        {"a line of no length", EntityKind{Line{}}, {}, {{"Length", "length", "0.0000"}, {"Angle", "angle", "0.0000"}}},
+        {"a circle",
+         circle_kind(1, 2),
+         {},
+         {{"Center X", "cx", "1.0000"},
+          {"Center Y", "cy", "2.0000"},
+          {"Radius", "radius", "1.5000"},
+          {"Diameter", "diameter", "3.0000"},
+          {"Circumference", "circumference", "9.4248"},
+          {"Area", "area", "7.0686"}}},
+        {"a circle in feet and inches",
+         EntityKind{Circle{{0, 0, 0}, 18.5}},
+         {4, 2},
+         {{"Center X", "cx", "0'-0\""},
+          {"Center Y", "cy", "0'-0\""},
+          {"Radius", "radius", "1'-6 1/2\""},
+          {"Diameter", "diameter", "3'-1\""},
+          {"Circumference", "circumference", "9'-8 1/4\""},
+          {"Area", "area", "1075.2101"}}},
+        {"an arc, angles as stored",
+         EntityKind{arc},
+         {},
+         {{"Radius", "radius", "2.0000"},
+          {"Start angle", "startAngle", "-90.0000"},
+          {"End angle", "endAngle", "401.0705"}}},
+        {"a polyline", EntityKind{zendral_model::LwPolyline{{}, false, 0.25}}, {}, {{"Global width", "width", "0.2500"}}},
+        {"a text",
+         EntityKind{zendral_model::Boxed<zendral_model::Text>(text)},
+         {},
+         {{"Height", "height", "2.5000"},
+          {"Rotation", "rotation", "90.0000"},
+          {"Width factor", "widthFactor", "0.8000"}}},
+        {"a multiline text",
+         EntityKind{zendral_model::Boxed<zendral_model::MText>(mtext)},
+         {},
+         {{"Text height", "height", "3.0000"}, {"Defined width", "width", "40.0000"}}},
+        {"a block reference",
+         EntityKind{zendral_model::Boxed<zendral_model::Insert>(insert)},
+         {},
+         {{"Rotation", "rotation", "45.0000"}, {"Scale", "scale", "2.0000"}}},
+        {"a hatch",
+         EntityKind{zendral_model::Boxed<zendral_model::Hatch>(hatch)},
+         {},
+         {{"Scale", "scale", "0.5000"}, {"Angle", "angle", "30.0000"}}},
+        {"a point", EntityKind{Point{}}, {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(number_rows(c.kind, c.units), c.rows) << c.what;
 }
 
 // --- Frames ---

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 
 #include <nlohmann/json.hpp>
 
 #include "../chrome_paint.hpp"
 #include "palette_detail.hpp"
+#include "zendral_engine/units.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
@@ -115,6 +117,74 @@ std::string four_decimals(double value) {
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
+
+double line_direction(double dx, double dy) {
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    const double a = std::atan2(dy, dx);
+    if (!std::isfinite(a)) return 0.0;
+    double r = std::fmod(a, kTurn);
+    if (r < 0.0) r += kTurn;
+    return r >= kTurn ? 0.0 : r;
+}
+
+std::vector<NumberRow> number_rows(const zendral_model::EntityKind& kind, UnitPair units) {
+    constexpr double kDegrees = 57.29577951308232;
+    constexpr double kPi = std::numbers::pi;
+    const auto dist = [&](double v) {
+        return zendral_engine::units::format_distance(v, units.units, units.precision);
+    };
+    const auto deg = [&](double radians) { return four_decimals(radians * kDegrees); };
+    using namespace zendral_model;
+    switch (kind.id()) {
+    case KindId::Line: {
+        const Line& l = *kind.get<Line>();
+        const double dx = l.b.x - l.a.x;
+        const double dy = l.b.y - l.a.y;
+        return {{"Length", "length", dist(std::hypot(dx, dy))},
+                {"Angle", "angle", deg(line_direction(dx, dy))}};
+    }
+    case KindId::Circle: {
+        const Circle& c = *kind.get<Circle>();
+        const double r = c.radius;
+        return {{"Center X", "cx", dist(c.center.x)},
+                {"Center Y", "cy", dist(c.center.y)},
+                {"Radius", "radius", dist(r)},
+                {"Diameter", "diameter", dist(2.0 * r)},
+                {"Circumference", "circumference", dist(2.0 * kPi * r)},
+                {"Area", "area", four_decimals(kPi * r * r)}};
+    }
+    case KindId::Arc: {
+        const Arc& a = *kind.get<Arc>();
+        return {{"Radius", "radius", dist(a.radius)},
+                {"Start angle", "startAngle", deg(a.start)},
+                {"End angle", "endAngle", deg(a.end)}};
+    }
+    case KindId::LwPolyline:
+        return {{"Global width", "width", dist(kind.get<LwPolyline>()->const_width)}};
+    case KindId::Text: {
+        const Text& t = *kind.get<Text>();
+        return {{"Height", "height", dist(t.height)},
+                {"Rotation", "rotation", deg(t.rotation)},
+                {"Width factor", "widthFactor", four_decimals(t.widthFactor)}};
+    }
+    case KindId::MText: {
+        const MText& t = *kind.get<MText>();
+        return {{"Text height", "height", dist(t.height)},
+                {"Defined width", "width", dist(t.width)}};
+    }
+    case KindId::Insert: {
+        const Insert& i = *kind.get<Insert>();
+        return {{"Rotation", "rotation", deg(i.rotation)},
+                {"Scale", "scale", four_decimals(i.scale.x)}};
+    }
+    case KindId::Hatch: {
+        const Hatch& h = *kind.get<Hatch>();
+        return {{"Scale", "scale", four_decimals(h.scale)}, {"Angle", "angle", deg(h.angle)}};
+    }
+    default:
+        return {};
+    }
 }
 
 std::string color_text(const Entity& e) {

@@ -119,6 +119,24 @@ std::string common_value(const std::vector<zendral_model::Handle>& handles,
 // Fixed-point text with exactly four decimals: 1 is "1.0000".
 std::string four_decimals(double value);
 
+// A number row of the Geometry section: its label, the key an edit sends
+// with `properties.set`, and the value text it shows.
+struct NumberRow {
+    std::string label;
+    std::string key;
+    std::string text;
+    friend bool operator==(const NumberRow&, const NumberRow&) = default;
+};
+
+// The number rows of an object's kind, in the order they are laid out:
+// distances in the drawing's units, angles in degrees and scales, factors and
+// areas with four decimals. Kinds without number rows give none.
+std::vector<NumberRow> number_rows(const zendral_model::EntityKind& kind, UnitPair units);
+
+// The direction from a line's start to its end in [0, 2π); 0 when it is not
+// finite.
+double line_direction(double dx, double dy);
+
 // A command and its JSON object arguments.
 struct Command {
     std::string id;
