@@ -229,7 +229,12 @@ TEST(PickMenu, ListsTheNamesInOrderAndGivesThePickedOne) {
 }
 
 TEST(PickMenu, PickingTheCurrentValueGivesIt) {
-    Menu m("Standard", {"Standard", "Notes"});
+    Menu m("Standard", {"Notes##2", "Standard"});
+    m.tk.open("Linetype");
+    EXPECT_EQ(m.entries(), (std::vector<std::string>{"Notes##2", "Standard"}));
+    m.tk.click("Notes##2");
+    EXPECT_EQ(m.picked, std::vector<std::string>{"Notes##2"}) << "names are taken as they are";
+    m.picked.clear();
     m.tk.open("Linetype");
     m.tk.click("Standard");
     EXPECT_EQ(m.picked, std::vector<std::string>{"Standard"});

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../chrome_paint.hpp"
@@ -21,6 +22,28 @@ bool inside_menu() {
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     return window != nullptr &&
            (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) != 0;
+}
+
+// A button showing the text exactly as it is: names may hold "##", which
+// the toolkit's own buttons would take as the start of an id.
+bool text_button(std::string_view text) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const char* b = text.data();
+    const char* e = b + text.size();
+    const ImVec2 size = ImGui::CalcTextSize(b, e, false);
+    const bool clicked = ImGui::InvisibleButton(
+        "##text_button", ImVec2(std::max(1.0f, size.x + 2.0f * style.FramePadding.x),
+                                size.y + 2.0f * style.FramePadding.y));
+    const ImGuiCol fill = ImGui::IsItemActive()    ? ImGuiCol_ButtonActive
+                          : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
+                                                   : ImGuiCol_Button;
+    const ImVec2 lo = ImGui::GetItemRectMin();
+    const ImVec2 hi = ImGui::GetItemRectMax();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(lo, hi, ImGui::GetColorU32(fill), style.FrameRounding);
+    dl->AddText(ImVec2(lo.x + style.FramePadding.x, lo.y + style.FramePadding.y),
+                ImGui::GetColorU32(ImGuiCol_Text), b, e);
+    return clicked;
 }
 
 } // namespace
@@ -53,7 +76,7 @@ bool begin_menu_button(std::string_view caption) {
         g_open_as_submenu.push_back(true);
         return true;
     }
-    const bool clicked = ImGui::Button(label.c_str());
+    const bool clicked = text_button(caption);
     control::record_last_item(detail::listed_label(caption), "combo", std::nullopt);
     detail::toggle_popup("popup", clicked);
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
@@ -83,7 +106,7 @@ std::optional<std::string> pick_menu(std::string_view current, const std::vector
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string shown = display_name(names[i]);
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Button(shown.c_str())) {
+        if (text_button(shown)) {
             picked = names[i];
             ImGui::CloseCurrentPopup();
         }

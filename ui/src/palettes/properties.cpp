@@ -98,10 +98,16 @@ void tab_strip(const Response& title, bool all) {
         ImGui::SetTooltip("%s", tr("My properties: not available yet").c_str());
 }
 
-// Runs the rows' edits in order: the current-property command, or
-// `properties.set`, the bad text's report, then `blocks.reference.set`.
-void run_pending(CadApp& app, Pending& pending) {
+// Runs what the current-property rows recorded: their command, then the
+// report of a bad number.
+void run_current(CadApp& app, const Pending& pending) {
     if (pending.command) (void)app.run(pending.command->id, pending.command->args.get());
+    report_bad(app, pending.bad_text);
+}
+
+// Runs what the rows of a selection recorded: `properties.set`, the report of
+// a bad number, then `blocks.reference.set`.
+void run_selection(CadApp& app, const Pending& pending) {
     if (pending.arguments) (void)app.run("properties.set", pending.arguments->get());
     report_bad(app, pending.bad_text);
     if (pending.custom) (void)app.run("blocks.reference.set", pending.custom->get());
@@ -339,16 +345,12 @@ void rewrite_circle_center(json& args, const zendral_model::Circle& circle) {
     }
 }
 
-void properties_section(CadApp& app, const RowSets& rows) {
-    const theme::Tokens t = theme::Tokens::get();
-    ImGui::PushID("properties_palette");
-    const Response title = section_header("Properties");
-    tab_strip(title, app.ui_state.propertiesAll);
+namespace {
 
-    if (!app.session.has_document()) {
-        ImGui::PopID();
-        return;
-    }
+// The palette below its title: the header row, then the rows of the state
+// the front drawing is in, then what the rows recorded.
+void section_body(CadApp& app, const RowSets& rows) {
+    if (!app.session.has_document()) return;
     {
         const zendral_engine::DocState& doc = app.session.docs[app.session.current];
         const PaletteModel& model = model_for(doc, doc.selection);
@@ -360,10 +362,7 @@ void properties_section(CadApp& app, const RowSets& rows) {
         if (slots.command) (void)app.run(slots.command->id, slots.command->args.get());
         if (slots.start) app.start(*slots.start);
     }
-    if (!app.session.has_document()) {
-        ImGui::PopID();
-        return;
-    }
+    if (!app.session.has_document()) return;
 
     const zendral_engine::DocState& doc = app.session.docs[app.session.current];
     const PaletteModel& model = model_for(doc, doc.selection);
@@ -373,14 +372,12 @@ void properties_section(CadApp& app, const RowSets& rows) {
 
     if (model.handles.empty()) {
         if (rows.current) rows.current(frame);
-        run_pending(app, pending);
-        ImGui::PopID();
+        run_current(app, pending);
         return;
     }
-    if (!model.first) {
-        ImGui::PopID();
-        return;
-    }
+    // A stale first handle: the header alone.
+    if (!model.first) return;
+    const theme::Tokens t = theme::Tokens::get();
     subsection_header(t.strip_bg, t.text_dim, "General");
     if (rows.general) rows.general(frame);
     if (model.handles.size() == 1) {
@@ -391,7 +388,16 @@ void properties_section(CadApp& app, const RowSets& rows) {
             rewrite_circle_center(pending.arguments->get(), *circle);
     }
     // The rows are done with the frame's values; running may replace them.
-    run_pending(app, pending);
+    run_selection(app, pending);
+}
+
+} // namespace
+
+void properties_section(CadApp& app, const RowSets& rows) {
+    ImGui::PushID("properties_palette");
+    const Response title = section_header("Properties");
+    tab_strip(title, app.ui_state.propertiesAll);
+    section_body(app, rows);
     ImGui::PopID();
 }
 
