@@ -319,16 +319,19 @@ void properties_header(const std::string& label, const std::vector<KindGroup>& g
     ImGui::PopID();
 }
 
-void subsection_header(Color32 fill, Color32 text, std::string_view label) {
+Response subsection_header(Color32 fill, Color32 text, std::string_view label) {
+    Response out;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    (void)detail::band(label, {at.x, at.y, at.x + w, at.y + kBandHeight});
+    out.rect = {at.x, at.y, at.x + w, at.y + kBandHeight};
+    out.hovered = detail::band(label, out.rect);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(ImVec2(at.x + 6.0f, at.y + 1.0f), ImVec2(at.x + w - 6.0f, at.y + kBandHeight - 1.0f),
                       col(fill), 2.0f);
     const std::string shown = tr(label);
     chrome::detail::text_left(dl, shown, kTabFont, at.x + 12.0f, at.y + kBandHeight / 2.0f, col(text));
     control::record_last_item(label, "heading", std::nullopt);
+    return out;
 }
 
 void rewrite_circle_center(json& args, const zendral_model::Circle& circle) {
@@ -378,10 +381,10 @@ void section_body(CadApp& app, const RowSets& rows) {
     // A stale first handle: the header alone.
     if (!model.first) return;
     const theme::Tokens t = theme::Tokens::get();
-    subsection_header(t.strip_bg, t.text_dim, "General");
+    (void)subsection_header(t.strip_bg, t.text_dim, "General");
     if (rows.general) rows.general(frame);
     if (model.handles.size() == 1) {
-        subsection_header(t.strip_bg, t.text_dim, "Geometry");
+        (void)subsection_header(t.strip_bg, t.text_dim, "Geometry");
         if (rows.geometry) rows.geometry(frame);
         if (const auto* circle = model.first->kind.get<zendral_model::Circle>();
             circle != nullptr && pending.arguments)

@@ -26,6 +26,7 @@
 #include "zendral_base/json_box.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
+#include "zendral_ui/palettes/property_rows.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_model {
@@ -183,8 +184,8 @@ void properties_header(const std::string& label, const std::vector<KindGroup>& g
                        std::size_t found, bool pickadd, HeaderSlots& slots);
 
 // A section band ("General", "Geometry", "Custom") across the available
-// width, 20 points high.
-void subsection_header(Color32 fill, Color32 text, std::string_view label);
+// width, 20 points high; it takes no clicks.
+Response subsection_header(Color32 fill, Color32 text, std::string_view label);
 
 // After a circle's rows: `cx` or `cy` among the arguments becomes `center`
 // with the circle's other current coordinate (null when not finite).
