@@ -1,0 +1,58 @@
+// Shared by the palette widgets: what they keep between frames that the
+// toolkit's own storage cannot hold (texts, lists), one value per toolkit
+// context, made on first use and dropped when the context shuts down; and the
+// label their controls are listed under.
+#pragma once
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <map>
+#include <string_view>
+
+#include "zendral_ui/canvas.hpp"
+
+namespace zendral_ui::palettes::detail {
+
+template <class T>
+std::map<const ImGuiContext*, T>& all_held() {
+    static std::map<const ImGuiContext*, T> held;
+    return held;
+}
+
+// The current context's value of type T.
+template <class T>
+T& held() {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    auto [at, made] = all_held<T>().try_emplace(context);
+    if (made && context != nullptr) {
+        ImGuiContextHook hook;
+        hook.Type = ImGuiContextHookType_Shutdown;
+        hook.Callback = [](ImGuiContext* ctx, ImGuiContextHook*) { all_held<T>().erase(ctx); };
+        ImGui::AddContextHook(context, &hook);
+    }
+    return at->second;
+}
+
+// The current context's value, or null when it has none yet.
+template <class T>
+const T* held_if_any() {
+    const auto& all = all_held<T>();
+    const auto at = all.find(ImGui::GetCurrentContext());
+    return at == all.end() ? nullptr : &at->second;
+}
+
+// The label of the property row being drawn, else `own`: a row's controls
+// are listed on the control channel under the row's label.
+std::string_view listed_label(std::string_view own);
+
+// Lays out a band that takes no input, with an id of its own made from the
+// label, so that the control channel lists it; whether the pointer is over it.
+bool band(std::string_view label, const canvas::Rect& r);
+
+// Right after the anchor item: a click on it opens the popup, or closes it
+// when it was open as the click began (the toolkit closes a popup when the
+// button goes down outside it, so the release alone would open it again).
+void toggle_popup(const char* popup, bool clicked);
+
+} // namespace zendral_ui::palettes::detail

@@ -1,0 +1,411 @@
+#include "zendral_ui/palettes/properties.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include <nlohmann/json.hpp>
+
+#include "../chrome_paint.hpp"
+#include "palette_detail.hpp"
+#include "zendral_engine/units.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/icons.hpp"
+#include "zendral_ui/palettes/property_rows.hpp"
+
+namespace zendral_ui::palettes {
+
+using chrome::detail::col;
+using chrome::detail::tr;
+using nlohmann::json;
+using zendral_model::Drawing;
+using zendral_model::Entity;
+using zendral_model::Handle;
+
+namespace {
+
+constexpr float kTabFont = 11.5f;
+constexpr float kBandHeight = 20.0f;
+
+const Entity* find_entity(const Drawing& drawing, Handle h) {
+    const zendral_model::EntityPtr* found = drawing.entity(h);
+    return found != nullptr && *found ? found->get() : nullptr;
+}
+
+template <class Table>
+std::vector<std::string> names_of(const Table& table) {
+    std::vector<std::string> out;
+    out.reserve(table.size());
+    for (const auto& record : table) out.push_back(record.name);
+    return out;
+}
+
+json number(double v) {
+    return std::isfinite(v) ? json(v) : json(nullptr);
+}
+
+// The palette's memory, worked out again only when the document state or
+// the selection changed.
+const PaletteModel& model_for(const zendral_engine::DocState& doc,
+                              const std::vector<Handle>& selection) {
+    HeldPalette& held = detail::held<HeldPalette>();
+    const void* drawing = doc.drawing.get();
+    if (held.builds == 0 || held.doc != doc.id || held.revision != doc.revision ||
+        held.drawing != drawing || held.selection != selection) {
+        held.model = palette_model(*doc.drawing, selection);
+        held.doc = doc.id;
+        held.revision = doc.revision;
+        held.drawing = drawing;
+        held.selection = selection;
+        ++held.builds;
+    }
+    return held.model;
+}
+
+// The "All" and "My" tabs over the right end of the title band. The list is
+// the same under both; "My" only says so when hovered.
+void tab_strip(const Response& title, bool all) {
+    const theme::Tokens t = theme::Tokens::get();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float x1 = title.rect.max_x;
+    const float top = title.rect.min_y + 4.0f;
+    const float bottom = title.rect.min_y + 22.0f;
+    dl->AddRectFilled(ImVec2(x1 - 120.0f, top), ImVec2(x1 - 50.0f, bottom), col(t.strip_bg), 3.0f);
+    const float lit_left = all ? x1 - 120.0f : x1 - 85.0f;
+    dl->AddRectFilled(ImVec2(lit_left, top), ImVec2(lit_left + 35.0f, bottom), col(t.control_bg),
+                      3.0f);
+    const float cy = (top + bottom) / 2.0f;
+    chrome::detail::text_centred(dl, tr("All"), kTabFont, x1 - 102.5f, cy, col(t.text));
+    chrome::detail::text_centred(dl, tr("My"), kTabFont, x1 - 67.5f, cy, col(t.text_muted));
+
+    const canvas::Rect my{x1 - 85.0f, top, x1 - 50.0f, bottom};
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    control::WidgetRegion region;
+    region.clip = {window->ClipRect.Min.x, window->ClipRect.Min.y, window->ClipRect.Max.x,
+                   window->ClipRect.Max.y};
+    region.discarding = window->SkipItems;
+    control::WidgetItem item;
+    item.id = ImGui::GetID("prop_my");
+    item.rect = {my.min_x, my.min_y, my.max_x, my.max_y};
+    control::record_widget(region, item, "My", "tab", !all);
+    if (chrome::detail::pointer_over(my))
+        ImGui::SetTooltip("%s", tr("My properties: not available yet").c_str());
+}
+
+// Runs what the current-property rows recorded: their command, then the
+// report of a bad number.
+void run_current(CadApp& app, const Pending& pending) {
+    if (pending.command) (void)app.run(pending.command->id, pending.command->args.get());
+    report_bad(app, pending.bad_text);
+}
+
+// Runs what the rows of a selection recorded: `properties.set`, the report of
+// a bad number, then `blocks.reference.set`.
+void run_selection(CadApp& app, const Pending& pending) {
+    if (pending.arguments) (void)app.run("properties.set", pending.arguments->get());
+    report_bad(app, pending.bad_text);
+    if (pending.custom) (void)app.run("blocks.reference.set", pending.custom->get());
+}
+
+} // namespace
+
+UnitPair unit_pair(const zendral_model::Header& header) {
+    return {header.i64("LUNITS", 2), header.i64("LUPREC", 4)};
+}
+
+std::string four_decimals(double value) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
+
+double line_direction(double dx, double dy) {
+    constexpr double kTurn = 2.0 * std::numbers::pi;
+    const double a = std::atan2(dy, dx);
+    if (!std::isfinite(a)) return 0.0;
+    double r = std::fmod(a, kTurn);
+    if (r < 0.0) r += kTurn;
+    return r >= kTurn ? 0.0 : r;
+}
+
+std::vector<NumberRow> number_rows(const zendral_model::EntityKind& kind, UnitPair units) {
+    constexpr double kDegrees = 57.29577951308232;
+    constexpr double kPi = std::numbers::pi;
+    const auto dist = [&](double v) {
+        return zendral_engine::units::format_distance(v, units.units, units.precision);
+    };
+    const auto deg = [&](double radians) { return four_decimals(radians * kDegrees); };
+    using namespace zendral_model;
+    switch (kind.id()) {
+    case KindId::Line: {
+        const Line& l = *kind.get<Line>();
+        const double dx = l.b.x - l.a.x;
+        const double dy = l.b.y - l.a.y;
+        return {{"Length", "length", dist(std::hypot(dx, dy))},
+                {"Angle", "angle", deg(line_direction(dx, dy))}};
+    }
+    case KindId::Circle: {
+        const Circle& c = *kind.get<Circle>();
+        const double r = c.radius;
+        return {{"Center X", "cx", dist(c.center.x)},
+                {"Center Y", "cy", dist(c.center.y)},
+                {"Radius", "radius", dist(r)},
+                {"Diameter", "diameter", dist(2.0 * r)},
+                {"Circumference", "circumference", dist(2.0 * kPi * r)},
+                {"Area", "area", four_decimals(kPi * r * r)}};
+    }
+    case KindId::Arc: {
+        const Arc& a = *kind.get<Arc>();
+        return {{"Radius", "radius", dist(a.radius)},
+                {"Start angle", "startAngle", deg(a.start)},
+                {"End angle", "endAngle", deg(a.end)}};
+    }
+    case KindId::LwPolyline:
+        return {{"Global width", "width", dist(kind.get<LwPolyline>()->const_width)}};
+    case KindId::Text: {
+        const Text& t = *kind.get<Text>();
+        return {{"Height", "height", dist(t.height)},
+                {"Rotation", "rotation", deg(t.rotation)},
+                {"Width factor", "widthFactor", four_decimals(t.widthFactor)}};
+    }
+    case KindId::MText: {
+        const MText& t = *kind.get<MText>();
+        return {{"Text height", "height", dist(t.height)},
+                {"Defined width", "width", dist(t.width)}};
+    }
+    case KindId::Insert: {
+        const Insert& i = *kind.get<Insert>();
+        return {{"Rotation", "rotation", deg(i.rotation)},
+                {"Scale", "scale", four_decimals(i.scale.x)}};
+    }
+    case KindId::Hatch: {
+        const Hatch& h = *kind.get<Hatch>();
+        return {{"Scale", "scale", four_decimals(h.scale)}, {"Angle", "angle", deg(h.angle)}};
+    }
+    default:
+        return {};
+    }
+}
+
+std::string color_text(const Entity& e) {
+    return e.common.color.name();
+}
+std::string layer_text(const Entity& e) {
+    return e.common.layer;
+}
+std::string linetype_text(const Entity& e) {
+    return e.common.linetype;
+}
+std::string ltscale_text(const Entity& e) {
+    return four_decimals(e.common.ltscale);
+}
+std::string lineweight_text(const Entity& e) {
+    return e.common.lineweight.name();
+}
+std::string transparency_text(const Entity& e) {
+    return e.common.transparency.name();
+}
+
+std::string common_value(const std::vector<Handle>& handles, const Drawing& drawing,
+                         ObjectText text) {
+    std::optional<std::string> shared;
+    for (Handle h : handles) {
+        const Entity* e = find_entity(drawing, h);
+        if (e == nullptr) continue;
+        std::string t = text(*e);
+        if (!shared)
+            shared = std::move(t);
+        else if (*shared != t)
+            return std::string(kVaries);
+    }
+    return shared ? *shared : std::string(kVaries);
+}
+
+PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& selection) {
+    PaletteModel m;
+    m.units = unit_pair(drawing.header);
+    m.layers = names_of(drawing.layers);
+    m.linetypes = names_of(drawing.linetypes);
+    m.text_styles = names_of(drawing.text_styles);
+    m.dim_styles = names_of(drawing.dim_styles);
+    m.mleader_styles = names_of(drawing.mleader_styles);
+    m.table_styles = names_of(drawing.table_styles);
+    m.handles.reserve(selection.size());
+    for (Handle h : selection) {
+        std::string hex = h.hex();
+        if (const Entity* e = find_entity(drawing, h)) {
+            const std::string kind = e->kind.type_name();
+            auto group = std::find_if(m.groups.begin(), m.groups.end(),
+                                      [&](const KindGroup& g) { return g.kind == kind; });
+            if (group == m.groups.end()) group = m.groups.insert(m.groups.end(), KindGroup{kind, {}});
+            group->handles.push_back(hex);
+            ++m.found;
+        }
+        m.handles.push_back(std::move(hex));
+    }
+    if (selection.empty()) return m;
+    if (const Entity* first = find_entity(drawing, selection.front())) {
+        m.first = *first;
+        m.common = {common_value(selection, drawing, color_text),
+                    common_value(selection, drawing, layer_text),
+                    common_value(selection, drawing, linetype_text),
+                    common_value(selection, drawing, ltscale_text),
+                    common_value(selection, drawing, lineweight_text),
+                    common_value(selection, drawing, transparency_text)};
+    }
+    return m;
+}
+
+std::string filter_label(const std::vector<KindGroup>& groups, std::size_t found) {
+    if (found == 0) return tr("No selection");
+    if (groups.size() == 1) {
+        const KindGroup& g = groups.front();
+        if (g.handles.size() == 1) return tr(g.kind);
+        return tr(g.kind) + " (" + std::to_string(g.handles.size()) + ")";
+    }
+    return tr("All") + " (" + std::to_string(found) + ")";
+}
+
+void properties_header(const std::string& label, const std::vector<KindGroup>& groups,
+                       std::size_t found, bool pickadd, HeaderSlots& slots) {
+    ImGui::PushID("prop_header");
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 8.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(3.0f, 0.0f));
+
+    const float region = std::max(60.0f, ImGui::GetContentRegionAvail().x - 80.0f);
+    ImGui::PushID("prop_filter");
+    const Response box = value_box(label, true, found > 0, region - 10.0f);
+    if (found > 0) {
+        detail::toggle_popup("kinds", box.clicked);
+        ImGui::SetNextWindowPos(ImVec2(box.rect.min_x, box.rect.max_y));
+        ImGui::SetNextWindowSize(ImVec2(box.rect.width(), 0.0f));
+        if (ImGui::BeginPopup("kinds")) {
+            for (const KindGroup& g : groups) {
+                const std::string caption =
+                    tr(g.kind) + " (" + std::to_string(g.handles.size()) + ")";
+                if (ImGui::Button(caption.c_str())) {
+                    slots.command = Command{"select", zendral_base::JsonBox(json{{"handles", g.handles}})};
+                    ImGui::CloseCurrentPopup();
+                }
+                control::record_last_item(caption, "button", std::nullopt);
+            }
+            ImGui::EndPopup();
+        }
+    }
+    ImGui::PopID();
+    ImGui::SameLine(0.0f, 0.0f);
+    ImGui::Dummy(ImVec2(10.0f, kValueBoxHeight));
+
+    ImGui::SameLine();
+    const char* tip = pickadd ? "Toggle PICKADD (on: picks add to the selection)"
+                              : "Toggle PICKADD (off: each pick replaces the selection)";
+    if (icons::button(icons::Icon::PickAdd, tip, pickadd, 22.0f).clicked)
+        slots.command = Command{"setvar",
+                                zendral_base::JsonBox(json{{"name", "PICKADD"}, {"value", pickadd ? 0 : 1}})};
+    ImGui::SameLine();
+    if (icons::button(icons::Icon::SelectObjects, "Select Objects", false, 22.0f).clicked)
+        slots.start = "select";
+    ImGui::SameLine();
+    if (icons::button(icons::Icon::QuickSelect, "Quick Select", false, 22.0f).clicked)
+        slots.start = "ui.dialog.qselect";
+
+    ImGui::PopStyleVar();
+    ImGui::PopID();
+}
+
+Response subsection_header(Color32 fill, Color32 text, std::string_view label) {
+    Response out;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    out.rect = {at.x, at.y, at.x + w, at.y + kBandHeight};
+    out.hovered = detail::band(label, out.rect);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(ImVec2(at.x + 6.0f, at.y + 1.0f), ImVec2(at.x + w - 6.0f, at.y + kBandHeight - 1.0f),
+                      col(fill), 2.0f);
+    const std::string shown = tr(label);
+    chrome::detail::text_left(dl, shown, kTabFont, at.x + 12.0f, at.y + kBandHeight / 2.0f, col(text));
+    control::record_last_item(label, "heading", std::nullopt);
+    return out;
+}
+
+void rewrite_circle_center(json& args, const zendral_model::Circle& circle) {
+    if (!args.is_object()) return;
+    if (auto cx = args.find("cx"); cx != args.end()) {
+        json x = *cx;
+        args.erase(cx);
+        args["center"] = json::array({std::move(x), number(circle.center.y)});
+    }
+    if (auto cy = args.find("cy"); cy != args.end()) {
+        json y = *cy;
+        args.erase(cy);
+        args["center"] = json::array({number(circle.center.x), std::move(y)});
+    }
+}
+
+namespace {
+
+// The palette below its title: the header row, then the rows of the state
+// the front drawing is in, then what the rows recorded.
+void section_body(CadApp& app, const RowSets& rows) {
+    if (!app.session.has_document()) return;
+    {
+        const zendral_engine::DocState& doc = app.session.docs[app.session.current];
+        const PaletteModel& model = model_for(doc, doc.selection);
+        HeaderSlots slots;
+        properties_header(filter_label(model.groups, model.found), model.groups, model.found,
+                          app.session.settings.pickadd, slots);
+        // The header's command may change the selection or the drawing:
+        // nothing read before it is used after it.
+        if (slots.command) (void)app.run(slots.command->id, slots.command->args.get());
+        if (slots.start) app.start(*slots.start);
+    }
+    if (!app.session.has_document()) return;
+
+    const zendral_engine::DocState& doc = app.session.docs[app.session.current];
+    const PaletteModel& model = model_for(doc, doc.selection);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 4.0f);
+    Pending pending;
+    RowFrame frame{app, doc, model, pending};
+
+    if (model.handles.empty()) {
+        if (rows.current) rows.current(frame);
+        run_current(app, pending);
+        return;
+    }
+    // A stale first handle: the header alone.
+    if (!model.first) return;
+    const theme::Tokens t = theme::Tokens::get();
+    (void)subsection_header(t.strip_bg, t.text_dim, "General");
+    if (rows.general) rows.general(frame);
+    if (model.handles.size() == 1) {
+        (void)subsection_header(t.strip_bg, t.text_dim, "Geometry");
+        if (rows.geometry) rows.geometry(frame);
+        if (const auto* circle = model.first->kind.get<zendral_model::Circle>();
+            circle != nullptr && pending.arguments)
+            rewrite_circle_center(pending.arguments->get(), *circle);
+    }
+    // The rows are done with the frame's values; running may replace them.
+    run_selection(app, pending);
+}
+
+} // namespace
+
+void properties_section(CadApp& app, const RowSets& rows) {
+    ImGui::PushID("properties_palette");
+    const Response title = section_header("Properties");
+    tab_strip(title, app.ui_state.propertiesAll);
+    section_body(app, rows);
+    ImGui::PopID();
+}
+
+const HeldPalette* held_palette() {
+    return detail::held_if_any<HeldPalette>();
+}
+
+} // namespace zendral_ui::palettes
