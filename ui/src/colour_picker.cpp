@@ -61,14 +61,15 @@ int picker_pack(Rgb c) {
 }
 
 Rgb picker_unpack(int v) {
-    return Rgb{static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
-               static_cast<std::uint8_t>(v & 0xFF)};
+    return Rgb{static_cast<std::uint8_t>((v >> 16) & 0xFF),
+               static_cast<std::uint8_t>((v >> 8) & 0xFF), static_cast<std::uint8_t>(v & 0xFF)};
 }
 
 std::string picker_format(std::string_view english, std::string_view key, std::string_view value) {
     std::string text = tr(english);
     const std::string mark = "{" + std::string(key) + "}";
-    if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), value);
+    if (const auto at = text.find(mark); at != std::string::npos)
+        text.replace(at, mark.size(), value);
     return text;
 }
 

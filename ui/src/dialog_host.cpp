@@ -7,6 +7,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
+#include "zendral_ui/quick_select.hpp"
 
 namespace zendral_ui::dialogs {
 
@@ -36,6 +37,8 @@ void show(CadApp& app) {
         spacemouse::dialog(app, open);
     else if (shown == "preview")
         exchange::dialog(app, open);
+    else if (shown == "qselect")
+        quick::qselect_dialog(app, open);
     else
         unavailable(shown, open);
     if (!open && app.ui_state.dialog == shown) app.ui_state.dialog.reset();

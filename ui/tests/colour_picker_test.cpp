@@ -60,7 +60,8 @@ struct Picker {
         control::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(20, 20));
         ImGui::SetNextWindowSize(ImVec2(500, 200));
-        ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::Begin("host", nullptr,
+                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         if (auto c = color_button(id, current, offer, width)) chosen.emplace_back(frame_no, *c);
         ImGui::End();
         ImGui::Render();

@@ -35,9 +35,8 @@ std::optional<zendral_color::Color> color_button(std::string_view id,
 // The picker's body, drawn into the current window (the button's popup);
 // `identity` is the button's toolkit id, under which the open tab and the
 // true colour being edited are kept. The colour chosen in this frame.
-std::optional<zendral_color::Color> color_palette(std::uint32_t identity,
-                                                  const zendral_color::Color& current,
-                                                  bool by_layer_block);
+std::optional<zendral_color::Color>
+color_palette(std::uint32_t identity, const zendral_color::Color& current, bool by_layer_block);
 
 // The index shown by the cell in `column` (0-23) of the grid's row `row`
 // (0-9, top first): the rows hold the shade digits 0, 2, 4, 6, 8, 1, 3, 5, 7,
