@@ -8,6 +8,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/layers.hpp"
+#include "zendral_ui/quick_select.hpp"
 
 namespace zendral_ui::dialogs {
 
@@ -39,6 +40,8 @@ void show(CadApp& app) {
         exchange::dialog(app, open);
     else if (shown == "layers")
         layers::dialog(app, open);
+    else if (shown == "qselect")
+        quick::qselect_dialog(app, open);
     else
         unavailable(shown, open);
     if (!open && app.ui_state.dialog == shown) app.ui_state.dialog.reset();
