@@ -15,9 +15,12 @@ using zendral_ui::docking::Panel;
 using zendral_ui::docking::Workspace;
 using zendral_ui::docking::workspace_from_json;
 
+// A workspace read from its JSON form; a fixture that does not read fails the test.
 Workspace with(const char* layout, const char* hidden = "[]") {
-    return Workspace{zendral_base::JsonBox(json::parse(layout)),
-                     zendral_base::JsonBox(json::parse(hidden))};
+    json value = {{"layout", json::parse(layout)}, {"hidden", json::parse(hidden)}};
+    auto ws = workspace_from_json(value);
+    EXPECT_TRUE(ws) << layout << " " << hidden << ": " << (ws ? "" : ws.error());
+    return ws ? *ws : Workspace::defaults();
 }
 
 TEST(DockingWorkspace, DefaultHasItsFixedFormAndIsValid) {
@@ -43,13 +46,15 @@ TEST(DockingWorkspace, ReadsObjectOrArrayWithDefaultsForWhatIsMissing) {
         json::parse(R"({"hidden": [["veredAzuz", {"placement": {"Split": "Right"}}]], "x": 1})"));
     ASSERT_TRUE(only_hidden) << only_hidden.error();
     EXPECT_EQ(only_hidden->layout, Workspace::defaults().layout);
-    EXPECT_EQ(only_hidden->hidden.get().size(), 1u);
+    ASSERT_EQ(only_hidden->hidden.size(), 1u);
+    EXPECT_EQ(only_hidden->hidden[0].first, Panel::VeredAzuz);
 
-    // A layout in its array form is kept in the object form; no tree is null.
+    // A layout in its array form; no tree is null. Only "layout" leaves nothing hidden.
     auto array_layout = workspace_from_json(json::parse(R"({"layout": [null, []]})"));
     ASSERT_TRUE(array_layout) << array_layout.error();
-    EXPECT_EQ(array_layout->layout.get(), json::parse(R"({"floating": [], "root": null})"));
-    EXPECT_TRUE(array_layout->hidden.get().empty());
+    EXPECT_EQ(array_layout->layout, zendral_ui::docking::Layout<Panel>{});
+    EXPECT_EQ(to_json(*array_layout)["layout"], json::parse(R"({"floating": [], "root": null})"));
+    EXPECT_TRUE(array_layout->hidden.empty());
 
     // What is written reads back equal.
     auto back = workspace_from_json(to_json(*only_hidden));
@@ -81,13 +86,32 @@ TEST(DockingWorkspace, ReadingFailsOnTheWrongShapes) {
         EXPECT_EQ(r.error(), message) << text;
     }
 
-    // A hostile depth is refused before anything is copied.
-    json deep = json::array();
-    for (int i = 0; i < 20000; ++i) deep = json::array({std::move(deep)});
-    json hostile = {{"hidden", json::array({json::array({"layers", std::move(deep)})})}};
-    auto r = workspace_from_json(hostile);
+    // Hostile depths: a tree far deeper than any valid layout is refused
+    // while reading, and a deep value where none is read is not walked.
+    json tree = json::parse(R"({"Tabs": {"active": 0, "panels": []}})");
+    for (int i = 0; i < 20000; ++i)
+        tree = {{"Split",
+                 {{"axis", "Vertical"},
+                  {"size", {{"Ratio", 0.5}}},
+                  {"first", std::move(tree)},
+                  {"second", {{"Stack", {{"entries", json::array()}}}}}}}};
+    auto r =
+        workspace_from_json({{"layout", {{"floating", json::array()}, {"root", std::move(tree)}}}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "the panel workspace nests deeper than 64 levels");
+    EXPECT_EQ(r.error(), "docking layout exceeds its size or depth limit");
+
+    auto deep = [] {
+        json v = json::array();
+        for (int i = 0; i < 20000; ++i) v = json::array({std::move(v)});
+        return v;
+    };
+    auto located =
+        workspace_from_json({{"hidden", json::array({json::array({"layers", deep()})})}});
+    ASSERT_FALSE(located);
+    EXPECT_EQ(located.error(), "invalid length 1, expected struct Location with 6 elements");
+    auto ignored = workspace_from_json({{"note", deep()}});
+    ASSERT_TRUE(ignored);
+    EXPECT_EQ(*ignored, Workspace::defaults());
 }
 
 TEST(DockingWorkspace, ValidateGuardsTheDocumentView) {
@@ -106,14 +130,16 @@ TEST(DockingWorkspace, ValidateGuardsTheDocumentView) {
          "The document view cannot float"},
         {with(R"({"floating": [], "root": {"Tabs": {"active": 0, "panels": ["layers"]}}})"),
          "The panel layout must contain its document view and bounded hidden panels"},
-        {with(kCanvas, R"([["canvas", {}]])"),
+        {with(kCanvas, R"([["canvas", {"placement": {"Tab": {}}}]])"),
          "A hidden panel has an invalid or duplicate identity"},
-        {with(kCanvas, R"([["layers", {}], ["layers", {}]])"),
+        {with(
+             kCanvas,
+             R"([["layers", {"placement": {"Tab": {}}}], ["layers", {"placement": {"Tab": {}}}]])"),
          "A hidden panel has an invalid or duplicate identity"},
         {with(R"({"floating": [], "root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.5},
               "first": {"Tabs": {"active": 0, "panels": ["canvas"]}},
               "second": {"Tabs": {"active": 0, "panels": ["layers"]}}}}})",
-              R"([["layers", {}]])"),
+              R"([["layers", {"placement": {"Tab": {}}}]])"),
          "A hidden panel has an invalid or duplicate identity"},
         {with(kCanvas, R"([["layers", {"anchor": "canvas", "placement": {"Tab": {}}}]])"),
          "A hidden panel cannot restore over the document view"},
@@ -124,8 +150,27 @@ TEST(DockingWorkspace, ValidateGuardsTheDocumentView) {
          "A hidden panel cannot restore over the document view"},
         {with(kCanvas, R"([["layers", {"anchor": "canvas", "placement": {"Split": "Right"}}]])"),
          nullptr},
-        {with(kCanvas, R"([["toolSets", {}], ["veredAzuz", {}], ["layers", {}], ["properties", {}],
-              ["externalReferences", {}], ["layers", {}], ["layers", {}]])"),
+        // The layout's own rules come first.
+        {with(R"({"floating": [], "root": {"Tabs": {"active": 1, "panels": ["canvas"]}}})"),
+         "active docking tab is out of bounds"},
+        // A hidden panel must be able to go back, or fail only because its
+        // destination has gone.
+        {with(kCanvas, R"([["layers", {"anchor": "properties", "placement": {"Tab": {}}}]])"),
+         nullptr},
+        {with(kCanvas, R"([["layers", {"anchor": "canvas", "placement": {"Split": "Left"},
+              "size": {"Ratio": 2}}]])"),
+         "docking geometry is not finite and bounded"},
+        {with(kCanvas, R"([["layers", {"anchor": "canvas", "placement": {"Split": "Left"},
+              "sibling": ["canvas", "canvas"]}]])"),
+         "docking destination does not support this placement"},
+        {with(kCanvas, R"([["layers", {"anchor": "canvas", "placement": {"Split": "Top"},
+              "floating": [0, 0, 300, 200]}]])"),
+         nullptr}, // the canvas is in no floating window: the destination is gone
+        {with(kCanvas, R"([["toolSets", [null, null, {"Tab": {}}, null, null]],
+              ["veredAzuz", [null, null, {"Tab": {}}, null, null]], ["layers", [null, null, {"Tab": {}}, null, null]],
+              ["properties", [null, null, {"Tab": {}}, null, null]],
+              ["externalReferences", [null, null, {"Tab": {}}, null, null]],
+              ["layers", [null, null, {"Tab": {}}, null, null]], ["layers", [null, null, {"Tab": {}}, null, null]]])"),
          "The panel layout must contain its document view and bounded hidden panels"},
     };
     for (const auto& [ws, message] : cases) {

@@ -66,7 +66,10 @@ TEST(UiStateJson, RoundTripsAChangedState) {
     s.saveFormat = SaveFormat::Dwg;
     s.saveVersion = "2010";
     s.recentFiles = {"/tmp/a.dxf", "/tmp/b.dwg"};
-    s.docking.hidden = zendral_base::JsonBox(json::parse(R"([["layers", {"placement": "x"}]])"));
+    auto docking = zendral_ui::docking::workspace_from_json(json::parse(
+        R"({"hidden": [["veredAzuz", {"anchor": "canvas", "placement": {"Split": "Right"}}]]})"));
+    ASSERT_TRUE(docking) << docking.error();
+    s.docking = *docking;
     auto back = ui_state_from_json(zendral_ui::to_json(s));
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, s);

@@ -227,7 +227,8 @@ TEST_F(WorkspaceFile, RestoresWhatItCanAndIgnoresWhatItMayNot) {
         [["veredAzuz", {"anchor": "canvas", "placement": {"Split": "Right"}}]]}}})");
     auto hidden = Workspace::load_at(file_);
     ASSERT_TRUE(hidden.state);
-    EXPECT_EQ(hidden.state->docking.hidden.get().size(), 1u);
+    ASSERT_EQ(hidden.state->docking.hidden.size(), 1u);
+    EXPECT_EQ(hidden.state->docking.hidden[0].first, zendral_ui::docking::Panel::VeredAzuz);
 }
 
 TEST_F(WorkspaceFile, AFileThatCannotBeRestoredIsReportedAndLeftAlone) {
@@ -338,8 +339,9 @@ TEST_F(WorkspaceFile, AStateThatMayNotBeStoredIsReportedOnEveryCall) {
         {[](UiState& s) { s.collapsedGroups.assign(65, "g"); },
          "collapsedGroups exceeds the workspace size limit"},
         {[](UiState& s) {
-             s.docking.layout = zendral_base::JsonBox(json::parse(R"({"floating": [],
-                 "root": {"Stack": {"entries": [{"panel": "canvas", "open": true}]}}})"));
+             using zendral_ui::docking::Node;
+             using zendral_ui::docking::Panel;
+             s.docking.layout.root = Node<Panel>::stack({{Panel::Canvas, true, std::nullopt}});
          },
          "The document view cannot be collapsed"},
     };
@@ -388,13 +390,22 @@ TEST_F(WorkspaceFile, AFailedWriteKeepsTheOldFileAndIsTriedAgainOnlyWhenAsked) {
 TEST_F(WorkspaceFile, RefusesToWriteMoreThan64KiB) {
     Workspace ws{file_, std::nullopt, std::nullopt, false};
     UiState state = UiState::defaults();
-    // Every check passes; the remembered place of a hidden panel is what makes it too big.
+    // Every check passes; a thousand empty groups beside the canvas are what
+    // make it too big.
+    using zendral_ui::docking::Node;
+    using zendral_ui::docking::Panel;
+    using zendral_ui::docking::SplitAxis;
+    using zendral_ui::docking::SplitSize;
     state.collapsedGroups.assign(64, std::string(256, 'g'));
-    std::string filler;
-    for (int i = 0; i < 4000; ++i) filler += "unknown-member-" + std::to_string(i);
-    state.docking.hidden = zendral_base::JsonBox(json::parse(
-        R"([["veredAzuz", {"anchor": "properties", "placement": {"Split": "Right"}, "note": ")" +
-        filler + R"("}]])"));
+    auto empty_groups = [](auto& self, int depth) -> Node<Panel> {
+        if (depth == 0) return Node<Panel>::tabs({});
+        return Node<Panel>::split(SplitAxis::Vertical, SplitSize::ratio(0.5f),
+                                  self(self, depth - 1), self(self, depth - 1));
+    };
+    state.docking.layout.root =
+        Node<Panel>::split(SplitAxis::Horizontal, SplitSize::ratio(0.5f),
+                           std::move(*state.docking.layout.root), empty_groups(empty_groups, 10));
+    ASSERT_EQ(zendral_ui::docking::Workspace::validate(state.docking), std::nullopt);
     EXPECT_EQ(ws.save_if_changed(state), "workspace exceeds 64 KiB");
     EXPECT_FALSE(fs::exists(file_));
 }

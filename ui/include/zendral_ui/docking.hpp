@@ -1,11 +1,10 @@
-// The application's panel workspace: where the canvas and the palettes sit and
-// which palettes are hidden. The docked tree and the floating windows are kept
-// in their JSON form, which round-trips unchanged; the checks below read the
-// panels out of it.
+// The application's panel workspace: where the canvas and the palettes sit
+// (a docking layout of the six panels) and which palettes are hidden, each
+// with the place it left.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
 #include <cstddef>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_base/json_box.hpp"
 #include "zendral_base/result.hpp"
+#include "zendral_ui/docking_model.hpp"
 
 namespace zendral_ui::docking {
 
@@ -30,30 +29,42 @@ nlohmann::json panel_to_json(Panel panel);
 // A name string, or an object whose one member is a name holding null.
 zendral_base::Result<Panel> panel_from_json(const nlohmann::json& value);
 
+// The canvas may not be moved, floated or closed, and nothing joins its group;
+// every other panel may do all of that.
+Permissions permissions(Panel panel);
+
+// A Horizontal split of the two nodes.
+Node<Panel> split(SplitSize size, Node<Panel> first, Node<Panel> second);
+
 struct Workspace {
-    // {"root": node or null, "floating": [windows]}.
-    zendral_base::JsonBox layout;
-    // [[panel name, place it returns to], ...].
-    zendral_base::JsonBox hidden;
+    Layout<Panel> layout;
+    // Closed panels with the place each left, in the order they were hidden.
+    std::vector<std::pair<Panel, Location<Panel>>> hidden;
 
     // Tool sets 220 points wide on the left, the canvas in the middle, the
     // layers above the properties in a 300-point column on the right; nothing
     // floating, nothing hidden.
     static Workspace defaults();
 
-    // Nothing when usable, else the sentence that says why not.
+    // Nothing when usable, else the sentence that says why not: the layout's
+    // own rules, the canvas docked alone in a tab group, at most six hidden
+    // panels, none of them present, twice or the canvas, and each able to go
+    // back (or failing only because its destination is gone).
     static std::optional<std::string> validate(const Workspace& workspace);
 
     bool operator==(const Workspace&) const = default;
 };
 
-// {"hidden": [...], "layout": {...}}.
+// {"hidden": [[panel, location], ...], "layout": {...}}.
 nlohmann::json to_json(const Workspace& workspace);
 
 // An object (unknown keys skipped) or an array of up to two values (layout,
 // hidden); what is missing comes from the defaults. The arrangement is not
 // checked here; that is validate.
 zendral_base::Result<Workspace> workspace_from_json(const nlohmann::json& value);
+
+// The model is compiled once, for the application's panels.
+extern template struct Layout<Panel>;
 
 // --- A row of toolbar groups that may not all fit ---
 
