@@ -10,6 +10,7 @@
 #include "canvas_paint.hpp"
 #include "chrome_paint.hpp"
 #include "icons_art.hpp"
+#include "zendral_ui/buttons.hpp"
 #include "zendral_ui/control.hpp"
 
 namespace zendral_ui::icons {
@@ -419,41 +420,39 @@ void paint(ImDrawList* painter, const canvas::Rect& rect, Icon icon, bool disabl
     }
 }
 
+namespace {
+
+// No pressed look, no fill or outline at rest, hover and selected fills,
+// corners rounded by 3 and a focus outline 1 wide in the accent colour.
+buttons::IconButtonStyle icon_button_style(const theme::Tokens& t) {
+    buttons::IconButtonStyle style;
+    style.hovered.fill = faded(t.hover_bg, 0.6);
+    style.selected.fill = t.selected_bg;
+    style.corner_radius = {3, 3, 3, 3};
+    style.focus_width = 1.0f;
+    style.focus_color = t.accent;
+    return style;
+}
+
+} // namespace
+
 ButtonResponse button(Icon icon, std::string_view label, bool selected, float size) {
     ButtonResponse out;
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (g == nullptr || g->CurrentWindow == nullptr) return out;
-    const theme::Tokens t = theme::Tokens::get();
     const std::string shown = chrome::detail::tr(label);
-    const bool usable = std::isfinite(size) && size > 0.0f && size <= 4096.0f;
     // The surrounding interface is disabled: the icon dims with it.
     const bool disabled = (g->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
-
-    if (!usable) {
-        // Takes no room and senses nothing (the toolkit's button refuses a
-        // size of 0).
-        ImGui::Dummy(ImVec2(0.0f, 0.0f));
-        return out;
-    }
-    ImGui::PushID(shown.c_str());
-    out.clicked = ImGui::InvisibleButton("##icon_button", ImVec2(size, size));
-    ImGui::PopID();
-    out.hovered = ImGui::IsItemHovered();
-
-    const ImRect r = g->LastItemData.Rect;
-    ImDrawList* dl = g->CurrentWindow->DrawList;
-    if (selected)
-        dl->AddRectFilled(r.Min, r.Max, chrome::detail::col(t.selected_bg), 3.0f);
-    else if (out.hovered)
-        dl->AddRectFilled(r.Min, r.Max, chrome::detail::col(faded(t.hover_bg, 0.6)), 3.0f);
-    const float in = 0.08f * size;
-    paint(dl, {r.Min.x + in, r.Min.y + in, r.Max.x - in, r.Max.y - in}, icon, disabled);
-    const ImGuiID id = g->LastItemData.ID;
-    if (id != 0 && g->NavId == id && !g->NavDisableHighlight && r.GetWidth() > 4.0f &&
-        r.GetHeight() > 4.0f)
-        dl->AddRect(ImVec2(r.Min.x + 2, r.Min.y + 2), ImVec2(r.Max.x - 2, r.Max.y - 2),
-                    chrome::detail::col(t.accent), 3.0f, 0, 1.0f);
-
+    const buttons::IconButtonStyle style = icon_button_style(theme::Tokens::get());
+    const buttons::Response r = buttons::IconButton{shown, size, size, style, selected}.show(
+        [&](ImDrawList* dl, const canvas::Rect& rect) {
+            const float in = 0.08f * size;
+            paint(dl, {rect.min_x + in, rect.min_y + in, rect.max_x - in, rect.max_y - in}, icon,
+                  disabled);
+        });
+    out.clicked = r.clicked;
+    out.hovered = r.hovered;
+    // Listed under the English label whatever the interface language.
     control::record_last_item(label, "button", selected);
     if (out.hovered) ImGui::SetTooltip("%s", shown.c_str());
     return out;
