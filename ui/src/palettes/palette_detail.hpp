@@ -55,4 +55,8 @@ bool band(std::string_view label, const canvas::Rect& r);
 // button goes down outside it, so the release alone would open it again).
 void toggle_popup(const char* popup, bool clicked);
 
+// A plain button showing the text exactly as it is: names may hold "##",
+// which the toolkit's own buttons would take as the start of an id.
+bool text_button(std::string_view text);
+
 } // namespace zendral_ui::palettes::detail

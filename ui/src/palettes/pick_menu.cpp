@@ -24,9 +24,9 @@ bool inside_menu() {
            (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_ChildMenu)) != 0;
 }
 
-// A button showing the text exactly as it is: names may hold "##", which
-// the toolkit's own buttons would take as the start of an id.
-bool text_button(std::string_view text) {
+} // namespace
+
+bool detail::text_button(std::string_view text) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const char* b = text.data();
     const char* e = b + text.size();
@@ -45,8 +45,6 @@ bool text_button(std::string_view text) {
                 ImGui::GetColorU32(ImGuiCol_Text), b, e);
     return clicked;
 }
-
-} // namespace
 
 void detail::toggle_popup(const char* popup, bool clicked) {
     ImGuiStorage* store = ImGui::GetStateStorage();
@@ -76,7 +74,7 @@ bool begin_menu_button(std::string_view caption) {
         g_open_as_submenu.push_back(true);
         return true;
     }
-    const bool clicked = text_button(caption);
+    const bool clicked = detail::text_button(caption);
     control::record_last_item(detail::listed_label(caption), "combo", std::nullopt);
     detail::toggle_popup("popup", clicked);
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y));
@@ -106,7 +104,7 @@ std::optional<std::string> pick_menu(std::string_view current, const std::vector
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string shown = display_name(names[i]);
         ImGui::PushID(static_cast<int>(i));
-        if (text_button(shown)) {
+        if (detail::text_button(shown)) {
             picked = names[i];
             ImGui::CloseCurrentPopup();
         }

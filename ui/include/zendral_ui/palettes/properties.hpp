@@ -26,6 +26,7 @@
 #include "zendral_base/json_box.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
+#include "zendral_ui/palettes/general_rows.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
 #include "zendral_ui/theme.hpp"
 
@@ -164,7 +165,7 @@ struct RowFrame {
 // The rows of each state; an empty set draws nothing.
 struct RowSets {
     std::function<void(RowFrame&)> current;  // nothing selected: the current defaults
-    std::function<void(RowFrame&)> general;  // a selection, under "General"
+    std::function<void(RowFrame&)> general = general_rows; // a selection, under "General"
     std::function<void(RowFrame&)> geometry; // one object, under "Geometry"
 };
 
