@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ struct Call {
     json args;
     friend bool operator==(const Call&, const Call&) = default;
 };
+
+// Failures print the command and its arguments.
+inline void PrintTo(const Call& call, std::ostream* os) {
+    *os << call.command << " " << call.args.dump();
+}
 
 inline std::vector<Call>& calls() {
     static std::vector<Call> made;
@@ -73,6 +79,7 @@ inline void record_commands(CadApp& app) {
     rows.push_back(stand_in<"layerstate.restore">());
     rows.push_back(stand_in<"layerstate.delete">());
     rows.push_back(stand_in<"linetype">());
+    rows.push_back(stand_in<"vplayer">());
 }
 
 // An application with one new drawing, the manager open.

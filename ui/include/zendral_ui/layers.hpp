@@ -144,7 +144,10 @@ std::string status_text(const Listing& shown);
 
 // The cells of one layer's row in column order, inside the table's current
 // row; the manager ends the row. Edits only queue commands into `pending`
-// and set the editing fields of `state`.
+// and set the editing fields of `state`. The control channel lists the
+// icon buttons under their tooltips, the colour buttons under their colour's
+// name, the name cell (or its editor) under the layer's name, and the other
+// cells as "Status of NAME", "Transparency of NAME", "Description of NAME".
 void row(const zendral_model::Layer& layer, const Listing& shown, LpmState& state,
          Pending& pending);
 
