@@ -162,9 +162,13 @@ struct RowFrame {
     Pending& pending;
 };
 
+// Nothing selected: the rows of the current defaults (current_rows.hpp).
+void draw_current_rows(RowFrame& frame);
+
 // The rows of each state; an empty set draws nothing.
 struct RowSets {
-    std::function<void(RowFrame&)> current;  // nothing selected: the current defaults
+    // Nothing selected: the current defaults.
+    std::function<void(RowFrame&)> current = draw_current_rows;
     std::function<void(RowFrame&)> general = general_rows; // a selection, under "General"
     std::function<void(RowFrame&)> geometry; // one object, under "Geometry"
 };
