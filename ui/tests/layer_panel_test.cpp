@@ -358,6 +358,39 @@ TEST(LayerPanel, TheDropDownPicksAndTogglesLayersAndStaysOpen) {
     EXPECT_TRUE(p.toolkit.labels("selectable").empty());
 }
 
+// A press and a release of the secondary button on the control.
+void right_click(Panel& p, std::string_view label) {
+    p.toolkit.frame();
+    const auto w = p.toolkit.widget(label);
+    ASSERT_TRUE(w) << label;
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(w->rect[0] + w->rect[2] / 2, w->rect[1] + w->rect[3] / 2);
+    io.MouseDown[1] = true;
+    p.toolkit.frame();
+    io.MouseDown[1] = false;
+    p.toolkit.frames(2);
+}
+
+std::size_t open_popups() {
+    return static_cast<std::size_t>(ImGui::GetCurrentContext()->OpenPopupStack.Size);
+}
+
+TEST(LayerPanel, OnlyTheNamesOfTheListHaveTheLayerShortcutMenu) {
+    Panel list;
+    list.app.ui_state.showLayerList = true;
+    right_click(list, "Walls");
+    EXPECT_EQ(open_popups(), 1u);
+    EXPECT_TRUE(calls().empty());
+
+    Panel drop_down;
+    drop_down.click("Current Layer");
+    drop_down.toolkit.frame();
+    ASSERT_EQ(open_popups(), 1u);
+    right_click(drop_down, "Walls");
+    EXPECT_EQ(open_popups(), 1u);
+    EXPECT_TRUE(calls().empty());
+}
+
 // --- Reuse ---
 
 TEST(LayerPanel, TheEntriesAreWorkedOutOncePerDocumentState) {
