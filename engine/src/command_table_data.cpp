@@ -1652,8 +1652,9 @@ Rows layer_specs() {
         wired(row<"layer.delete">("Delete Layer", {}, "{name}"), &ly::run_delete),
         wired(row<"laymcur">("Make Object's Layer Current", {}, handles), &ly::run_laymcur),
         wired(row<"laymch">("Layer Match", {"Format", "Layer Tools", "Layer Match"},
-                            "{handles?, layer}"),
-              &ly::run_laymch),
+                            "{handles?, layer}")
+                  .machine(),
+              &ly::run_laymch, &ly::start_laymch),
         wired(row<"laycur">("Change to Current Layer",
                             {"Format", "Layer Tools", "Change to Current Layer"}, handles)
                   .machine(),

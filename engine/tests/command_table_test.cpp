@@ -142,7 +142,7 @@ TEST(CommandTable, Counts) {
     EXPECT_EQ(alias_rows, 140u);
     EXPECT_EQ(menus, 286u);
     EXPECT_EQ(shortcuts, 24u);
-    EXPECT_EQ(starters, 250u);
+    EXPECT_EQ(starters, 251u);
     EXPECT_EQ(undoable, 305u);
     EXPECT_EQ(transparent, 32u);
     EXPECT_EQ(has_doc, 386u);
@@ -608,7 +608,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`isoplane`, `xline`, `ray`, `point`, `point.multiple`, `spline`, `spline.cv`, "
         "`divide`, `measure`, `revcloud`, `revcloud.polygonal`, `revcloud.freehand`, "
         "`wipeout`, `grip`, `break`, `join`, `matchprop`, `tablestyle.cellstyle`, "
-        "`laycur`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
+        "`laycur`, `laymch`, `layfrz`, `layoff`, `laylck`, `layulk`, `laymrg`, `laydel`, `rename`, "
         "`-linetype`, `layer`, `attdisp`, `attsync`, `battman`, `block`, `-block`, `attdef`, "
         "`attedit`, `-attedit`, `dataextraction`, `eattext`, `cutclip`, `copyclip`, "
         "`copybase`, `pasteclip`, `pasteblock`, `pasteorig`, `selectsimilar`, "

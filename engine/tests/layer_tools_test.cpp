@@ -119,3 +119,58 @@ TEST(LayerTools, MakeObjectsLayerCurrentTakesTheFirstNameInByteOrder) {
 }
 
 } // namespace
+
+namespace {
+
+using zendral_engine::Input;
+
+std::string prompt_of(const zendral_engine::Session& s) {
+    const auto p = s.current_prompt();
+    return p ? p->message : std::string("(none)");
+}
+
+TEST(LayerTools, TypedLayerMatchSelectsThenAsksForTheLayer) {
+    LayerObjects t;
+    t.layer("Walls");
+    const Handle h1 = t.line("0");
+    const Handle h2 = t.line("0");
+    const std::size_t undo_before = t.s.docs[t.s.current].undo.size();
+    ASSERT_TRUE(t.s.start("laymch"));
+    EXPECT_EQ(prompt_of(t.s), "Select objects");
+    ASSERT_TRUE(t.s.input(Input{Input::Selection{{h1}}}));
+    ASSERT_TRUE(t.s.input(Input{Input::Enter{}}));
+    EXPECT_EQ(prompt_of(t.s), "Enter target layer name");
+
+    // A refused name is reported and asked for again; nothing moved.
+    ASSERT_TRUE(t.s.input(Input{Input::Text{"a|b"}}));
+    EXPECT_EQ(t.s.history.back(), "invalid parameters for `laymch`: invalid layer name");
+    EXPECT_EQ(prompt_of(t.s), "Enter target layer name");
+    EXPECT_EQ(t.on(h1), "0");
+
+    ASSERT_TRUE(t.s.input(Input{Input::Text{"Walls"}}));
+    EXPECT_FALSE(t.s.running);
+    EXPECT_EQ(t.on(h1), "Walls");
+    EXPECT_EQ(t.on(h2), "0");
+    EXPECT_EQ(t.s.docs[t.s.current].undo.size(), undo_before + 1);
+    EXPECT_TRUE(t.s.selection().empty());
+}
+
+TEST(LayerTools, TypedLayerMatchTakesThePickFirstSelectionAndEndsOnAnEmptyOne) {
+    LayerObjects t;
+    const Handle h = t.line("0");
+    t.s.set_selection({h});
+    ASSERT_TRUE(t.s.start("laymch"));
+    EXPECT_EQ(prompt_of(t.s), "Enter target layer name");
+    ASSERT_TRUE(t.s.input(Input{Input::Text{"New"}}));
+    EXPECT_EQ(t.on(h), "New");
+    EXPECT_EQ(t.names(), (Names{"0", "Defpoints", "New"}));
+
+    // Enter at "Select objects" with nothing chosen ends without a change.
+    const auto before = t.pointer();
+    ASSERT_TRUE(t.s.start("laymch"));
+    ASSERT_TRUE(t.s.input(Input{Input::Enter{}}));
+    EXPECT_FALSE(t.s.running);
+    EXPECT_EQ(t.pointer(), before);
+}
+
+} // namespace

@@ -97,6 +97,8 @@ EngineResult<std::unique_ptr<Interactive>> start_layfrz(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_layoff(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_laylck(const Session& session);
 EngineResult<std::unique_ptr<Interactive>> start_layulk(const Session& session);
+// Select, then type the layer the objects move to.
+EngineResult<std::unique_ptr<Interactive>> start_laymch(const Session& session);
 
 // --- Layer tools on objects ---
 
