@@ -8,6 +8,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/layers.hpp"
+#include "zendral_ui/quick_props.hpp"
 #include "zendral_ui/quick_select.hpp"
 
 namespace zendral_ui::dialogs {
@@ -31,6 +32,8 @@ void unavailable(std::string_view name, bool& open) {
 }
 
 void show(CadApp& app) {
+    // Quick Properties hides itself while Quick Select is open.
+    quick::quick_properties(app);
     if (!app.ui_state.dialog) return;
     const std::string shown = *app.ui_state.dialog;
     bool open = true;

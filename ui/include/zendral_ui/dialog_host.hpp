@@ -1,7 +1,8 @@
-// The dialog host: each frame it shows the window of the dialog that the
-// interface state names (`UiState::dialog`), handing it an open flag; once the
-// window clears the flag, the host clears the name, but only while it still
-// names the dialog shown (the window may have opened another one).
+// The dialog host: each frame it draws Quick Properties, then shows the
+// window of the dialog that the interface state names (`UiState::dialog`),
+// handing it an open flag; once the window clears the flag, the host clears
+// the name, but only while it still names the dialog shown (the window may
+// have opened another one).
 #pragma once
 
 #include <string_view>
