@@ -13,6 +13,7 @@
 
 #include "canvas_paint.hpp"
 #include "chrome_paint.hpp"
+#include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control.hpp"
 
@@ -27,10 +28,11 @@ using chrome::detail::tr;
 using zendral_model::Lineweight;
 using zendral_model::Linetype;
 namespace utf8 = zendral_base::utf8;
+using detail::kCellHeight;
+using detail::kRounding;
+using detail::kTextSize;
+using detail::push_identity;
 
-constexpr float kTextSize = 12.5f;
-constexpr float kRounding = 2.0f;
-constexpr float kCellHeight = 20.0f;
 constexpr float kLinetypeCellWidth = 130.0f;
 constexpr float kLinetypeMenuWidth = 240.0f;
 constexpr float kLinetypeEntryWidth = 230.0f;
@@ -194,11 +196,6 @@ bool begin_menu_below(const ImRect& cell, float width) {
     const bool open = ImGui::BeginPopup("menu");
     chrome::detail::note_popup(open);
     return open;
-}
-
-void push_identity(const char* fixed, const std::string& name) {
-    ImGui::PushID(fixed);
-    ImGui::PushID(name.data(), name.data() + name.size());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome_paint.hpp"
+#include "layers_cell_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/colour_picker.hpp"
 #include "zendral_ui/control.hpp"
@@ -29,16 +30,18 @@ using chrome::detail::col;
 using chrome::detail::strength;
 using chrome::detail::tr;
 namespace utf8 = zendral_base::utf8;
+using detail::kCellHeight;
+using detail::kRounding;
+using detail::kTextSize;
+using detail::pop_identity;
+using detail::push_identity;
 
-constexpr float kCellHeight = 20.0f;
 constexpr float kStatusWidth = 22.0f;
 constexpr float kNameWidth = 150.0f;
 constexpr float kIconSize = 20.0f;
 constexpr float kColorWidth = 96.0f;
 constexpr float kTransparencyWidth = 60.0f;
 constexpr float kDescriptionWidth = 200.0f;
-constexpr float kTextSize = 12.5f;
-constexpr float kRounding = 2.0f;
 constexpr int kTransparencyMax = 90;
 constexpr int kNoWorking = -1;
 
@@ -49,16 +52,6 @@ void queue_set(Pending& pending, const std::string& layer, const char* key, json
 void queue_vplayer(Pending& pending, const ActiveViewport& vp, json change) {
     change["handle"] = vp.handle.hex();
     pending.push_back({"vplayer", zendral_base::JsonBox(std::move(change))});
-}
-
-void push_identity(const char* fixed, const std::string& name) {
-    ImGui::PushID(fixed);
-    ImGui::PushID(name.data(), name.data() + name.size());
-}
-
-void pop_identity() {
-    ImGui::PopID();
-    ImGui::PopID();
 }
 
 ImRect last_rect() {

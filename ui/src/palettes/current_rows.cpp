@@ -54,7 +54,6 @@ constexpr std::uint16_t kLineweightDefault = 0xFFFD;
 constexpr std::uint16_t kLineweightByBlock = 0xFFFE;
 constexpr std::uint16_t kLineweightWidest = 211;
 
-constexpr const char* kSquare = "\xE2\x96\xA0"; // U+25A0, a swatch before the colour's name
 
 bool by_word(std::string_view name) {
     return name == "ByLayer" || name == "ByBlock";
@@ -172,7 +171,7 @@ bool menu_entry(const std::string& shown, int index) {
 }
 
 void colour_menu(const CurrentRow& row, Pending& pending) {
-    if (!begin_menu_button(std::string(kSquare) + " " + tr(row.text))) return;
+    if (!begin_menu_button(std::string(detail::kSwatch) + " " + tr(row.text))) return;
     for (std::size_t i = 0; i < kColours.size(); ++i)
         if (menu_entry(tr(kColours[i].name), static_cast<int>(i)))
             pending.command = row_command(row, json(kColours[i].number));

@@ -27,7 +27,6 @@ using zendral_base::JsonBox;
 
 namespace {
 
-constexpr std::string_view kSquare = "\xE2\x96\xA0 "; // U+25A0 and a space
 constexpr int kMaxPercent = 90;
 
 // The percentages being edited in the transparency menu, by the id text made
@@ -151,7 +150,7 @@ GeneralTexts general_texts(const CommonValues& common) {
     const auto special = [](const std::string& t) {
         return t == "ByLayer" || t == "ByBlock" || t == kVaries ? tr(t) : t;
     };
-    return {std::string(kSquare) + tr(common.color),
+    return {std::string(detail::kSwatch) + " " + tr(common.color),
             common.layer,
             special(common.linetype),
             common.ltscale,

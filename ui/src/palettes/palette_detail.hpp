@@ -14,6 +14,9 @@
 
 namespace zendral_ui::palettes::detail {
 
+// The swatch written before a colour's name in colour rows and menus (U+25A0).
+inline constexpr std::string_view kSwatch = "\xE2\x96\xA0";
+
 template <class T>
 std::map<const ImGuiContext*, T>& all_held() {
     static std::map<const ImGuiContext*, T> held;
