@@ -11,6 +11,7 @@
 //   }
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -22,27 +23,25 @@
 
 namespace zendral_ui::docking::targets {
 
-using canvas::Rect;
-
 // More targets, or more tabs in the one under the pointer, offer nothing.
 inline constexpr std::size_t kMaxTargets = 4096;
 inline constexpr std::size_t kMaxTabs = 4096;
 
 // Finite corners, width and height above 0 and at most 1,000,000.
-bool usable(const Rect& rect);
+bool usable(const canvas::Rect& rect);
 // The edges count as inside.
-bool inside(const Rect& rect, Vec2 p);
+bool inside(const canvas::Rect& rect, Vec2 p);
 
 // A group or stack entry as it was drawn this frame.
 template <class P>
 struct DropTarget {
     // The members with the rectangles of their tabs: the drawn tabs left to
     // right, then the members without a visible tab with empty rectangles.
-    std::vector<std::pair<P, Rect>> tabs;
+    std::vector<std::pair<P, canvas::Rect>> tabs;
     // The whole area of the group or entry.
-    Rect bounds;
+    canvas::Rect bounds;
     // The tab strip or stack header; none for a group drawn without one.
-    std::optional<Rect> strip;
+    std::optional<canvas::Rect> strip;
     // A drop beside the target splits its group.
     bool allow_sides = false;
     // A drop on the strip or in the centre joins its group.
@@ -56,9 +55,9 @@ struct ResolvedDrop {
     Placement<P> placement;
     P anchor;
     // What to highlight: the whole target, or the half a side stands for.
-    Rect preview;
+    canvas::Rect preview;
     // Where the tab would go, for a drop on a strip.
-    std::optional<Rect> insertion_bar;
+    std::optional<canvas::Rect> insertion_bar;
 };
 
 // The side of `rect` that `p` is nearest, when within a quarter of the
@@ -66,11 +65,11 @@ struct ResolvedDrop {
 // band `header` high counts as Center. Ties go to Left, Right, Top, Bottom in
 // that order. None when the rectangle is unusable, `p` is not finite or not
 // inside it, or `header` is negative or not finite.
-std::optional<Zone> drop_zone(const Rect& rect, float header, Vec2 p);
+std::optional<Zone> drop_zone(const canvas::Rect& rect, float header, Vec2 p);
 
 // Center: the whole rectangle; a side: the half next to it. None for an
 // unusable rectangle.
-std::optional<Rect> zone_rect(const Rect& rect, Zone zone);
+std::optional<canvas::Rect> zone_rect(const canvas::Rect& rect, Zone zone);
 
 // The drop the pointer at `p` offers for the dragged panel: the last
 // registered target whose bounds hold `p` decides alone, even when it offers
@@ -102,7 +101,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found
 
     if (target->strip && usable(*target->strip) && inside(*target->strip, p)) {
         if (!target->allow_tabs) return std::nullopt;
-        const Rect& strip = *target->strip;
+        const canvas::Rect& strip = *target->strip;
         std::optional<P> before;
         std::optional<float> bar_x;
         std::optional<float> right_end;
@@ -117,7 +116,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found
         }
         const float x =
             bar_x ? *bar_x : std::clamp(right_end.value_or(strip.min_x), strip.min_x, strip.max_x);
-        const Rect bar{std::max(x - 1.0f, strip.min_x), strip.min_y,
+        const canvas::Rect bar{std::max(x - 1.0f, strip.min_x), strip.min_y,
                        std::min(x + 1.0f, strip.max_x), strip.max_y};
         return ResolvedDrop<P>{Placement<P>::tab(before), target->anchor, target->bounds, bar};
     }
@@ -129,7 +128,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found
         zone = *z;
     }
     if (zone == Zone::Center && (!target->allow_tabs || holds_dragged)) return std::nullopt;
-    const std::optional<Rect> preview = zone_rect(target->bounds, zone);
+    const std::optional<canvas::Rect> preview = zone_rect(target->bounds, zone);
     if (!preview) return std::nullopt;
     return ResolvedDrop<P>{Placement<P>::split(zone), target->anchor, *preview, std::nullopt};
 }
