@@ -1,14 +1,15 @@
 // The toolkit without a window system, for widgets drawn by hand: frames of
-// one window over a 400 × 300 display, with the pointer, the primary button
-// and the space key where the test puts them, keyboard navigation on, and
-// lines and fills drawn without anti-aliasing, so that the vertices a widget
-// adds are exactly its shapes.
+// one window over a 400 × 300 display, with the pointer, the primary button,
+// the space and arrow keys and Ctrl where the test puts them, keyboard
+// navigation on, and lines and fills drawn without anti-aliasing, so that the
+// vertices a widget adds are exactly its shapes.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -18,11 +19,18 @@ namespace zendral_ui::test {
 
 struct WidgetFrames {
     static constexpr int kSpace = 32;
+    static constexpr int kLeft = 40;
+    static constexpr int kRight = 41;
+    static constexpr int kUp = 42;
+    static constexpr int kDown = 43;
 
     ImGuiContext* ctx = ImGui::CreateContext();
     ImVec2 pointer{-100.0f, -100.0f};
     bool down = false;
     bool space = false;
+    // Further keys held: kLeft, kRight, kUp, kDown.
+    std::vector<int> keys;
+    bool ctrl = false;
     // Draw inside a disabled region.
     bool disabled = false;
     // The widget that takes keyboard focus, shown, at the start of the next
@@ -36,6 +44,10 @@ struct WidgetFrames {
         io.DeltaTime = 1.0f / 60.0f;
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
         io.KeyMap[ImGuiKey_Space] = kSpace;
+        io.KeyMap[ImGuiKey_LeftArrow] = kLeft;
+        io.KeyMap[ImGuiKey_RightArrow] = kRight;
+        io.KeyMap[ImGuiKey_UpArrow] = kUp;
+        io.KeyMap[ImGuiKey_DownArrow] = kDown;
         ImGui::GetStyle().AntiAliasedLines = false;
         ImGui::GetStyle().AntiAliasedFill = false;
         unsigned char* pixels = nullptr;
@@ -53,6 +65,9 @@ struct WidgetFrames {
         io.MousePos = pointer;
         io.MouseDown[0] = down;
         io.KeysDown[kSpace] = space;
+        for (const int k : {kLeft, kRight, kUp, kDown})
+            io.KeysDown[k] = std::find(keys.begin(), keys.end(), k) != keys.end();
+        io.KeyCtrl = ctrl;
         ImGui::NewFrame();
         control::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
