@@ -24,6 +24,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/layers.hpp"
+#include "headless_context.hpp"
 
 namespace zendral_ui::layers::test {
 
@@ -116,20 +117,7 @@ inline void add_line(zendral_model::Drawing& d, const char* layer) {
 
 // A toolkit context without a window, its fonts built.
 struct Toolkit {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    Toolkit() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1400, 900);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0;
-        int h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~Toolkit() { ImGui::DestroyContext(ctx); }
-    Toolkit(const Toolkit&) = delete;
-    Toolkit& operator=(const Toolkit&) = delete;
+    zendral_ui::test::HeadlessContext context{ImVec2(1400, 900)};
 
     // One frame of the dialog host.
     void frame(CadApp& app) {

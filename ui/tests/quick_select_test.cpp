@@ -23,6 +23,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialog_host.hpp"
+#include "headless_context.hpp"
 
 namespace zendral_ui::quick {
 namespace {
@@ -259,19 +260,8 @@ struct Small {
 // A toolkit context without a window, its fonts built; each frame is one
 // frame of the dialog host.
 struct Toolkit {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    Toolkit() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1200, 900);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0;
-        int h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        io.MousePos = ImVec2(5, 5);
-    }
-    ~Toolkit() { ImGui::DestroyContext(ctx); }
+    zendral_ui::test::HeadlessContext context{ImVec2(1200, 900)};
+    Toolkit() { ImGui::GetIO().MousePos = ImVec2(5, 5); }
 
     void frame(CadApp& app) {
         ImGui::NewFrame();
