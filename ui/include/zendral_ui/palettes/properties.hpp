@@ -27,6 +27,7 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_ui/palettes/general_rows.hpp"
+#include "zendral_ui/palettes/geometry_rows.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
 #include "zendral_ui/theme.hpp"
 
@@ -170,7 +171,7 @@ struct RowSets {
     // Nothing selected: the current defaults.
     std::function<void(RowFrame&)> current = draw_current_rows;
     std::function<void(RowFrame&)> general = general_rows; // a selection, under "General"
-    std::function<void(RowFrame&)> geometry; // one object, under "Geometry"
+    std::function<void(RowFrame&)> geometry = geometry_rows; // one object, under "Geometry"
 };
 
 // The header row's two slots: a command to run, a command to start.
