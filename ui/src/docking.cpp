@@ -72,6 +72,22 @@ Permissions permissions(Panel panel) {
     return Permissions{true, true, true, true};
 }
 
+PanelSizeRange panel_limits(Panel panel) {
+    switch (panel) {
+    case Panel::Canvas:
+        return {300.0f, 180.0f, kMaxExtent, kMaxExtent};
+    case Panel::ToolSets:
+        return {220.0f, 150.0f, 480.0f, kMaxExtent};
+    case Panel::VeredAzuz:
+        return {240.0f, 160.0f, 600.0f, kMaxExtent};
+    case Panel::Layers:
+    case Panel::Properties:
+    case Panel::ExternalReferences:
+        return {220.0f, 100.0f, 720.0f, kMaxExtent};
+    }
+    return {};
+}
+
 Node<Panel> split(SplitSize size, Node<Panel> first, Node<Panel> second) {
     return Node<Panel>::split(SplitAxis::Horizontal, size, std::move(first), std::move(second));
 }
@@ -151,6 +167,124 @@ std::optional<std::string> Workspace::validate(const Workspace& workspace) {
             return std::string(message_of(restored.error()));
     }
     return std::nullopt;
+}
+
+namespace {
+
+using A = Action<Panel>;
+
+Result<void> failure(std::optional<std::string> fault) {
+    return fail(std::move(*fault));
+}
+
+void forget_hidden(Workspace& ws, Panel panel) {
+    std::erase_if(ws.hidden, [&](const auto& entry) { return entry.first == panel; });
+}
+
+// Where a panel sits, as the place to put it back after closing: in the
+// first floating window that holds it, as a tab in front of the member after
+// it; else in the tree.
+std::optional<Location<Panel>> current_location(const Layout<Panel>& layout, Panel panel) {
+    for (const Floating<Panel>& window : layout.floating) {
+        const auto at = std::find(window.panels.begin(), window.panels.end(), panel);
+        if (at == window.panels.end()) continue;
+        Location<Panel> loc;
+        loc.floating = window.rect;
+        for (Panel member : window.panels)
+            if (member != panel) {
+                loc.anchor = member;
+                break;
+            }
+        std::optional<Panel> before;
+        if (at + 1 != window.panels.end()) before = *(at + 1);
+        loc.placement = Placement<Panel>::tab(before);
+        return loc;
+    }
+    if (layout.root) return node_location(*layout.root, panel);
+    return std::nullopt;
+}
+
+Result<void> apply_layout(Layout<Panel>& layout, const A& action) {
+    DockResult r = layout.apply_with_permissions(action, permissions);
+    if (!r) return fail(std::string(message_of(r.error())));
+    return {};
+}
+
+} // namespace
+
+Result<void> Workspace::apply(const A& action) {
+    if (auto fault = validate(*this)) return failure(std::move(fault));
+    Workspace copy = *this;
+    if (const auto* open = std::get_if<A::Open>(&action.kind)) {
+        forget_hidden(copy, open->panel);
+    } else if (const auto* open_at = std::get_if<A::OpenAt>(&action.kind)) {
+        forget_hidden(copy, open_at->panel);
+    } else if (const auto* close = std::get_if<A::Close>(&action.kind)) {
+        // The layout passed validate above, as part of the workspace.
+        std::optional<Location<Panel>> place = current_location(copy.layout, close->panel);
+        if (!place) return fail(std::string(message_of(DockError::MissingPanel)));
+        forget_hidden(copy, close->panel);
+        copy.hidden.emplace_back(close->panel, std::move(*place));
+    }
+    if (Result<void> r = apply_layout(copy.layout, action); !r) return r;
+    if (auto fault = validate(copy)) return failure(std::move(fault));
+    *this = std::move(copy);
+    return {};
+}
+
+Result<void> Workspace::set_visible(Panel panel, bool visible) {
+    if (layout.contains(panel) == visible) return {};
+    if (!visible) return apply(A{A::Close{panel}});
+
+    if (auto fault = validate(*this)) return failure(std::move(fault));
+    Workspace copy = *this;
+    std::optional<Location<Panel>> place;
+    for (const auto& [hidden_panel, location] : copy.hidden)
+        if (hidden_panel == panel) {
+            place = location;
+            break;
+        }
+    forget_hidden(copy, panel);
+    // A panel that went back beside another hidden one needs that one first.
+    if (place && place->anchor && !copy.layout.contains(*place->anchor)) {
+        const Panel anchor = *place->anchor;
+        const bool anchor_hidden = std::any_of(copy.hidden.begin(), copy.hidden.end(),
+                                               [&](const auto& e) { return e.first == anchor; });
+        if (anchor_hidden)
+            if (Result<void> r = copy.set_visible(anchor, true); !r) return r;
+    }
+    // A place that can no longer be used gives way to the default side.
+    if (!place || !copy.layout.restore(panel, *place)) {
+        const Zone side = panel == Panel::ToolSets ? Zone::Left : Zone::Right;
+        const A open{A::OpenAt{panel, Panel::Canvas, Placement<Panel>::split(side)}};
+        if (Result<void> r = apply_layout(copy.layout, open); !r) return r;
+    }
+    if (auto fault = validate(copy)) return failure(std::move(fault));
+    *this = std::move(copy);
+    return {};
+}
+
+Result<void> Workspace::reveal_panel(Panel panel) {
+    Workspace copy = *this;
+    if (Result<void> r = copy.set_visible(panel, true); !r) return r;
+    if (Result<void> r = copy.apply(A{A::Activate{panel}}); !r) return r;
+    *this = std::move(copy);
+    return {};
+}
+
+Result<void> sync(Workspace& workspace, bool show_toolsets, bool show_palettes) {
+    if (Result<void> r = workspace.set_visible(Panel::ToolSets, show_toolsets); !r) return r;
+    const auto present = [&](Panel p) { return workspace.layout.contains(p); };
+    if (!show_palettes) {
+        for (Panel p : {Panel::Layers, Panel::Properties})
+            if (present(p))
+                if (Result<void> r = workspace.apply(A{A::Close{p}}); !r) return r;
+        return {};
+    }
+    if (present(Panel::Layers) || present(Panel::Properties)) return {};
+    for (Panel p : {Panel::Properties, Panel::Layers})
+        if (Result<void> r = workspace.set_visible(p, true); !r) return r;
+    return {};
 }
 
 } // namespace zendral_ui::docking

@@ -535,6 +535,12 @@ Result<SplitAxis> axis_from_json(const json& value) {
     return read_name<SplitAxis>(value, kAxisNames);
 }
 
+Result<std::vector<bool>> path_from_json(const json& value) {
+    std::vector<bool> path;
+    if (Read r = read_path(value, path); !r) return fail(r.error());
+    return path;
+}
+
 Result<SplitSize> split_size_from_json(const json& value) {
     auto tag = read_tag(value, kSizeNames);
     if (!tag) return fail(tag.error());

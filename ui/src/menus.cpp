@@ -15,6 +15,7 @@
 #include "zendral_model/plotter.hpp"
 #include "zendral_engine/sample.hpp"
 #include "zendral_ui/cmdline.hpp"
+#include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/theme.hpp"
 
@@ -310,6 +311,8 @@ std::optional<RunResult> interface_state(CadApp& app, std::string_view id, const
         fresh.theme = s.theme;
         fresh.animations = s.animations;
         fresh.interfaceLanguage = s.interfaceLanguage;
+        // Resetting the palettes is no reason to forget which files were open.
+        fresh.recentFiles = std::move(s.recentFiles);
         s = std::move(fresh);
         return done();
     }
@@ -413,23 +416,31 @@ std::optional<RunResult> preferences(CadApp& app, std::string_view id, const jso
     return kNotClaimed;
 }
 
-// --- Palettes, panels and subsystems still to come ---
+// --- Palettes and panels ---
 
-std::optional<RunResult> not_available(std::string_view what) {
-    return failed(std::string(what) + " is not available yet");
+std::optional<RunResult> open_panel(CadApp& app, const char* panel) {
+    return docking::command(app, false, json{{"operation", "open"}, {"panel", panel}});
 }
 
-// The ids that only a subsystem still to be built serves. Engine names that
-// such a subsystem would intercept are left to the engine instead.
-std::optional<RunResult> pending_subsystems(std::string_view id, const json& params) {
-    if (id == "ui.panel.veredazuz") return not_available("The VeredAzuz palette");
-    if (id == "ui.dock" || id == "ui.dock.reset" || id == "ui.panel.layers" ||
-        id == "ui.panel.properties")
-        return not_available("The panel workspace");
+std::optional<RunResult> panels(CadApp& app, std::string_view id, const json& params) {
+    // The calculator palette is not built yet.
+    if (id == "ui.panel.veredazuz") return failed("The VeredAzuz palette is not available yet");
+    if (id == "ui.dock") return docking::command(app, false, params);
+    if (id == "ui.dock.reset") return docking::command(app, true, params);
+    if (id == "ui.panel.layers") return open_panel(app, "layers");
+    if (id == "ui.panel.properties") return open_panel(app, "properties");
+    return kNotClaimed;
+}
+
+// Typed names of the properties command, and the tool sets switched on
+// explicitly, open their palette rather than only setting a flag.
+std::optional<RunResult> palette_names(CadApp& app, std::string_view id, const json& params) {
+    if (params.is_null() && (id == "pr" || id == "ch" || id == "props" || id == "properties"))
+        return open_panel(app, "properties");
     if (id == "ui.toggle.toolsets" && params.is_object()) {
         const auto on = params.find("on");
         if (on != params.end() && on->is_boolean() && on->get<bool>())
-            return not_available("The panel workspace");
+            return open_panel(app, "toolSets");
     }
     return kNotClaimed;
 }
@@ -492,14 +503,14 @@ std::string language_codes() {
 
 std::optional<RunResult> run_ui_command_inner(CadApp& app, std::string_view id,
                                               const json& params) {
-    // Subsystems that claim their own ids come first; those still to be
-    // built answer for the ids only they serve.
+    // Subsystems that claim their own ids come first.
     if (auto r = spacemouse::route(app, id, params)) return r;
-    if (auto r = pending_subsystems(id, params)) return r;
+    if (auto r = panels(app, id, params)) return r;
     if (id == "stylesmanager" && params.is_null()) {
         app.ui_state.dialog = "stylesmanager";
         return done();
     }
+    if (auto r = palette_names(app, id, params)) return r;
     if (auto r = files(app, id, params)) return r;
     if (auto r = dialogs(app, id, params)) return r;
     if (auto r = interface_state(app, id, params)) return r;

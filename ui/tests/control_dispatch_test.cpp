@@ -199,6 +199,25 @@ TEST(ControlDispatch, UiSetChangesOnlyWhatReadsBack) {
     EXPECT_NE(now, before);
 }
 
+TEST(ControlDispatch, TheDockingCommandAnswersWithTheWholeWorkspace) {
+    Rig rig;
+    const json closed =
+        rig.result("engine.execute", {{"command", "ui.dock"},
+                                      {"params", {{"operation", "close"}, {"panel", "layers"}}}});
+    EXPECT_EQ(closed, (json{{"docking", docking::to_json(rig.app.ui_state.docking)}}));
+    EXPECT_FALSE(rig.app.ui_state.docking.layout.contains(docking::Panel::Layers));
+    ASSERT_EQ(rig.app.ui_state.docking.hidden.size(), 1u);
+
+    const UiState now = rig.app.ui_state;
+    EXPECT_EQ(
+        rig.call("engine.execute", {{"command", "ui.dock"}, {"params", {{"operation", "close"}}}}),
+        (json{{"error", "panel is required"}, {"ok", false}}));
+    EXPECT_EQ(rig.app.ui_state, now);
+
+    const json reset = rig.result("engine.execute", {{"command", "ui.dock.reset"}});
+    EXPECT_EQ(reset, (json{{"docking", docking::to_json(docking::Workspace::defaults())}}));
+}
+
 TEST(ControlDispatch, WindowCommandsGoThroughTheFrame) {
     Rig rig;
     EXPECT_EQ(rig.call("ui.resize", {{"width", 800}}),

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_ui/docking_command.hpp"
+
 namespace zendral_ui::menus {
 namespace {
 
@@ -73,9 +75,14 @@ TEST(Gate, ClaimsOnlyWhatItServes) {
         {"ui.recent.", nullptr, false},
         {"ui.recent.99999999999999999999", nullptr, false},
         {"ui.dialog.nosuch", nullptr, false},
+        // Typed names of the properties command open its palette.
+        {"properties", nullptr, true},
+        {"pr", nullptr, true},
+        {"properties", "{}", false},
+        {"ch", R"({"x": 1})", false},
+        {"PR", nullptr, false},
         // What needs a subsystem that is not there goes on to the engine.
         {"hatch", nullptr, false},
-        {"properties", nullptr, false},
         {"veredazuz", nullptr, false},
         {"recover", nullptr, false}, // no open-file service
         {"ui.no.such", "{}", false},
@@ -284,9 +291,11 @@ TEST(Gate, InterfaceState) {
     });
 }
 
-TEST(Gate, ResetPalettesKeepsThePreferencesOnly) {
+TEST(Gate, ResetPalettesKeepsThePreferencesAndRecentFiles) {
     CadApp app = make_app();
     UiState& s = app.ui_state;
+    ASSERT_TRUE(run_ui_command(app, "ui.dock", json{{"operation", "close"}, {"panel", "layers"}}));
+    s.showToolsets = false;
     s.theme = ThemePref::Light;
     s.interfaceLanguage = i18n::Preference::De;
     s.animations = AnimationPref::Off;
@@ -308,6 +317,7 @@ TEST(Gate, ResetPalettesKeepsThePreferencesOnly) {
     expected.saveFormat = SaveFormat::Dwg;
     expected.saveVersion = "2004";
     expected.inWindowMenu = true;
+    expected.recentFiles = {"/a.dxf"};
     EXPECT_EQ(app.ui_state, expected);
     EXPECT_EQ(app.ui_state.historyLines, 3u);
 }
@@ -754,40 +764,88 @@ TEST(GateFiles, CloseAsksOnlyAboutUnsavedDrawings) {
     EXPECT_EQ(empty.session.history.back(), "Close: no drawing to close");
 }
 
-// --- Subsystems still to come ---
+// --- Palettes and panels ---
 
-TEST(Gate, IdsOfMissingSubsystemsFailPlainly) {
-    run_cases({
+bool shows(const CadApp& app, docking::Panel panel) {
+    return app.ui_state.docking.layout.contains(panel);
+}
+
+// Closes a panel of the workspace the way the dock surface would.
+std::function<void(CadApp&)> closed(const char* panel) {
+    return [panel](CadApp& a) {
+        const auto r = docking::command(a, false, json{{"operation", "close"}, {"panel", panel}});
+        ASSERT_TRUE(r) << r.error();
+    };
+}
+
+TEST(GatePanels, PanelCommandsChangeTheWorkspace) {
+    using docking::Panel;
+    struct Case {
+        const char* id;
+        const char* params;
+        std::function<void(CadApp&)> before;
+        std::function<bool(const CadApp&)> after;
+    };
+    const Case cases[] = {
         {"ui.dock",
-         R"({"operation": "open"})",
-         nullptr,
-         "The panel workspace is not available yet",
+         R"({"operation": "close", "panel": "layers"})",
          {},
-         {},
-         {}},
-        {"ui.dock.reset", nullptr, nullptr, "The panel workspace is not available yet", {}, {}, {}},
-        {"ui.panel.layers",
-         nullptr,
-         nullptr,
-         "The panel workspace is not available yet",
-         {},
-         {},
-         {}},
-        {"ui.panel.veredazuz",
-         nullptr,
-         nullptr,
-         "The VeredAzuz palette is not available yet",
-         {},
-         {},
-         {}},
-        {"ui.toggle.toolsets",
-         R"({"on": true})",
-         nullptr,
-         "The panel workspace is not available yet",
-         {},
-         {},
-         {}},
-    });
+         [](const CadApp& a) { return !shows(a, Panel::Layers) && a.ui_state.showPalettes; }},
+        {"ui.dock.reset", R"({"operation": "nothing"})", closed("toolSets"),
+         [](const CadApp& a) {
+             return a.ui_state.docking == docking::Workspace::defaults() && a.ui_state.showToolsets;
+         }},
+        // The caller's parameters are not used.
+        {"ui.panel.layers", R"({"operation": "close", "panel": "properties"})", closed("layers"),
+         [](const CadApp& a) { return shows(a, Panel::Layers) && shows(a, Panel::Properties); }},
+        {"ui.panel.properties", nullptr, closed("properties"),
+         [](const CadApp& a) { return shows(a, Panel::Properties); }},
+        {"pr", nullptr, closed("properties"),
+         [](const CadApp& a) { return shows(a, Panel::Properties); }},
+        {"ch", nullptr, closed("properties"),
+         [](const CadApp& a) { return shows(a, Panel::Properties); }},
+        {"props", nullptr, closed("properties"),
+         [](const CadApp& a) { return shows(a, Panel::Properties); }},
+        {"properties", nullptr, closed("properties"),
+         [](const CadApp& a) { return shows(a, Panel::Properties); }},
+        {"ui.toggle.toolsets", R"({"on": true})", closed("toolSets"),
+         [](const CadApp& a) { return shows(a, Panel::ToolSets) && a.ui_state.showToolsets; }},
+    };
+    for (const Case& c : cases) {
+        CadApp app = make_app();
+        if (c.before) c.before(app);
+        const auto r = run_ui_command(app, c.id, params_of(c.params));
+        const std::string what = std::string(c.id) + " " + (c.params ? c.params : "null");
+        ASSERT_TRUE(r.has_value()) << what;
+        ASSERT_TRUE(*r) << what << ": " << r->error();
+        EXPECT_EQ((*r)->get(), (json{{"docking", to_json(app.ui_state.docking)}})) << what;
+        EXPECT_TRUE(c.after(app)) << what;
+    }
+}
+
+TEST(GatePanels, FailuresAndTheOtherToggleCases) {
+    // An error of the docking command comes back and changes nothing.
+    CadApp app = make_app();
+    app.ui_state.showPalettes = false;
+    const UiState before = app.ui_state;
+    const auto bad = run_ui_command(app, "ui.dock", json{{"operation", "hide"}});
+    ASSERT_TRUE(bad.has_value());
+    ASSERT_FALSE(*bad);
+    EXPECT_EQ(bad->error(), "panel is required");
+    EXPECT_EQ(app.ui_state, before);
+
+    // Switching the tool sets off only sets the flag; the layout follows later.
+    const auto off = run_ui_command(app, "ui.toggle.toolsets", json{{"on", false}});
+    ASSERT_TRUE(off && *off);
+    EXPECT_EQ((*off)->get(), json(nullptr));
+    EXPECT_FALSE(app.ui_state.showToolsets);
+    EXPECT_EQ(app.ui_state.docking, docking::Workspace::defaults());
+
+    // The calculator palette is not built.
+    const auto calc = run_ui_command(app, "ui.panel.veredazuz", nullptr);
+    ASSERT_TRUE(calc.has_value());
+    ASSERT_FALSE(*calc);
+    EXPECT_EQ(calc->error(), "The VeredAzuz palette is not available yet");
 }
 
 // --- Through the application's command runners ---

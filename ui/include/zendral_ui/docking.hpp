@@ -33,6 +33,16 @@ zendral_base::Result<Panel> panel_from_json(const nlohmann::json& value);
 // every other panel may do all of that.
 Permissions permissions(Panel panel);
 
+// The smallest and largest size a panel's group may be given, in points.
+struct PanelSizeRange {
+    float min_width = 0.0f;
+    float min_height = 0.0f;
+    float max_width = kMaxExtent;
+    float max_height = kMaxExtent;
+    bool operator==(const PanelSizeRange&) const = default;
+};
+PanelSizeRange panel_limits(Panel panel);
+
 // A Horizontal split of the two nodes.
 Node<Panel> split(SplitSize size, Node<Panel> first, Node<Panel> second);
 
@@ -52,8 +62,27 @@ struct Workspace {
     // back (or failing only because its destination is gone).
     static std::optional<std::string> validate(const Workspace& workspace);
 
+    // Each of these changes the workspace only when it succeeds, and only to
+    // a workspace that passes validate; a failure is the sentence that says why.
+
+    // The action under the panels' permissions. Closing hides the panel with
+    // the place it left; opening it by any action forgets that place.
+    zendral_base::Result<void> apply(const Action<Panel>& action);
+    // Hides the panel, or shows it: at the place it left when that still
+    // exists (after showing the hidden panel it went back beside), else to
+    // the canvas's left (tool sets) or right (the others).
+    zendral_base::Result<void> set_visible(Panel panel, bool visible);
+    // Shows the panel and brings it to the front of its group.
+    zendral_base::Result<void> reveal_panel(Panel panel);
+
     bool operator==(const Workspace&) const = default;
 };
+
+// Makes the layout follow the two visibility flags of the interface state:
+// the tool sets shown or hidden; without palettes the layers and properties
+// closed, with palettes and neither present the properties and then the
+// layers shown. Steps that succeeded before a failure stay.
+zendral_base::Result<void> sync(Workspace& workspace, bool show_toolsets, bool show_palettes);
 
 // {"hidden": [[panel, location], ...], "layout": {...}}.
 nlohmann::json to_json(const Workspace& workspace);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <vector>
 
 #include "zendral_base/result.hpp"
 #include "zendral_ui/docking.hpp"
@@ -41,6 +42,8 @@ nlohmann::json to_json(const Action<Panel>& action);
 zendral_base::Result<Zone> zone_from_json(const nlohmann::json& value);
 zendral_base::Result<SplitAxis> axis_from_json(const nlohmann::json& value);
 zendral_base::Result<SplitSize> split_size_from_json(const nlohmann::json& value);
+// A split's path from the root: an array of booleans (true: the second child).
+zendral_base::Result<std::vector<bool>> path_from_json(const nlohmann::json& value);
 zendral_base::Result<Placement<Panel>> placement_from_json(const nlohmann::json& value);
 zendral_base::Result<StackEntry<Panel>> stack_entry_from_json(const nlohmann::json& value);
 // Trees nested deeper than 128 levels are refused with the layout's
