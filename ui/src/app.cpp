@@ -23,6 +23,7 @@
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/closing.hpp"
 #include "zendral_ui/dialog_host.hpp"
+#include "zendral_ui/docking_command.hpp"
 #include "zendral_ui/exchange.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/menus.hpp"
@@ -521,8 +522,8 @@ void CadApp::draw(Frame& frame) {
     if (chrome::shows_start_page(*this)) {
         chrome::start_page(*this, central);
     } else {
-        // The canvas draws the command line over itself.
-        canvas::show(*this, frame);
+        // The canvas, in its panel, draws the command line over itself.
+        docking::show(*this, frame);
     }
 
     ImGui::End();

@@ -19,6 +19,7 @@
 
 namespace zendral_ui {
 struct CadApp;
+struct Frame;
 }
 
 namespace zendral_ui::docking {
@@ -34,5 +35,11 @@ void publish_visibility(CadApp& app, const Workspace& workspace);
 // own arguments. The answer is {"docking": the new workspace}.
 zendral_base::Result<zendral_base::JsonBox, std::string> command(CadApp& app, bool reset,
                                                                  const nlohmann::json& args);
+
+// Once per frame, in the window's central region: the workspace, brought in
+// line with the visibility flags, drawn through the dock surface with every
+// panel's body, and each action the user made there applied through
+// `command`. An arrangement that cannot be used gives way to the default one.
+void show(CadApp& app, Frame& frame);
 
 } // namespace zendral_ui::docking

@@ -1,0 +1,154 @@
+// The frame's docking area: the workspace of the interface state drawn
+// through the dock surface, with each panel's body, and the surface's actions
+// carried back through the docking command.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <nlohmann/json.hpp>
+
+#include "chrome_paint.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/docking_json.hpp"
+#include "zendral_ui/docking_surface.hpp"
+#include "zendral_ui/palettes/layer_panel.hpp"
+#include "zendral_ui/palettes/properties.hpp"
+#include "zendral_ui/palettes/tool_palettes.hpp"
+#include "zendral_ui/shortcut_menus.hpp"
+#include "zendral_ui/theme.hpp"
+
+namespace zendral_ui::docking {
+
+namespace {
+
+using surface::DockStyle;
+using surface::PanelLimits;
+
+std::string_view title_of(Panel panel) {
+    switch (panel) {
+    case Panel::Canvas: return "Drawing";
+    case Panel::ToolSets: return "Tool Sets";
+    case Panel::VeredAzuz: return "VeredAzuz";
+    case Panel::Layers: return "Layers";
+    case Panel::Properties: return "Properties";
+    case Panel::ExternalReferences: return "External References";
+    }
+    return "";
+}
+
+PanelLimits limits_of(Panel panel) {
+    const PanelSizeRange r = panel_limits(panel);
+    return PanelLimits{{r.min_width, r.min_height}, {r.max_width, r.max_height}};
+}
+
+DockStyle dock_style(const theme::Tokens& t) {
+    DockStyle s = DockStyle::from_ui();
+    s.font.size = 12.5f;
+    s.min_extent = 96.0f;
+    s.separator = tabs::Stroke{1.0f, t.border};
+    s.body_fill = t.panel_bg;
+    s.header_fill = t.strip_bg;
+    s.selected_fill = t.selected_bg;
+    s.text_color = t.text;
+    s.weak_text_color = t.text_dim;
+    s.accent = t.accent;
+    return s;
+}
+
+ImU32 col(Color32 c) {
+    return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+void body(CadApp& app, Frame& frame, const theme::Tokens& t, Panel panel,
+          const canvas::Rect& rect) {
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    switch (panel) {
+    case Panel::Canvas:
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(rect.min_x, rect.min_y),
+                                                  ImVec2(rect.max_x, rect.max_y), col(t.model_bg));
+        // The canvas pans and zooms itself; what it draws past its edge (the
+        // command line's popups, say) must not make its panel scroll.
+        if (avail.x > 0.0f && avail.y > 0.0f) {
+            ImGui::BeginChild("dock-canvas", avail, false,
+                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                  ImGuiWindowFlags_NoBackground);
+            canvas::show(app, frame);
+            ImGui::EndChild();
+        }
+        return;
+    case Panel::ToolSets: palettes::toolsets(app); return;
+    case Panel::VeredAzuz: palettes::quickcalc::show(app); return;
+    case Panel::Layers:
+        if (avail.x > 0.0f && avail.y > 0.0f) {
+            ImGui::BeginChild("dock-layers", avail, false);
+            palettes::layers_section(app);
+            ImGui::EndChild();
+        }
+        return;
+    case Panel::Properties:
+        shortcut_menus::palette(
+            app, "dock-properties", avail.x, avail.y,
+            [&app] { palettes::properties_section(app, palettes::RowSets{}); },
+            shortcut_menus::properties_entries);
+        return;
+    case Panel::ExternalReferences:
+        if (avail.x > 0.0f && avail.y > 0.0f) {
+            ImGui::BeginChild("dock-xrefs", avail, false, ImGuiWindowFlags_HorizontalScrollbar);
+            xrefs::section(app);
+            ImGui::EndChild();
+        }
+        return;
+    }
+}
+
+// The workspace brought in line with the visibility flags; a failure leaves
+// it as far as it got.
+Workspace synced(Workspace ws, const UiState& s) {
+    (void)sync(ws, s.showToolsets, s.showPalettes);
+    return ws;
+}
+
+} // namespace
+
+void show(CadApp& app, Frame& frame) {
+    const theme::Tokens tokens = theme::Tokens::get();
+    UiState& state = app.ui_state;
+
+    // A stored arrangement that cannot be used never blocks the window: the
+    // default one takes its place, and the status line says so once.
+    Workspace given = state.docking;
+    std::optional<std::string> fault = Workspace::validate(given);
+    if (!fault)
+        if (auto r = sync(given, state.showToolsets, state.showPalettes); !r) fault = r.error();
+    if (fault) {
+        app.set_status("Panel layout could not be restored: " + *fault);
+        given = synced(Workspace::defaults(), state);
+    }
+    state.docking = given;
+
+    const std::uint32_t area_id = ImHashStr("zendral-docking");
+    surface::BodyContent<Panel> bodies(
+        [&](const Panel& p, const canvas::Rect& r) { body(app, frame, tokens, p, r); });
+    surface::DockArea<Panel> area{{}, area_id, std::nullopt};
+    surface::DockOutput<Panel> out = std::move(area).show_with_limits(
+        given.layout, dock_style(tokens),
+        [](const Panel& p) { return chrome::detail::tr(title_of(p)); }, permissions, limits_of, bodies);
+
+    // A panel body may have changed the arrangement while it drew (opening
+    // another palette, say); the surface's actions were made for the old one.
+    Workspace fresh = synced(state.docking, state);
+    if (!(fresh == given)) {
+        surface::cancel_drag(ImGui::GetCurrentContext(), area_id);
+        out.actions.clear();
+    }
+    publish_visibility(app, fresh);
+    state.docking = std::move(fresh);
+
+    for (const Action<Panel>& action : out.actions) {
+        auto done = command(app, false, nlohmann::json{{"action", to_json(action)}});
+        if (!done) app.set_status("Panel move was not applied: " + done.error());
+    }
+}
+
+} // namespace zendral_ui::docking
