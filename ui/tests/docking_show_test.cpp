@@ -1,0 +1,135 @@
+// The window's docking area, drawn frame by frame in a toolkit context
+// without a window: the stored arrangement it falls back from, the flags it
+// follows, and a click on the surface carried into the interface state.
+#include <imgui.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "headless_context.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/docking_command.hpp"
+#include "zendral_ui/shell.hpp"
+
+namespace zendral_ui {
+namespace {
+
+using docking::Panel;
+using docking::Workspace;
+using N = docking::Node<Panel>;
+
+struct DockRig {
+    test::HeadlessContext toolkit{ImVec2(1280.0f, 900.0f)};
+    CadApp app = CadApp::make(zendral_engine::Session::empty());
+
+    DockRig() { app.session.new_drawing(false); }
+
+    // One frame of the central region with the pointer at `at`, the
+    // primary button as `down` says.
+    void frame(ImVec2 at = ImVec2(-1.0f, -1.0f), bool down = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        control::begin_frame();
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        ImGui::Begin("central", nullptr, ImGuiWindowFlags_NoDecoration);
+        Frame f;
+        docking::show(app, f);
+        ImGui::End();
+        ImGui::Render();
+    }
+
+    void click(ImVec2 at) {
+        frame(at, false);
+        frame(at, true);
+        frame(at, false);
+        frame(); // the actions of the release frame are applied in it
+    }
+
+    std::optional<control::Widget> widget(const std::string& label, const char* role) {
+        for (const control::Widget& w : control::widgets())
+            if (w.label == label && std::string(w.role) == role) return w;
+        return std::nullopt;
+    }
+
+    const docking::StackEntry<Panel>* entry(Panel panel) const {
+        std::vector<const N*> todo;
+        if (app.ui_state.docking.layout.root) todo.push_back(&*app.ui_state.docking.layout.root);
+        while (!todo.empty()) {
+            const N* n = todo.back();
+            todo.pop_back();
+            if (const auto* s = std::get_if<N::Split>(&n->kind)) {
+                todo.push_back(&*s->first);
+                todo.push_back(&*s->second);
+            } else if (const auto* st = std::get_if<N::Stack>(&n->kind)) {
+                for (const auto& e : st->entries)
+                    if (e.panel == panel) return &e;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST(DockShow, AnUnusableStoredArrangementGivesWayToTheDefaultAndSaysWhy) {
+    DockRig rig;
+    Workspace broken;
+    broken.layout.root = N::tabs({Panel::Canvas, Panel::Layers});
+    rig.app.ui_state.docking = broken;
+    rig.frame();
+    EXPECT_EQ(rig.app.ui_state.docking, Workspace::defaults());
+    ASSERT_TRUE(rig.app.status);
+    EXPECT_EQ(rig.app.status->text,
+              "Panel layout could not be restored: The document view cannot share a tab group");
+    EXPECT_TRUE(rig.app.ui_state.showPalettes);
+    EXPECT_TRUE(rig.app.ui_state.showToolsets);
+}
+
+TEST(DockShow, EveryPanelOfTheDefaultArrangementIsDrawnWithItsTab) {
+    DockRig rig;
+    rig.frame();
+    rig.frame();
+    EXPECT_FALSE(rig.app.status);
+    for (const char* tab : {"Tool Sets", "Layers", "Properties"})
+        EXPECT_TRUE(rig.widget(tab, "tab")) << tab;
+    // The canvas's group has no tab strip: it may be neither moved nor closed.
+    EXPECT_FALSE(rig.widget("Drawing", "tab"));
+}
+
+TEST(DockShow, TheFlagsAreCarriedIntoTheArrangementAtTheNextFrame) {
+    DockRig rig;
+    rig.app.ui_state.showPalettes = false;
+    rig.frame();
+    const std::vector<Panel> present = rig.app.ui_state.docking.layout.panels();
+    EXPECT_EQ(present, (std::vector<Panel>{Panel::ToolSets, Panel::Canvas}));
+    EXPECT_EQ(rig.app.ui_state.docking.hidden.size(), 2u);
+    EXPECT_FALSE(rig.app.ui_state.showPalettes);
+
+    rig.app.ui_state.showPalettes = true;
+    rig.frame();
+    EXPECT_EQ(rig.app.ui_state.docking, Workspace::defaults());
+}
+
+TEST(DockShow, ACollapseClickOnTheSurfaceIsAppliedThroughTheDockingCommand) {
+    DockRig rig;
+    rig.frame();
+    rig.frame();
+    // The stack header's collapse button is listed under the panel's label.
+    const std::optional<control::Widget> collapse = rig.widget("Layers", "button");
+    ASSERT_TRUE(collapse);
+    const auto [x, y, w, h] = collapse->rect;
+    rig.click(ImVec2(x + w / 2.0f, y + h / 2.0f));
+    const docking::StackEntry<Panel>* layers = rig.entry(Panel::Layers);
+    ASSERT_NE(layers, nullptr);
+    EXPECT_FALSE(layers->open);
+    EXPECT_TRUE(rig.app.ui_state.showPalettes);
+    EXPECT_FALSE(rig.app.status);
+}
+
+} // namespace
+} // namespace zendral_ui
