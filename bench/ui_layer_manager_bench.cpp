@@ -118,7 +118,8 @@ void UnchangedWindowFrame(benchmark::State& state) {
                                    .walk;
     for (auto _ : state) window_frame(app);
     if (app.ui_state.dialog != "layers") state.SkipWithError("the window closed");
-    if (zendral_ui::layers::listing(app.session.docs[app.session.current], zendral_ui::layers::state())
+    if (zendral_ui::layers::listing(app.session.docs[app.session.current],
+                                    zendral_ui::layers::state())
             .walk != walk)
         state.SkipWithError("the drawing was walked again");
 }

@@ -81,7 +81,8 @@ void frame(zendral_ui::CadApp& app, const zendral_ui::palettes::RowSets& rows) {
     zendral_ui::control::begin_frame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(320, 860));
-    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::Begin("panel", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
     zendral_ui::palettes::properties_section(app, rows);
     ImGui::End();
     ImGui::Render();
@@ -102,7 +103,8 @@ void SteadyFrame(benchmark::State& state) {
     // A steady frame that worked the values out again measured the wrong
     // thing.
     if (builds() != before) state.SkipWithError("the palette worked its values out again");
-    state.counters["selected"] = static_cast<double>(s.app.session.docs[s.app.session.current].selection.size());
+    state.counters["selected"] =
+        static_cast<double>(s.app.session.docs[s.app.session.current].selection.size());
 }
 BENCHMARK(SteadyFrame)->Unit(benchmark::kMillisecond);
 

@@ -178,8 +178,12 @@ TEST(PaletteModel, CommonValuesAgreeWithEachRowsText) {
          {teal, teal, teal},
          {"0,128,128", "0", "ByLayer", "1.0000", "0.25 mm", "ByLayer"}},
         // Equal as numbers, yet they print differently.
-        {"zero and minus zero", {scaled(0.0), scaled(-0.0)}, {"ByLayer", "0", "ByLayer", "*VARIES*", "ByLayer", "ByLayer"}},
-        {"the last object differs", {Common{}, Common{}, walls}, {"ByLayer", "*VARIES*", "ByLayer", "1.0000", "ByLayer", "ByLayer"}},
+        {"zero and minus zero",
+         {scaled(0.0), scaled(-0.0)},
+         {"ByLayer", "0", "ByLayer", "*VARIES*", "ByLayer", "ByLayer"}},
+        {"the last object differs",
+         {Common{}, Common{}, walls},
+         {"ByLayer", "*VARIES*", "ByLayer", "1.0000", "ByLayer", "ByLayer"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -251,7 +251,9 @@ struct SharedText {
             varies = true;
         }
     }
-    std::string result() const { return first != nullptr && !varies ? shared : std::string(kVaries); }
+    std::string result() const {
+        return first != nullptr && !varies ? shared : std::string(kVaries);
+    }
 };
 
 // Bit for bit, so that 0 and -0, which print differently, count as different.
@@ -279,8 +281,10 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
         {color_text, [](const Common& a, const Common& b) { return a.color == b.color; }},
         {layer_text, [](const Common& a, const Common& b) { return a.layer == b.layer; }},
         {linetype_text, [](const Common& a, const Common& b) { return a.linetype == b.linetype; }},
-        {ltscale_text, [](const Common& a, const Common& b) { return same_bits(a.ltscale, b.ltscale); }},
-        {lineweight_text, [](const Common& a, const Common& b) { return a.lineweight == b.lineweight; }},
+        {ltscale_text,
+         [](const Common& a, const Common& b) { return same_bits(a.ltscale, b.ltscale); }},
+        {lineweight_text,
+         [](const Common& a, const Common& b) { return a.lineweight == b.lineweight; }},
         {transparency_text,
          [](const Common& a, const Common& b) { return a.transparency == b.transparency; }},
     };
