@@ -1,8 +1,11 @@
 // What the Layer Properties Manager lists for a drawing of one million lines
 // on 2,000 layers: the whole build (the walk for the used layers, the sort
 // by lowered name, the filter and the search), a new search over the kept
-// walk, and a frame that finds everything kept.
+// walk, a look-up that finds everything kept, and a whole toolkit frame of
+// the open window without a new revision.
 #include <benchmark/benchmark.h>
+
+#include <imgui.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +13,11 @@
 #include <utility>
 
 #include "zendral_engine/doc_state.hpp"
+#include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/layers.hpp"
 
 namespace {
@@ -61,12 +68,61 @@ void NewSearchOverTheKeptWalk(benchmark::State& state) {
 }
 BENCHMARK(NewSearchOverTheKeptWalk)->Unit(benchmark::kMicrosecond);
 
-// An unchanged frame: nothing is built.
-void UnchangedFrame(benchmark::State& state) {
+// The listing of an unchanged document: nothing is built.
+void UnchangedListing(benchmark::State& state) {
     zendral_ui::layers::LpmState s;
     (void)zendral_ui::layers::listing(doc(), s);
     for (auto _ : state) benchmark::DoNotOptimize(zendral_ui::layers::listing(doc(), s).walk);
 }
-BENCHMARK(UnchangedFrame);
+BENCHMARK(UnchangedListing);
+
+// A toolkit context without a window, its fonts built, current while it
+// lives.
+struct Headless {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    Headless() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1400, 900);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = ImVec2(-100, -100);
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~Headless() { ImGui::DestroyContext(ctx); }
+    Headless(const Headless&) = delete;
+    Headless& operator=(const Headless&) = delete;
+};
+
+void window_frame(zendral_ui::CadApp& app) {
+    ImGui::NewFrame();
+    zendral_ui::control::begin_frame();
+    zendral_ui::dialogs::show(app);
+    ImGui::Render();
+}
+
+// The window open on the drawing, frame after frame with no new revision:
+// the toolbar, the filter pane, the table and the status row are drawn, and
+// the listing is reused.
+void UnchangedWindowFrame(benchmark::State& state) {
+    zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
+    app.session.docs.push_back(doc()); // shares the drawing
+    app.session.current = app.session.docs.size() - 1;
+    app.ui_state.dialog = "layers";
+    Headless toolkit;
+    window_frame(app); // builds the listing
+    const std::uint64_t walk = zendral_ui::layers::listing(app.session.docs[app.session.current],
+                                                           zendral_ui::layers::state())
+                                   .walk;
+    for (auto _ : state) window_frame(app);
+    if (app.ui_state.dialog != "layers") state.SkipWithError("the window closed");
+    if (zendral_ui::layers::listing(app.session.docs[app.session.current],
+                                    zendral_ui::layers::state())
+            .walk != walk)
+        state.SkipWithError("the drawing was walked again");
+}
+BENCHMARK(UnchangedWindowFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -194,6 +194,14 @@ std::vector<std::string> headers(bool viewport) {
     return out;
 }
 
+// Whether the layer's name or description editor is open.
+bool in_editor(const zendral_model::Layer& layer, const LpmState& state) {
+    const auto names = [&](const std::optional<std::pair<std::string, std::string>>& editor) {
+        return editor && utf8::ascii_iequal(editor->first, layer.name);
+    };
+    return names(state.renaming) || names(state.editing_description);
+}
+
 void layer_table(const Listing& shown, LpmState& state, Pending& pending, const theme::Tokens& t) {
     ImGui::BeginChild("lpm_table", ImVec2(0.0f, kBandHeight), false,
                       ImGuiWindowFlags_HorizontalScrollbar);
@@ -218,11 +226,25 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
             control::record_last_item(shown_name, "button", std::nullopt);
         }
         ImGui::PopStyleColor();
-        for (const zendral_model::Layer& layer : shown.layers) {
-            ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
-            ImGui::PushID(layer.name.data(), layer.name.data() + layer.name.size());
-            row(layer, shown, state, pending);
-            ImGui::PopID();
+        // Only the rows in view are laid out: thousands of layers would take
+        // the whole frame and overflow the toolkit's 16-bit vertex indices.
+        // A row whose name or description is being edited is laid out
+        // wherever it is, so that its editor keeps the keyboard.
+        const int count = static_cast<int>(shown.layers.size());
+        ImGuiListClipper clipper;
+        clipper.Begin(count);
+        if (state.renaming || state.editing_description)
+            for (int i = 0; i < count; ++i)
+                if (in_editor(shown.layers[static_cast<std::size_t>(i)], state))
+                    clipper.ForceDisplayRangeByIndices(i, i + 1);
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                const zendral_model::Layer& layer = shown.layers[static_cast<std::size_t>(i)];
+                ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
+                ImGui::PushID(layer.name.data(), layer.name.data() + layer.name.size());
+                row(layer, shown, state, pending);
+                ImGui::PopID();
+            }
         }
         ImGui::EndTable();
     }

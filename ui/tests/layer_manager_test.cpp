@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -501,6 +502,30 @@ TEST(LayerManager, ListingIsReusedUntilTheDocumentChanges) {
     tk.frame(app);
     EXPECT_GT(listing(test::doc(app), state()).walk, after_copy);
     EXPECT_TRUE(tk.widget("Wall2"));
+}
+
+// Thousands of layers: the table lays out only the rows in view (all of them
+// would overflow the toolkit's vertex indices), the status row still counts
+// every layer, and a row being renamed keeps its editor out of view.
+TEST(LayerManager, ALongTableLaysOutTheRowsInViewAndTheOneBeingEdited) {
+    Toolkit tk;
+    CadApp app = test::manager_app();
+    zendral_model::Drawing& d = test::drawing(app);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(10000 + i).substr(1);
+        d.layers.push_back(zendral_model::Layer::make("L" + n));
+    }
+    tk.frames(app, 2);
+    const std::vector<std::string> items = tk.labels("item");
+    EXPECT_NE(std::find(items.begin(), items.end(), "L0000"), items.end());
+    EXPECT_EQ(std::find(items.begin(), items.end(), "L2999"), items.end());
+    EXPECT_LT(items.size(), 100u);
+    EXPECT_TRUE(tk.widget("Layers displayed: 3002 of 3002.   Current layer: 0"));
+
+    state().renaming = std::make_pair(std::string("l2999"), std::string("Stairs"));
+    tk.frame(app);
+    ASSERT_TRUE(tk.widget("L2999"));
+    EXPECT_EQ(tk.widget("L2999")->role, std::string("field"));
 }
 
 TEST(LayerManager, ActiveViewportAddsItsColumnsAndTitle) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,10 @@ namespace zendral_ui::palettes {
 
 void PrintTo(const NumberRow& r, std::ostream* os) {
     *os << "{" << r.label << ", " << r.key << ", " << r.text << "}";
+}
+void PrintTo(const CommonValues& c, std::ostream* os) {
+    *os << "{" << c.color << ", " << c.layer << ", " << c.linetype << ", " << c.ltscale << ", "
+        << c.lineweight << ", " << c.transparency << "}";
 }
 
 namespace {
@@ -148,6 +153,55 @@ TEST(PaletteModel, CommonValuesAreSharedTextsOrVaries) {
 
     EXPECT_EQ(four_decimals(1.0), "1.0000");
     EXPECT_EQ(four_decimals(2.71828), "2.7183");
+}
+
+// The model's shared texts are those each General row's own text gives over
+// the selection, whatever the objects hold.
+TEST(PaletteModel, CommonValuesAgreeWithEachRowsText) {
+    const auto scaled = [](double ltscale) {
+        Common c;
+        c.ltscale = ltscale;
+        return c;
+    };
+    Common walls;
+    walls.layer = "Walls";
+    Common teal = with_color(Color::True{{0, 128, 128}});
+    teal.lineweight = zendral_model::Lineweight::of_mm100(25);
+    struct Case {
+        const char* what;
+        std::vector<Common> objects;
+        CommonValues common;
+    };
+    const std::vector<Case> cases = {
+        {"one object", {walls}, {"ByLayer", "Walls", "ByLayer", "1.0000", "ByLayer", "ByLayer"}},
+        {"equal true colours and weights",
+         {teal, teal, teal},
+         {"0,128,128", "0", "ByLayer", "1.0000", "0.25 mm", "ByLayer"}},
+        // Equal as numbers, yet they print differently.
+        {"zero and minus zero",
+         {scaled(0.0), scaled(-0.0)},
+         {"ByLayer", "0", "ByLayer", "*VARIES*", "ByLayer", "ByLayer"}},
+        {"the last object differs",
+         {Common{}, Common{}, walls},
+         {"ByLayer", "*VARIES*", "ByLayer", "1.0000", "ByLayer", "ByLayer"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing d = Drawing::bare();
+        std::vector<Handle> selection;
+        for (const Common& common : c.objects) {
+            selection.push_back(*d.add(Space::model(), common, line_kind()));
+            selection.push_back(Handle{0xFFFF}); // stale handles are skipped
+        }
+        const CommonValues m = palette_model(d, selection).common;
+        EXPECT_EQ(m, c.common);
+        const std::pair<std::string, ObjectText> rows[] = {
+            {m.color, color_text},           {m.layer, layer_text},
+            {m.linetype, linetype_text},     {m.ltscale, ltscale_text},
+            {m.lineweight, lineweight_text}, {m.transparency, transparency_text},
+        };
+        for (const auto& [shown, text] : rows) EXPECT_EQ(shown, common_value(selection, d, text));
+    }
 }
 
 TEST(PaletteModel, UnitPairDefaultsWhenMissingOrNotAnInteger) {

@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -227,7 +228,43 @@ std::string common_value(const std::vector<Handle>& handles, const Drawing& draw
     return shared ? *shared : std::string(kVaries);
 }
 
+namespace {
+
+// One General row's shared text over a walk of the selection. Objects whose
+// field equals that of the first one give the same text, so only a field
+// that differs is turned into text to be compared.
+struct SharedText {
+    using Same = bool (*)(const zendral_model::Common&, const zendral_model::Common&);
+    ObjectText text;
+    Same same;
+    const Entity* first = nullptr;
+    std::string shared;
+    bool varies = false;
+
+    SharedText(ObjectText t, Same s) : text(t), same(s) {}
+    void add(const Entity& e) {
+        if (varies) return;
+        if (first == nullptr) {
+            first = &e;
+            shared = text(e);
+        } else if (!same(first->common, e.common) && text(e) != shared) {
+            varies = true;
+        }
+    }
+    std::string result() const {
+        return first != nullptr && !varies ? shared : std::string(kVaries);
+    }
+};
+
+// Bit for bit, so that 0 and -0, which print differently, count as different.
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+} // namespace
+
 PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& selection) {
+    using zendral_model::Common;
     PaletteModel m;
     m.units = unit_pair(drawing.header);
     m.layers = names_of(drawing.layers);
@@ -236,28 +273,48 @@ PaletteModel palette_model(const Drawing& drawing, const std::vector<Handle>& se
     m.dim_styles = names_of(drawing.dim_styles);
     m.mleader_styles = names_of(drawing.mleader_styles);
     m.table_styles = names_of(drawing.table_styles);
+    if (selection.empty()) return m;
+
+    // Every handle is looked up once: the kind groups and the six shared
+    // texts come from the same walk.
+    SharedText shared[] = {
+        {color_text, [](const Common& a, const Common& b) { return a.color == b.color; }},
+        {layer_text, [](const Common& a, const Common& b) { return a.layer == b.layer; }},
+        {linetype_text, [](const Common& a, const Common& b) { return a.linetype == b.linetype; }},
+        {ltscale_text,
+         [](const Common& a, const Common& b) { return same_bits(a.ltscale, b.ltscale); }},
+        {lineweight_text,
+         [](const Common& a, const Common& b) { return a.lineweight == b.lineweight; }},
+        {transparency_text,
+         [](const Common& a, const Common& b) { return a.transparency == b.transparency; }},
+    };
+    // The group of each kind met so far, by kind number.
+    std::vector<std::optional<std::size_t>> group_of;
+    const Entity* front = nullptr;
     m.handles.reserve(selection.size());
     for (Handle h : selection) {
         std::string hex = h.hex();
         if (const Entity* e = find_entity(drawing, h)) {
-            const std::string kind = e->kind.type_name();
-            auto group = std::find_if(m.groups.begin(), m.groups.end(),
-                                      [&](const KindGroup& g) { return g.kind == kind; });
-            if (group == m.groups.end()) group = m.groups.insert(m.groups.end(), KindGroup{kind, {}});
-            group->handles.push_back(hex);
+            if (m.handles.empty()) front = e;
+            const auto id = static_cast<std::size_t>(e->kind.id());
+            if (id >= group_of.size()) group_of.resize(id + 1);
+            if (!group_of[id]) {
+                const std::string kind = e->kind.type_name();
+                const auto named = std::find_if(m.groups.begin(), m.groups.end(),
+                                                [&](const KindGroup& g) { return g.kind == kind; });
+                group_of[id] = static_cast<std::size_t>(named - m.groups.begin());
+                if (named == m.groups.end()) m.groups.push_back(KindGroup{kind, {}});
+            }
+            m.groups[*group_of[id]].handles.push_back(hex);
             ++m.found;
+            for (SharedText& field : shared) field.add(*e);
         }
         m.handles.push_back(std::move(hex));
     }
-    if (selection.empty()) return m;
-    if (const Entity* first = find_entity(drawing, selection.front())) {
-        m.first = *first;
-        m.common = {common_value(selection, drawing, color_text),
-                    common_value(selection, drawing, layer_text),
-                    common_value(selection, drawing, linetype_text),
-                    common_value(selection, drawing, ltscale_text),
-                    common_value(selection, drawing, lineweight_text),
-                    common_value(selection, drawing, transparency_text)};
+    if (front != nullptr) {
+        m.first = *front;
+        m.common = {shared[0].result(), shared[1].result(), shared[2].result(),
+                    shared[3].result(), shared[4].result(), shared[5].result()};
     }
     return m;
 }

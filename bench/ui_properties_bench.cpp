@@ -1,0 +1,130 @@
+// One toolkit frame of the Properties palette with 100,000 objects selected
+// (lines and circles on four layers): a steady frame, where neither the
+// drawing nor the selection changed since the frame before, and the frame
+// right after the selection changed, which works the palette's values out
+// again.
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/control.hpp"
+#include "zendral_ui/palettes/properties.hpp"
+
+namespace {
+
+using namespace zendral_model;
+
+constexpr std::uint32_t kObjects = 100'000;
+constexpr std::uint32_t kLayers = 4;
+
+// A toolkit context without a window, its fonts built, current while it
+// lives.
+struct Headless {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    Headless() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1000, 900);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = ImVec2(-100, -100);
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~Headless() { ImGui::DestroyContext(ctx); }
+    Headless(const Headless&) = delete;
+    Headless& operator=(const Headless&) = delete;
+};
+
+// An application whose one drawing holds the objects, every one selected.
+struct Selected {
+    zendral_ui::CadApp app = zendral_ui::CadApp::make(zendral_engine::Session::empty());
+    std::vector<Handle> all;
+
+    Selected() {
+        app.session.new_drawing(false);
+        auto drawing = app.session.doc_mut();
+        if (!drawing) std::abort();
+        Drawing& d = **drawing;
+        for (std::uint32_t i = 0; i < kLayers; ++i)
+            d.layers.push_back(Layer::make("Layer-" + std::to_string(i)));
+        all.reserve(kObjects);
+        for (std::uint32_t i = 0; i < kObjects; ++i) {
+            Common c;
+            c.layer = "Layer-" + std::to_string(i % kLayers);
+            const double x = static_cast<double>(i % 1000);
+            const double y = static_cast<double>(i / 1000);
+            EntityKind kind = i % 2 == 0 ? EntityKind{Line{{x, y, 0.0}, {x + 0.5, y, 0.0}}}
+                                         : EntityKind{Circle{{x, y, 0.0}, 0.25}};
+            const auto h = d.add(Space::model(), std::move(c), std::move(kind));
+            if (!h) std::abort();
+            all.push_back(*h);
+        }
+        app.session.touch();
+        app.session.set_selection(all);
+    }
+};
+
+// One frame: the palette inside a 320-point panel at the window's left.
+void frame(zendral_ui::CadApp& app, const zendral_ui::palettes::RowSets& rows) {
+    ImGui::NewFrame();
+    zendral_ui::control::begin_frame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(320, 860));
+    ImGui::Begin("panel", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    zendral_ui::palettes::properties_section(app, rows);
+    ImGui::End();
+    ImGui::Render();
+}
+
+std::uint64_t builds() {
+    const auto* held = zendral_ui::palettes::held_palette();
+    return held != nullptr ? held->builds : 0;
+}
+
+void SteadyFrame(benchmark::State& state) {
+    Selected s;
+    Headless toolkit;
+    const zendral_ui::palettes::RowSets rows;
+    frame(s.app, rows); // the one frame that works the values out
+    const std::uint64_t before = builds();
+    for (auto _ : state) frame(s.app, rows);
+    // A steady frame that worked the values out again measured the wrong
+    // thing.
+    if (builds() != before) state.SkipWithError("the palette worked its values out again");
+    state.counters["selected"] =
+        static_cast<double>(s.app.session.docs[s.app.session.current].selection.size());
+}
+BENCHMARK(SteadyFrame)->Unit(benchmark::kMillisecond);
+
+// Each iteration swaps in another selection of all the objects, in the
+// opposite order, before its frame.
+void FrameAfterSelectionChange(benchmark::State& state) {
+    Selected s;
+    Headless toolkit;
+    const zendral_ui::palettes::RowSets rows;
+    std::vector<Handle> other(s.all.rbegin(), s.all.rend());
+    std::vector<Handle>& selection = s.app.session.docs[s.app.session.current].selection;
+    frame(s.app, rows);
+    const std::uint64_t before = builds();
+    for (auto _ : state) {
+        selection.swap(other);
+        frame(s.app, rows);
+    }
+    if (builds() - before != static_cast<std::uint64_t>(state.iterations()))
+        state.SkipWithError("a changed selection did not work the values out again");
+}
+BENCHMARK(FrameAfterSelectionChange)->Unit(benchmark::kMillisecond);
+
+} // namespace
