@@ -405,6 +405,20 @@ TEST(FloatingWindow, ReleasingItsMoveGripReportsWhereTheWindowWasDropped) {
     EXPECT_EQ(live.seen, Strings{"place a @150,150,300,200"});
 }
 
+TEST(FloatingWindow, AWindowWithAPanelThatMayNotMoveStaysWhereItIs) {
+    DockFrames f;
+    LiveLayout live{f, parse("[b] ; [a canvas] @100,100,300,200"), {}};
+    f.pointer = ImVec2(106, 113);
+    live.frame();
+    f.down = true;
+    live.frame();
+    f.pointer = ImVec2(156, 163);
+    EXPECT_FALSE(live.frame().moving.has_value());
+    f.down = false;
+    EXPECT_FALSE(live.frame().dropped_window.has_value());
+    EXPECT_TRUE(live.seen.empty());
+}
+
 TEST(FloatingWindow, WindowsAreDrawnInTheOrderTheUserLastBroughtThemForward) {
     DockFrames f;
     const char* three =

@@ -47,7 +47,7 @@ ImGuiID derive(ImGuiID base, const char* text, const P& panel) {
 // The name of the toolkit window of a floating window with that identifier.
 std::string floating_window_name(ImGuiID layer);
 
-// --- Small helpers shared with the non-generic part ---
+// --- Small helpers, compiled once in the library ---
 
 ImU32 col(Color32 c);
 canvas::Rect to_screen(const Rect& r);
@@ -433,7 +433,6 @@ struct Renderer {
             contents(shown, r);
             drop_targets.push_back(
                 targets::DropTarget<P>{{}, r, std::nullopt, !floating, false, shown});
-            outline(r);
             return;
         }
         const canvas::Rect strip{r.min_x, r.min_y, r.max_x,
