@@ -47,7 +47,7 @@ ImGuiID derive(ImGuiID base, const char* text, const P& panel) {
 // The name of the toolkit window of a floating window with that identifier.
 std::string floating_window_name(ImGuiID layer);
 
-// --- Small helpers shared with the non-generic part ---
+// --- Small helpers, compiled once in the library ---
 
 ImU32 col(Color32 c);
 canvas::Rect to_screen(const Rect& r);
@@ -433,7 +433,6 @@ struct Renderer {
             contents(shown, r);
             drop_targets.push_back(
                 targets::DropTarget<P>{{}, r, std::nullopt, !floating, false, shown});
-            outline(r);
             return;
         }
         const canvas::Rect strip{r.min_x, r.min_y, r.max_x,
@@ -665,7 +664,7 @@ void Renderer<P>::move_grip(std::span<const P> panels, const canvas::Rect& r,
     if (!detail::usable(grip)) return;
     const ImRect bb(grip.min_x, grip.min_y, grip.max_x, grip.max_y);
     ImGui::KeepAliveID(gid);
-    if (!ImGui::ItemAdd(bb, gid)) return;
+    if (!ImGui::ItemAdd(bb, gid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return;
     control::record_last_item(style.move_label, "button", std::nullopt);
     bool hovered = false;
     bool held = false;
