@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -182,12 +183,14 @@ struct DockFrames {
             if (w.label == label && std::string_view(w.role) == role) return w;
         return std::nullopt;
     }
-    // The centre of a control of the last frame.
+    // The centre of a control of the last frame, in whole points as the
+    // toolkit keeps the pointer.
     static ImVec2 centre_of(std::string_view label, const char* role) {
         const auto w = widget(label, role);
         EXPECT_TRUE(w.has_value()) << label << " " << role;
         if (!w) return ImVec2(-1, -1);
-        return ImVec2(w->rect[0] + w->rect[2] * 0.5f, w->rect[1] + w->rect[3] * 0.5f);
+        return ImVec2(std::floor(w->rect[0] + w->rect[2] * 0.5f),
+                      std::floor(w->rect[1] + w->rect[3] * 0.5f));
     }
 };
 

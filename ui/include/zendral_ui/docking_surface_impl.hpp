@@ -665,7 +665,7 @@ void Renderer<P>::move_grip(std::span<const P> panels, const canvas::Rect& r,
     if (!detail::usable(grip)) return;
     const ImRect bb(grip.min_x, grip.min_y, grip.max_x, grip.max_y);
     ImGui::KeepAliveID(gid);
-    if (!ImGui::ItemAdd(bb, gid)) return;
+    if (!ImGui::ItemAdd(bb, gid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return;
     control::record_last_item(style.move_label, "button", std::nullopt);
     bool hovered = false;
     bool held = false;
