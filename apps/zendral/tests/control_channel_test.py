@@ -53,11 +53,14 @@ class Conn:
 
 
 class App:
-    """One zendral process with its own configuration folder and port."""
+    """One zendral process with its own configuration folder and port. Given a
+    configuration folder, the process uses that one instead and leaves it in
+    place when it stops, so that a later process starts from what this one
+    stored."""
 
-    def __init__(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.config = os.path.join(self.tmp.name, "config")
+    def __init__(self, config=None):
+        self.tmp = None if config else tempfile.TemporaryDirectory()
+        self.config = config or os.path.join(self.tmp.name, "config")
         self.port = free_port()
         env = dict(os.environ)
         env["ZENDRAL_CONFIG_DIR"] = self.config
@@ -77,9 +80,11 @@ class App:
         end = time.monotonic() + WAIT_S
         while time.monotonic() < end and self.proc.poll() is None:
             try:
+                # The token is read once the port answers: a reused folder
+                # still holds the token of the process before.
+                Conn(self.port).close()
                 with open(os.path.join(self.config, "control-token"), encoding="ascii") as f:
                     self.token = f.read().strip()
-                Conn(self.port).close()
                 break
             except OSError:
                 time.sleep(0.2)
@@ -101,7 +106,8 @@ class App:
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.communicate(timeout=30)
-        self.tmp.cleanup()
+        if self.tmp:
+            self.tmp.cleanup()
 
 
 def png_size(data):
