@@ -57,7 +57,7 @@ bool near(Rgb p, Color32 c) {
 // colour in one of the rows around it, and how many columns were looked at.
 std::pair<int, int> columns_in(const Screenshot& shot, const canvas::ViewMap& m, double y,
                                Color32 color) {
-    const double px = shot.width / m.rect.width();
+    const double px = test::pixels_per_point(shot);
     const Vec2 a = m.to_screen({0.0, y});
     const Vec2 b = m.to_screen({100.0, y});
     const int row = static_cast<int>(std::lround(a.y * px));

@@ -30,11 +30,13 @@ CadApp app_with_lines(std::initializer_list<std::pair<Vec2, Vec2>> lines) {
     CadApp app = CadApp::make(Session::empty());
     app.session.new_drawing(false);
 
-    // Without the bars around it the canvas fills the window below the
-    // menu bar.
+    // Without the bars around it and with the palettes hidden (as Hide
+    // Palettes does) the canvas fills the window below the menu bar.
     app.ui_state.showToolbar = false;
     app.ui_state.showStatusBar = false;
     app.ui_state.showFileTabs = false;
+    app.ui_state.showToolsets = false;
+    app.ui_state.showPalettes = false;
 
     for (const auto& [a, b] : lines) EXPECT_TRUE(app.session.add_entity(line(a, b)));
     return app;
@@ -56,7 +58,7 @@ TEST(CanvasWindow, ZoomExtentsShowsTheLineWhereTheViewPutsIt) {
     ASSERT_TRUE(shot);
     ASSERT_TRUE(app.canvas.view);
     const canvas::ViewMap& m = *app.canvas.view;
-    const double px = shot->width / m.rect.width(); // pixels per point
+    const double px = test::pixels_per_point(*shot); // pixels per point
     const Vec2 a = m.to_screen({0, 0});
     const Vec2 b = m.to_screen({100, 0});
     ASSERT_NEAR(a.y, m.rect.center().y, 1e-6); // zoom extents centred the line
@@ -137,7 +139,7 @@ TEST(CanvasWindow, FramesWithoutChangesPaintNothingAnew) {
           &shot);
     ASSERT_TRUE(shot);
     // The frame handed over from before still shows both lines.
-    const double px = shot->width / shown.rect.width();
+    const double px = test::pixels_per_point(*shot);
     for (const Vec2 world : {Vec2{50, 0}, Vec2{50, 10}}) {
         const Vec2 at = shown.to_screen(world);
         bool lit = false;
@@ -251,7 +253,7 @@ TEST(CanvasWindow, AnEditRebuildsTheListAndShowsIt) {
           &shot);
     ASSERT_TRUE(shot);
     const canvas::ViewMap& m = *app.canvas.view;
-    const double px = shot->width / m.rect.width();
+    const double px = test::pixels_per_point(*shot);
     const Vec2 top = m.to_screen({50, 15});
     const int x = static_cast<int>(std::lround(top.x * px));
     bool lit = false;
@@ -316,11 +318,15 @@ TEST(CanvasWindow, TheRunningCommandsPreviewFollowsTheCursor) {
     app.session.extra_commands.push_back(row);
     ASSERT_TRUE(app.session.start("tband"));
     std::optional<Screenshot> shot;
+    Vec2 pointer; // up and to the right in the canvas, clear of the view cube
     drive(app,
           {
-              {[](RawInput& raw) {
-                   raw.events.push_back(PointerMove{{700, 150}});
-               },
+              {nullptr,
+               [&](Frame&) {
+                   const canvas::Rect& r = app.canvas.rect;
+                   pointer = {r.min_x + 0.65 * r.width(), r.min_y + 0.4 * r.height()};
+               }},
+              {[&](RawInput& raw) { raw.events.push_back(PointerMove{pointer}); },
                [](Frame& f) { f.screenshots.push_back(3); }},
               {nullptr, nullptr},
           },
@@ -328,9 +334,9 @@ TEST(CanvasWindow, TheRunningCommandsPreviewFollowsTheCursor) {
     ASSERT_TRUE(shot);
     ASSERT_TRUE(app.canvas.cursor);
     const canvas::ViewMap& m = *app.canvas.view;
-    const double px = shot->width / m.rect.width();
+    const double px = test::pixels_per_point(*shot);
     const Vec2 origin = m.to_screen({0, 0});
-    const Vec2 mid = (origin + Vec2{700, 150}) / 2.0;
+    const Vec2 mid = (origin + pointer) / 2.0;
     EXPECT_TRUE(lit_near(*shot, mid, px, white)) << "no rubber band halfway to the cursor";
 }
 
@@ -375,7 +381,7 @@ TEST(CanvasWindow, HoveringNearAnEndpointShowsItsMarkerAndAClickTakesIt) {
           &shot);
     ASSERT_TRUE(shot);
     // The marker, in the snap marker green, around the end point.
-    const double px = shot->width / app.canvas.view->rect.width();
+    const double px = test::pixels_per_point(*shot);
     const int half = static_cast<int>(std::ceil(app.snap_marker_size / 2.0 * px)) + 2;
     const int cx = static_cast<int>(std::lround(end.x * px));
     const int cy = static_cast<int>(std::lround(end.y * px));
@@ -407,7 +413,7 @@ TEST(CanvasWindow, TheSelectionIsHighlightedOverItsLines) {
           &shot);
     ASSERT_TRUE(shot);
     const canvas::ViewMap& m = *app.canvas.view;
-    const double px = shot->width / m.rect.width();
+    const double px = test::pixels_per_point(*shot);
     const theme::Tokens t = theme::Tokens::get();
     // The selection colour (a strong blue), drawn 1.5 points wide over the
     // white line; its edges blend with what lies below.

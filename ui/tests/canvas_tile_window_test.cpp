@@ -57,40 +57,53 @@ std::size_t current_tile(const CadApp& app) {
     return tiles.size();
 }
 
+// The whole canvas while the left tile is current: the tile is its left half,
+// inset by a point on every side. The canvas is one panel of the window, so
+// its place comes from the frame drawn.
+canvas::Rect whole_canvas(const CadApp& app) {
+    const canvas::Rect& left = app.canvas.rect;
+    const float half = left.width() + 2.0f;
+    return {left.min_x - 1.0f, left.min_y - 1.0f, left.min_x - 1.0f + 2.0f * half,
+            left.max_y + 1.0f};
+}
+
+// The point at the given fractions of a rectangle's width and height.
+Vec2 within(const canvas::Rect& r, double fx, double fy) {
+    return {r.min_x + fx * r.width(), r.min_y + fy * r.height()};
+}
+
 TEST(CanvasTileWindow, APrimaryClickInAnotherTileOnlyActivatesIt) {
     if (!have_display()) GTEST_SKIP() << "no display";
     CadApp app = divided_app();
     std::optional<Screenshot> shot;
     std::size_t history = 0;
+    canvas::Rect canvas;
+    double middle = 0.0; // where the two tiles meet
     drive(app,
           {
               {nullptr,
                [&](Frame&) {
                    EXPECT_EQ(current_tile(app), 0u);
                    ASSERT_TRUE(app.canvas.view);
-                   EXPECT_LT(app.canvas.view->rect.max_x, 451.0f); // the left tile
+                   canvas = whole_canvas(app);
+                   middle = canvas.center().x;
+                   EXPECT_LT(app.canvas.view->rect.max_x, middle + 1.0); // the left tile
                    history = app.session.history.size();
                }},
-              {[](RawInput& raw) {
-                   click(raw, {675, 300});
-               },
+              {[&](RawInput& raw) { click(raw, within(canvas, 0.75, 0.5)); },
                [&](Frame&) {
                    EXPECT_EQ(current_tile(app), 1u);
                    EXPECT_EQ(doc(app).view(), (zendral_engine::View{{50.0, 60.0}, 40.0}));
-                   EXPECT_GT(app.canvas.view->rect.min_x, 449.0f); // the right tile now
+                   EXPECT_GT(app.canvas.view->rect.min_x, middle - 1.0); // the right tile now
                    // The click did nothing else: no selection, no window, no echo.
                    EXPECT_TRUE(doc(app).selection.empty());
                    EXPECT_FALSE(app.session.window_corner);
                    EXPECT_EQ(app.session.history.size(), history);
                }},
-              {[](RawInput& raw) {
-                   click(raw, {225, 300});
-               },
+              {[&](RawInput& raw) { click(raw, within(canvas, 0.25, 0.5)); },
                [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
               // A click inside the current tile does not switch tiles.
-              {[](RawInput& raw) {
-                   click(raw, {225, 300});
-               },
+              {[&](RawInput& raw) { click(raw, within(canvas, 0.25, 0.5)); },
                [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
           },
           &shot);
@@ -106,8 +119,11 @@ TEST(CanvasTileWindow, ClicksOnTheCommandLineDoNotSwitchTiles) {
               // The bar is centred on the whole canvas, over both tiles; its
               // right part lies over the right tile.
               {[&](RawInput& raw) {
-                   const cmdline::Rect bar = cmdline::bar_rect({0, 0, 900, 600});
-                   click(raw, {bar.right - 60.0, (bar.top + bar.bottom) / 2.0});
+                   const canvas::Rect c = whole_canvas(app);
+                   const cmdline::Rect bar = cmdline::bar_rect({c.min_x, c.min_y, c.max_x, c.max_y});
+                   const Vec2 at{bar.right - 60.0, (bar.top + bar.bottom) / 2.0};
+                   EXPECT_GT(at.x, c.center().x) << "the point is not over the right tile";
+                   click(raw, at);
                },
                [&](Frame&) { EXPECT_EQ(current_tile(app), 0u); }},
           },

@@ -90,6 +90,17 @@ std::optional<control::Widget> widget(std::string_view label, std::string_view r
     return std::nullopt;
 }
 
+// The control with that label shown in the status bar; the palettes may have
+// a row of the same name, scrolled out of sight or not.
+std::optional<control::Widget> status_widget(std::string_view label) {
+    const float top = static_cast<float>(kHeight - 26);
+    for (const control::Widget& w : control::widgets())
+        if (w.label == label && w.visible && w.rect[1] >= top &&
+            w.rect[1] + w.rect[3] <= static_cast<float>(kHeight))
+            return w;
+    return std::nullopt;
+}
+
 Vec2 centre(const control::Widget& w) {
     return {w.rect[0] + w.rect[2] / 2.0, w.rect[1] + w.rect[3] / 2.0};
 }
@@ -282,11 +293,18 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
     CadApp app = app_with(1);
     std::optional<Screenshot> without;
     const theme::Tokens t = theme::Tokens::get();
+    // The canvas is the middle panel of the docking area; the bars above and
+    // below it give it their height, the panels beside it keep its width.
+    float left = 0.0f;
+    float right = 0.0f;
     drive(app,
           {
               {nullptr,
                [&](CadApp& a, Frame&) {
-                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{0, kTop + 26, kWidth,
+                   left = a.canvas.rect.min_x;
+                   right = a.canvas.rect.max_x;
+                   EXPECT_GT(right - left, 100.0f);
+                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{left, kTop + 26, right,
                                                           static_cast<float>(kHeight - 26)}));
                    EXPECT_TRUE(widget("Grid (F7)"));
                    EXPECT_TRUE(widget("Start", "tab"));
@@ -298,7 +316,7 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
                nullptr},
               {nullptr,
                [&](CadApp& a, Frame& f) {
-                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{0, kTop, kWidth, kHeight}));
+                   EXPECT_EQ(a.canvas.rect, (canvas::Rect{left, kTop, right, kHeight}));
                    EXPECT_FALSE(widget("Grid (F7)"));
                    EXPECT_FALSE(widget("Start", "tab"));
                    f.screenshots.push_back(2);
@@ -310,8 +328,9 @@ TEST(ChromeWindow, HiddenBarsGiveTheirSpaceToTheCanvas) {
     EXPECT_EQ(without->id, 2u);
     // The strip's corner away from its controls: the strip colour while it
     // is shown, the canvas once hidden.
-    EXPECT_FALSE(near(pixel(*without, kWidth - 20, kTop + 13), t.strip_bg));
-    EXPECT_FALSE(near(pixel(*without, kWidth - 20, kTop + 13), t.chrome_bg));
+    const int x = static_cast<int>(right) - 20;
+    EXPECT_FALSE(near(pixel(*without, x, kTop + 13), t.strip_bg));
+    EXPECT_FALSE(near(pixel(*without, x, kTop + 13), t.chrome_bg));
 }
 
 TEST(ChromeWindow, TheTabStripAndStatusBarArePaintedInTheirColours) {
@@ -439,12 +458,12 @@ TEST(ChromeWindow, ALayoutTabSwitchesTheShownSpace) {
                         // On a layout the model/paper switch stands where the
                         // annotation scale was.
                         EXPECT_TRUE(widget("PAPER"));
-                        EXPECT_FALSE(widget("Annotation scale"));
+                        EXPECT_FALSE(status_widget("Annotation scale"));
                     }},
                    {[](CadApp&, RawInput& raw) { click_on(raw, "Model", "tab"); },
                     [](CadApp& a, Frame&) {
                         EXPECT_EQ(a.session.layout_space(), std::nullopt);
-                        EXPECT_TRUE(widget("Annotation scale"));
+                        EXPECT_TRUE(status_widget("Annotation scale"));
                     }},
                });
 }

@@ -79,15 +79,18 @@ CadApp make_app() {
     CadApp app = CadApp::make(zendral_engine::Session::empty());
     app.session.new_drawing(false);
 
-    // Without the bars around it the canvas fills the window.
+    // Without the bars around it the canvas stands higher in the window.
     app.ui_state.showStatusBar = false;
     app.ui_state.showFileTabs = false;
 
     return app;
 }
 
-Rect canvas_of(const RawInput& raw) {
-    return Rect{0, 0, raw.screen_size.x, raw.screen_size.y};
+// The canvas as the last frame placed it: one panel of the window's docking
+// area, not the whole window.
+Rect canvas_of(const CadApp& app) {
+    const canvas::Rect& c = app.canvas.rect;
+    return Rect{c.min_x, c.min_y, c.max_x, c.max_y};
 }
 
 TEST(CmdLineWindow, ACommandNameWithEnterStartsItAndUpRecallsIt) {
@@ -125,7 +128,7 @@ TEST(CmdLineWindow, SuggestionsAppearWhileTypingAndAClickStartsOne) {
                                                       [](auto& s) { return s.name == "ZOOM"; });
                        ASSERT_NE(zoom, found.end());
                        // Click the middle of the ZOOM row of the list.
-                       const Rect canvas = canvas_of(raw);
+                       const Rect canvas = canvas_of(a);
                        const Rect bar = bar_rect(canvas);
                        const Env e = env(a);
                        const Zones z = zones(e, bar, canvas.top, canvas.bottom);
@@ -213,7 +216,7 @@ TEST(CmdLineWindow, AClickOnAKeywordChipGivesItToTheCommand) {
                    [&](CadApp& a, RawInput& raw) {
                        ASSERT_TRUE(a.session.running.has_value());
                        before = a.session.history.size();
-                       click(raw, first_keyword_at(a, bar_rect(canvas_of(raw))));
+                       click(raw, first_keyword_at(a, bar_rect(canvas_of(a))));
                    },
                    [&](CadApp& a, RawInput&) {
                        // "?" lists the system variables and ends the command.
@@ -229,9 +232,9 @@ TEST(CmdLineWindow, DraggingTheStripAndClickingTheToggle) {
     app.session.history.clear();
     Vec2 press;
     drive(app, {
-                   [&](CadApp&, RawInput& raw) {
+                   [&](CadApp& a, RawInput& raw) {
                        // No history: the strip lies on the bar's top edge.
-                       const Rect bar = bar_rect(canvas_of(raw));
+                       const Rect bar = bar_rect(canvas_of(a));
                        press = Vec2{(bar.left + bar.right) / 2, bar.top};
                        raw.events.push_back(PointerMove{press});
                        raw.events.push_back(PointerButton{press, Button::Primary, true, {}});
@@ -249,7 +252,7 @@ TEST(CmdLineWindow, DraggingTheStripAndClickingTheToggle) {
                    [](CadApp& a, RawInput& raw) {
                        EXPECT_FALSE(a.cmdline.resize_drag.has_value());
                        EXPECT_FALSE(a.cmdline.history_expanded);
-                       const Rect bar = bar_rect(canvas_of(raw));
+                       const Rect bar = bar_rect(canvas_of(a));
                        click(raw, Vec2{bar.right - 14, (bar.top + bar.bottom) / 2});
                    },
                    [](CadApp& a, RawInput&) { EXPECT_TRUE(a.cmdline.history_expanded); },

@@ -113,7 +113,7 @@ TEST(GpuCanvasWindow, DrawsTheListThroughItsPipelinesAndMovingTheViewUploadsNoth
           &shot);
     ASSERT_TRUE(shot);
     EXPECT_GE(uploads, 1u);
-    const double px = shot->width / shown.rect.width();
+    const double px = test::pixels_per_point(*shot);
 
     // The thin line in its own red.
     const Vec2 a = shown.to_screen({50, 10});
@@ -173,7 +173,7 @@ TEST(GpuCanvasWindow, ListsDrawnInFinishedPiecesShowEveryLine) {
     // 80 vertices six at a time: at least 14 draws a frame.
     EXPECT_GE(calls_later - calls, 14u * test::kFramesPerStep);
     const canvas::ViewMap& m = *app.canvas.view;
-    const double px = shot->width / m.rect.width();
+    const double px = test::pixels_per_point(*shot);
     for (int i = 0; i < kLines; ++i) {
         const Vec2 at = m.to_screen({i * 10.0, 25});
         bool red = false;
@@ -197,7 +197,7 @@ TEST(GpuCanvasWindow, ADashedSelectionHighlightLeavesGapsAlongTheLine) {
     ASSERT_TRUE(shot);
     ASSERT_TRUE(app.canvas.gpu);
     const canvas::ViewMap& m = *app.canvas.view;
-    const double px = shot->width / m.rect.width();
+    const double px = test::pixels_per_point(*shot);
     const auto selected = [](Rgb p) { return p.b > 200 && p.r < 160; };
     const auto lined = [](Rgb p) { return p.r > 200 && p.g < 60 && p.b < 60; };
     const Vec2 from = m.to_screen({5, 10});

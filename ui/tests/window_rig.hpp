@@ -56,14 +56,19 @@ struct Step {
 
 inline constexpr int kFramesPerStep = 4;
 
-// Drives the application through the steps in a 900 × 600 window; the last
-// screenshot that arrived is kept in `shot` when one is given.
+// The window `drive` opens, in points.
+inline constexpr int kWindowWidth = 900;
+inline constexpr int kWindowHeight = 600;
+
+// Drives the application through the steps in a kWindowWidth × kWindowHeight
+// window; the last screenshot that arrived is kept in `shot` when one is
+// given.
 inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr) {
     std::size_t step = 0;
     int frame_in_step = 0;
     ShellOptions opts;
-    opts.width = 900;
-    opts.height = 600;
+    opts.width = kWindowWidth;
+    opts.height = kWindowHeight;
     opts.vsync = false;
     const auto r = shell::run(opts, [&](const CreationContext&) {
         pin_gl_driver();
@@ -116,12 +121,26 @@ inline std::optional<Screenshot> still_shot(CadApp& app) {
     return shot;
 }
 
+// Screenshot pixels per window point: the canvas is one panel among others,
+// so its own width says nothing about the scale.
+inline double pixels_per_point(const Screenshot& s) {
+    return static_cast<double>(s.width) / kWindowWidth;
+}
+
 struct Rgb {
     int r, g, b;
 };
 
-// The colour of one pixel of a screenshot (rows top first, RGBA).
+// The colour of one pixel of a screenshot (rows top first, RGBA). A point
+// outside the image fails the test and reads as {-1, -1, -1}, a colour no
+// pixel has, so that no comparison passes by chance.
 inline Rgb pixel(const Screenshot& s, int x, int y) {
+    const std::size_t needed = static_cast<std::size_t>(s.width) * s.height * 4;
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height || s.rgba.size() < needed) {
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is outside the " << s.width << " x "
+                      << s.height << " screenshot";
+        return {-1, -1, -1};
+    }
     const std::size_t i = (static_cast<std::size_t>(y) * s.width + x) * 4;
     return {s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
 }

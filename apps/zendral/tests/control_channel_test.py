@@ -165,6 +165,18 @@ class AppCase(unittest.TestCase):
     def entities(self):
         return self.ok("drawing.inspect", {"entities": True})["entities"]
 
+    def hide_palettes(self):
+        """Window > Hide Palettes, as the user picks it: the tool sets and the
+        palettes leave the docking area and the canvas takes its whole width.
+        For tests whose views need a canvas wider than it is tall."""
+        self.ok("ui.menu.invoke", {"command": "ui.hidepalettes"})
+
+        def full_width():
+            canvas = self.ok("ui.inspect")["canvasRect"]
+            return canvas is not None and canvas[0] == 0
+
+        self.assertTrue(self.wait_until(full_width), self.ok("ui.inspect")["canvasRect"])
+
     def wait_until(self, check, seconds=30):
         """The first true answer of check, or its last answer after a while."""
         end = time.monotonic() + seconds

@@ -27,6 +27,11 @@ def xy(p):
 
 
 class GripEdit(channel.EmptyDrawingCase):
+    def setUp(self):
+        super().setUp()
+        # The views below reach further sideways than up and down.
+        self.hide_palettes()
+
     # --- helpers ---
 
     def entity(self, handle):

@@ -35,6 +35,11 @@ class LayoutChannel(PointerCase):
     view_center = SHEET_MIDDLE
     view_height = SHEET_VIEW_HEIGHT
 
+    def setUp(self):
+        super().setUp()
+        # The viewport's corners lie wider apart than the sheet view is high.
+        self.hide_palettes()
+
     def viewports(self):
         """The user viewports of the current layout, as `viewport.set`
         describes them."""

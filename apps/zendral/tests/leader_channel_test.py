@@ -36,6 +36,11 @@ class LeaderChannel(PointerCase):
     view_center = VIEW_CENTER
     view_height = VIEW_HEIGHT
 
+    def setUp(self):
+        super().setUp()
+        # The leader's view reaches further sideways than up and down.
+        self.hide_palettes()
+
     # --- helpers ---
 
     def without_snaps(self):
