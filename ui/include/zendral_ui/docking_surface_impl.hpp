@@ -65,6 +65,12 @@ bool key_pressed(ImGuiKey key);
 bool in_blocked(std::span<const canvas::Rect> blocked, Vec2 p);
 // Keyboard focus is somewhere in the toolkit.
 bool has_focus();
+// Shows a handle that senses over the child areas of the current window too:
+// the toolkit hovers only the top-most window, and a handle's grab zone
+// reaches over the bodies beside it. A popup or another window on top still
+// keeps the pointer. Shown before the bodies, the handle also claims the
+// pointer ahead of their widgets within its zone, and only there.
+layout::resize::Moved show_over_children(const layout::resize::ResizeHandle& handle);
 Size2 text_size(const DockStyle& style, std::string_view text);
 void draw_text_centred(ImDrawList* dl, const DockStyle& style, const canvas::Rect& r,
                        std::string_view text, Color32 colour);
@@ -257,12 +263,9 @@ struct Renderer {
         const auto placed = geo::split_rect(
             rect, sp.axis, SplitSize::fixed_first(static_cast<float>(extent)), style.gap, 0.0f);
         if (!placed) return;
-        path.push_back(false);
-        node(*sp.first, placed->first, path);
-        path.back() = true;
-        node(*sp.second, placed->second, path);
-        path.pop_back();
 
+        // The handle before the two sides, so that it, not their bodies'
+        // widgets, takes the pointer where its grab zone covers them.
         const ImGuiID handle_id = detail::derive_path(id, "split", path);
         const layout::resize::ResizeHandle handle{layout::resize::Range{placed->first_size,
                                                                         static_cast<float>(lo),
@@ -277,7 +280,20 @@ struct Renderer {
                                                   8.0f,
                                                   sp.axis};
         register_interaction(handle_id);
-        const layout::resize::Moved moved = handle.show();
+        const layout::resize::Moved moved = detail::show_over_children(handle);
+
+        path.push_back(false);
+        node(*sp.first, placed->first, path);
+        path.back() = true;
+        node(*sp.second, placed->second, path);
+        path.pop_back();
+
+        // Its highlight again over whatever the sides painted there.
+        const layout::resize::Response& r = moved.response;
+        if (r.hovered || r.dragged || r.focused)
+            ImGui::GetWindowDrawList()->AddRectFilled(
+                ImVec2(placed->handle.min_x, placed->handle.min_y),
+                ImVec2(placed->handle.max_x, placed->handle.max_y), detail::col(style.accent));
         if (moved.distance == 0.0f) return;
         const double wanted = std::clamp(extent + moved.distance, lo, hi);
         const auto size =
@@ -410,7 +426,7 @@ struct Renderer {
                                                   3.0f,
                                                   8.0f,
                                                   SplitAxis::Vertical};
-        const layout::resize::Moved moved = handle.show();
+        const layout::resize::Moved moved = detail::show_over_children(handle);
         shown = moved.response.hovered || moved.response.dragged || moved.response.focused;
         if (moved.distance == 0.0f || !(k > 0.0)) return;
         const double now = k * wu;
