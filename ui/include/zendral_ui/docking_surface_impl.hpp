@@ -657,8 +657,14 @@ struct Renderer {
 
     void move_grip(std::span<const P> panels, const canvas::Rect& r, const canvas::Rect& grip);
     void floating();
-    void resize_grip(const Floating<P>& window, const canvas::Rect& r, const PanelLimits& lim,
+    // Senses the window's resize grip and resizes the window; whether it is
+    // to be shown lit.
+    bool resize_grip(const Floating<P>& window, const canvas::Rect& r, const PanelLimits& lim,
                      const canvas::Rect& screen);
+    static canvas::Rect grip_rect(const canvas::Rect& r) {
+        return {std::max(r.max_x - 12.0f, r.min_x), std::max(r.max_y - 12.0f, r.min_y), r.max_x,
+                r.max_y};
+    }
     void finish_group_drag();
     void finish_drag();
     void paint_preview(const canvas::Rect& rect, const std::optional<canvas::Rect>& bar);
@@ -758,8 +764,16 @@ void Renderer<P>::floating() {
         ImGui::PopStyleVar(4);
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         if (raising) ImGui::FocusWindow(window);
+        // The grip before the group, so that it, not the body's widgets
+        // there, takes the pointer in the corner; its sign goes on top.
+        const bool grip_lit = resize_grip(w, r, lim, screen);
         group(w.panels, w.active, r, true);
-        resize_grip(w, r, lim, screen);
+        if (grip_lit) {
+            const canvas::Rect grip = grip_rect(r);
+            ImGui::GetWindowDrawList()->AddLine(ImVec2(grip.min_x, grip.max_y),
+                                                ImVec2(grip.max_x, grip.min_y),
+                                                detail::col(style.accent), 2.0f);
+        }
         if (raising) {
             ImGui::SetFocusID(detail::derive(id, "tab", *raise), window);
             out.activated = *raise;
@@ -772,17 +786,16 @@ void Renderer<P>::floating() {
 }
 
 template <class P>
-void Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const PanelLimits& lim,
+bool Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const PanelLimits& lim,
                               const canvas::Rect& screen) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID rid = detail::derive(window->ID, "resize");
     register_interaction(rid);
-    const canvas::Rect grip{std::max(r.max_x - 12.0f, r.min_x), std::max(r.max_y - 12.0f, r.min_y),
-                            r.max_x, r.max_y};
-    if (!detail::usable(grip)) return;
+    const canvas::Rect grip = grip_rect(r);
+    if (!detail::usable(grip)) return false;
     const ImRect bb(grip.min_x, grip.min_y, grip.max_x, grip.max_y);
     ImGui::KeepAliveID(rid);
-    if (!ImGui::ItemAdd(bb, rid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return;
+    if (!ImGui::ItemAdd(bb, rid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return false;
     control::record_last_item(style.resize_window_label, "splitter", std::nullopt);
     bool hovered = false;
     bool held = false;
@@ -806,11 +819,8 @@ void Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const
         if (detail::take_key_press(ImGuiKey_UpArrow, true)) dy -= 8.0;
         if (detail::take_key_press(ImGuiKey_DownArrow, true)) dy += 8.0;
     }
-    if (hovered || dragged || focused)
-        ImGui::GetWindowDrawList()->AddLine(ImVec2(grip.min_x, grip.max_y),
-                                            ImVec2(grip.max_x, grip.min_y),
-                                            detail::col(style.accent), 2.0f);
-    if (dx == 0.0 && dy == 0.0) return;
+    const bool lit = hovered || dragged || focused;
+    if (dx == 0.0 && dy == 0.0) return lit;
     auto sized = [&](double now, double d, float low, float floor, float high, float room) {
         double v = std::max({now + d, static_cast<double>(low), static_cast<double>(floor)});
         v = std::min({v, static_cast<double>(high), static_cast<double>(room)});
@@ -820,6 +830,7 @@ void Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const
     const float height = sized(r.height(), dy, lim.min.height, style.tab_height + 20.0f,
                                lim.max.height, screen.height());
     act(typename Action<P>::MoveFloating{w.panels[0], Rect{r.min_x, r.min_y, width, height}});
+    return lit;
 }
 
 template <class P>
