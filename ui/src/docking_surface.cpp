@@ -173,6 +173,25 @@ bool has_focus() {
     return GImGui != nullptr && GImGui->NavWindow != nullptr;
 }
 
+layout::resize::Moved show_over_children(const layout::resize::ResizeHandle& handle) {
+    ImGuiContext* g = GImGui;
+    if (g == nullptr || g->CurrentWindow == nullptr) return handle.show();
+    ImGuiWindow* window = g->CurrentWindow;
+    ImGuiWindow* hovered = g->HoveredWindow;
+    // Only a child area of this window, nested however deep, counts as this
+    // window: popups and other windows are roots of their own.
+    const bool child = hovered != nullptr && hovered != window &&
+                       hovered->RootWindow == window->RootWindow &&
+                       ImGui::IsWindowChildOf(hovered, window, false);
+    struct Restore {
+        ImGuiContext* g;
+        ImGuiWindow* hovered;
+        ~Restore() { g->HoveredWindow = hovered; }
+    } restore{g, hovered};
+    if (child) g->HoveredWindow = window;
+    return handle.show();
+}
+
 Size2 text_size(const DockStyle& style, std::string_view text) {
     const ImVec2 s = font_for(style)->CalcTextSizeA(style.font.size, FLT_MAX, 0.0f, text.data(),
                                                     text.data() + text.size());

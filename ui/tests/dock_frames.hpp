@@ -35,9 +35,20 @@ struct RecordingContent : docking::surface::DockContent<Id> {
     std::map<Id, std::string> extra_entry;
     float header_width = 0.0f;
     std::vector<canvas::Rect> headers;
+    // Bodies that fill themselves with a child area holding one button, as
+    // the application's panels do, and the panels whose button is held.
+    bool child_areas = false;
+    std::vector<Id> held;
 
     void body(const Id& panel, const canvas::Rect& rect) override {
         bodies.emplace_back(panel, rect);
+        if (!child_areas) return;
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        if (avail.x <= 0.0f || avail.y <= 0.0f) return;
+        ImGui::BeginChild("inner", avail, false, ImGuiWindowFlags_NoScrollbar);
+        ImGui::InvisibleButton("fill", avail);
+        if (ImGui::IsItemActive()) held.push_back(panel);
+        ImGui::EndChild();
     }
     void panel_menu(const Id& panel) override {
         const auto it = extra_entry.find(panel);
@@ -122,6 +133,7 @@ struct DockFrames {
             io.KeysDown[k] = std::find(keys.begin(), keys.end(), k) != keys.end();
         content.bodies.clear();
         content.headers.clear();
+        content.held.clear();
         ImGui::NewFrame();
         control::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));

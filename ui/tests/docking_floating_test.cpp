@@ -296,16 +296,20 @@ TEST(FloatingWindow, ItsResizeGripKeepsTheCornerAndStopsAtTheLimits) {
          "place a @100,100,320,236"},
         {"up to the screen", {}, {900, 900}, "place a @100,100,800,600"},
     };
-    for (const Case& c : cases) {
-        DockFrames f;
-        f.limits = c.limits;
-        const char* layout = "[canvas] ; [a b] @100,100,300,200";
-        const Strings pressed = actions_text(f.press(ImVec2(394, 294), layout));
-        EXPECT_TRUE(pressed.empty()) << c.what;
-        f.pointer = ImVec2(394 + c.moved_by.x, 294 + c.moved_by.y);
-        EXPECT_EQ(actions_text(f.frame(layout)), Strings{c.want}) << c.what;
-        f.release(layout);
-    }
+    // The grip takes the corner also where the body's widgets lie under it.
+    for (const bool child_areas : {false, true})
+        for (const Case& c : cases) {
+            DockFrames f;
+            f.limits = c.limits;
+            f.content.child_areas = child_areas;
+            const char* layout = "[canvas] ; [a b] @100,100,300,200";
+            const Strings pressed = actions_text(f.press(ImVec2(394, 294), layout));
+            EXPECT_TRUE(pressed.empty()) << c.what << child_areas;
+            f.pointer = ImVec2(394 + c.moved_by.x, 294 + c.moved_by.y);
+            EXPECT_EQ(actions_text(f.frame(layout)), Strings{c.want}) << c.what << child_areas;
+            EXPECT_TRUE(f.content.held.empty()) << c.what << child_areas;
+            f.release(layout);
+        }
 }
 
 TEST(FloatingWindow, TheFocusedResizeGripTakesTheArrowKeys) {

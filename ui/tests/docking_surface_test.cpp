@@ -336,6 +336,53 @@ TEST(DockHandles, DraggingAStackDividerReweighsTheTwoEntriesItParts) {
     f.release("{a b}");
 }
 
+// A handle's grab zone reaches over the bodies beside it, whose child areas
+// the toolkit would hover instead; the handle takes the pointer over its whole
+// zone, and the bodies keep it everywhere else.
+TEST(DockHandles, AHandleTakesThePointerOverTheBodiesItsGrabZoneCovers) {
+    struct Case {
+        const char* what;
+        const char* layout;
+        ImVec2 host;
+        ImVec2 press;
+        ImVec2 moved_by;
+        Strings want;
+        std::vector<Id> held;
+    };
+    const std::string split = "resize split [] " + docking_notation::number_text(298.0f / 796.0f);
+    const std::string upper = "weigh a " + docking_notation::number_text(
+                                               static_cast<float>(40.0 + 20.0 / 3.1));
+    const std::string lower = "weigh b " + docking_notation::number_text(
+                                               static_cast<float>(40.0 - 20.0 / 3.1));
+    // "H([a] | [b])" 800 wide: a's body ends at x 398, b's starts at 402, the
+    // handle senses 395 to 405. "{a b}" 300 tall: a's body ends at y 150, the
+    // divider senses 146 to 154.
+    const std::vector<Case> cases = {
+        {"2 points inside the first side", "H([a] | [b])", {800, 600}, {396, 300}, {-100, 0},
+         {split}, {}},
+        {"2 points inside the second side", "H([a] | [b])", {800, 600}, {404, 300}, {-100, 0},
+         {split}, {}},
+        {"2 points inside the upper body", "{a b}", {400, 300}, {200, 148}, {0, 20},
+         {upper, lower}, {}},
+        {"past the handle's zone in the first side", "H([a] | [b])", {800, 600}, {392, 300},
+         {-100, 0}, {}, {"a"}},
+        {"past the handle's zone in the second side", "H([a] | [b])", {800, 600}, {408, 300},
+         {-100, 0}, {}, {"b"}},
+        {"above the divider's zone", "{a b}", {400, 300}, {200, 144}, {0, 20}, {}, {"a"}},
+    };
+    for (const Case& c : cases) {
+        DockFrames f;
+        f.host = c.host;
+        f.content.child_areas = true;
+        f.press(c.press, c.layout);
+        f.pointer = ImVec2(c.press.x + c.moved_by.x, c.press.y + c.moved_by.y);
+        const auto out = f.frame(c.layout);
+        EXPECT_EQ(actions_text(out), c.want) << c.what;
+        EXPECT_EQ(f.content.held, c.held) << c.what;
+        f.release(c.layout);
+    }
+}
+
 TEST(DockHandles, ACollapseButtonClickTogglesItsEntryAndNothingElse) {
     struct Case {
         ImVec2 at;

@@ -65,6 +65,12 @@ bool key_pressed(ImGuiKey key);
 bool in_blocked(std::span<const canvas::Rect> blocked, Vec2 p);
 // Keyboard focus is somewhere in the toolkit.
 bool has_focus();
+// Shows a handle that senses over the child areas of the current window too:
+// the toolkit hovers only the top-most window, and a handle's grab zone
+// reaches over the bodies beside it. A popup or another window on top still
+// keeps the pointer. Shown before the bodies, the handle also claims the
+// pointer ahead of their widgets within its zone, and only there.
+layout::resize::Moved show_over_children(const layout::resize::ResizeHandle& handle);
 Size2 text_size(const DockStyle& style, std::string_view text);
 void draw_text_centred(ImDrawList* dl, const DockStyle& style, const canvas::Rect& r,
                        std::string_view text, Color32 colour);
@@ -257,12 +263,9 @@ struct Renderer {
         const auto placed = geo::split_rect(
             rect, sp.axis, SplitSize::fixed_first(static_cast<float>(extent)), style.gap, 0.0f);
         if (!placed) return;
-        path.push_back(false);
-        node(*sp.first, placed->first, path);
-        path.back() = true;
-        node(*sp.second, placed->second, path);
-        path.pop_back();
 
+        // The handle before the two sides, so that it, not their bodies'
+        // widgets, takes the pointer where its grab zone covers them.
         const ImGuiID handle_id = detail::derive_path(id, "split", path);
         const layout::resize::ResizeHandle handle{layout::resize::Range{placed->first_size,
                                                                         static_cast<float>(lo),
@@ -277,7 +280,20 @@ struct Renderer {
                                                   8.0f,
                                                   sp.axis};
         register_interaction(handle_id);
-        const layout::resize::Moved moved = handle.show();
+        const layout::resize::Moved moved = detail::show_over_children(handle);
+
+        path.push_back(false);
+        node(*sp.first, placed->first, path);
+        path.back() = true;
+        node(*sp.second, placed->second, path);
+        path.pop_back();
+
+        // Its highlight again over whatever the sides painted there.
+        const layout::resize::Response& r = moved.response;
+        if (r.hovered || r.dragged || r.focused)
+            ImGui::GetWindowDrawList()->AddRectFilled(
+                ImVec2(placed->handle.min_x, placed->handle.min_y),
+                ImVec2(placed->handle.max_x, placed->handle.max_y), detail::col(style.accent));
         if (moved.distance == 0.0f) return;
         const double wanted = std::clamp(extent + moved.distance, lo, hi);
         const auto size =
@@ -410,7 +426,7 @@ struct Renderer {
                                                   3.0f,
                                                   8.0f,
                                                   SplitAxis::Vertical};
-        const layout::resize::Moved moved = handle.show();
+        const layout::resize::Moved moved = detail::show_over_children(handle);
         shown = moved.response.hovered || moved.response.dragged || moved.response.focused;
         if (moved.distance == 0.0f || !(k > 0.0)) return;
         const double now = k * wu;
@@ -641,8 +657,14 @@ struct Renderer {
 
     void move_grip(std::span<const P> panels, const canvas::Rect& r, const canvas::Rect& grip);
     void floating();
-    void resize_grip(const Floating<P>& window, const canvas::Rect& r, const PanelLimits& lim,
+    // Senses the window's resize grip and resizes the window; whether it is
+    // to be shown lit.
+    bool resize_grip(const Floating<P>& window, const canvas::Rect& r, const PanelLimits& lim,
                      const canvas::Rect& screen);
+    static canvas::Rect grip_rect(const canvas::Rect& r) {
+        return {std::max(r.max_x - 12.0f, r.min_x), std::max(r.max_y - 12.0f, r.min_y), r.max_x,
+                r.max_y};
+    }
     void finish_group_drag();
     void finish_drag();
     void paint_preview(const canvas::Rect& rect, const std::optional<canvas::Rect>& bar);
@@ -742,8 +764,16 @@ void Renderer<P>::floating() {
         ImGui::PopStyleVar(4);
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         if (raising) ImGui::FocusWindow(window);
+        // The grip before the group, so that it, not the body's widgets
+        // there, takes the pointer in the corner; its sign goes on top.
+        const bool grip_lit = resize_grip(w, r, lim, screen);
         group(w.panels, w.active, r, true);
-        resize_grip(w, r, lim, screen);
+        if (grip_lit) {
+            const canvas::Rect grip = grip_rect(r);
+            ImGui::GetWindowDrawList()->AddLine(ImVec2(grip.min_x, grip.max_y),
+                                                ImVec2(grip.max_x, grip.min_y),
+                                                detail::col(style.accent), 2.0f);
+        }
         if (raising) {
             ImGui::SetFocusID(detail::derive(id, "tab", *raise), window);
             out.activated = *raise;
@@ -756,17 +786,16 @@ void Renderer<P>::floating() {
 }
 
 template <class P>
-void Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const PanelLimits& lim,
+bool Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const PanelLimits& lim,
                               const canvas::Rect& screen) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID rid = detail::derive(window->ID, "resize");
     register_interaction(rid);
-    const canvas::Rect grip{std::max(r.max_x - 12.0f, r.min_x), std::max(r.max_y - 12.0f, r.min_y),
-                            r.max_x, r.max_y};
-    if (!detail::usable(grip)) return;
+    const canvas::Rect grip = grip_rect(r);
+    if (!detail::usable(grip)) return false;
     const ImRect bb(grip.min_x, grip.min_y, grip.max_x, grip.max_y);
     ImGui::KeepAliveID(rid);
-    if (!ImGui::ItemAdd(bb, rid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return;
+    if (!ImGui::ItemAdd(bb, rid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return false;
     control::record_last_item(style.resize_window_label, "splitter", std::nullopt);
     bool hovered = false;
     bool held = false;
@@ -790,11 +819,8 @@ void Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const
         if (detail::take_key_press(ImGuiKey_UpArrow, true)) dy -= 8.0;
         if (detail::take_key_press(ImGuiKey_DownArrow, true)) dy += 8.0;
     }
-    if (hovered || dragged || focused)
-        ImGui::GetWindowDrawList()->AddLine(ImVec2(grip.min_x, grip.max_y),
-                                            ImVec2(grip.max_x, grip.min_y),
-                                            detail::col(style.accent), 2.0f);
-    if (dx == 0.0 && dy == 0.0) return;
+    const bool lit = hovered || dragged || focused;
+    if (dx == 0.0 && dy == 0.0) return lit;
     auto sized = [&](double now, double d, float low, float floor, float high, float room) {
         double v = std::max({now + d, static_cast<double>(low), static_cast<double>(floor)});
         v = std::min({v, static_cast<double>(high), static_cast<double>(room)});
@@ -804,6 +830,7 @@ void Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const
     const float height = sized(r.height(), dy, lim.min.height, style.tab_height + 20.0f,
                                lim.max.height, screen.height());
     act(typename Action<P>::MoveFloating{w.panels[0], Rect{r.min_x, r.min_y, width, height}});
+    return lit;
 }
 
 template <class P>
