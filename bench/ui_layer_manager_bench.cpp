@@ -19,6 +19,7 @@
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/dialog_host.hpp"
 #include "zendral_ui/layers.hpp"
+#include "../ui/tests/headless_context.hpp"
 
 namespace {
 
@@ -76,24 +77,9 @@ void UnchangedListing(benchmark::State& state) {
 }
 BENCHMARK(UnchangedListing);
 
-// A toolkit context without a window, its fonts built, current while it
-// lives.
-struct Headless {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    Headless() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1400, 900);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = ImVec2(-100, -100);
-        unsigned char* pixels = nullptr;
-        int w = 0;
-        int h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~Headless() { ImGui::DestroyContext(ctx); }
-    Headless(const Headless&) = delete;
-    Headless& operator=(const Headless&) = delete;
+// The tests' toolkit context without a window, with the pointer off it.
+struct Headless : zendral_ui::test::HeadlessContext {
+    Headless() : HeadlessContext(ImVec2(1400, 900)) { ImGui::GetIO().MousePos = ImVec2(-100, -100); }
 };
 
 void window_frame(zendral_ui::CadApp& app) {

@@ -18,6 +18,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/palettes/properties.hpp"
+#include "../ui/tests/headless_context.hpp"
 
 namespace {
 
@@ -26,24 +27,9 @@ using namespace zendral_model;
 constexpr std::uint32_t kObjects = 100'000;
 constexpr std::uint32_t kLayers = 4;
 
-// A toolkit context without a window, its fonts built, current while it
-// lives.
-struct Headless {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    Headless() {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1000, 900);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = ImVec2(-100, -100);
-        unsigned char* pixels = nullptr;
-        int w = 0;
-        int h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~Headless() { ImGui::DestroyContext(ctx); }
-    Headless(const Headless&) = delete;
-    Headless& operator=(const Headless&) = delete;
+// The tests' toolkit context without a window, with the pointer off it.
+struct Headless : zendral_ui::test::HeadlessContext {
+    Headless() : HeadlessContext(ImVec2(1000, 900)) { ImGui::GetIO().MousePos = ImVec2(-100, -100); }
 };
 
 // An application whose one drawing holds the objects, every one selected.

@@ -320,15 +320,7 @@ struct Rows {
         toolkit.click(entry);
     }
     void enter(std::string_view row, std::string_view text) {
-        toolkit.click(row);
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = true;
-        io.KeyMap[ImGuiKey_A] = 'A';
-        io.KeysDown['A'] = true;
-        toolkit.frame();
-        io.KeysDown['A'] = false;
-        io.KeyCtrl = false;
-        toolkit.type(text);
+        toolkit.select_all_and_type(row, text);
         toolkit.press_enter();
     }
 };

@@ -296,21 +296,7 @@ struct Palette {
     // Replaces the text of the field under `label` and presses Return; an
     // empty text deletes what was there.
     void type_into(std::string_view label, std::string_view text) {
-        toolkit.click(label);
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = true;
-        io.KeyMap[ImGuiKey_A] = 'A';
-        io.KeysDown['A'] = true;
-        toolkit.frame();
-        io.KeysDown['A'] = false;
-        io.KeyCtrl = false;
-        if (text.empty()) {
-            io.KeyMap[ImGuiKey_Backspace] = 8;
-            io.KeysDown[8] = true;
-            toolkit.frame();
-            io.KeysDown[8] = false;
-        }
-        toolkit.type(text);
+        toolkit.select_all_and_type(label, text);
         toolkit.press_enter();
     }
     std::vector<json> sent() const {

@@ -153,6 +153,25 @@ struct Toolkit {
         for (char c : text) ImGui::GetIO().AddInputCharacter(static_cast<unsigned char>(c));
         frame();
     }
+    // Clicks the field under `label`, selects its text (Ctrl+A) and types
+    // `text` over it; an empty text deletes what was there.
+    void select_all_and_type(std::string_view label, std::string_view text) {
+        click(label);
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        io.KeyMap[ImGuiKey_A] = 'A';
+        io.KeysDown['A'] = true;
+        frame();
+        io.KeysDown['A'] = false;
+        io.KeyCtrl = false;
+        if (text.empty()) {
+            io.KeyMap[ImGuiKey_Backspace] = 8;
+            io.KeysDown[8] = true;
+            frame();
+            io.KeysDown[8] = false;
+        }
+        type(text);
+    }
     void press_enter() {
         ImGuiIO& io = ImGui::GetIO();
         io.KeysDown[kEnterKey] = true;

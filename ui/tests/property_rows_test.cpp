@@ -129,16 +129,7 @@ struct Field {
         tk.frame();
     }
     void select_all_and_type(std::string_view text) {
-        tk.click("Linetype scale");
-        ImGuiIO& io = ImGui::GetIO();
-        // Ctrl+A, then the new text.
-        io.KeyCtrl = true;
-        io.KeyMap[ImGuiKey_A] = 'A';
-        io.KeysDown['A'] = true;
-        tk.frame();
-        io.KeysDown['A'] = false;
-        io.KeyCtrl = false;
-        tk.type(text);
+        tk.select_all_and_type("Linetype scale", text);
     }
 };
 

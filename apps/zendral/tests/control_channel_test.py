@@ -186,6 +186,38 @@ class AppCase(unittest.TestCase):
                 return value
             time.sleep(0.2)
 
+    def visible(self, label, role):
+        """The listed controls of that label and role that are on screen."""
+        return [e for e in self.call("ui.elements", {"label": label, "role": role})["result"]
+                if e["visible"]]
+
+    def settled(self, label, role):
+        """The one visible control of that label and role, once it stands
+        still between two looks (a new window or panel finds its place over
+        its first frames)."""
+        last = [None]
+
+        def still():
+            found = self.visible(label, role)
+            now = found[0] if len(found) == 1 else None
+            same = now is not None and now == last[0]
+            last[0] = now
+            return now if same else None
+
+        element = self.wait_until(still)
+        self.assertIsNotNone(element, "no settled %s %r: %s" % (role, label,
+                                                               self.visible(label, role)))
+        return element
+
+    def middle(self, element):
+        x, y, w, h = element["rect"]
+        return x + w / 2, y + h / 2
+
+    def click(self, element):
+        """A real click in the middle of a listed control."""
+        x, y = self.middle(element)
+        self.ok("ui.click", {"x": x, "y": y})
+
 
 class EmptyDrawingCase(AppCase):
     """The program started without a drawing to open: it begins on a new,

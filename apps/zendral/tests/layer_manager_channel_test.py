@@ -54,28 +54,6 @@ class LayerManager(channel.EmptyDrawingCase):
 
     # --- the manager's controls ---
 
-    def elements(self, label, role):
-        return [e for e in self.call("ui.elements", {"label": label, "role": role})["result"]
-                if e["visible"]]
-
-    def settled(self, label, role):
-        """The one visible control of that label and role, once it stands
-        still between two looks (a new window finds its place over its first
-        frames)."""
-        last = [None]
-
-        def still():
-            found = self.elements(label, role)
-            now = found[0] if len(found) == 1 else None
-            same = now is not None and now == last[0]
-            last[0] = now
-            return now if same else None
-
-        element = self.wait_until(still)
-        self.assertIsNotNone(element, "no settled %s %r: %s" % (role, label,
-                                                               self.elements(label, role)))
-        return element
-
     def status_line(self):
         """The manager's status row, its lowest control."""
         texts = self.call("ui.elements", {"role": "text"})["result"]
@@ -89,14 +67,10 @@ class LayerManager(channel.EmptyDrawingCase):
         name = self.settled(layer, "item")
         x, y, w, h = name["rect"]
         middle = y + h / 2
-        cells = [e for e in self.elements(label, "button")
+        cells = [e for e in self.visible(label, "button")
                  if abs(e["rect"][1] + e["rect"][3] / 2 - middle) < h / 2]
         self.assertEqual(len(cells), 1, (layer, label, cells))
         return cells[0]
-
-    def click(self, element):
-        x, y, w, h = element["rect"]
-        self.ok("ui.click", {"x": x + w / 2, "y": y + h / 2})
 
     def click_new_layer(self):
         before = set(self.layers())
@@ -190,7 +164,7 @@ class LayerManager(channel.EmptyDrawingCase):
             # keyboard, its text selected: typing replaces it, Enter ends it.
             editor = self.settled(made, "field")
             self.assertTrue(self.wait_until(
-                lambda: any(e["focused"] for e in self.elements(made, "field"))), editor)
+                lambda: any(e["focused"] for e in self.visible(made, "field"))), editor)
             if layer in TYPED:
                 self.ok("ui.text", {"text": TYPED[layer]})
             self.ok("ui.key", {"key": "enter"})

@@ -73,36 +73,6 @@ class PalettesChannel(channel.EmptyDrawingCase):
     def selection(self):
         return self.ok("ui.inspect")["session"]["selection"]
 
-    def visible(self, label, role):
-        return [e for e in self.call("ui.elements", {"label": label, "role": role})["result"]
-                if e["visible"]]
-
-    def settled(self, label, role):
-        """The one visible control of that label and role, once it stands
-        still between two looks (a panel finds its place over its first
-        frames)."""
-        last = [None]
-
-        def still():
-            found = self.visible(label, role)
-            now = found[0] if len(found) == 1 else None
-            same = now is not None and now == last[0]
-            last[0] = now
-            return now if same else None
-
-        element = self.wait_until(still)
-        self.assertIsNotNone(element, "no settled %s %r: %s" % (role, label,
-                                                               self.visible(label, role)))
-        return element
-
-    def middle(self, element):
-        x, y, w, h = element["rect"]
-        return x + w / 2, y + h / 2
-
-    def click(self, element):
-        x, y = self.middle(element)
-        self.ok("ui.click", {"x": x, "y": y})
-
     def canvas_middle(self):
         x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
         return x0 + w / 2, y0 + h / 2
