@@ -27,12 +27,18 @@ using surface::PanelLimits;
 
 std::string_view title_of(Panel panel) {
     switch (panel) {
-    case Panel::Canvas: return "Drawing";
-    case Panel::ToolSets: return "Tool Sets";
-    case Panel::VeredAzuz: return "VeredAzuz";
-    case Panel::Layers: return "Layers";
-    case Panel::Properties: return "Properties";
-    case Panel::ExternalReferences: return "External References";
+    case Panel::Canvas:
+        return "Drawing";
+    case Panel::ToolSets:
+        return "Tool Sets";
+    case Panel::VeredAzuz:
+        return "VeredAzuz";
+    case Panel::Layers:
+        return "Layers";
+    case Panel::Properties:
+        return "Properties";
+    case Panel::ExternalReferences:
+        return "External References";
     }
     return "";
 }
@@ -56,17 +62,14 @@ DockStyle dock_style(const theme::Tokens& t) {
     return s;
 }
 
-ImU32 col(Color32 c) {
-    return IM_COL32(c.r, c.g, c.b, c.a);
-}
-
 void body(CadApp& app, Frame& frame, const theme::Tokens& t, Panel panel,
           const canvas::Rect& rect) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     switch (panel) {
     case Panel::Canvas:
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(rect.min_x, rect.min_y),
-                                                  ImVec2(rect.max_x, rect.max_y), col(t.model_bg));
+                                                  ImVec2(rect.max_x, rect.max_y),
+                                                  chrome::detail::col(t.model_bg));
         // The canvas pans and zooms itself; what it draws past its edge (the
         // command line's popups, say) must not make its panel scroll.
         if (avail.x > 0.0f && avail.y > 0.0f) {
@@ -77,8 +80,12 @@ void body(CadApp& app, Frame& frame, const theme::Tokens& t, Panel panel,
             ImGui::EndChild();
         }
         return;
-    case Panel::ToolSets: palettes::toolsets(app); return;
-    case Panel::VeredAzuz: palettes::quickcalc::show(app); return;
+    case Panel::ToolSets:
+        palettes::toolsets(app);
+        return;
+    case Panel::VeredAzuz:
+        palettes::quickcalc::show(app);
+        return;
     case Panel::Layers:
         if (avail.x > 0.0f && avail.y > 0.0f) {
             ImGui::BeginChild("dock-layers", avail, false);
@@ -133,7 +140,8 @@ void show(CadApp& app, Frame& frame) {
     surface::DockArea<Panel> area{{}, area_id, std::nullopt};
     surface::DockOutput<Panel> out = std::move(area).show_with_limits(
         given.layout, dock_style(tokens),
-        [](const Panel& p) { return chrome::detail::tr(title_of(p)); }, permissions, limits_of, bodies);
+        [](const Panel& p) { return chrome::detail::tr(title_of(p)); }, permissions, limits_of,
+        bodies);
 
     // A panel body may have changed the arrangement while it drew (opening
     // another palette, say); the surface's actions were made for the old one.

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "../chrome_paint.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui {
@@ -12,7 +13,7 @@ void missing(const char* sentence) {
     const Color32 c = theme::Tokens::get().text_dim;
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     ImGui::Indent(8.0f);
-    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(c.r, c.g, c.b, c.a));
+    ImGui::PushStyleColor(ImGuiCol_Text, chrome::detail::col(c));
     ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(sentence);
     ImGui::PopTextWrapPos();
