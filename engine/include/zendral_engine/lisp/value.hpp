@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,6 +31,15 @@ struct Value;
 struct Cons;
 struct Func;
 struct Builtin;
+struct Ctx;
+struct Flow;
+
+// What a pure built-in is: evaluated arguments in, a value or an error out.
+using PureFn = zendral_base::Result<Value, LispError> (*)(std::span<const Value> args);
+// What a context built-in is: it also reaches the session and the drawing's
+// environment through the context, takes over the argument vector, and tells
+// the evaluator how to go on.
+using ContextFn = zendral_base::Result<Flow, LispError> (*)(Ctx& ctx, std::vector<Value> args);
 
 // A symbol. Its name is stored with ASCII letters upper-cased; symbols are not
 // interned, two are the same symbol when their names are equal byte for byte.
@@ -172,14 +182,19 @@ struct Func {
 };
 
 // A row of the static built-in function table: the kind (0 pure, 1 context,
-// 2 special form), the special-form number and the upper-case name. SUBR
-// values point at a row; the evaluator reads kind and number and the printer
-// shows the name.
+// 2 special form), the special-form number, the upper-case name and the
+// function of its kind (none for a special form). SUBR values point at a row;
+// the evaluator reads kind and number and the printer shows the name.
 struct Builtin {
     std::uint8_t kind = 0;
     std::uint8_t number = 0;
     std::string_view name;
+    PureFn pure = nullptr;
+    ContextFn context = nullptr;
 };
+inline constexpr std::uint8_t kPureBuiltin = 0;
+inline constexpr std::uint8_t kContextBuiltin = 1;
+inline constexpr std::uint8_t kSpecialForm = 2;
 
 // Iterates a list through a shared copy of it, so the list never changes.
 class ListIter {
