@@ -1,0 +1,4 @@
+(defun c:hello (/ msg)
+  (setq msg "Hello,\tworld\n")
+  (princ msg)
+  (princ))

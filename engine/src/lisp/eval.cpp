@@ -1,0 +1,501 @@
+#include "zendral_engine/lisp/eval.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "zendral_engine/lisp/print.hpp"
+
+namespace zendral_engine::lisp {
+
+namespace {
+
+using zendral_base::fail;
+using StepError = std::optional<LispError>;
+
+LispError too_few_args() {
+    return LispError::catchable("too few arguments");
+}
+LispError too_many_args() {
+    return LispError::catchable("too many arguments");
+}
+LispError bad_function(const Value& f) {
+    return LispError::catchable("bad function: " + to_text(f, true));
+}
+
+Value t_symbol() {
+    return Value::sym("T");
+}
+
+bool is_lambda_list(const Value& x) {
+    const Value car = x.car();
+    const Sym* head = car.get<Sym>();
+    return x.kind() == Kind::List && head && head->name() == "LAMBDA";
+}
+
+// A string a built-in has just made (no other value shares its text) is
+// bounded and charged to the text budget.
+StepError check_fresh(const Value& v) {
+    const Str* s = v.get<Str>();
+    if (!s || !s->text || s->text.use_count() != 1) return std::nullopt;
+    auto charged = charge_new_string(s->view());
+    if (!charged) return charged.error();
+    return std::nullopt;
+}
+
+// The steps of one machine; the functions named after the special forms
+// continue them from the frames that serve them.
+struct Stepper {
+    Machine& m;
+    Ctx& ctx;
+
+    Env& env() { return *ctx.env; }
+    void set_state(State s) { m.state = std::move(s); }
+    void give(Value v) { m.state = state::Return{std::move(v)}; }
+    void eval(Value form) { m.state = state::Eval{std::move(form)}; }
+    template <class F>
+    void push(F f) {
+        m.frames.emplace_back(std::move(f));
+    }
+
+    void progn(const Value& body, Value fallback) {
+        if (body.kind() != Kind::List) return give(std::move(fallback));
+        Value rest = body.cdr();
+        if (!rest.is_nil()) push(frame::Progn{std::move(rest)});
+        eval(body.car());
+    }
+
+    StepError setq(const Value& pairs, Value last) {
+        if (pairs.kind() != Kind::List) {
+            give(std::move(last));
+            return std::nullopt;
+        }
+        Value target = pairs.car();
+        const Sym* symbol = target.get<Sym>();
+        if (!symbol) return LispError::bad_arg("symbolp", target);
+        Value rest = pairs.cdr();
+        if (rest.kind() != Kind::List) return too_few_args();
+        push(frame::Setq{*symbol, rest.cdr()});
+        eval(rest.car());
+        return std::nullopt;
+    }
+
+    void cond(const Value& clauses) {
+        if (clauses.kind() != Kind::List) return give(Value());
+        Value clause = clauses.car();
+        push(frame::Cond{clause.cdr(), clauses.cdr()});
+        eval(clause.car());
+    }
+
+    void and_or(const Value& forms, bool is_and) {
+        if (forms.kind() != Kind::List) return give(is_and ? t_symbol() : Value());
+        if (is_and)
+            push(frame::And{forms.cdr()});
+        else
+            push(frame::Or{forms.cdr()});
+        eval(forms.car());
+    }
+
+    void repeat(Value body, std::int64_t remaining, Value last) {
+        if (remaining < 1 || body.is_nil()) return give(std::move(last));
+        Value b = body;
+        push(frame::RepeatLoop{std::move(body), remaining - 1});
+        progn(b, Value());
+    }
+
+    void foreach (const Sym& variable, Value body, const Value& rest, std::optional<Value> saved,
+                  Value last) {
+        if (rest.kind() != Kind::List) {
+            env().set(variable, saved ? std::move(*saved) : Value());
+            return give(std::move(last));
+        }
+        env().set(variable, rest.car());
+        Value b = body;
+        push(frame::ForeachLoop{rest.cdr(), std::move(body), std::move(saved), variable});
+        progn(b, Value());
+    }
+
+    StepError special(std::uint8_t number, const Value& args) {
+        switch (number) {
+        case 0: // QUOTE
+            give(args.car());
+            return std::nullopt;
+        case 1: { // FUNCTION
+            Value x = args.car();
+            if (!is_lambda_list(x)) {
+                give(std::move(x));
+                return std::nullopt;
+            }
+            auto f = make_func(std::nullopt, x.cdr());
+            if (!f) return f.error();
+            give(std::move(*f));
+            return std::nullopt;
+        }
+        case 2: // SETQ
+            if (args.is_nil()) return too_few_args();
+            return setq(args, Value());
+        case 3: { // IF
+            std::vector<Value> parts = args.to_vec();
+            if (parts.size() < 2) return too_few_args();
+            if (parts.size() > 3) return too_many_args();
+            push(frame::If{parts[1], parts.size() == 3 ? parts[2] : Value()});
+            eval(std::move(parts[0]));
+            return std::nullopt;
+        }
+        case 4: // COND
+            cond(args);
+            return std::nullopt;
+        case 5: // WHILE
+            push(frame::WhileTest{args.car(), args.cdr(), Value()});
+            eval(args.car());
+            return std::nullopt;
+        case 6: // REPEAT
+            push(frame::RepeatCount{args.cdr()});
+            eval(args.car());
+            return std::nullopt;
+        case 7: { // FOREACH
+            Value name = args.car();
+            const Sym* variable = name.get<Sym>();
+            if (!variable) return LispError::bad_arg("symbolp", name);
+            Value rest = args.cdr();
+            push(frame::ForeachList{*variable, rest.cdr()});
+            eval(rest.car());
+            return std::nullopt;
+        }
+        case 8: // PROGN
+            progn(args, Value());
+            return std::nullopt;
+        case 9:  // AND
+        case 10: // OR
+            and_or(args, number == 9);
+            return std::nullopt;
+        case 11: { // DEFUN, DEFUN-Q
+            Value name = args.car();
+            const Sym* symbol = name.get<Sym>();
+            if (!symbol) return LispError::bad_arg("symbolp", name);
+            auto f = make_func(*symbol, args.cdr());
+            if (!f) return f.error();
+            env().set(*symbol, std::move(*f));
+            give(std::move(name));
+            return std::nullopt;
+        }
+        case 12: { // LAMBDA
+            auto f = make_func(std::nullopt, args);
+            if (!f) return f.error();
+            give(std::move(*f));
+            return std::nullopt;
+        }
+        default:
+            return LispError::fatal("unknown special form");
+        }
+    }
+
+    StepError apply_form(const Value& f, const Value& args) {
+        if (const Subr* subr = f.get<Subr>(); subr && subr->row->kind == kSpecialForm)
+            return special(subr->row->number, args);
+        if (f.kind() != Kind::Subr && f.kind() != Kind::Usubr) return bad_function(f);
+        if (args.kind() == Kind::List) {
+            push(frame::Args{{}, f, args.cdr()});
+            eval(args.car());
+        } else {
+            set_state(state::Apply{{}, f});
+        }
+        return std::nullopt;
+    }
+
+    StepError step_eval(Value form) {
+        if (const Sym* symbol = form.get<Sym>()) {
+            give(lookup(env(), *symbol));
+            return std::nullopt;
+        }
+        if (form.kind() != Kind::List) {
+            give(std::move(form));
+            return std::nullopt;
+        }
+        Value head = form.car();
+        Value args = form.cdr();
+        if (const Sym* symbol = head.get<Sym>()) {
+            Value f = lookup(env(), *symbol);
+            if (f.is_nil())
+                return LispError::catchable("no function definition: " +
+                                            std::string(symbol->name()));
+            return apply_form(f, args);
+        }
+        if (head.kind() == Kind::List) {
+            push(frame::Head{std::move(args)});
+            eval(std::move(head));
+            return std::nullopt;
+        }
+        return apply_form(head, args);
+    }
+
+    StepError carry_out(Flow flow) {
+        if (auto* f = std::get_if<flow::Value>(&flow.v)) {
+            if (auto e = check_fresh(f->value)) return e;
+            give(std::move(f->value));
+        } else if (auto* f = std::get_if<flow::Apply>(&flow.v)) {
+            set_state(state::Apply{std::move(f->args), std::move(f->func)});
+        } else if (auto* f = std::get_if<flow::Eval>(&flow.v)) {
+            eval(std::move(f->form));
+        } else if (auto* f = std::get_if<flow::Forms>(&flow.v)) {
+            std::reverse(f->forms.begin(), f->forms.end());
+            push(frame::Forms{std::move(f->forms)});
+            give(Value());
+        } else if (auto* f = std::get_if<flow::Map>(&flow.v)) {
+            map_next(std::move(f->func), std::move(f->lists), {});
+        } else if (auto* f = std::get_if<flow::Wait>(&flow.v)) {
+            m.need = f->need;
+            give(Value());
+        } else if (auto* f = std::get_if<flow::Park>(&flow.v)) {
+            push(frame::Resume{std::move(f->func), std::move(f->args)});
+            m.need = f->need;
+            give(Value());
+        }
+        return std::nullopt;
+    }
+
+    // Applies the function to the cars of the lists while every list has one;
+    // then the results are the call's value.
+    void map_next(Value func, std::vector<Value> lists, std::vector<Value> results) {
+        const bool all = std::all_of(lists.begin(), lists.end(),
+                                     [](const Value& l) { return l.kind() == Kind::List; });
+        if (!all) return give(results.empty() ? Value() : Value::list(std::move(results)));
+        std::vector<Value> cars;
+        cars.reserve(lists.size());
+        for (const Value& l : lists) cars.push_back(l.car());
+        Value f = func;
+        push(frame::Map{std::move(lists), std::move(results), std::move(func)});
+        set_state(state::Apply{std::move(cars), std::move(f)});
+    }
+
+    StepError step_apply(state::Apply a) {
+        if (const Subr* subr = a.func.get<Subr>()) {
+            const Builtin& row = *subr->row;
+            if (row.kind == kPureBuiltin && row.pure) {
+                auto r = row.pure(a.args);
+                if (!r) return r.error();
+                if (auto e = check_fresh(*r)) return e;
+                give(std::move(*r));
+                return std::nullopt;
+            }
+            if (row.kind == kContextBuiltin && row.context) {
+                auto r = row.context(ctx, std::move(a.args));
+                if (!r) return r.error();
+                return carry_out(std::move(*r));
+            }
+            return LispError::catchable("bad function: " + std::string(row.name));
+        }
+        const Usubr* user = a.func.get<Usubr>();
+        if (!user) return bad_function(a.func);
+        const Func& f = *user->func;
+        if (a.args.size() < f.params.size()) return too_few_args();
+        if (a.args.size() > f.params.size()) return too_many_args();
+        frame::Bindings bindings;
+        bindings.saved.reserve(f.params.size() + f.locals.size());
+        for (std::size_t i = 0; i < f.params.size(); ++i) {
+            bindings.saved.push_back(save_binding(env(), f.params[i]));
+            env().set(f.params[i], std::move(a.args[i]));
+        }
+        for (const Sym& local : f.locals) {
+            bindings.saved.push_back(save_binding(env(), local));
+            env().set(local, Value());
+        }
+        Value body = f.body;
+        push(std::move(bindings));
+        progn(body, Value());
+        return std::nullopt;
+    }
+
+    StepError step_return(Value v) {
+        Frame top = std::move(m.frames.back());
+        m.frames.pop_back();
+        if (auto* f = std::get_if<frame::Args>(&top)) {
+            f->done.push_back(std::move(v));
+            if (f->rest.kind() == Kind::List) {
+                Value form = f->rest.car();
+                f->rest = f->rest.cdr();
+                push(std::move(*f));
+                eval(std::move(form));
+            } else {
+                set_state(state::Apply{std::move(f->done), std::move(f->func)});
+            }
+        } else if (auto* f = std::get_if<frame::Head>(&top)) {
+            return apply_form(v, f->args);
+        } else if (auto* f = std::get_if<frame::Progn>(&top)) {
+            progn(f->forms, Value());
+        } else if (auto* f = std::get_if<frame::If>(&top)) {
+            eval(v.is_nil() ? std::move(f->else_form) : std::move(f->then_form));
+        } else if (auto* f = std::get_if<frame::Cond>(&top)) {
+            if (v.is_nil())
+                cond(f->clauses);
+            else if (f->body.is_nil())
+                give(std::move(v));
+            else
+                progn(f->body, Value());
+        } else if (auto* f = std::get_if<frame::And>(&top)) {
+            if (v.is_nil())
+                give(Value());
+            else
+                and_or(f->forms, true);
+        } else if (auto* f = std::get_if<frame::Or>(&top)) {
+            if (!v.is_nil())
+                give(t_symbol());
+            else
+                and_or(f->forms, false);
+        } else if (auto* f = std::get_if<frame::Setq>(&top)) {
+            env().set(f->symbol, v);
+            return setq(f->pairs, std::move(v));
+        } else if (auto* f = std::get_if<frame::WhileTest>(&top)) {
+            if (v.is_nil()) return give(std::move(f->last)), std::nullopt;
+            Value body = f->body;
+            push(frame::WhileBody{std::move(f->test), std::move(f->body)});
+            progn(body, Value());
+        } else if (auto* f = std::get_if<frame::WhileBody>(&top)) {
+            Value test = f->test;
+            push(frame::WhileTest{std::move(f->test), std::move(f->body), std::move(v)});
+            eval(std::move(test));
+        } else if (auto* f = std::get_if<frame::RepeatCount>(&top)) {
+            const Int* count = v.get<Int>();
+            if (!count) return LispError::bad_arg("fixnump", v);
+            repeat(std::move(f->body), count->value, Value());
+        } else if (auto* f = std::get_if<frame::RepeatLoop>(&top)) {
+            repeat(std::move(f->body), f->remaining, std::move(v));
+        } else if (auto* f = std::get_if<frame::ForeachList>(&top)) {
+            if (!v.is_list()) return LispError::bad_arg("listp", v);
+            std::optional<Value> saved = save_binding(env(), f->variable).second;
+            foreach (f->variable, std::move(f->body), v, std::move(saved), Value())
+                ;
+        } else if (auto* f = std::get_if<frame::ForeachLoop>(&top)) {
+            foreach (f->variable, std::move(f->body), f->rest, std::move(f->saved), std::move(v))
+                ;
+        } else if (auto* f = std::get_if<frame::Bindings>(&top)) {
+            restore(env(), f->saved);
+            give(std::move(v));
+        } else if (auto* f = std::get_if<frame::Map>(&top)) {
+            f->results.push_back(std::move(v));
+            for (Value& l : f->lists) l = l.cdr();
+            map_next(std::move(f->func), std::move(f->lists), std::move(f->results));
+        } else if (auto* f = std::get_if<frame::Forms>(&top)) {
+            if (f->forms.empty()) return give(std::move(v)), std::nullopt;
+            Value next = std::move(f->forms.back());
+            f->forms.pop_back();
+            push(std::move(*f));
+            eval(std::move(next));
+        } else if (auto* f = std::get_if<frame::Resume>(&top)) {
+            set_state(state::Apply{std::move(f->args), std::move(f->func)});
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+Machine Machine::forms(std::vector<Value> forms) {
+    std::reverse(forms.begin(), forms.end());
+    Machine m;
+    m.frames.emplace_back(frame::Forms{std::move(forms)});
+    return m;
+}
+
+Machine Machine::call(Value func, std::vector<Value> args) {
+    Machine m;
+    m.state = state::Apply{std::move(args), std::move(func)};
+    return m;
+}
+
+Outcome Machine::run(Ctx& ctx, std::uint64_t budget) {
+    if (budget == 0) return outcome::Parked{need::Slice{}};
+    Stepper stepper{*this, ctx};
+    std::uint64_t steps = 1;
+    for (;;) {
+        State current = std::exchange(state, state::Return{});
+        StepError error;
+        if (auto* e = std::get_if<state::Eval>(&current)) {
+            error = stepper.step_eval(std::move(e->form));
+        } else if (auto* a = std::get_if<state::Apply>(&current)) {
+            error = stepper.step_apply(std::move(*a));
+        } else {
+            auto& r = std::get<state::Return>(current);
+            if (frames.empty()) return outcome::Done{std::move(r.value)};
+            error = stepper.step_return(std::move(r.value));
+        }
+        if (!error) error = check_cells();
+        if (!error && frames.size() > kFrameLimit)
+            error = LispError::catchable(std::string(kStackLimit));
+        if (error) {
+            need.reset();
+            if (auto failed = unwind(*ctx.env, *error)) return std::move(*failed);
+        }
+        if (need) {
+            Need taken = *need;
+            need.reset();
+            return outcome::Parked{taken};
+        }
+        if (++steps > budget) return outcome::Parked{need::Slice{}};
+    }
+}
+
+std::optional<Outcome> Machine::unwind(Env& env, const LispError& error) {
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        if (auto* f = std::get_if<frame::ForeachLoop>(&top)) {
+            env.set(f->variable, f->saved ? std::move(*f->saved) : Value());
+        } else if (auto* f = std::get_if<frame::Bindings>(&top)) {
+            restore(env, f->saved);
+        }
+        frames.pop_back();
+    }
+    state = state::Return{};
+    return outcome::Failed{error};
+}
+
+void Machine::abandon(Env& env) {
+    need.reset();
+    (void)unwind(env, LispError::fatal(""));
+}
+
+zendral_base::Result<Value, LispError> Ctx::call_sync(const Value& func, std::vector<Value> args) {
+    if (depth >= kSyncDepthLimit) return fail(LispError::catchable(std::string(kStackLimit)));
+    if (const Subr* subr = func.get<Subr>();
+        subr && subr->row->kind == kPureBuiltin && subr->row->pure) {
+        auto r = subr->row->pure(args);
+        if (!r) return r;
+        if (auto e = check_fresh(*r)) return fail(*e);
+        return r;
+    }
+    Machine nested = Machine::call(func, std::move(args));
+    Ctx inner{session, env, depth + 1, sync_budget};
+    Outcome out = nested.run(inner, sync_budget);
+    if (auto* done = std::get_if<outcome::Done>(&out)) return std::move(done->value);
+    if (auto* failed = std::get_if<outcome::Failed>(&out)) return fail(std::move(failed->error));
+    const bool out_of_steps =
+        std::holds_alternative<need::Slice>(std::get<outcome::Parked>(out).need);
+    nested.abandon(*env);
+    if (out_of_steps) return fail(LispError::fatal(steps_stopped_message(sync_budget)));
+    return fail(LispError::catchable(std::string(kNoInputHere)));
+}
+
+zendral_base::Result<Value, LispError> make_func(std::optional<Sym> name, const Value& definition) {
+    Value params = definition.car();
+    if (!params.is_list()) return fail(LispError::bad_arg("listp", params));
+    auto f = std::make_shared<Func>();
+    bool in_locals = false;
+    ListIter it = params.iter();
+    while (auto p = it.next()) {
+        const Sym* symbol = p->get<Sym>();
+        if (!symbol) return fail(LispError::bad_arg("symbolp", *p));
+        if (symbol->name() == "/") {
+            in_locals = true;
+            continue;
+        }
+        (in_locals ? f->locals : f->params).push_back(*symbol);
+    }
+    f->body = definition.cdr();
+    f->name = std::move(name);
+    return Value(Usubr{std::move(f)});
+}
+
+std::string steps_stopped_message(std::uint64_t steps) {
+    return "routine stopped after " + std::to_string(steps) + " steps";
+}
+
+} // namespace zendral_engine::lisp
