@@ -21,8 +21,8 @@ constexpr Builtin context(std::string_view name, ContextFn fn) {
     return {kContextBuiltin, 0, name, nullptr, fn};
 }
 
-// The rows that exist so far, in table order; the other function groups join
-// them as they are built.
+// The rows in table order: special forms, pure built-ins, context built-ins,
+// then the drawing functions. Each function group fills its own slots.
 const std::array kTable = {
     special(0, "QUOTE"),
     special(1, "FUNCTION"),
@@ -38,22 +38,75 @@ const std::array kTable = {
     special(11, "DEFUN"),
     special(11, "DEFUN-Q"),
     special(12, "LAMBDA"),
+
+    // slot: + - * / REM ... NUMBERP
+
+    // slot: ATOM LISTP VL-CONSP NULL NOT
+
+    // slot: TYPE
+
+    // slot: EQ EQUAL CAR ... VL-LIST-LENGTH
+
+    // slot: ACAD_STRLSORT
+
+    // slot: STRCAT STRLEN SUBSTR STRCASE ITOA ATOI ATOF CHR ASCII
+
+    // slot: READ
+
+    // slot: WCMATCH
+
     pure("VL-PRIN1-TO-STRING", vl_prin1_to_string),
     pure("VL-PRINC-TO-STRING", vl_princ_to_string),
+
+    // slot: VL-SYMBOL-NAME VL-SYMBOLP
+
+    // slot: VL-STRING-SEARCH ... VL-FILENAME-DIRECTORY
+
+    // slot: POLAR DISTANCE ANGLE INTERS
+
+    // slot: FINDFILE
+
+    // slot: VL-CATCH-ALL-ERROR-P VL-CATCH-ALL-ERROR-MESSAGE
+
+    // slot: VL-LOAD-COM GC REDRAW VER
+
     context("PRINC", princ),
     context("PRIN1", prin1),
     context("PRINT", print),
+
+    // slot: PROMPT
+
     context("TERPRI", terpri),
+
+    // slot: ALERT OPEN CLOSE READ-LINE WRITE-LINE
+
     context("APPLY", apply),
+
+    // slot: MAPCAR
+
     context("EVAL", eval_fn),
+
+    // slot: SET BOUNDP VL-SYMBOL-VALUE
+
+    // slot: VL-SORT VL-REMOVE-IF VL-REMOVE-IF-NOT VL-MEMBER-IF VL-EVERY VL-SOME
+
+    // slot: VL-CATCH-ALL-APPLY EXIT QUIT
+
+    // slot: LOAD AUTOLOAD
+
+    // slot: INITGET GETPOINT ... ENTSEL NENTSEL
+
+    // slot: COMMAND COMMAND-S VL-CMDF GETVAR SETVAR
+
+    // slot: ENTGET ENTMAKE ENTMOD ENTDEL ENTLAST ENTNEXT ENTUPD HANDENT
+
+    // slot: SSGET SSADD SSDEL SSLENGTH SSNAME SSMEMB SSSETFIRST SSGETFIRST
+
+    // slot: TBLSEARCH TBLNEXT
+
+    // slot: RTOS ANGTOS DISTOF ANGTOF TRANS
 };
 
-LispError too_few() {
-    return LispError::catchable("too few arguments");
-}
-LispError too_many() {
-    return LispError::catchable("too many arguments");
-}
 
 // PRIN1, PRINC and PRINT: none, a value, or a value and a target.
 FlowResult print_builtin(Ctx& ctx, std::vector<Value>& args, PrintStyle style) {

@@ -12,12 +12,6 @@ namespace {
 using zendral_base::fail;
 using StepError = std::optional<LispError>;
 
-LispError too_few_args() {
-    return LispError::catchable("too few arguments");
-}
-LispError too_many_args() {
-    return LispError::catchable("too many arguments");
-}
 LispError bad_function(const Value& f) {
     return LispError::catchable("bad function: " + to_text(f, true));
 }
@@ -73,7 +67,7 @@ struct Stepper {
         const Sym* symbol = target.get<Sym>();
         if (!symbol) return LispError::bad_arg("symbolp", target);
         Value rest = pairs.cdr();
-        if (rest.kind() != Kind::List) return too_few_args();
+        if (rest.kind() != Kind::List) return too_few();
         push(frame::Setq{*symbol, rest.cdr()});
         eval(rest.car());
         return std::nullopt;
@@ -131,12 +125,12 @@ struct Stepper {
             return std::nullopt;
         }
         case 2: // SETQ
-            if (args.is_nil()) return too_few_args();
+            if (args.is_nil()) return too_few();
             return setq(args, Value());
         case 3: { // IF
             std::vector<Value> parts = args.to_vec();
-            if (parts.size() < 2) return too_few_args();
-            if (parts.size() > 3) return too_many_args();
+            if (parts.size() < 2) return too_few();
+            if (parts.size() > 3) return too_many();
             push(frame::If{parts[1], parts.size() == 3 ? parts[2] : Value()});
             eval(std::move(parts[0]));
             return std::nullopt;
@@ -287,8 +281,8 @@ struct Stepper {
         const Usubr* user = a.func.get<Usubr>();
         if (!user) return bad_function(a.func);
         const Func& f = *user->func;
-        if (a.args.size() < f.params.size()) return too_few_args();
-        if (a.args.size() > f.params.size()) return too_many_args();
+        if (a.args.size() < f.params.size()) return too_few();
+        if (a.args.size() > f.params.size()) return too_many();
         frame::Bindings bindings;
         bindings.saved.reserve(f.params.size() + f.locals.size());
         for (std::size_t i = 0; i < f.params.size(); ++i) {

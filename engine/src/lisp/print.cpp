@@ -221,8 +221,7 @@ std::string print_output(PrintStyle style, const Value& value) {
 namespace {
 
 zendral_base::Result<Value, LispError> to_string_builtin(std::span<const Value> args, bool readable) {
-    if (args.empty()) return zendral_base::fail(LispError::catchable("too few arguments"));
-    if (args.size() > 1) return zendral_base::fail(LispError::catchable("too many arguments"));
+    if (auto count = arity(args.size(), 1, 1)) return zendral_base::fail(*count);
     return Value::str(to_text(args[0], readable));
 }
 

@@ -2,6 +2,8 @@
 // to the user's error handler, and whether a catch point may take it.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,19 @@ struct LispError {
 
     friend bool operator==(const LispError&, const LispError&) = default;
 };
+
+inline LispError too_few() {
+    return LispError::catchable("too few arguments");
+}
+inline LispError too_many() {
+    return LispError::catchable("too many arguments");
+}
+// The count error every built-in tests first: none when `count` lies within
+// [least, most].
+inline std::optional<LispError> arity(std::size_t count, std::size_t least, std::size_t most) {
+    if (count < least) return too_few();
+    if (count > most) return too_many();
+    return std::nullopt;
+}
 
 } // namespace zendral_engine::lisp
