@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "zendral_engine/lisp/catch.hpp"
+#include "zendral_engine/lisp/higher_order.hpp"
+#include "zendral_engine/lisp/lists.hpp"
 #include "zendral_engine/lisp/print.hpp"
 
 namespace zendral_engine::lisp {
@@ -41,13 +44,47 @@ const std::array kTable = {
 
     // slot: + - * / REM ... NUMBERP
 
-    // slot: ATOM LISTP VL-CONSP NULL NOT
+    pure("ATOM", atom),
+    pure("LISTP", listp),
+    pure("VL-CONSP", consp),
+    pure("NULL", null),
+    pure("NOT", null),
 
     // slot: TYPE
 
-    // slot: EQ EQUAL CAR ... VL-LIST-LENGTH
+    pure("EQ", eq_fn),
+    pure("EQUAL", equal_fn),
+    pure("CAR", car),
+    pure("CDR", cdr),
+    pure("CAAR", caar),
+    pure("CADR", cadr),
+    pure("CDAR", cdar),
+    pure("CDDR", cddr),
+    pure("CAAAR", caaar),
+    pure("CAADR", caadr),
+    pure("CADAR", cadar),
+    pure("CADDR", caddr),
+    pure("CDAAR", cdaar),
+    pure("CDADR", cdadr),
+    pure("CDDAR", cddar),
+    pure("CDDDR", cdddr),
+    pure("CADDDR", cadddr),
+    pure("CDDDDR", cddddr),
+    pure("CONS", cons),
+    pure("LIST", list),
+    pure("APPEND", append),
+    pure("REVERSE", reverse),
+    pure("LENGTH", length),
+    pure("NTH", nth),
+    pure("LAST", last),
+    pure("MEMBER", member),
+    pure("ASSOC", assoc),
+    pure("SUBST", subst),
+    pure("VL-POSITION", vl_position),
+    pure("VL-REMOVE", vl_remove),
+    pure("VL-LIST-LENGTH", vl_list_length),
 
-    // slot: ACAD_STRLSORT
+    pure("ACAD_STRLSORT", acad_strlsort),
 
     // slot: STRCAT STRLEN SUBSTR STRCASE ITOA ATOI ATOF CHR ASCII
 
@@ -66,7 +103,8 @@ const std::array kTable = {
 
     // slot: FINDFILE
 
-    // slot: VL-CATCH-ALL-ERROR-P VL-CATCH-ALL-ERROR-MESSAGE
+    pure("VL-CATCH-ALL-ERROR-P", vl_catch_all_error_p),
+    pure("VL-CATCH-ALL-ERROR-MESSAGE", vl_catch_all_error_message),
 
     // slot: VL-LOAD-COM GC REDRAW VER
 
@@ -82,15 +120,22 @@ const std::array kTable = {
 
     context("APPLY", apply),
 
-    // slot: MAPCAR
+    context("MAPCAR", mapcar),
 
     context("EVAL", eval_fn),
 
     // slot: SET BOUNDP VL-SYMBOL-VALUE
 
-    // slot: VL-SORT VL-REMOVE-IF VL-REMOVE-IF-NOT VL-MEMBER-IF VL-EVERY VL-SOME
+    context("VL-SORT", vl_sort),
+    context("VL-REMOVE-IF", vl_remove_if),
+    context("VL-REMOVE-IF-NOT", vl_remove_if_not),
+    context("VL-MEMBER-IF", vl_member_if),
+    context("VL-EVERY", vl_every),
+    context("VL-SOME", vl_some),
 
-    // slot: VL-CATCH-ALL-APPLY EXIT QUIT
+    context("VL-CATCH-ALL-APPLY", vl_catch_all_apply),
+    context("EXIT", exit),
+    context("QUIT", exit),
 
     // slot: LOAD AUTOLOAD
 

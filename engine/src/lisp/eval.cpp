@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "zendral_engine/lisp/catch.hpp"
 #include "zendral_engine/lisp/print.hpp"
 
 namespace zendral_engine::lisp {
@@ -236,6 +237,9 @@ struct Stepper {
             give(Value());
         } else if (auto* f = std::get_if<flow::Map>(&flow.v)) {
             map_next(std::move(f->func), std::move(f->lists), {});
+        } else if (auto* f = std::get_if<flow::Catch>(&flow.v)) {
+            push(frame::Catch{});
+            set_state(state::Apply{std::move(f->args), std::move(f->func)});
         } else if (auto* f = std::get_if<flow::Wait>(&flow.v)) {
             m.need = f->need;
             give(Value());
@@ -374,6 +378,8 @@ struct Stepper {
             f->forms.pop_back();
             push(std::move(*f));
             eval(std::move(next));
+        } else if (std::holds_alternative<frame::Catch>(top)) {
+            give(std::move(v));
         } else if (auto* f = std::get_if<frame::Resume>(&top)) {
             set_state(state::Apply{std::move(f->args), std::move(f->func)});
         }
@@ -435,6 +441,10 @@ std::optional<Outcome> Machine::unwind(Env& env, const LispError& error) {
             env.set(f->variable, f->saved ? std::move(*f->saved) : Value());
         } else if (auto* f = std::get_if<frame::Bindings>(&top)) {
             restore(env, f->saved);
+        } else if (std::holds_alternative<frame::Catch>(top) && !error.uncatchable) {
+            frames.pop_back();
+            state = state::Return{catch_all_error(error.message)};
+            return std::nullopt;
         }
         frames.pop_back();
     }

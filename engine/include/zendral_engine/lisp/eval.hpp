@@ -127,6 +127,9 @@ struct Map {
 struct Forms {
     std::vector<Value> forms; // in reverse order: the next form is at the back
 };
+// A catch point: a catchable error unwinding to it becomes the value of
+// the call that set it up.
+struct Catch {};
 struct Resume {
     Value func;
     std::vector<Value> args;
@@ -136,7 +139,7 @@ using Frame =
     std::variant<frame::Args, frame::Head, frame::Progn, frame::If, frame::Cond, frame::And,
                  frame::Or, frame::Setq, frame::WhileTest, frame::WhileBody, frame::RepeatCount,
                  frame::RepeatLoop, frame::ForeachList, frame::ForeachLoop, frame::Bindings,
-                 frame::Map, frame::Forms, frame::Resume>;
+                 frame::Map, frame::Forms, frame::Catch, frame::Resume>;
 
 // The successful result of a context built-in: how the machine goes on.
 namespace flow {
@@ -157,6 +160,11 @@ struct Map {
     lisp::Value func;
     std::vector<lisp::Value> lists;
 };
+// Applies the function under a catch point.
+struct Catch {
+    lisp::Value func;
+    std::vector<lisp::Value> args;
+};
 struct Wait {
     Need need;
 };
@@ -167,8 +175,8 @@ struct Park {
 };
 } // namespace flow
 struct Flow {
-    std::variant<flow::Value, flow::Apply, flow::Eval, flow::Forms, flow::Map, flow::Wait,
-                 flow::Park>
+    std::variant<flow::Value, flow::Apply, flow::Eval, flow::Forms, flow::Map, flow::Catch,
+                 flow::Wait, flow::Park>
         v;
 };
 
@@ -215,8 +223,10 @@ struct Machine {
     // Advances by at most `budget` steps.
     Outcome run(Ctx& ctx, std::uint64_t budget);
 
-    // Pops frames after an error, restoring the bindings they saved. None when
-    // a catch point took the error; otherwise the failure.
+    // Pops frames after an error, restoring the bindings they saved. A
+    // catchable error stops at the first catch point, which is popped too:
+    // the machine then goes on with the catch-all error object as the value
+    // returned there, and the result is none. Otherwise the failure.
     std::optional<Outcome> unwind(Env& env, const LispError& error);
     // Ends a run from outside (cancelled, stopped after too many steps): pops
     // every frame, restoring the bindings they saved, and leaves the machine
