@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "zendral_engine/lisp/geometry.hpp"
+#include "zendral_engine/lisp/numeric.hpp"
 #include "zendral_engine/lisp/print.hpp"
+#include "zendral_engine/lisp/symbols.hpp"
 
 namespace zendral_engine::lisp {
 
@@ -39,11 +42,43 @@ const std::array kTable = {
     special(11, "DEFUN-Q"),
     special(12, "LAMBDA"),
 
-    // slot: + - * / REM ... NUMBERP
+    pure("+", add),
+    pure("-", sub),
+    pure("*", mul),
+    pure("/", div),
+    pure("REM", rem),
+    pure("1+", one_plus),
+    pure("1-", one_minus),
+    pure("ABS", abs_fn),
+    pure("MIN", min_fn),
+    pure("MAX", max_fn),
+    pure("SQRT", sqrt_fn),
+    pure("EXP", exp_fn),
+    pure("LOG", log_fn),
+    pure("SIN", sin_fn),
+    pure("COS", cos_fn),
+    pure("ATAN", atan_fn),
+    pure("EXPT", expt),
+    pure("FIX", fix),
+    pure("FLOAT", float_fn),
+    pure("GCD", gcd),
+    pure("LOGAND", logand),
+    pure("LOGIOR", logior),
+    pure("LSH", lsh),
+    pure("~", lognot),
+    pure("=", num_eq),
+    pure("/=", num_ne),
+    pure("<", lt),
+    pure(">", gt),
+    pure("<=", le),
+    pure(">=", ge),
+    pure("ZEROP", zerop),
+    pure("MINUSP", minusp),
+    pure("NUMBERP", numberp),
 
     // slot: ATOM LISTP VL-CONSP NULL NOT
 
-    // slot: TYPE
+    pure("TYPE", type),
 
     // slot: EQ EQUAL CAR ... VL-LIST-LENGTH
 
@@ -51,24 +86,31 @@ const std::array kTable = {
 
     // slot: STRCAT STRLEN SUBSTR STRCASE ITOA ATOI ATOF CHR ASCII
 
-    // slot: READ
+    pure("READ", read_fn),
 
     // slot: WCMATCH
 
     pure("VL-PRIN1-TO-STRING", vl_prin1_to_string),
     pure("VL-PRINC-TO-STRING", vl_princ_to_string),
 
-    // slot: VL-SYMBOL-NAME VL-SYMBOLP
+    pure("VL-SYMBOL-NAME", vl_symbol_name),
+    pure("VL-SYMBOLP", vl_symbolp),
 
     // slot: VL-STRING-SEARCH ... VL-FILENAME-DIRECTORY
 
-    // slot: POLAR DISTANCE ANGLE INTERS
+    pure("POLAR", polar),
+    pure("DISTANCE", distance),
+    pure("ANGLE", angle),
+    pure("INTERS", inters),
 
     // slot: FINDFILE
 
     // slot: VL-CATCH-ALL-ERROR-P VL-CATCH-ALL-ERROR-MESSAGE
 
-    // slot: VL-LOAD-COM GC REDRAW VER
+    pure("VL-LOAD-COM", vl_load_com),
+    pure("GC", gc),
+    pure("REDRAW", redraw),
+    pure("VER", ver),
 
     context("PRINC", princ),
     context("PRIN1", prin1),
@@ -86,7 +128,9 @@ const std::array kTable = {
 
     context("EVAL", eval_fn),
 
-    // slot: SET BOUNDP VL-SYMBOL-VALUE
+    context("SET", set_fn),
+    context("BOUNDP", boundp),
+    context("VL-SYMBOL-VALUE", vl_symbol_value),
 
     // slot: VL-SORT VL-REMOVE-IF VL-REMOVE-IF-NOT VL-MEMBER-IF VL-EVERY VL-SOME
 
