@@ -12,20 +12,17 @@ using namespace zendral_engine::lisp;
 using lisp_test::Case;
 using lisp_test::eval_text;
 
-// Each program runs in a fresh drawing environment with the real built-ins.
-void numeric_cases(std::span<const Case> cases) {
-    for (const Case& c : cases) {
-        Env env = Env::fresh();
-        EXPECT_EQ(eval_text(env, c.program), c.expected) << c.program;
-    }
-}
-
 // An infinite and a not-a-number real, made by arithmetic that may overflow.
 constexpr const char* kInf = "(setq inf (* 1e200 1e200)) ";
 constexpr const char* kNaN = "(setq nan (- (* 1e200 1e200) (* 1e200 1e200))) ";
 
-std::string with(const char* setup, const char* program) {
-    return std::string(setup) + program;
+// Each program runs after `setup` in a fresh drawing environment with the
+// real built-ins.
+void numeric_cases(std::span<const Case> cases, const char* setup = "") {
+    for (const Case& c : cases) {
+        Env env = Env::fresh();
+        EXPECT_EQ(eval_text(env, std::string(setup) + c.program), c.expected) << c.program;
+    }
 }
 
 TEST(LispNumeric, ArithmeticPicksIntegersOrRealsForTheWholeCall) {
@@ -153,10 +150,7 @@ TEST(LispNumeric, IncrementAbsMinMax) {
         {"(min 1 nan 0)", "0.0"},
         {"(max nan 5)", "-1.#IND"},
     };
-    for (const Case& c : nan_cases) {
-        Env env = Env::fresh();
-        EXPECT_EQ(eval_text(env, with(kNaN, c.program)), c.expected) << c.program;
-    }
+    numeric_cases(nan_cases, kNaN);
 }
 
 TEST(LispNumeric, TranscendentalFunctions) {
@@ -238,9 +232,10 @@ TEST(LispNumeric, PowersAndConversions) {
         {"(float 1 2)", "error: too many arguments"},
     };
     numeric_cases(cases);
-    Env env = Env::fresh();
-    EXPECT_EQ(eval_text(env, with(kNaN, "(type (fix nan))")), "REAL");
-    EXPECT_EQ(eval_text(env, with(kInf, "(fix inf)")), "1.#INF");
+    const Case nan_case[] = {{"(type (fix nan))", "REAL"}};
+    numeric_cases(nan_case, kNaN);
+    const Case inf_case[] = {{"(fix inf)", "1.#INF"}, {"(fix (- inf))", "-1.#INF"}};
+    numeric_cases(inf_case, kInf);
 }
 
 TEST(LispNumeric, IntegerBitFunctions) {
@@ -338,10 +333,7 @@ TEST(LispNumeric, ComparisonsWalkNeighbouringPairs) {
         {"(minusp nan)", "nil"},
         {"(zerop nan)", "nil"},
     };
-    for (const Case& c : nan_cases) {
-        Env env = Env::fresh();
-        EXPECT_EQ(eval_text(env, with(kNaN, c.program)), c.expected) << c.program;
-    }
+    numeric_cases(nan_cases, kNaN);
 }
 
 TEST(LispNumeric, Predicates) {
