@@ -3,9 +3,12 @@
 #include <array>
 
 #include "zendral_engine/lisp/catch.hpp"
+#include "zendral_engine/lisp/geometry.hpp"
 #include "zendral_engine/lisp/higher_order.hpp"
 #include "zendral_engine/lisp/lists.hpp"
+#include "zendral_engine/lisp/numeric.hpp"
 #include "zendral_engine/lisp/print.hpp"
+#include "zendral_engine/lisp/symbols.hpp"
 
 namespace zendral_engine::lisp {
 
@@ -42,7 +45,39 @@ const std::array kTable = {
     special(11, "DEFUN-Q"),
     special(12, "LAMBDA"),
 
-    // slot: + - * / REM ... NUMBERP
+    pure("+", add),
+    pure("-", sub),
+    pure("*", mul),
+    pure("/", div),
+    pure("REM", rem),
+    pure("1+", one_plus),
+    pure("1-", one_minus),
+    pure("ABS", abs_fn),
+    pure("MIN", min_fn),
+    pure("MAX", max_fn),
+    pure("SQRT", sqrt_fn),
+    pure("EXP", exp_fn),
+    pure("LOG", log_fn),
+    pure("SIN", sin_fn),
+    pure("COS", cos_fn),
+    pure("ATAN", atan_fn),
+    pure("EXPT", expt),
+    pure("FIX", fix),
+    pure("FLOAT", float_fn),
+    pure("GCD", gcd),
+    pure("LOGAND", logand),
+    pure("LOGIOR", logior),
+    pure("LSH", lsh),
+    pure("~", lognot),
+    pure("=", num_eq),
+    pure("/=", num_ne),
+    pure("<", lt),
+    pure(">", gt),
+    pure("<=", le),
+    pure(">=", ge),
+    pure("ZEROP", zerop),
+    pure("MINUSP", minusp),
+    pure("NUMBERP", numberp),
 
     pure("ATOM", atom),
     pure("LISTP", listp),
@@ -50,7 +85,7 @@ const std::array kTable = {
     pure("NULL", null),
     pure("NOT", null),
 
-    // slot: TYPE
+    pure("TYPE", type),
 
     pure("EQ", eq_fn),
     pure("EQUAL", equal_fn),
@@ -88,25 +123,32 @@ const std::array kTable = {
 
     // slot: STRCAT STRLEN SUBSTR STRCASE ITOA ATOI ATOF CHR ASCII
 
-    // slot: READ
+    pure("READ", read_fn),
 
     // slot: WCMATCH
 
     pure("VL-PRIN1-TO-STRING", vl_prin1_to_string),
     pure("VL-PRINC-TO-STRING", vl_princ_to_string),
 
-    // slot: VL-SYMBOL-NAME VL-SYMBOLP
+    pure("VL-SYMBOL-NAME", vl_symbol_name),
+    pure("VL-SYMBOLP", vl_symbolp),
 
     // slot: VL-STRING-SEARCH ... VL-FILENAME-DIRECTORY
 
-    // slot: POLAR DISTANCE ANGLE INTERS
+    pure("POLAR", polar),
+    pure("DISTANCE", distance),
+    pure("ANGLE", angle),
+    pure("INTERS", inters),
 
     // slot: FINDFILE
 
     pure("VL-CATCH-ALL-ERROR-P", vl_catch_all_error_p),
     pure("VL-CATCH-ALL-ERROR-MESSAGE", vl_catch_all_error_message),
 
-    // slot: VL-LOAD-COM GC REDRAW VER
+    pure("VL-LOAD-COM", vl_load_com),
+    pure("GC", gc),
+    pure("REDRAW", redraw),
+    pure("VER", ver),
 
     context("PRINC", princ),
     context("PRIN1", prin1),
@@ -124,7 +166,9 @@ const std::array kTable = {
 
     context("EVAL", eval_fn),
 
-    // slot: SET BOUNDP VL-SYMBOL-VALUE
+    context("SET", set_fn),
+    context("BOUNDP", boundp),
+    context("VL-SYMBOL-VALUE", vl_symbol_value),
 
     context("VL-SORT", vl_sort),
     context("VL-REMOVE-IF", vl_remove_if),
