@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "zendral_engine/lisp/drawing/commands.hpp"
+#include "zendral_engine/lisp/drawing/units.hpp"
 #include "zendral_engine/lisp/print.hpp"
 
 namespace zendral_engine::lisp {
@@ -96,7 +98,11 @@ const std::array kTable = {
 
     // slot: INITGET GETPOINT ... ENTSEL NENTSEL
 
-    // slot: COMMAND COMMAND-S VL-CMDF GETVAR SETVAR
+    context("COMMAND", drawing::command),
+    context("COMMAND-S", drawing::command),
+    context("VL-CMDF", drawing::command),
+    context("GETVAR", drawing::getvar),
+    context("SETVAR", drawing::setvar),
 
     // slot: ENTGET ENTMAKE ENTMOD ENTDEL ENTLAST ENTNEXT ENTUPD HANDENT
 
@@ -104,7 +110,11 @@ const std::array kTable = {
 
     // slot: TBLSEARCH TBLNEXT
 
-    // slot: RTOS ANGTOS DISTOF ANGTOF TRANS
+    context("RTOS", drawing::rtos),
+    context("ANGTOS", drawing::angtos),
+    context("DISTOF", drawing::distof),
+    context("ANGTOF", drawing::angtof),
+    context("TRANS", drawing::trans),
 };
 
 
