@@ -3,6 +3,8 @@
 #include <array>
 
 #include "zendral_engine/lisp/catch.hpp"
+#include "zendral_engine/lisp/drawing/commands.hpp"
+#include "zendral_engine/lisp/drawing/units.hpp"
 #include "zendral_engine/lisp/geometry.hpp"
 #include "zendral_engine/lisp/higher_order.hpp"
 #include "zendral_engine/lisp/lists.hpp"
@@ -185,7 +187,11 @@ const std::array kTable = {
 
     // slot: INITGET GETPOINT ... ENTSEL NENTSEL
 
-    // slot: COMMAND COMMAND-S VL-CMDF GETVAR SETVAR
+    context("COMMAND", drawing::command),
+    context("COMMAND-S", drawing::command),
+    context("VL-CMDF", drawing::command),
+    context("GETVAR", drawing::getvar),
+    context("SETVAR", drawing::setvar),
 
     // slot: ENTGET ENTMAKE ENTMOD ENTDEL ENTLAST ENTNEXT ENTUPD HANDENT
 
@@ -193,7 +199,11 @@ const std::array kTable = {
 
     // slot: TBLSEARCH TBLNEXT
 
-    // slot: RTOS ANGTOS DISTOF ANGTOF TRANS
+    context("RTOS", drawing::rtos),
+    context("ANGTOS", drawing::angtos),
+    context("DISTOF", drawing::distof),
+    context("ANGTOF", drawing::angtof),
+    context("TRANS", drawing::trans),
 };
 
 

@@ -1,0 +1,221 @@
+#include "zendral_engine/lisp/drawing/commands.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/lisp/print.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_engine/sysvars.hpp"
+
+namespace zendral_engine::lisp::drawing {
+
+namespace {
+
+using zendral_base::fail;
+
+// The one-backslash string the symbol PAUSE is bound to.
+constexpr std::string_view kPauseToken = "\\";
+// Lists nested deeper than the printer shows cross into JSON as null, so a
+// pathological value cannot exhaust the stack.
+constexpr std::uint32_t kJsonDepthLimit = kPrintDepthLimit;
+
+Flow nil_flow() {
+    return Flow{flow::Value{Value()}};
+}
+
+// A session refusal never stops the walk: the user sees it as if typed.
+void echo_refusal(Session& session, const EngineResult<void>& result) {
+    if (!result) session.echo(result.error().text());
+}
+
+// A REAL as the shortest fixed-point text that reads back to the same
+// number: 2.0 as "2", 0.5 as "0.5", never with an exponent.
+std::string real_token(double x) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+    if (ec != std::errc()) return std::to_string(x);
+    return std::string(buf, end);
+}
+
+// A variable's JSON value as Lisp sees it: objects (the point-valued header
+// variables) as their compact JSON text, true/false as 1/0, integers beyond
+// 32 bits as REAL.
+Value sysvar_value(const nlohmann::json& j, std::uint32_t depth) {
+    switch (j.type()) {
+    case nlohmann::json::value_t::boolean:
+        return Value::integer(j.get<bool>() ? 1 : 0);
+    case nlohmann::json::value_t::number_unsigned: {
+        const auto n = j.get<std::uint64_t>();
+        if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            return Value::integer(static_cast<std::int32_t>(n));
+        return Value::real(static_cast<double>(n));
+    }
+    case nlohmann::json::value_t::number_integer: {
+        const auto n = j.get<std::int64_t>();
+        if (n >= std::numeric_limits<std::int32_t>::min() &&
+            n <= std::numeric_limits<std::int32_t>::max())
+            return Value::integer(static_cast<std::int32_t>(n));
+        return Value::real(static_cast<double>(n));
+    }
+    case nlohmann::json::value_t::number_float:
+        return Value::real(j.get<double>());
+    case nlohmann::json::value_t::string:
+        return Value::str(j.get<std::string>());
+    case nlohmann::json::value_t::array: {
+        if (depth >= kJsonDepthLimit) return Value();
+        std::vector<Value> items;
+        items.reserve(j.size());
+        for (const nlohmann::json& item : j) items.push_back(sysvar_value(item, depth + 1));
+        return Value::list(std::move(items));
+    }
+    case nlohmann::json::value_t::object:
+        return Value::str(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    default:
+        return Value();
+    }
+}
+
+// A Lisp value as the variable setter takes it: lists as arrays (a dotted
+// tail dropped), non-finite REALs and nil as null, symbols and the other
+// atoms as their printed text.
+nlohmann::json sysvar_json(const Value& v, std::uint32_t depth) {
+    switch (v.kind()) {
+    case Kind::Nil:
+        return nullptr;
+    case Kind::Int:
+        return v.get<Int>()->value;
+    case Kind::Real: {
+        const double x = v.get<Real>()->value;
+        if (!std::isfinite(x)) return nullptr;
+        return x;
+    }
+    case Kind::Str:
+        return std::string(v.get<Str>()->view());
+    case Kind::List: {
+        nlohmann::json out = nlohmann::json::array();
+        if (depth >= kJsonDepthLimit) return nullptr;
+        ListIter it = v.iter();
+        while (auto item = it.next()) out.push_back(sysvar_json(*item, depth + 1));
+        return out;
+    }
+    default:
+        return to_text(v, false);
+    }
+}
+
+// The handles a selection argument stands for; none when the value is no
+// selection.
+std::optional<std::vector<zendral_model::Handle>> selection_of(const Value& v) {
+    if (const Ename* e = v.get<Ename>()) return std::vector{e->handle};
+    if (const Pickset* set = v.get<Pickset>()) {
+        std::lock_guard lock(set->handles->mutex);
+        return set->handles->handles;
+    }
+    if (v.kind() == Kind::List) {
+        const Value head = v.car();
+        if (const Ename* e = head.get<Ename>()) return std::vector{e->handle};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+zendral_base::Result<std::string, LispError> string(const Value& value) {
+    const Str* s = value.get<Str>();
+    if (!s) return fail(LispError::bad_arg("stringp", value));
+    return std::string(s->view());
+}
+
+void feed(Session& session, Input input) {
+    if (!session.running) return;
+    echo_refusal(session, session.input(std::move(input)));
+}
+
+FlowResult command(Ctx& ctx, std::vector<Value> args) {
+    if (!ctx.session) return fail(LispError::catchable(EngineError::no_document().text()));
+    Session& session = *ctx.session;
+    if (args.empty()) {
+        if (session.running) session.cancel();
+        return nil_flow();
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const Value& arg = args[i];
+        const bool running = session.running.has_value();
+        switch (arg.kind()) {
+        case Kind::Nil:
+            break;
+        case Kind::Int:
+            if (running)
+                echo_refusal(session, session.typed(std::to_string(arg.get<Int>()->value)));
+            break;
+        case Kind::Real:
+            if (running) echo_refusal(session, session.typed(real_token(arg.get<Real>()->value)));
+            break;
+        case Kind::Str: {
+            const std::string_view text = arg.get<Str>()->view();
+            if (text == kPauseToken) {
+                if (!running) break;
+                std::vector<Value> rest(std::make_move_iterator(args.begin() + i + 1),
+                                        std::make_move_iterator(args.end()));
+                if (rest.empty()) return Flow{flow::Wait{need::Command{}}};
+                Value self = lookup(*ctx.env, Sym::make("COMMAND"));
+                return Flow{flow::Park{need::Command{}, std::move(self), std::move(rest)}};
+            }
+            if (text.empty()) {
+                if (running) echo_refusal(session, session.input(Input{Input::Enter{}}));
+            } else if (running) {
+                echo_refusal(session, session.typed(text));
+            } else if (!zendral_base::utf8::trim(text).empty()) {
+                echo_refusal(session, session.start(text));
+            }
+            break;
+        }
+        case Kind::List:
+            if (auto p = arg.as_point()) {
+                feed(session, Input{Input::Point{{p->x, p->y}}});
+                break;
+            }
+            [[fallthrough]];
+        case Kind::Ename:
+        case Kind::Pickset: {
+            auto handles = selection_of(arg);
+            if (!handles) return fail(LispError::bad_arg("command argument", arg));
+            feed(session, Input{Input::Selection{std::move(*handles)}});
+            break;
+        }
+        default:
+            return fail(LispError::bad_arg("command argument", arg));
+        }
+    }
+    return nil_flow();
+}
+
+FlowResult getvar(Ctx& ctx, std::vector<Value> args) {
+    if (auto e = arity(args.size(), 1, 1)) return fail(*e);
+    auto name = string(args[0]);
+    if (!name) return fail(name.error());
+    if (!ctx.session) return nil_flow();
+    const std::optional<nlohmann::json> value = sysvars::get(*ctx.session, *name);
+    if (!value) return nil_flow();
+    return Flow{flow::Value{sysvar_value(*value, 0)}};
+}
+
+FlowResult setvar(Ctx& ctx, std::vector<Value> args) {
+    if (auto e = arity(args.size(), 2, 2)) return fail(*e);
+    auto name = string(args[0]);
+    if (!name) return fail(name.error());
+    const bool taken =
+        ctx.session && sysvars::set(*ctx.session, *name, sysvar_json(args[1], 0)).ok();
+    if (!taken) {
+        return fail(LispError::catchable("System variable setting rejected: " +
+                                         to_text(args[0], true) + " " + to_text(args[1], true)));
+    }
+    return Flow{flow::Value{std::move(args[1])}};
+}
+
+} // namespace zendral_engine::lisp::drawing
