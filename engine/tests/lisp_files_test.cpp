@@ -311,6 +311,9 @@ TEST_F(LispFiles, AlertShowsPendingOutputThenEachLine) {
         EXPECT_EQ(eval(c.program), "nil") << c.program;
         EXPECT_EQ(session.history, c.shown) << c.program;
         EXPECT_EQ(env.output, "") << c.program;
+        if (!c.shown.empty()) {
+            EXPECT_EQ(env.echoed, c.shown.size()) << c.program;
+        }
     }
     EXPECT_EQ(eval("(alert 'a)"), "error: bad argument type: stringp: A");
     EXPECT_EQ(eval("(alert)"), "error: too few arguments");

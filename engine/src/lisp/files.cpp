@@ -123,14 +123,16 @@ FileFlow alert(Ctx& ctx, std::vector<Value> args) {
     auto charged = charge_bytes(text->size());
     if (!charged) return fail(charged.error());
     std::vector<std::string> lines = alert_lines(ctx.env->output, *text);
-    for (std::string& line : lines) {
-        if (ctx.session) {
-            ctx.session->echo(std::move(line));
-        } else {
+    if (!ctx.session) {
+        for (const std::string& line : lines) {
             ctx.env->output += line;
             ctx.env->output += '\n';
         }
+        return flow_value(Value());
     }
+    for (std::string& line : lines) ctx.session->echo(std::move(line));
+    // The history's last lines are this environment's now, as after a flush.
+    if (!lines.empty()) ctx.env->echoed = ctx.session->history.size();
     return flow_value(Value());
 }
 
