@@ -5,11 +5,13 @@
 #include "zendral_engine/lisp/catch.hpp"
 #include "zendral_engine/lisp/drawing/commands.hpp"
 #include "zendral_engine/lisp/drawing/units.hpp"
+#include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/geometry.hpp"
 #include "zendral_engine/lisp/higher_order.hpp"
 #include "zendral_engine/lisp/lists.hpp"
 #include "zendral_engine/lisp/numeric.hpp"
 #include "zendral_engine/lisp/print.hpp"
+#include "zendral_engine/lisp/strings.hpp"
 #include "zendral_engine/lisp/symbols.hpp"
 
 namespace zendral_engine::lisp {
@@ -123,7 +125,15 @@ const std::array kTable = {
 
     pure("ACAD_STRLSORT", acad_strlsort),
 
-    // slot: STRCAT STRLEN SUBSTR STRCASE ITOA ATOI ATOF CHR ASCII
+    pure("STRCAT", strcat_fn),
+    pure("STRLEN", strlen_fn),
+    pure("SUBSTR", substr),
+    pure("STRCASE", strcase),
+    pure("ITOA", itoa_fn),
+    pure("ATOI", atoi_fn),
+    pure("ATOF", atof_fn),
+    pure("CHR", chr),
+    pure("ASCII", ascii),
 
     pure("READ", read_fn),
 
@@ -135,14 +145,24 @@ const std::array kTable = {
     pure("VL-SYMBOL-NAME", vl_symbol_name),
     pure("VL-SYMBOLP", vl_symbolp),
 
-    // slot: VL-STRING-SEARCH ... VL-FILENAME-DIRECTORY
+    pure("VL-STRING-SEARCH", vl_string_search),
+    pure("VL-STRING-SUBST", vl_string_subst),
+    pure("VL-STRING-TRIM", vl_string_trim),
+    pure("VL-STRING-LEFT-TRIM", vl_string_left_trim),
+    pure("VL-STRING-RIGHT-TRIM", vl_string_right_trim),
+    pure("VL-STRING-TRANSLATE", vl_string_translate),
+    pure("VL-STRING->LIST", vl_string_to_list),
+    pure("VL-LIST->STRING", vl_list_to_string),
+    pure("VL-FILENAME-BASE", vl_filename_base),
+    pure("VL-FILENAME-EXTENSION", vl_filename_extension),
+    pure("VL-FILENAME-DIRECTORY", vl_filename_directory),
 
     pure("POLAR", polar),
     pure("DISTANCE", distance),
     pure("ANGLE", angle),
     pure("INTERS", inters),
 
-    // slot: FINDFILE
+    pure("FINDFILE", findfile),
 
     pure("VL-CATCH-ALL-ERROR-P", vl_catch_all_error_p),
     pure("VL-CATCH-ALL-ERROR-MESSAGE", vl_catch_all_error_message),
@@ -156,11 +176,15 @@ const std::array kTable = {
     context("PRIN1", prin1),
     context("PRINT", print),
 
-    // slot: PROMPT
+    context("PROMPT", prompt),
 
     context("TERPRI", terpri),
 
-    // slot: ALERT OPEN CLOSE READ-LINE WRITE-LINE
+    context("ALERT", alert),
+    context("OPEN", open),
+    context("CLOSE", close),
+    context("READ-LINE", read_line),
+    context("WRITE-LINE", write_line),
 
     context("APPLY", apply),
 
@@ -263,10 +287,17 @@ zendral_base::Result<Value, LispError> callable(const Env& env, const Value& des
 }
 
 zendral_base::Result<void, LispError> emit(Env& env, std::string_view text, const Value* target) {
-    if (target && !target->is_nil()) return fail(LispError::bad_arg("streamp", *target));
+    std::string* destination = &env.output;
+    if (target && !target->is_nil()) {
+        const File* file = target->get<File>();
+        const auto it = file ? env.files.find(file->number) : env.files.end();
+        if (it == env.files.end() || !it->second.writable)
+            return fail(LispError::bad_arg("streamp", *target));
+        destination = &it->second.pending;
+    }
     auto charged = charge_bytes(text.size());
     if (!charged) return charged;
-    env.output += text;
+    *destination += text;
     return {};
 }
 

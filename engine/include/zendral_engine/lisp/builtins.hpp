@@ -29,9 +29,11 @@ void install(Env& env);
 // a symbol, or a (LAMBDA ...) list made into a function.
 zendral_base::Result<Value, LispError> callable(const Env& env, const Value& designator);
 
-// Writes printed text: with no target or nil to the environment's output, the
-// bytes charged to the text budget. Text files are not open-able yet, so any
-// other target is refused naming "streamp".
+// Writes printed text, its bytes charged to the text budget: with no target
+// or nil to the environment's output, with a FILE open for writing in this
+// environment to that file's pending text. Any other target (a file opened
+// for reading, closed or unknown here, or not a FILE) is refused naming
+// "streamp" and nothing is charged.
 zendral_base::Result<void, LispError> emit(Env& env, std::string_view text, const Value* target);
 
 zendral_base::Result<Flow, LispError> eval_fn(Ctx& ctx, std::vector<Value> args);
