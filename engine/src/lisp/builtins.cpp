@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include "zendral_engine/lisp/drawing/selection.hpp"
+#include "zendral_engine/lisp/drawing/tables.hpp"
 #include "zendral_engine/lisp/print.hpp"
+#include "zendral_engine/lisp/wcmatch.hpp"
 
 namespace zendral_engine::lisp {
 
@@ -53,7 +56,7 @@ const std::array kTable = {
 
     // slot: READ
 
-    // slot: WCMATCH
+    pure("WCMATCH", wcmatch),
 
     pure("VL-PRIN1-TO-STRING", vl_prin1_to_string),
     pure("VL-PRINC-TO-STRING", vl_princ_to_string),
@@ -100,9 +103,17 @@ const std::array kTable = {
 
     // slot: ENTGET ENTMAKE ENTMOD ENTDEL ENTLAST ENTNEXT ENTUPD HANDENT
 
-    // slot: SSGET SSADD SSDEL SSLENGTH SSNAME SSMEMB SSSETFIRST SSGETFIRST
+    context("SSGET", drawing::ssget),
+    context("SSADD", drawing::ssadd),
+    context("SSDEL", drawing::ssdel),
+    context("SSLENGTH", drawing::sslength),
+    context("SSNAME", drawing::ssname),
+    context("SSMEMB", drawing::ssmemb),
+    context("SSSETFIRST", drawing::sssetfirst),
+    context("SSGETFIRST", drawing::ssgetfirst),
 
-    // slot: TBLSEARCH TBLNEXT
+    context("TBLSEARCH", drawing::tblsearch),
+    context("TBLNEXT", drawing::tblnext),
 
     // slot: RTOS ANGTOS DISTOF ANGTOF TRANS
 };

@@ -25,6 +25,9 @@ struct Env {
     // The numbers the next selection set and the next opened file get.
     std::uint32_t next_set = 1;
     std::uint32_t next_file = 1;
+    // Where TBLNEXT goes on in each table: the upper-case table name to the
+    // position of the record it gives next (none counts as 0).
+    std::unordered_map<std::string, std::size_t> table_next;
 
     // An environment with every built-in of the table bound, and T, PI and
     // PAUSE.
