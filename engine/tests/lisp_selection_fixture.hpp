@@ -26,7 +26,7 @@ namespace lisp_test {
 
 // Fills the process-wide entity codec with the DXF library's conversions, as
 // the application does at start-up (the first filling stays).
-inline void install_entity_codec() {
+inline void install_dxf_entity_codec() {
     namespace file = zendral_engine::cmd::file;
     file::CODEC.set(file::EntityCodec{
         [](const zendral_model::Drawing& d, const zendral_model::Entity& e) {
@@ -40,11 +40,11 @@ inline void install_entity_codec() {
         }});
 }
 
-struct LispDrawing {
+struct SessionLisp {
     zendral_engine::testing::Harness h;
     lisp::Env env = test_env();
 
-    LispDrawing() { install_entity_codec(); }
+    SessionLisp() { install_dxf_entity_codec(); }
 
     zendral_engine::Session& session() { return h.session(); }
     zendral_model::Drawing& drawing() { return *session().doc_mut().value(); }

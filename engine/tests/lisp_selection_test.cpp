@@ -17,7 +17,7 @@ namespace {
 namespace lisp = zendral_engine::lisp;
 namespace sel = zendral_engine::lisp::drawing;
 using lisp::Value;
-using lisp_test::LispDrawing;
+using lisp_test::SessionLisp;
 using zendral_color::Color;
 using zendral_model::Handle;
 
@@ -29,10 +29,10 @@ using zendral_model::Handle;
 //   C2  circle (20,20) r 3    layer walls-ext, colour 1
 //   P1  point (50,50)         layer Roof
 //   L2  line (0,10)-(5,10)    layer 0, Layout1
-struct Sample : LispDrawing {
+struct SelSample : SessionLisp {
     std::map<std::string, Handle> named;
 
-    Sample() {
+    SelSample() {
         using namespace zendral_model;
         named["L1"] = add(EntityKind{Line{{0, 0, 0}, {10, 0, 0}}});
         named["C1"] = add(EntityKind{Circle{{5, 5, 0}, 1.0}}, "Walls");
@@ -76,28 +76,28 @@ struct Sample : LispDrawing {
     std::string ename(const std::string& name) { return eval(name); }
 };
 
-struct PickCase {
+struct SelCase {
     const char* program;
     const char* expected; // names in set order, or the printed result in brackets
 };
 
-void expect_picks(Sample& f, std::span<const PickCase> cases) {
-    for (const PickCase& c : cases) EXPECT_EQ(f.picked(c.program), c.expected) << c.program;
+void sel_expect_picks(SelSample& f, std::span<const SelCase> cases) {
+    for (const SelCase& c : cases) EXPECT_EQ(f.picked(c.program), c.expected) << c.program;
 }
 
 TEST(LispSelection, EverythingWithAnyPrefixOfTheMode) {
-    Sample f;
-    const PickCase cases[] = {
+    SelSample f;
+    const SelCase cases[] = {
         {R"((ssget "X"))", "L1 C1 C2 P1 L2"},   {R"((ssget "x"))", "L1 C1 C2 P1 L2"},
         {R"((ssget "_X"))", "L1 C1 C2 P1 L2"},  {R"((ssget "_.+:X"))", "L1 C1 C2 P1 L2"},
         {R"((ssget ":+x"))", "L1 C1 C2 P1 L2"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 }
 
 TEST(LispSelection, FilterLists) {
-    Sample f;
-    const PickCase cases[] = {
+    SelSample f;
+    const SelCase cases[] = {
         {R"((ssget "X" '((0 . "LINE"))))", "L1 L2"},
         {R"((ssget "X" '((0 . "ARC"))))", "[nil]"},
         {R"((ssget "X" '((-4 . "<OR") (0 . "LINE") (0 . "POINT") (-4 . "OR>"))))", "L1 P1 L2"},
@@ -117,11 +117,11 @@ TEST(LispSelection, FilterLists) {
         // A list that starts with a point is no filter list.
         {R"((ssget "X" '((10 1.0 2.0) (0 . "LINE"))))", "L1 C1 C2 P1 L2"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 }
 
 // A filter nested n groups deep around one test.
-std::string nested(int n) {
+std::string sel_nested(int n) {
     std::string filter;
     for (int i = 0; i < n; ++i) filter += R"((-4 . "<AND") )";
     filter += R"((0 . "LINE"))";
@@ -130,14 +130,14 @@ std::string nested(int n) {
 }
 
 TEST(LispSelection, FilterNestingLimit) {
-    Sample f;
-    EXPECT_EQ(f.picked(nested(64)), "L1 L2");
-    EXPECT_EQ(f.picked(nested(65)), "[error: bad ssget filter: nested too deeply]");
+    SelSample f;
+    EXPECT_EQ(f.picked(sel_nested(64)), "L1 L2");
+    EXPECT_EQ(f.picked(sel_nested(65)), "[error: bad ssget filter: nested too deeply]");
 }
 
 TEST(LispSelection, BadFilterLists) {
-    Sample f;
-    const PickCase cases[] = {
+    SelSample f;
+    const SelCase cases[] = {
         {R"((ssget "X" '((-4 . "<OR") (0 . "LINE"))))", "[error: bad ssget filter: no OR>]"},
         // Parsed before any entity is tested, so also when nothing is chosen.
         {R"((ssget "I" '((-4 . "<OR") (0 . "LINE"))))", "[error: bad ssget filter: no OR>]"},
@@ -149,12 +149,12 @@ TEST(LispSelection, BadFilterLists) {
         {R"((ssget "X" '((-4 . "<AND") ("a" . 1) (-4 . "AND>"))))",
          R"([error: bad argument type: ssget filter: ("a" . 1)])"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 }
 
 TEST(LispSelection, ModesAndPointArguments) {
-    Sample f;
-    const PickCase cases[] = {
+    SelSample f;
+    const SelCase cases[] = {
         {R"((ssget "Q"))", "[error: bad argument value: ssget mode Q]"},
         {R"((ssget "_wx"))", "[error: bad argument value: ssget mode WX]"},
         {R"((ssget ""))", "[error: bad argument value: ssget mode ]"},
@@ -166,12 +166,12 @@ TEST(LispSelection, ModesAndPointArguments) {
         // The user's selection is empty: the list is a pick point, and no point.
         {R"((ssget '((5 0) (10 10))))", "[error: bad argument type: 2D/3D point: ((5 0) (10 10))]"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 }
 
 TEST(LispSelection, GeometricModesSelectInTheEditSpace) {
-    Sample f;
-    const PickCase cases[] = {
+    SelSample f;
+    const SelCase cases[] = {
         // L2 lies in the window too, but in the paper space of a layout.
         {R"((ssget "W" '(-1 -1) '(11 11)))", "L1 C1"},
         {R"((ssget "W" '(11 11) '(-1 -1)))", "L1 C1"},
@@ -185,12 +185,12 @@ TEST(LispSelection, GeometricModesSelectInTheEditSpace) {
         {R"((ssget "CP" '((3 -1) (7 -1) (7 4.5) (3 4.5))))", "L1 C1"},
         {R"((ssget "WP" '((3 -1) (7 -1) (7 4.5) (3 4.5))))", "[nil]"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 }
 
 TEST(LispSelection, PickAtAPointWhenNothingIsSelected) {
-    Sample f;
-    const PickCase cases[] = {
+    SelSample f;
+    const SelCase cases[] = {
         {R"((ssget '(10 0.01)))", "L1"},
         {R"((ssget "A" '(10 0.01)))", "L1"},
         {R"((ssget ":S" '(5 6)))", "C1"},
@@ -198,13 +198,13 @@ TEST(LispSelection, PickAtAPointWhenNothingIsSelected) {
         {R"((ssget '(5 6) '((0 . "LINE"))))", "[nil]"},
         {R"((ssget '(30 30)))", "[nil]"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 }
 
 TEST(LispSelection, TheUserSelectionComesFirst) {
-    Sample f;
+    SelSample f;
     f.session().set_selection(f.handles("C2 L1"));
-    const PickCase cases[] = {
+    const SelCase cases[] = {
         {R"((ssget))", "C2 L1"},
         {R"((ssget "I"))", "C2 L1"},
         // A pick point is not used while something is selected.
@@ -212,7 +212,7 @@ TEST(LispSelection, TheUserSelectionComesFirst) {
         {R"((ssget "_:S" '((0 . "LINE"))))", "L1"},
         {R"((ssget "I" '((0 . "CIRCLE"))))", "C2"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 
     // Also while a command runs.
     ASSERT_TRUE(f.session().start("line").ok());
@@ -224,7 +224,7 @@ TEST(LispSelection, TheUserSelectionComesFirst) {
 }
 
 TEST(LispSelection, PreviousLastAndDeletedEntities) {
-    Sample f;
+    SelSample f;
     f.session().docs[f.session().current].previous_selection = f.handles("P1 C1");
     EXPECT_EQ(f.picked(R"((ssget "P"))"), "P1 C1");
     EXPECT_EQ(f.picked(R"((ssget "_P" '((0 . "POINT"))))"), "P1");
@@ -241,7 +241,7 @@ TEST(LispSelection, PreviousLastAndDeletedEntities) {
 }
 
 TEST(LispSelection, InteractiveSelectionStartsSelectAndReadsThePreviousSelection) {
-    Sample f;
+    SelSample f;
     lisp::Machine m = lisp_test::machine_for(R"((setq got (ssget '((0 . "CIRCLE")))))");
     lisp::Ctx ctx{&f.session(), &f.env};
     const lisp::Outcome parked = m.run(ctx, std::numeric_limits<std::uint64_t>::max());
@@ -263,16 +263,16 @@ TEST(LispSelection, InteractiveSelectionStartsSelectAndReadsThePreviousSelection
 }
 
 TEST(LispSelection, InteractiveSelectionWhileACommandRunsGivesNil) {
-    Sample f;
+    SelSample f;
     ASSERT_TRUE(f.session().start("line").ok());
     EXPECT_EQ(f.eval("(ssget)"), "nil");
     EXPECT_EQ(f.session().running->name, "line");
 }
 
 TEST(LispSelection, WithoutADocument) {
-    Sample f;
+    SelSample f;
     f.session().current = f.session().docs.size();
-    const PickCase cases[] = {
+    const SelCase cases[] = {
         {R"((ssget "X"))", "[nil]"},
         {R"((ssget "L"))", "[nil]"},
         {R"((ssget "W" '(0 0) '(10 10)))", "[nil]"},
@@ -281,13 +281,13 @@ TEST(LispSelection, WithoutADocument) {
         {R"((ssget "X" '((0 . "LINE"))))", "[error: no active document]"},
         {R"((ssget "Q"))", "[error: bad argument value: ssget mode Q]"},
     };
-    expect_picks(f, cases);
+    sel_expect_picks(f, cases);
 }
 
-// Set functions, with E1 and E2 bound to L1 and C1; "{L1}" in an expected
-// text stands for L1's printed entity name.
+// Set functions, with L1, C1 and P1 bound to their entity names (P1's entity
+// deleted); "{L1}" in an expected text stands for L1's printed entity name.
 TEST(LispSelection, ReadingAndChangingSets) {
-    const PickCase cases[] = {
+    const SelCase cases[] = {
         {"(sslength (ssadd))", "0"},
         {"(list (ssadd) (ssadd))", "(<Selection set: 1> <Selection set: 2>)"},
         {"(sslength (ssadd L1))", "1"},
@@ -306,7 +306,7 @@ TEST(LispSelection, ReadingAndChangingSets) {
         // A set keeps the handles of entities that no longer exist.
         {"(setq s (ssadd L1)) (ssadd P1 s) (ssname s 1)", "{P1}"},
     };
-    const PickCase errors[] = {
+    const SelCase errors[] = {
         {"(ssadd 1)", "error: bad argument type: lentityp: 1"},
         {"(ssadd L1 5)", "error: bad argument type: lselsetp: 5"},
         {"(ssadd L1 (ssadd) 3)", "error: too many arguments"},
@@ -327,10 +327,9 @@ TEST(LispSelection, ReadingAndChangingSets) {
         {"(sssetfirst)", "error: too few arguments"},
         {"(sssetfirst nil nil 1)", "error: too many arguments"},
     };
-    for (const auto& table :
-         {std::span<const PickCase>(cases), std::span<const PickCase>(errors)}) {
-        for (const PickCase& c : table) {
-            Sample f;
+    for (const auto& table : {std::span<const SelCase>(cases), std::span<const SelCase>(errors)}) {
+        for (const SelCase& c : table) {
+            SelSample f;
             f.drawing().remove_entity(f.named.at("P1"));
             std::string expected = c.expected;
             for (const char* n : {"L1", "C1", "P1"}) {
@@ -345,7 +344,7 @@ TEST(LispSelection, ReadingAndChangingSets) {
 }
 
 TEST(LispSelection, SetsAreNumberedPerEnvironment) {
-    Sample f;
+    SelSample f;
     EXPECT_EQ(f.eval("(ssadd)"), "<Selection set: 1>");
     EXPECT_EQ(f.eval("(ssget \"X\")"), "<Selection set: 2>");
     EXPECT_EQ(f.eval("(ssget \"X\" '((0 . \"ARC\")))"), "nil"); // no set, no number used
@@ -356,7 +355,7 @@ TEST(LispSelection, SetsAreNumberedPerEnvironment) {
 }
 
 TEST(LispSelection, ExchangeWithTheUserSelection) {
-    Sample f;
+    SelSample f;
     EXPECT_EQ(f.eval("(ssgetfirst)"), "(nil nil)");
     EXPECT_EQ(f.eval("(setq s (ssadd C1)) (ssadd L1 s) (ssadd C1 s) (sssetfirst nil s)"),
               "(nil <Selection set: 1>)");
@@ -376,54 +375,55 @@ TEST(LispSelection, ExchangeWithTheUserSelection) {
 
 // --- The filter tree on group lists given as text ---
 
-struct EvalCase {
+struct SelEvalCase {
     const char* groups;
     const char* filter;
     bool expected;
 };
 
-constexpr const char* kPolyline =
+constexpr const char* kSelPolyline =
     R"(((0 . "LWPOLYLINE") (8 . "Straße") (70 . 1) (10 1.0 2.0 0.0) (62 . 5)))";
-constexpr const char* kByLayer = R"(((0 . "LINE") (8 . "0") (10 1.0 2.0 0.0)))";
+constexpr const char* kSelByLayer = R"(((0 . "LINE") (8 . "0") (10 1.0 2.0 0.0)))";
 
 TEST(LispSelection, FilterTests) {
-    const EvalCase cases[] = {
-        {kPolyline, R"(((-4 . "&") (70 . 3)))", true},
-        {kPolyline, R"(((-4 . "&") (70 . 2)))", false},
-        {kPolyline, R"(((-4 . "&=") (70 . 1)))", true},
-        {kPolyline, R"(((-4 . "&=") (70 . 3)))", false},
+    const SelEvalCase cases[] = {
+        {kSelPolyline, R"(((-4 . "&") (70 . 3)))", true},
+        {kSelPolyline, R"(((-4 . "&") (70 . 2)))", false},
+        {kSelPolyline, R"(((-4 . "&=") (70 . 1)))", true},
+        {kSelPolyline, R"(((-4 . "&=") (70 . 3)))", false},
         // Both sides are upper-cased by full case mapping: ß becomes SS.
-        {kPolyline, R"(((8 . "strasse")))", true},
-        {kPolyline, R"(((8 . "str*")))", true},
-        {kPolyline, R"(((-4 . "/=") (8 . "x*")))", true},
-        {kPolyline, R"(((-4 . "!=") (8 . "s*")))", false},
-        {kPolyline, R"(((-4 . "<") (8 . "str*")))", true},
-        {kPolyline, R"(((8 . 5)))", false},
-        {kPolyline, R"(((-4 . "<,>,*") (10 2.0 1.0 99.0)))", true},
-        {kPolyline, R"(((-4 . " < , > ") (10 2.0 1.0 -1.0)))", false}, // z compared with "<"
-        {kPolyline, R"(((-4 . ">,<") (10 0.0 3.0 -1.0)))", true},
-        {kPolyline, R"(((-4 . ">") (10 0.0 0.0 0.0)))", false},
-        {kPolyline, R"(((10 1.0 2.0)))", true},
-        {kPolyline, R"(((10 1 2 0)))", true},
-        {kPolyline, R"(((62 . 256)))", false},
-        {kByLayer, R"(((62 . 256)))", true},
-        {kByLayer, R"(((-4 . "=") (62 . 256)))", true},
-        {kByLayer, R"(((-4 . "<>") (62 . 1)))", false},
-        {kByLayer, R"(((-4 . "*") (62 . 1)))", false},
-        {kPolyline, R"(((-4 . "*") (62 . 1)))", true},
-        {kPolyline, R"(((8.7 . "strasse")))", true},   // a REAL code is truncated
-        {kPolyline, R"(((1e30 . "strasse")))", false}, // and held within 32 bits
-        {kPolyline, R"(((-4 . "<XOR") (0 . "LWPOLYLINE") (70 . 1) (-4 . "XOR>")))", false},
-        {kPolyline, R"(((-4 . "<XOR") (0 . "LINE") (70 . 1) (-4 . "XOR>")))", true},
-        {kPolyline, R"(((-4 . "<NOT") (-4 . "<NOT") (70 . 1) (-4 . "NOT>") (-4 . "NOT>")))", true},
-        {kPolyline, R"(((-4 . "<NOT") (70 . 1) (8 . "x") (-4 . "NOT>")))", true},
-        {kPolyline, R"(((-4 . "<OR") (-4 . "OR>")))", false},
-        {kPolyline, R"(((-4 . "<AND") (-4 . "AND>")))", true},
+        {kSelPolyline, R"(((8 . "strasse")))", true},
+        {kSelPolyline, R"(((8 . "str*")))", true},
+        {kSelPolyline, R"(((-4 . "/=") (8 . "x*")))", true},
+        {kSelPolyline, R"(((-4 . "!=") (8 . "s*")))", false},
+        {kSelPolyline, R"(((-4 . "<") (8 . "str*")))", true},
+        {kSelPolyline, R"(((8 . 5)))", false},
+        {kSelPolyline, R"(((-4 . "<,>,*") (10 2.0 1.0 99.0)))", true},
+        {kSelPolyline, R"(((-4 . " < , > ") (10 2.0 1.0 -1.0)))", false}, // z compared with "<"
+        {kSelPolyline, R"(((-4 . ">,<") (10 0.0 3.0 -1.0)))", true},
+        {kSelPolyline, R"(((-4 . ">") (10 0.0 0.0 0.0)))", false},
+        {kSelPolyline, R"(((10 1.0 2.0)))", true},
+        {kSelPolyline, R"(((10 1 2 0)))", true},
+        {kSelPolyline, R"(((62 . 256)))", false},
+        {kSelByLayer, R"(((62 . 256)))", true},
+        {kSelByLayer, R"(((-4 . "=") (62 . 256)))", true},
+        {kSelByLayer, R"(((-4 . "<>") (62 . 1)))", false},
+        {kSelByLayer, R"(((-4 . "*") (62 . 1)))", false},
+        {kSelPolyline, R"(((-4 . "*") (62 . 1)))", true},
+        {kSelPolyline, R"(((8.7 . "strasse")))", true},   // a REAL code is truncated
+        {kSelPolyline, R"(((1e30 . "strasse")))", false}, // and held within 32 bits
+        {kSelPolyline, R"(((-4 . "<XOR") (0 . "LWPOLYLINE") (70 . 1) (-4 . "XOR>")))", false},
+        {kSelPolyline, R"(((-4 . "<XOR") (0 . "LINE") (70 . 1) (-4 . "XOR>")))", true},
+        {kSelPolyline, R"(((-4 . "<NOT") (-4 . "<NOT") (70 . 1) (-4 . "NOT>") (-4 . "NOT>")))",
+         true},
+        {kSelPolyline, R"(((-4 . "<NOT") (70 . 1) (8 . "x") (-4 . "NOT>")))", true},
+        {kSelPolyline, R"(((-4 . "<OR") (-4 . "OR>")))", false},
+        {kSelPolyline, R"(((-4 . "<AND") (-4 . "AND>")))", true},
         // A closing text where no group of its kind is open is an operator.
-        {kPolyline, R"(((-4 . "AND>") (8 . "str*")))", true},
-        {kPolyline, R"(((-4 . "<OR") (-4 . "and>") (8 . "x*") (-4 . "OR>")))", false},
+        {kSelPolyline, R"(((-4 . "AND>") (8 . "str*")))", true},
+        {kSelPolyline, R"(((-4 . "<OR") (-4 . "and>") (8 . "x*") (-4 . "OR>")))", false},
     };
-    for (const EvalCase& c : cases) {
+    for (const SelEvalCase& c : cases) {
         const std::vector<Value> groups = lisp_test::read_ok(c.groups).to_vec();
         const std::vector<Value> elements = lisp_test::read_ok(c.filter).to_vec();
         sel::Filter::And all;
@@ -461,13 +461,13 @@ TEST(LispSelection, CompareOperators) {
 
 // --- The group list the filters see ---
 
-zendral_dxf::Tag real(std::int32_t code, double x) {
+zendral_dxf::Tag sel_tag_real(std::int32_t code, double x) {
     return {code, zendral_dxf::Value::Real{x}};
 }
-zendral_dxf::Tag integer(std::int32_t code, std::int64_t n) {
+zendral_dxf::Tag sel_tag_int(std::int32_t code, std::int64_t n) {
     return {code, zendral_dxf::Value::Int{n}};
 }
-zendral_dxf::Tag text(std::int32_t code, std::string s) {
+zendral_dxf::Tag sel_tag_text(std::int32_t code, std::string s) {
     return {code, zendral_dxf::Value::Str{std::move(s)}};
 }
 
@@ -477,25 +477,27 @@ TEST(LispSelection, GroupListFromTheCodecsGroups) {
         const char* expected; // after (0 . "LINE")
     };
     const Case cases[] = {
-        {{real(10, 1.5), real(20, 2.5), real(30, 3.5)}, "(10 1.5 2.5 3.5)"},
-        {{real(10, 1), real(20, 2)}, "(10 1.0 2.0)"},
-        {{real(10, 1)}, "(10 . 1.0)"},
-        {{real(10, 1), real(30, 3)}, "(10 . 1.0) (30 . 3.0)"},
-        {{integer(10, 4), real(20, 2)}, "(10 4.0 2.0)"},
-        {{real(10, 1), text(20, "t")}, R"((10 . 1.0) (20 . "t"))"},
-        {{text(10, "x"), real(20, 2)}, "(10 0.0 2.0)"},
-        {{{10, zendral_dxf::Value::Bool{true}}, real(20, 0)}, "(10 1.0 0.0)"},
-        {{real(1010, 1), real(1020, 2), real(1030, 3)}, "(1010 1.0 2.0 3.0)"},
-        {{real(210, 0), real(220, 0), real(230, 1)}, "(210 0.0 0.0 1.0)"},
-        {{real(19, 1), real(29, 2)}, "(19 . 1.0) (29 . 2.0)"}, // 19 is no point code
-        {{integer(90, 3000000000LL), integer(91, -3000000000LL)},
+        {{sel_tag_real(10, 1.5), sel_tag_real(20, 2.5), sel_tag_real(30, 3.5)}, "(10 1.5 2.5 3.5)"},
+        {{sel_tag_real(10, 1), sel_tag_real(20, 2)}, "(10 1.0 2.0)"},
+        {{sel_tag_real(10, 1)}, "(10 . 1.0)"},
+        {{sel_tag_real(10, 1), sel_tag_real(30, 3)}, "(10 . 1.0) (30 . 3.0)"},
+        {{sel_tag_int(10, 4), sel_tag_real(20, 2)}, "(10 4.0 2.0)"},
+        {{sel_tag_real(10, 1), sel_tag_text(20, "t")}, R"((10 . 1.0) (20 . "t"))"},
+        {{sel_tag_text(10, "x"), sel_tag_real(20, 2)}, "(10 0.0 2.0)"},
+        {{{10, zendral_dxf::Value::Bool{true}}, sel_tag_real(20, 0)}, "(10 1.0 0.0)"},
+        {{sel_tag_real(1010, 1), sel_tag_real(1020, 2), sel_tag_real(1030, 3)},
+         "(1010 1.0 2.0 3.0)"},
+        {{sel_tag_real(210, 0), sel_tag_real(220, 0), sel_tag_real(230, 1)}, "(210 0.0 0.0 1.0)"},
+        {{sel_tag_real(19, 1), sel_tag_real(29, 2)},
+         "(19 . 1.0) (29 . 2.0)"}, // 19 is no point code
+        {{sel_tag_int(90, 3000000000LL), sel_tag_int(91, -3000000000LL)},
          "(90 . 2147483647) (91 . -2147483648)"},
         {{{290, zendral_dxf::Value::Bool{true}}, {291, zendral_dxf::Value::Bool{false}}},
          "(290 . 1) (291 . 0)"},
-        {{text(5, "1F"), {310, zendral_dxf::Value::Binary{"ABCD"}}},
+        {{sel_tag_text(5, "1F"), {310, zendral_dxf::Value::Binary{"ABCD"}}},
          R"((5 . "1F") (310 . "ABCD"))"},
     };
-    LispDrawing f;
+    SessionLisp f;
     const zendral_model::Entity line{{}, {}, zendral_model::EntityKind{zendral_model::Line{}}};
     for (const Case& c : cases) {
         const zendral_engine::cmd::file::EntityCodec codec{
@@ -508,7 +510,7 @@ TEST(LispSelection, GroupListFromTheCodecsGroups) {
 }
 
 TEST(LispSelection, GroupListWithAndWithoutTheCodec) {
-    Sample f;
+    SelSample f;
     const zendral_model::Entity& circle = **f.drawing().entity(f.named.at("C2"));
     EXPECT_EQ(
         lisp::to_text(Value::list(sel::filter_group_list(f.drawing(), circle, nullptr)), true),

@@ -10,19 +10,19 @@
 
 namespace {
 
-using lisp_test::LispDrawing;
+using lisp_test::SessionLisp;
 using zendral_color::Color;
 using zendral_model::Layer;
 
 TEST(LispTables, LayerZeroOfANewDrawing) {
-    LispDrawing f;
+    SessionLisp f;
     const std::string zero = R"(((0 . "LAYER") (2 . "0") (70 . 0) (62 . 7) (6 . "Continuous")))";
     EXPECT_EQ(f.eval(R"((tblsearch "LAYER" "0"))"), zero);
     EXPECT_EQ(f.eval(R"((tblsearch "lAyEr" "0"))"), zero);
 }
 
 TEST(LispTables, RecordNamesIgnoreCaseAndShowAsStored) {
-    LispDrawing f;
+    SessionLisp f;
     f.drawing().layers.push_back(Layer::make("Walls"));
     EXPECT_EQ(f.eval(R"((tblsearch "LAYER" "wALLS"))"),
               R"(((0 . "LAYER") (2 . "Walls") (70 . 0) (62 . 7) (6 . "Continuous")))");
@@ -30,7 +30,7 @@ TEST(LispTables, RecordNamesIgnoreCaseAndShowAsStored) {
 }
 
 // A layer's state in its flags (70) and colour number (62).
-struct LayerCase {
+struct TableLayerCase {
     Color color;
     bool on;
     bool frozen;
@@ -39,7 +39,7 @@ struct LayerCase {
 };
 
 TEST(LispTables, LayerFlagsAndColourNumbers) {
-    const LayerCase cases[] = {
+    const TableLayerCase cases[] = {
         {Color::Index{7}, true, true, true, "(70 . 5) (62 . 7)"},
         {Color::Index{7}, true, true, false, "(70 . 1) (62 . 7)"},
         {Color::Index{7}, true, false, true, "(70 . 4) (62 . 7)"},
@@ -49,8 +49,8 @@ TEST(LispTables, LayerFlagsAndColourNumbers) {
         {Color::ByLayer{}, true, false, false, "(70 . 0) (62 . 256)"},
         {Color::ByBlock{}, false, false, false, "(70 . 0) (62 . 0)"},
     };
-    for (const LayerCase& c : cases) {
-        LispDrawing f;
+    for (const TableLayerCase& c : cases) {
+        SessionLisp f;
         Layer layer = Layer::make("L");
         layer.color = c.color;
         layer.on = c.on;
@@ -65,7 +65,7 @@ TEST(LispTables, LayerFlagsAndColourNumbers) {
 }
 
 TEST(LispTables, RecordsOfTheOtherTables) {
-    LispDrawing f;
+    SessionLisp f;
     zendral_model::Drawing& d = f.drawing();
     d.text_styles[0].height = 2.5;
     d.text_styles[0].widthFactor = 0.75;
@@ -92,7 +92,7 @@ TEST(LispTables, RecordsOfTheOtherTables) {
 }
 
 // The names TBLNEXT gives, one call per program, nil as "-".
-std::string walk(LispDrawing& f, const std::vector<std::string>& programs) {
+std::string table_walk(SessionLisp& f, const std::vector<std::string>& programs) {
     std::string out;
     for (const std::string& p : programs) {
         const std::string record = f.eval(p);
@@ -109,66 +109,67 @@ std::string walk(LispDrawing& f, const std::vector<std::string>& programs) {
 }
 
 TEST(LispTables, TblnextWalksToTheEndAndStaysThereUntilRewound) {
-    LispDrawing f;
+    SessionLisp f;
     f.drawing().layers.push_back(Layer::make("Walls"));
     const std::string next = R"((tblnext "layer"))";
-    EXPECT_EQ(walk(f, {next, next, next, next, next, R"((tblnext "LAYER" T))", next}),
+    EXPECT_EQ(table_walk(f, {next, next, next, next, next, R"((tblnext "LAYER" T))", next}),
               "0 Defpoints Walls - - 0 Defpoints ");
     // A nil second argument is no rewind.
-    EXPECT_EQ(walk(f, {R"((tblnext "LAYER" nil))"}), "Walls ");
+    EXPECT_EQ(table_walk(f, {R"((tblnext "LAYER" nil))"}), "Walls ");
 }
 
 TEST(LispTables, BlocksWalkInByteOrderOfTheirNames) {
-    LispDrawing f;
+    SessionLisp f;
     zendral_model::Drawing& d = f.drawing();
     d.blocks.clear();
     for (const char* name : {"door", "Window", "*U2", "Arrow"})
         d.blocks[name] = std::make_shared<zendral_model::Block>(zendral_model::Block::make(name));
     const std::string next = R"((tblnext "BLOCK"))";
-    EXPECT_EQ(walk(f, {next, next, next, next, next}), "*U2 Arrow Window door - ");
+    EXPECT_EQ(table_walk(f, {next, next, next, next, next}), "*U2 Arrow Window door - ");
 }
 
 TEST(LispTables, TblsearchWithSetnextMovesTheWalk) {
-    LispDrawing f;
+    SessionLisp f;
     f.drawing().layers.push_back(Layer::make("Walls"));
-    EXPECT_EQ(walk(f, {R"((tblsearch "LAYER" "defpoints" T))", R"((tblnext "LAYER"))"}),
+    EXPECT_EQ(table_walk(f, {R"((tblsearch "LAYER" "defpoints" T))", R"((tblnext "LAYER"))"}),
               "Defpoints Walls ");
-    EXPECT_EQ(walk(f, {R"((tblnext "LAYER" T))", R"((tblsearch "LAYER" "Walls" nil))",
-                       R"((tblnext "LAYER"))"}),
+    EXPECT_EQ(table_walk(f, {R"((tblnext "LAYER" T))", R"((tblsearch "LAYER" "Walls" nil))",
+                             R"((tblnext "LAYER"))"}),
               "0 Walls Defpoints ");
     // A failed search leaves the walk where it was.
-    EXPECT_EQ(walk(f, {R"((tblsearch "LAYER" "none" T))", R"((tblnext "LAYER"))"}), "- Walls ");
+    EXPECT_EQ(table_walk(f, {R"((tblsearch "LAYER" "none" T))", R"((tblnext "LAYER"))"}),
+              "- Walls ");
 }
 
 TEST(LispTables, RecordsAreReadAgainOnEveryCall) {
-    LispDrawing f;
+    SessionLisp f;
     const std::string next = R"((tblnext "LAYER"))";
-    EXPECT_EQ(walk(f, {next, next, next}), "0 Defpoints - ");
+    EXPECT_EQ(table_walk(f, {next, next, next}), "0 Defpoints - ");
     f.drawing().layers.push_back(Layer::make("Late"));
     // The cursor is a plain position: three calls moved it past the slot
     // where the new record now sits.
-    EXPECT_EQ(walk(f, {next, R"((tblnext "LAYER" T))", next, next}), "- 0 Defpoints Late ");
+    EXPECT_EQ(table_walk(f, {next, R"((tblnext "LAYER" T))", next, next}), "- 0 Defpoints Late ");
 }
 
 TEST(LispTables, EachDrawingHasItsOwnWalk) {
-    LispDrawing f;
+    SessionLisp f;
     lisp::Env second_env = lisp_test::test_env();
     const std::size_t first = f.session().current;
     const std::size_t second = f.session().new_drawing(true);
     const std::string next = R"((tblnext "LAYER"))";
 
     f.session().current = first;
-    EXPECT_EQ(walk(f, {next}), "0 ");
+    EXPECT_EQ(table_walk(f, {next}), "0 ");
     f.session().current = second;
     std::swap(f.env, second_env);
-    EXPECT_EQ(walk(f, {next}), "0 ");
+    EXPECT_EQ(table_walk(f, {next}), "0 ");
     f.session().current = first;
     std::swap(f.env, second_env);
-    EXPECT_EQ(walk(f, {next}), "Defpoints ");
+    EXPECT_EQ(table_walk(f, {next}), "Defpoints ");
 }
 
 TEST(LispTables, ArgumentErrorsAndNoDocument) {
-    LispDrawing f;
+    SessionLisp f;
     const lisp_test::Case cases[] = {
         {R"((tblsearch "LAYER"))", "error: too few arguments"},
         {R"((tblsearch "LAYER" "0" T 1))", "error: too many arguments"},
@@ -185,7 +186,7 @@ TEST(LispTables, ArgumentErrorsAndNoDocument) {
     EXPECT_EQ(f.eval(R"((tblsearch "LAYER" "0" T))"), "nil");
     EXPECT_EQ(f.eval(R"((tblnext "LAYER"))"), "nil");
     f.session().current = 0;
-    EXPECT_EQ(walk(f, {R"((tblnext "LAYER"))"}), "0 ");
+    EXPECT_EQ(table_walk(f, {R"((tblnext "LAYER"))"}), "0 ");
 }
 
 } // namespace

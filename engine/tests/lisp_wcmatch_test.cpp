@@ -10,14 +10,14 @@ namespace {
 
 using zendral_engine::lisp::wild_match;
 
-struct MatchCase {
+struct WildCase {
     const char* text;
     const char* pattern;
     bool expected;
 };
 
 TEST(LispWcmatch, WildcardElementsAndAlternatives) {
-    const MatchCase cases[] = {
+    const WildCase cases[] = {
         {"Name", "N*", true},
         {"Name", "n*", false}, // letter case matters
         {"Name", "~N*", false},
@@ -68,7 +68,7 @@ TEST(LispWcmatch, WildcardElementsAndAlternatives) {
         {"ÄÖ", "??", true}, // characters, not bytes
         {"ÄÖ", "???", false},
     };
-    for (const MatchCase& c : cases)
+    for (const WildCase& c : cases)
         EXPECT_EQ(wild_match(c.text, c.pattern), c.expected) << c.text << " ~ " << c.pattern;
 }
 
