@@ -4,6 +4,8 @@
 
 #include "zendral_engine/lisp/catch.hpp"
 #include "zendral_engine/lisp/drawing/commands.hpp"
+#include "zendral_engine/lisp/drawing/selection.hpp"
+#include "zendral_engine/lisp/drawing/tables.hpp"
 #include "zendral_engine/lisp/drawing/units.hpp"
 #include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/geometry.hpp"
@@ -13,6 +15,7 @@
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/lisp/strings.hpp"
 #include "zendral_engine/lisp/symbols.hpp"
+#include "zendral_engine/lisp/wcmatch.hpp"
 
 namespace zendral_engine::lisp {
 
@@ -137,7 +140,7 @@ const std::array kTable = {
 
     pure("READ", read_fn),
 
-    // slot: WCMATCH
+    pure("WCMATCH", wcmatch),
 
     pure("VL-PRIN1-TO-STRING", vl_prin1_to_string),
     pure("VL-PRINC-TO-STRING", vl_princ_to_string),
@@ -219,9 +222,17 @@ const std::array kTable = {
 
     // slot: ENTGET ENTMAKE ENTMOD ENTDEL ENTLAST ENTNEXT ENTUPD HANDENT
 
-    // slot: SSGET SSADD SSDEL SSLENGTH SSNAME SSMEMB SSSETFIRST SSGETFIRST
+    context("SSGET", drawing::ssget),
+    context("SSADD", drawing::ssadd),
+    context("SSDEL", drawing::ssdel),
+    context("SSLENGTH", drawing::sslength),
+    context("SSNAME", drawing::ssname),
+    context("SSMEMB", drawing::ssmemb),
+    context("SSSETFIRST", drawing::sssetfirst),
+    context("SSGETFIRST", drawing::ssgetfirst),
 
-    // slot: TBLSEARCH TBLNEXT
+    context("TBLSEARCH", drawing::tblsearch),
+    context("TBLNEXT", drawing::tblnext),
 
     context("RTOS", drawing::rtos),
     context("ANGTOS", drawing::angtos),

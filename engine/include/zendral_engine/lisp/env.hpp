@@ -28,6 +28,9 @@ struct Env {
     std::uint32_t next_file = 1;
     // The open files by number.
     std::unordered_map<std::uint32_t, LispFile> files;
+    // Where TBLNEXT goes on in each table: the upper-case table name to the
+    // position of the record it gives next (none counts as 0).
+    std::unordered_map<std::string, std::size_t> table_next;
 
     // An environment with every built-in of the table bound, and T, PI and
     // PAUSE.
