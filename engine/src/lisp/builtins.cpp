@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "zendral_engine/lisp/input.hpp"
 #include "zendral_engine/lisp/print.hpp"
 
 namespace zendral_engine::lisp {
@@ -94,7 +95,18 @@ const std::array kTable = {
 
     // slot: LOAD AUTOLOAD
 
-    // slot: INITGET GETPOINT ... ENTSEL NENTSEL
+    context("INITGET", initget),
+    context("GETPOINT", getpoint),
+    context("GETCORNER", getcorner),
+    context("GETDIST", getdist),
+    context("GETANGLE", getangle),
+    context("GETORIENT", getorient),
+    context("GETREAL", getreal),
+    context("GETINT", getint),
+    context("GETSTRING", getstring),
+    context("GETKWORD", getkword),
+    context("ENTSEL", entsel),
+    context("NENTSEL", entsel),
 
     // slot: COMMAND COMMAND-S VL-CMDF GETVAR SETVAR
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "zendral_engine/lisp/input.hpp"
 #include "zendral_engine/lisp/value.hpp"
 
 namespace zendral_engine::lisp {
@@ -25,6 +26,8 @@ struct Env {
     // The numbers the next selection set and the next opened file get.
     std::uint32_t next_set = 1;
     std::uint32_t next_file = 1;
+    // The INITGET setting the next input request takes.
+    std::optional<Initget> initget;
 
     // An environment with every built-in of the table bound, and T, PI and
     // PAUSE.
