@@ -1,5 +1,6 @@
 #include "zendral_engine/lisp/input.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
