@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "zendral_engine/assoc.hpp"
+#include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_render/paper.hpp"
@@ -22,6 +23,10 @@ Session Session::empty() {
     // typed snap words, filters and modifiers the point modifiers.
     select::install(s.aids);
     pointmod::install(s.aids);
+
+    // Typed expressions, C: functions and programs waiting for input.
+    s.lisp_state = lisp::make_state();
+    lisp::install_host(s.lisp);
 
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;

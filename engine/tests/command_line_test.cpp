@@ -407,6 +407,7 @@ std::vector<std::string>& evaluated() {
 }
 
 TEST_F(CommandLine, LispWithoutTheInterpreterSaysSoAndTheLineGoesOn) {
+    s.lisp.eval = nullptr;
     std::size_t from = s.history.size();
     ASSERT_TRUE(s.cmdline("(setq a 1) tline"));
     EXPECT_EQ(since(s, from), (Strings{std::string(kLispNotAvailable)}));

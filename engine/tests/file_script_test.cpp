@@ -124,6 +124,7 @@ TEST_F(Script, FileLinesRunAsTyped) {
 
 TEST_F(Script, JsonAndLispLinesAreTypedInputToo) {
     // Without an interpreter a Lisp line says so and the script goes on.
+    h.session().lisp.eval = nullptr;
     h.echoed();
     ASSERT_TRUE(run({{"data", fl::base64_encode("(setq a 1)\nline {\"points\": [[0,0],[3,4]]}\n")}}));
     const Strings echoed = h.echoed();

@@ -509,6 +509,7 @@ TEST_F(TypedInput, LispAtATextPromptIsText) {
 }
 
 TEST_F(TypedInput, LispWithoutTheInterpreterGivesNothing) {
+    s.lisp.eval = nullptr;
     ask(Prompt::make("Specify radius", Accept{.number = true}));
     const std::size_t from = s.history.size();
     ASSERT_TRUE(s.typed("(+ 1 2)"));

@@ -19,6 +19,7 @@
 #include "zendral_base/log.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/lisp_state.hpp"
 #include "zendral_ui/autosave.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/closing.hpp"
@@ -169,11 +170,8 @@ zendral_base::Result<void, std::string> CadApp::run_cmdline(std::string_view lin
     return {};
 }
 
-void CadApp::load_lisp(const std::string& path, const std::string&) {
-    // Evaluating Lisp comes with the interpreter; until then say so plainly.
-    const std::string text = path + ": Lisp files cannot be loaded yet";
-    session.echo(text);
-    set_status(text);
+void CadApp::load_lisp(const std::string& path, const std::string& source) {
+    if (auto r = session.lisp_load(path, source, false); !r) echo_error(session, r.error().text());
 }
 
 bool is_lisp_path(std::string_view path) {
@@ -378,8 +376,8 @@ void escape_front(CadApp& app, Frame& frame) {
 } // namespace
 
 void CadApp::logic(Frame& frame) {
-    // Lisp: a suspended evaluation that is ready goes on.
-    if (session.lisp.resume) session.lisp.resume(session);
+    // Lisp: due start-up files, and a program that yielded its last frame.
+    session.lisp_tick();
 
     // Window close: unsaved drawings keep the window open while the prompt asks.
     if (frame.close_requested && !close_allowed && has_unsaved()) {

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include "zendral_engine/command_table.hpp"
+#include "zendral_engine/lisp/print.hpp"
+#include "zendral_engine/lisp_state.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -219,10 +221,12 @@ struct TempDir {
     ~TempDir() { std::filesystem::remove_all(path); }
 };
 
-TEST(OpenPath, LispFilesAreReportedNotOpened) {
+TEST(OpenPath, LispFilesAreLoadedIntoTheCurrentDrawing) {
     TempDir dir;
     const std::string good = (dir.path / "tools.LSP").string();
-    std::ofstream(good) << "(princ)";
+    std::ofstream(good) << "(setq loaded 7)";
+    const std::string broken = (dir.path / "broken.lsp").string();
+    std::ofstream(broken) << "(setq x";
     const std::string missing = (dir.path / "gone.lsp").string();
 
     CadApp app = make_app();
@@ -231,10 +235,17 @@ TEST(OpenPath, LispFilesAreReportedNotOpened) {
         read = true;
         return zendral_base::fail("read");
     };
+    std::size_t from = app.session.history.size();
     app.open_path(good);
-    ASSERT_TRUE(app.status);
-    EXPECT_EQ(app.status->text, good + ": Lisp files cannot be loaded yet");
-    EXPECT_EQ(app.session.history.back(), app.status->text);
+    EXPECT_EQ(echoed_since(app, from), std::vector<std::string>{"tools.LSP successfully loaded."});
+    EXPECT_EQ(zendral_engine::lisp::to_text(app.session.lisp_var("LOADED"), true), "7");
+    EXPECT_EQ(app.session.lisp_file("TOOLS"), "(setq loaded 7)");
+
+    // Text that does not read as Lisp shows the reader's error and no load.
+    from = app.session.history.size();
+    app.open_path(broken);
+    EXPECT_EQ(echoed_since(app, from),
+              std::vector<std::string>{"; error: malformed list on input"});
 
     app.open_path(missing);
     EXPECT_EQ(app.status->text, "APPLOAD: can't read " + missing);
@@ -498,7 +509,7 @@ TEST(Logic, DroppedFilesOpenAndEmptyPathsAreSkipped) {
     Frame frame;
     frame.input.events = {Dropped{""}, Dropped{lisp}, Dropped{"/d/plan.dxf"}};
     app.logic(frame);
-    EXPECT_EQ(app.status->text, lisp + ": Lisp files cannot be loaded yet");
+    EXPECT_EQ(app.session.history.back(), "x.lsp successfully loaded.");
     ASSERT_EQ(app.opening.jobs.size(), 1u);
     EXPECT_EQ(app.opening.jobs[0].path, "/d/plan.dxf");
     poll_all(app.opening);

@@ -14,6 +14,7 @@
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
 #include "zendral_base/log.hpp"
+#include "zendral_engine/lisp_state.hpp"
 #include "zendral_ui/autosave.hpp"
 
 namespace zendral {
@@ -170,6 +171,8 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
         if (app.prefs_store)
             app.stored_texts["zendral.autosave"] = zendral_ui::autosave::prefs_json();
         cad.support_folder = prepare_support_folder(*launch.config);
+        // Start-up files are read from it, and LOAD looks there.
+        cad.session.lisp_state->folder = cad.support_folder;
     }
     if (launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoNoVsync)
         cad.frame_cap = zendral_ui::gpu::FrameCap{kMinFrameIntervalNs, std::nullopt};

@@ -58,6 +58,19 @@ namespace cmd::file {
 struct ReadFile;
 }
 
+namespace lisp {
+struct Env;
+struct LispError;
+struct LispState;
+struct Machine;
+struct RunEnd;
+struct Value;
+} // namespace lisp
+// Releases the Lisp state, whose type the session's users need not see.
+struct LispStateDelete {
+    void operator()(lisp::LispState* state) const;
+};
+
 // One command in progress.
 struct Running {
     std::string name;                           // as in the command table
@@ -156,6 +169,8 @@ class Session final : public SessionView {
     // The window PLOTWINDOW picked (smaller corner, larger corner), kept for
     // the Plot dialog, which takes it out when it comes back.
     std::optional<zendral_geom::Bounds2> plot_window;
+    // The Lisp interpreter's state (lisp_state.hpp); made by `empty`.
+    std::unique_ptr<lisp::LispState, LispStateDelete> lisp_state;
 
     // No drawing open, every field at its initial value.
     static Session empty();
@@ -311,6 +326,41 @@ class Session final : public SessionView {
     EngineResult<void> refuse_non_finite(std::optional<std::uint64_t> doc, const DrawingPtr& before,
                                          const std::vector<zendral_model::Handle>& selection,
                                          std::string_view command);
+
+    // --- Lisp programs ---
+    // The outcome of a run: none while it is parked, else its value or the
+    // message of the error that ended it.
+    using LispOutcome = std::optional<lisp::RunEnd>;
+    // Reads the text as Lisp forms and runs them as a program named LISP.
+    EngineResult<LispOutcome> lisp_eval(std::string_view text, bool echo, bool batch,
+                                        std::vector<lisp::Value> inputs);
+    // Starts a run of a prepared machine for the current drawing and drives it.
+    EngineResult<LispOutcome> lisp_start(lisp::Machine machine, bool echo, bool batch,
+                                         std::vector<lisp::Value> inputs, std::string name);
+    // Drives the run in progress until it ends or parks.
+    void lisp_drive();
+    // Ends the run in progress: its output, the echo of its value, its undo step.
+    void lisp_end(lisp::RunEnd outcome);
+    // Moves the environment's printed lines into the history; `final` also
+    // moves an unfinished last line.
+    void lisp_flush(lisp::Env& env, bool final);
+    // Reports an error that ended the run in progress: its *ERROR* handler
+    // runs, or "; error: " and the message is echoed.
+    void lisp_error(lisp::LispError error);
+    // Once per frame: the start-up files of a drawing not started yet, and a
+    // run waiting for the next slice.
+    void lisp_tick();
+    // The value of a variable in the current drawing's environment; nil when
+    // there is none.
+    lisp::Value lisp_var(std::string_view name) const;
+    // ANGBASE in radians, 0 when it is not a number.
+    double lisp_angbase() const;
+    // A command runs, or a Lisp program waits for an input.
+    bool prompting() const;
+    // The stored source of the file key of the path.
+    std::optional<std::string> lisp_file(std::string_view path) const;
+    // Stores a file's text as a source, evaluates it and reports the load.
+    EngineResult<LispOutcome> lisp_load(std::string_view path, std::string_view text, bool batch);
 
     // --- SessionView ---
     bool has_document() const override { return current < docs.size(); }

@@ -10,6 +10,7 @@
 #include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/geometry.hpp"
 #include "zendral_engine/lisp/higher_order.hpp"
+#include "zendral_engine/lisp/input.hpp"
 #include "zendral_engine/lisp/lists.hpp"
 #include "zendral_engine/lisp/numeric.hpp"
 #include "zendral_engine/lisp/print.hpp"
@@ -212,7 +213,18 @@ const std::array kTable = {
 
     // slot: LOAD AUTOLOAD
 
-    // slot: INITGET GETPOINT ... ENTSEL NENTSEL
+    context("INITGET", initget),
+    context("GETPOINT", getpoint),
+    context("GETCORNER", getcorner),
+    context("GETDIST", getdist),
+    context("GETANGLE", getangle),
+    context("GETORIENT", getorient),
+    context("GETREAL", getreal),
+    context("GETINT", getint),
+    context("GETSTRING", getstring),
+    context("GETKWORD", getkword),
+    context("ENTSEL", entsel),
+    context("NENTSEL", entsel),
 
     context("COMMAND", drawing::command),
     context("COMMAND-S", drawing::command),

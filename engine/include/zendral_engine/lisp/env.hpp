@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zendral_engine/lisp/files.hpp"
+#include "zendral_engine/lisp/input.hpp"
 #include "zendral_engine/lisp/value.hpp"
 
 namespace zendral_engine::lisp {
@@ -31,6 +32,8 @@ struct Env {
     // Where TBLNEXT goes on in each table: the upper-case table name to the
     // position of the record it gives next (none counts as 0).
     std::unordered_map<std::string, std::size_t> table_next;
+    // The INITGET setting the next input request takes.
+    std::optional<Initget> initget;
 
     // An environment with every built-in of the table bound, and T, PI and
     // PAUSE.

@@ -20,6 +20,7 @@
 #include "zendral_base/result.hpp"
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/error.hpp"
+#include "zendral_engine/lisp/input.hpp"
 #include "zendral_engine/lisp/value.hpp"
 
 namespace zendral_engine {
@@ -36,13 +37,15 @@ inline constexpr std::uint64_t kSyncStepLimit = 500'000'000;
 inline constexpr std::string_view kStackLimit = "internal stack limit reached";
 inline constexpr std::string_view kNoInputHere = "this function can't ask for input here";
 
-// Why a program parks. (User input requests join these with the input
-// functions.)
+// Why a program parks.
 namespace need {
+struct Request {
+    GetRequest request; // waits for user input of the kind the request describes
+};
 struct Command {}; // waits for the command it started to be done with the user
 struct Slice {};   // the step budget of this call of Machine::run is used up
 } // namespace need
-using Need = std::variant<need::Command, need::Slice>;
+using Need = std::variant<need::Request, need::Command, need::Slice>;
 
 // What the machine does in its next step.
 namespace state {

@@ -1,0 +1,289 @@
+// Lisp programs on the session's road: typed expressions and their echo,
+// C: command functions, error reports and *ERROR*, the undo step of a run,
+// slices and cancelling, start-up files and loading sources.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lisp_session_fixture.hpp"
+
+namespace {
+
+using namespace lisp_session_test;
+using zendral_engine::Input;
+using zendral_engine::Session;
+
+struct Typed {
+    std::vector<std::string_view> lines;
+    Lines echoed;
+};
+
+TEST(LispSession, TypedExpressionsEchoTheirValueAndOutput) {
+    const Typed cases[] = {
+        {{"(setq a 5)"}, {"5"}},
+        {{"(princ)"}, {}},
+        {{"(setq x 5)", "!X"}, {"5", "5"}},
+        {{"!x"}, {"nil"}},
+        {{"(princ \"a\\nb\")"}, {"a", "b", "\"a\\nb\""}},
+        {{"(progn (princ \"abc\") 7)"}, {"abc", "7"}},
+        // Two line feeds after printed text give one empty line.
+        {{"(princ \"p\\n\\nq\")"}, {"p", "", "q", "\"p\\n\\nq\""}},
+        {{"(setq x"}, {"; error: malformed list on input"}},
+        {{"(foo 1)"}, {"; error: no function definition: FOO"}},
+        {{"(\"abc\")"}, {"; error: bad function: \"abc\""}},
+    };
+    for (const Typed& c : cases) {
+        LispSession t;
+        const std::size_t from = t.s.history.size();
+        for (std::string_view line : c.lines) ASSERT_TRUE(t.s.cmdline(line).ok()) << line;
+        const Lines got(t.s.history.begin() + static_cast<std::ptrdiff_t>(from), t.s.history.end());
+        EXPECT_EQ(got, c.echoed) << c.lines.front();
+        EXPECT_FALSE(t.s.lisp_state->busy);
+    }
+}
+
+TEST(LispSession, ALeadingLineFeedAfterACommandEchoAddsNoEmptyLine) {
+    LispSession t;
+    t.s.echo("Command: (princ ...)");
+    EXPECT_EQ(t.type({"(princ \"\\nx\")"}), (Lines{"x", "\"\\nx\""}));
+}
+
+TEST(LispSession, NoDrawingGivesNoActiveDocumentUntilOneIsOpened) {
+    Session s = Session::empty();
+    auto r = s.lisp_eval("(setq a 1)", true, false, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "no active document");
+    EXPECT_EQ(lisp::to_text(s.lisp_var("S::STARTUP"), true), "nil");
+    s.new_drawing(true);
+    auto again = s.lisp_eval("(setq a 1)", false, false, {});
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(again->has_value());
+    EXPECT_EQ(lisp::to_text(std::get<lisp::Value>((*again)->outcome), true), "1");
+}
+
+TEST(LispSession, ACommandFunctionRunsWhenItsNameIsTyped) {
+    LispSession t;
+    t.type({"(defun c:xx () (setq ran 1) (princ \"hi\") 5)"});
+    EXPECT_EQ(t.type({"xx"}), (Lines{"Command: XX", "hi"}));
+    EXPECT_EQ(t.var("RAN"), "1");
+    EXPECT_EQ(t.s.last_command, "xx");
+    // Names that are no function stay unknown.
+    t.type({"(setq c:yy 3)"});
+    EXPECT_FALSE(t.s.cmdline("yy").ok());
+}
+
+TEST(LispSession, ErrorsRunTheErrorHandlerOrEchoTheMessage) {
+    struct Case {
+        const char* handler;
+        Lines echoed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"(defun *error* (msg) (princ msg))", {"before", "no function definition: FOO"},
+         "no function definition: FOO"},
+        // A handler that fails ends the program with its own error, echoed.
+        {"(defun *error* (msg) (bar))", {"before", "; error: no function definition: BAR"},
+         "no function definition: BAR"},
+        {"(setq *error* 5)", {"before", "; error: no function definition: FOO"},
+         "no function definition: FOO"},
+    };
+    for (const Case& c : cases) {
+        LispSession t;
+        t.type({c.handler});
+        t.mark = t.s.history.size();
+        auto r = t.s.lisp_eval("(princ \"before\\n\") (foo)", true, false, {});
+        ASSERT_TRUE(r.ok());
+        ASSERT_TRUE(r->has_value());
+        EXPECT_EQ(std::get<std::string>((*r)->outcome), c.result) << c.handler;
+        EXPECT_EQ(t.since(), c.echoed) << c.handler;
+        EXPECT_FALSE(t.s.lisp_state->busy);
+    }
+}
+
+TEST(LispSession, HandlerSeesTheOuterBindingsAgain) {
+    LispSession t;
+    t.type({"(setq a 1)", "(defun f (a) (foo))", "(defun *error* (msg) (setq seen a))"});
+    t.type({"(f 2)"});
+    EXPECT_EQ(t.var("SEEN"), "1");
+    EXPECT_EQ(t.var("A"), "1");
+}
+
+TEST(LispSession, ARunIsOneUndoStepAndAFailedRunLeavesTheDrawing) {
+    LispSession t;
+    t.with_test_builtins();
+    const std::size_t steps = t.s.docs[t.s.current].undo.size();
+    const std::uint64_t revision = t.s.docs[t.s.current].revision;
+
+    EXPECT_EQ(t.type({"(progn (addline) (addline))"}), (Lines{"T"}));
+    EXPECT_EQ(t.count(), 2u);
+    EXPECT_EQ(t.s.docs[t.s.current].undo.size(), steps + 1);
+    EXPECT_EQ(t.s.docs[t.s.current].revision, revision + 1);
+    auto undone = t.s.undo();
+    ASSERT_TRUE(undone.ok());
+    EXPECT_EQ(*undone, "LISP");
+    EXPECT_EQ(t.count(), 0u);
+
+    // Nothing changed: no step.
+    t.type({"(setq q 1)"});
+    EXPECT_EQ(t.s.docs[t.s.current].undo.size(), steps);
+
+    // A failure after a change puts the drawing back.
+    EXPECT_EQ(t.type({"(progn (addline) (nofn))"}), (Lines{"; error: no function definition: NOFN"}));
+    EXPECT_EQ(t.count(), 0u);
+    EXPECT_EQ(t.s.docs[t.s.current].undo.size(), steps);
+
+    // So does a fault of the implementation, and no handler hears of it.
+    t.type({"(defun *error* (m) (setq handled 1))"});
+    EXPECT_EQ(t.type({"(progn (addline) (boom))"}), (Lines{"; error: internal error: boom"}));
+    EXPECT_EQ(t.count(), 0u);
+    EXPECT_EQ(t.var("HANDLED"), "nil");
+}
+
+TEST(LispSession, AnEndlessLoopRunsASliceAFrameUntilCancelled) {
+    LispSession t;
+    t.type({"(setq a 1)", "(defun f (a / b) (setq b 2) (while t))"});
+    EXPECT_EQ(t.type({"(f 5)"}), Lines{});
+    EXPECT_TRUE(t.s.lisp_state->busy);
+    EXPECT_FALSE(t.s.prompting());
+    EXPECT_EQ(t.type({"(setq z 1)"}), (Lines{"a LISP routine is already running"}));
+    t.s.lisp_tick();
+    t.s.lisp_tick();
+    EXPECT_TRUE(t.s.lisp_state->busy);
+    EXPECT_GE(t.s.lisp_state->run->steps, 3 * lisp::kSliceSteps);
+
+    t.mark = t.s.history.size();
+    t.s.cancel();
+    EXPECT_EQ(t.since(), (Lines{"*Cancel*", "; error: Function cancelled"}));
+    EXPECT_FALSE(t.s.lisp_state->busy);
+    // The parameter and the local are unbound from the run again.
+    EXPECT_EQ(t.var("A"), "1");
+    EXPECT_EQ(t.var("B"), "nil");
+}
+
+TEST(LispSession, ABatchRunStopsAfterItsStepLimitWithItsBindingsRestored) {
+    LispSession t;
+    t.s.lisp_state->step_limit = 2 * lisp::kSliceSteps;
+    t.type({"(setq a 1)", "(defun f (a) (while t))"});
+    auto r = t.s.lisp_eval("(f 2)", false, true, {});
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r->has_value());
+    EXPECT_EQ(std::get<std::string>((*r)->outcome), "routine stopped after 800000 steps");
+    EXPECT_EQ(t.s.history.back(), "; error: routine stopped after 800000 steps");
+    EXPECT_EQ(t.var("A"), "1");
+    EXPECT_FALSE(t.s.lisp_state->busy);
+}
+
+TEST(LispSession, AWaitingRunIsCancelledWithItsBindingsRestored) {
+    LispSession t;
+    t.type({"(setq a 1)", "(setq b 9)", "(defun f (a / b) (getpoint))"});
+    t.type({"(f 2)"});
+    EXPECT_TRUE(t.s.prompting());
+    EXPECT_EQ(t.var("A"), "2");
+    EXPECT_EQ(t.var("B"), "nil");
+    t.mark = t.s.history.size();
+    ASSERT_TRUE(t.s.input(Input{Input::Cancel{}}).ok());
+    EXPECT_EQ(t.since(), (Lines{"*Cancel*", "; error: Function cancelled"}));
+    EXPECT_EQ(t.var("A"), "1");
+    EXPECT_EQ(t.var("B"), "9");
+    EXPECT_FALSE(t.s.prompting());
+}
+
+TEST(LispSession, SwitchingDrawingsCancelsAWaitingRunAtItsNextAnswer) {
+    LispSession t;
+    t.type({"(getpoint)"});
+    const std::size_t first = t.s.current;
+    t.s.new_drawing(true);
+    ASSERT_NE(t.s.current, first);
+    EXPECT_EQ(t.type({"1,2"}), (Lines{"; error: Function cancelled"}));
+    EXPECT_FALSE(t.s.lisp_state->busy);
+}
+
+TEST(LispSession, AnExpressionAtACommandPromptIsTheCommandsInput) {
+    LispSession t;
+    t.type({"line", "(quote (0 0))", "(quote (10 0))"});
+    t.mark = t.s.history.size();
+    t.type({"(quote a)"});
+    EXPECT_EQ(t.since(), (Lines{"Invalid input: A"}));
+    t.type({""});
+    EXPECT_FALSE(t.s.running);
+    EXPECT_EQ(t.count(), 1u);
+    EXPECT_FALSE(t.s.lisp_state->busy);
+}
+
+struct StartupFolder {
+    std::filesystem::path path;
+    StartupFolder() {
+        std::string templ = (std::filesystem::temp_directory_path() / "zd_lisp_XXXXXX").string();
+        path = ::mkdtemp(templ.data());
+    }
+    ~StartupFolder() { std::filesystem::remove_all(path); }
+    void write(const char* name, const char* text) const { std::ofstream(path / name) << text; }
+};
+
+TEST(LispSession, StartupFilesRunOncePerDrawingAndAcadOnce) {
+    for (const bool as_doc : {false, true}) {
+        StartupFolder folder;
+        folder.write("acad.lsp", "(princ \"acad\")");
+        folder.write("acaddoc.lsp", "(princ \"doc\") (defun s::startup () (princ \"up\"))");
+        LispSession t;
+        t.s.settings.acadlspasdoc = as_doc;
+        t.s.lisp_state->folder = folder.path;
+        t.mark = t.s.history.size();
+        t.s.lisp_tick();
+        t.s.lisp_tick();
+        EXPECT_EQ(t.since(), (Lines{"acad", "doc", "up"}));
+        t.s.new_drawing(true);
+        t.s.lisp_tick();
+        const Lines expected = as_doc ? Lines{"acad", "doc", "up"} : Lines{"doc", "up"};
+        EXPECT_EQ(t.since(), expected);
+        EXPECT_EQ(t.s.lisp_file("ACADDOC.LSP").value_or(""),
+                  "(princ \"doc\") (defun s::startup () (princ \"up\"))");
+    }
+}
+
+TEST(LispSession, AStartupFileThatDoesNotReadIsNamedAndTheNextOneRuns) {
+    StartupFolder folder;
+    folder.write("acad.lsp", "(princ");
+    folder.write("acaddoc.lsp", "(princ \"doc\")");
+    LispSession t;
+    t.s.lisp_state->folder = folder.path;
+    t.mark = t.s.history.size();
+    t.s.lisp_tick();
+    EXPECT_EQ(t.since(), (Lines{"acad.lsp: ; error: malformed list on input", "doc"}));
+    // Without a folder nothing is read.
+    LispSession none;
+    none.mark = none.s.history.size();
+    none.s.lisp_tick();
+    EXPECT_EQ(none.since(), Lines{});
+}
+
+TEST(LispSession, LoadingStoresTheSourceAndReportsTheLoad) {
+    LispSession t;
+    t.mark = t.s.history.size();
+    ASSERT_TRUE(t.s.lisp_load("tools/mytools.lsp", "(setq z 1)", false).ok());
+    EXPECT_EQ(t.since(), (Lines{"mytools.lsp successfully loaded."}));
+    EXPECT_EQ(t.s.lisp_file("C:\\lisp\\MYTOOLS.LSP"), "(setq z 1)");
+    EXPECT_EQ(t.var("Z"), "1");
+
+    ASSERT_TRUE(t.s.lisp_load("bad.lsp", "(nofn)", false).ok());
+    EXPECT_EQ(t.since(), (Lines{"; error: no function definition: NOFN"}));
+
+    // A program still waiting counts as loaded.
+    ASSERT_TRUE(t.s.lisp_load("ask.lsp", "(getpoint)", false).ok());
+    EXPECT_EQ(t.since(), (Lines{"ask.lsp successfully loaded."}));
+
+    auto unread = t.s.lisp_load("x.lsp", "(", false);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error().text(), "; error: malformed list on input");
+}
+
+TEST(LispSession, FileKeys) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Lisp\\Tools.LSP", "tools"}, {"tools.lsp", "tools"}, {"/x/y/tools", "tools"},
+        {"tools.lsp.lsp", "tools.lsp"},   {"a/..", "a/.."},       {"", ""},
+    };
+    for (const auto& [path, key] : cases) EXPECT_EQ(lisp::file_key(path), key) << path;
+}
+
+} // namespace
