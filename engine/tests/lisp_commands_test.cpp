@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "draw_fixture.hpp"
-#include "lisp_command_fixture.hpp"
+#include "lisp_selection_fixture.hpp"
 #include "zendral_engine/sysvars.hpp"
 
 namespace {
 
-using lisp_test::LispSession;
+using lisp_test::SessionLisp;
 using lisp_test::Value;
 namespace lisp = zendral_engine::lisp;
 namespace model = zendral_model;
@@ -87,7 +87,7 @@ TEST(LispCommand, FeedsTokensToTheSession) {
          "", ""},
     };
     for (const CommandCase& c : cases) {
-        LispSession ls;
+        SessionLisp ls;
         EXPECT_EQ(ls.eval(c.program), c.value) << c.program;
         EXPECT_EQ(shapes(ls.session()), c.shapes) << c.program;
         EXPECT_EQ(running(ls.session()), c.running) << c.program;
@@ -95,7 +95,7 @@ TEST(LispCommand, FeedsTokensToTheSession) {
 }
 
 TEST(LispCommand, NoArgumentsCancelsTheRunningCommand) {
-    LispSession ls;
+    SessionLisp ls;
     ASSERT_EQ(ls.eval("(command \"line\" '(0 0))"), "nil");
     ASSERT_EQ(running(ls.session()), "line");
     EXPECT_EQ(ls.eval("(command)"), "nil");
@@ -105,7 +105,7 @@ TEST(LispCommand, NoArgumentsCancelsTheRunningCommand) {
 }
 
 TEST(LispCommand, RefusalsAreEchoedAndTheWalkGoesOn) {
-    LispSession ls;
+    SessionLisp ls;
     EXPECT_EQ(ls.eval("(command \"nosuchcommand\" \"line\" '(0 0) '(2 0) \"\")"), "nil");
     const auto& history = ls.session().history;
     EXPECT_NE(std::find(history.begin(), history.end(), "unknown command `nosuchcommand`"),
@@ -113,7 +113,7 @@ TEST(LispCommand, RefusalsAreEchoedAndTheWalkGoesOn) {
     EXPECT_EQ(shapes(ls.session()), "L(0,0)-(2,0)");
 
     // A text the prompt does not take is echoed; the command keeps waiting.
-    LispSession typed;
+    SessionLisp typed;
     EXPECT_EQ(typed.eval("(command \"circle\" '(0 0) \"zzz\")"), "nil");
     EXPECT_EQ(running(typed.session()), "circle");
     EXPECT_EQ(typed.eval("(command 2)"), "nil");
@@ -121,7 +121,7 @@ TEST(LispCommand, RefusalsAreEchoedAndTheWalkGoesOn) {
 }
 
 TEST(LispCommand, EntityNamesAndSelectionSetsAreSelections) {
-    LispSession ls;
+    SessionLisp ls;
     const model::Handle a = fixture::add(ls.session(), fixture::line(0, 0, 1, 0));
     fixture::add(ls.session(), fixture::circle(5, 5, 1));
     const model::Handle c = fixture::add(ls.session(), fixture::line(0, 2, 1, 2));
@@ -135,7 +135,7 @@ TEST(LispCommand, EntityNamesAndSelectionSetsAreSelections) {
     EXPECT_EQ(ls.eval("(command \"erase\" p \"\")"), "nil");
     EXPECT_EQ(shapes(ls.session()), "C(5,5)r1");
 
-    LispSession moved;
+    SessionLisp moved;
     const model::Handle m1 = fixture::add(moved.session(), fixture::line(0, 0, 1, 0));
     const model::Handle m2 = fixture::add(moved.session(), fixture::circle(5, 5, 1));
     fixture::add(moved.session(), fixture::line(9, 9, 9, 8));
@@ -147,7 +147,7 @@ TEST(LispCommand, EntityNamesAndSelectionSetsAreSelections) {
 }
 
 TEST(LispCommand, PauseWaitsForTheUserThenGoesOn) {
-    LispSession ls;
+    SessionLisp ls;
     auto out = ls.run("(command \"line\" pause pause \"\")");
     ASSERT_TRUE(std::holds_alternative<lisp::outcome::Parked>(out)) << lisp_test::outcome_text(out);
     EXPECT_TRUE(
@@ -166,7 +166,7 @@ TEST(LispCommand, PauseWaitsForTheUserThenGoesOn) {
 }
 
 TEST(LispCommand, PauseAsTheLastTokenWaitsWithNothingToResume) {
-    LispSession ls;
+    SessionLisp ls;
     auto out = ls.run("(command \"line\" '(0 0) pause)");
     ASSERT_TRUE(std::holds_alternative<lisp::outcome::Parked>(out));
     ASSERT_TRUE(ls.session().input({zendral_engine::Input::Point{{2, 2}}}).ok());
@@ -177,7 +177,7 @@ TEST(LispCommand, PauseAsTheLastTokenWaitsWithNothingToResume) {
 }
 
 TEST(LispCommand, PauseGoesOnThroughTheCurrentBindingOfCommand) {
-    LispSession ls;
+    SessionLisp ls;
     // The rest of the walk is a call of whatever COMMAND is bound to when the
     // pause comes; a program that rebinds it sees its own function called.
     auto out = ls.run("(setq command list) (vl-cmdf \"line\" pause '(1 1) \"\")");
@@ -216,13 +216,13 @@ TEST(LispSysvars, GetvarAndSetvar) {
          "error: System variable setting rejected: \"osmode\" \"lots\""},
     };
     for (const VarCase& c : cases) {
-        LispSession ls;
+        SessionLisp ls;
         EXPECT_EQ(ls.eval(c.program), c.expected) << c.program;
     }
 }
 
 TEST(LispSysvars, ARefusedValueChangesNothing) {
-    LispSession ls;
+    SessionLisp ls;
     ASSERT_EQ(ls.eval("(setvar \"osmode\" 7)"), "7");
     ASSERT_EQ(ls.eval("(setvar \"osmode\" \"lots\")"),
               "error: System variable setting rejected: \"osmode\" \"lots\"");
@@ -231,7 +231,7 @@ TEST(LispSysvars, ARefusedValueChangesNothing) {
 }
 
 TEST(LispSysvars, GetvarGivesEachJsonKindItsLispForm) {
-    LispSession ls;
+    SessionLisp ls;
     auto& header = ls.session().doc_mut().value()->header;
     header.set("PT", model::HVal::Point{{1, 2, 3}});
     header.set("BIG", model::HVal::Int{3'000'000'000LL});
@@ -256,7 +256,7 @@ TEST(LispCommand, NumbersAreTypedAsTheirShortestText) {
         {"\"as typed\"", "as typed"},
     };
     for (const auto& [token, typed] : cases) {
-        LispSession ls;
+        SessionLisp ls;
         const std::string program =
             std::string("(command \"text\" '(0 0) 2.5 0 ") + token + " \"\")";
         ASSERT_EQ(ls.eval(program), "nil") << program;

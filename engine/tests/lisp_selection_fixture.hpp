@@ -43,6 +43,7 @@ inline void install_dxf_entity_codec() {
 struct SessionLisp {
     zendral_engine::testing::Harness h;
     lisp::Env env = test_env();
+    lisp::Machine machine;
 
     SessionLisp() { install_dxf_entity_codec(); }
 
@@ -66,10 +67,20 @@ struct SessionLisp {
         env.set(lisp::Sym::make(name), Value(lisp::Ename{handle}));
     }
 
+    void bind(std::string_view name, Value value) {
+        env.set(lisp::Sym::make(name), std::move(value));
+    }
+
+    // Starts a new run of the text.
     lisp::Outcome run(std::string_view text) {
-        lisp::Machine m = machine_for(text);
+        machine = machine_for(text);
+        return resume();
+    }
+    // Drives the current run on, as the session does after a parked run's
+    // command took its next input.
+    lisp::Outcome resume() {
         lisp::Ctx ctx{&session(), &env};
-        return m.run(ctx, std::numeric_limits<std::uint64_t>::max());
+        return machine.run(ctx, std::numeric_limits<std::uint64_t>::max());
     }
     // The printed value, or "error: " and the message.
     std::string eval(std::string_view text) { return outcome_text(run(text)); }

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "lisp_command_fixture.hpp"
+#include "lisp_selection_fixture.hpp"
 
 namespace {
 
-using lisp_test::LispSession;
+using lisp_test::SessionLisp;
 namespace lisp = zendral_engine::lisp;
 
 struct TextCase {
@@ -23,14 +23,14 @@ struct TextCase {
 // trailing zeros, DIMZIN 8, so the plain decimal cases clear it).
 void expect_texts(std::span<const TextCase> cases, const char* setup = "") {
     for (const TextCase& c : cases) {
-        LispSession ls;
+        SessionLisp ls;
         ASSERT_FALSE(ls.eval(setup).starts_with("error")) << setup;
         EXPECT_EQ(ls.eval(c.program), c.expected) << c.program;
     }
 }
 
 // The REAL a program gives, NaN when it gives anything else.
-double real_of(LispSession& ls, const char* program) {
+double real_of(SessionLisp& ls, const char* program) {
     const lisp::Outcome out = ls.run(program);
     if (const auto* done = std::get_if<lisp::outcome::Done>(&out)) {
         if (const auto* r = done->value.get<lisp::Real>()) return r->value;
@@ -46,7 +46,7 @@ struct ValueCase {
 
 void expect_values(std::span<const ValueCase> cases) {
     for (const ValueCase& c : cases) {
-        LispSession ls;
+        SessionLisp ls;
         EXPECT_NEAR(real_of(ls, c.program), c.expected, 1e-12) << c.program;
     }
 }
