@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "zendral_engine/lisp/drawing/entities.hpp"
 #include "zendral_engine/lisp/print.hpp"
 
 namespace zendral_engine::lisp {
@@ -98,7 +99,14 @@ const std::array kTable = {
 
     // slot: COMMAND COMMAND-S VL-CMDF GETVAR SETVAR
 
-    // slot: ENTGET ENTMAKE ENTMOD ENTDEL ENTLAST ENTNEXT ENTUPD HANDENT
+    context("ENTGET", drawing::entget),
+    context("ENTMAKE", drawing::entmake),
+    context("ENTMOD", drawing::entmod),
+    context("ENTDEL", drawing::entdel),
+    context("ENTLAST", drawing::entlast),
+    context("ENTNEXT", drawing::entnext),
+    context("ENTUPD", drawing::entupd),
+    context("HANDENT", drawing::handent),
 
     // slot: SSGET SSADD SSDEL SSLENGTH SSNAME SSMEMB SSSETFIRST SSGETFIRST
 
