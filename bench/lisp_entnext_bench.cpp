@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <variant>
+#include <vector>
 
+#include "zendral_engine/lisp/drawing/entities.hpp"
 #include "zendral_engine/lisp/env.hpp"
 #include "zendral_engine/lisp/eval.hpp"
 #include "zendral_engine/lisp/read.hpp"
@@ -59,5 +61,45 @@ void BM_EntnextWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kEntities);
 }
 BENCHMARK(BM_EntnextWalk)->Unit(benchmark::kMillisecond);
+
+// The built-in alone, called from C++ with the previous result, without the
+// evaluator around it.
+void BM_EntnextCalls(benchmark::State& state) {
+    zendral_engine::Session session = big_session();
+    lisp::Env env = lisp::Env::fresh();
+    lisp::Ctx ctx{&session, &env};
+    for (auto _ : state) {
+        env.handle_order = {};
+        lisp::Value e;
+        std::int64_t steps = 0;
+        while (true) {
+            std::vector<lisp::Value> args;
+            if (!e.is_nil()) args.push_back(e);
+            auto next = lisp::drawing::entnext(ctx, std::move(args));
+            auto* value = next.ok() ? std::get_if<lisp::flow::Value>(&next->v) : nullptr;
+            if (!value || value->value.is_nil()) break;
+            e = std::move(value->value);
+            ++steps;
+        }
+        if (steps != kEntities) {
+            state.SkipWithError("the walk missed entities");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_EntnextCalls)->Unit(benchmark::kMillisecond);
+
+// The first call's share of the walk: collecting and sorting every handle.
+void BM_HandleOrder(benchmark::State& state) {
+    zendral_engine::Session session = big_session();
+    lisp::Env env = lisp::Env::fresh();
+    for (auto _ : state) {
+        env.handle_order = {};
+        benchmark::DoNotOptimize(lisp::drawing::handles_in_order(session, env));
+    }
+    state.SetItemsProcessed(state.iterations() * kEntities);
+}
+BENCHMARK(BM_HandleOrder)->Unit(benchmark::kMillisecond);
 
 } // namespace
