@@ -184,6 +184,36 @@ TEST(LispEntities, EntmodReplacesGeometryAndKeepsHandleAndPlace) {
     EXPECT_EQ(t.shared().model.get(first)->get()->kind, e.kind);
 }
 
+// A 3D polyline's vertices and a block reference's attributes are records of
+// their own in the file, so the group list does not hold them; giving back
+// the list ENTGET made must not wipe them.
+TEST(LispEntities, EntmodKeepsWhatTheListCannotHold) {
+    LispDrawing t;
+    zendral_model::Polyline3d pline;
+    pline.points = {{0, 0, 0}, {1, 0, 1}, {1, 1, 2}};
+    const Handle p = t.add(zendral_model::EntityKind{pline});
+    zendral_model::Insert insert;
+    insert.block = "B";
+    zendral_model::Attrib attrib;
+    attrib.tag = "NO";
+    attrib.text.value = "7";
+    insert.attribs.push_back(attrib);
+    zendral_model::Block block;
+    block.name = "B";
+    t.drawing().blocks["B"] = std::make_shared<const zendral_model::Block>(std::move(block));
+    const Handle i = t.add(zendral_model::EntityKind{zendral_model::Boxed<zendral_model::Insert>(insert)});
+    t.name("P", p);
+    t.name("I", i);
+
+    // The list of a 3D polyline makes no entity, so nothing changes.
+    EXPECT_EQ(t.run("(entmod (entget p))"), "nil");
+    EXPECT_EQ(t.shared().model.get(p)->get()->kind.get<zendral_model::Polyline3d>()->points, pline.points);
+    EXPECT_NE(t.run("(entmod (entget i))"), "nil");
+    const auto* after = t.shared().model.get(i)->get()->kind.get<zendral_model::Insert>();
+    ASSERT_EQ(after->attribs.size(), 1u);
+    EXPECT_EQ(after->attribs[0].text.value, "7");
+}
+
 TEST(LispEntities, RefusedEntmodLeavesTheEntityAndTheLayers) {
     struct Row {
         const char* program;

@@ -97,6 +97,17 @@ const dxf::Value* ent_first_group(const std::vector<dxf::Tag>& groups, std::int3
     return nullptr;
 }
 
+// The attributes of a block reference are records of their own after the
+// reference's, so its group list does not hold them; they are taken over from
+// the reference that a list replaces, or giving back the list that ENTGET
+// made would wipe them. (A 3D polyline, whose vertices are such records too,
+// is not made from a list at all.)
+void ent_keep_sub_records(const EntityKind& old, EntityKind& made) {
+    const auto* from = old.get<zendral_model::Insert>();
+    auto* to = made.get<zendral_model::Insert>();
+    if (from && to) to->attribs = from->attribs;
+}
+
 } // namespace
 
 bool is_point_code(std::int32_t code) {
@@ -255,6 +266,9 @@ FlowResult entget(Ctx& ctx, std::vector<Value> args) {
     if (!codec) return fail(LispError::catchable(std::string(cmd::file::kNoEntityLists)));
     const Drawing& d = *ent_doc(*ctx.session)->drawing;
     auto [type, groups] = codec->to_groups(d, *entity);
+    // The codec writes nothing for an entity of a type the model does not
+    // know; the list still names the type it was read with.
+    if (type.empty()) type = dxf_type_name(entity->kind);
     const std::optional<Space> space = d.space_of(*h);
     const std::string space_name = space && space->layout() ? *space->layout() : "Model";
 
@@ -328,6 +342,7 @@ FlowResult entmod(Ctx& ctx, std::vector<Value> args) {
     auto made = entity_from_list(session, args[0]);
     if (!made) return ent_nil();
     if (!zendral_base::utf8::ascii_iequal(made->type, dxf_type_name(existing->kind))) return ent_nil();
+    ent_keep_sub_records(existing->kind, made->kind);
     auto d = session.doc_mut();
     if (!d) return ent_nil();
     const std::string layer = made->common.layer;
