@@ -53,9 +53,9 @@ file::BytesResult plot_hook(const zendral_model::Drawing& drawing, const zendral
     return std::move(*r);
 }
 
-std::vector<zendral_dxf::Tag> to_groups(const zendral_model::Drawing& drawing,
-                                        const zendral_model::Entity& entity) {
-    return zendral_io::dxf_write::entity_groups(drawing, entity).second;
+std::pair<std::string, std::vector<zendral_dxf::Tag>> to_groups(const zendral_model::Drawing& drawing,
+                                                                const zendral_model::Entity& entity) {
+    return zendral_io::dxf_write::entity_groups(drawing, entity);
 }
 
 std::optional<zendral_model::Entity> from_groups(std::string_view type,

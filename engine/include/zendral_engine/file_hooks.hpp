@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -69,8 +70,9 @@ using WriteAs = std::function<BytesResult(const zendral_model::Drawing& drawing,
 
 // One entity to DXF groups and back.
 struct EntityCodec {
-    std::function<std::vector<zendral_dxf::Tag>(const zendral_model::Drawing& drawing,
-                                                const zendral_model::Entity& entity)>
+    // The record's DXF type name and its groups, without the 0 group.
+    std::function<std::pair<std::string, std::vector<zendral_dxf::Tag>>(
+        const zendral_model::Drawing& drawing, const zendral_model::Entity& entity)>
         to_groups;
     // None when the groups make no entity of that type (any letter case).
     std::function<std::optional<zendral_model::Entity>(std::string_view type,

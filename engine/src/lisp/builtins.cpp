@@ -4,6 +4,7 @@
 
 #include "zendral_engine/lisp/catch.hpp"
 #include "zendral_engine/lisp/drawing/commands.hpp"
+#include "zendral_engine/lisp/drawing/entities.hpp"
 #include "zendral_engine/lisp/drawing/selection.hpp"
 #include "zendral_engine/lisp/drawing/tables.hpp"
 #include "zendral_engine/lisp/drawing/units.hpp"
@@ -232,7 +233,14 @@ const std::array kTable = {
     context("GETVAR", drawing::getvar),
     context("SETVAR", drawing::setvar),
 
-    // slot: ENTGET ENTMAKE ENTMOD ENTDEL ENTLAST ENTNEXT ENTUPD HANDENT
+    context("ENTGET", drawing::entget),
+    context("ENTMAKE", drawing::entmake),
+    context("ENTMOD", drawing::entmod),
+    context("ENTDEL", drawing::entdel),
+    context("ENTLAST", drawing::entlast),
+    context("ENTNEXT", drawing::entnext),
+    context("ENTUPD", drawing::entupd),
+    context("HANDENT", drawing::handent),
 
     context("SSGET", drawing::ssget),
     context("SSADD", drawing::ssadd),

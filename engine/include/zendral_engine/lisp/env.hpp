@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,8 +16,32 @@
 #include "zendral_engine/lisp/files.hpp"
 #include "zendral_engine/lisp/input.hpp"
 #include "zendral_engine/lisp/value.hpp"
+#include "zendral_model/space.hpp"
+
+namespace zendral_model {
+struct Entity;
+}
 
 namespace zendral_engine::lisp {
+
+// An entity ENTDEL took out of the drawing, with the space it came from, kept
+// so that a second ENTDEL of its name can put it back.
+struct DeletedEntity {
+    zendral_model::Space space;
+    std::shared_ptr<const zendral_model::Entity> entity;
+};
+
+// The entity handles of one state of the drawing, ascending, kept between
+// calls so that walking the drawing one ENTNEXT at a time does not sort it
+// again for each step. The state is known by the address of the drawing
+// object together with the document's revision, which every change raises:
+// a drawing changed in place keeps its address, so the address alone would
+// keep a stale list.
+struct HandleOrder {
+    const void* drawing = nullptr;
+    std::uint64_t revision = 0;
+    std::shared_ptr<const std::vector<zendral_model::Handle>> handles; // null until computed
+};
 
 struct Env {
     // Length of the command-line history right after this environment last
@@ -34,6 +60,9 @@ struct Env {
     std::unordered_map<std::string, std::size_t> table_next;
     // The INITGET setting the next input request takes.
     std::optional<Initget> initget;
+    // Entities ENTDEL took out, kept so a second ENTDEL can restore them.
+    std::map<zendral_model::Handle, DeletedEntity> deleted;
+    HandleOrder handle_order;
 
     // An environment with every built-in of the table bound, and T, PI and
     // PAUSE.
