@@ -11,41 +11,23 @@
 
 #include <gtest/gtest.h>
 
+#include "lisp_drawing_fixture.hpp"
 #include "lisp_eval_fixture.hpp"
 #include "zendral_color/color.hpp"
-#include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/lisp/drawing/selection.hpp"
 #include "zendral_engine/session.hpp"
-#include "zendral_io/dxf_entity.hpp"
-#include "zendral_io/dxf_write_entity.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/space.hpp"
 
 namespace lisp_test {
-
-// Fills the process-wide entity codec with the DXF library's conversions, as
-// the application does at start-up (the first filling stays).
-inline void install_dxf_entity_codec() {
-    namespace file = zendral_engine::cmd::file;
-    file::CODEC.set(file::EntityCodec{
-        [](const zendral_model::Drawing& d, const zendral_model::Entity& e) {
-            return zendral_io::dxf_write::entity_groups(d, e).second;
-        },
-        [](std::string_view type,
-           const std::vector<zendral_dxf::Tag>& groups) -> std::optional<zendral_model::Entity> {
-            auto parts = zendral_io::dxf_read::entity_from_groups(type, groups);
-            if (!parts) return std::nullopt;
-            return zendral_model::Entity{{}, std::move(parts->first), std::move(parts->second)};
-        }});
-}
 
 struct SessionLisp {
     zendral_engine::testing::Harness h;
     lisp::Env env = test_env();
     lisp::Machine machine;
 
-    SessionLisp() { install_dxf_entity_codec(); }
+    SessionLisp() { lisp_drawing_test::install_entity_codec(); }
 
     zendral_engine::Session& session() { return h.session(); }
     zendral_model::Drawing& drawing() { return *session().doc_mut().value(); }

@@ -501,7 +501,9 @@ TEST(LispSelection, GroupListFromTheCodecsGroups) {
     const zendral_model::Entity line{{}, {}, zendral_model::EntityKind{zendral_model::Line{}}};
     for (const Case& c : cases) {
         const zendral_engine::cmd::file::EntityCodec codec{
-            [&c](const zendral_model::Drawing&, const zendral_model::Entity&) { return c.groups; },
+            [&c](const zendral_model::Drawing&, const zendral_model::Entity&) {
+                return std::pair{std::string("LINE"), c.groups};
+            },
             {}};
         const auto list = sel::filter_group_list(f.drawing(), line, &codec);
         EXPECT_EQ(lisp::to_text(Value::list(list), true),

@@ -10,6 +10,7 @@
 
 namespace {
 
+namespace lisp = zendral_engine::lisp;
 using lisp_test::SessionLisp;
 using zendral_color::Color;
 using zendral_model::Layer;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/selecttools.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/session.hpp"
@@ -201,43 +202,6 @@ zendral_base::Result<ListEntity, LispError> entity_from_list(const Session& sess
     return ListEntity{std::move(*type), std::move(made->common), std::move(made->kind)};
 }
 
-std::string dxf_type_name(const EntityKind& kind) {
-    switch (kind.id()) {
-    case KindId::Line: return "LINE";
-    case KindId::Point: return "POINT";
-    case KindId::Circle: return "CIRCLE";
-    case KindId::Arc: return "ARC";
-    case KindId::Ellipse: return "ELLIPSE";
-    case KindId::LwPolyline: return "LWPOLYLINE";
-    case KindId::Polyline3d: return "POLYLINE";
-    case KindId::Spline: return "SPLINE";
-    case KindId::Helix: return "HELIX";
-    case KindId::Ray: return "RAY";
-    case KindId::XLine: return "XLINE";
-    case KindId::Text: return "TEXT";
-    case KindId::MText: return "MTEXT";
-    case KindId::AttDef: return "ATTDEF";
-    case KindId::Insert: return "INSERT";
-    case KindId::Dimension: return "DIMENSION";
-    case KindId::MLine: return "MLINE";
-    case KindId::Leader: return "LEADER";
-    case KindId::MLeader: return "MULTILEADER";
-    case KindId::Hatch: return "HATCH";
-    case KindId::Solid: return "SOLID";
-    case KindId::Trace: return "TRACE";
-    case KindId::Face3d: return "3DFACE";
-    case KindId::Region: return "REGION";
-    case KindId::Viewport: return "VIEWPORT";
-    case KindId::Image: return "IMAGE";
-    case KindId::Wipeout: return "WIPEOUT";
-    case KindId::Table: return "ACAD_TABLE";
-    case KindId::Tolerance: return "TOLERANCE";
-    case KindId::Unknown: break;
-    }
-    const auto* unknown = kind.get<zendral_model::Unknown>();
-    return unknown ? unknown->dxf_type : std::string();
-}
-
 std::shared_ptr<const std::vector<Handle>> handles_in_order(const Session& session, Env& env) {
     const DocState* doc = ent_doc(session);
     if (!doc || !doc->drawing) return std::make_shared<const std::vector<Handle>>();
@@ -268,7 +232,7 @@ FlowResult entget(Ctx& ctx, std::vector<Value> args) {
     auto [type, groups] = codec->to_groups(d, *entity);
     // The codec writes nothing for an entity of a type the model does not
     // know; the list still names the type it was read with.
-    if (type.empty()) type = dxf_type_name(entity->kind);
+    if (type.empty()) type = cmd::selecttools::dxf_type_name(entity->kind);
     const std::optional<Space> space = d.space_of(*h);
     const std::string space_name = space && space->layout() ? *space->layout() : "Model";
 
@@ -341,7 +305,7 @@ FlowResult entmod(Ctx& ctx, std::vector<Value> args) {
     if (!existing) return ent_nil();
     auto made = entity_from_list(session, args[0]);
     if (!made) return ent_nil();
-    if (!zendral_base::utf8::ascii_iequal(made->type, dxf_type_name(existing->kind))) return ent_nil();
+    if (!zendral_base::utf8::ascii_iequal(made->type, cmd::selecttools::dxf_type_name(existing->kind))) return ent_nil();
     ent_keep_sub_records(existing->kind, made->kind);
     auto d = session.doc_mut();
     if (!d) return ent_nil();

@@ -11,6 +11,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/selecttools.hpp"
+#include "zendral_engine/lisp/drawing/entities.hpp"
 #include "zendral_engine/lisp/wcmatch.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
@@ -36,69 +37,6 @@ Value sel_pair(std::int32_t code, Value value) {
     return Value::cons(Value::integer(code), std::move(value));
 }
 
-// --- The group list ---
-
-bool sel_point_code(std::int32_t c) {
-    return (c >= 10 && c <= 18) || (c >= 110 && c <= 112) || c == 210 || (c >= 1010 && c <= 1013);
-}
-
-std::int32_t sel_saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// A group value as a coordinate; none for text and binary data.
-std::optional<double> sel_coordinate(const zendral_dxf::Value& v) {
-    if (const auto* r = std::get_if<zendral_dxf::Value::Real>(&v.v)) return r->value;
-    if (const auto* i = std::get_if<zendral_dxf::Value::Int>(&v.v)) return sel_saturate(i->value);
-    if (const auto* b = std::get_if<zendral_dxf::Value::Bool>(&v.v)) return b->value ? 1.0 : 0.0;
-    return std::nullopt;
-}
-
-Value sel_group_value(const zendral_dxf::Value& v) {
-    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&v.v)) return Value::str(s->value);
-    if (const auto* b = std::get_if<zendral_dxf::Value::Binary>(&v.v)) return Value::str(b->value);
-    if (const auto* r = std::get_if<zendral_dxf::Value::Real>(&v.v)) return Value::real(r->value);
-    if (const auto* i = std::get_if<zendral_dxf::Value::Int>(&v.v))
-        return Value::integer(sel_saturate(i->value));
-    return Value::integer(std::get<zendral_dxf::Value::Bool>(v.v).value ? 1 : 0);
-}
-
-// The groups as Lisp values: a point code followed by its y (and z) group
-// becomes one (code x y z) list, a lone one (code . x).
-std::vector<Value> sel_groups_to_list(const std::vector<zendral_dxf::Tag>& g) {
-    std::vector<Value> out;
-    out.reserve(g.size());
-    for (std::size_t i = 0; i < g.size();) {
-        const std::int32_t c = g[i].code;
-        if (!sel_point_code(c)) {
-            out.push_back(sel_pair(c, sel_group_value(g[i].value)));
-            ++i;
-            continue;
-        }
-        const double x = sel_coordinate(g[i].value).value_or(0.0);
-        const std::optional<double> y = i + 1 < g.size() && g[i + 1].code == c + 10
-                                            ? sel_coordinate(g[i + 1].value)
-                                            : std::nullopt;
-        if (!y) {
-            out.push_back(sel_pair(c, Value::real(x)));
-            ++i;
-            continue;
-        }
-        const std::optional<double> z = i + 2 < g.size() && g[i + 2].code == c + 20
-                                            ? sel_coordinate(g[i + 2].value)
-                                            : std::nullopt;
-        if (z) {
-            out.push_back(
-                Value::list({Value::integer(c), Value::real(x), Value::real(*y), Value::real(*z)}));
-            i += 3;
-        } else {
-            out.push_back(Value::list({Value::integer(c), Value::real(x), Value::real(*y)}));
-            i += 2;
-        }
-    }
-    return out;
-}
 
 // --- Matching ---
 
@@ -392,15 +330,16 @@ parse_filter_item(std::span<const Value> elements, std::size_t& position, std::u
 std::vector<Value> filter_group_list(const Drawing& drawing, const Entity& entity,
                                      const cmd::file::EntityCodec* codec) {
     std::vector<Value> out;
-    out.push_back(
-        sel_pair(0, Value::str(std::string(cmd::selecttools::dxf_type_name(entity.kind)))));
     if (!codec || !codec->to_groups) {
+        out.push_back(sel_pair(0, Value::str(std::string(cmd::selecttools::dxf_type_name(entity.kind)))));
         out.push_back(sel_pair(8, Value::str(entity.common.layer)));
         return out;
     }
-    std::vector<Value> groups = sel_groups_to_list(codec->to_groups(drawing, entity));
-    out.insert(out.end(), std::make_move_iterator(groups.begin()),
-               std::make_move_iterator(groups.end()));
+    auto [type, groups] = codec->to_groups(drawing, entity);
+    out.push_back(sel_pair(0, Value::str(type.empty() ? std::string(cmd::selecttools::dxf_type_name(entity.kind)) : std::move(type))));
+    std::vector<Value> rest = groups_to_list(groups);
+    out.insert(out.end(), std::make_move_iterator(rest.begin()),
+               std::make_move_iterator(rest.end()));
     return out;
 }
 

@@ -52,10 +52,6 @@ struct ListEntity {
 zendral_base::Result<ListEntity, LispError> entity_from_list(const Session& session,
                                                             const Value& list);
 
-// The DXF type name of an entity's kind: "LINE", "LWPOLYLINE", "INSERT" ...;
-// for an entity the model does not know, the type name it was read with.
-std::string dxf_type_name(const zendral_model::EntityKind& kind);
-
 // Every entity handle of model space and of every layout of the current
 // drawing, ascending; empty without a current drawing. The list is kept in
 // the environment and given again while the drawing has not changed.
