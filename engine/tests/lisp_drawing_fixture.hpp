@@ -36,12 +36,6 @@ inline void install_entity_codec() {
         }});
 }
 
-// (cons a b), which the group lists of the tests are built with.
-inline zendral_base::Result<Value, lisp::LispError> t_cons(std::span<const Value> a) {
-    return Value::cons(a[0], a[1]);
-}
-inline const lisp::Builtin kDrawingTestRows[] = {{0, 0, "CONS", t_cons, nullptr}};
-
 struct LispDrawing {
     zendral_engine::Session session = zendral_engine::Session::empty();
     lisp::Env env = lisp_test::test_env();
@@ -51,8 +45,6 @@ struct LispDrawing {
     explicit LispDrawing(bool codec = true) {
         if (codec) install_entity_codec();
         session.open_drawing(zendral_model::Drawing::bare(), "Plan", std::nullopt);
-        for (const lisp::Builtin& row : kDrawingTestRows)
-            env.set(lisp::Sym::make(row.name), Value(lisp::Subr{&row}));
     }
 
     zendral_model::Drawing& drawing() { return **session.doc_mut(); }

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace zendral_engine::lisp;
+namespace lisp = zendral_engine::lisp;
 using lisp_test::Case;
 using lisp_test::expect_cases;
 
