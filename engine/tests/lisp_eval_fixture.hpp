@@ -1,6 +1,6 @@
 // An environment for evaluator tests: a fresh drawing environment plus a few
-// small built-ins the tests lean on (integer arithmetic, LIST, parking and a
-// synchronous call), and helpers that run program text and print the result.
+// small built-ins the tests lean on (parking, a synchronous call and a
+// machine-driven map), and helpers that run program text and print the result.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,30 +21,6 @@ namespace lisp_test {
 namespace lisp = zendral_engine::lisp;
 using lisp::Value;
 
-inline zendral_base::Result<Value, lisp::LispError> int_op(std::span<const Value> args, int op) {
-    std::int32_t acc = op == 2 ? 1 : 0;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const lisp::Int* n = args[i].get<lisp::Int>();
-        if (!n) return zendral_base::fail(lisp::LispError::bad_arg("numberp", args[i]));
-        if (op == 0) acc += n->value;
-        if (op == 1) acc = i == 0 ? n->value : acc - n->value;
-    }
-    return Value::integer(acc);
-}
-inline zendral_base::Result<Value, lisp::LispError> t_add(std::span<const Value> a) {
-    return int_op(a, 0);
-}
-inline zendral_base::Result<Value, lisp::LispError> t_sub(std::span<const Value> a) {
-    return int_op(a, 1);
-}
-inline zendral_base::Result<Value, lisp::LispError> t_less(std::span<const Value> a) {
-    return a.size() == 2 && a[0].get<lisp::Int>()->value < a[1].get<lisp::Int>()->value
-               ? Value::sym("T")
-               : Value();
-}
-inline zendral_base::Result<Value, lisp::LispError> t_list(std::span<const Value> a) {
-    return Value::list({a.begin(), a.end()});
-}
 inline zendral_base::Result<Value, lisp::LispError> t_same(std::span<const Value> a) {
     return a[0];
 }
@@ -84,8 +60,6 @@ inline zendral_base::Result<lisp::Flow, lisp::LispError> t_map(lisp::Ctx& ctx,
 }
 
 inline const lisp::Builtin kTestRows[] = {
-    {0, 0, "+", t_add, nullptr},     {0, 0, "-", t_sub, nullptr},
-    {0, 0, "<", t_less, nullptr},    {0, 0, "LIST", t_list, nullptr},
     {0, 0, "SAME", t_same, nullptr}, {0, 0, "MKSTR", t_make_string, nullptr},
     {1, 0, "PARK", nullptr, t_park}, {1, 0, "ONCE", nullptr, t_once},
     {1, 0, "SYNC", nullptr, t_sync}, {1, 0, "TMAP", nullptr, t_map},

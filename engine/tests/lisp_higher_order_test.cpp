@@ -13,48 +13,9 @@ using lisp_test::machine_for;
 using lisp_test::outcome_text;
 using lisp_test::var;
 
-using NumberResult = zendral_base::Result<Value, LispError>;
-
-// Integer-only stand-ins for the few numeric built-ins the programs use.
-std::int32_t int_arg(const Value& v) {
-    const Int* n = v.get<Int>();
-    return n ? n->value : 0;
-}
-NumberResult h_numberp(std::span<const Value> a) {
-    const bool number = a[0].kind() == Kind::Int || a[0].kind() == Kind::Real;
-    return number ? Value::sym("T") : Value();
-}
-NumberResult h_one_plus(std::span<const Value> a) {
-    return Value::integer(int_arg(a[0]) + 1);
-}
-NumberResult h_greater(std::span<const Value> a) {
-    return int_arg(a[0]) > int_arg(a[1]) ? Value::sym("T") : Value();
-}
-NumberResult h_equal(std::span<const Value> a) {
-    return int_arg(a[0]) == int_arg(a[1]) ? Value::sym("T") : Value();
-}
-NumberResult h_at_most(std::span<const Value> a) {
-    return int_arg(a[0]) <= int_arg(a[1]) ? Value::sym("T") : Value();
-}
-NumberResult h_times(std::span<const Value> a) {
-    return Value::integer(int_arg(a[0]) * int_arg(a[1]));
-}
-
-const Builtin kNumberRows[] = {
-    {0, 0, "NUMBERP", h_numberp, nullptr}, {0, 0, "1+", h_one_plus, nullptr},
-    {0, 0, ">", h_greater, nullptr},       {0, 0, "=", h_equal, nullptr},
-    {0, 0, "<=", h_at_most, nullptr},      {0, 0, "*", h_times, nullptr},
-};
-
-Env number_env() {
-    Env env = lisp_test::test_env();
-    for (const Builtin& row : kNumberRows) env.set(Sym::make(row.name), Value(Subr{&row}));
-    return env;
-}
-
 void expect_numbers(std::span<const Case> cases) {
     for (const Case& c : cases) {
-        Env env = number_env();
+        Env env = lisp_test::test_env();
         EXPECT_EQ(eval_text(env, c.program), c.expected) << c.program;
     }
 }
@@ -81,7 +42,7 @@ TEST(LispHigherOrder, Mapcar) {
 }
 
 TEST(LispHigherOrder, MapcarLetsTheFunctionWaitForInput) {
-    Env env = number_env();
+    Env env = lisp_test::test_env();
     Machine m = machine_for("(mapcar '(lambda (x) (list x (park))) '(1 2))");
     Ctx ctx{nullptr, &env};
     for (const char* answer : {"P", "Q"}) {
@@ -126,7 +87,7 @@ TEST(LispHigherOrder, VlSort) {
 // The order gets the right element first, and the merge asks exactly once per
 // step while both halves have elements.
 TEST(LispHigherOrder, VlSortCallsTheOrderRightElementFirst) {
-    Env env = number_env();
+    Env env = lisp_test::test_env();
     EXPECT_EQ(eval_text(env, "(setq calls nil) (vl-sort '(3 1 2) "
                              "'(lambda (a b) (setq calls (cons (list a b) calls)) (< a b)))"),
               "(1 2 3)");
@@ -140,7 +101,7 @@ TEST(LispHigherOrder, VlSortCallsTheOrderRightElementFirst) {
 }
 
 TEST(LispHigherOrder, VlSortOrderThatNeverReturnsIsStopped) {
-    Env env = number_env();
+    Env env = lisp_test::test_env();
     ASSERT_EQ(eval_text(env, "(setq a 'outer)"), "OUTER");
     Machine m = machine_for("(vl-sort '(3 1 2) '(lambda (a b) (while t)))");
     Ctx ctx{nullptr, &env, 0, 10'000};
