@@ -13,6 +13,7 @@
 #include "zendral_engine/lisp/higher_order.hpp"
 #include "zendral_engine/lisp/input.hpp"
 #include "zendral_engine/lisp/lists.hpp"
+#include "zendral_engine/lisp/load.hpp"
 #include "zendral_engine/lisp/numeric.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/lisp/strings.hpp"
@@ -37,7 +38,7 @@ constexpr Builtin context(std::string_view name, ContextFn fn) {
 }
 
 // The rows in table order: special forms, pure built-ins, context built-ins,
-// then the drawing functions. Each function group fills its own slots.
+// then the drawing functions.
 const std::array kTable = {
     special(0, "QUOTE"),
     special(1, "FUNCTION"),
@@ -212,7 +213,8 @@ const std::array kTable = {
     context("EXIT", exit),
     context("QUIT", exit),
 
-    // slot: LOAD AUTOLOAD
+    context("LOAD", load),
+    context("AUTOLOAD", autoload),
 
     context("INITGET", initget),
     context("GETPOINT", getpoint),
