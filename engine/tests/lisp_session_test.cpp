@@ -287,3 +287,25 @@ TEST(LispSession, FileKeys) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LispSession, AnEndlessListEndsWithTheCellLimitAndFreesItsCells) {
+    LispSession t;
+    const std::uint64_t before = zendral_engine::lisp::live_cells();
+    t.s.lisp_state->cell_limit = before + 20'000;
+    t.type({"(setq keep 'yes)", "(defun grow (/ l) (while t (setq l (cons 1 l))))"});
+    t.mark = t.s.history.size();
+    t.type({"(grow)"});
+    for (int frame = 0; frame < 100 && t.s.lisp_state->busy; ++frame) t.s.lisp_tick();
+    EXPECT_FALSE(t.s.lisp_state->busy);
+    EXPECT_EQ(t.since(), (Lines{"; error: out of memory: too many list cells"}));
+    // The list was a local: it is gone with the run, and so are its cells.
+    EXPECT_EQ(t.var("L"), "nil");
+    EXPECT_EQ(t.var("KEEP"), "YES");
+    EXPECT_LT(zendral_engine::lisp::live_cells(), before + 1'000);
+    // The next program runs normally.
+    EXPECT_EQ(t.type({"(length (list 1 2 3))"}), (Lines{"3"}));
+}
+
+} // namespace
