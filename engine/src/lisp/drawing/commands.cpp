@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/lisp/drawing/json_bridge.hpp"
 #include "zendral_engine/lisp/print.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
@@ -20,10 +21,6 @@ using zendral_base::fail;
 
 // The one-backslash string the symbol PAUSE is bound to.
 constexpr std::string_view kPauseToken = "\\";
-// Lists nested deeper than the printer shows cross into JSON as null, so a
-// pathological value cannot exhaust the stack.
-constexpr std::uint32_t kJsonDepthLimit = kPrintDepthLimit;
-
 Flow nil_flow() {
     return Flow{flow::Value{Value()}};
 }
@@ -40,72 +37,6 @@ std::string real_token(double x) {
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
     if (ec != std::errc()) return std::to_string(x);
     return std::string(buf, end);
-}
-
-// A variable's JSON value as Lisp sees it: objects (the point-valued header
-// variables) as their compact JSON text, true/false as 1/0, integers beyond
-// 32 bits as REAL.
-Value sysvar_value(const nlohmann::json& j, std::uint32_t depth) {
-    switch (j.type()) {
-    case nlohmann::json::value_t::boolean:
-        return Value::integer(j.get<bool>() ? 1 : 0);
-    case nlohmann::json::value_t::number_unsigned: {
-        const auto n = j.get<std::uint64_t>();
-        if (n <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-            return Value::integer(static_cast<std::int32_t>(n));
-        return Value::real(static_cast<double>(n));
-    }
-    case nlohmann::json::value_t::number_integer: {
-        const auto n = j.get<std::int64_t>();
-        if (n >= std::numeric_limits<std::int32_t>::min() &&
-            n <= std::numeric_limits<std::int32_t>::max())
-            return Value::integer(static_cast<std::int32_t>(n));
-        return Value::real(static_cast<double>(n));
-    }
-    case nlohmann::json::value_t::number_float:
-        return Value::real(j.get<double>());
-    case nlohmann::json::value_t::string:
-        return Value::str(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-        if (depth >= kJsonDepthLimit) return Value();
-        std::vector<Value> items;
-        items.reserve(j.size());
-        for (const nlohmann::json& item : j) items.push_back(sysvar_value(item, depth + 1));
-        return Value::list(std::move(items));
-    }
-    case nlohmann::json::value_t::object:
-        return Value::str(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    default:
-        return Value();
-    }
-}
-
-// A Lisp value as the variable setter takes it: lists as arrays (a dotted
-// tail dropped), non-finite REALs and nil as null, symbols and the other
-// atoms as their printed text.
-nlohmann::json sysvar_json(const Value& v, std::uint32_t depth) {
-    switch (v.kind()) {
-    case Kind::Nil:
-        return nullptr;
-    case Kind::Int:
-        return v.get<Int>()->value;
-    case Kind::Real: {
-        const double x = v.get<Real>()->value;
-        if (!std::isfinite(x)) return nullptr;
-        return x;
-    }
-    case Kind::Str:
-        return std::string(v.get<Str>()->view());
-    case Kind::List: {
-        nlohmann::json out = nlohmann::json::array();
-        if (depth >= kJsonDepthLimit) return nullptr;
-        ListIter it = v.iter();
-        while (auto item = it.next()) out.push_back(sysvar_json(*item, depth + 1));
-        return out;
-    }
-    default:
-        return to_text(v, false);
-    }
 }
 
 // The handles a selection argument stands for; none when the value is no
@@ -202,7 +133,7 @@ FlowResult getvar(Ctx& ctx, std::vector<Value> args) {
     if (!ctx.session) return nil_flow();
     const std::optional<nlohmann::json> value = sysvars::get(*ctx.session, *name);
     if (!value) return nil_flow();
-    return Flow{flow::Value{sysvar_value(*value, 0)}};
+    return Flow{flow::Value{from_json(*value)}};
 }
 
 FlowResult setvar(Ctx& ctx, std::vector<Value> args) {
@@ -210,7 +141,7 @@ FlowResult setvar(Ctx& ctx, std::vector<Value> args) {
     auto name = string(args[0]);
     if (!name) return fail(name.error());
     const bool taken =
-        ctx.session && sysvars::set(*ctx.session, *name, sysvar_json(args[1], 0)).ok();
+        ctx.session && sysvars::set(*ctx.session, *name, to_json(args[1])).ok();
     if (!taken) {
         return fail(LispError::catchable("System variable setting rejected: " +
                                          to_text(args[0], true) + " " + to_text(args[1], true)));
