@@ -202,13 +202,17 @@ struct Stepper {
             give(lookup(env(), *symbol));
             return std::nullopt;
         }
-        if (form.kind() != Kind::List) {
+        const List* list = form.get<List>();
+        if (!list) {
             give(std::move(form));
             return std::nullopt;
         }
-        Value head = form.car();
-        Value args = form.cdr();
+        // `form` holds the cell for the whole step, so its parts are read in
+        // place rather than copied.
+        const Value& head = list->cell->car;
+        const Value& args = list->cell->cdr;
         if (const Sym* symbol = head.get<Sym>()) {
+            // A copy: a special form such as DEFUN may change the binding.
             Value f = lookup(env(), *symbol);
             if (f.is_nil())
                 return LispError::catchable("no function definition: " +
@@ -216,8 +220,8 @@ struct Stepper {
             return apply_form(f, args);
         }
         if (head.kind() == Kind::List) {
-            push(frame::Head{std::move(args)});
-            eval(std::move(head));
+            push(frame::Head{args});
+            eval(head);
             return std::nullopt;
         }
         return apply_form(head, args);
@@ -303,20 +307,74 @@ struct Stepper {
         return std::nullopt;
     }
 
-    StepError step_return(Value v) {
-        Frame top = std::move(m.frames.back());
-        m.frames.pop_back();
+    // The frames met on nearly every step go on in place at the top of the
+    // stack instead of being moved off and pushed back.
+    bool continue_in_place(Value& v) {
+        Frame& top = m.frames.back();
         if (auto* f = std::get_if<frame::Args>(&top)) {
             f->done.push_back(std::move(v));
-            if (f->rest.kind() == Kind::List) {
-                Value form = f->rest.car();
-                f->rest = f->rest.cdr();
-                push(std::move(*f));
+            if (const List* rest = f->rest.get<List>()) {
+                Value form = rest->cell->car;
+                f->rest = Value(rest->cell->cdr);
                 eval(std::move(form));
             } else {
                 set_state(state::Apply{std::move(f->done), std::move(f->func)});
+                m.frames.pop_back();
             }
-        } else if (auto* f = std::get_if<frame::Head>(&top)) {
+            return true;
+        }
+        if (auto* f = std::get_if<frame::RepeatLoop>(&top)) {
+            if (f->remaining < 1 || f->body.is_nil()) {
+                give(std::move(v));
+                m.frames.pop_back();
+                return true;
+            }
+            --f->remaining;
+            // progn may push, which can move the frame itself.
+            Value body = f->body;
+            progn(body, Value());
+            return true;
+        }
+        if (auto* f = std::get_if<frame::WhileTest>(&top)) {
+            if (v.is_nil()) {
+                give(std::move(f->last));
+                m.frames.pop_back();
+                return true;
+            }
+            Value body = f->body;
+            top = frame::WhileBody{std::move(f->test), std::move(f->body)};
+            progn(body, Value());
+            return true;
+        }
+        if (auto* f = std::get_if<frame::WhileBody>(&top)) {
+            Value test = f->test;
+            top = frame::WhileTest{std::move(f->test), std::move(f->body), std::move(v)};
+            eval(std::move(test));
+            return true;
+        }
+        if (auto* f = std::get_if<frame::Progn>(&top)) {
+            Value forms = std::move(f->forms);
+            if (forms.kind() != Kind::List) {
+                m.frames.pop_back();
+                give(Value());
+                return true;
+            }
+            const Cons& cell = *forms.get<List>()->cell;
+            if (cell.cdr.is_nil())
+                m.frames.pop_back();
+            else
+                f->forms = cell.cdr;
+            eval(cell.car);
+            return true;
+        }
+        return false;
+    }
+
+    StepError step_return(Value v) {
+        if (continue_in_place(v)) return std::nullopt;
+        Frame top = std::move(m.frames.back());
+        m.frames.pop_back();
+        if (auto* f = std::get_if<frame::Head>(&top)) {
             return apply_form(v, f->args);
         } else if (auto* f = std::get_if<frame::Progn>(&top)) {
             progn(f->forms, Value());

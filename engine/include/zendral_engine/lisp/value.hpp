@@ -43,15 +43,24 @@ using ContextFn = zendral_base::Result<Flow, LispError> (*)(Ctx& ctx, std::vecto
 
 // A symbol. Its name is stored with ASCII letters upper-cased; symbols are not
 // interned, two are the same symbol when their names are equal byte for byte.
+// The hash of the name is computed once, when the symbol is made, since the
+// evaluator looks symbols up on nearly every step.
 struct Sym {
     std::shared_ptr<const std::string> text;
+    std::size_t hash = 0;
+
+    Sym() : Sym(nullptr) {}
+    Sym(std::shared_ptr<const std::string> name_text)
+        : text(std::move(name_text)), hash(std::hash<std::string_view>{}(name())) {}
 
     // Copies the name, turning a-z into A-Z; every other byte (non-ASCII
     // letters included) is kept.
     static Sym make(std::string_view name);
 
     std::string_view name() const { return text ? std::string_view(*text) : std::string_view(); }
-    friend bool operator==(const Sym& a, const Sym& b) { return a.name() == b.name(); }
+    friend bool operator==(const Sym& a, const Sym& b) {
+        return a.hash == b.hash && (a.text == b.text || a.name() == b.name());
+    }
 };
 
 // The alternatives of a value, in the order of their kind numbers.
@@ -263,6 +272,6 @@ zendral_base::Result<void, LispError> charge_new_string(std::string_view text);
 template <>
 struct std::hash<zendral_engine::lisp::Sym> {
     std::size_t operator()(const zendral_engine::lisp::Sym& s) const noexcept {
-        return std::hash<std::string_view>{}(s.name());
+        return s.hash;
     }
 };
