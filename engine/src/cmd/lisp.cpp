@@ -2,6 +2,7 @@
 // the typed APPLOAD.
 #include "zendral_engine/cmd/lisp.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -29,6 +30,9 @@ constexpr std::string_view kLisp = "lisp";
 constexpr std::string_view kAppload = "appload";
 constexpr std::string_view kCantRead = ": can't read the file";
 
+EngineResult<Session::LispOutcome> load_or_keep(Session& session, const std::string& name,
+                                                const std::string& text, bool batch);
+
 // The typed APPLOAD: one prompt for the file name, which takes the whole
 // typed line so that names with spaces need no quotes.
 class ApploadM final : public Interactive {
@@ -55,11 +59,29 @@ class ApploadM final : public Interactive {
             session.echo(std::string(path) + std::string(kCantRead));
             return Step::Done;
         }
-        if (auto loaded = session.lisp_load(src->first, src->second, false); !loaded)
+        if (auto loaded = load_or_keep(session, src->first, src->second, false); !loaded)
             session.echo(loaded.error().text());
         return Step::Done;
     }
 };
+
+// Session::lisp_load keeps the source under its file key before reading it;
+// a source that does not read must not replace what was kept before.
+EngineResult<Session::LispOutcome> load_or_keep(Session& session, const std::string& name,
+                                                const std::string& text, bool batch) {
+    auto& sources = session.lisp_state->sources;
+    const std::string key = zendral_engine::lisp::file_key(name);
+    std::optional<std::string> before;
+    if (auto it = sources.find(key); it != sources.end()) before = it->second;
+    auto loaded = session.lisp_load(name, text, batch);
+    if (!loaded) {
+        if (before)
+            sources.insert_or_assign(key, std::move(*before));
+        else
+            sources.erase(key);
+    }
+    return loaded;
+}
 
 bool all_numbers(const json& array) {
     for (const json& element : array)
@@ -131,7 +153,7 @@ EngineResult<JsonValue> run_appload(Session& session, const json& args) {
     auto src = source(args);
     if (!src) return fail(src.error());
     const std::size_t from = session.history.size();
-    auto ran = session.lisp_load(src->first, src->second, true);
+    auto ran = load_or_keep(session, src->first, src->second, true);
     if (!ran) return fail(ran.error());
     return report(session.history, from, *ran);
 }
