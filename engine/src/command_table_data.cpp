@@ -60,6 +60,7 @@
 #include "zendral_engine/cmd/layer_prompts.hpp"
 #include "zendral_engine/cmd/layout_manage.hpp"
 #include "zendral_engine/cmd/layout_prompts.hpp"
+#include "zendral_engine/cmd/lisp.hpp"
 #include "zendral_engine/cmd/matchprop.hpp"
 #include "zendral_engine/cmd/mleader_align.hpp"
 #include "zendral_engine/cmd/mleader_collect.hpp"
@@ -2417,16 +2418,18 @@ Rows constraints_specs() {
 
 Rows lisp_specs() {
     return {
-        row<"appload">("Load Application...", {"Tools", "Load Application..."},
-                       "{path: .lsp file} | {name, data: base64 | text} → {value?, error?}")
-            .alias({"ap"})
-            .machine()
-            .no_undo(),
-        row<"lisp">("Evaluate LISP", {},
-                    "{code: LISP source, inputs?: [answers to get… calls: numbers, strings, [x,y] "
-                    "points]} → {value "
-                    "(printed as prin1), output: lines printed, error?}")
-            .no_undo(),
+        wired(row<"appload">("Load Application...", {"Tools", "Load Application..."},
+                             "{path: .lsp file} | {name, data: base64 | text} → {value?, error?}")
+                  .alias({"ap"})
+                  .machine()
+                  .no_undo(),
+              &cmd::lisp::run_appload, &cmd::lisp::start_appload),
+        wired(row<"lisp">("Evaluate LISP", {},
+                          "{code: LISP source, inputs?: [answers to get… calls: numbers, strings, "
+                          "[x,y] points]} → {value "
+                          "(printed as prin1), output: lines printed, error?}")
+                  .no_undo(),
+              &cmd::lisp::run_lisp),
     };
 }
 

@@ -530,20 +530,8 @@ TEST(CommandTable, AvailabilityChecks) {
     }
 }
 
-TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
+TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
     Session session = Session::empty();
-    const nlohmann::json args = {{"points", {{0.0, 0.0}, {1.0, 1.0}}}};
-    for (const char* name : {"lisp"}) {
-        auto result = spec(name).run(session, args);
-        ASSERT_FALSE(result.ok()) << name;
-        const auto* e = std::get_if<EngineError::Unavailable>(&result.error().v);
-        ASSERT_NE(e, nullptr) << name;
-        EXPECT_EQ(e->command, name);
-        EXPECT_EQ(e->reason, "not available yet");
-    }
-    auto lisp = spec("lisp").run(session, nullptr);
-    ASSERT_FALSE(lisp.ok());
-    EXPECT_EQ(lisp.error().text(), "command `lisp` is not available right now: not available yet");
     // No row pretends to work, apart from those of the families already built.
     const std::set<std::string> built = name_set(
         "`ortho`, `grid`, `snap`, `polar`, `otrack`, `dynmode`, `lwdisplay`, "
@@ -628,7 +616,7 @@ TEST(CommandTable, RowsOfFamiliesNotBuiltYetSayTheyAreNotAvailable) {
         "`vpclip`, "
         "`vplayer`, "
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
-        "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`");
+        "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
