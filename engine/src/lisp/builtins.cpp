@@ -263,17 +263,16 @@ const std::array kTable = {
     context("TRANS", drawing::trans),
 };
 
-
 // PRIN1, PRINC and PRINT: none, a value, or a value and a target.
 FlowResult print_builtin(Ctx& ctx, std::vector<Value>& args, PrintStyle style) {
     if (args.size() > 2) return fail(too_many());
-    if (args.empty()) return Flow{flow::Value{Value(Sym{std::make_shared<const std::string>()})}};
+    if (args.empty()) return flow_value(Value(Sym{std::make_shared<const std::string>()}));
     // Each printed value is already cut to 8 MiB; PRINT's line feed and space
     // go around the cut text.
     std::string text = print_output(style, args[0]);
     auto written = emit(*ctx.env, text, args.size() == 2 ? &args[1] : nullptr);
     if (!written) return fail(written.error());
-    return Flow{flow::Value{std::move(args[0])}};
+    return flow_value(std::move(args[0]));
 }
 
 } // namespace
@@ -363,7 +362,7 @@ FlowResult terpri(Ctx& ctx, std::vector<Value> args) {
     if (args.size() > 1) return fail(too_many());
     auto written = emit(*ctx.env, "\n", args.empty() ? nullptr : &args[0]);
     if (!written) return fail(written.error());
-    return Flow{flow::Value{Value()}};
+    return flow_value(Value());
 }
 
 } // namespace zendral_engine::lisp

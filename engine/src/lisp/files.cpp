@@ -20,10 +20,6 @@ namespace {
 using zendral_base::fail;
 using FileFlow = zendral_base::Result<Flow, LispError>;
 
-Flow flow_value(Value v) {
-    return Flow{flow::Value{std::move(v)}};
-}
-
 zendral_base::Result<std::string_view, LispError> file_str_arg(const Value& v) {
     const Str* s = v.get<Str>();
     if (!s) return fail(LispError::bad_arg("stringp", v));

@@ -15,10 +15,6 @@ namespace {
 using zendral_base::fail;
 using FlowResult = zendral_base::Result<Flow, LispError>;
 
-FlowResult higher_order_value(Value v) {
-    return Flow{flow::Value{std::move(v)}};
-}
-
 // Merges the two sorted halves of each range, calling the order with the
 // right element first. Once a call has failed no further call is made and
 // the left element is taken, so the merge still runs to its end.
@@ -72,7 +68,7 @@ FlowResult filter_elements(Ctx& ctx, std::vector<Value>& args, bool keep_if_true
         if (!r) return fail(r.error());
         if (r->is_nil() != keep_if_true) kept.push_back(std::move(*x));
     }
-    return higher_order_value(Value::list(std::move(kept)));
+    return flow_value(Value::list(std::move(kept)));
 }
 
 FlowResult every_some(Ctx& ctx, std::vector<Value>& args, bool every) {
@@ -83,14 +79,14 @@ FlowResult every_some(Ctx& ctx, std::vector<Value>& args, bool every) {
     for (;;) {
         const bool all = std::all_of(lists.begin(), lists.end(),
                                      [](const Value& l) { return l.kind() == Kind::List; });
-        if (!all) return higher_order_value(every ? Value::sym("T") : Value());
+        if (!all) return flow_value(every ? Value::sym("T") : Value());
         std::vector<Value> cars;
         cars.reserve(lists.size());
         for (const Value& l : lists) cars.push_back(l.car());
         auto r = ctx.call_sync(*func, std::move(cars));
         if (!r) return fail(r.error());
-        if (every && r->is_nil()) return higher_order_value(Value());
-        if (!every && !r->is_nil()) return higher_order_value(std::move(*r));
+        if (every && r->is_nil()) return flow_value(Value());
+        if (!every && !r->is_nil()) return flow_value(std::move(*r));
         for (Value& l : lists) l = l.cdr();
     }
 }
@@ -131,7 +127,7 @@ FlowResult vl_sort(Ctx& ctx, std::vector<Value> args) {
     OrderSort sorter{ctx, *order, std::nullopt};
     sorter.merge_sort(items);
     if (sorter.first_error) return fail(std::move(*sorter.first_error));
-    return higher_order_value(Value::list(std::move(items)));
+    return flow_value(Value::list(std::move(items)));
 }
 
 FlowResult vl_remove_if(Ctx& ctx, std::vector<Value> args) {
@@ -149,9 +145,9 @@ FlowResult vl_member_if(Ctx& ctx, std::vector<Value> args) {
     for (Value rest = args[1]; rest.kind() == Kind::List; rest = rest.cdr()) {
         auto r = ctx.call_sync(*func, {rest.car()});
         if (!r) return fail(r.error());
-        if (!r->is_nil()) return higher_order_value(std::move(rest));
+        if (!r->is_nil()) return flow_value(std::move(rest));
     }
-    return higher_order_value(Value());
+    return flow_value(Value());
 }
 
 FlowResult vl_every(Ctx& ctx, std::vector<Value> args) {

@@ -48,8 +48,8 @@ struct PointAndMessage {
     std::string message;
 };
 
-zendral_base::Result<PointAndMessage, LispError> input_point_and_message(
-    const std::vector<Value>& args, bool corner) {
+zendral_base::Result<PointAndMessage, LispError>
+input_point_and_message(const std::vector<Value>& args, bool corner) {
     PointAndMessage out;
     for (const Value& arg : args) {
         if (arg.is_nil()) continue;
@@ -105,7 +105,8 @@ std::string_view enter_refused(GetKind kind) {
 // A signed 32-bit decimal integer with an optional sign.
 std::optional<std::int64_t> read_int(std::string_view t) {
     std::string_view digits = t;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
     if (digits.empty()) return std::nullopt;
     for (char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -122,8 +123,8 @@ std::optional<double> read_real(std::string_view t) {
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     if (t.empty()) return std::nullopt;
     for (char c : t) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' ||
-                        c == 'E';
+        const bool ok =
+            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!ok) return std::nullopt;
     }
     double x = 0.0;
@@ -151,13 +152,13 @@ Prompt GetRequest::prompt() const {
         p.base = zendral_geom::Vec2{base->x, base->y};
     }
     p.keywords = keywords;
-    const bool pointy = kind == GetKind::Point || kind == GetKind::Corner || kind == GetKind::Dist ||
-                        kind == GetKind::Angle || kind == GetKind::Entsel;
+    const bool pointy = kind == GetKind::Point || kind == GetKind::Corner ||
+                        kind == GetKind::Dist || kind == GetKind::Angle || kind == GetKind::Entsel;
     p.accept.point = pointy;
     p.accept.number = kind == GetKind::Dist || kind == GetKind::Angle || kind == GetKind::Real ||
                       kind == GetKind::Int;
-    p.accept.text = kind == GetKind::String || kind == GetKind::Kword || (bits & 128) != 0 ||
-                    !keywords.empty();
+    p.accept.text =
+        kind == GetKind::String || kind == GetKind::Kword || (bits & 128) != 0 || !keywords.empty();
     p.accept.enter = true;
     p.raw = true;
     return p;
@@ -345,7 +346,8 @@ FlowResult initget(Ctx& ctx, std::vector<Value> args) {
             while (at < text.size()) {
                 const std::size_t start = text.find_first_not_of(" \t\r\n\f\v", at);
                 if (start == std::string_view::npos) break;
-                const std::size_t end = std::min(text.find_first_of(" \t\r\n\f\v", start), text.size());
+                const std::size_t end =
+                    std::min(text.find_first_of(" \t\r\n\f\v", start), text.size());
                 setting.keywords.emplace_back(text.substr(start, end - start));
                 at = end;
             }
@@ -354,7 +356,7 @@ FlowResult initget(Ctx& ctx, std::vector<Value> args) {
         }
     }
     ctx.env->initget = std::move(setting);
-    return Flow{flow::Value{Value()}};
+    return flow_value(Value());
 }
 
 FlowResult getpoint(Ctx& ctx, std::vector<Value> args) {

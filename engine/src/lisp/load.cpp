@@ -33,8 +33,7 @@ bool command_name_char(char c) {
 
 } // namespace
 
-std::optional<std::string> drawing::load_source(const Session* session,
-                                                std::string_view filename) {
+std::optional<std::string> drawing::load_source(const Session* session, std::string_view filename) {
     if (session) {
         if (auto stored = session->lisp_file(filename)) return stored;
     }
@@ -60,11 +59,12 @@ std::optional<std::string> drawing::load_source(const Session* session,
 
 std::string autoload_stub(std::string_view name, std::string_view file) {
     std::string safe(file);
-    std::replace_if(safe.begin(), safe.end(), [](char c) { return c == '"' || c == '\\'; }, '/');
+    std::replace_if(
+        safe.begin(), safe.end(), [](char c) { return c == '"' || c == '\\'; }, '/');
     const std::string n(name);
-    return "(lambda () (setq C:" + n + " nil) (load " + to_text(Value::str(std::string(file)), true) +
-           ") (if C:" + n + " (C:" + n + ") (princ \"\\n; error: " + safe + " did not define " + n +
-           "\")) (princ))";
+    return "(lambda () (setq C:" + n + " nil) (load " +
+           to_text(Value::str(std::string(file)), true) + ") (if C:" + n + " (C:" + n +
+           ") (princ \"\\n; error: " + safe + " did not define " + n + "\")) (princ))";
 }
 
 zendral_base::Result<Flow, LispError> load(Ctx& ctx, std::vector<Value> args) {
@@ -73,7 +73,7 @@ zendral_base::Result<Flow, LispError> load(Ctx& ctx, std::vector<Value> args) {
     if (!filename) return fail(LispError::bad_arg("stringp", args[0]));
     const auto source = drawing::load_source(ctx.session, filename->view());
     if (!source) {
-        if (args.size() == 2) return Flow{flow::Value{std::move(args[1])}};
+        if (args.size() == 2) return flow_value(std::move(args[1]));
         return fail(LispError::catchable("LOAD failed: \"" + std::string(filename->view()) + "\""));
     }
     // A file that does not read runs none of its forms.
@@ -101,7 +101,7 @@ zendral_base::Result<Flow, LispError> autoload(Ctx& ctx, std::vector<Value> args
         if (!func) return fail(func.error());
         ctx.env->set(Sym::make("C:" + name), std::move(*func));
     }
-    return Flow{flow::Value{Value()}};
+    return flow_value(Value());
 }
 
 } // namespace zendral_engine::lisp

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -139,38 +140,47 @@ StringResult trim_builtin(std::span<const Value> args, bool left, bool right) {
     return Value::str(std::string(text->substr(begin, end - begin)));
 }
 
-// Case mapping of the whole text by the root locale's full rules; a text the
-// mapper refuses keeps ASCII mapping.
+struct CaseMapClose {
+    void operator()(UCaseMap* map) const { ucasemap_close(map); }
+};
+
+} // namespace
+
 std::string map_case(std::string_view text, bool upper) {
     const auto ascii = [&] { return upper ? utf8::ascii_upper(text) : utf8::ascii_lower(text); };
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 3))
+    // One mapper per thread: opening one costs more than mapping a short text.
+    thread_local const std::unique_ptr<UCaseMap, CaseMapClose> map = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UCaseMap* m = ucasemap_open("", 0, &status);
+        if (U_FAILURE(status) && m) {
+            ucasemap_close(m);
+            m = nullptr;
+        }
+        return std::unique_ptr<UCaseMap, CaseMapClose>(m);
+    }();
+    if (!map ||
+        text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 3))
         return ascii();
-    UErrorCode status = U_ZERO_ERROR;
-    UCaseMap* map = ucasemap_open("", 0, &status);
-    if (U_FAILURE(status) || !map) {
-        if (map) ucasemap_close(map);
-        return ascii();
-    }
     std::string out(text.size() + 16, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         const auto cap = static_cast<std::int32_t>(out.size());
         const auto len = static_cast<std::int32_t>(text.size());
         const std::int32_t n =
-            upper ? ucasemap_utf8ToUpper(map, out.data(), cap, text.data(), len, &status)
-                  : ucasemap_utf8ToLower(map, out.data(), cap, text.data(), len, &status);
+            upper ? ucasemap_utf8ToUpper(map.get(), out.data(), cap, text.data(), len, &status)
+                  : ucasemap_utf8ToLower(map.get(), out.data(), cap, text.data(), len, &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<std::size_t>(n), '\0');
             continue;
         }
         if (U_FAILURE(status)) break;
         out.resize(static_cast<std::size_t>(n));
-        ucasemap_close(map);
         return out;
     }
-    ucasemap_close(map);
     return ascii();
 }
+
+namespace {
 
 bool ascii_digit(char c) {
     return c >= '0' && c <= '9';
@@ -207,16 +217,16 @@ double c_locale_strtod(const std::string& t) {
 }
 
 // The file name of a path for VL-FILENAME-BASE and -EXTENSION: the last
-// piece between slashes or backslashes that is neither empty nor "."; none
-// when there is no piece or the last is "..".
+// component between slashes or backslashes that is neither empty nor "."; none
+// when there is no component or the last is "..".
 std::optional<std::string_view> file_name(std::string_view path) {
     std::optional<std::string_view> last;
     std::size_t at = 0;
     while (at <= path.size()) {
         std::size_t cut = path.find_first_of("/\\", at);
         if (cut == std::string_view::npos) cut = path.size();
-        const std::string_view piece = path.substr(at, cut - at);
-        if (!piece.empty() && piece != ".") last = piece;
+        const std::string_view component = path.substr(at, cut - at);
+        if (!component.empty() && component != ".") last = component;
         at = cut + 1;
     }
     if (!last || *last == "..") return std::nullopt;

@@ -50,7 +50,7 @@ zendral_base::Result<const Sym*, LispError> sym_single(std::span<const Value> ar
 }
 
 SymFlow sym_flow(Value value) {
-    return Flow{flow::Value{std::move(value)}};
+    return flow_value(std::move(value));
 }
 
 } // namespace

@@ -183,6 +183,11 @@ struct Flow {
         v;
 };
 
+// The flow of a built-in that is done: its value is the call's value.
+inline Flow flow_value(lisp::Value value) {
+    return Flow{flow::Value{std::move(value)}};
+}
+
 // The result of Machine::run.
 namespace outcome {
 struct Parked {

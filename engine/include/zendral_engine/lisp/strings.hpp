@@ -6,12 +6,18 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "zendral_base/result.hpp"
 #include "zendral_engine/lisp/error.hpp"
 #include "zendral_engine/lisp/value.hpp"
 
 namespace zendral_engine::lisp {
+
+// The whole text in upper (or lower) case by the root locale's full Unicode
+// rules, as STRCASE changes it; text the mapper refuses keeps ASCII mapping.
+std::string map_case(std::string_view text, bool upper);
 
 // Named with "_fn" where the C library has a function of the same name.
 

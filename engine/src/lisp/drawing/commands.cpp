@@ -21,10 +21,6 @@ using zendral_base::fail;
 
 // The one-backslash string the symbol PAUSE is bound to.
 constexpr std::string_view kPauseToken = "\\";
-Flow nil_flow() {
-    return Flow{flow::Value{Value()}};
-}
-
 // A session refusal never stops the walk: the user sees it as if typed.
 void echo_refusal(Session& session, const EngineResult<void>& result) {
     if (!result) session.echo(result.error().text());
@@ -72,7 +68,7 @@ FlowResult command(Ctx& ctx, std::vector<Value> args) {
     Session& session = *ctx.session;
     if (args.empty()) {
         if (session.running) session.cancel();
-        return nil_flow();
+        return flow_value(Value());
     }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const Value& arg = args[i];
@@ -123,30 +119,29 @@ FlowResult command(Ctx& ctx, std::vector<Value> args) {
             return fail(LispError::bad_arg("command argument", arg));
         }
     }
-    return nil_flow();
+    return flow_value(Value());
 }
 
 FlowResult getvar(Ctx& ctx, std::vector<Value> args) {
     if (auto e = arity(args.size(), 1, 1)) return fail(*e);
     auto name = string(args[0]);
     if (!name) return fail(name.error());
-    if (!ctx.session) return nil_flow();
+    if (!ctx.session) return flow_value(Value());
     const std::optional<nlohmann::json> value = sysvars::get(*ctx.session, *name);
-    if (!value) return nil_flow();
-    return Flow{flow::Value{from_json(*value)}};
+    if (!value) return flow_value(Value());
+    return flow_value(from_json(*value));
 }
 
 FlowResult setvar(Ctx& ctx, std::vector<Value> args) {
     if (auto e = arity(args.size(), 2, 2)) return fail(*e);
     auto name = string(args[0]);
     if (!name) return fail(name.error());
-    const bool taken =
-        ctx.session && sysvars::set(*ctx.session, *name, to_json(args[1])).ok();
+    const bool taken = ctx.session && sysvars::set(*ctx.session, *name, to_json(args[1])).ok();
     if (!taken) {
         return fail(LispError::catchable("System variable setting rejected: " +
                                          to_text(args[0], true) + " " + to_text(args[1], true)));
     }
-    return Flow{flow::Value{std::move(args[1])}};
+    return flow_value(std::move(args[1]));
 }
 
 } // namespace zendral_engine::lisp::drawing

@@ -30,14 +30,8 @@ using zendral_model::Space;
 namespace dxf = zendral_dxf;
 using FlowResult = zendral_base::Result<Flow, LispError>;
 
-FlowResult ent_value(Value v) {
-    return Flow{flow::Value{std::move(v)}};
-}
-FlowResult ent_nil() {
-    return ent_value(Value());
-}
 FlowResult ent_name(Handle h) {
-    return ent_value(Value(Ename{h}));
+    return flow_value(Value(Ename{h}));
 }
 
 std::int32_t ent_saturate(std::int64_t n) {
@@ -48,7 +42,8 @@ std::int32_t ent_saturate(std::int64_t n) {
 // The number a group holds, when it holds one.
 std::optional<double> ent_group_number(const dxf::Value& v) {
     if (auto* r = std::get_if<dxf::Value::Real>(&v.v)) return r->value;
-    if (auto* i = std::get_if<dxf::Value::Int>(&v.v)) return static_cast<double>(ent_saturate(i->value));
+    if (auto* i = std::get_if<dxf::Value::Int>(&v.v))
+        return static_cast<double>(ent_saturate(i->value));
     if (auto* b = std::get_if<dxf::Value::Bool>(&v.v)) return b->value ? 1.0 : 0.0;
     return std::nullopt;
 }
@@ -57,7 +52,8 @@ Value ent_group_value(const dxf::Value& v) {
     return std::visit(
         [](const auto& x) -> Value {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, dxf::Value::Str> || std::is_same_v<T, dxf::Value::Binary>)
+            if constexpr (std::is_same_v<T, dxf::Value::Str> ||
+                          std::is_same_v<T, dxf::Value::Binary>)
                 return Value::str(x.value);
             else if constexpr (std::is_same_v<T, dxf::Value::Real>)
                 return Value::real(x.value);
@@ -129,16 +125,19 @@ std::vector<Value> groups_to_list(std::span<const dxf::Tag> groups) {
         }
         const double x = ent_group_number(groups[i].value).value_or(0.0);
         std::optional<double> y;
-        if (i + 1 < groups.size() && groups[i + 1].code == c + 10) y = ent_group_number(groups[i + 1].value);
+        if (i + 1 < groups.size() && groups[i + 1].code == c + 10)
+            y = ent_group_number(groups[i + 1].value);
         if (!y) {
             out.push_back(Value::cons(Value::integer(c), Value::real(x)));
             ++i;
             continue;
         }
         std::optional<double> z;
-        if (i + 2 < groups.size() && groups[i + 2].code == c + 20) z = ent_group_number(groups[i + 2].value);
+        if (i + 2 < groups.size() && groups[i + 2].code == c + 20)
+            z = ent_group_number(groups[i + 2].value);
         if (z) {
-            out.push_back(Value::list({Value::integer(c), Value::real(x), Value::real(*y), Value::real(*z)}));
+            out.push_back(
+                Value::list({Value::integer(c), Value::real(x), Value::real(*y), Value::real(*z)}));
             i += 3;
         } else {
             out.push_back(Value::list({Value::integer(c), Value::real(x), Value::real(*y)}));
@@ -149,7 +148,7 @@ std::vector<Value> groups_to_list(std::span<const dxf::Tag> groups) {
 }
 
 zendral_base::Result<ListEntity, LispError> entity_from_list(const Session& session,
-                                                            const Value& list) {
+                                                             const Value& list) {
     std::optional<std::string> type;
     std::vector<dxf::Tag> groups;
     ListIter it(list);
@@ -198,7 +197,8 @@ zendral_base::Result<ListEntity, LispError> entity_from_list(const Session& sess
     if (!codec) return fail(LispError::catchable(std::string(cmd::file::kNoEntityLists)));
     std::optional<Entity> made = codec->from_groups(*type, groups);
     if (!made || made->kind.id() == KindId::Unknown)
-        return fail(LispError::catchable("bad DXF group: " + *type + " can't be made from this list"));
+        return fail(
+            LispError::catchable("bad DXF group: " + *type + " can't be made from this list"));
     return ListEntity{std::move(*type), std::move(made->common), std::move(made->kind)};
 }
 
@@ -225,7 +225,7 @@ FlowResult entget(Ctx& ctx, std::vector<Value> args) {
     auto h = ent_handle_arg(args[0]);
     if (!h) return fail(h.error());
     const Entity* entity = ent_find(*ctx.session, *h);
-    if (!entity) return ent_nil();
+    if (!entity) return flow_value(Value());
     const cmd::file::EntityCodec* codec = cmd::file::CODEC.get();
     if (!codec) return fail(LispError::catchable(std::string(cmd::file::kNoEntityLists)));
     const Drawing& d = *ent_doc(*ctx.session)->drawing;
@@ -257,32 +257,32 @@ FlowResult entget(Ctx& ctx, std::vector<Value> args) {
             placed = true;
         }
     }
-    return ent_value(Value::list(std::move(out)));
+    return flow_value(Value::list(std::move(out)));
 }
 
 FlowResult entmake(Ctx& ctx, std::vector<Value> args) {
     if (args.size() > 1) return fail(too_many());
-    if (args.empty() || args[0].is_nil()) return ent_nil();
+    if (args.empty() || args[0].is_nil()) return flow_value(Value());
     Session& session = *ctx.session;
     auto made = entity_from_list(session, args[0]);
-    if (!made) return ent_nil();
+    if (!made) return flow_value(Value());
     const DocState* doc = ent_doc(session);
-    if (!doc || !doc->drawing) return ent_nil();
+    if (!doc || !doc->drawing) return flow_value(Value());
     // Refusals come before the drawing is taken for writing, so a refused
     // list leaves the document's drawing object, and so its saved state, as
     // it was.
     const Space target = session.space();
     if (!doc->drawing->space(target) ||
         doc->drawing->next_handle == std::numeric_limits<std::uint64_t>::max())
-        return ent_nil();
+        return flow_value(Value());
     auto d = session.doc_mut();
-    if (!d) return ent_nil();
+    if (!d) return flow_value(Value());
     // Adding makes the entity's layer when it is missing, and only once the
     // entity is sure to go in.
     auto added = (*d)->add(target, std::move(made->common), std::move(made->kind));
-    if (!added) return ent_nil();
+    if (!added) return flow_value(Value());
     session.touch();
-    return ent_value(std::move(args[0]));
+    return flow_value(std::move(args[0]));
 }
 
 FlowResult entmod(Ctx& ctx, std::vector<Value> args) {
@@ -302,22 +302,24 @@ FlowResult entmod(Ctx& ctx, std::vector<Value> args) {
     if (!h) return fail(LispError::bad_arg("lentityp", Value()));
     Session& session = *ctx.session;
     const Entity* existing = ent_find(session, *h);
-    if (!existing) return ent_nil();
+    if (!existing) return flow_value(Value());
     auto made = entity_from_list(session, args[0]);
-    if (!made) return ent_nil();
-    if (!zendral_base::utf8::ascii_iequal(made->type, cmd::selecttools::dxf_type_name(existing->kind))) return ent_nil();
+    if (!made) return flow_value(Value());
+    if (!zendral_base::utf8::ascii_iequal(made->type,
+                                          cmd::selecttools::dxf_type_name(existing->kind)))
+        return flow_value(Value());
     ent_keep_sub_records(existing->kind, made->kind);
     auto d = session.doc_mut();
-    if (!d) return ent_nil();
+    if (!d) return flow_value(Value());
     const std::string layer = made->common.layer;
     auto changed = (*d)->modify_entity(*h, [&](Entity& e) {
         e.common = std::move(made->common);
         e.kind = std::move(made->kind);
     });
-    if (!changed) return ent_nil();
+    if (!changed) return flow_value(Value());
     (*d)->ensure_layer(layer);
     session.touch();
-    return ent_value(std::move(args[0]));
+    return flow_value(std::move(args[0]));
 }
 
 FlowResult entdel(Ctx& ctx, std::vector<Value> args) {
@@ -326,21 +328,21 @@ FlowResult entdel(Ctx& ctx, std::vector<Value> args) {
     if (!h) return fail(h.error());
     Session& session = *ctx.session;
     const DocState* doc = ent_doc(session);
-    if (!doc || !doc->drawing) return ent_nil();
+    if (!doc || !doc->drawing) return flow_value(Value());
     Env& env = *ctx.env;
 
     if (const std::optional<Space> where = doc->drawing->space_of(*h)) {
         auto d = session.doc_mut();
-        if (!d) return ent_nil();
+        if (!d) return flow_value(Value());
         zendral_model::EntityPtr removed = (*d)->remove_entity(*h);
-        if (!removed) return ent_nil();
+        if (!removed) return flow_value(Value());
         env.deleted.insert_or_assign(*h, DeletedEntity{*where, std::move(removed)});
         session.touch();
         return ent_name(*h);
     }
 
     auto kept = env.deleted.find(*h);
-    if (kept == env.deleted.end()) return ent_nil();
+    if (kept == env.deleted.end()) return flow_value(Value());
     // An entity whose layout has gone stays deleted: dropping it would lose
     // it for good, and the layout may come back (by undo, or by a layout of
     // that name made again) for a later call to restore it into.
@@ -350,12 +352,12 @@ FlowResult entdel(Ctx& ctx, std::vector<Value> args) {
                                 (layout ? *layout : std::string()) + "\" no longer exists\n";
         auto written = emit(env, why, nullptr);
         if (!written) return fail(written.error());
-        return ent_nil();
+        return flow_value(Value());
     }
     auto d = session.doc_mut();
-    if (!d) return ent_nil();
+    if (!d) return flow_value(Value());
     zendral_model::EntityStore* store = (*d)->space_mut(kept->second.space);
-    if (!store) return ent_nil();
+    if (!store) return flow_value(Value());
     store->push(Entity(*kept->second.entity));
     env.deleted.erase(kept);
     session.touch();
@@ -368,7 +370,7 @@ FlowResult entupd(Ctx& ctx, std::vector<Value> args) {
     if (!h) return fail(h.error());
     // Only an entity that is in the drawing counts as a change: a name that
     // finds nothing must not leave the document looking edited.
-    if (!ent_find(*ctx.session, *h)) return ent_nil();
+    if (!ent_find(*ctx.session, *h)) return flow_value(Value());
     ctx.session->touch();
     return ent_name(*h);
 }
@@ -384,14 +386,14 @@ FlowResult entnext(Ctx& ctx, std::vector<Value> args) {
     }
     const auto order = handles_in_order(*ctx.session, *ctx.env);
     auto next = after ? std::upper_bound(order->begin(), order->end(), *after) : order->begin();
-    if (next == order->end()) return ent_nil();
+    if (next == order->end()) return flow_value(Value());
     return ent_name(*next);
 }
 
 FlowResult entlast(Ctx& ctx, std::vector<Value> args) {
     if (auto e = arity(args.size(), 0, 0)) return fail(*e);
     const auto order = handles_in_order(*ctx.session, *ctx.env);
-    if (order->empty()) return ent_nil();
+    if (order->empty()) return flow_value(Value());
     return ent_name(order->back());
 }
 
@@ -400,7 +402,7 @@ FlowResult handent(Ctx& ctx, std::vector<Value> args) {
     const Str* text = args[0].get<Str>();
     if (!text) return fail(LispError::bad_arg("stringp", args[0]));
     const std::optional<Handle> h = Handle::parse_hex(text->view());
-    if (!h || !ent_find(*ctx.session, *h)) return ent_nil();
+    if (!h || !ent_find(*ctx.session, *h)) return flow_value(Value());
     return ent_name(*h);
 }
 

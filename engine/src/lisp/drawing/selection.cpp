@@ -7,11 +7,10 @@
 #include <optional>
 #include <utility>
 
-#include <unicode/ucasemap.h>
-
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/selecttools.hpp"
 #include "zendral_engine/lisp/drawing/entities.hpp"
+#include "zendral_engine/lisp/strings.hpp"
 #include "zendral_engine/lisp/wcmatch.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
@@ -29,49 +28,16 @@ using zendral_model::Handle;
 using FlowResult = zendral_base::Result<Flow, LispError>;
 namespace utf8 = zendral_base::utf8;
 
-FlowResult sel_give(Value v) {
-    return Flow{flow::Value{std::move(v)}};
-}
-
 Value sel_pair(std::int32_t code, Value value) {
     return Value::cons(Value::integer(code), std::move(value));
 }
 
-
 // --- Matching ---
 
-struct SelCaseMapClose {
-    void operator()(UCaseMap* map) const { ucasemap_close(map); }
-};
-
-// Upper case by full Unicode case mapping; text the mapping refuses is
-// raised in the ASCII range only.
+// Upper case by full Unicode case mapping; malformed text is raised in the
+// ASCII range only.
 std::string sel_upper(std::string_view text) {
-    thread_local const std::unique_ptr<UCaseMap, SelCaseMapClose> map = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UCaseMap* m = ucasemap_open("", U_FOLD_CASE_DEFAULT, &status);
-        if (U_FAILURE(status) && m) {
-            ucasemap_close(m);
-            m = nullptr;
-        }
-        return std::unique_ptr<UCaseMap, SelCaseMapClose>(m);
-    }();
-    if (!map || !utf8::is_valid(text) || text.size() > 0x3fffffff) return utf8::ascii_upper(text);
-    std::string out(text.size() + 16, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t n =
-            ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<int32_t>(out.size()),
-                                 text.data(), static_cast<int32_t>(text.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(static_cast<std::size_t>(n), '\0');
-            continue;
-        }
-        if (U_FAILURE(status)) break;
-        out.resize(static_cast<std::size_t>(n));
-        return out;
-    }
-    return utf8::ascii_upper(text);
+    return utf8::is_valid(text) ? map_case(text, true) : utf8::ascii_upper(text);
 }
 
 bool sel_negating(std::string_view op) {
@@ -255,7 +221,7 @@ std::string sel_no_document() {
 // calls SSGET again for the previous selection, with the same filter.
 FlowResult sel_interactive(Ctx& ctx, const std::optional<Value>& filter) {
     if (!ctx.session) return fail(LispError::catchable(sel_no_document()));
-    if (ctx.session->running) return sel_give(Value());
+    if (ctx.session->running) return flow_value(Value());
     auto started = ctx.session->start("select");
     if (!started) return fail(LispError::catchable(started.error().text()));
     std::vector<Value> again{Value::str("P")};
@@ -331,12 +297,15 @@ std::vector<Value> filter_group_list(const Drawing& drawing, const Entity& entit
                                      const cmd::file::EntityCodec* codec) {
     std::vector<Value> out;
     if (!codec || !codec->to_groups) {
-        out.push_back(sel_pair(0, Value::str(std::string(cmd::selecttools::dxf_type_name(entity.kind)))));
+        out.push_back(
+            sel_pair(0, Value::str(std::string(cmd::selecttools::dxf_type_name(entity.kind)))));
         out.push_back(sel_pair(8, Value::str(entity.common.layer)));
         return out;
     }
     auto [type, groups] = codec->to_groups(drawing, entity);
-    out.push_back(sel_pair(0, Value::str(type.empty() ? std::string(cmd::selecttools::dxf_type_name(entity.kind)) : std::move(type))));
+    out.push_back(sel_pair(
+        0, Value::str(type.empty() ? std::string(cmd::selecttools::dxf_type_name(entity.kind))
+                                   : std::move(type))));
     std::vector<Value> rest = groups_to_list(groups);
     out.insert(out.end(), std::make_move_iterator(rest.begin()),
                std::make_move_iterator(rest.end()));
@@ -419,7 +388,7 @@ FlowResult ssget(Ctx& ctx, std::vector<Value> args) {
         } else if (!rest.empty()) {
             const auto p = sel_point(rest[0]);
             if (!p) return fail(LispError::bad_arg("2D/3D point", rest[0]));
-            if (!drawing) return sel_give(Value());
+            if (!drawing) return flow_value(Value());
             const double tolerance =
                 std::max(1.0, session->settings.pickbox) * session->pixel_size();
             if (auto hit = select::pick(*drawing, space, p->x, p->y, tolerance))
@@ -436,14 +405,14 @@ FlowResult ssget(Ctx& ctx, std::vector<Value> args) {
             corners[i] = sel_point(rest[i]);
             if (!corners[i]) return fail(LispError::bad_arg("2D/3D point", rest[i]));
         }
-        if (!drawing) return sel_give(Value());
+        if (!drawing) return flow_value(Value());
         zendral_geom::Bounds2 rect;
         rect.add(*corners[0]);
         rect.add(*corners[1]);
         chosen = select::select_window(*drawing, space, rect, m == "C");
     } else if (m == "F" || m == "WP" || m == "CP") {
         const std::vector<zendral_geom::Vec2> points = sel_point_list(rest);
-        if (!drawing) return sel_give(Value());
+        if (!drawing) return flow_value(Value());
         chosen = m == "F" ? select::select_fence(*drawing, space, points)
                           : select::select_polygon(*drawing, space, points, m == "CP");
     } else if (m == "P") {
@@ -473,16 +442,16 @@ FlowResult ssget(Ctx& ctx, std::vector<Value> args) {
         }
         chosen = std::move(kept);
     }
-    if (chosen.empty()) return sel_give(Value());
-    return sel_give(new_set(*ctx.env, std::move(chosen)));
+    if (chosen.empty()) return flow_value(Value());
+    return flow_value(new_set(*ctx.env, std::move(chosen)));
 }
 
 FlowResult ssadd(Ctx& ctx, std::vector<Value> args) {
     if (auto e = arity(args.size(), 0, 2)) return fail(*e);
-    if (args.empty()) return sel_give(new_set(*ctx.env, {}));
+    if (args.empty()) return flow_value(new_set(*ctx.env, {}));
     auto handle = sel_ename_arg(args[0]);
     if (!handle) return fail(handle.error());
-    if (args.size() == 1) return sel_give(new_set(*ctx.env, {*handle}));
+    if (args.size() == 1) return flow_value(new_set(*ctx.env, {*handle}));
     auto set = sel_set_arg(args[1]);
     if (!set) return fail(set.error());
     {
@@ -492,7 +461,7 @@ FlowResult ssadd(Ctx& ctx, std::vector<Value> args) {
             shared.handles.end())
             shared.handles.push_back(*handle);
     }
-    return sel_give(std::move(args[1]));
+    return flow_value(std::move(args[1]));
 }
 
 FlowResult ssdel(Ctx&, std::vector<Value> args) {
@@ -507,7 +476,7 @@ FlowResult ssdel(Ctx&, std::vector<Value> args) {
         std::lock_guard lock(shared.mutex);
         removed = std::erase(shared.handles, *handle) > 0;
     }
-    return sel_give(removed ? std::move(args[1]) : Value());
+    return flow_value(removed ? std::move(args[1]) : Value());
 }
 
 FlowResult sslength(Ctx&, std::vector<Value> args) {
@@ -516,7 +485,7 @@ FlowResult sslength(Ctx&, std::vector<Value> args) {
     if (!set) return fail(set.error());
     const std::size_t n = items(**set).size();
     const auto most = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    return sel_give(Value::integer(static_cast<std::int32_t>(std::min(n, most))));
+    return flow_value(Value::integer(static_cast<std::int32_t>(std::min(n, most))));
 }
 
 FlowResult ssname(Ctx&, std::vector<Value> args) {
@@ -527,8 +496,9 @@ FlowResult ssname(Ctx&, std::vector<Value> args) {
     if (!index) return fail(LispError::bad_arg("numberp", args[1]));
     const std::vector<Handle> handles = items(**set);
     // NaN and negative indexes name nothing; a REAL is cut toward zero.
-    if (!(*index >= 0.0) || *index >= static_cast<double>(handles.size())) return sel_give(Value());
-    return sel_give(Value(Ename{handles[static_cast<std::size_t>(*index)]}));
+    if (!(*index >= 0.0) || *index >= static_cast<double>(handles.size()))
+        return flow_value(Value());
+    return flow_value(Value(Ename{handles[static_cast<std::size_t>(*index)]}));
 }
 
 FlowResult ssmemb(Ctx&, std::vector<Value> args) {
@@ -539,7 +509,7 @@ FlowResult ssmemb(Ctx&, std::vector<Value> args) {
     if (!set) return fail(set.error());
     const std::vector<Handle> handles = items(**set);
     const bool member = std::find(handles.begin(), handles.end(), *handle) != handles.end();
-    return sel_give(member ? std::move(args[0]) : Value());
+    return flow_value(member ? std::move(args[0]) : Value());
 }
 
 FlowResult sssetfirst(Ctx& ctx, std::vector<Value> args) {
@@ -550,14 +520,14 @@ FlowResult sssetfirst(Ctx& ctx, std::vector<Value> args) {
         if (const Pickset* set = args[1].get<Pickset>()) handles = items(*set);
     }
     if (ctx.session) ctx.session->set_selection(std::move(handles));
-    return sel_give(Value::list(std::move(args)));
+    return flow_value(Value::list(std::move(args)));
 }
 
 FlowResult ssgetfirst(Ctx& ctx, std::vector<Value> args) {
     if (auto e = arity(args.size(), 0, 0)) return fail(*e);
     std::vector<Handle> selected = ctx.session ? ctx.session->selection() : std::vector<Handle>{};
     Value set = selected.empty() ? Value() : new_set(*ctx.env, std::move(selected));
-    return sel_give(Value::list({Value(), std::move(set)}));
+    return flow_value(Value::list({Value(), std::move(set)}));
 }
 
 } // namespace zendral_engine::lisp::drawing

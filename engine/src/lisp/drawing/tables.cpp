@@ -114,14 +114,14 @@ zendral_base::Result<Flow, LispError> tblsearch(Ctx& ctx, std::vector<Value> arg
     if (!name) return fail(LispError::bad_arg("stringp", args[1]));
     const std::string key = utf8::ascii_upper(table->view());
     const auto drawing = table_drawing(ctx);
-    if (!drawing) return Flow{flow::Value{Value()}};
+    if (!drawing) return flow_value(Value());
     std::vector<Value> records = table_records(*drawing, key);
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (!utf8::ascii_iequal(table_record_name(records[i]), name->view())) continue;
         if (args.size() == 3 && !args[2].is_nil()) ctx.env->table_next[key] = i + 1;
-        return Flow{flow::Value{std::move(records[i])}};
+        return flow_value(std::move(records[i]));
     }
-    return Flow{flow::Value{Value()}};
+    return flow_value(Value());
 }
 
 zendral_base::Result<Flow, LispError> tblnext(Ctx& ctx, std::vector<Value> args) {
@@ -130,7 +130,7 @@ zendral_base::Result<Flow, LispError> tblnext(Ctx& ctx, std::vector<Value> args)
     if (!table) return fail(LispError::bad_arg("stringp", args[0]));
     const bool rewind = args.size() == 2 && !args[1].is_nil();
     const auto drawing = table_drawing(ctx);
-    if (!drawing) return Flow{flow::Value{Value()}};
+    if (!drawing) return flow_value(Value());
     const std::string key = utf8::ascii_upper(table->view());
     std::vector<Value> records = table_records(*drawing, key);
     std::size_t& cursor = ctx.env->table_next[key];
@@ -138,8 +138,8 @@ zendral_base::Result<Flow, LispError> tblnext(Ctx& ctx, std::vector<Value> args)
     // The cursor also moves past the end, so a walk that ran out stays out
     // until it is rewound.
     cursor = index + 1;
-    if (index >= records.size()) return Flow{flow::Value{Value()}};
-    return Flow{flow::Value{std::move(records[index])}};
+    if (index >= records.size()) return flow_value(Value());
+    return flow_value(std::move(records[index]));
 }
 
 } // namespace zendral_engine::lisp::drawing

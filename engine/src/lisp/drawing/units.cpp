@@ -42,11 +42,11 @@ std::int64_t int_arg_or(const std::vector<Value>& args, std::size_t index, const
 }
 
 Flow text_flow(std::string text) {
-    return Flow{flow::Value{Value::str(std::move(text))}};
+    return flow_value(Value::str(std::move(text)));
 }
 
 Flow real_or_nil(std::optional<double> x) {
-    return Flow{flow::Value{x ? Value::real(*x) : Value()}};
+    return flow_value(x ? Value::real(*x) : Value());
 }
 
 } // namespace
@@ -122,7 +122,7 @@ FlowResult trans(Ctx&, std::vector<Value> args) {
     if (auto e = arity(args.size(), 3, 4)) return fail(*e);
     const std::optional<zendral_geom::Vec3> p = args[0].as_point();
     if (!p) return fail(LispError::bad_arg("2D/3D point", args[0]));
-    return Flow{flow::Value{Value::point({p->x, p->y, p->z})}};
+    return flow_value(Value::point({p->x, p->y, p->z}));
 }
 
 } // namespace zendral_engine::lisp::drawing

@@ -12,7 +12,7 @@ using lisp_test::expect_cases;
 using lisp_test::test_env;
 using lisp_test::var;
 
-TEST(LispSpecialForms, QuoteFunctionAndLambda) {
+TEST(LispForms, QuoteFunctionAndLambda) {
     const Case cases[] = {
         {"(quote)", "nil"},
         {"(quote a b)", "A"},
@@ -45,7 +45,7 @@ TEST(LispSpecialForms, QuoteFunctionAndLambda) {
     EXPECT_FALSE(u->func->name.has_value());
 }
 
-TEST(LispSpecialForms, Setq) {
+TEST(LispForms, Setq) {
     const Case cases[] = {
         {"(setq)", "error: too few arguments"},
         {"(setq a)", "error: too few arguments"},
@@ -65,7 +65,7 @@ TEST(LispSpecialForms, Setq) {
     EXPECT_EQ(var(env, "B"), "1");
 }
 
-TEST(LispSpecialForms, IfAndCond) {
+TEST(LispForms, IfAndCond) {
     const Case cases[] = {
         {"(if)", "error: too few arguments"},
         {"(if t)", "error: too few arguments"},
@@ -85,7 +85,7 @@ TEST(LispSpecialForms, IfAndCond) {
     expect_cases(cases);
 }
 
-TEST(LispSpecialForms, Loops) {
+TEST(LispForms, Loops) {
     const Case cases[] = {
         {"(while nil (foo))", "nil"},
         {"(while)", "nil"},
@@ -110,7 +110,7 @@ TEST(LispSpecialForms, Loops) {
     expect_cases(cases);
 }
 
-TEST(LispSpecialForms, ForeachRestoresItsVariable) {
+TEST(LispForms, ForeachRestoresItsVariable) {
     Env env = test_env();
     EXPECT_EQ(eval_text(env, "(setq x 9) (foreach x '(1 2) x)"), "2");
     EXPECT_EQ(var(env, "X"), "9");
@@ -125,7 +125,7 @@ TEST(LispSpecialForms, ForeachRestoresItsVariable) {
     EXPECT_EQ(var(env, "X"), "9");
 }
 
-TEST(LispSpecialForms, AndOr) {
+TEST(LispForms, AndOr) {
     const Case cases[] = {
         {"(and)", "T"},        {"(or)", "nil"},
         {"(and 1 2)", "T"},    {"(and 1 nil (foo))", "nil"},
@@ -135,7 +135,7 @@ TEST(LispSpecialForms, AndOr) {
     expect_cases(cases);
 }
 
-TEST(LispSpecialForms, Defun) {
+TEST(LispForms, Defun) {
     const Case cases[] = {
         {"(defun f (a / b) (list a b))", "F"},
         {"(defun f (a / b) (list a b)) (f 1)", "(1 nil)"},
