@@ -60,11 +60,14 @@ struct Stepper {
         m.frames.emplace_back(std::move(f));
     }
 
+    // `body` may be a member of a frame, which the push can move: only its
+    // cell, which stays where it is, is read after the push.
     void progn(const Value& body, Value fallback) {
-        if (body.kind() != Kind::List) return give(std::move(fallback));
-        Value rest = body.cdr();
-        if (!rest.is_nil()) push(frame::Progn{std::move(rest)});
-        eval(body.car());
+        const List* list = body.get<List>();
+        if (!list) return give(std::move(fallback));
+        const Cons& cell = *list->cell;
+        if (!cell.cdr.is_nil()) push(frame::Progn{cell.cdr});
+        eval(cell.car);
     }
 
     StepError setq(const Value& pairs, Value last) {
@@ -237,12 +240,15 @@ struct Stepper {
         const Value& head = list->cell->car;
         const Value& args = list->cell->cdr;
         if (const Sym* symbol = head.get<Sym>()) {
-            // A copy: a special form such as DEFUN may change the binding.
-            Value f = lookup(env(), *symbol);
-            if (f.is_nil())
+            // The function is read in its binding rather than copied out of
+            // it: apply_form copies it into the call's frame, or reads a
+            // special form's number, before anything can change the binding
+            // (as DEFUN does). No binding holds nil.
+            const auto found = env().globals.find(*symbol);
+            if (found == env().globals.end())
                 return LispError::catchable("no function definition: " +
                                             std::string(symbol->name()));
-            return apply_form(f, args);
+            return apply_form(found->second, args);
         }
         if (head.kind() == Kind::List) {
             push(frame::Head{args});
@@ -357,9 +363,7 @@ struct Stepper {
                 return true;
             }
             --f->remaining;
-            // progn may push, which can move the frame itself.
-            Value body = f->body;
-            progn(body, Value());
+            progn(f->body, Value());
             return true;
         }
         if (auto* f = std::get_if<frame::WhileTest>(&top)) {
