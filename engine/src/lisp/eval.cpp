@@ -425,7 +425,8 @@ struct Stepper {
     }
 
     StepError step_return(Value v) {
-        if (auto* f = std::get_if<frame::Setq>(&m.frames.back())) return setq_in_place(*f, std::move(v));
+        if (auto* f = std::get_if<frame::Setq>(&m.frames.back()))
+            return setq_in_place(*f, std::move(v));
         if (continue_in_place(v)) return std::nullopt;
         Frame top = std::move(m.frames.back());
         m.frames.pop_back();
