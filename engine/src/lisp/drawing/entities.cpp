@@ -419,8 +419,8 @@ FlowResult entnext(Ctx& ctx, std::vector<Value> args) {
             next = given + 1;
             while (next < order->size() && (*order)[next] == *after) ++next;
         } else {
-            next = static_cast<std::size_t>(
-                std::upper_bound(order->begin(), order->end(), *after) - order->begin());
+            next = static_cast<std::size_t>(std::upper_bound(order->begin(), order->end(), *after) -
+                                            order->begin());
         }
     }
     if (next >= order->size()) return flow_value(Value());
