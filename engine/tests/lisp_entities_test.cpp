@@ -331,6 +331,61 @@ TEST(LispEntities, EntnextWalksEverySpaceInHandleOrder) {
     EXPECT_EQ(t.run("(entnext p)"), ename_text(m2));
 }
 
+constexpr const char* kWalkProgram =
+    "(setq e (entnext) l nil) (while e (setq l (cons e l) e (entnext e))) (reverse l)";
+
+std::string names_text(const std::vector<Handle>& handles) {
+    std::string out;
+    for (Handle h : handles) out += (out.empty() ? "" : " ") + ename_text(h);
+    return "(" + out + ")";
+}
+
+TEST(LispEntities, EntnextWalksInHandleOrderWhateverTheDrawOrder) {
+    // New handles go round the first n spaces in turn, and model space's
+    // draw order is then reversed: no space is in handle order or holds
+    // neighbouring handles, for one space and for even and odd counts.
+    for (std::size_t n : {1u, 2u, 3u, 4u}) {
+        LispDrawing t;
+        t.drawing().layouts.push_back(zendral_model::Layout::make("Layout3", 3));
+        const Space spaces[] = {Space::model(), Space::paper("Layout1"), Space::paper("Layout2"),
+                                Space::paper("Layout3")};
+        std::vector<Handle> made;
+        for (std::size_t i = 0; i < 3 * n; ++i)
+            made.push_back(t.add_line(0, static_cast<double>(i), 1, 1, spaces[i % n]));
+        zendral_model::EntityStore& model = t.drawing().model;
+        const std::vector<Handle> in_model = model.handles();
+        ASSERT_EQ(in_model.size(), 3u) << n;
+        ASSERT_TRUE(model.move_next_to(in_model[2], in_model[0], false));
+        ASSERT_TRUE(model.move_next_to(in_model[1], in_model[0], false));
+        ASSERT_EQ(model.handles(), (std::vector<Handle>{in_model[2], in_model[1], in_model[0]}));
+
+        EXPECT_EQ(t.run(kWalkProgram), names_text(made)) << n;
+        EXPECT_EQ(*drawing::handles_in_order(t.session, t.env), made) << n;
+        EXPECT_EQ(t.run("(entlast)"), ename_text(made.back())) << n;
+        // A name other than the one given last is looked up: back, forward
+        // and again.
+        t.name("A", made[1]);
+        t.name("B", made[made.size() - 2]);
+        const std::string after_next = made.size() > 3 ? ename_text(made[3]) : "nil";
+        EXPECT_EQ(t.run("(list (entnext a) (entnext b) (entnext a) (entnext (entnext a)))"),
+                  "(" + ename_text(made[2]) + " " + ename_text(made.back()) + " " +
+                      ename_text(made[2]) + " " + after_next + ")")
+            << n;
+    }
+}
+
+TEST(LispEntities, AHandleHeldTwiceIsWalkedOnce) {
+    LispDrawing t;
+    const std::vector<Handle> made{t.add_line(0, 0, 1, 1), t.add_line(0, 1, 1, 1),
+                                   t.add_line(0, 2, 1, 1)};
+    // A broken drawing: the middle entity's handle is in a layout as well.
+    t.drawing().layouts[0].entities.push(
+        zendral_model::Entity{made[1], {}, zendral_model::EntityKind{zendral_model::Line{}}});
+    EXPECT_EQ(t.run(kWalkProgram), names_text(made));
+    t.name("M", made[1]);
+    EXPECT_EQ(t.run("(entnext m)"), ename_text(made[2]));
+}
+
 TEST(LispEntities, TheWalkSeesChangesMadeInPlace) {
     LispDrawing t;
     const Handle a = t.add_line(0, 0, 1, 1);

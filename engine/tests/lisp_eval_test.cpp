@@ -57,6 +57,24 @@ TEST(LispEval, FormsAndFunctionPosition) {
     expect_cases(cases);
 }
 
+TEST(LispEval, EachCallGetsOnlyItsOwnArguments) {
+    // Calls of different lengths, nested, one after the other and in loops,
+    // built-in and user-defined, and calls left half-done by a caught error.
+    const Case cases[] = {
+        {"(list (list 1 2 3) (list) (list 4) (+ 1 2 3 4))", "((1 2 3) nil (4) 10)"},
+        {"(list (list (list 1 (list 2 3)) 4) (list 5))", "(((1 (2 3)) 4) (5))"},
+        {"(defun f (a b c) (list c b a)) (list (f 1 2 3) (list) (f 4 5 (+ 6)) (list 9))",
+         "((3 2 1) nil (6 5 4) (9))"},
+        {"(setq r nil) (foreach n '(3 1 2) (setq r (cons (list n (+ n n n) (list)) r))) r",
+         "((2 6 nil) (1 3 nil) (3 9 nil))"},
+        {"(list (vl-catch-all-error-p (vl-catch-all-apply '(lambda () (list 1 2 (car 5))) nil)) "
+         "(list 7))",
+         "(T (7))"},
+        {"(mapcar '(lambda (x) (list x (1- x))) '(1 2 3))", "((1 0) (2 1) (3 2))"},
+    };
+    expect_cases(cases);
+}
+
 TEST(LispEval, ArgumentsAreNotEvaluatedForABadFunction) {
     for (const char* program :
          {"(foo (setq z 1))", "(setq x 5) (x (setq z 1))", "(nil (setq z 1))"}) {

@@ -54,6 +54,13 @@ TEST(LispForms, Setq) {
         {"(setq a 1 b a)", "1"},
         {"(setq a 1 b (+ a 1) c (+ b 1)) (list a b c)", "(1 2 3)"},
         {"(setq a 1 . 5)", "1"},
+        {"(setq a 1 b 2 . 5)", "2"},
+        // A bad later pair fails after the earlier ones are done.
+        {"(setq a 1 2 3)", "error: bad argument type: symbolp: 2"},
+        {"(setq a 1 b 2 c)", "error: too few arguments"},
+        // The failed SETQ is gone from the stack: the program goes on past the
+        // catch point, and the loop around it still counts.
+        {"(setq n 0) (repeat 3 (vl-catch-all-apply '(lambda () (setq n (1+ n) 2 3)) nil)) n", "3"},
     };
     expect_cases(cases);
 
@@ -63,6 +70,9 @@ TEST(LispForms, Setq) {
     EXPECT_EQ(var(env, "A"), "1");
     EXPECT_EQ(eval_text(env, "(setq a 1 b a)"), "1");
     EXPECT_EQ(var(env, "B"), "1");
+    EXPECT_EQ(eval_text(env, "(setq a 5 b 6 7 8)"), "error: bad argument type: symbolp: 7");
+    EXPECT_EQ(var(env, "A"), "5");
+    EXPECT_EQ(var(env, "B"), "6");
 }
 
 TEST(LispForms, IfAndCond) {

@@ -237,9 +237,11 @@ void EntityStore::split_chunk(std::size_t position) {
 }
 
 std::vector<Handle> EntityStore::handles() const {
+    // The chunks' compact handle arrays hold the same handles in the same
+    // order, without a visit to every entity.
     std::vector<Handle> out;
     out.reserve(size());
-    for (const EntityPtr& e : *this) out.push_back(e->handle);
+    for (const auto& c : chunks_) out.insert(out.end(), c->handles.begin(), c->handles.end());
     return out;
 }
 

@@ -13,6 +13,9 @@ namespace {
 using zendral_base::fail;
 using StepError = std::optional<LispError>;
 
+constexpr std::size_t kSpareArgVectors = 16;
+constexpr std::size_t kSpareArgRoom = 64;
+
 LispError bad_function(const Value& f) {
     return LispError::catchable("bad function: " + to_text(f, true));
 }
@@ -44,19 +47,27 @@ struct Stepper {
     Ctx& ctx;
 
     Env& env() { return *ctx.env; }
-    void set_state(State s) { m.state = std::move(s); }
-    void give(Value v) { m.state = state::Return{std::move(v)}; }
-    void eval(Value form) { m.state = state::Eval{std::move(form)}; }
+    // The next state is built in place: the value is moved once, with no
+    // temporary state to move from and destroy. The arguments are taken by
+    // value, so they never alias the state being replaced.
+    void give(Value v) { m.state.emplace<state::Return>(std::move(v)); }
+    void eval(Value form) { m.state.emplace<state::Eval>(std::move(form)); }
+    void apply(std::vector<Value> args, Value func) {
+        m.state.emplace<state::Apply>(std::move(args), std::move(func));
+    }
     template <class F>
     void push(F f) {
         m.frames.emplace_back(std::move(f));
     }
 
+    // `body` may be a member of a frame, which the push can move: only its
+    // cell, which stays where it is, is read after the push.
     void progn(const Value& body, Value fallback) {
-        if (body.kind() != Kind::List) return give(std::move(fallback));
-        Value rest = body.cdr();
-        if (!rest.is_nil()) push(frame::Progn{std::move(rest)});
-        eval(body.car());
+        const List* list = body.get<List>();
+        if (!list) return give(std::move(fallback));
+        const Cons& cell = *list->cell;
+        if (!cell.cdr.is_nil()) push(frame::Progn{cell.cdr});
+        eval(cell.car);
     }
 
     StepError setq(const Value& pairs, Value last) {
@@ -184,15 +195,32 @@ struct Stepper {
         }
     }
 
+    std::vector<Value> take_args() {
+        if (m.spare_args.empty()) return {};
+        std::vector<Value> args = std::move(m.spare_args.back());
+        m.spare_args.pop_back();
+        return args;
+    }
+    // Keeps the vector's room for a later call. A few suffice, as only calls
+    // whose arguments are still being evaluated hold one; a vector grown by a
+    // call with very many arguments is let go rather than kept.
+    void recycle_args(std::vector<Value>& args) {
+        if (args.capacity() == 0 || args.capacity() > kSpareArgRoom ||
+            m.spare_args.size() >= kSpareArgVectors)
+            return;
+        args.clear();
+        m.spare_args.push_back(std::move(args));
+    }
+
     StepError apply_form(const Value& f, const Value& args) {
         if (const Subr* subr = f.get<Subr>(); subr && subr->row->kind == kSpecialForm)
             return special(subr->row->number, args);
         if (f.kind() != Kind::Subr && f.kind() != Kind::Usubr) return bad_function(f);
         if (args.kind() == Kind::List) {
-            push(frame::Args{{}, f, args.cdr()});
+            push(frame::Args{take_args(), f, args.cdr()});
             eval(args.car());
         } else {
-            set_state(state::Apply{{}, f});
+            apply({}, f);
         }
         return std::nullopt;
     }
@@ -212,12 +240,15 @@ struct Stepper {
         const Value& head = list->cell->car;
         const Value& args = list->cell->cdr;
         if (const Sym* symbol = head.get<Sym>()) {
-            // A copy: a special form such as DEFUN may change the binding.
-            Value f = lookup(env(), *symbol);
-            if (f.is_nil())
+            // The function is read in its binding rather than copied out of
+            // it: apply_form copies it into the call's frame, or reads a
+            // special form's number, before anything can change the binding
+            // (as DEFUN does). No binding holds nil.
+            const auto found = env().globals.find(*symbol);
+            if (found == env().globals.end())
                 return LispError::catchable("no function definition: " +
                                             std::string(symbol->name()));
-            return apply_form(f, args);
+            return apply_form(found->second, args);
         }
         if (head.kind() == Kind::List) {
             push(frame::Head{args});
@@ -232,7 +263,7 @@ struct Stepper {
             if (auto e = check_fresh(f->value)) return e;
             give(std::move(f->value));
         } else if (auto* f = std::get_if<flow::Apply>(&flow.v)) {
-            set_state(state::Apply{std::move(f->args), std::move(f->func)});
+            apply(std::move(f->args), std::move(f->func));
         } else if (auto* f = std::get_if<flow::Eval>(&flow.v)) {
             eval(std::move(f->form));
         } else if (auto* f = std::get_if<flow::Forms>(&flow.v)) {
@@ -243,7 +274,7 @@ struct Stepper {
             map_next(std::move(f->func), std::move(f->lists), {});
         } else if (auto* f = std::get_if<flow::Catch>(&flow.v)) {
             push(frame::Catch{});
-            set_state(state::Apply{std::move(f->args), std::move(f->func)});
+            apply(std::move(f->args), std::move(f->func));
         } else if (auto* f = std::get_if<flow::Wait>(&flow.v)) {
             m.need = f->need;
             give(Value());
@@ -266,7 +297,7 @@ struct Stepper {
         for (const Value& l : lists) cars.push_back(l.car());
         Value f = func;
         push(frame::Map{std::move(lists), std::move(results), std::move(func)});
-        set_state(state::Apply{std::move(cars), std::move(f)});
+        apply(std::move(cars), std::move(f));
     }
 
     StepError step_apply(state::Apply a) {
@@ -274,6 +305,7 @@ struct Stepper {
             const Builtin& row = *subr->row;
             if (row.kind == kPureBuiltin && row.pure) {
                 auto r = row.pure(a.args);
+                recycle_args(a.args);
                 if (!r) return r.error();
                 if (auto e = check_fresh(*r)) return e;
                 give(std::move(*r));
@@ -301,6 +333,7 @@ struct Stepper {
             bindings.saved.push_back(save_binding(env(), local));
             env().set(local, Value());
         }
+        recycle_args(a.args);
         Value body = f.body;
         push(std::move(bindings));
         progn(body, Value());
@@ -318,7 +351,7 @@ struct Stepper {
                 f->rest = Value(rest->cell->cdr);
                 eval(std::move(form));
             } else {
-                set_state(state::Apply{std::move(f->done), std::move(f->func)});
+                apply(std::move(f->done), std::move(f->func));
                 m.frames.pop_back();
             }
             return true;
@@ -330,9 +363,7 @@ struct Stepper {
                 return true;
             }
             --f->remaining;
-            // progn may push, which can move the frame itself.
-            Value body = f->body;
-            progn(body, Value());
+            progn(f->body, Value());
             return true;
         }
         if (auto* f = std::get_if<frame::WhileTest>(&top)) {
@@ -370,7 +401,32 @@ struct Stepper {
         return false;
     }
 
+    // SETQ goes on with its next pair in the frame it already has: a loop
+    // body that assigns does so on nearly every step.
+    StepError setq_in_place(frame::Setq& f, Value v) {
+        env().set(f.symbol, v);
+        if (f.pairs.kind() != Kind::List) {
+            m.frames.pop_back();
+            give(std::move(v));
+            return std::nullopt;
+        }
+        // An error leaves the frame for unwind, which drops it: a SETQ frame
+        // saved no binding.
+        const Cons& pair = *f.pairs.get<List>()->cell;
+        const Sym* symbol = pair.car.get<Sym>();
+        if (!symbol) return LispError::bad_arg("symbolp", pair.car);
+        const List* rest = pair.cdr.get<List>();
+        if (!rest) return too_few();
+        Value form = rest->cell->car;
+        f.symbol = *symbol;
+        f.pairs = Value(rest->cell->cdr);
+        eval(std::move(form));
+        return std::nullopt;
+    }
+
     StepError step_return(Value v) {
+        if (auto* f = std::get_if<frame::Setq>(&m.frames.back()))
+            return setq_in_place(*f, std::move(v));
         if (continue_in_place(v)) return std::nullopt;
         Frame top = std::move(m.frames.back());
         m.frames.pop_back();
@@ -397,9 +453,6 @@ struct Stepper {
                 give(t_symbol());
             else
                 and_or(f->forms, false);
-        } else if (auto* f = std::get_if<frame::Setq>(&top)) {
-            env().set(f->symbol, v);
-            return setq(f->pairs, std::move(v));
         } else if (auto* f = std::get_if<frame::WhileTest>(&top)) {
             if (v.is_nil()) return give(std::move(f->last)), std::nullopt;
             Value body = f->body;
@@ -439,7 +492,7 @@ struct Stepper {
         } else if (std::holds_alternative<frame::Catch>(top)) {
             give(std::move(v));
         } else if (auto* f = std::get_if<frame::Resume>(&top)) {
-            set_state(state::Apply{std::move(f->args), std::move(f->func)});
+            apply(std::move(f->args), std::move(f->func));
         }
         return std::nullopt;
     }
@@ -465,16 +518,17 @@ Outcome Machine::run(Ctx& ctx, std::uint64_t budget) {
     Stepper stepper{*this, ctx};
     std::uint64_t steps = 1;
     for (;;) {
-        State current = std::exchange(state, state::Return{});
+        // The step takes what it needs out of the state and sets the next
+        // state itself (an error leaves that to unwind), so the state is not
+        // swapped out and reset on every step.
         StepError error;
-        if (auto* e = std::get_if<state::Eval>(&current)) {
+        if (auto* r = std::get_if<state::Return>(&state)) {
+            if (frames.empty()) return outcome::Done{std::exchange(r->value, Value())};
+            error = stepper.step_return(std::move(r->value));
+        } else if (auto* e = std::get_if<state::Eval>(&state)) {
             error = stepper.step_eval(std::move(e->form));
-        } else if (auto* a = std::get_if<state::Apply>(&current)) {
-            error = stepper.step_apply(std::move(*a));
         } else {
-            auto& r = std::get<state::Return>(current);
-            if (frames.empty()) return outcome::Done{std::move(r.value)};
-            error = stepper.step_return(std::move(r.value));
+            error = stepper.step_apply(std::move(std::get<state::Apply>(state)));
         }
         if (!error) error = check_cells();
         if (!error && frames.size() > kFrameLimit)

@@ -243,11 +243,15 @@ NumResult rem(std::span<const Value> args) {
 
 NumResult one_plus(std::span<const Value> args) {
     if (auto count = arity(args.size(), 1, 1)) return fail(*count);
+    // A loop counter is an INT: step it directly rather than build the pair
+    // for arith (the same wrapping sum).
+    if (const Int* n = args[0].get<Int>()) return Value::integer(num_wrap(num_bits(n->value) + 1u));
     const Value pair[] = {args[0], Value::integer(1)};
     return arith(pair, '+');
 }
 NumResult one_minus(std::span<const Value> args) {
     if (auto count = arity(args.size(), 1, 1)) return fail(*count);
+    if (const Int* n = args[0].get<Int>()) return Value::integer(num_wrap(num_bits(n->value) - 1u));
     const Value pair[] = {args[0], Value::integer(1)};
     return arith(pair, '-');
 }

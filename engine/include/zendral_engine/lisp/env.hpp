@@ -41,6 +41,10 @@ struct HandleOrder {
     const void* drawing = nullptr;
     std::uint64_t revision = 0;
     std::shared_ptr<const std::vector<zendral_model::Handle>> handles; // null until computed
+    // The position in `handles` of the name ENTNEXT gave last. A walk passes
+    // that name back, so the next one is found there without a search; the
+    // position is only a hint, checked against the handle before it is used.
+    std::size_t given = 0;
 };
 
 struct Env {

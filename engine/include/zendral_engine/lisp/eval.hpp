@@ -221,6 +221,9 @@ struct Machine {
     std::optional<Need> need;
     std::vector<Frame> frames;
     State state = state::Return{};
+    // Emptied argument vectors of finished calls, kept for the next calls'
+    // arguments so that a call does not allocate a vector every time.
+    std::vector<std::vector<Value>> spare_args;
 
     // A machine that evaluates the forms in order; its value is the last
     // one's, nil for none.

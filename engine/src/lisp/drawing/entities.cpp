@@ -209,12 +209,37 @@ std::shared_ptr<const std::vector<Handle>> handles_in_order(const Session& sessi
     if (kept.handles && kept.drawing == doc->drawing.get() && kept.revision == doc->revision)
         return kept.handles;
     const Drawing& d = *doc->drawing;
-    std::vector<Handle> all = d.model.handles();
-    for (const zendral_model::Layout& layout : d.layouts) {
-        const std::vector<Handle> more = layout.entities.handles();
-        all.insert(all.end(), more.begin(), more.end());
+    std::size_t total = d.model.size();
+    for (const zendral_model::Layout& layout : d.layouts) total += layout.entities.size();
+    std::vector<Handle> all;
+    all.reserve(total);
+    // Each space's handles are one run; a space whose draw order was never
+    // changed is already ascending, so a run is sorted only when it is not,
+    // and the runs are then merged instead of sorting everything.
+    std::vector<std::size_t> ends{0};
+    const auto add_run = [&](const zendral_model::EntityStore& store) {
+        if (store.empty()) return;
+        const std::vector<Handle> run = store.handles();
+        const auto begin = all.insert(all.end(), run.begin(), run.end());
+        if (!std::is_sorted(begin, all.end())) std::sort(begin, all.end());
+        ends.push_back(all.size());
+    };
+    add_run(d.model);
+    for (const zendral_model::Layout& layout : d.layouts) add_run(layout.entities);
+    // Neighbouring runs merge pairwise until one is left.
+    while (ends.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        std::size_t i = 0;
+        for (; i + 2 < ends.size(); i += 2) {
+            const auto at = [&](std::size_t k) {
+                return all.begin() + static_cast<std::ptrdiff_t>(ends[k]);
+            };
+            std::inplace_merge(at(i), at(i + 1), at(i + 2));
+            merged.push_back(ends[i + 2]);
+        }
+        if (i + 1 < ends.size()) merged.push_back(ends.back());
+        ends = std::move(merged);
     }
-    std::sort(all.begin(), all.end());
     kept = HandleOrder{doc->drawing.get(), doc->revision,
                        std::make_shared<const std::vector<Handle>>(std::move(all))};
     return kept.handles;
@@ -385,9 +410,22 @@ FlowResult entnext(Ctx& ctx, std::vector<Value> args) {
         after = *h;
     }
     const auto order = handles_in_order(*ctx.session, *ctx.env);
-    auto next = after ? std::upper_bound(order->begin(), order->end(), *after) : order->begin();
-    if (next == order->end()) return flow_value(Value());
-    return ent_name(*next);
+    std::size_t& given = ctx.env->handle_order.given;
+    std::size_t next = 0;
+    if (after) {
+        if (given < order->size() && (*order)[given] == *after) {
+            // Past every copy of the handle, as the search would be, should a
+            // broken drawing hold one handle twice.
+            next = given + 1;
+            while (next < order->size() && (*order)[next] == *after) ++next;
+        } else {
+            next = static_cast<std::size_t>(std::upper_bound(order->begin(), order->end(), *after) -
+                                            order->begin());
+        }
+    }
+    if (next >= order->size()) return flow_value(Value());
+    given = next;
+    return ent_name((*order)[next]);
 }
 
 FlowResult entlast(Ctx& ctx, std::vector<Value> args) {
