@@ -1,6 +1,6 @@
 // A Lisp program walking a drawing of 1,000,000 entities with ENTNEXT, one
 // call per entity, through the real built-in and the evaluator: the first
-// call sorts the handles of every space, the others search the kept order.
+// call orders the handles of every space, the others go on in the kept order.
 // Half of the entities are in model space and half in a layout, interleaved
 // by handle, so the order is not the order of any one store.
 #include <benchmark/benchmark.h>
@@ -46,7 +46,7 @@ void BM_EntnextWalk(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        // A fresh environment each time, so each walk sorts the handles once.
+        // A fresh environment each time, so each walk orders the handles once.
         env.handle_order = {};
         lisp::Machine m = lisp::Machine::forms(*forms);
         lisp::Ctx ctx{&session, &env};
@@ -90,7 +90,7 @@ void BM_EntnextCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_EntnextCalls)->Unit(benchmark::kMillisecond);
 
-// The first call's share of the walk: collecting and sorting every handle.
+// The first call's share of the walk: collecting and ordering every handle.
 void BM_HandleOrder(benchmark::State& state) {
     zendral_engine::Session session = big_session();
     lisp::Env env = lisp::Env::fresh();
