@@ -17,7 +17,6 @@
 
 #include "block_fixture.hpp"
 #include "file_test_io.hpp"
-#include "zendral_engine/dynblock.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 
@@ -233,7 +232,8 @@ TEST(BlockList, NamedDefinitionsInNameOrder) {
     EXPECT_TRUE(t.s.docs[t.s.current].undo.empty());
 }
 
-// A block record whose kept extension dictionary holds `entry`.
+// A block record whose kept extension dictionary holds `entry`, naming an
+// evaluation graph.
 void wb_keep_dictionary(Drawing& d, const std::string& record, std::string entry,
                         bool kept = true) {
     auto& foreign = zendral_model::make_mut(d.foreign);
@@ -243,6 +243,7 @@ void wb_keep_dictionary(Drawing& d, const std::string& record, std::string entry
     if (kept) {
         foreign.objects.push_back(
             {"DICTIONARY", {{330, "22"}, {3, std::move(entry)}, {360, "41"}}, Handle{0x40}});
+        foreign.objects.push_back({"ACAD_EVALUATION_GRAPH", {{330, "40"}}, Handle{0x41}});
     }
 }
 
@@ -264,8 +265,6 @@ TEST(BlockList, DynamicBlocksAreKnownByTheDataTheirRecordKeeps) {
         BlockSheet t;
         t.define("Door", {});
         wb_keep_dictionary(t.setup(), c.record, c.entry, c.kept);
-        EXPECT_EQ(zendral_engine::dynblock::is_dynamic_block(t.drawing(), "Door"), c.dynamic)
-            << c.what;
         EXPECT_EQ(t.result("blocks.list", nullptr)["blocks"][0]["dynamic"], c.dynamic) << c.what;
     }
 }

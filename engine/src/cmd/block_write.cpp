@@ -13,11 +13,11 @@
 #include "file_detail.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/block_define.hpp"
-#include "zendral_engine/dynblock.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/dynblock.hpp"
 
 namespace zendral_engine::cmd::blocks {
 
@@ -125,7 +125,7 @@ EngineResult<JsonValue> run_list(Session& session, const json&) {
             {"entities", def->entities.size()},
             {"base", json::array({list_coordinate(def->base.x), list_coordinate(def->base.y)})},
             {"description", def->description},
-            {"dynamic", dynblock::is_dynamic_block(drawing, def->name)},
+            {"dynamic", zendral_model::dynblock::dynamic_block(drawing, def->name).has_value()},
         });
     }
     return JsonValue(json{{"blocks", std::move(blocks)}});
