@@ -447,10 +447,10 @@ TEST(BlockEditorRound, EveryReferenceShowsTheSavedCircle) {
     // base point (10, 5) sits on the reference's insertion point.
     for (const auto& [ref, centre] : {std::pair{t.door1, Vec2{0, 0}},
                                       std::pair{t.door2, Vec2{100, 50}}}) {
-        auto pieces = cmd::modify::explode_kind(d, **d.entity(ref));
-        ASSERT_TRUE(pieces.has_value());
+        auto exploded = cmd::modify::explode_kind(d, **d.entity(ref));
+        ASSERT_TRUE(exploded.has_value());
         int circles = 0;
-        for (const zendral_model::Entity& e : *pieces) {
+        for (const zendral_model::Entity& e : *exploded) {
             if (const Circle* c = e.kind.get<Circle>()) {
                 ++circles;
                 EXPECT_EQ(c->center.xy(), centre);
