@@ -48,10 +48,9 @@ bool refers_to(const std::weak_ptr<const zendral_model::Drawing>& weak, const Dr
 } // namespace
 
 DrawingPtr recovery_drawing(const DocState& doc) {
-    // The block editor keeps the host drawing for its return; the block being
-    // edited goes back into it only when the editor saves, so the copy holds
-    // the drawing as the host document has it.
-    return host_drawing(doc);
+    // In the block editor the copy is the host document with the block as
+    // currently edited, so that a crash loses no edit of the block.
+    return doc.recovery_drawing();
 }
 
 Autosaver::Autosaver(std::string tag)

@@ -27,6 +27,7 @@
 #include "zendral_engine/cmd/audit.hpp"
 #include "zendral_engine/cmd/audit_recovery.hpp"
 #include "zendral_engine/cmd/battman.hpp"
+#include "zendral_engine/cmd/bedit.hpp"
 #include "zendral_engine/cmd/block_define.hpp"
 #include "zendral_engine/cmd/break.hpp"
 #include "zendral_engine/cmd/center.hpp"
@@ -135,10 +136,6 @@ std::optional<std::string> pending_check_after_doc(const SessionView& s) {
     if (auto reason = has_doc(s)) return reason;
     return std::string(kNotAvailableYet);
 }
-std::optional<std::string> pending_check_after_active_doc(const SessionView& s) {
-    if (!s.has_document()) return std::string("no active document");
-    return std::string(kNotAvailableYet);
-}
 // One function per family check, so that each row keeps the identity of the
 // check it will use.
 // The clipboard lives in the session; a view that is not a session (a test
@@ -156,15 +153,6 @@ std::optional<std::string> clipboard_can_paste_orig(const SessionView& s) {
 }
 std::optional<std::string> refedit_editing(const SessionView& s) {
     return pending_check_after_doc(s);
-}
-std::optional<std::string> bedit_not_editing(const SessionView& s) {
-    return pending_check_after_active_doc(s);
-}
-std::optional<std::string> bedit_editing(const SessionView& s) {
-    return pending_check_after_active_doc(s);
-}
-std::optional<std::string> bedit_editing_a_block(const SessionView& s) {
-    return pending_check_after_active_doc(s);
 }
 
 // A row under construction: undoable, not transparent, enabled with a
@@ -1287,27 +1275,33 @@ Rows refedit_specs() {
 }
 
 Rows bedit_specs() {
+    namespace be = cmd::blocks::bedit;
     return {
-        row<"bedit">(
-            "Block Editor", {"Tools", "Block Editor"},
-            R"~({name? ("<Current Drawing>": the drawing itself, a dynamic block's own drawing) | handle? (a block reference: edits its block); default the one selected block reference, create?: bool (a name no block has yet starts a new block; BSAVE creates it)} → {block, new})~")
-            .alias({"be", "-bedit"})
-            .machine()
-            .no_undo()
-            .check(&bedit_not_editing),
-        row<"bsave">("Save Block", {}, "{} → {block}").no_undo().check(&bedit_editing),
-        row<"bsaveas">("Save Block As", {},
-                       "{name, replace?: bool (redefine an existing block of that name)} → {block}")
-            .machine()
-            .no_undo()
-            .check(&bedit_editing_a_block),
-        row<"bclose">("Close Block Editor", {},
-                      "{save?: bool (default true; false discards the changes not saved into the "
-                      "block)} → {block, "
-                      "saved}")
-            .machine()
-            .no_undo()
-            .check(&bedit_editing),
+        wired(
+            row<"bedit">(
+                "Block Editor", {"Tools", "Block Editor"},
+                R"~({name? ("<Current Drawing>": the drawing itself, a dynamic block's own drawing) | handle? (a block reference: edits its block); default the one selected block reference, create?: bool (a name no block has yet starts a new block; BSAVE creates it)} → {block, new})~")
+                .alias({"be", "-bedit"})
+                .machine()
+                .no_undo()
+                .check(&be::not_editing),
+            &be::run_bedit, &be::start_bedit),
+        wired(row<"bsave">("Save Block", {}, "{} → {block}").no_undo().check(&be::editing),
+              &be::run_bsave),
+        wired(row<"bsaveas">(
+                  "Save Block As", {},
+                  "{name, replace?: bool (redefine an existing block of that name)} → {block}")
+                  .machine()
+                  .no_undo()
+                  .check(&be::editing_a_block),
+              &be::run_bsaveas, &be::start_bsaveas),
+        wired(row<"bclose">("Close Block Editor", {},
+                            "{save?: bool (default true; false discards the changes not saved "
+                            "into the block)} → {block, saved}")
+                  .machine()
+                  .no_undo()
+                  .check(&be::editing),
+              &be::run_bclose, &be::start_bclose),
     };
 }
 

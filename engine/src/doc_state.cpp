@@ -61,15 +61,19 @@ BlockEdit::BlockEdit(std::string block_name_, DocState saved_,
       baseline(std::move(baseline_)) {}
 
 BlockEdit::BlockEdit(const BlockEdit& other)
-    : block_name(other.block_name), saved(std::make_unique<DocState>(*other.saved)),
-      baseline(other.baseline) {}
+    : block_name(other.block_name), stored(other.stored),
+      saved(std::make_unique<DocState>(*other.saved)), baseline(other.baseline),
+      base_point(other.base_point), current_drawing(other.current_drawing) {}
 
 BlockEdit& BlockEdit::operator=(const BlockEdit& other) {
     if (this != &other) {
         // Copy first: `other` may live inside the state this edit owns.
         auto copy = std::make_unique<DocState>(*other.saved);
         block_name = other.block_name;
+        stored = other.stored;
         baseline = other.baseline;
+        base_point = other.base_point;
+        current_drawing = other.current_drawing;
         saved = std::move(copy);
     }
     return *this;

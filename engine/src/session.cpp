@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "zendral_engine/assoc.hpp"
+#include "zendral_engine/cmd/bedit.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
@@ -30,6 +31,8 @@ Session Session::empty() {
 
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;
+    // The block editor edits model space only.
+    s.hooks.refused_in_editor = &cmd::blocks::bedit::refused_in_editor;
 
     // Zoom All in a layout shows the layout's sheet as the renderer lays it
     // out, not the model's limits.

@@ -520,10 +520,13 @@ TEST(CommandTable, AvailabilityChecks) {
         {"pasteorig", open, "the clipboard is empty"},
         // Checks of families not built yet: their drawing test, then no further.
         {"refset", none, "no drawing open"},
+        // A view that is not a session has no block editor open.
         {"bedit", none, "no active document"},
+        {"bedit", open, std::nullopt},
         {"bsave", none, "no active document"},
         {"bsaveas", none, "no active document"},
-        {"bclose", open, "not available yet"},
+        {"bclose", open, "The Block Editor is not open."},
+        {"bsaveas", open, "The Block Editor is not open."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(spec(c.name).enabled(c.session), c.reason) << c.name;
@@ -616,7 +619,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`vpclip`, "
         "`vplayer`, "
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
-        "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`");
+        "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
+        "`bedit`, `bsaveas`, `bclose`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -14,6 +14,7 @@
 #include "zendral_render/space.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/canvas_blockedit.hpp"
 #include "zendral_ui/canvas_compare.hpp"
 #include "zendral_ui/canvas_dyninput.hpp"
 #include "zendral_ui/canvas_overlays.hpp"
@@ -323,8 +324,12 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
             rgb_of(tokens.model_bg), rgb_of(tokens.paper_bg), session.settings.lwdisplay};
     }
     keep_list(state, session, views, mesh_request);
-    // The grid lies under the drawing in model space, not on a layout's sheet.
-    if (!(state.main_list && state.main_list->sheet)) draw_grid(shapes, session, view, tokens);
+    // The grid lies under the drawing in model space, not on a layout's sheet;
+    // the block editor's wash lies under the grid.
+    if (!(state.main_list && state.main_list->sheet)) {
+        blockedit::wash(app, shapes, view_rect);
+        draw_grid(shapes, session, view, tokens);
+    }
     const auto paint_start = std::chrono::steady_clock::now();
     std::array<std::uint8_t, 3> background = rgb_of(tokens.model_bg);
     const bool gpu_on = state.gpu && state.gpu_resources != nullptr;
@@ -447,6 +452,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
 
     // The drawing comparison over the drawing and its highlights.
     compare::paint(app, dl, view, view_rect);
+    blockedit::paint(app, dl, view, view_rect);
     if (!session.has_document()) {
         dl->PopClipRect();
         return;

@@ -165,7 +165,7 @@ struct RemoveFile {
 using Job = std::variant<SaveFile, RemoveFile>;
 
 // The drawing a copy holds: the document's drawing, or while the block
-// editor is open, the host drawing kept for the return.
+// editor is open, the host document with the block as currently edited.
 std::shared_ptr<const zendral_model::Drawing> recovery_drawing(const DocState& doc);
 
 class Autosaver {

@@ -20,9 +20,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "zendral_engine/error.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_geom/vec.hpp"
 
@@ -98,13 +100,22 @@ struct ModelTile {
 
 struct DocState;
 
-// The block-editor session of a document: the block being edited, the whole
-// document state to return to, and the editing drawing as it was at opening.
+// The name that stands for the document itself in the block editor.
+inline constexpr std::string_view kCurrentDrawing = "<Current Drawing>";
+
+// The block-editor session of a document: the block being edited (its stored
+// name, the name given for a new block, or "<Current Drawing>"), its entities
+// in block coordinates as opened or last saved, the whole document state to
+// return to, the editing drawing as it was at opening or at the last save,
+// the block's base point and whether the document itself is being edited.
 // Copying a block edit copies the document state inside it.
 struct BlockEdit {
     std::string block_name;
+    zendral_model::EntityStore stored;
     std::unique_ptr<DocState> saved; // never null
     std::shared_ptr<const zendral_model::Drawing> baseline;
+    zendral_geom::Vec2 base_point;
+    bool current_drawing = false;
 
     BlockEdit(std::string block_name, DocState saved,
               std::shared_ptr<const zendral_model::Drawing> baseline);
@@ -113,6 +124,14 @@ struct BlockEdit {
     BlockEdit(BlockEdit&&) noexcept;
     BlockEdit& operator=(BlockEdit&&) noexcept;
     ~BlockEdit();
+
+    // The saved document's drawing with the edited block put in under the
+    // target name (the block's entities taken from `editing`'s model space,
+    // moved back by the base point); the document itself when the editor is
+    // on it and the target is "<Current Drawing>". Refuses a block that would
+    // contain a reference to itself. Changes nothing.
+    EngineResult<zendral_model::Drawing> compose(const zendral_model::Drawing& editing,
+                                                 std::string_view target) const;
 };
 
 // The most undo steps a document keeps, the most marks, the most views to go
@@ -217,6 +236,30 @@ struct DocState {
     void set_undo_control(UndoControl mode);
     // Sets a mark at the current stack length; the number of marks kept.
     std::size_t undo_mark();
+
+    // --- Block editor (the failures change nothing) ---
+
+    // Opens the editor on the block of that name (exact, then ASCII case
+    // ignored), on a new empty block when `create` is set and no block has
+    // the name, or on the document itself for "<Current Drawing>" (trimmed,
+    // any case). The block's entities move so that its base point sits at
+    // the origin of the editing drawing's model space.
+    EngineResult<void> open_block_editor(std::string_view name, bool create);
+    // Switches into editor mode: the history, the selections, the tiles and
+    // views are left behind (they wait in the edit's saved state) and model
+    // space becomes current.
+    void enter_block_editor(BlockEdit edit);
+    // Puts the edited block into the saved document under `name` (default
+    // the edited block's name) as one "Block Editor" undo step of it; the
+    // editor stays open on the block of that name.
+    EngineResult<void> save_block_editor(std::optional<std::string_view> name);
+    // Leaves the editor, first saving unsaved edits when `save` is set, and
+    // gives the document back its drawing, history and views.
+    EngineResult<void> close_block_editor(bool save);
+    // The drawing that stands for the document when it is written out: the
+    // document's drawing, or while the editor is open the saved document with
+    // the block as currently edited.
+    std::shared_ptr<const zendral_model::Drawing> recovery_drawing() const;
 };
 
 } // namespace zendral_engine
