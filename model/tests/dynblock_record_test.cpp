@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "dynblock_fixture.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/dynblock_record.hpp"
+#include "zendral_model/dynblock_reference.hpp"
 
 namespace {
 
@@ -660,4 +662,64 @@ TEST(DynblockRecordValues, RecordsOfOtherReferencesAreTemplates) {
     // The other references keep their objects as they were.
     EXPECT_TRUE(std::equal(before.begin(), before.end(), s.d.foreign->objects.begin()));
 }
+} // namespace
+
+// ---------------------------------------------------------------------------
+// What is recorded reads back as the reference's values.
+
+namespace {
+
+using zendral_model::dynblock::reference::Value;
+namespace dt = zendral_model::dynblock_test;
+
+TEST(DynblockRecordValues, RecordedValuesReadBack) {
+    dt::DynFixture f;
+    const Handle lin =
+        f.object("BLOCKLINEARPARAMETER", dt::linear_member(1, "Width", {0, 0, 0}, {2.5, 0, 0}));
+    const Handle pos =
+        f.object("BLOCKPOINTPARAMETER", dt::point_member(2, "Pos", {7, 3, 0}, true, 21));
+    const Handle vis =
+        f.object("BLOCKVISIBILITYPARAMETER", dt::visibility_member(4, "Vis", {"Open", "Shut"}));
+    f.graph("Door", {lin, pos, vis});
+    const auto graph = zendral_model::dynblock::dynamic_block(f.d, "Door");
+    ASSERT_TRUE(graph);
+    const Handle ref = f.insert("Door");
+    const Handle other = f.insert("Door");
+
+    const std::map<std::int32_t, Val> values{{1, rv_points({0, 0, 0}, {-0.1, 1e-7, 0})},
+                                             {2, rv_point({7.25, -3, 1e21})},
+                                             {4, rv_text("Shut")}};
+    apply::record_values(f.d, ref, f.record, graph->parameters, values, 4, rv_text("Open"));
+    const std::map<std::int32_t, Value> expected{
+        {1, zendral_model::dynblock::reference::Points{{0, 0, 0}, {-0.1, 1e-7, 0}}},
+        {2, zendral_model::dynblock::reference::Point{{7.25, -3, 1e21}}},
+        {4, zendral_model::dynblock::reference::Text{"Shut"}}};
+    const auto read = zendral_model::dynblock::reference::reference(f.d, ref);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->block, "Door");
+    EXPECT_EQ(read->values, expected);
+
+    // A point moved, recorded again: the values change, the store does not grow.
+    const std::size_t count = f.d.foreign->objects.size();
+    std::map<std::int32_t, Val> moved = values;
+    moved[2] = rv_point({9, 3, 0});
+    apply::record_values(f.d, ref, f.record, graph->parameters, moved, 2, values.at(2));
+    EXPECT_EQ(f.d.foreign->objects.size(), count);
+    EXPECT_EQ(zendral_model::dynblock::reference::reference(f.d, ref)->values.at(2),
+              (Value{zendral_model::dynblock::reference::Point{{9, 3, 0}}}));
+
+    // Another reference recorded for the first time starts from these
+    // records at the parameters' defaults, and the first reference keeps its
+    // values.
+    apply::record_values(f.d, other, f.record, graph->parameters, {{4, rv_text("Open")}}, 4,
+                         std::nullopt);
+    const std::map<std::int32_t, Value> defaults{
+        {1, zendral_model::dynblock::reference::Points{{0, 0, 0}, {2.5, 0, 0}}},
+        {2, zendral_model::dynblock::reference::Point{{7, 3, 0}}},
+        {4, zendral_model::dynblock::reference::Text{"Open"}}};
+    EXPECT_EQ(zendral_model::dynblock::reference::reference(f.d, other)->values, defaults);
+    EXPECT_EQ(zendral_model::dynblock::reference::reference(f.d, ref)->values.at(4),
+              (Value{zendral_model::dynblock::reference::Text{"Shut"}}));
+}
+
 } // namespace
