@@ -2,17 +2,21 @@
 // DXF save and reopen, for a reference of a real drawing that already keeps
 // values and for a new reference that gets its chain made.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dxf_audit_run.hpp"
 #include "io_test_util.hpp"
+#include "test_data_dir.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/dynblock.hpp"
@@ -36,9 +40,22 @@ std::optional<Handle> dyn_record_of(const Drawing& d, const std::string& block) 
     return std::nullopt;
 }
 
+// The drawing saved as DXF and read again; the saved file must pass the
+// independent reader's audit when that reader is installed.
 Drawing dyn_saved_and_reopened(const Drawing& d) {
     const auto bytes = write_with(d, "values.dxf", {});
     EXPECT_TRUE(bytes.ok());
+    if (bytes.ok() && test::independent_reader_present()) {
+        const auto path = std::filesystem::temp_directory_path() /
+                          ("zendral-dynblock-record-" + std::to_string(::getpid()) + ".dxf");
+        std::ofstream(path, std::ios::binary) << *bytes;
+        const auto audit = test::run_dxf_audit(ZENDRAL_TEST_DATA "/dxf_audit.py", {path.string()});
+        std::filesystem::remove(path);
+        EXPECT_TRUE(audit.has_value());
+        if (audit) {
+            EXPECT_EQ(audit->status, 0) << audit->output;
+        }
+    }
     auto back = read(bytes.ok() ? *bytes : std::string(), "values.dxf");
     EXPECT_TRUE(back.ok());
     return back.ok() ? std::move(*back) : Drawing::bare();
