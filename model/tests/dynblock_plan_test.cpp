@@ -344,16 +344,16 @@ TEST(DynBlockPlan, EntitiesWithoutElementNumbersPairByPosition) {
         def.entities.push(circle_entity(0x10 + i, {static_cast<double>(i), 0, 0}));
         cur.entities.push(circle_entity(0x30 + i, {static_cast<double>(i), 0, 0}));
     }
-    // The current block's first entity carries a number that points at the
-    // definition's third position: numbers and positions never mix up.
+    // The current block's first entity carries a number equal to the third
+    // one's position tag: of two entities with one tag the later wins.
     tag(d, Handle{0x30}, 1'000'002);
     DynamicBlock g;
     g.parameters = {point_param(2, 0x51, {5, 5, 0})};
     g.actions = {move(9, {{2, "X"}, {2, "Y"}}, {Handle{0x12}, Handle{0x11}})};
     const auto p = apply::plan(d, g, def, cur, {}, {{2, point({6, 5, 0})}});
     const std::map<Handle, std::vector<Move>> expected = {
-        {Handle{0x30}, {Move{std::nullopt, {1, 0}}}},
         {Handle{0x31}, {Move{std::nullopt, {1, 0}}}},
+        {Handle{0x32}, {Move{std::nullopt, {1, 0}}}},
     };
     EXPECT_EQ(p.moves, expected);
     EXPECT_EQ(apply::by_tag(d, cur.entities),
