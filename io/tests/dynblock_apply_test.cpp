@@ -71,6 +71,13 @@ void expect_line(const Entity& e, Vec2 a, Vec2 b, const char* what) {
     EXPECT_NEAR(l->b.y, b.y, 1e-9) << what;
 }
 
+// The element number the entity's extended data carries, as text.
+std::string element_of(const Entity& e) {
+    for (const RawTag& t : e.common.xdata.get())
+        if (t.code == 1071) return t.value;
+    return {};
+}
+
 apply::Changes point_at(double x, double y) {
     return {{1, Val{Val::Point{{x, y, 0.0}}}}};
 }
@@ -99,9 +106,11 @@ TEST(DynBlockApply, MovingThePointBuildsAVariantWithTheLinesMoved) {
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(copies[i].handle, Handle{counter + i});
         // The element number and the self-reference follow the copy.
-        EXPECT_EQ(apply::etag(d, copies[i].handle), apply::etag(d, originals[i].handle));
-        const ForeignExtra& extra = d.foreign->by_handle.at(copies[i].handle);
-        EXPECT_EQ(extra.xdata.back(), (RawTag{1005, copies[i].handle.hex()}));
+        EXPECT_EQ(element_of(copies[i]), element_of(originals[i]));
+        const std::vector<RawTag>& xdata = copies[i].common.xdata;
+        ASSERT_FALSE(xdata.empty());
+        EXPECT_EQ(xdata.back(), (RawTag{1005, copies[i].handle.hex()}));
+        EXPECT_EQ(xdata.front(), (RawTag{1001, "AcDbBlockRepETag"}));
     }
     // The new point is what the reference now stores.
     const Stored now = stored_of(d, kPlain);
@@ -363,10 +372,10 @@ TEST(DynBlockApply, AVisibilityStateShowsItsEntitiesInTheVariant) {
     // VisibilityState1 shows elements 0, 1 and 4 (circle, first line, second
     // polyline) and hides the others.
     ASSERT_FALSE(apply::apply(d, ref, r->block, r->values, {{1, Val{Val::Text{"visibilitystate1"}}}}, 1));
-    const std::map<std::int64_t, bool> expected = {{0, true}, {1, true}, {2, false}, {3, false}, {4, true}};
-    std::map<std::int64_t, bool> got;
-    for (const Entity& e : entities(block_of(d, insert_of(d, ref).block)))
-        if (const auto tag = apply::etag(d, e.handle)) got[*tag] = e.common.visible;
+    const std::map<std::string, bool> expected = {
+        {"0", true}, {"1", true}, {"2", false}, {"3", false}, {"4", true}};
+    std::map<std::string, bool> got;
+    for (const Entity& e : entities(block_of(d, insert_of(d, ref).block))) got[element_of(e)] = e.common.visible;
     EXPECT_EQ(got, expected);
 }
 

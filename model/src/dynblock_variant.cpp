@@ -59,6 +59,12 @@ Handle variant_record_handle(Drawing& drawing, Foreign& foreign, std::string_vie
     return h;
 }
 
+// A copy's extended data names the copy where the original named itself.
+void variant_rename_self(std::vector<RawTag>& xdata, Handle old, Handle copy) {
+    for (RawTag& tag : xdata)
+        if (tag.code == 1005 && Handle::parse_hex(tag.value) == old) tag.value = copy.hex();
+}
+
 // The extra data of a copied entity: no extension dictionary, reactors and
 // self-references carried over to the copies.
 ForeignExtra variant_extra(const ForeignExtra& from, Handle old, Handle copy,
@@ -68,8 +74,7 @@ ForeignExtra variant_extra(const ForeignExtra& from, Handle old, Handle copy,
     out.reactors.clear();
     for (Handle r : from.reactors)
         if (const auto hit = handles.find(r); hit != handles.end()) out.reactors.push_back(hit->second);
-    for (RawTag& tag : out.xdata)
-        if (tag.code == 1005 && Handle::parse_hex(tag.value) == old) tag.value = copy.hex();
+    variant_rename_self(out.xdata, old, copy);
     return out;
 }
 
@@ -203,6 +208,8 @@ std::optional<std::string> apply(Drawing& drawing, Handle reference, std::string
     for (const EntityPtr& e : cur->entities) {
         Entity copy = *e;
         copy.handle = handles.at(e->handle);
+        // Extended data read with the entity sits on the entity itself.
+        if (!copy.common.xdata.empty()) variant_rename_self(copy.common.xdata.mut(), e->handle, copy.handle);
         if (const auto v = planned.visibility.find(e->handle); v != planned.visibility.end())
             copy.common.visible = v->second;
         if (const auto m = planned.moves.find(e->handle); m != planned.moves.end())
