@@ -379,4 +379,44 @@ TEST(DynBlockApply, AVisibilityStateShowsItsEntitiesInTheVariant) {
     EXPECT_EQ(got, expected);
 }
 
+TEST(DynBlockApply, ALookupRowStretchesThePolylineAndMovesTheLines) {
+    LOAD_OR_SKIP(d, "BLOCKLOOKUPPARAMETER.dxf");
+    // Block "My_Look_Block": a polyline whose vertices 1 and 2 a stretch
+    // moves with the end of the linear parameter 11, and two lines a move
+    // action moves with the point parameter 29. The row "Size 8" of the
+    // lookup sets the distance to 8 and the point to (4, 4).
+    constexpr Handle ref{0x254};
+    const auto r = dynblock::reference::reference(d, ref);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->values.contains(11) && r->values.contains(29));
+    const auto end = std::get<dynblock::reference::Points>(r->values.at(11));
+    const auto at = std::get<dynblock::reference::Point>(r->values.at(29)).at;
+    const std::vector<Entity> shown = entities(block_of(d, insert_of(d, ref).block));
+    const Vec3 new_end = end.base + (end.end - end.base) * (8.0 / (end.end - end.base).len());
+    const apply::Changes changes = {{11, Val{Val::Points{end.base, new_end}}},
+                                    {20, Val{Val::Text{"Size 8"}}},
+                                    {29, Val{Val::Point{{4, 4, 0}}}}};
+    ASSERT_FALSE(apply::apply(d, ref, r->block, r->values, changes, 20));
+
+    const std::vector<Entity> copies = entities(block_of(d, insert_of(d, ref).block));
+    ASSERT_EQ(copies.size(), 3u);
+    const Vec2 stretched = (new_end - end.end).xy();
+    const auto& before = shown[0].kind.get<LwPolyline>()->vertices;
+    const auto& after = copies[0].kind.get<LwPolyline>()->vertices;
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const Vec2 want = (i == 1 || i == 2) ? before[i].p + stretched : before[i].p;
+        EXPECT_NEAR(after[i].p.x, want.x, 1e-9) << i;
+        EXPECT_NEAR(after[i].p.y, want.y, 1e-9) << i;
+    }
+    const Vec2 moved{4 - at.x, 4 - at.y};
+    for (std::size_t i = 1; i < 3; ++i) {
+        const Line* a = shown[i].kind.get<Line>();
+        expect_line(copies[i], a->a.xy() + moved, a->b.xy() + moved, "moved line");
+    }
+    const auto now = dynblock::reference::reference(d, ref);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(apply::from_stored(now->values.at(29)), changes.at(29));
+}
+
 } // namespace dynblock_apply_tests
