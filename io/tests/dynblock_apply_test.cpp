@@ -344,7 +344,10 @@ TEST(DynBlockApply, RefusedChangesLeaveTheDrawingAsItWas) {
              const auto empty = std::make_shared<Block>(Block::make("*U"));
              for (int n = 1; n <= 1'000'001; ++n) d.blocks.emplace("*U" + std::to_string(n), empty);
          },
-         kPlain, kPointBlock, nullptr},
+         kPlain, kPointBlock, "No name is free for a new block variant."},
+        {"the definition is missing",
+         [](Drawing& d) { d.blocks.erase(std::string(kPointBlock)); },
+         kOnU2, kPointBlock, "The dynamic block is missing."},
     };
     for (const Case& c : cases) {
         Drawing d = base;
@@ -352,9 +355,7 @@ TEST(DynBlockApply, RefusedChangesLeaveTheDrawingAsItWas) {
         const Drawing before = d;
         const auto error = apply::apply(d, c.reference, c.definition, {}, point_at(3, 4), 1);
         ASSERT_TRUE(error.has_value()) << c.what;
-        if (c.message) {
-            EXPECT_EQ(*error, c.message) << c.what;
-        }
+        EXPECT_EQ(*error, c.message) << c.what;
         EXPECT_EQ(d.blocks, before.blocks) << c.what;
         EXPECT_EQ(d.next_handle, before.next_handle) << c.what;
         EXPECT_EQ(d.foreign, before.foreign) << c.what << ": the kept data was not even copied";
@@ -417,6 +418,28 @@ TEST(DynBlockApply, ALookupRowStretchesThePolylineAndMovesTheLines) {
     const auto now = dynblock::reference::reference(d, ref);
     ASSERT_TRUE(now);
     EXPECT_EQ(apply::from_stored(now->values.at(29)), changes.at(29));
+}
+
+TEST(DynBlockApply, ADefinitionNamedLikeAVariantIsNeverDropped) {
+    LOAD_OR_SKIP(d, "BLOCKPOINTPARAMETER.dxf");
+    // The definition filed as "*DOOR" with its record data, its only
+    // reference naming it: changing that reference keeps the definition.
+    auto def = std::make_shared<Block>(block_of(d, kPointBlock));
+    def->name = "*DOOR";
+    d.blocks.erase(std::string(kPointBlock));
+    d.blocks["*DOOR"] = def;
+    Foreign& f = make_mut(d.foreign);
+    auto record = f.by_name.extract({"BLOCK_RECORD", "BLOCK_TRANSLATION_PARAMETER"});
+    ASSERT_FALSE(record.empty());
+    record.key() = {"BLOCK_RECORD", "*DOOR"};
+    f.by_name.insert(std::move(record));
+    ASSERT_TRUE(d.modify_entity(kPlain, [](Entity& e) { e.kind.get<Insert>()->block = "*DOOR"; }).ok());
+    ASSERT_TRUE(dynblock::dynamic_block(d, "*DOOR"));
+
+    ASSERT_FALSE(apply::apply(d, kPlain, "*DOOR", {}, point_at(3, 4), 1));
+    EXPECT_EQ(insert_of(d, kPlain).block, "*U1");
+    ASSERT_TRUE(d.blocks.contains("*DOOR"));
+    EXPECT_EQ(entities(*d.blocks.at("*DOOR")), entities(*def));
 }
 
 } // namespace dynblock_apply_tests
