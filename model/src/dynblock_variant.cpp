@@ -119,7 +119,15 @@ std::vector<std::pair<std::int64_t, Handle>> by_tag(const Drawing& drawing, cons
     out.reserve(store.size());
     std::int64_t position = 0;
     for (const EntityPtr& e : store) {
-        const std::optional<std::int64_t> number = etag(drawing, e->handle);
+        // The entity is at hand: read its own extended data, and only fall
+        // back to the kept extras, instead of searching every block for it.
+        std::optional<std::int64_t> number;
+        if (!e->common.xdata.empty()) {
+            number = etag(e->common.xdata.get());
+        } else if (const auto extra = drawing.foreign->by_handle.find(e->handle);
+                   extra != drawing.foreign->by_handle.end()) {
+            number = etag(extra->second.xdata);
+        }
         out.emplace_back(number ? *number : 1'000'000 + position, e->handle);
         ++position;
     }
