@@ -203,7 +203,7 @@ Groups head(const Groups& list) {
                   {g(1002, "}")});
 }
 
-const HatchLoop kHead = square(0, 0, 10, true);
+const HatchLoop kLoopHead = square(0, 0, 10, true);
 
 TEST(DxfRegion, DamagedLoopDataLosesOnlyWhatIsDamaged) {
     struct Case {
@@ -211,8 +211,8 @@ TEST(DxfRegion, DamagedLoopDataLosesOnlyWhatIsDamaged) {
         Groups xdata;
         std::vector<HatchLoop> want;
     };
-    HatchLoop outer_head = kHead;
-    HatchLoop hole_head = kHead;
+    HatchLoop outer_head = kLoopHead;
+    HatchLoop hole_head = kLoopHead;
     hole_head.outer = false;
     const Case cases[] = {
         {"no loop list: the head alone, outer",
