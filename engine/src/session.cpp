@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "zendral_engine/assoc.hpp"
+#include "zendral_engine/cmd/refedit.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
@@ -28,6 +29,8 @@ Session Session::empty() {
     s.lisp_state = lisp::make_state();
     lisp::install_host(s.lisp);
 
+    // An open reference edit keeps every other command inside its working set.
+    s.hooks.refedit_after = &cmd::blocks::refedit::after_command;
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;
 

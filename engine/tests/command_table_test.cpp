@@ -616,7 +616,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`vpclip`, "
         "`vplayer`, "
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
-        "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`");
+        "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
+        "`refedit`, `refset`, `refclose`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
