@@ -84,6 +84,7 @@
 #include "zendral_engine/cmd/props_styles.hpp"
 #include "zendral_engine/cmd/publish.hpp"
 #include "zendral_engine/cmd/qselect.hpp"
+#include "zendral_engine/cmd/refedit.hpp"
 #include "zendral_engine/cmd/rename.hpp"
 #include "zendral_engine/cmd/revcloud.hpp"
 #include "zendral_engine/cmd/script.hpp"
@@ -130,14 +131,6 @@ EngineResult<JsonValue> not_available_yet(Session&, const nlohmann::json&) {
         EngineError::unavailable(std::string(N.view()), std::string(kNotAvailableYet)));
 }
 
-// The checks of families that are not built yet: the drawing test they start
-// with, then the family's own test, which cannot be answered before it lands.
-std::optional<std::string> pending_check_after_doc(const SessionView& s) {
-    if (auto reason = has_doc(s)) return reason;
-    return std::string(kNotAvailableYet);
-}
-// One function per family check, so that each row keeps the identity of the
-// check it will use.
 // The clipboard lives in the session; a view that is not a session (a test
 // double) has none, so it holds nothing to paste.
 std::optional<std::string> clipboard_has_clip(const SessionView& s) {
@@ -150,9 +143,6 @@ std::optional<std::string> clipboard_can_paste_orig(const SessionView& s) {
     if (const auto* session = dynamic_cast<const Session*>(&s))
         return cmd::clipboard::can_paste_orig(*session);
     return clipboard_has_clip(s);
-}
-std::optional<std::string> refedit_editing(const SessionView& s) {
-    return pending_check_after_doc(s);
 }
 
 // A row under construction: undoable, not transparent, enabled with a
@@ -1251,28 +1241,7 @@ Rows blocks_specs() {
     };
 }
 
-Rows refedit_specs() {
-    return {
-        row<"refedit">(
-            "Edit Reference In-Place",
-            {"Tools", "Xref and Block In-place Editing", "Edit Reference In-Place"},
-            "{handle? | handles? | name? (a block reference, default the selection), objects?: "
-            "[block "
-            "object handles] (default all)} → {block, insert, working: [handles], faded}")
-            .machine(),
-        row<"refset">(
-            "Working Set", {"Tools", "Xref and Block In-place Editing", "Add to Working Set"},
-            R"~({add?: [handles], remove?: [handles]} (or {handles, mode?: "add"|"remove"}); with neither: lists the working set → {working: [handles], added, removed})~")
-            .machine()
-            .check(&refedit_editing),
-        row<"refclose">(
-            "Save Reference Edits",
-            {"Tools", "Xref and Block In-place Editing", "Save Reference Edits"},
-            R"~({option?: "save"|"discard" | save?: bool (default true)} → {block, saved, objects})~")
-            .machine()
-            .check(&refedit_editing),
-    };
-}
+Rows refedit_specs() { return cmd::blocks::refedit::specs(); }
 
 Rows bedit_specs() {
     namespace be = cmd::blocks::bedit;

@@ -7,6 +7,7 @@
 
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/bedit.hpp"
+#include "zendral_engine/cmd/refedit.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
@@ -29,6 +30,8 @@ Session Session::empty() {
     s.lisp_state = lisp::make_state();
     lisp::install_host(s.lisp);
 
+    // An open reference edit keeps every other command inside its working set.
+    s.hooks.refedit_after = &cmd::blocks::refedit::after_command;
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;
     // The block editor edits model space only.

@@ -170,4 +170,32 @@ TEST(RefEdit, CopyOfTheRecordSharesNothing) {
     EXPECT_EQ(ed.d.refedit->block, "B");
 }
 
+TEST(RefEdit, LayersTheEditMadeGoWhileNothingOfTheDrawingIsOnThem) {
+    Editing ed;
+    for (const char* name : {"Faded", "Drawn", "Current", "Edited"}) ed.d.ensure_layer(name);
+    ed.d.refedit->made_layers = {"Faded", "Drawn", "Current", "Edited"};
+    ASSERT_TRUE(ed.d.modify_entity(ed.fade1, [](Entity& e) { e.common.layer = "FADED"; }).ok());
+    // Drawn on during the edit, current now, and on the object that stays.
+    Common drawn;
+    drawn.layer = "Drawn";
+    ASSERT_TRUE(ed.d.add(Space::paper("Layout1"), drawn, line(3.0)).ok());
+    ed.d.header.set_str("CLAYER", "current");
+
+    const Committed c = ed.d.committed();
+    EXPECT_EQ(c->layer("Faded"), nullptr);
+    for (const char* kept : {"Drawn", "Current", "Edited", "0"})
+        EXPECT_NE(c->layer(kept), nullptr) << kept;
+    EXPECT_NE(ed.d.layer("Faded"), nullptr) << "the drawing itself keeps them";
+
+    // A block entity on the layer does not keep it: the drawing lacked it.
+    auto b = std::make_shared<Block>(*ed.d.blocks.at("B"));
+    b->entities.modify(Handle{12}, [](Entity& e) { e.common.layer = "Faded"; });
+    ed.d.blocks["B"] = b;
+    Drawing discarded = ed.d;
+    const RefEdit edit = *discarded.refedit;
+    discarded.end_refedit_discard(edit);
+    drop_made_layers(discarded, edit);
+    EXPECT_EQ(discarded.layer("Faded"), nullptr);
+}
+
 } // namespace

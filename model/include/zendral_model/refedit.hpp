@@ -18,6 +18,8 @@
 
 namespace zendral_model {
 
+struct Drawing;
+
 // One member of the working set.
 struct WorkItem {
     // The block entity this object is the working copy of; none for an object
@@ -41,8 +43,17 @@ struct RefEdit {
     Handle insert;            // the edited reference
     zendral_geom::Mat3 xform; // block coordinates to drawing coordinates of the reference
     bool was_visible = true;  // the reference's visibility before the edit
+    // Layers the drawing lacked until copies of block entities on them were
+    // placed; a discarded edit takes them away again while nothing uses them.
+    std::vector<std::string> made_layers;
 
     friend bool operator==(const RefEdit&, const RefEdit&) = default;
 };
+
+// Removes the layers the edit made (`made_layers`) that no entity of model
+// space or a layout is on and that are not current (CLAYER), so that
+// discarding an edit leaves the layer table as it was. The block's own
+// entities do not keep them: the drawing lacked them before the edit too.
+void drop_made_layers(Drawing& drawing, const RefEdit& edit);
 
 } // namespace zendral_model

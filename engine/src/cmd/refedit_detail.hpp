@@ -1,0 +1,26 @@
+// What the three reference-editing commands share inside the engine.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "zendral_engine/error.hpp"
+#include "zendral_model/drawing.hpp"
+
+namespace zendral_engine::cmd::blocks::refedit::detail {
+
+inline constexpr std::string_view kRefedit = "refedit";
+inline constexpr std::string_view kRefset = "refset";
+inline constexpr std::string_view kRefclose = "refclose";
+inline constexpr std::string_view kNoEdit = "no block reference is being edited (REFEDIT)";
+
+// The drawing's next handle. The largest value is never handed out: a second
+// entity under it would replace the first in its store.
+inline EngineResult<zendral_model::Handle> take_handle(zendral_model::Drawing& drawing) {
+    if (drawing.next_handle == std::numeric_limits<std::uint64_t>::max())
+        return zendral_base::fail(EngineError::message("no handle is left for a new entity"));
+    return zendral_model::Handle{drawing.next_handle++};
+}
+
+} // namespace zendral_engine::cmd::blocks::refedit::detail
