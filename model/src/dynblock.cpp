@@ -25,14 +25,14 @@ constexpr std::size_t kGraphMemberLimit = 10000;
 using ObjectMap = std::unordered_map<Handle, const ForeignObject*>;
 
 // Later objects of the same handle win, as the list is in file order.
-ObjectMap object_map(const Foreign& foreign) {
+ObjectMap graph_object_map(const Foreign& foreign) {
     ObjectMap out;
     out.reserve(foreign.objects.size());
     for (const ForeignObject& o : foreign.objects) out[o.handle] = &o;
     return out;
 }
 
-std::span<const RawTag> section_or_empty(const std::vector<Section>& sections, std::string_view name) {
+std::span<const RawTag> graph_section(const std::vector<Section>& sections, std::string_view name) {
     return parse::find_section(sections, name).value_or(std::span<const RawTag>());
 }
 
@@ -43,7 +43,7 @@ std::optional<std::vector<const ForeignObject*>> graph_members(const Drawing& dr
     const auto record =
         foreign.by_name.find(Identity{"BLOCK_RECORD", utf8::ascii_upper(utf8::trim(block))});
     if (record == foreign.by_name.end() || !record->second.xdictionary) return std::nullopt;
-    const ObjectMap objects = object_map(foreign);
+    const ObjectMap objects = graph_object_map(foreign);
 
     const auto dictionary = objects.find(*record->second.xdictionary);
     if (dictionary == objects.end()) return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<std::vector<const ForeignObject*>> graph_members(const Drawing& dr
     std::vector<const ForeignObject*> members;
     const std::vector<Section> secs = parse::sections(graph->second->tags);
     std::size_t taken = 0;
-    for (const RawTag& t : section_or_empty(secs, "AcDbEvalGraph")) {
+    for (const RawTag& t : graph_section(secs, "AcDbEvalGraph")) {
         if (t.code != 360) continue;
         const auto h = Handle::parse_hex(t.value);
         if (!h) continue;
@@ -91,7 +91,7 @@ std::vector<std::pair<std::int32_t, std::string>> two_connections(std::span<cons
     return {{number(92), text(301)}, {number(93), text(302)}};
 }
 
-Vec3 first_point(std::span<const RawTag> section, std::int32_t x, std::int32_t y, std::int32_t z) {
+Vec3 graph_point(std::span<const RawTag> section, std::int32_t x, std::int32_t y, std::int32_t z) {
     Cursor c(section);
     return c.point(x, y, z);
 }
@@ -117,15 +117,15 @@ std::vector<std::int32_t> parameter_grips(const std::vector<Section>& secs) {
 }
 
 ParameterKind parameter_kind(const std::string& type, const std::vector<Section>& secs) {
-    const std::span<const RawTag> two = section_or_empty(secs, "AcDbBlock2PtParameter");
-    const std::span<const RawTag> one = section_or_empty(secs, "AcDbBlock1PtParameter");
-    const Vec3 base = first_point(two, 1010, 1020, 1030);
-    const Vec3 end = first_point(two, 1011, 1021, 1031);
-    const Vec3 at = first_point(one, 1010, 1020, 1030);
+    const std::span<const RawTag> two = graph_section(secs, "AcDbBlock2PtParameter");
+    const std::span<const RawTag> one = graph_section(secs, "AcDbBlock1PtParameter");
+    const Vec3 base = graph_point(two, 1010, 1020, 1030);
+    const Vec3 end = graph_point(two, 1011, 1021, 1031);
+    const Vec3 at = graph_point(one, 1010, 1020, 1030);
 
     if (type == "BLOCKLINEARPARAMETER") {
         param::Linear p{base, end, {}, {}, {}, false};
-        Cursor c(section_or_empty(secs, "AcDbBlockLinearParameter"));
+        Cursor c(graph_section(secs, "AcDbBlockLinearParameter"));
         p.label = c.string(305);
         p.description = c.string(306);
         c.skip(307);
@@ -147,7 +147,7 @@ ParameterKind parameter_kind(const std::string& type, const std::vector<Section>
     if (type == "BLOCKALIGNMENTPARAMETER") return param::Alignment{base, end};
     if (type == "BLOCKFLIPPARAMETER") return param::Flip{base, end};
     if (type == "BLOCKPOINTPARAMETER" || type == "BLOCKLOOKUPPARAMETER") {
-        Cursor c(section_or_empty(
+        Cursor c(graph_section(
             secs, type == "BLOCKPOINTPARAMETER" ? "AcDbBlockPointParameter" : "AcDbBlockLookupParameter"));
         std::string label(c.string(303));
         std::string description(c.string(304));
@@ -156,7 +156,7 @@ ParameterKind parameter_kind(const std::string& type, const std::vector<Section>
     }
     if (type == "BLOCKVISIBILITYPARAMETER") {
         param::Visibility p{at, {}, {}, {}, {}};
-        Cursor c(section_or_empty(secs, "AcDbBlockVisibilityParameter"));
+        Cursor c(graph_section(secs, "AcDbBlockVisibilityParameter"));
         p.label = c.string(301);
         p.description = c.string(302);
         p.controlled = c.handles(331, c.count(93));
@@ -177,7 +177,7 @@ ParameterKind parameter_kind(const std::string& type, const std::vector<Section>
 ActionKind action_kind(const std::string& type, const std::vector<Section>& secs,
                        std::vector<std::pair<std::int32_t, std::string>>& connections) {
     if (type == "BLOCKMOVEACTION") {
-        const std::span<const RawTag> sec = section_or_empty(secs, "AcDbBlockMoveAction");
+        const std::span<const RawTag> sec = graph_section(secs, "AcDbBlockMoveAction");
         Cursor c(sec);
         action::Move m;
         m.multiplier = c.real(140);
@@ -186,7 +186,7 @@ ActionKind action_kind(const std::string& type, const std::vector<Section>& secs
         return m;
     }
     if (type == "BLOCKSTRETCHACTION") {
-        const std::span<const RawTag> sec = section_or_empty(secs, "AcDbBlockStretchAction");
+        const std::span<const RawTag> sec = graph_section(secs, "AcDbBlockStretchAction");
         connections = two_connections(sec);
         Cursor c(sec);
         action::Stretch s;
@@ -213,7 +213,7 @@ ActionKind action_kind(const std::string& type, const std::vector<Section>& secs
         return s;
     }
     if (type == "BLOCKLOOKUPACTION") {
-        const std::span<const RawTag> sec = section_or_empty(secs, "AcDbBlockLookupAction");
+        const std::span<const RawTag> sec = graph_section(secs, "AcDbBlockLookupAction");
         Cursor c(sec);
         action::Lookup l;
         const std::size_t rows = c.count(92);
@@ -247,9 +247,9 @@ ActionKind action_kind(const std::string& type, const std::vector<Section>& secs
 
 void decode_member(const ForeignObject& member, DynamicBlock& out) {
     const std::vector<Section> secs = parse::sections(member.tags);
-    Cursor expr(section_or_empty(secs, "AcDbEvalExpr"));
+    Cursor expr(graph_section(secs, "AcDbEvalExpr"));
     const std::int32_t node = expr.int_(90);
-    Cursor element(section_or_empty(secs, "AcDbBlockElement"));
+    Cursor element(graph_section(secs, "AcDbBlockElement"));
     std::string name(element.string(300));
     const std::string type = utf8::ascii_upper(member.kind);
 
@@ -258,7 +258,7 @@ void decode_member(const ForeignObject& member, DynamicBlock& out) {
         p.node = node;
         p.handle = member.handle;
         p.element = std::move(name);
-        Cursor props(section_or_empty(secs, "AcDbBlockParameter"));
+        Cursor props(graph_section(secs, "AcDbBlockParameter"));
         p.show_properties = props.int_(280) != 0;
         p.grips = parameter_grips(secs);
         p.kind = parameter_kind(type, secs);
@@ -268,7 +268,7 @@ void decode_member(const ForeignObject& member, DynamicBlock& out) {
         a.node = node;
         a.handle = member.handle;
         a.name = std::move(name);
-        Cursor c(section_or_empty(secs, "AcDbBlockAction"));
+        Cursor c(graph_section(secs, "AcDbBlockAction"));
         c.skip(70);
         a.selection = c.handles(330, c.count(71));
         a.at = c.point(1010, 1020, 1030);
@@ -283,8 +283,8 @@ void decode_member(const ForeignObject& member, DynamicBlock& out) {
 // ---------------------------------------------------------------------------
 // JSON form.
 
-json vec3(const Vec3& p) { return json{{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
-json vec2(const Vec2& p) { return json{{"x", p.x}, {"y", p.y}}; }
+json graph_vec3(const Vec3& p) { return json{{"x", p.x}, {"y", p.y}, {"z", p.z}}; }
+json graph_vec2(const Vec2& p) { return json{{"x", p.x}, {"y", p.y}}; }
 
 json hex(const std::vector<Handle>& handles) {
     json out = json::array();
@@ -315,7 +315,7 @@ json column_json(const LookupColumn& c) {
 }
 
 json two_point(std::string_view type, const Vec3& base, const Vec3& end) {
-    return json{{"type", std::string(type)}, {"base", vec3(base)}, {"end", vec3(end)}};
+    return json{{"type", std::string(type)}, {"base", graph_vec3(base)}, {"end", graph_vec3(end)}};
 }
 
 json parameter_kind_json(const ParameterKind& kind) {
@@ -335,19 +335,19 @@ json parameter_kind_json(const ParameterKind& kind) {
             [](const param::Alignment& p) { return two_point("alignment", p.base, p.end); },
             [](const param::Flip& p) { return two_point("flip", p.base, p.end); },
             [](const param::Point& p) {
-                return json{{"type", "point"}, {"at", vec3(p.at)}, {"label", p.label}, {"description", p.description}};
+                return json{{"type", "point"}, {"at", graph_vec3(p.at)}, {"label", p.label}, {"description", p.description}};
             },
             [](const param::Visibility& p) {
                 json states = json::array();
                 for (const VisibilityState& s : p.states) states.push_back(state_json(s));
-                return json{{"type", "visibility"},   {"at", vec3(p.at)},
+                return json{{"type", "visibility"},   {"at", graph_vec3(p.at)},
                             {"label", p.label},        {"description", p.description},
                             {"controlled", hex(p.controlled)}, {"states", std::move(states)}};
             },
             [](const param::Lookup& p) {
-                return json{{"type", "lookup"}, {"at", vec3(p.at)}, {"label", p.label}, {"description", p.description}};
+                return json{{"type", "lookup"}, {"at", graph_vec3(p.at)}, {"label", p.label}, {"description", p.description}};
             },
-            [](const param::BasePoint& p) { return json{{"type", "basePoint"}, {"at", vec3(p.at)}}; },
+            [](const param::BasePoint& p) { return json{{"type", "basePoint"}, {"at", graph_vec3(p.at)}}; },
             [](const param::Other& p) { return json{{"type", "other"}, {"dxfType", p.dxf_type}}; },
         },
         kind);
@@ -359,7 +359,7 @@ json action_kind_json(const ActionKind& kind) {
         zendral_base::Overloaded{
             [](const action::Stretch& s) {
                 json frame = json::array();
-                for (const Vec2& p : s.frame) frame.push_back(vec2(p));
+                for (const Vec2& p : s.frame) frame.push_back(graph_vec2(p));
                 return json{{"type", "stretch"},
                             {"frame", std::move(frame)},
                             {"vertices", hex_vertices(s.vertices)},
@@ -402,7 +402,7 @@ json action_json(const Action& a) {
     return json{{"node", a.node},
                 {"handle", a.handle.hex()},
                 {"name", a.name},
-                {"at", vec3(a.at)},
+                {"at", graph_vec3(a.at)},
                 {"selection", hex(a.selection)},
                 {"connections", std::move(connections)},
                 {"kind", action_kind_json(a.kind)}};
