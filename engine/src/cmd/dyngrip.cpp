@@ -41,35 +41,6 @@ std::optional<Handle> dyngrip_handle(const json& args) {
     return v ? handle_value(*v) : std::nullopt;
 }
 
-std::string part_name(GripPart part) {
-    switch (part) {
-    case GripPart::Base: return "base";
-    case GripPart::End: return "end";
-    case GripPart::At: return "at";
-    }
-    return "at";
-}
-
-std::string shape_name(gdyn::GripShape shape) {
-    switch (shape) {
-    case gdyn::GripShape::Linear: return "linear";
-    case gdyn::GripShape::Point: return "point";
-    case gdyn::GripShape::List: return "list";
-    }
-    return "point";
-}
-
-json grip_json(const gdyn::DynGrip& g) {
-    json out{{"at", json::array({g.at.x, g.at.y})},
-             {"dir", json::array({g.dir.x, g.dir.y})},
-             {"node", g.node},
-             {"part", part_name(g.part)},
-             {"property", g.property},
-             {"shape", shape_name(g.shape)}};
-    if (!g.choices.empty()) out["choices"] = g.choices;
-    return out;
-}
-
 json dyngrip_properties(const zendral_model::Drawing& drawing, Handle h) {
     json list = json::array();
     if (auto props = gdyn::reference::custom_properties(drawing, h))
@@ -103,23 +74,12 @@ bool left_out(const EntityKind& kind) {
 
 } // namespace
 
-std::optional<GripPart> part_from_name(std::string_view text) {
-    const std::string t = zendral_base::utf8::ascii_lower(zendral_base::utf8::trim(text));
-    if (t == "base") return GripPart::Base;
-    if (t == "end") return GripPart::End;
-    if (t == "at") return GripPart::At;
-    return std::nullopt;
-}
-
 EngineResult<JsonValue> run_grips(Session& session, const json& args) {
     const std::optional<Handle> h = dyngrip_handle(args);
     if (!h) return zendral_base::fail(bad(kGrips, "`handle` is required"));
     auto state = session.state();
     if (!state) return zendral_base::fail(state.error());
-    json list = json::array();
-    for (const gdyn::DynGrip& g : gdyn::grips::grips(*(*state)->drawing, *h))
-        list.push_back(grip_json(g));
-    return JsonValue(std::move(list));
+    return JsonValue(gdyn::grips::to_json(gdyn::grips::grips(*(*state)->drawing, *h)));
 }
 
 EngineResult<JsonValue> run_grip(Session& session, const json& args) {
@@ -134,7 +94,7 @@ EngineResult<JsonValue> run_grip(Session& session, const json& args) {
                                  node->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max());
     if (!fits) return zendral_base::fail(bad(kGrip, "`node` (a parameter's graph id) is required"));
     const std::optional<std::string_view> part_text = str_param(args, "part");
-    const std::optional<GripPart> part = part_text ? part_from_name(*part_text) : std::nullopt;
+    const std::optional<GripPart> part = part_text ? gdyn::grips::grip_part_from_name(*part_text) : std::nullopt;
     if (!part) return zendral_base::fail(bad(kGrip, "`part` must be base, end or at"));
     const std::optional<Vec2> to = point_param(args, "to");
     if (!to) return zendral_base::fail(bad(kGrip, "`to` [x, y] is required"));
@@ -177,7 +137,7 @@ EngineResult<Step> DynGripEdit::input(Session& session, Input in) {
     if (const auto* p = std::get_if<Input::Point>(&in.v)) point = p->p;
     if (const auto* d = std::get_if<Input::Deferred>(&in.v)) point = d->pick;
     if (point) {
-        if (std::optional<std::string> msg = drag(session, handle, node, part, *point))
+        if (std::optional<std::string> msg = dyngrip::drag(session, handle, node, part, *point))
             return refused(std::move(*msg));
         return Step::Done;
     }

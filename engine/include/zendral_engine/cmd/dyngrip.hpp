@@ -31,9 +31,6 @@ namespace zendral_engine::cmd::blocks::dyngrip {
 // The most block entities one preview draws.
 inline constexpr std::size_t kMaxPreview = 2000;
 
-// "base", "end" or "at", trimmed and in any ASCII case.
-std::optional<zendral_model::dynblock::GripPart> part_from_name(std::string_view text);
-
 // {handle} → the reference's dynamic grips; empty for anything that is not a
 // reference of a dynamic block.
 EngineResult<JsonValue> run_grips(Session& session, const nlohmann::json& args);
