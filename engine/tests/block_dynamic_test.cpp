@@ -16,7 +16,7 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/dynblock_apply.hpp"
 
-namespace {
+namespace block_dynamic_test {
 
 using nlohmann::json;
 using zendral_engine::Session;
@@ -282,4 +282,4 @@ TEST(DynGripEdit, StartNeedsADraggableGrip) {
     EXPECT_FALSE(f.s().running);
 }
 
-} // namespace
+} // namespace block_dynamic_test
