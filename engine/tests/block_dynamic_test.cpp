@@ -122,7 +122,7 @@ TEST(DynamicBlockCommands, NeedAnOpenDrawing) {
                                      {"part", "at"}, {"to", {0, 0}}});
         ASSERT_FALSE(r.ok()) << command;
         EXPECT_EQ(r.error().text(), "command `" + std::string(command) +
-                                        "` is not available right now: no active document");
+                                        "` is not available right now: no drawing open");
     }
 }
 
