@@ -212,11 +212,12 @@ TEST(DynGripEdit, PromptsByShape) {
     DoorSession f;
     auto linear = f.edit(1, GripPart::End, true, "Width");
     const zendral_engine::Prompt p = linear.prompt(f.s());
-    EXPECT_EQ(p.display(), "** STRETCH ** Specify stretch point or distance [eXit]:");
+    EXPECT_EQ(p.message, "** STRETCH ** Specify stretch point or distance");
+    EXPECT_EQ(p.display(), "** STRETCH ** Specify stretch point or distance or [eXit]:");
     EXPECT_TRUE(p.accept.number);
     EXPECT_EQ(p.base, (Vec2{5, 5}));
     auto point = f.edit(2, GripPart::At, false, "Position");
-    EXPECT_EQ(point.prompt(f.s()).display(), "** STRETCH ** Specify stretch point [eXit]:");
+    EXPECT_EQ(point.prompt(f.s()).display(), "** STRETCH ** Specify stretch point or [eXit]:");
     EXPECT_FALSE(point.prompt(f.s()).accept.number);
 }
 
