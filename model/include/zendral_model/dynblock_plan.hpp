@@ -15,8 +15,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "zendral_base/result.hpp"
 #include "zendral_model/dynblock.hpp"
 
 namespace zendral_model {
@@ -45,6 +47,23 @@ struct Plan {
     // The summed moves of each attribute definition, by upper-case tag.
     std::map<std::string, Vec2> attributes;
     friend bool operator==(const Plan&, const Plan&) = default;
+
+    // The two lookup steps that complete a request's changes before the
+    // planning above (defined with the requests, dynblock_apply.cpp).
+    //
+    // Forward: after a linear or visibility parameter changed, each lookup
+    // table whose input column reads `property` of `node` picks its first
+    // matching row and sets its lookup parameter, then looks that value up.
+    static std::optional<std::string> chain(Changes& changes, const DynamicBlock& graph,
+                                            const std::map<std::int32_t, reference::Value>& stored,
+                                            std::int32_t node, std::string_view property);
+    // Reverse: sets every column of the first row of each table (but the
+    // skipped action) whose lookup column for `node` holds `text`; true when
+    // any row was applied.
+    static zendral_base::Result<bool> lookup(Changes& changes, const DynamicBlock& graph,
+                                             const std::map<std::int32_t, reference::Value>& stored,
+                                             std::int32_t node, std::string_view text,
+                                             std::optional<std::size_t> skip);
 };
 
 // The displacement an action's two connections read from the changes,
