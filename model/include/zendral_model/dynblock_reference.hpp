@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,10 +23,21 @@
 
 namespace zendral_model {
 struct Drawing;
+struct Foreign;
 struct ForeignObject;
 } // namespace zendral_model
 
 namespace zendral_model::dynblock::reference {
+
+// The kept objects by handle; of two objects with one handle the later wins.
+using Objects = std::unordered_map<Handle, const ForeignObject*>;
+Objects objects(const Foreign& foreign);
+
+// The handle under a dictionary's entry (name compared ignoring ASCII case;
+// only the first entry of that name is tried), or none.
+std::optional<Handle> entry(const Objects& objects, Handle dictionary, std::string_view name);
+// The (entry name, handle) pairs of a dictionary in group order.
+std::vector<std::pair<std::string, Handle>> entries(const Objects& objects, Handle dictionary);
 
 // Decodes one value record: group 1 gives text, else groups 10/20/30 give
 // one or two points.
