@@ -47,8 +47,7 @@ void menu(CadApp& app, const ViewMap& view) {
 
     const float s = static_cast<float>(app.session.settings.gripsize);
     const Vec2 p = view.to_screen(grip.at);
-    const std::string id =
-        "dyn-grip-list" + hit.first.hex() + std::to_string(grip.node) + "##zd_dyn_grip_list";
+    const std::string id = "dyn-grip-list" + hit.first.hex() + std::to_string(grip.node);
     ImGui::SetNextWindowPos(ImVec2(static_cast<float>(p.x) - s, static_cast<float>(p.y) + 1.5f * s),
                             ImGuiCond_Always);
     // Drawn like a popup, without being one: it stays open across frames

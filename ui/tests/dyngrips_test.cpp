@@ -598,7 +598,7 @@ TEST_F(DynGripMenu, OpensAtTheGripAndThePressThatOpenedItKeepsItOpen) {
     // (The toolkit puts windows on whole points.)
     EXPECT_EQ(w->Pos.x, 95.0f);
     EXPECT_EQ(w->Pos.y, std::floor(57.5f));
-    EXPECT_EQ(std::string(w->Name).rfind("dyn-grip-list" + hit.first.hex() + "7", 0), 0u);
+    EXPECT_EQ(std::string(w->Name), "dyn-grip-list" + hit.first.hex() + "7");
     EXPECT_TRUE(set_log().args.empty());
 }
 
