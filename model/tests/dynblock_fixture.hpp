@@ -80,9 +80,10 @@ struct DynFixture {
     }
 
     // A model-space reference of `block` with no kept data of its own.
-    Handle insert(const std::string& block, Vec3 scale = {1, 1, 1}, double rotation = 0.0) {
+    Handle insert(const std::string& block, Vec3 scale = {1, 1, 1}, double rotation = 0.0, Vec3 at = {}) {
         Insert ins;
         ins.block = block;
+        ins.insert = at;
         ins.scale = scale;
         ins.rotation = rotation;
         return *d.add(Space::model(), Common{}, EntityKind{ins});
@@ -204,6 +205,16 @@ inline void PrintTo(const CustomProperty& p, std::ostream* os) {
     *os << "{\"" << p.name << "\", \"" << p.value << "\", {";
     for (const std::string& c : p.choices) *os << '"' << c << "\" ";
     *os << "}, " << (p.editable ? "editable" : "fixed") << '}';
+}
+
+} // namespace zendral_model::dynblock
+
+namespace zendral_model::dynblock {
+
+inline void PrintTo(const DynGrip& g, std::ostream* os) {
+    *os << "{node " << g.node << " part " << static_cast<int>(g.part) << " shape " << static_cast<int>(g.shape)
+        << " at (" << g.at.x << ", " << g.at.y << ") dir (" << g.dir.x << ", " << g.dir.y << ") \"" << g.property
+        << "\" " << g.choices.size() << " choices}";
 }
 
 } // namespace zendral_model::dynblock
