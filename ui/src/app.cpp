@@ -20,6 +20,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/lisp_state.hpp"
+#include "zendral_model/dynblock_grips.hpp"
 #include "zendral_model/dynblock_reference.hpp"
 #include "zendral_ui/autosave.hpp"
 #include "zendral_ui/chrome.hpp"
@@ -99,6 +100,7 @@ CadApp CadApp::make(zendral_engine::Session session, Services services) {
     app.canvas.start_grip_edit = [](zendral_engine::Session& s, std::vector<canvas::GripRef> grips) {
         return s.start_grip_edit(std::move(grips));
     };
+    app.canvas.dyn_services.grips = &zendral_model::dynblock::grips::grips;
     app.canvas.dyn_services.properties = &zendral_model::dynblock::reference::custom_properties;
     return app;
 }

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,8 +22,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_io/dxf_read.hpp"
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_model/entity/insert.hpp"
+#include "zendral_model/dynblock_reference.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas_overlays.hpp"
 
@@ -683,6 +690,67 @@ TEST_F(DynGripMenu, TheCurrentValueIsSelectedWhateverItsLetterCase) {
     w = frame();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(selected_row(w, row, top), std::nullopt);
+}
+
+// --- Real drawings ---
+
+// The dynamic-block drawings of the shared sample corpus (ZENDRAL_CORPUS,
+// else the shared one).
+std::filesystem::path dynamic_block_drawing(const std::string& name) {
+    if (const char* dir = std::getenv("ZENDRAL_CORPUS"))
+        return std::filesystem::path(dir) / "dynamic-blocks" / name;
+    return std::filesystem::path("/work/shared/corpus/dynamic-blocks") / name;
+}
+
+// The application as made for the user reads the grips and values of real
+// dynamic-block references.
+TEST(DynGripDrawing, SelectedReferencesOfARealDrawingShowTheirGrips) {
+    struct Case {
+        const char* file;
+        GripShape shape; // a shape the drawing's grips include
+    } cases[] = {
+        {"BLOCKLINEARPARAMETER.dxf", GripShape::Linear},
+        {"BLOCKPOINTPARAMETER.dxf", GripShape::Point},
+        {"BLOCKVISIBILITYPARAMETER.dxf", GripShape::List},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path path = dynamic_block_drawing(c.file);
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus drawing at " << path;
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        auto drawing = zendral_io::dxf_read::read(bytes);
+        ASSERT_TRUE(drawing) << drawing.error().display();
+        CadApp app = CadApp::make(Session::empty());
+        Session& s = app.session;
+        s.docs.push_back(zendral_engine::DocState::make(std::move(*drawing), c.file, std::nullopt));
+        s.current = 0;
+        std::vector<Handle> refs;
+        for (const auto& e : s.docs[s.current].drawing->model) {
+            if (e->kind.id() == zendral_model::KindId::Insert) refs.push_back(e->handle);
+        }
+        s.set_selection(refs);
+        const GripList list = of_selection(app.canvas, s);
+        ASSERT_FALSE(list->empty());
+        const auto with_shape = std::find_if(list->begin(), list->end(), [&](const Hit& h) {
+            return h.second.shape == c.shape;
+        });
+        ASSERT_NE(with_shape, list->end());
+        if (c.shape != GripShape::List) continue;
+        // The menu marks the reference's current state among the choices.
+        const Hit& hit = *with_shape;
+        const auto props =
+            zendral_model::dynblock::reference::custom_properties(*s.docs[s.current].drawing,
+                                                                  hit.first);
+        ASSERT_TRUE(props);
+        std::string current;
+        for (const auto& p : props->second) {
+            if (zendral_base::utf8::ascii_iequal(p.name, hit.second.property)) current = p.value;
+        }
+        ASSERT_FALSE(current.empty());
+        ASSERT_NE(std::find(hit.second.choices.begin(), hit.second.choices.end(), current),
+                  hit.second.choices.end());
+    }
 }
 
 } // namespace
