@@ -28,6 +28,7 @@
 #include "zendral_engine/cmd/audit_recovery.hpp"
 #include "zendral_engine/cmd/battman.hpp"
 #include "zendral_engine/cmd/block_define.hpp"
+#include "zendral_engine/cmd/block_dynamic.hpp"
 #include "zendral_engine/cmd/break.hpp"
 #include "zendral_engine/cmd/center.hpp"
 #include "zendral_engine/cmd/circle.hpp"
@@ -38,6 +39,7 @@
 #include "zendral_engine/cmd/draw_line.hpp"
 #include "zendral_engine/cmd/draw_pline.hpp"
 #include "zendral_engine/cmd/draw_shapes.hpp"
+#include "zendral_engine/cmd/dyngrip.hpp"
 #include "zendral_engine/cmd/edit.hpp"
 #include "zendral_engine/cmd/exchange_export.hpp"
 #include "zendral_engine/cmd/exchange_import.hpp"
@@ -1178,28 +1180,33 @@ Rows blocks_specs() {
               &cmd::blocks::run_wblock),
         wired(row<"base">("Base", {"Draw", "Block", "Base"}, "{at: [x,y]}"),
               &cmd::blocks::run_base),
-        row<"blocks.dynamic">(
-            "Dynamic Block Data", {},
-            R"~({name (a block, or "*Model_Space" for a drawing that is a dynamic block's own)} → {parameters, actions, other} | null (not a dynamic block))~")
-            .no_undo(),
-        row<"blocks.reference">(
-            "Dynamic Block Reference", {},
-            "{handle (a block reference)} → {definition, values (by parameter graph id), "
-            "properties: [{name, value, choices}]} | null (not a dynamic block reference)")
-            .no_undo(),
-        row<"blocks.reference.set">(
-            "Set Dynamic Property", {},
-            R"~({handle (a dynamic block reference), name (a custom property as Properties names it: a visibility state, a lookup, a distance or "Position1 X"), value (lengths in drawing units)} → {properties})~"),
-        row<"blocks.reference.grips">(
-            "Dynamic Block Grips", {},
-            "{handle} → [{node, part: base|end|at, shape: linear|point|list, at: [x,y], "
-            "dir: [x,y], property, choices?}] (empty: not a dynamic block reference)")
-            .no_undo(),
-        row<"blocks.reference.grip">(
-            "Drag Dynamic Grip", {},
-            "{handle, node (the parameter's graph id), part: base|end|at, to: [x,y] "
-            "(drawing coordinates)} → {properties}: a distance's arrow changes the distance "
-            "(snapped to its values), a position's square moves it"),
+        wired(row<"blocks.dynamic">(
+                  "Dynamic Block Data", {},
+                  R"~({name (a block, or "*Model_Space" for a drawing that is a dynamic block's own)} → {parameters, actions, other} | null (not a dynamic block))~")
+                  .no_undo(),
+              &cmd::blocks::run_dynamic),
+        wired(row<"blocks.reference">(
+                  "Dynamic Block Reference", {},
+                  "{handle (a block reference)} → {definition, values (by parameter graph id), "
+                  "properties: [{name, value, choices}]} | null (not a dynamic block reference)")
+                  .no_undo(),
+              &cmd::blocks::run_reference),
+        wired(row<"blocks.reference.set">(
+                  "Set Dynamic Property", {},
+                  R"~({handle (a dynamic block reference), name (a custom property as Properties names it: a visibility state, a lookup, a distance or "Position1 X"), value (lengths in drawing units)} → {properties})~"),
+              &cmd::blocks::run_reference_set),
+        wired(row<"blocks.reference.grips">(
+                  "Dynamic Block Grips", {},
+                  "{handle} → [{node, part: base|end|at, shape: linear|point|list, at: [x,y], "
+                  "dir: [x,y], property, choices?}] (empty: not a dynamic block reference)")
+                  .no_undo(),
+              &cmd::blocks::dyngrip::run_grips),
+        wired(row<"blocks.reference.grip">(
+                  "Drag Dynamic Grip", {},
+                  "{handle, node (the parameter's graph id), part: base|end|at, to: [x,y] "
+                  "(drawing coordinates)} → {properties}: a distance's arrow changes the distance "
+                  "(snapped to its values), a position's square moves it"),
+              &cmd::blocks::dyngrip::run_grip),
         row<"purge">(
             "Purge", {},
             R"~({type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|emptytext (default all: every named type), names?: "A*,B" (default *)} → purged)~")

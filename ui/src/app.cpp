@@ -101,6 +101,10 @@ CadApp CadApp::make(zendral_engine::Session session, Services services) {
         return s.start_grip_edit(std::move(grips));
     };
     app.canvas.dyn_services.grips = &zendral_model::dynblock::grips::grips;
+    app.canvas.dyn_services.start_drag = [](zendral_engine::Session& s, zendral_model::Handle h,
+                                            std::int32_t node, zendral_model::dynblock::GripPart part) {
+        return s.start_dyn_grip(h, node, part);
+    };
     app.canvas.dyn_services.properties = &zendral_model::dynblock::reference::custom_properties;
     return app;
 }

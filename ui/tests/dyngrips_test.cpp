@@ -702,6 +702,54 @@ std::filesystem::path dynamic_block_drawing(const std::string& name) {
     return std::filesystem::path("/work/shared/corpus/dynamic-blocks") / name;
 }
 
+// The application as made for the user, showing a real dynamic-block
+// drawing with its references selected; none when the corpus is missing.
+std::optional<CadApp> app_showing(const std::string& file) {
+    std::ifstream in(dynamic_block_drawing(file), std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    auto drawing = zendral_io::dxf_read::read(bytes);
+    EXPECT_TRUE(drawing) << drawing.error().display();
+    if (!drawing) return std::nullopt;
+    std::optional<CadApp> app = CadApp::make(Session::empty());
+    Session& s = app->session;
+    s.docs.push_back(zendral_engine::DocState::make(std::move(*drawing), file, std::nullopt));
+    s.current = 0;
+    std::vector<Handle> refs;
+    for (const auto& e : s.docs[s.current].drawing->model) {
+        if (e->kind.id() == zendral_model::KindId::Insert) refs.push_back(e->handle);
+    }
+    s.set_selection(refs);
+    return app;
+}
+
+TEST(DynGripDrawing, ClickingARealDragGripStartsTheGripCommand) {
+    std::optional<CadApp> app = app_showing("BLOCKLINEARPARAMETER.dxf");
+    if (!app) GTEST_SKIP() << "no corpus drawing";
+    Session& s = app->session;
+    const GripList list = of_selection(app->canvas, s);
+    const auto linear = std::find_if(list->begin(), list->end(), [](const Hit& h) {
+        return h.second.shape == GripShape::Linear;
+    });
+    ASSERT_NE(linear, list->end());
+    click(app->canvas, s, *linear);
+    ASSERT_TRUE(s.running);
+    EXPECT_EQ(s.running->name, "grip");
+    EXPECT_EQ(s.history.back(), "** STRETCH **");
+    EXPECT_EQ(app->canvas.active_dyn_grip,
+              (GripId{linear->first, linear->second.node, linear->second.part}));
+
+    // A grip the reference does not have: the engine's refusal is echoed.
+    s.cancel();
+    app->canvas.active_dyn_grip.reset();
+    Hit gone = *linear;
+    gone.second.node = -12345;
+    click(app->canvas, s, gone);
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.history.back(), "no such grip");
+    EXPECT_FALSE(app->canvas.active_dyn_grip);
+}
+
 // The application as made for the user reads the grips and values of real
 // dynamic-block references.
 TEST(DynGripDrawing, SelectedReferencesOfARealDrawingShowTheirGrips) {
@@ -715,22 +763,10 @@ TEST(DynGripDrawing, SelectedReferencesOfARealDrawingShowTheirGrips) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::filesystem::path path = dynamic_block_drawing(c.file);
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus drawing at " << path;
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-        auto drawing = zendral_io::dxf_read::read(bytes);
-        ASSERT_TRUE(drawing) << drawing.error().display();
-        CadApp app = CadApp::make(Session::empty());
-        Session& s = app.session;
-        s.docs.push_back(zendral_engine::DocState::make(std::move(*drawing), c.file, std::nullopt));
-        s.current = 0;
-        std::vector<Handle> refs;
-        for (const auto& e : s.docs[s.current].drawing->model) {
-            if (e->kind.id() == zendral_model::KindId::Insert) refs.push_back(e->handle);
-        }
-        s.set_selection(refs);
-        const GripList list = of_selection(app.canvas, s);
+        std::optional<CadApp> app = app_showing(c.file);
+        if (!app) GTEST_SKIP() << "no corpus drawing";
+        Session& s = app->session;
+        const GripList list = of_selection(app->canvas, s);
         ASSERT_FALSE(list->empty());
         const auto with_shape = std::find_if(list->begin(), list->end(), [&](const Hit& h) {
             return h.second.shape == c.shape;

@@ -52,6 +52,10 @@
 #include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 
+namespace zendral_model::dynblock {
+enum class GripPart;
+}
+
 namespace zendral_engine {
 
 namespace cmd::file {
@@ -293,6 +297,12 @@ class Session final : public SessionView {
     // (the first is the base grip) as the command `grip`: "no grip" for an
     // empty list.
     EngineResult<void> start_grip_edit(std::vector<GripRef> grips);
+    // Cancels a running command, then starts the grip edit of the dynamic
+    // grip (node, part) of a block reference as the command `grip` (its
+    // machine in cmd/dyngrip.hpp): "no such grip", and "a list grip is
+    // chosen from, not dragged" for a grip that offers choices.
+    EngineResult<void> start_dyn_grip(zendral_model::Handle handle, std::int32_t node,
+                                      zendral_model::dynblock::GripPart part);
 
     // --- Tiled model viewports ---
     // The live tiles of a divided model space for the canvas size, in the

@@ -43,8 +43,16 @@ ForeignObject dictionary(Handle handle, Handle owner,
                          const std::vector<std::pair<std::string, Handle>>& entries);
 
 // The element number of a block entity (its "AcDbBlockRepETag" extended
-// data), or none.
+// data), or none. The entity is looked for in model space, the layouts and
+// then the blocks; its own extended data is read, else the kept extras'.
 std::optional<std::int64_t> etag(const Drawing& drawing, Handle entity);
+// The same, read from one entity's extended data groups.
+std::optional<std::int64_t> etag(const std::vector<RawTag>& xdata);
+
+// The text of a number in the groups written here: the shortest decimal
+// that reads back to the same double, never with an exponent, whole numbers
+// without a fraction ("1", "-0", "0.5"); a non-finite value is written 0.
+std::string number_text(double value);
 
 // The two points of a linear parameter set to `distance`, keeping its base
 // (or its midpoint when `from_midpoint`) and direction.
