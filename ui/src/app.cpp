@@ -20,6 +20,8 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/lisp_state.hpp"
+#include "zendral_model/dynblock_grips.hpp"
+#include "zendral_model/dynblock_reference.hpp"
 #include "zendral_ui/autosave.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/closing.hpp"
@@ -98,6 +100,12 @@ CadApp CadApp::make(zendral_engine::Session session, Services services) {
     app.canvas.start_grip_edit = [](zendral_engine::Session& s, std::vector<canvas::GripRef> grips) {
         return s.start_grip_edit(std::move(grips));
     };
+    app.canvas.dyn_services.grips = &zendral_model::dynblock::grips::grips;
+    app.canvas.dyn_services.start_drag = [](zendral_engine::Session& s, zendral_model::Handle h,
+                                            std::int32_t node, zendral_model::dynblock::GripPart part) {
+        return s.start_dyn_grip(h, node, part);
+    };
+    app.canvas.dyn_services.properties = &zendral_model::dynblock::reference::custom_properties;
     return app;
 }
 

@@ -70,6 +70,7 @@ void keep_hot_grips(CanvasState& state, const Session& session) {
     if (ended || other || lisp_waits(session) || session.selection_empty()) {
         state.hot_grips.clear();
     }
+    if (!grip) state.active_dyn_grip.reset();
     state.grip_ran = grip;
 }
 

@@ -11,6 +11,7 @@
 #include "zendral_engine/snap.hpp"
 #include "zendral_render/viewport.hpp"
 #include "zendral_ui/canvas.hpp"
+#include "zendral_ui/dyngrips.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -334,7 +335,9 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
             if (dyn.clear_value) dyn.clear_value();
             give_point(state, session, *state.cursor);
         } else if (pointer.pos) {
-            if (const auto g = grip_at(session, view, pointer.pos)) {
+            if (const auto d = dyngrips::at(state, session, view, pointer.pos)) {
+                dyngrips::click(state, session, *d);
+            } else if (const auto g = grip_at(session, view, pointer.pos)) {
                 click_grip(state, session, *g, pointer.mods.shift);
             } else {
                 echo_error(session,
@@ -357,7 +360,8 @@ bool pointer_actions(CanvasState& state, Session& session, const ViewMap& view,
     if (pointer.drag_started && pointer.primary_down && !pointer.middle_down &&
         !session.window_corner && pointer.press_origin &&
         view.rect.contains(*pointer.press_origin) &&
-        !grip_at(session, view, pointer.press_origin)) {
+        !grip_at(session, view, pointer.press_origin) &&
+        !dyngrips::at(state, session, view, pointer.press_origin)) {
         state.window_drag = session.begin_window(view.to_world(*pointer.press_origin));
     }
     if (state.window_drag && pointer.drag_stopped_primary) {

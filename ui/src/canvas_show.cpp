@@ -20,6 +20,7 @@
 #include "zendral_ui/canvas_overlays.hpp"
 #include "zendral_ui/context_menu.hpp"
 #include "zendral_ui/dyninput.hpp"
+#include "zendral_ui/dyngrips.hpp"
 #include "zendral_ui/grip_dyn.hpp"
 #include "zendral_ui/viewcube.hpp"
 
@@ -168,6 +169,8 @@ void right_click(CadApp& app, bool hovered, bool secondary_click, const Modifier
     if (context_menu::in_command(app, hovered, secondary_click)) {
         (void)app.session.input(zendral_engine::Input{zendral_engine::Input::Enter{}});
     }
+    // The open list menu of a dynamic grip, before the context menus.
+    if (app.canvas.view) dyngrips::menu(app, *app.canvas.view);
     if (!busy && !app.snap_menu && app.canvas.grip_menu) {
         show_grip_menu(app, secondary_click && hovered);
     } else if (!busy || app.snap_menu) {
@@ -462,6 +465,10 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     keep_hot_grips(state, session);
     draw_grips(shapes, session, view, state.hot_grips, hovered ? pointer.pos : std::nullopt,
                tokens);
+    if (grips_shown(session)) {
+        dyngrips::draw(state, session, shapes, view, view_rect,
+                       hovered ? pointer.pos : std::nullopt, tokens);
+    }
 
     // The running command's preview entities.
     if (state.cursor && (session.running ||

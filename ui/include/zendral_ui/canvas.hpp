@@ -31,6 +31,7 @@
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/dyngrips_state.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/grip_dyn_state.hpp"
 #include "zendral_ui/input.hpp"
@@ -333,6 +334,15 @@ struct CanvasState {
     // The grip of the last right-click when it offers grip actions: the
     // right-click menu is then the grip menu.
     std::optional<GripRef> grip_menu;
+    // The dynamic-block grips of the selection (dyngrips.hpp).
+    dyngrips::Cache dyn_cache;
+    // The dynamic grip whose drag was started last; kept only while the
+    // grip command runs.
+    std::optional<dyngrips::GripId> active_dyn_grip;
+    // The list grip whose menu is showing, and whether the menu opened in
+    // this frame (so that the press that opened it does not close it).
+    std::optional<dyngrips::Hit> dyn_menu;
+    bool dyn_menu_opened = false;
     bool grip_ran = false; // the grip command ran in the last frame
     std::optional<Bounds2> built_rect;
     std::optional<std::uint64_t> main_mesh_key;
@@ -382,6 +392,9 @@ struct CanvasState {
     bool widget_dragging = false; // the widget was dragged with the primary button last frame
     // The grip command of the engine; empty until grip editing is there.
     GripEditStart start_grip_edit;
+    // What the dynamic-block grips are read and dragged through; empty
+    // services show no dynamic grips.
+    dyngrips::Services dyn_services;
     // The comparison overlay's lists (canvas_compare.hpp); made on first use.
     std::shared_ptr<compare::Cache> compare_cache;
 

@@ -87,7 +87,8 @@ void draw_tracking(Shapes& out, const ViewMap& view,
 
 // Forgets the hot grips when grip editing is not under way: another command
 // runs, a Lisp request waits, the grip command has just ended, or nothing is
-// selected. Call once a frame; it remembers whether grip editing ran.
+// selected. Call once a frame; it remembers whether grip editing ran, and
+// forgets the active dynamic grip whenever grip editing does not run.
 void keep_hot_grips(CanvasState& state, const zendral_engine::Session& session);
 
 // Whether the selection's grips are shown: no command (or grip editing)
