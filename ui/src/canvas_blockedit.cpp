@@ -19,11 +19,6 @@ namespace {
 using chrome::detail::tr;
 using zendral_engine::DocState;
 
-// The toolkit takes straight alpha; the theme's colours are premultiplied.
-ImVec4 blockedit_vec(Color32 c) {
-    return ImGui::ColorConvertU32ToFloat4(chrome::detail::col(c));
-}
-
 std::uint8_t twelve_percent(std::uint8_t v) {
     return static_cast<std::uint8_t>(std::min(255.0, v * 0.12 + 0.5));
 }
@@ -32,7 +27,7 @@ std::uint8_t twelve_percent(std::uint8_t v) {
 void unsaved_mark(Color32 warning) {
     const ImFont* font = ImGui::GetFont();
     if (font != nullptr && font->FindGlyphNoFallback(0x25CF) != nullptr) {
-        ImGui::TextColored(blockedit_vec(warning), "\u25CF");
+        ImGui::TextColored(chrome::detail::col_vec(warning), "\u25CF");
     } else {
         const float size = ImGui::GetTextLineHeight();
         const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -45,28 +40,17 @@ void unsaved_mark(Color32 warning) {
 
 std::optional<Choice> show_bar(const Bar& bar, const Rect& canvas, const theme::Tokens& t) {
     std::optional<Choice> chosen;
-    const Vec2 anchor = bar_anchor(canvas);
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(anchor.x), static_cast<float>(anchor.y)),
-                            ImGuiCond_Always, ImVec2(0.5f, 0.0f));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, blockedit_vec(t.overlay_bg));
-    ImGui::PushStyleColor(ImGuiCol_Border, blockedit_vec(t.accent));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 6.0f));
-    constexpr ImGuiWindowFlags kFlags =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-        ImGuiWindowFlags_NoFocusOnAppearing;
-    if (ImGui::Begin("zendral-block-editor-bar", nullptr, kFlags)) {
-        ImGui::TextColored(blockedit_vec(t.accent), "%s", tr("Block Editor").c_str());
+    if (begin_bar("zendral-block-editor-bar", bar_anchor(canvas), Vec2{0.5, 0.0}, t.overlay_bg,
+                  t.accent, 0)) {
+        ImGui::TextColored(chrome::detail::col_vec(t.accent), "%s", tr("Block Editor").c_str());
         ImGui::SameLine();
-        ImGui::TextColored(blockedit_vec(t.text), "%s", bar.block.c_str());
+        ImGui::TextColored(chrome::detail::col_vec(t.text), "%s", bar.block.c_str());
         if (bar.unsaved) {
             ImGui::SameLine();
             unsaved_mark(t.warning);
         }
         ImGui::SameLine();
-        ImGui::TextColored(blockedit_vec(t.text_muted), "|");
+        ImGui::TextColored(chrome::detail::col_vec(t.text_muted), "|");
 
         ImGui::SameLine();
         ImGui::BeginDisabled(!bar.save_enabled());
@@ -82,9 +66,7 @@ std::optional<Choice> show_bar(const Bar& bar, const Rect& canvas, const theme::
         if (ImGui::Button((tr("Close Block Editor") + "##zd_bedit_close").c_str()))
             chosen = Choice{"bclose", true};
     }
-    ImGui::End();
-    ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor(2);
+    end_bar();
     return chosen;
 }
 

@@ -23,14 +23,8 @@ using zendral_engine::Comparison;
 using zendral_engine::DocState;
 using zendral_model::Handle;
 
-// The toolkit takes straight alpha; the theme's colours are premultiplied.
-ImU32 overlay_color(Color32 c) {
-    return chrome::detail::col(c);
-}
-
-ImVec4 overlay_vec(Color32 c) {
-    return ImGui::ColorConvertU32ToFloat4(overlay_color(c));
-}
+using chrome::detail::col;
+using chrome::detail::col_vec;
 
 // This side's handles: the ones only on it, then its half of each changed
 // pair, at most kMaxDrawn.
@@ -79,7 +73,7 @@ std::vector<std::uint32_t> every_prim(const DisplayList& list) {
 void swatch(Color32 color) {
     const ImFont* font = ImGui::GetFont();
     if (font != nullptr && font->FindGlyphNoFallback(0x25A0) != nullptr) {
-        ImGui::TextColored(overlay_vec(color), "\u25A0");
+        ImGui::TextColored(col_vec(color), "\u25A0");
         return;
     }
     const float h = ImGui::GetTextLineHeight();
@@ -87,7 +81,7 @@ void swatch(Color32 color) {
     const float side = std::round(h * 0.7f);
     const float top = at.y + std::round((h - side) / 2.0f);
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, top), ImVec2(at.x + side, top + side),
-                                              overlay_color(color));
+                                              col(color));
     ImGui::Dummy(ImVec2(side, h));
 }
 
@@ -95,20 +89,9 @@ void swatch(Color32 color) {
 // the command of a clicked button, or none.
 const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t) {
     const char* clicked = nullptr;
-    ImGui::SetNextWindowPos(
-        ImVec2(static_cast<float>(canvas.center().x) - 200.0f, canvas.min_y + 8.0f),
-        ImGuiCond_Always);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, overlay_vec(t.overlay_bg));
-    ImGui::PushStyleColor(ImGuiCol_Border, overlay_vec(t.overlay_border));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 6.0f));
-    constexpr ImGuiWindowFlags kFlags =
-        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
-    if (ImGui::Begin("##zendral-compare-overlay-bar", nullptr, kFlags)) {
-        const ImVec4 strong = overlay_vec(t.text);
+    if (begin_bar("##zendral-compare-overlay-bar", Vec2{canvas.center().x - 200.0, canvas.min_y + 8.0},
+                  Vec2{0.0, 0.0}, t.overlay_bg, t.overlay_border, ImGuiWindowFlags_NoNav)) {
+        const ImVec4 strong = col_vec(t.text);
         swatch(t.compare_green);
         ImGui::SameLine();
         ImGui::TextColored(strong, "Only in this drawing: %zu", c.added.size());
@@ -119,7 +102,7 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
         ImGui::SameLine();
         ImGui::TextColored(strong, "Changed: %zu", c.changed.size());
         ImGui::SameLine();
-        ImGui::TextColored(overlay_vec(t.text_muted), "|");
+        ImGui::TextColored(col_vec(t.text_muted), "|");
         if (std::string n = counter(c); !n.empty()) {
             // The default font has no en dash.
             const ImFont* font = ImGui::GetFont();
@@ -128,7 +111,7 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
                     n.replace(dash, std::string("\u2013").size(), "-");
             }
             ImGui::SameLine();
-            ImGui::TextColored(overlay_vec(t.text_muted), "%s", n.c_str());
+            ImGui::TextColored(col_vec(t.text_muted), "%s", n.c_str());
         }
         ImGui::SameLine();
         if (ImGui::ArrowButton("##zd_compare_previous", ImGuiDir_Left))
@@ -141,9 +124,7 @@ const char* bar(const Comparison& c, const Rect& canvas, const theme::Tokens& t)
         if (ImGui::Button("\u00D7##zd_compare_close")) clicked = "compareclose";
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Close Comparison");
     }
-    ImGui::End();
-    ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor(2);
+    end_bar();
     return clicked;
 }
 
@@ -245,7 +226,7 @@ void paint(CadApp& app, ImDrawList* dl, const ViewMap& view, const Rect& canvas)
 
     for (const auto& [r, width] : outlines(view, *c, canvas))
         dl->AddRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y),
-                    overlay_color(t.compare_amber), 4.0f, 0, width);
+                    col(t.compare_amber), 4.0f, 0, width);
 
     // The command runs after the bar is done with the comparison it may end.
     if (const char* command = bar(*c, canvas, t)) (void)app.run(command, nlohmann::json::object());

@@ -258,4 +258,27 @@ Vec2 text_size(std::string_view text, float size) {
     return {s.x, s.y};
 }
 
+bool begin_bar(const char* id, Vec2 pos, Vec2 pivot, Color32 background, Color32 border,
+               int extra_flags) {
+    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(pos.x), static_cast<float>(pos.y)),
+                            ImGuiCond_Always,
+                            ImVec2(static_cast<float>(pivot.x), static_cast<float>(pivot.y)));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, chrome::detail::col_vec(background));
+    ImGui::PushStyleColor(ImGuiCol_Border, chrome::detail::col_vec(border));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 4.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 6.0f));
+    constexpr ImGuiWindowFlags kFlags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoFocusOnAppearing;
+    return ImGui::Begin(id, nullptr, kFlags | extra_flags);
+}
+
+void end_bar() {
+    ImGui::End();
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+}
+
 } // namespace zendral_ui::canvas

@@ -70,4 +70,13 @@ void label(ImDrawList* dl, Vec2 pos, float size, Color32 color, std::string_view
 // The size the toolkit's font gives that text at that size, in points.
 Vec2 text_size(std::string_view text, float size);
 
+// The small bars that float over the top of the canvas (the comparison
+// bar, the block editor bar) share one look: rounded, bordered, padded and
+// fixed in place. `begin_bar` opens the toolkit window `id` with its
+// `pivot` at `pos`, with `extra_flags` added to the bar's own; call
+// `end_bar` whatever it returned.
+bool begin_bar(const char* id, Vec2 pos, Vec2 pivot, Color32 background, Color32 border,
+               int extra_flags);
+void end_bar();
+
 } // namespace zendral_ui::canvas

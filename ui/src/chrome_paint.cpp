@@ -14,6 +14,10 @@ ImU32 col(Color32 c) {
     return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
 }
 
+ImVec4 col_vec(Color32 c) {
+    return ImGui::ColorConvertU32ToFloat4(col(c));
+}
+
 Color32 strength(Color32 c, double f) {
     const auto ch = [f](std::uint8_t v) {
         return static_cast<std::uint8_t>(std::clamp(std::lround(v * f), 0L, 255L));

@@ -14,6 +14,8 @@ namespace zendral_ui::chrome::detail {
 
 // The toolkit blends straight (not premultiplied) alpha.
 ImU32 col(Color32 c);
+// The same colour as the toolkit's float colour.
+ImVec4 col_vec(Color32 c);
 // Every channel, alpha included, times f and rounded: hover fills and lit
 // toggles.
 Color32 strength(Color32 c, double f);
