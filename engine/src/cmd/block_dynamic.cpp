@@ -29,25 +29,25 @@ constexpr std::string_view kDynamic = "blocks.dynamic";
 constexpr std::string_view kReference = "blocks.reference";
 constexpr std::string_view kReferenceSet = "blocks.reference.set";
 
-std::optional<Handle> dynamic_handle(const json& args) {
-    const json* v = member(args, "handle");
-    return v ? handle_value(*v) : std::nullopt;
-}
-
 const zendral_model::Insert* dynamic_insert(const zendral_model::Drawing& drawing, Handle h) {
     const zendral_model::EntityPtr* e = drawing.entity(h);
     return e ? (*e)->kind.get<zendral_model::Insert>() : nullptr;
 }
 
-json properties_json(const zendral_model::Drawing& drawing, Handle h) {
+} // namespace
+
+std::optional<Handle> reference_handle(const json& args) {
+    const json* v = member(args, "handle");
+    return v ? handle_value(*v) : std::nullopt;
+}
+
+json reference_properties(const zendral_model::Drawing& drawing, Handle h) {
     json list = json::array();
     if (auto props = mdyn::reference::custom_properties(drawing, h))
         for (const mdyn::CustomProperty& p : props->second)
             list.push_back(mdyn::reference::to_json(p));
     return list;
 }
-
-} // namespace
 
 EngineResult<JsonValue> run_dynamic(Session& session, const json& args) {
     const std::optional<std::string_view> name = str_param(args, "name");
@@ -73,7 +73,7 @@ EngineResult<JsonValue> run_dynamic(Session& session, const json& args) {
 }
 
 EngineResult<JsonValue> run_reference(Session& session, const json& args) {
-    const std::optional<Handle> h = dynamic_handle(args);
+    const std::optional<Handle> h = reference_handle(args);
     if (!h) return zendral_base::fail(bad(kReference, "`handle` is required"));
     auto state = session.state();
     if (!state) return zendral_base::fail(state.error());
@@ -86,12 +86,12 @@ EngineResult<JsonValue> run_reference(Session& session, const json& args) {
     const auto props = mdyn::reference::custom_properties(drawing, *h);
     if (!ref || !props) return JsonValue(json(nullptr));
     return JsonValue(json{{"definition", props->first},
-                          {"properties", properties_json(drawing, *h)},
+                          {"properties", reference_properties(drawing, *h)},
                           {"values", mdyn::reference::values_to_json(ref->values)}});
 }
 
 EngineResult<JsonValue> run_reference_set(Session& session, const json& args) {
-    const std::optional<Handle> h = dynamic_handle(args);
+    const std::optional<Handle> h = reference_handle(args);
     if (!h) return zendral_base::fail(bad(kReferenceSet, "`handle` is required"));
     const std::optional<std::string_view> name = str_param(args, "name");
     if (!name) return zendral_base::fail(bad(kReferenceSet, "`name` is required"));
@@ -113,7 +113,7 @@ EngineResult<JsonValue> run_reference_set(Session& session, const json& args) {
         return zendral_base::fail(bad(kReferenceSet, "the reference is on a locked layer"));
     if (std::optional<std::string> msg = mdyn::apply::set_property(copy, *h, *name, value))
         return zendral_base::fail(bad(kReferenceSet, *msg));
-    json list = properties_json(copy, *h);
+    json list = reference_properties(copy, *h);
     auto target = session.doc_mut();
     if (!target) return zendral_base::fail(target.error());
     **target = std::move(copy);

@@ -10,6 +10,7 @@
 #include "zendral_base/json_box.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/cmd/block_dynamic.hpp"
 #include "zendral_engine/cmd/curves.hpp"
 #include "zendral_engine/guard.hpp"
 #include "zendral_engine/session.hpp"
@@ -35,19 +36,6 @@ using gdyn::GripPart;
 constexpr std::string_view kGrips = "blocks.reference.grips";
 constexpr std::string_view kGrip = "blocks.reference.grip";
 constexpr std::string_view kRequiresPoint = "Requires a point.";
-
-std::optional<Handle> dyngrip_handle(const json& args) {
-    const json* v = member(args, "handle");
-    return v ? handle_value(*v) : std::nullopt;
-}
-
-json dyngrip_properties(const zendral_model::Drawing& drawing, Handle h) {
-    json list = json::array();
-    if (auto props = gdyn::reference::custom_properties(drawing, h))
-        for (const gdyn::CustomProperty& p : props->second)
-            list.push_back(gdyn::reference::to_json(p));
-    return list;
-}
 
 const zendral_model::Drawing* dyngrip_drawing(const Session& session) {
     auto state = session.state();
@@ -75,7 +63,7 @@ bool left_out(const EntityKind& kind) {
 } // namespace
 
 EngineResult<JsonValue> run_grips(Session& session, const json& args) {
-    const std::optional<Handle> h = dyngrip_handle(args);
+    const std::optional<Handle> h = reference_handle(args);
     if (!h) return zendral_base::fail(bad(kGrips, "`handle` is required"));
     auto state = session.state();
     if (!state) return zendral_base::fail(state.error());
@@ -83,7 +71,7 @@ EngineResult<JsonValue> run_grips(Session& session, const json& args) {
 }
 
 EngineResult<JsonValue> run_grip(Session& session, const json& args) {
-    const std::optional<Handle> h = dyngrip_handle(args);
+    const std::optional<Handle> h = reference_handle(args);
     if (!h) return zendral_base::fail(bad(kGrip, "`handle` is required"));
     const json* node = member(args, "node");
     const bool fits = node && node->is_number_integer() &&
@@ -104,7 +92,7 @@ EngineResult<JsonValue> run_grip(Session& session, const json& args) {
         return zendral_base::fail(bad(kGrip, *msg));
     auto state = session.state();
     if (!state) return zendral_base::fail(state.error());
-    return JsonValue(json{{"properties", dyngrip_properties(*(*state)->drawing, *h)}});
+    return JsonValue(json{{"properties", reference_properties(*(*state)->drawing, *h)}});
 }
 
 std::optional<std::string> drag(Session& session, Handle handle, std::int32_t node, GripPart part,

@@ -9,12 +9,27 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
+
+#include "zendral_model/handle.hpp"
 
 #include "zendral_engine/command_table.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 
+namespace zendral_model {
+struct Drawing;
+}
+
 namespace zendral_engine::cmd::blocks {
+
+// The reference named by the arguments' "handle": hexadecimal text or a
+// non-negative integer; none for anything else.
+std::optional<zendral_model::Handle> reference_handle(const nlohmann::json& args);
+
+// The reference's custom properties as a JSON array; empty when it is not a
+// reference of a dynamic block.
+nlohmann::json reference_properties(const zendral_model::Drawing& drawing, zendral_model::Handle h);
 
 // {name: a block, or "*Model_Space"} → the graph as JSON, or null when the
 // block is not a dynamic block.
