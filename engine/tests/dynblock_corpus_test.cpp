@@ -190,8 +190,14 @@ struct OpenCorpus {
     const Drawing& drawing() { return *h.session().state().value()->drawing; }
 };
 
+// The block reference with the handle; a missing one fails the test and
+// reads as a reference of no block.
 const Insert& insert_of(const Drawing& d, Handle h) {
-    return *(*d.entity(h))->kind.get<Insert>();
+    static const Insert none;
+    const auto* e = d.entity(h);
+    const Insert* ins = e ? (*e)->kind.get<Insert>() : nullptr;
+    if (ins == nullptr) ADD_FAILURE() << "no block reference " << h.hex();
+    return ins ? *ins : none;
 }
 
 std::vector<zendral_model::Entity> entities_of(const Drawing& d, std::string_view block) {
