@@ -418,6 +418,12 @@ std::optional<DynamicBlock> dynamic_block(const Drawing& drawing, std::string_vi
     return out;
 }
 
+const Parameter* parameter_of(const std::vector<Parameter>& parameters, std::int32_t node) {
+    for (const Parameter& p : parameters)
+        if (p.node == node) return &p;
+    return nullptr;
+}
+
 nlohmann::json to_json(const DynamicBlock& block) {
     json parameters = json::array();
     for (const Parameter& p : block.parameters) parameters.push_back(parameter_json(p));

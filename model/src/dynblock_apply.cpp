@@ -32,12 +32,6 @@ std::string_view apply_label(const Parameter& p) {
     return {};
 }
 
-const Parameter* apply_parameter(const DynamicBlock& d, std::int32_t node) {
-    for (const Parameter& p : d.parameters)
-        if (p.node == node) return &p;
-    return nullptr;
-}
-
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 // The value planning sees for a node: the change when there is one, else
@@ -88,7 +82,7 @@ bool row_matches(const std::vector<std::string>& row, const action::Lookup& tabl
 // One column of a reverse lookup row written into the changes.
 std::optional<std::string> set_column(Changes& changes, const DynamicBlock& d, const Stored& stored,
                                       const LookupColumn& col, const std::string& cell) {
-    const Parameter* p = apply_parameter(d, col.node);
+    const Parameter* p = parameter_of(d.parameters, col.node);
     if (!p) return "A lookup table refers to a missing parameter.";
     const std::string property = utf8::ascii_lower(col.property);
     if (property == "lookupstring" ||
@@ -394,7 +388,7 @@ std::optional<std::string> drag_grip(Drawing& drawing, Handle handle, std::int32
     if (!inverse) return "The reference has a zero scale.";
     const Vec2 q = inverse->apply(to);
 
-    const Parameter* p = apply_parameter(t.graph, node);
+    const Parameter* p = parameter_of(t.graph.parameters, node);
     if (!p) return "The reference has no such parameter.";
 
     Changes changes;

@@ -63,12 +63,6 @@ std::optional<std::vector<std::int32_t>> plan_vertices(const Action& action, Han
     return std::nullopt;
 }
 
-const Parameter* plan_parameter(const std::vector<Parameter>& parameters, std::int32_t node) {
-    for (const Parameter& p : parameters)
-        if (p.node == node) return &p;
-    return nullptr;
-}
-
 // The definition's own points of a parameter, which decide whether the
 // frame holds a carried value's points; none where the value's own points
 // decide.
@@ -195,7 +189,7 @@ Plan plan(const Drawing& drawing, const DynamicBlock& graph, const Block& defini
                     v = current(graph.parameters, stored, n);
                 if (!v) continue;
                 const std::optional<Val> defined =
-                    plan_defined_points(plan_parameter(graph.parameters, n), *v);
+                    plan_defined_points(parameter_of(graph.parameters, n), *v);
                 plan_carry(*v, defined ? *defined : *v, frame ? *frame : no_frame, d);
                 out.values[n] = std::move(*v);
                 continue;
@@ -206,7 +200,7 @@ Plan plan(const Drawing& drawing, const DynamicBlock& graph, const Block& defini
     }
 
     for (const auto& [node, value] : out.values) {
-        const Parameter* p = plan_parameter(graph.parameters, node);
+        const Parameter* p = parameter_of(graph.parameters, node);
         const auto* vis = p ? std::get_if<param::Visibility>(&p->kind) : nullptr;
         const auto* text = std::get_if<Val::Text>(&value.v);
         if (!vis || !text) continue;

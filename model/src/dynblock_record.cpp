@@ -115,12 +115,6 @@ Vec3 rec_position(const Parameter* p) {
         p->kind);
 }
 
-const Parameter* rec_parameter(const std::vector<Parameter>& parameters, std::int32_t node) {
-    const auto it = std::find_if(parameters.begin(), parameters.end(),
-                                 [&](const Parameter& p) { return p.node == node; });
-    return it == parameters.end() ? nullptr : &*it;
-}
-
 // The value a record copied from another reference starts with: the
 // parameter's own default.
 void rec_write_defaults(std::vector<RawTag>& groups, const Parameter& p,
@@ -401,7 +395,7 @@ void record_values(Drawing& drawing, Handle reference, Handle record,
             const auto id = rec_parse_id(name);
             if (!id) continue;
             std::vector<RawTag> copy = groups;
-            if (const Parameter* p = rec_parameter(parameters, *id))
+            if (const Parameter* p = parameter_of(parameters, *id))
                 rec_write_defaults(copy, *p, properties);
             prepared.emplace_back(name, std::move(copy));
         }
@@ -473,7 +467,7 @@ void record_values(Drawing& drawing, Handle reference, Handle record,
         if (const auto t = templates.find(name); t != templates.end()) {
             groups = t->second;
         } else {
-            const Vec3 at = rec_position(rec_parameter(parameters, node));
+            const Vec3 at = rec_position(parameter_of(parameters, node));
             groups = {{100, "AcDbXrecord"},
                       {280, "1"},
                       {10, number_text(at.x)},
@@ -488,7 +482,7 @@ void record_values(Drawing& drawing, Handle reference, Handle record,
 
     // 9. The history of the change, in the record the cache already files.
     std::optional<Handle> new_history;
-    const Parameter* param = rec_parameter(parameters, changed);
+    const Parameter* param = parameter_of(parameters, changed);
     const auto new_value = values.find(changed);
     if (param != nullptr && new_value != values.end()) {
         std::optional<Handle> history = old_cache ? entry(foreign, *cache, kHistory) : std::nullopt;

@@ -21,12 +21,6 @@ using nlohmann::json;
 // Data-dictionary entries read from one reference at most.
 constexpr std::size_t kValueEntryLimit = 10000;
 
-const Parameter* ref_parameter_of(const std::vector<Parameter>& parameters, std::int32_t node) {
-    const auto p = std::find_if(parameters.begin(), parameters.end(),
-                                [&](const Parameter& q) { return q.node == node; });
-    return p == parameters.end() ? nullptr : &*p;
-}
-
 double ref_distance(const Vec3& a, const Vec3& b) {
     const Vec3 d = b - a;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -41,7 +35,7 @@ const Insert* ref_insert_of(const Drawing& drawing, Handle handle) {
 } // namespace
 
 std::optional<std::string> Current::property(std::int32_t node, std::string_view name) const {
-    const Parameter* p = ref_parameter_of(parameters, node);
+    const Parameter* p = parameter_of(parameters, node);
     if (!p) return std::nullopt;
     const auto found = values.find(node);
     const reference::Value* stored = found == values.end() ? nullptr : &found->second;
@@ -348,7 +342,7 @@ Val from_stored(const reference::Value& value) {
 std::optional<Val> current(const std::vector<Parameter>& parameters,
                            const std::map<std::int32_t, reference::Value>& stored,
                            std::int32_t node) {
-    const Parameter* p = ref_parameter_of(parameters, node);
+    const Parameter* p = parameter_of(parameters, node);
     if (!p) return std::nullopt;
     if (const auto v = stored.find(node); v != stored.end()) return from_stored(v->second);
     const auto points = [](const Vec3& base, const Vec3& end) -> std::optional<Val> {

@@ -204,6 +204,9 @@ struct DynamicBlock {
     friend bool operator==(const DynamicBlock&, const DynamicBlock&) = default;
 };
 
+// The parameter at a graph node; none when no parameter is there.
+const Parameter* parameter_of(const std::vector<Parameter>& parameters, std::int32_t node);
+
 // ---------------------------------------------------------------------------
 // The values of one reference.
 
