@@ -6,6 +6,7 @@
 #include <system_error>
 #include <variant>
 
+#include "dynblock_parse.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/block.hpp"
@@ -42,17 +43,11 @@ std::optional<Val> effective(const Changes& changes, const DynamicBlock& d, cons
     return current(d.parameters, stored, node);
 }
 
-std::string shortest(double v) {
-    char buf[32];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
 // The text a lookup table compares for one property of a value.
 std::optional<std::string> property_text(const Val& value, std::string_view property) {
     const std::string p = utf8::ascii_lower(property);
     if (const auto* pts = std::get_if<Val::Points>(&value.v)) {
-        if (p == "distance" || p == "updateddistance") return shortest((pts->end - pts->base).len());
+        if (p == "distance" || p == "updateddistance") return parse::shortest((pts->end - pts->base).len());
     } else if (const auto* t = std::get_if<Val::Text>(&value.v)) {
         if (p == "lookupstring" || p == "visibilitystate") return t->value;
     }
