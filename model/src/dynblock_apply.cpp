@@ -1,9 +1,7 @@
 #include "zendral_model/dynblock_apply.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <system_error>
 #include <variant>
 
 #include "dynblock_parse.hpp"
@@ -254,14 +252,8 @@ std::optional<std::string> drag_linear(Changes& changes, const Target& t, const 
 } // namespace
 
 zendral_base::Result<double> number(std::string_view text) {
-    std::string_view s = utf8::trim(text);
-    // A leading plus sign is a number's sign too; from_chars does not take it.
-    if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
-    double v = 0.0;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || res.ec != std::errc{} || res.ptr != s.data() + s.size() || !std::isfinite(v))
-        return zendral_base::fail(in_quotes(text) + " is not a number.");
-    return v;
+    if (const auto v = parse::real(text)) return *v;
+    return zendral_base::fail(in_quotes(text) + " is not a number.");
 }
 
 double allowed(const ValueSet& values, double x) {
