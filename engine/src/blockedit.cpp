@@ -104,7 +104,7 @@ bool would_contain(const Drawing& editing, std::string_view target) {
 
 EngineResult<Drawing> BlockEdit::compose(const Drawing& editing, std::string_view target) const {
     if (current_drawing) {
-        if (target.size() == kCurrentDrawing.size() && ascii_iequal(target, kCurrentDrawing))
+        if (ascii_iequal(target, kCurrentDrawing))
             return Drawing(editing);
         return fail(EngineError::message("The current drawing can't be saved as a block from the "
                                          "Block Editor; use WBLOCK or BLOCK."));
