@@ -78,8 +78,7 @@ Color32 tint(Color32 accent) {
 }
 
 std::optional<Vec2> origin_mark(const ViewMap& view, const Rect& canvas) {
-    const Vec2 centre = view.rect.center();
-    const Vec2 at{centre.x - view.scale * view.center.x, centre.y + view.scale * view.center.y};
+    const Vec2 at = view.to_screen({0.0, 0.0});
     constexpr double kGrow = 16.0;
     if (!(at.x >= canvas.min_x - kGrow && at.x <= canvas.max_x + kGrow &&
           at.y >= canvas.min_y - kGrow && at.y <= canvas.max_y + kGrow))

@@ -427,13 +427,12 @@ struct Stepper {
     StepError step_return(Value v) {
         if (auto* f = std::get_if<frame::Setq>(&m.frames.back()))
             return setq_in_place(*f, std::move(v));
+        // Args, Progn, REPEAT and WHILE frames are all handled there.
         if (continue_in_place(v)) return std::nullopt;
         Frame top = std::move(m.frames.back());
         m.frames.pop_back();
         if (auto* f = std::get_if<frame::Head>(&top)) {
             return apply_form(v, f->args);
-        } else if (auto* f = std::get_if<frame::Progn>(&top)) {
-            progn(f->forms, Value());
         } else if (auto* f = std::get_if<frame::If>(&top)) {
             eval(v.is_nil() ? std::move(f->else_form) : std::move(f->then_form));
         } else if (auto* f = std::get_if<frame::Cond>(&top)) {
@@ -453,21 +452,10 @@ struct Stepper {
                 give(t_symbol());
             else
                 and_or(f->forms, false);
-        } else if (auto* f = std::get_if<frame::WhileTest>(&top)) {
-            if (v.is_nil()) return give(std::move(f->last)), std::nullopt;
-            Value body = f->body;
-            push(frame::WhileBody{std::move(f->test), std::move(f->body)});
-            progn(body, Value());
-        } else if (auto* f = std::get_if<frame::WhileBody>(&top)) {
-            Value test = f->test;
-            push(frame::WhileTest{std::move(f->test), std::move(f->body), std::move(v)});
-            eval(std::move(test));
         } else if (auto* f = std::get_if<frame::RepeatCount>(&top)) {
             const Int* count = v.get<Int>();
             if (!count) return LispError::bad_arg("fixnump", v);
             repeat(std::move(f->body), count->value, Value());
-        } else if (auto* f = std::get_if<frame::RepeatLoop>(&top)) {
-            repeat(std::move(f->body), f->remaining, std::move(v));
         } else if (auto* f = std::get_if<frame::ForeachList>(&top)) {
             if (!v.is_list()) return LispError::bad_arg("listp", v);
             std::optional<Value> saved = save_binding(env(), f->variable).second;
