@@ -286,10 +286,6 @@ TEST(LispSession, FileKeys) {
     for (const auto& [path, key] : cases) EXPECT_EQ(lisp::file_key(path), key) << path;
 }
 
-} // namespace
-
-namespace {
-
 TEST(LispSession, AnEndlessListEndsWithTheCellLimitAndFreesItsCells) {
     LispSession t;
     const std::uint64_t before = zendral_engine::lisp::live_cells();
