@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/chain.hpp"
-#include "zendral_engine/cmd/divide.hpp"
+#include "zendral_engine/cmd/draw/chain.hpp"
+#include "zendral_engine/cmd/draw/divide.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/hatch.hpp"
+#include "zendral_engine/cmd/hatch/hatch.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/layer.hpp"
+#include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace {

@@ -101,7 +101,7 @@ function(zendral_library name)
     endif()
 
     if(ZENDRAL_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-        file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+        file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
         if(_tests)
             zendral_unity_sources(${name}_tests _compiled ${_tests})
             add_executable(${name}_tests ${_compiled})

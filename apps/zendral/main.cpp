@@ -13,7 +13,7 @@
 #include "zendral_app/product.hpp"
 #include "zendral_app/splash_screen.hpp"
 #include "zendral_app/startup.hpp"
-#include "zendral_engine/cmd/hatch_patfile.hpp"
+#include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_ui/shell.hpp"
 
 int main(int argc, char** argv) {

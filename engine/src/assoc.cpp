@@ -8,7 +8,7 @@
 #include <array>
 #include <cmath>
 
-#include "zendral_engine/cmd/hatch_assoc.hpp"
+#include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/chain.hpp"
-#include "zendral_engine/cmd/transform.hpp"
+#include "zendral_engine/cmd/draw/chain.hpp"
+#include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::grips {

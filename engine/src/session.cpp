@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "zendral_engine/assoc.hpp"
-#include "zendral_engine/cmd/bedit.hpp"
-#include "zendral_engine/cmd/refedit.hpp"
+#include "zendral_engine/cmd/blocks/bedit.hpp"
+#include "zendral_engine/cmd/blocks/refedit.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"

@@ -17,7 +17,7 @@
 #include "zendral_base/json_error.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/aliases.hpp"
-#include "zendral_engine/cmd/script.hpp"
+#include "zendral_engine/cmd/file/script.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
 

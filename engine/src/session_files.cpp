@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/clipboard.hpp"
+#include "zendral_engine/cmd/edit/clipboard.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine {

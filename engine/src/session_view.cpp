@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_engine/cmd/view.hpp"
+#include "zendral_engine/cmd/view/view.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine {

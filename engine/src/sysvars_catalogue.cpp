@@ -12,7 +12,7 @@
 
 #include "sysvars_detail.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/annoscale.hpp"
+#include "zendral_engine/cmd/annotate/annoscale.hpp"
 #include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "file_test_io.hpp"
-#include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/session.hpp"
 

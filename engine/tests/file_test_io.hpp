@@ -24,7 +24,7 @@
 #include "test_data_dir.hpp"
 #include "zendral_dxf/tokenizer.hpp"
 #include "zendral_dxf/writer.hpp"
-#include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_io/dxf_read.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zendral_engine/cmd/griphot.hpp"
+#include "zendral_engine/cmd/modify/griphot.hpp"
 #include "zendral_engine/units.hpp"
 #include "zendral_ui/app.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "zendral_base/siphash.hpp"
-#include "zendral_engine/cmd/clipboard.hpp"
+#include "zendral_engine/cmd/edit/clipboard.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/shell.hpp"

@@ -19,7 +19,7 @@
 #include "control_internal.hpp"
 #include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/control.hpp"

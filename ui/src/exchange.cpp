@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_ui/clipboard.hpp"
 #include "zendral_ui/control.hpp"
 

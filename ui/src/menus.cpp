@@ -11,7 +11,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
-#include "zendral_engine/cmd/plot.hpp"
+#include "zendral_engine/cmd/plot/plot.hpp"
 #include "zendral_model/plotter.hpp"
 #include "zendral_engine/sample.hpp"
 #include "zendral_ui/cmdline.hpp"

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/file.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_ui/clipboard.hpp"

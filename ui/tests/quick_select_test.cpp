@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_engine/cmd/qselect.hpp"
+#include "zendral_engine/cmd/edit/qselect.hpp"
 #include "zendral_engine/command_table.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"

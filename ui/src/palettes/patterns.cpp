@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/hatch_patfile.hpp"
+#include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_ui/control.hpp"
 
 namespace zendral_ui::palettes::patterns {

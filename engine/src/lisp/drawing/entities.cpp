@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/selecttools.hpp"
+#include "zendral_engine/cmd/edit/selecttools.hpp"
 #include "zendral_engine/file_hooks.hpp"
 #include "zendral_engine/lisp/builtins.hpp"
 #include "zendral_engine/session.hpp"

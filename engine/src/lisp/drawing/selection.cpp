@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_engine/cmd/selecttools.hpp"
+#include "zendral_engine/cmd/edit/selecttools.hpp"
 #include "zendral_engine/lisp/drawing/entities.hpp"
 #include "zendral_engine/lisp/strings.hpp"
 #include "zendral_engine/lisp/wcmatch.hpp"

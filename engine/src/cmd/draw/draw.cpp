@@ -1,0 +1,17 @@
+#include "zendral_engine/cmd/draw/draw.hpp"
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zendral_engine::cmd {
+
+JsonValue draw::added(zendral_model::Handle handle) {
+    return JsonValue(nlohmann::json{{"handle", handle.hex()}});
+}
+
+EngineError draw2::other(std::string_view text) {
+    return EngineError::message(std::string(text));
+}
+
+} // namespace zendral_engine::cmd

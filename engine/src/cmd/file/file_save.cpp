@@ -1,0 +1,298 @@
+// QSAVE, SAVEAS and DOCUMENT.BYTES: choosing the release and binary DXF,
+// writing through the file hooks, replacing the target safely, marking the
+// document saved, and the report of what a DWG file leaves out.
+#include <set>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "../file_detail.hpp"
+#include "zendral_base/json_number.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/args.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine::cmd::file {
+
+using nlohmann::json;
+using zendral_base::fail;
+using zendral_dxf::Version;
+namespace utf8 = zendral_base::utf8;
+
+namespace {
+
+constexpr std::string_view kRefEditPending =
+    "A block reference is being edited in place: finish with REFCLOSE (Save or Discard) before "
+    "saving.";
+
+// The document whose drawing a save of a drawing file writes: the host
+// document while the block editor is open, else the document itself.
+DocState& saved_document(DocState& doc) {
+    return doc.block_edit ? *doc.block_edit->saved : doc;
+}
+const DocState& saved_document(const DocState& doc) {
+    return doc.block_edit ? *doc.block_edit->saved : doc;
+}
+
+// Whether the path's file name ends in ".dwg" or ".dwt" (any case); a dot
+// that starts the name does not count.
+bool names_dwg(std::string_view path) {
+    const std::string name = file_name(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string ext = utf8::ascii_lower(std::string_view(name).substr(dot + 1));
+    return ext == "dwg" || ext == "dwt";
+}
+
+} // namespace
+
+EngineResult<SaveAs> save_options(std::string_view cmd, const json& args) {
+    SaveAs options;
+    if (const json* v = member(args, "version"); v != nullptr && !v->is_null()) {
+        std::string text;
+        if (v->is_number_integer() || v->is_number_unsigned()) {
+            text = v->dump();
+        } else if (v->is_number_float()) {
+            text = zendral_base::json_number(v->get<double>());
+        } else if (v->is_string()) {
+            text = v->get<std::string>();
+        }
+        options.version = Version::parse(utf8::trim(text));
+        if (!options.version) {
+            return fail(bad(cmd, "unknown version `" + std::string(utf8::first_chars(text, 40)) +
+                                     "` (use 2000, 2004, 2007, 2010, 2013, 2018)"));
+        }
+    }
+    if (const json* v = member(args, "binary"); v != nullptr && !v->is_null()) {
+        if (!v->is_boolean()) return fail(bad(cmd, "`binary` must be true or false"));
+        options.binary = v->get<bool>();
+    }
+    return options;
+}
+
+EngineResult<std::string> write_bytes(const Session& session, std::string_view cmd,
+                                      std::string_view path, const SaveAs& options) {
+    const IoHooks* io = IO.get();
+    if (io == nullptr) return fail(bad(cmd, kNoFileFormats));
+    if (options.binary && !is_dxf(path)) return fail(bad(cmd, "binary applies to DXF files only"));
+    auto state = session.state();
+    if (!state) return fail(state.error());
+    const DocState& doc = **state;
+    // A drawing file keeps the host drawing; an export shows what is on screen.
+    const zendral_model::Drawing& drawing =
+        is_drawing_file(path) ? *saved_document(doc).drawing : *doc.drawing;
+
+    BytesResult bytes = [&]() -> BytesResult {
+        if (!options.binary && !options.version) return io->write(drawing, path);
+        const WriteAs* write_as = WRITE_AS.get();
+        if (write_as == nullptr) return fail(std::string(kNoWriteAs));
+        return (*write_as)(drawing, path, options);
+    }();
+    if (!bytes) return fail(bad(cmd, bytes.error()));
+    return std::move(*bytes);
+}
+
+EngineResult<std::uint64_t> save_as(Session& session, std::string_view cmd, std::string_view path,
+                                    const SaveAs& options) {
+    auto state = session.state_mut();
+    if (!state) return fail(state.error());
+    if ((*state)->drawing->refedit) return fail(bad(cmd, kRefEditPending));
+
+    auto bytes = write_bytes(session, cmd, path, options);
+    if (!bytes) return fail(bytes.error());
+    const std::string target(path);
+    if (auto written = detail::replace_file(target, *bytes); !written)
+        return fail(bad("save", target + ": " + written.error()));
+
+    if (is_drawing_file(path)) {
+        DocState& doc = **state;
+        DocState& host = saved_document(doc);
+        host.saved = host.drawing;
+        // A release chosen now is the drawing's release from now on.
+        if (options.version) {
+            const std::string_view code = options.version->acadver();
+            const zendral_model::HVal* acadver = host.drawing->header.get("ACADVER");
+            const auto* text =
+                acadver ? std::get_if<zendral_model::HVal::Str>(&acadver->value) : nullptr;
+            if (text == nullptr || text->value != code) {
+                zendral_model::make_mut(host.drawing).header.set_str("ACADVER", code);
+                host.saved = host.drawing;
+            }
+        }
+        // In the block editor the document tells its unsaved changes by the
+        // host drawing against its own record of the saved one.
+        if (doc.block_edit) doc.saved = host.saved;
+        for (DocState* d : {&doc, &host}) {
+            d->path = target;
+            d->name = file_name(target);
+            d->source_format = options.binary ? kBinaryDxf : 0;
+        }
+        doc.end_undo_group();
+    }
+    return static_cast<std::uint64_t>(bytes->size());
+}
+
+JsonValue saved(std::string_view path, std::uint64_t bytes) {
+    return JsonValue(json{{"path", std::string(path)}, {"bytes", bytes}});
+}
+
+Version drawing_version(const Session& session, std::string_view path) {
+    auto state = session.state();
+    if (!state) return Version::R2018;
+    const zendral_model::HVal* acadver = (*state)->drawing->header.get("ACADVER");
+    const auto* text = acadver ? std::get_if<zendral_model::HVal::Str>(&acadver->value) : nullptr;
+    if (text == nullptr) return Version::R2018;
+    const std::optional<Version> release = Version::for_acadver(text->value);
+    if (!release) return Version::R2018;
+    // DWG files are written from 2004 on.
+    if (*release == Version::R2000 && !is_dxf(path)) return Version::R2004;
+    return *release;
+}
+
+EngineResult<JsonValue> run_save(Session& session, const json& args) {
+    auto state = session.state();
+    if (!state) return fail(state.error());
+    auto checked = path_param("qsave", args, "path");
+    if (!checked) return fail(checked.error());
+    std::string target;
+    if (auto given = *checked) {
+        target = std::string(*given);
+    } else if ((*state)->path) {
+        target = *(*state)->path;
+    } else {
+        return fail(bad("qsave", "drawing has no file name yet; use saveas {path}"));
+    }
+    SaveAs options;
+    options.binary = (*state)->source_format == kBinaryDxf && is_dxf(target);
+    auto bytes = save_as(session, "save", target, options);
+    if (!bytes) return fail(bytes.error());
+    return saved(target, *bytes);
+}
+
+EngineResult<JsonValue> run_saveas(Session& session, const json& args) {
+    auto checked = path_param("saveas", args, "path");
+    if (!checked) return fail(checked.error());
+    const auto given = *checked;
+    if (!given) return fail(bad("saveas", "`path` is required"));
+    const std::string path(*given);
+    auto options = save_options("saveas", args);
+    if (!options) return fail(options.error());
+    auto bytes = save_as(session, "saveas", path, *options);
+    if (!bytes) return fail(bytes.error());
+    JsonValue result = saved(path, *bytes);
+    if (is_drawing_file(path)) {
+        const Version release = options->version.value_or(drawing_version(session, path));
+        result.get()["version"] = std::string(zendral_dxf::to_string(release));
+        result.get()["binary"] = options->binary;
+    }
+    return result;
+}
+
+EngineResult<JsonValue> run_bytes(Session& session, const json& args) {
+    const std::string format(str_param(args, "format").value_or("dxf"));
+    const std::string name = "drawing." + format;
+    auto options = save_options("document.bytes", args);
+    if (!options) return fail(options.error());
+    auto state = session.state();
+    if (!state) return fail(state.error());
+
+    const Version release = options->version.value_or(drawing_version(session, name));
+    const NotSaved not_saved = not_saved_as(*(*state)->drawing, release);
+    auto bytes = write_bytes(session, "document.bytes", name, *options);
+    if (!bytes) return fail(bytes.error());
+
+    JsonValue result(json{{"data", base64_encode(*bytes)}, {"bytes", bytes->size()}});
+    if (names_dwg(name)) report_not_saved(session, result, not_saved);
+    return result;
+}
+
+EngineResult<JsonValue> save_reporting(Session& session, const json& args, Runner inner) {
+    std::string target;
+    if (auto given = str_param(args, "path")) {
+        target = std::string(*given);
+    } else if (session.has_document() && session.docs[session.current].path) {
+        target = *session.docs[session.current].path;
+    }
+    // A bad option is the inner runner's to report.
+    std::optional<Version> release;
+    if (auto options = save_options("save", args); options) release = options->version;
+    if (!release) release = drawing_version(session, target);
+
+    // Counted before anything is written: a save may replace the drawing.
+    NotSaved not_saved;
+    if (session.has_document())
+        not_saved = not_saved_as(*session.docs[session.current].drawing, *release);
+
+    EngineResult<JsonValue> result = inner(session, args);
+    if (!result) return result;
+    const json& value = result->get();
+    if (value.is_object()) {
+        const auto path = value.find("path");
+        if (path != value.end() && path->is_string()) {
+            const std::string& written = path->get_ref<const std::string&>();
+            // Every save says where it wrote, so a name the user did not
+            // expect shows at once.
+            session.echo("Saved " + written + ".");
+            if (names_dwg(written)) report_not_saved(session, *result, not_saved);
+        }
+    }
+    return result;
+}
+
+EngineResult<JsonValue> run_qsave_reporting(Session& session, const json& args) {
+    return save_reporting(session, args, &run_save);
+}
+
+EngineResult<JsonValue> run_saveas_reporting(Session& session, const json& args) {
+    return save_reporting(session, args, &run_saveas);
+}
+
+NotSaved not_saved_as(const zendral_model::Drawing& drawing, Version release) {
+    NotSaved counts;
+    const std::set<zendral_model::Handle> stored = drawing.foreign->data_store_entities();
+    const auto count = [&](const zendral_model::EntityStore& store) {
+        for (const zendral_model::EntityPtr& e : store) {
+            const auto* proxy = e->kind.get<zendral_model::Unknown>();
+            if (proxy == nullptr) continue;
+            // Bodies, regions and solids whose data the file's data store
+            // carries are written by the DWG writer from 2013 on.
+            const std::string type = utf8::ascii_upper(proxy->dxf_type);
+            if ((type == "BODY" || type == "REGION" || type == "3DSOLID") &&
+                release >= Version::R2013 && stored.contains(e->handle))
+                continue;
+            ++counts[proxy->dxf_type];
+        }
+    };
+    count(drawing.model);
+    for (const zendral_model::Layout& layout : drawing.layouts) count(layout.entities);
+    for (const auto& [name, block] : drawing.blocks) count(block->entities);
+    return counts;
+}
+
+std::optional<std::string> not_saved_message(const NotSaved& not_saved) {
+    if (not_saved.empty()) return std::nullopt;
+    std::string text = "Not saved in the DWG file (its writer can't write these object types yet; "
+                       "DXF keeps them): ";
+    bool first = true;
+    for (const auto& [name, n] : not_saved) {
+        if (!first) text += ", ";
+        first = false;
+        text += std::to_string(n) + " " + name;
+    }
+    return text;
+}
+
+void report_not_saved(Session& session, JsonValue& result, const NotSaved& not_saved) {
+    const std::optional<std::string> message = not_saved_message(not_saved);
+    if (!message) return;
+    session.echo(*message);
+    if (result.get().is_object()) {
+        json counts = json::object();
+        for (const auto& [name, n] : not_saved) counts[name] = n;
+        result.get()["notSaved"] = std::move(counts);
+    }
+}
+
+} // namespace zendral_engine::cmd::file

@@ -1,0 +1,68 @@
+// Pattern files handed to HATCH: by its JSON arguments or typed at its
+// pattern prompt. Both merge the file into the process's pattern list.
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/args.hpp"
+#include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine::cmd::hatch::patfile {
+
+using nlohmann::json;
+using zendral_base::fail;
+namespace utf8 = zendral_base::utf8;
+
+namespace {
+
+std::string joined_patload(const std::vector<std::string>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+} // namespace
+
+EngineResult<void> load_param(const json& args) {
+    auto text = support_text("hatch", args, "patternFile", "patternText");
+    if (!text) return fail(text.error());
+    if (!*text) return {};
+    const Loaded loaded = load((*text)->text);
+    if (loaded.added.empty()) {
+        return fail(bad("hatch", "no hatch pattern could be read from " + (*text)->source + ": " +
+                                     joined_patload(loaded.warnings, "; ")));
+    }
+    return {};
+}
+
+std::optional<std::string> typed_file(Session& session, std::string_view typed) {
+    if (!utf8::ascii_lower(typed).ends_with(".pat")) return std::nullopt;
+    auto text = support_text("hatch", json{{"file", std::string(typed)}}, "file", "text");
+    if (!text) {
+        session.echo(text.error().text());
+        return std::string();
+    }
+    if (!*text) return std::string();
+    const Loaded loaded = load((*text)->text);
+    for (const std::string& w : loaded.warnings) session.echo(w);
+    session.echo(std::to_string(loaded.added.size()) + " pattern(s) loaded from " +
+                 std::string(typed) + ": " + joined_patload(loaded.added, ", "));
+
+    // The file's own pattern is the one named like the file.
+    std::string_view stem = typed;
+    if (const std::size_t slash = stem.find_last_of("/\\"); slash != std::string_view::npos)
+        stem.remove_prefix(slash + 1);
+    stem.remove_suffix(std::min<std::size_t>(4, stem.size()));
+    for (const std::string& name : loaded.added)
+        if (utf8::ascii_iequal(name, stem)) return name;
+    return loaded.added.empty() ? std::string() : loaded.added.front();
+}
+
+} // namespace zendral_engine::cmd::hatch::patfile

@@ -1,0 +1,45 @@
+#include "zendral_engine/cmd/inquiry/inquiry.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "zendral_engine/session.hpp"
+#include "zendral_engine/units.hpp"
+
+namespace zendral_engine::cmd::inquiry {
+
+using zendral_base::fail;
+using zendral_geom::Vec2;
+
+std::string fmt_d(const Session& session, double distance) {
+    std::int64_t lunits = 2;
+    std::int64_t luprec = 4;
+    if (auto st = session.state()) {
+        const zendral_model::Header& header = (*st)->drawing->header;
+        lunits = header.i64("LUNITS", 2);
+        luprec = header.i64("LUPREC", 4);
+    }
+    return units::format_distance(distance, lunits, luprec);
+}
+
+EngineResult<std::optional<Vec2>> length_input(std::span<const Vec2> points, Input input) {
+    const auto* typed = std::get_if<Input::Text>(&input.v);
+    if (typed == nullptr) return std::optional<Vec2>();
+    const std::optional<double> length = units::parse_distance(typed->text);
+    if (!length || !std::isfinite(*length))
+        return fail(EngineError::message("Requires a distance."));
+    if (points.empty()) return std::optional<Vec2>();
+
+    const Vec2 last = points.back();
+    Vec2 direction{1.0, 0.0};
+    if (points.size() >= 2) {
+        const Vec2 d = last - points[points.size() - 2];
+        const double len = std::hypot(d.x, d.y);
+        if (len > 1e-9) direction = Vec2{d.x / len, d.y / len};
+    }
+    const Vec2 next = last + direction * *length;
+    if (!std::isfinite(next.x) || !std::isfinite(next.y)) return std::optional<Vec2>();
+    return std::optional<Vec2>(next);
+}
+
+} // namespace zendral_engine::cmd::inquiry

@@ -1,0 +1,36 @@
+#include "zendral_engine/cmd/modify/modify2.hpp"
+
+#include <string>
+#include <utility>
+
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine::cmd::modify2 {
+
+using zendral_base::fail;
+
+EngineError other(std::string_view text) {
+    return EngineError::message(std::string(text));
+}
+
+EngineResult<zendral_model::Handle> push_entity(Session& session, const zendral_model::Space& space,
+                                                zendral_model::Common common,
+                                                zendral_model::EntityKind kind) {
+    auto d = session.doc_mut();
+    if (!d) return fail(d.error());
+    auto added = (*d)->add(space, std::move(common), std::move(kind));
+    if (!added) return fail(EngineError(added.error()));
+    return *added;
+}
+
+EngineResult<void> set_kind(Session& session, zendral_model::Handle handle,
+                            zendral_model::EntityKind kind) {
+    auto d = session.doc_mut();
+    if (!d) return fail(d.error());
+    auto changed = (*d)->modify_entity(
+        handle, [&kind](zendral_model::Entity& e) { e.kind = std::move(kind); });
+    if (!changed) return fail(EngineError(changed.error()));
+    return {};
+}
+
+} // namespace zendral_engine::cmd::modify2

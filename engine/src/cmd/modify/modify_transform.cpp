@@ -1,0 +1,238 @@
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "zendral_engine/args.hpp"
+#include "zendral_engine/cmd/draw/curves.hpp"
+#include "zendral_engine/cmd/modify/transform.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace zendral_engine::cmd::modify {
+
+using nlohmann::json;
+using zendral_base::fail;
+using zendral_model::Drawing;
+using zendral_model::Handle;
+using zendral_geom::Mat3;
+using zendral_geom::Vec2;
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+// The current drawing for writing, taken on first use: a run that changes
+// nothing leaves the shared drawing alone and so records no undo step.
+class Writer {
+  public:
+    explicit Writer(Session& s) : session_(s) {}
+    EngineResult<Drawing*> get() {
+        if (!drawing_) {
+            auto d = session_.doc_mut();
+            if (!d) return fail(d.error());
+            drawing_ = *d;
+        }
+        return drawing_;
+    }
+
+  private:
+    Session& session_;
+    Drawing* drawing_ = nullptr;
+};
+
+json hex_list(const std::vector<Handle>& handles) {
+    json list = json::array();
+    for (Handle h : handles) list.push_back(h.hex());
+    return list;
+}
+
+EngineResult<JsonValue> handles_result(const std::vector<Handle>& handles) {
+    return JsonValue(json{{"handles", hex_list(handles)}});
+}
+
+EngineResult<std::vector<Handle>> targets_of(const Session& session, const json& args) {
+    const std::vector<Handle> selection = session.selection();
+    return targets(args, selection);
+}
+
+// `delta` when it is a point, else `to` − `from`, both required.
+EngineResult<Vec2> displacement(std::string_view cmd, const json& args) {
+    if (auto delta = point_param(args, "delta")) return *delta;
+    auto from = point_req(cmd, args, "from");
+    if (!from) return fail(from.error());
+    auto to = point_req(cmd, args, "to");
+    if (!to) return fail(to.error());
+    return *to - *from;
+}
+
+// A non-negative JSON integer, 0 read as 1 and capped; anything else is 1.
+std::size_t copy_count(const json& args) {
+    const json* count = member(args, "count");
+    if (!count) return 1;
+    std::uint64_t n = 1;
+    if (count->is_number_unsigned()) {
+        n = count->get<std::uint64_t>();
+    } else if (count->is_number_integer() && count->get<std::int64_t>() >= 0) {
+        n = static_cast<std::uint64_t>(count->get<std::int64_t>());
+    }
+    if (n == 0) n = 1;
+    return n > kMaxCopyCount ? kMaxCopyCount : static_cast<std::size_t>(n);
+}
+
+// Whether any entity of the drawing can be locked: some layer is locked or a
+// reference edit is in progress. Without either the per-entity test, a
+// lookup by handle for each target, can be skipped.
+bool locks_possible(const Drawing& d) {
+    return d.refedit.has_value() ||
+           std::any_of(d.layers.begin(), d.layers.end(),
+                       [](const zendral_model::Layer& l) { return l.locked; });
+}
+
+} // namespace
+
+Mat3 scale_about(Vec2 base, double factor) {
+    return {{factor, 0.0, 0.0, factor, base.x - factor * base.x, base.y - factor * base.y}};
+}
+
+EngineResult<std::size_t> erase(Session& session, std::span<const Handle> targets) {
+    if (!session.has_document()) return fail(EngineError::no_document());
+    Writer writer(session);
+    const bool check_locks = locks_possible(*session.docs[session.current].drawing);
+    std::size_t removed = 0;
+    for (Handle h : targets) {
+        if (!session.docs[session.current].drawing->space_of(h)) continue;
+        if (check_locks && curves::is_locked(session, h)) continue;
+        auto d = writer.get();
+        if (!d) return fail(d.error());
+        if ((*d)->remove_entity(h)) ++removed;
+    }
+    session.set_selection({});
+    return removed;
+}
+
+EngineResult<std::vector<Handle>>
+transform_entities(Session& session, std::span<const Handle> targets, const Mat3& m, bool copy) {
+    if (!session.has_document()) return fail(EngineError::no_document());
+    Writer writer(session);
+    const bool check_locks = locks_possible(*session.docs[session.current].drawing);
+    std::vector<Handle> out;
+    out.reserve(targets.size());
+    for (Handle h : targets) {
+        const Drawing& current = *session.docs[session.current].drawing;
+        const std::optional<zendral_model::Space> space = current.space_of(h);
+        if (!space) continue;
+
+        if (copy) {
+            // Copies ignore locks: the copy lands on the same (locked) layer.
+            const zendral_model::EntityPtr* source = current.entity(h);
+            zendral_model::Common common = (*source)->common;
+            zendral_model::EntityKind kind = (*source)->kind;
+            kind.transform(m);
+            auto d = writer.get();
+            if (!d) return fail(d.error());
+            Drawing& drawing = **d;
+            // Each copy needs a handle of its own; at the counter's end no
+            // more can be given without repeating one.
+            if (drawing.next_handle == std::numeric_limits<std::uint64_t>::max())
+                return fail(EngineError::message("no handle is left for a new entity"));
+            const Handle fresh{drawing.next_handle++};
+            zendral_model::EntityStore* store = drawing.space_mut(*space);
+            if (!store) continue; // the space vanished: the handle stays used
+            store->push(zendral_model::Entity{fresh, std::move(common), std::move(kind)});
+            out.push_back(fresh);
+            continue;
+        }
+
+        if (check_locks && curves::is_locked(session, h)) continue;
+        auto d = writer.get();
+        if (!d) return fail(d.error());
+        auto changed =
+            (*d)->modify_entity(h, [&m](zendral_model::Entity& e) { e.kind.transform(m); });
+        if (!changed) return fail(EngineError(changed.error()));
+        out.push_back(h);
+    }
+    return out;
+}
+
+EngineResult<JsonValue> run_erase(Session& session, const json& args) {
+    auto handles = targets_of(session, args);
+    if (!handles) return fail(handles.error());
+    auto removed = erase(session, *handles);
+    if (!removed) return fail(removed.error());
+    return JsonValue(json{{"erased", *removed}});
+}
+
+EngineResult<JsonValue> run_move(Session& session, const json& args) {
+    auto handles = targets_of(session, args);
+    if (!handles) return fail(handles.error());
+    auto delta = displacement("move", args);
+    if (!delta) return fail(delta.error());
+    auto moved = transform_entities(session, *handles, Mat3::translate(*delta), false);
+    if (!moved) return fail(moved.error());
+    return JsonValue(json{{"moved", moved->size()}});
+}
+
+EngineResult<JsonValue> run_copy(Session& session, const json& args) {
+    auto handles = targets_of(session, args);
+    if (!handles) return fail(handles.error());
+    auto delta = displacement("copy", args);
+    if (!delta) return fail(delta.error());
+    const std::size_t count = copy_count(args);
+    std::vector<Handle> made;
+    for (std::size_t i = 1; i <= count; ++i) {
+        const double k = static_cast<double>(i);
+        auto copies = transform_entities(session, *handles, Mat3::translate(*delta * k), true);
+        if (!copies) return fail(copies.error());
+        made.insert(made.end(), copies->begin(), copies->end());
+    }
+    return handles_result(made);
+}
+
+EngineResult<JsonValue> run_rotate(Session& session, const json& args) {
+    auto handles = targets_of(session, args);
+    if (!handles) return fail(handles.error());
+    auto base = point_req("rotate", args, "base");
+    if (!base) return fail(base.error());
+    auto angle = f64_req("rotate", args, "angle");
+    if (!angle) return fail(angle.error());
+    const bool copy = bool_or(args, "copy", false);
+    auto done =
+        transform_entities(session, *handles, Mat3::rotate_about(*base, *angle * kDegree), copy);
+    if (!done) return fail(done.error());
+    return handles_result(*done);
+}
+
+EngineResult<JsonValue> run_scale(Session& session, const json& args) {
+    auto handles = targets_of(session, args);
+    if (!handles) return fail(handles.error());
+    auto base = point_req("scale", args, "base");
+    if (!base) return fail(base.error());
+    auto factor = f64_req("scale", args, "factor");
+    if (!factor) return fail(factor.error());
+    if (*factor <= 0.0) return fail(bad("scale", "factor must be positive"));
+    const bool copy = bool_or(args, "copy", false);
+    auto done = transform_entities(session, *handles, scale_about(*base, *factor), copy);
+    if (!done) return fail(done.error());
+    return handles_result(*done);
+}
+
+EngineResult<JsonValue> run_mirror(Session& session, const json& args) {
+    auto handles = targets_of(session, args);
+    if (!handles) return fail(handles.error());
+    auto p1 = point_req("mirror", args, "p1");
+    if (!p1) return fail(p1.error());
+    auto p2 = point_req("mirror", args, "p2");
+    if (!p2) return fail(p2.error());
+    if ((*p2 - *p1).len() <= 1e-12) return fail(bad("mirror", "mirror line points coincide"));
+    // Without `erase` the sources stay and mirrored copies are added.
+    const bool copy = !bool_or(args, "erase", false);
+    auto done = transform_entities(session, *handles, Mat3::mirror(*p1, *p2), copy);
+    if (!done) return fail(done.error());
+    return handles_result(*done);
+}
+
+} // namespace zendral_engine::cmd::modify

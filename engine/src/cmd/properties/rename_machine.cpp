@@ -1,0 +1,129 @@
+// The typed RENAME: the kind of record, its old name (refused at once when
+// no record has it), its new name, then one call of the JSON runner. A
+// refused new name is asked for again with the runner's own words.
+#include <array>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "../all_or_nothing.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/properties/rename.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
+
+namespace zendral_engine::cmd::props::rename {
+
+namespace {
+
+using zendral_base::fail;
+
+struct RenameKind {
+    std::string_view keyword;
+    std::string_view table; // empty: this kind cannot be renamed yet
+    std::string_view display;
+};
+
+constexpr std::array<RenameKind, 12> kRenameKinds{{
+    {"Block", "block", "block"},
+    {"Dimstyle", "dimstyle", "dimension style"},
+    {"LAyer", "layer", "layer"},
+    {"LType", "linetype", "linetype"},
+    {"Material", "", "material"},
+    {"multileadeRstyle", "mleaderstyle", "multileader style"},
+    {"Plotstyle", "", "plot style"},
+    {"textStyle", "style", "text style"},
+    {"Tablestyle", "tablestyle", "table style"},
+    {"Ucs", "ucs", "UCS"},
+    {"VIew", "view", "view"},
+    {"VPort", "", "viewport configuration"},
+}};
+
+// The trimmed text of a typed name; none for inputs that carry no text.
+std::optional<std::string> typed_name(const Input& in) {
+    if (const auto* t = std::get_if<Input::Text>(&in.v))
+        return std::string(zendral_base::utf8::trim(t->text));
+    if (const auto* k = std::get_if<Input::Keyword>(&in.v))
+        return std::string(zendral_base::utf8::trim(k->text));
+    return std::nullopt;
+}
+
+// What the dialogue says of a refused rename: the message alone for a
+// refused argument (the command is this one), else the whole text.
+std::string refusal_text(const EngineError& e) {
+    if (const auto* p = std::get_if<EngineError::InvalidParams>(&e.v)) return p->message;
+    return e.text();
+}
+
+} // namespace
+
+Prompt RenameM::prompt(const Session&) {
+    const RenameKind& k = kRenameKinds[kind];
+    switch (at) {
+    case At::Kind: {
+        std::vector<std::string> keywords;
+        for (const RenameKind& each : kRenameKinds) keywords.emplace_back(each.keyword);
+        return Prompt::make("Enter object type to rename", {.enter = true}).kw(std::move(keywords));
+    }
+    case At::OldName:
+        return Prompt::make("\nEnter old " + std::string(k.display) + " name",
+                            {.text = true, .enter = true});
+    case At::NewName:
+        return Prompt::make("\nEnter new " + std::string(k.display) + " name",
+                            {.text = true, .enter = true});
+    }
+    return Prompt::make("Enter object type to rename", {.enter = true});
+}
+
+EngineResult<Step> RenameM::input(Session& session, Input in) {
+    if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
+    if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
+
+    if (at == At::Kind) {
+        if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
+            for (std::size_t i = 0; i < kRenameKinds.size(); ++i) {
+                if (k->text == kRenameKinds[i].keyword) {
+                    kind = i;
+                    at = At::OldName;
+                    return Step::Continue;
+                }
+            }
+        }
+        return fail(EngineError::message("Invalid option keyword."));
+    }
+
+    const std::optional<std::string> name = typed_name(in);
+    if (!name || name->empty()) return Step::Continue;
+    const RenameKind& k = kRenameKinds[kind];
+
+    if (at == At::OldName) {
+        if (!k.table.empty()) {
+            auto state = session.state();
+            if (!state) return fail(state.error());
+            if (!exists(*(*state)->drawing, k.table, *name))
+                return fail(EngineError::message("No " + std::string(k.display) + " named \"" +
+                                                 *name + "\"."));
+        }
+        old_name = *name;
+        at = At::NewName;
+        return Step::Continue;
+    }
+
+    if (k.table.empty()) {
+        session.echo("Renaming a " + std::string(k.display) + " is not available yet.");
+        return Step::Done;
+    }
+    const nlohmann::json args{{"table", k.table}, {"from", old_name}, {"to", *name}};
+    // Whatever the runner got done before it failed goes, so the question
+    // is asked again of the drawing as it was.
+    auto renamed = all_or_nothing(session, [&] { return run_rename(session, args); });
+    if (!renamed) return fail(EngineError::message(refusal_text(renamed.error())));
+    return Step::Done;
+}
+
+EngineResult<std::unique_ptr<Interactive>> start_rename(const Session&) {
+    return std::unique_ptr<Interactive>(std::make_unique<RenameM>());
+}
+
+} // namespace zendral_engine::cmd::props::rename

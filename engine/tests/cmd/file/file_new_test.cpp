@@ -1,0 +1,217 @@
+// NEW and QNEW: plain drawings, templates, QNEWTEMPLATE and the shared count
+// of new drawings.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "../../file_test_io.hpp"
+#include "zendral_engine/cmd/file/file.hpp"
+#include "zendral_engine/harness.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace {
+
+using nlohmann::json;
+using zendral_engine::Session;
+using zendral_engine::View;
+namespace fl = zendral_engine::cmd::file;
+using file_test::Routed;
+using file_test::TempDir;
+
+// QNEWTEMPLATE set for one test and put back afterwards.
+struct QnewTemplate {
+    std::string before = fl::templates::qnew_template();
+    explicit QnewTemplate(const std::string& path) { fl::templates::set_qnew_template(path); }
+    ~QnewTemplate() { fl::templates::set_qnew_template(before.empty() ? "." : before); }
+};
+
+// A template with one line from (0,0) to (40,20), metric units.
+std::string template_with_a_line(const TempDir& dir) {
+    const std::string path = dir.file("line.dxf");
+    file_test::spit(path, "0\nSECTION\n2\nHEADER\n9\n$MEASUREMENT\n70\n1\n0\nENDSEC\n"
+                          "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n40\n21\n"
+                          "20\n0\nENDSEC\n0\nEOF\n");
+    return path;
+}
+
+json run(Session& s, const json& args) {
+    auto r = s.execute("new", args);
+    EXPECT_TRUE(r) << args.dump() << ": " << (r ? "" : r.error().text());
+    return r ? r->get() : json();
+}
+
+TEST(FileNew, PlainDrawingsTakeTheirUnitsAndTheFirstView) {
+    struct Case {
+        json args;
+        bool metric;
+        View view;
+    };
+    const Case cases[] = {
+        {json(nullptr), false, {{6.0, 4.5}, 10.0}},
+        {json::object(), false, {{6.0, 4.5}, 10.0}},
+        {{{"metric", true}}, true, {{210.0, 148.5}, 297.0}},
+        {{{"metric", false}}, false, {{6.0, 4.5}, 10.0}},
+        // Only a JSON boolean counts.
+        {{{"metric", 1}}, false, {{6.0, 4.5}, 10.0}},
+        {{{"metric", "yes"}}, false, {{6.0, 4.5}, 10.0}},
+    };
+    for (const Case& c : cases) {
+        Session s = Session::empty();
+        EXPECT_EQ(run(s, c.args), (json{{"index", 0}, {"title", "Drawing1"}})) << c.args.dump();
+        ASSERT_EQ(s.docs.size(), 1u);
+        const auto& doc = s.docs[0];
+        EXPECT_EQ(doc.drawing->header.i64("MEASUREMENT", -1), c.metric ? 1 : 0) << c.args.dump();
+        EXPECT_EQ(doc.view(), c.view) << c.args.dump();
+        EXPECT_FALSE(doc.path.has_value());
+        EXPECT_EQ(doc.saved, doc.drawing) << "a new drawing starts saved";
+    }
+}
+
+TEST(FileNew, TheTemplateChoiceFollowsTheArguments) {
+    Routed io;
+    TempDir dir;
+    const std::string line = template_with_a_line(dir);
+    const QnewTemplate qnew(line);
+    struct Case {
+        json args;
+        bool from_template;
+    };
+    const Case cases[] = {
+        {json(nullptr), true},                                      // QNEWTEMPLATE
+        {json::object(), true},                                     // QNEWTEMPLATE
+        {{{"template", nullptr}}, true},                            // null is absent
+        {{{"template", "."}}, false},                               // none, over QNEWTEMPLATE
+        {{{"template", "   "}}, false},                             // blanks are none
+        {{{"metric", false}}, false},                               // units given: plain
+        {{{"metric", true}, {"template", " " + line + " "}}, true}, // trimmed, metric ignored
+    };
+    for (const Case& c : cases) {
+        Session s = Session::empty();
+        const json result = run(s, c.args);
+        ASSERT_EQ(s.docs.size(), 1u) << c.args.dump();
+        EXPECT_EQ(result.contains("template"), c.from_template) << c.args.dump();
+        EXPECT_EQ(s.docs[0].drawing->model.size(), c.from_template ? 1u : 0u) << c.args.dump();
+        if (c.from_template) {
+            EXPECT_EQ(result["template"], line);
+        }
+    }
+}
+
+TEST(FileNew, ATemplateOpensUntitledWithItsViewAndNoPath) {
+    Routed io;
+    TempDir dir;
+    const std::string line = template_with_a_line(dir);
+    Session s = Session::empty();
+    s.new_drawing(false);
+    EXPECT_EQ(run(s, {{"template", line}}),
+              (json{{"index", 1}, {"title", "Drawing2"}, {"template", line}}));
+    ASSERT_EQ(s.docs.size(), 2u);
+    const auto& doc = s.docs[1];
+    EXPECT_EQ(s.current, 1u);
+    EXPECT_EQ(doc.name, "Drawing2");
+    EXPECT_FALSE(doc.path.has_value());
+    EXPECT_EQ(doc.saved, doc.drawing);
+    // Framed on the line: height max(20, 40 × 800 / 1200) × 1.1.
+    EXPECT_EQ(doc.view().center, (zendral_geom::Vec2{20.0, 10.0}));
+    EXPECT_NEAR(doc.view().height, 29.333333333333336, 1e-9);
+    // The next plain drawing goes on counting.
+    EXPECT_EQ(run(s, json::object())["title"], "Drawing3");
+    EXPECT_EQ(file_test::slurp(line).find("LINE") != std::string::npos, true)
+        << "the template is only read";
+}
+
+TEST(FileNew, AnEmptyTemplateShowsItsLimits) {
+    Routed io;
+    TempDir dir;
+    struct Case {
+        const char* limits; // the LIMMIN and LIMMAX groups
+        View view;
+    };
+    const Case cases[] = {
+        {"9\n$LIMMIN\n10\n-10\n20\n0\n9\n$LIMMAX\n10\n30\n20\n50\n", {{10.0, 25.0}, 50.0}},
+        // Equal on one axis: the view stays as opening left it.
+        {"9\n$LIMMIN\n10\n0\n20\n5\n9\n$LIMMAX\n10\n30\n20\n5\n", {{6.0, 4.5}, 10.0}},
+        // The corners the wrong way round.
+        {"9\n$LIMMIN\n10\n30\n20\n0\n9\n$LIMMAX\n10\n10\n20\n50\n", {{6.0, 4.5}, 10.0}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("empty.dxf");
+        file_test::spit(path,
+                        std::string("0\nSECTION\n2\nHEADER\n") + c.limits + "0\nENDSEC\n0\nEOF\n");
+        Session s = Session::empty();
+        run(s, {{"template", path}});
+        ASSERT_EQ(s.docs.size(), 1u);
+        EXPECT_EQ(s.docs[0].view(), c.view) << c.limits;
+        EXPECT_TRUE(s.docs[0].previous_views.empty()) << "the limits view records no previous view";
+    }
+}
+
+TEST(FileNew, TemplateAndPlainCreationsShareOneCount) {
+    Routed io;
+    TempDir dir;
+    const std::string line = template_with_a_line(dir);
+    Session s = Session::empty();
+    EXPECT_EQ(run(s, json::object())["title"], "Drawing1");
+    EXPECT_EQ(run(s, {{"template", line}})["title"], "Drawing2");
+    EXPECT_EQ(run(s, {{"metric", true}})["title"], "Drawing3");
+    EXPECT_EQ(s.current, 2u);
+}
+
+TEST(FileNew, FailuresNameNewAndCreateNothing) {
+    Routed io;
+    TempDir dir;
+    const std::string broken = dir.file("broken.dxf");
+    file_test::spit(broken, "this is no drawing");
+    io.route().read = [](std::string_view bytes, std::string_view) -> fl::ReadResult {
+        if (bytes == "this is no drawing") return zendral_base::fail(std::string("not a DXF file"));
+        return file_test::dxf_read(bytes, "x.dxf");
+    };
+    struct Case {
+        json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{{"template", 3}}, "invalid parameters for `new`: `template` must be a file path"},
+        {{{"template", json::array()}},
+         "invalid parameters for `new`: `template` must be a file path"},
+        {{{"template", dir.file("missing.dwt")}},
+         "invalid parameters for `new`: template " + dir.file("missing.dwt") +
+             ": No such file or directory"},
+        {{{"template", broken}},
+         "invalid parameters for `new`: template " + broken + ": not a DXF file"},
+        {{{"template", "/dev/zero"}},
+         "invalid parameters for `new`: template /dev/zero: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        Session s = Session::empty();
+        s.new_drawing(true);
+        auto r = s.execute("new", c.args);
+        ASSERT_FALSE(r) << c.args.dump();
+        EXPECT_EQ(r.error().text(), c.error);
+        EXPECT_EQ(s.docs.size(), 1u);
+        EXPECT_EQ(s.current, 0u);
+        EXPECT_EQ(s.untitled_count, 1u) << "a failed template takes no number";
+    }
+}
+
+TEST(FileNew, TypedNewUsesTheDefaultTemplate) {
+    Routed io;
+    TempDir dir;
+    const std::string line = template_with_a_line(dir);
+    const QnewTemplate qnew(" . ");
+    EXPECT_EQ(fl::templates::qnew_template(), "");
+
+    zendral_engine::testing::Harness h;
+    ASSERT_TRUE(h.type("qnew"));
+    EXPECT_EQ(h.session().docs.size(), 2u);
+    EXPECT_EQ(h.session().docs[1].drawing->model.size(), 0u);
+
+    fl::templates::set_qnew_template(line);
+    ASSERT_TRUE(h.type("new"));
+    ASSERT_EQ(h.session().docs.size(), 3u);
+    EXPECT_EQ(h.session().docs[2].drawing->model.size(), 1u);
+    EXPECT_EQ(h.session().docs[2].name, "Drawing3");
+}
+
+} // namespace

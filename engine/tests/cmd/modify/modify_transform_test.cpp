@@ -1,0 +1,394 @@
+// ERASE, MOVE, COPY, ROTATE, SCALE and MIRROR run with JSON arguments through
+// the session: geometry, result handles, locked layers, paper-space copies,
+// the selection, undo steps, the argument errors and a run that fails half
+// way.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "zendral_engine/cmd/modify/transform.hpp"
+#include "zendral_engine/harness.hpp"
+#include "zendral_engine/session.hpp"
+
+namespace {
+
+using nlohmann::json;
+using zendral_model::Common;
+using zendral_model::EntityKind;
+using zendral_model::Handle;
+using zendral_model::Line;
+using zendral_model::Space;
+using zendral_engine::Session;
+using zendral_engine::testing::Harness;
+using zendral_geom::Vec2;
+using Handles = std::vector<Handle>;
+
+struct Seg {
+    Vec2 a, b;
+};
+
+bool near(Vec2 p, Vec2 q) {
+    return std::abs(p.x - q.x) < 1e-9 && std::abs(p.y - q.y) < 1e-9;
+}
+
+// A drawing with lines added straight to their space.
+struct Fixture {
+    Harness h;
+    Session& s = h.session();
+
+    Handle add(Seg seg, std::string layer = "0", Space space = Space::model()) {
+        Common c;
+        c.layer = std::move(layer);
+        auto added =
+            make_mut(s.docs[s.current].drawing)
+                .add(space, c, EntityKind{Line{{seg.a.x, seg.a.y, 0}, {seg.b.x, seg.b.y, 0}}});
+        EXPECT_TRUE(added);
+        return *added;
+    }
+    void lock(const std::string& layer) {
+        auto& d = make_mut(s.docs[s.current].drawing);
+        d.ensure_layer(layer);
+        d.layer_mut(layer)->locked = true;
+    }
+    const zendral_model::Drawing& drawing() const { return *s.docs[s.current].drawing; }
+    std::optional<Seg> line(Handle h) const {
+        const zendral_model::EntityPtr* e = drawing().entity(h);
+        if (!e) return std::nullopt;
+        const Line* l = (*e)->kind.get<Line>();
+        return Seg{{l->a.x, l->a.y}, {l->b.x, l->b.y}};
+    }
+    json run(const char* name, const json& args) {
+        auto r = s.execute(name, args);
+        EXPECT_TRUE(r.ok()) << name << " " << args.dump() << ": "
+                            << (r.ok() ? "" : r.error().text());
+        return r.ok() ? r->get() : json();
+    }
+    std::string fails(const char* name, const json& args) {
+        auto r = s.execute(name, args);
+        return r.ok() ? "no error" : r.error().text();
+    }
+    Handles handles_of(const json& result) const {
+        Handles out;
+        for (const json& t : result.at("handles"))
+            out.push_back(*Handle::parse_hex(t.get<std::string>()));
+        return out;
+    }
+    std::size_t undo_steps() const { return s.docs[s.current].undo.size(); }
+};
+
+TEST(ModifyJson, TransformsMoveEachPointAsTheMatrixSays) {
+    struct Case {
+        const char* name;
+        json args; // the target is added as "handles"
+        Seg expected;
+    };
+    const Seg source{{1, 0}, {2, 0}};
+    const std::vector<Case> cases = {
+        {"move", {{"delta", {3, 4}}}, {{4, 4}, {5, 4}}},
+        {"move", {{"from", {1, 1}}, {"to", {0, 3}}}, {{0, 2}, {1, 2}}},
+        // delta wins over from and to.
+        {"move", {{"delta", {1, 0}}, {"from", {0, 0}}, {"to", {5, 5}}}, {{2, 0}, {3, 0}}},
+        {"move", {{"delta", "2,1"}}, {{3, 1}, {4, 1}}},
+        {"move", {{"delta", {{"x", -1}, {"y", 2}}}}, {{0, 2}, {1, 2}}},
+        {"rotate", {{"base", {0, 0}}, {"angle", 90}}, {{0, 1}, {0, 2}}},
+        {"rotate", {{"base", {1, 0}}, {"angle", -90}}, {{1, 0}, {1, -1}}},
+        {"scale", {{"base", {1, 1}}, {"factor", 2}}, {{1, -1}, {3, -1}}},
+        {"scale", {{"base", {0, 0}}, {"factor", 0.5}}, {{0.5, 0}, {1, 0}}},
+        {"mirror", {{"p1", {0, 0}}, {"p2", {0, 1}}, {"erase", true}}, {{-1, 0}, {-2, 0}}},
+        {"mirror", {{"p1", {0, 0}}, {"p2", {1, 1}}, {"erase", true}}, {{0, 1}, {0, 2}}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const Handle h = f.add(source);
+        json args = c.args;
+        args["handles"] = {h.hex()};
+        const json result = f.run(c.name, args);
+        const auto got = f.line(h);
+        ASSERT_TRUE(got) << c.name << " " << c.args.dump();
+        EXPECT_TRUE(near(got->a, c.expected.a) && near(got->b, c.expected.b))
+            << c.name << " " << c.args.dump() << " → (" << got->a.x << "," << got->a.y << ")-("
+            << got->b.x << "," << got->b.y << ")";
+        if (std::string(c.name) == "move") {
+            EXPECT_EQ(result, (json{{"moved", 1}}));
+        } else {
+            EXPECT_EQ(result, (json{{"handles", {h.hex()}}})) << c.name;
+        }
+        EXPECT_EQ(f.drawing().model.size(), 1u) << c.name;
+    }
+}
+
+TEST(ModifyJson, CopiesAreNewEntitiesAndSourcesStay) {
+    struct Case {
+        const char* name;
+        json args;
+        Seg copy;
+    };
+    const std::vector<Case> cases = {
+        {"copy", {{"delta", {0, 5}}}, {{1, 5}, {2, 5}}},
+        {"rotate", {{"base", {0, 0}}, {"angle", 180}, {"copy", true}}, {{-1, 0}, {-2, 0}}},
+        {"scale", {{"base", {0, 0}}, {"factor", 3}, {"copy", true}}, {{3, 0}, {6, 0}}},
+        {"mirror", {{"p1", {0, 1}}, {"p2", {5, 1}}}, {{1, 2}, {2, 2}}},
+        {"mirror", {{"p1", {0, 1}}, {"p2", {5, 1}}, {"erase", false}}, {{1, 2}, {2, 2}}},
+        // Points 1e-10 apart pass the check; the reflection is then the
+        // identity and the copy lies on its source.
+        {"mirror", {{"p1", {0, 0}}, {"p2", {1e-10, 0}}}, {{1, 0}, {2, 0}}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const Handle h = f.add({{1, 0}, {2, 0}}, "Walls");
+        ASSERT_TRUE(
+            make_mut(f.s.docs[f.s.current].drawing).modify_entity(h, [](zendral_model::Entity& e) {
+                e.common.color = zendral_color::Color::Index{1};
+            }));
+        json args = c.args;
+        args["handles"] = {h.hex()};
+        const Handles made = f.handles_of(f.run(c.name, args));
+        ASSERT_EQ(made.size(), 1u) << c.name;
+        EXPECT_NE(made[0], h);
+        const auto copy = f.line(made[0]);
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(near(copy->a, c.copy.a) && near(copy->b, c.copy.b)) << c.args.dump();
+        EXPECT_TRUE(near(f.line(h)->a, {1, 0})) << "the source stays: " << c.args.dump();
+        const zendral_model::Entity& e = **f.drawing().entity(made[0]);
+        EXPECT_EQ(e.common, (*f.drawing().entity(h))->common) << "properties copied";
+        // Appended at the end of the draw order.
+        EXPECT_EQ(f.drawing().model.handles().back(), made[0]);
+    }
+}
+
+TEST(ModifyJson, CopyCountIsReadAsAWholeNumberAndCapped) {
+    struct Case {
+        json count;
+        std::size_t copies;
+    };
+    const std::vector<Case> cases = {
+        {json(), 1}, {0, 1}, {1, 1}, {4, 4}, {2.5, 1}, {-1, 1}, {"3", 1}, {20000, 10000},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const Handle h = f.add({{0, 0}, {1, 0}});
+        json args = {{"handles", {h.hex()}}, {"delta", {1, 0}}};
+        if (!c.count.is_null()) args["count"] = c.count;
+        EXPECT_EQ(f.run("copy", args).at("handles").size(), c.copies) << c.count.dump();
+        EXPECT_EQ(f.undo_steps(), 1u) << "one step for every copy of a run";
+    }
+}
+
+TEST(ModifyJson, CopyListsEachCopyInTargetOrderAtSteppedOffsets) {
+    Fixture f;
+    const Handle a = f.add({{0, 0}, {1, 0}});
+    const Handle b = f.add({{0, 1}, {1, 1}});
+    const Handles made = f.handles_of(
+        f.run("copy", {{"handles", {b.hex(), a.hex()}}, {"delta", {10, 0}}, {"count", 3}}));
+    ASSERT_EQ(made.size(), 6u);
+    const std::vector<Seg> expected = {
+        {{10, 1}, {11, 1}}, {{10, 0}, {11, 0}}, {{20, 1}, {21, 1}},
+        {{20, 0}, {21, 0}}, {{30, 1}, {31, 1}}, {{30, 0}, {31, 0}},
+    };
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_TRUE(near(f.line(made[i])->a, expected[i].a)) << i;
+        EXPECT_TRUE(near(f.line(made[i])->b, expected[i].b)) << i;
+    }
+    // One undo takes all six away.
+    ASSERT_TRUE(f.s.undo());
+    EXPECT_EQ(f.drawing().model.size(), 2u);
+}
+
+TEST(ModifyJson, LockedLayersKeepTheirEntitiesButAreCopied) {
+    Fixture f;
+    f.lock("Fixed");
+    const Handle h = f.add({{1, 0}, {2, 0}}, "FIXED"); // the layer matched ignoring case
+    const json target = {{"handles", {h.hex()}}};
+    auto with = [&](json more) {
+        more.update(target);
+        return more;
+    };
+
+    EXPECT_EQ(f.run("erase", target), (json{{"erased", 0}}));
+    EXPECT_EQ(f.run("move", with({{"delta", {1, 1}}})), (json{{"moved", 0}}));
+    EXPECT_EQ(f.run("rotate", with({{"base", {0, 0}}, {"angle", 90}})),
+              (json{{"handles", json::array()}}));
+    EXPECT_EQ(f.run("scale", with({{"base", {0, 0}}, {"factor", 2}})),
+              (json{{"handles", json::array()}}));
+    EXPECT_EQ(f.run("mirror", with({{"p1", {0, 0}}, {"p2", {0, 1}}, {"erase", true}})),
+              (json{{"handles", json::array()}}));
+    EXPECT_TRUE(near(f.line(h)->a, {1, 0}) && near(f.line(h)->b, {2, 0}));
+    // Nothing changed, so no step was recorded.
+    EXPECT_EQ(f.undo_steps(), 0u);
+
+    const Handles copies = f.handles_of(f.run("copy", with({{"delta", {0, 1}}})));
+    const Handles mirrored = f.handles_of(f.run("mirror", with({{"p1", {0, 0}}, {"p2", {0, 1}}})));
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(mirrored.size(), 1u);
+    EXPECT_EQ((*f.drawing().entity(copies[0]))->common.layer, "FIXED");
+    EXPECT_TRUE(near(f.line(mirrored[0])->b, {-2, 0}));
+}
+
+TEST(ModifyJson, CopiesStayInTheSpaceOfTheirSource) {
+    // Model space is current; the source lives in a layout's paper space.
+    for (const char* name : {"copy", "rotate", "scale", "mirror"}) {
+        Fixture f;
+        const Handle model_line = f.add({{0, 0}, {1, 0}});
+        const Handle paper_line = f.add({{1, 0}, {2, 0}}, "0", Space::paper("Layout1"));
+        json args = {{"handles", {paper_line.hex(), model_line.hex()}},
+                     {"delta", {0, 1}},
+                     {"base", {0, 0}},
+                     {"angle", 90},
+                     {"factor", 2},
+                     {"copy", true},
+                     {"p1", {0, 0}},
+                     {"p2", {0, 1}}};
+        const Handles made = f.handles_of(f.run(name, args));
+        ASSERT_EQ(made.size(), 2u) << name;
+        EXPECT_EQ(f.drawing().space_of(made[0]), Space::paper("Layout1")) << name;
+        EXPECT_EQ(f.drawing().space_of(made[1]), Space::model()) << name;
+        EXPECT_EQ(f.drawing().layouts[0].entities.size(), 2u) << name;
+    }
+    // In place, a paper-space entity is changed where it is.
+    Fixture f;
+    const Handle paper_line = f.add({{1, 0}, {2, 0}}, "0", Space::paper("Layout1"));
+    EXPECT_EQ(f.run("move", {{"handles", {paper_line.hex()}}, {"delta", {0, 2}}}),
+              (json{{"moved", 1}}));
+    EXPECT_TRUE(near(f.line(paper_line)->a, {1, 2}));
+    EXPECT_EQ(f.drawing().space_of(paper_line), Space::paper("Layout1"));
+}
+
+TEST(ModifyJson, TargetsComeFromTheSelectionAndRepeatsCount) {
+    Fixture f;
+    const Handle a = f.add({{0, 0}, {1, 0}});
+    const Handle b = f.add({{0, 1}, {1, 1}});
+    f.s.set_selection({a});
+    // Without handles the selection is moved, and the selection stays.
+    EXPECT_EQ(f.run("move", {{"delta", {1, 0}}}), (json{{"moved", 1}}));
+    EXPECT_TRUE(near(f.line(a)->a, {1, 0}));
+    EXPECT_EQ(f.s.selection(), (Handles{a}));
+
+    // A handle named twice is moved twice; one that names nothing is skipped.
+    EXPECT_EQ(f.run("move", {{"handles", {b.hex(), b.hex(), "FFFF"}}, {"delta", {1, 0}}}),
+              (json{{"moved", 2}}));
+    EXPECT_TRUE(near(f.line(b)->a, {2, 1}));
+    // `handles` null gives way to `handle`, an integer handle included.
+    EXPECT_EQ(f.run("move", {{"handles", nullptr}, {"handle", b.value}, {"delta", {0, 1}}}),
+              (json{{"moved", 1}}));
+    EXPECT_TRUE(near(f.line(b)->a, {2, 2}));
+
+    // Erase clears the selection even when it removes nothing; with nothing
+    // removed no undo step is recorded.
+    const std::size_t steps = f.undo_steps();
+    EXPECT_EQ(f.run("erase", {{"handles", {"FFFF"}}}), (json{{"erased", 0}}));
+    EXPECT_TRUE(f.s.selection().empty());
+    EXPECT_EQ(f.undo_steps(), steps);
+    f.s.set_selection({b, a});
+    EXPECT_EQ(f.run("erase", json::object()), (json{{"erased", 2}}));
+    EXPECT_TRUE(f.s.selection().empty());
+    EXPECT_TRUE(f.drawing().model.empty());
+    ASSERT_EQ(f.s.undo()->value_or(""), "Erase");
+    EXPECT_EQ(f.drawing().model.size(), 2u);
+}
+
+TEST(ModifyJson, BadArgumentsAreReportedBeforeAnythingChanges) {
+    struct Case {
+        const char* name;
+        json args;
+        std::string error;
+    };
+    const std::string hex_words = R"( is not an object handle (a hex string such as "1A2"))";
+    const std::vector<Case> cases = {
+        {"move", json::object(), "invalid parameters for `move`: `from` ([x, y]) is required"},
+        {"move",
+         {{"delta", "nowhere"}, {"to", {1, 1}}},
+         "invalid parameters for `move`: `from` ([x, y]) is required"},
+        {"move", {{"from", {0, 0}}}, "invalid parameters for `move`: `to` ([x, y]) is required"},
+        {"copy",
+         {{"from", {1}}, {"to", {1, 1}}},
+         "invalid parameters for `copy`: `from` ([x, y]) is required"},
+        {"rotate", {{"angle", 90}}, "invalid parameters for `rotate`: `base` ([x, y]) is required"},
+        {"rotate",
+         {{"base", {0, 0}}, {"angle", "90"}},
+         "invalid parameters for `rotate`: `angle` (number) is required"},
+        {"scale",
+         {{"base", {"a", 1}}, {"factor", 2}},
+         "invalid parameters for `scale`: `base` ([x, y]) is required"},
+        {"scale",
+         {{"base", {0, 0}}},
+         "invalid parameters for `scale`: `factor` (number) is required"},
+        {"scale",
+         {{"base", {0, 0}}, {"factor", 0}},
+         "invalid parameters for `scale`: factor must be positive"},
+        {"scale",
+         {{"base", {0, 0}}, {"factor", -2}},
+         "invalid parameters for `scale`: factor must be positive"},
+        {"mirror", {{"p2", {0, 1}}}, "invalid parameters for `mirror`: `p1` ([x, y]) is required"},
+        {"mirror",
+         {{"p1", {0, 1}}, {"p2", {0, 1}}},
+         "invalid parameters for `mirror`: mirror line points coincide"},
+        // Targets are read first.
+        {"move",
+         {{"handles", "1A2"}},
+         R"(`handles` must be an array of object handles, got "1A2")"},
+        {"erase", {{"handles", {"1A2", true}}}, "`handles`: true" + hex_words},
+        {"rotate", {{"handle", "xyz"}}, R"(`handle`: "xyz")" + hex_words},
+        {"copy", {{"handle", -3}, {"delta", {1, 1}}}, "`handle`: -3" + hex_words},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const Handle h = f.add({{1, 0}, {2, 0}});
+        f.s.set_selection({h});
+        const auto before = f.s.docs[f.s.current].drawing;
+        EXPECT_EQ(f.fails(c.name, c.args), c.error) << c.name << " " << c.args.dump();
+        EXPECT_EQ(f.s.docs[f.s.current].drawing, before) << c.name;
+        EXPECT_EQ(f.s.selection(), (Handles{h})) << c.name;
+        EXPECT_EQ(f.undo_steps(), 0u);
+    }
+}
+
+TEST(ModifyJson, RunningOutOfHandlesHalfWayChangesNothing) {
+    // Room for one more handle: the first copy is made, the second fails, and
+    // the run is taken back whole.
+    const std::vector<std::pair<const char*, json>> cases = {
+        {"copy", {{"delta", {0, 5}}}},
+        {"rotate", {{"base", {0, 0}}, {"angle", 90}, {"copy", true}}},
+        {"scale", {{"base", {0, 0}}, {"factor", 2}, {"copy", true}}},
+        {"mirror", {{"p1", {0, 0}}, {"p2", {0, 1}}}},
+    };
+    for (const auto& [name, args] : cases) {
+        Fixture f;
+        const Handle a = f.add({{1, 0}, {2, 0}});
+        const Handle b = f.add({{3, 0}, {4, 0}});
+        make_mut(f.s.docs[f.s.current].drawing).next_handle =
+            std::numeric_limits<std::uint64_t>::max() - 1;
+        f.s.set_selection({a});
+        const auto before = f.s.docs[f.s.current].drawing;
+        const std::uint64_t revision = f.s.docs[f.s.current].revision;
+        json with_targets = args;
+        with_targets["handles"] = {a.hex(), b.hex()};
+        EXPECT_EQ(f.fails(name, with_targets), "no handle is left for a new entity") << name;
+        EXPECT_EQ(f.s.docs[f.s.current].drawing, before) << name;
+        EXPECT_EQ(f.drawing().model.size(), 2u) << name;
+        EXPECT_EQ(f.s.selection(), (Handles{a})) << name;
+        EXPECT_EQ(f.undo_steps(), 0u) << name;
+        EXPECT_EQ(f.s.docs[f.s.current].revision, revision) << name;
+    }
+}
+
+TEST(ModifyJson, WithoutADrawingTheCommandsAreRefused) {
+    Session s = Session::empty();
+    for (const char* name : {"erase", "move", "copy", "rotate", "scale", "mirror"}) {
+        auto r = s.execute(name, json::object());
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error().text(), "command `" + std::string(name) +
+                                        "` is not available right now: no drawing open");
+    }
+    // The operations themselves refuse too.
+    EXPECT_EQ(zendral_engine::cmd::modify::erase(s, {}).error().text(), "no active document");
+    EXPECT_EQ(zendral_engine::cmd::modify::transform_entities(s, {}, {}, true).error().text(),
+              "no active document");
+}
+
+} // namespace
