@@ -1,0 +1,47 @@
+// This family's rows of the command table, each function one run of rows in
+// table order (cmd/rows.hpp says where each run stands).
+#include "../rows.hpp"
+
+namespace zendral_engine::rows {
+
+Rows array_specs() {
+    return {
+        row<"array">(
+            "Array", {},
+            R"~({type?: "rectangular" (default) | "polar" | "path", ...the parameters of arrayrect, arraypolar or arraypath})~")
+            .alias({"ar"})
+            .machine(),
+        row<"arrayrect">(
+            "Rectangular Array", {"Modify", "Array", "Rectangular Array"},
+            "{handles?, rows, cols, rowSpacing, colSpacing, levels? (1), levelSpacing?, "
+            "rowElevation?, "
+            "axisAngle? (degrees), base? ([x, y], default the objects' centre), associative?: bool "
+            "(default ARRAYASSOCIATIVITY, on)} → {handle (the array, when associative), created "
+            "(copies)}")
+            .machine(),
+        row<"arraypolar">(
+            "Polar Array", {"Modify", "Array", "Polar Array"},
+            "{handles?, center, count, angle? (degrees, default 360), rotate?: bool, rows? (1), "
+            "rowSpacing?, rowElevation?, levels? (1), levelSpacing?, base? ([x, y], default the "
+            "first "
+            "object's centre), associative?: bool (default ARRAYASSOCIATIVITY, on)} → {handle (the "
+            "array, when associative), created (copies)}")
+            .machine(),
+        row<"arrayedit">(
+            "Edit Array", {"Modify", "Object", "Array"},
+            R"~({handle, cols?, rows?, colSpacing?, rowSpacing?, axisAngle? (degrees), rowElevation?, levels?, levelSpacing?, items?, angle? (fill, degrees), angleBetween?, rotate?: bool, center? ([x, y]), base? ([x, y], the new base point), reset?: bool, replace?: {handles, base? ([x, y], default the objects' centre), items: [[i, j, level]…] | "source"}, source?: {item? ([i, j, level], default [0, 0, 0])} (places the source objects for editing; ARRAYCLOSE ends)})~")
+            .machine(),
+        row<"arrayclose">("Close Array Editing", {}, "{save?: bool (default true)}").machine(),
+    };
+}
+
+Rows arraypath_specs() {
+    return {
+        row<"arraypath">(
+            "Path Array", {"Modify", "Array", "Path Array"},
+            "{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
+            .machine(),
+    };
+}
+
+} // namespace zendral_engine::rows

@@ -1,0 +1,116 @@
+// This family's rows of the command table, each function one run of rows in
+// table order (cmd/rows.hpp says where each run stands).
+#include "../rows.hpp"
+
+#include "zendral_engine/cmd/inquiry/inquiry.hpp"
+
+namespace zendral_engine::rows {
+
+Rows inquiry_specs() {
+    namespace iq = cmd::inquiry;
+    // The drawing queries are built; the other rows wait for their commands.
+    return {
+        row<"dist">("Distance", {"Tools", "Inquiry", "Distance"}, "{p1, p2}")
+            .alias({"di"})
+            .machine()
+            .no_undo()
+            .transparent(),
+        row<"id">("ID Point", {"Tools", "Inquiry", "ID Point"}, "{at}")
+            .machine()
+            .no_undo()
+            .transparent(),
+        row<"list">("List", {"Tools", "Inquiry", "List"}, "{handles?}")
+            .alias({"li", "ls"})
+            .machine()
+            .no_undo(),
+        row<"area">("Area", {"Tools", "Inquiry", "Area"}, "{points: [[x,y],...]} | {handle}")
+            .alias({"aa"})
+            .machine()
+            .no_undo(),
+        row<"time">("Time", {"Tools", "Inquiry", "Time"}, "").no_undo(),
+        row<"status">("Status", {"Tools", "Inquiry", "Status"}, "").no_undo(),
+        wired(
+            row<"drawing.inspect">("Inspect Drawing", {}, "{entities?: bool, limit?: n}").no_undo(),
+            &iq::run_inspect),
+        wired(row<"entities">(
+                  "Query Entities", {},
+                  "{type?, layer?, window?: [[x,y],[x,y]], crossing?: bool (default true; false = "
+                  "entirely "
+                  "inside), limit?, offset?} → {count (all matches), returned, offset, entities}")
+                  .no_undo(),
+              &iq::run_entities),
+        wired(row<"texts">(
+                  "Query Texts", {},
+                  "{contains?: text (any case), layer?, window?: [[x,y],[x,y]] (by insertion "
+                  "point), limit? "
+                  "(default 200), offset?} → {count (all matches), returned, offset, texts: "
+                  "[{handle, type, layer, "
+                  "text, at, height, rotation (degrees), style, tag? (attributes)}]}: the "
+                  "readable text of TEXT, "
+                  "MTEXT (formatting removed), block attributes and multileaders")
+                  .no_undo(),
+              &iq::run_texts),
+        row<"countlist">("Count List", {},
+                         "{space?: all (default)|current|model|<layout>, nested?: bool} → "
+                         "per-block counts, as COUNT")
+            .no_undo(),
+        row<"counttable">("Count Table", {},
+                          "{at: [x,y], space?: current (default)|model|all|<layout>, nested?: "
+                          "bool} → {handle}: a "
+                          "table of the block counts")
+            .machine(),
+        row<"count">("Count", {"Tools", "Count"},
+                     "{block?, object?: handle (count objects like this one), space?: "
+                     "current|model|all|<layout> "
+                     "(default current), handles?: [...] (count in these objects), nested?: bool "
+                     "(default true), "
+                     "highlight?: bool} → {blocks: {name: n}, nested: {name: n}, spaces: {space: "
+                     "{name: n}}, total} | "
+                     "{block, count, nested, handles}, plus `message`")
+            .machine()
+            .no_undo(),
+        // Regions.
+        row<"union">("Union", {"Modify", "Solid Editing", "Union"}, "{handles?} (regions)")
+            .alias({"uni"})
+            .machine(),
+        row<"subtract">("Subtract", {"Modify", "Solid Editing", "Subtract"},
+                        "{from: [handles], remove: [handles]} (regions)")
+            .alias({"su"})
+            .machine(),
+        row<"intersect">("Intersect", {"Modify", "Solid Editing", "Intersect"},
+                         "{handles?} (regions)")
+            .alias({"in"})
+            .machine(),
+        row<"massprop">("Region/Mass Properties", {"Tools", "Inquiry", "Region/Mass Properties"},
+                        "{handles?} (regions) → properties of each")
+            .machine()
+            .no_undo(),
+    };
+}
+
+Rows utility_specs() {
+    return {
+        row<"cal">(
+            "VeredAzuz", {"Tools", "Inquiry", "Quick"},
+            R"~({expr: "(3+4)*2^2" | "dist([0,0],[3,4])", vars?: {x: 1, p: [x, y]}} → {value} | {point} | {convert: {type?: length|area|volume|angle, from, to, value}} → {value} | {units: true} → unit lists | {pick: point|distance|angle|intersection, points})~")
+            .alias({"veredazuz", "qc"})
+            .machine()
+            .no_undo()
+            .transparent()
+            .check(&always),
+        row<"veredazuz.pick">(
+            "VeredAzuz Pick", {},
+            "{mode: point|distance|angle|intersection, points: [[x,y],...]} → {value} | {point}")
+            .machine()
+            .no_undo(),
+        row<"find">("Find...", {"Edit", "Find..."},
+                    "{find, replace?, matchCase?: bool, wholeWord?: bool}"),
+        row<"measuregeom">("Measure Geometry", {}, "{mode: distance|radius|angle|area, ...}")
+            .no_undo(),
+        row<"radius.measure">("Radius", {"Tools", "Inquiry", "Radius"}, "{handle}").no_undo(),
+        row<"angle.measure">("Angle", {"Tools", "Inquiry", "Angle"}, "{vertex, p1, p2} | {h1, h2}")
+            .no_undo(),
+    };
+}
+
+} // namespace zendral_engine::rows

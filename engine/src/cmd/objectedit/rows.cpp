@@ -1,0 +1,70 @@
+// This family's rows of the command table, each function one run of rows in
+// table order (cmd/rows.hpp says where each run stands).
+#include "../rows.hpp"
+
+namespace zendral_engine::rows {
+
+Rows objectedit_specs() {
+    return {
+        row<"pedit">("Polyline", {"Modify", "Object", "Polyline"},
+                     "{handle | handles, option: "
+                     "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
+                     "handles2? (join), "
+                     "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
+                     "(straighten, break), "
+                     "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
+                     "(fit), convert?: "
+                     "bool}")
+            .alias({"pe"})
+            .machine(),
+        row<"splinedit">("Spline", {"Modify", "Object", "Spline"},
+                         "{handle, option: "
+                         "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"
+                         "fitdelete|kink|tangents|"
+                         "tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? "
+                         "(join), fit?, index?, "
+                         "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? "
+                         "(tangent directions; null = "
+                         "default), tolerance?, weight?, order? (elevate), precision?}")
+            .alias({"spe"})
+            .machine(),
+        row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
+                        "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
+                        "total? | totalAngle? "
+                        "(deg) | to?: [x,y]} ({handle} alone measures)")
+            .alias({"len"})
+            .machine(),
+        row<"align">("Align", {"Modify", "3D Operations", "Align"},
+                     "{handles?, s1, d1, s2?, d2?, scale?: bool}")
+            .alias({"al"})
+            .machine(),
+        row<"blend">("Blend", {"Modify", "Blend"}, "{h1, p1, h2, p2, continuity?: tangent|smooth}")
+            .alias({"blendcurves"})
+            .machine(),
+        row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
+            .machine(),
+        row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
+                     "{handle (block reference), pick?: [x,y] (nearest nested object; default "
+                     "all), delta? | "
+                     "from,to}")
+            .machine(),
+        row<"chspace">("Change Space", {"Modify", "Change Space"},
+                       R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
+            .machine(),
+        row<"flatten">("Flatten Objects", {"Modify", "Flatten Objects"},
+                       "{handles?} (z = 0, 3D polylines become polylines)")
+            .machine(),
+    };
+}
+
+Rows textedit_specs() {
+    return {
+        row<"textedit">(
+            "Edit Text...", {"Modify", "Object", "Edit Text..."},
+            "{handle, text} (text, mtext, attribute definitions, dimension text override)")
+            .alias({"ed", "ddedit"})
+            .machine(),
+    };
+}
+
+} // namespace zendral_engine::rows
