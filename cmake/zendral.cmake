@@ -85,6 +85,18 @@ function(zendral_unity_sources target out_var)
     set(${out_var} ${_result} ${ARGN} PARENT_SCOPE)
 endfunction()
 
+# The sources of test programs are compiled without optimisation and without
+# line tables in the sanitizer build. What the tests exercise is the
+# libraries' code, which keeps -Og -g1; the tests' own code (assertions,
+# fixtures, the test framework's templates) is most of the build's time, and
+# -O0 -g0 compiles a test batch about a quarter faster. The test code is still
+# checked by both sanitizers; its frames in a report carry function names.
+function(zendral_test_compile_options target)
+    if(ZENDRAL_SANITIZE)
+        target_compile_options(${target} PRIVATE -O0 -g0)
+    endif()
+endfunction()
+
 function(zendral_library name)
     cmake_parse_arguments(ARG "" "TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_WRAPPER" ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
@@ -106,6 +118,7 @@ function(zendral_library name)
             zendral_unity_sources(${name}_tests _compiled ${_tests})
             add_executable(${name}_tests ${_compiled})
             target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
+            zendral_test_compile_options(${name}_tests)
             # The fixture folder reaches the tests through a generated header
             # (test_data_dir.hpp), not a compile definition: only the few files
             # that include it carry the checkout's absolute path, and every
