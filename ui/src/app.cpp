@@ -43,10 +43,17 @@ using zendral_base::fail;
 using zendral_base::JsonBox;
 
 constexpr std::size_t kMaxRecent = 9;
-constexpr double kShotDelayMs = 120.0;
-constexpr double kShotDeadlineMs = 8000.0;
-constexpr double kShotRebuildGraceMs = 6000.0;
+// A screenshot shows the first settled frame at least three frames after its
+// request (new windows find their size and place over their first frames).
+// The grace only keeps a request from waiting for ever on a frame that never
+// settles; then the image of whatever frame comes is sent, and the reply says
+// it was not settled. The deadline is for the image itself, after the grace.
 constexpr std::uint32_t kShotMinFrames = 3;
+constexpr double kShotSettleGraceMs = 6000.0;
+constexpr double kShotDeadlineMs = 8000.0;
+// The frames whose records are kept: an image arrives one frame after the
+// frame it shows.
+constexpr std::size_t kShownFramesKept = 8;
 
 // The interface-language code a locale tag names ("de_AT.UTF-8" is "de").
 std::optional<std::string> locale_language(std::string_view tag) {
@@ -304,6 +311,34 @@ void CadApp::opened(RunResult outcome) {
 
 // --- Screenshots -------------------------------------------------------------
 
+void CadApp::record_frame(const Frame& frame, bool modal) {
+    ShownFrame shown;
+    shown.frame = frame.input.frame;
+    shown.modal = modal;
+    shown.input_waiting = !injected_events.empty() || frame.input.held_back > 0;
+    // A modal window's frame shows that window alone; a main frame shows the
+    // canvas when this frame drew the drawing on it.
+    if (!modal && canvas.drawn_frame == frame.input.frame && canvas.view &&
+        session.has_document()) {
+        shown.canvas = canvas.view;
+        shown.document = session.current;
+        shown.revision = session.docs[session.current].revision;
+        shown.list_current = canvas.list_current;
+    }
+    shown_frames.push_back(std::move(shown));
+    while (shown_frames.size() > kShownFramesKept) shown_frames.pop_front();
+}
+
+const ShownFrame* CadApp::shown_frame(std::uint64_t number) const {
+    for (const ShownFrame& f : shown_frames)
+        if (f.frame == number) return &f;
+    return nullptr;
+}
+
+bool CadApp::last_frame_settled() const {
+    return shown_frames.empty() || shown_frames.back().settled();
+}
+
 void CadApp::collect_screenshots(Frame& frame, double now) {
     if (pending_shots.empty()) return;
     for (const InputEvent& e : frame.input.events) {
@@ -312,9 +347,21 @@ void CadApp::collect_screenshots(Frame& frame, double now) {
         const auto it = std::find_if(pending_shots.begin(), pending_shots.end(),
                                      [&](const PendingShot& p) { return p.id == shot->id; });
         if (it == pending_shots.end()) continue;
+        // The frame was judged by the one before it; a request answered
+        // meanwhile, or a background build started in it, can still leave
+        // it unsettled. Then a later frame is asked for.
+        const ShownFrame* shown = shown_frame(shot->frame);
+        if (shown != nullptr && !shown->settled() && now < it->asked + kShotSettleGraceMs) {
+            shot_queue.push_back(QueuedShot{it->id, it->asked, kShotMinFrames});
+            continue;
+        }
         PendingShot entry = std::move(*it);
         pending_shots.erase(it);
-        entry.reply.send(control::save_screenshot(*shot, entry.path));
+        JsonBox reply = control::save_screenshot(*shot, entry.path);
+        nlohmann::json& body = reply.get();
+        if (body.value("ok", false) && body.contains("result"))
+            body["result"]["shows"] = shown ? control::shown_json(*shown) : nlohmann::json(nullptr);
+        entry.reply.send(std::move(reply));
     }
     std::vector<PendingShot> kept;
     for (PendingShot& p : pending_shots) {
@@ -330,12 +377,12 @@ void CadApp::collect_screenshots(Frame& frame, double now) {
     pending_shots = std::move(kept);
 }
 
-void CadApp::issue_screenshots(Frame& frame, double now, bool rebuild_in_flight) {
+void CadApp::issue_screenshots(Frame& frame, double now, bool settled) {
     std::vector<QueuedShot> kept;
     for (QueuedShot q : shot_queue) {
         ++q.frames;
-        const bool ready = q.frames >= kShotMinFrames && now >= q.time &&
-                           (!rebuild_in_flight || now >= q.time + kShotRebuildGraceMs);
+        const bool ready =
+            q.frames >= kShotMinFrames && (settled || now >= q.time + kShotSettleGraceMs);
         if (ready) {
             frame.screenshots.push_back(q.id);
         } else {
@@ -435,7 +482,7 @@ void CadApp::logic(Frame& frame) {
 
     const double now = now_ms();
     collect_screenshots(frame, now);
-    issue_screenshots(frame, now, false);
+    issue_screenshots(frame, now, last_frame_settled() && injected_events.empty());
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
 
     gpu_fault_tick(frame);
@@ -472,9 +519,10 @@ void CadApp::answer_control(Frame& frame, bool modal) {
                        [&](control::DeferredShot& shot) {
                            const double now = now_ms();
                            const std::uint64_t id = ++next_shot_id;
-                           shot_queue.push_back(QueuedShot{id, now + kShotDelayMs, 0});
+                           shot_queue.push_back(QueuedShot{id, now, 0});
                            pending_shots.push_back(
-                               PendingShot{id, std::move(shot.path), reply, now + kShotDeadlineMs});
+                               PendingShot{id, std::move(shot.path), reply,
+                                           now + kShotSettleGraceMs + kShotDeadlineMs, now});
                        }},
                    handled);
         frame.request_repaint();
@@ -492,9 +540,12 @@ void CadApp::modal_logic(Frame& frame) {
     answer_control(frame, true);
     control::begin_frame();
     if (!injected_events.empty()) frame.request_repaint();
+    // A modal frame is read back as soon as it is drawn: its record is made
+    // before the screenshots are asked for.
+    record_frame(frame, true);
     const double now = now_ms();
     collect_screenshots(frame, now);
-    issue_screenshots(frame, now, false);
+    issue_screenshots(frame, now, last_frame_settled());
     if (!shot_queue.empty() || !pending_shots.empty()) frame.request_repaint(0.016);
     if (quit_requested) frame.close = true;
 }
@@ -543,6 +594,7 @@ void CadApp::draw(Frame& frame) {
 
     const auto t1 = std::chrono::steady_clock::now();
     draw_ms = t1 > t0 ? std::chrono::duration<double, std::milli>(t1 - t0).count() : 0.0;
+    record_frame(frame, false);
 }
 
 void install_canvas_gpu(CadApp& app) {

@@ -358,6 +358,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
                        session.settings.lwdisplay);
         }
     }
+    state.drawn_frame = frame.input.frame;
     if (active_vp) {
         const zendral_model::Viewport& v = active_vp->second;
         const Vec2 c{v.center.x, v.center.y};

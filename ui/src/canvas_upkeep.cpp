@@ -119,6 +119,7 @@ void poll_job(CanvasState& state, const ListKey& key) {
 void keep_list(CanvasState& state, const zendral_engine::Session& session,
                std::span<const std::pair<Bounds2, double>> views,
                std::optional<rebuild::MeshRequest> mesh) {
+    state.list_current = false;
     const auto st = session.state();
     if (!st || !(*st)->drawing) return;
     const zendral_engine::DocState& doc = **st;
@@ -127,7 +128,10 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     const ListKey key = make_key(session, doc, views);
     poll_job(state, key);
     const Rebuild decision = decide(state, key, visible);
-    if (decision == Rebuild::Keep) return;
+    if (decision == Rebuild::Keep) {
+        state.list_current = true;
+        return;
+    }
     // A build under way for this key and a covering area is not restarted.
     if (decision == Rebuild::Background && state.rebuild_job &&
         state.rebuild_job->serves(key, visible)) {
@@ -168,6 +172,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     built.list_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.install(key, area, std::move(built));
+    state.list_current = true;
 }
 
 } // namespace zendral_ui::canvas

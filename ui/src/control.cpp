@@ -172,7 +172,9 @@ constexpr std::array<MethodRow, 27> kMethods{{
     {"ui.set", "UiState fields", "Change UI state: palettes, toolbars, command line, theme…"},
     {"ui.resize", "{width, height}", "Resize the window."},
     {"ui.focus", "", "Activate the native window."},
-    {"ui.screenshot", "{path?}", "PNG of the window (needs a presented frame)."},
+    {"ui.screenshot", "{path?}",
+     "PNG of a settled frame of the window, and what that frame shows (needs a presented "
+     "frame)."},
     {"ui.render", "{path?, width?, height?, fit?}",
      "Headless render of the drawing; replies pngBase64."},
     {"app.open", "{path}", "Open a drawing."},

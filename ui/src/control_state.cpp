@@ -97,6 +97,8 @@ json inspect(const CadApp& app, const Frame& frame) {
         out["snap"] = nullptr;
     }
     out["session"] = s.summary().get();
+    // The last frame drawn: `ui.elements` lists the controls of this frame.
+    out["frame"] = app.shown_frames.empty() ? json(nullptr) : json(app.shown_frames.back().frame);
     // The drawing the close prompt asks about; one closed meanwhile has no
     // name to show.
     out["closePrompt"] = nullptr;
@@ -114,6 +116,28 @@ json inspect(const CadApp& app, const Frame& frame) {
                    {"meshMs", num(cs.mesh_ms)},
                    {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},
                    {"renderer", cs.gpu ? "gpu" : "cpu"}};
+    return out;
+}
+
+json shown_json(const ShownFrame& shown) {
+    json out = json::object();
+    out["frame"] = shown.frame;
+    out["modal"] = shown.modal;
+    out["settled"] = shown.settled();
+    out["document"] = shown.document ? json(*shown.document) : json(nullptr);
+    out["revision"] = shown.revision ? json(*shown.revision) : json(nullptr);
+    out["canvasRect"] = nullptr;
+    out["view"] = nullptr;
+    if (shown.canvas) {
+        // The same numbers `ui.inspect` and `view.get` give: the rectangle in
+        // window points, the view by its centre and height in drawing units.
+        const canvas::ViewMap& m = *shown.canvas;
+        out["canvasRect"] = json::array({num(m.rect.min_x), num(m.rect.min_y),
+                                         num(m.rect.max_x - m.rect.min_x),
+                                         num(m.rect.max_y - m.rect.min_y)});
+        out["view"] = {{"center", json::array({num(m.center.x), num(m.center.y)})},
+                       {"height", num(m.rect.height() / m.scale)}};
+    }
     return out;
 }
 

@@ -251,12 +251,14 @@ void set_clipboard(void*, const char* text) {
     SDL_SetClipboardText(text);
 }
 
-// Reads the frame just drawn (the back buffer, before it is shown).
-Screenshot read_back(std::uint64_t id, int w, int h) {
+// Reads the frame just drawn (the back buffer, before it is shown), the
+// frame with that number.
+Screenshot read_back(std::uint64_t id, int w, int h, std::uint64_t frame) {
     Screenshot shot;
     shot.id = id;
     shot.width = w;
     shot.height = h;
+    shot.frame = frame;
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
@@ -372,6 +374,10 @@ struct Live {
 };
 Live* g_live = nullptr;
 
+// Frames begun in this process, by every loop: the main loop of each window
+// and the modal loops inside it. Only the interface thread counts.
+std::uint64_t g_frames = 0;
+
 // Sets the toolkit's input-output record up the way the shell drives it.
 void prepare_io(ImGuiIO& io) {
     io.IniFilename = nullptr; // the workspace file keeps the layout
@@ -386,6 +392,7 @@ void prepare_io(ImGuiIO& io) {
 RawInput window_input(const Live& live, std::uint64_t now, std::vector<InputEvent> events, int& fw,
                       int& fh) {
     RawInput raw;
+    raw.frame = ++g_frames;
     raw.time = static_cast<double>(now - live.start) / static_cast<double>(live.freq);
     int w = 0;
     int h = 0;
@@ -462,6 +469,7 @@ ModalEnd modal(const std::function<bool()>& body,
         if (live.app != nullptr && live.app->modal_input_hook) live.app->modal_input_hook(raw);
         if (raw_input_hook) raw_input_hook(raw);
         auto [taken, rest] = split_frame(std::move(raw.events));
+        raw.held_back = rest.size();
         for (auto& ev : rest) pending.push_back(std::move(ev));
         const bool close = std::any_of(taken.begin(), taken.end(), [](const InputEvent& ev) {
             return std::holds_alternative<CloseRequested>(ev);
@@ -497,7 +505,8 @@ ModalEnd modal(const std::function<bool()>& body,
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         // A screenshot asked for in a modal frame shows that frame: the
         // modal may end before another one is drawn.
-        for (std::uint64_t id : frame.screenshots) pending.push_back(read_back(id, fw, fh));
+        for (std::uint64_t id : frame.screenshots)
+            pending.push_back(read_back(id, fw, fh, frame.input.frame));
         SDL_GL_SwapWindow(live.window);
         show_pointer(frame.pointer);
 
@@ -720,6 +729,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         if (app.raw_input_hook) app.raw_input_hook(raw);
         auto [taken, rest] = split_frame(std::move(raw.events));
         raw.events = std::move(taken);
+        raw.held_back = rest.size();
         for (auto& ev : rest) queue.push_back(std::move(ev));
 
         io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
@@ -752,7 +762,9 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         glClearStencil(0);
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh));
+        // Asked for in the frame before: this frame shows what those
+        // requests did.
+        for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh, frame.input.frame));
         shots = std::move(frame.screenshots);
         SDL_GL_SwapWindow(res.window);
         show_pointer(frame.pointer);

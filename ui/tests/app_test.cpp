@@ -537,28 +537,129 @@ TEST(Logic, ControlRequestsAreAnsweredInOrderAndAbandonedOnesSkipped) {
     EXPECT_TRUE(frame.repaint_after.has_value());
 }
 
-TEST(Screenshots, RequestsWaitThreeFramesAndTheirTimeAndARebuild) {
+TEST(Screenshots, RequestsWaitThreeFramesAndASettledFrame) {
     CadApp app = make_app();
-    app.shot_queue = {QueuedShot{1, 1000.0, 0}, QueuedShot{2, 5000.0, 0}};
     struct Step {
         double now;
-        bool rebuild;
+        bool settled;
         std::vector<std::uint64_t> asked;
     };
-    const Step steps[] = {
-        {2000.0, false, {}},  // frame 1
-        {2000.0, true, {}},   // frame 2
-        {2000.0, true, {}},   // frame 3, but a rebuild is in flight
-        {2000.0, false, {1}}, // rebuild done
-        {10000.0, true, {}},  // 2: due 5000, rebuild, less than 6000 ms late
-        {11000.0, true, {2}}, // 6000 ms past its time
+    // No clock decides but the grace, which only ends a wait for a frame
+    // that never settles.
+    const auto run = [&](std::initializer_list<Step> steps) {
+        for (const Step& s : steps) {
+            Frame f;
+            app.issue_screenshots(f, s.now, s.settled);
+            EXPECT_EQ(f.screenshots, s.asked) << s.now;
+        }
     };
-    for (const Step& s : steps) {
-        Frame f;
-        app.issue_screenshots(f, s.now, s.rebuild);
-        EXPECT_EQ(f.screenshots, s.asked) << s.now;
-    }
+    app.shot_queue = {QueuedShot{1, 1000.0, 0}};
+    run({
+        {1000.0, true, {}},  // frame 1
+        {1000.0, true, {}},  // frame 2
+        {1000.0, false, {}}, // frame 3, but the last frame was not settled
+        {1000.0, true, {1}}, // settled
+    });
     EXPECT_TRUE(app.shot_queue.empty());
+    app.shot_queue = {QueuedShot{2, 5000.0, 0}};
+    run({
+        {10000.0, false, {}},  // asked at 5000, never settled, within the grace
+        {10000.0, false, {}},
+        {10000.0, false, {}},
+        {11000.0, false, {2}}, // 6000 ms after its request
+    });
+    EXPECT_TRUE(app.shot_queue.empty());
+}
+
+// A frame as the window would report it, recorded as the application does.
+void record(CadApp& app, std::uint64_t number, bool waiting) {
+    Frame f;
+    f.input.frame = number;
+    f.input.held_back = waiting ? 1 : 0;
+    app.record_frame(f, false);
+}
+
+TEST(Screenshots, FramesAreRecordedWithWhatTheyShowedAndOnlyTheLastFewKept) {
+    CadApp app = make_app();
+    EXPECT_TRUE(app.last_frame_settled()); // nothing drawn yet
+    record(app, 1, true);
+    EXPECT_FALSE(app.last_frame_settled());
+    app.injected_events.push_back(PointerMove{{1, 1}});
+    record(app, 2, false);
+    EXPECT_TRUE(app.shown_frame(2)->input_waiting); // a synthetic event still to come
+    app.injected_events.clear();
+    for (std::uint64_t n = 3; n <= 12; ++n) record(app, n, false);
+    EXPECT_TRUE(app.last_frame_settled());
+    EXPECT_EQ(app.shown_frame(2), nullptr);
+    ASSERT_NE(app.shown_frame(12), nullptr);
+    // No canvas was drawn: the frame shows no drawing.
+    const json shows = control::shown_json(*app.shown_frame(12));
+    EXPECT_EQ(shows, (json{{"canvasRect", nullptr},
+                           {"document", nullptr},
+                           {"frame", 12},
+                           {"modal", false},
+                           {"revision", nullptr},
+                           {"settled", true},
+                           {"view", nullptr}}));
+
+    ShownFrame drawn;
+    drawn.frame = 13;
+    drawn.canvas = canvas::ViewMap{{10, 20, 410, 220}, {5, -2}, 4.0};
+    drawn.document = 1;
+    drawn.revision = 7;
+    drawn.list_current = false; // a background build still to come
+    const json seen = control::shown_json(drawn);
+    EXPECT_EQ(seen["canvasRect"], json::array({10.0, 20.0, 400.0, 200.0}));
+    EXPECT_EQ(seen["view"], (json{{"center", {5.0, -2.0}}, {"height", 50.0}}));
+    EXPECT_EQ(seen["document"], 1);
+    EXPECT_EQ(seen["revision"], 7);
+    EXPECT_EQ(seen["settled"], false);
+}
+
+TEST(Screenshots, AnImageOfAnUnsettledFrameIsAskedForAgainWithinTheGrace) {
+    CadApp app = make_app();
+    auto [tx, rx] = zendral_base::channel<zendral_base::JsonBox>();
+    app.pending_shots.push_back(PendingShot{4, std::nullopt, tx, 99000.0, 1000.0});
+    record(app, 20, true);
+    record(app, 21, false);
+    const auto image = [](std::uint64_t frame) {
+        return Screenshot{4, 1, 1, {0, 0, 0, 255}, frame};
+    };
+
+    Frame early;
+    early.input.events = {image(20)};
+    app.collect_screenshots(early, 2000.0);
+    EXPECT_EQ(rx.try_recv().state, zendral_base::RecvState::Empty);
+    ASSERT_EQ(app.shot_queue.size(), 1u);
+    EXPECT_EQ(app.shot_queue[0].id, 4u);
+    EXPECT_EQ(app.pending_shots.size(), 1u);
+
+    Frame later;
+    later.input.events = {image(21)};
+    app.collect_screenshots(later, 2100.0);
+    auto got = rx.try_recv();
+    ASSERT_EQ(got.state, zendral_base::RecvState::Value);
+    const json reply = got.value->get();
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    EXPECT_EQ(reply["result"]["shows"]["frame"], 21);
+    EXPECT_EQ(reply["result"]["shows"]["settled"], true);
+    std::filesystem::remove(reply["result"]["path"].get<std::string>());
+    std::filesystem::remove(std::filesystem::path(reply["result"]["path"].get<std::string>())
+                                .parent_path());
+    EXPECT_TRUE(app.pending_shots.empty());
+
+    // Past the grace an unsettled frame is sent, and says so.
+    app.pending_shots.push_back(PendingShot{5, std::nullopt, tx, 99000.0, 1000.0});
+    Frame late;
+    late.input.events = {Screenshot{5, 1, 1, {0, 0, 0, 255}, 20}};
+    app.collect_screenshots(late, 7000.0);
+    got = rx.try_recv();
+    ASSERT_EQ(got.state, zendral_base::RecvState::Value);
+    const json unsettled = got.value->get();
+    EXPECT_EQ(unsettled["result"]["shows"]["settled"], false);
+    std::filesystem::remove(unsettled["result"]["path"].get<std::string>());
+    std::filesystem::remove(std::filesystem::path(unsettled["result"]["path"].get<std::string>())
+                                .parent_path());
 }
 
 TEST(Screenshots, ImagesAnswerTheirRequestAndLateOnesExpire) {
@@ -576,6 +677,8 @@ TEST(Screenshots, ImagesAnswerTheirRequestAndLateOnesExpire) {
     for (auto r = rx.try_recv(); r.state == zendral_base::RecvState::Value; r = rx.try_recv())
         replies.push_back(r.value->get());
     ASSERT_EQ(replies.size(), 2u);
+    // No record of the frame: the reply cannot say what it showed.
+    EXPECT_EQ(replies[0]["result"]["shows"], nullptr);
     EXPECT_EQ(replies[1],
               (json{{"ok", false},
                     {"error",

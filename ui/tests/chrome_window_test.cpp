@@ -42,10 +42,14 @@ struct Step {
     std::function<void(CadApp&, Frame&)> check;
 };
 
+// A step begins once the screenshots asked for before it came, each of a
+// settled frame (`test::SettledShots`).
 void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr,
            int width = kWidth) {
     std::size_t step = 0;
     int frame_in_step = 0;
+    bool started = false; // the step's input was given
+    test::SettledShots shots;
     ShellOptions options;
     options.width = width;
     options.height = kHeight;
@@ -55,27 +59,29 @@ void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot
         s.raw_input_hook = [&](RawInput& raw) {
             raw.focused = true;
             app.raw_input_hook(raw);
-            if (step < steps.size() && frame_in_step == 0 && steps[step].inject)
-                steps[step].inject(app, raw);
+            if (step < steps.size() && !started && !shots.busy()) {
+                if (steps[step].inject) steps[step].inject(app, raw);
+                started = true;
+            }
         };
         s.logic = [&](Frame& f) {
-            if (shot != nullptr)
-                for (InputEvent& e : f.input.events)
-                    if (auto* sc = std::get_if<Screenshot>(&e)) *shot = std::move(*sc);
+            shots.take(app, f, shot);
             app.logic(f);
         };
         s.ui = [&](Frame& f) {
             app.ui(f);
             f.request_repaint();
-            if (step >= steps.size()) {
+            if (!shots.busy() && step >= steps.size()) {
                 f.close = true;
                 return;
             }
-            if (++frame_in_step == 4) {
+            if (started && !shots.busy() && ++frame_in_step == 4) {
                 if (steps[step].check) steps[step].check(app, f);
                 ++step;
                 frame_in_step = 0;
+                started = false;
             }
+            shots.ask(f);
         };
         return s;
     });

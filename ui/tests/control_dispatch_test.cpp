@@ -371,6 +371,11 @@ TEST(ControlInspect, SnapshotWithAndWithoutADrawing) {
                                           "role":null})"));
     EXPECT_EQ(a["ui"], to_json(empty.app.ui_state));
     EXPECT_EQ(a["theme"], "dark");
+    EXPECT_EQ(a["frame"], nullptr); // none drawn yet
+    Frame drawn;
+    drawn.input.frame = 41;
+    empty.app.record_frame(drawn, false);
+    EXPECT_EQ(empty.result("ui.inspect")["frame"], 41);
 
     Rig rig;
     rig.app.ui_state.theme = ThemePref::Light;

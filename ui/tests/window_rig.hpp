@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
@@ -56,16 +58,65 @@ struct Step {
 
 inline constexpr int kFramesPerStep = 4;
 
+// The screenshots a scripted run asks for (`Frame::screenshots` in a check).
+// Each is answered by a settled frame (`ShownFrame::settled`: no background
+// build of the canvas's list and no input still to come): the image of a
+// frame that was not is asked for again. While an image is awaited the
+// script stands still, so the next step's check sees it. The guard only
+// ends a wait that would never end, as a failure.
+struct SettledShots {
+    static constexpr std::chrono::seconds kGuard{60};
+    std::vector<std::uint64_t> waiting; // asked for, not answered yet
+    std::vector<std::uint64_t> again;   // to ask for after this frame
+    std::chrono::steady_clock::time_point since{};
+
+    bool busy() const { return !waiting.empty(); }
+
+    // The frame's images, before the application sees the frame: the last
+    // one of a settled frame goes to `shot`.
+    void take(const CadApp& app, Frame& f, std::optional<Screenshot>* shot) {
+        for (InputEvent& e : f.input.events) {
+            auto* sc = std::get_if<Screenshot>(&e);
+            if (sc == nullptr) continue;
+            const auto it = std::find(waiting.begin(), waiting.end(), sc->id);
+            if (it == waiting.end()) continue;
+            const ShownFrame* shown = app.shown_frame(sc->frame);
+            const bool settled = shown == nullptr || shown->settled();
+            if (!settled && std::chrono::steady_clock::now() - since < kGuard) {
+                again.push_back(sc->id);
+                continue;
+            }
+            EXPECT_TRUE(settled) << "no settled frame for screenshot " << sc->id << " in "
+                                 << kGuard.count() << " s";
+            waiting.erase(it);
+            if (shot != nullptr) *shot = std::move(*sc);
+        }
+    }
+
+    // After the frame's drawing and check: the images it asks for.
+    void ask(Frame& f) {
+        for (const std::uint64_t id : f.screenshots) {
+            if (std::find(waiting.begin(), waiting.end(), id) != waiting.end()) continue;
+            if (waiting.empty()) since = std::chrono::steady_clock::now();
+            waiting.push_back(id);
+        }
+        f.screenshots.insert(f.screenshots.end(), again.begin(), again.end());
+        again.clear();
+    }
+};
+
 // The window `drive` opens, in points.
 inline constexpr int kWindowWidth = 900;
 inline constexpr int kWindowHeight = 600;
 
 // Drives the application through the steps in a kWindowWidth × kWindowHeight
 // window; the last screenshot that arrived is kept in `shot` when one is
-// given.
+// given. A step begins once the screenshots asked for before it came.
 inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot>* shot = nullptr) {
     std::size_t step = 0;
     int frame_in_step = 0;
+    bool started = false; // the step's input was given
+    SettledShots shots;
     ShellOptions opts;
     opts.width = kWindowWidth;
     opts.height = kWindowHeight;
@@ -76,30 +127,29 @@ inline void drive(CadApp& app, std::vector<Step> steps, std::optional<Screenshot
         s.raw_input_hook = [&](RawInput& raw) {
             raw.focused = true; // a virtual display may have no window manager to give focus
             app.raw_input_hook(raw);
-            if (step < steps.size() && frame_in_step == 0 && steps[step].inject) {
-                steps[step].inject(raw);
+            if (step < steps.size() && !started && !shots.busy()) {
+                if (steps[step].inject) steps[step].inject(raw);
+                started = true;
             }
         };
         s.logic = [&](Frame& f) {
-            if (shot != nullptr) {
-                for (InputEvent& e : f.input.events) {
-                    if (auto* sc = std::get_if<Screenshot>(&e)) *shot = std::move(*sc);
-                }
-            }
+            shots.take(app, f, shot);
             app.logic(f);
         };
         s.ui = [&](Frame& f) {
             app.ui(f);
             f.request_repaint();
-            if (step >= steps.size()) {
+            if (!shots.busy() && step >= steps.size()) {
                 f.close = true;
                 return;
             }
-            if (++frame_in_step == kFramesPerStep) {
+            if (started && !shots.busy() && ++frame_in_step == kFramesPerStep) {
                 if (steps[step].check) steps[step].check(f);
                 ++step;
                 frame_in_step = 0;
+                started = false;
             }
+            shots.ask(f);
         };
         return s;
     });

@@ -152,8 +152,8 @@ class BlocksClipboard(PointerCase):
                         for d in self.documents())), self.documents())
         return index
 
-    def screen(self, center, height, settle_s=0.5):
-        return self.shot(center, height, settle_s)
+    def screen(self, center, height):
+        return self.shot(center, height)
 
     def click_at(self, view, canvas, wx, wy):
         self.ok("ui.click", self.window_point(view, canvas, wx, wy))

@@ -79,14 +79,9 @@ class ClosePrompt(unittest.TestCase):
 
     def click(self, label, role="button"):
         # A new prompt finds its size and place over its first frames: click
-        # only once the element stands still between two looks.
-        last = [None]
-
-        def settled():
-            now = self.element(label, role)
-            same = now is not None and now == last[0]
-            last[0] = now
-            return now if same else None
+        # only once the element stands still between two frames.
+        settled = channel.still_between_frames(lambda: self.inspect()["frame"],
+                                               lambda: self.element(label, role))
         element = self.wait_until(lambda e: e is not None, "no settled %s %r" % (role, label),
                                   settled)
         x, y, w, h = element["rect"]

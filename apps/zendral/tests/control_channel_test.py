@@ -110,6 +110,26 @@ class App:
             self.tmp.cleanup()
 
 
+def still_between_frames(frame, look):
+    """A check for polling: the answer of look() once two looks at different
+    frames gave the same true answer, else None. `ui.elements` lists the
+    controls of the last frame drawn, whose number frame() gives (ui.inspect's
+    "frame"): each look is bracketed by the numbers before and after it, so
+    that the second look is known to be of a later frame than the first."""
+    last = [None, None]  # what was seen, and the last frame it can be of
+
+    def still():
+        before = frame()
+        now = look()
+        after = frame()
+        same = (bool(now) and now == last[0] and before is not None
+                and last[1] is not None and before > last[1])
+        last[0], last[1] = now, after
+        return now if same else None
+
+    return still
+
+
 def png_size(data):
     assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:8]
     return struct.unpack(">II", data[16:24])
@@ -193,16 +213,13 @@ class AppCase(unittest.TestCase):
 
     def settled(self, label, role):
         """The one visible control of that label and role, once it stands
-        still between two looks (a new window or panel finds its place over
+        still between two frames (a new window or panel finds its place over
         its first frames)."""
-        last = [None]
-
-        def still():
+        def one():
             found = self.visible(label, role)
-            now = found[0] if len(found) == 1 else None
-            same = now is not None and now == last[0]
-            last[0] = now
-            return now if same else None
+            return found[0] if len(found) == 1 else None
+
+        still = still_between_frames(lambda: self.ok("ui.inspect")["frame"], one)
 
         element = self.wait_until(still)
         self.assertIsNotNone(element, "no settled %s %r: %s" % (role, label,
@@ -388,14 +405,10 @@ class ControlChannel(AppCase):
         self.assertTrue(calibrate, "the 3D Mouse dialog did not open")
         self.assertFalse(calibrate[0]["enabled"])
         # A new window settles its size and place over its first frames.
-        box = self.elements("Enable 3D mouse navigation")[0]
-        end = time.monotonic() + WAIT_S
-        while time.monotonic() < end:
-            time.sleep(0.3)
-            again = self.elements("Enable 3D mouse navigation")[0]
-            if again["rect"] == box["rect"]:
-                break
-            box = again
+        box = self.wait_until(still_between_frames(
+            lambda: self.ok("ui.inspect")["frame"],
+            lambda: self.elements("Enable 3D mouse navigation")[0]))
+        self.assertIsNotNone(box, "the checkbox did not settle")
         self.assertTrue(box["selected"])
         x, y, w, h = box["rect"]
         self.call("ui.click", {"x": x + 8, "y": y + h / 2})

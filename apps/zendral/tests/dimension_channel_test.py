@@ -114,9 +114,11 @@ class DimensionChannel(PointerCase):
         self.assertEqual((new13, new14), (LINE[0], STRETCHED_END))
         self.assertAlmostEqual(new_defpt[1], defpt[1], delta=1e-9)
 
-        after = self.wait_until(lambda: (lambda s: s if s.crop(*box) != before.crop(*box)
-                                         else None)(self.shot()), seconds=10)
-        self.assertTrue(after, "the text region did not change on the screen")
+        # The first frame that shows the drawing at its new revision shows
+        # the new text.
+        after = self.shot()
+        self.assertNotEqual(after.crop(*box), before.crop(*box),
+                            "the text region did not change on the screen")
         self.assertGreater(after.ink_in(*box), 20)
 
     def test_3_moving_the_whole_line_moves_the_dimension(self):

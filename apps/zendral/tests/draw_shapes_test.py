@@ -103,7 +103,7 @@ class DrawShapes(channel.EmptyDrawingCase):
     def screenshot(self):
         """Zooms to the extents and gives a reader of the screenshot: whether a
         pixel near a drawing point differs from the background there."""
-        width, height, rows, to_picture = shot_of_extents(self, settle_s=0.5)
+        width, height, rows, to_picture = shot_of_extents(self)
 
         def to_screen(wx, wy):
             sx, sy = to_picture(wx, wy)

@@ -18,7 +18,7 @@ import sys
 import unittest
 
 import control_channel_test as channel
-from workflow_test import still_shot
+from workflow_test import frame_shot, picture_map
 
 # Each line on a layer of its own, made in the manager: the first given a
 # typed name in the new row's name editor, the second keeping the name the
@@ -89,7 +89,7 @@ class LayerManager(channel.EmptyDrawingCase):
 
     # --- the canvas below the manager ---
 
-    def shown(self, points, settle_s=0.5):
+    def shown(self, points):
         """For each drawing point, whether the canvas shows something other
         than the paper next to it, in a view that puts the drawing below the
         manager's window."""
@@ -107,13 +107,11 @@ class LayerManager(channel.EmptyDrawingCase):
         centre = ((lx + hx) / 2, (ly + hy) / 2 + (band_middle - (y0 + h / 2)) / scale)
         self.run_command("zoom", {"mode": "center", "center": list(centre), "height": h / scale})
         view = self.run_command("view.get")
-        width, height, rows = still_shot(self, settle_s)
-        scale = h / view["height"]
-        cx, cy = view["center"]
+        width, height, rows, shows = frame_shot(self, view)
+        to_screen = picture_map(shows)
 
         def pixel(wx, wy):
-            sx = int(round(x0 + w / 2 + (wx - cx) * scale))
-            sy = int(round(y0 + h / 2 - (wy - cy) * scale))
+            sx, sy = (int(round(v)) for v in to_screen(wx, wy))
             self.assertTrue(1 <= sx < width - 1 and free_top <= sy < free_bottom, (wx, wy, sy))
             return sx, sy
 

@@ -11,7 +11,7 @@ import sys
 import unittest
 
 import control_channel_test as channel
-from workflow_test import still_shot
+from workflow_test import frame_shot, picture_map
 
 LINE = ((0.0, 0.0), (40.0, 20.0))
 CIRCLE_CENTRE, CIRCLE_RADIUS = (60.0, 10.0), 5.0
@@ -35,19 +35,17 @@ class Layers(channel.EmptyDrawingCase):
     def entity(self, handle):
         return next(e for e in self.entities() if e["handle"] == handle)
 
-    def drawn_at(self, points, settle_s=0.5):
+    def drawn_at(self, points):
         """For each drawing point, whether the screen shows something other
-        than the background next to it, in a fixed view of the drawing."""
+        than the background next to it, in a fixed view of the drawing, read
+        from the first frame that shows the drawing as it stands."""
         self.run_command("zoom", {"mode": "center", "center": [35.0, 10.0], "height": 60.0})
         view = self.run_command("view.get")
-        width, height, rows = still_shot(self, settle_s)
-        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
-        scale = h / view["height"]
-        cx, cy = view["center"]
+        width, height, rows, shows = frame_shot(self, view)
+        to_screen = picture_map(shows)
 
         def pixel(wx, wy):
-            return (int(round(x0 + w / 2 + (wx - cx) * scale)),
-                    int(round(y0 + h / 2 - (wy - cy) * scale)))
+            return tuple(int(round(v)) for v in to_screen(wx, wy))
 
         # Empty paper, away from everything drawn.
         bx, by = pixel(35.0, 30.0)

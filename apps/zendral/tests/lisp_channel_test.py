@@ -87,7 +87,7 @@ class LispChannel(channel.AppCase):
 
         # The sides are on screen: pixels along each differ from the paper
         # in the middle of the box.
-        width, height, rows, to_screen = shot_of_extents(self, settle_s=0.5)
+        width, height, rows, to_screen = shot_of_extents(self)
         cx, cy = to_screen((x0 + x1) / 2, (y0 + y1) / 2)
         paper = rows[int(cy)][int(cx)]
 

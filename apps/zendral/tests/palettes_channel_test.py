@@ -20,7 +20,7 @@ import time
 import unittest
 
 import control_channel_test as channel
-from workflow_test import still_shot
+from workflow_test import frame_shot, picture_map
 
 CIRCLE_CENTRE, CIRCLE_RADIUS = (0.0, 0.0), 10.0
 VIEW_HEIGHT = 40.0
@@ -95,13 +95,15 @@ class PalettesChannel(channel.EmptyDrawingCase):
     def red_on_outline(self):
         """How many of the circle's outline probes show red in a screenshot,
         out of how many."""
-        width, height, rows = still_shot(self, 0.5)
+        view = self.run_command("view.get")
+        width, height, rows, shows = frame_shot(self, view)
+        to_screen = picture_map(shows)
         cx, cy = CIRCLE_CENTRE
         probes = [(cx + CIRCLE_RADIUS, cy), (cx - CIRCLE_RADIUS, cy), (cx, cy + CIRCLE_RADIUS),
                   (cx, cy - CIRCLE_RADIUS)]
         red = 0
         for wx, wy in probes:
-            sx, sy = (int(round(v)) for v in self.to_window(wx, wy))
+            sx, sy = (int(round(v)) for v in to_screen(wx, wy))
             self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy, sx, sy))
             if any(is_red(rows[sy + dy][sx + dx]) for dy in (-1, 0, 1) for dx in (-1, 0, 1)):
                 red += 1

@@ -58,7 +58,7 @@ class PreviewChannel(channel.AppCase):
                                   for d in self.inspect()["session"]["documents"]),
                       "the corpus drawing did not open")
         self.run_command("layout.set", {"name": "Layout1"})
-        _, _, before = still_shot(self, 0.6)
+        _, _, before = still_shot(self, self.run_command("view.get"))
 
         self.ok("cmdline.input", {"text": "PREVIEW"})
         self.wait_for(lambda: self.inspect()["ui"]["dialog"] == "preview",
@@ -77,7 +77,7 @@ class PreviewChannel(channel.AppCase):
         self.assertAlmostEqual(h, 540.0, delta=0.5)
         self.assertAlmostEqual(w, 1600.0 * 540.0 / 1236.0, delta=0.5)
 
-        _, _, after = still_shot(self, 0.3)
+        _, _, after = still_shot(self)
         inside = [(px, py) for py in range(int(y) + 2, int(y + h) - 2, 2)
                   for px in range(int(x) + 2, int(x + w) - 2, 2)]
         white = sum(1 for px, py in inside if paper(after[py][px]))

@@ -124,14 +124,8 @@ class Recovery(unittest.TestCase):
                 return reply["result"]
             self.assertTrue(wait_for(open_button), "no recovery prompt")
             # A new prompt finds its size and place over its first frames.
-            last = [None]
-
-            def settled():
-                now = open_button()
-                same = now and now == last[0]
-                last[0] = now
-                return same and now
-            buttons = wait_for(settled)
+            buttons = wait_for(channel.still_between_frames(
+                lambda: second.call("ui.inspect")["result"]["frame"], open_button))
             self.assertEqual(len(buttons), 1, buttons)
             self.assertTrue(second.call("ui.elements", {"label": "Later", "role": "button"})
                             ["result"])

@@ -73,8 +73,12 @@ class SaveDialogThroughTheChannel(channel.AppCase):
                 self.assertFalse(refused["ok"])
                 self.assertIn("dialog is open", refused["error"])
                 shot = os.path.join(tmp, "dialog.png")
-                self.assertTrue(self.call("ui.screenshot", {"path": shot})["ok"])
+                pictured = self.call("ui.screenshot", {"path": shot})
+                self.assertTrue(pictured["ok"], pictured)
                 self.assertTrue(os.path.getsize(shot) > 0)
+                # The image is of the dialog's own frame, which shows no canvas.
+                self.assertTrue(pictured["result"]["shows"]["modal"], pictured)
+                self.assertIsNone(pictured["result"]["shows"]["view"], pictured)
 
                 # A DWG name keeps its extension; this build cannot write it.
                 self.type_name(dwg)

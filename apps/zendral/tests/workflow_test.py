@@ -60,36 +60,84 @@ def read_png(data):
     return width, height, rows
 
 
-def still_shot(case, settle_s=0.0):
-    """A screenshot of the program under test with the pointer off the canvas,
-    so that no crosshair is drawn, taken after `settle_s` seconds (a view
-    change reaches the screen in the next frames). Returns the picture's
-    width, height and rows."""
-    case.assertTrue(case.call("ui.move", {"x": 2, "y": 2})["ok"])
-    time.sleep(settle_s)
+def screenshot(case):
+    """One ui.screenshot: the picture's width, height and rows, and what the
+    program says the frame it shows showed (the reply's "shows")."""
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "shot.png")
         reply = case.call("ui.screenshot", {"path": path})
         case.assertTrue(reply["ok"], reply)
         with open(path, "rb") as f:
-            return read_png(f.read())
+            width, height, rows = read_png(f.read())
+    return width, height, rows, reply["result"]["shows"]
 
 
-def shot_of_extents(case, settle_s=0.0):
-    """Zooms the program under test to the extents and screenshots it, with the
-    pointer off the canvas so that no crosshair is drawn. Returns the picture's
-    width, height and rows, and the map from drawing to picture coordinates."""
-    case.run_command("zoom", {"mode": "extents"})
-    view = case.run_command("view.get")
-    width, height, rows = still_shot(case, settle_s)
-    x0, y0, w, h = case.call("ui.inspect")["result"]["canvasRect"]
+def same_view(shown, view):
+    """Whether a frame's view is the one view.get gave (the frame's height
+    comes back through the canvas's scale, a rounding away)."""
+    def close(a, b):
+        return abs(a - b) <= 1e-9 * max(1.0, abs(a), abs(b))
+    return (shown is not None and close(shown["height"], view["height"])
+            and all(close(a, b) for a, b in zip(shown["center"], view["center"])))
+
+
+def frame_shot(case, view=None):
+    """A screenshot of a frame that shows the program as it stands now, with
+    the pointer off the canvas so that no crosshair is drawn. The program
+    answers with a settled frame, drawn after every request before the
+    screenshot, with no synthetic input still to come and no background
+    build of the canvas's display list. With `view` (as view.get gives it)
+    the frame must also show the current drawing, at its present revision, in
+    that view. Until such a frame comes another is asked for; the deadline
+    only fails a test whose frame never comes. Returns the picture's width,
+    height and rows, and what its frame showed: "canvasRect" and "view" map
+    drawing points onto the picture."""
+    case.assertTrue(case.call("ui.move", {"x": 2, "y": 2})["ok"])
+    wanted = None
+    if view is not None:
+        docs = case.call("ui.inspect")["result"]["session"]["documents"]
+        active = next(d for d in docs if d["active"])
+        wanted = (active["index"], active["revision"])
+    end = time.monotonic() + channel.WAIT_S
+    while True:
+        width, height, rows, shows = screenshot(case)
+        if shows is not None and shows["settled"] and (
+                wanted is None or ((shows["document"], shows["revision"]) == wanted
+                                   and same_view(shows["view"], view))):
+            return width, height, rows, shows
+        case.assertLess(time.monotonic(), end,
+                        "no frame showed document and revision %r in view %r; the last "
+                        "showed %r" % (wanted, view, shows))
+
+
+def still_shot(case, view=None):
+    """The picture of `frame_shot`: its width, height and rows."""
+    width, height, rows, _ = frame_shot(case, view)
+    return width, height, rows
+
+
+def picture_map(shows):
+    """The map from drawing to picture coordinates of a frame's canvas."""
+    x0, y0, w, h = shows["canvasRect"]
+    view = shows["view"]
     scale = h / view["height"]
     cx, cy = view["center"]
 
     def to_screen(wx, wy):
         return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
 
-    return width, height, rows, to_screen
+    return to_screen
+
+
+def shot_of_extents(case):
+    """Zooms the program under test to the extents and screenshots the first
+    frame that shows the drawing so, with the pointer off the canvas. Returns
+    the picture's width, height and rows, and the map from drawing to
+    picture coordinates."""
+    case.run_command("zoom", {"mode": "extents"})
+    view = case.run_command("view.get")
+    width, height, rows, shows = frame_shot(case, view)
+    return width, height, rows, picture_map(shows)
 
 
 def line_ends(geometry):
@@ -187,10 +235,12 @@ class PointerCase(channel.EmptyDrawingCase):
         cx, cy = view["center"]
         return {"x": x0 + w / 2 + (wx - cx) * scale, "y": y0 + h / 2 - (wy - cy) * scale}
 
-    def shot(self, center=None, height=None, settle_s=0.6):
-        view, canvas = self.show(center, height)
-        _, _, rows = still_shot(self, settle_s)
-        return Screen(rows, view, canvas)
+    def shot(self, center=None, height=None):
+        """The drawing around a point on the screen, read from the first
+        frame that shows it in that view."""
+        view, _ = self.show(center, height)
+        _, _, rows, shows = frame_shot(self, view)
+        return Screen(rows, shows["view"], shows["canvasRect"])
 
 
 class Workflow(channel.AppCase):
@@ -383,12 +433,9 @@ class Workflow(channel.AppCase):
             self.assertEqual(snapped, {"mode": "Endpoint", "point": [10.0, 5.0]})
             self.assertEqual(self.call("ui.inspect")["result"]["cursor"], [10.0, 5.0])
 
-            # The marker is painted in the snap marker green around the end.
-            with tempfile.TemporaryDirectory() as tmp:
-                path = os.path.join(tmp, "snap.png")
-                self.assertTrue(self.call("ui.screenshot", {"path": path})["ok"])
-                with open(path, "rb") as f:
-                    width, height, rows = read_png(f.read())
+            # The marker is painted in the snap marker green around the end
+            # (the pointer stays where it is: the marker is drawn under it).
+            width, height, rows, _ = screenshot(self)
             green = 0
             for y in range(int(sy) - 9, int(sy) + 10):
                 for x in range(int(sx) - 9, int(sx) + 10):

@@ -70,13 +70,35 @@ struct PendingShot {
     std::optional<std::string> path;
     zendral_base::Sender<zendral_base::JsonBox> reply;
     double deadline = 0.0; // milliseconds since the Unix epoch
+    double asked = 0.0;    // when the request came, the same
 };
 
 // A screenshot still to be asked of the window.
 struct QueuedShot {
     std::uint64_t id = 0;
-    double time = 0.0; // the earliest moment to ask, milliseconds since the epoch
-    std::uint32_t frames = 0;
+    double time = 0.0; // when the request came, milliseconds since the epoch
+    std::uint32_t frames = 0; // frames drawn since
+};
+
+// What one drawn frame showed, so that a screenshot can say which state of
+// the program its image is of.
+struct ShownFrame {
+    std::uint64_t frame = 0; // `RawInput::frame`
+    bool modal = false;      // a modal window's frame: it shows that window alone
+    // The canvas's mapping, when the frame drew the current drawing on it.
+    std::optional<canvas::ViewMap> canvas;
+    // The current drawing and its revision as the frame drew them.
+    std::optional<std::size_t> document;
+    std::optional<std::uint64_t> revision;
+    // The canvas showed a display list made for the drawing as it stood (no
+    // background rebuild still to replace it).
+    bool list_current = true;
+    // Synthetic input, or input the shell held back, was still to reach the
+    // program after this frame.
+    bool input_waiting = false;
+
+    // Nothing given to the program before the frame is still to show.
+    bool settled() const { return list_current && !input_waiting; }
 };
 
 // A close sequence under way: drawings closed one after another, those with
@@ -108,6 +130,9 @@ struct CadApp {
     std::optional<zendral_base::Receiver<ControlRequest>> control;
     std::vector<PendingShot> pending_shots;
     std::vector<QueuedShot> shot_queue;
+    // The last few frames drawn, oldest first: a screenshot's image comes a
+    // frame or two after the frame it shows.
+    std::deque<ShownFrame> shown_frames;
     std::vector<InputEvent> injected_events; // synthetic input still to feed
     std::optional<CloseState> closing;
 
@@ -211,8 +236,21 @@ struct CadApp {
     void opened(RunResult outcome);
 
     // --- Screenshots for the control channel ---
+    // Notes what the frame shows; the main frames at the end of their
+    // drawing, a modal window's frames in their logic.
+    void record_frame(const Frame& frame, bool modal);
+    // The record of a frame still kept, if any.
+    const ShownFrame* shown_frame(std::uint64_t number) const;
+    // Whether the last frame drawn was settled (true before the first).
+    bool last_frame_settled() const;
+    // Answers the requests whose images arrived in this frame's events. An
+    // image of a frame that was not settled is asked for again while the
+    // request is younger than the settling grace.
     void collect_screenshots(Frame& frame, double now);
-    void issue_screenshots(Frame& frame, double now, bool rebuild_in_flight);
+    // Asks the window for the queued images that are due: at least three
+    // frames after their request, and once the last frame was settled (or
+    // the settling grace ran out).
+    void issue_screenshots(Frame& frame, double now, bool settled);
 
     // --- GPU faults ---
     // Turns a new fault of `gpu_faults` into the notice.

@@ -361,6 +361,11 @@ struct CanvasState {
     std::uint64_t list_generation = 0;
     // The background build of the main list in flight; dropping it cancels it.
     std::optional<rebuild::Job> rebuild_job;
+    // The main list kept in the last frame serves the drawing as it stands
+    // and the views shown, rather than waiting for a background build.
+    bool list_current = false;
+    // The number of the last frame that drew the drawing (`RawInput::frame`).
+    std::uint64_t drawn_frame = 0;
     std::optional<ViewMap> view;
     std::optional<Handle> hover;
     std::optional<Vec2> hover_pos;
@@ -467,7 +472,8 @@ std::optional<Bounds2> build_area(std::span<const std::pair<Bounds2, double>> vi
 // Brings the main list up to date for this frame's views: takes a finished
 // background build, keeps the list, starts a background build for a view-only
 // change, or builds at once. `mesh` asks background builds for the main mesh
-// too (with the GPU pipelines).
+// too (with the GPU pipelines). `list_current` then says whether the list
+// serves these views, rather than standing in while a build runs.
 void keep_list(CanvasState& state, const zendral_engine::Session& session,
                std::span<const std::pair<Bounds2, double>> views,
                std::optional<rebuild::MeshRequest> mesh = std::nullopt);

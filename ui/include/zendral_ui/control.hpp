@@ -36,6 +36,7 @@ namespace zendral_ui {
 struct CadApp;
 struct Frame;
 struct Screenshot;
+struct ShownFrame;
 
 // Who owns a request. The interface thread moves it from queued to taken
 // before running it; a connection whose wait ran out moves it from queued to
@@ -173,6 +174,10 @@ std::optional<std::uint64_t> focused_widget();
 
 // The `ui.inspect` object; reads only.
 nlohmann::json inspect(const CadApp& app, const Frame& frame);
+// What a screenshot's frame showed, as its reply's "shows":
+// {"canvasRect": [x, y, w, h] | null, "document": index | null, "frame",
+//  "modal", "revision": n | null, "settled", "view": {"center", "height"} | null}.
+nlohmann::json shown_json(const ShownFrame& shown);
 // {"command","enabled","label","shortcut"} for an item,
 // {"children","label"} for a submenu.
 nlohmann::json menu_json(const menus::Entry& entry);

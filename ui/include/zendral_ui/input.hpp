@@ -16,6 +16,7 @@
 //   auto [now, later] = split_frame(raw.events); // now: what this frame takes
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -166,6 +167,7 @@ struct Screenshot {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+    std::uint64_t frame = 0; // the number (`RawInput::frame`) of the frame the image shows
 };
 struct FocusChange {
     bool focused = false;
@@ -195,6 +197,12 @@ struct RawInput {
     Vec2 screen_size{0.0, 0.0}; // window size in points
     float pixels_per_point = 1.0f;
     bool focused = true;
+    // The shell's count of frames, this one included, over every window and
+    // modal loop of the process: it names the frame a screenshot shows.
+    std::uint64_t frame = 0;
+    // Events the shell held back for later frames (see `split_frame`): the
+    // input given so far has not all reached the toolkit.
+    std::size_t held_back = 0;
 };
 
 // Splits queued events into the part one frame can take and the rest. The

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 
@@ -110,6 +111,10 @@ TEST(SplashWindow, ClicksDuringTheSplashLandOnItAndEndTheHold) {
     if (!have_display()) GTEST_SKIP() << "no display";
     EnvVar on(kNoSplashVariable, nullptr);
     Splash splash = Splash::make({"T", "1", "", "", ""});
+    // The splash's clock moves on by one frame's time in each frame, so that
+    // the click lands in the hold however slowly the frames come.
+    constexpr auto kFrameTime = std::chrono::milliseconds(16);
+    Clock::time_point now = Clock::now();
     int frames = 0;
     int app_clicks = 0;
     std::optional<Clock::time_point> clicked_at;
@@ -124,9 +129,10 @@ TEST(SplashWindow, ClicksDuringTheSplashLandOnItAndEndTheHold) {
         zendral_ui::shell::run(small_window(), [&](const zendral_ui::CreationContext&) {
             zendral_ui::ShellApp app;
             app.raw_input_hook = [&](zendral_ui::RawInput& raw) {
+                now += kFrameTime;
                 if (frames == 3) {
                     click(raw);
-                    clicked_at = Clock::now();
+                    clicked_at = now;
                 }
                 if (splash.done && !clicked_after) {
                     click(raw);
@@ -142,7 +148,7 @@ TEST(SplashWindow, ClicksDuringTheSplashLandOnItAndEndTheHold) {
                 ImGui::InvisibleButton("all", ImGui::GetContentRegionAvail());
                 if (ImGui::IsItemClicked()) ++app_clicks;
                 ImGui::End();
-                splash.paint_at(f, Clock::now());
+                splash.paint_at(f, now);
                 if (app_clicks > 0 || frames > 2000) f.close = true;
                 f.request_repaint(0.01);
             };
