@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chrome_paint.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/access.hpp"
 
 namespace zendral_ui::buttons {
 
@@ -57,7 +56,7 @@ void stroke_inside(ImDrawList* dl, ImVec2 a, ImVec2 b, const CornerRadius& c, fl
                    Color32 color) {
     const float h = width / 2.0f;
     corner_path(dl, ImVec2(a.x + h, a.y + h), ImVec2(b.x - h, b.y - h), c, h);
-    dl->PathStroke(chrome::detail::col(color), ImDrawFlags_Closed, width);
+    dl->PathStroke(toolkit_colour(color), ImDrawFlags_Closed, width);
 }
 
 } // namespace
@@ -82,7 +81,7 @@ Response IconButton::show(const PaintIcon& paint) const {
     out.rect = {bb.Min.x, bb.Min.y, bb.Max.x, bb.Max.y};
     const ImGuiID id = window->GetID(label.data(), label.data() + label.size());
     const bool present = ImGui::ItemAdd(bb, id);
-    control::record_last_item(label, "button", selected);
+    access::describe_last_item(label, "button", selected);
     if (!present) return out;
 
     bool held = false;
@@ -96,7 +95,7 @@ Response IconButton::show(const PaintIcon& paint) const {
     ImDrawList* dl = window->DrawList;
     if (!fully_transparent(look.fill)) {
         corner_path(dl, bb.Min, bb.Max, style.corner_radius, 0.0f);
-        dl->PathFillConvex(chrome::detail::col(look.fill));
+        dl->PathFillConvex(toolkit_colour(look.fill));
     }
     const float outline = std::min(look.outline_width, 0.5f * std::min(width, height));
     if (std::isfinite(outline) && outline > 0.0f && !fully_transparent(look.outline_color))
@@ -112,7 +111,7 @@ Response IconButton::show(const PaintIcon& paint) const {
         const float ring = std::min(style.focus_width, 0.5f * std::min(b.x - a.x, b.y - a.y));
         if (std::isfinite(ring) && ring > 0.0f && !fully_transparent(style.focus_color)) {
             corner_path(dl, a, b, style.corner_radius, 0.0f);
-            dl->PathStroke(chrome::detail::col(style.focus_color), ImDrawFlags_Closed, ring);
+            dl->PathStroke(toolkit_colour(style.focus_color), ImDrawFlags_Closed, ring);
         }
     }
     return out;

@@ -142,7 +142,7 @@ Result<A> resize_split_action(const json& args) {
 Result<void> operate(Workspace& ws, const json& args) {
     if (!args.is_object()) return fail("operation is required");
     if (const json* action = member(args, "action")) {
-        Result<A> read = action_from_json(*action);
+        Result<A> read = action_from_json<Panel>(*action);
         if (!read) return fail(read.error());
         return ws.apply(*read);
     }

@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "zendral_ui/docking.hpp"
-#include "zendral_ui/docking_model_impl.hpp"
-
 namespace zendral_ui::docking {
 
 std::string_view message_of(DockError error) {
@@ -55,21 +52,5 @@ bool usable_rect(const Rect& rect) {
     return bounded(x) && bounded(y) && bounded(width) && bounded(height) && width > 0.0f &&
            height > 0.0f;
 }
-
-// The application's panels; other panel types include the definitions.
-template struct Layout<Panel>;
-template std::optional<Panel> first_panel(const Node<Panel>&);
-template void node_members(const Node<Panel>&, std::vector<Panel>&);
-template bool insert_node(Node<Panel>&, const StackEntry<Panel>&, const Panel&,
-                          const Placement<Panel>&);
-template std::optional<Node<Panel>> remove_node(Node<Panel>, const Panel&,
-                                                std::optional<StackEntry<Panel>>&);
-template std::optional<Location<Panel>> node_location(const Node<Panel>&, const Panel&);
-template StackEntry<Panel>* stack_entry_mut(Node<Panel>&, const Panel&);
-template bool activate(Node<Panel>&, const Panel&);
-template void restore_stack_kind(Node<Panel>&, const Panel&);
-template bool restore_parent_size(Node<Panel>&, const Panel&, SplitSize);
-template bool restore_around_subtree(Node<Panel>&, const Panel&, const std::unordered_set<Panel>&,
-                                     Zone, SplitSize);
 
 } // namespace zendral_ui::docking

@@ -4,8 +4,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "chrome_paint.hpp"
-#include "zendral_ui/docking.hpp"
 #include "zendral_ui/docking_surface_impl.hpp"
 
 namespace zendral_ui::docking::surface {
@@ -116,22 +114,22 @@ std::string floating_window_name(ImGuiID layer) {
 }
 
 ImU32 col(Color32 c) {
-    return chrome::detail::col(c);
+    return toolkit_colour(c);
 }
 
-canvas::Rect to_screen(const Rect& r) {
+ScreenRect to_screen(const Rect& r) {
     return {r[0], r[1], r[0] + r[2], r[1] + r[3]};
 }
 
-Rect to_layout(const canvas::Rect& r) {
+Rect to_layout(const ScreenRect& r) {
     return {r.min_x, r.min_y, r.width(), r.height()};
 }
 
-bool usable(const canvas::Rect& r) {
+bool usable(const ScreenRect& r) {
     return targets::usable(r);
 }
 
-canvas::Rect screen_rect() {
+ScreenRect screen_rect() {
     const ImGuiViewport* v = ImGui::GetMainViewport();
     return {v->WorkPos.x, v->WorkPos.y, v->WorkPos.x + v->WorkSize.x, v->WorkPos.y + v->WorkSize.y};
 }
@@ -163,8 +161,8 @@ bool take_key_press(ImGuiKey key, bool repeat) {
     return true;
 }
 
-bool in_blocked(std::span<const canvas::Rect> blocked, Vec2 p) {
-    for (const canvas::Rect& r : blocked)
+bool in_blocked(std::span<const ScreenRect> blocked, ScreenPoint p) {
+    for (const ScreenRect& r : blocked)
         if (targets::inside(r, p)) return true;
     return false;
 }
@@ -198,7 +196,7 @@ Size2 text_size(const DockStyle& style, std::string_view text) {
     return {s.x, s.y};
 }
 
-void draw_text_centred(ImDrawList* dl, const DockStyle& style, const canvas::Rect& r,
+void draw_text_centred(ImDrawList* dl, const DockStyle& style, const ScreenRect& r,
                        std::string_view text, Color32 colour) {
     if (!usable(r) || text.empty()) return;
     const Size2 s = text_size(style, text);
@@ -242,7 +240,7 @@ void cancel_drag(ImGuiContext* context, std::uint32_t id) {
     detail::memory_erase(context, detail::key_owned(id));
 }
 
-Rect clamp_float(const Rect& rect, const canvas::Rect& bounds) {
+Rect clamp_float(const Rect& rect, const ScreenRect& bounds) {
     if (!detail::usable(bounds)) return rect;
     const float w = std::clamp(detail::finite_or(rect[2], 1.0f), 1.0f, bounds.width());
     const float h = std::clamp(detail::finite_or(rect[3], 1.0f), 1.0f, bounds.height());
@@ -252,10 +250,5 @@ Rect clamp_float(const Rect& rect, const canvas::Rect& bounds) {
         std::clamp(detail::finite_or(rect[1], bounds.min_y), bounds.min_y, bounds.max_y - h);
     return {x, y, w, h};
 }
-
-// The application's panels; other panel types include the definitions.
-template struct DockArea<Panel>;
-template struct Renderer<Panel>;
-template void begin_drag(ImGuiContext*, std::uint32_t, const Panel&, const canvas::Rect&);
 
 } // namespace zendral_ui::docking::surface

@@ -13,7 +13,7 @@ constexpr double kSideBand = 0.25;
 
 } // namespace
 
-bool usable(const canvas::Rect& rect) {
+bool usable(const ScreenRect& rect) {
     if (!std::isfinite(rect.min_x) || !std::isfinite(rect.min_y) || !std::isfinite(rect.max_x) ||
         !std::isfinite(rect.max_y))
         return false;
@@ -22,11 +22,11 @@ bool usable(const canvas::Rect& rect) {
     return w > 0.0f && h > 0.0f && w <= kMaxRectSide && h <= kMaxRectSide;
 }
 
-bool inside(const canvas::Rect& rect, Vec2 p) {
+bool inside(const ScreenRect& rect, ScreenPoint p) {
     return rect.min_x <= p.x && p.x <= rect.max_x && rect.min_y <= p.y && p.y <= rect.max_y;
 }
 
-std::optional<Zone> drop_zone(const canvas::Rect& rect, float header, Vec2 p) {
+std::optional<Zone> drop_zone(const ScreenRect& rect, float header, ScreenPoint p) {
     if (!usable(rect) || !std::isfinite(p.x) || !std::isfinite(p.y) || !inside(rect, p) ||
         !std::isfinite(header) || header < 0.0f)
         return std::nullopt;
@@ -53,11 +53,11 @@ std::optional<Zone> drop_zone(const canvas::Rect& rect, float header, Vec2 p) {
     return nearest > kSideBand ? Zone::Center : zone;
 }
 
-std::optional<canvas::Rect> zone_rect(const canvas::Rect& rect, Zone zone) {
+std::optional<ScreenRect> zone_rect(const ScreenRect& rect, Zone zone) {
     if (!usable(rect)) return std::nullopt;
-    const float cx = static_cast<float>(rect.center().x);
-    const float cy = static_cast<float>(rect.center().y);
-    canvas::Rect out = rect;
+    const float cx = static_cast<float>((static_cast<double>(rect.min_x) + rect.max_x) / 2.0);
+    const float cy = static_cast<float>((static_cast<double>(rect.min_y) + rect.max_y) / 2.0);
+    ScreenRect out = rect;
     switch (zone) {
     case Zone::Center:
         break;

@@ -21,7 +21,7 @@ Clamps clamps_of(double available, double min_child) {
 
 } // namespace
 
-std::optional<SplitLayout> split_rect(const canvas::Rect& rect, SplitAxis axis, SplitSize size,
+std::optional<SplitLayout> split_rect(const ScreenRect& rect, SplitAxis axis, SplitSize size,
                                       float gap, float min_child) {
     if (!std::isfinite(rect.min_x) || !std::isfinite(rect.min_y) || !std::isfinite(rect.max_x) ||
         !std::isfinite(rect.max_y))

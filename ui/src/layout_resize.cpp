@@ -7,8 +7,7 @@
 #include <cmath>
 #include <deque>
 
-#include "chrome_paint.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/access.hpp"
 
 namespace zendral_ui::layout::resize {
 
@@ -22,14 +21,14 @@ std::deque<AccessRequest>& requests() {
     return queue;
 }
 
-bool finite(const canvas::Rect& r) {
+bool finite(const ScreenRect& r) {
     return std::isfinite(r.min_x) && std::isfinite(r.min_y) && std::isfinite(r.max_x) &&
            std::isfinite(r.max_y);
 }
 
 // The strip grown by the grab margin on both sides across it.
-canvas::Rect sensitive_rect(const ResizeHandle& h) {
-    canvas::Rect r = h.rect;
+ScreenRect sensitive_rect(const ResizeHandle& h) {
+    ScreenRect r = h.rect;
     if (h.axis == SplitAxis::Horizontal) {
         r.min_x -= h.grab;
         r.max_x += h.grab;
@@ -43,7 +42,7 @@ canvas::Rect sensitive_rect(const ResizeHandle& h) {
 bool usable(const ResizeHandle& h) {
     if (!finite(h.rect) || !(h.rect.width() > 0.0f) || !(h.rect.height() > 0.0f)) return false;
     if (!std::isfinite(h.grab) || h.grab < 0.0f || h.grab > kMaxGrab) return false;
-    const canvas::Rect s = sensitive_rect(h);
+    const ScreenRect s = sensitive_rect(h);
     if (!finite(s) || s.min_x > s.max_x || s.min_y > s.max_y) return false;
     if (!std::isfinite(h.step) || h.step <= 0.0f) return false;
     if (h.range && (!std::isfinite(h.range->value) || !std::isfinite(h.range->min) ||
@@ -113,7 +112,7 @@ Moved ResizeHandle::show() const {
 
     ImRect bb(window->DC.CursorPos, window->DC.CursorPos);
     if (ok) {
-        const canvas::Rect s = sensitive_rect(*this);
+        const ScreenRect s = sensitive_rect(*this);
         bb = ImRect(s.min_x, s.min_y, s.max_x, s.max_y);
         bb.ClipWithFull(window->ClipRect);
         out.response.rect = rect;
@@ -127,7 +126,7 @@ Moved ResizeHandle::show() const {
     // The toolkit drops a held widget whose identifier went unused in a frame.
     if (id != 0) ImGui::KeepAliveID(id);
     const bool present = ImGui::ItemAdd(bb, id, nullptr, extra);
-    control::record_last_item(label, "splitter", std::nullopt);
+    access::describe_last_item(label, "splitter", std::nullopt);
 
     const bool active = ok && region_enabled && id != 0;
     out.response.active = active;
@@ -183,11 +182,11 @@ Moved ResizeHandle::show() const {
     const ImVec2 a(rect.min_x, rect.min_y);
     const ImVec2 b(rect.max_x, rect.max_y);
     if (out.response.dragged)
-        window->DrawList->AddRectFilled(a, b, chrome::detail::col(drag_fill));
+        window->DrawList->AddRectFilled(a, b, toolkit_colour(drag_fill));
     else if (out.response.focused)
-        window->DrawList->AddRectFilled(a, b, chrome::detail::col(focus_fill));
+        window->DrawList->AddRectFilled(a, b, toolkit_colour(focus_fill));
     else if (out.response.hovered)
-        window->DrawList->AddRectFilled(a, b, chrome::detail::col(hover_fill));
+        window->DrawList->AddRectFilled(a, b, toolkit_colour(hover_fill));
     if (out.response.hovered || out.response.dragged)
         ImGui::SetMouseCursor(horizontal ? ImGuiMouseCursor_ResizeEW : ImGuiMouseCursor_ResizeNS);
     return out;

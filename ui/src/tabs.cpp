@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chrome_paint.hpp"
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/access.hpp"
 
 namespace zendral_ui::tabs {
 
@@ -141,7 +140,7 @@ TabFit fit(std::span<const float> widths, std::size_t active, float available, f
 
 namespace {
 
-bool usable_tab_rect(const canvas::Rect& r) {
+bool usable_tab_rect(const ScreenRect& r) {
     const float w = r.width();
     const float h = r.height();
     return std::isfinite(r.min_x) && std::isfinite(r.min_y) && std::isfinite(r.max_x) &&
@@ -151,7 +150,7 @@ bool usable_tab_rect(const canvas::Rect& r) {
 
 } // namespace
 
-Response Tab::show_at(const canvas::Rect& rect, const PaintTab& paint) const {
+Response Tab::show_at(const ScreenRect& rect, const PaintTab& paint) const {
     Response out;
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (g == nullptr || g->CurrentWindow == nullptr) return out;
@@ -170,7 +169,7 @@ Response Tab::show_at(const canvas::Rect& rect, const PaintTab& paint) const {
     // used in a frame; the caller's identifier may come from anywhere.
     if (id != 0) ImGui::KeepAliveID(id);
     const bool present = ImGui::ItemAdd(bb, id, nullptr, extra);
-    control::record_last_item(label, "tab", selected);
+    access::describe_last_item(label, "tab", selected);
 
     if (present && out.enabled && id != 0) {
         if (sense.click || sense.drag || sense.focusable) {
@@ -202,7 +201,7 @@ Response Tab::show_at(const canvas::Rect& rect, const PaintTab& paint) const {
     // took it the toolkit hides it until the keyboard moves again.
     if (out.focused && !g->NavDisableHighlight && rect.width() > 4.0f && rect.height() > 4.0f) {
         const float stroke = focus_stroke ? focus_stroke->width : 1.0f;
-        const ImU32 colour = focus_stroke ? chrome::detail::col(focus_stroke->color)
+        const ImU32 colour = focus_stroke ? toolkit_colour(focus_stroke->color)
                                           : ImGui::GetColorU32(ImGuiCol_NavHighlight);
         const ImVec2 a(rect.min_x + 2.0f, rect.min_y + 2.0f);
         const ImVec2 b(rect.max_x - 2.0f, rect.max_y - 2.0f);

@@ -1,6 +1,6 @@
 // The icon button: its size, the look of each state, the outline inside its
-// edge, the focus outline, clicks by pointer and keyboard, and its entry in
-// the control channel's list.
+// edge, the focus outline, clicks by pointer and keyboard, and how it
+// describes itself.
 #include "zendral_ui/buttons.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "widget_frames.hpp"
-#include "zendral_ui/control.hpp"
 
 namespace zendral_ui::buttons {
 namespace {
@@ -55,14 +54,14 @@ IconButtonStyle filled_style() {
 struct Shown {
     Response response;
     std::vector<ImDrawVert> drawn;
-    std::optional<canvas::Rect> painted_at;
+    std::optional<ScreenRect> painted_at;
     int paints = 0;
 };
 
 Shown show(const IconButton& button) {
     Shown out;
     out.drawn = vertices_of([&] {
-        out.response = button.show([&](ImDrawList* dl, const canvas::Rect& r) {
+        out.response = button.show([&](ImDrawList* dl, const ScreenRect& r) {
             ++out.paints;
             out.painted_at = r;
             dl->AddRectFilled(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y), u32(kIcon));
@@ -135,7 +134,7 @@ TEST(IconButtonLook, TheOutlineLiesInsideTheEdgeAndIsAtMostHalfTheShorterSide) {
         const IconButton button{"Grid", 24, 24, style, false};
         Shown shown;
         tk.frame([&] { shown = show(button); });
-        const canvas::Rect r = shown.response.rect;
+        const ScreenRect r = shown.response.rect;
         const auto outline = in_colour(shown.drawn, u32(kOutline));
         if (!c.drawn) {
             EXPECT_TRUE(outline.empty()) << c.width;
@@ -171,7 +170,7 @@ TEST(IconButtonLook, EachCornerRoundsByItsOwnRadius) {
     const IconButton button{"Grid", 24, 24, style, false};
     Shown shown;
     tk.frame([&] { shown = show(button); });
-    const canvas::Rect r = shown.response.rect;
+    const ScreenRect r = shown.response.rect;
     std::vector<ImDrawVert> fill = in_colour(shown.drawn, u32(kNormal));
     EXPECT_FALSE(has_vertex(fill, r.min_x, r.min_y));
     EXPECT_TRUE(has_vertex(fill, r.max_x, r.min_y));
@@ -218,8 +217,8 @@ TEST(IconButtonSize, AnUnusableSizeTakesNoRoomAndDoesNothing) {
         EXPECT_TRUE(shown.drawn.empty()) << c.width << " x " << c.height;
         EXPECT_EQ(shown.paints, 0) << c.width << " x " << c.height;
         EXPECT_FALSE(shown.response.clicked) << c.width << " x " << c.height;
-        EXPECT_EQ(shown.response.rect, canvas::Rect{}) << c.width << " x " << c.height;
-        EXPECT_TRUE(control::widgets().empty()) << c.width << " x " << c.height;
+        EXPECT_EQ(shown.response.rect, ScreenRect{}) << c.width << " x " << c.height;
+        EXPECT_TRUE(access_log::widgets().empty()) << c.width << " x " << c.height;
     }
     // The largest usable size takes exactly that room.
     WidgetFrames tk;
@@ -244,12 +243,12 @@ TEST(IconButtonInput, APointerClickAndTheSpaceKeyClickAndTheFocusIsOutlined) {
         clicks += shown.response.clicked ? 1 : 0;
     };
     tk.frame(draw);
-    EXPECT_EQ(shown.response.rect, (canvas::Rect{50, 40, 76, 70}));
+    EXPECT_EQ(shown.response.rect, (ScreenRect{50, 40, 76, 70}));
     EXPECT_EQ(shown.painted_at, shown.response.rect);
     EXPECT_EQ(shown.paints, 1);
 
     // Listed as a selected button under its label.
-    const std::vector<control::Widget> listed = control::widgets();
+    const std::vector<access_log::Widget> listed = access_log::widgets();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].label, "Grid");
     EXPECT_EQ(std::string_view(listed[0].role), "button");
@@ -342,7 +341,7 @@ TEST(IconButtonInput, ADisabledRegionPaintsTheButtonButItDoesNotReact) {
     EXPECT_EQ(shown.paints, 1);
     ASSERT_FALSE(shown.drawn.empty());
     EXPECT_EQ(shown.drawn.front().col, u32(kNormal));
-    const std::vector<control::Widget> listed = control::widgets();
+    const std::vector<access_log::Widget> listed = access_log::widgets();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_FALSE(listed[0].enabled);
 }

@@ -19,9 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "access_log.hpp"
 #include "docking_notation.hpp"
-#include "headless_context.hpp"
-#include "zendral_ui/control.hpp"
 #include "zendral_ui/docking_surface.hpp"
 #include "zendral_ui/docking_surface_impl.hpp"
 
@@ -30,17 +29,17 @@ namespace zendral_ui::test {
 using Id = std::string;
 
 struct RecordingContent : docking::surface::DockContent<Id> {
-    std::vector<std::pair<Id, canvas::Rect>> bodies;
+    std::vector<std::pair<Id, ScreenRect>> bodies;
     // Extra tab-menu entries, by panel.
     std::map<Id, std::string> extra_entry;
     float header_width = 0.0f;
-    std::vector<canvas::Rect> headers;
+    std::vector<ScreenRect> headers;
     // Bodies that fill themselves with a child area holding one button, as
     // the application's panels do, and the panels whose button is held.
     bool child_areas = false;
     std::vector<Id> held;
 
-    void body(const Id& panel, const canvas::Rect& rect) override {
+    void body(const Id& panel, const ScreenRect& rect) override {
         bodies.emplace_back(panel, rect);
         if (!child_areas) return;
         const ImVec2 avail = ImGui::GetContentRegionAvail();
@@ -54,16 +53,16 @@ struct RecordingContent : docking::surface::DockContent<Id> {
         const auto it = extra_entry.find(panel);
         if (it == extra_entry.end()) return;
         ImGui::MenuItem(it->second.c_str());
-        control::record_last_item(it->second, "menuitem", std::nullopt);
+        access_log::record_last_item(it->second, "menuitem", std::nullopt);
     }
     float group_header_width(std::span<const Id>, const Id&, bool, float) override {
         return header_width;
     }
-    void group_header(const canvas::Rect& rect, std::span<const Id>, const Id&, bool) override {
+    void group_header(const ScreenRect& rect, std::span<const Id>, const Id&, bool) override {
         headers.push_back(rect);
     }
 
-    std::optional<canvas::Rect> body_of(const Id& panel) const {
+    std::optional<ScreenRect> body_of(const Id& panel) const {
         for (const auto& [p, r] : bodies)
             if (p == panel) return r;
         return std::nullopt;
@@ -82,7 +81,7 @@ struct DockFrames {
     static constexpr int kUp = 42;
     static constexpr int kDown = 43;
 
-    HeadlessContext context{ImVec2(800, 600)};
+    ImGuiContext* ctx = ImGui::CreateContext();
     // The host window's size: the docked tree's available rectangle.
     ImVec2 host{800, 600};
     ImVec2 pointer{-FLT_MAX, -FLT_MAX};
@@ -93,7 +92,7 @@ struct DockFrames {
     docking::surface::DockStyle style;
     std::map<Id, docking::Permissions> perms;
     std::map<Id, docking::surface::PanelLimits> limits;
-    std::vector<canvas::Rect> blocked;
+    std::vector<ScreenRect> blocked;
     std::optional<Id> raise;
     std::uint32_t area_id = ImHashStr("test-docking");
     RecordingContent content;
@@ -102,6 +101,13 @@ struct DockFrames {
 
     DockFrames() {
         ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(800, 600);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int w = 0;
+        int h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
         io.KeyMap[ImGuiKey_Space] = 32;
         io.KeyMap[ImGuiKey_Escape] = kEscape;
@@ -115,6 +121,9 @@ struct DockFrames {
         ImGui::Render();
         style = docking::surface::DockStyle::from_ui();
     }
+    ~DockFrames() { ImGui::DestroyContext(ctx); }
+    DockFrames(const DockFrames&) = delete;
+    DockFrames& operator=(const DockFrames&) = delete;
 
     docking::Permissions permissions_of(const Id& p) const {
         const auto it = perms.find(p);
@@ -135,7 +144,7 @@ struct DockFrames {
         content.headers.clear();
         content.held.clear();
         ImGui::NewFrame();
-        control::begin_frame();
+        access_log::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(host);
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
@@ -184,14 +193,14 @@ struct DockFrames {
     }
 
     // The controls of the last frame with that role, first drawn first.
-    static std::vector<control::Widget> widgets(const char* role) {
-        std::vector<control::Widget> out;
-        for (const control::Widget& w : control::widgets())
+    static std::vector<access_log::Widget> widgets(const char* role) {
+        std::vector<access_log::Widget> out;
+        for (const access_log::Widget& w : access_log::widgets())
             if (std::string_view(w.role) == role) out.push_back(w);
         return out;
     }
-    static std::optional<control::Widget> widget(std::string_view label, const char* role) {
-        for (const control::Widget& w : control::widgets())
+    static std::optional<access_log::Widget> widget(std::string_view label, const char* role) {
+        for (const access_log::Widget& w : access_log::widgets())
             if (w.label == label && std::string_view(w.role) == role) return w;
         return std::nullopt;
     }

@@ -24,7 +24,7 @@ using zendral_ui::test::action_text;
 using zendral_ui::test::actions_text;
 using zendral_ui::test::DockFrames;
 using zendral_ui::test::Id;
-using R = zendral_ui::canvas::Rect;
+using R = zendral_ui::ScreenRect;
 using Strings = std::vector<std::string>;
 
 std::string rect_text(float x, float y, float w, float h) {

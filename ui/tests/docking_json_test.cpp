@@ -1,3 +1,5 @@
+// The JSON form of the docking model and of its actions, over panels named by
+// text.
 #include "zendral_ui/docking_json.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,21 @@
 #include <string>
 
 #include "docking_notation.hpp"
+#include "zendral_base/json_error.hpp"
 #include "zendral_base/json_text.hpp"
+#include "zendral_ui/docking_json_impl.hpp"
+
+// The panels of these tests are their names, written as strings.
+template <>
+struct zendral_ui::docking::PanelJson<std::string> {
+    static nlohmann::json write(const std::string& panel) { return panel; }
+    static zendral_base::Result<std::string> read(const nlohmann::json& value) {
+        if (!value.is_string())
+            return zendral_base::fail(
+                zendral_base::json_error::invalid_type(value, "a panel name"));
+        return value.get<std::string>();
+    }
+};
 
 namespace docking_json_test {
 namespace {
@@ -17,6 +33,7 @@ namespace {
 using namespace zendral_ui::docking;
 using docking_notation::show;
 using nlohmann::json;
+using Id = std::string;
 
 // Reads the text with the reader given and writes what it read in compact
 // JSON, or gives the reading's message.
@@ -33,28 +50,16 @@ ReadFn via(zendral_base::Result<T> (*read)(const json&)) {
     return [read](const char* text) { return round(text, read); };
 }
 
-const ReadFn kWorkspace = via(&workspace_from_json);
-const ReadFn kLayout = via(&layout_from_json);
-const ReadFn kNode = via(&node_from_json);
-const ReadFn kEntry = via(&stack_entry_from_json);
-const ReadFn kFloating = via(&floating_from_json);
-const ReadFn kLocation = via(&location_from_json);
-const ReadFn kPlacement = via(&placement_from_json);
+const ReadFn kLayout = via(&layout_from_json<Id>);
+const ReadFn kNode = via(&node_from_json<Id>);
+const ReadFn kEntry = via(&stack_entry_from_json<Id>);
+const ReadFn kFloating = via(&floating_from_json<Id>);
+const ReadFn kLocation = via(&location_from_json<Id>);
+const ReadFn kPlacement = via(&placement_from_json<Id>);
 const ReadFn kSize = via(&split_size_from_json);
 const ReadFn kZone = via(&zone_from_json);
 const ReadFn kAxis = via(&axis_from_json);
-const ReadFn kAction = via(&action_from_json);
-const ReadFn kPanel = [](const char* text) {
-    auto r = panel_from_json(json::parse(text));
-    return r ? zendral_base::json_text(panel_to_json(*r)) : "error: " + r.error();
-};
-
-const char* const kDefault =
-    R"({"hidden":[],"layout":{"floating":[],"root":{"Split":{"axis":"Horizontal","first":)"
-    R"({"Tabs":{"active":0,"panels":["toolSets"]}},"second":{"Split":{"axis":"Horizontal",)"
-    R"("first":{"Tabs":{"active":0,"panels":["canvas"]}},"second":{"Stack":{"entries":[)"
-    R"({"height":280.0,"open":true,"panel":"layers"},{"height":null,"open":true,"panel":)"
-    R"("properties"}]}},"size":{"FixedSecond":300.0}}},"size":{"FixedFirst":220.0}}}}})";
+const ReadFn kAction = via(&action_from_json<Id>);
 
 struct Case {
     const ReadFn* read;
@@ -66,25 +71,8 @@ void run(const std::vector<Case>& cases) {
     for (const Case& c : cases) EXPECT_EQ((*c.read)(c.text), c.expected) << c.text;
 }
 
-TEST(DockingJson, DefaultWorkspaceHasItsFixedForm) {
-    EXPECT_EQ(zendral_base::json_text(to_json(Workspace::defaults())), kDefault);
-    run({
-        {&kWorkspace, "{}", kDefault},
-        {&kWorkspace, "[]", kDefault},
-        {&kWorkspace, kDefault, kDefault},
-    });
-}
-
 TEST(DockingJson, RecordsReadTheirObjectAndArrayForms) {
     run({
-        // Workspace: absent fields come from the default (only "layout": nothing hidden).
-        {&kWorkspace, R"({"layout": {"floating": []}})",
-         R"({"hidden":[],"layout":{"floating":[],"root":null}})"},
-        {&kWorkspace, R"([{"floating": [], "root": null}])",
-         R"({"hidden":[],"layout":{"floating":[],"root":null}})"},
-        {&kWorkspace, "[[null, []], [], 1]",
-         "error: invalid length 3, expected fewer elements in array"},
-        {&kWorkspace, "5", "error: invalid type: integer `5`, expected struct Workspace"},
         // Layout.
         {&kLayout, R"({"floating": []})", R"({"floating":[],"root":null})"},
         {&kLayout, R"({"root": null})", "error: missing field `floating`"},
@@ -106,8 +94,11 @@ TEST(DockingJson, RecordsReadTheirObjectAndArrayForms) {
         {&kEntry, R"({"panel": "layers", "open": true, "height": "1"})",
          "error: invalid type: string \"1\", expected f32"},
         {&kEntry, R"(true)", "error: invalid type: boolean `true`, expected struct StackEntry"},
+        // A panel that does not read fails with its type's own message.
+        {&kEntry, R"({"panel": 5, "open": true})",
+         "error: invalid type: integer `5`, expected a panel name"},
         // Of two faulty fields the one whose key sorts first is named.
-        {&kEntry, R"({"panel": "x", "open": 2})",
+        {&kEntry, R"({"panel": 5, "open": 2})",
          "error: invalid type: integer `2`, expected a boolean"},
         // Floating.
         {&kFloating, R"({"panels": ["layers"], "active": 0, "rect": [1, 2, 300, 200.5]})",
@@ -152,28 +143,11 @@ TEST(DockingJson, RecordsReadTheirObjectAndArrayForms) {
         {&kLocation, R"({"placement": {"Tab": {}}, "stack": {"open": true}})",
          "error: invalid type: map, expected a tuple of size 2"},
         {&kLocation, R"("here")", "error: invalid type: string \"here\", expected struct Location"},
-        // Hidden pairs.
-        {&kWorkspace, R"({"hidden": [["veredAzuz"]]})",
-         "error: invalid length 1, expected a tuple of size 2"},
-        {&kWorkspace, R"({"hidden": [{"veredAzuz": {}}]})",
-         "error: invalid type: map, expected a tuple of size 2"},
-        {&kWorkspace, R"({"hidden": [["layers", {"placement": {"Tab": {}}}, 1]]})",
-         "error: invalid length 3, expected fewer elements in array"},
     });
 }
 
 TEST(DockingJson, NamesAndTaggedUnions) {
-    const std::string panels = "`canvas`, `toolSets`, `veredAzuz`, `layers`, `properties`, "
-                               "`externalReferences`";
     run({
-        {&kPanel, R"("layers")", R"("layers")"},
-        {&kPanel, R"({"layers": null})", R"("layers")"},
-        {&kPanel, R"("Layers")", "error: unknown variant `Layers`, expected one of " + panels},
-        {&kPanel, R"({"layers": 1})", "error: invalid type: integer `1`, expected unit variant"},
-        {&kPanel, R"({"layers": null, "canvas": null})",
-         "error: invalid value: map, expected map with a single key"},
-        {&kPanel, R"({})", "error: invalid value: map, expected map with a single key"},
-        {&kPanel, R"(3)", "error: invalid type: integer `3`, expected string or map"},
         {&kZone, R"("Top")", R"("Top")"},
         {&kZone, R"("top")",
          "error: unknown variant `top`, expected one of `Center`, `Left`, `Right`, `Top`, "
@@ -230,26 +204,27 @@ TEST(DockingJson, ObjectsAreWrittenWithSortedKeysAndAKeyRepeatedCountsLast) {
 }
 
 TEST(DockingJson, EveryValueWrittenReadsBackEqual) {
-    Workspace ws;
-    ws.layout = docking_notation::parse<Panel>(
-        "V0.3(H<220([toolSets] | [canvas]) | {layers-:280 properties:0.1}) ; "
-        "[veredAzuz] @-1e6,2.5,300,200");
-    ws.hidden.push_back(
-        {Panel::ExternalReferences, Location<Panel>{Rect{1, 2, 3, 4},
-                                                    Panel::VeredAzuz,
-                                                    Placement<Panel>::tab(Panel::VeredAzuz),
-                                                    SplitSize::fixed_second(12.5f),
-                                                    Location<Panel>::Stack{false, 7.0f},
-                                                    {Panel::Canvas, Panel::Layers}}});
-    const json written = to_json(ws);
-    auto back = workspace_from_json(written);
+    const Layout<Id> layout =
+        docking_notation::parse("V0.3(H<220([tools] | [canvas]) | {layers-:280 props:0.1}) ; "
+                                "[calc] @-1e6,2.5,300,200");
+    const Location<Id> location{Rect{1, 2, 3, 4},
+                                "calc",
+                                Placement<Id>::tab("calc"),
+                                SplitSize::fixed_second(12.5f),
+                                Location<Id>::Stack{false, 7.0f},
+                                {"canvas", "layers"}};
+    const json written = to_json(layout);
+    auto back = layout_from_json<Id>(written);
     ASSERT_TRUE(back) << back.error();
-    EXPECT_EQ(*back, ws);
-    EXPECT_EQ(show(back->layout), show(ws.layout));
+    EXPECT_EQ(*back, layout);
+    EXPECT_EQ(show(*back), show(layout));
     // From text as well.
-    auto again = workspace_from_json(json::parse(zendral_base::json_text(written)));
+    auto again = layout_from_json<Id>(json::parse(zendral_base::json_text(written)));
     ASSERT_TRUE(again);
-    EXPECT_EQ(*again, ws);
+    EXPECT_EQ(*again, layout);
+    auto place = location_from_json<Id>(json::parse(zendral_base::json_text(to_json(location))));
+    ASSERT_TRUE(place) << place.error();
+    EXPECT_EQ(*place, location);
     // A stored 0.3 comes back as exactly the same 32-bit value.
     EXPECT_EQ(zendral_base::json_text(to_json(SplitSize::ratio(0.3f))),
               R"({"Ratio":0.30000001192092896})");
@@ -265,9 +240,9 @@ TEST(DockingJson, NumbersThatAreNotFiniteAreWrittenAsNull) {
     const json ratio = to_json(SplitSize::ratio(nan));
     EXPECT_EQ(zendral_base::json_text(ratio), R"({"Ratio":null})");
     EXPECT_FALSE(split_size_from_json(ratio));
-    EXPECT_FALSE(floating_from_json(to_json(Floating<Panel>{{Panel::Layers}, 0, {0, 0, inf, 1}})));
+    EXPECT_FALSE(floating_from_json<Id>(to_json(Floating<Id>{{"layers"}, 0, {0, 0, inf, 1}})));
     // Where it is optional it reads back as none.
-    auto entry = stack_entry_from_json(to_json(StackEntry<Panel>{Panel::Layers, true, -inf}));
+    auto entry = stack_entry_from_json<Id>(to_json(StackEntry<Id>{"layers", true, -inf}));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->height, std::nullopt);
     // A number beyond the 32-bit range reads as an infinity, which the
@@ -333,9 +308,8 @@ TEST(DockingJson, ActionsReadFromTheirObjectForm) {
         {&kAction, R"({"Close": {}})", "error: missing field `panel`"},
         {&kAction, R"({"move": {}})", "error: unknown variant `move`, expected one of " + names},
         {&kAction, R"([])", "error: invalid type: sequence, expected string or map"},
-        {&kAction, R"({"Close": {"panel": "Layers"}})",
-         "error: unknown variant `Layers`, expected one of `canvas`, `toolSets`, `veredAzuz`, "
-         "`layers`, `properties`, `externalReferences`"},
+        {&kAction, R"({"Close": {"panel": ["layers"]}})",
+         "error: invalid type: sequence, expected a panel name"},
     });
 }
 

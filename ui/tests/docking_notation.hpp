@@ -9,8 +9,9 @@
 //                 Ratio 0.3, H<220 FixedFirst 220, H>300 FixedSecond 300
 //   ; [..] @x,y,w,h   a floating window after the tree; "-" is no tree
 //
-// Panel names are letters, digits and underscores. A text that does not read
-// throws, which fails the test that gave it.
+// Panel names are letters, digits and underscores; panels are those names
+// (std::string) unless a test gives its panel type a `Names` of its own. A
+// text that does not read throws, which fails the test that gave it.
 #pragma once
 
 #include <cctype>
@@ -20,31 +21,30 @@
 #include <string>
 #include <string_view>
 
-#include "zendral_ui/docking.hpp"
 #include "zendral_ui/docking_model.hpp"
 
 namespace docking_notation {
 
 using namespace zendral_ui::docking;
 
-inline std::string panel_text(const std::string& p) {
-    return p;
-}
-inline std::string panel_text(Panel p) {
-    return std::string(panel_name(p));
+// How the panels of a type are written and read.
+template <class P>
+struct Names;
+
+template <>
+struct Names<std::string> {
+    static std::string text(const std::string& p) { return p; }
+    static std::string of(std::string_view name) { return std::string(name); }
+};
+
+template <class P>
+std::string panel_text(const P& p) {
+    return Names<P>::text(p);
 }
 
 template <class P>
-P panel_of(std::string_view name);
-template <>
-inline std::string panel_of<std::string>(std::string_view name) {
-    return std::string(name);
-}
-template <>
-inline Panel panel_of<Panel>(std::string_view name) {
-    auto p = parse_panel(name);
-    if (!p) throw std::invalid_argument(p.error());
-    return *p;
+P panel_of(std::string_view name) {
+    return Names<P>::of(name);
 }
 
 inline std::string number_text(float v) {

@@ -24,7 +24,7 @@ using zendral_ui::test::action_text;
 using zendral_ui::test::actions_text;
 using zendral_ui::test::DockFrames;
 using zendral_ui::test::Id;
-using R = zendral_ui::canvas::Rect;
+using R = zendral_ui::ScreenRect;
 using Strings = std::vector<std::string>;
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -37,8 +37,7 @@ void expect_rect(const R& got, const R& want, const std::string& what) {
 }
 
 // x, y, width, height of a control.
-void expect_widget_rect(const zendral_ui::control::Widget& w, const R& want,
-                        const std::string& what) {
+void expect_widget_rect(const access_log::Widget& w, const R& want, const std::string& what) {
     expect_rect({w.rect[0], w.rect[1], w.rect[0] + w.rect[2], w.rect[1] + w.rect[3]}, want, what);
 }
 
@@ -90,7 +89,7 @@ TEST(DockSurface, AnEmptyLayoutDrawsNothingAndGivesNothing) {
     EXPECT_FALSE(out.error.has_value());
     EXPECT_TRUE(out.actions.empty());
     EXPECT_TRUE(f.content.bodies.empty());
-    EXPECT_TRUE(zendral_ui::control::widgets().empty());
+    EXPECT_TRUE(access_log::widgets().empty());
 }
 
 // --- Limits ---
@@ -431,7 +430,7 @@ void open_tab_menu(DockFrames& f, const Id& panel, std::string_view layout) {
 
 Strings menu_entries() {
     Strings out;
-    for (const auto& w : zendral_ui::control::widgets())
+    for (const auto& w : access_log::widgets())
         if (std::string_view(w.role) == "menuitem" || std::string_view(w.role) == "menu")
             out.push_back(w.label);
     return out;

@@ -21,10 +21,10 @@ using namespace zendral_ui::docking;
 using namespace zendral_ui::docking::targets;
 using docking_notation::parse;
 using docking_notation::show;
-using zendral_ui::Vec2;
+using zendral_ui::ScreenPoint;
 using zendral_ui::layout::geometry::split_rect;
 
-using R = zendral_ui::canvas::Rect;
+using R = zendral_ui::ScreenRect;
 using Id = std::string;
 using Target = DropTarget<Id>;
 using Pl = Placement<Id>;
@@ -44,7 +44,7 @@ void expect_rect(const R& got, const R& want, const std::string& what) {
 TEST(DropZone, TheOuterQuarterNextToASideChoosesIt) {
     const R r{0, 0, 400, 200};
     struct Case {
-        Vec2 p;
+        ScreenPoint p;
         Zone want;
     };
     const std::vector<Case> cases = {
@@ -180,7 +180,7 @@ TEST(ResolveDrop, WhatATargetRefusesGivesNothing) {
     struct Case {
         const char* what;
         Target target;
-        Vec2 p;
+        ScreenPoint p;
         Id dragged;
         bool offered;
     };
@@ -292,7 +292,7 @@ struct LayoutCase {
     const char* what;
     const char* layout;
     Id dragged;
-    Vec2 pointer;
+    ScreenPoint pointer;
     // The layout after the release, or "" when nothing is offered.
     const char* after;
     R preview{};

@@ -11,7 +11,7 @@
 namespace zendral_ui::layout::geometry {
 namespace {
 
-using canvas::Rect;
+using Rect = ScreenRect;
 using Rule = SplitSize::Rule;
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "widget_frames.hpp"
-#include "zendral_ui/control.hpp"
 
 namespace zendral_ui::layout::resize {
 namespace {
@@ -34,8 +33,8 @@ ImU32 u32(Color32 c) {
 
 // The strip between a left pane ending at x 100 and a right one from 104.
 ResizeHandle split_handle(SplitAxis axis = SplitAxis::Horizontal) {
-    const canvas::Rect strip = axis == SplitAxis::Horizontal ? canvas::Rect{100, 0, 104, 300}
-                                                             : canvas::Rect{0, 100, 400, 104};
+    const ScreenRect strip =
+        axis == SplitAxis::Horizontal ? ScreenRect{100, 0, 104, 300} : ScreenRect{0, 100, 400, 104};
     return ResizeHandle{Range{200, 40, 600}, ImHashStr("split.resize"), "Resize", strip,
                         kHover, kDrag, kFocus, 3.0f, 8.0f, axis};
 }
@@ -340,8 +339,8 @@ TEST(ResizeHandle, AnUnusableHandleTakesNoRoomAtTheCursor) {
         ImGui::SetCursorScreenPos(ImVec2(30, 40));
         rig.last.moved = rig.handle.show();
     });
-    EXPECT_EQ(rig.last.moved.response.rect, (canvas::Rect{30, 40, 30, 40}));
-    EXPECT_TRUE(control::widgets().empty());
+    EXPECT_EQ(rig.last.moved.response.rect, (ScreenRect{30, 40, 30, 40}));
+    EXPECT_TRUE(access_log::widgets().empty());
 }
 
 TEST(ResizeHandle, InADisabledRegionItIsInert) {
@@ -359,7 +358,7 @@ TEST(ResizeHandle, InADisabledRegionItIsInert) {
 TEST(ResizeHandle, ItIsListedAsASplitterUnderItsLabel) {
     Rig rig;
     rig.frame();
-    const std::vector<control::Widget> listed = control::widgets();
+    const std::vector<access_log::Widget> listed = access_log::widgets();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].label, "Resize");
     EXPECT_STREQ(listed[0].role, "splitter");

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "widget_frames.hpp"
-#include "zendral_ui/control.hpp"
 
 namespace zendral_ui::tabs {
 namespace {
@@ -238,7 +237,7 @@ struct TabShown {
     std::vector<Response> painted;
 };
 
-TabShown show(const Tab& tab, const canvas::Rect& rect) {
+TabShown show(const Tab& tab, const ScreenRect& rect) {
     TabShown out;
     out.drawn = vertices_of([&] {
         out.response = tab.show_at(rect, [&](ImDrawList* dl, const Response& r) {
@@ -251,13 +250,13 @@ TabShown show(const Tab& tab, const canvas::Rect& rect) {
 }
 
 TEST(TabWidget, AnUnusableRectangleBecomesEmptyAndInert) {
-    const std::vector<canvas::Rect> rects = {
+    const std::vector<ScreenRect> rects = {
         {10, 10, 10, 36},        // no width
         {10, 36, 90, 10},        // negative height
         {10, 10, 2'000'010, 36}, // too wide
         {kNan, 10, 90, 36},      {10, 10, kInf, 36},
     };
-    for (const canvas::Rect& rect : rects) {
+    for (const ScreenRect& rect : rects) {
         WidgetFrames tk;
         const Tab tab = strip_tab();
         TabShown shown;
@@ -268,7 +267,7 @@ TEST(TabWidget, AnUnusableRectangleBecomesEmptyAndInert) {
         };
         tk.frame(draw);
         tk.click(ImVec2(20, 20), draw);
-        EXPECT_EQ(shown.response.rect, canvas::Rect{}) << rect.min_x << " " << rect.max_x;
+        EXPECT_EQ(shown.response.rect, ScreenRect{}) << rect.min_x << " " << rect.max_x;
         EXPECT_FALSE(shown.response.enabled) << rect.min_x << " " << rect.max_x;
         EXPECT_FALSE(shown.response.clicked) << rect.min_x << " " << rect.max_x;
         EXPECT_FALSE(shown.response.hovered) << rect.min_x << " " << rect.max_x;
@@ -276,14 +275,14 @@ TEST(TabWidget, AnUnusableRectangleBecomesEmptyAndInert) {
         EXPECT_TRUE(shown.drawn.empty()) << rect.min_x << " " << rect.max_x;
         // The widget is there under its identity, with nothing to show.
         EXPECT_EQ(item, tab.id);
-        EXPECT_TRUE(control::widgets().empty());
+        EXPECT_TRUE(access_log::widgets().empty());
     }
 }
 
 TEST(TabWidget, AClickSelectsADragStartsOnceAndEndsWithoutAClick) {
     WidgetFrames tk;
     const Tab tab = strip_tab();
-    const canvas::Rect rect{10, 10, 90, 36};
+    const ScreenRect rect{10, 10, 90, 36};
     TabShown shown;
     std::vector<Response> frames;
     const auto draw = [&] {
@@ -388,7 +387,7 @@ TEST(TabWidget, ItSensesOnlyInsideTheClipRectangle) {
 TEST(TabWidget, KeyboardFocusIsOutlinedInsideTheTabAndTheSpaceKeyClicks) {
     WidgetFrames tk;
     const Tab tab = strip_tab();
-    canvas::Rect rect{10, 10, 50, 15}; // 40 × 5
+    ScreenRect rect{10, 10, 50, 15}; // 40 × 5
     TabShown shown;
     int clicks = 0;
     const auto draw = [&] {
@@ -502,7 +501,7 @@ TEST(TabWidget, ItIsListedAsATabWithItsSelectedStateAndIsInertInADisabledRegion)
         EXPECT_EQ(shown.response.clicked, !disabled);
         EXPECT_EQ(shown.response.enabled, !disabled);
         EXPECT_EQ(shown.painted.size(), 1u); // painted all the same
-        const std::vector<control::Widget> listed = control::widgets();
+        const std::vector<access_log::Widget> listed = access_log::widgets();
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].label, "Layers");
         EXPECT_EQ(std::string_view(listed[0].role), "tab");

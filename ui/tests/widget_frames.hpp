@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "zendral_ui/control.hpp"
+#include "access_log.hpp"
 
 namespace zendral_ui::test {
 
@@ -69,7 +69,7 @@ struct WidgetFrames {
             io.KeysDown[k] = std::find(keys.begin(), keys.end(), k) != keys.end();
         io.KeyCtrl = ctrl;
         ImGui::NewFrame();
-        control::begin_frame();
+        access_log::begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(io.DisplaySize);
         ImGui::Begin("zd_widgets", nullptr, ImGuiWindowFlags_NoDecoration);

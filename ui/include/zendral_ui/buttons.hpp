@@ -1,10 +1,10 @@
 // A button that paints a caller-supplied icon over a background that follows
-// its state (at rest, hovered, pressed, selected), takes keyboard focus and is
-// listed, under its label, in the control channel's list of controls.
+// its state (at rest, hovered, pressed, selected), takes keyboard focus and
+// describes itself, under its label, as a "button" (access.hpp).
 //
 //   const buttons::IconButtonStyle style = ...;
 //   const buttons::Response r = buttons::IconButton{tr("Grid"), 26, 26, style, on}.show(
-//       [](ImDrawList* dl, const canvas::Rect& rect) { icons::paint(dl, rect, Icon::Grid, false);
+//       [](ImDrawList* dl, const ScreenRect& rect) { icons::paint(dl, rect, Icon::Grid, false);
 //       });
 #pragma once
 
@@ -12,8 +12,8 @@
 #include <functional>
 #include <string_view>
 
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/colour.hpp"
+#include "zendral_ui/screen.hpp"
 
 struct ImDrawList;
 
@@ -52,14 +52,14 @@ struct IconButtonStyle {
 
 // What the button did this frame.
 struct Response {
-    canvas::Rect rect; // where it was laid out; empty for an unusable size
+    ScreenRect rect; // where it was laid out; empty for an unusable size
     bool clicked = false;
     bool hovered = false;
     bool focused = false; // holds the keyboard focus of its window
 };
 
 // Paints the icon into the region's draw list, in the button's rectangle.
-using PaintIcon = std::function<void(ImDrawList* painter, const canvas::Rect& rect)>;
+using PaintIcon = std::function<void(ImDrawList* painter, const ScreenRect& rect)>;
 
 struct IconButton {
     // The accessible label (translated by the caller); also the button's

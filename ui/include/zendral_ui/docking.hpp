@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zendral_base/result.hpp"
+#include "zendral_ui/docking_json.hpp"
 #include "zendral_ui/docking_model.hpp"
 
 namespace zendral_ui::docking {
@@ -28,6 +29,13 @@ zendral_base::Result<Panel> parse_panel(std::string_view text);
 nlohmann::json panel_to_json(Panel panel);
 // A name string, or an object whose one member is a name holding null.
 zendral_base::Result<Panel> panel_from_json(const nlohmann::json& value);
+
+// The JSON form of the docking model over the panels takes theirs.
+template <>
+struct PanelJson<Panel> {
+    static nlohmann::json write(const Panel& panel);
+    static zendral_base::Result<Panel> read(const nlohmann::json& value);
+};
 
 // The canvas may not be moved, floated or closed, and nothing joins its group;
 // every other panel may do all of that.
@@ -92,7 +100,8 @@ nlohmann::json to_json(const Workspace& workspace);
 // checked here; that is validate.
 zendral_base::Result<Workspace> workspace_from_json(const nlohmann::json& value);
 
-// The model is compiled once, for the application's panels.
+// The model and its JSON form are compiled once, for the application's panels
+// (docking.cpp).
 extern template struct Layout<Panel>;
 
 } // namespace zendral_ui::docking

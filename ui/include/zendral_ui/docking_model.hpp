@@ -5,9 +5,9 @@
 // whole layout.
 //
 // This header holds the types and what can be called; the definitions of the
-// templates are in docking_model_impl.hpp, which the library instantiates for
-// the application's Panel (docking.hpp). Code that uses another panel type
-// includes that file too.
+// templates are in docking_model_impl.hpp, which the code that settles on a
+// panel type includes to compile them for it (once, with explicit
+// instantiations, where many files share that type).
 //
 // Depth-first order, everywhere here: a split's `first` subtree entirely
 // before its `second`; inside a group, members in list order. Searches run in

@@ -14,8 +14,8 @@
 // that belongs to the toolkit context: the tab drag, the floating-window
 // move and the identifiers of its interactive widgets.
 //
-// Generic over the panel type like the model: the library compiles it for
-// Panel; docking_surface_impl.hpp holds the definitions for other types.
+// Generic over the panel type like the model: docking_surface_impl.hpp holds
+// the definitions, which the code that shows a surface includes.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,10 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/docking.hpp"
+#include "zendral_ui/colour.hpp"
 #include "zendral_ui/docking_model.hpp"
+#include "zendral_ui/screen.hpp"
 #include "zendral_ui/tabs.hpp"
-#include "zendral_ui/theme.hpp"
 
 struct ImGuiContext;
 
@@ -97,7 +96,7 @@ template <class P>
 struct DockContent {
     virtual ~DockContent() = default;
     // The panel's body, in a child area clipped to `rect`.
-    virtual void body(const P& panel, const canvas::Rect& rect) = 0;
+    virtual void body(const P& panel, const ScreenRect& rect) = 0;
     // The label of a tab, a stack header or a menu entry naming the panel.
     virtual DockText label(const P& panel, std::string_view text, const DockStyle& style,
                            Color32 color) {
@@ -123,7 +122,7 @@ struct DockContent {
         return 0.0f;
     }
     // Draws into the child area that covers the kept room.
-    virtual void group_header(const canvas::Rect& rect, std::span<const P> panels, const P& active,
+    virtual void group_header(const ScreenRect& rect, std::span<const P> panels, const P& active,
                               bool floating) {
         (void)rect;
         (void)panels;
@@ -135,10 +134,9 @@ struct DockContent {
 // One closure that draws bodies; every other operation keeps its default.
 template <class P>
 struct BodyContent final : DockContent<P> {
-    std::function<void(const P&, const canvas::Rect&)> draw;
-    explicit BodyContent(std::function<void(const P&, const canvas::Rect&)> f)
-        : draw(std::move(f)) {}
-    void body(const P& panel, const canvas::Rect& rect) override {
+    std::function<void(const P&, const ScreenRect&)> draw;
+    explicit BodyContent(std::function<void(const P&, const ScreenRect&)> f) : draw(std::move(f)) {}
+    void body(const P& panel, const ScreenRect& rect) override {
         if (draw) draw(panel, rect);
     }
 };
@@ -150,7 +148,7 @@ struct DockOutput {
     std::vector<Action<P>> actions;
     // A floating window whose move ended this frame: its first panel and
     // where the pointer was released.
-    std::optional<std::pair<P, Vec2>> dropped_window;
+    std::optional<std::pair<P, ScreenPoint>> dropped_window;
     std::optional<P> activated;
     // The first panel of the floating window being moved this frame.
     std::optional<P> moving;
@@ -161,9 +159,9 @@ struct DockOutput {
 // A tab drag in progress.
 template <class P>
 struct Drag {
-    Vec2 origin;
-    canvas::Rect rect; // the tab's group or stack entry when pressed
-    Vec2 offset;       // origin less the rectangle's corner, within its size
+    ScreenPoint origin;
+    ScreenRect rect;    // the tab's group or stack entry when pressed
+    ScreenPoint offset; // origin less the rectangle's corner, within its size
     P panel;
 };
 
@@ -177,7 +175,7 @@ struct GroupDrag {
 template <class P>
 struct DockArea {
     // Screen areas where a drag neither hovers nor drops.
-    std::vector<canvas::Rect> blocked;
+    std::vector<ScreenRect> blocked;
     // The base of every identifier the surface derives.
     std::uint32_t id = 0;
     // Brings the floating window that holds this panel to the front and
@@ -200,14 +198,12 @@ void cancel_drag(ImGuiContext* context, std::uint32_t id);
 
 // The rectangle held inside the bounds (size at least 1 and at most the
 // bounds'); unchanged when the bounds are unusable.
-Rect clamp_float(const Rect& rect, const canvas::Rect& bounds);
+Rect clamp_float(const Rect& rect, const ScreenRect& bounds);
 
 // Starts a tab drag of the panel from the toolkit's press origin, replacing
 // any earlier one of the area; nothing when the origin is unknown or the
 // rectangle unusable.
 template <class P>
-void begin_drag(ImGuiContext* context, std::uint32_t id, const P& panel, const canvas::Rect& rect);
-
-extern template struct DockArea<Panel>;
+void begin_drag(ImGuiContext* context, std::uint32_t id, const P& panel, const ScreenRect& rect);
 
 } // namespace zendral_ui::docking::surface

@@ -1,6 +1,5 @@
-// The definitions of the dock surface's templates (docking_surface.hpp). The
-// library instantiates them for the application's Panel; include this file
-// only where the surface is used with another panel type. It brings in the
+// The definitions of the dock surface's templates (docking_surface.hpp), for
+// the code that shows a surface with its panel type. It brings in the
 // toolkit's internals.
 #pragma once
 
@@ -13,7 +12,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "zendral_ui/control.hpp"
+#include "zendral_ui/access.hpp"
 #include "zendral_ui/docking_model_impl.hpp"
 #include "zendral_ui/docking_surface.hpp"
 #include "zendral_ui/docking_targets.hpp"
@@ -50,11 +49,11 @@ std::string floating_window_name(ImGuiID layer);
 // --- Small helpers, compiled once in the library ---
 
 ImU32 col(Color32 c);
-canvas::Rect to_screen(const Rect& r);
-Rect to_layout(const canvas::Rect& r);
-bool usable(const canvas::Rect& r);
+ScreenRect to_screen(const Rect& r);
+Rect to_layout(const ScreenRect& r);
+bool usable(const ScreenRect& r);
 // The work area of the main viewport.
-canvas::Rect screen_rect();
+ScreenRect screen_rect();
 // The style is usable: every size finite, from 0 to 4096, the tab height and
 // font size above 0.
 bool usable_style(const DockStyle& style);
@@ -62,7 +61,7 @@ PanelLimits sanitised(const PanelLimits& limits);
 // A press of that toolkit key this frame, hidden from every later reader.
 bool take_key_press(ImGuiKey key, bool repeat);
 bool key_pressed(ImGuiKey key);
-bool in_blocked(std::span<const canvas::Rect> blocked, Vec2 p);
+bool in_blocked(std::span<const ScreenRect> blocked, ScreenPoint p);
 // Keyboard focus is somewhere in the toolkit.
 bool has_focus();
 // Shows a handle that senses over the child areas of the current window too:
@@ -72,7 +71,7 @@ bool has_focus();
 // pointer ahead of their widgets within its zone, and only there.
 layout::resize::Moved show_over_children(const layout::resize::ResizeHandle& handle);
 Size2 text_size(const DockStyle& style, std::string_view text);
-void draw_text_centred(ImDrawList* dl, const DockStyle& style, const canvas::Rect& r,
+void draw_text_centred(ImDrawList* dl, const DockStyle& style, const ScreenRect& r,
                        std::string_view text, Color32 colour);
 
 inline ImGuiID key_drag(ImGuiID id) {
@@ -96,15 +95,15 @@ T* stored(ImGuiContext* context, ImGuiID key) {
 } // namespace detail
 
 template <class P>
-void begin_drag(ImGuiContext* context, std::uint32_t id, const P& panel, const canvas::Rect& rect) {
+void begin_drag(ImGuiContext* context, std::uint32_t id, const P& panel, const ScreenRect& rect) {
     if (context == nullptr || !detail::usable(rect)) return;
     const ImVec2 press = context->IO.MouseClickedPos[0];
     if (!std::isfinite(press.x) || !std::isfinite(press.y) || press.x <= -FLT_MAX ||
         press.y <= -FLT_MAX)
         return;
-    const Vec2 origin{press.x, press.y};
-    const Vec2 offset{std::clamp<double>(origin.x - rect.min_x, 0.0, rect.width()),
-                      std::clamp<double>(origin.y - rect.min_y, 0.0, rect.height())};
+    const ScreenPoint origin{press.x, press.y};
+    const ScreenPoint offset{std::clamp<double>(origin.x - rect.min_x, 0.0, rect.width()),
+                             std::clamp<double>(origin.y - rect.min_y, 0.0, rect.height())};
     detail::memory_set(context, detail::key_drag(id), Drag<P>{origin, rect, offset, panel});
 }
 
@@ -114,7 +113,7 @@ struct Renderer {
     using N = Node<P>;
 
     ImGuiContext* context;
-    std::span<const canvas::Rect> blocked;
+    std::span<const ScreenRect> blocked;
     std::vector<targets::DropTarget<P>> drop_targets;
     std::vector<ImGuiID> owned;
     DockOutput<P> out;
@@ -227,7 +226,7 @@ struct Renderer {
 
     // --- The docked tree ---
 
-    void node(const N& n, const canvas::Rect& rect, std::vector<bool>& path) {
+    void node(const N& n, const ScreenRect& rect, std::vector<bool>& path) {
         if (!detail::usable(rect)) return;
         if (const auto* t = std::get_if<typename N::Tabs>(&n.kind)) {
             group(t->panels, t->active, rect, false);
@@ -238,7 +237,7 @@ struct Renderer {
         }
     }
 
-    void split(const typename N::Split& sp, const canvas::Rect& rect, std::vector<bool>& path) {
+    void split(const typename N::Split& sp, const ScreenRect& rect, std::vector<bool>& path) {
         namespace geo = layout::geometry;
         const auto parts = geo::split_rect(rect, sp.axis, sp.size, style.gap, 0.0f);
         if (!parts) return;
@@ -301,7 +300,7 @@ struct Renderer {
         if (size) act(typename Action<P>::ResizeSplit{path, *size});
     }
 
-    void stack(const std::vector<StackEntry<P>>& entries, const canvas::Rect& rect) {
+    void stack(const std::vector<StackEntry<P>>& entries, const ScreenRect& rect) {
         const std::size_t n = entries.size();
         const double h = rect.height();
         const double header_h = std::min<double>(
@@ -317,7 +316,7 @@ struct Renderer {
             total += weight[i];
         }
         // Each entry's rectangle, then its header and body.
-        std::vector<canvas::Rect> entry_rect(n), header(n), body(n);
+        std::vector<ScreenRect> entry_rect(n), header(n), body(n);
         double y = rect.min_y;
         for (std::size_t i = 0; i < n; ++i) {
             const double body_h = entries[i].open && total > 0.0 ? weight[i] * f / total : 0.0;
@@ -334,7 +333,7 @@ struct Renderer {
         // take the pointer where both reach; their highlight is painted again
         // once the entries are drawn.
         struct Shown {
-            canvas::Rect rect;
+            ScreenRect rect;
             bool lit;
         };
         std::vector<Shown> lit;
@@ -356,8 +355,8 @@ struct Renderer {
             if (!detail::usable(entry_rect[i])) continue;
             // The collapse button before the header under it, so that it
             // takes the pointer there; its sign is painted over the header.
-            const canvas::Rect button{std::max(header[i].max_x - 18.0f, header[i].min_x),
-                                      header[i].min_y, header[i].max_x, header[i].max_y};
+            const ScreenRect button{std::max(header[i].max_x - 18.0f, header[i].min_x),
+                                    header[i].min_y, header[i].max_x, header[i].max_y};
             const bool toggled = collapse_button(e.panel, e.open, button);
             tab(e.panel, header[i], e.open, entry_rect[i]);
             detail::draw_text_centred(ImGui::GetWindowDrawList(), style, button,
@@ -378,21 +377,21 @@ struct Renderer {
                                                           detail::col(style.accent));
     }
 
-    bool collapse_button(const P& panel, bool open, const canvas::Rect& r) {
+    bool collapse_button(const P& panel, bool open, const ScreenRect& r) {
         const ImGuiID bid = detail::derive(id, "collapse", panel);
         register_interaction(bid);
         if (!detail::usable(r)) return false;
         const ImRect bb(r.min_x, r.min_y, r.max_x, r.max_y);
         ImGui::KeepAliveID(bid);
         if (!ImGui::ItemAdd(bb, bid)) return false;
-        control::record_last_item(plain_label(panel), "button", open);
+        access::describe_last_item(plain_label(panel), "button", open);
         bool hovered = false;
         bool held = false;
         return ImGui::ButtonBehavior(bb, bid, &hovered, &held);
     }
 
     void divider(const P& upper, const P& lower, double wu, double wl, double k, float edge,
-                 const canvas::Rect& rect, canvas::Rect& strip, bool& shown) {
+                 const ScreenRect& rect, ScreenRect& strip, bool& shown) {
         strip = {rect.min_x, std::max(edge - 1.0f, rect.min_y), rect.max_x,
                  std::min(edge + 1.0f, rect.max_y)};
         const double S = wu + wl;
@@ -440,8 +439,7 @@ struct Renderer {
 
     // --- Groups, tabs and bodies ---
 
-    void group(std::span<const P> panels, std::size_t active, const canvas::Rect& r,
-               bool floating) {
+    void group(std::span<const P> panels, std::size_t active, const ScreenRect& r, bool floating) {
         if (active >= panels.size() || !detail::usable(r)) return;
         const P& shown = panels[active];
         ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -451,14 +449,14 @@ struct Renderer {
                 targets::DropTarget<P>{{}, r, std::nullopt, !floating, false, shown});
             return;
         }
-        const canvas::Rect strip{r.min_x, r.min_y, r.max_x,
-                                 std::min(r.min_y + style.tab_height, r.max_y)};
+        const ScreenRect strip{r.min_x, r.min_y, r.max_x,
+                               std::min(r.min_y + style.tab_height, r.max_y)};
         dl->AddRectFilled(ImVec2(strip.min_x, strip.min_y), ImVec2(strip.max_x, strip.max_y),
                           detail::col(style.header_fill));
         float start = r.min_x;
         if (floating) {
-            const canvas::Rect grip{r.min_x, strip.min_y, std::min(r.min_x + 12.0f, r.max_x),
-                                    strip.max_y};
+            const ScreenRect grip{r.min_x, strip.min_y, std::min(r.min_x + 12.0f, r.max_x),
+                                  strip.max_y};
             move_grip(panels, r, grip);
             start = grip.max_x;
         }
@@ -466,7 +464,7 @@ struct Renderer {
         float header_w = content.group_header_width(panels, shown, floating, start);
         header_w = std::isfinite(header_w) ? std::clamp(header_w, 0.0f, room) : 0.0f;
         if (header_w > 0.0f) {
-            const canvas::Rect hr{strip.max_x - header_w, strip.min_y, strip.max_x, strip.max_y};
+            const ScreenRect hr{strip.max_x - header_w, strip.min_y, strip.max_x, strip.max_y};
             const ImVec2 cursor = ImGui::GetCursorScreenPos();
             ImGui::SetCursorScreenPos(ImVec2(hr.min_x, hr.min_y));
             if (ImGui::BeginChild(detail::derive(id, "header", shown),
@@ -486,12 +484,12 @@ struct Renderer {
         const tabs::TabFit fit =
             tabs::fit(widths, active, std::max(room - header_w, 0.0f), 40.0f, 22.0f);
 
-        std::vector<std::pair<P, canvas::Rect>> tab_rects;
+        std::vector<std::pair<P, ScreenRect>> tab_rects;
         std::vector<bool> drawn(panels.size(), false);
         float x = start;
         for (const auto& [index, width] : fit.visible) {
             if (index >= panels.size()) continue;
-            const canvas::Rect t{x, strip.min_y, x + width, strip.max_y};
+            const ScreenRect t{x, strip.min_y, x + width, strip.max_y};
             tab(panels[index], t, index == active, r);
             tab_rects.emplace_back(panels[index], t);
             drawn[index] = true;
@@ -501,15 +499,15 @@ struct Renderer {
             overflow(panels, fit.hidden, shown,
                      {x, strip.min_y, x + fit.overflow_width, strip.max_y});
         for (std::size_t i = 0; i < panels.size(); ++i)
-            if (!drawn[i]) tab_rects.emplace_back(panels[i], canvas::Rect{});
+            if (!drawn[i]) tab_rects.emplace_back(panels[i], ScreenRect{});
         drop_targets.push_back(targets::DropTarget<P>{
-            std::move(tab_rects), r, canvas::Rect{start, strip.min_y, strip.max_x, strip.max_y},
+            std::move(tab_rects), r, ScreenRect{start, strip.min_y, strip.max_x, strip.max_y},
             !floating, perms(shown).accepts_tabs, shown});
         contents(shown, {r.min_x, strip.max_y, r.max_x, r.max_y});
         outline(r);
     }
 
-    void outline(const canvas::Rect& r) {
+    void outline(const ScreenRect& r) {
         const float w = style.separator.width;
         if (!(w > 0.0f)) return;
         ImGui::GetWindowDrawList()->AddRect(ImVec2(r.min_x, r.min_y), ImVec2(r.max_x, r.max_y),
@@ -517,14 +515,14 @@ struct Renderer {
     }
 
     void overflow(std::span<const P> panels, const std::vector<std::size_t>& hidden, const P& shown,
-                  const canvas::Rect& r) {
+                  const ScreenRect& r) {
         const ImGuiID oid = detail::derive(id, "overflow", shown);
         register_interaction(oid);
         if (!detail::usable(r)) return;
         const ImRect bb(r.min_x, r.min_y, r.max_x, r.max_y);
         ImGui::KeepAliveID(oid);
         if (!ImGui::ItemAdd(bb, oid)) return;
-        control::record_last_item(style.panels_label, "button", std::nullopt);
+        access::describe_last_item(style.panels_label, "button", std::nullopt);
         bool hovered = false;
         bool held = false;
         if (ImGui::ButtonBehavior(bb, oid, &hovered, &held)) ImGui::OpenPopupEx(oid);
@@ -550,7 +548,7 @@ struct Renderer {
         }
     }
 
-    tabs::Response tab(const P& panel, const canvas::Rect& t, bool active, const canvas::Rect& g) {
+    tabs::Response tab(const P& panel, const ScreenRect& t, bool active, const ScreenRect& g) {
         const Permissions p = perms(panel);
         const DockText text = label(panel, active ? style.text_color : style.weak_text_color);
         const ImGuiID tid = detail::derive(id, "tab", panel);
@@ -575,7 +573,7 @@ struct Renderer {
         return r;
     }
 
-    void tab_menu(const P& panel, const Permissions& p, const canvas::Rect& g) {
+    void tab_menu(const P& panel, const Permissions& p, const ScreenRect& g) {
         if (!ImGui::BeginPopupContextItem()) return;
         content.panel_menu(panel);
         if (p.movable) {
@@ -604,7 +602,7 @@ struct Renderer {
                 ImGui::EndMenu();
             }
             // Only once the submenu is closed again is its button the last item.
-            control::record_last_item(m.text, "menu", std::nullopt);
+            access::describe_last_item(m.text, "menu", std::nullopt);
         }
         if (p.closable) {
             const DockText t = content.action_label(style.close_label, style, style.text_color);
@@ -620,7 +618,7 @@ struct Renderer {
         ImGui::PushStyleColor(ImGuiCol_Text, detail::col(t.color));
         const bool chosen = ImGui::MenuItem(t.text.c_str());
         ImGui::PopStyleColor();
-        control::record_last_item(t.text, "menuitem", std::nullopt);
+        access::describe_last_item(t.text, "menuitem", std::nullopt);
         return chosen;
     }
 
@@ -633,7 +631,7 @@ struct Renderer {
         return chosen;
     }
 
-    void contents(const P& panel, const canvas::Rect& b) {
+    void contents(const P& panel, const ScreenRect& b) {
         if (!detail::usable(b)) return;
         ImGui::GetWindowDrawList()->AddRectFilled(
             ImVec2(b.min_x, b.min_y), ImVec2(b.max_x, b.max_y), detail::col(style.body_fill));
@@ -655,19 +653,19 @@ struct Renderer {
 
     // --- Floating windows and drags ---
 
-    void move_grip(std::span<const P> panels, const canvas::Rect& r, const canvas::Rect& grip);
+    void move_grip(std::span<const P> panels, const ScreenRect& r, const ScreenRect& grip);
     void floating();
     // Senses the window's resize grip and resizes the window; whether it is
     // to be shown lit.
-    bool resize_grip(const Floating<P>& window, const canvas::Rect& r, const PanelLimits& lim,
-                     const canvas::Rect& screen);
-    static canvas::Rect grip_rect(const canvas::Rect& r) {
+    bool resize_grip(const Floating<P>& window, const ScreenRect& r, const PanelLimits& lim,
+                     const ScreenRect& screen);
+    static ScreenRect grip_rect(const ScreenRect& r) {
         return {std::max(r.max_x - 12.0f, r.min_x), std::max(r.max_y - 12.0f, r.min_y), r.max_x,
                 r.max_y};
     }
     void finish_group_drag();
     void finish_drag();
-    void paint_preview(const canvas::Rect& rect, const std::optional<canvas::Rect>& bar);
+    void paint_preview(const ScreenRect& rect, const std::optional<ScreenRect>& bar);
     bool applies(const Action<P>& action) const {
         Layout<P> copy = layout;
         return static_cast<bool>(copy.apply_with_permissions(action, permissions));
@@ -679,15 +677,15 @@ struct Renderer {
 };
 
 template <class P>
-void Renderer<P>::move_grip(std::span<const P> panels, const canvas::Rect& r,
-                            const canvas::Rect& grip) {
+void Renderer<P>::move_grip(std::span<const P> panels, const ScreenRect& r,
+                            const ScreenRect& grip) {
     const ImGuiID gid = detail::derive(id, "move-group", panels[0]);
     register_interaction(gid);
     if (!detail::usable(grip)) return;
     const ImRect bb(grip.min_x, grip.min_y, grip.max_x, grip.max_y);
     ImGui::KeepAliveID(gid);
     if (!ImGui::ItemAdd(bb, gid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return;
-    control::record_last_item(style.move_label, "button", std::nullopt);
+    access::describe_last_item(style.move_label, "button", std::nullopt);
     bool hovered = false;
     bool held = false;
     ImGui::ButtonBehavior(bb, gid, &hovered, &held);
@@ -716,7 +714,7 @@ void Renderer<P>::move_grip(std::span<const P> panels, const canvas::Rect& r,
 
 template <class P>
 void Renderer<P>::floating() {
-    const canvas::Rect screen = detail::screen_rect();
+    const ScreenRect screen = detail::screen_rect();
     if (!detail::usable(screen)) return;
     // Back to front as the toolkit last stacked them; new windows last.
     const std::size_t none = std::numeric_limits<std::size_t>::max();
@@ -746,7 +744,7 @@ void Renderer<P>::floating() {
         rect[2] = std::clamp(rect[2], lim.min.width, lim.max.width);
         rect[3] = std::clamp(rect[3], lim.min.height, lim.max.height);
         rect = clamp_float(rect, screen);
-        const canvas::Rect r = detail::to_screen(rect);
+        const ScreenRect r = detail::to_screen(rect);
         const bool raising = raise && docking::detail::holds(w.panels, *raise);
 
         const std::string name =
@@ -769,7 +767,7 @@ void Renderer<P>::floating() {
         const bool grip_lit = resize_grip(w, r, lim, screen);
         group(w.panels, w.active, r, true);
         if (grip_lit) {
-            const canvas::Rect grip = grip_rect(r);
+            const ScreenRect grip = grip_rect(r);
             ImGui::GetWindowDrawList()->AddLine(ImVec2(grip.min_x, grip.max_y),
                                                 ImVec2(grip.max_x, grip.min_y),
                                                 detail::col(style.accent), 2.0f);
@@ -786,17 +784,17 @@ void Renderer<P>::floating() {
 }
 
 template <class P>
-bool Renderer<P>::resize_grip(const Floating<P>& w, const canvas::Rect& r, const PanelLimits& lim,
-                              const canvas::Rect& screen) {
+bool Renderer<P>::resize_grip(const Floating<P>& w, const ScreenRect& r, const PanelLimits& lim,
+                              const ScreenRect& screen) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiID rid = detail::derive(window->ID, "resize");
     register_interaction(rid);
-    const canvas::Rect grip = grip_rect(r);
+    const ScreenRect grip = grip_rect(r);
     if (!detail::usable(grip)) return false;
     const ImRect bb(grip.min_x, grip.min_y, grip.max_x, grip.max_y);
     ImGui::KeepAliveID(rid);
     if (!ImGui::ItemAdd(bb, rid, nullptr, ImGuiItemFlags_NoNavDefaultFocus)) return false;
-    control::record_last_item(style.resize_window_label, "splitter", std::nullopt);
+    access::describe_last_item(style.resize_window_label, "splitter", std::nullopt);
     bool hovered = false;
     bool held = false;
     // The body's child area lies over the corner; the grip still takes it.
@@ -849,7 +847,7 @@ void Renderer<P>::finish_group_drag() {
     const ImGuiIO& io = ImGui::GetIO();
     const bool escape = detail::key_pressed(ImGuiKey_Escape);
     const bool focus = detail::has_focus();
-    const Vec2 p{io.MousePos.x, io.MousePos.y};
+    const ScreenPoint p{io.MousePos.x, io.MousePos.y};
     const bool known = ImGui::IsMousePosValid() && std::isfinite(p.x) && std::isfinite(p.y);
     if (escape) {
         detail::memory_erase(context, detail::key_group_drag(id));
@@ -864,12 +862,12 @@ void Renderer<P>::finish_group_drag() {
     if (!focus) {
         act(typename Action<P>::MoveFloating{move.panel, move.rect});
     } else if (io.MouseReleased[0] && known && !detail::in_blocked(blocked, p)) {
-        out.dropped_window = std::pair<P, Vec2>{move.panel, p};
+        out.dropped_window = std::pair<P, ScreenPoint>{move.panel, p};
     }
 }
 
 template <class P>
-void Renderer<P>::paint_preview(const canvas::Rect& rect, const std::optional<canvas::Rect>& bar) {
+void Renderer<P>::paint_preview(const ScreenRect& rect, const std::optional<ScreenRect>& bar) {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     Color32 faint = style.accent;
     const double a = style.accent.a / 255.0;
@@ -909,7 +907,7 @@ void Renderer<P>::finish_drag() {
         cancel_drag(context, id);
         return;
     }
-    const Vec2 p{io.MousePos.x, io.MousePos.y};
+    const ScreenPoint p{io.MousePos.x, io.MousePos.y};
     const bool known = ImGui::IsMousePosValid() && std::isfinite(p.x) && std::isfinite(p.y);
     if (!known || detail::in_blocked(blocked, p)) {
         if (released) cancel_drag(context, id);
@@ -925,7 +923,7 @@ void Renderer<P>::finish_drag() {
         if (drop) {
             paint_preview(drop->preview, drop->insertion_bar);
         } else if (pd.floatable) {
-            const canvas::Rect r = detail::to_screen(float_rect);
+            const ScreenRect r = detail::to_screen(float_rect);
             ImGui::GetForegroundDrawList()->AddRect(ImVec2(r.min_x, r.min_y),
                                                     ImVec2(r.max_x, r.max_y),
                                                     detail::col(style.accent), 0.0f, 0, 2.0f);
@@ -965,7 +963,7 @@ DockOutput<P> DockArea<P>::show_with_limits(const Layout<P>& layout, const DockS
     }
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
-    const canvas::Rect area{start.x, start.y, start.x + avail.x, start.y + avail.y};
+    const ScreenRect area{start.x, start.y, start.x + avail.x, start.y + avail.y};
     if (DockResult valid = layout.validate(); !valid) {
         cancel_drag(context, id);
         out.error = valid.error();

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_ui/canvas.hpp"
 #include "zendral_ui/docking_model.hpp"
+#include "zendral_ui/screen.hpp"
 
 namespace zendral_ui::docking::targets {
 
@@ -28,20 +28,20 @@ inline constexpr std::size_t kMaxTargets = 4096;
 inline constexpr std::size_t kMaxTabs = 4096;
 
 // Finite corners, width and height above 0 and at most 1,000,000.
-bool usable(const canvas::Rect& rect);
+bool usable(const ScreenRect& rect);
 // The edges count as inside.
-bool inside(const canvas::Rect& rect, Vec2 p);
+bool inside(const ScreenRect& rect, ScreenPoint p);
 
 // A group or stack entry as it was drawn this frame.
 template <class P>
 struct DropTarget {
     // The members with the rectangles of their tabs: the drawn tabs left to
     // right, then the members without a visible tab with empty rectangles.
-    std::vector<std::pair<P, canvas::Rect>> tabs;
+    std::vector<std::pair<P, ScreenRect>> tabs;
     // The whole area of the group or entry.
-    canvas::Rect bounds;
+    ScreenRect bounds;
     // The tab strip or stack header; none for a group drawn without one.
-    std::optional<canvas::Rect> strip;
+    std::optional<ScreenRect> strip;
     // A drop beside the target splits its group.
     bool allow_sides = false;
     // A drop on the strip or in the centre joins its group.
@@ -55,9 +55,9 @@ struct ResolvedDrop {
     Placement<P> placement;
     P anchor;
     // What to highlight: the whole target, or the half a side stands for.
-    canvas::Rect preview;
+    ScreenRect preview;
     // Where the tab would go, for a drop on a strip.
-    std::optional<canvas::Rect> insertion_bar;
+    std::optional<ScreenRect> insertion_bar;
 };
 
 // The side of `rect` that `p` is nearest, when within a quarter of the
@@ -65,11 +65,11 @@ struct ResolvedDrop {
 // band `header` high counts as Center. Ties go to Left, Right, Top, Bottom in
 // that order. None when the rectangle is unusable, `p` is not finite or not
 // inside it, or `header` is negative or not finite.
-std::optional<Zone> drop_zone(const canvas::Rect& rect, float header, Vec2 p);
+std::optional<Zone> drop_zone(const ScreenRect& rect, float header, ScreenPoint p);
 
 // Center: the whole rectangle; a side: the half next to it. None for an
 // unusable rectangle.
-std::optional<canvas::Rect> zone_rect(const canvas::Rect& rect, Zone zone);
+std::optional<ScreenRect> zone_rect(const ScreenRect& rect, Zone zone);
 
 // The drop the pointer at `p` offers for the dragged panel: the last
 // registered target whose bounds hold `p` decides alone, even when it offers
@@ -77,7 +77,7 @@ std::optional<canvas::Rect> zone_rect(const canvas::Rect& rect, Zone zone);
 // targets, or when the drop would mean nothing (the panel onto the group it
 // fills alone, or into the centre of its own group).
 template <class P>
-std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found, Vec2 p,
+std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found, ScreenPoint p,
                                             const P& dragged) {
     if (found.empty() || found.size() > kMaxTargets) return std::nullopt;
     const DropTarget<P>* target = nullptr;
@@ -101,7 +101,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found
 
     if (target->strip && usable(*target->strip) && inside(*target->strip, p)) {
         if (!target->allow_tabs) return std::nullopt;
-        const canvas::Rect& strip = *target->strip;
+        const ScreenRect& strip = *target->strip;
         std::optional<P> before;
         std::optional<float> bar_x;
         std::optional<float> right_end;
@@ -116,7 +116,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found
         }
         const float x =
             bar_x ? *bar_x : std::clamp(right_end.value_or(strip.min_x), strip.min_x, strip.max_x);
-        const canvas::Rect bar{std::max(x - 1.0f, strip.min_x), strip.min_y,
+        const ScreenRect bar{std::max(x - 1.0f, strip.min_x), strip.min_y,
                        std::min(x + 1.0f, strip.max_x), strip.max_y};
         return ResolvedDrop<P>{Placement<P>::tab(before), target->anchor, target->bounds, bar};
     }
@@ -128,7 +128,7 @@ std::optional<ResolvedDrop<P>> resolve_drop(std::span<const DropTarget<P>> found
         zone = *z;
     }
     if (zone == Zone::Center && (!target->allow_tabs || holds_dragged)) return std::nullopt;
-    const std::optional<canvas::Rect> preview = zone_rect(target->bounds, zone);
+    const std::optional<ScreenRect> preview = zone_rect(target->bounds, zone);
     if (!preview) return std::nullopt;
     return ResolvedDrop<P>{Placement<P>::split(zone), target->anchor, *preview, std::nullopt};
 }

@@ -10,8 +10,8 @@
 
 #include <optional>
 
-#include "zendral_ui/canvas.hpp"
 #include "zendral_ui/docking_model.hpp"
+#include "zendral_ui/screen.hpp"
 
 namespace zendral_ui::layout::geometry {
 
@@ -19,10 +19,10 @@ using docking::SplitAxis;
 using docking::SplitSize;
 
 struct SplitLayout {
-    canvas::Rect first;
+    ScreenRect first;
     // As wide as the gap along the axis, the whole rectangle across it.
-    canvas::Rect handle;
-    canvas::Rect second;
+    ScreenRect handle;
+    ScreenRect second;
     // The first child's extent along the axis, after clamping.
     float first_size = 0.0f;
     // The extent along the axis less the gap: what the children share.
@@ -43,7 +43,7 @@ struct SplitLayout {
 // little room each child gets half. None when a corner, the size value, the
 // gap or `min_child` is not finite, the rectangle is inverted, or the gap or
 // `min_child` is below zero.
-std::optional<SplitLayout> split_rect(const canvas::Rect& rect, SplitAxis axis, SplitSize size,
+std::optional<SplitLayout> split_rect(const ScreenRect& rect, SplitAxis axis, SplitSize size,
                                       float gap, float min_child);
 
 } // namespace zendral_ui::layout::geometry

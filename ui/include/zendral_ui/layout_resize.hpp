@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "zendral_ui/canvas.hpp"
+#include "zendral_ui/colour.hpp"
 #include "zendral_ui/docking_model.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/screen.hpp"
 
 namespace zendral_ui::layout::resize {
 
@@ -55,7 +55,7 @@ std::size_t pending_requests();
 struct Response {
     // The strip, or an empty rectangle at the region's cursor when the handle
     // is unusable.
-    canvas::Rect rect;
+    ScreenRect rect;
     // Usable, with an identity, in an enabled region: it senses and paints.
     bool active = false;
     bool hovered = false;
@@ -80,7 +80,7 @@ struct ResizeHandle {
     // The accessible label.
     std::string label;
     // The visible strip.
-    canvas::Rect rect;
+    ScreenRect rect;
     Color32 hover_fill;
     Color32 drag_fill;
     Color32 focus_fill;
@@ -93,8 +93,8 @@ struct ResizeHandle {
     // Vertical: it parts top and bottom and moves along y.
     SplitAxis axis = SplitAxis::Horizontal;
 
-    // Makes the handle interactive in the current window and lists it as a
-    // "splitter" in the control channel's list of controls. A usable handle
+    // Makes the handle interactive in the current window and describes it as
+    // a "splitter" (access.hpp). A usable handle
     // (finite strip with width and height above 0, grab and step as above,
     // a range with finite values and min not above max) senses drags on its
     // sensitive area within the window's clip rectangle and takes the

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "zendral_ui/canvas.hpp"
-#include "zendral_ui/theme.hpp"
+#include "zendral_ui/colour.hpp"
+#include "zendral_ui/screen.hpp"
 
 struct ImDrawList;
 
@@ -80,7 +80,7 @@ struct Sense {
 struct Response {
     // The rectangle the tab was shown at: all zeros when the given one was
     // unusable.
-    canvas::Rect rect;
+    ScreenRect rect;
     // The region is enabled and the rectangle usable.
     bool enabled = false;
     bool hovered = false;
@@ -113,14 +113,14 @@ struct Tab {
     Sense sense;
 
     // Makes the tab interactive over `rect` in the current window, which it
-    // senses within the window's clip rectangle, and lists it as a "tab" in
-    // the control channel's list of controls. A rectangle is usable when its
+    // senses within the window's clip rectangle, and describes it as a "tab"
+    // (access.hpp). A rectangle is usable when its
     // corners are finite and its width and height are above 0 and at most
     // 1,000,000; an unusable one becomes the empty rectangle at the origin:
     // the tab is still created, so its identity persists, but senses nothing
     // and is not painted. A usable tab is painted by `paint` (once), then
     // given its focus outline while its keyboard focus is shown.
-    Response show_at(const canvas::Rect& rect, const PaintTab& paint) const;
+    Response show_at(const ScreenRect& rect, const PaintTab& paint) const;
 };
 
 } // namespace zendral_ui::tabs
