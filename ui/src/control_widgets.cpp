@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "loom_ui/access.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_ui/access.hpp"
 #include "zendral_ui/control.hpp"
 
 namespace zendral_ui::control {

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "loom_ui/docking_json_impl.hpp"
+#include "loom_ui/docking_model_impl.hpp"
 #include "zendral_base/json_error.hpp"
-#include "zendral_ui/docking_json_impl.hpp"
-#include "zendral_ui/docking_model_impl.hpp"
 
 namespace zendral_ui::docking {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "loom_ui/docking_json.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/docking_json.hpp"
 
 namespace zendral_ui::docking {
 

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome_paint.hpp"
+#include "loom_ui/docking_json.hpp"
+#include "loom_ui/docking_surface_impl.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/docking_command.hpp"
-#include "zendral_ui/docking_json.hpp"
-#include "zendral_ui/docking_surface_impl.hpp"
 #include "zendral_ui/palettes/layer_panel.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"

@@ -10,7 +10,7 @@
 #include "canvas_paint.hpp"
 #include "chrome_paint.hpp"
 #include "icons_art.hpp"
-#include "zendral_ui/buttons.hpp"
+#include "loom_ui/buttons.hpp"
 #include "zendral_ui/control.hpp"
 
 namespace zendral_ui::icons {

@@ -23,13 +23,13 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_model/drawing.hpp"
+#include "loom_ui/layout_toolbar.hpp"
 #include "zendral_engine/settings.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/icons.hpp"
-#include "zendral_ui/layout_toolbar.hpp"
 
 namespace zendral_ui::chrome {
 

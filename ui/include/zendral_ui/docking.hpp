@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "loom_ui/docking_json.hpp"
+#include "loom_ui/docking_model.hpp"
 #include "zendral_base/result.hpp"
-#include "zendral_ui/docking_json.hpp"
-#include "zendral_ui/docking_model.hpp"
 
 namespace zendral_ui::docking {
 

@@ -19,8 +19,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "loom_ui/colour.hpp"
 #include "zendral_base/result.hpp"
-#include "zendral_ui/colour.hpp"
 
 struct ImGuiContext;
 
