@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace zendral_ui::access {
+namespace loom_ui::access {
 
 namespace {
 
@@ -24,4 +24,4 @@ void describe_last_item(std::string_view label, const char* role, std::optional<
     if (const Receiver r = receiver()) r(label, role, selected);
 }
 
-} // namespace zendral_ui::access
+} // namespace loom_ui::access

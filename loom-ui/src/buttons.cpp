@@ -8,7 +8,7 @@
 
 #include "loom_ui/access.hpp"
 
-namespace zendral_ui::buttons {
+namespace loom_ui::buttons {
 
 namespace {
 
@@ -117,4 +117,4 @@ Response IconButton::show(const PaintIcon& paint) const {
     return out;
 }
 
-} // namespace zendral_ui::buttons
+} // namespace loom_ui::buttons

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace zendral_ui {
+namespace loom_ui {
 
 std::uint32_t toolkit_colour(Color32 c) {
     if (c.a == 0) return 0;
@@ -15,4 +15,4 @@ std::uint32_t toolkit_colour(Color32 c) {
     return IM_COL32(un(c.r), un(c.g), un(c.b), c.a);
 }
 
-} // namespace zendral_ui
+} // namespace loom_ui

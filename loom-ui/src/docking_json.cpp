@@ -11,7 +11,7 @@
 #include "loom_ui/docking_json_impl.hpp"
 #include "zendral_base/json_error.hpp"
 
-namespace zendral_ui::docking {
+namespace loom_ui::docking {
 
 namespace je = zendral_base::json_error;
 using nlohmann::json;
@@ -284,4 +284,4 @@ Result<SplitSize> split_size_from_json(const json& value) {
     return size;
 }
 
-} // namespace zendral_ui::docking
+} // namespace loom_ui::docking

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zendral_ui::docking {
+namespace loom_ui::docking {
 
 std::string_view message_of(DockError error) {
     switch (error) {
@@ -53,4 +53,4 @@ bool usable_rect(const Rect& rect) {
            height > 0.0f;
 }
 
-} // namespace zendral_ui::docking
+} // namespace loom_ui::docking

@@ -6,7 +6,7 @@
 
 #include "loom_ui/docking_surface_impl.hpp"
 
-namespace zendral_ui::docking::surface {
+namespace loom_ui::docking::surface {
 
 namespace detail {
 
@@ -251,4 +251,4 @@ Rect clamp_float(const Rect& rect, const ScreenRect& bounds) {
     return {x, y, w, h};
 }
 
-} // namespace zendral_ui::docking::surface
+} // namespace loom_ui::docking::surface

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zendral_ui::docking::targets {
+namespace loom_ui::docking::targets {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::optional<ScreenRect> zone_rect(const ScreenRect& rect, Zone zone) {
     return out;
 }
 
-} // namespace zendral_ui::docking::targets
+} // namespace loom_ui::docking::targets

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zendral_ui::layout::geometry {
+namespace loom_ui::layout::geometry {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::optional<SplitSize> SplitLayout::resized(SplitSize current, float distance,
     return std::nullopt;
 }
 
-} // namespace zendral_ui::layout::geometry
+} // namespace loom_ui::layout::geometry

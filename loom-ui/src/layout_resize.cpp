@@ -9,7 +9,7 @@
 
 #include "loom_ui/access.hpp"
 
-namespace zendral_ui::layout::resize {
+namespace loom_ui::layout::resize {
 
 namespace {
 
@@ -192,4 +192,4 @@ Moved ResizeHandle::show() const {
     return out;
 }
 
-} // namespace zendral_ui::layout::resize
+} // namespace loom_ui::layout::resize

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zendral_ui::layout::toolbar {
+namespace loom_ui::layout::toolbar {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<ToolbarFit> fit_toolbar(std::span<const float> widths, float avail
     return fit;
 }
 
-} // namespace zendral_ui::layout::toolbar
+} // namespace loom_ui::layout::toolbar

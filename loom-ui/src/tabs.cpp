@@ -8,7 +8,7 @@
 
 #include "loom_ui/access.hpp"
 
-namespace zendral_ui::tabs {
+namespace loom_ui::tabs {
 
 namespace {
 
@@ -214,4 +214,4 @@ Response Tab::show_at(const ScreenRect& rect, const PaintTab& paint) const {
     return out;
 }
 
-} // namespace zendral_ui::tabs
+} // namespace loom_ui::tabs

@@ -64,7 +64,7 @@ inline void record_last_item(std::string_view label, const char* role,
 
 // Empties the list and makes it the widgets' receiver.
 inline void begin_frame() {
-    zendral_ui::access::set_receiver(&record_last_item);
+    loom_ui::access::set_receiver(&record_last_item);
     log().clear();
 }
 

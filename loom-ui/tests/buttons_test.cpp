@@ -16,7 +16,7 @@
 
 #include "widget_frames.hpp"
 
-namespace zendral_ui::buttons {
+namespace loom_ui::buttons {
 namespace {
 
 using test::extent;
@@ -347,4 +347,4 @@ TEST(IconButtonInput, ADisabledRegionPaintsTheButtonButItDoesNotReact) {
 }
 
 } // namespace
-} // namespace zendral_ui::buttons
+} // namespace loom_ui::buttons

@@ -24,7 +24,7 @@
 #include "loom_ui/docking_surface.hpp"
 #include "loom_ui/docking_surface_impl.hpp"
 
-namespace zendral_ui::test {
+namespace loom_ui::test {
 
 using Id = std::string;
 
@@ -265,4 +265,4 @@ inline std::vector<std::string> actions_text(const docking::surface::DockOutput<
     return v;
 }
 
-} // namespace zendral_ui::test
+} // namespace loom_ui::test

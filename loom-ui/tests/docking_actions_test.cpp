@@ -11,7 +11,7 @@
 namespace docking_actions_test {
 namespace {
 
-using namespace zendral_ui::docking;
+using namespace loom_ui::docking;
 using docking_notation::parse;
 using docking_notation::show;
 

@@ -16,15 +16,15 @@
 namespace docking_floating_test {
 namespace {
 
-using namespace zendral_ui::docking;
-using namespace zendral_ui::docking::surface;
+using namespace loom_ui::docking;
+using namespace loom_ui::docking::surface;
 using docking_notation::number_text;
 using docking_notation::parse;
-using zendral_ui::test::action_text;
-using zendral_ui::test::actions_text;
-using zendral_ui::test::DockFrames;
-using zendral_ui::test::Id;
-using R = zendral_ui::ScreenRect;
+using loom_ui::test::action_text;
+using loom_ui::test::actions_text;
+using loom_ui::test::DockFrames;
+using loom_ui::test::Id;
+using R = loom_ui::ScreenRect;
 using Strings = std::vector<std::string>;
 
 std::string rect_text(float x, float y, float w, float h) {

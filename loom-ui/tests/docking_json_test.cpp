@@ -17,7 +17,7 @@
 
 // The panels of these tests are their names, written as strings.
 template <>
-struct zendral_ui::docking::PanelJson<std::string> {
+struct loom_ui::docking::PanelJson<std::string> {
     static nlohmann::json write(const std::string& panel) { return panel; }
     static zendral_base::Result<std::string> read(const nlohmann::json& value) {
         if (!value.is_string())
@@ -30,7 +30,7 @@ struct zendral_ui::docking::PanelJson<std::string> {
 namespace docking_json_test {
 namespace {
 
-using namespace zendral_ui::docking;
+using namespace loom_ui::docking;
 using docking_notation::show;
 using nlohmann::json;
 using Id = std::string;

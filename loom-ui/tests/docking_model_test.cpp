@@ -13,7 +13,7 @@
 namespace docking_model_test {
 namespace {
 
-using namespace zendral_ui::docking;
+using namespace loom_ui::docking;
 using docking_notation::parse;
 using docking_notation::parse_node;
 using docking_notation::show;

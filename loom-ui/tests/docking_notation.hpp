@@ -25,7 +25,7 @@
 
 namespace docking_notation {
 
-using namespace zendral_ui::docking;
+using namespace loom_ui::docking;
 
 // How the panels of a type are written and read.
 template <class P>

@@ -17,14 +17,14 @@
 namespace docking_targets_test {
 namespace {
 
-using namespace zendral_ui::docking;
-using namespace zendral_ui::docking::targets;
+using namespace loom_ui::docking;
+using namespace loom_ui::docking::targets;
 using docking_notation::parse;
 using docking_notation::show;
-using zendral_ui::ScreenPoint;
-using zendral_ui::layout::geometry::split_rect;
+using loom_ui::ScreenPoint;
+using loom_ui::layout::geometry::split_rect;
 
-using R = zendral_ui::ScreenRect;
+using R = loom_ui::ScreenRect;
 using Id = std::string;
 using Target = DropTarget<Id>;
 using Pl = Placement<Id>;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace zendral_ui::layout::geometry {
+namespace loom_ui::layout::geometry {
 namespace {
 
 using Rect = ScreenRect;
@@ -175,4 +175,4 @@ TEST(SplitResized, UnusableArgumentsGiveNothing) {
 }
 
 } // namespace
-} // namespace zendral_ui::layout::geometry
+} // namespace loom_ui::layout::geometry

@@ -12,7 +12,7 @@
 
 #include "widget_frames.hpp"
 
-namespace zendral_ui::layout::resize {
+namespace loom_ui::layout::resize {
 namespace {
 
 using test::extent;
@@ -370,4 +370,4 @@ TEST(ResizeHandle, ItIsListedAsASplitterUnderItsLabel) {
 }
 
 } // namespace
-} // namespace zendral_ui::layout::resize
+} // namespace loom_ui::layout::resize

@@ -7,8 +7,8 @@
 
 namespace {
 
-using zendral_ui::layout::toolbar::fit_toolbar;
-using zendral_ui::layout::toolbar::ToolbarFit;
+using loom_ui::layout::toolbar::fit_toolbar;
+using loom_ui::layout::toolbar::ToolbarFit;
 
 struct FitCase {
     const char* what;

@@ -16,7 +16,7 @@
 
 #include "widget_frames.hpp"
 
-namespace zendral_ui::tabs {
+namespace loom_ui::tabs {
 namespace {
 
 using test::extent;
@@ -525,4 +525,4 @@ TEST(TabWidget, ATabWithoutIdentitySensesNothing) {
 }
 
 } // namespace
-} // namespace zendral_ui::tabs
+} // namespace loom_ui::tabs

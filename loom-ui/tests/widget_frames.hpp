@@ -15,7 +15,7 @@
 
 #include "access_log.hpp"
 
-namespace zendral_ui::test {
+namespace loom_ui::test {
 
 struct WidgetFrames {
     static constexpr int kSpace = 32;
@@ -120,4 +120,4 @@ inline ImRect extent(const std::vector<ImDrawVert>& vs) {
     return r;
 }
 
-} // namespace zendral_ui::test
+} // namespace loom_ui::test

@@ -82,7 +82,7 @@ void record_last_item(std::string_view label, const char* role, std::optional<bo
 void begin_frame() {
     // The docking library's widgets describe themselves through their own
     // receiver; they are listed here like the interface's other controls.
-    access::set_receiver(&record_last_item);
+    loom_ui::access::set_receiver(&record_last_item);
     std::lock_guard lock(g_mutex);
     g_widgets.clear();
 }

@@ -69,14 +69,6 @@ Result<Panel> panel_from_json(const json& value) {
     return fail(je::invalid_type(value, "string or map"));
 }
 
-json PanelJson<Panel>::write(const Panel& panel) {
-    return panel_to_json(panel);
-}
-
-Result<Panel> PanelJson<Panel>::read(const json& value) {
-    return panel_from_json(value);
-}
-
 Permissions permissions(Panel panel) {
     if (panel == Panel::Canvas) return Permissions{};
     return Permissions{true, true, true, true};
@@ -311,6 +303,7 @@ json to_json(const Workspace& workspace) {
 
 namespace {
 
+namespace json_detail = loom_ui::docking::json_detail;
 using json_detail::Field;
 using json_detail::Read;
 
@@ -347,7 +340,23 @@ Result<Workspace> workspace_from_json(const json& value) {
     return ws;
 }
 
+} // namespace zendral_ui::docking
+
 // --- The docking library, compiled for the panels ---
+
+namespace loom_ui::docking {
+
+using nlohmann::json;
+using zendral_base::Result;
+using zendral_ui::docking::Panel;
+
+json PanelJson<Panel>::write(const Panel& panel) {
+    return zendral_ui::docking::panel_to_json(panel);
+}
+
+Result<Panel> PanelJson<Panel>::read(const json& value) {
+    return zendral_ui::docking::panel_from_json(value);
+}
 
 template struct Layout<Panel>;
 template std::optional<Panel> first_panel(const Node<Panel>&);
@@ -379,4 +388,4 @@ template Result<Layout<Panel>> layout_from_json(const json&);
 template Result<Location<Panel>> location_from_json(const json&);
 template Result<Action<Panel>> action_from_json(const json&);
 
-} // namespace zendral_ui::docking
+} // namespace loom_ui::docking

@@ -22,6 +22,8 @@ namespace zendral_ui::docking {
 
 namespace {
 
+namespace surface = loom_ui::docking::surface;
+using loom_ui::ScreenRect;
 using surface::DockStyle;
 using surface::PanelLimits;
 
@@ -52,7 +54,7 @@ DockStyle dock_style(const theme::Tokens& t) {
     DockStyle s = DockStyle::from_ui();
     s.font.size = 12.5f;
     s.min_extent = 96.0f;
-    s.separator = tabs::Stroke{1.0f, t.border};
+    s.separator = loom_ui::tabs::Stroke{1.0f, t.border};
     s.body_fill = t.panel_bg;
     s.header_fill = t.strip_bg;
     s.selected_fill = t.selected_bg;

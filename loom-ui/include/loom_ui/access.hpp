@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zendral_ui::access {
+namespace loom_ui::access {
 
 using Receiver = void (*)(std::string_view label, const char* role, std::optional<bool> selected);
 
@@ -25,4 +25,4 @@ Receiver receiver();
 // The item the toolkit added last, described to the receiver.
 void describe_last_item(std::string_view label, const char* role, std::optional<bool> selected);
 
-} // namespace zendral_ui::access
+} // namespace loom_ui::access

@@ -17,7 +17,7 @@
 
 struct ImDrawList;
 
-namespace zendral_ui::buttons {
+namespace loom_ui::buttons {
 
 // One background: an outline drawn inside the button's edge, and a fill.
 // A width that is not above 0 or not finite, or a colour with all four
@@ -81,4 +81,4 @@ struct IconButton {
     Response show(const PaintIcon& paint) const;
 };
 
-} // namespace zendral_ui::buttons
+} // namespace loom_ui::buttons

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace zendral_ui {
+namespace loom_ui {
 
 // An 8-bit RGBA colour with its alpha premultiplied, as the toolkit and the
 // GPU take it.
@@ -20,4 +20,4 @@ struct Color32 {
 // transparent is 0.
 std::uint32_t toolkit_colour(Color32 c);
 
-} // namespace zendral_ui
+} // namespace loom_ui

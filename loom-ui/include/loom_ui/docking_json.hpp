@@ -28,7 +28,7 @@
 #include "loom_ui/docking_model.hpp"
 #include "zendral_base/result.hpp"
 
-namespace zendral_ui::docking {
+namespace loom_ui::docking {
 
 // The form of one panel, given for each panel type by the code that settles
 // on it:
@@ -85,4 +85,4 @@ zendral_base::Result<Location<P>> location_from_json(const nlohmann::json& value
 template <class P>
 zendral_base::Result<Action<P>> action_from_json(const nlohmann::json& value);
 
-} // namespace zendral_ui::docking
+} // namespace loom_ui::docking

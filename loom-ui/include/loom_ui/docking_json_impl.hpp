@@ -22,7 +22,7 @@
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/result.hpp"
 
-namespace zendral_ui::docking {
+namespace loom_ui::docking {
 
 namespace json_detail {
 
@@ -607,4 +607,4 @@ zendral_base::Result<Action<P>> action_from_json(const nlohmann::json& value) {
     }
 }
 
-} // namespace zendral_ui::docking
+} // namespace loom_ui::docking

@@ -27,7 +27,7 @@
 
 #include "zendral_base/result.hpp"
 
-namespace zendral_ui::docking {
+namespace loom_ui::docking {
 
 // --- Limits of a valid layout (all inclusive) ---
 
@@ -434,4 +434,4 @@ template <class P>
 bool restore_around_subtree(Node<P>& node, const P& panel, const std::unordered_set<P>& set,
                             Zone zone, SplitSize size);
 
-} // namespace zendral_ui::docking
+} // namespace loom_ui::docking

@@ -8,7 +8,7 @@
 
 #include "loom_ui/docking_model.hpp"
 
-namespace zendral_ui::docking {
+namespace loom_ui::docking {
 
 namespace detail {
 
@@ -642,4 +642,4 @@ DockResult Layout<P>::apply_inner(const Action<P>& action) {
     return {};
 }
 
-} // namespace zendral_ui::docking
+} // namespace loom_ui::docking

@@ -5,7 +5,7 @@
 // passes the changed layout in the next frame.
 //
 //   surface::BodyContent<Panel> bodies{draw_body};
-//   surface::DockArea<Panel> area{{}, ImHashStr("zendral-docking"), std::nullopt};
+//   surface::DockArea<Panel> area{{}, ImHashStr("docking"), std::nullopt};
 //   const surface::DockOutput<Panel> out = std::move(area).show_with_limits(
 //       layout, style, label_of, permissions, limits_of, bodies);
 //   for (const Action<Panel>& a : out.actions) apply(a);
@@ -34,7 +34,7 @@
 
 struct ImGuiContext;
 
-namespace zendral_ui::docking::surface {
+namespace loom_ui::docking::surface {
 
 // Style values and widget sizes above this are unusable.
 inline constexpr float kMaxStyleValue = 4096.0f;
@@ -206,4 +206,4 @@ Rect clamp_float(const Rect& rect, const ScreenRect& bounds);
 template <class P>
 void begin_drag(ImGuiContext* context, std::uint32_t id, const P& panel, const ScreenRect& rect);
 
-} // namespace zendral_ui::docking::surface
+} // namespace loom_ui::docking::surface

@@ -20,7 +20,7 @@
 #include "loom_ui/layout_resize.hpp"
 #include "loom_ui/tabs.hpp"
 
-namespace zendral_ui::docking::surface {
+namespace loom_ui::docking::surface {
 
 namespace detail {
 
@@ -991,4 +991,4 @@ DockOutput<P> DockArea<P>::show_with_limits(const Layout<P>& layout, const DockS
     return std::move(r.out);
 }
 
-} // namespace zendral_ui::docking::surface
+} // namespace loom_ui::docking::surface

@@ -21,7 +21,7 @@
 #include "loom_ui/docking_model.hpp"
 #include "loom_ui/screen.hpp"
 
-namespace zendral_ui::docking::targets {
+namespace loom_ui::docking::targets {
 
 // More targets, or more tabs in the one under the pointer, offer nothing.
 inline constexpr std::size_t kMaxTargets = 4096;
@@ -139,4 +139,4 @@ Action<P> drop_action(const ResolvedDrop<P>& drop, const P& dragged) {
     return Action<P>{typename Action<P>::Move{dragged, drop.anchor, drop.placement}};
 }
 
-} // namespace zendral_ui::docking::targets
+} // namespace loom_ui::docking::targets

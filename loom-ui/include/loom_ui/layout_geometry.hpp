@@ -13,7 +13,7 @@
 #include "loom_ui/docking_model.hpp"
 #include "loom_ui/screen.hpp"
 
-namespace zendral_ui::layout::geometry {
+namespace loom_ui::layout::geometry {
 
 using docking::SplitAxis;
 using docking::SplitSize;
@@ -46,4 +46,4 @@ struct SplitLayout {
 std::optional<SplitLayout> split_rect(const ScreenRect& rect, SplitAxis axis, SplitSize size,
                                       float gap, float min_child);
 
-} // namespace zendral_ui::layout::geometry
+} // namespace loom_ui::layout::geometry

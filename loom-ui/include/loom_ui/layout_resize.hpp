@@ -19,7 +19,7 @@
 #include "loom_ui/docking_model.hpp"
 #include "loom_ui/screen.hpp"
 
-namespace zendral_ui::layout::resize {
+namespace loom_ui::layout::resize {
 
 using docking::SplitAxis;
 
@@ -104,4 +104,4 @@ struct ResizeHandle {
     Moved show() const;
 };
 
-} // namespace zendral_ui::layout::resize
+} // namespace loom_ui::layout::resize

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace zendral_ui::layout::toolbar {
+namespace loom_ui::layout::toolbar {
 
 // Which items of a horizontal toolbar are shown and which go behind the
 // overflow button.
@@ -30,4 +30,4 @@ struct ToolbarFit {
 std::optional<ToolbarFit> fit_toolbar(std::span<const float> widths, float available, float gap,
                                       float overflow_width);
 
-} // namespace zendral_ui::layout::toolbar
+} // namespace loom_ui::layout::toolbar

@@ -3,7 +3,7 @@
 // dock surface lay themselves out.
 #pragma once
 
-namespace zendral_ui {
+namespace loom_ui {
 
 struct ScreenPoint {
     double x = 0.0;
@@ -23,4 +23,4 @@ struct ScreenRect {
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
-} // namespace zendral_ui
+} // namespace loom_ui

@@ -28,7 +28,7 @@
 
 struct ImDrawList;
 
-namespace zendral_ui::tabs {
+namespace loom_ui::tabs {
 
 // --- Fitting tabs into a strip ---
 
@@ -123,4 +123,4 @@ struct Tab {
     Response show_at(const ScreenRect& rect, const PaintTab& paint) const;
 };
 
-} // namespace zendral_ui::tabs
+} // namespace loom_ui::tabs

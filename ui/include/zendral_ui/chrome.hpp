@@ -77,7 +77,7 @@ std::array<float, kToolbarGroupCount> toolbar_group_widths();
 
 // Which groups a strip that wide shows, and which go to the drop-down menu;
 // none when not even the drop-down button fits (the scrolling strip).
-std::optional<layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_width);
+std::optional<loom_ui::layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_width);
 
 // The tooltip and accessible text: the label, and the shortcut in
 // parentheses in the platform's form when the button has one.

@@ -26,6 +26,8 @@ struct ImGuiContext;
 
 namespace zendral_ui {
 
+using loom_ui::Color32;
+
 namespace theme {
 
 // The theme in force.
