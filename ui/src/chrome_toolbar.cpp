@@ -160,10 +160,11 @@ std::array<float, kToolbarGroupCount> toolbar_group_widths() {
     return widths;
 }
 
-std::optional<layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_width) {
+std::optional<loom_ui::layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_width) {
     const std::array<float, kToolbarGroupCount> widths = toolbar_group_widths();
     const float available = std::max(0.0f, strip_width - 2.0f * kToolbarMargin);
-    return layout::toolbar::fit_toolbar(widths, available, kToolbarGroupGap, kToolbarMoreWidth);
+    return loom_ui::layout::toolbar::fit_toolbar(widths, available, kToolbarGroupGap,
+                                                 kToolbarMoreWidth);
 }
 
 std::string toolbar_tooltip(const ToolbarButton& button, bool apple) {

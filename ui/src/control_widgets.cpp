@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "loom_ui/access.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control.hpp"
 
@@ -79,6 +80,9 @@ void record_last_item(std::string_view label, const char* role, std::optional<bo
 }
 
 void begin_frame() {
+    // The docking library's widgets describe themselves through their own
+    // receiver; they are listed here like the interface's other controls.
+    loom_ui::access::set_receiver(&record_last_item);
     std::lock_guard lock(g_mutex);
     g_widgets.clear();
 }

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "loom_ui/docking_json_impl.hpp"
+#include "loom_ui/docking_model_impl.hpp"
 #include "zendral_base/json_error.hpp"
 
 namespace zendral_ui::docking {
@@ -287,4 +289,103 @@ Result<void> sync(Workspace& workspace, bool show_toolsets, bool show_palettes) 
     return {};
 }
 
+// --- The JSON form ---
+
+json to_json(const Workspace& workspace) {
+    json hidden = json::array();
+    for (const auto& [panel, location] : workspace.hidden)
+        hidden.push_back(json::array({panel_to_json(panel), to_json(location)}));
+    json out = json::object();
+    out["hidden"] = std::move(hidden);
+    out["layout"] = to_json(workspace.layout);
+    return out;
+}
+
+namespace {
+
+namespace json_detail = loom_ui::docking::json_detail;
+using json_detail::Field;
+using json_detail::Read;
+
+Read read_hidden(const json& v, std::vector<std::pair<Panel, Location<Panel>>>& out) {
+    return json_detail::read_list(
+        v, out, [](const json& pair) -> Result<std::pair<Panel, Location<Panel>>> {
+            if (Read r = json_detail::check_length(pair, 2, "a tuple of size 2"); !r)
+                return fail(r.error());
+            auto panel = panel_from_json(pair[0]);
+            if (!panel) return fail(panel.error());
+            auto location = location_from_json<Panel>(pair[1]);
+            if (!location) return fail(location.error());
+            return std::pair{*panel, std::move(*location)};
+        });
+}
+
+} // namespace
+
+Result<Workspace> workspace_from_json(const json& value) {
+    Workspace ws = Workspace::defaults();
+    const Field fields[] = {
+        {"layout",
+         [&](const json& f) -> Read {
+             auto layout = layout_from_json<Panel>(f);
+             if (!layout) return fail(layout.error());
+             ws.layout = std::move(*layout);
+             return {};
+         },
+         false},
+        {"hidden", [&](const json& f) { return read_hidden(f, ws.hidden); }, false},
+    };
+    if (Read r = json_detail::read_record(value, "Workspace", fields, 0); !r)
+        return fail(r.error());
+    return ws;
+}
+
 } // namespace zendral_ui::docking
+
+// --- The docking library, compiled for the panels ---
+
+namespace loom_ui::docking {
+
+using nlohmann::json;
+using zendral_base::Result;
+using zendral_ui::docking::Panel;
+
+json PanelJson<Panel>::write(const Panel& panel) {
+    return zendral_ui::docking::panel_to_json(panel);
+}
+
+Result<Panel> PanelJson<Panel>::read(const json& value) {
+    return zendral_ui::docking::panel_from_json(value);
+}
+
+template struct Layout<Panel>;
+template std::optional<Panel> first_panel(const Node<Panel>&);
+template void node_members(const Node<Panel>&, std::vector<Panel>&);
+template bool insert_node(Node<Panel>&, const StackEntry<Panel>&, const Panel&,
+                          const Placement<Panel>&);
+template std::optional<Node<Panel>> remove_node(Node<Panel>, const Panel&,
+                                                std::optional<StackEntry<Panel>>&);
+template std::optional<Location<Panel>> node_location(const Node<Panel>&, const Panel&);
+template StackEntry<Panel>* stack_entry_mut(Node<Panel>&, const Panel&);
+template bool activate(Node<Panel>&, const Panel&);
+template void restore_stack_kind(Node<Panel>&, const Panel&);
+template bool restore_parent_size(Node<Panel>&, const Panel&, SplitSize);
+template bool restore_around_subtree(Node<Panel>&, const Panel&, const std::unordered_set<Panel>&,
+                                     Zone, SplitSize);
+
+template json to_json(const Placement<Panel>&);
+template json to_json(const StackEntry<Panel>&);
+template json to_json(const Node<Panel>&);
+template json to_json(const Floating<Panel>&);
+template json to_json(const Layout<Panel>&);
+template json to_json(const Location<Panel>&);
+template json to_json(const Action<Panel>&);
+template Result<Placement<Panel>> placement_from_json(const json&);
+template Result<StackEntry<Panel>> stack_entry_from_json(const json&);
+template Result<Node<Panel>> node_from_json(const json&);
+template Result<Floating<Panel>> floating_from_json(const json&);
+template Result<Layout<Panel>> layout_from_json(const json&);
+template Result<Location<Panel>> location_from_json(const json&);
+template Result<Action<Panel>> action_from_json(const json&);
+
+} // namespace loom_ui::docking

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "loom_ui/docking_json.hpp"
 #include "zendral_ui/app.hpp"
-#include "zendral_ui/docking_json.hpp"
 
 namespace zendral_ui::docking {
 
@@ -142,7 +142,7 @@ Result<A> resize_split_action(const json& args) {
 Result<void> operate(Workspace& ws, const json& args) {
     if (!args.is_object()) return fail("operation is required");
     if (const json* action = member(args, "action")) {
-        Result<A> read = action_from_json(*action);
+        Result<A> read = action_from_json<Panel>(*action);
         if (!read) return fail(read.error());
         return ws.apply(*read);
     }

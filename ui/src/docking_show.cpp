@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome_paint.hpp"
+#include "loom_ui/docking_json.hpp"
+#include "loom_ui/docking_surface_impl.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/docking_command.hpp"
-#include "zendral_ui/docking_json.hpp"
-#include "zendral_ui/docking_surface.hpp"
 #include "zendral_ui/palettes/layer_panel.hpp"
 #include "zendral_ui/palettes/properties.hpp"
 #include "zendral_ui/palettes/tool_palettes.hpp"
@@ -22,6 +22,8 @@ namespace zendral_ui::docking {
 
 namespace {
 
+namespace surface = loom_ui::docking::surface;
+using loom_ui::ScreenRect;
 using surface::DockStyle;
 using surface::PanelLimits;
 
@@ -52,7 +54,7 @@ DockStyle dock_style(const theme::Tokens& t) {
     DockStyle s = DockStyle::from_ui();
     s.font.size = 12.5f;
     s.min_extent = 96.0f;
-    s.separator = tabs::Stroke{1.0f, t.border};
+    s.separator = loom_ui::tabs::Stroke{1.0f, t.border};
     s.body_fill = t.panel_bg;
     s.header_fill = t.strip_bg;
     s.selected_fill = t.selected_bg;
@@ -62,8 +64,7 @@ DockStyle dock_style(const theme::Tokens& t) {
     return s;
 }
 
-void body(CadApp& app, Frame& frame, const theme::Tokens& t, Panel panel,
-          const canvas::Rect& rect) {
+void body(CadApp& app, Frame& frame, const theme::Tokens& t, Panel panel, const ScreenRect& rect) {
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     switch (panel) {
     case Panel::Canvas:
@@ -136,7 +137,7 @@ void show(CadApp& app, Frame& frame) {
 
     const std::uint32_t area_id = ImHashStr("zendral-docking");
     surface::BodyContent<Panel> bodies(
-        [&](const Panel& p, const canvas::Rect& r) { body(app, frame, tokens, p, r); });
+        [&](const Panel& p, const ScreenRect& r) { body(app, frame, tokens, p, r); });
     surface::DockArea<Panel> area{{}, area_id, std::nullopt};
     surface::DockOutput<Panel> out = std::move(area).show_with_limits(
         given.layout, dock_style(tokens),

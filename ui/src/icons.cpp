@@ -10,11 +10,12 @@
 #include "canvas_paint.hpp"
 #include "chrome_paint.hpp"
 #include "icons_art.hpp"
-#include "zendral_ui/buttons.hpp"
+#include "loom_ui/buttons.hpp"
 #include "zendral_ui/control.hpp"
 
 namespace zendral_ui::icons {
 
+namespace buttons = loom_ui::buttons;
 using zendral_geom::Vec2;
 
 namespace {
@@ -445,7 +446,7 @@ ButtonResponse button(Icon icon, std::string_view label, bool selected, float si
     const bool disabled = (g->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
     const buttons::IconButtonStyle style = icon_button_style(theme::Tokens::get());
     const buttons::Response r = buttons::IconButton{shown, size, size, style, selected}.show(
-        [&](ImDrawList* dl, const canvas::Rect& rect) {
+        [&](ImDrawList* dl, const loom_ui::ScreenRect& rect) {
             const float in = 0.08f * size;
             paint(dl, {rect.min_x + in, rect.min_y + in, rect.max_x - in, rect.max_y - in}, icon,
                   disabled);

@@ -1,7 +1,7 @@
-// The panel workspace's own rules on top of the docking model: closing hides
-// a panel with the place it left, showing puts it back, the visibility flags
-// and the layout follow each other, and the docking command changes the
-// interface state all or nothing.
+// The panel workspace's own rules on top of the docking model: the canvas
+// stays in place, closing hides a panel with the place it left, showing puts
+// it back, the visibility flags and the layout follow each other, and the
+// docking command changes the interface state all or nothing.
 #include "zendral_ui/docking.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "docking_notation.hpp"
+#include "panel_notation.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/docking_command.hpp"
 
@@ -46,6 +46,65 @@ TEST(DockingPanelLimits, EachPanelHasItsSizeRange) {
     };
     for (const auto& [panel, range] : cases)
         EXPECT_EQ(panel_limits(panel), range) << panel_name(panel);
+}
+
+// --- The panels' permissions ---
+
+TEST(DockingPanelPermissions, TheApplicationPanelsKeepTheCanvasInPlace) {
+    using P = Placement<Panel>;
+    using AP = Action<Panel>;
+    const char* kDefault = "H<220([toolSets] | H>300([canvas] | {layers:280 properties}))";
+    struct Case {
+        const char* what;
+        AP action;
+        std::string expected;
+    };
+    const std::string not_allowed(message_of(DockError::NotAllowed));
+    const Case cases[] = {
+        {"close the canvas", AP{AP::Close{Panel::Canvas}}, not_allowed},
+        {"float the canvas", AP{AP::Float{Panel::Canvas, {0, 0, 300, 200}}}, not_allowed},
+        {"move the canvas", AP{AP::Move{Panel::Canvas, Panel::Layers, P::tab()}}, not_allowed},
+        {"open with the canvas as anchor", AP{AP::Open{Panel::VeredAzuz, Panel::Canvas}},
+         not_allowed},
+        {"a tab into the canvas's group", AP{AP::Move{Panel::Layers, Panel::Canvas, P::tab()}},
+         not_allowed},
+        {"the layers beside the canvas",
+         AP{AP::Move{Panel::Layers, Panel::Canvas, P::split(Zone::Left)}},
+         "H<220([toolSets] | H>300(H([layers] | [canvas]) | {properties}))"},
+        {"a palette beside the canvas by OpenAt",
+         AP{AP::OpenAt{Panel::VeredAzuz, Panel::Canvas, P::split(Zone::Right)}},
+         "H<220([toolSets] | H>300(H([canvas] | [veredAzuz]) | {layers:280 properties}))"},
+        {"activate the canvas", AP{AP::Activate{Panel::Canvas}}, kDefault},
+    };
+    for (const Case& c : cases) {
+        Layout<Panel> layout = docking_notation::parse<Panel>(kDefault);
+        DockResult r = layout.apply_with_permissions(c.action, permissions);
+        if (r) {
+            EXPECT_EQ(show(layout), c.expected) << c.what;
+        } else {
+            EXPECT_EQ(std::string(message_of(r.error())), c.expected) << c.what;
+            EXPECT_EQ(show(layout), kDefault) << c.what;
+        }
+    }
+}
+
+TEST(DockingPanelPermissions, AnActionReadFromJsonAppliesToTheWorkspaceLayout) {
+    Layout<Panel> layout = Workspace::defaults().layout;
+    auto action = action_from_json<Panel>(nlohmann::json::parse(
+        R"({"Move": {"panel": "layers", "anchor": "properties", "placement": {"Tab": {"before": null}}}})"));
+    ASSERT_TRUE(action) << action.error();
+    ASSERT_TRUE(layout.apply_with_permissions(*action, permissions));
+    EXPECT_EQ(show(layout), "H<220([toolSets] | H>300([canvas] | {properties layers:280}))");
+    // Written and read again, an action is the same.
+    auto back = action_from_json<Panel>(to_json(*action));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *action);
+
+    auto resize = action_from_json<Panel>(
+        nlohmann::json::parse(R"({"ResizeSplit": {"path": [], "size": {"FixedFirst": 240}}})"));
+    ASSERT_TRUE(resize);
+    ASSERT_TRUE(layout.apply_with_permissions(*resize, permissions));
+    EXPECT_EQ(show(layout), "H<240([toolSets] | H>300([canvas] | {properties layers:280}))");
 }
 
 // --- Closing and showing ---

@@ -23,13 +23,13 @@
 #include <string_view>
 #include <vector>
 
-#include "zendral_model/drawing.hpp"
+#include "loom_ui/layout_toolbar.hpp"
 #include "zendral_engine/settings.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/icons.hpp"
-#include "zendral_ui/layout_toolbar.hpp"
 
 namespace zendral_ui::chrome {
 
@@ -77,7 +77,7 @@ std::array<float, kToolbarGroupCount> toolbar_group_widths();
 
 // Which groups a strip that wide shows, and which go to the drop-down menu;
 // none when not even the drop-down button fits (the scrolling strip).
-std::optional<layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_width);
+std::optional<loom_ui::layout::toolbar::ToolbarFit> fit_toolbar_row(float strip_width);
 
 // The tooltip and accessible text: the label, and the shortcut in
 // parentheses in the platform's form when the button has one.

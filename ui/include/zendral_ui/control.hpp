@@ -157,7 +157,8 @@ void record_widget(const WidgetRegion& region, const WidgetItem& item, std::stri
                    const char* role, std::optional<bool> selected);
 // The same for the item the toolkit drew last, in its current window.
 void record_last_item(std::string_view label, const char* role, std::optional<bool> selected);
-// Empties the registry; the first thing a frame's drawing does.
+// Empties the registry, and has the docking library's widgets record
+// themselves in it; the first thing a frame's drawing does.
 void begin_frame();
 // A copy of the registry, first recorded first.
 std::vector<Widget> widgets();

@@ -12,10 +12,37 @@
 #include <utility>
 #include <vector>
 
+#include "loom_ui/docking_json.hpp"
+#include "loom_ui/docking_model.hpp"
 #include "zendral_base/result.hpp"
-#include "zendral_ui/docking_model.hpp"
 
 namespace zendral_ui::docking {
+
+// The docking library's model and its JSON form, which the workspace is made
+// of, under the workspace's own names.
+using loom_ui::docking::Action;
+using loom_ui::docking::action_from_json;
+using loom_ui::docking::DockError;
+using loom_ui::docking::DockResult;
+using loom_ui::docking::Floating;
+using loom_ui::docking::kMaxExtent;
+using loom_ui::docking::Layout;
+using loom_ui::docking::layout_from_json;
+using loom_ui::docking::Location;
+using loom_ui::docking::location_from_json;
+using loom_ui::docking::message_of;
+using loom_ui::docking::Node;
+using loom_ui::docking::node_location;
+using loom_ui::docking::path_from_json;
+using loom_ui::docking::Permissions;
+using loom_ui::docking::Placement;
+using loom_ui::docking::Rect;
+using loom_ui::docking::split_size_from_json;
+using loom_ui::docking::SplitAxis;
+using loom_ui::docking::SplitSize;
+using loom_ui::docking::StackEntry;
+using loom_ui::docking::to_json;
+using loom_ui::docking::Zone;
 
 // The dockable panels, in declaration order.
 enum class Panel { Canvas, ToolSets, VeredAzuz, Layers, Properties, ExternalReferences };
@@ -92,7 +119,15 @@ nlohmann::json to_json(const Workspace& workspace);
 // checked here; that is validate.
 zendral_base::Result<Workspace> workspace_from_json(const nlohmann::json& value);
 
-// The model is compiled once, for the application's panels.
-extern template struct Layout<Panel>;
-
 } // namespace zendral_ui::docking
+
+// The JSON form of the docking model over the panels takes theirs.
+template <>
+struct loom_ui::docking::PanelJson<zendral_ui::docking::Panel> {
+    static nlohmann::json write(const zendral_ui::docking::Panel& panel);
+    static zendral_base::Result<zendral_ui::docking::Panel> read(const nlohmann::json& value);
+};
+
+// The model and its JSON form are compiled once, for the application's panels
+// (docking.cpp).
+extern template struct loom_ui::docking::Layout<zendral_ui::docking::Panel>;

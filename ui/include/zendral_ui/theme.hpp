@@ -19,21 +19,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "loom_ui/colour.hpp"
 #include "zendral_base/result.hpp"
 
 struct ImGuiContext;
 
 namespace zendral_ui {
 
-// An 8-bit RGBA colour with its alpha premultiplied, as the toolkit and the
-// GPU take it.
-struct Color32 {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    std::uint8_t a = 255;
-    friend bool operator==(const Color32&, const Color32&) = default;
-};
+using loom_ui::Color32;
 
 namespace theme {
 
