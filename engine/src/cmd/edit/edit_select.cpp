@@ -31,7 +31,7 @@ json selected_result(const Session& session) {
     return json{{"handles", std::move(handles)}, {"selected", selection.size()}};
 }
 
-using detail::drawing_of;
+using zendral_engine::cmd::detail::drawing_of;
 
 // The objects the arguments name, tried in the order window, at, fence,
 // handles; none of them is the current selection.

@@ -58,7 +58,7 @@ const std::string* keyword(const Input& in) {
     return k != nullptr ? &k->text : nullptr;
 }
 
-using detail::drawing_of;
+using zendral_engine::cmd::detail::drawing_of;
 
 // Text padded with blanks on the right to `width` characters; never cut.
 std::string padded(std::string_view text, std::size_t width) {

@@ -42,7 +42,7 @@ constexpr const char* kCantEdit =
 constexpr const char* kDegenerate = "That would make a degenerate object.";
 constexpr const char* kLocked = "The object is on a locked layer.";
 
-using detail::kPointOrEnter;
+using zendral_engine::cmd::detail::kPointOrEnter;
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
 
 constexpr GripAction kActions[] = {GripAction::AddVertex, GripAction::RemoveVertex,
@@ -53,7 +53,7 @@ EngineResult<Step> error(const char* text) {
     return fail(EngineError::message(text));
 }
 
-using detail::line;
+using zendral_engine::cmd::detail::line;
 
 // A plain point, or the picked location of a point awaiting a deferred snap.
 std::optional<Vec2> point_or_pick(const Input& in) {
@@ -73,9 +73,9 @@ const std::string* keyword_of(const Input& in) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     return k ? &k->text : nullptr;
 }
-using detail::is_enter;
+using zendral_engine::cmd::detail::is_enter;
 
-using detail::drawing_of;
+using zendral_engine::cmd::detail::drawing_of;
 
 // What the action's step shows: its banner and its question.
 struct ActionText {

@@ -34,7 +34,7 @@ constexpr const char* kCopyNote = "Rotating/scaling a copy of the selected objec
 constexpr const char* kArrayNotAvailable = "The Array option is not available yet.";
 constexpr const char* kCopyUndoNotAvailable = "The Undo option is not available yet.";
 
-using detail::kPointOrEnter;
+using zendral_engine::cmd::detail::kPointOrEnter;
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
 
 // The direction from p to q in [0, 2π).
@@ -42,7 +42,7 @@ double direction(Vec2 p, Vec2 q) {
     return (q - p).angle();
 }
 
-using detail::line;
+using zendral_engine::cmd::detail::line;
 
 const Vec2* point_of(const Input& in) {
     const auto* p = std::get_if<Input::Point>(&in.v);
@@ -52,7 +52,7 @@ const std::string* text_of(const Input& in) {
     const auto* t = std::get_if<Input::Text>(&in.v);
     return t ? &t->text : nullptr;
 }
-using detail::is_enter;
+using zendral_engine::cmd::detail::is_enter;
 bool is_keyword(const Input& in, std::string_view word) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     return k && k->text == word;
@@ -97,7 +97,7 @@ bool text_bearing(const EntityKind& kind) {
     }
 }
 
-using detail::drawing_of;
+using zendral_engine::cmd::detail::drawing_of;
 
 } // namespace
 

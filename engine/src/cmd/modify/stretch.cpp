@@ -34,7 +34,7 @@ using zendral_model::Vec3;
 namespace {
 
 constexpr const char* kCommand = "stretch";
-using detail::kPointOrEnter;
+using zendral_engine::cmd::detail::kPointOrEnter;
 // Selection words arrive as text; picks and windows as points.
 constexpr Accept kSelecting{.point = true, .text = true, .select = true, .enter = true};
 
@@ -42,7 +42,7 @@ const Vec2* point_of(const Input& in) {
     const auto* p = std::get_if<Input::Point>(&in.v);
     return p ? &p->p : nullptr;
 }
-using detail::is_enter;
+using zendral_engine::cmd::detail::is_enter;
 // A typed word or a keyword, trimmed and in ASCII lower case.
 std::optional<std::string> word_of(const Input& in) {
     const std::string* text = nullptr;
@@ -52,7 +52,7 @@ std::optional<std::string> word_of(const Input& in) {
     return zendral_base::utf8::ascii_lower(zendral_base::utf8::trim(*text));
 }
 
-using detail::line;
+using zendral_engine::cmd::detail::line;
 
 // The rectangle with opposite corners a and b, as four lines.
 void rectangle(std::vector<EntityKind>& out, Vec2 a, Vec2 b) {
@@ -106,7 +106,7 @@ EngineResult<std::optional<std::vector<Vec2>>> point_list(const json& args, std:
     return points;
 }
 
-using detail::drawing_of;
+using zendral_engine::cmd::detail::drawing_of;
 
 } // namespace
 

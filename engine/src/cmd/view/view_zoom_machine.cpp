@@ -91,7 +91,7 @@ EntityKind rectangle(const Bounds2& r) {
     return EntityKind{std::move(pl)};
 }
 
-using detail::line;
+using zendral_engine::cmd::detail::line;
 
 } // namespace
 
