@@ -12,6 +12,8 @@
 
 #include "zendral_engine/args.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using nlohmann::json;
@@ -20,8 +22,8 @@ using zendral_engine::EngineError;
 using zendral_geom::Vec2;
 namespace ze = zendral_engine;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_engine::test::kInf;
+using zendral_engine::test::kNaN;
 
 json parse(const char* text) {
     return json::parse(text);

@@ -14,6 +14,7 @@
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {
@@ -40,7 +41,7 @@ using zendral_model::Space;
 using zendral_model::Vec3;
 namespace assoc = zendral_engine::assoc;
 
-constexpr double kPi = std::numbers::pi;
+using zendral_geom::kPi;
 
 const AssocSnap kStart{AssocSnap::Start{}};
 const AssocSnap kEnd{AssocSnap::End{}};

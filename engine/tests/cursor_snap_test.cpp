@@ -15,6 +15,8 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/snap.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_engine;
@@ -24,8 +26,8 @@ using zendral_model::Space;
 using zendral_geom::kPi;
 using zendral_geom::Vec2;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
 constexpr std::uint32_t kNoSnap = snap::kOff | snap::kEndpoint;
 
 ::testing::AssertionResult near(Vec2 got, Vec2 want, double tol = 1e-9) {

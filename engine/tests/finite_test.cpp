@@ -4,14 +4,16 @@
 #include <limits>
 #include <memory>
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 using zendral_engine::finite::entity_fails;
 using zendral_engine::finite::first_non_finite;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
 
 EntityKind line(double x0, double y0, double x1, double y1) {
     return {Line{{x0, y0, 0}, {x1, y1, 0}}};

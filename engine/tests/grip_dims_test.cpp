@@ -16,6 +16,9 @@
 
 #include "draw_fixture.hpp"
 #include "session_probe.hpp"
+#include "zendral_geom/vec.hpp"
+
+#include "engine_test_support.hpp"
 
 namespace {
 
@@ -29,8 +32,8 @@ using zendral_model::Handle;
 using K = GripDimKind;
 using Typed = std::vector<std::pair<std::size_t, double>>;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_geom::kPi;
+using zendral_engine::test::kNaN;
 
 ::testing::AssertionResult near(Vec2 got, Vec2 want, double tol = 1e-9) {
     if (std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol)

@@ -15,6 +15,8 @@
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using nlohmann::json;
@@ -30,7 +32,7 @@ using zendral_model::EntityKind;
 namespace m = zendral_model;
 namespace grips = zendral_engine::grips;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_engine::test::kNaN;
 
 bool near(double a, double b, double eps = 1e-9) {
     return std::fabs(a - b) <= eps;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
@@ -27,8 +29,8 @@ using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 using Handles = std::vector<Handle>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
 
 Handle add(Drawing& d, EntityKind kind, const std::string& layer = "0",
            const Space& space = Space::model()) {

@@ -14,6 +14,8 @@
 
 #include "zendral_render/paper.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_engine;
@@ -30,8 +32,8 @@ using zendral_model::Space;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
 
 EntityKind line(Vec2 a, Vec2 b) {
     return EntityKind{Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};

@@ -13,6 +13,8 @@
 
 #include "zendral_engine/session.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_engine;
@@ -24,7 +26,7 @@ using zendral_model::Handle;
 using zendral_model::Line;
 using zendral_model::Space;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kInf;
 
 // The handle of the last entity a runner added, for messages that name it.
 Handle g_added{0};

@@ -13,6 +13,8 @@
 
 #include "zendral_engine/session.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_engine;
@@ -23,7 +25,7 @@ using zendral_model::Line;
 using zendral_model::Space;
 using zendral_geom::Vec2;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kInf;
 
 using Handler = std::function<EngineResult<Step>(Session&, const Input&)>;
 

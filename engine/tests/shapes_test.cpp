@@ -10,6 +10,8 @@
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/vec.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using zendral_engine::polygon_from_edge;
@@ -19,8 +21,8 @@ using zendral_geom::Polyline;
 using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
 constexpr double kSqrt3 = 1.7320508075688772;
 constexpr double kBulge = 0.4142135623730951;
 

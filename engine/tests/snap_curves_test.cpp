@@ -5,6 +5,8 @@
 
 #include "zendral_engine/snap_curves.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using zendral_engine::snap::curves::ellipse_mid;
@@ -18,7 +20,7 @@ using zendral_geom::kPi;
 using zendral_geom::Spline;
 using zendral_geom::Vec2;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kInf;
 
 ::testing::AssertionResult near(Vec2 a, Vec2 b, double tol = 1e-9) {
     if (std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol)

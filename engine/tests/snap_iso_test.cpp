@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "zendral_geom/vec.hpp"
+
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_engine;
@@ -18,9 +22,9 @@ using zendral_model::HVal;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kPi = std::numbers::pi;
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
+using zendral_geom::kPi;
 
 ::testing::AssertionResult near(Vec2 got, Vec2 want, double tol = 1e-12) {
     if (std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol)

@@ -15,6 +15,7 @@
 #include "zendral_engine/snap.hpp"
 
 #include "session_probe.hpp"
+#include "engine_test_support.hpp"
 
 namespace {
 
@@ -30,8 +31,8 @@ using zendral_geom::Segment;
 using zendral_geom::Vec2;
 using Angles = std::vector<double>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
 
 double deg(double d) {
     return d * std::numbers::pi / 180.0;

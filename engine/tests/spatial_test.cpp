@@ -15,6 +15,8 @@
 #include "zendral_model/extents.hpp"
 #include "zendral_engine/select.hpp"
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
@@ -23,8 +25,8 @@ using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 using Positions = std::vector<std::uint32_t>;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_engine::test::kInf;
+using zendral_engine::test::kNaN;
 
 Handle add(Drawing& d, EntityKind kind, const Space& space = Space::model()) {
     auto h = d.add(space, Common{}, std::move(kind));

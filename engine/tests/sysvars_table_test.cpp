@@ -9,10 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_model/header.hpp"
 #include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_model/header.hpp"
 
 namespace zendral_engine {
 namespace {
@@ -21,7 +22,7 @@ using json = nlohmann::json;
 using zendral_model::HVal;
 namespace table = sysvars::table;
 
-constexpr double kPi = std::numbers::pi;
+using zendral_geom::kPi;
 
 const zendral_model::Header& header(const Session& s) {
     return s.docs[s.current].drawing->header;

@@ -11,10 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_model/header.hpp"
 #include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_model/header.hpp"
 
 namespace zendral_engine {
 namespace {
@@ -23,7 +24,7 @@ using json = nlohmann::json;
 using zendral_model::HVal;
 using zendral_geom::Vec2;
 
-constexpr double kPi = std::numbers::pi;
+using zendral_geom::kPi;
 constexpr const char* kInvalid = "invalid parameters for `setvar`: invalid value for ";
 
 const zendral_model::Header& header(const Session& s) {

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine_test_support.hpp"
+
 namespace {
 
 using namespace zendral_engine::units;
 
 constexpr double kDeg = 0.017453292519943295;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kNaN;
+using zendral_engine::test::kInf;
 
 std::string show(const std::optional<double>& v) {
     return v ? std::to_string(*v) : std::string("none");

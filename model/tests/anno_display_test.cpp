@@ -10,11 +10,13 @@
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/drawing.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_model::test::kNaN;
 
 AnnoScale scale(const char* name, double paper, double drawing) {
     return AnnoScale::make(name, paper, drawing);

@@ -14,12 +14,14 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/store.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
 
 ArrayParams rect(std::uint32_t cols, std::uint32_t rows, double col_spacing = 10.0,

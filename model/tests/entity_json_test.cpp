@@ -9,13 +9,15 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity_json.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 using nlohmann::json;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 constexpr double kHalfPi = 1.5707963267948966;
 
 std::string text_of(const EntityKind& k) {

@@ -10,6 +10,8 @@
 #include "zendral_model/extents.hpp"
 #include "zendral_model/gdt.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
@@ -20,8 +22,8 @@ using zendral_geom::PolyVertex;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_model::test::kInf;
+using zendral_model::test::kNaN;
 
 void expect_box(const Bounds2& b, Vec2 min, Vec2 max, const std::string& what = "",
                 double tol = 1e-9) {

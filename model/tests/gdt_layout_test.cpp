@@ -16,12 +16,14 @@
 #include "zendral_model/header.hpp"
 #include "zendral_model/styles.hpp"
 
+#include "model_test_support.hpp"
+
 namespace zendral_model {
 namespace {
 
 constexpr double kPi = zendral_geom::kPi;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_model::test::kInf;
+using zendral_model::test::kNaN;
 constexpr double kEps = 1e-9;
 
 // One text height per character: ".05" is 3 wide.

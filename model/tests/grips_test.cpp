@@ -5,18 +5,18 @@
 
 #include "zendral_model/entity_ops.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 using zendral_geom::kPi;
 using Pts = std::vector<Vec2>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 
-EntityKind K(EntityKindVariant v) {
-    return EntityKind{std::move(v)};
-}
+using zendral_model::test::K;
 
 ::testing::AssertionResult same_points(const Pts& actual, const Pts& expected, double tol = 1e-12) {
     if (actual.size() != expected.size()) {

@@ -7,13 +7,15 @@
 
 #include "zendral_model/header.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 using nlohmann::json;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_model::test::kInf;
+using zendral_model::test::kNaN;
 
 TEST(HeaderNames, NormaliseDollarsAndAsciiCase) {
     struct Case {

@@ -9,11 +9,13 @@
 
 #include "zendral_model/entity/helix.hpp"
 
+#include "model_test_support.hpp"
+
 namespace zendral_model {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 constexpr double kS = 7.0710678118654755; // 10·cos 45°
 
 Helix make(double base, double top, double height, double turns, bool ccw = true,

@@ -10,14 +10,16 @@
 
 #include "zendral_model/entity/mline.hpp"
 
+#include "model_test_support.hpp"
+
 namespace zendral_model {
 namespace {
 
 using zendral_geom::Arc;
 using zendral_geom::Segment;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 constexpr double kPi = 3.141592653589793;
 constexpr double kEps = 1e-12;
 

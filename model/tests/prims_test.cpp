@@ -5,6 +5,8 @@
 
 #include "zendral_model/entity_ops.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
@@ -12,12 +14,10 @@ using zendral_geom::kPi;
 using zendral_geom::kTau;
 using zendral_geom::Segment;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 
-EntityKind K(EntityKindVariant v) {
-    return EntityKind{std::move(v)};
-}
+using zendral_model::test::K;
 
 bool near(Vec2 a, Vec2 b, double tol) {
     return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;

@@ -7,14 +7,16 @@
 
 #include "zendral_model/table_geometry.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 using Rows = std::vector<std::size_t>;
 using Cell = std::optional<std::pair<std::size_t, std::size_t>>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 
 Rows range(std::size_t from, std::size_t to) {
     Rows r;

@@ -7,12 +7,14 @@
 #include "zendral_base/json_error.hpp"
 #include "zendral_model/table_style.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_model::test::kInf;
+using zendral_model::test::kNaN;
 
 CellStyle named(std::string name, std::uint8_t align = 7) {
     CellStyle s;

@@ -6,6 +6,8 @@
 
 #include "zendral_model/text_box.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
@@ -13,8 +15,8 @@ using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_model::test::kNaN;
+using zendral_model::test::kInf;
 
 void expect_box(const Bounds2& b, Vec2 min, Vec2 max, const std::string& what = "") {
     EXPECT_NEAR(b.min.x, min.x, 1e-9) << what;

@@ -11,6 +11,8 @@
 
 #include "zendral_model/entity_ops.hpp"
 
+#include "model_test_support.hpp"
+
 namespace {
 
 using namespace zendral_model;
@@ -18,7 +20,7 @@ using zendral_geom::kPi;
 using zendral_geom::kTau;
 using zendral_geom::Mat3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_model::test::kNaN;
 
 Mat3 mat(double ax, double ay, double bx, double by, double tx, double ty) {
     return Mat3{{ax, ay, bx, by, tx, ty}};
@@ -179,9 +181,7 @@ EntityKind zeroed(EntityKind k) {
     return ::testing::AssertionSuccess();
 }
 
-EntityKind K(EntityKindVariant v) {
-    return EntityKind{std::move(v)};
-}
+using zendral_model::test::K;
 
 MText sample_mtext(Vec3 insert, double rotation) {
     MText m;

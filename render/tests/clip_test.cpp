@@ -9,12 +9,14 @@
 #include "zendral_model/entity.hpp"
 #include "zendral_render/clip.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::clip {
 namespace {
 
 using Points = std::vector<Vec2>;
 using Pieces = std::vector<Points>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_render::test::kNaN;
 
 Bounds2 rect(double x0, double y0, double x1, double y1) {
     return {{x0, y0}, {x1, y1}};

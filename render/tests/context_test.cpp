@@ -13,6 +13,8 @@
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render {
 namespace {
 
@@ -20,7 +22,7 @@ using zendral_color::Rgb;
 using zendral_model::HVal;
 using zendral_model::Layer;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_render::test::kNaN;
 
 // Layer "W": red, 0.35 mm, DASHED, 40 % transparent; DASHED has a pattern,
 // "Continuous" has none.

@@ -16,13 +16,15 @@
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/plotstyle.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render {
 namespace {
 
 using Pts = std::vector<Vec2>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 
 // x' = 2x + 10, y' = 3y + 20: every mapped value shows it was mapped.
 const Mat3 kMap{{2, 0, 0, 3, 10, 20}};

@@ -18,6 +18,8 @@
 #include "zendral_render/plotstyle.hpp"
 #include "zendral_render/point.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render {
 namespace {
 
@@ -28,8 +30,8 @@ using zendral_model::KindId;
 using zendral_geom::Vec3;
 using Pts = std::vector<Vec2>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 constexpr std::uint64_t kHandle = 0x2A;
 
 Entity ent(EntityKind kind, Common common = {}) {

@@ -7,12 +7,14 @@
 
 #include "zendral_render/fill.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::fill {
 namespace {
 
 using Loops = std::vector<std::vector<Vec2>>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 
 double tri_area(Vec2 a, Vec2 b, Vec2 c) {
     return std::abs((b - a).cross(c - a)) / 2;

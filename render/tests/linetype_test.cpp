@@ -11,6 +11,8 @@
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/linetype.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::linetype {
 namespace {
 
@@ -19,8 +21,8 @@ using zendral_geom::Vec2;
 using Pieces = std::vector<std::vector<Vec2>>;
 using Spans = std::vector<std::pair<double, double>>;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_render::test::kInf;
+using zendral_render::test::kNaN;
 
 Linetype pattern(const std::vector<double>& lengths) {
     return Linetype::simple("T", "", lengths);

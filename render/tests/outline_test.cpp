@@ -11,12 +11,14 @@
 #include "zendral_render/fill.hpp"
 #include "zendral_render/outline.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::outline {
 namespace {
 
 using Tris = std::vector<Vec2>;
 using Outlines = std::vector<std::vector<Vec2>>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_render::test::kNaN;
 
 // An undirected edge as a sortable pair of points.
 using Edge = std::pair<std::pair<double, double>, std::pair<double, double>>;

@@ -10,6 +10,8 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/paper.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::paper {
 namespace {
 
@@ -20,8 +22,8 @@ using zendral_model::PageSetup;
 using zendral_geom::Bounds2;
 using zendral_geom::Vec2;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 
 // ---------------------------------------------------------------- the table
 

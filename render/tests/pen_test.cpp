@@ -11,14 +11,16 @@
 
 #include "zendral_render/pen.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::pen {
 namespace {
 
 using Tris = std::vector<Vec2>;
 using zendral_geom::kPi;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 const double kRootHalf = std::sqrt(0.5);
 
 double signed_area(Vec2 a, Vec2 b, Vec2 c) {

@@ -8,14 +8,16 @@
 
 #include "zendral_render/point.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::point {
 namespace {
 
 using Line = std::vector<Vec2>;
 using zendral_geom::kPi;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 
 void expect_line(const Line& got, const Line& want) {
     ASSERT_EQ(got.size(), want.size());

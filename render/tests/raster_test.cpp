@@ -13,6 +13,8 @@
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::raster {
 namespace {
 
@@ -21,8 +23,8 @@ using golden::pixel;
 using zendral_color::Rgb;
 using Px4 = std::array<std::uint8_t, 4>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kDark{33, 40, 48};

@@ -18,6 +18,8 @@
 #include "zendral_model/table_geometry.hpp"
 #include "zendral_render/table.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::table {
 namespace {
 
@@ -28,8 +30,8 @@ using zendral_model::Table;
 using zendral_model::TableCell;
 using zendral_model::TableStyle;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 
 const Color kByBlock = Color::ByBlock{};
 const Lineweight kLwByBlock = Lineweight::by_block();

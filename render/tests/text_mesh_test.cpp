@@ -17,6 +17,8 @@
 #include "glyph_fixture.hpp"
 #include "zendral_geom/bounds.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render {
 namespace {
 
@@ -29,8 +31,8 @@ using zendral_geom::Vec2;
 using Pts = std::vector<Vec2>;
 using Rings = std::vector<std::vector<Vec2>>;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 
 text::Key key_of(const zendral_fonts::TextGlyph& g, Detail d) {
     return {g.font.get(), g.font ? g.font->size() : 0, g.face_index, g.glyph_id, d};

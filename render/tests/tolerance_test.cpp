@@ -17,6 +17,8 @@
 #include "zendral_render/space.hpp"
 #include "zendral_render/tolerance.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render {
 namespace {
 
@@ -31,8 +33,8 @@ using zendral_model::Tolerance;
 using zendral_geom::kPi;
 using zendral_geom::Vec3;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kNaN;
+using zendral_render::test::kInf;
 constexpr std::uint64_t kHandle = 0x51;
 
 zendral_model::TextStyle text_style_named(std::string name, std::string font, double width_factor) {

@@ -8,11 +8,13 @@
 
 #include "zendral_render/units.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render::units {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_render::test::kInf;
+using zendral_render::test::kNaN;
 
 struct DecimalCase {
     std::uint8_t precision;

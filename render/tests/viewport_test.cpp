@@ -10,6 +10,8 @@
 #include "zendral_render/context.hpp"
 #include "zendral_render/detail/space_build.hpp"
 
+#include "render_test_support.hpp"
+
 namespace {
 
 using namespace zendral_render;
@@ -19,7 +21,7 @@ using zendral_model::EntityKind;
 using zendral_model::Space;
 using zendral_geom::PolyVertex;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_render::test::kInf;
 
 // A source list holding one primitive of the given kind over the vertices.
 DisplayList one_prim(std::uint8_t kind, std::vector<Vec2> v) {

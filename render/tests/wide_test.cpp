@@ -10,6 +10,8 @@
 #include "zendral_geom/vec.hpp"
 #include "zendral_render/wide.hpp"
 
+#include "render_test_support.hpp"
+
 namespace zendral_render {
 namespace {
 
@@ -21,7 +23,7 @@ using Tris = std::vector<Vec2>;
 using Pieces = std::vector<std::vector<Vec2>>;
 using wide::Sample;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_render::test::kNaN;
 
 PolyVertex vx(Vec2 p, double start_width = 0, double end_width = 0, double bulge = 0) {
     return {p, bulge, start_width, end_width};

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../machine_detail.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/edit/edit.hpp"
@@ -30,10 +31,7 @@ json selected_result(const Session& session) {
     return json{{"handles", std::move(handles)}, {"selected", selection.size()}};
 }
 
-const zendral_model::Drawing* drawing_of(const Session& session) {
-    auto state = session.state();
-    return state ? (*state)->drawing.get() : nullptr;
-}
+using zendral_engine::cmd::detail::drawing_of;
 
 // The objects the arguments name, tried in the order window, at, fence,
 // handles; none of them is the current selection.

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/layers/layer.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
@@ -57,10 +58,7 @@ const std::string* keyword(const Input& in) {
     return k != nullptr ? &k->text : nullptr;
 }
 
-const zendral_model::Drawing* drawing_of(const Session& session) {
-    auto state = session.state();
-    return state ? (*state)->drawing.get() : nullptr;
-}
+using zendral_engine::cmd::detail::drawing_of;
 
 // Text padded with blanks on the right to `width` characters; never cut.
 std::string padded(std::string_view text, std::size_t width) {

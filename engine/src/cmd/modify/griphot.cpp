@@ -12,6 +12,7 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
 #include "../all_or_nothing.hpp"
+#include "../machine_detail.hpp"
 
 namespace zendral_engine::cmd::griphot {
 
@@ -41,7 +42,7 @@ constexpr const char* kCantEdit =
 constexpr const char* kDegenerate = "That would make a degenerate object.";
 constexpr const char* kLocked = "The object is on a locked layer.";
 
-constexpr Accept kPointOrEnter{.point = true, .enter = true};
+using zendral_engine::cmd::detail::kPointOrEnter;
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
 
 constexpr GripAction kActions[] = {GripAction::AddVertex, GripAction::RemoveVertex,
@@ -52,9 +53,7 @@ EngineResult<Step> error(const char* text) {
     return fail(EngineError::message(text));
 }
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
-}
+using zendral_engine::cmd::detail::line;
 
 // A plain point, or the picked location of a point awaiting a deferred snap.
 std::optional<Vec2> point_or_pick(const Input& in) {
@@ -74,14 +73,9 @@ const std::string* keyword_of(const Input& in) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     return k ? &k->text : nullptr;
 }
-bool is_enter(const Input& in) {
-    return std::holds_alternative<Input::Enter>(in.v);
-}
+using zendral_engine::cmd::detail::is_enter;
 
-const zendral_model::Drawing* drawing_of(const Session& session) {
-    auto state = session.state();
-    return state ? (*state)->drawing.get() : nullptr;
-}
+using zendral_engine::cmd::detail::drawing_of;
 
 // What the action's step shows: its banner and its question.
 struct ActionText {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/modify/explode.hpp"
 #include "zendral_engine/cmd/modify/join.hpp"
@@ -33,7 +34,7 @@ constexpr const char* kCopyNote = "Rotating/scaling a copy of the selected objec
 constexpr const char* kArrayNotAvailable = "The Array option is not available yet.";
 constexpr const char* kCopyUndoNotAvailable = "The Undo option is not available yet.";
 
-constexpr Accept kPointOrEnter{.point = true, .enter = true};
+using zendral_engine::cmd::detail::kPointOrEnter;
 constexpr Accept kValue{.point = true, .number = true, .enter = true};
 
 // The direction from p to q in [0, 2π).
@@ -41,9 +42,7 @@ double direction(Vec2 p, Vec2 q) {
     return (q - p).angle();
 }
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
-}
+using zendral_engine::cmd::detail::line;
 
 const Vec2* point_of(const Input& in) {
     const auto* p = std::get_if<Input::Point>(&in.v);
@@ -53,9 +52,7 @@ const std::string* text_of(const Input& in) {
     const auto* t = std::get_if<Input::Text>(&in.v);
     return t ? &t->text : nullptr;
 }
-bool is_enter(const Input& in) {
-    return std::holds_alternative<Input::Enter>(in.v);
-}
+using zendral_engine::cmd::detail::is_enter;
 bool is_keyword(const Input& in, std::string_view word) {
     const auto* k = std::get_if<Input::Keyword>(&in.v);
     return k && k->text == word;
@@ -100,10 +97,7 @@ bool text_bearing(const EntityKind& kind) {
     }
 }
 
-const zendral_model::Drawing* drawing_of(const Session& session) {
-    auto state = session.state();
-    return state ? (*state)->drawing.get() : nullptr;
-}
+using zendral_engine::cmd::detail::drawing_of;
 
 } // namespace
 

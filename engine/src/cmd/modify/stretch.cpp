@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../all_or_nothing.hpp"
+#include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
@@ -33,7 +34,7 @@ using zendral_model::Vec3;
 namespace {
 
 constexpr const char* kCommand = "stretch";
-constexpr Accept kPointOrEnter{.point = true, .enter = true};
+using zendral_engine::cmd::detail::kPointOrEnter;
 // Selection words arrive as text; picks and windows as points.
 constexpr Accept kSelecting{.point = true, .text = true, .select = true, .enter = true};
 
@@ -41,9 +42,7 @@ const Vec2* point_of(const Input& in) {
     const auto* p = std::get_if<Input::Point>(&in.v);
     return p ? &p->p : nullptr;
 }
-bool is_enter(const Input& in) {
-    return std::holds_alternative<Input::Enter>(in.v);
-}
+using zendral_engine::cmd::detail::is_enter;
 // A typed word or a keyword, trimmed and in ASCII lower case.
 std::optional<std::string> word_of(const Input& in) {
     const std::string* text = nullptr;
@@ -53,9 +52,7 @@ std::optional<std::string> word_of(const Input& in) {
     return zendral_base::utf8::ascii_lower(zendral_base::utf8::trim(*text));
 }
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
-}
+using zendral_engine::cmd::detail::line;
 
 // The rectangle with opposite corners a and b, as four lines.
 void rectangle(std::vector<EntityKind>& out, Vec2 a, Vec2 b) {
@@ -109,10 +106,7 @@ EngineResult<std::optional<std::vector<Vec2>>> point_list(const json& args, std:
     return points;
 }
 
-const Drawing* drawing_of(const Session& session) {
-    auto state = session.state();
-    return state ? (*state)->drawing.get() : nullptr;
-}
+using zendral_engine::cmd::detail::drawing_of;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../machine_detail.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/cmd/machines.hpp"
@@ -90,9 +91,7 @@ EntityKind rectangle(const Bounds2& r) {
     return EntityKind{std::move(pl)};
 }
 
-EntityKind line(Vec2 a, Vec2 b) {
-    return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
-}
+using zendral_engine::cmd::detail::line;
 
 } // namespace
 

@@ -10,13 +10,14 @@
 #include "dim_fixture.hpp"
 #include "zendral_engine/cmd/annotate/annotate.hpp"
 #include "zendral_engine/cmd/annotate/annotate_dimedit.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::dim_test {
 namespace {
 
 namespace an = cmd::annotate;
 using zendral_model::HVal;
-constexpr double kPi = std::numbers::pi;
+using zendral_geom::kPi;
 
 TEST(AnnotateStyle, NamesTheCurrentDimensionStyle) {
     DimSheet sheet;

@@ -21,6 +21,7 @@
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_render/tolerance.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace tolerance_explode_test {
 
@@ -34,7 +35,7 @@ using zendral_model::GdtPrim;
 using zendral_model::Tolerance;
 namespace tol = zendral_engine::cmd::tolerance;
 namespace raster = zendral_render::raster;
-constexpr double kPi = std::numbers::pi;
+using zendral_geom::kPi;
 
 // A drawing with the style "Boxes": text 1 high, margins of 2 (its gap of 5
 // held to twice the height), texts in "Narrow", a stroke font at 0.8 width.

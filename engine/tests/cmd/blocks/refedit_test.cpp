@@ -12,6 +12,7 @@
 #include "../../block_fixture.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -33,7 +34,7 @@ using zendral_model::Space;
 using zendral_model::Transparency;
 namespace refedit = zendral_engine::cmd::blocks::refedit;
 
-constexpr double kPi = 3.14159265358979323846;
+using zendral_geom::kPi;
 constexpr const char* kOnlyWorkingSet =
     "Only the working set can be edited during REFEDIT (REFSET adds objects, REFCLOSE ends the "
     "edit).";

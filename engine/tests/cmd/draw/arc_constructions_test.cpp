@@ -11,6 +11,8 @@
 #include "arc_test_util.hpp"
 #include "zendral_engine/cmd/draw/arc_constructions.hpp"
 
+#include "../../engine_test_support.hpp"
+
 namespace {
 
 namespace curves = zendral_engine::cmd::curves;
@@ -21,7 +23,7 @@ using zendral_geom::Arc;
 using zendral_geom::kPi;
 using zendral_geom::Vec2;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using zendral_engine::test::kNaN;
 const double kRoot2 = std::sqrt(2.0);
 
 struct Case {

@@ -14,6 +14,8 @@
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
 
+#include "../../engine_test_support.hpp"
+
 namespace {
 
 namespace curves = zendral_engine::cmd::curves;
@@ -26,7 +28,7 @@ using zendral_geom::Segment;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using zendral_engine::test::kInf;
 
 EntityKind line(Vec2 a, Vec2 b) {
     return EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}};

@@ -11,6 +11,7 @@
 #include "../../draw_fixture.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace shapes_polygon_test {
 
@@ -21,7 +22,7 @@ using zendral_model::HVal;
 using zendral_model::LwPolyline;
 namespace fx = zendral_engine::draw_fixture;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 Vec2 at_degrees(Vec2 c, double r, double deg) {
     return {c.x + r * std::cos(deg * kPi / 180.0), c.y + r * std::sin(deg * kPi / 180.0)};

@@ -13,6 +13,7 @@
 #include "zendral_engine/cmd/draw/text.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ using zendral_engine::cmd::draw::justify;
 using zendral_engine::testing::Harness;
 namespace fx = zendral_engine::draw_fixture;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 TEST(TextJustify, Codes) {
     using Align = std::optional<std::pair<HAlign, VAlign>>;

@@ -14,6 +14,7 @@
 #include "zendral_engine/cmd/hatch/hatch_edit.hpp"
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace hatch_edit_tests {
 
@@ -34,7 +35,7 @@ using zendral_model::HatchLoop;
 using zendral_model::LwPolyline;
 using zendral_model::PatternLine;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 // A counter-clockwise square with its lower-left corner at (x, y).
 std::vector<PolyVertex> square(double x, double y, double side) {

@@ -15,6 +15,7 @@
 #include "zendral_engine/cmd/hatch/hatch_patfile.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace hatch_settings_tests {
 
@@ -30,7 +31,7 @@ using zendral_model::HatchLoop;
 using zendral_model::HVal;
 using Loops = std::vector<HatchLoop>;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 // A session with one drawing whose header holds the given variables.
 struct HeaderSheet {

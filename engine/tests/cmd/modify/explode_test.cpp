@@ -20,6 +20,7 @@
 #include "zendral_engine/cmd/modify/select_then.hpp"
 #include "zendral_engine/harness.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/gdt.hpp"
 #include "zendral_render/tolerance.hpp"
@@ -46,7 +47,7 @@ using zendral_model::Space;
 using Handles = std::vector<Handle>;
 using Shown = std::vector<std::string>;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 std::string num(double v) {
     if (std::abs(v) < 5e-7) v = 0.0; // no "-0"

@@ -10,6 +10,7 @@
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/modify/fillet.hpp"
 #include "zendral_engine/cmd/modify/trim_mode.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ using zendral_engine::cmd::modify::ChamferCut;
 using zendral_engine::cmd::modify::fillet_corner;
 using zendral_engine::cmd::modify::trim_mode;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 // What the joint should be: an arc (centre, radius, start, end) or a line.
 struct ArcWant {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../fillet_offset_fixture.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ using namespace zendral_engine::edit_test;
 using json = nlohmann::json;
 using zendral_geom::Spline;
 
-constexpr double kPi = zendral_geom::kPi;
+using zendral_geom::kPi;
 constexpr const char* kKinds = "Fillet works on lines, arcs, circles, elliptical arcs and splines "
                                "(and polylines with the Polyline option).";
 // Directions of (4, 3) and (-4, 3).

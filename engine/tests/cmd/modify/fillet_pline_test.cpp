@@ -11,6 +11,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/modify/fillet_pline.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -21,7 +22,7 @@ using zendral_geom::PolyVertex;
 using zendral_model::LwPolyline;
 namespace pline = zendral_engine::cmd::modify2::fillet_pline;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 // The bulge of a quarter-turn fillet arc: tan(π/8).
 const double kQuarter = std::tan(kPi / 8.0);
 

@@ -12,6 +12,7 @@
 #include "../../draw_fixture.hpp"
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/modify/join.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -26,7 +27,7 @@ using zendral_model::Arc;
 using zendral_model::Ellipse;
 using zendral_model::LwPolyline;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 constexpr double kTurn = 6.283185307179586;
 
 EntityKind arc(Vec2 c, double r, double start, double end) {

@@ -9,6 +9,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/modify/offset.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ using zendral_engine::cmd::modify::offset_kind;
 using zendral_engine::cmd::modify::offset_points;
 using zendral_geom::PolyVertex;
 
-constexpr double kPi = 3.141592653589793;
+using zendral_geom::kPi;
 
 zendral_model::LwPolyline poly(std::vector<PolyVertex> vertices, bool closed) {
     zendral_model::LwPolyline p;

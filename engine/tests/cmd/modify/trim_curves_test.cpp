@@ -10,6 +10,7 @@
 
 #include "trimextend_fixture.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
+#include "zendral_geom/vec.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ using namespace trim_fixture;
 using json = nlohmann::json;
 using zendral_geom::Spline;
 
-constexpr double kPi = zendral_geom::kPi;
+using zendral_geom::kPi;
 constexpr double kTau = zendral_geom::kTau;
 // Where the line x = 2 crosses the ellipse x = 6 cos t, y = 3 sin t.
 const double kAtX2 = std::acos(1.0 / 3.0);

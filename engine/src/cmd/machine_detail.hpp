@@ -1,0 +1,34 @@
+// Small pieces that several command machines share: the answers they accept
+// most often, and the drawing and entities they look at or preview. A source
+// takes each one into its own unnamed namespace with a using-declaration, so
+// that a different helper of the same name beside it in a batch is an error
+// rather than a silent swap.
+#pragma once
+
+#include <variant>
+
+#include "zendral_engine/prompt.hpp"
+#include "zendral_engine/session.hpp"
+#include "zendral_geom/vec.hpp"
+#include "zendral_model/entity.hpp"
+
+namespace zendral_engine::cmd::detail {
+
+inline constexpr Accept kPointOrEnter{.point = true, .enter = true};
+
+inline bool is_enter(const Input& in) {
+    return std::holds_alternative<Input::Enter>(in.v);
+}
+
+// The current drawing, or null when no document is open.
+inline const zendral_model::Drawing* drawing_of(const Session& session) {
+    auto state = session.state();
+    return state ? (*state)->drawing.get() : nullptr;
+}
+
+// A line in the plane of the drawing, for previews.
+inline zendral_model::EntityKind line(zendral_geom::Vec2 a, zendral_geom::Vec2 b) {
+    return zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+}
+
+} // namespace zendral_engine::cmd::detail
