@@ -5,7 +5,7 @@
 // tell apart, not the number of instances.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
