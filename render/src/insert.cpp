@@ -558,9 +558,18 @@ bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model:
     }
     const double quantum = b.opts.tolerance;
     const bool merge = std::isfinite(quantum) && quantum > 0.0;
-    // A reference of a space draws the only instances with its handle (and
-    // depth), unless it is an array: its one instance need not be recorded.
-    const bool track = merge && (ctx.depth > 0 || std::uint64_t{rows} * cols > 1);
+    // Which instances are looked for among those drawn. A reference of a
+    // space draws the only instance with its handle and depth: it need not
+    // be. Nor are the cells of an array whose steps lie apart by more than
+    // the tolerance where they are drawn: they cannot meet each other, and
+    // looking every cell up would cost as much as drawing it (such arrays
+    // rely on the budget). Other arrays and every nested reference are.
+    const auto apart = [&](std::uint32_t n, Vec2 step) {
+        return n <= 1 || ctx.transform.apply_vec(step).len() >= 2.0 * quantum;
+    };
+    const bool array_apart =
+        apart(cols, Vec2{c, s} * ins.colSpacing) && apart(rows, Vec2{-s, c} * ins.rowSpacing);
+    const bool track = merge && (std::uint64_t{rows} * cols > 1 ? !array_apart : ctx.depth > 0);
 
     std::optional<detail::InsertCache::Key> key;
     std::optional<std::uint32_t> shape;
