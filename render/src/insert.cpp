@@ -28,6 +28,11 @@ namespace zendral_render {
 // exactly (a scaled, turned or mirrored reference has its own entry) and the
 // vertices are kept relative to the translation. Primitives are tagged with
 // the outermost reference's handle, which is put back on every copy.
+//
+// The same reasoning says where an instance would only draw again what is
+// drawn already: at a translation within the tolerance of one with the same
+// nested context and outermost reference. The cache also records those
+// placements, and the blocks' boxes that instances are looked at by.
 namespace detail {
 
 struct InsertCache {
