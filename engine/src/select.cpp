@@ -151,8 +151,9 @@ Bounds2 bounds_of(const Drawing& d, const Entity& e, const std::optional<Bounds2
 }
 
 zendral_render::DisplayList render_alone(const Drawing& d, const Entity& e, double t,
-                                         bool fillmode) {
+                                         bool fillmode, const std::optional<Bounds2>& near) {
     zendral_render::Options o;
+    o.window = near;
     o.tolerance = t;
     o.min_pattern = 0.0;
     o.point_view = 0.0;
@@ -352,13 +353,14 @@ std::optional<std::vector<Candidate>> candidates(const Drawing& drawing, const S
 
 // --- Outlines and distance ---
 
-Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t) {
+Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t,
+                       const std::optional<Bounds2>& near) {
     Outlines out;
     const KindId kind = e.kind.id();
     if (box_outline(kind)) {
         const Bounds2 b = zendral_model::extents::entity_bounds(drawing, e, 0);
         if (b.is_empty()) return out;
-        if (drawn_outline(kind)) append_display(render_alone(drawing, e, t, true), out);
+        if (drawn_outline(kind)) append_display(render_alone(drawing, e, t, true, near), out);
         out.push_back({b.min, {b.max.x, b.min.y}, b.max, {b.min.x, b.max.y}, b.min});
         return out;
     }
@@ -395,14 +397,15 @@ Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t) {
             prim.v);
     }
     if (kind == KindId::Hatch && pattern_hatch(e)) {
-        append_display(render_alone(drawing, e, t, false), out);
+        append_display(render_alone(drawing, e, t, false, near), out);
     }
     return out;
 }
 
-double entity_distance(const Drawing& drawing, const Entity& e, Vec2 q, double t) {
+double entity_distance(const Drawing& drawing, const Entity& e, Vec2 q, double t,
+                       const std::optional<Bounds2>& near) {
     double d = kInf;
-    for (const Outline& line : hit_polylines(drawing, e, t)) {
+    for (const Outline& line : hit_polylines(drawing, e, t, near)) {
         if (line.size() == 1) {
             const double x = q.dist(line[0]);
             if (x < d) d = x;
@@ -449,7 +452,9 @@ std::optional<Handle> pick(const Drawing& drawing, const Space& space, double x,
             const Bounds2 b = bounds_of(drawing, e, c.bounds);
             if (b.is_empty() || !boxes_meet(widened(b, t), box)) continue;
         }
-        const double d = entity_distance(drawing, e, q, 0.25 * t);
+        // Outlines farther than t away cannot pick, and a large block
+        // reference is drawn only around the point.
+        const double d = entity_distance(drawing, e, q, 0.25 * t, widened(box, t));
         if (!(d <= t)) continue;
         if (!best || d < best_d - 1e-12) {
             best = e.handle;
@@ -472,7 +477,10 @@ bool in_window(const Drawing& drawing, const Entity& entity, std::optional<Bound
         if (!crossing || inside) return inside;
         if (!boxes_meet(bounds, window)) return false;
     }
-    if (outline_touches(hit_polylines(drawing, entity, tolerance), window)) return true;
+    // Only outlines that reach the window count, so only that part is drawn.
+    if (outline_touches(hit_polylines(drawing, entity, tolerance, widened(window, tolerance)),
+                        window))
+        return true;
     return !rays && window_within(entity, bounds, window);
 }
 
@@ -506,7 +514,7 @@ std::vector<Handle> select_fence(const Drawing& drawing, const Space& space,
             const Bounds2 eb = bounds_of(drawing, ent, c.bounds);
             if (eb.is_empty() || !boxes_meet(eb, area)) continue;
         }
-        const Outlines lines = hit_polylines(drawing, ent, e);
+        const Outlines lines = hit_polylines(drawing, ent, e, area);
         bool hit = false;
         for (std::size_t i = 0; !hit && i + 1 < fence.size(); ++i) {
             for (const Outline& line : lines) {
@@ -544,7 +552,9 @@ std::vector<Handle> select_polygon(const Drawing& drawing, const Space& space,
             if (eb.is_empty()) continue;
             if (crossing ? !boxes_meet(eb, b) : !box_within(eb, b)) continue;
         }
-        const Outlines lines = hit_polylines(drawing, ent, tol);
+        // The entity lies in the polygon's box (window) or meets it
+        // (crossing): parts outside the box decide nothing in either case.
+        const Outlines lines = hit_polylines(drawing, ent, tol, widened(b, tol));
         bool crosses = false;
         for (const Outline& line : lines) {
             for (std::size_t k = 0; !crosses && k + 1 < line.size(); ++k) {

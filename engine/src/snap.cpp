@@ -253,13 +253,27 @@ bool segment_may_intersect_probe(const Segment& seg, const std::optional<Bounds2
     return meets(g, *probe);
 }
 
-void block_leaves(const Drawing& drawing, const zendral_model::Insert& ref, const Mat3& parent,
-                  std::uint32_t depth, std::uint32_t& budget,
-                  std::span<const std::string> excluded_layers, const LeafVisitor& visit) {
+namespace {
+
+// The boxes of the blocks one walk enters, and whether their content reaches
+// every box (construction lines and rays have none).
+struct BlockBoxes {
+    zendral_model::extents::BlockBoxCache boxes;
+    zendral_model::extents::BlockFarCache far;
+};
+
+void leaves_in(const Drawing& drawing, const zendral_model::Insert& ref, const Mat3& parent,
+               std::uint32_t depth, std::uint32_t& budget,
+               std::span<const std::string> excluded_layers, const LeafVisitor& visit,
+               const std::optional<Bounds2>& near, BlockBoxes& known) {
     if (depth > kMaxDepth) return;
     const std::shared_ptr<const zendral_model::Block>* found = drawing.block(ref.block);
     if (!found || !*found || (*found)->entities.empty()) return;
     const zendral_model::Block& block = **found;
+    // The block's own box, when the cells are to be looked at by it.
+    Bounds2 local;
+    if (near && !zendral_model::extents::block_reaches_far(drawing, block, depth, known.far))
+        local = zendral_model::extents::block_bounds(drawing, block, depth, known.boxes);
     const std::uint32_t cols = std::min(std::max(ref.cols, 1u), kMaxCells);
     const std::uint32_t rows = std::min(std::max(ref.rows, 1u), kMaxCells);
     const Mat3 own = ref.transform({block.base.x, block.base.y});
@@ -271,6 +285,10 @@ void block_leaves(const Drawing& drawing, const zendral_model::Insert& ref, cons
             --budget;
             const Vec2 off = ux * (c * ref.colSpacing) + uy * (r * ref.rowSpacing);
             const Mat3 leaf = parent.then_before(Mat3::translate(off).then_before(own));
+            if (local.is_valid()) {
+                const Bounds2 placed = zendral_model::extents::placed_box(local, leaf);
+                if (placed.is_valid() && !meets(placed, *near)) continue;
+            }
             for (const zendral_model::EntityPtr& ptr : block.entities) {
                 if (budget == 0) return;
                 --budget;
@@ -281,13 +299,24 @@ void block_leaves(const Drawing& drawing, const zendral_model::Insert& ref, cons
                     continue;
                 if (e.kind.id() == KindId::AttDef) continue;
                 if (const auto* nested = e.kind.get<zendral_model::Insert>()) {
-                    block_leaves(drawing, *nested, leaf, depth + 1, budget, excluded_layers, visit);
+                    leaves_in(drawing, *nested, leaf, depth + 1, budget, excluded_layers, visit,
+                              near, known);
                     continue;
                 }
                 visit(e, leaf);
             }
         }
     }
+}
+
+} // namespace
+
+void block_leaves(const Drawing& drawing, const zendral_model::Insert& ref, const Mat3& parent,
+                  std::uint32_t depth, std::uint32_t& budget,
+                  std::span<const std::string> excluded_layers, const LeafVisitor& visit,
+                  const std::optional<Bounds2>& near) {
+    BlockBoxes known;
+    leaves_in(drawing, ref, parent, depth, budget, excluded_layers, visit, near, known);
 }
 
 std::optional<std::pair<std::vector<Candidate>, std::vector<Prim>>>
@@ -317,8 +346,9 @@ gather_in(const Drawing& drawing, const zendral_model::Space& space, const Spati
         if (mode & kInsertion) insertion_points(e.kind, points);
         sink.object(e.kind, std::nullopt);
         if (const auto* ins = e.kind.get<zendral_model::Insert>()) {
-            block_leaves(drawing, *ins, Mat3::identity(), 0, budget, excluded_layers,
-                         [&](const Entity& leaf, const Mat3& m) { sink.object(leaf.kind, m); });
+            block_leaves(
+                drawing, *ins, Mat3::identity(), 0, budget, excluded_layers,
+                [&](const Entity& leaf, const Mat3& m) { sink.object(leaf.kind, m); }, query);
         } else if (const auto* dim = e.kind.get<zendral_model::Dimension>()) {
             sink.dimension(drawing, *dim, budget, excluded_layers);
         }

@@ -300,8 +300,13 @@ void Sink::dimension(const zendral_model::Drawing& drawing, const zendral_model:
         zendral_model::Insert ref;
         ref.block = *dim.block;
         ref.insert = (*block)->base;
-        block_leaves(drawing, ref, Mat3::identity(), 0, budget, excluded_layers,
-                     [&](const zendral_model::Entity& leaf, const Mat3& m) { object(leaf.kind, m); });
+        // Only the part of the block near the cursor is walked.
+        const zendral_geom::Bounds2 near{probe.min - Vec2{aperture, aperture},
+                                         probe.max + Vec2{aperture, aperture}};
+        block_leaves(
+            drawing, ref, Mat3::identity(), 0, budget, excluded_layers,
+            [&](const zendral_model::Entity& leaf, const Mat3& m) { object(leaf.kind, m); },
+            probe.is_valid() ? std::optional(near) : std::nullopt);
     } else {
         // Without a block the dimension snaps to the lines it is drawn with.
         const DimensionLines lines = g_dimension_lines.load();

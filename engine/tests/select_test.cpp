@@ -365,6 +365,50 @@ TEST(SelectOutlines, BoxKindsAndCircles) {
     EXPECT_EQ(hit_polylines(d, **d.entity(dot), 0.01)[0].size(), 2u);
 }
 
+// A reference of a thousand instances is outlined, for a question about a
+// small area, only where its instances meet that area; picks and crossing
+// windows answer as they would over the whole drawing.
+TEST(SelectOutlines, LargeReferencesAreDrawnOnlyNearTheQuestion) {
+    Drawing d = Drawing::bare();
+    auto unit = std::make_shared<Block>();
+    unit->name = "U";
+    Entity diag;
+    diag.handle = Handle{0x9000};
+    diag.kind = line({0, 0}, {1, 1});
+    unit->entities.push(diag);
+    d.blocks["U"] = unit;
+    auto row = std::make_shared<Block>();
+    row->name = "Row";
+    for (int i = 0; i < 1000; ++i) {
+        Insert ins;
+        ins.block = "U";
+        ins.insert = {2.0 * i, 0, 0};
+        Entity e;
+        e.handle = Handle{0xA000 + static_cast<std::uint64_t>(i)};
+        e.kind = EntityKind{ins};
+        row->entities.push(e);
+    }
+    d.blocks["Row"] = row;
+    Insert top;
+    top.block = "Row";
+    const Handle h = add(d, EntityKind{top});
+    const Entity& e = **d.entity(h);
+
+    // Every instance and the reference's box; near x = 10 a few and the box.
+    EXPECT_EQ(hit_polylines(d, e, 0.01).size(), 1001u);
+    const std::size_t near = hit_polylines(d, e, 0.01, Bounds2{{9.5, -0.5}, {11.5, 1.5}}).size();
+    EXPECT_GE(near, 2u);
+    EXPECT_LE(near, 6u);
+
+    EXPECT_EQ(pick(d, Space::model(), 1500.5, 0.5, 0.1), h);
+    EXPECT_FALSE(pick(d, Space::model(), 11.2, 0.5, 0.1));
+    EXPECT_EQ(select_window(d, Space::model(), Bounds2{{1500.4, 0.3}, {1500.6, 0.7}}, true),
+              Handles{h});
+    EXPECT_TRUE(
+        select_window(d, Space::model(), Bounds2{{11.1, 0.3}, {11.3, 0.45}}, true).empty());
+    EXPECT_EQ(select_fence(d, Space::model(), {{1500.3, 0.8}, {1500.7, 0.2}}), Handles{h});
+}
+
 TEST(SelectPreview, FilterBits) {
     Drawing d = Drawing::bare();
     Layer locked = Layer::make("Locked");

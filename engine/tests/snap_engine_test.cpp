@@ -499,6 +499,39 @@ TEST_F(SnapDrawing, BlockWalksStayWithinTheirBudget) {
     EXPECT_EQ(budget, 20'000u - 48u);
 }
 
+// With the area near the cursor given, the walk enters only the cells whose
+// blocks' boxes meet it: the far end of a billion leaves spread out over
+// twelve-fold steps is found with a few units of the budget, where the walk
+// over the first leaves in order would spend it all long before.
+TEST_F(SnapDrawing, BlockWalksGoStraightToTheCursor) {
+    block("F0", {EntityKind{Line{{0, 0, 0}, {1, 0, 0}}}});
+    double far = 0;
+    for (int k = 1; k <= 9; ++k) {
+        const double step = std::pow(12.0, k - 1);
+        std::vector<EntityKind> refs;
+        for (int i = 0; i < 10; ++i)
+            refs.push_back(EntityKind{Boxed<Insert>{ref("F" + std::to_string(k - 1), {i * step, 0})}});
+        block("F" + std::to_string(k), std::move(refs));
+        far += 9 * step;
+    }
+    std::vector<Vec2> starts;
+    const auto collect = [&](const Entity& e, const zendral_geom::Mat3& m) {
+        starts.push_back(m.apply(e.kind.get<Line>()->a.xy()));
+    };
+    std::uint32_t budget = 20'000;
+    const Bounds2 near{{far + 0.5, -0.5}, {far + 1.5, 0.5}};
+    snap::block_leaves(d, ref("F9", {0, 0}), zendral_geom::Mat3::identity(), 0, budget, {},
+                       collect, near);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], (Vec2{far, 0}));
+    // Per level ten references and their ten cells; the top cell; the line.
+    EXPECT_EQ(budget, 20'000u - 9u * 20u - 2u);
+
+    add(EntityKind{Boxed<Insert>{ref("F9", {0, 0})}});
+    EXPECT_TRUE(hit_at(at(E, {far + 1.1, 0.1}), E, {far + 1, 0}));
+    EXPECT_TRUE(hit_at(at(E, {-0.1, 0.1}), E, {0, 0}));
+}
+
 TEST_F(SnapDrawing, LayersInsideBlocks) {
     Layer frozen;
     frozen.name = "Frozen";

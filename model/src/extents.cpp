@@ -168,29 +168,7 @@ Bounds2 attribute_box(const Attrib& a) {
 
 Bounds2 insert_box(const Drawing& d, const Insert& ins, std::uint32_t depth, BlockBoxCache& cache) {
     if (depth >= kMaxDepth) return {};
-    Bounds2 box;
-    if (const auto* found = d.block(ins.block)) {
-        const Block& block = **found;
-        const Bounds2 local = block_box(d, block, depth, cache);
-        if (local.is_valid()) {
-            const Mat3 m = ins.transform(block.base.xy());
-            for (Vec2 p : corners(local)) box.add(m.apply(p));
-        }
-    }
-
-    // Every cell of an array is the first cell moved by a combination of the
-    // column and row steps, so the cells at the four corners of the grid
-    // bound them all, whatever the rotation.
-    if (ins.cols >= 2 || ins.rows >= 2) {
-        const Mat3 rot = Mat3::rotate(ins.rotation);
-        const double cols = std::max<std::uint32_t>(ins.cols, 1) - 1;
-        const double rows = std::max<std::uint32_t>(ins.rows, 1) - 1;
-        const Vec2 dc = rot.apply_vec({ins.colSpacing * cols, 0.0});
-        const Vec2 dr = rot.apply_vec({0.0, ins.rowSpacing * rows});
-        const Bounds2 first = box;
-        for (Vec2 d : {dc, dr, dc + dr}) box.merge(moved(first, d));
-    }
-
+    Bounds2 box = reference_bounds(d, ins, depth, cache);
     for (const Attrib& a : ins.attribs)
         if (!a.invisible) box.merge(attribute_box(a));
     return box;
@@ -323,6 +301,73 @@ Bounds2 measure(const Drawing& d, const Entity& e, std::uint32_t depth, BlockBox
 }
 
 } // namespace
+
+Bounds2 placed_box(const Bounds2& box, const Mat3& m) {
+    Bounds2 out;
+    if (!box.is_valid()) return out;
+    for (Vec2 p : corners(box)) out.add(m.apply(p));
+    return out;
+}
+
+Bounds2 block_bounds(const Drawing& d, const Block& block, std::uint32_t depth,
+                     BlockBoxCache& cache) {
+    if (depth >= kMaxDepth) return {};
+    return block_box(d, block, depth, cache);
+}
+
+bool block_reaches_far(const Drawing& d, const Block& block, std::uint32_t depth,
+                       BlockFarCache& cache) {
+    if (depth >= kMaxDepth) return false;
+    if (auto it = cache.find(BlockBoxKeyView{block.name, depth}); it != cache.end())
+        return it->second;
+    const auto enters = [&](const std::string& name) {
+        const auto* found = d.block(name);
+        return found && *found && block_reaches_far(d, **found, depth + 1, cache);
+    };
+    bool far = false;
+    for (const EntityPtr& e : block.entities.iter()) {
+        if (!counts_in_block(d, *e)) continue;
+        const KindId k = e->kind.id();
+        if (k == KindId::Ray || k == KindId::XLine) {
+            far = true;
+        } else if (const auto* ins = e->kind.get<Insert>()) {
+            far = enters(ins->block);
+        } else if (const auto* dim = e->kind.get<Dimension>()) {
+            far = dim->block && enters(*dim->block);
+        } else if (const auto* ml = e->kind.get<MLeader>()) {
+            far = ml->block && enters(ml->block->block);
+        }
+        if (far) break;
+    }
+    // Nested content lies one level deeper, so no walk comes back to this
+    // entry before it is filled.
+    cache.emplace(BlockBoxKey{block.name, depth}, far);
+    return far;
+}
+
+Bounds2 reference_bounds(const Drawing& d, const Insert& ins, std::uint32_t depth,
+                         BlockBoxCache& cache) {
+    if (depth >= kMaxDepth) return {};
+    Bounds2 box;
+    if (const auto* found = d.block(ins.block)) {
+        const Block& block = **found;
+        box = placed_box(block_box(d, block, depth, cache), ins.transform(block.base.xy()));
+    }
+
+    // Every cell of an array is the first cell moved by a combination of the
+    // column and row steps, so the cells at the four corners of the grid
+    // bound them all, whatever the rotation.
+    if (box.is_valid() && (ins.cols >= 2 || ins.rows >= 2)) {
+        const Mat3 rot = Mat3::rotate(ins.rotation);
+        const double cols = std::max<std::uint32_t>(ins.cols, 1) - 1;
+        const double rows = std::max<std::uint32_t>(ins.rows, 1) - 1;
+        const Vec2 dc = rot.apply_vec({ins.colSpacing * cols, 0.0});
+        const Vec2 dr = rot.apply_vec({0.0, ins.rowSpacing * rows});
+        const Bounds2 first = box;
+        for (Vec2 v : {dc, dr, dc + dr}) box.merge(moved(first, v));
+    }
+    return box;
+}
 
 Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, BlockBoxCache& cache) {
     return e.kind.visit(zendral_base::Overloaded{

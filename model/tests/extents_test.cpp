@@ -687,4 +687,180 @@ TEST(BlockBoxCache, WalksShareOneMeasurementPerBlockAndDepth) {
     EXPECT_EQ(cache.size(), std::size_t{extents::kMaxDepth});
 }
 
+// The leaf points of a reference expanded instance by instance: every cell of
+// every array, every nested reference, each line and polyline vertex carried
+// through the placements that lead to it.
+void expand(const Drawing& d, const Insert& ins, const Mat3& outer, Bounds2& out) {
+    const auto* found = d.block(ins.block);
+    ASSERT_NE(found, nullptr);
+    const Block& block = **found;
+    const Mat3 place = ins.transform(block.base.xy());
+    const Mat3 turn = Mat3::rotate(ins.rotation);
+    for (std::uint32_t r = 0; r < std::max(ins.rows, 1u); ++r) {
+        for (std::uint32_t c = 0; c < std::max(ins.cols, 1u); ++c) {
+            const Vec2 off = turn.apply_vec({c * ins.colSpacing, r * ins.rowSpacing});
+            const Mat3 m = outer.then_before(Mat3::translate(off).then_before(place));
+            for (const EntityPtr& e : block.entities.iter()) {
+                if (const auto* l = e->kind.get<Line>()) {
+                    out.add(m.apply(l->a.xy()));
+                    out.add(m.apply(l->b.xy()));
+                } else if (const auto* pl = e->kind.get<LwPolyline>()) {
+                    for (const PolyVertex& v : pl->vertices) out.add(m.apply(v.p));
+                } else if (const auto* nested = e->kind.get<Insert>()) {
+                    expand(d, *nested, m, out);
+                }
+            }
+        }
+    }
+}
+
+// Blocks of straight pieces: "Leaf" a triangle and a line, "Mid" Leaf scaled,
+// mirrored, turned a quarter and as an array, "Top" Mid mirrored and as an
+// array of its own.
+Drawing nested_fixture() {
+    Drawing d = Drawing::bare();
+    LwPolyline tri;
+    tri.vertices = {PolyVertex{{0, 0}}, PolyVertex{{3, 0}}, PolyVertex{{1, 2}}};
+    tri.closed = true;
+    put_block(d, "Leaf", {entity(EntityKind{tri}), entity(EntityKind{line({-1, 1}, {2, 5})})},
+              {1, 1, 0});
+    Insert scaled = ref("Leaf", {10, 0});
+    scaled.scale = {2, 0.5, 1};
+    Insert mirrored = ref("Leaf", {0, 10});
+    mirrored.scale = {-1, 3, 1};
+    Insert grid = ref("Leaf", {-20, -5}, kPi / 2);
+    grid.cols = 3;
+    grid.rows = 2;
+    grid.colSpacing = 6;
+    grid.rowSpacing = -4;
+    put_block(d, "Mid",
+              {entity(EntityKind{scaled}), entity(EntityKind{mirrored}),
+               entity(EntityKind{ref("Leaf", {4, 4}, kPi)}), entity(EntityKind{grid})},
+              {2, -1, 0});
+    Insert flipped = ref("Mid", {50, 50}, -kPi / 2);
+    flipped.scale = {1, -2, 1};
+    Insert row = ref("Mid", {0, -60}, kPi);
+    row.cols = 4;
+    row.colSpacing = 35;
+    put_block(d, "Top", {entity(EntityKind{flipped}), entity(EntityKind{row})});
+    return d;
+}
+
+// Measured through the blocks' boxes, references whose placements move,
+// scale, mirror or turn by quarter turns (arrays of them too) have exactly
+// the box of their expanded content.
+TEST(BlockBounds, PlacedBoxesEqualTheExpandedContent) {
+    const Drawing d = nested_fixture();
+    struct Case {
+        const char* what;
+        Insert ins;
+    };
+    Insert stretched = ref("Top", {-7, 3}, kPi / 2);
+    stretched.scale = {-0.5, 4, 1};
+    Insert arrays = ref("Mid", {100, 0}, 3 * kPi / 2);
+    arrays.cols = 2;
+    arrays.rows = 3;
+    arrays.colSpacing = 40;
+    arrays.rowSpacing = 25;
+    const Case cases[] = {
+        {"plain", ref("Top", {0, 0})},
+        {"moved and turned a half", ref("Top", {1e3, -2e3}, kPi)},
+        {"mirrored, stretched, turned a quarter", stretched},
+        {"array of arrays", arrays},
+    };
+    for (const Case& c : cases) {
+        Bounds2 want;
+        expand(d, c.ins, Mat3::identity(), want);
+        extents::BlockBoxCache cache;
+        const Bounds2 got = extents::bounds_in(d, entity(EntityKind{c.ins}), 0, cache);
+        expect_box(got, want.min, want.max, c.what, 1e-9 * (1 + std::abs(want.max.x)));
+        // And the whole space the same way.
+        Drawing space = d;
+        add(space, EntityKind{c.ins});
+        expect_box(space.extents(Space::model()), want.min, want.max, c.what,
+                   1e-9 * (1 + std::abs(want.max.x)));
+    }
+}
+
+// Other turns place the box of the block, not its content: the box of the
+// turned box's corners. It bounds the content and is a little larger.
+TEST(BlockBounds, OtherTurnsTakeTheBoxOfTheTurnedBox) {
+    const Drawing d = nested_fixture();
+    const Insert turned = ref("Top", {5, 5}, kPi / 6);
+    Bounds2 expanded;
+    expand(d, turned, Mat3::identity(), expanded);
+    extents::BlockBoxCache cache;
+    const Bounds2 got = extents::entity_bounds(d, entity(EntityKind{turned}), 0);
+    const Block& top = **d.block("Top");
+    const Bounds2 local = extents::block_bounds(d, top, 0, cache);
+    const Bounds2 placed = extents::placed_box(local, turned.transform(top.base.xy()));
+    expect_box(got, placed.min, placed.max);
+    EXPECT_LE(got.min.x, expanded.min.x);
+    EXPECT_LE(got.min.y, expanded.min.y);
+    EXPECT_GE(got.max.x, expanded.max.x);
+    EXPECT_GE(got.max.y, expanded.max.y);
+    EXPECT_GT(got.width() * got.height(), expanded.width() * expanded.height());
+
+    // The box of a box carried through a placement.
+    expect_box(extents::placed_box(box({0, 0}, {2, 1}), Mat3::rotate(kPi / 2)), {-1, 0}, {0, 2});
+    expect_box(extents::placed_box(box({0, 0}, {2, 2}), Mat3::rotate(kPi / 4)),
+               {-std::sqrt(2.0), 0}, {std::sqrt(2.0), 2 * std::sqrt(2.0)});
+    EXPECT_TRUE(extents::placed_box(Bounds2{}, Mat3::identity()).is_empty());
+}
+
+// A reference's box over its cells, without its attributes; nothing for a
+// missing block or past the nesting limit.
+TEST(BlockBounds, ReferenceBoundsLeaveAttributesOut) {
+    const Drawing d = nested_fixture();
+    Insert row = ref("Leaf", {0, 0});
+    row.cols = 3;
+    row.colSpacing = 10;
+    Attrib far;
+    far.text = text("FAR", {500, 500});
+    row.attribs = {far};
+    extents::BlockBoxCache cache;
+    // Leaf spans (-1, 0)-(3, 5) around its base (1, 1): (-2, -1)-(2, 4).
+    expect_box(extents::reference_bounds(d, row, 0, cache), {-2, -1}, {22, 4});
+    EXPECT_GT(extents::entity_bounds(d, entity(EntityKind{row}), 0).max.x, 500);
+    EXPECT_TRUE(extents::reference_bounds(d, ref("Missing", {0, 0}), 0, cache).is_empty());
+    EXPECT_TRUE(extents::reference_bounds(d, row, extents::kMaxDepth, cache).is_empty());
+}
+
+// Construction lines and rays have no box, so a block holding one anywhere
+// in its nesting is known as reaching every box; what does not count in a
+// block (a frozen layer, beyond the nesting limit) does not make it so.
+TEST(BlockBounds, ContentWithRaysReachesFar) {
+    Drawing d = Drawing::bare();
+    d.layers.push_back(Layer::make("Frozen"));
+    d.layers.back().frozen = true;
+    put_block(d, "Ray", {entity(EntityKind{Ray{{{0, 0, 0}, {1, 0, 0}}}})});
+    put_block(d, "FrozenRay",
+              {entity(EntityKind{XLine{{{0, 0, 0}, {0, 1, 0}}}}, on_layer("Frozen")),
+               entity(EntityKind{line({0, 0}, {1, 1})})});
+    put_block(d, "Holder", {entity(EntityKind{line({0, 0}, {1, 1})}),
+                            entity(EntityKind{ref("FrozenRay", {0, 0})}),
+                            entity(EntityKind{ref("Ray", {5, 5})})});
+    put_block(d, "Outer", {entity(EntityKind{ref("Holder", {0, 0})})});
+    Dimension dim = linear({0, 0}, {10, 0}, {0, 0}, "None");
+    dim.block = "Ray";
+    put_block(d, "WithDimension", {entity(EntityKind{dim})});
+
+    extents::BlockFarCache cache;
+    const auto far = [&](const char* name, std::uint32_t depth) {
+        return extents::block_reaches_far(d, **d.block(name), depth, cache);
+    };
+    EXPECT_TRUE(far("Ray", 0));
+    EXPECT_FALSE(far("FrozenRay", 0));
+    EXPECT_TRUE(far("Outer", 0));
+    EXPECT_TRUE(far("WithDimension", 0));
+    // Holder's ray sits one level below it: at the last level it is not drawn.
+    EXPECT_TRUE(far("Holder", extents::kMaxDepth - 2));
+    EXPECT_FALSE(far("Holder", extents::kMaxDepth - 1));
+    EXPECT_FALSE(far("Ray", extents::kMaxDepth));
+    // Once per block and depth.
+    const std::size_t entries = cache.size();
+    EXPECT_TRUE(far("Outer", 0));
+    EXPECT_EQ(cache.size(), entries);
+}
+
 } // namespace

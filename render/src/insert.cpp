@@ -5,10 +5,12 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/extents.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_render/text.hpp"
 
@@ -26,6 +28,11 @@ namespace zendral_render {
 // exactly (a scaled, turned or mirrored reference has its own entry) and the
 // vertices are kept relative to the translation. Primitives are tagged with
 // the outermost reference's handle, which is put back on every copy.
+//
+// The same reasoning says where an instance would only draw again what is
+// drawn already: at a translation within the tolerance of one with the same
+// nested context and outermost reference. The cache also records those
+// placements, and the blocks' boxes that instances are looked at by.
 namespace detail {
 
 struct InsertCache {
@@ -50,21 +57,61 @@ struct InsertCache {
             return h;
         }
     };
+    // Where one instance of a block was drawn: the nested context's key (as
+    // a number given out by `shapes`), the outermost reference's handle, and
+    // the translation rounded to the build's chord tolerance. Two instances
+    // with the same placement draw the same primitives within the tolerance.
+    struct Placement {
+        std::uint32_t shape = 0;
+        std::uint64_t handle = 0;
+        std::int64_t x = 0;
+        std::int64_t y = 0;
+        friend bool operator==(const Placement&, const Placement&) = default;
+    };
+    struct PlacementHash {
+        std::size_t operator()(const Placement& p) const {
+            std::uint64_t h = (p.shape + 1) * 0x9E3779B97F4A7C15ull;
+            for (std::uint64_t v : {p.handle, static_cast<std::uint64_t>(p.x),
+                                    static_cast<std::uint64_t>(p.y)})
+                h = (h ^ v) * 0x100000001B3ull;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    // A placement made while a block's drawing was kept, relative to that
+    // drawing's own translation.
+    struct Inner {
+        std::uint32_t shape = 0;
+        Vec2 offset;
+    };
     // One block's drawing: primitives with `first` into the entry's own
     // vertex lists, vertices less the reference's translation, and the
     // budget units the drawing spent. The directions of construction lines
     // and rays (at `fixed` in `points`) are kept as they are; `bounds` covers
-    // the vertices that grow a list's bounds.
+    // the vertices that grow a list's bounds; `inner` are the placements of
+    // the nested instances it drew.
     struct Content {
         std::vector<DPrim> prims;
         std::vector<Vec2> points;
         std::vector<Vec2> tris;
         std::vector<std::uint32_t> fixed;
+        std::vector<Inner> inner;
         Bounds2 bounds;
         std::uint64_t units = 0;
     };
     std::unordered_map<Key, Content, KeyHash> contents;
-    std::size_t kept = 0; // primitives and vertices held, against kMaxKept
+    std::size_t kept = 0; // primitives, vertices and placements held, against kMaxKept
+
+    // The placements of the instances drawn so far, and each placement in the
+    // order it was made (its exact translation), for the drawings kept.
+    std::unordered_map<Key, std::uint32_t, KeyHash> shapes;
+    std::unordered_set<Placement, PlacementHash> placed;
+    std::vector<Inner> made;
+
+    // The local boxes of blocks as references at each depth show them, and
+    // whether a block's content (at a depth) draws construction lines or rays.
+    zendral_model::extents::BlockBoxCache boxes;
+    zendral_model::extents::BlockFarCache far;
+
     InsertStats stats;
 };
 
@@ -190,39 +237,60 @@ bool draw_content(Builder& b, const Ctx& nested, const zendral_model::Block& blo
     return true;
 }
 
+// Where the list and the build's records of instances stood before a block
+// was drawn.
+struct Marks {
+    std::size_t prims = 0;
+    std::size_t points = 0;
+    std::size_t tris = 0;
+    std::uint64_t units = 0;
+    std::size_t made = 0;
+    std::uint64_t culled = 0;
+    std::uint64_t coincident = 0;
+
+    static Marks of(const Builder& b, const detail::InsertCache& work) {
+        return {b.list.prims.size(), b.list.points.size(), b.list.tris.size(), b.list.inserts,
+                work.made.size(),    work.stats.culled,    work.stats.coincident};
+    }
+};
+
 // Keeps what the list gained since the marks as the drawing of `key`, when
 // it is whole and ordinary: every primitive tagged with the context's handle,
-// no pen rows, nothing the budget cut short, not cancelled. Returns the kept
-// entry, or null.
+// no pen rows, nothing the budget cut short, no nested instance left out
+// (outside the window, or drawn already elsewhere: both depend on where this
+// instance is), not cancelled. Returns the kept entry, or null.
 const detail::InsertCache::Content* keep(Builder& b, detail::InsertCache& cache,
                                          detail::InsertCache::Key key, const Ctx& nested,
-                                         std::size_t prim0, std::size_t point0, std::size_t tri0,
-                                         std::uint64_t units0) {
+                                         const Marks& m) {
     const DisplayList& l = b.list;
-    if (budget_touched(b) || l.pens.size() > prim0) return nullptr;
+    if (budget_touched(b) || l.pens.size() > m.prims) return nullptr;
     if (b.opts.cancel && b.opts.cancel->load()) return nullptr; // entities may have been skipped
-    const std::size_t size =
-        (l.prims.size() - prim0) + (l.points.size() - point0) + (l.tris.size() - tri0);
+    if (cache.stats.culled != m.culled || cache.stats.coincident != m.coincident) return nullptr;
+    const std::size_t size = (l.prims.size() - m.prims) + (l.points.size() - m.points) +
+                             (l.tris.size() - m.tris) + (cache.made.size() - m.made);
     if (size > kMaxKept - cache.kept) return nullptr;
-    for (std::size_t i = prim0; i < l.prims.size(); ++i)
+    for (std::size_t i = m.prims; i < l.prims.size(); ++i)
         if (l.prims[i].handle != nested.handle.value) return nullptr;
 
     const Vec2 t{nested.transform.m[4], nested.transform.m[5]};
     detail::InsertCache::Content c;
-    c.units = l.inserts - units0;
-    c.prims.assign(l.prims.begin() + static_cast<std::ptrdiff_t>(prim0), l.prims.end());
-    c.points.reserve(l.points.size() - point0);
-    for (std::size_t i = point0; i < l.points.size(); ++i) c.points.push_back(l.points[i] - t);
-    c.tris.reserve(l.tris.size() - tri0);
-    for (std::size_t i = tri0; i < l.tris.size(); ++i) c.tris.push_back(l.tris[i] - t);
+    c.units = l.inserts - m.units;
+    c.prims.assign(l.prims.begin() + static_cast<std::ptrdiff_t>(m.prims), l.prims.end());
+    c.points.reserve(l.points.size() - m.points);
+    for (std::size_t i = m.points; i < l.points.size(); ++i) c.points.push_back(l.points[i] - t);
+    c.tris.reserve(l.tris.size() - m.tris);
+    for (std::size_t i = m.tris; i < l.tris.size(); ++i) c.tris.push_back(l.tris[i] - t);
+    c.inner.reserve(cache.made.size() - m.made);
+    for (std::size_t i = m.made; i < cache.made.size(); ++i)
+        c.inner.push_back({cache.made[i].shape, cache.made[i].offset - t});
     for (DPrim& p : c.prims) {
         const bool tri = triangle_kind(p.kind);
-        p.first -= static_cast<std::uint32_t>(tri ? tri0 : point0);
+        p.first -= static_cast<std::uint32_t>(tri ? m.tris : m.points);
         const std::vector<Vec2>& from = tri ? c.tris : c.points;
         if (!infinite_kind(p.kind)) {
             for (std::uint32_t k = 0; k < p.count; ++k) c.bounds.add(from[p.first + k]);
         } else if (p.count == 2) {
-            c.points[p.first + 1] = l.points[point0 + p.first + 1];
+            c.points[p.first + 1] = l.points[m.points + p.first + 1];
             c.fixed.push_back(p.first + 1);
         }
     }
@@ -355,73 +423,235 @@ void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model
     b.transparency = saved;
 }
 
+// The build's records of block references, made on first use.
+detail::InsertCache& work_of(Builder& b) {
+    if (!b.insert_cache) b.insert_cache = std::make_shared<detail::InsertCache>();
+    return *b.insert_cache;
+}
+
 // The build's cache of block drawings, or null when drawings are not shared:
 // plot-style pens and plotted text and layer records are not kept with them.
 detail::InsertCache* cache_of(Builder& b) {
     if (!b.share_blocks || b.plot || b.styler) return nullptr;
-    if (!b.insert_cache) b.insert_cache = std::make_shared<detail::InsertCache>();
-    return b.insert_cache.get();
+    return &work_of(b);
 }
 
-// The block's instances, until the budget runs out. An array's instances
-// differ only by a translation, so they share one nested context and one
-// look-up of the block's kept drawing.
-void instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
+// The build stops recording placements past this many; instances after that
+// are drawn whether or not one like them was.
+constexpr std::size_t kMaxPlaced = std::size_t{1} << 18;
+
+// The number that stands for a nested context's key in placements; none
+// once as many keys as placements are known (the instances of a new one are
+// then all drawn).
+std::optional<std::uint32_t> shape_of(detail::InsertCache& work,
+                                      const detail::InsertCache::Key& key) {
+    if (auto it = work.shapes.find(key); it != work.shapes.end()) return it->second;
+    if (work.shapes.size() >= kMaxPlaced) return std::nullopt;
+    const auto next = static_cast<std::uint32_t>(work.shapes.size());
+    work.shapes.emplace(key, next);
+    return next;
+}
+
+// The placement of an instance translated by `t`, rounded to `quantum`; none
+// when the translation is too far out for whole multiples of it.
+std::optional<detail::InsertCache::Placement> placement(std::uint32_t shape, Handle handle, Vec2 t,
+                                                        double quantum) {
+    constexpr double kMax = 4.0e18;
+    const double x = std::round(t.x / quantum);
+    const double y = std::round(t.y / quantum);
+    if (!(std::fabs(x) < kMax && std::fabs(y) < kMax)) return std::nullopt;
+    return detail::InsertCache::Placement{shape, handle.value, static_cast<std::int64_t>(x),
+                                          static_cast<std::int64_t>(y)};
+}
+
+// Records a placement, and its exact translation for the drawings kept;
+// false when one like it was recorded already.
+bool place(detail::InsertCache& work, const detail::InsertCache::Placement& p, std::uint32_t shape,
+           Vec2 t) {
+    if (work.placed.contains(p)) return false;
+    if (work.placed.size() >= kMaxPlaced) return true;
+    work.placed.insert(p);
+    work.made.push_back({shape, t});
+    return true;
+}
+
+// The placements of the instances a kept drawing copied to translation `t`
+// draws; none when one of them was drawn already (the copy would draw it
+// again). A copy does not look for two of its own instances that rounding at
+// the new place puts together (a build without kept drawings would leave the
+// second out): it draws both, the same within the tolerance.
+using Placed = std::vector<std::pair<detail::InsertCache::Placement, Vec2>>;
+std::optional<Placed> copy_placements(const detail::InsertCache& work,
+                                      const detail::InsertCache::Content& c, Handle handle, Vec2 t,
+                                      double quantum) {
+    Placed out;
+    out.reserve(c.inner.size());
+    for (const detail::InsertCache::Inner& in : c.inner) {
+        const Vec2 at = in.offset + t;
+        const auto p = placement(in.shape, handle, at, quantum);
+        if (!p) continue;
+        if (work.placed.contains(*p)) return std::nullopt;
+        out.emplace_back(*p, at);
+    }
+    return out;
+}
+
+bool meets(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+// The window instances are looked for in: the options' own, when it is a
+// usable rectangle.
+std::optional<Bounds2> window_of(const Builder& b) {
+    const std::optional<Bounds2>& w = b.opts.window;
+    if (!w || !w->is_valid() || !w->min.is_finite() || !w->max.is_finite()) return std::nullopt;
+    return w;
+}
+
+// Whether an instance whose block box, placed, is `box` may show in the
+// window. The box comes from the block's measured extents, which estimate
+// text from its characters and know nothing of lineweights and point
+// figures; so it is first grown by half its larger side and a twentieth of
+// the window's.
+bool may_show(const Bounds2& box, const Bounds2& window) {
+    if (!box.is_valid()) return true;
+    const double m = 0.5 * std::max(box.width(), box.height()) +
+                     0.05 * std::max(window.width(), window.height());
+    if (!std::isfinite(m)) return true;
+    return meets({box.min - Vec2{m, m}, box.max + Vec2{m, m}}, window);
+}
+
+// The block's instances, until the budget runs out (then false). An array's
+// instances differ only by a translation, so they share one nested context
+// and one look-up of the block's kept drawing.
+//
+// Deep fan-outs make far more instances than a view can tell apart, and they
+// are kept in bounds three ways, each instance still spending a unit:
+// - with a window given, an instance whose placed block box lies outside it
+//   is left out;
+// - an instance placed where one with the same nested context and the same
+//   outermost reference was drawn already, within the chord tolerance, would
+//   draw the same primitives there, and is left out (copies of kept drawings
+//   look at the placements of the instances inside them too);
+// - once the budget runs out, the reference is drawn as its box (`insert`).
+bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
                const zendral_model::Block& block) {
     const std::uint32_t cols = array_count(ins.cols);
     const std::uint32_t rows = array_count(ins.rows);
-    const Mat3 place = ins.transform(block.base.xy());
+    const Mat3 place_m = ins.transform(block.base.xy());
     const double c = std::cos(ins.rotation);
     const double s = std::sin(ins.rotation);
+    detail::InsertCache& work = work_of(b);
     detail::InsertCache* cache = cache_of(b);
 
     // The first instance's context; every instance's linear part is the same
     // to the bit, since the offsets only translate.
-    Ctx nested = sub_ctx(ctx, e, Mat3::translate({0.0, 0.0}).then_before(place));
+    Ctx nested = sub_ctx(ctx, e, Mat3::translate({0.0, 0.0}).then_before(place_m));
     nested.inherited_style = b.named;
     nested.inherited_transparency = b.transparency;
     const auto finite = [](const Mat3& m) {
         return std::all_of(m.m.begin(), m.m.end(), [](double v) { return std::isfinite(v); });
     };
+
+    const std::optional<Bounds2> window = window_of(b);
+    Bounds2 local;
+    // Content with construction lines or rays reaches every window.
+    const auto depth = static_cast<std::uint32_t>(ctx.depth);
+    if (window &&
+        !zendral_model::extents::block_reaches_far(*ctx.drawing, block, depth, work.far)) {
+        local = zendral_model::extents::block_bounds(*ctx.drawing, block, depth, work.boxes);
+    }
+    const double quantum = b.opts.tolerance;
+    const bool merge = std::isfinite(quantum) && quantum > 0.0;
+    // Which instances are looked for among those drawn. A reference of a
+    // space draws the only instance with its handle and depth: it need not
+    // be. Nor are the cells of an array whose steps lie apart by more than
+    // the tolerance where they are drawn: they cannot meet each other, and
+    // looking every cell up would cost as much as drawing it (such arrays
+    // rely on the budget). Other arrays and every nested reference are.
+    const auto apart = [&](std::uint32_t n, Vec2 step) {
+        return n <= 1 || ctx.transform.apply_vec(step).len() >= 2.0 * quantum;
+    };
+    const bool array_apart =
+        apart(cols, Vec2{c, s} * ins.colSpacing) && apart(rows, Vec2{-s, c} * ins.rowSpacing);
+    const bool track = merge && (std::uint64_t{rows} * cols > 1 ? !array_apart : ctx.depth > 0);
+
     std::optional<detail::InsertCache::Key> key;
+    std::optional<std::uint32_t> shape;
     const detail::InsertCache::Content* kept = nullptr;
-    if (cache && finite(nested.transform)) {
-        key = key_of(block, nested);
-        if (auto it = cache->contents.find(*key); it != cache->contents.end()) kept = &it->second;
+    if ((track || cache) && finite(nested.transform)) {
+        detail::InsertCache::Key k = key_of(block, nested);
+        if (track) shape = shape_of(work, k);
+        if (cache) {
+            if (auto it = cache->contents.find(k); it != cache->contents.end()) kept = &it->second;
+            key = std::move(k);
+        }
     }
 
     for (std::uint32_t j = 0; j < rows; ++j) {
         for (std::uint32_t i = 0; i < cols; ++i) {
-            if (!spend(b)) return;
+            if (!spend(b)) return false;
             // Array offsets turn with the reference but are not scaled.
             const double ox = i * ins.colSpacing;
             const double oy = j * ins.rowSpacing;
-            const Mat3 local =
-                Mat3::translate({c * ox - s * oy, s * ox + c * oy}).then_before(place);
-            nested.transform = ctx.transform.then_before(local);
+            const Mat3 local_m =
+                Mat3::translate({c * ox - s * oy, s * ox + c * oy}).then_before(place_m);
+            nested.transform = ctx.transform.then_before(local_m);
 
-            if (!key || !finite(nested.transform)) {
-                if (!draw_content(b, nested, block, cache)) return;
+            if (local.is_valid() &&
+                !may_show(zendral_model::extents::placed_box(local, nested.transform), *window)) {
+                ++work.stats.culled;
+                continue;
+            }
+            const bool placeable = finite(nested.transform);
+            const Vec2 t{nested.transform.m[4], nested.transform.m[5]};
+            if (shape && placeable) {
+                if (const auto p = placement(*shape, nested.handle, t, quantum);
+                    p && !place(work, *p, *shape, t)) {
+                    ++work.stats.coincident;
+                    continue;
+                }
+            }
+
+            if (!key || !placeable) {
+                if (!draw_content(b, nested, block, cache)) return false;
                 continue;
             }
             if (kept) {
-                if (replay(b, nested, *kept)) {
+                std::optional<Placed> inner;
+                if (merge) inner = copy_placements(work, *kept, nested.handle, t, quantum);
+                if ((!merge || inner) && replay(b, nested, *kept)) {
+                    if (inner)
+                        for (const auto& [p, at] : *inner) place(work, p, p.shape, at);
                     ++cache->stats.replayed;
                     continue;
                 }
-                // Too little budget left for all of it: entity by entity, so
-                // that it stops exactly where the budget says.
-                if (!draw_content(b, nested, block, cache)) return;
+                // Too little budget left for all of it, or some of its
+                // instances are drawn already: entity by entity, so that it
+                // stops exactly where the budget says and leaves out what
+                // is there.
+                if (!draw_content(b, nested, block, cache)) return false;
                 continue;
             }
-            const std::size_t prim0 = b.list.prims.size();
-            const std::size_t point0 = b.list.points.size();
-            const std::size_t tri0 = b.list.tris.size();
-            const std::uint64_t units0 = b.list.inserts;
-            if (!draw_content(b, nested, block, cache)) return;
-            kept = keep(b, *cache, *key, nested, prim0, point0, tri0, units0);
+            const Marks marks = Marks::of(b, work);
+            if (!draw_content(b, nested, block, cache)) return false;
+            kept = keep(b, *cache, *key, nested, marks);
         }
     }
+    return true;
+}
+
+// A reference the budget cut short, drawn as the box of its block over all its
+// cells: what is left of it shows where it lies.
+void as_box(Builder& b, const Ctx& ctx, const zendral_model::Insert& ins, const Ink& ink) {
+    detail::InsertCache& work = work_of(b);
+    const Bounds2 box = zendral_model::extents::reference_bounds(
+        *ctx.drawing, ins, static_cast<std::uint32_t>(ctx.depth), work.boxes);
+    if (!box.is_valid() || !box.min.is_finite() || !box.max.is_finite()) return;
+    const std::array<Vec2, 5> outline{box.min, Vec2{box.max.x, box.min.y}, box.max,
+                                      Vec2{box.min.x, box.max.y}, box.min};
+    b.polyline(ctx, ink, outline, 0.0f);
+    ++work.stats.boxed;
 }
 
 } // namespace
@@ -438,7 +668,10 @@ void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::In
     // The block's entities set the builder's transparency for themselves;
     // the attributes go back to the reference's own.
     const std::uint8_t own = b.transparency;
-    if (block) instances(b, ctx, e, ins, *block);
+    if (block && !instances(b, ctx, e, ins, *block)) {
+        b.transparency = own;
+        as_box(b, ctx, ins, ink);
+    }
     attributes(b, ctx, e, ins, ink, own, block);
 }
 

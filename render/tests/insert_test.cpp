@@ -199,15 +199,23 @@ TEST(Insert, BudgetCutsTheExpansionOff) {
     ins.colSpacing = 5;
     const Entity ref = reference(ins);
 
-    // Alone: the instance and two lines fit, the third line does not.
+    // Alone: the instance and two lines fit, the third line does not; the
+    // reference is then drawn as the box of both cells, (0, 0)-(6, 9).
     Builder own;
     own.list.inserts = kInsertBudget - 3;
     own = draw(d, ref, std::move(own));
-    EXPECT_EQ(own.list.prims.size(), 2u);
+    ASSERT_EQ(own.list.prims.size(), 3u);
     EXPECT_EQ(own.list.inserts, kInsertBudget + 1);
-    // A later reference draws nothing more.
+    const DPrim box = own.list.prims[2];
+    ASSERT_EQ(box.count, 5u);
+    EXPECT_EQ(box.handle, kRef);
+    const std::vector<Vec2> corners(own.list.points.begin() + box.first,
+                                    own.list.points.begin() + box.first + 5);
+    EXPECT_EQ(corners, (std::vector<Vec2>{{0, 0}, {6, 0}, {6, 9}, {0, 9}, {0, 0}}));
+    // A later reference draws only its box.
     own = draw(d, ref, std::move(own));
-    EXPECT_EQ(own.list.prims.size(), 2u);
+    EXPECT_EQ(own.list.prims.size(), 4u);
+    EXPECT_EQ(own.list.prims[3].count, 5u);
 
     // Shared with other workers: the counter's value before each addition
     // decides; this builder's own count only records its work.
@@ -215,7 +223,7 @@ TEST(Insert, BudgetCutsTheExpansionOff) {
     Builder worker;
     worker.shared_inserts = &shared;
     worker = draw(d, ref, std::move(worker));
-    EXPECT_EQ(worker.list.prims.size(), 2u);
+    EXPECT_EQ(worker.list.prims.size(), 3u);
     EXPECT_EQ(worker.list.inserts, 4u);
     EXPECT_EQ(shared.load(), kInsertBudget + 1);
 

@@ -934,8 +934,12 @@ TEST_F(CanvasVpHighlight, RebuiltOnlyWhenTheZoomCrossesAPowerOfTwo) {
 } // namespace
 } // namespace zendral_ui::canvas
 
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/entity/viewport.hpp"
 
 namespace zendral_ui::canvas {
@@ -1026,6 +1030,84 @@ TEST_F(CanvasDoubleClick, ModelSpaceAndRunningCommandsKeepTheirDoubleClicks) {
     ASSERT_TRUE(s.start("tpoints"));
     EXPECT_FALSE(pointer_actions(state, s, view(), sheet, double_click({50, 50}), true));
     EXPECT_TRUE(space_runs().empty());
+}
+
+// The blocks of a drawing, made in the session's document.
+void add_block(Session& s, const std::string& name, std::vector<EntityKind> kinds) {
+    auto b = std::make_shared<zendral_model::Block>(zendral_model::Block::make(name));
+    auto d = s.doc_mut();
+    ASSERT_TRUE(d);
+    for (EntityKind& k : kinds) {
+        zendral_model::Entity e;
+        e.handle = Handle{(*d)->next_handle++};
+        e.kind = std::move(k);
+        b->entities.push(std::move(e));
+    }
+    (*d)->blocks[name] = std::move(b);
+}
+
+EntityKind reference(const std::string& block, Vec2 at) {
+    zendral_model::Insert ins;
+    ins.block = block;
+    ins.insert = {at.x, at.y, 0};
+    return EntityKind{ins};
+}
+
+// A row of a thousand references, 10 apart: the list holds the few near the
+// view, and a view far along the row brings the few there.
+TEST_F(CanvasUpkeep, LongRowsOfReferencesAreBuiltNearTheView) {
+    add_block(s, "U", {line({0, 0}, {1, 1})});
+    std::vector<EntityKind> row;
+    for (int i = 0; i < 1000; ++i) row.push_back(reference("U", {10.0 * i, 0}));
+    add_block(s, "Row", std::move(row));
+    ASSERT_TRUE(s.add_entity(reference("Row", {0, 0})));
+    const auto starts = [&] {
+        std::vector<double> xs;
+        for (const DPrim& p : state.main_list->prims) xs.push_back(state.main_list->points[p.first].x);
+        return xs;
+    };
+    // Showing (0, 0)-(20, 10), built for 10 more on every side.
+    settle();
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(starts(), (std::vector<double>{0, 10, 20, 30}));
+    set_view({{5005, 5}, 10});
+    settle();
+    EXPECT_EQ(starts(), (std::vector<double>{4990, 5000, 5010, 5020}));
+}
+
+// A deep fan-out as the hostile drawings make it (ten references per block
+// over eight levels, 0.001 apart: a hundred million lines on 73 places): a
+// zoom to extents and the first frame's list on the canvas of 1600 × 1000
+// points draw each place once, with a few thousand units of block work, and
+// the drawing's query reports the extents from the blocks' boxes.
+TEST(CanvasFanout, ZoomExtentsAndTheFirstListStayBounded) {
+    Session s = Session::empty();
+    s.new_drawing(false);
+    s.canvas_size = {1600, 1000};
+    add_block(s, "F0", {line({0, 0}, {1, 1})});
+    for (int k = 1; k <= 8; ++k) {
+        std::vector<EntityKind> refs;
+        for (int i = 0; i < 10; ++i) refs.push_back(reference("F" + std::to_string(k - 1), {0.001 * i, 0}));
+        add_block(s, "F" + std::to_string(k), std::move(refs));
+    }
+    ASSERT_TRUE(s.add_entity(reference("F8", {0, 0})));
+    ASSERT_TRUE(s.execute("zoom", nlohmann::json{{"mode", "extents"}}));
+
+    CanvasState state;
+    const ViewMap view = ViewMap::of_view(Rect{0, 0, 1600, 1000}, s.docs[s.current].view());
+    keep_list(state, s, std::vector<std::pair<Bounds2, double>>{{view.visible(), 1.0 / view.scale}});
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.main_list->prims.size(), 73u);
+    EXPECT_LT(state.main_list->inserts, 10'000u);
+    EXPECT_NEAR(state.main_list->bounds.max.x, 1.072, 1e-9);
+
+    auto inspected = s.execute("drawing.inspect", nlohmann::json{{"entities", false}});
+    ASSERT_TRUE(inspected);
+    const nlohmann::json& extents = inspected->get()["extents"];
+    ASSERT_TRUE(extents.is_array());
+    EXPECT_NEAR(extents[0][0].get<double>(), 0.0, 1e-9);
+    EXPECT_NEAR(extents[1][0].get<double>(), 1.072, 1e-9);
+    EXPECT_NEAR(extents[1][1].get<double>(), 1.0, 1e-9);
 }
 
 } // namespace

@@ -98,15 +98,21 @@ std::optional<std::vector<zendral_model::Handle>> select_group(const zendral_mod
 // The entity's outlines at a tolerance: box kinds by their bounds rectangle
 // (block references, dimensions and multileaders first by their drawing),
 // other kinds by their drawing primitives, pattern hatches also by their
-// pattern lines.
+// pattern lines. With `near`, a drawing is made for that area only: block
+// instances whose boxes lie outside it and pattern lines away from it are
+// left out, which is all a question about that area needs.
 Outlines hit_polylines(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
-                       double tolerance);
+                       double tolerance,
+                       const std::optional<zendral_geom::Bounds2>& near = std::nullopt);
 
 // Distance from the point to the entity's outlines; 0 inside a text box, a
 // solid fill, a 2D solid or the text of a dimension or multileader; +inf when
-// the entity has no outline.
+// the entity has no outline. With `near` (an area around the point), outlines
+// of the drawing outside it may be left out: distances to what lies within
+// it are exact.
 double entity_distance(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
-                       zendral_geom::Vec2 point, double tolerance);
+                       zendral_geom::Vec2 point, double tolerance,
+                       const std::optional<zendral_geom::Bounds2>& near = std::nullopt);
 
 // Whether PREVIEWFILTER's bits leave the entity out of the selection preview:
 // 1 locked layer, 2 external reference, 4 table, 8 multiline text, 16 hatch,

@@ -136,11 +136,14 @@ bool segment_may_intersect_probe(const zendral_geom::Segment& seg,
 // Calls the visitor with each leaf entity of a block reference (array cells
 // and nested references expanded) and the transform that places it. At most
 // 16 levels; each array cell and each block entity visited takes one unit of
-// the shared budget, and the walk stops quietly when it is spent.
+// the shared budget, and the walk stops quietly when it is spent. With `near`,
+// only cells whose block box (placed) meets it are entered, so that the
+// budget goes to the part of the tree near the cursor.
 using LeafVisitor = std::function<void(const zendral_model::Entity&, const zendral_geom::Mat3&)>;
 void block_leaves(const zendral_model::Drawing& drawing, const zendral_model::Insert& ref,
                   const zendral_geom::Mat3& parent, std::uint32_t depth, std::uint32_t& budget,
-                  std::span<const std::string> excluded_layers, const LeafVisitor& visit);
+                  std::span<const std::string> excluded_layers, const LeafVisitor& visit,
+                  const std::optional<zendral_geom::Bounds2>& near = std::nullopt);
 
 // The candidate points and primitives near the cursor; none when the space
 // names a layout that does not exist.

@@ -56,6 +56,37 @@ struct BlockBoxEq {
 using BlockBoxCache =
     std::unordered_map<BlockBoxKey, zendral_geom::Bounds2, BlockBoxHash, BlockBoxEq>;
 
+// The box of a box's four corners carried through `m`. This is how a block's
+// box is placed by a reference: exact for placements that only move, scale
+// or mirror, and for quarter turns; for other turns (and shears) it is the box
+// of the turned box, larger than the box of the turned content but still a
+// bound of it. Measuring every reference through its block's one box is what
+// keeps the extents of deep fan-outs to one measurement per block, however
+// many instances the nesting makes, so that is the box the extents use.
+zendral_geom::Bounds2 placed_box(const zendral_geom::Bounds2& box, const zendral_geom::Mat3& m);
+
+// The box of a block's content as a reference at `depth` shows it, in block
+// coordinates (before the reference's placement): the entities that count in
+// a block, nested references through their own blocks' boxes. Empty at or
+// beyond kMaxDepth and for a block that shows nothing.
+zendral_geom::Bounds2 block_bounds(const Drawing& drawing, const Block& block, std::uint32_t depth,
+                                   BlockBoxCache& cache);
+
+// Whether a block's content, as a reference at `depth` shows it, holds
+// construction lines or rays (directly, or through nested references,
+// dimension blocks and multileader blocks): they have no box, so its box does
+// not bound what it shows. Measured once per block record and depth through
+// the cache.
+using BlockFarCache = std::unordered_map<BlockBoxKey, bool, BlockBoxHash, BlockBoxEq>;
+bool block_reaches_far(const Drawing& drawing, const Block& block, std::uint32_t depth,
+                       BlockFarCache& cache);
+
+// The box of a reference's block content over every cell of its array, in the
+// coordinates of the space or block that holds the reference; its attributes
+// are not included. Empty for a missing block.
+zendral_geom::Bounds2 reference_bounds(const Drawing& drawing, const Insert& reference,
+                                       std::uint32_t depth, BlockBoxCache& cache);
+
 // The box of one entity as displayed at the current annotation scale (empty
 // when the scale hides it). Callers pass depth 0; a depth above 0 measures the
 // entity as block content, where annotation scales play no part.

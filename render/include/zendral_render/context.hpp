@@ -120,11 +120,17 @@ void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::In
 
 // The work block references cost in one build: block contents drawn entity
 // by entity, block contents copied from an earlier reference of the same
-// block, and block entities drawn one by one.
+// block, and block entities drawn one by one (these three while drawings are
+// shared); instances left out for lying outside the options' window, and for
+// being placed where an instance of the same drawing was drawn already (within
+// the chord tolerance); references drawn as their box once the budget ran out.
 struct InsertStats {
     std::uint64_t drawn = 0;
     std::uint64_t replayed = 0;
     std::uint64_t entities = 0;
+    std::uint64_t culled = 0;
+    std::uint64_t coincident = 0;
+    std::uint64_t boxed = 0;
 };
 InsertStats insert_stats(const Builder& b);
 

@@ -129,9 +129,13 @@ struct DisplayList {
 
 // What every caller of the renderer fills in.
 struct Options {
-    std::optional<Bounds2> window;       // output rectangle looked at (hatch lines)
+    // Output rectangle looked at: hatch lines are made for it, and block
+    // instances that lie outside it (by their blocks' boxes) are left out.
+    std::optional<Bounds2> window;
     std::optional<Handle> skip_viewport; // viewport whose contents are not drawn
-    double tolerance = 0.001;            // chord tolerance, output units
+    // Chord tolerance, output units; block instances closer than this to one
+    // drawn already with the same look are left out.
+    double tolerance = 0.001;
     double min_pattern = 0.0;            // minimum linetype pattern length, output units
     double point_view = 0.0;             // reference height for relative point sizes
     std::shared_ptr<const zendral_model::PlotStyleTable> plot_styles;
