@@ -107,7 +107,7 @@ def load_commands(build):
         # the source to check.
         rest = [a for a in args if os.path.normpath(os.path.join(directory, a)) != file]
         members = [file]
-        if "/unity/" in file:
+        if "/unity/" in "/" + os.path.relpath(file, os.path.abspath(build)):
             members = []
             with open(file) as f:
                 for line in f:
