@@ -26,7 +26,11 @@ fi
 bash scripts/install-deps.sh
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENDRAL_TESTS=OFF -DZENDRAL_BENCH=OFF >/dev/null
+# The same unity batches as the test build: a full build takes a fraction of
+# the time, and every source compiles on its own as well
+# (scripts/check-standalone.sh), so the batches hide nothing.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENDRAL_TESTS=OFF -DZENDRAL_BENCH=OFF \
+    -DZENDRAL_UNITY=ON >/dev/null
 cmake --build "$build" --target zendral
 if [ $# -eq 0 ]; then set -- --sample; fi
 exec "$build/apps/zendral/zendral" "$@"

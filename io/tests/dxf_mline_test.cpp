@@ -33,6 +33,7 @@ namespace {
 using dxf_write::Ctx;
 using dxf_write::W;
 using test::append;
+using test::cat;
 using test::expect_groups;
 using test::P;
 using zendral_color::Color;

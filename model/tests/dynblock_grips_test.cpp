@@ -18,6 +18,7 @@ namespace zendral_model::dynblock {
 namespace {
 
 using dynblock_test::DynFixture;
+using dynblock_test::operator+;
 using dynblock_test::groups;
 using dynblock_test::Groups;
 using dynblock_test::linear_member;

@@ -3,6 +3,7 @@
 // the annotation scales.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
