@@ -404,8 +404,12 @@ TEST(SelectOutlines, LargeReferencesAreDrawnOnlyNearTheQuestion) {
     EXPECT_FALSE(pick(d, Space::model(), 11.2, 0.5, 0.1));
     EXPECT_EQ(select_window(d, Space::model(), Bounds2{{1500.4, 0.3}, {1500.6, 0.7}}, true),
               Handles{h});
+    // A crossing window between two instances touches no line, but it lies
+    // within the reference's box, which selects a reference as it always has.
+    EXPECT_EQ(select_window(d, Space::model(), Bounds2{{11.1, 0.3}, {11.3, 0.45}}, true),
+              Handles{h});
     EXPECT_TRUE(
-        select_window(d, Space::model(), Bounds2{{11.1, 0.3}, {11.3, 0.45}}, true).empty());
+        select_window(d, Space::model(), Bounds2{{11.1, 1.3}, {11.3, 1.45}}, true).empty());
     EXPECT_EQ(select_fence(d, Space::model(), {{1500.3, 0.8}, {1500.7, 0.2}}), Handles{h});
 }
 
