@@ -27,6 +27,7 @@
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/snap.hpp"
+#include "support/hostile_files.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_ui/canvas.hpp"
@@ -45,17 +46,8 @@ constexpr float kWidth = 1600.0f;
 constexpr float kHeight = 1000.0f;
 constexpr std::array<std::uint8_t, 3> kBackground{33, 40, 48};
 
-fs::path hostile_dir() {
-    const char* env = std::getenv("ZENDRAL_HOSTILE_DIR");
-    return env && *env ? fs::path(env) : fs::path("/work/shared/corpus/hostile");
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using bench_support::hostile_dir;
+using bench_support::slurp;
 
 // A session with the file open as its only drawing; none when it does not read.
 std::optional<Session> open(const std::string& bytes) {

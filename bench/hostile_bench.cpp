@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hostile_files.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
@@ -30,17 +31,8 @@ using zendral_model::Drawing;
 using zendral_model::Space;
 namespace raster = zendral_render::raster;
 
-fs::path hostile_dir() {
-    const char* env = std::getenv("ZENDRAL_HOSTILE_DIR");
-    return env && *env ? fs::path(env) : fs::path("/work/shared/corpus/hostile");
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using bench_support::hostile_dir;
+using bench_support::slurp;
 
 std::optional<Drawing> open(const std::string& bytes) {
     auto r = zendral_io::dxf_read::read(bytes);
