@@ -1,6 +1,8 @@
 #include "zendral_engine/command_table.hpp"
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "test_data_dir.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace {
@@ -646,6 +649,77 @@ TEST(CommandTable, CommandsOutOfReachExplainThemselves) {
         EXPECT_TRUE(std::holds_alternative<EngineError::Message>(result.error().v)) << name;
         EXPECT_EQ(result.error().text(), text);
         EXPECT_EQ(spec(name).params, "not available yet");
+    }
+}
+
+// The whole table as it stands, row by row, so that moving rows between the
+// families' files can never change a name, its order, its aliases or its
+// flags without the change showing here.
+std::string join(const std::vector<std::string_view>& parts, std::string_view sep) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += sep;
+        out += parts[i];
+    }
+    return out;
+}
+
+// Whether a check lets the command run, and why not, for one session state.
+std::string check_text(const CommandSpec& s, const FakeSession& view) {
+    const auto reason = s.enabled(view);
+    return reason ? *reason : std::string("ok");
+}
+
+// One line per row: every field of the row, the availability check judged in
+// three session states, and whether the runner is that of a family not built
+// yet (judged by running it with no arguments in a session without drawings).
+std::string describe(const CommandSpec& s) {
+    FakeSession none;
+    FakeSession doc;
+    doc.doc = true;
+    FakeSession selected;
+    selected.doc = true;
+    selected.empty_selection = false;
+
+    Session session = Session::empty();
+    const auto result = s.run(session, nlohmann::json::object());
+    const bool unbuilt = !result.ok() &&
+                         std::holds_alternative<EngineError::Unavailable>(result.error().v) &&
+                         std::get<EngineError::Unavailable>(result.error().v).reason ==
+                             zendral_engine::kNotAvailableYet;
+
+    std::ostringstream line;
+    line << s.name << " | " << s.title << " | " << join(s.menu, " > ") << " | "
+         << (s.shortcut ? std::string(*s.shortcut) : std::string("-")) << " | "
+         << join(s.aliases, ",") << " | " << s.params << " | "
+         << (s.interactive ? "machine" : "-") << (s.starter ? "+starter" : "") << " | "
+         << (s.undoable ? "undo" : "no-undo") << (s.transparent ? " transparent" : "") << " | "
+         << check_text(s, none) << " / " << check_text(s, doc) << " / "
+         << check_text(s, selected) << " | " << (unbuilt ? "not built" : "built");
+    return line.str();
+}
+
+TEST(CommandTableSnapshot, EveryRowIsAsRecorded) {
+    std::string actual;
+    for (const CommandSpec& s : command_specs()) actual += describe(s) + "\n";
+
+    const std::filesystem::path golden =
+        std::filesystem::path(ZENDRAL_TEST_DATA) / "command_table.txt";
+    std::ifstream in(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (actual != expected.str()) {
+        const auto written = std::filesystem::temp_directory_path() / "command_table.actual.txt";
+        std::ofstream(written, std::ios::binary) << actual;
+        std::istringstream a(actual), e(expected.str());
+        std::string al, el;
+        int n = 1;
+        while (std::getline(e, el)) {
+            if (!std::getline(a, al) || al != el) break;
+            ++n;
+        }
+        FAIL() << "the table differs from " << golden << " at line " << n << "\nexpected: " << el
+               << "\nactual:   " << al << "\n(the whole table was written to " << written << ")";
     }
 }
 
