@@ -18,7 +18,7 @@
 namespace {
 
 using nlohmann::json;
-using zendral_engine::edit_test::error_text;
+using zendral_engine::tests::error_text;
 using zendral_geom::Vec2;
 using zendral_model::Drawing;
 using zendral_model::EntityKind;
