@@ -15,6 +15,7 @@
 #include "zendral_app/file_io.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_engine/lisp_state.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_ui/autosave.hpp"
 
 namespace zendral {
@@ -193,7 +194,8 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
 
     if (launch.options.sample) (void)cad.run("ui.sample", nlohmann::json::object());
     for (const std::string& path : launch.options.drawings) cad.open_path(path);
-    if (cad.session.docs.empty()) cad.session.new_drawing(false);
+    // The first drawing of a run takes the units the user chose for new ones.
+    if (cad.session.docs.empty()) cad.session.new_drawing(zendral_engine::MEASUREINIT == 1);
 
     (void)app.animations.current(std::chrono::steady_clock::now());
     app.spacemouse = SpaceMouseLink::start();
