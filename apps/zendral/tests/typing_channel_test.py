@@ -32,9 +32,24 @@ class Typing(channel.EmptyDrawingCase):
         frame_shot(self)
         return self.ok("cmdline.state")
 
-    def errors(self, history):
-        return [l for l in history if "error" in l or "unknown command" in l
-                or "invalid parameters" in l]
+    def setUp(self):
+        super().setUp()
+        self.seen = self.ok("cmdline.state")["history"]
+
+    def new_lines(self, state):
+        """The history lines added since the last call (the state's history
+        is its last lines: the new ones follow the longest end of what was
+        seen before that it begins with)."""
+        history = state["history"]
+        seen = self.seen
+        start = next((i for i in range(len(seen))
+                      if history[:len(seen) - i] == seen[i:]), len(seen))
+        self.seen = history
+        return history[len(seen) - start:]
+
+    def errors(self, state):
+        return [l for l in self.new_lines(state) if "error" in l or "unknown command" in l
+                or "invalid parameters" in l or l == "*Cancel*"]
 
     def test_0_a_typed_lisp_expression_prints_its_value(self):
         self.assert_drawing_empty()
@@ -45,7 +60,7 @@ class Typing(channel.EmptyDrawingCase):
         self.press("enter")
         state = self.settled_state()
         self.assertEqual(state["history"][-1:], ["3"], state)
-        self.assertEqual(self.errors(state["history"]), [], state)
+        self.assertEqual(self.errors(state), [], state)
         self.assertEqual(state["buffer"], "")
 
         # Enter on an open expression waits for the rest.
@@ -64,8 +79,7 @@ class Typing(channel.EmptyDrawingCase):
         self.press("enter")
         state = self.settled_state()
         self.assertIsNone(state["running"], state)
-        self.assertEqual(self.errors(state["history"]), [], state)
-        self.assertNotIn("*Cancel*", state["history"])
+        self.assertEqual(self.errors(state), [], state)
         lines = [e for e in self.entities() if e["type"] == "Line"]
         self.assertEqual(len(lines), 1, self.entities())
         self.assertEqual(sorted(line_ends(lines[0]["geometry"])), [(0.0, 0.0), (10.0, 5.0)])
@@ -96,14 +110,14 @@ class Typing(channel.EmptyDrawingCase):
         self.press("enter")
         state = self.settled_state()
         self.assertIsNone(state["running"], state)
-        self.assertEqual(self.errors(state["history"]), [], state)
+        self.assertEqual(self.errors(state), [], state)
         self.assertEqual(self.run_command("getvar", {"name": "CLAYER"})["value"], "Walls")
 
         # The word typed next is a command again, and draws on the new layer.
         self.type_keys('line {"points": [[0, 0], [3, 4]]}')
         self.press("enter")
         state = self.settled_state()
-        self.assertEqual(self.errors(state["history"]), [], state)
+        self.assertEqual(self.errors(state), [], state)
         line = [e for e in self.entities() if e["type"] == "Line"][-1]
         self.assertEqual(line["layer"], "Walls", line)
 
