@@ -109,6 +109,9 @@ class Session final : public SessionView {
     std::vector<std::string> history;        // every echoed line, oldest first
     std::uint64_t echoes = 0;                // lines ever echoed, the dropped ones too
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
+    // The word of a typed line that started the running command, until the
+    // command takes an input: a JSON object typed next is its arguments.
+    std::optional<std::string> started_by_word;
     std::vector<PointModifier> point_mods;   // at most kMaxPointMods
     // Acquired tracking points and objects and the last track; the canvas
     // empties it whenever no prompt asks for a point.
@@ -203,8 +206,15 @@ class Session final : public SessionView {
     // word names; a leading "'" asks for a transparent start.
     EngineResult<void> start(std::string_view word);
     // Starting a found row: the enabled checks, the echo and the machine or
-    // the JSON runner (the part of `start` after the name is resolved).
-    EngineResult<void> launch(const CommandSpec& spec, bool transparent);
+    // the JSON runner (the part of `start` after the name is resolved). A
+    // runner that misses an argument has it asked for at the prompt, as the
+    // new value of the system variable `typed_name` names when there is one.
+    EngineResult<void> launch(const CommandSpec& spec, bool transparent,
+                              std::string_view typed_name = {});
+    // Makes a new machine the running command (for a transparent start,
+    // suspending the one that runs) and begins it.
+    EngineResult<void> begin_machine(const std::string& name, std::unique_ptr<Interactive> machine,
+                                     bool transparent);
     // The row of that name: `extra_commands` first, then the command table.
     const CommandSpec* find_spec(std::string_view name) const;
 
