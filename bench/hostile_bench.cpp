@@ -13,21 +13,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/alloc_count.hpp"
 #include "support/hostile_files.hpp"
-#include "zendral_io/io.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_io/io.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_render/display_list.hpp"
@@ -217,7 +217,8 @@ Drawing big_table(std::size_t rows, std::size_t cols) {
     t.cells.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) {
         t.cells[r].resize(cols);
-        for (std::size_t c = 0; c < cols; ++c) t.cells[r][c].text = std::to_string((r * 7 + c) % 1000);
+        for (std::size_t c = 0; c < cols; ++c)
+            t.cells[r][c].text = std::to_string((r * 7 + c) % 1000);
     }
     if (!d.add(Space::model(), Common{}, EntityKind{std::move(t)}).ok()) std::abort();
     return d;
@@ -225,8 +226,8 @@ Drawing big_table(std::size_t rows, std::size_t cols) {
 
 HatchLoop square(double x, double y, double side) {
     HatchLoop l;
-    for (zendral_geom::Vec2 p : {zendral_geom::Vec2{x, y}, {x + side, y}, {x + side, y + side},
-                                 {x, y + side}})
+    for (zendral_geom::Vec2 p :
+         {zendral_geom::Vec2{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}})
         l.vertices.push_back(zendral_geom::PolyVertex::make(p));
     return l;
 }
@@ -236,11 +237,14 @@ Drawing many_loops(std::size_t loops) {
     Hatch h;
     h.pattern = "ANSI31";
     h.style = 1;
-    const auto per_row = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(loops) / 2.0)));
+    const auto per_row =
+        static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(loops) / 2.0)));
     for (std::size_t i = 0; h.loops.size() < loops; ++i) {
         // A little irregular, as drawn loops are: no two rows share heights.
-        const double x = static_cast<double>(i % per_row) * 12.0 + static_cast<double>(i % 7) * 0.01;
-        const double y = static_cast<double>(i / per_row) * 12.0 + static_cast<double>(i % 13) * 0.01;
+        const double x =
+            static_cast<double>(i % per_row) * 12.0 + static_cast<double>(i % 7) * 0.01;
+        const double y =
+            static_cast<double>(i / per_row) * 12.0 + static_cast<double>(i % 13) * 0.01;
         h.loops.push_back(square(x, y, 10.0));
         if (h.loops.size() < loops) h.loops.push_back(square(x + 3.0, y + 3.0, 4.0));
     }

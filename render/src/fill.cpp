@@ -177,7 +177,8 @@ std::vector<std::vector<std::size_t>> overlap_groups(const std::vector<std::vect
         for (std::size_t a = 0; a < in_cell.size(); ++a) {
             for (std::size_t b = a + 1; b < in_cell.size(); ++b) {
                 if (++tests > kMaxGroupTests) return one_group();
-                if (overlap(boxes[in_cell[a]], boxes[in_cell[b]])) groups.join(in_cell[a], in_cell[b]);
+                if (overlap(boxes[in_cell[a]], boxes[in_cell[b]]))
+                    groups.join(in_cell[a], in_cell[b]);
             }
         }
     }

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
-#include <unordered_map>
-#include <utility>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <numbers>
+#include <unordered_map>
+#include <utility>
 
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"
@@ -201,7 +201,8 @@ std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t 
             work += static_cast<double>(loops[j].size());
             if (inside_ring(p, loops[j])) ++around;
         };
-        for (std::size_t j : cells[cell(p.y, all.min.y, ch) * side + cell(p.x, all.min.x, cw)]) test(j);
+        for (std::size_t j : cells[cell(p.y, all.min.y, ch) * side + cell(p.x, all.min.x, cw)])
+            test(j);
         for (std::size_t j : big) test(j);
         keep[i] = around <= allowed;
     }

@@ -166,8 +166,12 @@ TEST(HatchFillLoops, RepeatsAmongManyLoopsAreFoundWhereverTheyStart) {
     for (std::size_t i = 0; i < distinct; i += 3) {
         Pts r = loops[i];
         switch (i % 9) {
-        case 0: std::rotate(r.begin(), r.begin() + 1, r.end()); break;
-        case 3: std::reverse(r.begin(), r.end()); break;
+        case 0:
+            std::rotate(r.begin(), r.begin() + 1, r.end());
+            break;
+        case 3:
+            std::reverse(r.begin(), r.end());
+            break;
         default:
             for (Vec2& p : r) p = p + Vec2{4e-5, -4e-5};
         }
