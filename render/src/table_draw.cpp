@@ -80,6 +80,7 @@ void draw(Builder& b, const Ctx& ctx, const zendral_model::Table& table, const I
     if (!b.opts.text) return;
     // With fills shown, glyphs kept as text are drawn from their records.
     const bool contours = !text_fills_shown(b, ctx);
+    const zendral_fonts::TextView view = text_view(b, ctx);
     for (const TableText& t : g.texts) {
         const zendral_model::TextStyle style = text_style(d, t.style);
         zendral_fonts::MTextParams p;
@@ -94,6 +95,8 @@ void draw(Builder& b, const Ctx& ctx, const zendral_model::Table& table, const I
         p.width_factor = style.widthFactor;
         p.oblique = style.oblique;
         p.glyph_contours = contours;
+        p.view = view;
+        p.paths = false;
         draw_mtext_layout(b, ctx, zendral_fonts::mtext::layout_mtext_with(t.text, p),
                           table_color_ink(t.color, ink), width);
     }

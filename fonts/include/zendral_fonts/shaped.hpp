@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zendral_fonts/face.hpp"
+#include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_fonts {
@@ -65,6 +66,18 @@ struct Shaped {
     void extend(Shaped&& other);
     // Moves every point and glyph through `f`; `advance` stays.
     void map(const std::function<Vec2(Vec2)>& f);
+};
+
+// What of a text the output can show, in drawing units: glyphs whose cell
+// lies wholly outside `window` are left out (their advance still counts),
+// and a line whose letters stand no taller than `detail` is drawn as bars
+// over its visible stretches instead of glyph by glyph. The default shows
+// everything; plots, which keep text as text, use the default.
+struct TextView {
+    std::optional<zendral_geom::Bounds2> window;
+    double detail = 0.0;
+
+    bool active() const { return window.has_value() || detail > 0.0; }
 };
 
 // One character of decoded text.
