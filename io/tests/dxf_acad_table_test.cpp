@@ -320,6 +320,35 @@ TEST(DxfAcadTable, WalkerKeysBlockAndStyleAsTheReaderDoes) {
     EXPECT_EQ(no_style.rx.table_refs[0].second, "");
 }
 
+TEST(DxfAcadTable, ASizeNotKeptIsNotedWithItsReason) {
+    struct Case {
+        int rows, cols, cells;
+        const char* note; // none: nothing noted
+    };
+    const Case cases[] = {
+        {2000, 1000, 0,
+         "a table of 2000 x 1000 cells was read without its cells: a table holds at most 10,000 "
+         "rows, 10,000 columns and 1,000,000 cells"},
+        {200, 100, 150,
+         "a table of 200 x 100 cells was read without its cells: its record holds only 150 cells"},
+        {20000, 1, 0,
+         "a table of 20000 x 1 cells was read as 10000 x 1: a table holds at most 10,000 rows and "
+         "10,000 columns"},
+        {200, 100, 20000, nullptr},
+        {3, 2, 4, nullptr},
+        {-5, 3, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << ", " << c.cells);
+        const WalkedTable w(record(c.rows, c.cols, {}, text_cells(c.cells)));
+        if (c.note) {
+            EXPECT_EQ(w.d.notes, std::vector<std::string>{c.note});
+        } else {
+            EXPECT_TRUE(w.d.notes.empty());
+        }
+    }
+}
+
 TEST(DxfAcadTable, WalkerLeavesTablesWithTheirOwnListUnbound) {
     const WalkedTable w(
         record(1, 1, {}, {{g(1, "a")}}, {g(1001, "ZENDRAL"), g(1000, "TABLE"), g(1070, 1)}));
