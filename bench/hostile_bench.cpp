@@ -144,7 +144,8 @@ const bool registered = [] {
 // ------------------------------------------------ extreme drawings, generated
 //
 // Drawings too large for the corpus, made here: a single-line text and a
-// one-word multiline text of 5 MiB in an outline font, a table of 1,000 ×
+// one-word multiline text of 5 MiB, each in the stroke font of a new
+// drawing's standard style and in an outline font, a table of 1,000 ×
 // 1,000 cells, and hatches of 10,000, 30,000 and 100,000 boundary loops (a
 // square with a square inside it per cell of a slightly irregular grid,
 // ANSI31 pattern, outer island style). Each is timed through what a user
@@ -179,31 +180,32 @@ std::string one_word(std::size_t bytes) {
     return s;
 }
 
-Drawing with_outline_style() {
+// A drawing whose style "LONG" uses the font.
+Drawing with_style(const char* font) {
     Drawing d = Drawing::new_metric();
     TextStyle style;
-    style.name = "OUTLINE";
-    style.font = "DejaVu Sans";
+    style.name = "LONG";
+    style.font = font;
     d.text_styles.push_back(style);
     return d;
 }
 
-Drawing long_text() {
-    Drawing d = with_outline_style();
+Drawing long_text(const char* font) {
+    Drawing d = with_style(font);
     Text t;
     t.height = 2.5;
-    t.style = "OUTLINE";
+    t.style = "LONG";
     t.value = words(kTextBytes);
     if (!d.add(Space::model(), Common{}, EntityKind{std::move(t)}).ok()) std::abort();
     return d;
 }
 
-Drawing one_word_mtext() {
-    Drawing d = with_outline_style();
+Drawing one_word_mtext(const char* font) {
+    Drawing d = with_style(font);
     MText m;
     m.height = 2.5;
     m.width = 100.0;
-    m.style = "OUTLINE";
+    m.style = "LONG";
     m.contents = one_word(kTextBytes);
     if (!d.add(Space::model(), Common{}, EntityKind{std::move(m)}).ok()) std::abort();
     return d;
@@ -258,8 +260,10 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"text_5mib", long_text},
-    {"mtext_one_word_5mib", one_word_mtext},
+    {"text_5mib", [] { return long_text("Zendral Stroke"); }},
+    {"text_5mib_outline", [] { return long_text("DejaVu Sans"); }},
+    {"mtext_one_word_5mib", [] { return one_word_mtext("Zendral Stroke"); }},
+    {"mtext_one_word_5mib_outline", [] { return one_word_mtext("DejaVu Sans"); }},
     {"table_1000x1000", [] { return big_table(1000, 1000); }},
     {"hatch_loops_10000", [] { return many_loops(10'000); }},
     {"hatch_loops_30000", [] { return many_loops(30'000); }},
