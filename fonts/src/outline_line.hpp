@@ -149,7 +149,7 @@ std::optional<Shaped> shape_outline(const Face& face, std::string_view text, dou
     bool decorated = false;
     for (const DecodedChar& d : decoded) decorated = decorated || d.underline || d.overline;
 
-    ViewFilter filter(view, f, h, s);
+    ViewFilter filter(view, f, h, s, true);
     // A bar of a tiny line, closed: one filled rectangle without a record.
     const auto close_bar = [&](Shaped& out) {
         const auto bar = filter.take();

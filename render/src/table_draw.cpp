@@ -194,7 +194,8 @@ void draw(Builder& b, const Ctx& ctx, const zendral_model::Table& table, const I
                                   : 1.0;
             const double h = t.height;
             if (view.window && !meets(reach(t, h, wf), *view.window)) continue;
-            if (view.detail > 0.0 && h <= view.detail) {
+            // A plot keeps the letters of outline faces as text.
+            if (view.detail > 0.0 && h <= view.detail && (view.outline_bars || font.is_stroke())) {
                 tiny.add(text_box(t, font, h, wf), text_ink);
                 continue;
             }

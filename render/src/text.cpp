@@ -40,9 +40,8 @@ zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_mo
 
 zendral_fonts::TextView text_view(const Builder& b, const Ctx& ctx) {
     zendral_fonts::TextView view;
-    if (b.plot) return view;
     const zendral_geom::Mat3& m = ctx.transform;
-    if (b.opts.window) {
+    if (!b.plot && b.opts.window) {
         if (const std::optional<zendral_geom::Mat3> back = m.inverse()) {
             const Bounds2& w = *b.opts.window;
             Bounds2 local;
@@ -58,8 +57,11 @@ zendral_fonts::TextView text_view(const Builder& b, const Ctx& ctx) {
     const double det = a * d - bb * c;
     const double sigma =
         std::sqrt(0.5 * (sum + std::sqrt(std::max(0.0, sum * sum - 4.0 * det * det))));
-    const double detail = b.opts.min_pattern * 0.5 / sigma;
+    // A plot shows what its chord tolerance resolves, and keeps every glyph
+    // of an outline face as text.
+    const double detail = (b.plot ? b.opts.tolerance : b.opts.min_pattern * 0.5) / sigma;
     if (std::isfinite(detail) && detail > 0.0) view.detail = detail;
+    view.outline_bars = !b.plot;
     return view;
 }
 

@@ -197,6 +197,16 @@ TEST(LongText, PlottedEveryGlyphStaysTextOverASmallBox) {
     entity(f, Ctx::top(d, e.handle), long_text(60));
     EXPECT_EQ(f.list.texts.size(), 50u);
     EXPECT_GT(f.list.tris.size(), 6u * 50u * 4u);
+
+    // In the stroke font, which a plot draws as lines, letters below the
+    // tolerance are bars there too.
+    const zendral_model::Drawing sd = drawing_with("Zendral Stroke");
+    Builder s(o);
+    s.plot = true;
+    entity(s, Ctx::top(sd, e.handle), e);
+    EXPECT_TRUE(s.list.texts.empty());
+    EXPECT_GE(s.list.prims.size(), 1u);
+    EXPECT_LE(s.list.prims.size(), 8u);
 }
 
 } // namespace

@@ -71,11 +71,14 @@ struct Shaped {
 // What of a text the output can show, in drawing units: glyphs whose cell
 // lies wholly outside `window` are left out (their advance still counts),
 // and a line whose letters stand no taller than `detail` is drawn as bars
-// over its visible stretches instead of glyph by glyph. The default shows
-// everything; plots, which keep text as text, use the default.
+// over its visible stretches instead of glyph by glyph. Without
+// `outline_bars` glyphs of outline faces keep their records however small
+// (a plot keeps them as text); strokes still become bars. The default shows
+// everything.
 struct TextView {
     std::optional<zendral_geom::Bounds2> window;
     double detail = 0.0;
+    bool outline_bars = true;
 
     bool active() const { return window.has_value() || detail > 0.0; }
 };
