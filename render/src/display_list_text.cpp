@@ -93,12 +93,15 @@ class TinyRun {
     bool stroke(const Bounds2& box) {
         if (!(size_ > 0.0) || box.is_empty() || box.width() > size_ || box.height() > size_)
             return false;
-        if (stroke_bar_ && reaches(*stroke_bar_, box)) {
-            stroke_bar_->merge(box);
+        // The bar runs from stroke to stroke as the text goes, whichever way
+        // the line is turned.
+        if (stroke_bar_ && reaches(stroke_bar_->last, box)) {
+            stroke_bar_->end = box.center();
+            stroke_bar_->last = box;
             return true;
         }
         flush();
-        stroke_bar_ = box;
+        stroke_bar_ = StrokeBar{box.center(), box.center(), box};
         return true;
     }
 
@@ -127,18 +130,19 @@ class TinyRun {
 
     void flush() {
         if (stroke_bar_) {
-            const Bounds2& s = *stroke_bar_;
-            const double y = 0.5 * (s.min.y + s.max.y);
-            const std::array<Vec2, 2> bar{Vec2{s.min.x, y}, Vec2{s.max.x, y}};
-            const double x = 0.5 * (s.min.x + s.max.x);
-            const std::array<Vec2, 2> post{Vec2{x, s.min.y}, Vec2{x, s.max.y}};
+            std::array<Vec2, 2> bar{stroke_bar_->start, stroke_bar_->end};
+            if (bar[0] == bar[1]) {
+                // A single stroke: a dash across the longer side of its box.
+                const Bounds2& s = stroke_bar_->last;
+                const Vec2 c = s.center();
+                bar = s.width() >= s.height()
+                          ? std::array<Vec2, 2>{Vec2{s.min.x, c.y}, Vec2{s.max.x, c.y}}
+                          : std::array<Vec2, 2>{Vec2{c.x, s.min.y}, Vec2{c.x, s.max.y}};
+            }
             // Already in output units: drawn untransformed.
             Ctx plain = ctx_;
             plain.transform = Mat3::identity();
-            b_.polyline(plain, ink_,
-                        s.width() >= s.height() ? std::span<const Vec2>(bar)
-                                                : std::span<const Vec2>(post),
-                        width_);
+            b_.polyline(plain, ink_, bar, width_);
             stroke_bar_.reset();
         }
         if (glyph_bar_) {
@@ -179,7 +183,14 @@ class TinyRun {
     const Ink& ink_;
     float width_;
     double size_;
-    std::optional<Bounds2> stroke_bar_; // output units
+    // Output units: where the bar starts and ends, and the box of its last
+    // stroke.
+    struct StrokeBar {
+        Vec2 start;
+        Vec2 end;
+        Bounds2 last;
+    };
+    std::optional<StrokeBar> stroke_bar_;
     std::optional<Bounds2> glyph_bar_;  // outline units in glyph_t_'s frame
     Mat3 glyph_t_;
 };

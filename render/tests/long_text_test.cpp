@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -107,6 +108,23 @@ TEST(LongText, SeenWholeItIsAFewBars) {
         // The bars cover the line from its first letter to its last.
         EXPECT_LT(l.bounds.min.x, kHeight) << c.name;
         EXPECT_GT(l.bounds.max.x, 0.4 * kHeight * static_cast<double>(kChars)) << c.name;
+    }
+}
+
+TEST(LongText, BarsOfATurnedTextRunAlongItsLine) {
+    // A text turned by 45 degrees, seen whole: its bars lie along the line
+    // y = x, not across the box around it.
+    for (const char* font : {"Zendral Stroke", "DejaVu Sans"}) {
+        const zendral_model::Drawing d = drawing_with(font);
+        Entity e = long_text(kChars);
+        e.kind.get<Text>()->rotation = std::atan(1.0);
+        const double view = kHeight * static_cast<double>(kChars);
+        const DisplayList l = shown(d, e, {view / 3.0, view / 3.0}, view);
+        ASSERT_GE(l.prims.size(), 1u) << font;
+        EXPECT_LE(l.prims.size(), 8u) << font;
+        for (const std::vector<Vec2>* pts : {&l.points, &l.tris})
+            for (const Vec2 p : *pts) EXPECT_LT(std::fabs(p.y - p.x), 4.0 * kHeight) << font;
+        EXPECT_GT(l.bounds.max.x, 0.25 * kHeight * static_cast<double>(kChars)) << font;
     }
 }
 
