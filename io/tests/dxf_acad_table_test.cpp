@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -281,6 +282,18 @@ TEST(DxfAcadTable, DispatchIsByTheExactTypeName) {
     const auto from_list = dxf_read::entity_from_groups("acad_table", groups);
     ASSERT_TRUE(from_list);
     EXPECT_NE(from_list->second.get<Table>(), nullptr);
+}
+
+TEST(DxfAcadTable, AListAskingForMoreThanATableHoldsMakesNoTable) {
+    // From a list (the scripting side's ENTMAKE), a size that reading would
+    // cut or empty is refused instead.
+    for (const auto& [rows, cols, cells] :
+         {std::tuple{2000, 1000, 0}, std::tuple{200, 100, 150}, std::tuple{20000, 1, 0}})
+        EXPECT_FALSE(dxf_read::entity_from_groups("ACAD_TABLE", record(rows, cols, {}, text_cells(cells))))
+            << rows << " x " << cols;
+    const auto kept = dxf_read::entity_from_groups("ACAD_TABLE", record(3, 2, {}, text_cells(4)));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->second.get<Table>()->cells.size(), 3u);
 }
 
 // The walker's additions: the table's block and, for a table the system did
