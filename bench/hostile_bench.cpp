@@ -5,21 +5,31 @@
 // list, and painting that list to a 1600 × 1000 PNG. Every step should stay
 // well under a second whatever the block structure.
 //
+// Below them, drawings too large for the corpus, generated in memory (see
+// "extreme drawings").
+//
 // The folder is ZENDRAL_HOSTILE_DIR when set, else the shared corpus.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/alloc_count.hpp"
 #include "support/hostile_files.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_io/io.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_render/display_list.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
@@ -130,5 +140,279 @@ const bool registered = [] {
     }
     return true;
 }();
+
+// ------------------------------------------------ extreme drawings, generated
+//
+// Drawings too large for the corpus, made here: a single-line text and a
+// one-word multiline text of 5 MiB, each in the stroke font of a new
+// drawing's standard style and in an outline font, a table of 1,000 ×
+// 1,000 cells, and hatches of 10,000, 30,000 and 100,000 boundary loops (a
+// square with a square inside it per cell of a slightly irregular grid,
+// ANSI31 pattern, outer island style). Each is timed through what a user
+// meets: opening its DXF, the first frame (zoom to extents and the display
+// list the canvas builds for it), a zoom into the middle at 32 times, saving
+// it as DXF and exporting it as PDF. `peak_bytes` is the most memory live at
+// once during the step, above what was live before it.
+
+namespace extreme {
+
+using namespace zendral_model;
+
+constexpr std::size_t kTextBytes = 5u << 20; // 5 MiB
+
+// Words and blanks, cut to `bytes`.
+std::string words(std::size_t bytes) {
+    static const char* const kWords[] = {"Lorem", "ipsum", "dolor", "sit", "amet", "42", "7.5"};
+    std::string s;
+    s.reserve(bytes + 16);
+    for (std::size_t i = 0; s.size() < bytes; ++i) {
+        if (i) s += ' ';
+        s += kWords[(i * 5) % std::size(kWords)];
+    }
+    s.resize(bytes);
+    return s;
+}
+
+// One word of letters, no blank anywhere.
+std::string one_word(std::size_t bytes) {
+    std::string s(bytes, 'x');
+    for (std::size_t i = 0; i < bytes; ++i) s[i] = static_cast<char>('a' + (i * 7) % 26);
+    return s;
+}
+
+// A drawing whose style "LONG" uses the font.
+Drawing with_style(const char* font) {
+    Drawing d = Drawing::new_metric();
+    TextStyle style;
+    style.name = "LONG";
+    style.font = font;
+    d.text_styles.push_back(style);
+    return d;
+}
+
+Drawing long_text(const char* font) {
+    Drawing d = with_style(font);
+    Text t;
+    t.height = 2.5;
+    t.style = "LONG";
+    t.value = words(kTextBytes);
+    if (!d.add(Space::model(), Common{}, EntityKind{std::move(t)}).ok()) std::abort();
+    return d;
+}
+
+Drawing one_word_mtext(const char* font) {
+    Drawing d = with_style(font);
+    MText m;
+    m.height = 2.5;
+    m.width = 100.0;
+    m.style = "LONG";
+    m.contents = one_word(kTextBytes);
+    if (!d.add(Space::model(), Common{}, EntityKind{std::move(m)}).ok()) std::abort();
+    return d;
+}
+
+Drawing big_table(std::size_t rows, std::size_t cols) {
+    Drawing d = Drawing::new_metric();
+    Table t;
+    t.colWidths.assign(cols, 2.5);
+    t.rowHeights.assign(rows, 0.42);
+    t.cells.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        t.cells[r].resize(cols);
+        for (std::size_t c = 0; c < cols; ++c)
+            t.cells[r][c].text = std::to_string((r * 7 + c) % 1000);
+    }
+    if (!d.add(Space::model(), Common{}, EntityKind{std::move(t)}).ok()) std::abort();
+    return d;
+}
+
+HatchLoop square(double x, double y, double side) {
+    HatchLoop l;
+    for (zendral_geom::Vec2 p :
+         {zendral_geom::Vec2{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}})
+        l.vertices.push_back(zendral_geom::PolyVertex::make(p));
+    return l;
+}
+
+Drawing many_loops(std::size_t loops) {
+    Drawing d = Drawing::new_metric();
+    Hatch h;
+    h.pattern = "ANSI31";
+    h.style = 1;
+    const auto per_row =
+        static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(loops) / 2.0)));
+    for (std::size_t i = 0; h.loops.size() < loops; ++i) {
+        // A little irregular, as drawn loops are: no two rows share heights.
+        const double x =
+            static_cast<double>(i % per_row) * 12.0 + static_cast<double>(i % 7) * 0.01;
+        const double y =
+            static_cast<double>(i / per_row) * 12.0 + static_cast<double>(i % 13) * 0.01;
+        h.loops.push_back(square(x, y, 10.0));
+        if (h.loops.size() < loops) h.loops.push_back(square(x + 3.0, y + 3.0, 4.0));
+    }
+    if (!d.add(Space::model(), Common{}, EntityKind{std::move(h)}).ok()) std::abort();
+    return d;
+}
+
+struct Case {
+    const char* name;
+    Drawing (*make)();
+};
+
+const Case kCases[] = {
+    {"text_5mib", [] { return long_text("Zendral Stroke"); }},
+    {"text_5mib_outline", [] { return long_text("DejaVu Sans"); }},
+    {"mtext_one_word_5mib", [] { return one_word_mtext("Zendral Stroke"); }},
+    {"mtext_one_word_5mib_outline", [] { return one_word_mtext("DejaVu Sans"); }},
+    {"table_1000x1000", [] { return big_table(1000, 1000); }},
+    {"hatch_loops_10000", [] { return many_loops(10'000); }},
+    {"hatch_loops_30000", [] { return many_loops(30'000); }},
+    {"hatch_loops_100000", [] { return many_loops(100'000); }},
+};
+
+// The drawing and its DXF, made once per case.
+struct Made {
+    Drawing drawing;
+    std::string dxf;
+};
+
+const Made& made(const Case& c) {
+    static std::map<std::string, std::unique_ptr<Made>> cache;
+    std::unique_ptr<Made>& slot = cache[c.name];
+    if (!slot) {
+        slot = std::make_unique<Made>();
+        slot->drawing = c.make();
+        auto bytes = zendral_io::write_with(slot->drawing, "extreme.dxf", {});
+        if (bytes) slot->dxf = std::move(*bytes);
+    }
+    return *slot;
+}
+
+// The options the canvas builds its list with for a view of `visible` that
+// is `pixels` high on the screen.
+zendral_render::Options canvas_options(const zendral_geom::Bounds2& visible, double pixels) {
+    const double per_point = std::max(visible.height(), visible.width() / 1.6) / pixels;
+    const double level = std::floor(std::log2(std::max(per_point, 1e-300)));
+    const double grow = std::max(visible.width(), visible.height()) / 2.0;
+    zendral_render::Options o;
+    o.window = zendral_geom::Bounds2{visible.min - zendral_geom::Vec2{grow, grow},
+                                     visible.max + zendral_geom::Vec2{grow, grow}};
+    o.tolerance = 0.5 * std::exp2(level);
+    o.min_pattern = 2.0 * std::exp2(level);
+    o.text = true;
+    o.fill = true;
+    return o;
+}
+
+// The extents, a little grown so that a flat drawing still has an area.
+zendral_geom::Bounds2 view_of(const Drawing& d) {
+    zendral_geom::Bounds2 box = d.extents(Space::model());
+    if (box.is_empty()) box = {{0, 0}, {1, 1}};
+    return box;
+}
+
+void report(benchmark::State& state, std::size_t peak) {
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+}
+
+void BM_Open(benchmark::State& state, const Case* c) {
+    const Made& m = made(*c);
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = alloc_count::start();
+        auto d = zendral_io::read(m.dxf, "extreme.dxf");
+        peak = std::max(peak, alloc_count::peak() - before);
+        if (!d) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(&*d);
+    }
+    report(state, peak);
+    state.counters["file_bytes"] = static_cast<double>(m.dxf.size());
+}
+
+void build_view(benchmark::State& state, const Case* c, double zoom) {
+    const Made& m = made(*c);
+    std::size_t peak = 0;
+    std::size_t prims = 0;
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        const std::size_t before = alloc_count::start();
+        zendral_geom::Bounds2 visible = view_of(m.drawing);
+        if (zoom != 1.0) {
+            const zendral_geom::Vec2 mid = (visible.min + visible.max) * 0.5;
+            const zendral_geom::Vec2 half{visible.width() / (2.0 * zoom),
+                                          visible.height() / (2.0 * zoom)};
+            visible = {mid - half, mid + half};
+        }
+        const zendral_render::DisplayList l = zendral_render::build_space(
+            m.drawing, Space::model(), canvas_options(visible, 1000.0), false);
+        peak = std::max(peak, alloc_count::peak() - before);
+        prims = l.prims.size();
+        vertices = l.points.size() + l.tris.size();
+        benchmark::DoNotOptimize(l.prims.data());
+    }
+    report(state, peak);
+    state.counters["prims"] = static_cast<double>(prims);
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+
+void BM_FirstFrame(benchmark::State& state, const Case* c) {
+    build_view(state, c, 1.0);
+}
+
+void BM_Zoom(benchmark::State& state, const Case* c) {
+    build_view(state, c, 32.0);
+}
+
+void write_as(benchmark::State& state, const Case* c, const char* path) {
+    const Made& m = made(*c);
+    std::size_t peak = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::size_t before = alloc_count::start();
+        auto out = path[0] == 'd' ? zendral_io::write_with(m.drawing, path, {})
+                                  : zendral_io::write_framed(m.drawing, path, std::nullopt);
+        peak = std::max(peak, alloc_count::peak() - before);
+        if (!out) {
+            state.SkipWithError(out.error().display().c_str());
+            return;
+        }
+        bytes = out->size();
+        benchmark::DoNotOptimize(out->data());
+    }
+    report(state, peak);
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Save(benchmark::State& state, const Case* c) {
+    write_as(state, c, "drawing.dxf");
+}
+
+void BM_Pdf(benchmark::State& state, const Case* c) {
+    write_as(state, c, "plot.pdf");
+}
+
+const bool registered = [] {
+    for (const Case& c : kCases) {
+        const std::string n = c.name;
+        using Step = void (*)(benchmark::State&, const Case*);
+        const std::pair<const char*, Step> steps[] = {{"Open/", BM_Open},
+                                                      {"FirstFrame/", BM_FirstFrame},
+                                                      {"Zoom/", BM_Zoom},
+                                                      {"Save/", BM_Save},
+                                                      {"Pdf/", BM_Pdf}};
+        for (const auto& [step, fn] : steps) {
+            benchmark::RegisterBenchmark((std::string(step) + n).c_str(), fn, &c)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
+        }
+    }
+    return true;
+}();
+
+} // namespace extreme
 
 } // namespace

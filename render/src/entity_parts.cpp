@@ -445,7 +445,8 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
             // With fills shown, glyphs kept as text are drawn from their
             // records: their contours are not needed.
             b.shaped(ctx, w.ink,
-                     place_text_entity(*ctx.drawing, t, t.value, !text_fills_shown(b, ctx)),
+                     place_text_entity(*ctx.drawing, t, t.value, !text_fills_shown(b, ctx),
+                                       text_view(b, ctx)),
                      w.width);
         }
         return;
