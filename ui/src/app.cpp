@@ -31,6 +31,7 @@
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme_fonts.hpp"
 
 namespace zendral_ui {
@@ -259,8 +260,9 @@ void CadApp::raw_input_hook(RawInput& raw) {
         });
     }
     for (InputEvent& e : injected) raw.events.push_back(std::move(e));
-    // Tab belongs to the command line unless a text field is being edited.
-    if (!typing) cmdline::capture_tab(raw.events);
+    // Tab belongs to the command line unless a text field is being edited or
+    // is opening.
+    if (!typing && !text_focus::holding()) cmdline::capture_tab(raw.events);
 }
 
 // --- Opening -----------------------------------------------------------------

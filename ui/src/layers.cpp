@@ -18,6 +18,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/icons.hpp"
+#include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::layers {
@@ -252,6 +253,17 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
     ImGui::EndChild();
 }
 
+// Whether an editor opened between two states of the manager: a name or a
+// description editor for a layer that had none.
+bool editor_opened(const LpmState& before, const LpmState& after) {
+    const auto opened = [](const std::optional<std::pair<std::string, std::string>>& was,
+                           const std::optional<std::pair<std::string, std::string>>& is) {
+        return is && (!was || !utf8::ascii_iequal(was->first, is->first));
+    };
+    return opened(before.renaming, after.renaming) ||
+           opened(before.editing_description, after.editing_description);
+}
+
 } // namespace
 
 void dialog(CadApp& app, bool& open) {
@@ -289,6 +301,9 @@ void dialog(CadApp& app, bool& open) {
     }
     ImGui::End();
 
+    // A click opened an editor that a later frame shows: what is typed from
+    // now on is its text, not the command line's.
+    if (editor_opened(layers::state(), state)) text_focus::expect();
     layers::state() = std::move(state);
     for (const Queued& q : pending) (void)app.run(q.command, q.args.get());
 }
