@@ -8,7 +8,6 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -48,12 +47,7 @@ ImVec4 lpm_vec4(Color32 c) {
 void record_text(std::string_view label) {
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (g == nullptr || g->CurrentWindow == nullptr) return;
-    const ImGuiWindow* win = g->CurrentWindow;
-    control::WidgetRegion region;
-    region.clip = {win->ClipRect.Min.x, win->ClipRect.Min.y, win->ClipRect.Max.x,
-                   win->ClipRect.Max.y};
-    region.hidden = win->Hidden || g->Style.Alpha <= 0.0f;
-    region.discarding = win->SkipItems;
+    const control::WidgetRegion region = control::current_region();
     const ImRect& r = g->LastItemData.Rect;
     control::WidgetItem item;
     item.id = ImGui::GetID(label.data(), label.data() + label.size());
@@ -151,10 +145,12 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
 }
 
 // The search box at the right end of the toolbar row, the magnifier just
-// left of it.
+// left of it; on a row of its own, at the right, when the window is too
+// narrow for it there.
 void search_box(LpmState& state) {
     ImGui::SameLine();
     const float right = ImGui::GetWindowContentRegionMax().x;
+    if (ImGui::GetCursorPosX() + kSearchIconRoom + kSearchWidth > right) ImGui::NewLine();
     const float x = std::max(ImGui::GetCursorPosX() + kSearchIconRoom, right - kSearchWidth);
     ImGui::SetCursorPosX(x);
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -253,6 +249,30 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
     ImGui::EndChild();
 }
 
+// The manager's window: 1180 x 440 points at first, centred, never larger
+// than the main window less a margin, and moved back into it whenever part
+// of it lies outside (the main window may have become smaller).
+void place_window(const char* title) {
+    constexpr float kMargin = 10.0f;
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const ImVec2 lo(vp->WorkPos.x + kMargin, vp->WorkPos.y + kMargin);
+    const ImVec2 room(std::max(1.0f, vp->WorkSize.x - 2.0f * kMargin),
+                      std::max(1.0f, vp->WorkSize.y - 2.0f * kMargin));
+    ImGui::SetNextWindowSize(ImVec2(std::min(1180.0f, room.x), std::min(440.0f, room.y)),
+                             ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(640.0f, room.x), 0.0f), room);
+    const ImGuiWindow* shown = ImGui::FindWindowByName(title);
+    if (shown == nullptr) {
+        ImGui::SetNextWindowPos(ImVec2(lo.x + room.x * 0.5f, lo.y + room.y * 0.5f),
+                                ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+        return;
+    }
+    const ImVec2 size(std::min(shown->Size.x, room.x), std::min(shown->Size.y, room.y));
+    const ImVec2 at(std::clamp(shown->Pos.x, lo.x, lo.x + room.x - size.x),
+                    std::clamp(shown->Pos.y, lo.y, lo.y + room.y - size.y));
+    if (at.x != shown->Pos.x || at.y != shown->Pos.y) ImGui::SetNextWindowPos(at);
+}
+
 // Whether an editor opened between two states of the manager: a name or a
 // description editor for a layer that had none.
 bool editor_opened(const LpmState& before, const LpmState& after) {
@@ -283,8 +303,7 @@ void dialog(CadApp& app, bool& open) {
         tr(shown.viewport ? "Layer Properties Manager \u2014 current viewport"
                           : "Layer Properties Manager") +
         "###lpm_window";
-    ImGui::SetNextWindowSize(ImVec2(1180.0f, 440.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(640.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+    place_window(title.c_str());
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         layer_buttons(*doc.drawing, state, pending);
         vertical_separator();
