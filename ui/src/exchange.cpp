@@ -93,7 +93,7 @@ RunResult exchange_nothing_ran() {
 RunResult exchange_import(CadApp& app) {
     if (!app.services.open_dialog)
         return exchange_no_dialog(app, "IMPORT", R"(import {"path": "parts.dxf"})");
-    const std::optional<std::string> path = app.services.open_dialog();
+    const std::optional<std::string> path = app.ask_open();
     if (!path) return exchange_nothing_ran();
     return app.run("import", json{{"path", *path}});
 }
@@ -246,7 +246,7 @@ std::optional<JsonBox> save_through_dialog(CadApp& app, std::string_view suggest
         return std::nullopt;
     };
     // Cancelled, perhaps after failed attempts that the history shows.
-    if (!app.services.save_dialog(suggested, save)) return std::nullopt;
+    if (!app.ask_save(suggested, save)) return std::nullopt;
     return written;
 }
 

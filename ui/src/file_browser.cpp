@@ -147,6 +147,7 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     ImGui::SameLine();
     std::string place = utf8::lossy(b.folder.native());
     ImGui::TextUnformatted(place.c_str());
+    control::record_last_text(place);
 
     const float footer = ImGui::GetFrameHeightWithSpacing() * (b.error.empty() ? 2.0F : 3.0F);
     ImGui::BeginChild("entries", ImVec2(0, -footer), true);

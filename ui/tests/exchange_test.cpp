@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -107,11 +109,11 @@ struct Dialogs {
 
     Services services() {
         return Services{
-            [this] {
+            [this](const std::filesystem::path&) {
                 ++opened;
                 return open_answer;
             },
-            [this](std::string_view name,
+            [this](std::string_view name, const std::filesystem::path&,
                    const std::function<std::optional<std::string>(const std::string&)>& save)
                 -> std::optional<std::string> {
                 suggested.emplace_back(name);
