@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """What a new user meets first in the real program: a window that fits the
 screen, dialogs that close with Escape, Ctrl+W and Ctrl+Q that go through
-the close prompt, a layout whose whole sheet shows the first time it is
-shown. Driven through the control channel, with real key presses.
+the close prompt, a command line that shows long prompts whole, a layout
+whose whole sheet shows the first time it is shown. Driven through the control channel, with real key presses.
 
 Usage: window_keys_test.py <zendral executable> <fixture DXF file> [test names]
 Run under cmake/with_display.sh, which makes a screen of ZENDRAL_TEST_SCREEN
@@ -70,6 +70,30 @@ class WindowAndKeys(channel.AppCase):
         current = next(d for d in docs if d["active"])
         self.assertEqual(current["dirty"], modified)
         return current["title"]
+
+    def test_the_command_line_spans_the_canvas_and_shows_a_long_prompt_whole(self):
+        self.assertTrue(self.call("cmdline.input", {"text": "chamfer"})["ok"])
+        try:
+            def listed():
+                found = self.call("ui.elements", {})["result"]
+                bar = [e for e in found if e["label"] == "Command line" and e["visible"]]
+                line = [e for e in found if e["role"] == "text" and e["visible"]
+                        and e["label"].startswith("CHAMFER ")]
+                return (bar, line) if len(bar) == 1 and len(line) == 1 else None
+
+            end = time.monotonic() + channel.WAIT_S
+            shown = listed()
+            while shown is None:
+                self.assertLess(time.monotonic(), end, "no command line with the CHAMFER prompt")
+                time.sleep(0.1)
+                shown = listed()
+            (bar,), (line,) = shown
+            canvas = self.inspect()["canvasRect"]
+            # Between the docked palettes: the canvas's width less a margin.
+            self.assertEqual(bar["rect"][2], min(760.0, canvas[2] - 8.0), (bar, canvas))
+            self.assertFalse(line["clipped"], (line, bar))
+        finally:
+            self.assertTrue(self.call("cmdline.key", {"key": "escape"})["ok"])
 
     def test_the_first_look_at_a_layout_shows_its_whole_sheet(self):
         # A new drawing's layout, shown by its tab for the first time on the
