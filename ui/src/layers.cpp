@@ -249,27 +249,33 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
     ImGui::EndChild();
 }
 
-// The manager's window: 1180 x 440 points at first, centred, never larger
-// than the main window less a margin, and moved back into it whenever part
-// of it lies outside (the main window may have become smaller).
+// The manager's window: 1180 x 440 points at first, where the toolkit puts
+// a new window, but never larger than the main window less a margin, and
+// moved back into it whenever part of it lies outside (the main window may
+// have become smaller).
 void place_window(const char* title) {
     constexpr float kMargin = 10.0f;
+    constexpr float kToolkitPlace = 60.0f; // a new window's corner, from the main window's
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const ImVec2 lo(vp->WorkPos.x + kMargin, vp->WorkPos.y + kMargin);
     const ImVec2 room(std::max(1.0f, vp->WorkSize.x - 2.0f * kMargin),
                       std::max(1.0f, vp->WorkSize.y - 2.0f * kMargin));
-    ImGui::SetNextWindowSize(ImVec2(std::min(1180.0f, room.x), std::min(440.0f, room.y)),
-                             ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(640.0f, room.x), 0.0f), room);
+    const auto inside = [&](ImVec2 at, ImVec2 size) {
+        return ImVec2(std::clamp(at.x, lo.x, lo.x + room.x - size.x),
+                      std::clamp(at.y, lo.y, lo.y + room.y - size.y));
+    };
     const ImGuiWindow* shown = ImGui::FindWindowByName(title);
     if (shown == nullptr) {
-        ImGui::SetNextWindowPos(ImVec2(lo.x + room.x * 0.5f, lo.y + room.y * 0.5f),
-                                ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+        const ImVec2 size(std::min(1180.0f, room.x), std::min(440.0f, room.y));
+        ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowPos(
+            inside(ImVec2(vp->WorkPos.x + kToolkitPlace, vp->WorkPos.y + kToolkitPlace), size),
+            ImGuiCond_FirstUseEver);
         return;
     }
     const ImVec2 size(std::min(shown->Size.x, room.x), std::min(shown->Size.y, room.y));
-    const ImVec2 at(std::clamp(shown->Pos.x, lo.x, lo.x + room.x - size.x),
-                    std::clamp(shown->Pos.y, lo.y, lo.y + room.y - size.y));
+    const ImVec2 at = inside(shown->Pos, size);
     if (at.x != shown->Pos.x || at.y != shown->Pos.y) ImGui::SetNextWindowPos(at);
 }
 

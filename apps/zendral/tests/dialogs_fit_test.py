@@ -4,8 +4,8 @@ one opened, and every control it lists seen whole, none cut by the edge of
 its window, column or clip region, nor by the edge of the screen, as
 `ui.elements` reports them (`clipped`, `visible`).
 
-The dialogs: the drawing-recovery prompt (a first run leaves an autosave copy
-of a drawing with a long name and is killed), the Layer Properties Manager,
+The dialogs: the drawing-recovery prompt (a first run leaves autosave copies
+of two drawings with long names and is killed), the Layer Properties Manager,
 Quick Select, the 3D mouse settings, the plot preview, a dialog this build
 does not have yet, the close prompt, and the save and open dialogs.
 
@@ -24,12 +24,16 @@ import control_channel_test as channel
 
 # The window's minimum size.
 SMALLEST = (900, 560)
+# Drawings whose names make the recovery prompt wider than it is at first,
+# and one too wide even for the widest prompt the window has room for, which
+# wraps (autosave copies keep 80 characters of a name, extension included).
 LONG_NAME = "Countersunk mounting plate for the second gearbox revision"
+LONGER_NAME = "WWMW-MWWM WALKWAY MEZZANINE WM-101 MW-202 WW-303 MM-404 WELDMENT MWWM-WWMM-W"
 
 
-def leave_a_recovery_copy(config):
-    """Runs the program once on the configuration folder: a drawing saved
-    under a long name, changed, autosaved, and the process killed."""
+def leave_recovery_copies(config):
+    """Runs the program once on the configuration folder: two drawings saved
+    under long names, changed, autosaved, and the process killed."""
     saved = os.environ.get("ZENDRAL_AUTOSAVE_SECONDS")
     os.environ["ZENDRAL_AUTOSAVE_SECONDS"] = "1"
     try:
@@ -41,15 +45,18 @@ def leave_a_recovery_copy(config):
             os.environ["ZENDRAL_AUTOSAVE_SECONDS"] = saved
     try:
         conn = first.connect()
-        path = os.path.join(os.path.dirname(config), LONG_NAME + ".dxf")
-        for command, params in (("saveas", {"path": path}),
-                                ("line", {"points": [[0, 0], [10, 5]]})):
-            reply = first.call(conn, "engine.execute", {"command": command, "params": params})
-            assert reply["ok"], reply
+        for i, name in enumerate((LONG_NAME, LONGER_NAME)):
+            path = os.path.join(os.path.dirname(config), name + ".dxf")
+            steps = [("saveas", {"path": path}), ("line", {"points": [[0, 0], [10, 5]]})]
+            if i > 0:
+                steps.insert(0, ("new", {}))
+            for command, params in steps:
+                reply = first.call(conn, "engine.execute", {"command": command, "params": params})
+                assert reply["ok"], reply
         folder = os.path.join(config, "autosave")
         end = time.monotonic() + channel.WAIT_S
-        while not glob.glob(os.path.join(glob.escape(folder), "*.sv$")):
-            assert time.monotonic() < end, "no autosave copy was written"
+        while len(glob.glob(os.path.join(glob.escape(folder), "*.sv$"))) < 2:
+            assert time.monotonic() < end, "the autosave copies were not written"
             time.sleep(0.2)
         conn.close()
     finally:
@@ -65,7 +72,7 @@ class DialogsFit(channel.AppCase):
         cls.tmp = tempfile.TemporaryDirectory()
         config = os.path.join(cls.tmp.name, "config")
         channel.FIXTURE = None
-        leave_a_recovery_copy(config)
+        leave_recovery_copies(config)
         cls.app = channel.App(config)
 
     @classmethod
@@ -126,8 +133,15 @@ class DialogsFit(channel.AppCase):
         self.assertEqual(len(later), 1, later)
         later = later[0]
         window = later["window"]
-        self.assert_fits(window, ["Drawing Recovery", LONG_NAME + ".dxf", "Open", "Discard", "Later",
+        self.assert_fits(window, ["Drawing Recovery", LONG_NAME + ".dxf", LONGER_NAME + ".dxf",
+                                  "Open", "Discard", "Later",
                                   "Opened drawings have no file name: save them to keep them."])
+        # Both rows' buttons; the widest name on two lines.
+        controls = self.controls(window)
+        buttons = [c["label"] for c in controls if c["role"] == "button"]
+        self.assertEqual(sorted(buttons), ["Discard", "Discard", "Later", "Open", "Open"])
+        height = {c["label"]: c["rect"][3] for c in controls}
+        self.assertGreater(height[LONGER_NAME + ".dxf"], 1.5 * height[LONG_NAME + ".dxf"])
         self.click(later)
         self.gone(window)
 
