@@ -14,6 +14,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/control.hpp"
 #include "zendral_ui/dyninput.hpp"
 #include "zendral_ui/grip_dyn.hpp"
 #include "zendral_ui/shortcut_menus.hpp"
@@ -83,6 +84,27 @@ void chevron(ImDrawList* dl, Vec2 c, bool up, ImU32 ink) {
     const double dy = up ? -2.5 : 2.5;
     const ImVec2 points[3] = {v(c.x - 4.5, c.y - dy), v(c.x, c.y + dy), v(c.x + 4.5, c.y - dy)};
     dl->AddPolyline(points, 3, ink, 0, 1.5f);
+}
+
+// Lists the bar and the prompt line drawn in it for the control channel; the
+// line counts as cut off where it runs under the history toggle or out of
+// the bar.
+void record_bar(Rect bar, double from, double to, const std::string& shown) {
+    const auto rect = [](double l, double t, double r, double b) {
+        return control::WidgetRect{static_cast<float>(l), static_cast<float>(t),
+                                   static_cast<float>(r), static_cast<float>(b)};
+    };
+    control::WidgetRegion region = control::current_region();
+    control::record_widget(region,
+                           {ImGui::GetID("cmdline_bar"), rect(bar.left, bar.top, bar.right, bar.bottom)},
+                           "Command line", "field", std::nullopt);
+    if (shown.empty()) return;
+    region.clip = rect(bar.left, bar.top, bar.right - 26.0, bar.bottom);
+    region.scrolls_x = false;
+    region.slack = 1.0f;
+    control::record_widget(region,
+                           {ImGui::GetID("cmdline_prompt"), rect(from, bar.top + 3.0, to, bar.bottom - 3.0)},
+                           shown, "text", std::nullopt);
 }
 
 Rect clip_to_window(Rect r, ImDrawList* dl) {
@@ -304,8 +326,10 @@ void show(CadApp& app, Rect canvas) {
     // The prompt line and the typed text.
     double x = x0 + 30.0;
     std::optional<std::string> picked;
+    std::string shown; // the line as drawn, for the control channel
     for (const Piece& piece : prompt_line(e)) {
         const std::string text = piece.translate ? tr(piece.text) : piece.text;
+        if (piece.advance) shown += text;
         const double w = text_width(kText, text);
         ImU32 ink = col(tk.text);
         if (piece.ink == Ink::Muted) ink = col(tk.text_muted);
@@ -336,6 +360,7 @@ void show(CadApp& app, Rect canvas) {
     }
 
     chevron(dl, Vec2{x1 - 14.0, cy}, !line.history_expanded, col(tk.icon_ink));
+    record_bar(bar, x0 + 30.0, x, shown);
 
     // The commands the typed word may mean.
     if (idle(session)) {
