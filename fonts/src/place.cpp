@@ -94,6 +94,23 @@ Shaped stroke_line(std::string_view text, double height, double width_factor, do
             run.polylines.push_back({{bar->first, 0.5 * h}, {bar->second, 0.5 * h}});
     };
 
+    // Under- and overlines run from where a character turns them on to
+    // where one turns them off, at the pen position `x` of that character.
+    const auto track_lines = [&](const DecodedChar& d) {
+        if (d.underline && !under_start) {
+            under_start = x;
+        } else if (!d.underline && under_start) {
+            run.polylines.push_back({{*under_start, under_y}, {x, under_y}});
+            under_start.reset();
+        }
+        if (d.overline && !over_start) {
+            over_start = x;
+        } else if (!d.overline && over_start) {
+            run.polylines.push_back({{*over_start, over_y}, {x, over_y}});
+            over_start.reset();
+        }
+    };
+
     for (const DecodedChar& d : decode_controls(text)) {
         if (stroke::is_invisible_format(d.ch)) continue;
         double a = stroke::advance(d.ch, h);
@@ -111,18 +128,7 @@ Shaped stroke_line(std::string_view text, double height, double width_factor, do
                 if (shown && filter.tiny() && !blank) filter.cover(lo, hi);
                 if (!shown || filter.tiny()) {
                     trailing = g;
-                    if (d.underline && !under_start) {
-                        under_start = x;
-                    } else if (!d.underline && under_start) {
-                        run.polylines.push_back({{*under_start, under_y}, {x, under_y}});
-                        under_start.reset();
-                    }
-                    if (d.overline && !over_start) {
-                        over_start = x;
-                    } else if (!d.overline && over_start) {
-                        run.polylines.push_back({{*over_start, over_y}, {x, over_y}});
-                        over_start.reset();
-                    }
+                    track_lines(d);
                     x = next;
                     continue;
                 }
@@ -154,18 +160,7 @@ Shaped stroke_line(std::string_view text, double height, double width_factor, do
             trailing = g;
         }
 
-        if (d.underline && !under_start) {
-            under_start = x;
-        } else if (!d.underline && under_start) {
-            run.polylines.push_back({{*under_start, under_y}, {x, under_y}});
-            under_start.reset();
-        }
-        if (d.overline && !over_start) {
-            over_start = x;
-        } else if (!d.overline && over_start) {
-            run.polylines.push_back({{*over_start, over_y}, {x, over_y}});
-            over_start.reset();
-        }
+        track_lines(d);
         x += a * wf;
     }
 
