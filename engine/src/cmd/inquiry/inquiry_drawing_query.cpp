@@ -74,6 +74,19 @@ json entity_summary(const zendral_model::Entity& entity) {
     return out;
 }
 
+json entity_summary(const zendral_model::Entity& entity, std::uint64_t& items) {
+    json out = json::object();
+    bool cut = false;
+    out["color"] = entity.common.color.name();
+    out["geometry"] = zendral_model::to_json_value(entity.kind, items, cut);
+    out["handle"] = entity.handle.hex();
+    out["layer"] = entity.common.layer;
+    out["transparency"] = props::transparency_value(entity.common.transparency);
+    if (cut) out["truncated"] = true;
+    out["type"] = entity.kind.type_name();
+    return out;
+}
+
 EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
     auto st = session.state();
     if (!st) return fail(st.error());
@@ -107,10 +120,15 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
         for (const zendral_model::EntityPtr& e : store->iter()) ++by_kind[e->kind.type_name()];
         for (const auto& [kind, n] : by_kind) counts[kind] = n;
         if (with_entities) {
+            // The limit counts every summary and every element of the lists
+            // in their geometry, so that one polyline of a million vertices
+            // does not make a reply of a hundred megabytes.
             json list = json::array();
+            std::uint64_t left = limit;
             for (const zendral_model::EntityPtr& e : store->iter()) {
-                if (list.size() >= limit) break;
-                list.push_back(entity_summary(*e));
+                if (left == 0) break;
+                --left;
+                list.push_back(entity_summary(*e, left));
             }
             out["entities"] = std::move(list);
         }
