@@ -155,12 +155,14 @@ zendral_engine::Session session_with_polyline(std::size_t vertices) {
 }
 
 // drawing.inspect (or `entities`) with its default limit, and the reply
-// line the channel writes.
-void BM_QueryHugePolyline(benchmark::State& state, const char* command) {
+// line the channel writes; `entities_off` measures the rest of the snapshot.
+void BM_QueryHugePolyline(benchmark::State& state, const char* command, bool entities_off) {
     zendral_engine::Session s = session_with_polyline(static_cast<std::size_t>(state.range(0)));
+    const nlohmann::json args =
+        entities_off ? nlohmann::json{{"entities", false}} : nlohmann::json::object();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto r = s.execute(command, nlohmann::json::object());
+        auto r = s.execute(command, args);
         if (!r.ok()) {
             state.SkipWithError("query failed");
             return;
@@ -169,10 +171,13 @@ void BM_QueryHugePolyline(benchmark::State& state, const char* command) {
     }
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK_CAPTURE(BM_QueryHugePolyline, inspect, "drawing.inspect")
+BENCHMARK_CAPTURE(BM_QueryHugePolyline, inspect, "drawing.inspect", false)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_QueryHugePolyline, entities, "entities")
+BENCHMARK_CAPTURE(BM_QueryHugePolyline, inspect_without_entities, "drawing.inspect", true)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QueryHugePolyline, entities, "entities", false)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond);
 

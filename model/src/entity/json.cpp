@@ -166,7 +166,7 @@ class ValueBuilder {
 // Builds the value as ValueBuilder does, but keeps at most `items` elements
 // in all the arrays of the value together, at every depth and in the order
 // the walk meets them; an element past that is left out whole, with whatever
-// it holds. The walk still visits what is left out, which costs no memory.
+// it holds, and the walk leaves the rest of a full array unvisited.
 class BoundedBuilder {
   public:
     explicit BoundedBuilder(std::uint64_t& items) : left_(items) {}
@@ -221,6 +221,15 @@ class BoundedBuilder {
         take(sp.weights, kept.weights);
         take(sp.fit, kept.fit);
         put(zendral_geom::to_json_value(kept));
+    }
+
+    // Whether the array the walk is in takes no more elements: then the
+    // rest of it is left out unvisited.
+    bool full() {
+        if (skipping_ > 0) return true;
+        if (stack_.empty() || !stack_.back().value.is_array() || left_ > 0) return false;
+        cut_ = true;
+        return true;
     }
 
     json take() { return std::move(root_); }

@@ -152,12 +152,13 @@ EntityKind polyline_of(std::size_t vertices) {
     return EntityKind{std::move(pl)};
 }
 
-// The limit counts the summaries and every element of the lists in their
-// geometry: a summary whose lists are cut says so, and the list ends there.
-TEST(InquiryInspect, TheLimitCountsTheVerticesToo) {
+// The limit bounds the summaries, and the elements of the lists in their
+// geometry to 100 for each on average: a summary whose lists are cut says
+// so, and the list ends with it.
+TEST(InquiryInspect, TheLimitBoundsTheVerticesToo) {
     Session s = session_with_bare();
     add(s, "0", line({0, 0}, {1, 0}));
-    add(s, "0", polyline_of(10));
+    add(s, "0", polyline_of(250));
     add(s, "0", line({0, 1}, {1, 1}));
     struct Case {
         std::uint64_t limit;
@@ -165,8 +166,8 @@ TEST(InquiryInspect, TheLimitCountsTheVerticesToo) {
         bool truncated;                    // the last summary's geometry was cut
     };
     const Case cases[] = {
-        {1, {0}, false},          {2, {0, 0}, true},      {6, {0, 4}, true},
-        {12, {0, 10}, false},     {13, {0, 10, 0}, false}, {200, {0, 10, 0}, false},
+        {0, {}, false},       {1, {0}, false},          {2, {0, 200}, true},
+        {3, {0, 250, 0}, false}, {200, {0, 250, 0}, false},
     };
     for (const Case& c : cases) {
         const json r = ok(inspect, s, {{"limit", c.limit}});
@@ -182,8 +183,9 @@ TEST(InquiryInspect, TheLimitCountsTheVerticesToo) {
     }
 }
 
-// One polyline of a million vertices answers with the limit's worth of
-// them: the first ones, in their order, with the rest of the record intact.
+// One polyline of a million vertices answers with the first 20,000 of them
+// (100 for each of the 200 summaries the limit allows), in their order, with
+// the rest of the record intact.
 TEST(InquiryInspect, AHugePolylineAnswersWithinTheLimit) {
     Session s = session_with_bare();
     const Handle big = add(s, "0", polyline_of(1'000'000));
@@ -193,14 +195,14 @@ TEST(InquiryInspect, AHugePolylineAnswersWithinTheLimit) {
     EXPECT_EQ(summary["handle"], big.hex());
     EXPECT_EQ(summary["truncated"], true);
     const json& vertices = summary["geometry"]["vertices"];
-    ASSERT_EQ(vertices.size(), 199u);
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
+    ASSERT_EQ(vertices.size(), 20'000u);
+    for (std::size_t i = 0; i < vertices.size(); i += 997) {
         EXPECT_EQ(vertices[i]["p"]["x"], double(i));
         EXPECT_EQ(vertices[i]["p"]["y"], double(i % 2));
     }
     EXPECT_EQ(summary["geometry"]["closed"], false);
     EXPECT_EQ(r["counts"], json({{"Polyline", 1}}));
-    EXPECT_LT(r.dump().size(), 64u * 1024u);
+    EXPECT_LT(r.dump().size(), 2u * 1024u * 1024u);
 }
 
 TEST(InquiryInspect, EntitiesAreLeftOutOnlyForFalse) {

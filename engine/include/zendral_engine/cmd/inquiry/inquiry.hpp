@@ -56,6 +56,12 @@ nlohmann::json entity_summary(const zendral_model::Entity& entity);
 // the time to make it follow what is kept.
 nlohmann::json entity_summary(const zendral_model::Entity& entity, std::uint64_t& items);
 
+// The list elements that the geometry of at most `limit` summaries holds in
+// one reply of drawing.inspect or `entities`: 100 for each on average
+// (saturating). The summary that reaches it is the last of the reply.
+inline constexpr std::uint64_t kElementsPerSummary = 100;
+std::uint64_t element_budget(std::uint64_t limit);
+
 // drawing.inspect {entities?: bool, limit?: n}: the snapshot of the current
 // drawing; fails only with "no active document".
 EngineResult<JsonValue> run_inspect(Session& session, const nlohmann::json& args);
