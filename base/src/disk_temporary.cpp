@@ -12,10 +12,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 namespace zendral_base::disk {
 
@@ -24,9 +22,6 @@ namespace {
 constexpr std::string_view kMarker = ".zendral-tmp.";
 constexpr std::size_t kSuffixChars = 8;
 constexpr std::size_t kMaxEntries = 100'000;
-// How much later than its tag a process may seem to have started: the boot
-// time the system gives is whole seconds.
-constexpr std::int64_t kStartSlackMs = 2000;
 
 bool digits(std::string_view s) {
     if (s.empty()) return false;
@@ -44,37 +39,6 @@ bool well_formed(std::string_view tag) {
     for (char c : hex)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
-}
-
-// When the process with this id started, in milliseconds since 1970; none
-// when the system does not say.
-std::optional<std::int64_t> started_ms(pid_t pid) {
-    std::ifstream stat_file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!stat_file || !std::getline(stat_file, line)) return std::nullopt;
-    // The command name in parentheses may hold anything; the fields after it
-    // are plain. The start time is field 22, the 20th after the name.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    for (int i = 0; i < 20; ++i)
-        if (!(fields >> field)) return std::nullopt;
-    std::uint64_t ticks = 0;
-    if (std::from_chars(field.data(), field.data() + field.size(), ticks).ec != std::errc())
-        return std::nullopt;
-
-    std::ifstream boot_file("/proc/stat");
-    std::int64_t boot = -1;
-    for (std::string word; boot_file >> word;) {
-        if (word == "btime") {
-            boot_file >> boot;
-            break;
-        }
-    }
-    const long per_second = ::sysconf(_SC_CLK_TCK);
-    if (boot < 0 || per_second <= 0) return std::nullopt;
-    return boot * 1000 + static_cast<std::int64_t>(ticks * 1000 / std::uint64_t(per_second));
 }
 
 } // namespace
@@ -116,18 +80,12 @@ std::optional<std::string_view> temporary_tag(std::string_view name) {
 
 bool tag_gone(std::string_view tag) {
     if (!well_formed(tag)) return false;
-    const std::size_t dash = tag.find('-');
     std::uint64_t pid = 0;
-    std::from_chars(tag.data(), tag.data() + dash, pid);
-    std::uint64_t made = 0;
-    const std::string_view hex = tag.substr(dash + 1);
-    if (std::from_chars(hex.data(), hex.data() + hex.size(), made, 16).ec != std::errc())
-        return false;
+    std::from_chars(tag.data(), tag.data() + tag.find('-'), pid);
     if (pid == 0 || pid > 0x7fffffff) return true; // no process has such an id
     if (static_cast<pid_t>(pid) == ::getpid()) return tag != process_tag();
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
-    const auto started = started_ms(static_cast<pid_t>(pid));
-    return started && *started > static_cast<std::int64_t>(made) + kStartSlackMs;
+    // Whatever runs under the id may be the maker: its files stay.
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 std::size_t remove_stale_temporaries(const std::string& folder) {

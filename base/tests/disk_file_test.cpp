@@ -370,8 +370,8 @@ TEST(DiskTemporary, ATagIsGoneOnlyWhenItsProcessSurelyEnded) {
         {disk::process_tag(), false},                            // this process
         {me + "-1", true},                                       // an earlier one with our id
         {std::to_string(ended_pid()) + "-" + now_hex(), true},   // ended
-        {parent + "-" + now_hex(), false},                       // running, started before
-        {parent + "-1", true},                                   // the id was given again
+        {parent + "-" + now_hex(), false},                       // running
+        {parent + "-1", false}, // the id runs: it may have been given again, or not
         {"0-1", true},                                           // no process has id 0
         {"not a tag", false},
     };

@@ -79,10 +79,10 @@ std::string temporary_name(std::string_view file);
 std::optional<std::string_view> temporary_tag(std::string_view name);
 
 // Whether the process a tag names has surely ended: no process has its id,
-// or the one that has it started later than the tag was made (the id was
-// given again, as a restarted container does), or the id is this process's
-// own under another tag (an earlier process with the same id). A process that
-// cannot be looked at counts as running.
+// or the id is this process's own under another tag (an earlier process with
+// the same id, as a restarted container gives). Any other process that runs
+// under the id may be the maker, so its files are kept until it ends; the
+// time a process started is no proof, since the clock may be set forward.
 bool tag_gone(std::string_view tag);
 
 // Deletes the temporary files that ended processes left in `folder` ("" is
