@@ -9,6 +9,11 @@
 // "extreme drawings").
 //
 // The folder is ZENDRAL_HOSTILE_DIR when set, else the shared corpus.
+//
+// Beside them, extremes that outside tools and crashes make: the queries of
+// the control channel on one polyline of a million vertices (the bounded
+// reply against the whole record it used to be), and a save into a folder
+// crowded with files, which first deletes what killed runs left there.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,7 +30,13 @@
 #include <vector>
 
 #include "support/alloc_count.hpp"
+
+#include <nlohmann/json.hpp>
+
 #include "support/hostile_files.hpp"
+#include "zendral_base/disk_file.hpp"
+#include "zendral_engine/cmd/inquiry/inquiry.hpp"
+#include "zendral_engine/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/io.hpp"
 #include "zendral_model/drawing.hpp"
@@ -414,5 +425,83 @@ const bool registered = [] {
 }();
 
 } // namespace extreme
+
+// --- Control-channel queries of one huge polyline ---
+
+zendral_engine::Session session_with_polyline(std::size_t vertices) {
+    zendral_engine::Session s = zendral_engine::Session::empty();
+    s.open_drawing(Drawing::bare(), "Huge", std::nullopt);
+    zendral_model::LwPolyline pl;
+    pl.vertices.reserve(vertices);
+    for (std::size_t i = 0; i < vertices; ++i)
+        pl.vertices.push_back(zendral_geom::PolyVertex::make({double(i), double(i % 7)}));
+    (void)(*s.doc_mut())->add(Space::model(), {}, zendral_model::EntityKind{std::move(pl)});
+    return s;
+}
+
+// drawing.inspect (or `entities`) with its default limit, and the reply
+// line the channel writes; `entities_off` measures the rest of the snapshot.
+void BM_QueryHugePolyline(benchmark::State& state, const char* command, bool entities_off) {
+    zendral_engine::Session s = session_with_polyline(static_cast<std::size_t>(state.range(0)));
+    const nlohmann::json args =
+        entities_off ? nlohmann::json{{"entities", false}} : nlohmann::json::object();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto r = s.execute(command, args);
+        if (!r.ok()) {
+            state.SkipWithError("query failed");
+            return;
+        }
+        bytes = r->get().dump().size();
+    }
+    state.counters["reply_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK_CAPTURE(BM_QueryHugePolyline, inspect, "drawing.inspect", false)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QueryHugePolyline, inspect_without_entities, "drawing.inspect", true)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_QueryHugePolyline, entities, "entities", false)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole record of the polyline, as the queries answered before their
+// limit counted the vertices.
+void BM_WholeSummaryHugePolyline(benchmark::State& state) {
+    zendral_engine::Session s = session_with_polyline(static_cast<std::size_t>(state.range(0)));
+    const zendral_model::Entity& e = **(*s.state())->drawing->model.begin();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = zendral_engine::cmd::inquiry::entity_summary(e).dump().size();
+    state.counters["reply_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WholeSummaryHugePolyline)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// --- A save into a crowded folder ---
+
+// Replacing one file in a folder of `range(0)` other files, a few of them
+// temporary files of ended and running processes: the sweep that comes with
+// every save reads the whole folder.
+void BM_SaveIntoACrowdedFolder(benchmark::State& state) {
+    std::string pattern = (fs::temp_directory_path() / "zendral-bench-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(pattern.data());
+    for (long i = 0; i < state.range(0); ++i)
+        std::ofstream(dir / ("plan-" + std::to_string(i) + ".dxf")) << "x";
+    std::ofstream(dir / ("plan-0.dxf.zendral-tmp." + zendral_base::disk::process_tag() +
+                         ".a1b2c3d4"))
+        << "live";
+    const std::string target = (dir / "plan.dxf").string();
+    const std::string bytes(64 * 1024, 'x');
+    for (auto _ : state) {
+        auto saved = zendral_base::disk::replace_file(target, bytes);
+        if (!saved) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_SaveIntoACrowdedFolder)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
@@ -46,6 +47,8 @@ void CadApp::enable_autosave(const fs::path& folder) {
     engine_autosave::Autosaver saver(engine_autosave::session_tag());
     const std::string in_use = engine_autosave::savefilepath();
     if (!in_use.empty()) {
+        // A run killed while it wrote a copy left its temporary file here.
+        (void)zendral_base::disk::remove_stale_temporaries(in_use);
         (void)engine_autosave::native::prune_locks(in_use);
         recovery = engine_autosave::native::recoverable(in_use, saver.tag());
     } else {

@@ -13,6 +13,7 @@
 
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/process_settings.hpp"
@@ -155,6 +156,9 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
     // loading counts as stored: the file is written only once a value
     // changed, so a broken file stays as it is until then.
     if (launch.config) {
+        // A run killed while it wrote the workspace or the preferences left
+        // its temporary file behind.
+        (void)zendral_base::disk::remove_stale_temporaries(launch.config->string());
         app.prefs_store = prefs::Store::open(*launch.config);
         if (auto text = app.prefs_store->get("zendral.profile")) cad.load_profile(*text);
         if (auto text = app.prefs_store->get("zendral.prefs")) cad.load_prefs(*text);

@@ -163,7 +163,7 @@ Result<void> write_file(const fs::path& path, const std::string& text) {
     if (folder.empty()) return fail("workspace path has no parent");
     if (auto made = detail::make_private_dirs(folder); !made)
         return fail(folder.string() + ": " + made.error());
-    if (auto written = detail::write_private_file(path, text, "workspace"); !written) {
+    if (auto written = detail::write_private_file(path, text); !written) {
         return fail(path.string() + ": could not save workspace: " + written.error());
     }
     return {};

@@ -179,9 +179,16 @@ EngineResult<JsonValue> run_entities(Session& session, const json& args) {
         found.push_back(e.get());
     }
 
+    // As in drawing.inspect, the limit bounds the elements of the lists in
+    // the geometry too; "returned" says where the next page starts.
     json page = json::array();
-    for (std::uint64_t i = *offset; i < found.size() && page.size() < *limit; ++i)
-        page.push_back(entity_summary(*found[i]));
+    std::uint64_t left = element_budget(*limit);
+    for (std::uint64_t i = *offset; i < found.size() && page.size() < *limit; ++i) {
+        json summary = entity_summary(*found[i], left);
+        const bool cut = summary.contains("truncated");
+        page.push_back(std::move(summary));
+        if (cut) break;
+    }
     return JsonValue(page_result(found.size(), *offset, "entities", std::move(page)));
 }
 
