@@ -228,6 +228,13 @@ void dash_span(const Family& f, double repeat, double shift, double x0, double x
                std::vector<Piece>& out) {
     double x = shift + repeat * std::floor((x0 - shift) / repeat);
     if (!std::isfinite(x)) return;
+    // So far from the pattern's origin that a whole repeat does not move
+    // the place along, the dashes cannot be told apart: the span is drawn
+    // whole.
+    if (!(x + repeat > x)) {
+        out.push_back({{x0, y}, {x1, y}});
+        return;
+    }
     std::size_t i = 0;
     for (std::size_t step = 0; step < kMaxDashSteps && out.size() <= kMaxPieces; ++step) {
         const double d = f.dashes[i];
@@ -404,8 +411,10 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         const double k1d = std::ceil(ymax / f.spacing);
         if (!std::isfinite(k0d) || !std::isfinite(k1d) || k1d - k0d > static_cast<double>(limit))
             continue;
-        const auto k0 = static_cast<long long>(k0d);
-        const auto k1 = static_cast<long long>(k1d);
+        // The lines are counted from the first: far from the pattern's origin
+        // their numbers are too large for an integer, and too large to step
+        // by one (neighbouring lines then fall on one place, drawn again).
+        const auto lines = static_cast<long long>(k1d - k0d);
 
         const bool solid = continuous_family(f, h);
         double repeat = 0.0;
@@ -440,9 +449,10 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
 
         std::vector<double> xs;
         const std::size_t first_piece = out.size();
-        for (long long k = k0; k <= k1; ++k) {
+        for (long long i = 0; i <= lines; ++i) {
             if (out.size() > kMaxPieces || cancelled()) break;
-            const double y = static_cast<double>(k) * f.spacing;
+            const double k = k0d + static_cast<double>(i);
+            const double y = k * f.spacing;
             while (next_edge < edges.size() && edges[next_edge].lo.y <= y)
                 active.push_back(&edges[next_edge++]);
             std::erase_if(active, [y](const SweepEdge* e) { return !(e->hi.y > y); });
@@ -477,7 +487,7 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
                 if (solid)
                     out.push_back({{x0, y}, {x1, y}});
                 else
-                    dash_span(f, repeat, static_cast<double>(k) * f.shift, x0, x1, y, out);
+                    dash_span(f, repeat, k * f.shift, x0, x1, y, out);
             }
         }
         for (std::size_t i = first_piece; i < out.size(); ++i) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,7 @@ namespace {
 constexpr float kText = 12.5f;  // prompt, typed text, suggestion labels
 constexpr float kSmall = 11.5f; // history lines, suggestion titles
 constexpr float kMono = 12.0f;  // the ">_" mark
+constexpr double kRowHeight = 16.0; // one history row
 
 // The interface-language lookup. No catalog is installed yet, and a text
 // without a translation shows as it is.
@@ -119,6 +122,38 @@ bool was_click(const ImGuiIO& io, int button) {
     return io.MouseReleased[button] && io.MouseDragMaxDistanceSqr[button] < threshold * threshold;
 }
 
+// One history line from x, vertically centred on cy, up to `right`. A line
+// the history cut shows its note at the right end whatever fits of the rest
+// (clipped before the note), and the note is listed among the frame's texts.
+void history_row(ImDrawList* dl, double x, double cy, double right, ImU32 c,
+                 std::string_view line) {
+    const std::optional<std::size_t> note = zendral_engine::history_cut_note(line);
+    if (!note) {
+        text_at(dl, kSmall, x, cy, c, line);
+        return;
+    }
+    const std::string_view tail = line.substr(*note);
+    const double tail_x = std::max(x, right - text_width(kSmall, tail));
+    if (x + text_width(kSmall, line) <= right) {
+        text_at(dl, kSmall, x, cy, c, line);
+    } else {
+        dl->PushClipRect(v(x, cy - kRowHeight / 2.0), v(tail_x, cy + kRowHeight / 2.0), true);
+        text_at(dl, kSmall, x, cy, c, line.substr(0, *note));
+        dl->PopClipRect();
+        text_at(dl, kSmall, tail_x, cy, c, tail);
+    }
+    const ImVec2 lo = dl->GetClipRectMin();
+    const ImVec2 hi = dl->GetClipRectMax();
+    control::WidgetRegion region;
+    region.clip = {lo.x, lo.y, hi.x, hi.y};
+    control::WidgetItem item;
+    item.id = ImGui::GetID(static_cast<const void*>(line.data()));
+    item.rect = {static_cast<float>(tail_x), static_cast<float>(cy - kRowHeight / 2.0),
+                 static_cast<float>(std::max(right, tail_x + 1.0)),
+                 static_cast<float>(cy + kRowHeight / 2.0)};
+    control::record_widget(region, item, tail, "text", std::nullopt);
+}
+
 void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
                     const std::vector<std::string>& history) {
     fill(dl, window, col(tk.overlay_bg), 3.0f);
@@ -137,8 +172,8 @@ void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 const ImVec2 at = ImGui::GetCursorScreenPos();
-                text_at(child, kSmall, at.x, at.y + 8.0, col(tk.text_dim),
-                        history[static_cast<std::size_t>(i)]);
+                history_row(child, at.x, at.y + 8.0, at.x + width, col(tk.text_dim),
+                            history[static_cast<std::size_t>(i)]);
                 ImGui::Dummy(ImVec2(width, 16.0f));
             }
         }
@@ -313,8 +348,8 @@ void show(CadApp& app, Rect canvas) {
         for (std::size_t i = first; i < session.history.size(); ++i) {
             const double top =
                 y0 - 16.0 * static_cast<double>(n) - 3.0 + 16.0 * static_cast<double>(i - first);
-            dl->AddText(ImGui::GetFont(), kSmall, v(x0 + 8.0, top), col(tk.text_dim),
-                        session.history[i].c_str());
+            history_row(dl, x0 + 8.0, top + kSmall / 2.0, x1 - 8.0, col(tk.text_dim),
+                        session.history[i]);
         }
     }
 

@@ -96,6 +96,18 @@ struct SnappedClick {
 
 // The most lines the history keeps; past it the oldest 1000 go.
 inline constexpr std::size_t kMaxHistory = 5000;
+// The most characters one history line keeps: a longer line keeps its first
+// kMaxHistoryChars characters and a note that it was cut, with its length
+// ("… (cut: 30,000,000 characters)").
+inline constexpr std::size_t kMaxHistoryChars = 4000;
+// The most bytes the history's lines hold together; past it the oldest lines
+// go until a quarter of it is free again.
+inline constexpr std::size_t kMaxHistoryBytes = std::size_t{4} << 20;
+
+// Where the note of a history line that `Session::echo` cut begins, so that
+// a window can show the note however little of the rest fits; none for a
+// line that was not cut.
+std::optional<std::size_t> history_cut_note(std::string_view line);
 // The most point modifiers queued at one point prompt.
 inline constexpr std::size_t kMaxPointMods = 32;
 
@@ -108,6 +120,7 @@ class Session final : public SessionView {
     std::optional<Running> suspended;        // interrupted by a transparent command
     std::vector<std::string> history;        // every echoed line, oldest first
     std::uint64_t echoes = 0;                // lines ever echoed, the dropped ones too
+    std::size_t history_bytes = 0;           // held by `history` (at most; recounted when full)
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
     // The word of a typed line that started the running command, until the
     // command takes an input: a JSON object typed next is its arguments.
@@ -188,8 +201,9 @@ class Session final : public SessionView {
     ~Session();
 
     // --- History ---
-    // Appends a line to the history (and the debug log); every message of
-    // every command reaches the user through it.
+    // Appends a line to the history (and the debug log), cut to
+    // kMaxHistoryChars characters; every message of every command reaches
+    // the user through it.
     void echo(std::string line);
     // The names of the most recently started commands, newest first, without
     // repeats, at most `limit`.

@@ -170,11 +170,13 @@ EngineResult<JsonValue> run_entities(Session& session, const json& args) {
     if (*window) tolerance = std::max((*window)->width() + (*window)->height(), 1e-9) / 2000.0;
 
     std::vector<const Entity*> found;
+    const select::OutlineBudget budget = select::outline_budget();
     for (const zendral_model::EntityPtr& e : store->iter()) {
         if (type_filter && !kind_matches(*e, *type_filter)) continue;
         if (layer_filter && zendral_base::utf8::ascii_lower(e->common.layer) != *layer_filter)
             continue;
-        if (*window && !select::in_window(d, *e, std::nullopt, **window, crossing, tolerance))
+        if (*window &&
+            !select::in_window(d, *e, std::nullopt, **window, crossing, tolerance, budget))
             continue;
         found.push_back(e.get());
     }
