@@ -5,19 +5,26 @@
 // list, and painting that list to a 1600 × 1000 PNG. Every step should stay
 // well under a second whatever the block structure.
 //
+// Long scripts too: 10,000 to 100,000 lines that each draw a circle, typed
+// or with JSON arguments, fed to a session from start to end. The time per
+// line must not grow with the length of the script.
+//
 // The folder is ZENDRAL_HOSTILE_DIR when set, else the shared corpus.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/hostile_files.hpp"
+#include "zendral_engine/session.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_render/display_list.hpp"
@@ -108,6 +115,54 @@ void BM_FirstPicture(benchmark::State& state, const fs::path& file) {
         benchmark::DoNotOptimize(png->data());
     }
 }
+
+// A script of `lines` circles, each a typed command line or a line with JSON
+// arguments.
+std::string circle_script(std::int64_t lines, bool json) {
+    std::string text;
+    for (std::int64_t i = 0; i < lines; ++i) {
+        const std::string x = std::to_string(i % 1000);
+        const std::string y = std::to_string(i / 1000);
+        if (json)
+            text += "circle {\"center\": [" + x + ", " + y + "], \"radius\": 0.4}\n";
+        else
+            text += "circle " + x + "," + y + " 0.4\n";
+    }
+    return text;
+}
+
+void BM_Script(benchmark::State& state, bool json) {
+    const std::string text = circle_script(state.range(0), json);
+    for (auto _ : state) {
+        // Only the feeding is timed, not making and dropping the session.
+        state.PauseTiming();
+        auto session = std::make_unique<zendral_engine::Session>(zendral_engine::Session::empty());
+        session->new_drawing(true);
+        state.ResumeTiming();
+        if (auto fed = session->script(text); !fed) {
+            state.SkipWithError(fed.error().text().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(session->docs.front().drawing.get());
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = static_cast<double>(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK_CAPTURE(BM_Script, typed, false)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Script, json, true)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 const bool registered = [] {
     std::vector<fs::path> files;
