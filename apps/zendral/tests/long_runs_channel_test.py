@@ -28,9 +28,11 @@ class LongRuns(channel.EmptyDrawingCase):
         """Sends a request on a connection of its own, whose reply comes when
         its work ends; returns that connection."""
         conn = self.app.connect()
+        self.addCleanup(conn.close)
+        # A connection takes long lines once its first request was let in.
+        self.assertEqual(self.app.call(conn, "ping")["result"], "pong")
         req = {"id": 9, "method": method, "params": params, "token": self.app.token}
         conn.send_raw((json.dumps(req) + "\n").encode())
-        self.addCleanup(conn.close)
         return conn
 
     def frame(self):
