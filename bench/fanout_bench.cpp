@@ -6,8 +6,10 @@
 // (built as the canvas builds it when it has no list yet, on the interface
 // thread), the canvas's GPU mesh of that list, its paint through the
 // toolkit's shapes, the hover pick and the object snap at the view's centre,
-// and `drawing.inspect`. Every step should stay well under a second, however
-// deep the drawing fans out.
+// and `drawing.inspect`. The same steps are also measured after the top
+// reference is exploded ("Exploded/"): its references then stand in model
+// space side by side, each an outermost reference of its own. Every step
+// should stay well under a second, however deep the drawing fans out.
 //
 // The folder is ZENDRAL_HOSTILE_DIR when set, else the shared corpus.
 #include <benchmark/benchmark.h>
@@ -79,11 +81,20 @@ canvas::CanvasState canvas_list(const Session& s) {
     return state;
 }
 
-// The session opened and zoomed to extents, for the steps that follow.
-std::optional<Session> prepared(benchmark::State& state, const fs::path& file) {
+// Explodes everything in model space (the top reference of these files)
+// and zooms to extents again.
+bool explode_all(Session& s) {
+    return s.execute("selectall", nlohmann::json::object()).ok() &&
+           s.execute("explode", nlohmann::json::object()).ok() && zoom_extents(s);
+}
+
+// The session opened and zoomed to extents (exploded first when asked), for
+// the steps that follow.
+std::optional<Session> prepared(benchmark::State& state, const fs::path& file,
+                                bool exploded = false) {
     std::optional<Session> s = open(slurp(file));
-    if (!s || !zoom_extents(*s)) {
-        state.SkipWithError("open or zoom failed");
+    if (!s || !zoom_extents(*s) || (exploded && !explode_all(*s))) {
+        state.SkipWithError("open, zoom or explode failed");
         return std::nullopt;
     }
     return s;
@@ -115,8 +126,8 @@ void BM_Zoom(benchmark::State& state, const fs::path& file, const char* command)
     }
 }
 
-void BM_CanvasList(benchmark::State& state, const fs::path& file) {
-    std::optional<Session> s = prepared(state, file);
+void BM_CanvasList(benchmark::State& state, const fs::path& file, bool exploded) {
+    std::optional<Session> s = prepared(state, file, exploded);
     if (!s) return;
     std::size_t prims = 0;
     std::uint64_t units = 0;
@@ -164,8 +175,8 @@ void BM_CanvasPaint(benchmark::State& state, const fs::path& file) {
 }
 
 // What a click (or the hover preview) at the view's centre selects.
-void BM_Pick(benchmark::State& state, const fs::path& file) {
-    std::optional<Session> s = prepared(state, file);
+void BM_Pick(benchmark::State& state, const fs::path& file, bool exploded) {
+    std::optional<Session> s = prepared(state, file, exploded);
     if (!s) return;
     const canvas::ViewMap view = view_of(*s);
     const double size = s->settings.pickbox * 1.5 / view.scale;
@@ -180,8 +191,8 @@ void BM_Pick(benchmark::State& state, const fs::path& file) {
 
 // The object snap of a point prompt at the view's centre (endpoints,
 // midpoints, nearest).
-void BM_Snap(benchmark::State& state, const fs::path& file) {
-    std::optional<Session> s = prepared(state, file);
+void BM_Snap(benchmark::State& state, const fs::path& file, bool exploded) {
+    std::optional<Session> s = prepared(state, file, exploded);
     if (!s) return;
     const canvas::ViewMap view = view_of(*s);
     const double aperture = 10.0 / view.scale;
@@ -206,6 +217,41 @@ void BM_Inspect(benchmark::State& state, const fs::path& file) {
         }
         benchmark::DoNotOptimize(&*r);
     }
+}
+
+// The explode of the top reference with the zoom to extents after it.
+void BM_Explode(benchmark::State& state, const fs::path& file) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<Session> s = prepared(state, file);
+        state.ResumeTiming();
+        if (!s) return;
+        if (!explode_all(*s)) {
+            state.SkipWithError("explode failed");
+            return;
+        }
+    }
+}
+
+// A window selection over the middle half of the view, after the explode:
+// every reference there is outlined near the window.
+void BM_Select(benchmark::State& state, const fs::path& file) {
+    std::optional<Session> s = prepared(state, file, true);
+    if (!s) return;
+    const canvas::ViewMap view = view_of(*s);
+    const Bounds2 vis = view.visible();
+    const zendral_geom::Vec2 q = (vis.max - vis.min) * 0.25;
+    const Bounds2 window{vis.min + q, vis.max - q};
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (bool crossing : {false, true}) {
+            const auto got = zendral_engine::select::select_window(
+                *s->docs[s->current].drawing, Space::model(), window, crossing);
+            found = got.size();
+            benchmark::DoNotOptimize(got.data());
+        }
+    }
+    state.counters["found"] = static_cast<double>(found);
 }
 
 // Open, zoom to extents, the canvas's list and mesh, and one hover pick.
@@ -246,13 +292,19 @@ const bool registered = [] {
         ms(benchmark::RegisterBenchmark(("ZoomExtents/" + name).c_str(), BM_Zoom, f, "zoom"));
         ms(benchmark::RegisterBenchmark(("ViewCubeHome/" + name).c_str(), BM_Zoom, f,
                                         "zoom.extents"));
-        ms(benchmark::RegisterBenchmark(("CanvasList/" + name).c_str(), BM_CanvasList, f));
+        ms(benchmark::RegisterBenchmark(("CanvasList/" + name).c_str(), BM_CanvasList, f, false));
         ms(benchmark::RegisterBenchmark(("CanvasMesh/" + name).c_str(), BM_CanvasMesh, f));
         ms(benchmark::RegisterBenchmark(("CanvasPaint/" + name).c_str(), BM_CanvasPaint, f));
-        ms(benchmark::RegisterBenchmark(("Pick/" + name).c_str(), BM_Pick, f));
-        ms(benchmark::RegisterBenchmark(("Snap/" + name).c_str(), BM_Snap, f));
+        ms(benchmark::RegisterBenchmark(("Pick/" + name).c_str(), BM_Pick, f, false));
+        ms(benchmark::RegisterBenchmark(("Snap/" + name).c_str(), BM_Snap, f, false));
         ms(benchmark::RegisterBenchmark(("Inspect/" + name).c_str(), BM_Inspect, f));
         ms(benchmark::RegisterBenchmark(("FirstFrame/" + name).c_str(), BM_FirstFrame, f));
+        ms(benchmark::RegisterBenchmark(("Exploded/Explode/" + name).c_str(), BM_Explode, f));
+        ms(benchmark::RegisterBenchmark(("Exploded/CanvasList/" + name).c_str(), BM_CanvasList, f,
+                                        true));
+        ms(benchmark::RegisterBenchmark(("Exploded/Pick/" + name).c_str(), BM_Pick, f, true));
+        ms(benchmark::RegisterBenchmark(("Exploded/Snap/" + name).c_str(), BM_Snap, f, true));
+        ms(benchmark::RegisterBenchmark(("Exploded/Select/" + name).c_str(), BM_Select, f));
     }
     return true;
 }();

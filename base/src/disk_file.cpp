@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace zendral_base::disk {
 
@@ -82,11 +81,8 @@ Result<std::string, int> resolve_links(std::string path) {
 // is created exclusively and never through a symbolic link, so a file or link
 // planted under a guessable name is neither followed nor overwritten.
 Result<std::pair<int, std::string>, int> create_temporary(const std::string& file, mode_t mode) {
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = file + ".zendral-tmp.";
-        for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
+        std::string name = temporary_name(file);
         const int fd =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) return std::pair<int, std::string>{fd, std::move(name)};
@@ -185,6 +181,10 @@ Result<void, std::string> replace_file(const std::string& target, std::string_vi
         // write is still left alone, as editors do.
         if ((st.st_mode & 0222) == 0) return fail(system_text(EACCES));
     }
+
+    // What an earlier process killed in the middle of a save left here goes
+    // first; this one's own and other running processes' files stay.
+    (void)remove_stale_temporaries(folder_of(file));
 
     // A new file gets 0666 less the umask from open(); an existing one's bits
     // are copied onto the temporary file below.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -293,6 +297,130 @@ TEST_F(DiskReplace, FailedWriteRemovesTheTemporaryFile) {
     EXPECT_EQ(r.error(), "File too large");
     EXPECT_EQ(contents(target), "old");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"plan.dxf"});
+}
+
+// --- Temporary files of ended processes ---
+
+// The id of a process that has ended: a child that exits at once.
+pid_t ended_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+std::string now_hex() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(ms));
+    return hex;
+}
+
+TEST(DiskTemporary, NamesCarryTheProcessTag) {
+    const std::string& tag = disk::process_tag();
+    EXPECT_TRUE(tag.starts_with(std::to_string(::getpid()) + "-")) << tag;
+    EXPECT_EQ(disk::process_tag(), tag);
+    const std::string name = disk::temporary_name("/plans/plan.dxf");
+    const std::string head = "/plans/plan.dxf.zendral-tmp." + tag + ".";
+    ASSERT_TRUE(name.starts_with(head)) << name;
+    EXPECT_EQ(name.size(), head.size() + 8);
+    EXPECT_NE(disk::temporary_name("/plans/plan.dxf"), name);
+    EXPECT_EQ(disk::temporary_tag(fs::path(name).filename().string()),
+              std::optional<std::string_view>(tag));
+
+    struct Case {
+        const char* name;
+        const char* tag; // none: not a temporary file's name
+    };
+    const Case cases[] = {
+        {"plan.dxf.zendral-tmp.42-18cafe.a1b2c3d4", "42-18cafe"},
+        {"a.zendral-tmp.b.zendral-tmp.7-0.zzzzzzzz", "7-0"},
+        {"plan.dxf.zendral-tmp.a1b2c3d4", nullptr},           // no tag (older builds)
+        {"plan.dxf.zendral-tmp", nullptr},                    // the fixed name of exports
+        {".zendral-tmp.42-18cafe.a1b2c3d4", nullptr},         // nothing before it
+        {"plan.dxf.zendral-tmp.42-18cafe.A1B2C3D4", nullptr}, // upper case
+        {"plan.dxf.zendral-tmp.42-18cafe.a1b2c3d", nullptr},  // 7 characters
+        {"plan.dxf.zendral-tmp.42-18cafe.a1b2c3d4e", nullptr},
+        {"plan.dxf.zendral-tmp.42-18CAFE.a1b2c3d4", nullptr},
+        {"plan.dxf.zendral-tmp.12345678901-1.a1b2c3d4", nullptr},
+        {"plan.dxf.zendral-tmp.x42-1.a1b2c3d4", nullptr},
+        {"plan.dxf.zendral_tmp.42-1.a1b2c3d4", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto got = disk::temporary_tag(c.name);
+        if (c.tag == nullptr) {
+            EXPECT_FALSE(got) << c.name;
+        } else {
+            EXPECT_EQ(got, std::optional<std::string_view>(c.tag)) << c.name;
+        }
+    }
+}
+
+TEST(DiskTemporary, ATagIsGoneOnlyWhenItsProcessSurelyEnded) {
+    const std::string me = std::to_string(::getpid());
+    const std::string parent = std::to_string(::getppid());
+    struct Case {
+        std::string tag;
+        bool gone;
+    };
+    const Case cases[] = {
+        {disk::process_tag(), false},                            // this process
+        {me + "-1", true},                                       // an earlier one with our id
+        {std::to_string(ended_pid()) + "-" + now_hex(), true},   // ended
+        {parent + "-" + now_hex(), false},                       // running
+        {parent + "-1", false}, // the id runs: it may have been given again, or not
+        {"0-1", true},                                           // no process has id 0
+        {"not a tag", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(disk::tag_gone(c.tag), c.gone) << c.tag;
+}
+
+TEST_F(DiskReplace, TheNextSaveInAFolderDeletesTheTemporaryFilesOfEndedProcesses) {
+    const std::string dead = std::to_string(ended_pid()) + "-18cafe";
+    const std::string live = std::to_string(::getppid()) + "-" + now_hex();
+    const std::string stale = "plan.dxf.zendral-tmp." + dead + ".a1b2c3d4";
+    const std::string stale_other = "notes.dxf.zendral-tmp." + dead + ".zz00zz00";
+    const std::vector<std::string> kept = {
+        "plan.dxf.zendral-tmp." + disk::process_tag() + ".a1b2c3d4", // this session's
+        "plan.dxf.zendral-tmp." + live + ".a1b2c3d4",                // a running one's
+        "plan.dxf.zendral-tmp.a1b2c3d4",                             // no tag: not ours to judge
+        "plan.dxf.zendral-tmp." + dead + ".A1B2C3D4",                // a similar name
+        "plan.dxf.zendral-tmp." + dead,
+        "plan.dxf",
+    };
+    for (const std::string& name : kept) write(dir / name, "kept");
+    write(dir / stale, "half a drawing");
+    write(dir / stale_other, "half a drawing");
+    // Named as a stale file but no regular file: a link (its file stays
+    // too) and a folder.
+    const std::string link = "link.dxf.zendral-tmp." + dead + ".a1b2c3d4";
+    const std::string folder = "folder.dxf.zendral-tmp." + dead + ".a1b2c3d4";
+    write(dir / "victim.txt", "precious");
+    fs::create_symlink(dir / "victim.txt", dir / link);
+    fs::create_directory(dir / folder);
+    // Another user's file (only the superuser can make one).
+    const std::string foreign = "theirs.dxf.zendral-tmp." + dead + ".a1b2c3d4";
+    write(dir / foreign, "theirs");
+    const bool has_foreign = ::chown((dir / foreign).c_str(), 65534, 65534) == 0;
+    if (!has_foreign) fs::remove(dir / foreign);
+
+    ASSERT_TRUE(disk::replace_file(dir / "plan.dxf", "new"));
+    EXPECT_EQ(contents(dir / "plan.dxf"), "new");
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {link, folder, "victim.txt"});
+    if (has_foreign) expected.push_back(foreign);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.names(), expected);
+    EXPECT_EQ(contents(dir / "victim.txt"), "precious");
+
+    // The sweep on its own says how many it deleted.
+    write(dir / stale, "again");
+    EXPECT_EQ(disk::remove_stale_temporaries(dir.path.string()), 1u);
+    EXPECT_EQ(disk::remove_stale_temporaries(dir.path.string()), 0u);
+    EXPECT_EQ(disk::remove_stale_temporaries((dir.path / "missing").string()), 0u);
 }
 
 } // namespace

@@ -58,6 +58,21 @@ bool assoc_entity_changed(const Drawing& before, const Drawing& now, Handle h) {
     return (*was)->kind != (*is)->kind;
 }
 
+// Whether the tie held when the command started: the dimension point lay on
+// its snap then, or the snap did not resolve then (new geometry).
+bool held_before(const DimAssoc& a, const Dimension& ref, const Drawing& before) {
+    const std::optional<Vec2> was = snap_point(before, a);
+    if (!was) return true;
+    const Vec3* p = ref.point(a.point);
+    return p != nullptr && assoc_on(p->xy(), *was);
+}
+
+const DimAssoc* tie_of(const Dimension& dim, std::string_view point) {
+    for (const DimAssoc& a : dim.assoc)
+        if (a.point == point) return &a;
+    return nullptr;
+}
+
 bool needs_recompute(const Dimension& dim, const Drawing& before, const Drawing& now) {
     for (const DimAssoc& a : dim.assoc) {
         if (assoc_entity_changed(before, now, a.handle)) return true;
@@ -103,9 +118,14 @@ Dimension recompute(const Dimension& current, const Dimension* old, const Drawin
     std::vector<Vec2> now_at; // the snap position of each kept tie
     for (const DimAssoc& a : current.assoc) {
         if (!is_point_name(a.point)) continue;
-        if (const std::optional<Vec2> was = snap_point(before, a)) {
-            const Vec3* p = ref.point(a.point);
-            if (p == nullptr || !assoc_on(p->xy(), *was)) continue;
+        if (!held_before(a, ref, before)) {
+            // A command that renumbered the points of the geometry rewrote
+            // the tie; the tie the dimension had then says whether the
+            // point was on its snap.
+            const DimAssoc* then = old != nullptr ? tie_of(*old, a.point) : nullptr;
+            if (then == nullptr || *then == a || !snap_point(before, *then) ||
+                !held_before(*then, ref, before))
+                continue;
         }
         const std::optional<Vec2> at = snap_point(now, a);
         if (!at) continue;

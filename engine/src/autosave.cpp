@@ -2,14 +2,13 @@
 #include "zendral_engine/autosave.hpp"
 
 #include <unicode/uchar.h>
-#include <unistd.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/utf8.hpp"
 
 namespace zendral_engine::autosave {
@@ -45,10 +44,9 @@ std::string session_tag(std::uint64_t pid, std::uint64_t unix_ms) {
 }
 
 std::string session_tag() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-    return session_tag(static_cast<std::uint64_t>(::getpid()),
-                       ms > 0 ? static_cast<std::uint64_t>(ms) : 0);
+    // The temporary files of the process carry the same tag, so that a lock
+    // and the files a killed session left name the same session.
+    return zendral_base::disk::process_tag();
 }
 
 bool well_formed_tag(std::string_view tag) {

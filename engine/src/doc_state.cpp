@@ -88,6 +88,10 @@ bool DocState::is_dirty() const {
     return block_edit->saved->drawing != saved || drawing != block_edit->baseline;
 }
 
+bool DocState::at_restored_state() const {
+    return drawing != nullptr && restored.lock() == drawing;
+}
+
 DocState DocState::make(Drawing d, std::string name, std::optional<std::string> path) {
     DocState s;
     s.drawing = std::make_shared<Drawing>(std::move(d));

@@ -565,6 +565,24 @@ std::optional<EntityKind> grip_action(const EntityKind& kind, std::size_t grip, 
     return std::nullopt;
 }
 
+std::optional<std::vector<std::optional<std::size_t>>>
+vertex_origins(const EntityKind& kind, std::size_t grip, GripAction action) {
+    const auto* pl = kind.get<LwPolyline>();
+    if (pl == nullptr) return std::nullopt;
+    if (action != GripAction::AddVertex && action != GripAction::RemoveVertex) return std::nullopt;
+    const std::size_t n = pl->vertices.size();
+    const std::size_t at = poly_grip(*pl, grip).index;
+    if (at >= n) return std::nullopt;
+    std::vector<std::optional<std::size_t>> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        // The new vertex follows the one whose grip or segment was used.
+        if (action == GripAction::RemoveVertex && i == at) continue;
+        out.push_back(i);
+        if (action == GripAction::AddVertex && i == at) out.push_back(std::nullopt);
+    }
+    return out;
+}
+
 void shift_params(zendral_model::Ellipse& ellipse) {
     const double sweep = norm_angle(ellipse.end - ellipse.start);
     if (!std::isfinite(ellipse.start) || !std::isfinite(ellipse.end)) return;

@@ -151,9 +151,11 @@ Bounds2 bounds_of(const Drawing& d, const Entity& e, const std::optional<Bounds2
 }
 
 zendral_render::DisplayList render_alone(const Drawing& d, const Entity& e, double t,
-                                         bool fillmode, const std::optional<Bounds2>& near) {
+                                         bool fillmode, const std::optional<Bounds2>& near,
+                                         const OutlineBudget& budget) {
     zendral_render::Options o;
     o.window = near;
+    o.budget = budget;
     o.tolerance = t;
     o.min_pattern = 0.0;
     o.point_view = 0.0;
@@ -353,14 +355,19 @@ std::optional<std::vector<Candidate>> candidates(const Drawing& drawing, const S
 
 // --- Outlines and distance ---
 
+OutlineBudget outline_budget() {
+    return std::make_shared<std::atomic<std::uint64_t>>(0);
+}
+
 Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t,
-                       const std::optional<Bounds2>& near) {
+                       const std::optional<Bounds2>& near, const OutlineBudget& budget) {
     Outlines out;
     const KindId kind = e.kind.id();
     if (box_outline(kind)) {
         const Bounds2 b = zendral_model::extents::entity_bounds(drawing, e, 0);
         if (b.is_empty()) return out;
-        if (drawn_outline(kind)) append_display(render_alone(drawing, e, t, true, near), out);
+        if (drawn_outline(kind))
+            append_display(render_alone(drawing, e, t, true, near, budget), out);
         out.push_back({b.min, {b.max.x, b.min.y}, b.max, {b.min.x, b.max.y}, b.min});
         return out;
     }
@@ -397,15 +404,15 @@ Outlines hit_polylines(const Drawing& drawing, const Entity& e, double t,
             prim.v);
     }
     if (kind == KindId::Hatch && pattern_hatch(e)) {
-        append_display(render_alone(drawing, e, t, false, near), out);
+        append_display(render_alone(drawing, e, t, false, near, budget), out);
     }
     return out;
 }
 
 double entity_distance(const Drawing& drawing, const Entity& e, Vec2 q, double t,
-                       const std::optional<Bounds2>& near) {
+                       const std::optional<Bounds2>& near, const OutlineBudget& budget) {
     double d = kInf;
-    for (const Outline& line : hit_polylines(drawing, e, t, near)) {
+    for (const Outline& line : hit_polylines(drawing, e, t, near, budget)) {
         if (line.size() == 1) {
             const double x = q.dist(line[0]);
             if (x < d) d = x;
@@ -445,6 +452,7 @@ std::optional<Handle> pick(const Drawing& drawing, const Space& space, double x,
     if (!found) return std::nullopt;
     std::optional<Handle> best;
     double best_d = kInf;
+    const OutlineBudget budget = outline_budget();
     for (const Candidate& c : *found) {
         const Entity& e = *c.entity;
         if (!drawing.is_visible(e)) continue;
@@ -454,7 +462,7 @@ std::optional<Handle> pick(const Drawing& drawing, const Space& space, double x,
         }
         // Outlines farther than t away cannot pick, and a large block
         // reference is drawn only around the point.
-        const double d = entity_distance(drawing, e, q, 0.25 * t, widened(box, t));
+        const double d = entity_distance(drawing, e, q, 0.25 * t, widened(box, t), budget);
         if (!(d <= t)) continue;
         if (!best || d < best_d - 1e-12) {
             best = e.handle;
@@ -466,7 +474,8 @@ std::optional<Handle> pick(const Drawing& drawing, const Space& space, double x,
 }
 
 bool in_window(const Drawing& drawing, const Entity& entity, std::optional<Bounds2> given,
-               const Bounds2& window, bool crossing, double tolerance) {
+               const Bounds2& window, bool crossing, double tolerance,
+               const OutlineBudget& budget) {
     const bool rays = unbounded(entity.kind.id());
     if (rays && !crossing) return false;
     Bounds2 bounds;
@@ -476,10 +485,14 @@ bool in_window(const Drawing& drawing, const Entity& entity, std::optional<Bound
         const bool inside = box_within(bounds, window);
         if (!crossing || inside) return inside;
         if (!boxes_meet(bounds, window)) return false;
+        // A reference's box is one of its outlines, and a window inside the
+        // box selects it: once the two meet, one of these holds, whatever
+        // its block draws, which is then not drawn at all.
+        if (entity.kind.id() == KindId::Insert) return true;
     }
     // Only outlines that reach the window count, so only that part is drawn.
-    if (outline_touches(hit_polylines(drawing, entity, tolerance, widened(window, tolerance)),
-                        window))
+    if (outline_touches(
+            hit_polylines(drawing, entity, tolerance, widened(window, tolerance), budget), window))
         return true;
     return !rays && window_within(entity, bounds, window);
 }
@@ -490,9 +503,10 @@ std::vector<Handle> select_window(const Drawing& drawing, const Space& space, co
     const auto found = candidates(drawing, space, index_for(drawing, space), rect, crossing, false);
     if (!found) return out;
     const double tol = region_tolerance(rect);
+    const OutlineBudget budget = outline_budget();
     for (const Candidate& c : *found) {
         if (drawing.is_visible(*c.entity) &&
-            in_window(drawing, *c.entity, c.bounds, rect, crossing, tol))
+            in_window(drawing, *c.entity, c.bounds, rect, crossing, tol, budget))
             out.push_back(c.entity->handle);
     }
     return out;
@@ -507,6 +521,7 @@ std::vector<Handle> select_fence(const Drawing& drawing, const Space& space,
     const Bounds2 area = widened(b, e);
     const auto found = candidates(drawing, space, index_for(drawing, space), area, true, false);
     if (!found) return out;
+    const OutlineBudget budget = outline_budget();
     for (const Candidate& c : *found) {
         const Entity& ent = *c.entity;
         if (!drawing.is_visible(ent)) continue;
@@ -514,7 +529,7 @@ std::vector<Handle> select_fence(const Drawing& drawing, const Space& space,
             const Bounds2 eb = bounds_of(drawing, ent, c.bounds);
             if (eb.is_empty() || !boxes_meet(eb, area)) continue;
         }
-        const Outlines lines = hit_polylines(drawing, ent, e, area);
+        const Outlines lines = hit_polylines(drawing, ent, e, area, budget);
         bool hit = false;
         for (std::size_t i = 0; !hit && i + 1 < fence.size(); ++i) {
             for (const Outline& line : lines) {
@@ -542,6 +557,7 @@ std::vector<Handle> select_polygon(const Drawing& drawing, const Space& space,
     const auto found = candidates(drawing, space, index_for(drawing, space), b, crossing, false);
     if (!found) return out;
     const std::size_t n = poly.size();
+    const OutlineBudget budget = outline_budget();
     for (const Candidate& c : *found) {
         const Entity& ent = *c.entity;
         if (!drawing.is_visible(ent)) continue;
@@ -554,7 +570,7 @@ std::vector<Handle> select_polygon(const Drawing& drawing, const Space& space,
         }
         // The entity lies in the polygon's box (window) or meets it
         // (crossing): parts outside the box decide nothing in either case.
-        const Outlines lines = hit_polylines(drawing, ent, tol, widened(b, tol));
+        const Outlines lines = hit_polylines(drawing, ent, tol, widened(b, tol), budget);
         bool crosses = false;
         for (const Outline& line : lines) {
             for (std::size_t k = 0; !crosses && k + 1 < line.size(); ++k) {

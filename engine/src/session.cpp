@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zendral_base/utf8.hpp"
+
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
@@ -50,10 +52,70 @@ Session Session::empty() {
 
 Session::~Session() = default;
 
+namespace {
+
+constexpr std::string_view kCutOpen = "\xE2\x80\xA6 (cut: "; // "… (cut: "
+constexpr std::string_view kCutClose = " characters)";
+
+// 30000000 as "30,000,000".
+std::string grouped(std::size_t n) {
+    std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// The line as the history keeps it.
+std::string kept_line(std::string line) {
+    // Only a line that can hold more characters than kept is counted.
+    if (line.size() <= kMaxHistoryChars) return line;
+    const std::size_t chars = zendral_base::utf8::count(line);
+    if (chars <= kMaxHistoryChars) return line;
+    std::string out(zendral_base::utf8::first_chars(line, kMaxHistoryChars));
+    out += kCutOpen;
+    out += grouped(chars);
+    out += kCutClose;
+    return out;
+}
+
+} // namespace
+
+std::optional<std::size_t> history_cut_note(std::string_view line) {
+    if (!line.ends_with(kCutClose)) return std::nullopt;
+    const std::size_t open = line.rfind(kCutOpen);
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::string_view number =
+        line.substr(open + kCutOpen.size(), line.size() - kCutClose.size() - open - kCutOpen.size());
+    if (number.empty() || number.find_first_not_of("0123456789,") != std::string_view::npos)
+        return std::nullopt;
+    // A cut line keeps exactly kMaxHistoryChars characters before its note.
+    if (zendral_base::utf8::count(line.substr(0, open)) != kMaxHistoryChars) return std::nullopt;
+    return open;
+}
+
 void Session::echo(std::string line) {
-    history.push_back(std::move(line));
+    history.push_back(kept_line(std::move(line)));
     ++echoes;
-    if (history.size() > kMaxHistory) history.erase(history.begin(), history.begin() + 1000);
+    history_bytes = history.size() == 1 ? history.back().size() : history_bytes + history.back().size();
+    const auto drop = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) history_bytes -= std::min(history_bytes, history[i].size());
+        history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(n));
+    };
+    if (history.size() > kMaxHistory) drop(1000);
+    if (history_bytes <= kMaxHistoryBytes) return;
+    // The count may be stale (lines removed elsewhere): measured again
+    // before anything goes.
+    history_bytes = 0;
+    for (const std::string& l : history) history_bytes += l.size();
+    if (history_bytes <= kMaxHistoryBytes) return;
+    std::size_t n = 0;
+    for (std::size_t bytes = history_bytes; bytes > kMaxHistoryBytes / 4 * 3 && n + 1 < history.size();
+         ++n)
+        bytes -= history[n].size();
+    drop(n);
 }
 
 EngineResult<const DocState*> Session::state() const {

@@ -20,6 +20,7 @@
 #include "zendral_engine/cmd/file/script.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/sysvars.hpp"
+#include "zendral_engine/typed_args.hpp"
 
 namespace zendral_engine {
 
@@ -146,6 +147,17 @@ EngineResult<void> Session::cmdline(std::string_view line) {
     // them.
     if (script_feed) return fail(EngineError::message(std::string(cmd::file::kScriptRunning)));
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    // A blank after a command's name starts the command at once, so a JSON
+    // object typed next is the rest of the line "name {...}": the command,
+    // which has taken nothing yet, makes way for its JSON run.
+    if (std::optional<std::string> word = std::exchange(started_by_word, std::nullopt);
+        word && running && !suspended && utf8::trim(line).starts_with('{')) {
+        Running dropped = std::move(*running);
+        running.reset();
+        roll_back(dropped.doc, dropped.before, dropped.selection);
+        const std::string whole = *word + " " + std::string(utf8::trim(line));
+        return input_line(whole, false);
+    }
     if (const auto prompt = current_prompt(); prompt && takes_whole_line(*prompt)) {
         return typed(line);
     }
@@ -206,6 +218,12 @@ EngineResult<void> Session::input_line(std::string_view line, bool script) {
             }
         } else if (!trimmed.empty()) {
             routed = start(token);
+            // A command started by a typed word alone may take a JSON
+            // object typed next as its arguments (Session::cmdline).
+            if (routed && first && !script && !cut.rest && running && !suspended &&
+                running->name == resolve_alias(utf8::ascii_lower(trimmed))) {
+                started_by_word = std::string(trimmed);
+            }
         } else {
             routed = input(Input{Input::Enter{}});
         }
@@ -241,6 +259,8 @@ namespace {
 EngineResult<void> feed_script_line(Session& s, std::string_view line) {
     line = trim_end_keep_blanks(line);
     if (zendral_base::utf8::trim_start(line).starts_with(';')) return {}; // a comment
+    // Blanks alone are one Enter, as an empty line is.
+    if (utf8::trim(line).empty()) line = {};
     // A fault that escapes the line (a host's Lisp evaluator that throws)
     // undoes that line alone; the lines before it stay done.
     const std::optional<std::uint64_t> doc =
@@ -310,7 +330,7 @@ EngineResult<void> Session::start(std::string_view word) {
     const std::string n2 = utf8::ascii_lower(strip_leading(a, "-._"));
     const CommandSpec* spec = find_spec(resolve_alias(n1));
     if (spec == nullptr) spec = find_spec(resolve_alias(n2));
-    if (spec != nullptr) return launch(*spec, transparent);
+    if (spec != nullptr) return launch(*spec, transparent, n2);
 
     // A Lisp command function C:NAME.
     const bool lisp_busy = lisp.busy && lisp.busy(*this);
@@ -337,7 +357,8 @@ EngineResult<void> Session::start(std::string_view word) {
     return fail(EngineError::unknown_command(std::string(a)));
 }
 
-EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent) {
+EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent,
+                                   std::string_view typed_name) {
     const std::string name(spec.name);
     if (transparent && spec.transparent && running) {
         if (spec.starter == nullptr) {
@@ -387,32 +408,40 @@ EngineResult<void> Session::launch(const CommandSpec& spec, bool transparent) {
     if (spec.starter != nullptr) {
         auto machine = spec.starter(*this);
         if (!machine) return fail(machine.error());
-        auto guarded = std::make_unique<Guarded>(std::move(*machine), modifier_source());
-        if (!has_document()) return fail(EngineError::no_document());
-        const DocState& doc = docs[current];
-        Running started{name, std::move(guarded), doc.drawing, doc.selection, doc.id};
-        if (transparent) {
-            suspended = std::move(running);
-            running.reset();
-        }
-        running = std::move(started);
-        window_corner.reset();
-        return feed(std::nullopt);
+        return begin_machine(name, std::move(*machine), transparent);
     }
 
     auto result = execute(spec, nlohmann::json(nullptr));
-    if (!result) return fail(result.error());
-    const nlohmann::json& value = result->get();
-    if (value.is_string()) {
-        echo(value.get<std::string>());
-    } else if (value.is_object()) {
-        const auto message = value.find("message");
-        if (message != value.end() && message->is_string()) {
-            for (std::string_view line : split_lines(message->get_ref<const std::string&>()))
-                echo(std::string(line));
+    if (!result) {
+        // A runner that misses an argument has it asked for at the prompt;
+        // a typed name that is a system variable asks for its new value.
+        const std::optional<std::string> key = missing_argument(result.error());
+        if (!key || !has_document()) return fail(result.error());
+        std::optional<std::string> variable = zendral_base::utf8::ascii_upper(typed_name);
+        if (variable->empty() || sysvars::is_read_only(*variable) ||
+            !sysvars::get(*this, *variable)) {
+            variable.reset();
         }
+        return begin_machine(name, ask_arguments(name, *key, result.error(), std::move(variable)),
+                             false);
     }
+    echo_result(*this, result->get());
     return {};
+}
+
+EngineResult<void> Session::begin_machine(const std::string& name,
+                                          std::unique_ptr<Interactive> machine, bool transparent) {
+    auto guarded = std::make_unique<Guarded>(std::move(machine), modifier_source());
+    if (!has_document()) return fail(EngineError::no_document());
+    const DocState& doc = docs[current];
+    Running started{name, std::move(guarded), doc.drawing, doc.selection, doc.id};
+    if (transparent) {
+        suspended = std::move(running);
+        running.reset();
+    }
+    running = std::move(started);
+    window_corner.reset();
+    return feed(std::nullopt);
 }
 
 } // namespace zendral_engine

@@ -205,6 +205,7 @@ std::optional<std::string> step_across(DocState& doc, std::deque<Snapshot>& from
     from.pop_back();
     to.push_back(Snapshot{step.label, doc.selection, doc.drawing});
     install(doc, std::move(step.drawing));
+    doc.restored = doc.drawing;
     return std::move(step.label);
 }
 

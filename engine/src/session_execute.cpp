@@ -96,8 +96,14 @@ EngineResult<JsonValue> Session::execute(const CommandSpec& spec, const nlohmann
 
     // Entering or leaving the block editor swaps the whole drawing; the
     // upkeep hooks would compare unrelated drawings, so they are skipped.
+    // So they are when the run stepped through the undo history (UNDO, U,
+    // REDO, MREDO, also inside a script): the state put back had its upkeep
+    // when it was made, and it must come back exactly as it was.
     const bool in_editor_now = has_document() && docs[current].block_edit.has_value();
-    if (in_editor_now == was_in_editor) {
+    const DocState* ran_on = doc_id ? find_doc(docs, *doc_id) : nullptr;
+    const bool stepped = ran_on != nullptr && ran_on->drawing != before &&
+                         ran_on->at_restored_state();
+    if (in_editor_now == was_in_editor && !stepped) {
         const DrawingPtr* before_ptr = had_doc ? &before : nullptr;
         if (hooks.groups_after) hooks.groups_after(*this, before_ptr);
         if (hooks.constraints_after)

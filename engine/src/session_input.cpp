@@ -456,6 +456,7 @@ EngineResult<void> Session::typed(std::string_view text) {
 }
 
 EngineResult<void> Session::input(Input in) {
+    started_by_word.reset(); // the command has been given something
     EngineResult<void> result = route(*this, std::move(in));
     // A Lisp program waiting for its command to take an input goes on now.
     if (lisp.resume) lisp.resume(*this);

@@ -162,6 +162,7 @@ void Session::finish(Running ended) {
 
 void Session::cancel() {
     point_mods.clear();
+    started_by_word.reset();
 
     if (lisp.busy && lisp.busy(*this)) {
         if (running) (void)feed(Input{Input::Cancel{}});

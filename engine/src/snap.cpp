@@ -255,25 +255,23 @@ bool segment_may_intersect_probe(const Segment& seg, const std::optional<Bounds2
 
 namespace {
 
-// The boxes of the blocks one walk enters, and whether their content reaches
-// every box (construction lines and rays have none).
-struct BlockBoxes {
-    zendral_model::extents::BlockBoxCache boxes;
-    zendral_model::extents::BlockFarCache far;
-};
-
+// `known` holds the boxes of the blocks one walk enters, whether their content
+// reaches every box (construction lines and rays have none), and the cycles of
+// blocks met; a block the walk stands in already is not entered again.
 void leaves_in(const Drawing& drawing, const zendral_model::Insert& ref, const Mat3& parent,
-               std::uint32_t depth, std::uint32_t& budget,
+               std::uint32_t depth, const zendral_model::BlockChain& chain, std::uint32_t& budget,
                std::span<const std::string> excluded_layers, const LeafVisitor& visit,
-               const std::optional<Bounds2>& near, BlockBoxes& known) {
+               const std::optional<Bounds2>& near, zendral_model::extents::BlockBoxCache& known) {
     if (depth > kMaxDepth) return;
     const std::shared_ptr<const zendral_model::Block>* found = drawing.block(ref.block);
     if (!found || !*found || (*found)->entities.empty()) return;
     const zendral_model::Block& block = **found;
+    if (!known.cycles.enters(chain, block)) return;
+    const zendral_model::BlockChain inside = chain.with(block);
     // The block's own box, when the cells are to be looked at by it.
     Bounds2 local;
-    if (near && !zendral_model::extents::block_reaches_far(drawing, block, depth, known.far))
-        local = zendral_model::extents::block_bounds(drawing, block, depth, known.boxes);
+    if (near && !zendral_model::extents::block_reaches_far(drawing, block, depth, chain, known))
+        local = zendral_model::extents::block_bounds(drawing, block, depth, chain, known);
     const std::uint32_t cols = std::min(std::max(ref.cols, 1u), kMaxCells);
     const std::uint32_t rows = std::min(std::max(ref.rows, 1u), kMaxCells);
     const Mat3 own = ref.transform({block.base.x, block.base.y});
@@ -299,8 +297,8 @@ void leaves_in(const Drawing& drawing, const zendral_model::Insert& ref, const M
                     continue;
                 if (e.kind.id() == KindId::AttDef) continue;
                 if (const auto* nested = e.kind.get<zendral_model::Insert>()) {
-                    leaves_in(drawing, *nested, leaf, depth + 1, budget, excluded_layers, visit,
-                              near, known);
+                    leaves_in(drawing, *nested, leaf, depth + 1, inside, budget, excluded_layers,
+                              visit, near, known);
                     continue;
                 }
                 visit(e, leaf);
@@ -315,8 +313,8 @@ void block_leaves(const Drawing& drawing, const zendral_model::Insert& ref, cons
                   std::uint32_t depth, std::uint32_t& budget,
                   std::span<const std::string> excluded_layers, const LeafVisitor& visit,
                   const std::optional<Bounds2>& near) {
-    BlockBoxes known;
-    leaves_in(drawing, ref, parent, depth, budget, excluded_layers, visit, near, known);
+    zendral_model::extents::BlockBoxCache known;
+    leaves_in(drawing, ref, parent, depth, {}, budget, excluded_layers, visit, near, known);
 }
 
 std::optional<std::pair<std::vector<Candidate>, std::vector<Prim>>>

@@ -17,6 +17,9 @@ namespace {
 constexpr double kCos30 = 0.8660254037844386;
 constexpr double kMinSpacing = 1e-12;
 constexpr double kDegree = std::numbers::pi / 180.0;
+// Grid line indices from here on are not drawn (2^62: they still fit a
+// 64-bit counter).
+constexpr double kMaxIndex = 4611686018427387904.0;
 
 // The offset d turned by −angle (into the lattice's own axes) and back.
 Vec2 unrotate(Vec2 d, double angle) {
@@ -119,6 +122,9 @@ std::vector<GridLine> grid_lines(const Bounds2& view, std::uint32_t major, doubl
         // One family too dense to draw spoils the whole grid: a partial grid
         // would look like a real one with lines missing.
         if (!std::isfinite(first) || !std::isfinite(last) || last - first > 2000.0) return {};
+        // Indices far from the origin do not fit the counter (nor would the
+        // lines they number show apart): no grid there either.
+        if (!(std::abs(first) < kMaxIndex && std::abs(last) < kMaxIndex)) return {};
         for (auto k = static_cast<std::int64_t>(first); k <= static_cast<std::int64_t>(last); ++k) {
             const double n = static_cast<double>(k) * d + b;
             const Vec2 foot{-n * s, n * c};

@@ -11,11 +11,12 @@
 #include "sysvars_detail.hpp"
 #include "zendral_base/json_number.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_model/dim_vars.hpp"
-#include "zendral_model/header.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
+#include "zendral_model/dim_vars.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_model/library.hpp"
 
 namespace zendral_engine::sysvars {
 
@@ -178,6 +179,12 @@ std::optional<HVal> fit_existing(const HVal& existing, const HVal& cand, const j
         existing.value);
 }
 
+// Whether a MEASUREMENT value makes a drawing metric, as the pattern library
+// reads it.
+bool is_metric(const HVal* measurement) {
+    return measurement != nullptr && measurement->as_i64() == 1;
+}
+
 const DocState* current_doc(const Session& session) {
     return session.has_document() ? &session.docs[session.current] : nullptr;
 }
@@ -273,6 +280,10 @@ EngineResult<void> set(Session& session, std::string_view name, const json& valu
 
     auto drawing = session.doc_mut();
     if (!drawing) return fail(drawing.error());
+    // The units decide what new hatches take; the hatches already drawn keep
+    // the lines they have now.
+    if (key == "MEASUREMENT" && is_metric(doc.drawing->header.get(key)) != is_metric(&*stored))
+        zendral_model::library::keep_hatch_lines(**drawing);
     (*drawing)->header.set(key, std::move(*stored));
     return {};
 }

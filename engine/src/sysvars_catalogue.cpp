@@ -315,6 +315,13 @@ std::map<std::string, Entry, std::less<>> build_catalogue() {
             return done();
         }};
     c["SAVEFILEPATH"] = process_text(&autosave::savefilepath, &autosave::set_savefilepath);
+    c["MEASUREINIT"] = {[](const Session&) -> std::optional<json> { return MEASUREINIT.load(); },
+                        [](Session&, std::string_view name, const json& v) -> EngineResult<void> {
+                            const auto units = small(v, 1);
+                            if (!units) return fail(invalid_value(name));
+                            MEASUREINIT.store(*units);
+                            return done();
+                        }};
     c["QNEWTEMPLATE"] = process_text(&qnew_template, &set_qnew_template);
     c["FONTALT"] = process_text(&fonts::ttf::font_alt, &fonts::ttf::set_font_alt);
     c["FONTFALLBACK"] = process_text(&fonts::ttf::fallback_fonts, &fonts::ttf::set_fallback_fonts);

@@ -377,6 +377,17 @@ TEST_F(CommandLine, ScriptLines) {
     EXPECT_EQ(script<kLine>().inputs, (std::vector<Input>{enter()}));
     EXPECT_EQ(script<kLine>().begun, 1);
     EXPECT_FALSE(s.running);
+    // A line of blanks alone is one Enter too, not one per blank (which
+    // would end the command and start it again).
+    for (const char* blanks : {"tline\n   \n", "tline\n \t\n"}) {
+        SCOPED_TRACE(blanks);
+        s.cancel();
+        set_script<kLine>("TLINE", script<kLine>().prompts);
+        ASSERT_TRUE(s.script(blanks));
+        EXPECT_EQ(script<kLine>().inputs, (std::vector<Input>{enter()}));
+        EXPECT_EQ(script<kLine>().begun, 1);
+        EXPECT_FALSE(s.running);
+    }
 }
 
 TEST_F(CommandLine, ScriptStopsAtItsFirstFailingLine) {

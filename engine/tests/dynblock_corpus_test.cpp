@@ -232,14 +232,6 @@ struct Change {
 
 std::vector<Change> corpus_changes() {
     return {
-        // A linear parameter with only a scale action: the distance changes,
-        // the geometry stays.
-        {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.set", {{"name", "My_Distance_Param"}, {"value", 9}},
-         "my_distance_param", "9.0000", {}, {}},
-        // Its base grip, drawn at (15, 0), dragged to x 1.25: the distance is
-        // measured back from the end grip at 22.5.
-        {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.grip", {{"node", 1}, {"part", "base"}, {"to", {1.25, 0.5}}},
-         "my_distance_param", "21.2500", {}, {}},
         // The stretch action follows the distance: the right edge of the
         // rectangle goes from x 6 to x 7.5.
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.set", {{"name", " my_distance_label "}, {"value", "7.5"}},
@@ -442,6 +434,13 @@ TEST(DynblockCorpusChange, RefusedChangesKeepTheDrawing) {
         // The end grip pulled back past the base point.
         {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.grip", {{"node", 1}, {"part", "end"}, {"to", {1.25, 0.5}}},
          grip + "my_distance_param must be more than 0."},
+        // The distance drives only a scale action, which a variant does not
+        // apply: the change is refused rather than recorded with the
+        // geometry as it was, by its property and by its grips alike.
+        {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.set", {{"name", "My_Distance_Param"}, {"value", 9}},
+         set + "my_distance_param drives a scale action, which is not applied yet."},
+        {"BLOCKLINEARPARAMETER.dxf", "284", "blocks.reference.grip", {{"node", 1}, {"part", "base"}, {"to", {1.25, 0.5}}},
+         grip + "my_distance_param drives a scale action, which is not applied yet."},
         {"BLOCKPOINTPARAMETER.dxf", "294", "blocks.reference.set", {{"name", "dynamic_pos"}, {"value", 3}},
          set + "Zendral can't change dynamic_pos yet."},
         {"BLOCKPOINTPARAMETER.dxf", "294", "blocks.reference.grip", {{"node", 1}, {"part", "end"}, {"to", {1, 1}}}, no_drag},
@@ -449,12 +448,13 @@ TEST(DynblockCorpusChange, RefusedChangesKeepTheDrawing) {
          set + "\"Half\" is not a state of Test visibility: VisibilityState0, VisibilityState1, HideAll, ShowAll."},
         // The list grip of a visibility opens a menu; it is not dragged.
         {"BLOCKVISIBILITYPARAMETER.dxf", "268", "blocks.reference.grip", {{"node", 1}, {"part", "at"}, {"to", {1, 1}}}, no_drag},
-        // The lookup rows set properties ("UpdatedX") that cannot be changed
-        // yet, so choosing a row is refused whole.
+        // The lookup rows set the X of the point Position1 (its "UpdatedX"),
+        // which cannot be changed yet, so choosing a row is refused whole;
+        // the message names the property as the reference shows it.
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.set", {{"name", "Lookup Label Name"}, {"value", "Size 5"}},
-         set + "A lookup table sets updatedx, which Zendral can't change yet."},
+         set + "A lookup table sets Position1 X, which Zendral can't change yet."},
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.set", {{"name", "Lookup1"}, {"value", "alt SIZE 8"}},
-         set + "A lookup table sets updatedx, which Zendral can't change yet."},
+         set + "A lookup table sets Position1 X, which Zendral can't change yet."},
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.set", {{"name", "Lookup1"}, {"value", "Size 7"}},
          set + "\"Size 7\" is not a value of Lookup1."},
         {"BLOCKLOOKUPPARAMETER.dxf", "38C", "blocks.reference.grip", {{"node", 20}, {"part", "at"}, {"to", {1, 1}}}, no_drag},

@@ -437,11 +437,8 @@ TEST(PromptRefusal, EveryPromptRefusesWhatFitsNoneOfItsRulesAndGoesOnUnchanged) 
          click(1, 1),
          "Requires a non-negative distance.",
          {"1", "5,0", "0,5"}},
-        {{"fillet", "t"},
-         "FILLET Enter Trim mode option or [Trim/No trim] <Trim>:",
-         typed("x"),
-         "Invalid option keyword.",
-         {"n", "5,0", "0,5"}},
+        // A word the Trim mode question does not know ends it (back at the
+        // selection prompt, as the fillet tests show); a click keeps it.
         {{"fillet", "t"},
          "FILLET Enter Trim mode option or [Trim/No trim] <Trim>:",
          click(1, 1),

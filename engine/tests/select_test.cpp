@@ -413,6 +413,33 @@ TEST(SelectOutlines, LargeReferencesAreDrawnOnlyNearTheQuestion) {
     EXPECT_EQ(select_fence(d, Space::model(), {{1500.3, 0.8}, {1500.7, 0.2}}), Handles{h});
 }
 
+// The outlines of one question share one drawing budget: a reference drawn
+// once the budget is spent shows only its boxes (the one the drawing puts
+// where it was cut short, and its own).
+TEST(SelectOutlines, OneQuestionSharesOneBudget) {
+    Drawing d = Drawing::bare();
+    auto row = std::make_shared<Block>();
+    row->name = "Row";
+    for (int i = 0; i < 10; ++i) {
+        Entity e;
+        e.handle = Handle{0xB000 + static_cast<std::uint64_t>(i)};
+        e.kind = line({2.0 * i, 0}, {2.0 * i + 1, 1});
+        row->entities.push(e);
+    }
+    d.blocks["Row"] = row;
+    Insert top;
+    top.block = "Row";
+    const Entity& e = **d.entity(add(d, EntityKind{top}));
+
+    const zendral_engine::select::OutlineBudget budget = zendral_engine::select::outline_budget();
+    EXPECT_EQ(hit_polylines(d, e, 0.01, std::nullopt, budget).size(), 11u);
+    budget->store(2'000'000 - 5);
+    // The instance and four lines, the drawing's box and the reference's.
+    EXPECT_EQ(hit_polylines(d, e, 0.01, std::nullopt, budget).size(), 6u);
+    EXPECT_EQ(hit_polylines(d, e, 0.01, std::nullopt, budget).size(), 2u);
+    EXPECT_EQ(hit_polylines(d, e, 0.01).size(), 11u);
+}
+
 TEST(SelectPreview, FilterBits) {
     Drawing d = Drawing::bare();
     Layer locked = Layer::make("Locked");

@@ -261,16 +261,19 @@ MTextLayout layout_mtext_with(std::string_view contents, const MTextParams& para
         for (const PlacedSeg& s : ln.segs) {
             if (!s.seg) continue;
             const Fmt& f = breaker.fmt(s.fmt);
-            mtext_shared::add_run(
-                out,
-                mtext_shared::seg_shape_placed(*s.seg, f, s.x, s.width, map, params.glyph_contours),
-                f);
+            mtext_shared::add_run(out,
+                                  mtext_shared::seg_shape_placed(*s.seg, f, s.x, s.width, map,
+                                                                 params.glyph_contours,
+                                                                 params.view),
+                                  f);
         }
         out.lines.push_back(ln.text);
     }
 
-    mtext_shared::finish(out, {place(Vec2{x0, dy}), place(Vec2{x0 + B, dy}),
-                               place(Vec2{x0 + B, dy + yL}), place(Vec2{x0, dy + yL})});
+    mtext_shared::finish(out,
+                         {place(Vec2{x0, dy}), place(Vec2{x0 + B, dy}),
+                          place(Vec2{x0 + B, dy + yL}), place(Vec2{x0, dy + yL})},
+                         params.paths);
     return out;
 }
 

@@ -386,14 +386,17 @@ MTextLayout layout(std::string_view contents, const MTextParams& params, const F
                                             {static_cast<double>(item.gaps) * extra + lx, ly}};
             mtext_shared::add_run(out,
                                   mtext_shared::seg_shape_placed(item.seg, f, item.x, item.width,
-                                                                 map, params.glyph_contours),
+                                                                 map, params.glyph_contours,
+                                                                 params.view),
                                   f);
         }
         out.lines.push_back(ln.text);
     }
 
-    mtext_shared::finish(out, {place(Vec2{ax, ay}), place(Vec2{ax + total_w, ay}),
-                               place(Vec2{ax + total_w, ay - T}), place(Vec2{ax, ay - T})});
+    mtext_shared::finish(out,
+                         {place(Vec2{ax, ay}), place(Vec2{ax + total_w, ay}),
+                          place(Vec2{ax + total_w, ay - T}), place(Vec2{ax, ay - T})},
+                         params.paths);
     return out;
 }
 

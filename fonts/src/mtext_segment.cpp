@@ -43,6 +43,7 @@ struct SegShaper {
     const Fmt& fmt;
     const Map& map;
     bool glyph_contours = true;
+    TextView view; // in drawing coordinates: only once the map places the run
     static constexpr bool kMoves = !std::is_same_v<Map, InLine>;
 
     // A text part at height `h`, moved to `at` (and on through the map),
@@ -53,10 +54,12 @@ struct SegShaper {
         const auto chain = [&](Vec2 p) { return map(offset(p)); };
         std::optional<Shaped> run;
         if (const Face* face = fmt.font.face())
-            run =
-                line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain, glyph_contours);
+            run = line::shape_outline(*face, text, h, fmt.width, fmt.oblique, chain, glyph_contours,
+                                      view);
         if (!run) {
-            run = shape_stroke(text, h, fmt.width, fmt.oblique);
+            run = view.active() ? line::stroke_viewed(text, h, fmt.width, fmt.oblique, view,
+                                                      [&](Vec2 p) { return chain(p); })
+                                : shape_stroke(text, h, fmt.width, fmt.oblique);
             line::map_points(*run, chain);
         }
         // Glyph records take the two moves one after the other.
@@ -127,14 +130,14 @@ double seg_width(const Seg& seg, const Fmt& fmt) {
 
 Shaped seg_shape(const Seg& seg, const Fmt& fmt, double x) {
     const InLine none;
-    return SegShaper<InLine>{fmt, none}.shape(seg, x, seg_width(seg, fmt));
+    return SegShaper<InLine>{fmt, none, true, {}}.shape(seg, x, seg_width(seg, fmt));
 }
 
 namespace mtext_shared {
 
 Shaped seg_shape_placed(const Seg& seg, const Fmt& fmt, double x, double width, const LineMap& map,
-                        bool glyph_contours) {
-    return SegShaper<LineMap>{fmt, map, glyph_contours}.shape(seg, x, width);
+                        bool glyph_contours, const TextView& view) {
+    return SegShaper<LineMap>{fmt, map, glyph_contours, view}.shape(seg, x, width);
 }
 
 } // namespace mtext_shared

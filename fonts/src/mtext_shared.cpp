@@ -57,14 +57,15 @@ void add_run(MTextLayout& out, Shaped&& run, const Fmt& f) {
     }
 }
 
-void finish(MTextLayout& out, const std::array<Vec2, 4>& placed_corners) {
+void finish(MTextLayout& out, const std::array<Vec2, 4>& placed_corners, bool paths) {
     std::size_t n = 0;
     for (const MTextPiece& piece : out.pieces) {
         n += piece.shaped.polylines.size();
         for (const auto& glyph : piece.shaped.glyph_fills) n += glyph.size();
     }
-    out.paths.reserve(n);
+    if (paths) out.paths.reserve(n);
     for (const MTextPiece& piece : out.pieces) {
+        if (!paths) break;
         for (const auto& pl : piece.shaped.polylines) out.paths.push_back(pl);
         for (const auto& glyph : piece.shaped.glyph_fills)
             for (const Contour& contour : glyph) out.paths.push_back(contour);

@@ -35,9 +35,10 @@ struct LineMap {
 // seg_shape(seg, f, x) moved through `map` (as Shaped::map would move it),
 // with every point written once in its place. `width` is the segment's
 // seg_width, which the caller has already measured. Without
-// `glyph_contours`, glyphs kept as real text get empty fill entries.
+// `glyph_contours`, glyphs kept as real text get empty fill entries; only
+// what `view` lets through is shaped.
 Shaped seg_shape_placed(const Seg& seg, const Fmt& f, double x, double width, const LineMap& map,
-                        bool glyph_contours);
+                        bool glyph_contours, const TextView& view = {});
 
 // The attachment point's row (0 top, 1 middle, 2 bottom) and column (0 left,
 // 1 centre, 2 right); 0 counts as 1 and values above 9 as 9.
@@ -59,8 +60,9 @@ void append_seg_text(std::string& out, const Seg& seg);
 // piece, across lines too.
 void add_run(MTextLayout& out, Shaped&& run, const Fmt& f);
 
-// Fills the layout's paths from its pieces and its bounds from the corners
-// of the text box, already placed (corners that are not finite are left out).
-void finish(MTextLayout& out, const std::array<Vec2, 4>& placed_corners);
+// Fills the layout's paths from its pieces (when `paths`) and its bounds from
+// the corners of the text box, already placed (corners that are not finite
+// are left out).
+void finish(MTextLayout& out, const std::array<Vec2, 4>& placed_corners, bool paths = true);
 
 } // namespace zendral_fonts::mtext_shared

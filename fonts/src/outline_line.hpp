@@ -6,15 +6,18 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "text_view.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
@@ -127,7 +130,7 @@ struct Mapped {
 template <class Post>
 std::optional<Shaped> shape_outline(const Face& face, std::string_view text, double height,
                                     double width_factor, double oblique, const Post& post,
-                                    bool record_contours = true) {
+                                    bool record_contours = true, const TextView& view = {}) {
     if (!opens(face)) return std::nullopt;
     if (bidi::has_rtl(text)) {
         std::optional<Face> f = face;
@@ -146,18 +149,58 @@ std::optional<Shaped> shape_outline(const Face& face, std::string_view text, dou
     bool decorated = false;
     for (const DecodedChar& d : decoded) decorated = decorated || d.underline || d.overline;
 
+    ViewFilter filter(view, f, h, s, true);
+    // A bar of a tiny line, closed: one filled rectangle without a record.
+    const auto close_bar = [&](Shaped& out) {
+        const auto bar = filter.take();
+        if (!bar) return;
+        const auto [x0, x1] = *bar;
+        out.push_glyph({Contour{f(Vec2{x0, 0.0}), f(Vec2{x1, 0.0}), f(Vec2{x1, h}), f(Vec2{x0, h}),
+                                f(Vec2{x0, 0.0})}},
+                       std::nullopt);
+    };
+
     Shaped run;
-    run.glyph_fills.reserve(decoded.size());
-    run.glyphs.reserve(decoded.size());
+    // Only what the view lets through is kept; a text far larger than the
+    // output holds a few records, not one per character.
+    if (!filter.active()) {
+        run.glyph_fills.reserve(decoded.size());
+        run.glyphs.reserve(decoded.size());
+    }
     std::vector<DecorationSpan> spans;
     if (decorated) spans.reserve(decoded.size());
+    // The glyphs of the ASCII characters met so far, looked up once each.
+    std::array<GlyphPtr, 128> ascii;
     double x = 0.0;
     for (const DecodedChar& d : decoded) {
         if (stroke::is_invisible_format(d.ch)) continue;
-        const GlyphPtr g = ttf::glyph_or_fallback(face, d.ch);
+        GlyphPtr g;
+        if (d.ch < ascii.size()) {
+            GlyphPtr& slot = ascii[d.ch];
+            if (!slot) slot = ttf::glyph_or_fallback(face, d.ch);
+            g = slot;
+        } else {
+            g = ttf::glyph_or_fallback(face, d.ch);
+        }
         const double k = h / g->cap_height;
         const std::vector<Contour>& contours = *g->contours;
-        if (!contours.empty() && !zendral_base::utf8::is_white_space(d.ch)) {
+        const bool inked = !contours.empty() && !zendral_base::utf8::is_white_space(d.ch);
+        if (filter.active()) {
+            const double next = x + g->advance * k * wf;
+            if (!filter.shown(std::min(x, next), std::max(x, next))) {
+                close_bar(run);
+                if (decorated) spans.push_back({x, next, d.underline, d.overline});
+                x = next;
+                continue;
+            }
+            if (filter.tiny()) {
+                if (inked) filter.cover(std::min(x, next), std::max(x, next));
+                if (decorated) spans.push_back({x, next, d.underline, d.overline});
+                x = next;
+                continue;
+            }
+        }
+        if (inked) {
             std::optional<TextGlyph> record = ttf::text_glyph_at(*g, d.ch, x, 0.0, k, wf, s);
             std::vector<Contour> placed;
             if (record_contours || !record) {
@@ -179,6 +222,7 @@ std::optional<Shaped> shape_outline(const Face& face, std::string_view text, dou
         if (decorated) spans.push_back({x, x + adv * wf, d.underline, d.overline});
         x += adv * wf;
     }
+    close_bar(run);
     for (auto& seg : decorations(spans, h)) {
         for (Vec2& p : seg) p = f(p);
         run.polylines.push_back(std::move(seg));
@@ -186,5 +230,12 @@ std::optional<Shaped> shape_outline(const Face& face, std::string_view text, dou
     run.advance = x;
     return run;
 }
+
+// The line in the stroke font as shape_stroke shapes it, with only what
+// `view` lets through (see TextView); `to_drawing` takes the run's own frame
+// to drawing coordinates, where the view is given. The points stay in the
+// run's frame.
+Shaped stroke_viewed(std::string_view text, double height, double width_factor, double oblique,
+                     const TextView& view, const std::function<Vec2(Vec2)>& to_drawing);
 
 } // namespace zendral_fonts::line

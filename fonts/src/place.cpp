@@ -4,10 +4,13 @@
 #include "zendral_fonts/place.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "outline_line.hpp"
+#include "text_view.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_fonts/bidi.hpp"
 #include "zendral_fonts/glyph.hpp"
@@ -60,7 +63,8 @@ namespace {
 // shape_stroke; without `record_contours` a fallback glyph that gets a
 // record gets an empty fill entry (see TextPlacement::glyph_contours).
 Shaped stroke_line(std::string_view text, double height, double width_factor, double oblique,
-                   bool record_contours) {
+                   bool record_contours, const TextView& view = {},
+                   const std::function<Vec2(Vec2)>& to_drawing = {}) {
     const double h = sane_height(height);
     const double wf = sane_width_factor(width_factor);
     const double s = shear_of(oblique);
@@ -80,9 +84,56 @@ Shaped stroke_line(std::string_view text, double height, double width_factor, do
     const double under_y = -0.2 * h;
     const double over_y = 1.2 * h;
 
+    // Only what the view lets through is drawn (see TextView); the run's
+    // own frame goes to drawing coordinates through `to_drawing`.
+    line::ViewFilter filter(
+        view.active() && to_drawing ? view : TextView{},
+        [&](Vec2 p) { return to_drawing ? to_drawing(p) : p; }, h, s);
+    const auto close_bar = [&] {
+        if (const auto bar = filter.take())
+            run.polylines.push_back({{bar->first, 0.5 * h}, {bar->second, 0.5 * h}});
+    };
+
+    // Under- and overlines run from where a character turns them on to
+    // where one turns them off, at the pen position `x` of that character.
+    const auto track_lines = [&](const DecodedChar& d) {
+        if (d.underline && !under_start) {
+            under_start = x;
+        } else if (!d.underline && under_start) {
+            run.polylines.push_back({{*under_start, under_y}, {x, under_y}});
+            under_start.reset();
+        }
+        if (d.overline && !over_start) {
+            over_start = x;
+        } else if (!d.overline && over_start) {
+            run.polylines.push_back({{*over_start, over_y}, {x, over_y}});
+            over_start.reset();
+        }
+    };
+
     for (const DecodedChar& d : decode_controls(text)) {
         if (stroke::is_invisible_format(d.ch)) continue;
         double a = stroke::advance(d.ch, h);
+        if (filter.active()) {
+            // Stroke glyphs and boxes take their advance; a character of a
+            // fallback face goes the usual way, as its advance is its own.
+            const std::optional<StrokeGlyph> sg = stroke::glyph(d.ch);
+            const bool blank = utf8::is_white_space(d.ch);
+            if (sg || blank || !ttf::fallback_glyph(d.ch)) {
+                const double next = x + a * wf;
+                const double lo = std::min(x, next);
+                const double hi = std::max(x, next);
+                const bool shown = filter.shown(lo, hi);
+                if (!shown) close_bar();
+                if (shown && filter.tiny() && !blank) filter.cover(lo, hi);
+                if (!shown || filter.tiny()) {
+                    trailing = g;
+                    track_lines(d);
+                    x = next;
+                    continue;
+                }
+            }
+        }
         if (std::optional<StrokeGlyph> sg = stroke::glyph(d.ch)) {
             draw_stroke_glyph(run.polylines, sg->strokes, x, u, wf, s);
             trailing = g;
@@ -109,21 +160,11 @@ Shaped stroke_line(std::string_view text, double height, double width_factor, do
             trailing = g;
         }
 
-        if (d.underline && !under_start) {
-            under_start = x;
-        } else if (!d.underline && under_start) {
-            run.polylines.push_back({{*under_start, under_y}, {x, under_y}});
-            under_start.reset();
-        }
-        if (d.overline && !over_start) {
-            over_start = x;
-        } else if (!d.overline && over_start) {
-            run.polylines.push_back({{*over_start, over_y}, {x, over_y}});
-            over_start.reset();
-        }
+        track_lines(d);
         x += a * wf;
     }
 
+    close_bar();
     run.advance = std::max(x - trailing, 0.0);
     if (under_start) run.polylines.push_back({{*under_start, under_y}, {run.advance, under_y}});
     if (over_start) run.polylines.push_back({{*over_start, over_y}, {run.advance, over_y}});
@@ -135,6 +176,15 @@ Shaped stroke_line(std::string_view text, double height, double width_factor, do
 Shaped shape_stroke(std::string_view text, double height, double width_factor, double oblique) {
     return stroke_line(text, height, width_factor, oblique, true);
 }
+
+namespace line {
+
+Shaped stroke_viewed(std::string_view text, double height, double width_factor, double oblique,
+                     const TextView& view, const std::function<Vec2(Vec2)>& to_drawing) {
+    return stroke_line(text, height, width_factor, oblique, true, view, to_drawing);
+}
+
+} // namespace line
 
 double line_width(std::string_view text, double height, double width_factor) {
     if (bidi::has_rtl(text)) {
@@ -186,9 +236,18 @@ std::optional<double> width(const Face& face, std::string_view text, double heig
 
     const double wf = sane_width_factor(width_factor);
     double w = 0.0;
+    // The glyphs of the ASCII characters met so far, looked up once each.
+    std::array<GlyphPtr, 128> ascii;
     for (const DecodedChar& d : decode_controls(text)) {
         if (stroke::is_invisible_format(d.ch)) continue;
-        const GlyphPtr g = glyph_or_fallback(face, d.ch);
+        GlyphPtr g;
+        if (d.ch < ascii.size()) {
+            GlyphPtr& slot = ascii[d.ch];
+            if (!slot) slot = glyph_or_fallback(face, d.ch);
+            g = slot;
+        } else {
+            g = glyph_or_fallback(face, d.ch);
+        }
         w += g->advance * height / g->cap_height * wf;
     }
     return w;
@@ -269,24 +328,53 @@ std::pair<Shaped, Bounds2> place(const TextFont& font, std::string_view text,
 
     // Outline text whose offset is known up front is shaped straight into
     // drawing coordinates; other runs are shaped first and moved after.
+    //
+    // A view needs every glyph's final place while shaping: the advance is
+    // then measured first.
+    const auto offset_for = [&](double adv) {
+        if (p.halign == kCenter || p.halign == kMiddle) to_drawing.dx = -adv / 2.0;
+        if (p.halign == kRight) to_drawing.dx = -adv;
+    };
+    const bool viewed = p.view.active();
     std::optional<Shaped> shaped;
     bool placed = false;
+    bool offset_known = false;
     if (face) {
-        if (needs_advance) {
+        if (needs_advance && viewed) {
+            if (const std::optional<double> w = ttf::width(*face, text, h, wf)) {
+                offset_for(*w);
+                offset_known = true;
+            }
+        }
+        if (needs_advance && !offset_known) {
             shaped =
                 line::shape_outline(*face, text, h, wf, p.oblique, Unmoved{}, p.glyph_contours);
         } else {
-            shaped =
-                line::shape_outline(*face, text, h, wf, p.oblique, to_drawing, p.glyph_contours);
+            shaped = line::shape_outline(*face, text, h, wf, p.oblique, to_drawing,
+                                         p.glyph_contours, p.view);
             placed = shaped.has_value();
         }
     }
-    if (!shaped) shaped = stroke_line(text, h, wf, p.oblique, p.glyph_contours);
+    if (!shaped) {
+        if (viewed) {
+            // The points are moved after shaping; the view is judged on the
+            // places they will take.
+            ToDrawing ahead = to_drawing;
+            if (needs_advance && !offset_known) {
+                const double w = line_width(text, sane_height(h), sane_width_factor(wf));
+                ahead.dx = p.halign == kRight ? -w : -w / 2.0;
+            }
+            shaped = stroke_line(text, h, wf, p.oblique, p.glyph_contours, p.view,
+                                 [&](Vec2 q) { return ahead(q); });
+        } else {
+            shaped = stroke_line(text, h, wf, p.oblique, p.glyph_contours);
+        }
+        offset_known = false;
+    }
     Shaped run = std::move(*shaped);
     const double adv = run.advance;
 
-    if (p.halign == kCenter || p.halign == kMiddle) to_drawing.dx = -adv / 2.0;
-    if (p.halign == kRight) to_drawing.dx = -adv;
+    if (!offset_known) offset_for(adv);
 
     if (!placed) line::map_points(run, to_drawing);
     for (TextGlyph& g : run.glyphs) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,21 +161,65 @@ bool read_table_list(std::span<const Tag> groups, Table& table) {
 
 } // namespace
 
+namespace {
+
+// The size a record asks for and what of it is kept: rows and columns each
+// limited to kMaxSide; both 0 when the cells would be more than kMaxCells or
+// more than the record's 171 groups back.
+struct Size {
+    std::int64_t asked_rows = 0;
+    std::int64_t asked_cols = 0;
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+    std::uint64_t present = 0; // 171 groups counted, as far as needed
+};
+
+Size size_of(std::span<const Tag> part, std::size_t first_cell) {
+    const T header{part.first(first_cell)};
+    Size s;
+    s.asked_rows = std::max<std::int64_t>(header.i(91), 0);
+    s.asked_cols = std::max<std::int64_t>(header.i(92), 0);
+    s.rows = side(header, 91);
+    s.cols = side(header, 92);
+    const std::uint64_t n = static_cast<std::uint64_t>(s.rows) * static_cast<std::uint64_t>(s.cols);
+    if (n >= kCheckedCells) {
+        // Count the 171 groups only as far as needed to back the size.
+        for (std::size_t i = first_cell; i < part.size() && s.present < n; ++i)
+            s.present += part[i].code == 171 ? 1 : 0;
+        if (n > kMaxCells || s.present < n) s.rows = s.cols = 0;
+    }
+    return s;
+}
+
+} // namespace
+
+std::optional<std::string> refused_size(std::span<const Tag> groups) {
+    const std::span<const Tag> part = table_part(groups);
+    const Size s = size_of(part, index_of(part, 171));
+    if (s.asked_rows == 0 || s.asked_cols == 0) return std::nullopt;
+    if (s.rows == s.asked_rows && s.cols == s.asked_cols) return std::nullopt;
+    const std::string size = std::to_string(s.asked_rows) + " x " + std::to_string(s.asked_cols);
+    if (s.rows != 0 && s.cols != 0)
+        return "a table of " + size + " cells was read as " + std::to_string(s.rows) + " x " +
+               std::to_string(s.cols) + ": a table holds at most 10,000 rows and 10,000 columns";
+    const auto asked = static_cast<std::uint64_t>(s.asked_rows) * static_cast<std::uint64_t>(s.asked_cols);
+    if (s.asked_rows > kMaxSide || s.asked_cols > kMaxSide || asked > kMaxCells)
+        return "a table of " + size +
+               " cells was read without its cells: a table holds at most 10,000 rows, 10,000 "
+               "columns and 1,000,000 cells";
+    return "a table of " + size + " cells was read without its cells: its record holds only " +
+           std::to_string(s.present) + " cells";
+}
+
 Table acad_table(std::span<const Tag> groups) {
     const std::span<const Tag> part = table_part(groups);
     const std::size_t first_cell = index_of(part, 171);
     const T header{part.first(first_cell)};
 
-    std::int64_t rows = side(header, 91);
-    std::int64_t cols = side(header, 92);
-    std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
-    if (n >= kCheckedCells) {
-        // Count the 171 groups only as far as needed to back the size.
-        std::uint64_t present = 0;
-        for (std::size_t i = first_cell; i < part.size() && present < n; ++i)
-            present += part[i].code == 171 ? 1 : 0;
-        if (n > kMaxCells || present < n) rows = cols = n = 0;
-    }
+    const Size size = size_of(part, first_cell);
+    const std::int64_t rows = size.rows;
+    const std::int64_t cols = size.cols;
+    const std::uint64_t n = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
     const auto row_count = static_cast<std::size_t>(rows);
     const auto col_count = static_cast<std::size_t>(cols);
 

@@ -1,7 +1,9 @@
 // The reader of ACAD_TABLE records.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include "zendral_model/entity.hpp"
 #include "zendral_dxf/tag.hpp"
@@ -16,5 +18,10 @@ namespace zendral_io::dxf_read {
 // cannot back with cells, or more than a million cells, gives a table without
 // rows or columns.
 zendral_model::Table acad_table(std::span<const zendral_dxf::Tag> groups);
+
+// What the drawing's notes say of a record whose size acad_table refuses:
+// the size it asked for and why it was read without cells; none when its
+// size is kept (or it asks for no cells).
+std::optional<std::string> refused_size(std::span<const zendral_dxf::Tag> groups);
 
 } // namespace zendral_io::dxf_read

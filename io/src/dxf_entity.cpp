@@ -183,7 +183,12 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const Tag> gr
 }
 
 std::optional<EntityParts> entity_from_groups(std::string_view type, std::span<const Tag> groups) {
-    return entity(detail::ascii_upper(type), groups);
+    const std::string upper = detail::ascii_upper(type);
+    // A table made from a list is made as asked or not at all: a size a file
+    // could not back is left empty when reading, but a list asking for it is
+    // refused.
+    if (upper == "ACAD_TABLE" && refused_size(groups)) return std::nullopt;
+    return entity(upper, groups);
 }
 
 } // namespace zendral_io::dxf_read

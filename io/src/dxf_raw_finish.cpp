@@ -598,6 +598,28 @@ void apply(Tags& tags, std::vector<Edit>& edits) {
     }
 }
 
+// The header variables that name an object by handle (a current material,
+// a visual style) take the handle the object has in the file written; one
+// whose object is not written is left out. The header leads the list, and
+// only it is walked: from its name group to its first 0 group.
+void header_pointers(Tags& tags, const Map& map) {
+    if (tags.size() < 2 || tags[1].code != 2 || tags[1].str() != "HEADER") return;
+    std::vector<std::size_t> dropped; // the name groups of variables left out
+    for (std::size_t i = 2; i + 1 < tags.size() && tags[i].code != 0; ++i) {
+        if (tags[i].code != 9 || !pointer_code(tags[i + 1].code)) continue;
+        const auto mapped = map.get(tags[i + 1].str());
+        if (mapped && *mapped != "0")
+            tags[i + 1] = text_group(tags[i + 1].code, *mapped);
+        else
+            dropped.push_back(i);
+    }
+    // Rare: only an object the file read named and this one does not hold.
+    for (auto at = dropped.rbegin(); at != dropped.rend(); ++at) {
+        const auto from = tags.begin() + static_cast<std::ptrdiff_t>(*at);
+        tags.erase(from, from + 2);
+    }
+}
+
 } // namespace
 
 void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
@@ -775,6 +797,7 @@ void finish(std::vector<Tag>& tags, const Drawing& drawing, Work* work) {
     }
 
     apply(tags, edits);
+    header_pointers(tags, map);
 
     // The seed above every handle of the file (a larger one stays).
     if (const auto at = seed_index(tags)) {

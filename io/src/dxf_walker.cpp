@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "dxf_acad_table.hpp"
 #include "dxf_entity_groups.hpp"
 #include "dxf_entity_text.hpp"
 #include "read_util.hpp"
@@ -391,6 +394,10 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
         std::optional<EntityParts> parts = entity(type, groups);
         if (parts) {
             if (auto ps = plot_style(groups, rx)) parts->first.plotStyle = std::move(*ps);
+        }
+        if (type == "ACAD_TABLE") {
+            if (std::optional<std::string> note = refused_size(groups))
+                d.notes.push_back(std::move(*note));
         }
 
         std::vector<zendral_model::Face3d> more_faces;

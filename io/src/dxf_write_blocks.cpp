@@ -172,9 +172,17 @@ void write_blocks(W& w, const Ctx& ctx, Prep& prep) {
     give_handles(w, prep.dim_blocks);
     give_handles(w, prep.arrow_blocks);
     give_handles(w, prep.table_blocks);
-    for (const GeneratedBlock& g : prep.dim_blocks) generated_block(w, ctx, saved, g, 1);
-    for (const GeneratedBlock& g : prep.arrow_blocks) generated_block(w, ctx, saved, g, 0);
-    for (const GeneratedBlock& g : prep.table_blocks) generated_block(w, ctx, saved, g, 1);
+    // Once written as groups, the entities made for a block are let go: a
+    // table's block holds an entity for every cell and border line.
+    const auto write_and_drop = [&](std::vector<GeneratedBlock>& blocks, std::int64_t flags) {
+        for (GeneratedBlock& g : blocks) {
+            generated_block(w, ctx, saved, g, flags);
+            std::vector<Entity>().swap(g.entities);
+        }
+    };
+    write_and_drop(prep.dim_blocks, 1);
+    write_and_drop(prep.arrow_blocks, 0);
+    write_and_drop(prep.table_blocks, 1);
 
     w.s(0, "ENDSEC");
 }

@@ -149,7 +149,12 @@ std::vector<Tag> tags_for(const Drawing& drawing, Version header_release, Versio
 
     // Room for every group at once: growing a list of millions of groups
     // step by step moves it many times over.
-    w.tags.reserve(w.tags.size() + 4096 + 32 * prep.entity_list.size());
+    // The entities made for this file's blocks (a table's cells and lines)
+    // count as well.
+    std::size_t made = 0;
+    for (const auto* list : {&prep.dim_blocks, &prep.arrow_blocks, &prep.table_blocks})
+        for (const GeneratedBlock& g : *list) made += g.entities.size();
+    w.tags.reserve(w.tags.size() + 4096 + 32 * (prep.entity_list.size() + made));
     // Computed once: the header and the viewport table both need them.
     const zendral_geom::Bounds2 model_extents = saved.extents(zendral_model::Space::model());
     const std::size_t seed = write_header(w, saved, header_release, model_extents);

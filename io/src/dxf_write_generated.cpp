@@ -98,8 +98,7 @@ std::vector<Entity> arrow_block_entities(zendral_render::dim::Arrowhead kind) {
 std::vector<Entity> table_block_entities(const zendral_model::Drawing& drawing,
                                          const zendral_model::Table& table,
                                          std::string_view layer) {
-    const zendral_render::table::TableGeom g =
-        zendral_render::table::table_geometry(drawing, table);
+    zendral_render::table::TableGeom g = zendral_render::table::table_geometry(drawing, table);
     const Common base = by_block_on(layer);
 
     std::vector<Entity> out;
@@ -122,7 +121,7 @@ std::vector<Entity> table_block_entities(const zendral_model::Drawing& drawing,
         out.push_back(Entity{zendral_model::Handle{}, c,
                              EntityKind{zendral_model::Line{on_plane(l.a), on_plane(l.b)}}});
     }
-    for (const zendral_render::table::TableText& t : g.texts) {
+    for (zendral_render::table::TableText& t : g.texts) {
         if (t.text.empty()) continue;
         Common c = base;
         c.color = t.color;
@@ -135,8 +134,8 @@ std::vector<Entity> table_block_entities(const zendral_model::Drawing& drawing,
         m.lineSpacingExact = false;
         m.attach = t.align;
         m.columns.reset();
-        m.contents = t.text;
-        m.style = drawing.text_style(t.style) != nullptr ? t.style : std::string("Standard");
+        m.contents = std::move(t.text);
+        m.style = drawing.text_style(t.style) != nullptr ? std::move(t.style) : std::string("Standard");
         out.push_back(Entity{zendral_model::Handle{}, c,
                              EntityKind{zendral_model::Boxed<zendral_model::MText>(std::move(m))}});
     }

@@ -6,16 +6,22 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_dxf/codepage.hpp"
+#include "zendral_dxf/tag.hpp"
+#include "zendral_io/dxf_ext_write.hpp"
+#include "zendral_io/dxf_raw_records.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/header.hpp"
 #include "zendral_model/space.hpp"
-#include "zendral_dxf/codepage.hpp"
 
 namespace zendral_io::dxf_write {
 
@@ -47,20 +53,160 @@ constexpr std::array<HeaderVar, 41> kHeaderVars{{
     {"PSLTSCALE", 70},
 }};
 
+// The variables written in places of their own, which the reader also takes
+// apart from the others: the release and the code page lead the section, the
+// extents follow them and the handle seed closes it.
+constexpr std::array<std::string_view, 5> kWrittenApart{"ACADVER", "DWGCODEPAGE", "EXTMIN",
+                                                        "EXTMAX", "HANDSEED"};
+
+// The variables off the fixed list whose groups other readers know: every
+// dimension variable, and the names, flags and handles that a group of the
+// value's own kind would not carry (a text style name in 7, a material in
+// 347, an on/off flag in 290). Sorted by name.
+constexpr HeaderVar kKnownVars[] = {
+    {"CAMERADISPLAY", 290},
+    {"CEPSNTYPE", 380},
+    {"CMATERIAL", 347},
+    {"CMLEADERSTYLE", 2},
+    {"CSHADOW", 280},
+    {"CTABLESTYLE", 2},
+    {"DGNFRAME", 280},
+    {"DIMADEC", 70},
+    {"DIMALT", 70},
+    {"DIMALTD", 70},
+    {"DIMALTF", 40},
+    {"DIMALTRND", 40},
+    {"DIMALTU", 70},
+    {"DIMALTZ", 70},
+    {"DIMAPOST", 1},
+    {"DIMARCSYM", 70},
+    {"DIMASSOC", 280},
+    {"DIMASZ", 40},
+    {"DIMATFIT", 70},
+    {"DIMAUNIT", 70},
+    {"DIMAZIN", 70},
+    {"DIMBLK", 1},
+    {"DIMBLK1", 1},
+    {"DIMBLK2", 1},
+    {"DIMCEN", 40},
+    {"DIMCLRD", 70},
+    {"DIMCLRE", 70},
+    {"DIMCLRT", 70},
+    {"DIMDEC", 70},
+    {"DIMDLE", 40},
+    {"DIMDLI", 40},
+    {"DIMDSEP", 70},
+    {"DIMEXE", 40},
+    {"DIMEXO", 40},
+    {"DIMFRAC", 70},
+    {"DIMFXL", 40},
+    {"DIMFXLON", 70},
+    {"DIMGAP", 40},
+    {"DIMJOGANG", 40},
+    {"DIMJUST", 70},
+    {"DIMLDRBLK", 1},
+    {"DIMLFAC", 40},
+    {"DIMLIM", 70},
+    {"DIMLTEX1", 6},
+    {"DIMLTEX2", 6},
+    {"DIMLTYPE", 6},
+    {"DIMLUNIT", 70},
+    {"DIMLWD", 70},
+    {"DIMLWE", 70},
+    {"DIMPOST", 1},
+    {"DIMRND", 40},
+    {"DIMSD1", 70},
+    {"DIMSD2", 70},
+    {"DIMSE1", 70},
+    {"DIMSE2", 70},
+    {"DIMSOXD", 70},
+    {"DIMTAD", 70},
+    {"DIMTDEC", 70},
+    {"DIMTFAC", 40},
+    {"DIMTIH", 70},
+    {"DIMTIX", 70},
+    {"DIMTM", 40},
+    {"DIMTMOVE", 70},
+    {"DIMTOFL", 70},
+    {"DIMTOH", 70},
+    {"DIMTOL", 70},
+    {"DIMTOLJ", 70},
+    {"DIMTP", 40},
+    {"DIMTSZ", 40},
+    {"DIMTVP", 40},
+    {"DIMTXSTY", 7},
+    {"DIMTXT", 40},
+    {"DIMTZIN", 70},
+    {"DIMZIN", 70},
+    {"DRAGVS", 349},
+    {"DWFFRAME", 280},
+    {"ENDCAPS", 280},
+    {"EXTNAMES", 290},
+    {"FINGERPRINTGUID", 2},
+    {"HALOGAP", 280},
+    {"HIDETEXT", 280},
+    {"INDEXCTL", 280},
+    {"INTERFERECOLOR", 62},
+    {"INTERFEREOBJVS", 345},
+    {"INTERFEREVPVS", 346},
+    {"INTERSECTIONDISPLAY", 280},
+    {"JOINSTYLE", 280},
+    {"LIGHTGLYPHDISPLAY", 280},
+    {"LOFTNORMALS", 280},
+    {"OBSLTYPE", 280},
+    {"OLESTARTUP", 290},
+    {"PLIMMAX", kPoint2},
+    {"PLIMMIN", kPoint2},
+    {"PSTYLEMODE", 290},
+    {"PUCSBASE", 2},
+    {"PUCSNAME", 2},
+    {"PUCSORTHOREF", 2},
+    {"REALWORLDSCALE", 290},
+    {"REQUIREDVERSIONS", 160},
+    {"SHOWHIST", 280},
+    {"SNAPANG", 50},
+    {"SOLIDHIST", 280},
+    {"SORTENTS", 280},
+    {"TILEMODELIGHTSYNCH", 280},
+    {"UCSBASE", 2},
+    {"UCSNAME", 2},
+    {"UCSORTHOREF", 2},
+    {"VERSIONGUID", 2},
+    {"XCLIPFRAME", 280},
+    {"XEDIT", 290},
+};
+
+static_assert(std::is_sorted(std::begin(kKnownVars), std::end(kKnownVars),
+                             [](const HeaderVar& a, const HeaderVar& b) {
+                                 return a.name < b.name;
+                             }));
+
+constexpr double kDegPerRad = 57.29577951308232;
+
+const HeaderVar* known_var(std::string_view name) {
+    const auto* end = std::end(kKnownVars);
+    const auto* it =
+        std::lower_bound(std::begin(kKnownVars), end, name,
+                         [](const HeaderVar& v, std::string_view n) { return v.name < n; });
+    return it != end && it->name == name ? it : nullptr;
+}
+
+bool on_fixed_list(std::string_view name) {
+    return std::any_of(kHeaderVars.begin(), kHeaderVars.end(),
+                       [&](const HeaderVar& v) { return v.name == name; });
+}
+
 enum class Slot { Point, Real, Int, Text };
 
 Slot slot_of(std::int32_t code) {
-    switch (code) {
-    case kPoint3:
-    case kPoint2:
-        return Slot::Point;
-    case 40:
-    case 50:
+    if (code == kPoint3 || code == kPoint2) return Slot::Point;
+    switch (zendral_dxf::kind_of(code)) {
+    case zendral_dxf::ValueKind::Real:
         return Slot::Real;
-    case 62:
-    case 70:
-    case 290:
-    case 370:
+    case zendral_dxf::ValueKind::Int16:
+    case zendral_dxf::ValueKind::Int32:
+    case zendral_dxf::ValueKind::Int64:
+    case zendral_dxf::ValueKind::Bool:
         return Slot::Int;
     default:
         return Slot::Text;
@@ -86,9 +232,26 @@ zendral_geom::Vec3 spacing(std::string_view name, const zendral_geom::Vec3& p) {
     return ok ? p : zendral_geom::Vec3{0.5, 0.5, 0.0};
 }
 
+// The character code a one-character decimal separator is written as, the
+// way the reader takes it back; none for any other text.
+std::optional<std::int64_t> separator_code(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::size_t at = 0;
+    const char32_t c = zendral_base::utf8::decode(text, at);
+    if (at != text.size() || c == zendral_base::utf8::kReplacement) return std::nullopt;
+    if (c < 32 || (c >= 127 && c <= 159) || c > 0x7FFF) return std::nullopt;
+    return static_cast<std::int64_t>(c);
+}
+
+// The variable at the code its row gives, the value converted to the kind of
+// that code (an integer widened for a real code, a real truncated for an
+// integer code, a numeric text read); a value the code cannot take writes
+// nothing.
 void write_var(W& w, const HeaderVar& var, const HVal& value) {
     const std::string label = "$" + std::string(var.name);
     const Slot slot = slot_of(var.code);
+    // The file holds the jog angle in radians; the model holds degrees.
+    const double unit = var.name == "DIMJOGANG" ? 1.0 / kDegPerRad : 1.0;
     std::visit(zendral_base::Overloaded{
                    [&](const HVal::Point& p) {
                        if (slot != Slot::Point) return;
@@ -105,7 +268,7 @@ void write_var(W& w, const HeaderVar& var, const HVal& value) {
                    [&](const HVal::Int& i) {
                        if (slot == Slot::Real) {
                            w.s(9, label);
-                           w.f(var.code, static_cast<double>(i.value));
+                           w.f(var.code, static_cast<double>(i.value) * unit);
                        } else if (slot == Slot::Int) {
                            w.s(9, label);
                            w.i(var.code, i.value);
@@ -114,7 +277,7 @@ void write_var(W& w, const HeaderVar& var, const HVal& value) {
                    [&](const HVal::Real& r) {
                        if (slot == Slot::Real) {
                            w.s(9, label);
-                           w.f(var.code, r.value);
+                           w.f(var.code, r.value * unit);
                        } else if (slot == Slot::Int) {
                            const auto n = truncated(r.value);
                            if (!n) return;
@@ -124,11 +287,19 @@ void write_var(W& w, const HeaderVar& var, const HVal& value) {
                    },
                    [&](const HVal::Str& t) {
                        const std::string_view trimmed = zendral_base::utf8::trim(t.value);
-                       if (slot == Slot::Real) {
+                       if (var.name == "DIMDSEP") {
+                           // The separator itself, as its character code; a
+                           // text that is no single character stays text.
+                           w.s(9, label);
+                           if (const auto c = separator_code(t.value))
+                               w.i(var.code, *c);
+                           else
+                               w.s(1, t.value);
+                       } else if (slot == Slot::Real) {
                            const auto v = zendral_model::parse_decimal_f64(trimmed);
                            if (!v) return;
                            w.s(9, label);
-                           w.f(var.code, *v);
+                           w.f(var.code, *v * unit);
                        } else if (slot == Slot::Int) {
                            const auto v = zendral_model::parse_decimal_i64(trimmed);
                            if (!v) return;
@@ -141,6 +312,54 @@ void write_var(W& w, const HeaderVar& var, const HVal& value) {
                    },
                },
                value.value);
+}
+
+// A variable nobody else knows, at the group its value's kind takes: a point
+// at 10, 20, 30; an integer at the smallest integer group that holds it (a
+// binary file keeps 70 in 16 bits and 90 in 32); a real at 40; a text at 1.
+void write_own_kind(W& w, std::string_view name, const HVal& value) {
+    w.s(9, "$" + std::string(name));
+    std::visit(zendral_base::Overloaded{
+                   [&](const HVal::Point& p) { w.p(10, p.value); },
+                   [&](const HVal::Int& i) {
+                       const auto fits = [&](auto limits) {
+                           return i.value >= decltype(limits)::min() &&
+                                  i.value <= decltype(limits)::max();
+                       };
+                       if (fits(std::numeric_limits<std::int16_t>{}))
+                           w.i(70, i.value);
+                       else if (fits(std::numeric_limits<std::int32_t>{}))
+                           w.i(90, i.value);
+                       else
+                           w.i(160, i.value);
+                   },
+                   [&](const HVal::Real& r) { w.f(40, r.value); },
+                   [&](const HVal::Str& t) { w.s(1, t.value); },
+               },
+               value.value);
+}
+
+// Every variable of the header that the fixed list and the groups written
+// apart leave: in name order, at the group other readers know for it, else
+// at the group of its value's kind. The system's own texts travel in their
+// own record (ZENDRAL_HEADERTEXT) and handles name nothing in a file of a
+// drawing that kept no object of the file it was read from.
+void write_others(W& w, const zendral_model::Drawing& drawing) {
+    const bool kept_objects = !drawing.foreign->empty();
+    for (const auto& [name, value] : drawing.header.vars) {
+        if (std::find(kWrittenApart.begin(), kWrittenApart.end(), name) != kWrittenApart.end() ||
+            on_fixed_list(name))
+            continue;
+        if (name.starts_with(dxf_ext::kOwnHeaderPrefix) &&
+            std::holds_alternative<HVal::Str>(value.value))
+            continue;
+        if (const HeaderVar* known = known_var(name)) {
+            if (dxf_raw::pointer_code(known->code) && !kept_objects) continue;
+            write_var(w, *known, value);
+        } else {
+            write_own_kind(w, name, value);
+        }
+    }
 }
 
 struct ClassRow {
@@ -201,6 +420,7 @@ std::size_t write_header(W& w, const zendral_model::Drawing& drawing, Version re
     for (const HeaderVar& var : kHeaderVars) {
         if (const HVal* value = drawing.header.get(var.name)) write_var(w, var, *value);
     }
+    write_others(w, drawing);
 
     w.s(9, "$HANDSEED");
     const std::size_t seed = w.tags.size();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -283,6 +284,18 @@ TEST(DxfAcadTable, DispatchIsByTheExactTypeName) {
     EXPECT_NE(from_list->second.get<Table>(), nullptr);
 }
 
+TEST(DxfAcadTable, AListAskingForMoreThanATableHoldsMakesNoTable) {
+    // From a list (the scripting side's ENTMAKE), a size that reading would
+    // cut or empty is refused instead.
+    for (const auto& [rows, cols, cells] :
+         {std::tuple{2000, 1000, 0}, std::tuple{200, 100, 150}, std::tuple{20000, 1, 0}})
+        EXPECT_FALSE(dxf_read::entity_from_groups("ACAD_TABLE", record(rows, cols, {}, text_cells(cells))))
+            << rows << " x " << cols;
+    const auto kept = dxf_read::entity_from_groups("ACAD_TABLE", record(3, 2, {}, text_cells(4)));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->second.get<Table>()->cells.size(), 3u);
+}
+
 // The walker's additions: the table's block and, for a table the system did
 // not write, its table style to bind later.
 struct WalkedTable {
@@ -318,6 +331,35 @@ TEST(DxfAcadTable, WalkerKeysBlockAndStyleAsTheReaderDoes) {
     const WalkedTable no_style({g(2, "*T2")});
     ASSERT_EQ(no_style.rx.table_refs.size(), 1u);
     EXPECT_EQ(no_style.rx.table_refs[0].second, "");
+}
+
+TEST(DxfAcadTable, ASizeNotKeptIsNotedWithItsReason) {
+    struct Case {
+        int rows, cols, cells;
+        const char* note; // none: nothing noted
+    };
+    const Case cases[] = {
+        {2000, 1000, 0,
+         "a table of 2000 x 1000 cells was read without its cells: a table holds at most 10,000 "
+         "rows, 10,000 columns and 1,000,000 cells"},
+        {200, 100, 150,
+         "a table of 200 x 100 cells was read without its cells: its record holds only 150 cells"},
+        {20000, 1, 0,
+         "a table of 20000 x 1 cells was read as 10000 x 1: a table holds at most 10,000 rows and "
+         "10,000 columns"},
+        {200, 100, 20000, nullptr},
+        {3, 2, 4, nullptr},
+        {-5, 3, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.cols << ", " << c.cells);
+        const WalkedTable w(record(c.rows, c.cols, {}, text_cells(c.cells)));
+        if (c.note) {
+            EXPECT_EQ(w.d.notes, std::vector<std::string>{c.note});
+        } else {
+            EXPECT_TRUE(w.d.notes.empty());
+        }
+    }
 }
 
 TEST(DxfAcadTable, WalkerLeavesTablesWithTheirOwnListUnbound) {

@@ -299,25 +299,41 @@ Diff compare(const Drawing& a, const Drawing& b, Version release) {
     if ((a.header.i64("ANNOALLVISIBLE", 1) != 0) != (b.header.i64("ANNOALLVISIBLE", 1) != 0))
         d.add("ANNOALLVISIBLE changed");
 
-    // A file carries a fixed list of header variables; the others start from
-    // their defaults when it is read.
-    static constexpr std::string_view kFileVariables[] = {
-        "INSBASE",   "LIMMIN",    "LIMMAX",    "SNAPUNIT", "GRIDUNIT",    "ORTHOMODE", "FILLMODE",
-        "MIRRTEXT",  "LTSCALE",   "ATTMODE",   "TEXTSIZE", "TRACEWID",    "CMLSTYLE",  "CMLJUST",
-        "CMLSCALE",  "TEXTSTYLE", "CLAYER",    "CELTYPE",  "CECOLOR",     "CELTSCALE", "DIMSCALE",
-        "DIMSTYLE",  "LUNITS",    "LUPREC",    "AUNITS",   "AUPREC",      "ELEVATION", "THICKNESS",
-        "FILLETRAD", "CHAMFERA",  "CHAMFERB",  "ANGBASE",  "ANGDIR",      "PDMODE",    "PDSIZE",
-        "PLINEWID",  "CELWEIGHT", "LWDISPLAY", "INSUNITS", "MEASUREMENT", "PSLTSCALE"};
-    for (const std::string_view name : kFileVariables) {
-        const auto* value = a.header.get(name);
-        if (!value) continue;
+    // Every header variable comes back, but those the file writes in places
+    // of its own (the release, the code page, the extents of what it holds,
+    // the handle seed) and the annotation settings compared above. A
+    // variable naming an object by handle names an object of the same type,
+    // or is left out when that object is not kept.
+    static constexpr std::string_view kWrittenApart[] = {
+        "ACADVER", "DWGCODEPAGE", "EXTMIN", "EXTMAX", "HANDSEED", "CANNOSCALE", "ANNOALLVISIBLE"};
+    static constexpr std::string_view kHandles[] = {"CMATERIAL", "DRAGVS", "INTERFEREOBJVS",
+                                                    "INTERFEREVPVS"};
+    const auto kept_kind = [](const Drawing& x, const zendral_model::HVal& v) -> std::string {
+        const auto* text = std::get_if<zendral_model::HVal::Str>(&v.value);
+        const auto h = text ? zendral_model::Handle::parse_hex(text->value) : std::nullopt;
+        if (!h) return {};
+        for (const auto& object : x.foreign->objects)
+            if (object.handle == *h) return object.kind;
+        return {};
+    };
+    for (const auto& [name, value] : a.header.vars) {
+        if (std::find(std::begin(kWrittenApart), std::end(kWrittenApart), name) !=
+            std::end(kWrittenApart))
+            continue;
         const auto* got = b.header.get(name);
+        if (std::find(std::begin(kHandles), std::end(kHandles), name) != std::end(kHandles)) {
+            const std::string kind = kept_kind(a, value);
+            if (kind.empty() ? got != nullptr : got == nullptr || kept_kind(b, *got) != kind)
+                d.add("header " + name + " names " + (kind.empty() ? "nothing kept" : kind) +
+                      " and came back as " +
+                      (got ? zendral_model::to_json_value(*got).dump() : "nothing"));
+            continue;
+        }
         if (!got)
-            d.add("header " + std::string(name) + " lost");
-        else if (!(*got == *value))
-            d.add("header " + std::string(name) + ": " +
-                  zendral_model::to_json_value(*value).dump() + " became " +
-                  zendral_model::to_json_value(*got).dump());
+            d.add("header " + name + " lost");
+        else if (!(*got == value))
+            d.add("header " + name + ": " + zendral_model::to_json_value(value).dump() +
+                  " became " + zendral_model::to_json_value(*got).dump());
     }
 
     compare_store("model space", a.model, b.model, release, d);

@@ -245,14 +245,19 @@ TEST(DxfWriteBlocks, GeneratedEntitiesGetHandlesBeforeTheirBlocks) {
     f.prep.table_blocks[0].entities = {line(0)};
     dxf_write::write_blocks(f.w, f.ctx, f.prep);
 
-    const auto& dim = f.prep.dim_blocks[0].entities;
-    EXPECT_EQ(dim[1].handle, Handle{0x77}) << "a handle already given is kept";
-    const std::uint64_t first = dim[0].handle.value;
-    EXPECT_EQ(f.prep.table_blocks[0].entities[0].handle.value, first + 1);
+    // The lines as written: the dimension block's two, then the table's.
+    const auto lines = handles_of(f.w.tags, "LINE");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], 0x77u) << "a handle already given is kept";
+    const std::uint64_t first = lines[0];
+    EXPECT_EQ(lines[2], first + 1);
     // Every generated BLOCK record comes after the handles of its entities.
     const auto blocks = handles_of(f.w.tags, "BLOCK");
     ASSERT_EQ(blocks.size(), 8u);
     EXPECT_GT(blocks[5], first + 1);
+    // Once written, the entities made for the blocks are let go.
+    EXPECT_TRUE(f.prep.dim_blocks[0].entities.empty());
+    EXPECT_TRUE(f.prep.table_blocks[0].entities.empty());
 }
 
 TEST(DxfWriteBlocks, EndblkHandleFollowsTheSubRecordsOfTheBlock) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,13 @@ TEST(DxfWriteHeader, NewMetricDrawingGolden) {
         {"9 $INSUNITS", "70 I 4"},
         {"9 $MEASUREMENT", "70 I 1"},
         {"9 $PSLTSCALE", "70 I 1"},
+        // The other variables, in name order.
+        {"9 $ANNOALLVISIBLE", "70 I 1"},
+        {"9 $CANNOSCALE", "1 1:1"},
+        {"9 $CMLEADERSTYLE", "2 Standard"},
+        {"9 $CTABLESTYLE", "2 Standard"},
+        {"9 $SNAPANG", "50 R 0.0"},
+        {"9 $SNAPBASE", "10 R 0.0", "20 R 0.0", "30 R 0.0"},
         kClose,
     });
     EXPECT_EQ(lines(w.tags), expected);
@@ -235,17 +243,88 @@ TEST(DxfWriteHeader, ValueKindsAgainstVariableCodes) {
     }
 }
 
-TEST(DxfWriteHeader, OnlyListedVariablesInListOrder) {
-    // Stored in name order, written in the list's order; unlisted ones stay out.
-    const Drawing d = with_header({{"PSLTSCALE", HVal::Int{0}},
-                                   {"ACADVER", HVal::Str{"AC1009"}},
-                                   {"DWGCODEPAGE", HVal::Str{"ANSI_1251"}},
-                                   {"CANNOSCALE", HVal::Str{"1:1"}},
-                                   {"HANDSEED", HVal::Str{"FFFF"}},
-                                   {"EXTMIN", HVal::Point{{1, 1, 0}}},
-                                   {"ORTHOMODE", HVal::Int{1}}});
+TEST(DxfWriteHeader, FixedListFirstThenTheOthersInNameOrderAndNothingTwice) {
+    // Stored in name order; the fixed list is written in its own order, then
+    // every other variable in name order. What the section writes in places of
+    // its own (release, code page, extents, seed) comes from there, once.
+    Drawing d = with_header({{"PSLTSCALE", HVal::Int{0}},
+                             {"ACADVER", HVal::Str{"AC1009"}},
+                             {"DWGCODEPAGE", HVal::Str{"ANSI_1251"}},
+                             {"CANNOSCALE", HVal::Str{"1:1"}},
+                             {"HANDSEED", HVal::Str{"FFFF"}},
+                             {"EXTMIN", HVal::Point{{1, 1, 0}}},
+                             {"EXTMAX", HVal::Point{{9, 9, 0}}},
+                             {"DIMDEC", HVal::Int{2}},
+                             {"ORTHOMODE", HVal::Int{1}}});
     EXPECT_EQ(variables(d),
-              (std::vector<std::string>{"9 $ORTHOMODE", "70 I 1", "9 $PSLTSCALE", "70 I 0"}));
+              (std::vector<std::string>{"9 $ORTHOMODE", "70 I 1", "9 $PSLTSCALE", "70 I 0",
+                                        "9 $CANNOSCALE", "1 1:1", "9 $DIMDEC", "70 I 2"}));
+
+    ASSERT_TRUE(d.add(zendral_model::Space::model(), zendral_model::Common{},
+                      zendral_model::EntityKind{zendral_model::Line{{2, 3, 0}, {4, 5, 0}}}));
+    const std::vector<std::string> all = lines(header_of(d, Version::R2004).tags);
+    for (const char* label :
+         {"9 $ACADVER", "9 $DWGCODEPAGE", "9 $HANDSEED", "9 $EXTMIN", "9 $EXTMAX"})
+        EXPECT_EQ(std::count(all.begin(), all.end(), label), 1) << label;
+    // The extents are those of model space, not the stored ones.
+    const auto extmin = std::find(all.begin(), all.end(), "9 $EXTMIN");
+    ASSERT_NE(extmin, all.end());
+    EXPECT_EQ(*(extmin + 1), "10 R 2.0");
+}
+
+TEST(DxfWriteHeader, OtherVariablesTakeTheGroupsReadersKnowElseTheirKindsGroup) {
+    const struct {
+        const char* name;
+        HVal value;
+        std::vector<std::string> written; // after "9 $name"; empty: left out
+    } cases[] = {
+        // Dimension variables keep their groups whatever kind the value has.
+        {"DIMTXT", HVal::Real{3.5}, {"40 R 3.5"}},
+        {"DIMTXT", HVal::Int{3}, {"40 R 3.0"}},
+        {"DIMTXT", HVal::Str{" 2.5 "}, {"40 R 2.5"}},
+        {"DIMTXT", HVal::Point{{1, 2, 0}}, {}},
+        {"DIMDEC", HVal::Int{2}, {"70 I 2"}},
+        {"DIMDEC", HVal::Real{2.7}, {"70 I 2"}},
+        {"DIMTXSTY", HVal::Str{"Notes"}, {"7 Notes"}},
+        {"DIMLTEX1", HVal::Str{"CENTER"}, {"6 CENTER"}},
+        {"DIMBLK", HVal::Str{"_DOT"}, {"1 _DOT"}},
+        {"DIMBLK", HVal::Int{5}, {}},
+        // The separator is written as its character code, as it is read.
+        {"DIMDSEP", HVal::Str{","}, {"70 I 44"}},
+        {"DIMDSEP", HVal::Int{46}, {"70 I 46"}},
+        {"DIMDSEP", HVal::Str{"ab"}, {"1 ab"}},
+        // The jog angle: degrees in the model, radians in the file.
+        {"DIMJOGANG", HVal::Real{45.0}, {"40 R 0.7853981633974483"}},
+        {"DIMJOGANG", HVal::Int{90}, {"40 R 1.5707963267948966"}},
+        // Names, flags, angles and 2D points of other variables.
+        {"UCSNAME", HVal::Str{"Front"}, {"2 Front"}},
+        {"XEDIT", HVal::Int{0}, {"290 I 0"}},
+        {"SORTENTS", HVal::Int{127}, {"280 I 127"}},
+        {"CEPSNTYPE", HVal::Int{1}, {"380 I 1"}},
+        {"SNAPANG", HVal::Real{0.5}, {"50 R 0.5"}},
+        {"PLIMMAX", HVal::Point{{12, 9, 0}}, {"10 R 12.0", "20 R 9.0"}},
+        {"SNAPBASE", HVal::Point{{1, 2, 3}}, {"10 R 1.0", "20 R 2.0", "30 R 3.0"}},
+        // Unknown names: the group of the value's kind, integers in the
+        // smallest group that holds them.
+        {"FOO", HVal::Int{-7}, {"70 I -7"}},
+        {"FOO", HVal::Int{40000}, {"90 I 40000"}},
+        {"FOO", HVal::Int{10000000000}, {"160 I 10000000000"}},
+        {"FOO", HVal::Real{2.5}, {"40 R 2.5"}},
+        {"FOO", HVal::Str{"x y"}, {"1 x y"}},
+        {"FOO", HVal::Point{{1, 2, 3}}, {"10 R 1.0", "20 R 2.0", "30 R 3.0"}},
+        // The system's own texts travel in a record of their own.
+        {"ZENDRAL_LAYERS", HVal::Str{"{}"}, {}},
+        {"ZENDRAL_COUNT", HVal::Int{3}, {"70 I 3"}},
+        // A handle names nothing in the file of a drawing read from none.
+        {"CMATERIAL", HVal::Str{"96"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        if (!c.written.empty()) expected.push_back(std::string("9 $") + c.name);
+        expected.insert(expected.end(), c.written.begin(), c.written.end());
+        EXPECT_EQ(variables(with_header({{c.name, c.value}})), expected)
+            << c.name << " " << zendral_model::to_json_value(c.value).dump();
+    }
 }
 
 TEST(DxfWriteHeader, ExtentsOfModelSpace) {

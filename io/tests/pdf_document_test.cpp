@@ -296,7 +296,8 @@ TEST(PdfDocument, LinkAddresses) {
         {"vbscript:x", std::nullopt},
         {"data:text/html,x", std::nullopt},
         {"data", std::nullopt},         // even without a colon
-        {"tel:+4912345", std::nullopt}, // only web and mail schemes
+        {"tel:+4912345", "(tel:+4912345)"},
+        {"ftp://x.org/f", std::nullopt}, // nor other transfer or launcher schemes
         {"file:///etc/passwd", std::nullopt},
         {"C:\\Windows\\x.exe", std::nullopt},
         {"//server/share/x.pdf", std::nullopt},

@@ -245,6 +245,35 @@ ActionKind action_kind(const std::string& type, const std::vector<Section>& secs
     return action::Other{type};
 }
 
+// The nodes an action reads: the integers of its connection groups 92 to 97
+// (each paired with a name in 301 to 306) in the sections after the common
+// action data, ascending, without repeats and without the empty node 0.
+std::vector<std::int32_t> action_inputs(const std::vector<Section>& secs) {
+    std::vector<std::int32_t> out;
+    bool after_action = false;
+    for (const Section& sec : secs) {
+        if (sec.name == "AcDbBlockAction") {
+            after_action = true;
+            continue;
+        }
+        if (!after_action) continue;
+        for (const RawTag& t : sec.groups) {
+            if (t.code < 92 || t.code > 97) continue;
+            const std::optional<std::int32_t> node = parse::i32(t.value);
+            if (node && *node != 0) out.push_back(*node);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool applied_kind(const ActionKind& kind) {
+    return std::holds_alternative<action::Move>(kind) ||
+           std::holds_alternative<action::Stretch>(kind) ||
+           std::holds_alternative<action::Lookup>(kind) || std::holds_alternative<action::Other>(kind);
+}
+
 void decode_member(const ForeignObject& member, DynamicBlock& out) {
     const std::vector<Section> secs = parse::sections(member.tags);
     Cursor expr(graph_section(secs, "AcDbEvalExpr"));
@@ -273,6 +302,7 @@ void decode_member(const ForeignObject& member, DynamicBlock& out) {
         a.selection = c.handles(330, c.count(71));
         a.at = c.point(1010, 1020, 1030);
         a.kind = action_kind(type, secs, a.connections);
+        if (!applied_kind(a.kind)) a.inputs = action_inputs(secs);
         out.actions.push_back(std::move(a));
     } else {
         out.other.push_back(member.kind);

@@ -33,6 +33,50 @@ std::string_view apply_label(const Parameter& p) {
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The name the user knows a parameter by for one of its properties: its
+// label, with the axis for a point parameter's X or Y ("Position X", as the
+// reference's properties show it); its element name when it has no label.
+std::string shown_name(const Parameter& p, std::string_view property) {
+    std::string name(apply_label(p));
+    if (name.empty()) name = p.element;
+    if (name.empty()) return utf8::ascii_lower(property);
+    const std::string lower = utf8::ascii_lower(property);
+    if (std::holds_alternative<param::Point>(p.kind) && !lower.empty()) {
+        if (lower.back() == 'x') return name + " X";
+        if (lower.back() == 'y') return name + " Y";
+    }
+    return name;
+}
+
+// The kind of an action that a variant does not apply yet, as a message
+// names it; empty for the kinds it applies.
+std::string_view unapplied_kind(const ActionKind& kind) {
+    if (std::holds_alternative<action::Rotate>(kind)) return "rotate";
+    if (std::holds_alternative<action::Scale>(kind)) return "scale";
+    if (std::holds_alternative<action::Flip>(kind)) return "flip";
+    if (std::holds_alternative<action::Array>(kind)) return "array";
+    if (std::holds_alternative<action::PolarStretch>(kind)) return "polar stretch";
+    return {};
+}
+
+// A change that an action would follow which the variant does not apply:
+// the change is refused rather than recorded with the block's geometry left
+// as it was.
+std::optional<std::string> not_applied(const DynamicBlock& d, const Changes& changes) {
+    for (const Action& action : d.actions) {
+        const std::string_view kind = unapplied_kind(action.kind);
+        if (kind.empty()) continue;
+        for (std::int32_t node : action.inputs) {
+            if (!changes.contains(node)) continue;
+            const Parameter* p = parameter_of(d.parameters, node);
+            const std::string name = p ? shown_name(*p, "") : std::to_string(node);
+            return name + " drives a " + std::string(kind) +
+                   " action, which is not applied yet.";
+        }
+    }
+    return std::nullopt;
+}
+
 // The value planning sees for a node: the change when there is one, else
 // the reference's current value.
 std::optional<Val> effective(const Changes& changes, const DynamicBlock& d, const Stored& stored,
@@ -102,7 +146,7 @@ std::optional<std::string> set_column(Changes& changes, const DynamicBlock& d, c
         }
         return std::nullopt;
     }
-    return "A lookup table sets " + property + ", which Zendral can't change yet.";
+    return "A lookup table sets " + shown_name(*p, col.property) + ", which Zendral can't change yet.";
 }
 
 // A name's trailing " X" or " Y": the axis letter and the name before it.
@@ -361,6 +405,7 @@ std::optional<std::string> set_property(Drawing& drawing, Handle handle, std::st
         msg = set_lookup(changes, t, *p, std::get<param::Lookup>(p->kind), value);
     }
     if (msg) return msg;
+    if (auto refused = not_applied(t.graph, changes)) return refused;
     return apply(drawing, handle, t.ref.block, t.ref.values, changes, p->node);
 }
 
@@ -392,6 +437,7 @@ std::optional<std::string> drag_grip(Drawing& drawing, Handle handle, std::int32
         return "That grip can't be dragged.";
     }
     if (msg) return msg;
+    if (auto refused = not_applied(t.graph, changes)) return refused;
     return apply(drawing, handle, t.ref.block, t.ref.values, changes, node);
 }
 

@@ -44,22 +44,49 @@ bool counts_in_block(const Drawing& d, const Entity& e) {
     return !l || (l->on && !l->frozen);
 }
 
-// The merge of the boxes of a block's entities that count, each at `depth`.
+// The merge of the boxes of a block's entities that count, each at `depth`
+// inside `chain` (which ends with the block).
 Bounds2 block_content(const Drawing& d, const Block& block, std::uint32_t depth,
-                      BlockBoxCache& cache) {
+                      const BlockChain& chain, BlockBoxCache& cache) {
     Bounds2 box;
     for (const EntityPtr& e : block.entities.iter())
-        if (counts_in_block(d, *e)) box.merge(bounds_in(d, *e, depth, cache));
+        if (counts_in_block(d, *e)) box.merge(bounds_in(d, *e, depth, chain, cache));
     return box;
 }
 
-// The box of a block's content entered from `depth`, measured once per
-// block record and depth however many references and dimensions enter it.
-Bounds2 block_box(const Drawing& d, const Block& block, std::uint32_t depth, BlockBoxCache& cache) {
-    if (auto it = cache.find(BlockBoxKeyView{block.name, depth}); it != cache.end())
+// The key part of a block entered from `chain`: the blocks of the chain on a
+// cycle with it. False when the block measures empty: it is on the chain (a
+// cycle cut), or it lies on a cycle and the cycles' measurements are spent.
+bool cycle_part(const Drawing& d, const Block& block, const BlockChain& chain,
+                BlockBoxCache& cache, std::vector<const Block*>& part) {
+    if (!cache.cycles.enters(chain, block)) return false;
+    if (cache.cycles.met()) part = cache.cycles.shared(d, block, chain);
+    return part.empty() || cache.cycle_measures < kMaxCycleMeasures;
+}
+
+// Keeps a measurement of a block entered from `chain`. A cycle met while it
+// was taken makes its key hold the cycle's part of the chain.
+template <class Map, class T>
+void keep(Map& map, const Drawing& d, const Block& block, std::uint32_t depth,
+          const BlockChain& chain, BlockBoxCache& cache, T value) {
+    std::vector<const Block*> part;
+    if (cache.cycles.met()) part = cache.cycles.shared(d, block, chain);
+    if (!part.empty()) ++cache.cycle_measures;
+    map.emplace(BlockBoxKey{block.name, depth, std::move(part)}, value);
+}
+
+// The box of a block's content entered from `depth` and `chain`, measured
+// once per block record and depth (and the chain's part on a cycle with the
+// block) however many references and dimensions enter it.
+Bounds2 block_box(const Drawing& d, const Block& block, std::uint32_t depth,
+                  const BlockChain& chain, BlockBoxCache& cache) {
+    std::vector<const Block*> part;
+    if (!cycle_part(d, block, chain, cache, part)) return {};
+    if (auto it = cache.boxes.find(BlockBoxKeyView{block.name, depth, part});
+        it != cache.boxes.end())
         return it->second;
-    const Bounds2 local = block_content(d, block, depth + 1, cache);
-    cache.emplace(BlockBoxKey{block.name, depth}, local);
+    const Bounds2 local = block_content(d, block, depth + 1, chain.with(block), cache);
+    keep(cache.boxes, d, block, depth, chain, cache, local);
     return local;
 }
 
@@ -166,9 +193,10 @@ Bounds2 attribute_box(const Attrib& a) {
     return text_box(a.text, count(a.text.value));
 }
 
-Bounds2 insert_box(const Drawing& d, const Insert& ins, std::uint32_t depth, BlockBoxCache& cache) {
+Bounds2 insert_box(const Drawing& d, const Insert& ins, std::uint32_t depth,
+                   const BlockChain& chain, BlockBoxCache& cache) {
     if (depth >= kMaxDepth) return {};
-    Bounds2 box = reference_bounds(d, ins, depth, cache);
+    Bounds2 box = reference_bounds(d, ins, depth, chain, cache);
     for (const Attrib& a : ins.attribs)
         if (!a.invisible) box.merge(attribute_box(a));
     return box;
@@ -202,7 +230,7 @@ void dimension_points(const Dimension& dim, Bounds2& box) {
 }
 
 Bounds2 dimension_box(const Drawing& d, const Dimension& dim, std::uint32_t depth,
-                      BlockBoxCache& cache) {
+                      const BlockChain& chain, BlockBoxCache& cache) {
     Bounds2 box;
     dimension_points(dim, box);
     if (dim.userTextPos) box.add(dim.textMid.xy());
@@ -229,13 +257,14 @@ Bounds2 dimension_box(const Drawing& d, const Dimension& dim, std::uint32_t dept
     // shares that cache entry: blocks whose dimensions enter the same block
     // again must not be measured once per path through them.
     if (dim.block && depth < kMaxDepth) {
-        if (const auto* block = d.block(*dim.block)) box.merge(block_box(d, **block, depth, cache));
+        if (const auto* block = d.block(*dim.block))
+            box.merge(block_box(d, **block, depth, chain, cache));
     }
     return box;
 }
 
 Bounds2 mleader_box(const Drawing& d, const Entity& e, const MLeader& ml, std::uint32_t depth,
-                    BlockBoxCache& cache) {
+                    const BlockChain& chain, BlockBoxCache& cache) {
     Bounds2 box;
     for (const auto& path : ml.leaders)
         for (const Vec3& p : path) box.add(p.xy());
@@ -248,7 +277,7 @@ Bounds2 mleader_box(const Drawing& d, const Entity& e, const MLeader& ml, std::u
         // The block content is measured as a reference of the multileader's
         // own level, not one level deeper.
         const Entity content{e.handle, e.common, EntityKind{*ml.block}};
-        box.merge(bounds_in(d, content, depth, cache));
+        box.merge(bounds_in(d, content, depth, chain, cache));
     }
     return box;
 }
@@ -310,19 +339,22 @@ Bounds2 placed_box(const Bounds2& box, const Mat3& m) {
 }
 
 Bounds2 block_bounds(const Drawing& d, const Block& block, std::uint32_t depth,
-                     BlockBoxCache& cache) {
+                     const BlockChain& chain, BlockBoxCache& cache) {
     if (depth >= kMaxDepth) return {};
-    return block_box(d, block, depth, cache);
+    return block_box(d, block, depth, chain, cache);
 }
 
 bool block_reaches_far(const Drawing& d, const Block& block, std::uint32_t depth,
-                       BlockFarCache& cache) {
+                       const BlockChain& chain, BlockBoxCache& cache) {
     if (depth >= kMaxDepth) return false;
-    if (auto it = cache.find(BlockBoxKeyView{block.name, depth}); it != cache.end())
+    std::vector<const Block*> part;
+    if (!cycle_part(d, block, chain, cache, part)) return false;
+    if (auto it = cache.far.find(BlockBoxKeyView{block.name, depth, part}); it != cache.far.end())
         return it->second;
+    const BlockChain inside = chain.with(block);
     const auto enters = [&](const std::string& name) {
         const auto* found = d.block(name);
-        return found && *found && block_reaches_far(d, **found, depth + 1, cache);
+        return found && *found && block_reaches_far(d, **found, depth + 1, inside, cache);
     };
     bool far = false;
     for (const EntityPtr& e : block.entities.iter()) {
@@ -341,17 +373,17 @@ bool block_reaches_far(const Drawing& d, const Block& block, std::uint32_t depth
     }
     // Nested content lies one level deeper, so no walk comes back to this
     // entry before it is filled.
-    cache.emplace(BlockBoxKey{block.name, depth}, far);
+    keep(cache.far, d, block, depth, chain, cache, far);
     return far;
 }
 
 Bounds2 reference_bounds(const Drawing& d, const Insert& ins, std::uint32_t depth,
-                         BlockBoxCache& cache) {
+                         const BlockChain& chain, BlockBoxCache& cache) {
     if (depth >= kMaxDepth) return {};
     Bounds2 box;
     if (const auto* found = d.block(ins.block)) {
         const Block& block = **found;
-        box = placed_box(block_box(d, block, depth, cache), ins.transform(block.base.xy()));
+        box = placed_box(block_box(d, block, depth, chain, cache), ins.transform(block.base.xy()));
     }
 
     // Every cell of an array is the first cell moved by a combination of the
@@ -370,15 +402,20 @@ Bounds2 reference_bounds(const Drawing& d, const Insert& ins, std::uint32_t dept
 }
 
 Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, BlockBoxCache& cache) {
+    return bounds_in(d, e, depth, BlockChain{}, cache);
+}
+
+Bounds2 bounds_in(const Drawing& d, const Entity& e, std::uint32_t depth, const BlockChain& chain,
+                  BlockBoxCache& cache) {
     return e.kind.visit(zendral_base::Overloaded{
         [&](const LwPolyline& pl) { return lwpolyline_box(pl); },
         [&](const Text& t) { return blank(t.value) ? Bounds2{} : text_box(t, count(t.value)); },
         [&](const MText& m) { return blank(m.contents) ? Bounds2{} : mtext_box(m); },
         // An attribute definition shows its tag, blank or not.
         [&](const Attrib& a) { return text_box(a.text, count(a.tag)); },
-        [&](const Insert& ins) { return insert_box(d, ins, depth, cache); },
-        [&](const Dimension& dim) { return dimension_box(d, dim, depth, cache); },
-        [&](const MLeader& ml) { return mleader_box(d, e, ml, depth, cache); },
+        [&](const Insert& ins) { return insert_box(d, ins, depth, chain, cache); },
+        [&](const Dimension& dim) { return dimension_box(d, dim, depth, chain, cache); },
+        [&](const MLeader& ml) { return mleader_box(d, e, ml, depth, chain, cache); },
         [&](const Image& im) { return image_box(im); },
         [&](const Table& t) { return table_box(t); },
         [&](const Tolerance& tol) { return tolerance_box(d, tol); },

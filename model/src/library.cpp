@@ -1,7 +1,11 @@
 #include "zendral_model/library.hpp"
 
+#include <algorithm>
+
 #include "zendral_base/utf8.hpp"
+#include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 
 namespace zendral_model::library {
 
@@ -136,6 +140,50 @@ std::optional<HatchPattern> pattern_for(const Drawing& drawing, std::string_view
     std::optional<HatchPattern> p = pattern(name);
     if (p && metric(drawing)) to_mm(*p);
     return p;
+}
+
+std::vector<PatternLine> library_lines(const Drawing& drawing, const Hatch& hatch) {
+    if (hatch.solid) return {};
+    if (auto p = pattern_for(drawing, hatch.pattern)) return std::move(p->lines);
+    if (auto p = pattern_for(drawing, "ANSI31")) return std::move(p->lines);
+    return {};
+}
+
+namespace {
+
+bool takes_library_lines(const Entity& e) {
+    const Hatch* h = e.kind.get<Hatch>();
+    return h != nullptr && !h->solid && h->patternLines.empty();
+}
+
+std::size_t keep_lines_in(const Drawing& drawing, EntityStore& store) {
+    std::vector<Handle> hatches;
+    for (const EntityPtr& e : store)
+        if (takes_library_lines(*e)) hatches.push_back(e->handle);
+    for (Handle h : hatches) {
+        store.modify(h, [&](Entity& e) {
+            Hatch& hatch = *e.kind.get<Hatch>();
+            hatch.patternLines = library_lines(drawing, hatch);
+        });
+    }
+    return hatches.size();
+}
+
+} // namespace
+
+std::size_t keep_hatch_lines(Drawing& drawing) {
+    // The lines are sized by the drawing's header alone, which this leaves as
+    // it is; the stores are changed copy-on-write.
+    const Drawing& units = drawing;
+    std::size_t changed = keep_lines_in(units, drawing.model);
+    for (Layout& layout : drawing.layouts) changed += keep_lines_in(units, layout.entities);
+    for (auto& entry : drawing.blocks) {
+        const EntityStore& entities = entry.second->entities;
+        const bool any = std::any_of(entities.begin(), entities.end(),
+                                     [](const EntityPtr& e) { return takes_library_lines(*e); });
+        if (any) changed += keep_lines_in(units, make_mut(entry.second).entities);
+    }
+    return changed;
 }
 
 std::vector<Linetype> standard_linetypes() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -253,6 +254,13 @@ TEST_F(DynblockPlan, LookupSetsADistanceAlongTheCurrentDirection) {
 }
 
 TEST_F(DynblockPlan, LookupRowsThatCannotBeAppliedGiveTheirMessage) {
+    // A position (node 5), and one known by its element name alone (node 6).
+    param::Point at;
+    at.label = "Position";
+    graph.parameters.push_back(Parameter{5, Handle{0x105}, "Point", true, at, {}});
+    graph.parameters.push_back(Parameter{6, Handle{0x106}, "Corner", true, param::Point{}, {}});
+    // The parameter is named as the reference's properties show it, never
+    // by the table's name of the property.
     const struct {
         LookupColumn column;
         std::string cell;
@@ -261,10 +269,16 @@ TEST_F(DynblockPlan, LookupRowsThatCannotBeAppliedGiveTheirMessage) {
         {{99, "LookupString", false, ""}, "x", "A lookup table refers to a missing parameter."},
         {{1, "Distance", false, ""}, "wide ", "A lookup table gives \"wide \" for a distance."},
         {{1, "Distance", false, ""}, "inf", "A lookup table gives \"inf\" for a distance."},
-        {{1, "Angle", false, ""}, "30", "A lookup table sets angle, which Zendral can't change yet."},
+        {{1, "Angle", false, ""}, "30", "A lookup table sets Width, which Zendral can't change yet."},
         // A visibility state of a parameter that is not a visibility.
         {{1, "VisibilityState", false, ""}, "Open",
-         "A lookup table sets visibilitystate, which Zendral can't change yet."},
+         "A lookup table sets Width, which Zendral can't change yet."},
+        {{5, "UpdatedX", false, ""}, "3",
+         "A lookup table sets Position X, which Zendral can't change yet."},
+        {{5, "updatedy", false, ""}, "3",
+         "A lookup table sets Position Y, which Zendral can't change yet."},
+        {{6, "UpdatedX", false, ""}, "3",
+         "A lookup table sets Corner X, which Zendral can't change yet."},
     };
     for (const auto& c : cases) {
         graph.actions = {table(11, {{2, "LookupString", true, ""}, c.column}, {{"Tall", c.cell}})};
@@ -280,7 +294,7 @@ TEST_F(DynblockPlan, ChainPassesAReverseLookupMessageOn) {
                              {{"Large", "30"}});
     Changes changes = width(20);
     EXPECT_EQ(Plan::chain(changes, graph, stored, 1, "UpdatedDistance"),
-              "A lookup table sets rotation, which Zendral can't change yet.");
+              "A lookup table sets Door, which Zendral can't change yet.");
 }
 
 // ---------------------------------------------------------------------------
@@ -387,6 +401,67 @@ TEST(DynblockRequests, RefusedDragsNameTheParameterAndChangeNothing) {
         const zendral_model::Drawing before = f.d;
         EXPECT_EQ(apply::drag_grip(f.d, f.ref, c.node, c.part, c.to), c.message) << c.message;
         expect_unchanged(before, f.d, c.message);
+    }
+}
+
+// A block "Box" whose width drives a scale action and whose position drives
+// a rotate action, actions a variant does not apply: a change either would
+// follow is refused with a message rather than recorded with the geometry
+// left as it was. The door visibility drives nothing and still changes.
+struct UnappliedRequests : dt::DynFixture {
+    Handle ref;
+    UnappliedRequests() {
+        const Handle width = object("BLOCKLINEARPARAMETER",
+                                    dt::linear_member(1, "Width", {0, 0, 0}, {10, 0, 0}));
+        const Handle pos = object("BLOCKPOINTPARAMETER", dt::point_member(2, "Position", {7, 3, 0}));
+        const Handle door =
+            object("BLOCKVISIBILITYPARAMETER", dt::visibility_member(3, "Door", {"Closed", "Open"}));
+        const dt::Groups action = dt::groups({{100, "AcDbBlockAction"}, {70, "0"}, {71, "0"}});
+        const Handle scale = object(
+            "BLOCKSCALEACTION",
+            dt::member_head("4", "Scale") + action +
+                dt::groups({{100, "AcDbBlockActionWithBasePt"}, {92, "1"}, {93, "1"}, {301, "UpdatedBaseX"},
+                            {302, "UpdatedBaseY"}, {100, "AcDbBlockScaleAction"}, {94, "1"}, {95, "1"},
+                            {96, "1"}, {303, "Scale"}, {304, "XScale"}, {305, "YScale"}}));
+        const Handle rotate = object(
+            "BLOCKROTATEACTION",
+            dt::member_head("5", "Rotate") + action +
+                dt::groups({{100, "AcDbBlockActionWithBasePt"}, {92, "2"}, {93, "2"}, {301, "UpdatedBaseX"},
+                            {302, "UpdatedBaseY"}, {100, "AcDbBlockRotationAction"}, {94, "2"},
+                            {303, "AngleDelta"}}));
+        graph("Box", {width, pos, door, scale, rotate});
+        auto block = std::make_shared<zendral_model::Block>(zendral_model::Block::make("Box"));
+        block->entities.push(zendral_model::Entity{
+            Handle{next++}, {}, zendral_model::EntityKind{zendral_model::Line{{0, 0, 0}, {10, 0, 0}}}});
+        d.blocks["Box"] = block;
+        ref = insert("Box");
+    }
+};
+
+TEST(DynblockRequests, ChangesThatActionsNotAppliedYetWouldFollowAreRefused) {
+    const std::string scaled = "Width drives a scale action, which is not applied yet.";
+    const std::string rotated = "Position drives a rotate action, which is not applied yet.";
+    const struct {
+        const char* what;
+        std::function<std::optional<std::string>(UnappliedRequests&)> request;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"set the width", [](auto& f) { return apply::set_property(f.d, f.ref, "Width", "12"); }, scaled},
+        {"drag its end", [](auto& f) { return apply::drag_grip(f.d, f.ref, 1, GripPart::End, {12, 0}); },
+         scaled},
+        {"set the position", [](auto& f) { return apply::set_property(f.d, f.ref, "Position X", "4"); },
+         rotated},
+        {"drag the position", [](auto& f) { return apply::drag_grip(f.d, f.ref, 2, GripPart::At, {4, 4}); },
+         rotated},
+        {"set the door", [](auto& f) { return apply::set_property(f.d, f.ref, "Door", "Open"); },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        UnappliedRequests f;
+        const zendral_model::Drawing before = f.d;
+        EXPECT_EQ(c.request(f), c.message) << c.what;
+        if (c.message) expect_unchanged(before, f.d, c.what);
+        else EXPECT_NE((*f.d.entity(f.ref))->kind.get<zendral_model::Insert>()->block, "Box") << c.what;
     }
 }
 

@@ -245,6 +245,9 @@ TEST(DynblockGraph, EveryActionKind) {
         Groups tags;
         ActionKind kind;
         std::vector<std::pair<std::int32_t, std::string>> connections;
+        // The nodes a kind the variant does not apply reads: the integers of
+        // the groups 92 to 97 after the action's common data.
+        std::vector<std::int32_t> inputs = {};
     } cases[] = {
         {"BLOCKMOVEACTION", groups({{100, "AcDbBlockMoveAction"}}) + links + groups({{140, "2"}, {141, "0.5"}}),
          action::Move{2.0, 0.5}, {{4, "UpdatedDistance"}, {0, "UpdatedAngle"}}},
@@ -265,11 +268,23 @@ TEST(DynblockGraph, EveryActionKind) {
          action::Lookup{{LookupColumn{3, "Distance", false, "Custom"}, LookupColumn{5, "LookupString", true, "Unmatched"}},
                         {{"10", "Small"}, {"20", "Large"}}},
          {}},
-        {"BLOCKROTATEACTION", {}, action::Rotate{}, {}},
-        {"BLOCKSCALEACTION", {}, action::Scale{}, {}},
-        {"BLOCKFLIPACTION", {}, action::Flip{}, {}},
+        {"BLOCKROTATEACTION",
+         groups({{100, "AcDbBlockActionWithBasePt"}, {92, "3"}, {93, "3"}, {301, "UpdatedBaseX"},
+                 {302, "UpdatedBaseY"}, {100, "AcDbBlockRotationAction"}, {94, "5"}, {303, "AngleDelta"}}),
+         action::Rotate{}, {}, {3, 5}},
+        {"BLOCKSCALEACTION",
+         groups({{100, "AcDbBlockActionWithBasePt"}, {92, "4"}, {93, "4"}, {301, "UpdatedBaseX"},
+                 {302, "UpdatedBaseY"}, {100, "AcDbBlockScaleAction"}, {94, "6"}, {95, "4"}, {96, "x"},
+                 {303, "Scale"}, {304, "XScale"}, {305, "YScale"}}),
+         action::Scale{}, {}, {4, 6}},
+        {"BLOCKFLIPACTION",
+         groups({{100, "AcDbBlockFlipAction"}, {92, "2"}, {93, "2"}, {94, "2"}, {95, "0"}, {301, "Flip"}}),
+         action::Flip{}, {}, {2}},
         {"BLOCKARRAYACTION", {}, action::Array{}, {}},
-        {"BLOCKPOLARSTRETCHACTION", {}, action::PolarStretch{}, {}},
+        {"BLOCKPOLARSTRETCHACTION",
+         groups({{100, "AcDbBlockPolarStretchAction"}, {92, "8"}, {301, "BaseXDelta"}, {97, "1"},
+                 {306, "UpdatedEnd"}, {73, "0"}, {72, "0"}, {74, "9"}}),
+         action::PolarStretch{}, {}, {1, 8}},
         {"BlockWhateverAction", {}, action::Other{"BLOCKWHATEVERACTION"}, {}},
     };
     for (const auto& c : cases) {
@@ -282,6 +297,7 @@ TEST(DynblockGraph, EveryActionKind) {
         EXPECT_EQ(a.at, (Vec3{1, 2, 3})) << c.type;
         EXPECT_EQ(a.kind, c.kind) << c.type;
         EXPECT_EQ(a.connections, c.connections) << c.type;
+        EXPECT_EQ(a.inputs, c.inputs) << c.type;
     }
 }
 

@@ -330,6 +330,57 @@ TEST(EntityJson, ValueFormMatchesTheTextOfEveryKind) {
     }
 }
 
+// The elements of every array in a value, at every depth. A colour
+// ({"kind", "value"}) is one value: its red, green and blue are no list.
+std::uint64_t elements(const json& v) {
+    if (v.is_object() && v.contains("kind") && v.size() <= 2 && (v.size() == 1 || v.contains("value")))
+        return 0;
+    std::uint64_t n = v.is_array() ? v.size() : 0;
+    if (v.is_structured())
+        for (const json& e : v) n += elements(e);
+    return n;
+}
+
+// The bounded value form keeps the first elements of the arrays up to the
+// budget and leaves the rest out whole: with the budget of all it is the
+// value form itself; one short, one element goes and the cut is told.
+TEST(EntityJson, BoundedValueFormKeepsTheFirstElements) {
+    for (const auto& c : goldens()) {
+        SCOPED_TRACE(c.name);
+        const json whole = to_json_value(c.kind);
+        const std::uint64_t all = elements(whole);
+
+        std::uint64_t budget = all + 5;
+        bool cut = true;
+        EXPECT_EQ(to_json_value(c.kind, budget, cut), whole);
+        EXPECT_FALSE(cut);
+        EXPECT_EQ(budget, 5u);
+        if (all == 0) continue;
+
+        budget = all - 1;
+        const json less = to_json_value(c.kind, budget, cut);
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(budget, 0u);
+        EXPECT_LE(elements(less), all - 1);
+        EXPECT_EQ(less["type"], whole["type"]);
+    }
+
+    // Nested lists: the loops of a hatch and the vertices of each count
+    // together, in the order written.
+    Hatch h;
+    h.loops = {HatchLoop{{vtx(0, 0), vtx(1, 0), vtx(1, 1)}, true, {}},
+               HatchLoop{{vtx(5, 5), vtx(6, 5), vtx(6, 6)}, false, {}}};
+    const EntityKind hatch{Boxed<Hatch>(std::move(h))};
+    std::uint64_t budget = 5;
+    bool cut = false;
+    const json kept = to_json_value(hatch, budget, cut);
+    EXPECT_TRUE(cut);
+    ASSERT_EQ(kept["loops"].size(), 2u);
+    EXPECT_EQ(kept["loops"][0]["vertices"].size(), 3u);
+    EXPECT_EQ(kept["loops"][1]["vertices"].size(), 0u);
+    EXPECT_EQ(kept["loops"][0], to_json_value(hatch)["loops"][0]);
+}
+
 TEST(EntityJson, ValueFormListsKeysInByteOrder) {
     const json point = to_json_value(EntityKind{Point{{1, 2, 3}, 0.5}});
     EXPECT_EQ(point.dump(), R"({"angle":0.5,"p":{"x":1.0,"y":2.0,"z":3.0},"type":"point"})");

@@ -533,14 +533,31 @@ TEST(EntityBounds, BlockReferenceAttributes) {
     EXPECT_TRUE(extents::entity_bounds(d, entity(EntityKind{ins}), extents::kMaxDepth).is_empty());
 }
 
-TEST(EntityBounds, SelfReferenceEndsAtTheNestingLimit) {
+// A block holding references to itself (any fan-out) shows its own content
+// once: the references inside repeat the block they stand in and are cut.
+// Blocks that enter each other are cut where the first comes back.
+TEST(EntityBounds, ACycleOfBlocksIsCutAtItsFirstRepetition) {
     Drawing d = Drawing::bare();
-    // Each level adds a unit line one step further right; the reference at
-    // depth 16 adds nothing, so 16 levels show.
     put_block(d, "Loop",
               {entity(EntityKind{line({0, 0}, {1, 0})}), entity(EntityKind{ref("Loop", {1, 0})}),
                entity(EntityKind{ref("LOOP", {1, 0})})});
-    expect_box(bounds(d, EntityKind{ref("Loop", {0, 0})}), {0, 0}, {16, 0});
+    expect_box(bounds(d, EntityKind{ref("Loop", {0, 0})}), {0, 0}, {1, 0});
+
+    // A shows a unit line and B 10 along; B a line of 2 and A 100 along.
+    put_block(d, "A", {entity(EntityKind{line({0, 0}, {1, 0})}), entity(EntityKind{ref("B", {10, 0})})});
+    put_block(d, "B", {entity(EntityKind{line({0, 0}, {2, 0})}), entity(EntityKind{ref("A", {100, 0})})});
+    expect_box(bounds(d, EntityKind{ref("A", {0, 0})}), {0, 0}, {12, 0});
+    expect_box(bounds(d, EntityKind{ref("B", {0, 0})}), {0, 0}, {101, 0});
+    // What B shows depends on where the walk comes from: entered from A it
+    // stops at A, entered from X (outside the cycle) it shows A once.
+    put_block(d, "X", {entity(EntityKind{ref("B", {0, 0})}), entity(EntityKind{ref("A", {1000, 0})})});
+    extents::BlockBoxCache cache;
+    expect_box(extents::bounds_in(d, entity(EntityKind{ref("X", {0, 0})}), 0, cache), {0, 0},
+               {1012, 0});
+    expect_box(extents::bounds_in(d, entity(EntityKind{ref("A", {0, 0})}), 0, cache), {0, 0},
+               {12, 0});
+    expect_box(extents::bounds_in(d, entity(EntityKind{ref("B", {0, 0})}), 0, cache), {0, 0},
+               {101, 0});
 }
 
 TEST(EntityBounds, ArrayOfReferences) {
@@ -632,12 +649,12 @@ TEST(BlockBoxCache, OneEntryPerBlockAndDepth) {
     const Bounds2 b = extents::bounds_in(d, entity(EntityKind{ref("outer", {0, 0})}), 0, cache);
     expect_box(b, {0, 0}, {6, 1});
     // Keyed by the block record's own name: spellings share one entry.
-    ASSERT_EQ(cache.size(), 2u);
-    expect_box(cache.at(extents::BlockBoxKey{"Outer", 0}), {0, 0}, {6, 1});
-    expect_box(cache.at(extents::BlockBoxKey{"Inner", 1}), {0, 0}, {1, 1});
+    ASSERT_EQ(cache.boxes.size(), 2u);
+    expect_box(cache.boxes.at(extents::BlockBoxKey{"Outer", 0, {}}), {0, 0}, {6, 1});
+    expect_box(cache.boxes.at(extents::BlockBoxKey{"Inner", 1, {}}), {0, 0}, {1, 1});
 
     // A filled entry is used as it stands, not measured again.
-    cache.at(extents::BlockBoxKey{"Outer", 0}) = box({0, 0}, {100, 100});
+    cache.boxes.at(extents::BlockBoxKey{"Outer", 0, {}}) = box({0, 0}, {100, 100});
     expect_box(extents::bounds_in(d, entity(EntityKind{ref("Outer", {1, 1})}), 0, cache), {1, 1},
                {101, 101});
     // A fresh measurement starts with its own cache.
@@ -662,7 +679,7 @@ TEST(BlockBoxCache, WalksShareOneMeasurementPerBlockAndDepth) {
     extents::BlockBoxCache cache;
     expect_box(extents::bounds_in(fan, entity(EntityKind{ref("F9", {0, 0})}), 0, cache), {0, 0},
                {82, 1});
-    EXPECT_EQ(cache.size(), 10u);
+    EXPECT_EQ(cache.boxes.size(), 10u);
 
     Drawing chain = Drawing::bare();
     constexpr int kBlocks = 20'000;
@@ -670,10 +687,10 @@ TEST(BlockBoxCache, WalksShareOneMeasurementPerBlockAndDepth) {
         put_block(chain, "C" + std::to_string(i),
                   {entity(EntityKind{line({0, 0}, {1, 0})}),
                    entity(EntityKind{ref("C" + std::to_string(i + 1), {1, 0})})});
-    cache.clear();
+    cache = {};
     expect_box(extents::bounds_in(chain, entity(EntityKind{ref("C0", {0, 0})}), 0, cache), {0, 0},
                {16, 0});
-    EXPECT_EQ(cache.size(), std::size_t{extents::kMaxDepth});
+    EXPECT_EQ(cache.boxes.size(), std::size_t{extents::kMaxDepth});
 
     Drawing dims = Drawing::bare();
     Dimension inner = linear({0, 0}, {10, 0}, {0, 0}, "None");
@@ -681,10 +698,11 @@ TEST(BlockBoxCache, WalksShareOneMeasurementPerBlockAndDepth) {
     put_block(dims, "*D",
               {entity(EntityKind{line({0, 0}, {3, 4})}), entity(EntityKind{inner}),
                entity(EntityKind{inner})});
-    cache.clear();
+    cache = {};
     expect_box(extents::bounds_in(dims, entity(EntityKind{inner}), 0, cache), {-0.45, -0.45},
                {10.45, 4});
-    EXPECT_EQ(cache.size(), std::size_t{extents::kMaxDepth});
+    // The dimensions inside show the block they stand in: cut there.
+    EXPECT_EQ(cache.boxes.size(), 1u);
 }
 
 // The leaf points of a reference expanded instance by instance: every cell of
@@ -792,7 +810,7 @@ TEST(BlockBounds, OtherTurnsTakeTheBoxOfTheTurnedBox) {
     extents::BlockBoxCache cache;
     const Bounds2 got = extents::entity_bounds(d, entity(EntityKind{turned}), 0);
     const Block& top = **d.block("Top");
-    const Bounds2 local = extents::block_bounds(d, top, 0, cache);
+    const Bounds2 local = extents::block_bounds(d, top, 0, {}, cache);
     const Bounds2 placed = extents::placed_box(local, turned.transform(top.base.xy()));
     expect_box(got, placed.min, placed.max);
     EXPECT_LE(got.min.x, expanded.min.x);
@@ -820,10 +838,13 @@ TEST(BlockBounds, ReferenceBoundsLeaveAttributesOut) {
     row.attribs = {far};
     extents::BlockBoxCache cache;
     // Leaf spans (-1, 0)-(3, 5) around its base (1, 1): (-2, -1)-(2, 4).
-    expect_box(extents::reference_bounds(d, row, 0, cache), {-2, -1}, {22, 4});
+    expect_box(extents::reference_bounds(d, row, 0, {}, cache), {-2, -1}, {22, 4});
     EXPECT_GT(extents::entity_bounds(d, entity(EntityKind{row}), 0).max.x, 500);
-    EXPECT_TRUE(extents::reference_bounds(d, ref("Missing", {0, 0}), 0, cache).is_empty());
-    EXPECT_TRUE(extents::reference_bounds(d, row, extents::kMaxDepth, cache).is_empty());
+    EXPECT_TRUE(extents::reference_bounds(d, ref("Missing", {0, 0}), 0, {}, cache).is_empty());
+    EXPECT_TRUE(extents::reference_bounds(d, row, extents::kMaxDepth, {}, cache).is_empty());
+    // Nor for a reference standing in its own block.
+    const zendral_model::BlockChain inside = zendral_model::BlockChain{}.with(**d.block("Leaf"));
+    EXPECT_TRUE(extents::reference_bounds(d, row, 1, inside, cache).is_empty());
 }
 
 // Construction lines and rays have no box, so a block holding one anywhere
@@ -845,9 +866,9 @@ TEST(BlockBounds, ContentWithRaysReachesFar) {
     dim.block = "Ray";
     put_block(d, "WithDimension", {entity(EntityKind{dim})});
 
-    extents::BlockFarCache cache;
+    extents::BlockBoxCache cache;
     const auto far = [&](const char* name, std::uint32_t depth) {
-        return extents::block_reaches_far(d, **d.block(name), depth, cache);
+        return extents::block_reaches_far(d, **d.block(name), depth, {}, cache);
     };
     EXPECT_TRUE(far("Ray", 0));
     EXPECT_FALSE(far("FrozenRay", 0));
@@ -858,9 +879,9 @@ TEST(BlockBounds, ContentWithRaysReachesFar) {
     EXPECT_FALSE(far("Holder", extents::kMaxDepth - 1));
     EXPECT_FALSE(far("Ray", extents::kMaxDepth));
     // Once per block and depth.
-    const std::size_t entries = cache.size();
+    const std::size_t entries = cache.far.size();
     EXPECT_TRUE(far("Outer", 0));
-    EXPECT_EQ(cache.size(), entries);
+    EXPECT_EQ(cache.far.size(), entries);
 }
 
 } // namespace

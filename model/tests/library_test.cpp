@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "zendral_model/block.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_model/entity_json.hpp"
 #include "zendral_model/library.hpp"
 
@@ -278,3 +281,78 @@ TEST(Library, PatternLineJsonKeepsItsFieldOrder) {
 }
 
 } // namespace
+
+namespace {
+
+Hatch hatch_named(const char* pattern) {
+    Hatch h;
+    h.pattern = pattern;
+    return h;
+}
+
+const Hatch& hatch_of(const Drawing& d, Handle h) {
+    return *(*d.entity(h))->kind.get<Hatch>();
+}
+
+} // namespace
+
+TEST(Library, KeptHatchLinesAreTheLinesTheHatchIsDrawnWith) {
+    struct Case {
+        const char* label;
+        Hatch hatch;
+        std::vector<PatternLine> kept; // for a metric drawing
+    };
+    Hatch solid = hatch_named("SOLID");
+    solid.solid = true;
+    Hatch own = hatch_named("ANSI31");
+    own.patternLines = {{30, {1, 2}, {0, 7}, {}}};
+    const Case cases[] = {
+        {"built in", hatch_named("ANSI31"), pattern_for(metric_drawing(), "ANSI31")->lines},
+        {"any letter case", hatch_named("ansi37"), pattern_for(metric_drawing(), "ANSI37")->lines},
+        {"not built in: drawn as ANSI31", hatch_named("BRICK9"),
+         pattern_for(metric_drawing(), "ANSI31")->lines},
+        {"solid: no lines", solid, {}},
+        {"its own lines stay", own, own.patternLines},
+    };
+    for (const Case& c : cases) {
+        Drawing d = metric_drawing();
+        const auto h = d.add(Space::model(), Common{}, EntityKind{c.hatch});
+        ASSERT_TRUE(h) << c.label;
+        const bool changes = !c.hatch.solid && c.hatch.patternLines.empty();
+        EXPECT_EQ(keep_hatch_lines(d), changes ? 1u : 0u) << c.label;
+        EXPECT_EQ(hatch_of(d, *h).patternLines, c.kept) << c.label;
+        // The units changing afterwards leave the kept lines alone.
+        d.header.set("MEASUREMENT", HVal::Int{0});
+        EXPECT_EQ(hatch_of(d, *h).patternLines, c.kept) << c.label;
+        EXPECT_EQ(keep_hatch_lines(d), 0u) << c.label << ": nothing is left to keep";
+    }
+}
+
+TEST(Library, KeptHatchLinesReachLayoutsAndBlocksAndLeaveCopiesAlone) {
+    Drawing d = with_measurement(HVal::Int{0});
+    const auto model = d.add(Space::model(), Common{}, EntityKind{hatch_named("ANSI31")});
+    const auto paper = d.add(Space::paper("Layout2"), Common{}, EntityKind{hatch_named("DOTS")});
+    ASSERT_TRUE(model && paper);
+    auto block = std::make_shared<Block>();
+    block->name = "B";
+    block->entities.push(Entity{Handle{0x500}, Common{}, EntityKind{hatch_named("ANSI31")}});
+    block->entities.push(Entity{Handle{0x501}, Common{}, EntityKind{Line{{0, 0, 0}, {1, 1, 0}}}});
+    d.blocks["B"] = block;
+    auto untouched = std::make_shared<Block>();
+    untouched->name = "C";
+    d.blocks["C"] = untouched;
+
+    const Drawing before = d;
+    EXPECT_EQ(keep_hatch_lines(d), 3u);
+    EXPECT_EQ(hatch_of(d, *model).patternLines, pattern("ANSI31")->lines);
+    EXPECT_EQ(hatch_of(d, *paper).patternLines, pattern("DOTS")->lines);
+    EXPECT_EQ((*d.blocks.at("B")->entities.get(Handle{0x500}))->kind.get<Hatch>()->patternLines,
+              pattern("ANSI31")->lines);
+    // A block without such a hatch is still shared; the copy taken before
+    // still has the hatches as they were.
+    EXPECT_EQ(d.blocks.at("C"), before.blocks.at("C"));
+    EXPECT_TRUE(hatch_of(before, *model).patternLines.empty());
+    EXPECT_TRUE((*before.blocks.at("B")->entities.get(Handle{0x500}))
+                    ->kind.get<Hatch>()
+                    ->patternLines.empty());
+}

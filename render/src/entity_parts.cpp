@@ -233,7 +233,11 @@ void draw_dimension(Builder& b, const Ctx& ctx, const Entity& e, const Working& 
         return;
     }
     if (ctx.depth >= kMaxDepth) return;
-    const Ctx sub = sub_ctx(ctx, e, Mat3::identity());
+    // A dimension inside its own block (directly or through references) is
+    // a cycle, cut where it comes back.
+    if (!block_cycles(b).enters(ctx.chain, **block)) return;
+    Ctx sub = sub_ctx(ctx, e, Mat3::identity());
+    sub.chain = ctx.chain.with(**block);
     for (const zendral_model::EntityPtr& inner : (*block)->entities) {
         if (b.list.inserts != std::numeric_limits<std::uint64_t>::max()) ++b.list.inserts;
         if (b.shared_inserts) {
@@ -445,7 +449,8 @@ void entity_parts(Builder& b, const Ctx& ctx, const Entity& e) {
             // With fills shown, glyphs kept as text are drawn from their
             // records: their contours are not needed.
             b.shaped(ctx, w.ink,
-                     place_text_entity(*ctx.drawing, t, t.value, !text_fills_shown(b, ctx)),
+                     place_text_entity(*ctx.drawing, t, t.value, !text_fills_shown(b, ctx),
+                                       text_view(b, ctx)),
                      w.width);
         }
         return;

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstddef>
+#include <span>
+
+#include "zendral_geom/bounds.hpp"
 
 namespace zendral_render::fill {
 namespace {
+
+using zendral_geom::Bounds2;
 
 // Heights closer than this share one slab boundary.
 constexpr double kMergeHeight = 1e-12;
@@ -31,11 +37,12 @@ struct Crossing {
     double top;
 };
 
-} // namespace
-
-std::vector<Vec2> triangulate_evenodd(const std::vector<std::vector<Vec2>>& loops) {
+// The slabs of one group of loops, appended to `out`.
+void fill_group(const std::vector<std::vector<Vec2>>& loops, std::span<const std::size_t> group,
+                std::vector<Vec2>& out) {
     std::vector<Edge> edges;
-    for (const auto& ring : loops) {
+    for (const std::size_t index : group) {
+        const auto& ring = loops[index];
         if (ring.size() < 3) continue;
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const Vec2 a = ring[i];
@@ -45,8 +52,7 @@ std::vector<Vec2> triangulate_evenodd(const std::vector<std::vector<Vec2>>& loop
             edges.push_back(a.y < b.y ? Edge{a, b} : Edge{b, a});
         }
     }
-    std::vector<Vec2> out;
-    if (edges.empty() || edges.size() > kMaxEdges) return out;
+    if (edges.empty() || edges.size() > kMaxEdges) return;
 
     std::vector<double> heights;
     heights.reserve(edges.size() * 2);
@@ -85,6 +91,125 @@ std::vector<Vec2> triangulate_evenodd(const std::vector<std::vector<Vec2>>& loop
             out.insert(out.end(), {{l.bottom, y0}, {r.bottom, y0}, {r.top, y1}});
             out.insert(out.end(), {{l.bottom, y0}, {r.top, y1}, {l.top, y1}});
         }
+        if (out.size() > kMaxVertices) break;
+    }
+}
+
+// Union-find over loop indices.
+struct Groups {
+    std::vector<std::size_t> parent;
+    explicit Groups(std::size_t n) : parent(n) {
+        for (std::size_t i = 0; i < n; ++i) parent[i] = i;
+    }
+    std::size_t root(std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    }
+};
+
+bool overlap(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+// Box tests spent sorting loops into groups before all are taken as one.
+constexpr std::size_t kMaxGroupTests = 50'000'000;
+// A box covering more grid cells than this is tested against every box.
+constexpr std::size_t kMaxCellsPerBox = 64;
+
+// Loops whose boxes overlap, directly or through others, in groups: a point
+// inside a loop of one group lies in that loop's box and so in no loop of
+// another group, so each group fills alone and the fills together are the
+// even-odd fill of all loops. Boxes are matched through a grid of about one
+// cell per loop; when that takes too many tests, one group holds them all.
+std::vector<std::vector<std::size_t>> overlap_groups(const std::vector<std::vector<Vec2>>& loops) {
+    const std::size_t n = loops.size();
+    std::vector<Bounds2> boxes(n);
+    Bounds2 all;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (loops[i].size() < 3) continue;
+        for (const Vec2 p : loops[i])
+            if (p.is_finite()) boxes[i].add(p);
+        if (!boxes[i].is_empty()) all.merge(boxes[i]);
+    }
+    const auto one_group = [n] {
+        std::vector<std::vector<std::size_t>> g(1);
+        for (std::size_t i = 0; i < n; ++i) g[0].push_back(i);
+        return g;
+    };
+    if (n < 2 || all.is_empty()) return one_group();
+
+    const auto side = static_cast<std::size_t>(
+        std::clamp(std::ceil(std::sqrt(static_cast<double>(n))), 1.0, 1024.0));
+    const double w = all.width() / static_cast<double>(side);
+    const double h = all.height() / static_cast<double>(side);
+    const auto cell = [&](double v, double lo, double size) -> std::size_t {
+        if (!(size > 0.0)) return 0;
+        const double c = std::floor((v - lo) / size);
+        if (!(c >= 0.0)) return 0;
+        return std::min(static_cast<std::size_t>(std::min(c, 1e9)), side - 1);
+    };
+    if (!std::isfinite(w) || !std::isfinite(h)) return one_group();
+
+    std::vector<std::vector<std::size_t>> cells(side * side);
+    std::vector<std::size_t> big;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (boxes[i].is_empty()) continue;
+        const std::size_t x0 = cell(boxes[i].min.x, all.min.x, w);
+        const std::size_t x1 = cell(boxes[i].max.x, all.min.x, w);
+        const std::size_t y0 = cell(boxes[i].min.y, all.min.y, h);
+        const std::size_t y1 = cell(boxes[i].max.y, all.min.y, h);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerBox) {
+            big.push_back(i);
+            continue;
+        }
+        for (std::size_t y = y0; y <= y1; ++y)
+            for (std::size_t x = x0; x <= x1; ++x) cells[y * side + x].push_back(i);
+    }
+
+    Groups groups(n);
+    std::size_t tests = 0;
+    for (const std::vector<std::size_t>& in_cell : cells) {
+        for (std::size_t a = 0; a < in_cell.size(); ++a) {
+            for (std::size_t b = a + 1; b < in_cell.size(); ++b) {
+                if (++tests > kMaxGroupTests) return one_group();
+                if (overlap(boxes[in_cell[a]], boxes[in_cell[b]]))
+                    groups.join(in_cell[a], in_cell[b]);
+            }
+        }
+    }
+    for (const std::size_t i : big) {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (++tests > kMaxGroupTests) return one_group();
+            if (j != i && !boxes[j].is_empty() && overlap(boxes[i], boxes[j])) groups.join(i, j);
+        }
+    }
+
+    // Groups in the order of their first loop, loops in their own order.
+    std::vector<std::vector<std::size_t>> out;
+    std::vector<std::size_t> slot(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (boxes[i].is_empty()) continue;
+        const std::size_t r = groups.root(i);
+        if (slot[r] == n) {
+            slot[r] = out.size();
+            out.emplace_back();
+        }
+        out[slot[r]].push_back(i);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<Vec2> triangulate_evenodd(const std::vector<std::vector<Vec2>>& loops) {
+    std::vector<Vec2> out;
+    for (const std::vector<std::size_t>& group : overlap_groups(loops)) {
+        fill_group(loops, group, out);
         if (out.size() > kMaxVertices) break;
     }
     return out;

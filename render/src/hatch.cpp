@@ -5,9 +5,13 @@
 #include "zendral_render/hatch.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
+#include <cstdint>
 #include <numbers>
+#include <unordered_map>
+#include <utility>
 
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/drawing.hpp"
@@ -58,6 +62,49 @@ bool same_loop(const Polygon& a, const Polygon& b, std::size_t& budget) {
     return false;
 }
 
+// A polygon edge of the pattern sweep in a family's frame, its lower end
+// first; `from_lo` says whether the polygon runs from the lower end.
+struct SweepEdge {
+    Vec2 lo;
+    Vec2 hi;
+    bool from_lo = true;
+};
+
+// What repeated loops are looked up by: the point count and the cell of the
+// loop's lowest corner (the minimum of its finite points) in a grid of 1e-3
+// cells, larger than twice the distance at which points count as the same.
+struct RepeatKey {
+    std::size_t points = 0;
+    double cx = 0.0;
+    double cy = 0.0;
+    friend bool operator==(const RepeatKey&, const RepeatKey&) = default;
+};
+
+struct RepeatKeyHash {
+    std::size_t operator()(const RepeatKey& k) const {
+        const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v + 0.0); };
+        std::uint64_t h = k.points * 0x9E3779B97F4A7C15ull;
+        h ^= bits(k.cx) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h ^= bits(k.cy) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+constexpr double kRepeatCell = 1e-3;
+
+// The cell of the loop's lowest corner; a loop without a finite point (or
+// one so far out that the cell is not finite) sits in cell (0, 0).
+std::pair<double, double> corner_cell(const Polygon& loop) {
+    Bounds2 box;
+    for (Vec2 p : loop)
+        if (p.is_finite()) box.add(p);
+    if (box.is_empty()) return {0.0, 0.0};
+    const double cx = std::floor(box.min.x / kRepeatCell);
+    const double cy = std::floor(box.min.y / kRepeatCell);
+    if (!std::isfinite(cx) || !std::isfinite(cy)) return {0.0, 0.0};
+    return {cx, cy};
+}
+
 // Even-odd crossing count of a horizontal ray from `p` against one ring.
 bool inside_ring(Vec2 p, const Polygon& ring) {
     bool in = false;
@@ -84,6 +131,84 @@ std::optional<Vec2> probe_point(const Polygon& loop) {
     return std::nullopt;
 }
 
+// Which loops are inside at most `allowed` other loops, tested at their
+// probe points. A loop can only contain a point inside its box, so the
+// boxes are put in a grid of about one cell per loop and each probe is
+// tested against the loops whose boxes hold its cell (and the few boxes too
+// large for the grid), not against every loop; the count stops once it
+// passes `allowed`. Past kMaxIslandWork ring points tested, the loops not
+// yet decided are kept.
+std::vector<bool> nesting_filter(const std::vector<Polygon>& loops, std::size_t allowed) {
+    const std::size_t n = loops.size();
+    std::vector<bool> keep(n, true);
+    std::vector<Bounds2> boxes(n);
+    // A ring with a point that is not finite reaches past the box of its
+    // other points: it is tested for every probe.
+    std::vector<bool> unbounded(n, false);
+    Bounds2 all;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (Vec2 p : loops[i]) {
+            if (!p.is_finite()) unbounded[i] = true;
+            boxes[i].add(p);
+        }
+        all.merge(boxes[i]);
+    }
+    if (n < 2) return keep;
+
+    const auto side = static_cast<std::size_t>(
+        std::clamp(std::ceil(std::sqrt(static_cast<double>(n))), 1.0, 1024.0));
+    const double cw = all.width() / static_cast<double>(side);
+    const double ch = all.height() / static_cast<double>(side);
+    const auto cell = [&](double v, double lo, double size) -> std::size_t {
+        if (!(size > 0.0) || !std::isfinite(size)) return 0;
+        const double c = std::floor((v - lo) / size);
+        if (!(c >= 0.0)) return 0;
+        return std::min(static_cast<std::size_t>(std::min(c, 1e9)), side - 1);
+    };
+    constexpr std::size_t kMaxCellsPerBox = 64;
+    std::vector<std::vector<std::size_t>> cells(side * side);
+    std::vector<std::size_t> big;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (unbounded[i]) {
+            big.push_back(i);
+            continue;
+        }
+        if (boxes[i].is_empty()) continue;
+        const std::size_t x0 = cell(boxes[i].min.x, all.min.x, cw);
+        const std::size_t x1 = cell(boxes[i].max.x, all.min.x, cw);
+        const std::size_t y0 = cell(boxes[i].min.y, all.min.y, ch);
+        const std::size_t y1 = cell(boxes[i].max.y, all.min.y, ch);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerBox) {
+            big.push_back(i);
+            continue;
+        }
+        for (std::size_t y = y0; y <= y1; ++y)
+            for (std::size_t x = x0; x <= x1; ++x) cells[y * side + x].push_back(i);
+    }
+
+    double work = 0.0;
+    for (std::size_t i = 0; i < n && work <= kMaxIslandWork; ++i) {
+        const std::optional<Vec2> probe = probe_point(loops[i]);
+        if (!probe) continue;
+        const Vec2 p = *probe;
+        std::size_t around = 0;
+        const auto test = [&](std::size_t j) {
+            if (j == i || around > allowed) return;
+            const Bounds2& b = boxes[j];
+            if (!unbounded[j] &&
+                !(p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y))
+                return;
+            work += static_cast<double>(loops[j].size());
+            if (inside_ring(p, loops[j])) ++around;
+        };
+        for (std::size_t j : cells[cell(p.y, all.min.y, ch) * side + cell(p.x, all.min.x, cw)])
+            test(j);
+        for (std::size_t j : big) test(j);
+        keep[i] = around <= allowed;
+    }
+    return keep;
+}
+
 // How a family's line pattern runs: solid when it has no usable repeat or
 // its repeat is shorter than 2h and draws something.
 bool continuous_family(const Family& f, double h) {
@@ -103,6 +228,13 @@ void dash_span(const Family& f, double repeat, double shift, double x0, double x
                std::vector<Piece>& out) {
     double x = shift + repeat * std::floor((x0 - shift) / repeat);
     if (!std::isfinite(x)) return;
+    // So far from the pattern's origin that a whole repeat does not move
+    // the place along, the dashes cannot be told apart: the span is drawn
+    // whole.
+    if (!(x + repeat > x)) {
+        out.push_back({{x0, y}, {x1, y}});
+        return;
+    }
     std::size_t i = 0;
     for (std::size_t step = 0; step < kMaxDashSteps && out.size() <= kMaxPieces; ++step) {
         const double d = f.dashes[i];
@@ -124,6 +256,11 @@ void dash_span(const Family& f, double repeat, double shift, double x0, double x
 std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
     std::vector<Polygon> kept;
     std::size_t compare_budget = kMaxLoopCompares;
+    // Kept loops by their point count and the cell of their lowest corner:
+    // a repeat lies within 1e-4 of every point, so its corner falls in the
+    // same cell or a neighbouring one, and only those few loops are compared
+    // with it rather than every loop kept so far.
+    std::unordered_map<RepeatKey, std::vector<std::size_t>, RepeatKeyHash> by_key;
     for (const zendral_model::HatchLoop& loop : hatch.loops) {
         Polygon pts = zendral_geom::Polyline{loop.vertices, true}.tessellate(tolerance);
         // The ring closes by itself; the repeated first point would only add
@@ -131,30 +268,30 @@ std::vector<Polygon> fill_loops(const Hatch& hatch, double tolerance) {
         if (pts.size() > 1 && pts.back().x == pts.front().x && pts.back().y == pts.front().y)
             pts.pop_back();
         if (pts.size() < 3) continue;
-        if (std::any_of(kept.begin(), kept.end(),
-                        [&](const Polygon& k) { return same_loop(k, pts, compare_budget); }))
-            continue;
+        const auto [cx, cy] = corner_cell(pts);
+        bool repeat = false;
+        for (double dx = -1.0; dx <= 1.0 && !repeat; dx += 1.0) {
+            for (double dy = -1.0; dy <= 1.0 && !repeat; dy += 1.0) {
+                const auto it = by_key.find({pts.size(), cx + dx, cy + dy});
+                if (it == by_key.end()) continue;
+                for (std::size_t k : it->second) {
+                    if (same_loop(kept[k], pts, compare_budget)) {
+                        repeat = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (repeat) continue;
+        by_key[{pts.size(), cx, cy}].push_back(kept.size());
         kept.push_back(std::move(pts));
     }
 
-    double total_points = 0.0;
-    for (const Polygon& p : kept) total_points += static_cast<double>(p.size());
-    const bool too_much = static_cast<double>(kept.size()) * total_points > kMaxIslandWork;
     if (hatch.style != 1 && hatch.style != 2) return kept;
-    if (too_much) return kept;
 
     // Containment is decided on the loops as found, then applied at once.
     const std::size_t allowed = hatch.style == 1 ? 1 : 0;
-    std::vector<bool> keep(kept.size(), true);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const std::optional<Vec2> probe = probe_point(kept[i]);
-        if (!probe) continue;
-        std::size_t around = 0;
-        for (std::size_t j = 0; j < kept.size(); ++j) {
-            if (j != i && kept[j].size() > 2 && inside_ring(*probe, kept[j])) ++around;
-        }
-        keep[i] = around <= allowed;
-    }
+    const std::vector<bool> keep = nesting_filter(kept, allowed);
     std::vector<Polygon> out;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (keep[i]) out.push_back(std::move(kept[i]));
@@ -274,27 +411,65 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
         const double k1d = std::ceil(ymax / f.spacing);
         if (!std::isfinite(k0d) || !std::isfinite(k1d) || k1d - k0d > static_cast<double>(limit))
             continue;
-        const auto k0 = static_cast<long long>(k0d);
-        const auto k1 = static_cast<long long>(k1d);
+        // The lines are counted from the first: far from the pattern's origin
+        // their numbers are too large for an integer, and too large to step
+        // by one (neighbouring lines then fall on one place, drawn again).
+        const auto lines = static_cast<long long>(k1d - k0d);
 
         const bool solid = continuous_family(f, h);
         double repeat = 0.0;
         for (double d : f.dashes) repeat += std::fabs(d);
 
+        // The edges by the lowest line they can cross. A line at y crosses
+        // an edge when exactly one end lies above y, that is when the lower
+        // end is at or below y and the upper end above it; the sweep keeps
+        // the edges whose range holds the current line, so each line meets
+        // only the edges it crosses instead of every edge of every polygon.
+        std::vector<SweepEdge> edges;
+        std::vector<SweepEdge> odd;
+        for (const Polygon& l : local) {
+            const std::size_t n = l.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const Vec2 a = l[i];
+                const Vec2 b = l[(i + 1) % n];
+                // An end whose height is not a number is left to the plain
+                // test on every line; equal heights cross no line.
+                if (std::isnan(a.y) || std::isnan(b.y)) {
+                    odd.push_back({a, b, true});
+                    continue;
+                }
+                if (!(a.y < b.y) && !(b.y < a.y)) continue;
+                edges.push_back(a.y < b.y ? SweepEdge{a, b, true} : SweepEdge{b, a, false});
+            }
+        }
+        std::sort(edges.begin(), edges.end(),
+                  [](const SweepEdge& p, const SweepEdge& q) { return p.lo.y < q.lo.y; });
+        std::vector<const SweepEdge*> active;
+        std::size_t next_edge = 0;
+
         std::vector<double> xs;
         const std::size_t first_piece = out.size();
-        for (long long k = k0; k <= k1; ++k) {
+        for (long long i = 0; i <= lines; ++i) {
             if (out.size() > kMaxPieces || cancelled()) break;
-            const double y = static_cast<double>(k) * f.spacing;
+            const double k = k0d + static_cast<double>(i);
+            const double y = k * f.spacing;
+            while (next_edge < edges.size() && edges[next_edge].lo.y <= y)
+                active.push_back(&edges[next_edge++]);
+            std::erase_if(active, [y](const SweepEdge* e) { return !(e->hi.y > y); });
             xs.clear();
-            for (const Polygon& l : local) {
-                const std::size_t n = l.size();
-                for (std::size_t i = 0; i < n; ++i) {
-                    const Vec2 a = l[i];
-                    const Vec2 b = l[(i + 1) % n];
-                    if ((a.y > y) == (b.y > y)) continue;
-                    xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
-                }
+            for (const SweepEdge* e : active) {
+                // From the end first in the polygon's order, as the crossing
+                // was always computed, so that the value does not depend on
+                // the edge's direction.
+                const Vec2 a = e->from_lo ? e->lo : e->hi;
+                const Vec2 b = e->from_lo ? e->hi : e->lo;
+                xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+            }
+            for (const SweepEdge& e : odd) {
+                const Vec2 a = e.lo;
+                const Vec2 b = e.hi;
+                if ((a.y > y) == (b.y > y)) continue;
+                xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
             }
             std::sort(xs.begin(), xs.end(),
                       [](double p, double q) { return std::strong_order(p, q) < 0; });
@@ -312,7 +487,7 @@ std::vector<Piece> pattern_lines_until(const zendral_model::Drawing& drawing, co
                 if (solid)
                     out.push_back({{x0, y}, {x1, y}});
                 else
-                    dash_span(f, repeat, static_cast<double>(k) * f.shift, x0, x1, y, out);
+                    dash_span(f, repeat, k * f.shift, x0, x1, y, out);
             }
         }
         for (std::size_t i = first_piece; i < out.size(); ++i) {

@@ -39,6 +39,9 @@ struct InsertCache {
     struct Key {
         const zendral_model::Block* block = nullptr;
         std::uint64_t depth = 0;
+        // The blocks of the chain that lie on a cycle with the block: what
+        // its drawing depends on besides the context (none for most blocks).
+        std::vector<const zendral_model::Block*> cycle;
         std::array<std::uint64_t, 4> linear{}; // bits of the transform's linear part
         std::optional<std::size_t> style;
         std::string linetype;
@@ -54,6 +57,8 @@ struct InsertCache {
         std::size_t operator()(const Key& k) const {
             std::size_t h = std::hash<const void*>{}(k.block) ^ (k.depth * 0x9E3779B97F4A7C15ull);
             for (std::uint64_t v : k.linear) h = (h ^ v) * 0x100000001B3ull;
+            for (const zendral_model::Block* b : k.cycle)
+                h = (h ^ std::hash<const void*>{}(b)) * 0x100000001B3ull;
             return h;
         }
     };
@@ -107,10 +112,10 @@ struct InsertCache {
     std::unordered_set<Placement, PlacementHash> placed;
     std::vector<Inner> made;
 
-    // The local boxes of blocks as references at each depth show them, and
-    // whether a block's content (at a depth) draws construction lines or rays.
+    // The local boxes of blocks as references at each depth show them,
+    // whether a block's content (at a depth) draws construction lines or
+    // rays, and the cycles of blocks met.
     zendral_model::extents::BlockBoxCache boxes;
-    zendral_model::extents::BlockFarCache far;
 
     InsertStats stats;
 };
@@ -197,11 +202,13 @@ std::uint64_t bits(double v) {
     return std::bit_cast<std::uint64_t>(v);
 }
 
-detail::InsertCache::Key key_of(const zendral_model::Block& block, const Ctx& nested) {
+detail::InsertCache::Key key_of(const zendral_model::Block& block, const Ctx& ctx,
+                                const Ctx& nested, zendral_model::BlockCycles& cycles) {
     const auto& m = nested.transform.m;
     detail::InsertCache::Key k;
     k.block = &block;
     k.depth = nested.depth;
+    k.cycle = cycles.shared(*ctx.drawing, block, ctx.chain);
     k.linear = {bits(m[0]), bits(m[1]), bits(m[2]), bits(m[3])};
     k.style = nested.inherited_style;
     k.linetype = nested.inherited_linetype;
@@ -366,7 +373,7 @@ std::int64_t attmode(const Drawing& d) {
 // in (their positions are stored already placed).
 void attributes(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
                 const Ink& ink, std::uint8_t ref_transparency, const zendral_model::Block* block) {
-    if (!b.opts.text) return;
+    if (!b.opts.text || ins.attribs.empty()) return;
     const std::int64_t mode = attmode(*ctx.drawing);
     if (mode == 0) return;
     const std::uint8_t saved = b.transparency;
@@ -547,6 +554,7 @@ bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model:
     // The first instance's context; every instance's linear part is the same
     // to the bit, since the offsets only translate.
     Ctx nested = sub_ctx(ctx, e, Mat3::translate({0.0, 0.0}).then_before(place_m));
+    nested.chain = ctx.chain.with(block);
     nested.inherited_style = b.named;
     nested.inherited_transparency = b.transparency;
     const auto finite = [](const Mat3& m) {
@@ -557,9 +565,10 @@ bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model:
     Bounds2 local;
     // Content with construction lines or rays reaches every window.
     const auto depth = static_cast<std::uint32_t>(ctx.depth);
-    if (window &&
-        !zendral_model::extents::block_reaches_far(*ctx.drawing, block, depth, work.far)) {
-        local = zendral_model::extents::block_bounds(*ctx.drawing, block, depth, work.boxes);
+    if (window && !zendral_model::extents::block_reaches_far(*ctx.drawing, block, depth, ctx.chain,
+                                                             work.boxes)) {
+        local =
+            zendral_model::extents::block_bounds(*ctx.drawing, block, depth, ctx.chain, work.boxes);
     }
     const double quantum = b.opts.tolerance;
     const bool merge = std::isfinite(quantum) && quantum > 0.0;
@@ -580,7 +589,7 @@ bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model:
     std::optional<std::uint32_t> shape;
     const detail::InsertCache::Content* kept = nullptr;
     if ((track || cache) && finite(nested.transform)) {
-        detail::InsertCache::Key k = key_of(block, nested);
+        detail::InsertCache::Key k = key_of(block, ctx, nested, work.boxes.cycles);
         if (track) shape = shape_of(work, k);
         if (cache) {
             if (auto it = cache->contents.find(k); it != cache->contents.end()) kept = &it->second;
@@ -646,7 +655,7 @@ bool instances(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model:
 void as_box(Builder& b, const Ctx& ctx, const zendral_model::Insert& ins, const Ink& ink) {
     detail::InsertCache& work = work_of(b);
     const Bounds2 box = zendral_model::extents::reference_bounds(
-        *ctx.drawing, ins, static_cast<std::uint32_t>(ctx.depth), work.boxes);
+        *ctx.drawing, ins, static_cast<std::uint32_t>(ctx.depth), ctx.chain, work.boxes);
     if (!box.is_valid() || !box.min.is_finite() || !box.max.is_finite()) return;
     const std::array<Vec2, 5> outline{box.min, Vec2{box.max.x, box.min.y}, box.max,
                                       Vec2{box.min.x, box.max.y}, box.min};
@@ -660,15 +669,22 @@ InsertStats insert_stats(const Builder& b) {
     return b.insert_cache ? b.insert_cache->stats : InsertStats{};
 }
 
+zendral_model::BlockCycles& block_cycles(Builder& b) {
+    return work_of(b).boxes.cycles;
+}
+
 void insert(Builder& b, const Ctx& ctx, const Entity& e, const zendral_model::Insert& ins,
             const Ink& ink) {
     if (ctx.depth >= kMaxDepth) return;
     const std::shared_ptr<const zendral_model::Block>* found = ctx.drawing->block(ins.block);
     const zendral_model::Block* block = found ? found->get() : nullptr;
+    // A block the reference stands in already would repeat what is being
+    // drawn: the cycle is cut here, and only the attributes show.
+    const bool enters = block && block_cycles(b).enters(ctx.chain, *block);
     // The block's entities set the builder's transparency for themselves;
     // the attributes go back to the reference's own.
     const std::uint8_t own = b.transparency;
-    if (block && !instances(b, ctx, e, ins, *block)) {
+    if (enters && !instances(b, ctx, e, ins, *block)) {
         b.transparency = own;
         as_box(b, ctx, ins, ink);
     }

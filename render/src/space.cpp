@@ -280,6 +280,7 @@ DisplayList build_list(const Drawing& drawing, const std::vector<const Entity*>&
     bool points = false;
     for (const Entity* e : entities) points = points || e->kind.id() == KindId::Point;
     Builder b(points ? with_point_view(drawing, Space::model(), options) : options);
+    b.shared_inserts = options.budget.get();
     detail::draw_in_order(b, drawing, entities, nullptr, nullptr);
     return std::move(b.list);
 }

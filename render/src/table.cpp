@@ -76,15 +76,6 @@ std::string own_row_style(const Table& t, std::size_t r) {
     return "Data";
 }
 
-// The cell style name of a cell: its own when not blank, else its row's.
-std::string cell_style_name(const Table& t, std::size_t r, std::size_t c) {
-    if (const TableCell* cell = cell_at(t, r, c)) {
-        const std::string_view own = zendral_base::utf8::trim(cell->style);
-        if (!own.empty()) return std::string(own);
-    }
-    return own_row_style(t, r);
-}
-
 // Cell styles resolved once per name (ASCII case ignored) and scaled to the
 // table's text height.
 struct StyleList {
@@ -235,6 +226,9 @@ TableGeom layout(const Drawing& drawing, const Table& table) {
     std::vector<Anchor> anchors;
     std::vector<std::uint32_t> owner(rmin * cmin, kNoOwner);
     for (std::size_t r = 0; r < rmin; ++r) {
+        // Cells without a style of their own take their row's: resolved once
+        // per row.
+        std::optional<std::size_t> row_style;
         for (std::size_t c = 0; c < cmin; ++c) {
             if (covered[r][c]) continue;
             const TableCell* cell = cell_at(table, r, c);
@@ -245,7 +239,14 @@ TableGeom layout(const Drawing& drawing, const Table& table) {
             a.col = c;
             a.rows = std::min(rs, rmin - r);
             a.cols = std::min(cs, cmin - c);
-            a.style = list.index_of(cell_style_name(table, r, c));
+            const std::string_view own =
+                cell ? zendral_base::utf8::trim(cell->style) : std::string_view{};
+            if (!own.empty()) {
+                a.style = list.index_of(std::string(own));
+            } else {
+                if (!row_style) row_style = list.index_of(own_row_style(table, r));
+                a.style = *row_style;
+            }
             const auto id = static_cast<std::uint32_t>(anchors.size());
             for (std::size_t k = r; k < r + a.rows; ++k)
                 for (std::size_t l = c; l < c + a.cols; ++l)

@@ -2,6 +2,9 @@
 
 #include "zendral_render/text.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <variant>
 
 #include "zendral_base/overloaded.hpp"
@@ -13,7 +16,8 @@
 namespace zendral_render {
 
 zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_model::Text& text,
-                                        std::string_view str, bool glyph_contours) {
+                                        std::string_view str, bool glyph_contours,
+                                        const zendral_fonts::TextView& view) {
     const zendral_model::TextStyle style = text_style(drawing, text.style);
     const zendral_fonts::TextFont font = zendral_fonts::TextFont::resolve(style.font);
     // The style gives only the font and the mirroring; height, width factor
@@ -30,7 +34,35 @@ zendral_fonts::Shaped place_text_entity(const Drawing& drawing, const zendral_mo
     p.halign = static_cast<std::uint8_t>(text.halign);
     p.valign = static_cast<std::uint8_t>(text.valign);
     p.glyph_contours = glyph_contours;
+    p.view = view;
     return zendral_fonts::place(font, str, p).first;
+}
+
+zendral_fonts::TextView text_view(const Builder& b, const Ctx& ctx) {
+    zendral_fonts::TextView view;
+    const zendral_geom::Mat3& m = ctx.transform;
+    if (!b.plot && b.opts.window) {
+        if (const std::optional<zendral_geom::Mat3> back = m.inverse()) {
+            const Bounds2& w = *b.opts.window;
+            Bounds2 local;
+            for (const Vec2 c : {w.min, Vec2{w.max.x, w.min.y}, w.max, Vec2{w.min.x, w.max.y}})
+                local.add(back->apply(c));
+            if (!local.is_empty()) view.window = local;
+        }
+    }
+    // The largest stretch of the transform takes output sizes to drawing
+    // units along the direction that shrinks them most.
+    const double a = m.m[0], bb = m.m[1], c = m.m[2], d = m.m[3];
+    const double sum = a * a + bb * bb + c * c + d * d;
+    const double det = a * d - bb * c;
+    const double sigma =
+        std::sqrt(0.5 * (sum + std::sqrt(std::max(0.0, sum * sum - 4.0 * det * det))));
+    // A plot shows what its chord tolerance resolves, and keeps every glyph
+    // of an outline face as text.
+    const double detail = (b.plot ? b.opts.tolerance : b.opts.min_pattern * 0.5) / sigma;
+    if (std::isfinite(detail) && detail > 0.0) view.detail = detail;
+    view.outline_bars = !b.plot;
+    return view;
 }
 
 zendral_fonts::MTextParams mtext_params(const Drawing& drawing, const zendral_model::MText& m) {
@@ -101,6 +133,8 @@ void mtext(Builder& b, const Ctx& ctx, const zendral_model::MText& m, const Ink&
     zendral_fonts::MTextParams params = mtext_params(*ctx.drawing, m);
     // With fills shown, glyphs kept as text are drawn from their records.
     params.glyph_contours = !text_fills_shown(b, ctx);
+    params.view = text_view(b, ctx);
+    params.paths = false;
     draw_mtext_layout(b, ctx, zendral_fonts::mtext::layout_mtext_with(m.contents, params), ink,
                       width);
 }

@@ -171,6 +171,7 @@ std::optional<Mesh> build(const Contours& outline, Detail detail) {
     Mesh out;
     auto contours = std::make_shared<const Contours>(contours_for(outline, detail));
     out.vertices = triangulate(*contours);
+    for (const Vec2 v : out.vertices) out.bounds.add(v);
     out.contours = std::move(contours);
     return out;
 }

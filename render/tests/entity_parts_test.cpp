@@ -750,6 +750,24 @@ TEST(EntityParts, DimensionBlocksNestAtMostSixteenDeep) {
     EXPECT_EQ(l.inserts, 32u);
 }
 
+// A dimension block that holds, beside a line, fifty dimensions showing that
+// same block again: they are repetitions of the block they stand in, cut
+// there (neither their block nor their definition points are drawn).
+TEST(EntityParts, ADimensionBlockHoldingItselfIsCutWhereItRepeats) {
+    Drawing d = drawing();
+    std::vector<Entity> content{line_entity(0x100, {0, 0}, {1, 0})};
+    for (int i = 0; i < 50; ++i) {
+        Entity again = dim_entity("*D1");
+        again.handle = Handle{static_cast<std::uint64_t>(0x200 + i)};
+        content.push_back(again);
+    }
+    add_block(d, "*D1", content);
+    const DisplayList l = draw(d, dim_entity("*D1"));
+    ASSERT_EQ(l.prims.size(), 1u);
+    expect_pts(vertices(l, l.prims.front()), {{0, 0}, {1, 0}}, "the line");
+    EXPECT_EQ(l.inserts, 51u);
+}
+
 TEST(EntityParts, DimensionBlocksSpendTheBlockBudget) {
     Drawing d = drawing();
     add_block(d, "*D1",

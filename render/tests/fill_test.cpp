@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -125,13 +126,35 @@ TEST(FillEvenOdd, TooManyEdgesGiveNothing) {
     std::vector<Vec2> zigzag;
     for (int i = 0; i <= 200'000; ++i) zigzag.push_back({double(i), double(i % 2)});
     EXPECT_FALSE(triangulate_evenodd({zigzag}).empty());
-    // A triangle with a NaN corner adds exactly one edge.
-    EXPECT_TRUE(triangulate_evenodd({zigzag, {{0, 5}, {1, 6}, {kNaN, 0}}}).empty());
+    // A triangle with a NaN corner, inside the zigzag's box, adds exactly
+    // one edge to its group.
+    EXPECT_TRUE(triangulate_evenodd({zigzag, {{0, 0.2}, {1, 0.6}, {kNaN, 0}}}).empty());
+    // Beside it, away from the zigzag's box, a triangle is a group of its
+    // own: both fill.
+    const auto beside = triangulate_evenodd({zigzag, {{0, 5}, {1, 6}, {2, 5}}});
+    EXPECT_NEAR(total_area(beside), total_area(triangulate_evenodd({zigzag})) + 1.0, 1e-6);
+}
+
+TEST(FillEvenOdd, ManyLoopsSideBySideFillEachAlone) {
+    // 60,000 squares with a hole each: 480,000 edges in all, far more than
+    // one group may hold, in groups of two loops.
+    Loops loops;
+    for (int i = 0; i < 60'000; ++i) {
+        const double x = (i % 250) * 5.0 + (i % 7) * 0.01;
+        const double y = (i / 250) * 5.0 + (i % 13) * 0.01;
+        loops.push_back({{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}});
+        loops.push_back({{x + 1, y + 1}, {x + 3, y + 1}, {x + 3, y + 3}, {x + 1, y + 3}});
+    }
+    const auto tris = triangulate_evenodd(loops);
+    EXPECT_NEAR(total_area(tris), 60'000 * 12.0, 1e-6);
+    // The holes stay empty.
+    EXPECT_NEAR(area_in(tris, {1.0001, 1.0001}, {2.9999, 2.9999}), 0.0, 1e-12);
+    EXPECT_NEAR(area_in(tris, {0.0, 0.0}, {4.0, 0.9999}), 4.0, 1e-9);
 }
 
 TEST(FillEvenOdd, OutputStopsAfterTheSlabThatPassesTheCap) {
     // 1,000 tall rectangles cut into 1,200 slabs by a sawtooth beside them:
-    // each slab gives 1,001 pairs, 6,006 vertices.
+    // each slab gives about a thousand pairs.
     Loops loops;
     for (int i = 0; i < 1000; ++i)
         loops.push_back({{2.0 * i, 0}, {2.0 * i + 1, 0}, {2.0 * i + 1, 1200}, {2.0 * i, 1200}});
@@ -140,9 +163,19 @@ TEST(FillEvenOdd, OutputStopsAfterTheSlabThatPassesTheCap) {
     saw.push_back({3005, 1200});
     saw.push_back({3005, 0});
     loops.push_back(saw);
+    // A frame around them all makes one group of them.
+    loops.push_back({{-10, -10}, {3010, -10}, {3010, 1210}, {-10, 1210}});
     const auto tris = triangulate_evenodd(loops);
-    ASSERT_EQ(tris.size(), 6'006'000u);
-    EXPECT_EQ(tris.back().y, 1000.0);
+    ASSERT_GT(tris.size(), kMaxVertices);
+    // The last slab is the one that went past the cap: the triangles that
+    // reach its top start below the cap.
+    const double top = tris.back().y;
+    std::size_t first_top = 0;
+    while (first_top + 2 < tris.size() &&
+           std::max({tris[first_top].y, tris[first_top + 1].y, tris[first_top + 2].y}) < top)
+        first_top += 3;
+    EXPECT_LE(first_top, kMaxVertices);
+    EXPECT_LT(top, 1200.0);
 }
 
 } // namespace

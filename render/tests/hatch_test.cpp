@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -144,6 +145,65 @@ TEST(HatchFillLoops, IslandStylesKeepLoopsByNesting) {
     }
 }
 
+// A grid of `side` x `side` cells, each holding `depth` squares nested one
+// inside the other, the outermost first.
+std::vector<Pts> nested_grid(int side, int depth) {
+    std::vector<Pts> loops;
+    for (int i = 0; i < side * side; ++i) {
+        const double x = (i % side) * 20.0 + (i % 7) * 0.01;
+        const double y = (i / side) * 20.0 + (i % 13) * 0.01;
+        for (int k = 0; k < depth; ++k)
+            loops.push_back(square(x + 2 * k, y + 2 * k, x + 16 - 2 * k, y + 16 - 2 * k));
+    }
+    return loops;
+}
+
+TEST(HatchFillLoops, RepeatsAmongManyLoopsAreFoundWhereverTheyStart) {
+    // 3,025 distinct squares, then every third again: from another corner,
+    // the other way round, or moved by less than the tolerance.
+    std::vector<Pts> loops = nested_grid(55, 1);
+    const std::size_t distinct = loops.size();
+    for (std::size_t i = 0; i < distinct; i += 3) {
+        Pts r = loops[i];
+        switch (i % 9) {
+        case 0:
+            std::rotate(r.begin(), r.begin() + 1, r.end());
+            break;
+        case 3:
+            std::reverse(r.begin(), r.end());
+            break;
+        default:
+            for (Vec2& p : r) p = p + Vec2{4e-5, -4e-5};
+        }
+        loops.push_back(r);
+    }
+    // Moved by more than the tolerance it is a loop of its own.
+    Pts apart = loops[1];
+    for (Vec2& p : apart) p = p + Vec2{3e-4, 0};
+    loops.push_back(apart);
+    EXPECT_EQ(hatch::fill_loops(hatch_of(loops), 0.01).size(), distinct + 1);
+}
+
+TEST(HatchFillLoops, IslandStylesNestManyLoopsCorrectly) {
+    // 1,600 cells of three nested squares: far past the point where every
+    // loop would be tested against every other.
+    const std::vector<Pts> loops = nested_grid(40, 3);
+    struct Case {
+        std::uint8_t style;
+        std::size_t per_cell; // loops kept of each cell, outermost first
+    };
+    for (const Case c : {Case{0, 3}, Case{1, 2}, Case{2, 1}}) {
+        Hatch h = hatch_of(loops);
+        h.style = c.style;
+        const std::vector<Polygon> got = hatch::fill_loops(h, 0.01);
+        ASSERT_EQ(got.size(), 1600 * c.per_cell) << "style " << int(c.style);
+        for (std::size_t cell = 0; cell < 1600; ++cell)
+            for (std::size_t k = 0; k < c.per_cell; ++k)
+                ASSERT_EQ(got[cell * c.per_cell + k], loops[cell * 3 + k])
+                    << "style " << int(c.style) << " cell " << cell << " loop " << k;
+    }
+}
+
 // ---- line families ----
 
 TEST(HatchFamilies, LinesComeFromTheHatchTheLibraryOrANSI31) {
@@ -238,6 +298,25 @@ TEST(HatchSweep, ANSI31IsClippedToASquareWithAHole) {
 
 // A family along x, 1 apart, its dash pattern shifted by 0.5 on each line:
 // dash 1, gap 0.5, dot, gap 0.5 over the rectangle (0, 0)-(4, 2.5).
+TEST(HatchSweep, ManyLoopsGiveOneSpanPerLineAndRing) {
+    // 2,500 cells of a square with a hole; a horizontal family 1 apart
+    // crosses each cell's square on 16 lines, 8 of them through the hole.
+    std::vector<Pts> loops;
+    for (int i = 0; i < 2500; ++i) {
+        const double x = (i % 50) * 20.0;
+        const double y = (i / 50) * 20.0 + 0.5;
+        loops.push_back(square(x, y, x + 16, y + 16));
+        loops.push_back(square(x + 4, y + 4, x + 12, y + 12));
+    }
+    Hatch h = hatch_of(loops);
+    h.patternLines = {family(0.0, {0.0, 1.0})};
+    const std::vector<Piece> pieces = sweep(h);
+    EXPECT_EQ(pieces.size(), 2500u * (8 + 2 * 8));
+    double length = 0.0;
+    for (const Piece& p : pieces) length += p.back().x - p.front().x;
+    EXPECT_NEAR(length, 2500.0 * (16 * 16 - 8 * 8), 1e-6);
+}
+
 TEST(HatchSweep, DashesAndDotsWalkFromTheShiftedPatternStart) {
     Hatch h = hatch_of({square(0, 0, 4, 2.5)});
     h.patternLines = {family(0, {0.5, 1}, {1, -0.5, 0, -0.5})};

@@ -153,17 +153,26 @@ TEST(Insert, BlockFoundIgnoringCase) {
     EXPECT_EQ(draw(d, reference(of("u"))).list.prims.size(), 1u);
 }
 
-// Block "A" holds a line and a reference to itself one unit further on.
-TEST(Insert, SelfReferenceStopsAfterSixteenLevels) {
+// Block "A" holds a line and a reference to itself one unit further on: the
+// reference inside is a repetition of the block it stands in, cut there.
+// A chain of blocks that does not come back is entered sixteen levels deep.
+TEST(Insert, SelfReferenceIsCutAtItsFirstRepetition) {
     zendral_model::Drawing d = fixture();
     add_block(d, "A", {line(1, {0, 0}, {0, 1}), reference(of("A", {1, 0}), {}, 2)});
     const Builder b = draw(d, reference(of("A")));
     const auto got = segments(b.list);
-    ASSERT_EQ(got.size(), 16u);
-    EXPECT_NEAR(got.back()[0].x, 15.0, 1e-9);
-    // Per level an instance and its two entities; the 17th reference is
-    // dropped before it spends anything.
-    EXPECT_EQ(b.list.inserts, 48u);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NEAR(got.back()[0].x, 0.0, 1e-9);
+    // The instance and its two entities; the inner reference spends nothing.
+    EXPECT_EQ(b.list.inserts, 3u);
+
+    for (int i = 0; i < 20; ++i)
+        add_block(d, "L" + std::to_string(i),
+                  {line(1, {0, 0}, {0, 1}),
+                   reference(of("L" + std::to_string(i + 1), {1, 0}), {}, 2)});
+    const auto chain = segments(draw(d, reference(of("L0"))).list);
+    ASSERT_EQ(chain.size(), 16u);
+    EXPECT_NEAR(chain.back()[0].x, 15.0, 1e-9);
 
     Builder deep;
     Ctx ctx = Ctx::top(d, Handle{kRef});

@@ -520,3 +520,35 @@ TEST(BuildEntities, BlockStoreInStoreOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// Builds given one shared budget (the outlines of one selection) spend it
+// together: what the first leaves is all the second may spend, and a
+// reference past it shows as its box.
+TEST(BuildEntities, BuildsSharingABudgetSpendItTogether) {
+    Drawing d = Drawing::bare();
+    auto blk = std::make_shared<zendral_model::Block>(zendral_model::Block::make("Row"));
+    for (int i = 0; i < 10; ++i)
+        blk->entities.push(zendral_model::Entity{Handle{static_cast<std::uint64_t>(0x400 + i)}, {},
+                                                 line({2.0 * i, 0}, {2.0 * i + 1, 0})});
+    d.blocks["Row"] = std::move(blk);
+    zendral_model::Insert ins;
+    ins.block = "Row";
+    const Handle ref = add(d, Space::model(), EntityKind{ins});
+
+    Options o;
+    o.budget = std::make_shared<std::atomic<std::uint64_t>>(kInsertBudget - 5);
+    const std::vector<Handle> one{ref};
+    // The instance and four lines, then the reference's box.
+    const DisplayList first = build_entities(d, std::span<const Handle>(one), o);
+    EXPECT_EQ(first.prims.size(), 5u);
+    EXPECT_GE(o.budget->load(), kInsertBudget);
+    const DisplayList second = build_entities(d, std::span<const Handle>(one), o);
+    ASSERT_EQ(second.prims.size(), 1u);
+    EXPECT_EQ(second.prims[0].count, 5u); // the box
+    // Without a shared budget every build has its own.
+    EXPECT_EQ(build_entities(d, std::span<const Handle>(one), {}).prims.size(), 10u);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -256,6 +257,86 @@ TEST(TableDraw, HugeTableDrawsItsOutlineInTheEntitysColourAndWidth) {
     }
     EXPECT_EQ(l.bounds.min, (Vec2{0, -1000}));
     EXPECT_EQ(l.bounds.max, (Vec2{1001, 0}));
+}
+
+// A table of `rows` x `cols` cells 2.5 wide and 0.42 high, each holding a
+// number, in the bare drawing's stroke font.
+Table numbered(std::size_t rows, std::size_t cols) {
+    Table t;
+    t.colWidths.assign(cols, 2.5);
+    t.rowHeights.assign(rows, 0.42);
+    t.cells.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+        t.cells[r].resize(cols);
+        for (std::size_t c = 0; c < cols; ++c) t.cells[r][c].text = std::to_string(r * cols + c);
+    }
+    return t;
+}
+
+// What the canvas builds for a view `view` wide around `centre`, 1000
+// pixels across.
+Options canvas_view(Vec2 centre, double view) {
+    Options o;
+    o.window = Bounds2{centre - Vec2{view, view}, centre + Vec2{view, view}};
+    o.tolerance = view / 1000.0;
+    o.min_pattern = 2.0 * view / 1000.0;
+    return o;
+}
+
+TEST(TableDraw, TextsTooSmallToReadAreBarsJoinedAlongTheirRow) {
+    // 90,000 cells. Three pixels a cell: each text, below a pixel, is one
+    // bar of its own; at thirty cells a pixel the bars of a row join.
+    const Drawing d = Drawing::bare();
+    const Table t = numbered(300, 300);
+    struct Case {
+        double view;
+        std::size_t bars;
+    };
+    for (const Case c : {Case{800.0, 90'000}, Case{80'000.0, 300}}) {
+        const DisplayList l = draw_entity(d, table_entity(t), canvas_view({375, -63}, c.view));
+        std::size_t lines = 0;
+        std::size_t bars = 0;
+        for (const DPrim& p : l.prims) (p.kind == kPolyline ? lines : bars) += 1;
+        EXPECT_EQ(lines, 301u + 301u) << c.view; // the borders, one line per boundary
+        EXPECT_EQ(bars, c.bars) << c.view;
+        EXPECT_EQ(l.tris.size(), 6 * c.bars) << c.view;
+    }
+}
+
+TEST(TableDraw, ZoomedInOnlyTheTextsInTheViewAreLaidOut) {
+    const Drawing d = Drawing::bare();
+    const Table t = numbered(300, 300);
+    // Ten cells across around cell (150, 150): its texts show their letters.
+    const Vec2 centre{150 * 2.5, -150 * 0.42};
+    const DisplayList zoomed = draw_entity(d, table_entity(t), canvas_view(centre, 12.5));
+    std::size_t strokes = 0;
+    for (const DPrim& p : zoomed.prims) strokes += p.kind == kPolyline ? 1 : 0;
+    // The 600 or so cells in view have a few thousand strokes; all 90,000
+    // texts would have hundreds of thousands.
+    EXPECT_GT(strokes, 602u + 1000u);
+    EXPECT_LT(strokes, 602u + 20'000u);
+
+}
+
+TEST(TableDraw, ATextReachingIntoTheViewFromOutsideIsDrawn) {
+    // A right-aligned text in a cell right of the view whose letters run
+    // left into it: laid out, not left out by its anchor.
+    OneCell f({}, "WWWWWWWWWWWWWWWWWWWW");
+    f.d.table_styles[0].cellStyles[0].align = 3;
+    f.t.colWidths = {1.0};
+    f.t.insert = {100, 3, 0};
+    const Bounds2 left_of_cell{{90, 0}, {98, 4}};
+    Options o;
+    o.window = left_of_cell;
+    o.min_pattern = 0.001;
+    const DisplayList l = draw_entity(f.d, table_entity(f.t), o);
+    bool letters_in_view = false;
+    for (const DPrim& p : l.prims) {
+        if (p.kind != kPolyline) continue;
+        for (std::uint32_t i = p.first; i < p.first + p.count; ++i)
+            letters_in_view = letters_in_view || (l.points[i].x > 90 && l.points[i].x < 98);
+    }
+    EXPECT_TRUE(letters_in_view);
 }
 
 } // namespace

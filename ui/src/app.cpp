@@ -33,6 +33,7 @@
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/menus.hpp"
 #include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme_fonts.hpp"
 
 namespace zendral_ui {
@@ -120,6 +121,44 @@ CadApp CadApp::make(zendral_engine::Session session, Services services) {
 
 void CadApp::set_status(std::string text) {
     status = Status{std::move(text), now_ms()};
+}
+
+std::filesystem::path CadApp::dialog_folder() const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (session.has_document()) {
+        const std::optional<std::string>& file = session.docs[session.current].path;
+        if (file && !file->empty()) {
+            const fs::path folder = fs::path(*file).parent_path();
+            if (!folder.empty() && fs::is_directory(folder, ec)) return folder;
+        }
+    }
+    if (!ui_state.lastFolder.empty() && fs::is_directory(ui_state.lastFolder, ec))
+        return fs::path(ui_state.lastFolder);
+    return {};
+}
+
+namespace {
+
+// The folder of a path a file dialog gave, as the workspace file keeps it.
+std::string folder_of(const std::string& path) {
+    return utf8::lossy(std::filesystem::path(path).parent_path().native());
+}
+
+} // namespace
+
+std::optional<std::string> CadApp::ask_open() {
+    std::optional<std::string> path = services.open_dialog(dialog_folder());
+    if (path) ui_state.lastFolder = folder_of(*path);
+    return path;
+}
+
+std::optional<std::string> CadApp::ask_save(
+    std::string_view suggested,
+    const std::function<std::optional<std::string>(const std::string& path)>& save) {
+    std::optional<std::string> path = services.save_dialog(suggested, dialog_folder(), save);
+    if (path) ui_state.lastFolder = folder_of(*path);
+    return path;
 }
 
 void CadApp::remember_recent(const std::string& path) {
@@ -261,8 +300,9 @@ void CadApp::raw_input_hook(RawInput& raw) {
         });
     }
     for (InputEvent& e : injected) raw.events.push_back(std::move(e));
-    // Tab belongs to the command line unless a text field is being edited.
-    if (!typing) cmdline::capture_tab(raw.events);
+    // Tab belongs to the command line unless a text field is being edited or
+    // is opening.
+    if (!typing && !text_focus::holding()) cmdline::capture_tab(raw.events);
 }
 
 // --- Opening -----------------------------------------------------------------
@@ -301,6 +341,7 @@ void CadApp::opened(RunResult outcome) {
             const auto i = static_cast<std::size_t>(index->get<std::int64_t>());
             if (i < session.docs.size() && session.docs[i].path) {
                 remember_recent(*session.docs[i].path);
+                ui_state.lastFolder = folder_of(*session.docs[i].path);
                 zlog::info("zendral_ui::opening", "opened " + *session.docs[i].path);
             }
         }

@@ -1,11 +1,13 @@
 // The stored preference text of the application object: the few choices that
 // outlive a run but not the workspace file (theme, animations, language, save
-// format and release, recent files, 3D mouse).
+// format and release, recent files, 3D mouse, the units of new drawings).
 #include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/version.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace zendral_ui {
@@ -61,6 +63,12 @@ void CadApp::load_prefs(std::string_view text) {
     if (const json* v = string_member(doc, "saveVersion"))
         if (auto version = zendral_dxf::Version::parse(v->get_ref<const std::string&>()))
             ui.saveVersion = std::string(zendral_dxf::to_string(*version));
+    // The units of new drawings (MEASUREINIT): 1 metric, 0 imperial.
+    if (const auto it = doc.find("measureinit"); it != doc.end() && it->is_number_integer()) {
+        const auto units = it->get<std::int64_t>();
+        if (units == 0 || units == 1)
+            zendral_engine::MEASUREINIT = static_cast<std::uint8_t>(units);
+    }
     if (const auto it = doc.find("recentFiles"); it != doc.end() && it->is_array()) {
         std::vector<std::string> recent;
         for (const json& entry : *it) {
@@ -84,6 +92,8 @@ std::string CadApp::prefs_json() const {
     if (!(spacemouse.settings == spacemouse::Settings{}))
         doc["spacemouse"] = spacemouse::to_json(spacemouse.settings);
     if (!ui_state.recentFiles.empty()) doc["recentFiles"] = ui_state.recentFiles;
+    // Imperial, the units a run starts with, is not written.
+    if (zendral_engine::MEASUREINIT == 1) doc["measureinit"] = 1;
     // Objects keep their keys sorted; text that is not UTF-8 is replaced so
     // that writing cannot fail.
     return doc.dump(-1, ' ', false, json::error_handler_t::replace);

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/app.hpp"
@@ -45,6 +47,8 @@ void CadApp::enable_autosave(const fs::path& folder) {
     engine_autosave::Autosaver saver(engine_autosave::session_tag());
     const std::string in_use = engine_autosave::savefilepath();
     if (!in_use.empty()) {
+        // A run killed while it wrote a copy left its temporary file here.
+        (void)zendral_base::disk::remove_stale_temporaries(in_use);
         (void)engine_autosave::native::prune_locks(in_use);
         recovery = engine_autosave::native::recoverable(in_use, saver.tag());
     } else {
@@ -131,13 +135,29 @@ void show(CadApp& app, Frame& frame) {
         }
         return;
     }
+    // 460 points wide, wider when a row of the list needs it, as long as the
+    // window fits the main window; a name that still does not fit wraps in
+    // its column, and the times and buttons keep their whole width.
     constexpr float kWidth = 460.0f;
-    ImGui::OpenPopup(kId);
+    constexpr float kColumnGap = 12.0f; // cell padding of 6 on each side
+    const ImGuiStyle& style = ImGui::GetStyle();
     const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const float button_pad = 2.0f * style.FramePadding.x;
+    const float buttons =
+        ImGui::CalcTextSize("Open").x + ImGui::CalcTextSize("Discard").x + 2.0f * button_pad;
+    float widest = 0.0f;
+    for (const autosave::Recoverable& copy : app.recovery)
+        widest = std::max(widest, ImGui::CalcTextSize(copy.drawing.c_str()).x +
+                                      ImGui::CalcTextSize(recovery_detail(copy).c_str()).x);
+    const float needed = widest + buttons + 4.0f * kColumnGap;
+    const float room = std::max(1.0f, vp->WorkSize.x - 2.0f * style.WindowPadding.x -
+                                          2.0f * style.DisplaySafeAreaPadding.x);
+    const float width = std::min(std::max(kWidth, needed), room);
+    ImGui::OpenPopup(kId);
     ImGui::SetNextWindowPos(
         ImVec2(vp->WorkPos.x + vp->WorkSize.x * 0.5f, vp->WorkPos.y + vp->WorkSize.y * 0.5f),
         ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowContentSize(ImVec2(kWidth, 0.0f));
+    ImGui::SetNextWindowContentSize(ImVec2(width, 0.0f));
     if (!ImGui::BeginPopupModal(kId, nullptr, kFlags)) return;
 
     const theme::Tokens t = theme::Tokens::get();
@@ -146,25 +166,34 @@ void show(CadApp& app, Frame& frame) {
     std::optional<std::size_t> discard;
     bool later = false; // Escape counts as Later too (see the application's escape handling)
 
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWidth);
-    ImGui::TextUnformatted("Drawing Recovery");
-    control::record_last_item("Drawing Recovery", "text", std::nullopt);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    const auto text = [](const char* shown, ImU32 colour = 0) {
+        if (colour != 0) ImGui::PushStyleColor(ImGuiCol_Text, colour);
+        ImGui::TextUnformatted(shown);
+        if (colour != 0) ImGui::PopStyleColor();
+        control::record_last_text(shown);
+    };
+    text("Drawing Recovery");
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    ImGui::TextUnformatted("Vantor CAD did not close normally. These drawings were autosaved:");
+    text("Vantor CAD did not close normally. These drawings were autosaved:");
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6.0f, 3.0f));
-    if (ImGui::BeginTable("zd_recovery_list", 4, ImGuiTableFlags_SizingFixedFit)) {
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(kColumnGap / 2.0f, 3.0f));
+    if (ImGui::BeginTable("zd_recovery_list", 4, ImGuiTableFlags_SizingFixedFit,
+                          ImVec2(width, 0.0f))) {
+        ImGui::TableSetupColumn("drawing", ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn("copy", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("open", ImGuiTableColumnFlags_WidthFixed);
+        ImGui::TableSetupColumn("discard", ImGuiTableColumnFlags_WidthFixed);
         for (std::size_t i = 0; i < app.recovery.size(); ++i) {
             const autosave::Recoverable& copy = app.recovery[i];
             ImGui::PushID(static_cast<int>(i));
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(copy.drawing.c_str());
-            control::record_last_item(copy.drawing, "text", std::nullopt);
+            ImGui::PushTextWrapPos(0.0f); // the column's right edge
+            text(copy.drawing.c_str());
+            ImGui::PopTextWrapPos();
             ImGui::TableNextColumn();
-            ImGui::PushStyleColor(ImGuiCol_Text, muted);
-            ImGui::TextUnformatted(recovery_detail(copy).c_str());
-            ImGui::PopStyleColor();
+            text(recovery_detail(copy).c_str(), muted);
             ImGui::TableNextColumn();
             if (ImGui::Button("Open")) open = i;
             control::record_last_item("Open", "button", std::nullopt);
@@ -177,13 +206,11 @@ void show(CadApp& app, Frame& frame) {
     }
     ImGui::PopStyleVar();
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
-    ImGui::PushStyleColor(ImGuiCol_Text, muted);
-    ImGui::TextUnformatted("Opened drawings have no file name: save them to keep them.");
-    ImGui::PopStyleColor();
+    text("Opened drawings have no file name: save them to keep them.", muted);
     ImGui::PopTextWrapPos();
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
-    const float button = ImGui::CalcTextSize("Later").x + ImGui::GetStyle().FramePadding.x * 2;
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + kWidth - button);
+    const float button = ImGui::CalcTextSize("Later").x + button_pad;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + width - button);
     if (ImGui::Button("Later")) later = true;
     control::record_last_item("Later", "button", std::nullopt);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Keep the files and ask again next time");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -113,18 +114,28 @@ void draw_rect_grid(Shapes& out, const ViewMap& view, double spacing, std::uint3
     if (!(x1 - x0 <= kMaxGridLines - 1.0) || !(y1 - y0 <= kMaxGridLines - 1.0)) return;
     const double m = std::max<std::uint32_t>(major, 1) * u;
     const Rect& r = view.rect;
-    for (double k = x0; k <= x1; k += 1.0) {
-        const double c = k * u;
+    // The lines are counted, not stepped through by their index: far from
+    // the origin an index plus one is the same number again. There the
+    // coordinates of neighbouring lines can be one number as well; such a
+    // line is drawn once.
+    const auto lines = [&](double first, double last, const auto& draw) {
+        const auto n = static_cast<int>(last - first);
+        double previous = std::numeric_limits<double>::quiet_NaN();
+        for (int i = 0; i <= n; ++i) {
+            const double c = (first + i) * u;
+            if (c == previous) continue;
+            previous = c;
+            draw(c, is_major(c, m) ? tokens.grid_major : tokens.grid_minor);
+        }
+    };
+    lines(x0, x1, [&](double c, Color32 ink) {
         const double x = view.to_screen({c, 0.0}).x;
-        out.push_back(Segment{{x, r.min_y}, {x, r.max_y}, 1.0f,
-                              is_major(c, m) ? tokens.grid_major : tokens.grid_minor});
-    }
-    for (double k = y0; k <= y1; k += 1.0) {
-        const double c = k * u;
+        out.push_back(Segment{{x, r.min_y}, {x, r.max_y}, 1.0f, ink});
+    });
+    lines(y0, y1, [&](double c, Color32 ink) {
         const double y = view.to_screen({0.0, c}).y;
-        out.push_back(Segment{{r.min_x, y}, {r.max_x, y}, 1.0f,
-                              is_major(c, m) ? tokens.grid_major : tokens.grid_minor});
-    }
+        out.push_back(Segment{{r.min_x, y}, {r.max_x, y}, 1.0f, ink});
+    });
 }
 
 void draw_iso_grid(Shapes& out, const ViewMap& view, double spacing, std::uint32_t major,

@@ -8,6 +8,7 @@
 
 #include "chrome_paint.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/icons.hpp"
@@ -240,11 +241,13 @@ void start_page(CadApp& app, const Rect& a) {
     if (open) app.open_path(*open);
     if (action == "open") {
         app.start("ui.open");
-    } else if (action == "new") {
-        (void)app.run("new", json::object());
-        app.ui_state.startTab = false;
-    } else if (action == "new.metric") {
-        (void)app.run("new", json{{"metric", true}});
+    } else if (action == "new" || action == "new.metric") {
+        // The choice made here is the user's choice of units for new drawings
+        // (MEASUREINIT): File > New, Ctrl+N and the tab strip's button make
+        // the same kind of drawing afterwards.
+        const bool metric = action == "new.metric";
+        zendral_engine::MEASUREINIT = metric ? 1 : 0;
+        (void)app.run("new", metric ? json{{"metric", true}} : json::object());
         app.ui_state.startTab = false;
     } else if (action == "sample") {
         app.start("ui.sample");

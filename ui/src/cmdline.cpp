@@ -41,8 +41,10 @@ bool idle(const Session& session) {
 }
 
 Rect bar_rect(Rect canvas) {
+    // As wide as the canvas less a margin on each side, up to 760 points:
+    // between docked palettes the canvas is narrow, and prompts are long.
     const double w = canvas.right - canvas.left;
-    const double width = std::min(std::clamp(0.48 * w, 360.0, 760.0), std::max(w - 8.0, 0.0));
+    const double width = std::min(760.0, std::max(w - 8.0, 0.0));
     const double cx = (canvas.left + canvas.right) / 2.0;
     const double top = canvas.bottom - kBarHeight - kBarGap;
     return Rect{cx - width / 2.0, top, cx + width / 2.0, top + kBarHeight};

@@ -4,6 +4,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_engine/typed_line.hpp"
 #include "zendral_ui/cmdline.hpp"
 
 namespace zendral_ui::cmdline {
@@ -21,6 +22,12 @@ bool no_modifier(const Modifiers& m) {
 // A prompt that takes a whole line of text, where a space is part of it.
 bool text_only(const std::optional<zendral_engine::Prompt>& prompt) {
     return prompt && prompt->accept.text && !prompt->accept.point && !prompt->accept.number;
+}
+
+// Whether a typed blank ends the input: not in a text-only prompt, nor while
+// a Lisp expression or a JSON object is being typed.
+bool blank_submits(const CmdLine& line, bool text_only_prompt) {
+    return !text_only_prompt && !zendral_engine::line_balance(line.buffer).holds_blank();
 }
 
 std::vector<std::string> prompt_keywords(const Session& s) {
@@ -47,7 +54,7 @@ bool options_step(Env& env, const InputEvent& event, bool text_only_prompt) {
     CmdLine& line = env.line;
     if (!line.options) return false;
     if (const auto* text = std::get_if<TextInput>(&event)) {
-        if (text->text == " " && !text_only_prompt) {
+        if (text->text == " " && blank_submits(line, text_only_prompt)) {
             pick_highlighted(env);
             return true;
         }
@@ -124,12 +131,26 @@ bool backspace_erases(const Env& env, const KeyEvent& key) {
            !env.line.typed_since_selection;
 }
 
+// Enter submits, except on a Lisp expression or JSON object whose brackets or
+// quotes are still open: the line goes on as a continuation, the line break
+// a blank between its words (inside a string nothing is added, so that the
+// string keeps what was typed). Escape clears it.
+void enter(Env& env, bool text_only_prompt) {
+    CmdLine& line = env.line;
+    const zendral_engine::LineBalance balance = zendral_engine::line_balance(line.buffer);
+    if (text_only_prompt || balance.complete()) {
+        submit(env);
+        return;
+    }
+    if (!balance.in_string && !line.buffer.ends_with(' ')) line.buffer += ' ';
+}
+
 void main_step(Env& env, const InputEvent& event, bool text_only_prompt) {
     CmdLine& line = env.line;
     if (const auto* text = std::get_if<TextInput>(&event)) {
         if (text->text == "\t") {
             tab(env);
-        } else if (text->text == " " && !text_only_prompt) {
+        } else if (text->text == " " && blank_submits(line, text_only_prompt)) {
             submit(env);
         } else {
             line.buffer += text->text;
@@ -161,7 +182,7 @@ void main_step(Env& env, const InputEvent& event, bool text_only_prompt) {
         break;
     case Key::Enter:
     case Key::KeypadEnter:
-        submit(env);
+        enter(env, text_only_prompt);
         break;
     case Key::Delete:
         if (line.buffer.empty() && idle(env.session) && env.run) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/cmdline.hpp"
 #include "zendral_ui/context_menu.hpp"
+#include "zendral_ui/control.hpp"
 #include "zendral_ui/dyninput.hpp"
 #include "zendral_ui/grip_dyn.hpp"
 #include "zendral_ui/shortcut_menus.hpp"
@@ -28,6 +31,7 @@ namespace {
 constexpr float kText = 12.5f;  // prompt, typed text, suggestion labels
 constexpr float kSmall = 11.5f; // history lines, suggestion titles
 constexpr float kMono = 12.0f;  // the ">_" mark
+constexpr double kRowHeight = 16.0; // one history row
 
 // The interface-language lookup. No catalog is installed yet, and a text
 // without a translation shows as it is.
@@ -85,6 +89,27 @@ void chevron(ImDrawList* dl, Vec2 c, bool up, ImU32 ink) {
     dl->AddPolyline(points, 3, ink, 0, 1.5f);
 }
 
+// Lists the bar and the prompt line drawn in it for the control channel; the
+// line counts as cut off where it runs under the history toggle or out of
+// the bar.
+void record_bar(Rect bar, double from, double to, const std::string& shown) {
+    const auto rect = [](double l, double t, double r, double b) {
+        return control::WidgetRect{static_cast<float>(l), static_cast<float>(t),
+                                   static_cast<float>(r), static_cast<float>(b)};
+    };
+    control::WidgetRegion region = control::current_region();
+    control::record_widget(region,
+                           {ImGui::GetID("cmdline_bar"), rect(bar.left, bar.top, bar.right, bar.bottom)},
+                           "Command line", "field", std::nullopt);
+    if (shown.empty()) return;
+    region.clip = rect(bar.left, bar.top, bar.right - 26.0, bar.bottom);
+    region.scrolls_x = false;
+    region.slack = 1.0f;
+    control::record_widget(region,
+                           {ImGui::GetID("cmdline_prompt"), rect(from, bar.top + 3.0, to, bar.bottom - 3.0)},
+                           shown, "text", std::nullopt);
+}
+
 Rect clip_to_window(Rect r, ImDrawList* dl) {
     const ImVec2 lo = dl->GetClipRectMin();
     const ImVec2 hi = dl->GetClipRectMax();
@@ -95,6 +120,38 @@ Rect clip_to_window(Rect r, ImDrawList* dl) {
 bool was_click(const ImGuiIO& io, int button) {
     const float threshold = io.MouseDragThreshold;
     return io.MouseReleased[button] && io.MouseDragMaxDistanceSqr[button] < threshold * threshold;
+}
+
+// One history line from x, vertically centred on cy, up to `right`. A line
+// the history cut shows its note at the right end whatever fits of the rest
+// (clipped before the note), and the note is listed among the frame's texts.
+void history_row(ImDrawList* dl, double x, double cy, double right, ImU32 c,
+                 std::string_view line) {
+    const std::optional<std::size_t> note = zendral_engine::history_cut_note(line);
+    if (!note) {
+        text_at(dl, kSmall, x, cy, c, line);
+        return;
+    }
+    const std::string_view tail = line.substr(*note);
+    const double tail_x = std::max(x, right - text_width(kSmall, tail));
+    if (x + text_width(kSmall, line) <= right) {
+        text_at(dl, kSmall, x, cy, c, line);
+    } else {
+        dl->PushClipRect(v(x, cy - kRowHeight / 2.0), v(tail_x, cy + kRowHeight / 2.0), true);
+        text_at(dl, kSmall, x, cy, c, line.substr(0, *note));
+        dl->PopClipRect();
+        text_at(dl, kSmall, tail_x, cy, c, tail);
+    }
+    const ImVec2 lo = dl->GetClipRectMin();
+    const ImVec2 hi = dl->GetClipRectMax();
+    control::WidgetRegion region;
+    region.clip = {lo.x, lo.y, hi.x, hi.y};
+    control::WidgetItem item;
+    item.id = ImGui::GetID(static_cast<const void*>(line.data()));
+    item.rect = {static_cast<float>(tail_x), static_cast<float>(cy - kRowHeight / 2.0),
+                 static_cast<float>(std::max(right, tail_x + 1.0)),
+                 static_cast<float>(cy + kRowHeight / 2.0)};
+    control::record_widget(region, item, tail, "text", std::nullopt);
 }
 
 void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
@@ -115,8 +172,8 @@ void history_window(ImDrawList* dl, const theme::Tokens& tk, Rect window,
         while (clipper.Step()) {
             for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                 const ImVec2 at = ImGui::GetCursorScreenPos();
-                text_at(child, kSmall, at.x, at.y + 8.0, col(tk.text_dim),
-                        history[static_cast<std::size_t>(i)]);
+                history_row(child, at.x, at.y + 8.0, at.x + width, col(tk.text_dim),
+                            history[static_cast<std::size_t>(i)]);
                 ImGui::Dummy(ImVec2(width, 16.0f));
             }
         }
@@ -291,8 +348,8 @@ void show(CadApp& app, Rect canvas) {
         for (std::size_t i = first; i < session.history.size(); ++i) {
             const double top =
                 y0 - 16.0 * static_cast<double>(n) - 3.0 + 16.0 * static_cast<double>(i - first);
-            dl->AddText(ImGui::GetFont(), kSmall, v(x0 + 8.0, top), col(tk.text_dim),
-                        session.history[i].c_str());
+            history_row(dl, x0 + 8.0, top + kSmall / 2.0, x1 - 8.0, col(tk.text_dim),
+                        session.history[i]);
         }
     }
 
@@ -304,8 +361,10 @@ void show(CadApp& app, Rect canvas) {
     // The prompt line and the typed text.
     double x = x0 + 30.0;
     std::optional<std::string> picked;
+    std::string shown; // the line as drawn, for the control channel
     for (const Piece& piece : prompt_line(e)) {
         const std::string text = piece.translate ? tr(piece.text) : piece.text;
+        if (piece.advance) shown += text;
         const double w = text_width(kText, text);
         ImU32 ink = col(tk.text);
         if (piece.ink == Ink::Muted) ink = col(tk.text_muted);
@@ -336,6 +395,7 @@ void show(CadApp& app, Rect canvas) {
     }
 
     chevron(dl, Vec2{x1 - 14.0, cy}, !line.history_expanded, col(tk.icon_ink));
+    record_bar(bar, x0 + 30.0, x, shown);
 
     // The commands the typed word may mean.
     if (idle(session)) {

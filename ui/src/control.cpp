@@ -169,8 +169,9 @@ constexpr std::array<MethodRow, 27> kMethods{{
      "Drawing summary and entities with handles and geometry."},
     {"ui.inspect", "",
      "UI state, canvas rect, view, cursor and snap, performance, keyboard focus."},
-    {"ui.elements", "{label?, role?, focused?}",
-     "Visible controls seen in the last frame: widget id, rectangle, state and focus."},
+    {"ui.elements", "{label?, role?, focused?, window?}",
+     "Visible controls seen in the last frame: widget id, rectangle, state, focus, window and "
+     "whether they are cut off."},
     {"ui.menu.list", "", "The menu tree."},
     {"ui.menu.invoke", "{command}", "Invoke a menu item like a click (interactive)."},
     {"ui.pointer", "{x, y, space?, button?, action?}",

@@ -51,7 +51,26 @@ void record_widget(const WidgetRegion& region, const WidgetItem& item, std::stri
     const WidgetRect& c = region.clip;
     w.visible = !region.hidden && !region.discarding && r.min_x <= c.max_x && c.min_x <= r.max_x &&
                 r.min_y <= c.max_y && c.min_y <= r.max_y;
+    if (!region.hidden && !region.discarding) {
+        // Each side: cut past the region's edge where the region cannot
+        // scroll that way, and past the screen's edge where the window
+        // reaches beyond it (the toolkit keeps clip regions on the screen,
+        // so scrolling never shows that part).
+        const WidgetRect& sc = region.screen;
+        const WidgetRect reach = region.window_rect.value_or(sc);
+        const float e = region.slack;
+        const auto past_low = [e](float at, float edge) { return at < edge - e; };
+        const auto past_high = [e](float at, float edge) { return at > edge + e; };
+        const bool cut_x = past_low(r.min_x, c.min_x) || past_high(r.max_x, c.max_x);
+        const bool cut_y = past_low(r.min_y, c.min_y) || past_high(r.max_y, c.max_y);
+        const bool off_screen = (reach.min_x < sc.min_x && past_low(r.min_x, sc.min_x)) ||
+                                (reach.max_x > sc.max_x && past_high(r.max_x, sc.max_x)) ||
+                                (reach.min_y < sc.min_y && past_low(r.min_y, sc.min_y)) ||
+                                (reach.max_y > sc.max_y && past_high(r.max_y, sc.max_y));
+        w.clipped = (cut_x && !region.scrolls_x) || (cut_y && !region.scrolls_y) || off_screen;
+    }
     w.selected = selected;
+    w.window = std::string(region.window);
     std::lock_guard lock(g_mutex);
     for (Widget& old : g_widgets) {
         if (old.id == w.id) {
@@ -62,21 +81,58 @@ void record_widget(const WidgetRegion& region, const WidgetItem& item, std::stri
     if (g_widgets.size() < kMaxWidgets) g_widgets.push_back(std::move(w));
 }
 
-void record_last_item(std::string_view label, const char* role, std::optional<bool> selected) {
-    ImGuiContext* g = ImGui::GetCurrentContext();
-    if (g == nullptr || g->CurrentWindow == nullptr) return;
-    const ImGuiWindow* win = g->CurrentWindow;
-    const ImRect& rect = g->LastItemData.Rect;
+WidgetRegion current_region() {
     WidgetRegion region;
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr) {
+        region.hidden = true;
+        return region;
+    }
+    const ImGuiWindow* win = g->CurrentWindow;
     region.clip = {win->ClipRect.Min.x, win->ClipRect.Min.y, win->ClipRect.Max.x,
                    win->ClipRect.Max.y};
     region.hidden = win->Hidden || g->Style.Alpha <= 0.0f;
     region.discarding = win->SkipItems;
+    // A child window scrolls, or the window it sits in does.
+    for (const ImGuiWindow* w = win; w != nullptr; w = w->ParentWindow) {
+        region.scrolls_x = region.scrolls_x || w->ScrollMax.x > 0.0f;
+        region.scrolls_y = region.scrolls_y || w->ScrollMax.y > 0.0f;
+        if ((w->Flags & ImGuiWindowFlags_ChildWindow) == 0) break;
+    }
+    const ImVec2 display = g->IO.DisplaySize;
+    region.screen = {0.0f, 0.0f, display.x, display.y};
+    region.window_rect = WidgetRect{win->Pos.x, win->Pos.y, win->Pos.x + win->Size.x,
+                                    win->Pos.y + win->Size.y};
+    // A selectable reaches half the item spacing past the content, into the
+    // window's padding, beside its text.
+    region.slack = 1.0f + g->Style.ItemSpacing.x * 0.5f;
+    const ImGuiWindow* root = win->RootWindow != nullptr ? win->RootWindow : win;
+    std::string_view name = root->Name != nullptr ? root->Name : "";
+    if (const auto at = name.find("###"); at != std::string_view::npos) name.remove_prefix(at + 3);
+    region.window = name;
+    return region;
+}
+
+void record_last_item(std::string_view label, const char* role, std::optional<bool> selected) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr) return;
+    const ImRect& rect = g->LastItemData.Rect;
+    const WidgetRegion region = current_region();
     WidgetItem item;
     item.id = g->LastItemData.ID;
     item.rect = {rect.Min.x, rect.Min.y, rect.Max.x, rect.Max.y};
     item.enabled = (g->LastItemData.InFlags & ImGuiItemFlags_Disabled) == 0;
     record_widget(region, item, label, role, selected);
+}
+
+void record_last_text(std::string_view label) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (g == nullptr || g->CurrentWindow == nullptr) return;
+    const ImRect& r = g->LastItemData.Rect;
+    WidgetItem item;
+    item.id = ImGui::GetID(label.data(), label.data() + label.size());
+    item.rect = {r.Min.x, r.Min.y, r.Max.x, r.Max.y};
+    record_widget(current_region(), item, label, "text", std::nullopt);
 }
 
 void begin_frame() {
@@ -101,14 +157,16 @@ std::optional<std::uint64_t> focused_widget() {
 json widget_json(const Widget& w, std::optional<std::uint64_t> focused) {
     json rect = json::array();
     for (float v : w.rect) rect.push_back(static_cast<double>(v));
-    return {{"enabled", w.enabled},
+    return {{"clipped", w.clipped},
+            {"enabled", w.enabled},
             {"focused", focused && *focused == w.id},
             {"id", hex_id(w.id)},
             {"label", w.label},
             {"rect", std::move(rect)},
             {"role", w.role},
             {"selected", w.selected ? json(*w.selected) : json(nullptr)},
-            {"visible", w.visible}};
+            {"visible", w.visible},
+            {"window", w.window}};
 }
 
 json elements(const json& params, std::optional<std::uint64_t> focused) {
@@ -116,7 +174,10 @@ json elements(const json& params, std::optional<std::uint64_t> focused) {
     std::optional<std::string> label;
     std::optional<std::string> role;
     std::optional<bool> want_focus;
+    std::optional<std::string> window;
     if (params.is_object()) {
+        if (auto it = params.find("window"); it != params.end() && it->is_string())
+            window = it->get<std::string>();
         if (auto it = params.find("label"); it != params.end() && it->is_string())
             label = it->get<std::string>();
         if (auto it = params.find("role"); it != params.end() && it->is_string())
@@ -129,6 +190,7 @@ json elements(const json& params, std::optional<std::uint64_t> focused) {
         if (label && w.label != *label) continue;
         if (role && *role != w.role) continue;
         if (want_focus && *want_focus != (focused && *focused == w.id)) continue;
+        if (window && w.window != *window) continue;
         out.push_back(widget_json(w, focused));
     }
     return out;

@@ -93,7 +93,7 @@ RunResult exchange_nothing_ran() {
 RunResult exchange_import(CadApp& app) {
     if (!app.services.open_dialog)
         return exchange_no_dialog(app, "IMPORT", R"(import {"path": "parts.dxf"})");
-    const std::optional<std::string> path = app.services.open_dialog();
+    const std::optional<std::string> path = app.ask_open();
     if (!path) return exchange_nothing_ran();
     return app.run("import", json{{"path", *path}});
 }
@@ -246,7 +246,7 @@ std::optional<JsonBox> save_through_dialog(CadApp& app, std::string_view suggest
         return std::nullopt;
     };
     // Cancelled, perhaps after failed attempts that the history shows.
-    if (!app.services.save_dialog(suggested, save)) return std::nullopt;
+    if (!app.ask_save(suggested, save)) return std::nullopt;
     return written;
 }
 
@@ -271,10 +271,12 @@ void preview_plot(CadApp& app, const json& params, std::string caption) {
     app.ui_state.dialog = "preview";
 }
 
-float image_scale(std::uint32_t width, std::uint32_t height) {
+float image_scale(std::uint32_t width, std::uint32_t height, float room_width,
+                  float room_height) {
     if (width == 0 || height == 0) return 1.0f;
-    return std::min({kPreviewMaxImageHeight / static_cast<float>(height),
-                     kPreviewMaxImageWidth / static_cast<float>(width), 1.0f});
+    const float w = std::max(1.0f, std::min(kPreviewMaxImageWidth, room_width));
+    const float h = std::max(1.0f, std::min(kPreviewMaxImageHeight, room_height));
+    return std::min({h / static_cast<float>(height), w / static_cast<float>(width), 1.0f});
 }
 
 void dialog(CadApp& app, bool& open) {
@@ -296,7 +298,16 @@ void dialog(CadApp& app, bool& open) {
             const auto& image = std::get<PreviewImage>(preview.shown);
             ImGui::TextUnformatted(image.caption.c_str());
             control::record_last_item(image.caption, "text", std::nullopt);
-            const float k = image_scale(image.width, image.height);
+            // The window keeps to the main window: its title bar, caption,
+            // buttons and padding take the rest.
+            const ImGuiStyle& style = ImGui::GetStyle();
+            const float chrome_w = 2.0f * (style.WindowPadding.x + style.DisplaySafeAreaPadding.x);
+            const float chrome_h = 2.0f * (style.WindowPadding.y + style.DisplaySafeAreaPadding.y) +
+                                   2.0f * ImGui::GetFrameHeightWithSpacing() +
+                                   ImGui::GetTextLineHeightWithSpacing() + kPreviewButtonGap +
+                                   style.ItemSpacing.y;
+            const float k = image_scale(image.width, image.height, vp->WorkSize.x - chrome_w,
+                                        vp->WorkSize.y - chrome_h);
             // An item of its own, so that the control channel tells the
             // image from the caption.
             ImGui::InvisibleButton("zd_plot_preview_image",

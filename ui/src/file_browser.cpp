@@ -8,6 +8,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/shell.hpp"
+#include "zendral_ui/text_focus.hpp"
 
 namespace zendral_ui {
 
@@ -146,6 +147,7 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     ImGui::SameLine();
     std::string place = utf8::lossy(b.folder.native());
     ImGui::TextUnformatted(place.c_str());
+    control::record_last_text(place);
 
     const float footer = ImGui::GetFrameHeightWithSpacing() * (b.error.empty() ? 2.0F : 3.0F);
     ImGui::BeginChild("entries", ImVec2(0, -footer), true);
@@ -163,10 +165,13 @@ std::optional<std::string> draw_file_browser(FileBrowser& b, const char* title,
     b.name.copy(field, sizeof field - 1);
     ImGui::SetNextItemWidth(-200.0F);
     // The name field has the keyboard from the start, as in a system dialog,
-    // and again after a failed save, so the name can be corrected at once.
-    if (ImGui::IsWindowAppearing() || b.focus_name) ImGui::SetKeyboardFocusHere();
+    // and again after a failed save, so the name can be corrected at once;
+    // what is typed meanwhile waits for it.
+    if (ImGui::IsWindowAppearing() || b.focus_name) text_focus::focus_next();
     b.focus_name = false;
-    if (ImGui::InputText("##name", field, sizeof field)) {
+    const bool edited = ImGui::InputText("##name", field, sizeof field);
+    text_focus::after_field();
+    if (edited) {
         b.name = field;
         b.error.clear();
     }

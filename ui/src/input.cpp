@@ -41,6 +41,12 @@ Slot slot_of(const InputEvent& e) {
 
 } // namespace
 
+bool is_keyboard(const InputEvent& e) {
+    return std::holds_alternative<KeyEvent>(e) || std::holds_alternative<TextInput>(e) ||
+           std::holds_alternative<Copy>(e) || std::holds_alternative<Cut>(e) ||
+           std::holds_alternative<Paste>(e);
+}
+
 const char* key_name(Key key) {
     const auto i = static_cast<std::size_t>(key);
     return i < kKeyNames.size() ? kKeyNames[i] : "Other";
@@ -84,7 +90,7 @@ void add_clipboard_events(std::vector<InputEvent>& events, bool mac,
 }
 
 std::pair<std::vector<InputEvent>, std::vector<InputEvent>>
-split_frame(std::vector<InputEvent> queued) {
+split_frame(std::vector<InputEvent> queued, bool hold_keys) {
     std::vector<Slot> changed;
     bool button_changed = false;
     bool moved = false;
@@ -92,6 +98,7 @@ split_frame(std::vector<InputEvent> queued) {
     for (; cut < queued.size(); ++cut) {
         const InputEvent& e = queued[cut];
         const Slot s = slot_of(e);
+        if (is_keyboard(e) && (hold_keys || button_changed)) break;
         if (const auto* b = std::get_if<PointerButton>(&e); b && b->pressed && moved) break;
         if (std::holds_alternative<PointerMove>(e)) moved = true;
         if (s.kind != Slot::None) {
@@ -104,7 +111,8 @@ split_frame(std::vector<InputEvent> queued) {
             break;
         }
     }
-    if (cut == 0 && !queued.empty()) cut = 1; // cannot happen, but never stall
+    // Never stall: only held keys may leave a frame without events.
+    if (cut == 0 && !queued.empty() && !(hold_keys && is_keyboard(queued.front()))) cut = 1;
     std::vector<InputEvent> rest(std::make_move_iterator(queued.begin() + static_cast<long>(cut)),
                                  std::make_move_iterator(queued.end()));
     queued.resize(cut);

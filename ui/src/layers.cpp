@@ -8,7 +8,6 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +17,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/icons.hpp"
+#include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::layers {
@@ -47,12 +47,7 @@ ImVec4 lpm_vec4(Color32 c) {
 void record_text(std::string_view label) {
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (g == nullptr || g->CurrentWindow == nullptr) return;
-    const ImGuiWindow* win = g->CurrentWindow;
-    control::WidgetRegion region;
-    region.clip = {win->ClipRect.Min.x, win->ClipRect.Min.y, win->ClipRect.Max.x,
-                   win->ClipRect.Max.y};
-    region.hidden = win->Hidden || g->Style.Alpha <= 0.0f;
-    region.discarding = win->SkipItems;
+    const control::WidgetRegion region = control::current_region();
     const ImRect& r = g->LastItemData.Rect;
     control::WidgetItem item;
     item.id = ImGui::GetID(label.data(), label.data() + label.size());
@@ -150,10 +145,12 @@ void state_controls(const Listing& shown, LpmState& state, Pending& pending,
 }
 
 // The search box at the right end of the toolbar row, the magnifier just
-// left of it.
+// left of it; on a row of its own, at the right, when the window is too
+// narrow for it there.
 void search_box(LpmState& state) {
     ImGui::SameLine();
     const float right = ImGui::GetWindowContentRegionMax().x;
+    if (ImGui::GetCursorPosX() + kSearchIconRoom + kSearchWidth > right) ImGui::NewLine();
     const float x = std::max(ImGui::GetCursorPosX() + kSearchIconRoom, right - kSearchWidth);
     ImGui::SetCursorPosX(x);
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -252,6 +249,47 @@ void layer_table(const Listing& shown, LpmState& state, Pending& pending, const 
     ImGui::EndChild();
 }
 
+// The manager's window: 1180 x 440 points at first, where the toolkit puts
+// a new window, but never larger than the main window less a margin, and
+// moved back into it whenever part of it lies outside (the main window may
+// have become smaller).
+void place_window(const char* title) {
+    constexpr float kMargin = 10.0f;
+    constexpr float kToolkitPlace = 60.0f; // a new window's corner, from the main window's
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    const ImVec2 lo(vp->WorkPos.x + kMargin, vp->WorkPos.y + kMargin);
+    const ImVec2 room(std::max(1.0f, vp->WorkSize.x - 2.0f * kMargin),
+                      std::max(1.0f, vp->WorkSize.y - 2.0f * kMargin));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(640.0f, room.x), 0.0f), room);
+    const auto inside = [&](ImVec2 at, ImVec2 size) {
+        return ImVec2(std::clamp(at.x, lo.x, lo.x + room.x - size.x),
+                      std::clamp(at.y, lo.y, lo.y + room.y - size.y));
+    };
+    const ImGuiWindow* shown = ImGui::FindWindowByName(title);
+    if (shown == nullptr) {
+        const ImVec2 size(std::min(1180.0f, room.x), std::min(440.0f, room.y));
+        ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowPos(
+            inside(ImVec2(vp->WorkPos.x + kToolkitPlace, vp->WorkPos.y + kToolkitPlace), size),
+            ImGuiCond_FirstUseEver);
+        return;
+    }
+    const ImVec2 size(std::min(shown->Size.x, room.x), std::min(shown->Size.y, room.y));
+    const ImVec2 at = inside(shown->Pos, size);
+    if (at.x != shown->Pos.x || at.y != shown->Pos.y) ImGui::SetNextWindowPos(at);
+}
+
+// Whether an editor opened between two states of the manager: a name or a
+// description editor for a layer that had none.
+bool editor_opened(const LpmState& before, const LpmState& after) {
+    const auto opened = [](const std::optional<std::pair<std::string, std::string>>& was,
+                           const std::optional<std::pair<std::string, std::string>>& is) {
+        return is && (!was || !utf8::ascii_iequal(was->first, is->first));
+    };
+    return opened(before.renaming, after.renaming) ||
+           opened(before.editing_description, after.editing_description);
+}
+
 } // namespace
 
 void dialog(CadApp& app, bool& open) {
@@ -271,8 +309,7 @@ void dialog(CadApp& app, bool& open) {
         tr(shown.viewport ? "Layer Properties Manager \u2014 current viewport"
                           : "Layer Properties Manager") +
         "###lpm_window";
-    ImGui::SetNextWindowSize(ImVec2(1180.0f, 440.0f), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(640.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+    place_window(title.c_str());
     if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoSavedSettings)) {
         layer_buttons(*doc.drawing, state, pending);
         vertical_separator();
@@ -289,6 +326,9 @@ void dialog(CadApp& app, bool& open) {
     }
     ImGui::End();
 
+    // A click opened an editor that a later frame shows: what is typed from
+    // now on is its text, not the command line's.
+    if (editor_opened(layers::state(), state)) text_focus::expect();
     layers::state() = std::move(state);
     for (const Queued& q : pending) (void)app.run(q.command, q.args.get());
 }

@@ -99,19 +99,13 @@ DocView build_view(const zendral_engine::DocState& doc) {
     for (const zendral_model::LayerState& s : d.layer_states) b.state_names.push_back(s.name);
     b.total = d.layers.size();
 
-    // A stable sort by the Unicode-lowered name, compared byte by byte,
-    // which orders by code point; equal keys keep their table order.
     const zendral_engine::UnicodeLower lower;
-    std::vector<std::pair<std::string, std::size_t>> order;
-    order.reserve(d.layers.size());
-    for (std::size_t i = 0; i < d.layers.size(); ++i) order.emplace_back(lower(d.layers[i].name), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    const std::vector<std::size_t> order = name_order(d);
     v.sorted.reserve(order.size());
     v.keys.reserve(order.size());
-    for (auto& [key, i] : order) {
+    for (std::size_t i : order) {
         v.sorted.push_back(d.layers[i]);
-        v.keys.push_back(std::move(key));
+        v.keys.push_back(lower(d.layers[i].name));
     }
     return v;
 }
@@ -133,6 +127,21 @@ Listing build_shown(const DocView& v, const LpmState& state) {
 }
 
 } // namespace
+
+std::vector<std::size_t> name_order(const Drawing& d) {
+    // A stable sort by the Unicode-lowered name, compared byte by byte,
+    // which orders by code point; equal keys keep their table order.
+    const zendral_engine::UnicodeLower lower;
+    std::vector<std::pair<std::string, std::size_t>> keyed;
+    keyed.reserve(d.layers.size());
+    for (std::size_t i = 0; i < d.layers.size(); ++i) keyed.emplace_back(lower(d.layers[i].name), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto& entry : keyed) order.push_back(entry.second);
+    return order;
+}
 
 LpmState& state() {
     return held().state;

@@ -19,6 +19,7 @@
 #include "zendral_ui/icons.hpp"
 #include "zendral_ui/layer_cells.hpp"
 #include "zendral_ui/layers.hpp"
+#include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme.hpp"
 
 namespace zendral_ui::layers {
@@ -88,16 +89,17 @@ bool edits(const std::optional<std::pair<std::string, std::string>>& editor,
 }
 
 // A one-line editor that takes the keyboard focus, its text selected, when
-// it is first shown, and keeps it. True in the frame in which the focus left
-// it (Escape included).
+// it is first shown, and keeps it; what is typed while it opens waits for it.
+// True in the frame in which the focus left it (Escape included).
 bool focused_editor(const char* id, float width, std::string& text) {
     ImGuiContext& g = *ImGui::GetCurrentContext();
     const ImGuiID widget = ImGui::GetID(id);
     // Not yet focused, and not just let go: ask for the focus.
-    if (g.ActiveId != widget && g.ActiveIdPreviousFrame != widget) ImGui::SetKeyboardFocusHere();
+    if (g.ActiveId != widget && g.ActiveIdPreviousFrame != widget) text_focus::focus_next();
     std::string edited = text;
     ImGui::SetNextItemWidth(width);
     ImGui::InputText(id, &edited, ImGuiInputTextFlags_AutoSelectAll);
+    text_focus::after_field();
     text = std::move(edited);
     return ImGui::IsItemDeactivated();
 }

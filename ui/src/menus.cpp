@@ -123,7 +123,7 @@ std::optional<RunResult> save_as(CadApp& app) {
                             outcome);
     };
     // Cancelled, perhaps after failed attempts that the history shows.
-    if (!app.services.save_dialog(suggested, save) || !outcome) return done();
+    if (!app.ask_save(suggested, save) || !outcome) return done();
     return std::move(*outcome);
 }
 
@@ -176,20 +176,20 @@ std::optional<RunResult> files(CadApp& app, std::string_view id, const json& par
         if (!inter) return kNotClaimed;
         if (auto refused = no_dialog(app)) return refused;
         if (app.services.open_dialog)
-            if (auto path = app.services.open_dialog()) app.open_path(*path);
+            if (auto path = app.ask_open()) app.open_path(*path);
         return done();
     }
     if (id == "recover") {
         if (!inter || !app.services.open_dialog) return kNotClaimed;
         if (auto refused = no_dialog(app)) return refused;
-        if (auto path = app.services.open_dialog())
+        if (auto path = app.ask_open())
             app.opened(app.run("recover", json{{"path", *path}}));
         return done();
     }
     if (id == "ui.newtemplate") {
         if (!app.services.open_dialog) return done();
         if (auto refused = no_dialog(app)) return refused;
-        const std::optional<std::string> path = app.services.open_dialog();
+        const std::optional<std::string> path = app.ask_open();
         if (!path) return done();
         auto r = app.session.execute("new", json{{"template", *path}});
         if (!r) return failed(r.error().text());

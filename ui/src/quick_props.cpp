@@ -130,11 +130,7 @@ void qp_label_cell(const std::string& label) {
 // A plain text recorded for the control channel under an id of its own.
 void qp_record_text(std::string_view row, std::string_view text) {
     ImGuiContext* g = ImGui::GetCurrentContext();
-    const ImGuiWindow* window = g->CurrentWindow;
-    control::WidgetRegion region;
-    region.clip = {window->ClipRect.Min.x, window->ClipRect.Min.y, window->ClipRect.Max.x,
-                   window->ClipRect.Max.y};
-    region.discarding = window->SkipItems;
+    const control::WidgetRegion region = control::current_region();
     control::WidgetItem item;
     const std::string id = "qp_ro_" + std::string(row);
     item.id = ImGui::GetID(id.c_str());

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "zendral_ui/shortcuts.hpp"
+#include "zendral_ui/text_focus.hpp"
 #include "zendral_ui/theme.hpp"
 #include "zendral_ui/window_fit.hpp"
 
@@ -468,7 +469,8 @@ ModalEnd modal(const std::function<bool()>& body,
         pending.clear();
         if (live.app != nullptr && live.app->modal_input_hook) live.app->modal_input_hook(raw);
         if (raw_input_hook) raw_input_hook(raw);
-        auto [taken, rest] = split_frame(std::move(raw.events));
+        // While a field of the dialog is taking the keyboard, keys wait for it.
+        auto [taken, rest] = split_frame(std::move(raw.events), text_focus::holding());
         raw.held_back = rest.size();
         for (auto& ev : rest) pending.push_back(std::move(ev));
         const bool close = std::any_of(taken.begin(), taken.end(), [](const InputEvent& ev) {
@@ -494,6 +496,7 @@ ModalEnd modal(const std::function<bool()>& body,
         ImGui::NewFrame();
         if (live.app != nullptr && live.app->modal_logic) live.app->modal_logic(frame);
         const bool done = body();
+        text_focus::end_frame();
         ImGui::Render();
         glViewport(0, 0, fw, fh);
         const ImVec4 bg = style.Colors[ImGuiCol_WindowBg];
@@ -727,7 +730,8 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         const int w = static_cast<int>(raw.screen_size.x);
         const int h = static_cast<int>(raw.screen_size.y);
         if (app.raw_input_hook) app.raw_input_hook(raw);
-        auto [taken, rest] = split_frame(std::move(raw.events));
+        // While a text field is taking the keyboard, keys wait for it.
+        auto [taken, rest] = split_frame(std::move(raw.events), text_focus::holding());
         raw.events = std::move(taken);
         raw.held_back = rest.size();
         for (auto& ev : rest) queue.push_back(std::move(ev));
@@ -755,6 +759,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         ImGui::NewFrame();
         if (app.logic) app.logic(frame);
         if (app.ui) app.ui(frame);
+        text_focus::end_frame();
         ImGui::Render();
         glViewport(0, 0, fw, fh);
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

@@ -138,12 +138,13 @@ UiState UiState::defaults() {
 namespace {
 
 // The members in declaration order; the array form follows it.
-constexpr std::array<std::string_view, 25> kKeys{
+constexpr std::array<std::string_view, 26> kKeys{
     "docking",       "interfaceLanguage", "showToolsets",    "showPalettes",    "showToolbar",
     "showFileTabs",  "showStatusBar",     "showCommandLine", "showViewcube",    "showUcsIcon",
     "showLayerList", "systemCursor",      "toolsetTab",      "collapsedGroups", "hiddenTools",
     "propertiesAll", "inWindowMenu",      "startTab",        "dialog",          "historyLines",
-    "theme",         "animations",        "saveFormat",      "saveVersion",     "recentFiles"};
+    "theme",         "animations",        "saveFormat",      "saveVersion",     "recentFiles",
+    "lastFolder"};
 
 json strings_json(const std::vector<std::string>& list) {
     json out = json::array();
@@ -252,6 +253,8 @@ Result<void> read_member(UiState& s, size_t index, const json& v) {
         return read_string(v, s.saveVersion);
     case 24:
         return read_strings(v, s.recentFiles);
+    case 25:
+        return read_string(v, s.lastFolder);
     default:
         return {};
     }
@@ -286,6 +289,7 @@ json to_json(const UiState& s) {
     out["saveFormat"] = to_json(s.saveFormat);
     out["saveVersion"] = s.saveVersion;
     out["recentFiles"] = strings_json(s.recentFiles);
+    out["lastFolder"] = s.lastFolder;
     return out;
 }
 

@@ -2,9 +2,11 @@
 // member by member.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 
 namespace {
@@ -144,6 +146,36 @@ TEST(AppPrefs, PathsThatAreNotUtf8AreWrittenReplaced) {
     app.ui_state.recentFiles = {"/bad\xff.dxf"};
     const std::string text = app.prefs_json();
     EXPECT_NE(text.find("\"recentFiles\":[\"/bad\xEF\xBF\xBD.dxf\"]"), std::string::npos) << text;
+}
+
+} // namespace
+
+namespace {
+
+// The units of new drawings are the process's; each test puts them back.
+struct Units {
+    std::uint8_t before = zendral_engine::MEASUREINIT.load();
+    ~Units() { zendral_engine::MEASUREINIT = before; }
+};
+
+TEST(AppPrefs, TheUnitsOfNewDrawingsAreKeptWhenMetric) {
+    const Units units;
+    zendral_engine::MEASUREINIT = 1;
+    const std::string text = CadApp::make(zendral_engine::Session::empty()).prefs_json();
+    EXPECT_NE(text.find(R"("measureinit":1)"), std::string::npos) << text;
+
+    zendral_engine::MEASUREINIT = 0;
+    EXPECT_EQ(fresh().prefs_json(), kDefaults) << "imperial, where a run starts, is not written";
+    fresh().load_prefs(text);
+    EXPECT_EQ(zendral_engine::MEASUREINIT.load(), 1);
+    fresh().load_prefs(R"({"measureinit":0})");
+    EXPECT_EQ(zendral_engine::MEASUREINIT.load(), 0);
+
+    for (const char* refused : {R"({"measureinit":2})", R"({"measureinit":"1"})",
+                                R"({"measureinit":1.0})", R"({"measureinit":true})"}) {
+        fresh().load_prefs(refused);
+        EXPECT_EQ(zendral_engine::MEASUREINIT.load(), 0) << refused;
+    }
 }
 
 } // namespace

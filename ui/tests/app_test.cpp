@@ -413,6 +413,71 @@ TEST(Opened, RepliesThatNameNoPathOrNoStringWarningChangeLittle) {
     EXPECT_EQ(app.ui_state.recentFiles, std::vector<std::string>{"/old.dxf"});
 }
 
+TEST(DialogFolder, TheCurrentDrawingsFolderElseTheLastOneUsedElseNone) {
+    TempDir dir;
+    const std::filesystem::path plans = dir.path / "plans";
+    const std::filesystem::path sheets = dir.path / "sheets";
+    std::filesystem::create_directories(plans);
+    std::filesystem::create_directories(sheets);
+    struct Case {
+        const char* name;
+        std::optional<std::string> drawing; // the current drawing's file
+        std::string last;                   // the folder last used
+        std::filesystem::path start;
+    };
+    const Case cases[] = {
+        {"a drawing with a file", (plans / "plate.dxf").string(), sheets.string(), plans},
+        {"an untitled drawing", std::nullopt, sheets.string(), sheets},
+        {"a drawing whose folder is gone", (dir.path / "gone" / "a.dxf").string(),
+         sheets.string(), sheets},
+        {"a last folder that is gone", std::nullopt, (dir.path / "gone").string(), {}},
+        {"nothing used yet", std::nullopt, "", {}},
+    };
+    for (const Case& c : cases) {
+        CadApp app = make_app();
+        app.session.docs[app.session.current].path = c.drawing;
+        app.ui_state.lastFolder = c.last;
+        std::filesystem::path given("unset");
+        app.services.open_dialog = [&](const std::filesystem::path& start) {
+            given = start;
+            return std::optional<std::string>();
+        };
+        EXPECT_EQ(app.dialog_folder(), c.start) << c.name;
+        EXPECT_EQ(app.ask_open(), std::nullopt) << c.name;
+        EXPECT_EQ(given, c.start) << c.name;
+        EXPECT_EQ(app.ui_state.lastFolder, c.last) << c.name << ": a cancelled dialog changes nothing";
+    }
+}
+
+TEST(DialogFolder, APathChosenOrOpenedMakesItsFolderTheLastOneUsed) {
+    TempDir dir;
+    CadApp app = make_app();
+    const std::string chosen = (dir.path / "plans" / "plate.dxf").string();
+    app.services.open_dialog = [&](const std::filesystem::path&) {
+        return std::optional<std::string>(chosen);
+    };
+    EXPECT_EQ(app.ask_open(), chosen);
+    EXPECT_EQ(app.ui_state.lastFolder, (dir.path / "plans").string());
+
+    std::filesystem::path given("unset");
+    const std::string saved = (dir.path / "sheets" / "A1.pdf").string();
+    app.services.save_dialog = [&](std::string_view, const std::filesystem::path& start,
+                                   const std::function<std::optional<std::string>(
+                                       const std::string&)>&) {
+        given = start;
+        return std::optional<std::string>(saved);
+    };
+    EXPECT_EQ(app.ask_save("A1.pdf", nullptr), saved);
+    EXPECT_EQ(app.ui_state.lastFolder, (dir.path / "sheets").string());
+    // The last folder is gone: the dialog was given none.
+    EXPECT_EQ(given, std::filesystem::path());
+
+    // A drawing opened from a file counts as a use of its folder.
+    app.session.docs[app.session.current].path = "/p/q/good.dxf";
+    app.opened(JsonValue(json{{"index", app.session.current}}));
+    EXPECT_EQ(app.ui_state.lastFolder, "/p/q");
+}
+
 TEST(RecentFiles, MovesToTheFrontKeepsNineAndMatchesCase) {
     CadApp app = make_app();
     for (int i = 0; i < 12; ++i) app.remember_recent("/f" + std::to_string(i));

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "window_rig.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/chrome.hpp"
 #include "zendral_ui/control.hpp"
@@ -205,8 +207,17 @@ TEST(ChromeWindow, TheCloseButtonStartsClosingThatDrawing) {
 
 TEST(ChromeWindow, TheStartPageStandsInWithoutADrawingAndItsNewActionMakesOne) {
     if (!have_display()) GTEST_SKIP() << "no display";
+    // The units chosen here outlive the window; the test puts them back.
+    struct Units {
+        std::uint8_t before = zendral_engine::MEASUREINIT.load();
+        ~Units() { zendral_engine::MEASUREINIT = before; }
+    } units;
+    zendral_engine::MEASUREINIT = 0;
     CadApp app = app_with(0);
     app.ui_state.startTab = false;
+    const auto measurement = [](const CadApp& a, std::size_t i) {
+        return a.session.docs[i].drawing->header.i64("MEASUREMENT", -1);
+    };
     drive(
         app,
         {
@@ -220,18 +231,32 @@ TEST(ChromeWindow, TheStartPageStandsInWithoutADrawingAndItsNewActionMakesOne) {
                      EXPECT_TRUE(widget(label, "button")) << label;
              }},
             {[](CadApp&, RawInput& raw) { click_on(raw, "New (metric)", "button"); },
-             [](CadApp& a, Frame&) {
+             [&](CadApp& a, Frame&) {
                  ASSERT_EQ(a.session.docs.size(), 1u);
-                 EXPECT_EQ(a.session.docs[0].drawing->header.i64("MEASUREMENT", -1), 1);
+                 EXPECT_EQ(measurement(a, 0), 1);
                  EXPECT_TRUE(a.canvas.shown);
                  EXPECT_FALSE(widget("Open sample drawing"));
+                 // The choice is the units of new drawings from now on.
+                 EXPECT_EQ(zendral_engine::MEASUREINIT.load(), 1);
+             }},
+            // The tab strip's button makes a new drawing as Ctrl+N does.
+            {[](CadApp&, RawInput& raw) { click_on(raw, "New Drawing"); },
+             [&](CadApp& a, Frame&) {
+                 ASSERT_EQ(a.session.docs.size(), 2u);
+                 EXPECT_EQ(measurement(a, 1), 1);
              }},
             {[](CadApp&, RawInput& raw) { click_on(raw, "Start", "tab"); }, nullptr},
             {[](CadApp&, RawInput& raw) { click_on(raw, "New", "button"); },
-             [](CadApp& a, Frame&) {
-                 ASSERT_EQ(a.session.docs.size(), 2u);
-                 EXPECT_EQ(a.session.docs[1].drawing->header.i64("MEASUREMENT", -1), 0);
+             [&](CadApp& a, Frame&) {
+                 ASSERT_EQ(a.session.docs.size(), 3u);
+                 EXPECT_EQ(measurement(a, 2), 0);
                  EXPECT_FALSE(a.ui_state.startTab);
+                 EXPECT_EQ(zendral_engine::MEASUREINIT.load(), 0);
+             }},
+            {[](CadApp&, RawInput& raw) { click_on(raw, "New Drawing"); },
+             [&](CadApp& a, Frame&) {
+                 ASSERT_EQ(a.session.docs.size(), 4u);
+                 EXPECT_EQ(measurement(a, 3), 0);
              }},
         });
 }

@@ -92,7 +92,7 @@ TEST_P(CloseSequence, AnswersAndOutcome) {
     std::vector<std::string> suggested;
     if (c.dialog) {
         app.services.save_dialog =
-            [&](std::string_view name,
+            [&](std::string_view name, const std::filesystem::path&,
                 const std::function<std::optional<std::string>(const std::string&)>& save)
             -> std::optional<std::string> {
             suggested.emplace_back(name);

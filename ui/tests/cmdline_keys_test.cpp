@@ -41,6 +41,82 @@ TEST(CmdLineKeys, SpaceSubmitsExceptInATextOnlyPrompt) {
     EXPECT_EQ(texty.routed, std::vector<std::string>{"two words"});
 }
 
+// Each character its own text event, as the keyboard types them.
+std::vector<InputEvent> typed(std::string_view chars) {
+    std::vector<InputEvent> out;
+    for (char c : chars) out.push_back(text(std::string(1, c)));
+    return out;
+}
+
+// While a Lisp expression or a JSON object is being typed a blank is a
+// character of it; everywhere else it submits.
+TEST(CmdLineKeys, LispAndJsonTextKeepTheirBlanks) {
+    using Strings = std::vector<std::string>;
+    Rig lisp;
+    lisp.keys(typed("(+ 1 2) "));
+    EXPECT_TRUE(lisp.routed.empty());
+    EXPECT_EQ(lisp.line.buffer, "(+ 1 2) ");
+    lisp.keys({press(Key::Enter)});
+    EXPECT_EQ(lisp.routed, Strings{"(+ 1 2) "});
+
+    Rig json;
+    // The blank after the command's name starts it; the object then holds
+    // its blanks until it closes, and a blank after it submits again.
+    json.keys(typed(R"~(line {"points": [[0, 0], [1, 1]]} )~"));
+    EXPECT_EQ(json.routed, (Strings{"line", R"~({"points": [[0, 0], [1, 1]]})~"}));
+
+    // An inch mark opens no string; a bracket inside a JSON string counts
+    // for nothing.
+    Rig other;
+    other.keys(typed(R"~(5'6" {"a": "] x"} )~"));
+    EXPECT_EQ(other.routed, (Strings{R"~(5'6")~", R"~({"a": "] x"})~"}));
+
+    // The options menu's blank does not pick a keyword inside Lisp text.
+    Rig menu;
+    menu.run_probe(point_prompt_with({"Undo", "Close"}));
+    menu.keys(typed("(+ 1"));
+    menu.keys({press(Key::Down)});
+    ASSERT_TRUE(menu.line.options.has_value());
+    menu.keys(typed(" "));
+    EXPECT_FALSE(menu.line.options.has_value());
+    EXPECT_EQ(menu.line.buffer, "(+ 1 ");
+    EXPECT_TRUE(probe_log().inputs.empty());
+}
+
+// Enter on an open Lisp or JSON line waits for more: the line break is a
+// blank between words and adds nothing inside a string; Escape clears it.
+TEST(CmdLineKeys, EnterOnAnOpenLineWaitsForMore) {
+    using Strings = std::vector<std::string>;
+    Rig rig;
+    rig.keys(typed("(setq a"));
+    rig.keys({press(Key::Enter)});
+    EXPECT_TRUE(rig.routed.empty());
+    EXPECT_EQ(rig.line.buffer, "(setq a ");
+    rig.keys(typed("5)"));
+    rig.keys({press(Key::Enter)});
+    EXPECT_EQ(rig.routed, Strings{"(setq a 5)"});
+
+    rig.keys(typed(R"~((princ "ab)~"));
+    rig.keys({press(Key::KeypadEnter)});
+    rig.keys(typed(R"~(cd"))~"));
+    rig.keys({press(Key::Enter)});
+    EXPECT_EQ(rig.routed.back(), R"~((princ "abcd"))~");
+
+    rig.keys(typed(R"~(line {"points": [)~"));
+    rig.keys({press(Key::Enter)});
+    EXPECT_EQ(rig.line.buffer, R"~({"points": [ )~");
+    rig.keys({press(Key::Escape)});
+    EXPECT_EQ(rig.line.buffer, "");
+    EXPECT_EQ(rig.routed.size(), 3u);
+
+    // A text-only prompt takes its line as it is: Enter submits.
+    Rig texty;
+    texty.run_probe(Prompt::make("Enter text", Accept{.text = true}));
+    texty.keys(typed("(see note"));
+    texty.keys({press(Key::Enter)});
+    EXPECT_EQ(texty.routed, Strings{"(see note"});
+}
+
 TEST(CmdLineKeys, SeveralCharactersAtOnceAreAppendedAsTheyStand) {
     Rig rig;
     rig.keys({text("a b"), text("ä€")});

@@ -21,8 +21,10 @@ TEST(CmdLinePanel, BarWidthFollowsTheCanvas) {
         double width;
         double bar;
     };
-    for (const Case c :
-         {Case{300, 292}, Case{600, 360}, Case{1000, 480}, Case{2000, 760}, Case{4, 0}}) {
+    // The canvas less 8 points, up to 760: 752 points of canvas between the
+    // docked palettes of a 1280-point window give a bar of 744.
+    for (const Case c : {Case{300, 292}, Case{600, 592}, Case{752, 744}, Case{1000, 760},
+                         Case{2000, 760}, Case{4, 0}}) {
         const Rect bar = bar_rect(Rect{100, 50, 100 + c.width, 850});
         EXPECT_DOUBLE_EQ(bar.right - bar.left, c.bar) << "canvas " << c.width;
         EXPECT_DOUBLE_EQ((bar.left + bar.right) / 2, 100 + c.width / 2);
@@ -31,7 +33,7 @@ TEST(CmdLinePanel, BarWidthFollowsTheCanvas) {
     }
 }
 
-// A canvas (0, 0)–(1000, 800): the bar runs from x 260 to 740 and y 766 to 790.
+// A canvas (0, 0)–(1000, 800): the bar runs from x 120 to 880 and y 766 to 790.
 constexpr Rect kCanvas{0, 0, 1000, 800};
 
 void fill_history(zendral_engine::Session& s, int lines) {
@@ -42,21 +44,21 @@ void fill_history(zendral_engine::Session& s, int lines) {
 TEST(CmdLinePanel, InlineLinesStandAboveTheBar) {
     Rig rig;
     const Rect bar = bar_rect(kCanvas);
-    ASSERT_EQ(bar, (Rect{260, 766, 740, 790}));
+    ASSERT_EQ(bar, (Rect{120, 766, 880, 790}));
 
     fill_history(rig.session, 2);
     Zones z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
     ASSERT_TRUE(z.lines.has_value());
-    EXPECT_EQ(*z.lines, (Rect{260, 766 - 32 - 4, 740, 764}));
+    EXPECT_EQ(*z.lines, (Rect{120, 766 - 32 - 4, 880, 764}));
     EXPECT_FALSE(z.window.has_value());
-    EXPECT_EQ(z.resize, (Rect{260, 730 - 3, 740, 730 + 3}));
-    EXPECT_EQ(z.toggle, (Rect{714, 767, 738, 789}));
-    EXPECT_EQ(z.hit, (Rect{260, 727, 740, 790}));
+    EXPECT_EQ(z.resize, (Rect{120, 730 - 3, 880, 730 + 3}));
+    EXPECT_EQ(z.toggle, (Rect{854, 767, 878, 789}));
+    EXPECT_EQ(z.hit, (Rect{120, 727, 880, 790}));
     EXPECT_DOUBLE_EQ(z.suggest_offset, 38);
 
     fill_history(rig.session, 20);
     z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
-    EXPECT_EQ(*z.lines, (Rect{260, 766 - 48 - 4, 740, 764})); // historyLines 3
+    EXPECT_EQ(*z.lines, (Rect{120, 766 - 48 - 4, 880, 764})); // historyLines 3
 }
 
 TEST(CmdLinePanel, NoHistoryNoLinesAndTheStripOnTheBarsTop) {
@@ -65,8 +67,8 @@ TEST(CmdLinePanel, NoHistoryNoLinesAndTheStripOnTheBarsTop) {
     const Rect bar = bar_rect(kCanvas);
     const Zones z = zones(rig.env, bar, kCanvas.top, kCanvas.bottom);
     EXPECT_FALSE(z.lines.has_value());
-    EXPECT_EQ(z.resize, (Rect{260, 763, 740, 769}));
-    EXPECT_EQ(z.hit, (Rect{260, 763, 740, 790}));
+    EXPECT_EQ(z.resize, (Rect{120, 763, 880, 769}));
+    EXPECT_EQ(z.hit, (Rect{120, 763, 880, 790}));
     EXPECT_DOUBLE_EQ(z.suggest_offset, 0);
 }
 
@@ -107,7 +109,7 @@ TEST(CmdLinePanel, TheHistoryWindowReplacesTheLines) {
         const Zones z = zones(rig.env, bar, canvas.top, canvas.bottom);
         EXPECT_FALSE(z.lines.has_value());
         ASSERT_TRUE(z.window.has_value());
-        EXPECT_EQ(*z.window, (Rect{260, 766 - c.height - 4, 740, 764})) << c.history;
+        EXPECT_EQ(*z.window, (Rect{120, 766 - c.height - 4, 880, 764})) << c.history;
         EXPECT_EQ(z.resize.top, 766 - c.height - 4 - 3);
         EXPECT_DOUBLE_EQ(z.suggest_offset, 0);
     }

@@ -10,7 +10,14 @@ namespace {
 
 using nlohmann::json;
 
-constexpr WidgetRegion kScreen{{0.0f, 0.0f, 1000.0f, 800.0f}, false, false};
+WidgetRegion region_of(WidgetRect clip, bool hidden = false) {
+    WidgetRegion region;
+    region.clip = clip;
+    region.hidden = hidden;
+    return region;
+}
+
+const WidgetRegion kScreen = region_of({0.0f, 0.0f, 1000.0f, 800.0f});
 
 void rec(std::uint64_t id, WidgetRect r, std::string_view label = "Save",
          const char* role = "button", std::optional<bool> selected = std::nullopt,
@@ -38,19 +45,65 @@ TEST_F(ControlWidgets, JsonFormAndVisibility) {
     rec(0xab, {12.3f, 4.0f, 36.3f, 28.0f}, "Save", "button", true);
     // Scrolled out of its region, and drawn in a hidden region.
     rec(2, {0, 900, 10, 920});
-    rec(3, {0, 0, 10, 10}, "Hidden", "tab", false, WidgetRegion{{0, 0, 100, 100}, true, false});
+    rec(3, {0, 0, 10, 10}, "Hidden", "tab", false, region_of({0, 0, 100, 100}, true));
     // Touching the clip edge still counts as shown.
     rec(4, {1000, 0, 1010, 10});
     const json all = elements(nullptr, std::optional<std::uint64_t>(0xab));
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[0], json::parse(R"({"enabled":true,"focused":true,"id":"00000000000000ab",
-        "label":"Save","rect":[12.300000190734863,4.0,24.0,24.0],"role":"button",
-        "selected":true,"visible":true})"));
+    EXPECT_EQ(all[0], json::parse(R"({"clipped":false,"enabled":true,"focused":true,
+        "id":"00000000000000ab","label":"Save","rect":[12.300000190734863,4.0,24.0,24.0],
+        "role":"button","selected":true,"visible":true,"window":""})"));
     EXPECT_EQ(all[1]["visible"], false);
     EXPECT_EQ(all[1]["selected"], nullptr);
     EXPECT_EQ(all[2]["visible"], false);
     EXPECT_EQ(all[2]["selected"], false);
     EXPECT_EQ(all[3]["visible"], true);
+}
+
+TEST_F(ControlWidgets, ClippedWhereTheRegionCannotScrollToTheRestOrTheScreenEnds) {
+    struct Case {
+        const char* name;
+        WidgetRect rect;
+        bool scrolls_x = false;
+        bool scrolls_y = false;
+        bool hidden = false;
+        // The window's whole rectangle; the screen is 120 x 200.
+        WidgetRect window{0, 0, 110, 110};
+        bool clipped = false;
+    };
+    // The region runs from (0, 10) to (100, 100).
+    const Case cases[] = {
+        {"inside", {10, 12, 60, 30}},
+        {"within the slack past the edge", {10, 10, 100.8f, 30}},
+        {"cut by the right edge", {60, 10, 110, 30}, false, false, false, {0, 0, 110, 110}, true},
+        {"cut by the right edge of a region that scrolls across", {60, 10, 110, 30}, true},
+        {"cut by the bottom of a region that scrolls only across", {10, 90, 60, 104}, true, false,
+         false, {0, 0, 110, 110}, true},
+        {"cut by the top of a region that scrolls down", {10, 2, 60, 20}, false, true},
+        {"wholly outside a region that cannot scroll", {102, 10, 118, 30}, false, false, false,
+         {0, 0, 110, 110}, true},
+        {"past the screen, in a region that scrolls, of a window within the screen",
+         {10, 95, 60, 210}, false, true},
+        {"past the screen, in a window that reaches past it", {90, 20, 130, 30}, true, false,
+         false, {0, 0, 300, 110}, true},
+        {"painted invisible", {60, 10, 110, 30}, false, false, true, {0, 0, 110, 110}, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        WidgetRegion region;
+        region.clip = {0, 10, 100, 100};
+        region.screen = {0, 0, 120, 200};
+        region.window_rect = c.window;
+        region.scrolls_x = c.scrolls_x;
+        region.scrolls_y = c.scrolls_y;
+        region.hidden = c.hidden;
+        region.window = "zd_dialog";
+        record_widget(region, WidgetItem{i + 1, c.rect, true}, c.name, "button", std::nullopt);
+        ASSERT_EQ(widgets().size(), i + 1) << c.name;
+        EXPECT_EQ(widgets().back().clipped, c.clipped) << c.name;
+    }
+    EXPECT_EQ(elements(json{{"window", "zd_dialog"}}, std::nullopt).size(), std::size(cases));
+    EXPECT_EQ(elements(json{{"window", "zd_other"}}, std::nullopt), json::array());
 }
 
 TEST_F(ControlWidgets, SameIdReplacesInPlaceAndTheListIsCapped) {

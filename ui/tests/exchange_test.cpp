@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -107,11 +109,11 @@ struct Dialogs {
 
     Services services() {
         return Services{
-            [this] {
+            [this](const std::filesystem::path&) {
                 ++opened;
                 return open_answer;
             },
-            [this](std::string_view name,
+            [this](std::string_view name, const std::filesystem::path&,
                    const std::function<std::optional<std::string>(const std::string&)>& save)
                 -> std::optional<std::string> {
                 suggested.emplace_back(name);
@@ -517,14 +519,18 @@ TEST(PreviewWindow, ImagesFitTheWindowAndAreNeverEnlarged) {
     struct Case {
         std::uint32_t w, h;
         float shown_w, shown_h;
+        float room_w = 10000.0f, room_h = 10000.0f; // what the main window leaves
     };
     const Case cases[] = {
         {2400, 1600, 760.0f, 506.67f},
         {400, 300, 400.0f, 300.0f},
         {1000, 2000, 270.0f, 540.0f},
+        // A small main window: the room is lower than 540 points.
+        {2400, 1600, 600.0f, 400.0f, 880.0f, 400.0f},
+        {400, 300, 200.0f, 150.0f, 200.0f, 500.0f},
     };
     for (const Case& c : cases) {
-        const float k = image_scale(c.w, c.h);
+        const float k = image_scale(c.w, c.h, c.room_w, c.room_h);
         EXPECT_NEAR(c.w * k, c.shown_w, 0.01f) << c.w << "x" << c.h;
         EXPECT_NEAR(c.h * k, c.shown_h, 0.01f) << c.w << "x" << c.h;
     }

@@ -77,9 +77,43 @@ TEST(SplitFrame, KeepsEveryEventAndEndsFramesBeforeSecondChanges) {
           button(4, 4, true)},
          "M W M B-",
          "B+"},
+        {"keys after a click wait for the frame after it",
+         {button(5, 5, false), key(Key::H, true), TextInput{"h"}},
+         "B-",
+         "K+H T:h"},
+        {"keys before a click share its frame",
+         {key(Key::H, true), TextInput{"h"}, button(5, 5, true)},
+         "K+H T:h B+",
+         ""},
     };
     for (const SplitCase& c : cases) {
         auto [now, later] = split_frame(c.queued);
+        EXPECT_EQ(describe(now), c.now) << c.name;
+        EXPECT_EQ(describe(later), c.later) << c.name;
+    }
+}
+
+TEST(SplitFrame, HeldKeysWaitWithEverythingAfterThem) {
+    const std::vector<SplitCase> cases = {
+        {"a frame of keys alone gives nothing",
+         {key(Key::H, true), TextInput{"h"}, key(Key::H, false)},
+         "",
+         "K+H T:h K-H"},
+        {"pointer input before the keys goes on, what follows them waits",
+         {PointerMove{{1, 1}}, Wheel{{0, 50}, {}}, TextInput{"h"}, PointerMove{{2, 2}}},
+         "M W",
+         "T:h M"},
+        {"a copy or paste waits with its key",
+         {Paste{"x"}, PointerMove{{1, 1}}},
+         "",
+         "? M"},
+        {"no keys: the frame is as without holding",
+         {PointerMove{{5, 5}}, button(5, 5, true)},
+         "M",
+         "B+"},
+    };
+    for (const SplitCase& c : cases) {
+        auto [now, later] = split_frame(c.queued, true);
         EXPECT_EQ(describe(now), c.now) << c.name;
         EXPECT_EQ(describe(later), c.later) << c.name;
     }

@@ -92,23 +92,31 @@ struct Panel {
 
 // --- What a drawing gives ---
 
-TEST(LayerPanelModel, EntriesFollowTheTableAndTheCurrentLayerIsFoundIgnoringCase) {
+TEST(LayerPanelModel, EntriesFollowTheManagersOrderAndTheCurrentLayerIsFoundIgnoringCase) {
     struct Case {
         const char* what;
         std::vector<Layer> layers;
         std::optional<zendral_model::HVal> clayer;
         std::string current;
         std::optional<std::size_t> entry;
+        std::vector<std::string> listed;
     };
     const auto text = [](const char* s) { return zendral_model::HVal{zendral_model::HVal::Str{s}}; };
     const std::vector<Case> cases = {
-        {"current by its stored name", {layer("0"), layer("Walls")}, text("Walls"), "Walls", 1},
-        {"current in other letter case", {layer("0"), layer("Walls")}, text("WALLS"), "WALLS", 1},
-        {"first of two spellings", {layer("a"), layer("A")}, text("A"), "A", 0},
-        {"no CLAYER", {layer("0"), layer("Walls")}, std::nullopt, "0", 0},
-        {"CLAYER not text", {layer("0")}, zendral_model::HVal{zendral_model::HVal::Int{5}}, "0", 0},
-        {"no layer of that name", {layer("Walls")}, text("Gone"), "Gone", std::nullopt},
-        {"CLAYER missing and no layer 0", {layer("Walls")}, std::nullopt, "0", std::nullopt},
+        {"current by its stored name", {layer("0"), layer("Walls")}, text("Walls"), "Walls", 1,
+         {"0", "Walls"}},
+        {"current in other letter case", {layer("0"), layer("Walls")}, text("WALLS"), "WALLS", 1,
+         {"0", "Walls"}},
+        {"first of two spellings", {layer("a"), layer("A")}, text("A"), "A", 0, {"a", "A"}},
+        {"no CLAYER", {layer("0"), layer("Walls")}, std::nullopt, "0", 0, {"0", "Walls"}},
+        {"CLAYER not text", {layer("0")}, zendral_model::HVal{zendral_model::HVal::Int{5}}, "0", 0,
+         {"0"}},
+        {"no layer of that name", {layer("Walls")}, text("Gone"), "Gone", std::nullopt, {"Walls"}},
+        {"CLAYER missing and no layer 0", {layer("Walls")}, std::nullopt, "0", std::nullopt,
+         {"Walls"}},
+        {"made in another order: by name, letter case aside",
+         {layer("0"), layer("Zone"), layer("doors"), layer("Walls"), layer("Ärger")}, text("doors"),
+         "doors", 1, {"0", "doors", "Walls", "Zone", "Ärger"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,8 +128,9 @@ TEST(LayerPanelModel, EntriesFollowTheTableAndTheCurrentLayerIsFoundIgnoringCase
         const LayerPanelModel m = layer_panel_model(d);
         EXPECT_EQ(m.current, c.current);
         EXPECT_EQ(m.current_entry, c.entry);
-        ASSERT_EQ(m.layers.size(), c.layers.size());
-        for (std::size_t i = 0; i < c.layers.size(); ++i) EXPECT_EQ(m.layers[i].name, c.layers[i].name);
+        std::vector<std::string> names;
+        for (const LayerEntry& e : m.layers) names.push_back(e.name);
+        EXPECT_EQ(names, c.listed);
     }
 }
 
@@ -241,7 +250,7 @@ TEST(LayerPanel, TheListToggleShowsTheLayersAndSaysHideAtOnce) {
     EXPECT_TRUE(p.app.ui_state.showLayerList);
     EXPECT_TRUE(p.toolkit.widget("Hide Layer List"));
     EXPECT_FALSE(p.toolkit.widget("Show Layer List"));
-    EXPECT_EQ(p.toolkit.labels("selectable"), (std::vector<std::string>{"0", "Walls", "Doors"}));
+    EXPECT_EQ(p.toolkit.labels("selectable"), (std::vector<std::string>{"0", "Doors", "Walls"}));
     p.click("Hide Layer List");
     EXPECT_FALSE(p.app.ui_state.showLayerList);
     EXPECT_TRUE(p.toolkit.labels("selectable").empty());
@@ -255,11 +264,11 @@ TEST(LayerPanel, FlagButtonsOfTheListSendTheNegatedFlag) {
     };
     const std::vector<Case> cases = {
         {"On/Off", 0, {{"name", "0"}, {"on", false}}},
-        {"On/Off", 2, {{"name", "Doors"}, {"on", true}}},
-        {"Freeze/Thaw", 1, {{"name", "Walls"}, {"frozen", false}}},
-        {"Freeze/Thaw", 2, {{"name", "Doors"}, {"frozen", true}}},
-        {"Lock/Unlock", 2, {{"name", "Doors"}, {"locked", false}}},
-        {"Lock/Unlock", 1, {{"name", "Walls"}, {"locked", true}}},
+        {"On/Off", 1, {{"name", "Doors"}, {"on", true}}},
+        {"Freeze/Thaw", 2, {{"name", "Walls"}, {"frozen", false}}},
+        {"Freeze/Thaw", 1, {{"name", "Doors"}, {"frozen", true}}},
+        {"Lock/Unlock", 1, {{"name", "Doors"}, {"locked", false}}},
+        {"Lock/Unlock", 2, {{"name", "Walls"}, {"locked", true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " of row " + std::to_string(c.row));
@@ -276,16 +285,16 @@ TEST(LayerPanel, AFlagChangeIsOneUndoStep) {
     Panel p;
     p.app.ui_state.showLayerList = true;
     const std::size_t undo_before = p.doc().undo.size();
-    p.click("Freeze/Thaw", 1);
+    p.click("Freeze/Thaw", 2);
     EXPECT_FALSE(p.record("Walls").frozen);
     EXPECT_EQ(p.doc().undo.size(), undo_before + 1);
     p.toolkit.frame();
     // The list follows the drawing in the next frame, and undo at once.
     ASSERT_TRUE(held_layer_panel());
-    EXPECT_FALSE(held_layer_panel()->model.layers[1].frozen);
+    EXPECT_FALSE(held_layer_panel()->model.layers[2].frozen);
     ASSERT_TRUE(p.app.session.undo());
     p.toolkit.frame();
-    EXPECT_TRUE(held_layer_panel()->model.layers[1].frozen);
+    EXPECT_TRUE(held_layer_panel()->model.layers[2].frozen);
 }
 
 TEST(LayerPanel, FreezingTheCurrentLayerIsRefusedAndChangesNothing) {
@@ -323,7 +332,7 @@ TEST(LayerPanel, TheCurrentLayerInOtherLetterCaseIsDrawnSelected) {
     p.app.ui_state.showLayerList = true;
     p.toolkit.frame();
     EXPECT_EQ(p.toolkit.widget("Walls")->selected, std::optional<bool>(true));
-    EXPECT_EQ(held_layer_panel()->model.current_entry, std::optional<std::size_t>(1));
+    EXPECT_EQ(held_layer_panel()->model.current_entry, std::optional<std::size_t>(2));
 
     p.drawing().header.set_str("CLAYER", "Gone");
     p.toolkit.frame();
@@ -332,27 +341,32 @@ TEST(LayerPanel, TheCurrentLayerInOtherLetterCaseIsDrawnSelected) {
         EXPECT_EQ(p.toolkit.widget(name)->selected, std::optional<bool>(false)) << name;
 }
 
-TEST(LayerPanel, TheDropDownPicksAndTogglesLayersAndStaysOpen) {
+TEST(LayerPanel, TheDropDownListsByNameTogglesAndClosesOnAPick) {
     Panel p;
     p.toolkit.frame();
     p.click("Current Layer");
     p.toolkit.frame();
-    EXPECT_EQ(p.toolkit.labels("selectable"), (std::vector<std::string>{"0", "Walls", "Doors"}));
+    EXPECT_EQ(p.toolkit.labels("selectable"), (std::vector<std::string>{"0", "Doors", "Walls"}));
 
-    p.click("Walls");
-    ASSERT_EQ(calls_of("layer.current").size(), 1u);
-    EXPECT_EQ(calls_of("layer.current")[0].args, (json{{"name", "Walls"}}));
-    p.toolkit.frame();
-    EXPECT_EQ(p.toolkit.labels("selectable"), (std::vector<std::string>{"0", "Walls", "Doors"}));
-
-    p.click("Lock/Unlock", 2);
+    // A flag toggled in it leaves it open.
+    p.click("Lock/Unlock", 1);
     ASSERT_EQ(calls_of("layer.set").size(), 1u);
     EXPECT_EQ(calls_of("layer.set")[0].args, (json{{"name", "Doors"}, {"locked", false}}));
     EXPECT_FALSE(p.record("Doors").locked);
     p.toolkit.frame();
-    EXPECT_FALSE(p.toolkit.labels("selectable").empty());
+    EXPECT_EQ(p.toolkit.labels("selectable"), (std::vector<std::string>{"0", "Doors", "Walls"}));
 
-    // A click on the field closes it again.
+    // A name picked makes it current and closes it.
+    p.click("Walls");
+    ASSERT_EQ(calls_of("layer.current").size(), 1u);
+    EXPECT_EQ(calls_of("layer.current")[0].args, (json{{"name", "Walls"}}));
+    p.toolkit.frame();
+    EXPECT_TRUE(p.toolkit.labels("selectable").empty());
+
+    // A click on the field opens it again, and another closes it.
+    p.click("Current Layer");
+    p.toolkit.frame();
+    EXPECT_FALSE(p.toolkit.labels("selectable").empty());
     p.click("Current Layer");
     p.toolkit.frame();
     EXPECT_TRUE(p.toolkit.labels("selectable").empty());
@@ -401,10 +415,10 @@ TEST(LayerPanel, TheEntriesAreWorkedOutOncePerDocumentState) {
     EXPECT_EQ(held_layer_panel()->builds, 1u);
 
     // A command that changes the drawing: a new revision, worked out again.
-    p.click("On/Off", 1);
+    p.click("On/Off", 2);
     p.toolkit.frames(3);
     EXPECT_EQ(held_layer_panel()->builds, 2u);
-    EXPECT_FALSE(held_layer_panel()->model.layers[1].on);
+    EXPECT_FALSE(held_layer_panel()->model.layers[2].on);
 
     // A refused command makes no revision and nothing is worked out.
     p.click("Freeze/Thaw", 0);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -569,11 +571,11 @@ struct Dialogs {
     // reads the error and cancels.
     Services services() {
         return Services{
-            [this] {
+            [this](const std::filesystem::path&) {
                 ++opened;
                 return open_answer;
             },
-            [this](std::string_view name,
+            [this](std::string_view name, const std::filesystem::path&,
                    const std::function<std::optional<std::string>(const std::string&)>& save)
                 -> std::optional<std::string> {
                 suggested.emplace_back(name);

@@ -31,7 +31,8 @@ TEST(UiStateJson, EmptyObjectAndEmptyArrayReadAsTheDefaults) {
 TEST(UiStateJson, WritesEveryMemberWithEnumerationsByName) {
     EnvVar cursor("ZENDRAL_SYSTEM_CURSOR", nullptr);
     const json j = zendral_ui::to_json(UiState::defaults());
-    EXPECT_EQ(j.size(), 25u);
+    EXPECT_EQ(j.size(), 26u);
+    EXPECT_EQ(j["lastFolder"], "");
     EXPECT_TRUE(j["dialog"].is_null());
     EXPECT_EQ(j["historyLines"], 3);
     EXPECT_TRUE(j["historyLines"].is_number_integer());
@@ -66,6 +67,7 @@ TEST(UiStateJson, RoundTripsAChangedState) {
     s.saveFormat = SaveFormat::Dwg;
     s.saveVersion = "2010";
     s.recentFiles = {"/tmp/a.dxf", "/tmp/b.dwg"};
+    s.lastFolder = "/tmp/plans";
     auto docking = zendral_ui::docking::workspace_from_json(json::parse(
         R"({"hidden": [["veredAzuz", {"anchor": "canvas", "placement": {"Split": "Right"}}]]})"));
     ASSERT_TRUE(docking) << docking.error();
@@ -119,8 +121,9 @@ TEST(UiStateJson, AMemberThatDoesNotFitFailsTheWholeReading) {
         {R"({"docking": 5})", "invalid type: integer `5`, expected struct Workspace"},
         {R"({"showToolbar": false, "showStatusBar": 1})", nullptr},
         {"[{},\"auto\",true,true,true,true,true,true,true,true,false,false,\"Drafting\",[],[],"
-         "true,false,false,null,3,\"dark\",\"system\",\"dxf\",\"2018\",[],true]",
-         "invalid length 26, expected fewer elements in array"},
+         "true,false,false,null,3,\"dark\",\"system\",\"dxf\",\"2018\",[],\"\",true]",
+         "invalid length 27, expected fewer elements in array"},
+        {R"({"lastFolder": ["/tmp"]})", "invalid type: sequence, expected a string"},
         {"5", "invalid type: integer `5`, expected struct UiState"},
         {"null", "invalid type: null, expected struct UiState"},
     };

@@ -13,8 +13,10 @@
 
 #include "zendral_app/file_dialogs.hpp"
 #include "zendral_app/file_io.hpp"
+#include "zendral_base/disk_file.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_engine/lisp_state.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_ui/autosave.hpp"
 
 namespace zendral {
@@ -154,6 +156,9 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
     // loading counts as stored: the file is written only once a value
     // changed, so a broken file stays as it is until then.
     if (launch.config) {
+        // A run killed while it wrote the workspace or the preferences left
+        // its temporary file behind.
+        (void)zendral_base::disk::remove_stale_temporaries(launch.config->string());
         app.prefs_store = prefs::Store::open(*launch.config);
         if (auto text = app.prefs_store->get("zendral.profile")) cad.load_profile(*text);
         if (auto text = app.prefs_store->get("zendral.prefs")) cad.load_prefs(*text);
@@ -196,7 +201,8 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
 
     if (launch.options.sample) (void)cad.run("ui.sample", nlohmann::json::object());
     for (const std::string& path : launch.options.drawings) cad.open_path(path);
-    if (cad.session.docs.empty()) cad.session.new_drawing(false);
+    // The first drawing of a run takes the units the user chose for new ones.
+    if (cad.session.docs.empty()) cad.session.new_drawing(zendral_engine::MEASUREINIT == 1);
 
     (void)app.animations.current(std::chrono::steady_clock::now());
     app.spacemouse = SpaceMouseLink::start();

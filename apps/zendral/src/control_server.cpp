@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,52 @@ class Ticket {
     bool authenticated_ = false;
 };
 
+// The bytes of request lines that all connections hold at once.
+class LineBudget {
+  public:
+    explicit LineBudget(std::size_t total) : total_(total) {}
+
+    // Takes `n` bytes, unless that would pass the total.
+    bool take(std::size_t n) {
+        std::size_t used = used_.load(std::memory_order_relaxed);
+        do {
+            if (n > total_ - std::min(used, total_)) return false;
+        } while (!used_.compare_exchange_weak(used, used + n, std::memory_order_relaxed));
+        return true;
+    }
+    void give(std::size_t n) { used_.fetch_sub(n, std::memory_order_relaxed); }
+    std::size_t total() const { return total_; }
+
+  private:
+    const std::size_t total_;
+    std::atomic<std::size_t> used_{0};
+};
+
+// What one connection holds of the budget; all of it goes back when the
+// connection is done with a line, and when it ends.
+class Share {
+  public:
+    explicit Share(std::shared_ptr<LineBudget> budget) : budget_(std::move(budget)) {}
+    Share(const Share&) = delete;
+    Share& operator=(const Share&) = delete;
+    ~Share() { release(); }
+
+    bool grow(std::size_t n) {
+        if (!budget_->take(n)) return false;
+        held_ += n;
+        return true;
+    }
+    void release() {
+        budget_->give(held_);
+        held_ = 0;
+    }
+    std::size_t total() const { return budget_->total(); }
+
+  private:
+    std::shared_ptr<LineBudget> budget_;
+    std::size_t held_ = 0;
+};
+
 // Reads lines through one buffer that lives as long as the connection.
 struct LineReader {
     int fd;
@@ -128,12 +175,13 @@ struct LineReader {
     std::size_t pos = 0;
     std::size_t end = 0;
 
-    enum class Got { Line, Eof, Error, Late };
+    enum class Got { Line, Eof, Error, Late, OverBudget };
 
     // Appends bytes up to and including the next "\n" to `line`, at most
-    // `limit` + 1 bytes in all. With a deadline, gives `Late` when the line
-    // is not complete by then.
-    Got read(std::string& line, int& error, std::size_t limit,
+    // `limit` + 1 bytes in all, each taken from the connection's share of the
+    // budget first (`OverBudget` when the budget has no room). With a
+    // deadline, gives `Late` when the line is not complete by then.
+    Got read(std::string& line, int& error, std::size_t limit, Share& share,
              std::optional<Clock::time_point> deadline) {
         for (;;) {
             if (pos == end) {
@@ -162,6 +210,7 @@ struct LineReader {
             if (nl != nullptr)
                 take =
                     static_cast<std::size_t>(static_cast<const char*>(nl) - (buf.data() + pos)) + 1;
+            if (!share.grow(take)) return Got::OverBudget;
             line.append(buf.data() + pos, take);
             pos += take;
             if (nl != nullptr || line.size() > limit) return Got::Line;
@@ -228,7 +277,7 @@ zendral_base::Result<std::string, std::string> prepare_token(const fs::path& con
         }
     }
     const fs::path target = config / kTokenFile;
-    if (auto written = detail::write_private_file(target, token, "control-token"); !written) {
+    if (auto written = detail::write_private_file(target, token); !written) {
         return zendral_base::fail("cannot write " + target.string() + ": " + written.error());
     }
     return token;
@@ -272,7 +321,7 @@ namespace {
 
 // Serves one connection until it ends; the caller closes `stream`.
 void serve(int stream, Queue queue, const std::string& token, const Repaint& repaint,
-           const Limits& limits, Ticket& ticket) {
+           const Limits& limits, Ticket& ticket, Share& share) {
     const int reader_fd = ::dup(stream);
     if (reader_fd < 0) return;
     LineReader reader{reader_fd};
@@ -280,12 +329,22 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
     bool first = true;
     const Clock::time_point deadline = Clock::now() + limits.first_line_wait;
     for (;;) {
+        // The line before this one, with its request and reply, is done with:
+        // its bytes go back to the budget, and a long one's memory too.
+        share.release();
         line.clear();
+        if (line.capacity() > kReadBuffer) line.shrink_to_fit();
         int error = 0;
         const bool authenticated = ticket.authenticated();
-        const std::size_t limit = authenticated ? kMaxLine : limits.first_line;
-        const LineReader::Got got =
-            reader.read(line, error, limit, authenticated ? std::nullopt : std::optional(deadline));
+        const std::size_t limit = authenticated ? limits.line : limits.first_line;
+        const LineReader::Got got = reader.read(
+            line, error, limit, share, authenticated ? std::nullopt : std::optional(deadline));
+        if (got == LineReader::Got::OverBudget) {
+            reply_line(stream, failure("control requests in progress hold more than " +
+                                       std::to_string(share.total()) +
+                                       " bytes; closing the connection"));
+            break;
+        }
         if (got == LineReader::Got::Error) {
             reply_line(stream, failure(std::strerror(error)));
             break;
@@ -345,7 +404,16 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
         JsonBox reply = std::move(pending).wait(kReplyWait);
         json& out = reply.get();
         if (out.is_object()) out["id"] = id;
-        if (!reply_line(stream, out)) break;
+        std::string text = dump(out);
+        if (text.size() > limits.line) {
+            json refused = failure("the reply of " + std::to_string(text.size()) +
+                                   " bytes is longer than the line limit of " +
+                                   std::to_string(limits.line) + " bytes");
+            refused["id"] = id;
+            text = dump(refused);
+        }
+        text += '\n';
+        if (!write_all(stream, text)) break;
     }
     ::close(reader_fd);
 }
@@ -354,6 +422,7 @@ void serve(int stream, Queue queue, const std::string& token, const Repaint& rep
 
 void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, Limits limits) {
     auto gate = std::make_shared<Gate>();
+    auto budget = std::make_shared<LineBudget>(limits.line_budget);
     // Connection threads may outlive this loop.
     const auto secret = std::make_shared<const std::string>(std::move(token));
     for (;;) {
@@ -389,8 +458,9 @@ void accept_loop(int listener, Queue queue, std::string token, Repaint repaint, 
         }
         auto ticket = std::make_shared<Ticket>(gate, number);
         try {
-            std::thread([stream, queue, secret, repaint, limits, ticket]() mutable {
-                serve(stream, std::move(queue), *secret, repaint, limits, *ticket);
+            std::thread([stream, queue, secret, repaint, limits, ticket, budget]() mutable {
+                Share share(std::move(budget));
+                serve(stream, std::move(queue), *secret, repaint, limits, *ticket, share);
                 ticket.reset();
                 ::close(stream);
             }).detach();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "zendral_base/utf8.hpp"
@@ -32,23 +34,61 @@ std::vector<Filter> filters_for_save(std::string_view suggested) {
     return base;
 }
 
-fs::path start_folder() {
+namespace {
+
+bool is_folder(const fs::path& p) {
     std::error_code ec;
-    fs::path here = fs::current_path(ec);
-    if (!ec && !here.empty()) return here;
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0') return fs::path(home);
+    return !p.empty() && fs::is_directory(p, ec);
+}
+
+// XDG_DOCUMENTS_DIR of the user-dirs.dirs file: `XDG_DOCUMENTS_DIR="$HOME/Documents"`,
+// an absolute path or one under "$HOME/"; none without such a line.
+std::optional<fs::path> xdg_documents(const fs::path& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path folder = config != nullptr && *config != '\0' && fs::path(config).is_absolute()
+                                ? fs::path(config)
+                                : home / ".config";
+    std::ifstream in(folder / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string_view text = utf8::trim(line);
+        constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
+        if (!text.starts_with(kKey)) continue;
+        text.remove_prefix(kKey.size());
+        if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
+        text = text.substr(1, text.size() - 2);
+        if (text.starts_with("$HOME/")) return home / std::string(text.substr(6));
+        if (text == "$HOME") return home;
+        if (text.starts_with("/")) return fs::path(std::string(text));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+fs::path documents_folder() {
+    const char* home_var = std::getenv("HOME");
+    if (home_var == nullptr || *home_var == '\0') return fs::path("/");
+    const fs::path home(home_var);
+    if (auto xdg = xdg_documents(home); xdg && is_folder(*xdg)) return *xdg;
+    if (is_folder(home / "Documents")) return home / "Documents";
+    if (is_folder(home)) return home;
     return fs::path("/");
 }
 
-zendral_ui::FileBrowser open_browser() {
-    return zendral_ui::FileBrowser::open_at(start_folder(), zendral_ui::BrowserMode::Open,
+fs::path start_folder(const fs::path& given) {
+    return is_folder(given) ? given : documents_folder();
+}
+
+zendral_ui::FileBrowser open_browser(const fs::path& start) {
+    return zendral_ui::FileBrowser::open_at(start_folder(start), zendral_ui::BrowserMode::Open,
                                             open_filters());
 }
 
-zendral_ui::FileBrowser save_browser(std::string_view suggested) {
+zendral_ui::FileBrowser save_browser(std::string_view suggested, const fs::path& start) {
     zendral_ui::FileBrowser b =
-        zendral_ui::FileBrowser::open_at(start_folder(), zendral_ui::BrowserMode::Save,
+        zendral_ui::FileBrowser::open_at(start_folder(start), zendral_ui::BrowserMode::Save,
                                          filters_for_save(suggested), std::string(suggested));
     // A typed name of any type the file code knows keeps its extension; the
     // save then says whether this build can write it.
@@ -62,11 +102,12 @@ namespace zendral {
 
 zendral_ui::Services services() {
     zendral_ui::Services s;
-    s.open_dialog = [] {
-        return zendral_ui::run_file_browser(dialogs::open_browser(), "Open###zd_open_dialog");
+    s.open_dialog = [](const std::filesystem::path& start) {
+        return zendral_ui::run_file_browser(dialogs::open_browser(start), "Open###zd_open_dialog");
     };
-    s.save_dialog = [](std::string_view suggested, const zendral_ui::SaveAttempt& save) {
-        return zendral_ui::run_file_browser(dialogs::save_browser(suggested),
+    s.save_dialog = [](std::string_view suggested, const std::filesystem::path& start,
+                       const zendral_ui::SaveAttempt& save) {
+        return zendral_ui::run_file_browser(dialogs::save_browser(suggested, start),
                                             "Save###zd_save_dialog", save);
     };
     return s;

@@ -90,7 +90,7 @@ Result<void> Store::set(std::string_view key, std::string text) {
     const fs::path folder = file.parent_path();
     if (auto made = detail::make_private_dirs(folder); !made)
         return fail(folder.string() + ": " + made.error());
-    if (auto written = detail::write_private_file(file, bytes, "prefs"); !written) {
+    if (auto written = detail::write_private_file(file, bytes); !written) {
         return fail(file.string() + ": preferences could not be saved: " + written.error());
     }
     return {};

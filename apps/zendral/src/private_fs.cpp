@@ -1,11 +1,12 @@
 #include "private_fs.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "zendral_base/disk_file.hpp"
 
 namespace zendral::detail {
 
@@ -31,16 +32,17 @@ zendral_base::Result<void> make_private_dirs(const std::filesystem::path& folder
 }
 
 zendral_base::Result<void> write_private_file(const std::filesystem::path& target,
-                                              std::string_view text, std::string_view temp_stem) {
-    static std::atomic<unsigned> sequence{0};
+                                              std::string_view text) {
     const std::filesystem::path folder = target.parent_path();
     if (auto made = make_private_dirs(folder); !made) {
         return zendral_base::fail(folder.string() + ": " + made.error());
     }
-    const std::filesystem::path temp =
-        folder / ("." + std::string(temp_stem) + "-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(sequence.fetch_add(1)) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Named like every temporary file of the program, so that one a killed
+    // run left behind is recognised and deleted by the next write here.
+    (void)zendral_base::disk::remove_stale_temporaries(folder.string());
+    const std::filesystem::path temp = zendral_base::disk::temporary_name(target.string());
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return zendral_base::fail(temp.string() + ": " + errno_text(errno));
 
     int err = 0;

@@ -90,6 +90,9 @@ size_t nesting_depth(std::string_view text) {
     return deepest;
 }
 
+// Far longer than any folder path the file dialogs give.
+constexpr size_t kMaxFolderBytes = 4096;
+
 // Far deeper than any arrangement of six panels; a bound keeps hostile files
 // from exhausting the stack of the recursive steps that follow.
 constexpr size_t kMaxDepth = 128;
@@ -160,7 +163,7 @@ Result<void> write_file(const fs::path& path, const std::string& text) {
     if (folder.empty()) return fail("workspace path has no parent");
     if (auto made = detail::make_private_dirs(folder); !made)
         return fail(folder.string() + ": " + made.error());
-    if (auto written = detail::write_private_file(path, text, "workspace"); !written) {
+    if (auto written = detail::write_private_file(path, text); !written) {
         return fail(path.string() + ": could not save workspace: " + written.error());
     }
     return {};
@@ -192,6 +195,8 @@ Result<json> snapshot(const UiState& s) {
     for (const std::string& g : s.collapsedGroups)
         if (g.size() > 256) return fail("collapsedGroups exceeds the workspace size limit");
     if (s.historyLines > 12) return fail("historyLines must be between 0 and 12");
+    if (s.lastFolder.size() > kMaxFolderBytes)
+        return fail("lastFolder exceeds the workspace size limit");
     return json{
         {"docking", zendral_ui::docking::to_json(s.docking)},
         {"showToolsets", s.showToolsets},
@@ -208,6 +213,7 @@ Result<json> snapshot(const UiState& s) {
         {"propertiesAll", s.propertiesAll},
         {"inWindowMenu", s.inWindowMenu},
         {"historyLines", s.historyLines},
+        {"lastFolder", s.lastFolder},
     };
 }
 

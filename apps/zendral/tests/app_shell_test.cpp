@@ -132,41 +132,54 @@ struct InFolder {
     ~InFolder() { fs::current_path(before); }
 };
 
-TEST(FileDialogs, TheBrowsersStartInTheWorkingFolderElseAtHome) {
+TEST(FileDialogs, TheBrowsersStartInTheFolderGivenElseInTheDocumentsFolder) {
     TempDir work;
     TempDir home;
     std::ofstream(work.path() / "a.dxf") << "x";
+    fs::create_directory(home.path() / "plans");
+    std::ofstream(home.path() / "plans" / "b.dxf") << "x";
     zendral_test::EnvVar home_var("HOME", home.path().c_str());
-    {
-        InFolder in(work.path());
-        const zendral_ui::FileBrowser open = dialogs::open_browser();
-        EXPECT_EQ(open.mode, zendral_ui::BrowserMode::Open);
-        EXPECT_EQ(open.folder, fs::current_path());
-        EXPECT_EQ(open.filters, dialogs::open_filters());
-        EXPECT_EQ(open.name, "");
-        EXPECT_EQ(open.entries, (std::vector<dialogs::Entry>{{"a.dxf", false}}));
+    zendral_test::EnvVar xdg("XDG_CONFIG_HOME", nullptr);
+    // The process's working folder is never where a dialog starts.
+    InFolder in(work.path());
 
-        const zendral_ui::FileBrowser save = dialogs::save_browser("Plan.DWG");
-        EXPECT_EQ(save.mode, zendral_ui::BrowserMode::Save);
-        EXPECT_EQ(save.name, "Plan.DWG"); // unchanged
-        EXPECT_EQ(save.filters, dialogs::filters_for_save("Plan.DWG"));
-        EXPECT_EQ(save.folder, fs::current_path());
-    }
-    {
-        // A working folder that no longer exists: the home folder.
-        TempDir gone;
-        InFolder in(gone.path());
-        fs::remove_all(gone.path());
-        EXPECT_EQ(dialogs::start_folder(), home.path());
-        EXPECT_EQ(dialogs::open_browser().folder, home.path());
-    }
+    const zendral_ui::FileBrowser open = dialogs::open_browser(home.path() / "plans");
+    EXPECT_EQ(open.mode, zendral_ui::BrowserMode::Open);
+    EXPECT_EQ(open.folder, home.path() / "plans");
+    EXPECT_EQ(open.filters, dialogs::open_filters());
+    EXPECT_EQ(open.name, "");
+    EXPECT_EQ(open.entries, (std::vector<dialogs::Entry>{{"b.dxf", false}}));
+    const zendral_ui::FileBrowser save = dialogs::save_browser("Plan.DWG", home.path() / "plans");
+    EXPECT_EQ(save.mode, zendral_ui::BrowserMode::Save);
+    EXPECT_EQ(save.name, "Plan.DWG"); // unchanged
+    EXPECT_EQ(save.filters, dialogs::filters_for_save("Plan.DWG"));
+    EXPECT_EQ(save.folder, home.path() / "plans");
+
+    // Without a folder, or with one that is gone: the documents folder, found
+    // step by step as the home folder gains what names it.
+    const fs::path gone = home.path() / "gone";
+    EXPECT_EQ(dialogs::start_folder({}), home.path());
+    EXPECT_EQ(dialogs::start_folder(gone), home.path());
+    fs::create_directory(home.path() / "Documents");
+    EXPECT_EQ(dialogs::open_browser().folder, home.path() / "Documents");
+    EXPECT_EQ(dialogs::save_browser("Plan.dxf", gone).folder, home.path() / "Documents");
+    fs::create_directories(home.path() / ".config");
+    fs::create_directory(home.path() / "Papers");
+    std::ofstream(home.path() / ".config" / "user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+           "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    EXPECT_EQ(dialogs::documents_folder(), home.path() / "Papers");
+    // A documents folder named there that does not exist counts for nothing.
+    std::ofstream(home.path() / ".config" / "user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Nowhere\"\n";
+    EXPECT_EQ(dialogs::documents_folder(), home.path() / "Documents");
 }
 
 TEST(FileDialogs, ASavedNameKeepsEveryExtensionTheFileCodeKnows) {
     TempDir work;
     InFolder in(work.path());
     // The DXF filter comes first for a name without a type of its own.
-    zendral_ui::FileBrowser save = dialogs::save_browser("Drawing1");
+    zendral_ui::FileBrowser save = dialogs::save_browser("Drawing1", work.path());
     ASSERT_EQ(save.filters.front().extensions, std::vector<std::string>{"dxf"});
     struct Case {
         const char* typed;
@@ -189,9 +202,9 @@ TEST(FileDialogs, TheServicesShowNothingWithoutAWindow) {
     ASSERT_TRUE(s.save_dialog);
     // No window is open in this test: a modal dialog cannot be shown, which
     // reads as cancelled.
-    EXPECT_EQ(s.open_dialog(), std::nullopt);
+    EXPECT_EQ(s.open_dialog({}), std::nullopt);
     int tries = 0;
-    EXPECT_EQ(s.save_dialog("Plan.dxf",
+    EXPECT_EQ(s.save_dialog("Plan.dxf", {},
                             [&](const std::string&) -> std::optional<std::string> {
                                 ++tries;
                                 return std::nullopt;

@@ -309,6 +309,28 @@ class BlocksClipboard(PointerCase):
         self.assertEqual(screen.ink_in((31.0, 9.5), (39.0, 10.5)), 0)
         self.assertEqual(screen.ink_in((31.0, 5.5), (39.0, 6.5)), 0)
 
+    def test_2b_insert_offers_the_block_inserted_last(self):
+        """However the block came in, typed or by its JSON arguments, the
+        typed INSERT offers it on Enter."""
+        self.run_command("setvar", {"name": "INSNAME", "value": "."})
+        self.type_lines(["insert"])
+        self.assertTrue(self.wait_until(
+            lambda: self.state()["prompt"] == "INSERT Enter block name or [?]:"), self.state())
+        self.ok("cmdline.key", {"key": "escape"})
+        self.assertTrue(self.idle(), self.state())
+
+        placed = self.run_command("insert", {"name": BLOCK.lower(), "at": [60, 5],
+                                             "attribs": {TAG: "Hall"}})
+        self.type_lines(["insert"])
+        self.assertTrue(self.wait_until(
+            lambda: self.state()["prompt"] == "INSERT Enter block name or [?] <%s>:" % BLOCK),
+            self.state())
+        self.type_lines([""])
+        self.assertTrue(self.prompt_has("Specify insertion point"), self.state())
+        self.ok("cmdline.key", {"key": "escape"})
+        self.assertTrue(self.idle(), self.state())
+        self.run_command("erase", {"handles": [placed["handle"]]})
+
     def text_area(self):
         x, y = PLACED_AT[0] + ATTDEF_AT[0], PLACED_AT[1] + ATTDEF_AT[1]
         return (x, y - 0.2), (x + 8.0, y + TEXT_HEIGHT + 0.2)

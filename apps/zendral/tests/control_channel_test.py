@@ -315,6 +315,30 @@ class ControlChannel(AppCase):
         self.assertEqual(self.call("document.inspect", {"entities": True})["result"]["entities"],
                          result["entities"])
 
+    def test_inspect_of_a_huge_polyline_answers_within_its_limit(self):
+        # The limit bounds the vertices: one polyline of 200,000 of them, in a
+        # drawing of its own, answers with the first 20,000 (100 for each of
+        # the 200 summaries the default limit allows) and says it was cut.
+        self.wait_for_fixture()
+        opened = self.run_command("new")
+        try:
+            points = [[i, i % 3] for i in range(200000)]
+            made = self.run_command("pline", {"vertices": points})
+            self.conn.send_raw((json.dumps({"id": 2, "method": "drawing.inspect",
+                                            "token": self.app.token}) + "\n").encode())
+            line = self.conn.line()
+            self.assertLess(len(line), 2 * 1024 * 1024)
+            result = json.loads(line)["result"]
+            [summary] = result["entities"]
+            self.assertEqual(summary["handle"], made["handle"])
+            self.assertTrue(summary["truncated"])
+            vertices = summary["geometry"]["vertices"]
+            self.assertEqual(len(vertices), 20000)
+            self.assertEqual(vertices[19999]["p"], {"x": 19999.0, "y": 1.0})
+            self.assertEqual(result["counts"], {"Polyline": 1})
+        finally:
+            self.run_command("close", {"index": opened["index"]})
+
     def test_save_and_open_run_their_commands(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "copy.dxf")

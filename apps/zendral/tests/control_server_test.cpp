@@ -14,7 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "test_support.hpp"
@@ -98,6 +100,20 @@ class ControlServer : public ::testing::Test {
                 zendral_ui::ControlRequest& req = *got.value;
                 std::uint8_t queued = 0;
                 if (!req.state->compare_exchange_strong(queued, 1)) continue;
+                if (req.method == "hold") {
+                    // Answered only when the test lets go.
+                    std::lock_guard lock(held_mutex_);
+                    held_.push_back(std::move(req));
+                    held_changed_.notify_all();
+                    continue;
+                }
+                if (req.method == "big") {
+                    // A reply of the size asked for.
+                    const std::size_t n = req.params.get().value("bytes", 0);
+                    req.reply.send(
+                        zendral_base::JsonBox(json{{"ok", true}, {"result", std::string(n, 'b')}}));
+                    continue;
+                }
                 req.reply.send(zendral_base::JsonBox(
                     json{{"ok", true},
                          {"result", {{"method", req.method}, {"params", req.params.get()}}}}));
@@ -105,6 +121,19 @@ class ControlServer : public ::testing::Test {
         });
     }
     virtual Limits limits() const { return {}; }
+
+    // Waits until `n` "hold" requests wait for their reply.
+    bool wait_held(std::size_t n) {
+        std::unique_lock lock(held_mutex_);
+        return held_changed_.wait_for(lock, 10s, [&] { return held_.size() >= n; });
+    }
+    // Answers every held request.
+    void release_held() {
+        std::lock_guard lock(held_mutex_);
+        for (zendral_ui::ControlRequest& req : held_)
+            req.reply.send(zendral_base::JsonBox(json{{"ok", true}, {"result", "released"}}));
+        held_.clear();
+    }
 
     void TearDown() override {
         ::shutdown(listener_, SHUT_RDWR);
@@ -119,6 +148,9 @@ class ControlServer : public ::testing::Test {
     std::atomic<bool> stop_{false};
     std::thread accept_;
     std::thread interface_;
+    std::mutex held_mutex_;
+    std::condition_variable held_changed_;
+    std::vector<zendral_ui::ControlRequest> held_;
 };
 
 TEST_F(ControlServer, RepliesCarryTheRequestIdWithSortedKeys) {
@@ -292,6 +324,104 @@ TEST_F(ControlServer, FirstLineIsLimitedUntilTheTokenArrives) {
         ASSERT_TRUE(second);
         EXPECT_EQ(json::parse(*second)["id"], 2);
     }
+}
+
+// Small limits, so that the tests need no long lines: a line may hold 32 KiB,
+// and all connections together 80000 bytes, two such lines and a little.
+class ControlServerSmallLines : public ControlServer {
+  protected:
+    static constexpr std::size_t kLine = 32768;
+    static constexpr std::size_t kBudget = 80000;
+    Limits limits() const override {
+        Limits l;
+        l.first_line = 4096;
+        l.line = kLine;
+        l.line_budget = kBudget;
+        return l;
+    }
+    // A request line of exactly `bytes` bytes, its "\n" included.
+    static std::string padded(const json& body, std::size_t bytes) {
+        json r = body;
+        r["pad"] = "";
+        std::string line = request(r);
+        line.insert(line.find(R"("pad":")") + 7, bytes - line.size(), 'p');
+        return line;
+    }
+};
+
+TEST_F(ControlServerSmallLines, RequestsAndRepliesKeepToTheLineLimit) {
+    const auto id_of = [](const std::optional<std::string>& r) {
+        return r ? json::parse(*r).value("id", json()) : json("none");
+    };
+    Client c(port_);
+    c.send(request({{"id", 0}, {"method", "ping"}}));
+    ASSERT_TRUE(c.line());
+    // The limit itself is served.
+    c.send(padded({{"id", 1}, {"method", "ping"}}, kLine + 1));
+    EXPECT_EQ(id_of(c.line()), 1);
+
+    // A reply past the limit is refused with a clear error, and the
+    // connection goes on.
+    c.send(request({{"id", 2}, {"method", "big"}, {"params", {{"bytes", kLine}}}}));
+    const json refused = json::parse(c.line().value_or("null"));
+    EXPECT_EQ(refused, json({{"error", "the reply of " + std::to_string(kLine + 30) +
+                                           " bytes is longer than the line limit of " +
+                                           std::to_string(kLine) + " bytes"},
+                             {"id", 2},
+                             {"ok", false}}));
+    c.send(request({{"id", 3}, {"method", "big"}, {"params", {{"bytes", kLine - 30}}}}));
+    const auto fits = c.line();
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->size(), kLine);
+
+    // One byte more than the limit closes the connection. (Sent without its
+    // "\n", so that the server has read everything when it closes.)
+    std::string over = padded({{"id", 4}, {"method", "ping"}}, kLine + 2);
+    over.pop_back();
+    c.send(over);
+    EXPECT_EQ(c.line(), R"({"error":"request line longer than 32768 bytes; closing the connection","ok":false})");
+    EXPECT_FALSE(c.line());
+}
+
+TEST_F(ControlServerSmallLines, AllConnectionsShareOneBudget) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(port_));
+        clients.back()->send(request({{"id", i}, {"method", "ping"}}));
+        ASSERT_TRUE(clients.back()->line());
+    }
+    Client& a = *clients[0];
+    Client& b = *clients[1];
+    Client& c = *clients[2];
+    // Two long requests in progress hold their lines until answered.
+    const std::string first = padded({{"id", "a"}, {"method", "hold"}}, 30000);
+    const std::string second = padded({{"id", "b"}, {"method", "hold"}}, 30000);
+    a.send(first);
+    ASSERT_TRUE(wait_held(1));
+    b.send(second);
+    ASSERT_TRUE(wait_held(2));
+
+    // A third line that does not fit beside them: its connection is told
+    // and closed. (It sends one byte past the room, so that the server has
+    // read everything when it closes.)
+    c.send(std::string(kBudget - first.size() - second.size() + 1, 'x'));
+    EXPECT_EQ(c.line(),
+              R"({"error":"control requests in progress hold more than 80000 bytes; closing the connection","ok":false})");
+    EXPECT_FALSE(c.line());
+
+    // The others carry on, and once answered their room is free again.
+    release_held();
+    EXPECT_EQ(json::parse(a.line().value_or("null"))["id"], "a");
+    EXPECT_EQ(json::parse(b.line().value_or("null"))["id"], "b");
+    a.send(padded({{"id", "again"}, {"method", "ping"}}, 30000));
+    EXPECT_EQ(json::parse(a.line().value_or("null"))["id"], "again");
+    Client d(port_);
+    d.send(request({{"id", "d"}, {"method", "ping"}}));
+    ASSERT_TRUE(d.line());
+    d.send(padded({{"id", "d2"}, {"method", "ping"}}, 30000));
+    b.send(padded({{"id", "b2"}, {"method", "ping"}}, 30000));
+    EXPECT_EQ(json::parse(d.line().value_or("null"))["id"], "d2");
+    EXPECT_EQ(json::parse(b.line().value_or("null"))["id"], "b2");
 }
 
 class ControlServerShortWait : public ControlServer {

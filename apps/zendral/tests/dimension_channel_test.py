@@ -4,6 +4,8 @@ line drawn, DIMLINEAR placed by three clicks (the first two snapped to the
 line's end points), then the line's end dragged by its grip and the whole
 line moved. Each time the dimension's definition points follow the line,
 read back through the control channel, and the screen shows its new text.
+Last, DIMBASELINE stacks one dimension on it, and Enter asks for the next
+base dimension, picked by a click, instead of ending the command.
 
 Usage: dimension_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -133,6 +135,42 @@ class DimensionChannel(PointerCase):
         # The line and the foot of the first extension line are now down there.
         low = ((p13[0] - 0.5, MOVE_BY[1] - 0.2), (p13[0] + 0.5, MOVE_BY[1] + 1.0))
         self.assertGreater(after.ink_in(*low), before.ink_in(*low))
+
+    def test_4_enter_at_dimbaseline_asks_for_the_next_base(self):
+        [first] = self.of_type("Dimension")
+        p13, p14, defpt = self.points_of(first)
+        self.with_osmode(0)
+        self.type_lines(["dimbaseline"])
+        self.assertTrue(self.prompt_has("Specify a second extension line origin"), self.state())
+        self.type_lines(["%g,%g" % (p14[0] + 4.0, p14[1])])
+        self.assertTrue(self.wait_until(lambda: len(self.of_type("Dimension")) == 2), self.state())
+        second = next(d for d in self.of_type("Dimension") if d["handle"] != first["handle"])
+        spaced = xy(second["geometry"]["defpt"])[1]
+        self.assertGreater(spaced, defpt[1])
+
+        # Enter asks for the dimension to go on from instead of ending.
+        self.type_lines([""])
+        self.assertTrue(self.wait_until(
+            lambda: self.state()["prompt"] == "DIMBASELINE Select base dimension:"), self.state())
+        # A click on the first dimension's line, near its first origin.
+        view, canvas = self.show()
+        self.ok("ui.click", self.window_point(view, canvas, p13[0] + 1.0, defpt[1]))
+        self.assertTrue(self.prompt_has("Specify a second extension line origin"), self.state())
+        self.type_lines(["%g,%g" % (p14[0] + 8.0, p14[1])])
+        self.assertTrue(self.wait_until(lambda: len(self.of_type("Dimension")) == 3), self.state())
+        # Stacked on the first again: at the second one's level, not beyond it.
+        third = next(d for d in self.of_type("Dimension")
+                     if d["handle"] not in (first["handle"], second["handle"]))
+        self.assertEqual(xy(third["geometry"]["p13"]), p13)
+        self.assertAlmostEqual(xy(third["geometry"]["defpt"])[1], spaced, delta=1e-9)
+
+        # Enter at the base prompt ends the command.
+        self.type_lines([""])
+        self.assertTrue(self.wait_until(
+            lambda: self.state()["prompt"] == "DIMBASELINE Select base dimension:"), self.state())
+        self.type_lines([""])
+        self.assertTrue(self.idle(), self.state())
+        self.assertEqual(len(self.of_type("Dimension")), 3)
 
 
 if __name__ == "__main__":

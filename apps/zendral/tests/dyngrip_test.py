@@ -8,10 +8,11 @@ anonymous variant with the new distance and its end grip at the new point;
 undo puts it back on its former variant with the former distance.
 
 Two corpus drawings: in BLOCKLINEARPARAMETER.dxf the distance drives a scale
-action, which changes no geometry, so the variant's circle stays as it was;
-in BLOCKLOOKUPPARAMETER.dxf it drives a stretch action, and the variant's
-rectangle is longer by the distance's change, in the drawing and on the
-screen.
+action, which a variant does not apply yet: the second click is refused with
+a line saying so, the grip edit waits on, and the reference, its distance and
+the screen stay as they were; in BLOCKLOOKUPPARAMETER.dxf it drives a stretch
+action, and the variant's rectangle is longer by the distance's change, in
+the drawing and on the screen.
 
 Usage: dyngrip_test.py <zendral executable> [corpus folder]
 The corpus folder defaults to $ZENDRAL_CORPUS, else /work/shared/corpus; the
@@ -48,6 +49,7 @@ class DynGripCase(PointerCase):
     moved_grip = None    # where the end grip is then
     distances = None     # the distance's text before and after
     stored_ends = None   # the stored end of the distance, in block units
+    refused = None       # the line that refuses the second click, if it is
     # Drawing points inked on the screen before the edit and not after, the
     # other way round, at all times and never.
     ink_before = ()
@@ -120,9 +122,23 @@ class DynGripCase(PointerCase):
         for p in tuple(blank) + self.ink_never:
             self.assertFalse(screen.drawn_near(*p), ("inked", p))
 
+    def assert_refused(self, before, geometry_before):
+        """The click was refused with its line: the grip edit asks again,
+        nothing changed, and Escape leaves it with nothing to undo."""
+        self.assertTrue(self.wait_until(lambda: self.refused in self.state()["history"]),
+                        self.state())
+        self.assertTrue(self.state()["prompt"].startswith("GRIP ** STRETCH **"), self.state())
+        self.assertEqual(self.reference()["geometry"], before)
+        self.assertEqual(self.distance(), self.distances[0])
+        self.assertEqual(self.end_grip_now(), self.end_grip)
+        self.ok("cmdline.key", {"key": "escape"})
+        self.assertTrue(self.idle(), self.state())
+        self.assertEqual(self.exploded(), geometry_before)
+        self.assert_screen(self.ink_before + self.ink_always, self.ink_after)
+
     # --- the test ---
 
-    def test_dragging_the_distance_grip_makes_a_variant_and_undo_restores_it(self):
+    def test_dragging_the_distance_grip_makes_a_variant_or_says_why_not(self):
         before = self.reference()["geometry"]
         self.assertTrue(before["block"].startswith("*U"), before)
         self.assertEqual(self.distance(), self.distances[0])
@@ -149,6 +165,9 @@ class DynGripCase(PointerCase):
         halfway = [(a + b) / 2 for a, b in zip(self.end_grip, self.target)]
         self.ok("ui.move", self.window_point(view, canvas, *halfway))
         self.click(view, canvas, self.target)
+        if self.refused:
+            self.assert_refused(before, geometry_before)
+            return
         self.assertTrue(self.idle(), self.state())
 
         after = self.reference()["geometry"]
@@ -179,7 +198,7 @@ class DynGripCase(PointerCase):
 class ScaledCircle(DynGripCase):
     """The block LINEAR_PARAM: a circle of radius 7.5 about the insertion
     point (15, 0), the distance (7.5) from there to the right driving a scale
-    action."""
+    action, which is not applied yet: the drag is refused."""
 
     file_name = "BLOCKLINEARPARAMETER.dxf"
     reference_handle = "284"
@@ -192,16 +211,11 @@ class ScaledCircle(DynGripCase):
     moved_grip = target
     distances = ("7.5000", "12.5000")
     stored_ends = ((7.5, 0.0), (12.5, 0.0))
+    refused = "my_distance_param drives a scale action, which is not applied yet."
     ink_always = ((22.5, 0.0), (15.0, 7.5), (7.5, 0.0), (15.0, -7.5))
     # Nothing where a circle of the new distance would pass.
     # (Clear of the other reference's circle about the origin.)
     ink_never = ((15.0, 12.5), (23.84, 8.84), (15.0, -12.5), (6.16, -8.84))
-
-    def assert_variant_geometry(self, before, after):
-        # A scale action is passed over: the variant's circle is the block's.
-        self.assertEqual([(g["type"], xy(g["center"]), g["radius"]) for g in before],
-                         [("circle", (15.0, 0.0), 7.5)])
-        self.assertEqual(after, before)
 
 
 class StretchedRectangle(DynGripCase):

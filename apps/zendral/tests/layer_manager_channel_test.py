@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The Layer Properties Manager in the real program, used with real pointer
 input: opened by typing LAYER, two layers made with its "New Layer" button (the
-first named by typing into its new row's name editor) and each made current
-with "Set Current" to draw a line on it, then one turned off by its On cell
-and the other frozen by its Freeze cell, while the current layer's Freeze cell
-is refused. The layer records are read back through the channel, and the
+first named by a name typed with the click, before its name editor has opened)
+and each made current with "Set Current" to draw a line on it, then one turned
+off by its On cell and the other frozen by its Freeze cell, while the current
+layer's Freeze cell is refused; last, a layer renamed from its name menu, the
+new name again typed with the click. The layer records are read back through the channel, and the
 canvas below the manager's window shows each line vanish while a circle on
 layer 0 stays.
 
@@ -151,21 +152,41 @@ class LayerManager(channel.EmptyDrawingCase):
         self.settled("New Layer", "button")
         self.settled("Layers displayed: 2 of 2.   Current layer: 0", "text")
 
+    def click_and_type(self, control, text):
+        """A click on the control and the text typed after it with Enter, in
+        one go, as a drafter types without waiting for the screen: nothing
+        waits for the editor that the click opens."""
+        self.click(control)
+        self.ok("ui.text", {"text": text})
+        self.ok("ui.key", {"key": "enter"})
+
+    def assert_command_line_untouched(self):
+        state = self.ok("cmdline.state")
+        self.assertEqual(state["buffer"], "", state)
+        self.assertFalse(any("unknown command" in line.lower() for line in state["history"]), state)
+
     def test_1_new_layers_each_with_a_line(self):
         for layer, points in LINES.items():
-            made = self.click_new_layer()
-            self.assertEqual(made, "Layer1")
-            fresh = self.layers()[made]
-            self.assertEqual((fresh["on"], fresh["frozen"], fresh["current"]),
-                             (True, False, False), fresh)
-            # The new row opens with its name in an editor that has the
-            # keyboard, its text selected: typing replaces it, Enter ends it.
-            editor = self.settled(made, "field")
-            self.assertTrue(self.wait_until(
-                lambda: any(e["focused"] for e in self.visible(made, "field"))), editor)
             if layer in TYPED:
-                self.ok("ui.text", {"text": TYPED[layer]})
-            self.ok("ui.key", {"key": "enter"})
+                # Every key typed after the click is the new row's name, the
+                # first ones too, typed while the editor was still opening.
+                before = set(self.layers())
+                self.click_and_type(self.settled("New Layer", "button"), TYPED[layer])
+                self.assertTrue(self.wait_until(lambda: layer in self.layers()), self.layers())
+                self.assertEqual(set(self.layers()) - before, {layer})
+                self.assert_command_line_untouched()
+            else:
+                made = self.click_new_layer()
+                self.assertEqual(made, "Layer1")
+                fresh = self.layers()[made]
+                self.assertEqual((fresh["on"], fresh["frozen"], fresh["current"]),
+                                 (True, False, False), fresh)
+                # The new row opens with its name in an editor that has the
+                # keyboard, its text selected; Enter keeps the name.
+                editor = self.settled(made, "field")
+                self.assertTrue(self.wait_until(
+                    lambda: any(e["focused"] for e in self.visible(made, "field"))), editor)
+                self.ok("ui.key", {"key": "enter"})
             self.settled(layer, "item")
             self.assertTrue(self.wait_until(lambda: layer in self.layers()), self.layers())
 
@@ -210,6 +231,17 @@ class LayerManager(channel.EmptyDrawingCase):
         # The refusal leaves every layer as it was.
         self.assertEqual(self.layers(), before)
         self.assertEqual(self.on_screen(), {"Walls": False, "Layer1": False, "0": True})
+
+    def test_5_rename_from_the_name_menu_takes_the_keys_typed_with_the_click(self):
+        self.click_right(self.settled("Layer1", "item"))
+        self.click_and_type(self.settled("Rename Layer", "menuitem"), "Doors")
+        self.assertTrue(self.wait_until(lambda: "Doors" in self.layers()), self.layers())
+        self.assertNotIn("Layer1", self.layers())
+        self.assert_command_line_untouched()
+
+    def click_right(self, element):
+        x, y = self.middle(element)
+        self.ok("ui.click", {"x": x, "y": y, "button": "right"})
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 """Layers and properties in the real program, through its control channel:
 make a layer current, draw a line on it, freeze the layer and see the line
 vanish from the screen, thaw it and see it back, then match the line's
-properties onto a circle.
+properties onto a circle; last, the docked Layers drop-down lists the layers
+by name and closes when one is picked.
 
 Usage: layers_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -106,6 +107,29 @@ class Layers(channel.EmptyDrawingCase):
                                   {"source": line["handle"], "targets": [circle["handle"]]})
         self.assertEqual(result["changed"], 1)
         self.assertEqual(self.entity(circle["handle"])["layer"], LAYER)
+
+    def test_4_the_layers_drop_down_lists_by_name_and_closes_on_a_pick(self):
+        # Made out of order, one of them in lower case: the drop-down lists
+        # them as the Layer Properties Manager does, by name.
+        for name in ("Zone", "doors", "Mid"):
+            self.run_command("layer.new", {"name": name})
+        self.click(self.settled("Current Layer", "combo"))
+
+        def rows():
+            found = [e for e in self.ok("ui.elements", {"role": "selectable"}) if e["visible"]]
+            return sorted(found, key=lambda e: e["rect"][1])
+
+        listed = channel.still_between_frames(lambda: self.ok("ui.inspect")["frame"],
+                                              lambda: [e["label"] for e in rows()])
+        self.assertEqual(self.wait_until(listed),
+                         ["0", "Defpoints", "doors", "Mid", LAYER, "Zone"])
+
+        # A name picked makes the layer current and closes the list.
+        (mid,) = [e for e in rows() if e["label"] == "Mid"]
+        self.click(mid)
+        self.assertTrue(self.wait_until(
+            lambda: self.run_command("getvar", {"name": "CLAYER"})["value"] == "Mid"))
+        self.assertTrue(self.wait_until(lambda: rows() == []), rows())
 
 
 if __name__ == "__main__":

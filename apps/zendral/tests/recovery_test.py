@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Autosave and recovery after a crash, with the real program: a line drawn,
 the autosave copy written in the background, the process killed outright,
-and at the next start the recovery prompt offers the drawing back.
+and at the next start the recovery prompt offers the drawing back. Also the
+temporary files that a run killed in the middle of a write leaves: the next
+start deletes those of its own folders, the next save those of the folder it
+saves into, and never a file of a running process or one named otherwise.
 
 The autosave interval comes from ZENDRAL_AUTOSAVE_SECONDS (SAVETIME counts
 whole minutes).
@@ -163,6 +166,51 @@ class Recovery(unittest.TestCase):
             second.kill()
         # A clean exit leaves neither copies nor locks behind.
         self.assertEqual(os.listdir(self.folder), [])
+
+    def test_temporary_files_of_killed_runs_go_at_the_next_start_and_save(self):
+        os.makedirs(self.folder)
+        drawings = os.path.join(self.tmp.name, "drawings")
+        os.makedirs(drawings)
+        # A process that has ended, and one that runs: this test's own.
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        now = "%x" % int(time.time() * 1000)
+        dead = "%d-%s" % (ended.pid, now)
+        live = "%d-%s" % (os.getpid(), now)
+
+        def temp(folder, name, tag):
+            path = os.path.join(folder, "%s.zendral-tmp.%s.a1b2c3d4" % (name, tag))
+            with open(path, "w") as f:
+                f.write("half a file")
+            return path
+
+        stale_start = [temp(self.folder, "Plan_%s_1.sv$" % dead, dead),
+                       temp(self.config, "workspace.json", dead)]
+        stale_save = temp(drawings, "plan.dxf", dead)
+        kept = [temp(self.folder, "Plan_%s_1.sv$" % live, live),
+                temp(self.config, "prefs.json", live),
+                temp(drawings, "plan.dxf", live)]
+        # Names like ours that are not: no tag, and no random end.
+        for folder in (self.folder, drawings):
+            for name in ("plan.dxf.zendral-tmp.a1b2c3d4", "plan.dxf.zendral-tmp." + dead):
+                with open(os.path.join(folder, name), "w") as f:
+                    f.write("not ours")
+                kept.append(os.path.join(folder, name))
+
+        run = Run(self.config, self.tmp.name, 60)
+        try:
+            # The channel opens after start-up has cleaned its folders.
+            for path in stale_start:
+                self.assertFalse(os.path.exists(path), path)
+            self.assertTrue(os.path.exists(stale_save), "deleted before any save there")
+            reply = run.call("engine.execute", {"command": "saveas", "params":
+                                                {"path": os.path.join(drawings, "plan.dxf")}})
+            self.assertTrue(reply["ok"], reply)
+            self.assertFalse(os.path.exists(stale_save), stale_save)
+            for path in kept:
+                self.assertTrue(os.path.exists(path), path)
+        finally:
+            run.kill()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """What a new user meets first in the real program: a window that fits the
 screen, dialogs that close with Escape, Ctrl+W and Ctrl+Q that go through
-the close prompt. Driven through the control channel, with real key presses.
+the close prompt, a command line that shows long prompts whole, a layout
+whose whole sheet shows the first time it is shown. Driven through the control channel, with real key presses.
 
 Usage: window_keys_test.py <zendral executable> <fixture DXF file> [test names]
 Run under cmake/with_display.sh, which makes a screen of ZENDRAL_TEST_SCREEN
@@ -69,6 +70,70 @@ class WindowAndKeys(channel.AppCase):
         current = next(d for d in docs if d["active"])
         self.assertEqual(current["dirty"], modified)
         return current["title"]
+
+    def test_the_command_line_spans_the_canvas_and_shows_a_long_prompt_whole(self):
+        self.assertTrue(self.call("cmdline.input", {"text": "chamfer"})["ok"])
+        try:
+            def listed():
+                found = self.call("ui.elements", {})["result"]
+                bar = [e for e in found if e["label"] == "Command line" and e["visible"]]
+                line = [e for e in found if e["role"] == "text" and e["visible"]
+                        and e["label"].startswith("CHAMFER ")]
+                return (bar, line) if len(bar) == 1 and len(line) == 1 else None
+
+            end = time.monotonic() + channel.WAIT_S
+            shown = listed()
+            while shown is None:
+                self.assertLess(time.monotonic(), end, "no command line with the CHAMFER prompt")
+                time.sleep(0.1)
+                shown = listed()
+            (bar,), (line,) = shown
+            canvas = self.inspect()["canvasRect"]
+            # Between the docked palettes: the canvas's width less a margin.
+            self.assertEqual(bar["rect"][2], min(760.0, canvas[2] - 8.0), (bar, canvas))
+            self.assertFalse(line["clipped"], (line, bar))
+        finally:
+            self.assertTrue(self.call("cmdline.key", {"key": "escape"})["ok"])
+
+    def test_the_first_look_at_a_layout_shows_its_whole_sheet(self):
+        # A new drawing's layout, shown by its tab for the first time on the
+        # canvas between the docked palettes, which is taller than wide.
+        self.new_drawing(modified=False)
+        page = next(l["page"] for l in self.run_command("layout", {"action": "list"})
+                    if l["name"] == "Layout1")
+        tab = [t for t in self.call("ui.elements", {"label": "Layout1", "role": "tab"})["result"]
+               if t["visible"]]
+        self.assertEqual(len(tab), 1, tab)
+        x, y, w, h = tab[0]["rect"]
+        self.assertTrue(self.call("ui.click", {"x": x + w / 2, "y": y + h / 2})["ok"])
+        end = time.monotonic() + channel.WAIT_S
+        while not any(l["current"] and l["name"] == "Layout1"
+                      for l in self.run_command("layout", {"action": "list"})):
+            self.assertLess(time.monotonic(), end, "the tab did not show Layout1")
+            time.sleep(0.1)
+        reply = self.call("ui.screenshot")
+        self.assertTrue(reply["ok"], reply)
+        shows = reply["result"]["shows"]
+        cx, cy, cw, ch = shows["canvasRect"]
+        self.assertLess(cw, ch, "the canvas is not narrower than it is tall")
+
+        # The sheet in drawing units (inches: the drawing is imperial), from
+        # (0, 0), and where the frame drew it.
+        inch = 25.4
+        sw, sh = page["widthMm"] / inch, page["heightMm"] / inch
+        if page["landscape"]:
+            sw, sh = sh, sw
+        (vx, vy), vh = shows["view"]["center"], shows["view"]["height"]
+        scale = ch / vh
+        left = cx + cw / 2 + (0 - vx) * scale
+        right = cx + cw / 2 + (sw - vx) * scale
+        top = cy + ch / 2 - (sh - vy) * scale
+        bottom = cy + ch / 2 - (0 - vy) * scale
+        self.assertTrue(cx <= left < right <= cx + cw and cy <= top < bottom <= cy + ch,
+                        "the sheet %s is cut off by the canvas %s" %
+                        ([left, top, right, bottom], shows["canvasRect"]))
+        # Filling the canvas across, with some room to spare.
+        self.assertGreater(right - left, 0.8 * cw)
 
     def test_the_window_fits_the_screen(self):
         width, height = screen_size()

@@ -97,6 +97,7 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
 
     state.showLayerList = true;
     state.collapsedGroups = {"Draw"};
+    state.lastFolder = "/home/u/plans";
     EXPECT_EQ(ws.save_if_changed(state), std::nullopt);
     ASSERT_TRUE(fs::exists(nested));
     EXPECT_EQ(mode_of(tmp_.path() / "a"), 0700u);
@@ -167,6 +168,7 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
     },
     "historyLines": 3,
     "inWindowMenu": false,
+    "lastFolder": "/home/u/plans",
     "propertiesAll": true,
     "showCommandLine": true,
     "showFileTabs": true,
@@ -187,6 +189,7 @@ TEST_F(WorkspaceFile, IsWrittenAtTheFirstChangeInItsOwnFormat) {
     EXPECT_FALSE(again.message);
     EXPECT_TRUE(again.state->showLayerList);
     EXPECT_EQ(again.state->collapsedGroups, std::vector<std::string>{"Draw"});
+    EXPECT_EQ(again.state->lastFolder, "/home/u/plans");
     EXPECT_EQ(again.state->theme, zendral_ui::ThemePref::Dark);
     fs::remove(nested);
     EXPECT_EQ(again.record.save_if_changed(*again.state), std::nullopt);
@@ -338,6 +341,8 @@ TEST_F(WorkspaceFile, AStateThatMayNotBeStoredIsReportedOnEveryCall) {
         {[](UiState& s) { s.historyLines = 13; }, "historyLines must be between 0 and 12"},
         {[](UiState& s) { s.collapsedGroups.assign(65, "g"); },
          "collapsedGroups exceeds the workspace size limit"},
+        {[](UiState& s) { s.lastFolder.assign(4097, 'f'); },
+         "lastFolder exceeds the workspace size limit"},
         {[](UiState& s) {
              using zendral_ui::docking::Node;
              using zendral_ui::docking::Panel;

@@ -8,14 +8,19 @@
 //
 // A replacement goes to a new temporary file beside the target, which a
 // rename puts in its place; the target is untouched until then and no
-// temporary file is left behind when anything fails.
+// temporary file is left behind when anything fails. A process killed while
+// it writes cannot clean up: its temporary file names the process, and the
+// next replacement in that folder (and the application's start, in its own
+// folders) deletes the temporary files of processes that have ended.
 //
 //   auto bytes = zendral_base::disk::read_regular_file(path, 8 * 1024 * 1024);
 //   if (!bytes) return fail(path + ": " + bytes.error().text);
 //   auto saved = zendral_base::disk::replace_file("plan.dxf", text);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +58,38 @@ Result<std::string, ReadError> read_regular_file(const std::string& path, std::u
 // short sentence without the path: the system's text ("Permission denied")
 // or "not a regular file".
 Result<void, std::string> replace_file(const std::string& target, std::string_view bytes);
+
+// --- Temporary files ---------------------------------------------------------
+//
+// A temporary file is named "<file>.zendral-tmp.<tag>.<suffix>": the file it
+// stands in for, the tag of the process that made it, and 8 random characters
+// of 0-9 and a-z. The tag is "<pid>-<ms>", the process id in decimal and the
+// milliseconds since 1970 in lowercase hexadecimal when the process first
+// made one; the autosave lock file of the session carries the same tag.
+
+// This process's tag, fixed at the first call.
+const std::string& process_tag();
+
+// A new name for a temporary file beside `file` (a path).
+std::string temporary_name(std::string_view file);
+
+// The tag in a temporary file's name (a name, not a path): none unless the
+// name is exactly of the form above, with something before the marker and a
+// well-formed tag (1 to 10 digits, "-", 1 to 32 of 0-9 and a-f).
+std::optional<std::string_view> temporary_tag(std::string_view name);
+
+// Whether the process a tag names has surely ended: no process has its id,
+// or the id is this process's own under another tag (an earlier process with
+// the same id, as a restarted container gives). Any other process that runs
+// under the id may be the maker, so its files are kept until it ends; the
+// time a process started is no proof, since the clock may be set forward.
+bool tag_gone(std::string_view tag);
+
+// Deletes the temporary files that ended processes left in `folder` ("" is
+// the working folder): regular files of this user, named as above, whose tag
+// is gone. Files of running processes, links, other users' files and every
+// other name stay. Looks at the first 100,000 entries; gives how many it
+// deleted. A folder that cannot be read deletes nothing.
+std::size_t remove_stale_temporaries(const std::string& folder);
 
 } // namespace zendral_base::disk

@@ -76,6 +76,69 @@ zendral_model::Vec3* def_point_mut(Dimension& dim, std::string_view name);
 // The arc with |radius| and both angles brought into [0, 2π).
 zendral_geom::Arc arc_geom(const zendral_model::Arc& a);
 
+// --- renumbered points ---
+//
+// A command that adds or removes vertices of a polyline, or replaces an
+// entity by others (pieces, a joined polyline), changes what a vertex number
+// means. Ties that name a point by its number would then land on another
+// vertex, so the command says where each former point went and `renumber`
+// rewrites the ties before the upkeep above runs:
+//
+//   Renumbering r = renumbering_of(h, old_kind);     // every point gone
+//   r.points[0].now = PointHome{h, AssocSnap{AssocSnap::Vertex{0}}};
+//   renumber(drawing, {&r, 1});
+
+// Where a former point of an entity is now: a snap of an entity (the same
+// one or another).
+struct PointHome {
+    Handle handle;
+    AssocSnap snap;
+    friend bool operator==(const PointHome&, const PointHome&) = default;
+};
+
+// What a command did to the points of one entity. `points` lists them as
+// they were: the vertices of a lightweight polyline, or the start and end of
+// a line or an arc, each with its position then and its home now (none: the
+// point is gone). `outline` names the entities that carry the entity's
+// outline now when the entity itself was replaced; empty when it stays.
+struct Renumbering {
+    struct Point {
+        Vec2 was;
+        std::optional<PointHome> now;
+    };
+    Handle from;
+    bool polyline = false; // `points` are vertices, so `vertex` snaps count
+    std::vector<Point> points;
+    std::vector<Handle> outline;
+};
+
+// The points of `was` (the entity's geometry before the change), every one
+// gone until the caller gives it a home. An entity of another kind has no
+// points.
+Renumbering renumbering_of(Handle from, const zendral_model::EntityKind& was);
+
+// The renumbering of a polyline rebuilt in place from `origin`: for each
+// vertex of the new list, the former vertex it is (none for a vertex the
+// command made). A former vertex named twice lives at its first place.
+Renumbering renumbering_by_origin(Handle from, const zendral_model::EntityKind& was,
+                                  const std::vector<std::optional<std::size_t>>& origin);
+
+// The renumbering of an entity replaced by `pieces` (entities of `d`) that
+// keep its points where they were, as a break or a trim leaves them: each
+// former point goes to the first place among the pieces' points (a
+// polyline's vertices, a line's or an arc's start and end) that lies where
+// it lay; a point no piece has there is gone. The pieces carry the outline.
+Renumbering renumbering_onto(const zendral_model::Drawing& d, Handle from,
+                             const zendral_model::EntityKind& was, std::span<const Handle> pieces);
+
+// Rewrites what names the renumbered points, in every space of `d`: a
+// dimension's tie to a point that moved to another number or entity follows
+// it, and a tie to a point that is gone is dropped (the dimension keeps its
+// points); ties whose dimension point had already left the point are left
+// for the upkeep to judge. Associative hatch loops that named a replaced
+// entity name its outline instead. Returns how many entities it rewrote.
+std::size_t renumber(zendral_model::Drawing& d, std::span<const Renumbering> changes);
+
 // --- finding snaps ---
 
 using Found = std::pair<Handle, AssocSnap>;

@@ -56,7 +56,8 @@ inline constexpr std::size_t kMaxScan = 10'000;
 // "<pid>-<ms>": the process id in decimal and the milliseconds since 1970 in
 // lowercase hexadecimal (0 before 1970).
 std::string session_tag(std::uint64_t pid, std::uint64_t unix_ms);
-// The tag of this process now.
+// The tag of this process: the one its temporary files carry too, made when
+// the process first asked for it (zendral_base::disk::process_tag).
 std::string session_tag();
 // 1 to 10 ASCII digits, "-", 1 to 32 of 0-9 a-f.
 bool well_formed_tag(std::string_view tag);

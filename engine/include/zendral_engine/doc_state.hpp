@@ -168,6 +168,11 @@ struct DocState {
     std::uint64_t id = 0;             // unique for the life of the process
     std::uint8_t source_format = 0;   // the kind of file the drawing came from
     std::optional<BlockEdit> block_edit;
+    // The drawing that the newest undo or redo put back. It is a state that
+    // had its after-command upkeep when it was made, so the upkeep must not
+    // run on it again: compared with the state it replaced, it would take the
+    // way back for an edit and, say, let an associative hatch go.
+    std::weak_ptr<const zendral_model::Drawing> restored;
 
     // A new document on the drawing: `drawing` and `saved` the same pointer,
     // revision 1, the next id of the process-wide counter (starting at 1).
@@ -179,6 +184,8 @@ struct DocState {
     // the return is compared with the saved one, and the editor's own edits
     // count too.
     bool is_dirty() const;
+    // Whether `drawing` is the very state the newest undo or redo put back.
+    bool at_restored_state() const;
 
     // --- Spaces and viewports ---
 

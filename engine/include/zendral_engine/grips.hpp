@@ -67,6 +67,13 @@ std::optional<zendral_model::EntityKind>
 grip_action(const zendral_model::EntityKind& kind, std::size_t grip, GripAction action,
             std::optional<zendral_geom::Vec2> point, std::optional<double> value);
 
+// For an action that adds or removes a polyline vertex: for each vertex of
+// the result, the vertex it was before (none for the one added), so that
+// ties to the vertices follow their new numbers. None for every other
+// action, which keeps the numbering.
+std::optional<std::vector<std::optional<std::size_t>>>
+vertex_origins(const zendral_model::EntityKind& kind, std::size_t grip, GripAction action);
+
 // Shifts an elliptical arc's parameters by −π/2 after its axes were
 // exchanged; a full ellipse stays as it is.
 void shift_params(zendral_model::Ellipse& ellipse);

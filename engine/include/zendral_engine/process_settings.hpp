@@ -1,10 +1,10 @@
 // Settings that belong to the whole process rather than to a session or a
-// drawing: the autosave interval and folder, the template for new drawings,
-// the font substitution preferences, and the lookup that tells whether a
-// hatch pattern name is known. The system variables SAVETIME, SAVEFILEPATH,
-// QNEWTEMPLATE, FONTALT, FONTFALLBACK and HPNAME read and write them; the
-// autosaver, the new-drawing command, the font code and the pattern library
-// use the same values.
+// drawing: the autosave interval and folder, the units and the template for
+// new drawings, the font substitution preferences, and the lookup that tells
+// whether a hatch pattern name is known. The system variables SAVETIME,
+// SAVEFILEPATH, MEASUREINIT, QNEWTEMPLATE, FONTALT, FONTFALLBACK and HPNAME
+// read and write them; the autosaver, the new-drawing command, the font code
+// and the pattern library use the same values.
 //
 // Every value here is safe to read and write from any thread.
 //
@@ -36,6 +36,11 @@ std::string savefilepath();
 void set_savefilepath(std::string_view text);
 
 } // namespace autosave
+
+// The units of a new drawing made from no template and without units of its
+// own choosing (MEASUREINIT): 0 imperial, 1 metric. Imperial when the process
+// starts; the application restores the user's choice from the preferences.
+inline std::atomic<std::uint8_t> MEASUREINIT{0};
 
 // The template path for new drawings (QNEWTEMPLATE); the empty text when none.
 std::string qnew_template();

@@ -11,7 +11,9 @@
 //   auto inside = select::select_window(drawing, Space::model(), {{0, 0}, {10, 10}}, false);
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,14 @@ namespace zendral_engine::select {
 
 // Open polylines; a one-point list is a single point.
 using Outlines = std::vector<std::vector<zendral_geom::Vec2>>;
+
+// The block-expansion work of one question that outlines many entities (a
+// selection, a pick): every outline drawn for it spends from one counter, so
+// that the whole question stays within the budget of one drawing however
+// many block references it meets (references past it are outlined by their
+// boxes). Null: each outline has a budget of its own.
+using OutlineBudget = std::shared_ptr<std::atomic<std::uint64_t>>;
+OutlineBudget outline_budget();
 
 // An entity met by the candidate walk, with its indexed bounds when it came
 // from the spatial index (absent when the store was scanned).
@@ -74,7 +84,7 @@ std::vector<zendral_model::Handle> select_window(const zendral_model::Drawing& d
 // construction lines) are never in a window.
 bool in_window(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                std::optional<zendral_geom::Bounds2> bounds, const zendral_geom::Bounds2& window,
-               bool crossing, double tolerance);
+               bool crossing, double tolerance, const OutlineBudget& budget = nullptr);
 
 // Entities whose outline the fence (an open chain of points) crosses.
 std::vector<zendral_model::Handle> select_fence(const zendral_model::Drawing& drawing,
@@ -103,7 +113,8 @@ std::optional<std::vector<zendral_model::Handle>> select_group(const zendral_mod
 // left out, which is all a question about that area needs.
 Outlines hit_polylines(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                        double tolerance,
-                       const std::optional<zendral_geom::Bounds2>& near = std::nullopt);
+                       const std::optional<zendral_geom::Bounds2>& near = std::nullopt,
+                       const OutlineBudget& budget = nullptr);
 
 // Distance from the point to the entity's outlines; 0 inside a text box, a
 // solid fill, a 2D solid or the text of a dimension or multileader; +inf when
@@ -112,7 +123,8 @@ Outlines hit_polylines(const zendral_model::Drawing& drawing, const zendral_mode
 // it are exact.
 double entity_distance(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity,
                        zendral_geom::Vec2 point, double tolerance,
-                       const std::optional<zendral_geom::Bounds2>& near = std::nullopt);
+                       const std::optional<zendral_geom::Bounds2>& near = std::nullopt,
+                       const OutlineBudget& budget = nullptr);
 
 // Whether PREVIEWFILTER's bits leave the entity out of the selection preview:
 // 1 locked layer, 2 external reference, 4 table, 8 multiline text, 16 hatch,

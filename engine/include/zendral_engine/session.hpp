@@ -116,6 +116,18 @@ struct SnappedClick {
 
 // The most lines the history keeps; past it the oldest 1000 go.
 inline constexpr std::size_t kMaxHistory = 5000;
+// The most characters one history line keeps: a longer line keeps its first
+// kMaxHistoryChars characters and a note that it was cut, with its length
+// ("… (cut: 30,000,000 characters)").
+inline constexpr std::size_t kMaxHistoryChars = 4000;
+// The most bytes the history's lines hold together; past it the oldest lines
+// go until a quarter of it is free again.
+inline constexpr std::size_t kMaxHistoryBytes = std::size_t{4} << 20;
+
+// Where the note of a history line that `Session::echo` cut begins, so that
+// a window can show the note however little of the rest fits; none for a
+// line that was not cut.
+std::optional<std::size_t> history_cut_note(std::string_view line);
 // The most point modifiers queued at one point prompt.
 inline constexpr std::size_t kMaxPointMods = 32;
 
@@ -128,7 +140,11 @@ class Session final : public SessionView {
     std::optional<Running> suspended;        // interrupted by a transparent command
     std::vector<std::string> history;        // every echoed line, oldest first
     std::uint64_t echoes = 0;                // lines ever echoed, the dropped ones too
+    std::size_t history_bytes = 0;           // held by `history` (at most; recounted when full)
     std::optional<std::string> last_command; // Enter at the idle prompt starts it again
+    // The word of a typed line that started the running command, until the
+    // command takes an input: a JSON object typed next is its arguments.
+    std::optional<std::string> started_by_word;
     std::vector<PointModifier> point_mods;   // at most kMaxPointMods
     // Acquired tracking points and objects and the last track; the canvas
     // empties it whenever no prompt asks for a point.
@@ -217,8 +233,9 @@ class Session final : public SessionView {
     ~Session();
 
     // --- History ---
-    // Appends a line to the history (and the debug log); every message of
-    // every command reaches the user through it.
+    // Appends a line to the history (and the debug log), cut to
+    // kMaxHistoryChars characters; every message of every command reaches
+    // the user through it.
     void echo(std::string line);
     // The names of the most recently started commands, newest first, without
     // repeats, at most `limit`.
@@ -246,8 +263,15 @@ class Session final : public SessionView {
     // word names; a leading "'" asks for a transparent start.
     EngineResult<void> start(std::string_view word);
     // Starting a found row: the enabled checks, the echo and the machine or
-    // the JSON runner (the part of `start` after the name is resolved).
-    EngineResult<void> launch(const CommandSpec& spec, bool transparent);
+    // the JSON runner (the part of `start` after the name is resolved). A
+    // runner that misses an argument has it asked for at the prompt, as the
+    // new value of the system variable `typed_name` names when there is one.
+    EngineResult<void> launch(const CommandSpec& spec, bool transparent,
+                              std::string_view typed_name = {});
+    // Makes a new machine the running command (for a transparent start,
+    // suspending the one that runs) and begins it.
+    EngineResult<void> begin_machine(const std::string& name, std::unique_ptr<Interactive> machine,
+                                     bool transparent);
     // The row of that name: `extra_commands` first, then the command table.
     const CommandSpec* find_spec(std::string_view name) const;
 

@@ -135,10 +135,12 @@ bool segment_may_intersect_probe(const zendral_geom::Segment& seg,
 
 // Calls the visitor with each leaf entity of a block reference (array cells
 // and nested references expanded) and the transform that places it. At most
-// 16 levels; each array cell and each block entity visited takes one unit of
-// the shared budget, and the walk stops quietly when it is spent. With `near`,
-// only cells whose block box (placed) meets it are entered, so that the
-// budget goes to the part of the tree near the cursor.
+// 16 levels, and a block the walk stands in already is not entered again (a
+// cycle of blocks is cut where it repeats); each array cell and each block
+// entity visited takes one unit of the shared budget, and the walk stops
+// quietly when it is spent. With `near`, only cells whose block box (placed)
+// meets it are entered, so that the budget goes to the part of the tree near
+// the cursor.
 using LeafVisitor = std::function<void(const zendral_model::Entity&, const zendral_geom::Mat3&)>;
 void block_leaves(const zendral_model::Drawing& drawing, const zendral_model::Insert& ref,
                   const zendral_geom::Mat3& parent, std::uint32_t depth, std::uint32_t& budget,

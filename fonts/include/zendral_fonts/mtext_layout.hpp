@@ -55,6 +55,12 @@ struct MTextParams {
     // add nothing to `paths`), for a caller that draws them from their
     // records (see TextPlacement::glyph_contours).
     bool glyph_contours = true;
+    // What the output shows (see TextView); lines are still broken and
+    // placed as for the whole text.
+    TextView view;
+    // Off: `paths` stays empty, for a caller that draws the pieces and would
+    // only hold every point twice.
+    bool paths = true;
 };
 
 // One drawable piece: a run in drawing coordinates and its colour override.

@@ -47,6 +47,7 @@ struct TextPlacement {
     // draws such glyphs from their records. A long line then holds one small
     // record per glyph rather than a copy of every outline.
     bool glyph_contours = true;
+    TextView view;
 };
 
 // The line in the built-in stroke font. Heights that are not finite and

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "zendral_fonts/face.hpp"
+#include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_fonts {
@@ -65,6 +66,21 @@ struct Shaped {
     void extend(Shaped&& other);
     // Moves every point and glyph through `f`; `advance` stays.
     void map(const std::function<Vec2(Vec2)>& f);
+};
+
+// What of a text the output can show, in drawing units: glyphs whose cell
+// lies wholly outside `window` are left out (their advance still counts),
+// and a line whose letters stand no taller than `detail` is drawn as bars
+// over its visible stretches instead of glyph by glyph. Without
+// `outline_bars` glyphs of outline faces keep their records however small
+// (a plot keeps them as text); strokes still become bars. The default shows
+// everything.
+struct TextView {
+    std::optional<zendral_geom::Bounds2> window;
+    double detail = 0.0;
+    bool outline_bars = true;
+
+    bool active() const { return window.has_value() || detail > 0.0; }
 };
 
 // One character of decoded text.

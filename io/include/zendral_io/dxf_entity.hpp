@@ -29,7 +29,9 @@ std::optional<EntityParts> entity(std::string_view type, std::span<const zendral
 
 // The same for a type name in any ASCII letter case (nothing trimmed), as the
 // entity functions of the scripting side hand it over. Only the one record is
-// read: no handle, plot style, attributes or vertices are looked for.
+// read: no handle, plot style, attributes or vertices are looked for. A
+// table whose size would not be kept as asked (more than 10,000 rows or
+// columns or 1,000,000 cells, or cells the list does not hold) is nothing.
 std::optional<EntityParts> entity_from_groups(std::string_view type,
                                               std::span<const zendral_dxf::Tag> groups);
 

@@ -1,6 +1,7 @@
 // The first two sections of every written file: HEADER (release, code page,
-// model-space extents, a fixed list of header variables, the handle seed) and
-// CLASSES (the classes the file uses, chosen by what the drawing holds).
+// model-space extents, a fixed list of header variables, every other variable
+// of the drawing's header, the handle seed) and CLASSES (the classes the file
+// uses, chosen by what the drawing holds).
 //
 //   const std::size_t seed = write_header(w, drawing, Version::R2018);
 //   write_classes(w, ctx, ClassUse{.helix = true});
@@ -25,7 +26,12 @@ std::string header_codepage(const zendral_model::Header& header, zendral_dxf::Ve
 
 // Writes the HEADER section for the header release and returns the index in
 // `w.tags` of the $HANDSEED value group, a placeholder 5 "0" that the final
-// pass replaces with the next free handle.
+// pass replaces with the next free handle. After the fixed list come the
+// header's other variables in name order, each at the group other readers
+// know for it (the dimension variables, names of table records, flags,
+// handles), else at the group of its value's kind. A variable that names an
+// object by handle is written only when the drawing kept objects of the file
+// it was read from; the final pass gives it the object's handle in this file.
 std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dxf::Version release);
 // The same with the model-space extents already known.
 std::size_t write_header(W& w, const zendral_model::Drawing& drawing, zendral_dxf::Version release,

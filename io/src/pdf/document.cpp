@@ -199,9 +199,11 @@ std::optional<std::string> link_address(std::string_view address) {
     if (scheme == "data" || scheme == "vbscript" || scheme == "javascript") return std::nullopt;
     if (colon != std::string_view::npos) {
         if (doc_scheme_shaped(prefix)) {
-            // Only web and mail addresses may leave the document; every other
-            // scheme (file, tel, custom launchers) stays plain text.
-            if (scheme != "http" && scheme != "https" && scheme != "mailto") return std::nullopt;
+            // Web, mail and telephone addresses may leave the document; local
+            // files and custom launchers would let a drawing's text start
+            // programs on the reader's machine, so they stay plain text.
+            if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel")
+                return std::nullopt;
         } else if (prefix.find_first_of("/?#") == std::string_view::npos) {
             return std::nullopt; // neither a scheme nor a colon inside a relative path
         }

@@ -189,6 +189,11 @@ struct Action {
     // Move and stretch: exactly two (connected node, property name), the
     // first for the X displacement, the second for Y. Empty otherwise.
     std::vector<std::pair<std::int32_t, std::string>> connections;
+    // The kinds a variant does not apply yet (rotate, scale, flip, array,
+    // polar stretch): the parameter nodes they read, ascending, without
+    // repeats, so that a change they would follow can say it is not applied.
+    // Empty for the other kinds; not part of the JSON form.
+    std::vector<std::int32_t> inputs;
     ActionKind kind;
     friend bool operator==(const Action&, const Action&) = default;
 };

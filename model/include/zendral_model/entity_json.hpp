@@ -17,6 +17,7 @@
 // read back: handles, lists of handles and lineweights.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -67,6 +68,13 @@ zendral_base::Result<Lineweight> lineweight_from_json(const nlohmann::json& valu
 // The kind with its "type" tag.
 void append_json(std::string& out, const EntityKind& kind);
 nlohmann::json to_json_value(const EntityKind& kind);
+// The same value with at most `items` elements in all its arrays together
+// (at every depth: a polyline's vertices, a hatch's loops and the vertices of
+// each, a spline's knots and points), kept in the order the form writes them;
+// the elements past that are left out whole. `items` is lowered by the
+// elements kept, and `cut` says whether any was left out. The time is linear
+// in the kind, the memory in what is kept.
+nlohmann::json to_json_value(const EntityKind& kind, std::uint64_t& items, bool& cut);
 // The common properties as their own object, starting with "layer".
 void append_json(std::string& out, const Common& common);
 nlohmann::json to_json_value(const Common& common);

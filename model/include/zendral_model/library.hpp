@@ -9,6 +9,7 @@
 // Every call builds fresh records owned by the caller.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 namespace zendral_model {
 
 struct Drawing;
+struct Hatch;
 
 namespace library {
 
@@ -38,6 +40,19 @@ std::vector<HatchPattern> standard_patterns();
 std::optional<HatchPattern> pattern(std::string_view name);
 // The same, sized for the drawing's units.
 std::optional<HatchPattern> pattern_for(const Drawing& drawing, std::string_view name);
+
+// The line families a hatch is drawn with when its own list is empty: the
+// built-in pattern of its name sized for the drawing's units, else ANSI31's
+// (the renderer's stand-in for a name the library does not hold); empty for a
+// solid fill.
+std::vector<PatternLine> library_lines(const Drawing& drawing, const Hatch& hatch);
+
+// Gives every pattern hatch of the drawing (model space, layouts, blocks)
+// that takes its lines from the library those lines as its own, sized for
+// the units the drawing has now. Run before MEASUREMENT changes, it keeps the
+// hatches already drawn as they are: only new hatches take the new units.
+// Returns how many hatches changed.
+std::size_t keep_hatch_lines(Drawing& drawing);
 
 // The 19 built-in linetypes, BORDER first; in inches.
 std::vector<Linetype> standard_linetypes();

@@ -1,5 +1,6 @@
 // The three consumers of the entity walks: the compact text writer, the JSON
 // value builder and the finite check.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -162,6 +163,139 @@ class ValueBuilder {
     json root_;
 };
 
+// Builds the value as ValueBuilder does, but keeps at most `items` elements
+// in all the arrays of the value together, at every depth and in the order
+// the walk meets them; an element past that is left out whole, with whatever
+// it holds, and the walk leaves the rest of a full array unvisited.
+class BoundedBuilder {
+  public:
+    explicit BoundedBuilder(std::uint64_t& items) : left_(items) {}
+
+    static constexpr bool stopped() { return false; }
+
+    void begin_object() { open(json::object()); }
+    void end_object() { close(); }
+    void begin_array() { open(json::array()); }
+    void end_array() { close(); }
+    void key(std::string_view k) {
+        if (skipping_ == 0) stack_.back().key = k;
+    }
+
+    void number(double v) {
+        if (admit()) put(std::isfinite(v) ? json(v) : json(nullptr));
+    }
+    void uint(std::uint64_t v) {
+        if (admit()) put(json(v));
+    }
+    void sint(std::int64_t v) {
+        if (admit()) put(json(v));
+    }
+    void boolean(bool b) {
+        if (admit()) put(json(b));
+    }
+    void null() {
+        if (admit()) put(json(nullptr));
+    }
+    void text(std::string_view t) {
+        if (admit()) put(json(std::string(t)));
+    }
+    void vec(Vec2 v) {
+        if (admit()) put(zendral_geom::to_json_value(v));
+    }
+    void vec(Vec3 v) {
+        if (admit()) put(zendral_geom::to_json_value(v));
+    }
+    void color(const Color& c) {
+        if (admit()) put(zendral_color::to_json_value(c));
+    }
+    // The spline's own form lists knots, control points, weights and fit
+    // points; a copy holding the first of them stands in for it.
+    void spline(const zendral_geom::Spline& sp) {
+        if (!admit()) return;
+        zendral_geom::Spline kept;
+        kept.degree = sp.degree;
+        kept.closed = sp.closed;
+        kept.fit_opts = sp.fit_opts;
+        take(sp.knots, kept.knots);
+        take(sp.control, kept.control);
+        take(sp.weights, kept.weights);
+        take(sp.fit, kept.fit);
+        put(zendral_geom::to_json_value(kept));
+    }
+
+    // Whether the array the walk is in takes no more elements: then the
+    // rest of it is left out unvisited.
+    bool full() {
+        if (skipping_ > 0) return true;
+        if (stack_.empty() || !stack_.back().value.is_array() || left_ > 0) return false;
+        cut_ = true;
+        return true;
+    }
+
+    json take() { return std::move(root_); }
+    bool cut() const { return cut_; }
+
+  private:
+    struct Frame {
+        json value;
+        std::string_view key;
+    };
+
+    // Whether the next value is kept: always outside arrays, inside one
+    // while elements are left.
+    bool admit() {
+        if (skipping_ > 0) return false;
+        if (stack_.empty() || !stack_.back().value.is_array()) return true;
+        if (left_ == 0) {
+            cut_ = true;
+            return false;
+        }
+        --left_;
+        return true;
+    }
+    template <class T>
+    void take(const std::vector<T>& from, std::vector<T>& to) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(from.size(), static_cast<std::uint64_t>(left_)));
+        to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n));
+        left_ -= n;
+        if (n < from.size()) cut_ = true;
+    }
+    void open(json v) {
+        if (!admit()) {
+            ++skipping_;
+            return;
+        }
+        stack_.push_back({std::move(v), {}});
+    }
+    void close() {
+        if (skipping_ > 0) {
+            --skipping_;
+            return;
+        }
+        json v = std::move(stack_.back().value);
+        stack_.pop_back();
+        put(std::move(v));
+    }
+    void put(json v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return;
+        }
+        Frame& top = stack_.back();
+        if (top.value.is_object())
+            top.value.emplace(top.key, std::move(v));
+        else
+            top.value.push_back(std::move(v));
+    }
+
+    std::uint64_t& left_;
+    std::size_t skipping_ = 0; // depth inside an element that is left out
+    bool cut_ = false;
+    std::vector<Frame> stack_;
+    json root_;
+};
+
 // Infinity and NaN are exactly the doubles whose eleven exponent bits are all set.
 bool non_finite(double v) {
     return ((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF) == 0x7FF;
@@ -297,6 +431,12 @@ void append_json(std::string& out, const EntityKind& kind) {
 }
 json to_json_value(const EntityKind& kind) {
     return build_value(kind);
+}
+json to_json_value(const EntityKind& kind, std::uint64_t& items, bool& cut) {
+    BoundedBuilder b(items);
+    json_walk::put(b, kind);
+    cut = b.cut();
+    return b.take();
 }
 void append_json(std::string& out, const Common& common) {
     write_text(out, common);

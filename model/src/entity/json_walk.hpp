@@ -4,6 +4,7 @@
 //
 // A serializer S offers:
 //   bool stopped() const;              // true once the walk may end early
+//   bool full();                       // optional: no more elements here
 //   void begin_object(); void key(std::string_view); void end_object();
 //   void begin_array(); void end_array();
 //   void number(double); void uint(std::uint64_t); void sint(std::int64_t);
@@ -28,6 +29,18 @@
 #include "zendral_model/entity.hpp"
 
 namespace zendral_model::json_walk {
+
+// Whether a serializer takes no more elements of the array it is in, so that
+// the walk leaves the rest of that array out without visiting it. Only a
+// serializer that keeps a bounded part of a value says so (`full()`).
+template <class S>
+bool full(S& s) {
+    if constexpr (requires { s.full(); }) {
+        return s.full();
+    } else {
+        return false;
+    }
+}
 
 // ---- names of the plain enumerations ----
 
@@ -281,6 +294,7 @@ void put(S& s, const T& v) {
         s.begin_array();
         for (const auto& e : v) {
             if (s.stopped()) return;
+            if (full(s)) break;
             put(s, e);
         }
         s.end_array();
@@ -431,6 +445,7 @@ void walk(S& s, const nlohmann::json& j) {
         s.begin_array();
         for (const auto& e : j) {
             if (s.stopped()) return;
+            if (full(s)) break;
             walk(s, e);
         }
         s.end_array();

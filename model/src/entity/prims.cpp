@@ -1,6 +1,7 @@
 // Planar primitives of entity payloads: exact curves in x and y, built from
 // the payload alone (no block, style or common property is consulted).
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -24,7 +25,10 @@ Prim point_at(Vec2 p) {
 }
 
 void add_segments(Prims& out, std::vector<Segment> segs) {
-    out.reserve(out.size() + segs.size());
+    // Growing to the exact size each time would copy everything before
+    // again for every loop of a hatch; keep the growth geometric.
+    if (out.capacity() - out.size() < segs.size())
+        out.reserve(std::max(out.size() + segs.size(), 2 * out.capacity()));
     for (Segment& s : segs) out.push_back(Prim{std::move(s)});
 }
 

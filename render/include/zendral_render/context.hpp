@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "zendral_model/block_walk.hpp"
 #include "zendral_model/entity/common.hpp"
 #include "zendral_model/named_table.hpp"
 #include "zendral_model/styles.hpp"
@@ -58,7 +59,10 @@ struct Ctx {
     std::shared_ptr<const ViewportLayers> viewport_layers;
     Mat3 transform;          // entity coordinates to output coordinates
     std::uint64_t depth = 0; // block nesting depth
-    Handle handle;           // tags every primitive; 0 inside viewport contents
+    // The blocks entered on the way here (references, dimension blocks); a
+    // block on it is not entered again, which cuts cycles of blocks.
+    zendral_model::BlockChain chain;
+    Handle handle; // tags every primitive; 0 inside viewport contents
     double ltscale_factor = 1.0;
     Lineweight inherited_lineweight = Lineweight::default_weight();
     Color inherited_color = Color::Index{7};
@@ -133,6 +137,9 @@ struct InsertStats {
     std::uint64_t boxed = 0;
 };
 InsertStats insert_stats(const Builder& b);
+
+// The cycles of blocks the build's walks have met (made on first use).
+zendral_model::BlockCycles& block_cycles(Builder& b);
 
 // The block-expansion budget of one build, in units (one per array instance,
 // one per entity drawn inside an instance or a dimension block).

@@ -140,6 +140,10 @@ struct Options {
     double point_view = 0.0;             // reference height for relative point sizes
     std::shared_ptr<const zendral_model::PlotStyleTable> plot_styles;
     std::shared_ptr<const std::atomic<bool>> cancel; // set: skip every further entity
+    // Set: the block-expansion work of a series of builds that answer one
+    // question together (the outlines of a selection), which then share one
+    // budget however many references they draw.
+    std::shared_ptr<std::atomic<std::uint64_t>> budget;
     bool text = true;
     bool fill = true;
     bool lineweights = true;

@@ -5,7 +5,9 @@
 //
 // The plane is cut into horizontal slabs at every vertex height, and the
 // trapezoids between pairs of edges crossing each slab are filled. Loops need
-// no orientation and no nesting order.
+// no orientation and no nesting order. Loops whose boxes do not overlap,
+// directly or through other loops, are filled apart, so that many small
+// loops side by side cost about as much as each of them alone.
 #pragma once
 
 #include <vector>
@@ -16,7 +18,7 @@ namespace zendral_render::fill {
 
 using zendral_geom::Vec2;
 
-// More edges than this give no triangles at all.
+// A group of overlapping loops with more edges than this gives no triangles.
 inline constexpr std::size_t kMaxEdges = 200'000;
 // The sweep stops after the slab that takes the output past this many vertices.
 inline constexpr std::size_t kMaxVertices = 6'000'000;

@@ -40,7 +40,7 @@ inline constexpr long long kMaxLinesInWindow = 100'000; // per family, window sw
 inline constexpr std::size_t kMaxDashSteps = 100'000;   // dash elements per span
 inline constexpr std::size_t kMaxPieces = 999'999;      // sweeping stops above this
 inline constexpr std::size_t kMaxGradientTriangles = 200'000;
-inline constexpr double kMaxIslandWork = 20'000'000.0; // loops x points
+inline constexpr double kMaxIslandWork = 20'000'000.0; // ring points the island filter tests
 inline constexpr std::size_t kMaxSwatchPieces = 4000;
 
 // One line family laid out for one hatch. In the family's frame (origin at

@@ -30,7 +30,16 @@ namespace zendral_render {
 // which draws those glyphs from their records.
 zendral_fonts::Shaped place_text_entity(const zendral_model::Drawing& drawing,
                                         const zendral_model::Text& text, std::string_view str,
-                                        bool glyph_contours = true);
+                                        bool glyph_contours = true,
+                                        const zendral_fonts::TextView& view = {});
+
+// What of a text drawn in this context the builder's output shows, in the
+// context's drawing units: the options' window taken back through the
+// context's transform, and half the minimum pattern length as the size
+// below which letters cannot show their shape. A plot shows the whole text,
+// takes its chord tolerance as that size, and keeps every glyph of an
+// outline face as text.
+zendral_fonts::TextView text_view(const Builder& b, const Ctx& ctx);
 
 // Whether `Builder::shaped` fills outline glyphs here (the fill option is on
 // and the drawing's TEXTFILL is not 0); otherwise it outlines their contours.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zendral_fonts/shaped.hpp"
+#include "zendral_geom/bounds.hpp"
 #include "zendral_geom/vec.hpp"
 
 namespace zendral_render::text {
@@ -27,6 +28,7 @@ using zendral_geom::Vec2;
 
 struct Mesh {
     std::vector<Vec2> vertices; // three per triangle
+    zendral_geom::Bounds2 bounds; // of the vertices, outline units
     // The contours the triangles were made from; shared, never null.
     std::shared_ptr<const std::vector<std::vector<Vec2>>> contours =
         std::make_shared<const std::vector<std::vector<Vec2>>>();

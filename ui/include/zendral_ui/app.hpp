@@ -49,17 +49,19 @@ struct Status {
     double time = 0.0; // wall clock, milliseconds since the Unix epoch
 };
 
-// The file dialogs the executable supplies; either may be absent.
+// The file dialogs the executable supplies; either may be absent. Each starts
+// in the folder it is given, or, given an empty path, in a folder of its own
+// choosing (the user's documents).
 struct Services {
     // The chosen path, or none when the user cancelled.
-    std::function<std::optional<std::string>()> open_dialog;
+    std::function<std::optional<std::string>(const std::filesystem::path& start)> open_dialog;
     // Asks for a path, the suggested file name preset, and tries each path
     // the user confirms with `save` while the dialog is open: `save` gives
     // none when it wrote the file (the dialog closes), else the error text,
     // which the dialog shows while it stays open. The path saved, or none
     // when the user cancelled.
     std::function<std::optional<std::string>(
-        std::string_view suggested,
+        std::string_view suggested, const std::filesystem::path& start,
         const std::function<std::optional<std::string>(const std::string& path)>& save)>
         save_dialog;
 };
@@ -199,6 +201,18 @@ struct CadApp {
 
     // Shows a message in the status line, stamped with the wall clock.
     void set_status(std::string text);
+    // The folder the file dialogs start in: the current drawing's, when it
+    // has a file; else the folder they were last used in (kept in the
+    // workspace file), while it exists; else none (an empty path), and the
+    // dialog chooses.
+    std::filesystem::path dialog_folder() const;
+    // The file dialogs of `services` started in `dialog_folder`; a chosen
+    // path makes its folder the last one used. The open dialog must be there.
+    std::optional<std::string> ask_open();
+    // The same for the save dialog (see `Services::save_dialog`).
+    std::optional<std::string>
+    ask_save(std::string_view suggested,
+             const std::function<std::optional<std::string>(const std::string& path)>& save);
     // Puts the path first in the recent files (at most 9, no repeats).
     void remember_recent(const std::string& path);
     // The interface language in effect ("en", "de", "pt-BR" ...).

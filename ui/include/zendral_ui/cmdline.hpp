@@ -192,8 +192,8 @@ struct Piece {
 
 // --- Layout (the panel) ---
 
-// The bar for a canvas rectangle: at most 760 wide, 24 high, centred, its top
-// 34 points above the canvas bottom.
+// The bar for a canvas rectangle: the canvas's width less 8, at most 760, 24
+// high, centred, its top 34 points above the canvas bottom.
 Rect bar_rect(Rect canvas);
 // How many 16-point history rows fit between the canvas top and the bar.
 std::uint64_t fitting_rows(Rect bar, double canvas_top);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -138,7 +139,15 @@ struct Widget {
     std::array<float, 4> rect{}; // x, y, width, height
     bool enabled = true;
     bool visible = true;
+    // Shown only in part: cut by the edge of its window, column or clip
+    // region where that cannot scroll to show the rest, or by the edge of
+    // the window on the screen.
+    bool clipped = false;
     std::optional<bool> selected;
+    // The window it was drawn in: the part of the toolkit window's name after
+    // "###" when it has one, else the whole name; child windows count as
+    // their window. Empty when unknown.
+    std::string window;
 };
 
 // The part of the window a control was drawn in.
@@ -146,6 +155,19 @@ struct WidgetRegion {
     WidgetRect clip;
     bool hidden = false;     // painted fully transparent
     bool discarding = false; // the toolkit throws this frame's output away
+    // The region scrolls to show what lies outside `clip` across, or down.
+    bool scrolls_x = false;
+    bool scrolls_y = false;
+    // The screen, and the whole rectangle of the window the region belongs to
+    // when that reaches past the screen's edges (none: it stays within).
+    WidgetRect screen{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                      std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    std::optional<WidgetRect> window_rect;
+    std::string_view window; // as `Widget::window`
+    // How far a control may reach past an edge and still count as whole:
+    // the toolkit rounds its clip rectangles, and some controls reach into
+    // the padding beside their text.
+    float slack = 1.0f;
 };
 
 // The drawn control as the toolkit reports it.
@@ -165,15 +187,22 @@ void record_widget(const WidgetRegion& region, const WidgetItem& item, std::stri
                    const char* role, std::optional<bool> selected);
 // The same for the item the toolkit drew last, in its current window.
 void record_last_item(std::string_view label, const char* role, std::optional<bool> selected);
+// A text the toolkit drew last, recorded with the role "text" under an id made
+// from the label (texts have no id of their own, and would replace each
+// other in the list).
+void record_last_text(std::string_view label);
+// The toolkit's current window as a region to record controls in (an empty
+// one, showing nothing, without a current window).
+WidgetRegion current_region();
 // Empties the registry, and has the docking library's widgets record
 // themselves in it; the first thing a frame's drawing does.
 void begin_frame();
 // A copy of the registry, first recorded first.
 std::vector<Widget> widgets();
-// {"enabled","focused","id","label","rect","role","selected","visible"}
+// {"clipped","enabled","focused","id","label","rect","role","selected","visible","window"}
 nlohmann::json widget_json(const Widget& widget, std::optional<std::uint64_t> focused);
 // The `ui.elements` result for the request's parameters (filters "label",
-// "role", "focused"), given the id that holds the keyboard focus.
+// "role", "focused", "window"), given the id that holds the keyboard focus.
 nlohmann::json elements(const nlohmann::json& params, std::optional<std::uint64_t> focused);
 
 // The widget id that holds the keyboard focus now, if any.

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,9 +104,11 @@ void dialog(CadApp& app, bool& open);
 // says whether to plot at once), else `print` starts the plot command.
 void close(CadApp& app, bool print);
 
-// The factor the window shows an image at: it fits into 760 x 540 points and
-// is never enlarged.
-float image_scale(std::uint32_t width, std::uint32_t height);
+// The factor the window shows an image at: it fits into 760 x 540 points, and
+// into the room the main window leaves for it, and is never enlarged.
+float image_scale(std::uint32_t width, std::uint32_t height,
+                  float room_width = std::numeric_limits<float>::max(),
+                  float room_height = std::numeric_limits<float>::max());
 
 // What the current toolkit context holds; null when nothing is.
 const Preview* held_preview();

@@ -98,8 +98,8 @@ struct FileBrowser {
 // Draws the modal browser window. Gives the chosen path once the user
 // confirms (and `attempt`, when given, succeeded), an empty text when the
 // user cancels, and none while the window stays open. `title` is also the
-// popup's id. Its buttons, name field, filter, entries and error text are
-// recorded for the control channel's element list.
+// popup's id. Its buttons, name field, filter, entries, the folder shown and
+// the error text are recorded for the control channel's element list.
 std::optional<std::string> draw_file_browser(FileBrowser& browser, const char* title,
                                              const SaveAttempt& attempt = {});
 

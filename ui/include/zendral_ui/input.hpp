@@ -205,16 +205,25 @@ struct RawInput {
     std::size_t held_back = 0;
 };
 
+// Key presses and releases, typed text, and the copy, cut and paste events
+// that follow their key presses.
+bool is_keyboard(const InputEvent& event);
+
 // Splits queued events into the part one frame can take and the rest. The
 // toolkit sees only the state at the end of a frame, so a frame ends before an
 // event that would change a key or a button that already changed in it,
 // before a pointer move that follows a button change (the press must land
 // where it happened), and before a press that follows a pointer move (the
 // toolkit decides which widget is under the pointer from the frame before,
-// so the pointer must already be there). Everything else stays together, so
-// a frame never loses a press, a release or a character, and a non-empty
-// queue always gives at least one event.
+// so the pointer must already be there). Keys and text that follow a button
+// change wait for the next frame too: the click may open a text field, which
+// must have its say before they are given out. Everything else stays
+// together, so a frame never loses a press, a release or a character.
+//
+// With `hold_keys` (a text field is opening, see text_focus.hpp), the frame
+// ends before the first keyboard event, which may leave it without events;
+// otherwise a non-empty queue always gives at least one event.
 std::pair<std::vector<InputEvent>, std::vector<InputEvent>>
-split_frame(std::vector<InputEvent> queued);
+split_frame(std::vector<InputEvent> queued, bool hold_keys = false);
 
 } // namespace zendral_ui

@@ -111,6 +111,12 @@ LpmState& state();
 // name must match, `*` standing for any run of bytes and `?` for one byte.
 bool crate_wild(std::string_view pattern, std::string_view name);
 
+// The order the manager lists the layers in, and every other list of layers
+// that follows it: indices into the drawing's layer table, by name in full
+// Unicode lower case compared byte by byte (so by code point), names equal
+// that way in table order.
+std::vector<std::size_t> name_order(const zendral_model::Drawing& drawing);
+
 // The first of Layer1, Layer2, ... that no layer has (ASCII case ignored).
 std::string new_layer_name(const zendral_model::Drawing& drawing);
 

@@ -1,6 +1,6 @@
 // The interface choices that outlast a frame (panel arrangement, shown bars,
-// tool-set palette state, theme, language, save format, recent files, the open
-// dialog) and their JSON form, shared by the workspace file, the stored
+// tool-set palette state, theme, language, save format, recent files, the
+// file dialogs' last folder, the open dialog) and their JSON form, shared by the workspace file, the stored
 // preferences and the control channel.
 //
 // Enumerations are written as their names; a reader takes the name, or an
@@ -85,6 +85,8 @@ struct UiState {
     SaveFormat saveFormat = SaveFormat::Dxf;
     std::string saveVersion = "2018";
     std::vector<std::string> recentFiles;
+    // The folder the file dialogs were last used in; empty before that.
+    std::string lastFolder;
 
     // The defaults above with systemCursor taken from the environment now.
     static UiState defaults();
@@ -92,10 +94,10 @@ struct UiState {
     bool operator==(const UiState&) const = default;
 };
 
-// All 25 members under their names.
+// All 26 members under their names.
 nlohmann::json to_json(const UiState& state);
 
-// An object (members with other keys skipped) or an array of up to 25 values
+// An object (members with other keys skipped) or an array of up to 26 values
 // in declaration order; missing members take the defaults. The first member
 // that does not fit fails the whole reading with its message.
 zendral_base::Result<UiState> ui_state_from_json(const nlohmann::json& value);

@@ -16,6 +16,7 @@
 #include "zendral_ui/app.hpp"
 #include "zendral_ui/control.hpp"
 #include "zendral_ui/icons.hpp"
+#include "zendral_ui/layers.hpp"
 #include "zendral_ui/palettes/property_rows.hpp"
 #include "zendral_ui/shortcut_menus.hpp"
 #include "zendral_ui/theme.hpp"
@@ -148,10 +149,10 @@ void panel_layer_row(CadApp& app, const LayerEntry& layer, bool current, float i
            layer.color);
     ImGui::SameLine();
 
-    const ImGuiSelectableFlags flags = menu ? ImGuiSelectableFlags_None
-                                            : ImGuiSelectableFlags_DontClosePopups;
+    // A name picked in the drop-down closes it (the flag buttons leave it open).
     const std::string id = layer.name + "##layer_name";
-    if (ImGui::Selectable(id.c_str(), current, flags, ImVec2(0.0f, kPanelFlagSize)))
+    if (ImGui::Selectable(id.c_str(), current, ImGuiSelectableFlags_None,
+                          ImVec2(0.0f, kPanelFlagSize)))
         pending.current = layer.name;
     control::record_last_item(layer.name, "selectable", current);
     if (menu) {
@@ -257,8 +258,10 @@ void panel_list_toggle(CadApp& app) {
 LayerPanelModel layer_panel_model(const zendral_model::Drawing& drawing) {
     LayerPanelModel m;
     m.layers.reserve(drawing.layers.size());
-    for (const zendral_model::Layer& l : drawing.layers)
+    for (std::size_t i : layers::name_order(drawing)) {
+        const zendral_model::Layer& l = drawing.layers[i];
         m.layers.push_back({l.name, l.on, l.frozen, l.locked, l.color});
+    }
     if (const zendral_model::HVal* v = drawing.header.get("CLAYER"))
         if (const auto* s = std::get_if<zendral_model::HVal::Str>(&v->value)) m.current = s->value;
     for (std::size_t i = 0; i < m.layers.size(); ++i)

@@ -86,11 +86,7 @@ void tab_strip(const Response& title, bool all) {
     chrome::detail::text_centred(dl, tr("My"), kTabFont, x1 - 67.5f, cy, col(t.text_muted));
 
     const canvas::Rect my{x1 - 85.0f, top, x1 - 50.0f, bottom};
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    control::WidgetRegion region;
-    region.clip = {window->ClipRect.Min.x, window->ClipRect.Min.y, window->ClipRect.Max.x,
-                   window->ClipRect.Max.y};
-    region.discarding = window->SkipItems;
+    const control::WidgetRegion region = control::current_region();
     control::WidgetItem item;
     item.id = ImGui::GetID("prop_my");
     item.rect = {my.min_x, my.min_y, my.max_x, my.max_y};

@@ -9,6 +9,15 @@
 // {"error":"unauthorized","ok":false} and the connection is closed. A first
 // line that looks like an HTTP request closes the connection at once.
 //
+// The memory of all connections is held to one budget: the bytes of the
+// request lines they hold at once, each from its first byte until its reply
+// is written. A line that would take the budget past its limit gets
+// {"error":"control requests in progress hold more than N bytes; closing the
+// connection","ok":false} and its connection is closed; the others carry on.
+// A reply longer than the line limit is not sent: the request gets
+// {"error":"the reply of N bytes is longer than the line limit of M
+// bytes","id":…,"ok":false} instead, and the connection stays open.
+//
 // A connection counts against the limit of served connections only once it
 // has sent a valid token. Before that its lines may hold at most
 // `Limits::first_line` bytes and a request with the token must arrive within
@@ -40,7 +49,20 @@ inline constexpr int kMaxUnauthenticated = 16;
 inline constexpr std::size_t kMaxFirstLine = 65536; // bytes, before a valid token
 inline constexpr std::chrono::seconds kFirstLineWait{5};
 inline constexpr std::size_t kReadBuffer = 8192;
-inline constexpr std::size_t kMaxLine = 268435456; // bytes, without the final "\n"
+// The largest drawing a request carries in base64 (`open` with `data`): a
+// larger one is opened from its file by `path`.
+inline constexpr std::size_t kMaxDataDrawing = std::size_t{64} << 20;
+// Room in the longest line beside that drawing: the method, the token, the
+// name and the id.
+inline constexpr std::size_t kLineEnvelope = 65536;
+// The longest request line, and the longest reply line (bytes, without the
+// final "\n"): the largest legitimate request, a drawing of kMaxDataDrawing
+// bytes in base64 with its envelope.
+inline constexpr std::size_t kMaxLine = 4 * ((kMaxDataDrawing + 2) / 3) + kLineEnvelope;
+// The bytes of request lines that all connections hold at once, counted
+// together: a line from its first byte until its reply has been written.
+// Two of the longest lines fit.
+inline constexpr std::size_t kLineBudget = 2 * kMaxLine;
 // Arrays and objects nested deeper than this in a request line are refused
 // before anything copies the value (copying recurses once per level).
 inline constexpr std::size_t kMaxNesting = 512;
@@ -57,6 +79,8 @@ struct Limits {
     int connections = kMaxConnections;         // authenticated ones served at once
     int unauthenticated = kMaxUnauthenticated; // not yet authenticated; the oldest goes
     std::size_t first_line = kMaxFirstLine;    // longest line before a valid token
+    std::size_t line = kMaxLine;               // longest request or reply line after it
+    std::size_t line_budget = kLineBudget;     // line bytes of all connections at once
     // Time from the accept until a request with a valid token has arrived.
     std::chrono::milliseconds first_line_wait = kFirstLineWait;
 };

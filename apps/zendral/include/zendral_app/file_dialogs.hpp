@@ -34,16 +34,23 @@ inline std::vector<Entry> list_folder(const std::filesystem::path& folder, const
     return zendral_ui::list_entries(folder, filter);
 }
 
-// Where the dialogs start: the current working folder, else the user's home,
-// else the root.
-std::filesystem::path start_folder();
+// The user's documents folder: XDG_DOCUMENTS_DIR of the user-dirs.dirs file
+// (in XDG_CONFIG_HOME, else ~/.config) when that folder exists, else
+// ~/Documents when it exists, else the home folder, else the root.
+std::filesystem::path documents_folder();
+
+// Where a dialog starts: the folder it is given (the current drawing's or
+// the last one used, see `CadApp::dialog_folder`) while it is a folder, else
+// the documents folder. Never the process's working folder.
+std::filesystem::path start_folder(const std::filesystem::path& given);
 
 // The open dialog's browser: the open filters, in the start folder.
-zendral_ui::FileBrowser open_browser();
+zendral_ui::FileBrowser open_browser(const std::filesystem::path& start = {});
 // The save dialog's browser: the save filters for the suggested name, the
 // name field preset to it unchanged, in the start folder; a typed name keeps
 // any extension the file-type dispatch knows.
-zendral_ui::FileBrowser save_browser(std::string_view suggested);
+zendral_ui::FileBrowser save_browser(std::string_view suggested,
+                                     const std::filesystem::path& start = {});
 
 } // namespace zendral::dialogs
 

@@ -82,14 +82,32 @@ std::optional<Vec2> line_crossing(Vec2 s1, Vec2 e1, Vec2 s2, Vec2 e2) {
 }
 
 AngleEnd angle_end(Vec2 start, Vec2 end, Vec2 vertex, Vec2 arc_point) {
-    const bool start_near = start.dist(vertex) <= end.dist(vertex);
-    const Vec2 near = start_near ? start : end;
-    const Vec2 far = start_near ? end : start;
+    const Vec2 along = (end - start).unit();
     const Vec2 u = (arc_point - vertex).unit();
-    const Vec2 n = (near - vertex).unit();
-    const Vec2 f = (far - vertex).unit();
-    const bool take_near = n.dot(u) > f.dot(u) && near.dist(vertex) > 1e-9;
-    return take_near ? AngleEnd{near, start_near} : AngleEnd{far, !start_near};
+    // Where each end lies along the line, measured from the vertex.
+    const double at_start = (start - vertex).dot(along);
+    const double at_end = (end - vertex).dot(along);
+    const bool start_far = start.dist(vertex) > end.dist(vertex);
+    const double far = start_far ? at_start : at_end;
+    // The half of the line that points more towards the arc point; an arc
+    // point square to the line (or on the vertex) takes the far end's half.
+    const double toward = along.dot(u);
+    const double side = toward > 0.0 ? 1.0 : toward < 0.0 ? -1.0 : (far < 0.0 ? -1.0 : 1.0);
+    // An end on the vertex points nowhere; it lies in neither half.
+    const double reach = 1e-9 * std::max(1.0, start.dist(end));
+    const bool start_in = at_start * side > reach;
+    const bool end_in = at_end * side > reach;
+    if (start_in && (!end_in || at_start * side > at_end * side)) return AngleEnd{start, true};
+    if (end_in) return AngleEnd{end, false};
+    const double length = (start_far ? start : end).dist(vertex);
+    return AngleEnd{vertex + along * (side * length), start_far, true};
+}
+
+std::optional<LinesAngle> lines_angle(AngularM::Line first, AngularM::Line second, Vec2 arc_point) {
+    const auto vertex = line_crossing(first.first, first.second, second.first, second.second);
+    if (!vertex) return std::nullopt;
+    return LinesAngle{*vertex, angle_end(first.first, first.second, *vertex, arc_point),
+                      angle_end(second.first, second.second, *vertex, arc_point)};
 }
 
 Vec2 toward_quadrant(Vec2 vertex, Vec2 arc_point, Vec2 quadrant) {
@@ -104,19 +122,22 @@ std::optional<EntityKind> angular_from_lines(const Session& session, Handle firs
     const auto l1 = angular_line_of(session, first);
     const auto l2 = angular_line_of(session, second);
     if (!l1 || !l2) return std::nullopt;
-    const auto vertex = line_crossing(l1->first, l1->second, l2->first, l2->second);
-    if (!vertex) return std::nullopt;
-    const AngleEnd e1 = angle_end(l1->first, l1->second, *vertex, arc_point);
-    const AngleEnd e2 = angle_end(l2->first, l2->second, *vertex, arc_point);
-    EntityKind made =
-        dim(session, DimKind{DimKind::Angular3P{}}, "", arc_point, e1.point, e2.point, *vertex, {});
+    const auto angle = lines_angle(*l1, *l2, arc_point);
+    if (!angle) return std::nullopt;
+    const AngleEnd& e1 = angle->first;
+    const AngleEnd& e2 = angle->second;
+    EntityKind made = dim(session, DimKind{DimKind::Angular3P{}}, "", arc_point, e1.point, e2.point,
+                          angle->vertex, {});
     if (assoc_enabled(session)) {
         const auto end_snap = [](const AngleEnd& e) {
             return e.start ? AssocSnap{AssocSnap::Start{}} : AssocSnap{AssocSnap::End{}};
         };
+        // An end on a line's extension is no point of the line: it has nothing
+        // to follow, and tied to an end of the line it would turn the
+        // dimension into another angle at the first change of the lines.
         auto& assoc = made.get<Dimension>()->assoc;
-        assoc.push_back(DimAssoc{"p13", first, end_snap(e1)});
-        assoc.push_back(DimAssoc{"p14", second, end_snap(e2)});
+        if (!e1.extended) assoc.push_back(DimAssoc{"p13", first, end_snap(e1)});
+        if (!e2.extended) assoc.push_back(DimAssoc{"p14", second, end_snap(e2)});
         assoc.push_back(DimAssoc{"p15", first, AssocSnap{AssocSnap::Intersection{second}}});
     }
     return made;
@@ -184,6 +205,13 @@ std::optional<AngleGeometry> AngularM::geometry() const {
                              angular_far_end(*second, *vertex)};
     }
     return std::nullopt;
+}
+
+std::optional<AngleGeometry> AngularM::geometry_at(Vec2 arc_point) const {
+    if (arc || !first || !second) return geometry();
+    const auto angle = lines_angle(*first, *second, arc_point);
+    if (!angle) return std::nullopt;
+    return AngleGeometry{angle->vertex, angle->first.point, angle->second.point};
 }
 
 Prompt AngularM::prompt(const Session&) {
@@ -288,8 +316,11 @@ EngineResult<Step> AngularM::place(Session& session, Vec2 at) {
     std::optional<EntityKind> made;
     if (handles.size() == 2 && !arc)
         made = angular_from_lines(session, handles[0], handles[1], arc_point);
-    if (!made)
-        made = dim(session, DimKind{DimKind::Angular3P{}}, "", arc_point, g.p1, g.p2, g.vertex, {});
+    if (!made) {
+        const AngleGeometry at_arc = geometry_at(arc_point).value_or(g);
+        made = dim(session, DimKind{DimKind::Angular3P{}}, "", arc_point, at_arc.p1, at_arc.p2,
+                   at_arc.vertex, {});
+    }
     auto added = add_dim(session, text.apply(std::move(*made)));
     if (!added) return fail(added.error());
     return Step::Done;
@@ -299,11 +330,14 @@ std::vector<zendral_model::Entity> AngularM::preview(const Session& session, Vec
     const auto g = geometry();
     if (!g) return {};
     const Vec2 arc_point = quadrant ? toward_quadrant(g->vertex, cursor, *quadrant) : cursor;
+    // The angle a click here would add.
+    const AngleGeometry shown = geometry_at(arc_point).value_or(*g);
     std::vector<zendral_model::Entity> out;
     out.push_back(zendral_model::Entity{{},
                                         session.current_common(),
                                         text.apply(dim(session, DimKind{DimKind::Angular3P{}}, "",
-                                                       arc_point, g->p1, g->p2, g->vertex, {}))});
+                                                       arc_point, shown.p1, shown.p2,
+                                                       shown.vertex, {}))});
     return out;
 }
 

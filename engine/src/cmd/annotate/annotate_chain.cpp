@@ -171,6 +171,9 @@ EngineResult<Step> ChainM::begin(Session& session) {
 }
 
 Prompt ChainM::prompt(const Session& session) {
+    if (selecting)
+        return Prompt::make(baseline ? "Select base dimension" : "Select continued dimension",
+                            {.point = true, .enter = true});
     Prompt p = Prompt::make("Specify a second extension line origin", {.point = true, .enter = true})
                    .kw({"Select", "Undo"})
                    .with_default("Select");
@@ -180,8 +183,14 @@ Prompt ChainM::prompt(const Session& session) {
 }
 
 EngineResult<Step> ChainM::input(Session& session, Input in) {
-    if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
+    if (selecting) return select(session, in);
+    // Enter takes the default, Select: the next dimension to chain from.
+    if (std::holds_alternative<Input::Enter>(in.v)) {
+        selecting = true;
+        return Step::Continue;
+    }
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) {
+        if (k->text == "Select") selecting = true;
         if (k->text == "Undo" && !created.empty()) {
             const Handle undone = created.back();
             auto d = session.doc_mut();
@@ -190,8 +199,6 @@ EngineResult<Step> ChainM::input(Session& session, Input in) {
             created.pop_back();
             session.last_dim = created.empty() ? std::nullopt : std::optional{created.back()};
         }
-        // "Select" is offered but picking another dimension to chain from is
-        // not supported: it changes nothing.
         return Step::Continue;
     }
     const auto* point = std::get_if<Input::Point>(&in.v);
@@ -204,7 +211,29 @@ EngineResult<Step> ChainM::input(Session& session, Input in) {
     return Step::Continue;
 }
 
+EngineResult<Step> ChainM::select(Session& session, const Input& in) {
+    if (std::holds_alternative<Input::Enter>(in.v)) return Step::Done;
+    const auto* point = std::get_if<Input::Point>(&in.v);
+    if (!point) return Step::Continue;
+    const std::optional<Handle> hit = pick_at(session, point->p);
+    if (!hit) {
+        session.echo("*Invalid selection*");
+        return Step::Continue;
+    }
+    // The picked dimension is the one the next point chains from.
+    const std::optional<Handle> last = session.last_dim;
+    session.last_dim = hit;
+    if (!last_linear(session)) {
+        session.last_dim = last;
+        session.echo("Select a linear or aligned dimension.");
+        return Step::Continue;
+    }
+    selecting = false;
+    return Step::Continue;
+}
+
 std::vector<Entity> ChainM::preview(const Session& session, Vec2 cursor) {
+    if (selecting) return {};
     const Dimension* previous = last_linear(session);
     if (!previous) return {};
     std::vector<Entity> out;

@@ -241,11 +241,14 @@ EngineResult<Step> EditM::input(Session& session, Input in) {
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) word = &k->text;
     if (const auto* t = std::get_if<Input::Text>(&in.v)) word = &t->text;
     if (word) {
-        if (fixed) return Step::Continue;
-        if (kw_is(*word, "Remove leaders")) {
+        // A fixed machine offers no keyword; a switchable one only the other
+        // mode. A word neither takes is said to be so, and asked again.
+        if (!fixed && kw_is(*word, "Remove leaders")) {
             remove = true;
-        } else if (kw_is(*word, "Add leaders")) {
+        } else if (!fixed && kw_is(*word, "Add leaders")) {
             remove = false;
+        } else {
+            return fail(EngineError::message("Invalid option keyword."));
         }
         return Step::Continue;
     }

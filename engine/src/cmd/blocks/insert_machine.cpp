@@ -311,15 +311,9 @@ EngineResult<Step> InsertM::choose(Session& session, const std::string& name) {
         }
     }
     const std::string stored = def.name;
-    // The next INSERT offers this block on Enter. Setting the same name again
-    // would count as a change of the drawing.
-    const zendral_model::HVal* last = (*state)->drawing->header.get("INSNAME");
-    const auto* last_text = last ? std::get_if<zendral_model::HVal::Str>(&last->value) : nullptr;
-    if (last_text == nullptr || last_text->value != stored) {
-        auto d = session.doc_mut();
-        if (!d) return fail(d.error());
-        (*d)->header.set("INSNAME", zendral_model::HVal::Str{stored});
-    }
+    // The next INSERT offers this block on Enter.
+    if (auto remembered = remember_inserted(session, stored); !remembered)
+        return fail(remembered.error());
     f.block = stored;
     f.values.clear();
     f.asked = 0;
@@ -435,6 +429,19 @@ std::vector<Entity> InsertM::preview(const Session& session, Vec2 c) {
     std::vector<Entity> out;
     out.push_back(Entity{{}, session.current_common(), EntityKind{std::move(ref)}});
     return out;
+}
+
+EngineResult<void> remember_inserted(Session& session, const std::string& stored) {
+    auto state = session.state();
+    if (!state) return fail(state.error());
+    // Setting the same name again would count as a change of the drawing.
+    const zendral_model::HVal* last = (*state)->drawing->header.get("INSNAME");
+    const auto* last_text = last ? std::get_if<zendral_model::HVal::Str>(&last->value) : nullptr;
+    if (last_text != nullptr && last_text->value == stored) return {};
+    auto d = session.doc_mut();
+    if (!d) return fail(d.error());
+    (*d)->header.set("INSNAME", zendral_model::HVal::Str{stored});
+    return {};
 }
 
 EngineResult<std::unique_ptr<Interactive>> start_insert(const Session&) {

@@ -11,6 +11,7 @@
 #include "zendral_engine/cmd/blocks/insert.hpp"
 #include "zendral_engine/cmd/blocks/insert_file.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/drawing.hpp"
 
 namespace zendral_engine::cmd::blocks {
 
@@ -64,6 +65,14 @@ EngineResult<JsonValue> insert_checked(Session& session, const json& given) {
     auto made =
         insert_with(session, *name, base, values, *at, scale->first, scale->second, rotation);
     if (!made) return fail(made.error());
+    // The typed INSERT offers the block inserted last, however it came in.
+    const zendral_model::Drawing& drawing = *session.docs[session.current].drawing;
+    if (const zendral_model::EntityPtr* ref = drawing.entity(*made)) {
+        if (const auto* insert = (*ref)->kind.get<zendral_model::Insert>()) {
+            if (auto remembered = remember_inserted(session, insert->block); !remembered)
+                return fail(remembered.error());
+        }
+    }
 
     if (bool_or(args, "explode", false)) {
         const CommandSpec* explode = find_command("explode");

@@ -24,14 +24,21 @@ std::optional<Handle> pick_at(const Session& session, zendral_geom::Vec2 point) 
     return select::pick(*(*state)->drawing, session.space(), point.x, point.y, aperture);
 }
 
-bool is_locked(const Session& session, Handle handle) {
+bool on_locked_layer(const Session& session, Handle handle) {
     auto state = session.state();
     if (!state) return false;
     const zendral_model::Drawing& drawing = *(*state)->drawing;
-    if (const zendral_model::EntityPtr* e = drawing.entity(handle)) {
-        const zendral_model::Layer* layer = drawing.layer((*e)->common.layer);
-        if (layer && layer->locked) return true;
-    }
+    const zendral_model::EntityPtr* e = drawing.entity(handle);
+    if (e == nullptr) return false;
+    const zendral_model::Layer* layer = drawing.layer((*e)->common.layer);
+    return layer && layer->locked;
+}
+
+bool is_locked(const Session& session, Handle handle) {
+    if (on_locked_layer(session, handle)) return true;
+    auto state = session.state();
+    if (!state) return false;
+    const zendral_model::Drawing& drawing = *(*state)->drawing;
     if (!drawing.refedit) return false;
     const auto& working = drawing.refedit->working;
     return std::none_of(working.begin(), working.end(),

@@ -1,5 +1,6 @@
-// NEW and QNEW: a plain metric or imperial drawing, or a drawing read from a
-// template file (the one named in the arguments, else QNEWTEMPLATE).
+// NEW and QNEW: a plain metric or imperial drawing (as the arguments say, else
+// as MEASUREINIT says), or a drawing read from a template file (the one named
+// in the arguments, else QNEWTEMPLATE).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::cmd::file {
@@ -88,7 +90,12 @@ std::optional<EngineResult<JsonValue>> templates::run_new(Session& session, cons
 
 EngineResult<JsonValue> run_new(Session& session, const json& args) {
     if (auto made = templates::run_new(session, args)) return std::move(*made);
-    const std::size_t index = session.new_drawing(bool_or(args, "metric", false));
+    // Units asked for with the command win (only a boolean asks for metric);
+    // otherwise the user's choice of units for new drawings.
+    const json* given = member(args, "metric");
+    const bool metric = given != nullptr && !given->is_null() ? bool_or(args, "metric", false)
+                                                              : MEASUREINIT.load() == 1;
+    const std::size_t index = session.new_drawing(metric);
     return JsonValue(json{{"index", index}, {"title", session.docs[index].name}});
 }
 

@@ -276,7 +276,11 @@ std::vector<std::string> update(std::shared_ptr<const Drawing>& drawing, const D
         const EntityPtr* was = before.entity(e->handle);
         const Hatch* former = was != nullptr ? (*was)->kind.get<Hatch>() : nullptr;
 
-        if (hatch_assoc_boundary_changed(*hatch, before, now)) {
+        // A command that replaced the objects (a break into pieces, a join
+        // into one polyline) names the new ones in the loops; the objects
+        // the hatch had before tell that its boundary changed.
+        if (hatch_assoc_boundary_changed(*hatch, before, now) ||
+            (former != nullptr && hatch_assoc_boundary_changed(*former, before, now))) {
             HatchAssocRebuilt r =
                 hatch_assoc_rebuild(e->handle, *hatch, former != nullptr ? before : now, now);
             if (r.hatch) changes.push_back({e->handle, std::move(*r.hatch)});

@@ -3,13 +3,17 @@
 // the closed objects inside it become hatch loops, and how loops that trace
 // the same outline are merged.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "../all_or_nothing.hpp"
 #include "zendral_engine/cmd/hatch/hatch.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_geom/bounds.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_geom/region.hpp"
 #include "zendral_geom/spline.hpp"
@@ -369,20 +373,73 @@ bool same_outline(const HatchLoop& a, const HatchLoop& b) {
     return false;
 }
 
+namespace {
+
+// Kept loops are looked up by their vertex count and the cell of their
+// lowest corner in a grid of cells ten times the outline tolerance: a loop
+// with the same outline has its corner in the same or a neighbouring cell,
+// so each loop is compared with a few loops rather than all kept so far.
+struct OutlineKey {
+    std::size_t vertices = 0;
+    double cx = 0.0;
+    double cy = 0.0;
+    friend bool operator==(const OutlineKey&, const OutlineKey&) = default;
+};
+
+struct OutlineKeyHash {
+    std::size_t operator()(const OutlineKey& k) const {
+        const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v + 0.0); };
+        std::uint64_t h = k.vertices * 0x9E3779B97F4A7C15ull;
+        h ^= bits(k.cx) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h ^= bits(k.cy) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+OutlineKey outline_key(const HatchLoop& loop, double dx = 0.0, double dy = 0.0) {
+    constexpr double kCell = 10.0 * kOutlineTol;
+    zendral_geom::Bounds2 box;
+    for (const PolyVertex& v : loop.vertices) box.add(v.p);
+    OutlineKey k{loop.vertices.size(), 0.0, 0.0};
+    if (box.is_empty()) return k;
+    const double cx = std::floor(box.min.x / kCell);
+    const double cy = std::floor(box.min.y / kCell);
+    if (std::isfinite(cx) && std::isfinite(cy)) {
+        k.cx = cx + dx;
+        k.cy = cy + dy;
+    }
+    return k;
+}
+
+} // namespace
+
 void dedup_loops(std::vector<HatchLoop>& loops) {
     std::vector<HatchLoop> kept;
     kept.reserve(loops.size());
+    std::unordered_map<OutlineKey, std::vector<std::size_t>, OutlineKeyHash> by_key;
     for (HatchLoop& loop : loops) {
-        auto twin = std::find_if(kept.begin(), kept.end(),
-                                 [&](const HatchLoop& k) { return same_outline(k, loop); });
-        if (twin == kept.end()) {
+        // The first kept loop with the same outline, in kept order.
+        std::size_t twin = kept.size();
+        for (double dx = -1.0; dx <= 1.0; dx += 1.0) {
+            for (double dy = -1.0; dy <= 1.0; dy += 1.0) {
+                const auto it = by_key.find(outline_key(loop, dx, dy));
+                if (it == by_key.end()) continue;
+                for (std::size_t k : it->second) {
+                    if (k >= twin) break;
+                    if (same_outline(kept[k], loop)) twin = k;
+                }
+            }
+        }
+        if (twin == kept.size()) {
+            by_key[outline_key(loop)].push_back(kept.size());
             kept.push_back(std::move(loop));
             continue;
         }
+        HatchLoop& into = kept[twin];
         for (Handle h : loop.sources)
-            if (std::find(twin->sources.begin(), twin->sources.end(), h) == twin->sources.end())
-                twin->sources.push_back(h);
-        twin->outer = twin->outer || loop.outer;
+            if (std::find(into.sources.begin(), into.sources.end(), h) == into.sources.end())
+                into.sources.push_back(h);
+        into.outer = into.outer || loop.outer;
     }
     loops = std::move(kept);
 }

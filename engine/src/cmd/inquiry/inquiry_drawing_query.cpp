@@ -74,6 +74,24 @@ json entity_summary(const zendral_model::Entity& entity) {
     return out;
 }
 
+std::uint64_t element_budget(std::uint64_t limit) {
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    return limit > most / kElementsPerSummary ? most : limit * kElementsPerSummary;
+}
+
+json entity_summary(const zendral_model::Entity& entity, std::uint64_t& items) {
+    json out = json::object();
+    bool cut = false;
+    out["color"] = entity.common.color.name();
+    out["geometry"] = zendral_model::to_json_value(entity.kind, items, cut);
+    out["handle"] = entity.handle.hex();
+    out["layer"] = entity.common.layer;
+    out["transparency"] = props::transparency_value(entity.common.transparency);
+    if (cut) out["truncated"] = true;
+    out["type"] = entity.kind.type_name();
+    return out;
+}
+
 EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
     auto st = session.state();
     if (!st) return fail(st.error());
@@ -107,10 +125,17 @@ EngineResult<JsonValue> run_inspect(Session& session, const json& args) {
         for (const zendral_model::EntityPtr& e : store->iter()) ++by_kind[e->kind.type_name()];
         for (const auto& [kind, n] : by_kind) counts[kind] = n;
         if (with_entities) {
+            // The limit bounds the elements of the lists in the geometry too,
+            // so that one polyline of a million vertices does not make a reply
+            // of a hundred megabytes.
             json list = json::array();
+            std::uint64_t left = element_budget(limit);
             for (const zendral_model::EntityPtr& e : store->iter()) {
                 if (list.size() >= limit) break;
-                list.push_back(entity_summary(*e));
+                json summary = entity_summary(*e, left);
+                const bool cut = summary.contains("truncated");
+                list.push_back(std::move(summary));
+                if (cut) break;
             }
             out["entities"] = std::move(list);
         }

@@ -170,18 +170,27 @@ EngineResult<JsonValue> run_entities(Session& session, const json& args) {
     if (*window) tolerance = std::max((*window)->width() + (*window)->height(), 1e-9) / 2000.0;
 
     std::vector<const Entity*> found;
+    const select::OutlineBudget budget = select::outline_budget();
     for (const zendral_model::EntityPtr& e : store->iter()) {
         if (type_filter && !kind_matches(*e, *type_filter)) continue;
         if (layer_filter && zendral_base::utf8::ascii_lower(e->common.layer) != *layer_filter)
             continue;
-        if (*window && !select::in_window(d, *e, std::nullopt, **window, crossing, tolerance))
+        if (*window &&
+            !select::in_window(d, *e, std::nullopt, **window, crossing, tolerance, budget))
             continue;
         found.push_back(e.get());
     }
 
+    // As in drawing.inspect, the limit bounds the elements of the lists in
+    // the geometry too; "returned" says where the next page starts.
     json page = json::array();
-    for (std::uint64_t i = *offset; i < found.size() && page.size() < *limit; ++i)
-        page.push_back(entity_summary(*found[i]));
+    std::uint64_t left = element_budget(*limit);
+    for (std::uint64_t i = *offset; i < found.size() && page.size() < *limit; ++i) {
+        json summary = entity_summary(*found[i], left);
+        const bool cut = summary.contains("truncated");
+        page.push_back(std::move(summary));
+        if (cut) break;
+    }
     return JsonValue(page_result(found.size(), *offset, "entities", std::move(page)));
 }
 

@@ -12,6 +12,7 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curve_params.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
@@ -180,6 +181,12 @@ EngineResult<std::vector<Handle>> break_entity(Session& session, Handle handle, 
             if (!h) return fail(h.error());
             made.push_back(*h);
         }
+        // Ties to the points of the object move to the pieces that hold them
+        // now, and are dropped where the break took the point out; a hatch
+        // bounded by the object is bounded by its pieces.
+        const zendral_engine::assoc::Renumbering moved =
+            zendral_engine::assoc::renumbering_onto(**d, handle, source->kind, made);
+        if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
         return made;
     });
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/modify/array.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/draw/mline.hpp"
@@ -254,16 +255,26 @@ EngineResult<std::vector<Handle>> explode(Session& session, std::span<const Hand
             const std::optional<zendral_model::Space> space = current.space_of(h);
             std::optional<Pieces> pieces = explode_kind(current, **e);
             if (!pieces || !space) continue;
+            // A polyline's vertices are the ends of its pieces: ties to them
+            // move there, and a hatch it bounded is bounded by the pieces.
+            std::optional<EntityKind> polyline;
+            if ((*e)->kind.get<zendral_model::LwPolyline>()) polyline = (*e)->kind;
 
             auto d = session.doc_mut();
             if (!d) return fail(d.error());
             (*d)->remove_entity(h);
+            std::vector<Handle> own;
             for (Entity& p : *pieces) {
                 auto added =
                     modify2::push_entity(session, *space, std::move(p.common), std::move(p.kind));
                 if (!added) return fail(added.error());
-                made.push_back(*added);
+                own.push_back(*added);
             }
+            if (polyline) {
+                const assoc::Renumbering moved = assoc::renumbering_onto(**d, h, *polyline, own);
+                if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
+            }
+            made.insert(made.end(), own.begin(), own.end());
         }
         session.set_selection({});
         return made;

@@ -218,7 +218,9 @@ EngineResult<Step> FilletM::option_input(Session& s, const Input& in) {
     switch (option) {
     case Option::TrimMode:
         if (text->empty()) return Step::Continue;
-        if (first != 'n' && first != 't') return refused();
+        // The question ends before the answer is judged: a word it does not
+        // know goes back to the selection prompt with the message.
+        if (first != 'n' && first != 't') return fail(message(kBadKeyword));
         if (auto r = set_int(s, "TRIMMODE", first == 'n' ? 0 : 1); !r) return fail(r.error());
         return Step::Continue;
     case Option::TrimMethod:

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../all_or_nothing.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
@@ -19,6 +20,7 @@ using zendral_base::fail;
 using zendral_geom::PolyVertex;
 using zendral_geom::Segment;
 using zendral_geom::Vec2;
+using zendral_model::AssocSnap;
 using zendral_model::Handle;
 using zendral_model::LwPolyline;
 using modify::ChamferCut;
@@ -114,6 +116,35 @@ std::optional<Pair> ordered(std::size_t i1, std::size_t i2, std::size_t n, bool 
 
 PolyVertex vertex(Vec2 p, double bulge, const PolyVertex& widths) {
     return {p, bulge, widths.start_width, widths.end_width};
+}
+
+// A vertex list being built with, for each vertex, the former vertex it is
+// (none for a vertex the command made), so that ties to vertices can follow
+// their new numbers.
+struct Tracked {
+    std::vector<PolyVertex> vertices;
+    std::vector<std::optional<std::size_t>> origin;
+
+    // `push_point`, keeping the origin: a vertex that falls onto the last one
+    // is that vertex.
+    void push(const PolyVertex& v, std::optional<std::size_t> from) {
+        const std::size_t before = vertices.size();
+        push_point(vertices, v);
+        if (vertices.size() > before) {
+            origin.push_back(from);
+        } else if (!origin.back()) {
+            origin.back() = from;
+        }
+    }
+};
+
+// The former vertex among `candidates` that lies where a made vertex lies:
+// a cut of no length leaves the corner where it was, and a tie to it holds.
+std::optional<std::size_t> same_place(Vec2 p, const std::vector<PolyVertex>& former,
+                                      std::span<const std::size_t> candidates) {
+    for (const std::size_t i : candidates)
+        if (former[i].p.dist(p) <= 1e-12) return i;
+    return std::nullopt;
 }
 
 } // namespace
@@ -231,22 +262,35 @@ EngineResult<std::optional<Handle>> same_polyline(Session& session, Handle handl
     const std::size_t n = v.size();
     std::size_t va = segs.vertex[pair->a];
     std::size_t vb = segs.vertex[pair->b];
+    const std::size_t turn = polyline.closed ? va : 0;
     if (polyline.closed) {
         std::rotate(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(va), v.end());
         vb = (vb + n - va) % n;
         va = 0;
     }
+    // The number vertex j of the turned list had.
+    const auto former = [&](std::size_t j) { return (j + turn) % n; };
     const PolyVertex widths = va + 1 < n ? v[va + 1] : PolyVertex{};
-    std::vector<PolyVertex> out(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(va + 1));
-    push_point(out, vertex(c.first, c.bulge, widths));
-    push_point(out, vertex(c.second, 0.0, widths));
-    for (std::size_t j = vb + 1; j < n; ++j) push_point(out, v[j]);
+    Tracked out;
+    for (std::size_t j = 0; j <= va; ++j) out.push(v[j], former(j));
+    // The vertices between a's start and b's end give way to the two cut
+    // points, unless a cut point is one of them.
+    std::vector<std::size_t> cut_off;
+    for (std::size_t j = va + 1; j <= vb && j < n; ++j) cut_off.push_back(former(j));
+    out.push(vertex(c.first, c.bulge, widths), same_place(c.first, polyline.vertices, cut_off));
+    out.push(vertex(c.second, 0.0, widths), same_place(c.second, polyline.vertices, cut_off));
+    for (std::size_t j = vb + 1; j < n; ++j) out.push(v[j], former(j));
 
     LwPolyline changed = polyline;
-    changed.vertices = std::move(out);
-    if (auto r = set_kind(session, handle, zendral_model::EntityKind{std::move(changed)}); !r)
-        return fail(r.error());
-    return std::optional<Handle>{handle};
+    changed.vertices = std::move(out.vertices);
+    const zendral_model::EntityKind was{polyline};
+    return all_or_nothing(session, [&]() -> EngineResult<std::optional<Handle>> {
+        if (auto r = set_kind(session, handle, zendral_model::EntityKind{std::move(changed)}); !r)
+            return fail(r.error());
+        const assoc::Renumbering moved = assoc::renumbering_by_origin(handle, was, out.origin);
+        if (auto r = renumber(session, {&moved, 1}); !r) return fail(r.error());
+        return std::optional<Handle>{handle};
+    });
 }
 
 EngineResult<std::optional<Handle>> polyline_and_line(Session& session,
@@ -295,13 +339,44 @@ EngineResult<std::optional<Handle>> polyline_and_line(Session& session,
 
     if (!trim) return add_loose(session, polyline.handle, Loose{c.first, c.second, c.bulge});
 
+    // Vertex j of the worked list was vertex `former(j)` of the polyline.
+    const auto former = [&](std::size_t j) { return reversed ? n - 1 - j : j; };
     const PolyVertex widths = v[n - 1];
-    v.pop_back();
-    push_point(v, vertex(c.first, c.bulge, widths));
-    push_point(v, vertex(c.second, 0.0, widths));
-    push_point(v, vertex(kept, 0.0, widths));
+    const std::size_t corner_vertex = former(n - 1);
+    Tracked out;
+    for (std::size_t j = 0; j + 1 < n; ++j) out.push(v[j], former(j));
+    const std::size_t line_end = pl.vertices.size(); // the kept end, past the vertices
+    // A cut point on the corner is the corner vertex still.
+    const auto at_corner = [&](Vec2 p) -> std::optional<std::size_t> {
+        if (p.dist(v[n - 1].p) <= 1e-12) return corner_vertex;
+        return std::nullopt;
+    };
+    out.push(vertex(c.first, c.bulge, widths), at_corner(c.first));
+    out.push(vertex(c.second, 0.0, widths), at_corner(c.second));
+    out.push(vertex(kept, 0.0, widths), line_end);
+    if (reversed) {
+        std::reverse(out.origin.begin(), out.origin.end());
+        out.vertices = curves::reverse_vertices(out.vertices, false);
+    }
     LwPolyline changed = pl;
-    changed.vertices = reversed ? curves::reverse_vertices(v, false) : std::move(v);
+    changed.vertices = std::move(out.vertices);
+
+    // The polyline's vertices keep their ties at their new numbers, and the
+    // ties to the line's kept end move to the polyline's vertex there.
+    const zendral_model::EntityKind was{pl};
+    assoc::Renumbering polyline_moved =
+        assoc::renumbering_by_origin(polyline.handle, was, out.origin);
+    assoc::Renumbering line_moved = assoc::renumbering_of(
+        line.handle, zendral_model::EntityKind{zendral_model::Line{
+                         {line.start.x, line.start.y, 0.0}, {line.end.x, line.end.y, 0.0}}});
+    line_moved.outline = {polyline.handle};
+    for (std::size_t j = 0; j < out.origin.size(); ++j) {
+        if (out.origin[j] != line_end) continue;
+        const assoc::PointHome home{polyline.handle, AssocSnap{AssocSnap::Vertex{j}}};
+        line_moved.points[kept == line.end ? 1 : 0].now = home;
+    }
+    const std::vector<assoc::Renumbering> moved = {std::move(polyline_moved),
+                                                   std::move(line_moved)};
 
     // The polyline takes the line's place: both changes happen, or neither.
     return all_or_nothing(session, [&]() -> EngineResult<std::optional<Handle>> {
@@ -310,6 +385,7 @@ EngineResult<std::optional<Handle>> polyline_and_line(Session& session,
         auto d = session.doc_mut();
         if (!d) return fail(d.error());
         if (!(*d)->remove_entity(line.handle)) return fail(other("no such object"));
+        if (auto r = renumber(session, moved); !r) return fail(r.error());
         return std::optional<Handle>{polyline.handle};
     });
 }
@@ -362,27 +438,41 @@ void straight_corners(const zendral_model::LwPolyline& pl, Visit&& visit) {
 
 // The new vertex list: each vertex with a cut (d1 towards its previous
 // vertex, d2 towards its next) becomes two vertices, the first carrying
-// `bulges[i]`. Returns the list and the number of corners cut.
-std::pair<std::vector<PolyVertex>, std::size_t>
-cut_corners(const zendral_model::LwPolyline& pl, const std::vector<std::pair<double, double>>& d,
-            const std::vector<double>& bulges) {
+// `bulges[i]`. Also gives, for each new vertex, the former vertex it is, and
+// the number of corners cut.
+struct CutCorners {
+    std::vector<PolyVertex> vertices;
+    std::vector<std::optional<std::size_t>> origin;
+    std::size_t count = 0;
+};
+
+CutCorners cut_corners(const zendral_model::LwPolyline& pl,
+                       const std::vector<std::pair<double, double>>& d,
+                       const std::vector<double>& bulges) {
     const auto& v = pl.vertices;
     const std::size_t n = v.size();
-    std::vector<PolyVertex> out;
-    std::size_t count = 0;
+    CutCorners out;
     for (std::size_t i = 0; i < n; ++i) {
         if (d[i].first <= 1e-12 && d[i].second <= 1e-12) {
-            out.push_back(v[i]);
+            out.vertices.push_back(v[i]);
+            out.origin.push_back(i);
             continue;
         }
         const Vec2 p = v[i].p;
         const Vec2 to_prev = (v[(i + n - 1) % n].p - p).unit();
         const Vec2 to_next = (v[(i + 1) % n].p - p).unit();
-        out.push_back({p + to_prev * d[i].first, bulges[i], v[i].start_width, v[i].end_width});
-        out.push_back({p + to_next * d[i].second, 0.0, v[i].start_width, v[i].end_width});
-        ++count;
+        // A cut of no length on one side leaves the corner point itself.
+        const auto at_corner = [&](double cut) {
+            return cut <= 1e-12 ? std::optional<std::size_t>(i) : std::nullopt;
+        };
+        out.vertices.push_back(
+            {p + to_prev * d[i].first, bulges[i], v[i].start_width, v[i].end_width});
+        out.origin.push_back(at_corner(d[i].first));
+        out.vertices.push_back({p + to_next * d[i].second, 0.0, v[i].start_width, v[i].end_width});
+        out.origin.push_back(at_corner(d[i].second));
+        ++out.count;
     }
-    return {std::move(out), count};
+    return out;
 }
 
 // Cuts that would overlap on a segment are both dropped, in vertex order; a
@@ -397,14 +487,18 @@ void drop_overlaps(const zendral_model::LwPolyline& pl, std::vector<std::pair<do
 }
 
 EngineResult<std::size_t> store(Session& session, zendral_model::Handle h,
-                                zendral_model::LwPolyline pl, std::vector<PolyVertex> vertices,
-                                std::size_t count) {
+                                zendral_model::LwPolyline pl, CutCorners cut) {
     // Nothing cut: the drawing is left untouched.
-    if (count == 0) return std::size_t{0};
-    pl.vertices = std::move(vertices);
-    if (auto r = set_kind(session, h, zendral_model::EntityKind{std::move(pl)}); !r)
-        return fail(r.error());
-    return count;
+    if (cut.count == 0) return std::size_t{0};
+    const zendral_model::EntityKind was{pl};
+    pl.vertices = std::move(cut.vertices);
+    return all_or_nothing(session, [&]() -> EngineResult<std::size_t> {
+        if (auto r = set_kind(session, h, zendral_model::EntityKind{std::move(pl)}); !r)
+            return fail(r.error());
+        const assoc::Renumbering moved = assoc::renumbering_by_origin(h, was, cut.origin);
+        if (auto r = renumber(session, {&moved, 1}); !r) return fail(r.error());
+        return cut.count;
+    });
 }
 
 } // namespace
@@ -428,8 +522,8 @@ EngineResult<std::size_t> fillet_polyline(Session& session, zendral_model::Handl
         bulges[i] = std::tan(std::atan2(u1.y * u2.x - u1.x * u2.y, -u1.dot(u2)) / 4.0);
     });
     drop_overlaps(*pl, t);
-    auto [vertices, count] = cut_corners(*pl, t, bulges);
-    return store(session, handle, std::move(*pl), std::move(vertices), count);
+    CutCorners cut = cut_corners(*pl, t, bulges);
+    return store(session, handle, std::move(*pl), std::move(cut));
 }
 
 } // namespace zendral_engine::cmd::modify2
@@ -462,8 +556,8 @@ EngineResult<std::size_t> chamfer_polyline(Session& session, zendral_model::Hand
         d[i] = {la.length, d2};
     });
     modify2::drop_overlaps(*pl, d);
-    auto [vertices, count] = modify2::cut_corners(*pl, d, std::vector<double>(n, 0.0));
-    return modify2::store(session, handle, std::move(*pl), std::move(vertices), count);
+    modify2::CutCorners corners = modify2::cut_corners(*pl, d, std::vector<double>(n, 0.0));
+    return modify2::store(session, handle, std::move(*pl), std::move(corners));
 }
 
 } // namespace zendral_engine::cmd::modify

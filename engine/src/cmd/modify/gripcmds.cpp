@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
@@ -438,6 +439,10 @@ EngineResult<JsonValue> run_grip_option(Session& session, const json& args) {
                              "degenerate"));
     auto written = modify2::set_kind(session, *h, std::move(*changed));
     if (!written) return fail(written.error());
+    if (const auto origins = grips::vertex_origins(source->kind, *index, *action)) {
+        const assoc::Renumbering moved = assoc::renumbering_by_origin(*h, source->kind, *origins);
+        if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
+    }
     return JsonValue(json{{"handle", h->hex()}});
 }
 

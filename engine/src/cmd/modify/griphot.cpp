@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/gripcmds.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
@@ -528,8 +529,13 @@ EngineResult<Step> GripEdit::act(Session& session, GripAction action, std::optio
     std::optional<EntityKind> changed =
         grips::grip_action((*e)->kind, grip.index, action, point, value);
     if (!changed) return error(kDegenerate);
+    const EntityKind was = (*e)->kind;
     if (auto written = modify2::set_kind(session, grip.handle, std::move(*changed)); !written)
         return fail(written.error());
+    if (const auto origins = grips::vertex_origins(was, grip.index, action)) {
+        const assoc::Renumbering moved = assoc::renumbering_by_origin(grip.handle, was, *origins);
+        if (auto r = modify2::renumber(session, {&moved, 1}); !r) return fail(r.error());
+    }
     return Step::Done;
 }
 

@@ -16,6 +16,7 @@
 
 #include "../all_or_nothing.hpp"
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/cmd/modify/select_then.hpp"
@@ -138,12 +139,25 @@ bool partly_joined(const Chained<Piece>& c) {
                        [&](const Tagged<Piece>& t) { return c.joined.count(t.handle.value) > 0; });
 }
 
+// A path segment of the polyline join, with the points of its entity at its
+// two ends: the vertex numbers of a polyline, 0 and 1 for the start and end
+// of a line or an arc.
+struct JoinSegment {
+    Segment segment;
+    Handle handle;
+    std::size_t first = 0, second = 0;
+
+    JoinSegment reversed() const { return {segment.reversed(), handle, second, first}; }
+};
+
 // The path segments an entity brings to a polyline join.
-std::vector<Segment> segments_of(const EntityKind& kind) {
+std::vector<JoinSegment> segments_of(const Entity& entity) {
+    const EntityKind& kind = entity.kind;
+    const Handle h = entity.handle;
     if (const auto* line = kind.get<zendral_model::Line>()) {
         const Vec2 a = line->a.xy(), b = line->b.xy();
         if (a.dist(b) <= 1e-12) return {};
-        return {Segment::line(a, b)};
+        return {{Segment::line(a, b), h, 0, 1}};
     }
     if (const auto* arc = kind.get<zendral_model::Arc>()) {
         const zendral_geom::Arc piece{arc->center.xy(), std::abs(arc->radius),
@@ -152,32 +166,68 @@ std::vector<Segment> segments_of(const EntityKind& kind) {
         // between two vertices.
         const double sweep = norm_angle(piece.end - piece.start);
         if (sweep <= 1e-9 || piece.radius * sweep <= 1e-12) return {};
-        return {Segment::arc(piece, true)};
+        return {{Segment::arc(piece, true), h, 0, 1}};
     }
-    if (const auto* pl = kind.get<zendral_model::LwPolyline>(); pl && !pl->closed)
-        return zendral_geom::Polyline{pl->vertices, false}.segments();
-    return {};
+    std::vector<JoinSegment> out;
+    if (const auto* pl = kind.get<zendral_model::LwPolyline>(); pl && !pl->closed) {
+        // Pair by pair, as the whole list would give them (coinciding
+        // vertices give no segment), so that each knows its vertices.
+        for (std::size_t i = 0; i + 1 < pl->vertices.size(); ++i) {
+            const zendral_geom::Polyline pair{{pl->vertices[i], pl->vertices[i + 1]}, false};
+            for (Segment& s : pair.segments()) out.push_back({std::move(s), h, i, i + 1});
+        }
+    }
+    return out;
+}
+
+// Ties to the points of the joined entities move to the vertices of the new
+// polyline; a hatch bounded by them is bounded by the polyline.
+std::vector<assoc::Renumbering> joined_points(const std::vector<Entity>& entities,
+                                              const Chained<JoinSegment>& c, Handle made,
+                                              std::size_t vertex_count) {
+    std::vector<assoc::Renumbering> out;
+    for (const Entity& e : entities) {
+        if (c.joined.count(e.handle.value) == 0) continue;
+        out.push_back(assoc::renumbering_of(e.handle, e.kind));
+        out.back().outline = {made};
+    }
+    // Vertex j starts piece j and ends piece j - 1; a closed chain's last
+    // piece ends at vertex 0.
+    const auto settle = [&](Handle h, std::size_t point, std::size_t vertex) {
+        for (assoc::Renumbering& r : out) {
+            if (r.from != h || point >= r.points.size() || r.points[point].now) continue;
+            r.points[point].now = assoc::PointHome{
+                made,
+                zendral_model::AssocSnap{zendral_model::AssocSnap::Vertex{vertex % vertex_count}}};
+        }
+    };
+    for (std::size_t j = 0; j < c.pieces.size(); ++j) {
+        settle(c.pieces[j].handle, c.pieces[j].first, j);
+        settle(c.pieces[j].handle, c.pieces[j].second, j + 1);
+    }
+    return out;
 }
 
 EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& entities) {
-    std::vector<Tagged<Segment>> segments;
+    std::vector<Tagged<JoinSegment>> segments;
     for (const Entity& e : entities) {
-        for (Segment& s : segments_of(e.kind)) {
-            const Vec2 a = s.start(), b = s.end();
+        for (JoinSegment& s : segments_of(e)) {
+            const Vec2 a = s.segment.start(), b = s.segment.end();
             segments.push_back({e.handle, std::move(s), a, b});
         }
     }
     if (segments.size() < 2) return fail(modify2::other(kTooFew));
     // The new polyline goes where the object it starts from is.
     const Handle first = segments.front().handle;
-    const Chained<Segment> c =
-        chain(std::move(segments), [](const Segment& s) { return s.reversed(); });
+    const Chained<JoinSegment> c =
+        chain(std::move(segments), [](const JoinSegment& s) { return s.reversed(); });
     if (c.pieces.size() < 2) return fail(modify2::other(kNotConnected));
     if (partly_joined(c)) return fail(modify2::other(kPartly));
 
     zendral_model::LwPolyline pl;
     pl.closed = c.start.dist(c.end) <= kMeet;
-    for (const Segment& s : c.pieces) {
+    for (const JoinSegment& js : c.pieces) {
+        const Segment& s = js.segment;
         double bulge = 0.0;
         if (const zendral_geom::ArcPiece* a = s.as_arc()) {
             bulge = std::tan(sweep_between(a->arc.start, a->arc.end) / 4.0);
@@ -195,9 +245,13 @@ EngineResult<Handle> join_polyline(Session& session, const std::vector<Entity>& 
         for (const Entity& e : entities)
             if (c.joined.count(e.handle.value) > 0) (*d)->remove_entity(e.handle);
         // The first object listed gives the properties, whether it joined or not.
+        const std::size_t vertex_count = pl.vertices.size();
         auto made = modify2::push_entity(session, *space, entities.front().common,
                                          EntityKind{std::move(pl)});
         if (!made) return fail(made.error());
+        const std::vector<assoc::Renumbering> moved =
+            joined_points(entities, c, *made, vertex_count);
+        if (auto r = modify2::renumber(session, moved); !r) return fail(r.error());
         session.set_selection({});
         return *made;
     });

@@ -33,4 +33,11 @@ EngineResult<void> set_kind(Session& session, zendral_model::Handle handle,
     return {};
 }
 
+EngineResult<void> renumber(Session& session, std::span<const assoc::Renumbering> changes) {
+    auto d = session.doc_mut();
+    if (!d) return fail(d.error());
+    assoc::renumber(**d, changes);
+    return {};
+}
+
 } // namespace zendral_engine::cmd::modify2

@@ -83,12 +83,13 @@ std::size_t copy_count(const json& args) {
     return n > kMaxCopyCount ? kMaxCopyCount : static_cast<std::size_t>(n);
 }
 
-// Whether any entity of the drawing can be locked: some layer is locked or a
-// reference edit is in progress. Without either the per-entity test, a
-// lookup by handle for each target, can be skipped.
+// Whether any entity of the drawing can lie on a locked layer. Without one
+// the per-entity test, a lookup by handle for each target, can be skipped.
+// Objects outside the working set of a reference edit are changed like any
+// other: the edit's check after the command refuses the whole command and
+// says why, where skipping them would say nothing.
 bool locks_possible(const Drawing& d) {
-    return d.refedit.has_value() ||
-           std::any_of(d.layers.begin(), d.layers.end(),
+    return std::any_of(d.layers.begin(), d.layers.end(),
                        [](const zendral_model::Layer& l) { return l.locked; });
 }
 
@@ -105,7 +106,7 @@ EngineResult<std::size_t> erase(Session& session, std::span<const Handle> target
     std::size_t removed = 0;
     for (Handle h : targets) {
         if (!session.docs[session.current].drawing->space_of(h)) continue;
-        if (check_locks && curves::is_locked(session, h)) continue;
+        if (check_locks && curves::on_locked_layer(session, h)) continue;
         auto d = writer.get();
         if (!d) return fail(d.error());
         if ((*d)->remove_entity(h)) ++removed;
@@ -147,7 +148,7 @@ transform_entities(Session& session, std::span<const Handle> targets, const Mat3
             continue;
         }
 
-        if (check_locks && curves::is_locked(session, h)) continue;
+        if (check_locks && curves::on_locked_layer(session, h)) continue;
         auto d = writer.get();
         if (!d) return fail(d.error());
         auto changed =

@@ -11,6 +11,7 @@
 
 #include "zendral_base/overloaded.hpp"
 #include "zendral_model/entity_ops.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curve_edits.hpp"
 #include "zendral_engine/cmd/draw/curve_params.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
@@ -504,6 +505,11 @@ EngineResult<std::vector<Handle>> trim(Session& session, Handle object, const Ed
         store->push(zendral_model::Entity{h, t->entity.common, std::move(piece)});
         added.push_back(h);
     }
+    // Ties to the object's points follow them onto the pieces; those on the
+    // part trimmed away are dropped, and a hatch it bounded is bounded by
+    // the pieces.
+    const assoc::Renumbering moved = assoc::renumbering_onto(d, object, kind, added);
+    assoc::renumber(d, {&moved, 1});
     return added;
 }
 

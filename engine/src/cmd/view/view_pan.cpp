@@ -55,9 +55,12 @@ EngineResult<JsonValue> quarter_step(Session& s, Side side) {
     return JsonValue(json(nullptr));
 }
 
-// The view of a sheet shown for the first time: the whole sheet in its
-// height, with 15 % to spare, in inches unless the drawing is metric.
-std::optional<View> sheet_view(const zendral_model::Drawing& d, const std::string& layout) {
+// The view of a sheet shown for the first time: the whole sheet with 15 % to
+// spare, in inches unless the drawing is metric. The sheet fills the height
+// of the canvas, or its width where the canvas is narrower than the sheet,
+// so that none of it is cut off.
+std::optional<View> sheet_view(const zendral_model::Drawing& d, const std::string& layout,
+                               Vec2 canvas) {
     const zendral_model::Layout* l = d.layout(layout);
     const zendral_model::PageSetup page = l ? l->page : zendral_model::PageSetup{};
     double w = page.widthMm;
@@ -66,7 +69,9 @@ std::optional<View> sheet_view(const zendral_model::Drawing& d, const std::strin
     const zendral_model::HVal* m = d.header.get("MEASUREMENT");
     const auto* i = m ? std::get_if<zendral_model::HVal::Int>(&m->value) : nullptr;
     const double k = i && i->value == 1 ? 1.0 : 1.0 / 25.4;
-    const View v{{w * k / 2.0, h * k / 2.0}, h * k * 1.15};
+    const double aspect = canvas.x / std::max(canvas.y, 1.0);
+    const double fitted = aspect > 0.0 && std::isfinite(aspect) ? std::max(h, w / aspect) : h;
+    const View v{{w * k / 2.0, h * k / 2.0}, fitted * k * 1.15};
     if (!v.center.is_finite() || !std::isfinite(v.height) || !(v.height > 1e-12))
         return std::nullopt;
     return v;
@@ -161,7 +166,7 @@ EngineResult<JsonValue> run_layout_set(Session& s, const json& args) {
         const bool stored = std::any_of(d.views.begin(), d.views.end(),
                                         [&](const auto& entry) { return entry.first == space; });
         if (!stored) {
-            if (auto v = sheet_view(*d.drawing, *target)) d.store_view(*v);
+            if (auto v = sheet_view(*d.drawing, *target, s.canvas_size)) d.store_view(*v);
         }
     }
     ++d.revision;

@@ -1002,7 +1002,14 @@ TEST_F(AnnoObjects, SupportedScalesListStopsAtAThousand) {
     for (int i = 0; i < 700; ++i) expected += (i ? ", v" : "v") + std::to_string(i);
     // The second object's names below 700 are repeats; 300 new ones follow.
     for (int i = 700; i < 1300; i += 2) expected += ", V" + std::to_string(i);
-    EXPECT_EQ(echoed[0], expected);
+    // The line (6,070 characters) is longer than a history line keeps: its
+    // start is kept as it was echoed, and the note gives its whole length.
+    ASSERT_EQ(expected.size(), 6070u);
+    const std::string note = "\xE2\x80\xA6 (cut: 6,070 characters)";
+    ASSERT_TRUE(echoed[0].ends_with(note)) << echoed[0];
+    const std::string kept = echoed[0].substr(0, echoed[0].size() - note.size());
+    EXPECT_EQ(kept.size(), 4000u);
+    EXPECT_TRUE(expected.starts_with(kept));
 }
 
 TEST_F(AnnoObjects, TypedSelectThenRun) {

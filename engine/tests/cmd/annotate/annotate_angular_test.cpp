@@ -11,6 +11,7 @@
 
 #include "dim_fixture.hpp"
 #include "zendral_engine/cmd/annotate/annotate_angular.hpp"
+#include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::dim_test {
 namespace {
@@ -144,6 +145,91 @@ TEST(DimAngularLines, TheArcPointChoosesTheAngle) {
                                {"p14", l2, snap(c.p14_start)},
                                {"p15", l1, AssocSnap{AssocSnap::Intersection{l2}}},
                            }));
+    }
+}
+
+// The angle a dimension shows, in degrees, as the renderer lays it out.
+double shown_degrees(const DimSheet& sheet, const Dimension& d) {
+    return zendral_render::dim::dimension_in(sheet.drawing(), d).measurement * 180.0 / kAngPi;
+}
+
+// A chamfered corner: the top edge (0,50)-(90,50) meets the chamfer
+// (90,50)-(100,40) at its end. The two lines make four angles around
+// (90,50); the arc point chooses one of them, whichever line is picked first.
+struct CornerCase {
+    const char* quadrant;
+    Vec2 at;
+    double degrees;
+    // The ends of the angle that are ends of the lines: each is associated
+    // with its line, as is the vertex; an end on an extension is not.
+    std::size_t associated;
+};
+const CornerCase kCornerCases[] = {
+    {"above: the top edge's extension to the chamfer's", {95, 70}, 135, 1},
+    {"left: the top edge to the chamfer's extension", {70, 55}, 45, 2},
+    {"inside the plate: the top edge to the chamfer", {80, 30}, 135, 3},
+    {"right: the chamfer to the top edge's extension", {110, 48}, 45, 2},
+};
+
+TEST(DimAngularLines, TheQuadrantDecidesTheAngleWhateverThePickOrder) {
+    for (const CornerCase& c : kCornerCases) {
+        for (const bool chamfer_first : {false, true}) {
+            SCOPED_TRACE(std::string(c.quadrant) + (chamfer_first ? ", chamfer first" : ", top first"));
+            DimSheet sheet;
+            const Handle top = sheet.line({0, 50}, {90, 50});
+            const Handle chamfer = sheet.line({90, 50}, {100, 40});
+            const Handle first = chamfer_first ? chamfer : top;
+            const Handle second = chamfer_first ? top : chamfer;
+            const Dimension& d =
+                angular_run(sheet, {{"lines", {first.hex(), second.hex()}}, {"at", {c.at.x, c.at.y}}});
+            EXPECT_NEAR(shown_degrees(sheet, d), c.degrees, 1e-9);
+            EXPECT_TRUE(near(ang_xy(d.p15), {90, 50}));
+            // The dimension arc runs through the arc point.
+            EXPECT_TRUE(near(ang_xy(d.defpt), c.at));
+            ASSERT_EQ(d.assoc.size(), c.associated);
+            EXPECT_EQ(d.assoc.back(), (DimAssoc{"p15", first, AssocSnap{AssocSnap::Intersection{second}}}));
+
+            // Typed, with the same picks in the same order.
+            const Vec2 on_top{50, 50};
+            const Vec2 on_chamfer{95, 45};
+            const Vec2 pick1 = chamfer_first ? on_chamfer : on_top;
+            const Vec2 pick2 = chamfer_first ? on_top : on_chamfer;
+            sheet.type({"dimangular", std::to_string(pick1.x) + "," + std::to_string(pick1.y),
+                        std::to_string(pick2.x) + "," + std::to_string(pick2.y),
+                        std::to_string(c.at.x) + "," + std::to_string(c.at.y)});
+            ASSERT_TRUE(sheet.s.last_dim);
+            const Dimension& typed = sheet.dim(*sheet.s.last_dim);
+            EXPECT_NEAR(shown_degrees(sheet, typed), c.degrees, 1e-9);
+            EXPECT_EQ(typed.p13, d.p13);
+            EXPECT_EQ(typed.p14, d.p14);
+        }
+    }
+}
+
+// The same corner of a rectangle drawn with RECTANG and chamfered: its sides
+// are pieces of one polyline, which the dimension takes as lines.
+TEST(DimAngularTyped, AChamferedRectangleCornerByQuadrantInEitherOrder) {
+    for (const CornerCase& c : kCornerCases) {
+        double first_shown = -1;
+        for (const bool chamfer_first : {false, true}) {
+            SCOPED_TRACE(std::string(c.quadrant) + (chamfer_first ? ", chamfer first" : ", top first"));
+            DimSheet sheet;
+            sheet.type({"rectang", "0,0", "100,50"});
+            sheet.type({"chamfer", "d", "10", "10", "95,50", "100,45"});
+            const std::string on_top = "50,50";
+            const std::string on_chamfer = "95,45";
+            sheet.type({"dimangular", chamfer_first ? on_chamfer : on_top,
+                        chamfer_first ? on_top : on_chamfer,
+                        std::to_string(c.at.x) + "," + std::to_string(c.at.y)});
+            ASSERT_TRUE(sheet.s.last_dim);
+            const Dimension& d = sheet.dim(*sheet.s.last_dim);
+            EXPECT_TRUE(near(ang_xy(d.p15), {90, 50}));
+            EXPECT_NEAR(shown_degrees(sheet, d), c.degrees, 1e-9);
+            if (first_shown >= 0) {
+                EXPECT_EQ(shown_degrees(sheet, d), first_shown);
+            }
+            first_shown = shown_degrees(sheet, d);
+        }
     }
 }
 
@@ -367,7 +453,7 @@ TEST(DimAngularTyped, APolylineSideCountsAsALineWithItsFarEnd) {
     EXPECT_TRUE(near(ang_xy(d.p15), {0, 0}));
 }
 
-TEST(DimAngularTyped, PreviewUsesTheFarEndsAndTheQuadrant) {
+TEST(DimAngularTyped, PreviewShowsTheAngleOfTheQuadrant) {
     DimSheet sheet;
     an::AngularM m;
     EXPECT_TRUE(m.preview(sheet.s, {1, 1}).empty());
@@ -378,9 +464,14 @@ TEST(DimAngularTyped, PreviewUsesTheFarEndsAndTheQuadrant) {
     ASSERT_EQ(shown.size(), 1u);
     const auto* d = shown[0].kind.get<Dimension>();
     ASSERT_NE(d, nullptr);
+    // The arc point (0, 4) lies square to the first line, which keeps its
+    // far end; the second bounds the angle with its upper half.
     EXPECT_TRUE(near(ang_xy(d->defpt), {0, 4}));
     EXPECT_TRUE(near(ang_xy(d->p13), {3, 0}));
-    EXPECT_TRUE(near(ang_xy(d->p14), {0, -2}));
+    EXPECT_TRUE(near(ang_xy(d->p14), {0, 1}));
+    // Before the lines cross there is nothing to show.
+    m.second = an::AngularM::Line{{0, 2}, {1, 2}};
+    EXPECT_TRUE(m.preview(sheet.s, {4, 0}).empty());
 }
 
 } // namespace

@@ -240,13 +240,57 @@ TEST(DimChainTyped, PointsUndoAndEnter) {
     sheet.type({"u"});
     EXPECT_EQ(sheet.count(), 1u);
     EXPECT_FALSE(sheet.s.last_dim);
-    sheet.type({"u", "s"}); // nothing left to undo; Select changes nothing
+    sheet.type({"u"}); // nothing left to undo
     EXPECT_EQ(sheet.count(), 1u);
     sheet.type({"40,0"});
     EXPECT_TRUE(sheet.said("no linear dimension"));
     EXPECT_EQ(sheet.count(), 1u);
+    // Enter asks for a dimension to go on from; Enter there ends.
+    sheet.type({""});
+    EXPECT_EQ(sheet.h.prompt(), "DIMCONTINUE Select continued dimension:");
     sheet.type({""});
     EXPECT_EQ(sheet.h.prompt(), "Command:");
+}
+
+// Enter (the default Select) at the origin prompt asks for the next base
+// dimension; the chain goes on from the one picked, and Enter there ends.
+TEST(DimChainTyped, EnterAsksForTheNextBaseDimension) {
+    ChainSheet sheet;
+    const Handle first = sheet.linear({0, 0}, {10, 0}, {5, 4});
+    const Handle other = sheet.linear({100, 0}, {110, 0}, {105, 6});
+    sheet.radius({200, 0}, {205, 0});
+    sheet.s.last_dim = first;
+    sheet.type({"dimbaseline", "20,0"});
+    EXPECT_EQ(sheet.count(), 4u);
+    sheet.type({""});
+    EXPECT_EQ(sheet.h.prompt(), "DIMBASELINE Select base dimension:");
+    EXPECT_TRUE(sheet.s.preview({30, 0}).empty());
+
+    // Nothing there, then a dimension that is not linear: asked again.
+    sheet.type({"50,50"});
+    EXPECT_TRUE(sheet.said("*Invalid selection*"));
+    sheet.type({"205,0"});
+    EXPECT_TRUE(sheet.said("Select a linear or aligned dimension."));
+    EXPECT_EQ(sheet.h.prompt(), "DIMBASELINE Select base dimension:");
+    EXPECT_EQ(sheet.count(), 4u);
+
+    // The dimension line of the other dimension: the next one stacks on it.
+    sheet.type({"102,6"});
+    EXPECT_EQ(sheet.s.last_dim, other);
+    EXPECT_EQ(sheet.h.prompt(),
+              "DIMBASELINE Specify a second extension line origin or [Select/Undo] <Select>:");
+    sheet.type({"120,0"});
+    const Dimension& next = sheet.dim(*sheet.s.last_dim);
+    EXPECT_EQ(next.p13, at3({100, 0}));
+    EXPECT_EQ(next.p14, at3({120, 0}));
+    EXPECT_TRUE(near(next.defpt.xy(), {105, 6.38}, 1e-12));
+
+    // The keyword asks the same; Enter at that prompt ends the command.
+    sheet.type({"s"});
+    EXPECT_EQ(sheet.h.prompt(), "DIMBASELINE Select base dimension:");
+    sheet.type({""});
+    EXPECT_EQ(sheet.h.prompt(), "Command:");
+    EXPECT_EQ(sheet.count(), 5u);
 }
 
 TEST(DimChainTyped, BaselineStacksAndPreviews) {
@@ -262,7 +306,7 @@ TEST(DimChainTyped, BaselineStacksAndPreviews) {
     const auto* ghost = shown[0].kind.get<Dimension>();
     ASSERT_NE(ghost, nullptr);
     EXPECT_TRUE(near(ghost->defpt.xy(), {5, 4.38}, 1e-12));
-    sheet.type({"20,0", "30,0", ""});
+    sheet.type({"20,0", "30,0", "", ""});
     const Dimension& last = sheet.dim(*sheet.s.last_dim);
     EXPECT_TRUE(near(last.defpt.xy(), {5, 4.76}, 1e-12));
     EXPECT_EQ(last.p13, at3({0, 0}));
@@ -284,7 +328,7 @@ TEST(DimChainTyped, RefusesToStartWithoutALinearDimension) {
 
 TEST(DimChainTyped, ContinuesWhatDimlinearJustMade) {
     ChainSheet sheet;
-    sheet.type({"dimlinear", "0,0", "10,0", "5,4", "dimcontinue", "25,0", ""});
+    sheet.type({"dimlinear", "0,0", "10,0", "5,4", "dimcontinue", "25,0", "", ""});
     const Dimension& d = sheet.dim(*sheet.s.last_dim);
     EXPECT_EQ(d.p13, at3({10, 0}));
     EXPECT_EQ(d.p14, at3({25, 0}));

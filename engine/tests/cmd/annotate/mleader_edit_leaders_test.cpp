@@ -307,20 +307,25 @@ TEST(MLeaderEditTyped, SwitchToRemoveCountsBothModes) {
     ASSERT_TRUE(sh.h.click({30, 30}).ok()); // leader 3 added
     sh.type({"R"});
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT Specify leaders to remove or [Add leaders]:");
+    // A word that is no keyword of the prompt changes nothing, with a word.
+    (void)sh.h.type("x");
+    EXPECT_TRUE(sh.said("Invalid option keyword."));
+    EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT Specify leaders to remove or [Add leaders]:");
     ASSERT_TRUE(sh.h.click({0, 4.2}).ok()); // leader 0 goes
     sh.type({""});
     EXPECT_TRUE(sh.said("2 leader(s) removed."));
     EXPECT_EQ(sh.leaders(sh.ml), (Leaders{kThree[1], kThree[2], {{30, 30, 0}}}));
 }
 
-TEST(MLeaderEditTyped, FixedRowsIgnoreWords) {
+TEST(MLeaderEditTyped, FixedRowsRefuseWords) {
     LeaderSheet sh;
     sh.type({"mleaderedit.add"});
     sh.select({sh.ml});
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.ADD Specify leader arrowhead location:");
     ASSERT_TRUE(sh.s.running);
     EXPECT_EQ(sh.s.running->machine->name(), "MLEADEREDIT");
-    (void)sh.h.type("R"); // not an option here, whatever the session makes of it
+    (void)sh.h.type("R"); // not an option here: said so, and asked again
+    EXPECT_TRUE(sh.said("Invalid option keyword."));
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.ADD Specify leader arrowhead location:");
     ASSERT_TRUE(sh.h.click({2, 2}).ok());
     sh.type({""});
@@ -331,6 +336,9 @@ TEST(MLeaderEditTyped, FixedRowsIgnoreWords) {
     sh.select({sh.ml});
     EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.REMOVE Specify leaders to remove:");
     EXPECT_EQ(sh.s.running->machine->name(), "MLEADEREDIT");
+    (void)sh.h.type("Add leaders");
+    EXPECT_TRUE(sh.said("Invalid option keyword."));
+    EXPECT_EQ(sh.h.prompt(), "MLEADEREDIT.REMOVE Specify leaders to remove:");
     ASSERT_TRUE(sh.h.click({2, 2.1}).ok());
     sh.type({""});
     EXPECT_TRUE(sh.said("1 leader(s) removed."));

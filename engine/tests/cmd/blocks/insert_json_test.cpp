@@ -241,14 +241,22 @@ TEST(InsertJson, StarNameAndExplodeLeaveTheContents) {
     }
 }
 
-TEST(InsertJson, RecordsNoInsNameAndMakesOneUndoStep) {
+// The typed INSERT offers the block inserted last, also when that came in
+// through the JSON runner; the name goes with the reference's undo step.
+TEST(InsertJson, RecordsTheBlockForTheTypedInsertInItsOneUndoStep) {
     BlockSheet f;
     f.door();
     f.set("INSNAME", zendral_model::HVal::Str{"Other"});
-    f.run({{"name", "Door"}, {"at", {0, 0}}});
+    EXPECT_FALSE(f.s.execute("insert", {{"name", "Nothing"}, {"at", {0, 0}}}).ok());
     EXPECT_EQ(f.drawing().header.str("INSNAME", ""), "Other");
+    f.run({{"name", "door"}, {"at", {0, 0}}});
+    EXPECT_EQ(f.drawing().header.str("INSNAME", ""), "Door");
+    ASSERT_TRUE(f.h.type("insert").ok());
+    EXPECT_EQ(f.h.prompt(), "INSERT Enter block name or [?] <Door>:");
+    f.h.escape();
     ASSERT_TRUE(f.s.undo().ok());
     EXPECT_TRUE(f.references().empty());
+    EXPECT_EQ(f.drawing().header.str("INSNAME", ""), "Other");
 }
 
 TEST(InsertWith, PlacesTheDefinitionAndItsAttributes) {

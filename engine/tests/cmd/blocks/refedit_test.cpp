@@ -588,6 +588,47 @@ TEST(RefEditHook, ChangingAnObjectOutsideTheWorkingSetIsUndoneWhole) {
     EXPECT_EQ(t.get(t.working()[0])->common.layer, "Moved");
 }
 
+// MOVE and ERASE of an object outside the working set are refused as every
+// other change is: the whole command is undone with the message, typed or
+// run with JSON, working copies included; nothing is skipped without a word.
+TEST(RefEditHook, MoveAndEraseOutsideTheWorkingSetFailWhole) {
+    for (const char* command : {"erase", "move"}) {
+        for (const bool typed : {false, true}) {
+            SCOPED_TRACE(std::string(command) + (typed ? " typed" : " with JSON"));
+            RefEditSheet t;
+            t.open();
+            const auto before = t.snapshot();
+            const std::size_t steps = t.s.docs[t.s.current].undo.size();
+            const std::vector<Handle> targets{t.working()[0], t.bystander};
+            if (typed) {
+                t.s.set_selection({});
+                t.type({command});
+                ASSERT_TRUE(t.s.input(Input{Input::Selection{targets}}).ok());
+                t.type({""});
+                if (std::string(command) == "move") t.type({"0,0", "5,5"});
+                EXPECT_TRUE(t.said(kOnlyWorkingSet));
+                EXPECT_EQ(t.h.prompt(), "Command:");
+            } else {
+                json args = {{"handles", {targets[0].hex(), targets[1].hex()}}};
+                if (std::string(command) == "move") args["delta"] = {5, 5};
+                EXPECT_EQ(t.run(command, args), kOnlyWorkingSet);
+            }
+            EXPECT_EQ(t.snapshot(), before);
+            EXPECT_EQ(t.s.docs[t.s.current].undo.size(), steps);
+        }
+    }
+
+    // The working copies alone may go.
+    RefEditSheet t;
+    t.open();
+    const Handle work = t.working()[0];
+    const auto [a, b] = t.ends(work);
+    t.result("move", {{"handles", {work.hex()}}, {"delta", {5, 5}}});
+    EXPECT_TRUE(near(t.ends(work).first, a + Vec2{5, 5}));
+    t.result("erase", {{"handles", {work.hex()}}});
+    EXPECT_EQ(t.get(work), nullptr);
+}
+
 TEST(RefEditHook, FadedCopiesAndTheReferenceMayChangeAndDoNotReachTheBlock) {
     RefEditSheet t;
     t.open({{"handle", t.door_ref.hex()}, {"objects", {t.parts[0].hex()}}});

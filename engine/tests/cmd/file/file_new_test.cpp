@@ -1,5 +1,6 @@
-// NEW and QNEW: plain drawings, templates, QNEWTEMPLATE and the shared count
-// of new drawings.
+// NEW and QNEW: plain drawings, MEASUREINIT, templates, QNEWTEMPLATE and the
+// shared count of new drawings.
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,14 @@
 #include "../../file_test_io.hpp"
 #include "zendral_engine/cmd/file/file.hpp"
 #include "zendral_engine/harness.hpp"
+#include "zendral_engine/process_settings.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_engine/sysvars.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/entity/dimension.hpp"
+#include "zendral_model/header.hpp"
+#include "zendral_model/library.hpp"
+#include "zendral_render/dim_layout.hpp"
 
 namespace {
 
@@ -24,6 +32,13 @@ struct QnewTemplate {
     std::string before = fl::templates::qnew_template();
     explicit QnewTemplate(const std::string& path) { fl::templates::set_qnew_template(path); }
     ~QnewTemplate() { fl::templates::set_qnew_template(before.empty() ? "." : before); }
+};
+
+// MEASUREINIT set for one test and put back afterwards.
+struct Measureinit {
+    std::uint8_t before = zendral_engine::MEASUREINIT.load();
+    explicit Measureinit(std::uint8_t units) { zendral_engine::MEASUREINIT = units; }
+    ~Measureinit() { zendral_engine::MEASUREINIT = before; }
 };
 
 // A template with one line from (0,0) to (40,20), metric units.
@@ -66,6 +81,92 @@ TEST(FileNew, PlainDrawingsTakeTheirUnitsAndTheFirstView) {
         EXPECT_FALSE(doc.path.has_value());
         EXPECT_EQ(doc.saved, doc.drawing) << "a new drawing starts saved";
     }
+}
+
+TEST(FileNew, MeasureinitDecidesTheUnitsWhenTheArgumentsDoNot) {
+    struct Case {
+        std::uint8_t measureinit;
+        json args;
+        bool metric;
+    };
+    const Case cases[] = {
+        {1, json(nullptr), true},         // typed NEW, Ctrl+N, File > New
+        {1, json::object(), true},        // the Start tab's New
+        {1, {{"metric", nullptr}}, true}, // null is absent
+        {1, {{"metric", false}}, false},  // asked for: imperial
+        {1, {{"metric", 1}}, false},      // only a boolean asks for metric
+        {0, json(nullptr), false},        // the default
+        {0, {{"metric", true}}, true},    // the Start tab's New (metric)
+    };
+    for (const Case& c : cases) {
+        const Measureinit units(c.measureinit);
+        Session s = Session::empty();
+        run(s, c.args);
+        ASSERT_EQ(s.docs.size(), 1u);
+        const zendral_model::Drawing& d = *s.docs[0].drawing;
+        const auto label = "MEASUREINIT " + std::to_string(c.measureinit) + " " + c.args.dump();
+        if (c.metric) {
+            EXPECT_EQ(d.header, zendral_model::Drawing::new_metric().header) << label;
+            EXPECT_EQ(d.dim_styles.size(), 2u) << label;
+            EXPECT_EQ(s.docs[0].view(), (View{{210.0, 148.5}, 297.0})) << label;
+        } else {
+            EXPECT_EQ(d.header, zendral_model::Header::imperial()) << label;
+            EXPECT_EQ(s.docs[0].view(), (View{{6.0, 4.5}, 10.0})) << label;
+        }
+    }
+}
+
+TEST(FileNew, MeasureinitIsAProcessWideVariableOfZeroOrOne) {
+    const Measureinit units(0);
+    Session s = Session::empty(); // no drawing needed
+    EXPECT_EQ(zendral_engine::sysvars::get(s, " measureinit "), json(0));
+    ASSERT_TRUE(zendral_engine::sysvars::set(s, "MEASUREINIT", json("1")));
+    EXPECT_EQ(zendral_engine::MEASUREINIT.load(), 1);
+    for (const json& bad : {json(2), json(-1), json(0.5), json("metric"), json(nullptr)}) {
+        auto r = zendral_engine::sysvars::set(s, "MEASUREINIT", bad);
+        ASSERT_FALSE(r) << bad.dump();
+        EXPECT_EQ(r.error().text(),
+                  "invalid parameters for `setvar`: invalid value for MEASUREINIT");
+        EXPECT_EQ(zendral_engine::MEASUREINIT.load(), 1) << bad.dump();
+    }
+}
+
+TEST(FileNew, HatchesAndDimensionsOfAMetricNewDrawingTakeMetricSizes) {
+    const Measureinit units(1);
+    Session s = Session::empty();
+    ASSERT_TRUE(s.execute("new", json(nullptr)));
+    {
+        zendral_model::Drawing& d = zendral_model::make_mut(s.docs[0].drawing);
+        const zendral_geom::Vec2 c[] = {{0, 0}, {15, 0}, {15, 10}, {0, 10}};
+        for (int i = 0; i < 4; ++i) {
+            const auto a = c[i];
+            const auto b = c[(i + 1) % 4];
+            ASSERT_TRUE(d.add(
+                zendral_model::Space::model(), {},
+                zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}}));
+        }
+    }
+    auto hatch = s.execute("hatch", {{"points", {{5, 5}}}});
+    ASSERT_TRUE(hatch) << hatch.error().text();
+    auto dim = s.execute("dimlinear", {{"p1", {0, 0}}, {"p2", {15.5, 0}}, {"at", {7, -5}}});
+    ASSERT_TRUE(dim) << dim.error().text();
+
+    const zendral_model::Drawing& d = *s.docs[0].drawing;
+    const auto entity = [&](const json& handle) {
+        return *d.entity(*zendral_model::Handle::parse_hex(handle.get<std::string>()));
+    };
+    const auto& h = *entity(hatch->get().at("handles").at(0))->kind.get<zendral_model::Hatch>();
+    EXPECT_EQ(h.pattern, "ANSI31");
+    const auto lines = zendral_model::library::library_lines(d, h);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].delta[1], 3.175);
+
+    const auto& dimension = *entity(dim->get().at("handle"))->kind.get<zendral_model::Dimension>();
+    const auto layout = zendral_render::dim::dimension_in(d, dimension);
+    // ISO-25: two decimals, trailing zeros left out (an imperial drawing
+    // shows 15.5000 at 0.18).
+    EXPECT_EQ(layout.plain, "15.5");
+    EXPECT_DOUBLE_EQ(layout.text_height, 2.5);
 }
 
 TEST(FileNew, TheTemplateChoiceFollowsTheArguments) {

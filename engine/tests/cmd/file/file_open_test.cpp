@@ -285,12 +285,17 @@ TEST(FileOpen, AReaderFaultOnTheWorkerBecomesAnError) {
               "invalid parameters for `open`: " + path + ": the file could not be read");
 }
 
-TEST(FileOpen, TypedOpenWithoutArgumentsSaysWhatItNeeds) {
+TEST(FileOpen, TypedOpenWithoutArgumentsAsksForThePath) {
     zendral_engine::testing::Harness h;
-    const auto typed = h.type("open");
-    ASSERT_FALSE(typed);
-    EXPECT_EQ(typed.error().text(),
-              "invalid parameters for `open`: `path` or `data` (base64) is required");
+    ASSERT_TRUE(h.type("open"));
+    EXPECT_EQ(h.prompt(), "OPEN Enter path:");
+    // A file that cannot be read is refused, and the path asked for again.
+    ASSERT_TRUE(h.type("/nonexistent/zendral/a.dxf"));
+    EXPECT_EQ(h.echoed().back(),
+              "invalid parameters for `open`: /nonexistent/zendral/a.dxf: No such file or directory");
+    EXPECT_EQ(h.prompt(), "OPEN Enter path:");
+    h.escape();
+    EXPECT_FALSE(h.session().running);
     EXPECT_EQ(h.session().docs.size(), 1u);
 }
 

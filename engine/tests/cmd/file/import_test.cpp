@@ -148,11 +148,12 @@ TEST(ImportArguments, EachRefusalSaysWhyAndChangesNothing) {
     EXPECT_EQ(f.error(kData), "invalid parameters for `import`: unsupported file type `import.dxf`");
     EXPECT_EQ(f.s.docs[0].drawing, before);
 
-    // Typed at the command line the runner has no arguments.
-    const auto typed = f.h.type("import");
-    ASSERT_FALSE(typed);
-    EXPECT_EQ(typed.error().text(),
-              "invalid parameters for `import`: `path` or `data` (base64) is required");
+    // Typed at the command line without arguments, it asks for the file;
+    // Escape leaves the drawing as it was.
+    ASSERT_TRUE(f.h.type("import"));
+    EXPECT_EQ(f.h.prompt(), "IMPORT Enter path:");
+    f.h.escape();
+    EXPECT_FALSE(f.s.running);
     EXPECT_EQ(f.s.docs[0].drawing, before);
 }
 

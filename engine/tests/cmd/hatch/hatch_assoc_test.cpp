@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../file_test_io.hpp"
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/hatch/hatch_assoc.hpp"
@@ -416,6 +417,78 @@ TEST(HatchAssocUpkeep, AHatchMadeByHatchFollowsAndLetsGo) {
         f.said("Hatch " + hatch.hex() +
                ": its boundary no longer encloses an area; the hatch is no longer associative."));
     EXPECT_EQ(get().loops.size(), 2u);
+}
+
+// Undo gives back the very drawing from before the command, whatever the
+// upkeep after the command did (moving the hatch alone ends its association;
+// moving its boundary carries the hatch along) and whichever road the undo
+// takes: a JSON call runs the upkeep hooks after every row, a typed command
+// ends through the command line.
+TEST(HatchAssocUpkeep, UndoGivesBackTheDrawingFromBeforeTheCommand) {
+    file_test::Routed io;
+    enum class Moved { hatch, boundary };
+    enum class Road { json_undo, json_u, json_redo_then_undo, typed_undo, typed_u };
+    for (const Moved moved : {Moved::hatch, Moved::boundary}) {
+        for (const Road road : {Road::json_undo, Road::json_u, Road::json_redo_then_undo,
+                                Road::typed_undo, Road::typed_u}) {
+            const std::string where = std::string(moved == Moved::hatch ? "hatch" : "boundary") +
+                                      " moved, undo road " + std::to_string(int(road));
+            Sheet f;
+            ASSERT_TRUE(f.s.execute("rectang", {{"p1", {0, 0}}, {"p2", {10, 6}}}).ok());
+            Handle boundary;
+            for (const EntityPtr& e : f.drawing().model) boundary = e->handle;
+            auto made = f.s.execute("hatch", {{"handles", {boundary.hex()}},
+                                              {"pattern", "ANSI31"},
+                                              {"associative", true}});
+            ASSERT_TRUE(made.ok()) << zendral_engine::edit_test::error_text(made);
+            const Handle hatch = *Handle::parse_hex(made->get()["handle"].get<std::string>());
+            ASSERT_TRUE(f.kind<Hatch>(hatch)->associative);
+
+            const DrawingPtr before = f.s.docs[f.s.current].drawing;
+            const auto saved = [&] {
+                auto bytes = f.s.execute("document.bytes", json::object());
+                EXPECT_TRUE(bytes.ok()) << zendral_engine::edit_test::error_text(bytes);
+                return bytes.ok() ? bytes->get()["data"].get<std::string>() : std::string();
+            };
+            const std::string saved_before = saved();
+
+            const Handle target = moved == Moved::hatch ? hatch : boundary;
+            ASSERT_TRUE(f.s.execute("move", {{"handles", {target.hex()}}, {"delta", {3, 4}}}).ok());
+            const DrawingPtr after = f.s.docs[f.s.current].drawing;
+            ASSERT_NE(after, before) << where;
+            // The upkeep did its part: a hatch moved alone lets go, a moved
+            // boundary carries its hatch.
+            EXPECT_EQ(f.kind<Hatch>(hatch)->associative, moved == Moved::boundary) << where;
+
+            switch (road) {
+            case Road::json_undo:
+                ASSERT_TRUE(f.s.execute("undo", json::object()).ok()) << where;
+                break;
+            case Road::json_u:
+                ASSERT_TRUE(f.s.execute("u", json::object()).ok()) << where;
+                break;
+            case Road::json_redo_then_undo:
+                ASSERT_TRUE(f.s.execute("undo", json::object()).ok()) << where;
+                ASSERT_TRUE(f.s.execute("redo", json::object()).ok()) << where;
+                // Redo gives back the state after the move and its upkeep.
+                EXPECT_EQ(f.s.docs[f.s.current].drawing, after) << where;
+                ASSERT_TRUE(f.s.execute("undo", json::object()).ok()) << where;
+                break;
+            case Road::typed_undo:
+                f.type({"undo", "1"});
+                break;
+            case Road::typed_u:
+                f.type({"u"});
+                break;
+            }
+            EXPECT_EQ(f.s.docs[f.s.current].drawing, before) << where;
+            const Hatch& h = *f.kind<Hatch>(hatch);
+            EXPECT_TRUE(h.associative) << where;
+            ASSERT_EQ(h.loops.size(), 1u) << where;
+            EXPECT_EQ(h.loops[0].sources, std::vector<Handle>{boundary}) << where;
+            EXPECT_EQ(saved(), saved_before) << where;
+        }
+    }
 }
 
 // --- the pass on its own ---

@@ -861,6 +861,30 @@ TEST(HatchBoundary, DedupKeepsOrderAndMergesIntoTheFirst) {
     std::vector<HatchLoop> none;
     hatch::dedup_loops(none);
     EXPECT_TRUE(none.empty());
+
+    // Thousands of loops: every repeat, met from another vertex, the other
+    // way round or moved within the tolerance (across a cell of the lookup
+    // grid too), merges into its first loop.
+    std::vector<HatchLoop> many;
+    for (std::uint64_t i = 0; i < 4000; ++i)
+        many.push_back(
+            sq({double(i % 80) * 2 + 2e-7, double(i / 80) * 2 - 2e-7}, {Handle{i + 1}}, false));
+    for (std::uint64_t i = 0; i < 4000; i += 2) {
+        HatchLoop r = many[i];
+        r.sources = {Handle{100000 + i}};
+        if (i % 6 == 0) std::rotate(r.vertices.begin(), r.vertices.begin() + 2, r.vertices.end());
+        if (i % 6 == 2) std::reverse(r.vertices.begin(), r.vertices.end());
+        if (i % 6 == 4)
+            for (PolyVertex& v : r.vertices) v.p = v.p + Vec2{-5e-7, 5e-7};
+        many.push_back(r);
+    }
+    hatch::dedup_loops(many);
+    ASSERT_EQ(many.size(), 4000u);
+    for (std::uint64_t i = 0; i < 4000; ++i) {
+        const Handles want =
+            i % 2 == 0 ? Handles{Handle{i + 1}, Handle{100000 + i}} : Handles{Handle{i + 1}};
+        ASSERT_EQ(many[i].sources, want) << "loop " << i;
+    }
 }
 
 TEST(HatchBoundary, GapTolerance) {

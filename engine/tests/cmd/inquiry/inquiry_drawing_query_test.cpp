@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -142,6 +143,66 @@ TEST(InquiryInspect, OnlyAWholeNumberLimitIsTaken) {
         const json r = ok(inspect, s, c.args);
         EXPECT_EQ(r["entities"].size(), c.returned) << c.args.dump();
     }
+}
+
+EntityKind polyline_of(std::size_t vertices) {
+    zendral_model::LwPolyline pl;
+    for (std::size_t i = 0; i < vertices; ++i)
+        pl.vertices.push_back(zendral_geom::PolyVertex::make({double(i), double(i % 2)}));
+    return EntityKind{std::move(pl)};
+}
+
+// The limit bounds the summaries, and the elements of the lists in their
+// geometry to 100 for each on average: a summary whose lists are cut says
+// so, and the list ends with it.
+TEST(InquiryInspect, TheLimitBoundsTheVerticesToo) {
+    Session s = session_with_bare();
+    add(s, "0", line({0, 0}, {1, 0}));
+    add(s, "0", polyline_of(250));
+    add(s, "0", line({0, 1}, {1, 1}));
+    struct Case {
+        std::uint64_t limit;
+        std::vector<std::size_t> vertices; // of each summary; none for a line
+        bool truncated;                    // the last summary's geometry was cut
+    };
+    const Case cases[] = {
+        {0, {}, false},       {1, {0}, false},          {2, {0, 200}, true},
+        {3, {0, 250, 0}, false}, {200, {0, 250, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const json r = ok(inspect, s, {{"limit", c.limit}});
+        const json& list = r["entities"];
+        ASSERT_EQ(list.size(), c.vertices.size()) << c.limit;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const json& g = list[i]["geometry"];
+            EXPECT_EQ(g.contains("vertices") ? g["vertices"].size() : 0u, c.vertices[i])
+                << c.limit << " #" << i;
+            const bool last = i + 1 == list.size();
+            EXPECT_EQ(list[i].value("truncated", false), last && c.truncated) << c.limit;
+        }
+    }
+}
+
+// One polyline of a million vertices answers with the first 20,000 of them
+// (100 for each of the 200 summaries the limit allows), in their order, with
+// the rest of the record intact.
+TEST(InquiryInspect, AHugePolylineAnswersWithinTheLimit) {
+    Session s = session_with_bare();
+    const Handle big = add(s, "0", polyline_of(1'000'000));
+    const json r = ok(inspect, s, json::object());
+    ASSERT_EQ(r["entities"].size(), 1u);
+    const json& summary = r["entities"][0];
+    EXPECT_EQ(summary["handle"], big.hex());
+    EXPECT_EQ(summary["truncated"], true);
+    const json& vertices = summary["geometry"]["vertices"];
+    ASSERT_EQ(vertices.size(), 20'000u);
+    for (std::size_t i = 0; i < vertices.size(); i += 997) {
+        EXPECT_EQ(vertices[i]["p"]["x"], double(i));
+        EXPECT_EQ(vertices[i]["p"]["y"], double(i % 2));
+    }
+    EXPECT_EQ(summary["geometry"]["closed"], false);
+    EXPECT_EQ(r["counts"], json({{"Polyline", 1}}));
+    EXPECT_LT(r.dump().size(), 2u * 1024u * 1024u);
 }
 
 TEST(InquiryInspect, EntitiesAreLeftOutOnlyForFalse) {

@@ -190,10 +190,11 @@ TEST(ChamferTyped, RejectedAnswers) {
         {{"chamfer", "d", "abc"},
          "Requires a non-negative distance.",
          "CHAMFER Specify first chamfer distance <0.0000>:"},
-        // An option's question stays until it gets an answer it takes.
+        // The Trim mode question ends before its answer is judged.
         {{"chamfer", "t", "maybe"},
          "Invalid option keyword.",
-         "CHAMFER Enter Trim mode option or [Trim/No trim] <Trim>:"},
+         "CHAMFER Select first line or [Undo/Polyline/Distance/Angle/Trim/mEthod/Multiple]:"},
+        // The other options' questions stay until they get an answer they take.
         {{"chamfer", "e", "x"},
          "Invalid option keyword.",
          "CHAMFER Enter trim method or [Distance/Angle] <Distance>:"},
@@ -214,6 +215,27 @@ TEST(ChamferTyped, RejectedAnswers) {
         EXPECT_TRUE(t.said(c.message)) << c.lines.back();
         EXPECT_EQ(t.h.prompt(), c.prompt) << c.lines.back();
         EXPECT_EQ(t.real("CHAMFERD"), 0.25);
+    }
+}
+
+// A word the Trim mode question does not know is refused there and leads
+// back to the selection prompt, with TRIMMODE as it was.
+TEST(FilletTyped, AnUnknownTrimModeWordGoesBackToTheSelection) {
+    for (const char* word : {"maybe", "x", "Multiple"}) {
+        Typed t;
+        t.set("TRIMMODE", HVal::Int{0});
+        t.type({"fillet", "t"});
+        EXPECT_EQ(t.h.prompt(), "FILLET Enter Trim mode option or [Trim/No trim] <No trim>:");
+        (void)t.h.type(word);
+        EXPECT_TRUE(t.said("Invalid option keyword.")) << word;
+        EXPECT_EQ(t.h.prompt(),
+                  "FILLET Select first object or [Undo/Polyline/Radius/Trim/Multiple]:")
+            << word;
+        EXPECT_EQ(t.integer("TRIMMODE"), 0) << word;
+        // The command goes on from there.
+        t.type({"5,0", "0,5"});
+        EXPECT_EQ(t.h.prompt(), "Command:") << word;
+        EXPECT_EQ(t.count(), 3u) << word; // no arc: a radius of 0, untrimmed
     }
 }
 

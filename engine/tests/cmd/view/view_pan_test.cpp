@@ -179,21 +179,31 @@ TEST(ViewLayout, FirstVisitShowsTheWholeSheet) {
         bool metric;
         bool landscape;
         View expected;
+        Vec2 canvas{1200.0, 800.0};
     };
     const std::vector<Case> cases = {
         {true, false, {{105.0, 148.5}, 297.0 * 1.15}},
         {true, true, {{148.5, 105.0}, 210.0 * 1.15}},
         {false, false, {{105.0 / 25.4, 148.5 / 25.4}, 297.0 / 25.4 * 1.15}},
         {false, true, {{148.5 / 25.4, 105.0 / 25.4}, 210.0 / 25.4 * 1.15}},
+        // A canvas narrower than the sheet: the sheet's width fills it, so
+        // its sides are not cut off (a canvas between docked palettes).
+        {true, true, {{148.5, 105.0}, 297.0 / (752.0 / 892.0) * 1.15}, {752.0, 892.0}},
+        {true, false, {{105.0, 148.5}, 210.0 / (400.0 / 800.0) * 1.15}, {400.0, 800.0}},
+        // As wide as the sheet with its spare: the height decides still.
+        {true, true, {{148.5, 105.0}, 210.0 * 1.15}, {297.0, 210.0}},
     };
     for (const Case& c : cases) {
         Session s = Session::empty();
         s.new_drawing(c.metric);
+        s.canvas_size = c.canvas;
         a4_page(s, c.landscape);
         ASSERT_TRUE(s.execute("layout.set", {{"name", "layout1"}}).ok());
         const zendral_engine::DocState& doc = s.docs[s.current];
         EXPECT_EQ(doc.layout, std::optional<std::string>("Layout1"));
-        EXPECT_TRUE(same_view(doc.view(), c.expected)) << c.metric << " " << c.landscape;
+        EXPECT_TRUE(same_view(doc.view(), c.expected))
+            << c.metric << " " << c.landscape << " " << c.canvas.x << "x" << c.canvas.y << ": "
+            << doc.view().center.x << "," << doc.view().center.y << " " << doc.view().height;
         // Switching does not record a view to go back to.
         EXPECT_TRUE(doc.previous_views.empty());
     }

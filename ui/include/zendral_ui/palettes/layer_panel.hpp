@@ -1,5 +1,6 @@
 // The docked Layers panel: the layer tools, the current layer with its state
-// in a drop-down from which any layer can be made current or toggled, and on
+// in a drop-down from which any layer can be made current (which closes it)
+// or toggled, and on
 // demand the full list of layers with their on, freeze and lock buttons, a
 // colour swatch and the layer shortcut menu.
 //
@@ -42,8 +43,9 @@ struct LayerEntry {
     friend bool operator==(const LayerEntry&, const LayerEntry&) = default;
 };
 
-// Every layer in table order, the current layer name (`CLAYER` when it is
-// text, else "0") and the first entry of that name, ASCII case ignored.
+// Every layer, in the order the Layer Properties Manager lists them (by
+// name), the current layer name (`CLAYER` when it is text, else "0") and the
+// first entry of that name, ASCII case ignored.
 struct LayerPanelModel {
     std::vector<LayerEntry> layers;
     std::string current = "0";

@@ -38,14 +38,32 @@ namespace zendral_engine::cmd::annotate {
 std::optional<zendral_geom::Vec2> line_crossing(zendral_geom::Vec2 s1, zendral_geom::Vec2 e1,
                                                 zendral_geom::Vec2 s2, zendral_geom::Vec2 e2);
 
-// Which end of a line through the vertex bounds the angle the arc point lies
-// in: the point and whether it is the line's start.
+// Where a line bounds the angle the arc point lies in. Two crossing lines
+// make four angles, one in each quadrant around the vertex; each line bounds
+// the arc point's angle with the half of it (from the vertex on) that points
+// more towards the arc point. The point is the line's end farthest along
+// that half, or, when the line does not reach into that half (it ends at the
+// vertex or short of it), a point on its extension as far from the vertex as
+// its far end: `extended`, and no end of the line to associate with.
 struct AngleEnd {
     zendral_geom::Vec2 point;
-    bool start = false;
+    bool start = false; // the point is the line's start (else its end)
+    bool extended = false;
 };
 AngleEnd angle_end(zendral_geom::Vec2 start, zendral_geom::Vec2 end, zendral_geom::Vec2 vertex,
                    zendral_geom::Vec2 arc_point);
+
+// The angle of two lines that holds the arc point: their crossing and the
+// end of each that bounds it. None when the lines are parallel. Which line is
+// given first changes only which end comes first, never the angle.
+struct LinesAngle {
+    zendral_geom::Vec2 vertex;
+    AngleEnd first;
+    AngleEnd second;
+};
+std::optional<LinesAngle> lines_angle(std::pair<zendral_geom::Vec2, zendral_geom::Vec2> first,
+                                      std::pair<zendral_geom::Vec2, zendral_geom::Vec2> second,
+                                      zendral_geom::Vec2 arc_point);
 
 // The arc point turned onto the ray from the vertex through the quadrant
 // point, at the same distance from the vertex; unchanged when either lies on
@@ -53,8 +71,9 @@ AngleEnd angle_end(zendral_geom::Vec2 start, zendral_geom::Vec2 end, zendral_geo
 zendral_geom::Vec2 toward_quadrant(zendral_geom::Vec2 vertex, zendral_geom::Vec2 arc_point,
                                    zendral_geom::Vec2 quadrant);
 
-// The angular dimension between two lines of the drawing, on the side of the
-// arc point, associated with the lines' endpoints and their crossing unless
+// The angular dimension between two lines of the drawing, in the quadrant
+// of the arc point, associated with their crossing and with the line ends
+// that bound the angle (an end on a line's extension has none) unless
 // DIMASSOC is 0. None when either handle names no line or the lines are
 // parallel.
 std::optional<zendral_model::EntityKind> angular_from_lines(const Session& session,
@@ -100,6 +119,9 @@ class AngularM final : public Interactive {
     // The arc, the three vertex-mode points, or two crossing lines with their
     // far endpoints; none while the angle is not known yet.
     std::optional<AngleGeometry> geometry() const;
+    // The geometry for a dimension arc through the arc point: two lines give
+    // the angle of the quadrant the arc point lies in (`lines_angle`).
+    std::optional<AngleGeometry> geometry_at(zendral_geom::Vec2 arc_point) const;
 
   private:
     EngineResult<Step> place(Session& session, zendral_geom::Vec2 at);

@@ -138,12 +138,14 @@ EngineResult<JsonValue> chain_run(Session& session, const nlohmann::json& args, 
 EngineResult<JsonValue> run_continue(Session& session, const nlohmann::json& args);
 EngineResult<JsonValue> run_baseline(Session& session, const nlohmann::json& args);
 
-// The typed DIMCONTINUE and DIMBASELINE: one dimension per point until Enter;
-// Undo takes the last one back.
+// The typed DIMCONTINUE and DIMBASELINE: one dimension per point; Undo takes
+// the last one back. Enter (or Select) asks for the dimension to chain from
+// next, and Enter there ends the command.
 class ChainM final : public Interactive {
   public:
     std::vector<zendral_model::Handle> created; // by this run, oldest first
     bool baseline = false;
+    bool selecting = false; // asking for the dimension to chain from
 
     std::string name() const override { return baseline ? "DIMBASELINE" : "DIMCONTINUE"; }
     // Ends at once when there is nothing to chain from.
@@ -152,6 +154,9 @@ class ChainM final : public Interactive {
     EngineResult<Step> input(Session& session, Input input) override;
     std::vector<zendral_model::Entity> preview(const Session& session,
                                                zendral_geom::Vec2 cursor) override;
+
+  private:
+    EngineResult<Step> select(Session& session, const Input& input);
 };
 
 EngineResult<std::unique_ptr<Interactive>> start_continue(const Session& session);

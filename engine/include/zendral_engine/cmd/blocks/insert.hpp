@@ -39,8 +39,13 @@ namespace zendral_engine::cmd::blocks {
 // {name ("*NAME": exploded), file?, at, scale?: number | [x, y], rotation?
 // (degrees), basePoint?, attribs?: {TAG: value}, explode?} → {handle,
 // unknownTags?}, or the result of `explode` when exploded. A run that fails
-// leaves the drawing as it was, a block defined from `file` included.
+// leaves the drawing as it was, a block defined from `file` included; one
+// that succeeds records the block as the one the typed INSERT offers next.
 EngineResult<JsonValue> run_insert(Session& session, const nlohmann::json& args);
+
+// Records the block name (as the drawing stores it) in INSNAME, the name the
+// typed INSERT offers on Enter; nothing changes when it holds that name.
+EngineResult<void> remember_inserted(Session& session, const std::string& stored);
 
 // The typed INSERT.
 class InsertM final : public Interactive {

@@ -35,6 +35,12 @@ std::optional<zendral_model::Handle> pick_at(const Session& session, zendral_geo
 // entity is not one of its working objects. False without a drawing.
 bool is_locked(const Session& session, zendral_model::Handle handle);
 
+// Whether the entity lies on a locked layer; the working set of a reference
+// edit plays no part. Commands that change objects whatever the edit leave
+// the objects outside the working set to the reference edit's check after
+// the command, which refuses the whole command with its message.
+bool on_locked_layer(const Session& session, zendral_model::Handle handle);
+
 // A handle read from JSON (see `handle_value` in args.hpp).
 using zendral_engine::handle_value;
 

@@ -55,8 +55,9 @@ std::optional<EngineResult<JsonValue>> run_new(Session& session, const nlohmann:
 
 } // namespace templates
 
-// NEW and QNEW: the template step, else a plain drawing ("metric" true gives
-// a metric one). {"index", "title"} (and "template" from a template).
+// NEW and QNEW: the template step, else a plain drawing: metric when "metric"
+// is true, imperial when it is any other non-null value, and as MEASUREINIT
+// says when it is absent. {"index", "title"} (and "template" from a template).
 EngineResult<JsonValue> run_new(Session& session, const nlohmann::json& args);
 
 // --- Opening ---

@@ -48,6 +48,19 @@ length_input(std::span<const zendral_geom::Vec2> points, Input input);
 // JSON form of its kind), "handle" (upper-case hexadecimal), "layer",
 // "transparency" and "type" (the kind's display name). Never fails.
 nlohmann::json entity_summary(const zendral_model::Entity& entity);
+// The same record with at most `items` elements in all the lists of its
+// geometry together (vertices, points, loops, knots ...), the first ones in
+// the order the form writes them; `items` is lowered by those kept. A record
+// whose geometry lost elements says so with "truncated": true. A reply of
+// summaries is bounded this way however large one entity is: its size and
+// the time to make it follow what is kept.
+nlohmann::json entity_summary(const zendral_model::Entity& entity, std::uint64_t& items);
+
+// The list elements that the geometry of at most `limit` summaries holds in
+// one reply of drawing.inspect or `entities`: 100 for each on average
+// (saturating). The summary that reaches it is the last of the reply.
+inline constexpr std::uint64_t kElementsPerSummary = 100;
+std::uint64_t element_budget(std::uint64_t limit);
 
 // drawing.inspect {entities?: bool, limit?: n}: the snapshot of the current
 // drawing; fails only with "no active document".

@@ -5,11 +5,13 @@
 //   auto ok = modify2::set_kind(s, h, EntityKind{trimmed});
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
 
@@ -28,5 +30,9 @@ EngineResult<zendral_model::Handle> push_entity(Session& session, const zendral_
 // handle and common properties.
 EngineResult<void> set_kind(Session& session, zendral_model::Handle handle,
                             zendral_model::EntityKind kind);
+
+// Brings what names points of the changed entities along (`assoc::renumber`)
+// in the current drawing; call it right after the change.
+EngineResult<void> renumber(Session& session, std::span<const assoc::Renumbering> changes);
 
 } // namespace zendral_engine::cmd::modify2

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""Hostile input in the real program, driven through its control channel: a
+command line of thirty million characters, whose history line the window
+shows cut with a note of its length, and drawings placed as far from the
+origin as the model holds, each opened, zoomed to its extents and shown with
+the grid on. The window must stay up and keep answering.
+
+Usage: hostile_window_test.py <zendral executable> <folder of the far drawings>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import sys
+import unittest
+
+import control_channel_test as channel
+from workflow_test import frame_shot
+
+FAR_DIR = None
+LONG = 30_000_000
+# What a history line keeps at most: 4000 characters and the note.
+MAX_LINE = 4000 + 40
+
+
+class HostileWindow(channel.AppCase):
+    def note_shown(self):
+        """The cut note among the texts of a settled frame, once it stands
+        still between two frames."""
+        def visible_note():
+            found = [e for e in self.call("ui.elements", {"role": "text"})["result"]
+                     if e["visible"] and e["label"].endswith(" characters)")
+                     and "(cut: " in e["label"]]
+            return found or None
+
+        still = channel.still_between_frames(lambda: self.ok("ui.inspect")["frame"],
+                                             visible_note)
+        return self.wait_until(still)
+
+    def test_a_history_line_of_thirty_million_characters_is_cut_with_a_note(self):
+        # A connection's first line is held short until it has shown the
+        # token.
+        self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+        reply = self.call("cmdline.input", {"text": "x" * LONG})
+        self.assertIn("result", reply, str(reply)[:300])
+        self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+        # The echoed input line and the message that names it are both cut:
+        # their first characters stay, with a note of their whole length.
+        history = self.ok("cmdline.state")["history"]
+        cut = [line for line in history if "\u2026 (cut: 30,000,0" in line]
+        self.assertTrue(cut, [line[:80] for line in history])
+        for line in history:
+            self.assertLessEqual(len(line), MAX_LINE, line[:80])
+        for line in cut:
+            kept, note = line.rsplit("\u2026 (cut: ", 1)
+            self.assertEqual(len(kept), 4000, line[:80])
+            self.assertRegex(note, r"^30,000,0\d\d characters\)$")
+
+        # The inline lines above the bar show the note, and so does the
+        # history window.
+        frame_shot(self)
+        shown = self.note_shown()
+        self.assertTrue(shown, "no visible note of the cut")
+        self.assertTrue(shown[0]["label"].startswith("\u2026 (cut: 30,000,0"), shown)
+        self.ok("ui.menu.invoke", {"command": "ui.toggle.history"})
+        frame_shot(self)
+        self.assertTrue(self.note_shown(), "the history window shows no note")
+        self.ok("ui.menu.invoke", {"command": "ui.toggle.history"})
+        self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+
+    def test_drawings_far_from_the_origin_open_and_show_with_the_grid(self):
+        for name in ("far_circle_1e16.dxf", "far_insert_1e20.dxf", "far_circle_1e17.svg"):
+            with self.subTest(name):
+                self.run_command("open", {"path": os.path.join(FAR_DIR, name)})
+                self.run_command("grid", {"on": True})
+                self.run_command("zoom", {"mode": "extents"})
+                view = self.run_command("view.get")
+                _, _, _, shows = frame_shot(self, view)
+                self.assertTrue(shows["settled"], shows)
+                prims = self.ok("ui.inspect")["perf"]["prims"]
+                self.assertIsNotNone(prims)
+                self.assertLess(prims, 100, prims)
+                # The circle command and a zoom far out, as a user types them.
+                self.ok("cmdline.input", {"text": 'circle {"center": [0, 1e16], "radius": 1}'})
+                self.ok("cmdline.input", {"text": "zoom extents"})
+                frame_shot(self)
+                self.assertEqual(self.call("ping"), {"id": 1, "ok": True, "result": "pong"})
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    FAR_DIR = sys.argv[2]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

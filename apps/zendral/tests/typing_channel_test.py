@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""Typing at the command line of the real program, key by key through its
+control channel as a keyboard types: a Lisp expression and a command with a
+JSON object keep their blanks until they are complete, and a settings
+command typed by name asks for its value instead of failing.
+
+Usage: typing_channel_test.py <zendral executable>
+Run under cmake/with_display.sh; without a display the tests are skipped."""
+
+import sys
+import unittest
+
+import control_channel_test as channel
+from workflow_test import frame_shot, line_ends, shot_of_extents
+
+
+class Typing(channel.EmptyDrawingCase):
+    def press(self, key):
+        self.ok("ui.key", {"key": key})
+
+    def type_keys(self, text):
+        """Each character as the keyboard sends it: a blank is the space
+        bar's key and the blank it types."""
+        for ch in text:
+            if ch == " ":
+                self.press("space")
+            self.ok("ui.text", {"text": ch})
+
+    def settled_state(self):
+        """The command line once every key sent has been taken: the settled
+        frame of a screenshot comes after all synthetic input."""
+        frame_shot(self)
+        return self.ok("cmdline.state")
+
+    def setUp(self):
+        super().setUp()
+        self.seen = self.ok("cmdline.state")["history"]
+
+    def new_lines(self, state):
+        """The history lines added since the last call (the state's history
+        is its last lines: the new ones follow the longest end of what was
+        seen before that it begins with)."""
+        history = state["history"]
+        seen = self.seen
+        start = next((i for i in range(len(seen))
+                      if history[:len(seen) - i] == seen[i:]), len(seen))
+        self.seen = history
+        return history[len(seen) - start:]
+
+    def errors(self, state):
+        return [l for l in self.new_lines(state) if "error" in l or "unknown command" in l
+                or "invalid parameters" in l or l == "*Cancel*"]
+
+    def test_0_a_typed_lisp_expression_prints_its_value(self):
+        self.assert_drawing_empty()
+        self.type_keys("(+ 1 2)")
+        state = self.settled_state()
+        # Not submitted at the blanks: the whole expression waits in the line.
+        self.assertEqual(state["buffer"], "(+ 1 2)", state)
+        self.press("enter")
+        state = self.settled_state()
+        self.assertEqual(state["history"][-1:], ["3"], state)
+        self.assertEqual(self.errors(state), [], state)
+        self.assertEqual(state["buffer"], "")
+
+        # Enter on an open expression waits for the rest.
+        self.type_keys("(* 6")
+        self.press("enter")
+        state = self.settled_state()
+        self.assertEqual(state["buffer"], "(* 6 ", state)
+        self.type_keys("7)")
+        self.press("enter")
+        state = self.settled_state()
+        self.assertEqual(state["history"][-1:], ["42"], state)
+
+    def test_1_a_typed_json_line_draws_the_line(self):
+        self.run_command("new")
+        self.type_keys('line {"points": [[0, 0], [10, 5]]}')
+        self.press("enter")
+        state = self.settled_state()
+        self.assertIsNone(state["running"], state)
+        self.assertEqual(self.errors(state), [], state)
+        lines = [e for e in self.entities() if e["type"] == "Line"]
+        self.assertEqual(len(lines), 1, self.entities())
+        self.assertEqual(sorted(line_ends(lines[0]["geometry"])), [(0.0, 0.0), (10.0, 5.0)])
+
+        # And it is on the screen: pixels along it differ from the paper.
+        width, height, rows, to_screen = shot_of_extents(self)
+        px, py = to_screen(8.0, 1.0)
+        paper = rows[int(py)][int(px)]
+
+        def drawn(wx, wy):
+            sx, sy = (int(round(v)) for v in to_screen(wx, wy))
+            return any(sum(abs(rows[sy + dy][sx + dx][i] - paper[i]) for i in range(3)) > 60
+                       for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+
+        for t in (0.25, 0.5, 0.75):
+            self.assertTrue(drawn(10.0 * t, 5.0 * t), t)
+        self.assertFalse(drawn(8.0, 1.0))
+
+    def test_2_typed_clayer_asks_for_the_new_layer(self):
+        self.run_command("layer.new", {"name": "Walls"})
+        self.assertEqual(self.run_command("getvar", {"name": "CLAYER"})["value"], "0")
+        self.type_keys("clayer ")
+        state = self.settled_state()
+        self.assertEqual(state["running"], "layer.current", state)
+        self.assertEqual(state["prompt"], "LAYER.CURRENT Enter new value for CLAYER <0>:", state)
+
+        self.type_keys("Walls")
+        self.press("enter")
+        state = self.settled_state()
+        self.assertIsNone(state["running"], state)
+        self.assertEqual(self.errors(state), [], state)
+        self.assertEqual(self.run_command("getvar", {"name": "CLAYER"})["value"], "Walls")
+
+        # The word typed next is a command again, and draws on the new layer.
+        self.type_keys('line {"points": [[0, 0], [3, 4]]}')
+        self.press("enter")
+        state = self.settled_state()
+        self.assertEqual(self.errors(state), [], state)
+        line = [e for e in self.entities() if e["type"] == "Line"][-1]
+        self.assertEqual(line["layer"], "Walls", line)
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
