@@ -2,6 +2,7 @@
 // out by hand, the refusals with their messages (the drawing left as it
 // was), the JSON argument errors, the join, and edited splines through a DXF
 // save.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -515,6 +516,41 @@ TEST(SplineditOps, NearestPointAndIndexReading) {
     EXPECT_EQ(*spe::dir_param(json{{"start", {1e-10, 0}}}, "start"), (Vec2{0, 0}));
     EXPECT_EQ(*spe::dir_param(json{{"start", "3,4"}}, "start"), (Vec2{0.6, 0.8}));
     EXPECT_EQ(*spe::dir_param(json::object(), "end"), std::nullopt);
+}
+
+TEST(SplineditOps, BrokenSplinesGetAnAnswerForEveryOption) {
+    // What a damaged file may hold: nothing at all, a lone fit point, no
+    // degree, falling knots, a closed spline with fewer points than its degree.
+    Spline lone = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    lone.fit = {{9, 9}};
+    Spline flat;
+    flat.control = {{1, 1}};
+    flat.knots = {0, 1};
+    Spline falling = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    std::reverse(falling.knots.begin(), falling.knots.end());
+    Spline tiny;
+    tiny.degree = 3;
+    tiny.control = {{0, 0}, {1, 1}};
+    tiny.knots = {0, 1, 2, 3, 4, 5};
+    tiny.closed = true;
+    Spline short_weights = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {3, 1}, {5, 0}});
+    short_weights.weights = {2};
+    const json args = {
+        {"index", 0},      {"to", {1, 1}},   {"at", {1, 1}},           {"before", true},
+        {"start", {1, 0}}, {"end", {0, 1}},  {"tolerance", 0.1},       {"weight", 2},
+        {"order", 4},      {"precision", 5}, {"fit", {{0, 0}, {1, 1}}}};
+    for (const Spline& broken : {Spline{}, lone, flat, falling, tiny, short_weights}) {
+        for (const char* option :
+             {"close", "open", "reverse", "refit", "purge", "polyline", "move", "fitmove", "fitadd",
+              "fitdelete", "kink", "tangents", "tolerance", "vertexadd", "vertexmove",
+              "vertexdelete", "weight", "elevate"}) {
+            auto r = spe::edit(broken, option, args);
+            if (!r) continue; // a refusal with its reason is an answer too
+            const bool polyline = std::string_view(option) == "polyline";
+            EXPECT_EQ(r->get<LwPolyline>() != nullptr, polyline) << option;
+            EXPECT_EQ(r->get<Spline>() != nullptr, !polyline) << option;
+        }
+    }
 }
 
 // --- The runner in a drawing ---
