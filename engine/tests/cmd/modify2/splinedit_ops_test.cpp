@@ -26,30 +26,30 @@
 namespace {
 
 using namespace zendral_engine::edit_test;
-namespace spe = zendral_engine::cmd::modify2::splinedit;
+namespace spedit = zendral_engine::cmd::modify2::splinedit;
 using json = nlohmann::json;
 using zendral_engine::tests::error_text;
 using zendral_geom::FitOptions;
 using zendral_geom::Spline;
 using zendral_model::LwPolyline;
 
-EntityKind spe_kind(Spline s) {
+EntityKind speops_kind(Spline s) {
     return EntityKind{zendral_model::Boxed<Spline>(std::move(s))};
 }
 
 // A clamped quadratic Bézier arch: (2, 2) is its point at t = 0.5.
-Spline spe_arch() {
+Spline speops_arch() {
     return Spline::from_control({{0, 0}, {2, 4}, {4, 0}}, 2);
 }
 
 // An open clamped cubic through `points` as control points.
-Spline spe_cubic(std::vector<Vec2> points) {
+Spline speops_cubic(std::vector<Vec2> points) {
     return Spline::from_control(std::move(points), 3);
 }
 
 // A closed periodic cubic: `distinct` control points, the first three
 // repeated at the end, on the knots 0, 1, 2, ...
-Spline spe_periodic(std::size_t distinct) {
+Spline speops_periodic(std::size_t distinct) {
     Spline s;
     s.degree = 3;
     for (std::size_t i = 0; i < distinct; ++i) {
@@ -63,12 +63,12 @@ Spline spe_periodic(std::size_t distinct) {
     return s;
 }
 
-Spline spe_fitted(std::vector<Vec2> points, bool closed = false) {
+Spline speops_fitted(std::vector<Vec2> points, bool closed = false) {
     return Spline::fit_with(points, closed, FitOptions{});
 }
 
 // The spline an edit returned (a copy: the result is a temporary).
-Spline spe_spline_of(const zendral_engine::EngineResult<EntityKind>& r) {
+Spline speops_spline_of(const zendral_engine::EngineResult<EntityKind>& r) {
     if (!r) {
         ADD_FAILURE() << r.error().text();
         return {};
@@ -78,12 +78,12 @@ Spline spe_spline_of(const zendral_engine::EngineResult<EntityKind>& r) {
     return s ? *s : Spline{};
 }
 
-zendral_engine::EngineResult<EntityKind> spe_edit(const Spline& s, const json& args) {
-    return spe::edit(s, args.at("option").get<std::string>(), args);
+zendral_engine::EngineResult<EntityKind> speops_edit(const Spline& s, const json& args) {
+    return spedit::edit(s, args.at("option").get<std::string>(), args);
 }
 
-::testing::AssertionResult spe_points_near(const std::vector<Vec2>& got,
-                                           const std::vector<Vec2>& want, double tol = 1e-9) {
+::testing::AssertionResult speops_points_near(const std::vector<Vec2>& got,
+                                              const std::vector<Vec2>& want, double tol = 1e-9) {
     if (got.size() != want.size())
         return ::testing::AssertionFailure() << got.size() << " points, expected " << want.size();
     for (std::size_t i = 0; i < got.size(); ++i)
@@ -91,7 +91,7 @@ zendral_engine::EngineResult<EntityKind> spe_edit(const Spline& s, const json& a
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult spe_same_curve(const Spline& a, const Spline& b) {
+::testing::AssertionResult speops_same_curve(const Spline& a, const Spline& b) {
     for (int i = 0; i <= 20; ++i) {
         const double u = i / 20.0;
         const Vec2 pa = a.eval(a.lo() + u * (a.hi() - a.lo()));
@@ -104,99 +104,105 @@ zendral_engine::EngineResult<EntityKind> spe_edit(const Spline& s, const json& a
 // --- Control-frame edits ---
 
 TEST(SplineditOps, AddingAControlPointInsertsAKnotAndKeepsTheCurve) {
-    const Spline arch = spe_arch();
-    const Spline& got = spe_spline_of(spe_edit(arch, {{"option", "vertexadd"}, {"at", {2, 2}}}));
+    const Spline arch = speops_arch();
+    const Spline& got =
+        speops_spline_of(speops_edit(arch, {{"option", "vertexadd"}, {"at", {2, 2}}}));
     // Boehm's insertion at t = 0.5: the middle point splits into the
     // midpoints of the two legs.
-    EXPECT_TRUE(spe_points_near(got.control, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}));
+    EXPECT_TRUE(speops_points_near(got.control, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}));
     ASSERT_EQ(got.knots.size(), 7u);
     EXPECT_NEAR(got.knots[3], 0.5, 1e-9);
     EXPECT_EQ(got.degree, 2u);
     EXPECT_TRUE(got.fit.empty());
-    EXPECT_TRUE(spe_same_curve(got, arch));
+    EXPECT_TRUE(speops_same_curve(got, arch));
 
     // A periodic spline is clamped first; the curve stays and it stays closed.
-    const Spline ring = spe_periodic(5);
-    const Spline& more = spe_spline_of(spe_edit(ring, {{"option", "vertexadd"}, {"at", {9, 3}}}));
+    const Spline ring = speops_periodic(5);
+    const Spline& more =
+        speops_spline_of(speops_edit(ring, {{"option", "vertexadd"}, {"at", {9, 3}}}));
     EXPECT_TRUE(more.closed);
     EXPECT_TRUE(more.is_valid());
-    EXPECT_TRUE(spe_same_curve(more, ring));
+    EXPECT_TRUE(speops_same_curve(more, ring));
 }
 
 TEST(SplineditOps, ElevatingTheOrderKeepsTheCurve) {
-    const Spline arch = spe_arch();
-    const Spline& cubic = spe_spline_of(spe_edit(arch, {{"option", "elevate"}, {"order", 4}}));
+    const Spline arch = speops_arch();
+    const Spline& cubic =
+        speops_spline_of(speops_edit(arch, {{"option", "elevate"}, {"order", 4}}));
     EXPECT_EQ(cubic.degree, 3u);
-    EXPECT_TRUE(
-        spe_points_near(cubic.control, {{0, 0}, {4.0 / 3, 8.0 / 3}, {8.0 / 3, 8.0 / 3}, {4, 0}}));
+    EXPECT_TRUE(speops_points_near(cubic.control,
+                                   {{0, 0}, {4.0 / 3, 8.0 / 3}, {8.0 / 3, 8.0 / 3}, {4, 0}}));
     EXPECT_EQ(cubic.knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
-    EXPECT_TRUE(spe_same_curve(cubic, arch));
+    EXPECT_TRUE(speops_same_curve(cubic, arch));
 
-    Spline fitted = spe_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
-    const Spline& raised = spe_spline_of(spe_edit(fitted, {{"option", "elevate"}, {"order", 6}}));
+    Spline fitted = speops_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
+    const Spline& raised =
+        speops_spline_of(speops_edit(fitted, {{"option", "elevate"}, {"order", 6}}));
     EXPECT_EQ(raised.degree, 5u);
     EXPECT_TRUE(raised.fit.empty());
-    EXPECT_TRUE(spe_same_curve(raised, fitted));
+    EXPECT_TRUE(speops_same_curve(raised, fitted));
 
     // The current order changes nothing; the bounds are the current order and 26.
-    EXPECT_EQ(spe_spline_of(spe_edit(fitted, {{"option", "elevate"}, {"order", 4}})), fitted);
+    EXPECT_EQ(speops_spline_of(speops_edit(fitted, {{"option", "elevate"}, {"order", 4}})), fitted);
     for (int order : {27, 3, 0}) {
-        auto r = spe_edit(fitted, {{"option", "elevate"}, {"order", order}});
+        auto r = speops_edit(fitted, {{"option", "elevate"}, {"order", order}});
         EXPECT_EQ(error_text(r), "Requires an order between 4 and 26.") << order;
     }
 }
 
 TEST(SplineditOps, MovingAndWeighingControlPoints) {
-    const Spline cubic = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
-    const Spline& moved =
-        spe_spline_of(spe_edit(cubic, {{"option", "vertexmove"}, {"index", 2}, {"to", {4, 6}}}));
-    EXPECT_TRUE(spe_points_near(moved.control, {{0, 0}, {1, 3}, {4, 6}, {5, 0}}));
+    const Spline cubic = speops_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    const Spline& moved = speops_spline_of(
+        speops_edit(cubic, {{"option", "vertexmove"}, {"index", 2}, {"to", {4, 6}}}));
+    EXPECT_TRUE(speops_points_near(moved.control, {{0, 0}, {1, 3}, {4, 6}, {5, 0}}));
     EXPECT_EQ(moved.knots, cubic.knots);
 
     const Spline& unit =
-        spe_spline_of(spe_edit(cubic, {{"option", "weight"}, {"index", 1}, {"weight", 1}}));
+        speops_spline_of(speops_edit(cubic, {{"option", "weight"}, {"index", 1}, {"weight", 1}}));
     EXPECT_TRUE(unit.weights.empty());
     const Spline& heavy =
-        spe_spline_of(spe_edit(cubic, {{"option", "weight"}, {"index", 0}, {"weight", 2}}));
+        speops_spline_of(speops_edit(cubic, {{"option", "weight"}, {"index", 0}, {"weight", 2}}));
     EXPECT_EQ(heavy.weights, (std::vector<double>{2, 1, 1, 1}));
     // Back to 1 everywhere: stored as non-rational again.
     const Spline& back =
-        spe_spline_of(spe_edit(heavy, {{"option", "weight"}, {"index", 0}, {"weight", 1}}));
+        speops_spline_of(speops_edit(heavy, {{"option", "weight"}, {"index", 0}, {"weight", 1}}));
     EXPECT_TRUE(back.weights.empty());
     for (double w : {0.0, -1.0}) {
-        auto r = spe_edit(cubic, {{"option", "weight"}, {"index", 0}, {"weight", w}});
+        auto r = speops_edit(cubic, {{"option", "weight"}, {"index", 0}, {"weight", w}});
         EXPECT_EQ(error_text(r), "Requires a positive weight.") << w;
     }
-    EXPECT_EQ(error_text(spe::set_weight(cubic, 0, std::nan(""))), "Requires a positive weight.");
+    EXPECT_EQ(error_text(spedit::set_weight(cubic, 0, std::nan(""))),
+              "Requires a positive weight.");
 
     // The fit data goes with a control-point edit.
-    const Spline fitted = spe_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
-    const Spline& framed =
-        spe_spline_of(spe_edit(fitted, {{"option", "vertexmove"}, {"index", 0}, {"to", {-1, 0}}}));
+    const Spline fitted = speops_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
+    const Spline& framed = speops_spline_of(
+        speops_edit(fitted, {{"option", "vertexmove"}, {"index", 0}, {"to", {-1, 0}}}));
     EXPECT_TRUE(framed.fit.empty());
     EXPECT_EQ(framed.fit_opts, FitOptions{});
 }
 
 TEST(SplineditOps, APeriodicSplinesRepeatedPointsGoWithThePointTheyRepeat) {
-    const Spline ring = spe_periodic(4); // 7 stored control points
-    EXPECT_EQ(spe::distinct(ring), 4u);
-    EXPECT_EQ(spe::copies(ring, 0), (std::vector<std::size_t>{0, 4}));
-    EXPECT_EQ(spe::copies(ring, 3), (std::vector<std::size_t>{3}));
-    EXPECT_TRUE(spe::copies(ring, 4).empty());
+    const Spline ring = speops_periodic(4); // 7 stored control points
+    EXPECT_EQ(spedit::distinct(ring), 4u);
+    EXPECT_EQ(spedit::copies(ring, 0), (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(spedit::copies(ring, 3), (std::vector<std::size_t>{3}));
+    EXPECT_TRUE(spedit::copies(ring, 4).empty());
 
-    const Spline& moved =
-        spe_spline_of(spe_edit(ring, {{"option", "vertexmove"}, {"index", 0}, {"to", {20, 0}}}));
+    const Spline& moved = speops_spline_of(
+        speops_edit(ring, {{"option", "vertexmove"}, {"index", 0}, {"to", {20, 0}}}));
     std::vector<Vec2> want = ring.control;
     want[0] = want[4] = {20, 0};
-    EXPECT_TRUE(spe_points_near(moved.control, want));
+    EXPECT_TRUE(speops_points_near(moved.control, want));
     EXPECT_TRUE(moved.closed);
 
     const Spline& weighed =
-        spe_spline_of(spe_edit(ring, {{"option", "weight"}, {"index", 1}, {"weight", 3}}));
+        speops_spline_of(speops_edit(ring, {{"option", "weight"}, {"index", 1}, {"weight", 3}}));
     EXPECT_EQ(weighed.weights, (std::vector<double>{1, 3, 1, 1, 1, 3, 1}));
 
     for (const char* option : {"vertexmove", "weight"}) {
-        auto r = spe_edit(ring, {{"option", option}, {"index", 4}, {"to", {1, 1}}, {"weight", 2}});
+        auto r =
+            speops_edit(ring, {{"option", option}, {"index", 4}, {"to", {1, 1}}, {"weight", 2}});
         EXPECT_EQ(error_text(r),
                   "invalid parameters for `splinedit`: control point index out of range")
             << option;
@@ -204,42 +210,43 @@ TEST(SplineditOps, APeriodicSplinesRepeatedPointsGoWithThePointTheyRepeat) {
 }
 
 TEST(SplineditOps, DistinctControlPoints) {
-    Spline closing = spe_cubic({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+    Spline closing = speops_cubic({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
     closing.closed = true;
-    EXPECT_EQ(spe::distinct(closing), 4u);
-    EXPECT_EQ(spe::copies(closing, 0), (std::vector<std::size_t>{0, 4}));
-    EXPECT_EQ(spe::distinct(spe_cubic({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}})), 5u);
-    EXPECT_EQ(spe::distinct(spe_periodic(4)), 4u);
-    EXPECT_TRUE(spe::periodic(spe_periodic(4)));
-    EXPECT_FALSE(spe::periodic(closing));
+    EXPECT_EQ(spedit::distinct(closing), 4u);
+    EXPECT_EQ(spedit::copies(closing, 0), (std::vector<std::size_t>{0, 4}));
+    EXPECT_EQ(spedit::distinct(speops_cubic({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}})), 5u);
+    EXPECT_EQ(spedit::distinct(speops_periodic(4)), 4u);
+    EXPECT_TRUE(spedit::periodic(speops_periodic(4)));
+    EXPECT_FALSE(spedit::periodic(closing));
 }
 
 TEST(SplineditOps, DeletingControlPoints) {
     // Open: the point and the knot at index + 2 (held to 4 ... n - 1) go.
-    const Spline five = spe_cubic({{0, 0}, {1, 3}, {3, 4}, {5, 3}, {6, 0}});
-    const Spline& four = spe_spline_of(spe_edit(five, {{"option", "vertexdelete"}, {"index", 2}}));
-    EXPECT_TRUE(spe_points_near(four.control, {{0, 0}, {1, 3}, {5, 3}, {6, 0}}));
+    const Spline five = speops_cubic({{0, 0}, {1, 3}, {3, 4}, {5, 3}, {6, 0}});
+    const Spline& four =
+        speops_spline_of(speops_edit(five, {{"option", "vertexdelete"}, {"index", 2}}));
+    EXPECT_TRUE(speops_points_near(four.control, {{0, 0}, {1, 3}, {5, 3}, {6, 0}}));
     EXPECT_EQ(four.knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
 
     Spline weighted = five;
     weighted.weights = {1, 2, 3, 4, 5};
     const Spline& lighter =
-        spe_spline_of(spe_edit(weighted, {{"option", "vertexdelete"}, {"index", 1}}));
+        speops_spline_of(speops_edit(weighted, {{"option", "vertexdelete"}, {"index", 1}}));
     EXPECT_EQ(lighter.weights, (std::vector<double>{1, 3, 4, 5}));
 
     // Periodic with 5 distinct points, index 0: the knot 5 of the period
     // 3 ... 8 goes and the rest is laid out period after period.
-    const Spline ring = spe_periodic(5);
+    const Spline ring = speops_periodic(5);
     const Spline& smaller =
-        spe_spline_of(spe_edit(ring, {{"option", "vertexdelete"}, {"index", 0}}));
+        speops_spline_of(speops_edit(ring, {{"option", "vertexdelete"}, {"index", 0}}));
     EXPECT_TRUE(smaller.closed);
     EXPECT_EQ(smaller.knots, (std::vector<double>{-1, 1, 2, 3, 4, 6, 7, 8, 9, 11, 12}));
-    EXPECT_TRUE(spe_points_near(smaller.control,
-                                {ring.control[1], ring.control[2], ring.control[3], ring.control[4],
-                                 ring.control[1], ring.control[2], ring.control[3]}));
-    EXPECT_EQ(spe::distinct(smaller), 4u);
+    EXPECT_TRUE(speops_points_near(
+        smaller.control, {ring.control[1], ring.control[2], ring.control[3], ring.control[4],
+                          ring.control[1], ring.control[2], ring.control[3]}));
+    EXPECT_EQ(spedit::distinct(smaller), 4u);
 
-    Spline closing = spe_cubic({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+    Spline closing = speops_cubic({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
     closing.closed = true;
     Spline broken = five;
     broken.knots.pop_back();
@@ -250,9 +257,9 @@ TEST(SplineditOps, DeletingControlPoints) {
         std::string message;
     };
     const std::vector<Refusal> refusals = {
-        {"open cubic of 4", spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}}), 1,
+        {"open cubic of 4", speops_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}}), 1,
          "A spline of degree 3 needs at least 4 control points."},
-        {"periodic cubic of 4", spe_periodic(4), 1,
+        {"periodic cubic of 4", speops_periodic(4), 1,
          "A closed spline of degree 3 needs more than 4 control points."},
         {"closed start", closing, 0, "The start point of a closed spline can't be deleted."},
         {"beyond the distinct points", closing, 4,
@@ -260,7 +267,7 @@ TEST(SplineditOps, DeletingControlPoints) {
         {"invalid", broken, 1, "The spline is invalid."},
     };
     for (const Refusal& c : refusals) {
-        auto r = spe_edit(c.spline, {{"option", "vertexdelete"}, {"index", c.index}});
+        auto r = speops_edit(c.spline, {{"option", "vertexdelete"}, {"index", c.index}});
         EXPECT_EQ(error_text(r), c.message) << c.what;
     }
 }
@@ -268,30 +275,30 @@ TEST(SplineditOps, DeletingControlPoints) {
 // --- Fit-point edits ---
 
 TEST(SplineditOps, MovingAFitPointFitsTheCurveThroughTheNewPoint) {
-    const Spline s = spe_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
+    const Spline s = speops_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
     for (const char* option : {"fitmove", "move"}) {
         const Spline& got =
-            spe_spline_of(spe_edit(s, {{"option", option}, {"index", 1}, {"to", {4, 6}}}));
+            speops_spline_of(speops_edit(s, {{"option", option}, {"index", 1}, {"to", {4, 6}}}));
         EXPECT_EQ(got.fit, (std::vector<Vec2>{{0, 0}, {4, 6}, {7, 1}, {10, 5}})) << option;
-        EXPECT_EQ(got, spe_fitted({{0, 0}, {4, 6}, {7, 1}, {10, 5}})) << option;
+        EXPECT_EQ(got, speops_fitted({{0, 0}, {4, 6}, {7, 1}, {10, 5}})) << option;
         const Vec2 on = got.eval(zendral_engine::cmd::curves::spline_param_of(got, {4, 6}));
         EXPECT_TRUE(near(on, {4, 6}, 1e-6)) << option;
     }
     // Without fit data `move` moves the control point.
-    const Spline cubic = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    const Spline cubic = speops_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
     const Spline& got =
-        spe_spline_of(spe_edit(cubic, {{"option", "move"}, {"index", 1}, {"to", {1, 5}}}));
-    EXPECT_TRUE(spe_points_near(got.control, {{0, 0}, {1, 5}, {4, 3}, {5, 0}}));
+        speops_spline_of(speops_edit(cubic, {{"option", "move"}, {"index", 1}, {"to", {1, 5}}}));
+    EXPECT_TRUE(speops_points_near(got.control, {{0, 0}, {1, 5}, {4, 3}, {5, 0}}));
 
     // Both copies of a kink move together.
-    const Spline kinked = spe_fitted({{0, 0}, {5, 5}, {5, 5}, {10, 0}});
-    const Spline& k =
-        spe_spline_of(spe_edit(kinked, {{"option", "fitmove"}, {"index", 1}, {"to", {5, 8}}}));
+    const Spline kinked = speops_fitted({{0, 0}, {5, 5}, {5, 5}, {10, 0}});
+    const Spline& k = speops_spline_of(
+        speops_edit(kinked, {{"option", "fitmove"}, {"index", 1}, {"to", {5, 8}}}));
     EXPECT_EQ(k.fit, (std::vector<Vec2>{{0, 0}, {5, 8}, {5, 8}, {10, 0}}));
 }
 
 TEST(SplineditOps, AddingAndDeletingFitPoints) {
-    const Spline kinked = spe_fitted({{0, 0}, {5, 5}, {5, 5}, {10, 0}});
+    const Spline kinked = speops_fitted({{0, 0}, {5, 5}, {5, 5}, {10, 0}});
     struct Case {
         const char* what;
         json args;
@@ -314,48 +321,49 @@ TEST(SplineditOps, AddingAndDeletingFitPoints) {
         {"delete the end", {{"option", "fitdelete"}, {"index", 3}}, {{0, 0}, {5, 5}, {5, 5}}},
     };
     for (const Case& c : cases) {
-        const Spline& got = spe_spline_of(spe_edit(kinked, c.args));
+        const Spline& got = speops_spline_of(speops_edit(kinked, c.args));
         EXPECT_EQ(got.fit, c.fit) << c.what;
-        EXPECT_EQ(got, spe_fitted(c.fit)) << c.what;
+        EXPECT_EQ(got, speops_fitted(c.fit)) << c.what;
     }
 
-    const Spline two = spe_fitted({{0, 0}, {10, 0}});
-    EXPECT_EQ(error_text(spe_edit(two, {{"option", "fitdelete"}, {"index", 1}})),
+    const Spline two = speops_fitted({{0, 0}, {10, 0}});
+    EXPECT_EQ(error_text(speops_edit(two, {{"option", "fitdelete"}, {"index", 1}})),
               "A spline needs at least 2 fit points.");
-    const Spline tri = spe_fitted({{0, 0}, {10, 0}, {5, 8}}, true);
-    EXPECT_EQ(error_text(spe_edit(tri, {{"option", "fitdelete"}, {"index", 0}})),
+    const Spline tri = speops_fitted({{0, 0}, {10, 0}, {5, 8}}, true);
+    EXPECT_EQ(error_text(speops_edit(tri, {{"option", "fitdelete"}, {"index", 0}})),
               "A spline needs at least 3 fit points.");
     for (const char* option : {"fitadd", "fitdelete", "fitmove"}) {
-        EXPECT_EQ(error_text(spe_edit(kinked, {{"option", option}, {"index", 4}, {"to", {1, 1}}})),
-                  "invalid parameters for `splinedit`: fit point index out of range")
+        EXPECT_EQ(
+            error_text(speops_edit(kinked, {{"option", option}, {"index", 4}, {"to", {1, 1}}})),
+            "invalid parameters for `splinedit`: fit point index out of range")
             << option;
     }
 
     std::vector<Vec2> many;
     for (int i = 0; i < 20000; ++i) many.push_back({static_cast<double>(i), (i % 2) * 1.0});
-    Spline full = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    Spline full = speops_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
     full.fit = many; // the limit is read from the list alone
-    EXPECT_EQ(error_text(spe::add_fit(full, 0, false, {0.5, 3})), "Too many fit points.");
+    EXPECT_EQ(error_text(spedit::add_fit(full, 0, false, {0.5, 3})), "Too many fit points.");
     full.fit.resize(19999);
-    EXPECT_EQ(error_text(spe::kink(full, {0.5, 3})), "Too many fit points.");
+    EXPECT_EQ(error_text(spedit::kink(full, {0.5, 3})), "Too many fit points.");
 }
 
 TEST(SplineditOps, Kinks) {
-    const Spline s = spe_fitted({{0, 0}, {5, 5}, {10, 0}});
+    const Spline s = speops_fitted({{0, 0}, {5, 5}, {10, 0}});
     // At a fit point: doubled.
-    const Spline& once = spe_spline_of(spe_edit(s, {{"option", "kink"}, {"at", {5, 5}}}));
+    const Spline& once = speops_spline_of(speops_edit(s, {{"option", "kink"}, {"at", {5, 5}}}));
     EXPECT_EQ(once.fit, (std::vector<Vec2>{{0, 0}, {5, 5}, {5, 5}, {10, 0}}));
-    EXPECT_EQ(once, spe_fitted(once.fit));
+    EXPECT_EQ(once, speops_fitted(once.fit));
     // At a kink: the points stay.
-    const Spline& twice = spe_spline_of(spe_edit(once, {{"option", "kink"}, {"at", {5, 5}}}));
+    const Spline& twice = speops_spline_of(speops_edit(once, {{"option", "kink"}, {"at", {5, 5}}}));
     EXPECT_EQ(twice.fit, once.fit);
 
     // Elsewhere: the nearest curve point twice, after the fit point before it.
     const double t = zendral_engine::cmd::curves::spline_param_of(s, {2, 4});
     const Vec2 q = s.eval(t);
-    const Spline& inside = spe_spline_of(spe_edit(s, {{"option", "kink"}, {"at", {2, 4}}}));
+    const Spline& inside = speops_spline_of(speops_edit(s, {{"option", "kink"}, {"at", {2, 4}}}));
     EXPECT_EQ(inside.fit, (std::vector<Vec2>{{0, 0}, q, q, {5, 5}, {10, 0}}));
-    const Spline& later = spe_spline_of(spe_edit(s, {{"option", "kink"}, {"at", {8, 4}}}));
+    const Spline& later = speops_spline_of(speops_edit(s, {{"option", "kink"}, {"at", {8, 4}}}));
     ASSERT_EQ(later.fit.size(), 5u);
     EXPECT_EQ(later.fit[2], later.fit[3]);
     EXPECT_EQ(later.fit[4], (Vec2{10, 0}));
@@ -366,9 +374,9 @@ TEST(SplineditOps, Kinks) {
 }
 
 TEST(SplineditOps, TangentsAndTolerance) {
-    const Spline s = spe_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
-    const Spline& tan =
-        spe_spline_of(spe_edit(s, {{"option", "tangents"}, {"start", {0, 3}}, {"end", {2, 0}}}));
+    const Spline s = speops_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
+    const Spline& tan = speops_spline_of(
+        speops_edit(s, {{"option", "tangents"}, {"start", {0, 3}}, {"end", {2, 0}}}));
     FitOptions opts;
     opts.start_tangent = Vec2{0, 1};
     opts.end_tangent = Vec2{1, 0};
@@ -377,80 +385,83 @@ TEST(SplineditOps, TangentsAndTolerance) {
 
     // Null or absent clears a stored direction.
     const Spline& cleared =
-        spe_spline_of(spe_edit(tan, {{"option", "tangents"}, {"start", nullptr}}));
+        speops_spline_of(speops_edit(tan, {{"option", "tangents"}, {"start", nullptr}}));
     EXPECT_EQ(cleared.fit_opts.start_tangent, std::nullopt);
     EXPECT_EQ(cleared.fit_opts.end_tangent, std::nullopt);
     EXPECT_EQ(cleared, s);
 
-    EXPECT_EQ(error_text(spe_edit(s, {{"option", "tangents"}, {"start", {0, 0}}})),
+    EXPECT_EQ(error_text(speops_edit(s, {{"option", "tangents"}, {"start", {0, 0}}})),
               "invalid parameters for `splinedit`: `start` must be a direction [dx, dy]");
-    EXPECT_EQ(error_text(spe_edit(s, {{"option", "tangents"}, {"start", {1, 0}}, {"end", "up"}})),
-              "invalid parameters for `splinedit`: `end` must be a direction [dx, dy]");
-    EXPECT_EQ(error_text(spe_edit(spe_fitted({{0, 0}, {4, 0}, {2, 3}}, true),
-                                  {{"option", "tangents"}, {"start", {1, 0}}})),
+    EXPECT_EQ(
+        error_text(speops_edit(s, {{"option", "tangents"}, {"start", {1, 0}}, {"end", "up"}})),
+        "invalid parameters for `splinedit`: `end` must be a direction [dx, dy]");
+    EXPECT_EQ(error_text(speops_edit(speops_fitted({{0, 0}, {4, 0}, {2, 3}}, true),
+                                     {{"option", "tangents"}, {"start", {1, 0}}})),
               "A closed spline has no end tangents.");
 
-    const Spline& loose = spe_spline_of(spe_edit(s, {{"option", "tolerance"}, {"tolerance", 0.5}}));
+    const Spline& loose =
+        speops_spline_of(speops_edit(s, {{"option", "tolerance"}, {"tolerance", 0.5}}));
     EXPECT_EQ(loose.fit_opts.tolerance, 0.5);
     EXPECT_EQ(loose.fit, s.fit);
     const Spline& tight =
-        spe_spline_of(spe_edit(loose, {{"option", "tolerance"}, {"tolerance", -0.0}}));
+        speops_spline_of(speops_edit(loose, {{"option", "tolerance"}, {"tolerance", -0.0}}));
     EXPECT_EQ(tight.fit_opts.tolerance, 0.0);
     EXPECT_FALSE(std::signbit(tight.fit_opts.tolerance));
     EXPECT_EQ(tight, s);
-    EXPECT_EQ(error_text(spe_edit(s, {{"option", "tolerance"}, {"tolerance", -1}})),
+    EXPECT_EQ(error_text(speops_edit(s, {{"option", "tolerance"}, {"tolerance", -1}})),
               "Requires a non-negative fit tolerance.");
 }
 
 TEST(SplineditOps, CloseOpenRefitPurgeReverse) {
-    const Spline arch = spe_arch();
-    const Spline& closed = spe_spline_of(spe_edit(arch, {{"option", "close"}}));
+    const Spline arch = speops_arch();
+    const Spline& closed = speops_spline_of(speops_edit(arch, {{"option", "close"}}));
     EXPECT_TRUE(closed.closed);
     EXPECT_TRUE(closed.weights.empty());
     EXPECT_EQ(closed.control, (std::vector<Vec2>{{0, 0}, {2, 4}, {4, 0}, {0, 0}}));
     EXPECT_EQ(closed.knots, (std::vector<double>{0, 0, 0, 0.5, 1, 1, 1}));
-    EXPECT_EQ(spe_spline_of(spe_edit(closed, {{"option", "close"}})), closed);
+    EXPECT_EQ(speops_spline_of(speops_edit(closed, {{"option", "close"}})), closed);
     // Opening drops the closing point again.
-    const Spline& opened = spe_spline_of(spe_edit(closed, {{"option", "open"}}));
+    const Spline& opened = speops_spline_of(speops_edit(closed, {{"option", "open"}}));
     EXPECT_FALSE(opened.closed);
     EXPECT_EQ(opened, arch);
-    EXPECT_EQ(spe_spline_of(spe_edit(arch, {{"option", "open"}})), arch);
+    EXPECT_EQ(speops_spline_of(speops_edit(arch, {{"option", "open"}})), arch);
 
-    const Spline fitted = spe_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
+    const Spline fitted = speops_fitted({{0, 0}, {3, 4}, {7, 1}, {10, 5}});
     Spline loop = Spline::fit_with(fitted.fit, true, fitted.fit_opts);
     loop.closed = true;
-    EXPECT_EQ(spe_spline_of(spe_edit(fitted, {{"option", "close"}})), loop);
-    Spline ring = spe_fitted({{0, 0}, {4, 0}, {4, 4}, {0, 0}}, true);
+    EXPECT_EQ(speops_spline_of(speops_edit(fitted, {{"option", "close"}})), loop);
+    Spline ring = speops_fitted({{0, 0}, {4, 0}, {4, 4}, {0, 0}}, true);
     ring.fit = {{0, 0}, {4, 0}, {4, 4}, {0, 1e-10}};
-    EXPECT_EQ(spe_spline_of(spe_edit(ring, {{"option", "open"}})),
-              spe_fitted({{0, 0}, {4, 0}, {4, 4}}));
+    EXPECT_EQ(speops_spline_of(speops_edit(ring, {{"option", "open"}})),
+              speops_fitted({{0, 0}, {4, 0}, {4, 4}}));
 
     // Refit: through the given points, else through its own.
-    const Spline& refit =
-        spe_spline_of(spe_edit(fitted, {{"option", "refit"}, {"fit", {{0, 0}, {5, 5}, {10, 0}}}}));
-    EXPECT_EQ(refit, spe_fitted({{0, 0}, {5, 5}, {10, 0}}));
-    const Spline& own = spe_spline_of(
-        spe_edit(fitted, {{"option", "refit"}, {"fit", {{0, 0}, "nowhere", {10, 0}}}}));
+    const Spline& refit = speops_spline_of(
+        speops_edit(fitted, {{"option", "refit"}, {"fit", {{0, 0}, {5, 5}, {10, 0}}}}));
+    EXPECT_EQ(refit, speops_fitted({{0, 0}, {5, 5}, {10, 0}}));
+    const Spline& own = speops_spline_of(
+        speops_edit(fitted, {{"option", "refit"}, {"fit", {{0, 0}, "nowhere", {10, 0}}}}));
     EXPECT_EQ(own, fitted);
-    EXPECT_EQ(error_text(spe_edit(fitted, {{"option", "refit"}, {"fit", {{1, 1}}}})),
+    EXPECT_EQ(error_text(speops_edit(fitted, {{"option", "refit"}, {"fit", {{1, 1}}}})),
               "The spline has no fit data; give `fit` points.");
-    EXPECT_EQ(error_text(spe_edit(arch, {{"option", "refit"}})),
+    EXPECT_EQ(error_text(speops_edit(arch, {{"option", "refit"}})),
               "The spline has no fit data; give `fit` points.");
 
     // Purge: the same curve, no fit data.
-    const Spline& purged = spe_spline_of(spe_edit(fitted, {{"option", "purge"}}));
+    const Spline& purged = speops_spline_of(speops_edit(fitted, {{"option", "purge"}}));
     EXPECT_TRUE(purged.fit.empty());
     EXPECT_EQ(purged.control, fitted.control);
     EXPECT_EQ(purged.knots, fitted.knots);
     for (const char* option : {"fitmove", "fitadd", "fitdelete"}) {
-        auto r = spe_edit(purged, {{"option", option}, {"index", 0}, {"to", {1, 1}}});
+        auto r = speops_edit(purged, {{"option", option}, {"index", 0}, {"to", {1, 1}}});
         EXPECT_EQ(error_text(r), "The spline has no fit data.") << option;
     }
     for (const json& args : {json{{"option", "kink"}, {"at", {1, 1}}}, json{{"option", "tangents"}},
                              json{{"option", "tolerance"}, {"tolerance", 1}}})
-        EXPECT_EQ(error_text(spe_edit(purged, args)), "The spline has no fit data.") << args.dump();
+        EXPECT_EQ(error_text(speops_edit(purged, args)), "The spline has no fit data.")
+            << args.dump();
 
-    const Spline& back = spe_spline_of(spe_edit(arch, {{"option", "reverse"}}));
+    const Spline& back = speops_spline_of(speops_edit(arch, {{"option", "reverse"}}));
     EXPECT_EQ(back.control, (std::vector<Vec2>{{4, 0}, {2, 4}, {0, 0}}));
 }
 
@@ -462,7 +473,7 @@ TEST(SplineditOps, ConvertingToAPolyline) {
         std::size_t vertices;
         bool closed;
     };
-    const Spline cubic = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    const Spline cubic = speops_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
     const std::vector<Case> cases = {
         {"default precision", cubic, nullptr, 41, false},
         {"precision 0 is 1", cubic, 0, 5, false},
@@ -470,12 +481,12 @@ TEST(SplineditOps, ConvertingToAPolyline) {
         {"above 99 is 99", cubic, 150, 397, false},
         {"a fraction is no precision", cubic, 2.5, 41, false},
         {"two control points", Spline::from_control({{0, 0}, {4, 0}}, 1), 3, 7, false},
-        {"periodic", spe_periodic(4), nullptr, 70, true},
+        {"periodic", speops_periodic(4), nullptr, 70, true},
     };
     for (const Case& c : cases) {
         json args{{"option", "polyline"}};
         if (!c.precision.is_null()) args["precision"] = c.precision;
-        auto r = spe_edit(c.spline, args);
+        auto r = speops_edit(c.spline, args);
         ASSERT_TRUE(r.ok()) << c.what;
         const LwPolyline* pl = r->get<LwPolyline>();
         ASSERT_NE(pl, nullptr) << c.what;
@@ -493,47 +504,47 @@ TEST(SplineditOps, ConvertingToAPolyline) {
             ASSERT_EQ(pl->vertices[i].bulge, 0.0);
         }
     }
-    auto r = spe_edit(cubic, {{"option", "polyline"}, {"precision", 2}});
+    auto r = speops_edit(cubic, {{"option", "polyline"}, {"precision", 2}});
     EXPECT_EQ(r->get<LwPolyline>()->vertices[4].p, cubic.eval(0.5));
 }
 
 TEST(SplineditOps, NearestPointAndIndexReading) {
     const std::vector<Vec2> pts = {{0, 0}, {2, 0}, {1, 5}};
-    EXPECT_EQ(spe::nearest(pts, {1, 0}), 0u); // two equally near: the first
-    EXPECT_EQ(spe::nearest(pts, {1.9, 0.2}), 1u);
-    EXPECT_EQ(spe::nearest(std::vector<Vec2>{}, {1, 0}), std::nullopt);
+    EXPECT_EQ(spedit::nearest(pts, {1, 0}), 0u); // two equally near: the first
+    EXPECT_EQ(spedit::nearest(pts, {1.9, 0.2}), 1u);
+    EXPECT_EQ(spedit::nearest(std::vector<Vec2>{}, {1, 0}), std::nullopt);
     const std::vector<Vec2> odd = {{std::nan(""), 0}, {3, 3}};
-    EXPECT_EQ(spe::nearest(odd, {0, 0}), 1u);
+    EXPECT_EQ(spedit::nearest(odd, {0, 0}), 1u);
 
-    EXPECT_EQ(*spe::index(json{{"index", 7}}), 7u);
+    EXPECT_EQ(*spedit::index(json{{"index", 7}}), 7u);
     for (const json& bad : {json{{"index", -1}}, json{{"index", 1.0}}, json{{"index", "1"}},
                             json::parse(R"({"index": 1e0})"), json{}, json::array()}) {
-        EXPECT_EQ(error_text(spe::index(bad)),
+        EXPECT_EQ(error_text(spedit::index(bad)),
                   "invalid parameters for `splinedit`: `index` is required")
             << bad.dump();
     }
-    EXPECT_EQ(*spe::dir_param(json{{"start", {3, 4}}}, "start"), (Vec2{0.6, 0.8}));
-    EXPECT_EQ(*spe::dir_param(json{{"start", {1e-10, 0}}}, "start"), (Vec2{0, 0}));
-    EXPECT_EQ(*spe::dir_param(json{{"start", "3,4"}}, "start"), (Vec2{0.6, 0.8}));
-    EXPECT_EQ(*spe::dir_param(json::object(), "end"), std::nullopt);
+    EXPECT_EQ(*spedit::dir_param(json{{"start", {3, 4}}}, "start"), (Vec2{0.6, 0.8}));
+    EXPECT_EQ(*spedit::dir_param(json{{"start", {1e-10, 0}}}, "start"), (Vec2{0, 0}));
+    EXPECT_EQ(*spedit::dir_param(json{{"start", "3,4"}}, "start"), (Vec2{0.6, 0.8}));
+    EXPECT_EQ(*spedit::dir_param(json::object(), "end"), std::nullopt);
 }
 
 TEST(SplineditOps, BrokenSplinesGetAnAnswerForEveryOption) {
     // What a damaged file may hold: nothing at all, a lone fit point, no
     // degree, falling knots, a closed spline with fewer points than its degree.
-    Spline lone = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    Spline lone = speops_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
     lone.fit = {{9, 9}};
     Spline flat;
     flat.control = {{1, 1}};
     flat.knots = {0, 1};
-    Spline falling = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
+    Spline falling = speops_cubic({{0, 0}, {1, 3}, {4, 3}, {5, 0}});
     std::reverse(falling.knots.begin(), falling.knots.end());
     Spline tiny;
     tiny.degree = 3;
     tiny.control = {{0, 0}, {1, 1}};
     tiny.knots = {0, 1, 2, 3, 4, 5};
     tiny.closed = true;
-    Spline short_weights = spe_cubic({{0, 0}, {1, 3}, {4, 3}, {3, 1}, {5, 0}});
+    Spline short_weights = speops_cubic({{0, 0}, {1, 3}, {4, 3}, {3, 1}, {5, 0}});
     short_weights.weights = {2};
     const json args = {
         {"index", 0},      {"to", {1, 1}},   {"at", {1, 1}},           {"before", true},
@@ -544,7 +555,7 @@ TEST(SplineditOps, BrokenSplinesGetAnAnswerForEveryOption) {
              {"close", "open", "reverse", "refit", "purge", "polyline", "move", "fitmove", "fitadd",
               "fitdelete", "kink", "tangents", "tolerance", "vertexadd", "vertexmove",
               "vertexdelete", "weight", "elevate"}) {
-            auto r = spe::edit(broken, option, args);
+            auto r = spedit::edit(broken, option, args);
             if (!r) continue; // a refusal with its reason is an answer too
             const bool polyline = std::string_view(option) == "polyline";
             EXPECT_EQ(r->get<LwPolyline>() != nullptr, polyline) << option;
@@ -555,9 +566,9 @@ TEST(SplineditOps, BrokenSplinesGetAnAnswerForEveryOption) {
 
 // --- The runner in a drawing ---
 
-struct SpeSheet : Sheet {
-    Handle arch = add(spe_kind(spe_arch()));
-    Handle fitted = add(spe_kind(spe_fitted({{0, 10}, {3, 14}, {7, 11}, {10, 15}})));
+struct SpeopsSheet : Sheet {
+    Handle arch = add(speops_kind(speops_arch()));
+    Handle fitted = add(speops_kind(speops_fitted({{0, 10}, {3, 14}, {7, 11}, {10, 15}})));
     std::shared_ptr<const zendral_model::Drawing> before() const {
         return s.docs[s.current].drawing;
     }
@@ -572,8 +583,8 @@ struct SpeSheet : Sheet {
     }
 };
 
-TEST(SplineditRun, EditsTheFirstTargetInPlace) {
-    SpeSheet t;
+TEST(SplineditOpsRun, EditsTheFirstTargetInPlace) {
+    SpeopsSheet t;
     const zendral_model::Common common = t.get(t.arch)->common;
     auto r = t.s.execute("splinedit",
                          {{"handles", {t.arch.hex(), t.fitted.hex()}}, {"option", " CLOSE "}});
@@ -603,13 +614,13 @@ TEST(SplineditRun, EditsTheFirstTargetInPlace) {
     EXPECT_EQ(t.spline(t.fitted).fit.front(), (Vec2{0, 10}));
 }
 
-TEST(SplineditRun, RefusalsLeaveTheDrawingAsItWas) {
-    SpeSheet t;
+TEST(SplineditOpsRun, RefusalsLeaveTheDrawingAsItWas) {
+    SpeopsSheet t;
     const Handle line = t.line({0, 0}, {5, 0});
-    const Handle locked = t.add(spe_kind(spe_arch()), Space::model(), "Fixed");
+    const Handle locked = t.add(speops_kind(speops_arch()), Space::model(), "Fixed");
     t.lock("Fixed");
-    Spline ring_spline = spe_fitted({{0, 0}, {4, 0}, {2, 3}}, true);
-    const Handle ring = t.add(spe_kind(ring_spline));
+    Spline ring_spline = speops_fitted({{0, 0}, {4, 0}, {2, 3}}, true);
+    const Handle ring = t.add(speops_kind(ring_spline));
     const std::string a = t.arch.hex(), f = t.fitted.hex();
     struct Case {
         json args;
@@ -669,13 +680,13 @@ TEST(SplineditRun, RefusalsLeaveTheDrawingAsItWas) {
     }
 }
 
-TEST(SplineditRun, JoinAbsorbsTheObjectsAndReportsThem) {
-    SpeSheet t;
+TEST(SplineditOpsRun, JoinAbsorbsTheObjectsAndReportsThem) {
+    SpeopsSheet t;
     // The arch runs from (0, 0) to (4, 0); two lines carry on from its end.
     const Handle l1 = t.line({4, 0}, {8, 0});
     const Handle l2 = t.line({8, 0}, {8, 5});
     const zendral_model::Entity first = *t.get(l1);
-    auto absorbed = spe::join(t.s, t.arch, false, std::vector<Handle>{t.arch, l1, l2});
+    auto absorbed = spedit::join(t.s, t.arch, false, std::vector<Handle>{t.arch, l1, l2});
     ASSERT_TRUE(absorbed.ok()) << absorbed.error().text();
     ASSERT_EQ(absorbed->size(), 2u);
     EXPECT_EQ((*absorbed)[0].first, Space::model());
@@ -685,7 +696,7 @@ TEST(SplineditRun, JoinAbsorbsTheObjectsAndReportsThem) {
     const Spline& joined = t.spline(t.arch);
     EXPECT_TRUE(near(joined.eval(joined.hi()), {8, 5}));
 
-    SpeSheet u;
+    SpeopsSheet u;
     const Handle m1 = u.line({4, 0}, {8, 0});
     const Handle m2 = u.line({8, 0}, {8, 5});
     auto r = u.s.execute(
@@ -698,11 +709,11 @@ TEST(SplineditRun, JoinAbsorbsTheObjectsAndReportsThem) {
 
 // --- Saved and read back ---
 
-TEST(SplineditDxf, EditedSplinesAreReadBackAndAuditedClean) {
-    SpeSheet t;
-    const Handle ring = t.add(spe_kind(spe_periodic(5)));
-    const Handle cubic = t.add(spe_kind(spe_cubic({{20, 0}, {21, 3}, {24, 3}, {25, 0}})));
-    const Handle poly = t.add(spe_kind(spe_cubic({{30, 0}, {31, 3}, {34, 3}, {35, 0}})));
+TEST(SplineditOpsDxf, EditedSplinesAreReadBackAndAuditedClean) {
+    SpeopsSheet t;
+    const Handle ring = t.add(speops_kind(speops_periodic(5)));
+    const Handle cubic = t.add(speops_kind(speops_cubic({{20, 0}, {21, 3}, {24, 3}, {25, 0}})));
+    const Handle poly = t.add(speops_kind(speops_cubic({{30, 0}, {31, 3}, {34, 3}, {35, 0}})));
     const std::vector<std::pair<Handle, json>> edits = {
         {t.arch, {{"option", "weight"}, {"index", 1}, {"weight", 2.5}}},
         {t.arch, {{"option", "vertexadd"}, {"at", {2, 2}}}},
@@ -744,7 +755,7 @@ TEST(SplineditDxf, EditedSplinesAreReadBackAndAuditedClean) {
                 EXPECT_EQ(got->degree, want.degree) << label << " " << h.hex();
                 EXPECT_EQ(got->closed, want.closed) << label << " " << h.hex();
                 EXPECT_EQ(got->knots, want.knots) << label << " " << h.hex();
-                EXPECT_TRUE(spe_points_near(got->control, want.control, 0))
+                EXPECT_TRUE(speops_points_near(got->control, want.control, 0))
                     << label << " " << h.hex();
                 EXPECT_EQ(got->weights, want.weights) << label << " " << h.hex();
                 EXPECT_EQ(got->fit, want.fit) << label << " " << h.hex();
