@@ -705,6 +705,11 @@ TEST(SplineditOpsRun, JoinAbsorbsTheObjectsAndReportsThem) {
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->get(), (json{{"handle", u.arch.hex()}, {"joined", 2}}));
     EXPECT_EQ(u.drawing().model.size(), 2u); // the arch and the other spline
+
+    zendral_engine::Session none = zendral_engine::Session::empty();
+    EXPECT_EQ(
+        error_text(spedit::join(none, Handle{0x100}, false, std::vector<Handle>{Handle{0x101}})),
+        "no active document");
 }
 
 // --- Saved and read back ---
