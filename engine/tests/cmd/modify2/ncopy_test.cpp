@@ -3,6 +3,8 @@
 // displacement arguments, the depth and leaf limits, the current space, the
 // errors, the prompts in order and the one undo step of the whole command.
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -384,6 +386,31 @@ TEST(NcopyTyped, DisplacementAnswersAndFailures) {
     t.type({"", "1,1"});
     t.h.escape();
     EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+    EXPECT_EQ(t.undo_steps(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NcopyPlacing, ACopyThatCannotBeAddedUndoesTheOnesBeforeIt) {
+    // Two handles are left: the third of OUT's three leaves finds none.
+    NcopySheet t;
+    const Handle ref = t.add(ncopy_ref("OUT", {10, 0}, 0.0, {2, 2}));
+    t.setup().next_handle = std::numeric_limits<std::uint64_t>::max() - 2;
+    const auto before = t.s.docs[t.s.current].drawing;
+    EXPECT_EQ(t.run("ncopy", {{"handle", ref.hex()}}), "no handle is left for a new entity");
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+
+    // Typed, the failure is shown and the command waits at the same prompt.
+    t.type({"ncopy"});
+    for (Vec2 at : {Vec2{12, -1}, Vec2{8, 0}, Vec2{12, -0.5}}) ASSERT_TRUE(t.h.click(at).ok());
+    t.type({"", ""});
+    EXPECT_EQ(t.h.echoed().back(), "no handle is left for a new entity");
+    EXPECT_EQ(t.h.prompt(), kNcopyBase);
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+    t.h.escape();
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     EXPECT_EQ(t.undo_steps(), 0u);
 }
