@@ -40,8 +40,7 @@ bool align_says_yes(const Input& in) {
     const std::string* text = nullptr;
     if (const auto* k = std::get_if<Input::Keyword>(&in.v)) text = &k->text;
     if (const auto* t = std::get_if<Input::Text>(&in.v)) text = &t->text;
-    return text && !text->empty() &&
-           std::tolower(static_cast<unsigned char>(text->front())) == 'y';
+    return text && !text->empty() && std::tolower(static_cast<unsigned char>(text->front())) == 'y';
 }
 
 } // namespace

@@ -27,7 +27,8 @@ namespace {
 
 using zendral_engine::cmd::detail::is_enter;
 
-constexpr const char* kBlendNeedsOpen = "Select an open line, arc, polyline, ellipse arc or spline.";
+constexpr const char* kBlendNeedsOpen =
+    "Select an open line, arc, polyline, ellipse arc or spline.";
 
 // "smooth" in any letter case, and nothing longer or shorter.
 bool blend_is_smooth_word(std::string_view text) {
@@ -78,8 +79,8 @@ EngineResult<Handle> blend(Session& session, Handle first, Handle second, bool s
     std::size_t degree = 3;
     if (smooth) {
         degree = 5;
-        control = {a, a + da * (c / 5), a + da * (2 * c / 5), b + db * (2 * c / 5), b + db * (c / 5),
-                   b};
+        control = {
+            a, a + da * (c / 5), a + da * (2 * c / 5), b + db * (2 * c / 5), b + db * (c / 5), b};
     } else {
         control = {a, a + da * (c / 3), b + db * (c / 3), b};
     }
@@ -130,8 +131,8 @@ EngineResult<Step> BlendM::input(Session& session, Input in) {
         if (const auto* k = std::get_if<Input::Keyword>(&in.v)) text = &k->text;
         if (const auto* t = std::get_if<Input::Text>(&in.v)) text = &t->text;
         if (text) {
-            smooth = !text->empty() &&
-                     std::tolower(static_cast<unsigned char>(text->front())) == 's';
+            smooth =
+                !text->empty() && std::tolower(static_cast<unsigned char>(text->front())) == 's';
         }
         return Step::Continue;
     }

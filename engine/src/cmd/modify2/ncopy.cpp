@@ -148,14 +148,15 @@ EngineResult<Step> NcopyM::begin(Session& session) {
 }
 
 Prompt NcopyM::prompt(const Session&) {
-    if (!placing) return Prompt::make("Select nested objects to copy", kPointOrEnter).kw({"Settings"});
+    if (!placing)
+        return Prompt::make("Select nested objects to copy", kPointOrEnter).kw({"Settings"});
     if (!base) {
         return Prompt::make("Specify base point", kPointOrEnter)
             .kw({"Displacement", "Multiple"})
             .with_default("Displacement");
     }
-    Prompt p = Prompt::make("Specify second point or <use first point as displacement>",
-                            kPointOrEnter);
+    Prompt p =
+        Prompt::make("Specify second point or <use first point as displacement>", kPointOrEnter);
     p.base = base;
     return p;
 }

@@ -64,9 +64,9 @@ TEST(AlignBlendNcopyDxf, ResultsAreReadBackAndAuditedClean) {
     const Handle a = t.line({0, 20}, {10, 20});
     const Handle b = t.line({20, 25}, {30, 25});
     const Handle arc = t.add(EntityKind{zendral_model::Arc{{50, 20, 0}, 5.0, 0.0, 1.5}});
-    ASSERT_TRUE(t.s.execute("blend", {{"h1", a.hex()}, {"p1", {9, 20}}, {"h2", b.hex()},
-                                      {"p2", {21, 25}}})
-                    .ok());
+    ASSERT_TRUE(
+        t.s.execute("blend", {{"h1", a.hex()}, {"p1", {9, 20}}, {"h2", b.hex()}, {"p2", {21, 25}}})
+            .ok());
     ASSERT_TRUE(t.s.execute("blend", {{"h1", b.hex()},
                                       {"p1", {29, 25}},
                                       {"h2", arc.hex()},

@@ -38,7 +38,9 @@ struct AlignCase {
 TEST(AlignJson, PairsOfPointsMoveTurnAndScaleAsComputed) {
     const std::vector<AlignCase> cases = {
         {"one pair", {{"s1", {0, 0}}, {"d1", {5, 5}}}, {5, 5}, {6, 5}},
-        {"one pair, scale ignored", {{"s1", {0, 0}}, {"d1", {5, 5}}, {"scale", true}}, {5, 5},
+        {"one pair, scale ignored",
+         {{"s1", {0, 0}}, {"d1", {5, 5}}, {"scale", true}},
+         {5, 5},
          {6, 5}},
         {"typed-point text", {{"s1", "0,0"}, {"d1", "5,5"}}, {5, 5}, {6, 5}},
         {"quarter turn about s1",
@@ -145,9 +147,8 @@ TEST(AlignJson, LockedAndMissingObjectsAreLeftOutAndTheSelectionStays) {
     const Handle free = t.line({0, 0}, {1, 0});
     const Handle held = t.line({0, 1}, {1, 1}, zendral_model::Space::model(), "Fixed");
     t.s.set_selection({held});
-    auto r = t.s.execute("align", {{"handles", {held.hex(), "FFFFF", free.hex()}},
-                                   {"s1", {0, 0}},
-                                   {"d1", {2, 0}}});
+    auto r = t.s.execute(
+        "align", {{"handles", {held.hex(), "FFFFF", free.hex()}}, {"s1", {0, 0}}, {"d1", {2, 0}}});
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->get(), (json{{"handles", {free.hex()}}}));
     EXPECT_TRUE(near(t.ends(free).first, {2, 0}));

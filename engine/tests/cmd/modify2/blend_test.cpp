@@ -179,16 +179,24 @@ TEST(BlendEnds, EachOpenKindGivesItsNearerEndPointingOut) {
         // Bulge 1 turns counter-clockwise from (0, 0) round (1, 1) to (0, 2):
         // it leaves heading +x, so out of the curve is −x.
         {"polyline start on a bulge", EntityKind{bulged}, {0, -1}, {{{0, 0}, {-1, 0}}}},
-        {"elliptical arc end", EntityKind{zendral_model::Boxed<zendral_model::Ellipse>(half)},
-         {-4, 1}, {{{-4, 0}, {0, -1}}}},
-        {"spline start", EntityKind{zendral_model::Boxed<Spline>(curve)}, {0, -1},
+        {"elliptical arc end",
+         EntityKind{zendral_model::Boxed<zendral_model::Ellipse>(half)},
+         {-4, 1},
+         {{{-4, 0}, {0, -1}}}},
+        {"spline start",
+         EntityKind{zendral_model::Boxed<Spline>(curve)},
+         {0, -1},
          {{{0, 0}, Vec2{-1, -2}.unit()}}},
         {"circle", EntityKind{zendral_model::Circle{{0, 0, 0}, 2}}, {2, 0}, std::nullopt},
         {"closed polyline", EntityKind{closed}, {3, 2}, std::nullopt},
-        {"whole ellipse", EntityKind{zendral_model::Boxed<zendral_model::Ellipse>(whole)},
-         {4, 0}, std::nullopt},
-        {"text", EntityKind{zendral_model::Boxed<zendral_model::Text>(zendral_model::Text{})},
-         {0, 0}, std::nullopt},
+        {"whole ellipse",
+         EntityKind{zendral_model::Boxed<zendral_model::Ellipse>(whole)},
+         {4, 0},
+         std::nullopt},
+        {"text",
+         EntityKind{zendral_model::Boxed<zendral_model::Text>(zendral_model::Text{})},
+         {0, 0},
+         std::nullopt},
     };
     for (const Case& c : cases) {
         const auto end = m2::curve_end(c.kind, c.pick);
@@ -224,10 +232,7 @@ TEST(BlendJson, ErrorsAndContinuityWords) {
         {with("h2", "FFFFF"), "no such object"},
         {with("h1", circle.hex()), "Select an open line, arc, polyline, ellipse arc or spline."},
         {with("h2", circle.hex()), "Select an open line, arc, polyline, ellipse arc or spline."},
-        {json{{"h1", t.first.hex()},
-              {"p1", {9, 0}},
-              {"h2", touching.hex()},
-              {"p2", {10, 1}}},
+        {json{{"h1", t.first.hex()}, {"p1", {9, 0}}, {"h2", touching.hex()}, {"p2", {10, 1}}},
          "The ends coincide."},
     };
     for (const auto& [a, text] : cases) {
@@ -237,8 +242,8 @@ TEST(BlendJson, ErrorsAndContinuityWords) {
     EXPECT_EQ(t.undo_steps(), 0u);
 
     const std::pair<json, std::size_t> words[] = {
-        {"Smooth", 5}, {"SMOOTH", 5}, {"smooth", 5}, {"smoothly", 3},
-        {"s", 3},      {"tangent", 3}, {5, 3},      {nullptr, 3},
+        {"Smooth", 5}, {"SMOOTH", 5},  {"smooth", 5}, {"smoothly", 3},
+        {"s", 3},      {"tangent", 3}, {5, 3},        {nullptr, 3},
     };
     for (const auto& [word, degree] : words) {
         json a = t.args();
@@ -252,10 +257,8 @@ TEST(BlendJson, ErrorsAndContinuityWords) {
 TEST(BlendJson, BothEndsOfOneCurveAndHandlesAsNumbers) {
     Sheet t;
     const Handle line = t.line({0, 0}, {10, 0});
-    auto r = t.s.execute("blend", {{"h1", line.value},
-                                   {"p1", {9, 0}},
-                                   {"h2", line.hex()},
-                                   {"p2", "1,0"}});
+    auto r = t.s.execute("blend",
+                         {{"h1", line.value}, {"p1", {9, 0}}, {"h2", line.hex()}, {"p2", "1,0"}});
     ASSERT_TRUE(r.ok()) << r.error().text();
     const auto h = Handle::parse_hex(r->get().at("handle").get<std::string>());
     const Spline* s = t.kind<Spline>(*h);

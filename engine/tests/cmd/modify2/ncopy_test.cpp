@@ -127,8 +127,7 @@ TEST(NcopyJson, NestedPlacementsComposeAndOnlyDrawnObjectsAreCopied) {
     // A third level: TOP holds OUT at (0, 5) turned a quarter.
     t.define("TOP", {ncopy_ref("OUT", {0, 5}, kNcopyQuarter)});
     const Handle top = t.add(ncopy_ref("TOP", {100, 0}));
-    const auto deep =
-        t.handles(t.result("ncopy", {{"handle", top.hex()}, {"pick", {100.9, 6}}}));
+    const auto deep = t.handles(t.result("ncopy", {{"handle", top.hex()}, {"pick", {100.9, 6}}}));
     ASSERT_EQ(deep.size(), 1u);
     // In OUT the line is (2, 0)–(2, 1); OUT at (0, 5) turned 90° maps p to
     // (0, 5) + R(90°)·(p − (1, 1)), giving (1, 6) and (0, 6); TOP at
@@ -145,11 +144,11 @@ TEST(NcopyJson, PropertiesAreTheNestedObjectsOwn) {
     zendral_model::Common inner;
     inner.layer = "Inner";
     inner.color = zendral_model::Color::ByBlock{};
-    def->entities.push(zendral_model::Entity{Handle{d.next_handle++}, inner,
-                                             line_kind({0, 0}, {1, 0})});
+    def->entities.push(
+        zendral_model::Entity{Handle{d.next_handle++}, inner, line_kind({0, 0}, {1, 0})});
     d.blocks["PROPS"] = std::move(def);
-    const Handle ref = t.add(ncopy_ref("PROPS", {0, 0}), Space::model(), "Outer",
-                             zendral_model::Color::Index{3});
+    const Handle ref =
+        t.add(ncopy_ref("PROPS", {0, 0}), Space::model(), "Outer", zendral_model::Color::Index{3});
     const auto made = t.handles(t.result("ncopy", {{"handle", ref.hex()}}));
     ASSERT_EQ(made.size(), 1u);
     const zendral_model::Entity* e = t.entity(made[0]);
@@ -214,7 +213,8 @@ TEST(NcopyJson, ErrorsLeaveTheDrawingAsItWas) {
         {json::object(), "invalid parameters for `ncopy`: `handle` (block reference) is required"},
         {{{"handles", json::array()}},
          "invalid parameters for `ncopy`: `handle` (block reference) is required"},
-        {{{"handle", true}}, "`handle`: true is not an object handle (a hex string such as \"1A2\")"},
+        {{{"handle", true}},
+         "`handle`: true is not an object handle (a hex string such as \"1A2\")"},
         {{{"handle", "FFFFF"}}, "no such object"},
         {{{"handle", line.hex()}}, "Select a block reference."},
         {{{"handle", tags.hex()}}, "The block reference has no nested objects."},

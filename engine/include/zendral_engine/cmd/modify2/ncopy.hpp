@@ -54,8 +54,7 @@ EngineResult<std::vector<NcopyLeaf>> leaves_of(const Session& session,
 // place; nothing for a missing block, past the depth limit or once the list
 // is full.
 void nested_leaves(const zendral_model::Drawing& drawing, const zendral_model::Insert& reference,
-                   const zendral_geom::Mat3& parent, unsigned depth,
-                   std::vector<NcopyLeaf>& out);
+                   const zendral_geom::Mat3& parent, unsigned depth, std::vector<NcopyLeaf>& out);
 
 // The leaf whose geometry lies nearest the point (the earlier one on a tie);
 // none for an empty list.
