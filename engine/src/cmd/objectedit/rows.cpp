@@ -2,21 +2,26 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/modify2/pedit_machine.hpp"
+
 namespace zendral_engine::rows {
 
 Rows objectedit_specs() {
     return {
-        row<"pedit">("Polyline", {"Modify", "Object", "Polyline"},
-                     "{handle | handles, option: "
-                     "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
-                     "handles2? (join), "
-                     "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
-                     "(straighten, break), "
-                     "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
-                     "(fit), convert?: "
-                     "bool}")
-            .alias({"pe"})
-            .machine(),
+        wired(row<"pedit">(
+                  "Polyline", {"Modify", "Object", "Polyline"},
+                  "{handle | handles, option: "
+                  "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
+                  "handles2? (join), "
+                  "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
+                  "(straighten, break), "
+                  "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
+                  "(fit), convert?: "
+                  "bool}")
+                  .alias({"pe"})
+                  .machine(),
+              &cmd::modify2::run_pedit, &cmd::modify2::start_pedit),
         row<"splinedit">("Spline", {"Modify", "Object", "Spline"},
                          "{handle, option: "
                          "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"

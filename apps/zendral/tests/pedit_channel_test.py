@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""PEDIT Join typed at the command line of the real program, driven through
+its control channel: a polyline and a chain of lines and an arc that touch
+its end become one polyline, read back from the drawing with its vertices
+and bulges, and seen in a screenshot along the whole chain, the arc's
+curve included.
+
+Usage: pedit_channel_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import sys
+import unittest
+
+import control_channel_test as channel
+from workflow_test import shot_of_extents
+
+# The polyline (0,0)-(10,0), then the pieces that continue it: a line given
+# backwards, the upper half of the circle about (15,5) (its start at (20,5)),
+# and a line down again. One line lies apart and stays as it is.
+JOINED = [((0.0, 0.0), 0.0), ((10.0, 0.0), 0.0), ((10.0, 5.0), -1.0), ((20.0, 5.0), 0.0),
+          ((20.0, 0.0), 0.0)]
+
+
+def xy(p):
+    return (p["x"], p["y"]) if isinstance(p, dict) else (p[0], p[1])
+
+
+class PeditJoin(channel.EmptyDrawingCase):
+    def type_lines(self, lines):
+        """Types each line at the command line; gives the state after each."""
+        states = []
+        for text in lines:
+            reply = self.call("cmdline.input", {"text": text})
+            self.assertTrue(reply["ok"], (text, reply))
+            states.append(reply["result"])
+        return states
+
+    def test_0_the_drawing_is_empty(self):
+        self.assert_drawing_empty()
+
+    def test_1_join_typed(self):
+        self.run_command("pline", {"vertices": [[0, 0], [10, 0]]})
+        self.run_command("line", {"points": [[10, 5], [10, 0]]})
+        self.run_command("arc", {"center": [15, 5], "radius": 5, "start": 0, "end": 180})
+        self.run_command("line", {"points": [[20, 5], [20, 0]]})
+        self.run_command("line", {"points": [[40, 40], [50, 40]]})
+        before = self.entities()
+        self.assertEqual(sorted(e["type"] for e in before),
+                         ["Arc", "Line", "Line", "Line", "Polyline"])
+        target = next(e["handle"] for e in before if e["type"] == "Polyline")
+
+        states = self.type_lines(["pedit"])
+        self.assertEqual(states[0]["prompt"], "PEDIT Select polyline or [Multiple]:")
+        states = self.type_lines(["5,0", "j", "all", "", ""])
+        self.assertEqual(states[0]["prompt"],
+                         "PEDIT Enter an option [Close/Join/Width/Edit vertex/Fit/Spline/"
+                         "Decurve/Ltype gen/Reverse/Undo]:")
+        self.assertEqual(states[1]["prompt"], "PEDIT Select objects:")
+        self.assertIn("3 segments added to polyline", states[3]["output"])
+        self.assertIsNone(states[4]["running"], states[4])
+
+        after = self.entities()
+        self.assertEqual(sorted(e["type"] for e in after), ["Line", "Polyline"])
+        poly = next(e for e in after if e["type"] == "Polyline")
+        self.assertEqual(poly["handle"], target)
+        geometry = poly["geometry"]
+        self.assertFalse(geometry["closed"], geometry)
+        vertices = geometry["vertices"]
+        self.assertEqual(len(vertices), len(JOINED), vertices)
+        for got, (point, bulge) in zip(vertices, JOINED):
+            gx, gy = xy(got["p"])
+            self.assertAlmostEqual(gx, point[0], places=9, msg=vertices)
+            self.assertAlmostEqual(gy, point[1], places=9, msg=vertices)
+            self.assertAlmostEqual(got.get("bulge", 0.0), bulge, places=9, msg=vertices)
+
+    def test_2_the_chain_is_on_screen(self):
+        width, height, rows, to_picture = shot_of_extents(self)
+
+        def pixel(wx, wy):
+            sx, sy = to_picture(wx, wy)
+            self.assertTrue(1 <= sx < width - 1 and 1 <= sy < height - 1, (wx, wy))
+            return int(round(sx)), int(round(sy))
+
+        bx, by = pixel(15.0, 2.0)
+        background = rows[by][bx]
+
+        def drawn(wx, wy, tolerance=60):
+            # Anti-aliasing spreads a thin line over a pixel or two.
+            sx, sy = pixel(wx, wy)
+            return any(sum(abs(rows[sy + dy][sx + dx][i] - background[i]) for i in range(3))
+                       > tolerance for dy in (-1, 0, 1) for dx in (-1, 0, 1))
+
+        for p in ((2.5, 0.0), (7.5, 0.0), (10.0, 2.5), (15.0, 10.0), (11.4645, 8.5355),
+                  (18.5355, 8.5355), (20.0, 2.5), (45.0, 40.0)):
+            self.assertTrue(drawn(*p), ("on the polyline", p))
+        # The arc is drawn as a curve: nothing along its chord or at its centre.
+        for p in ((12.5, 5.0), (15.0, 5.0), (17.5, 5.0), (15.0, 0.0)):
+            self.assertFalse(drawn(*p), ("off the polyline", p))
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
