@@ -9,12 +9,12 @@
 #include <span>
 #include <string_view>
 
-#include "zendral_model/entity.hpp"
-#include "zendral_model/handle.hpp"
-#include "zendral_model/space.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
 
 namespace zendral_engine::cmd::modify2 {
 

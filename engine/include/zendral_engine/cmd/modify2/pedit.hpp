@@ -65,7 +65,6 @@ fit_vertices(std::span<const zendral_geom::PolyVertex> vertices, bool closed,
 // control points are the vertices (uniform periodic when closed, clamped when
 // open), `segments` samples per span and 20000 intervals at most.
 std::vector<zendral_geom::PolyVertex>
-spline_vertices(std::span<const zendral_geom::PolyVertex> vertices, bool closed,
-                unsigned segments);
+spline_vertices(std::span<const zendral_geom::PolyVertex> vertices, bool closed, unsigned segments);
 
 } // namespace zendral_engine::cmd::modify2

@@ -30,9 +30,10 @@ namespace zendral_engine::cmd::modify2::pedit_vertex {
 // the added handles. Fails with "The object is on a locked layer.", the
 // vertex-index error, "Cannot break a polyline at its end vertex.",
 // "Breaking there would remove the whole polyline." or "No such object.".
-EngineResult<std::vector<zendral_model::Handle>>
-break_poly(Session& session, zendral_model::Handle handle, const zendral_model::LwPolyline& poly,
-           std::size_t i, std::size_t j);
+EngineResult<std::vector<zendral_model::Handle>> break_poly(Session& session,
+                                                            zendral_model::Handle handle,
+                                                            const zendral_model::LwPolyline& poly,
+                                                            std::size_t i, std::size_t j);
 
 // Removes the vertices strictly between a and b (in index order) and makes
 // the segment starting at the lower one straight; widths stay.
