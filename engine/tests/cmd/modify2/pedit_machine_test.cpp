@@ -34,10 +34,10 @@ using zendral_model::LwPolyline;
 constexpr double kPeditPi = 3.14159265358979323846;
 
 const std::string kPeditMenu =
-    "PEDIT Enter an option "
+    "PEDIT Enter an option or "
     "[Close/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype gen/Reverse/Undo]:";
 const std::string kPeditVertexMenu =
-    "PEDIT Enter a vertex editing option "
+    "PEDIT Enter a vertex editing option or "
     "[Next/Previous/Break/Insert/Move/Regen/Straighten/Tangent/Width/eXit] <N>:";
 
 struct PeditSheet : Sheet {
@@ -101,7 +101,7 @@ TEST(PeditTyped, QuestionsWordForWord) {
     t.type({""});
     t.type({"c"});
     // A closed polyline offers Open in the place of Close.
-    EXPECT_EQ(t.h.prompt(), "PEDIT Enter an option "
+    EXPECT_EQ(t.h.prompt(), "PEDIT Enter an option or "
                             "[Open/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype gen/Reverse/"
                             "Undo]:");
     t.type({"e"});
@@ -118,12 +118,12 @@ TEST(PeditTyped, QuestionsWordForWord) {
     EXPECT_EQ(t.h.prompt(), "PEDIT Specify ending width for next segment <1.5000>:");
     t.type({"2"});
     t.type({"s"});
-    EXPECT_EQ(t.h.prompt(), "PEDIT Enter an option [Next/Previous/Go/eXit] <N>:");
+    EXPECT_EQ(t.h.prompt(), "PEDIT Enter an option or [Next/Previous/Go/eXit] <N>:");
     t.type({"x", "t"});
     EXPECT_EQ(t.h.prompt(), "PEDIT Specify direction of vertex tangent:");
     t.type({""});
     t.type({"x"});
-    EXPECT_EQ(t.h.prompt(), "PEDIT Enter an option "
+    EXPECT_EQ(t.h.prompt(), "PEDIT Enter an option or "
                             "[Open/Join/Width/Edit vertex/Fit/Spline/Decurve/Ltype gen/Reverse/"
                             "Undo]:");
     t.type({""});
@@ -150,7 +150,7 @@ TEST(PeditTyped, RefusalsAtEachQuestion) {
         {{"e", "q"}, "Invalid option keyword.", kPeditVertexMenu},
         {{"e", "s", "q"},
          "Invalid option keyword.",
-         "PEDIT Enter an option [Next/Previous/Go/eXit] <N>:"},
+         "PEDIT Enter an option or [Next/Previous/Go/eXit] <N>:"},
         {{"e", "w", "-2"},
          "Requires a non-negative width.",
          "PEDIT Specify starting width for next segment:"},
@@ -167,7 +167,7 @@ TEST(PeditTyped, RefusalsAtEachQuestion) {
         // Both ends of an open polyline cannot be broken at.
         {{"e", "b", "g"},
          "Cannot break a polyline at its end vertex.",
-         "PEDIT Enter an option [Next/Previous/Go/eXit] <N>:"},
+         "PEDIT Enter an option or [Next/Previous/Go/eXit] <N>:"},
     };
     for (const Case& c : cases) {
         PeditSheet t;
@@ -486,8 +486,8 @@ TEST(PeditVertexEditor, MarkerAndRubberBand) {
     // Nothing is drawn outside the vertex editor.
     EXPECT_TRUE(t.s.preview({1, 1}).empty());
     t.type({"e", "n"});
-    // Eight pixels of a view 10 units high on a 400-pixel canvas.
-    const double s = 8.0 * 10.0 / 400.0;
+    // Eight pixels of the view on a 400-pixel canvas.
+    const double s = 8.0 * (*t.s.state())->view().height / 400.0;
     const auto segment = [](const zendral_model::Entity& e) {
         const auto* l = e.kind.get<zendral_model::Line>();
         EXPECT_NE(l, nullptr);
