@@ -2,8 +2,8 @@
 """PEDIT Join typed at the command line of the real program, driven through
 its control channel: a polyline and a chain of lines and an arc that touch
 its end become one polyline, read back from the drawing with its vertices
-and bulges, and seen in a screenshot along the whole chain, the arc's
-curve included.
+and bulges; given a width, typed too, it is seen wide in a screenshot along
+the whole chain, the arc's curve included.
 
 Usage: pedit_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -53,7 +53,7 @@ class PeditJoin(channel.EmptyDrawingCase):
         self.assertEqual(states[0]["prompt"], "PEDIT Select polyline or [Multiple]:")
         states = self.type_lines(["5,0", "j", "all", "", ""])
         self.assertEqual(states[0]["prompt"],
-                         "PEDIT Enter an option [Close/Join/Width/Edit vertex/Fit/Spline/"
+                         "PEDIT Enter an option or [Close/Join/Width/Edit vertex/Fit/Spline/"
                          "Decurve/Ltype gen/Reverse/Undo]:")
         self.assertEqual(states[1]["prompt"], "PEDIT Select objects:")
         self.assertIn("3 segments added to polyline", states[3]["output"])
@@ -74,6 +74,14 @@ class PeditJoin(channel.EmptyDrawingCase):
             self.assertAlmostEqual(got.get("bulge", 0.0), bulge, places=9, msg=vertices)
 
     def test_2_the_chain_is_on_screen(self):
+        # A width for the whole polyline, typed too: only one polyline along
+        # the whole chain is drawn wide from end to end.
+        states = self.type_lines(["pedit", "5,0", "w", "1", ""])
+        self.assertEqual(states[2]["prompt"], "PEDIT Specify new width for all segments:")
+        self.assertIsNone(states[4]["running"], states[4])
+        poly = next(e for e in self.entities() if e["type"] == "Polyline")
+        self.assertEqual(poly["geometry"]["const_width"], 1.0, poly)
+
         width, height, rows, to_picture = shot_of_extents(self)
 
         def pixel(wx, wy):
@@ -83,6 +91,10 @@ class PeditJoin(channel.EmptyDrawingCase):
 
         bx, by = pixel(15.0, 2.0)
         background = rows[by][bx]
+        # A width of 1 must cover more than the pixels either side of a thin line.
+        sx0, _ = pixel(0.0, 0.0)
+        sx1, _ = pixel(1.0, 0.0)
+        self.assertGreater(abs(sx1 - sx0), 8, "the view is too small to tell a wide line")
 
         def drawn(wx, wy, tolerance=60):
             # Anti-aliasing spreads a thin line over a pixel or two.
@@ -90,13 +102,15 @@ class PeditJoin(channel.EmptyDrawingCase):
             return any(sum(abs(rows[sy + dy][sx + dx][i] - background[i]) for i in range(3))
                        > tolerance for dy in (-1, 0, 1) for dx in (-1, 0, 1))
 
-        for p in ((2.5, 0.0), (7.5, 0.0), (10.0, 2.5), (15.0, 10.0), (11.4645, 8.5355),
-                  (18.5355, 8.5355), (20.0, 2.5), (45.0, 40.0)):
+        # Within half the width of the centre line, on every piece of the chain.
+        for p in ((2.5, 0.35), (7.5, -0.35), (10.35, 2.5), (9.65, 2.5), (15.0, 10.35),
+                  (15.0, 9.65), (11.2, 8.3), (20.35, 2.5), (19.65, 2.5), (45.0, 40.0)):
             self.assertTrue(drawn(*p), ("on the polyline", p))
-        # The arc is drawn as a curve: nothing along its chord or at its centre.
-        for p in ((12.5, 5.0), (15.0, 5.0), (17.5, 5.0), (15.0, 0.0)):
+        # The line apart stays thin; the arc is drawn as a curve, nothing along
+        # its chord or at its centre.
+        for p in ((45.0, 40.4), (12.5, 5.0), (15.0, 5.0), (17.5, 5.0), (15.0, 1.5),
+                  (2.5, 1.2)):
             self.assertFalse(drawn(*p), ("off the polyline", p))
-
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
