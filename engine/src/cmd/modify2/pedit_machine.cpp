@@ -29,9 +29,9 @@ using zendral_base::fail;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 
-constexpr std::string_view kInvalidKeyword = "Invalid option keyword.";
-constexpr std::string_view kNoPolyline = "No polyline.";
-constexpr std::string_view kBadWidth = "Requires a non-negative width.";
+constexpr std::string_view kPeditMenuInvalidKeyword = "Invalid option keyword.";
+constexpr std::string_view kPeditNoPolyline = "No polyline.";
+constexpr std::string_view kPeditBadWidth = "Requires a non-negative width.";
 
 bool pedit_is_line_or_arc(const EntityKind& kind) {
     return kind.get<zendral_model::Line>() != nullptr || kind.get<zendral_model::Arc>() != nullptr;
@@ -104,7 +104,7 @@ EngineResult<void> PeditM::undo_split(Session& session) {
 }
 
 EngineResult<void> PeditM::apply(Session& session, std::string_view option, const json& args) {
-    if (!target) return fail(other(kNoPolyline));
+    if (!target) return fail(other(kPeditNoPolyline));
     const std::size_t before = snapshots.size();
     snapshot(session);
     auto done = pedit_apply(session, *target, option, args);
@@ -273,7 +273,7 @@ EngineResult<Step> PeditM::option_input(Session& session, const Input& in) {
     } else if (is("u", "undo")) {
         done = undo(session);
     } else {
-        return fail(other(kInvalidKeyword));
+        return fail(other(kPeditMenuInvalidKeyword));
     }
     if (!done) return fail(done.error());
     return Step::Continue;
@@ -286,7 +286,7 @@ EngineResult<Step> PeditM::width_input(Session& session, const Input& in) {
         return Step::Continue;
     }
     const std::optional<double> width = pedit_width_text(text->text);
-    if (!width) return fail(other(kBadWidth));
+    if (!width) return fail(other(kPeditBadWidth));
     if (auto r = apply(session, "width", json{{"width", *width}}); !r) return fail(r.error());
     state = PeditState::MainOption;
     return Step::Continue;
@@ -302,7 +302,7 @@ EngineResult<Step> PeditM::join_input(Session& session, const Input& in) {
     }
     // A refused join asks for objects afresh.
     select = machines::SelectPhase{};
-    if (!target) return fail(other(kNoPolyline));
+    if (!target) return fail(other(kPeditNoPolyline));
     snapshot(session);
     auto joined = pedit_join(session, *target, chosen->handles, 0.0);
     if (!joined) return fail(joined.error());
@@ -313,7 +313,7 @@ EngineResult<Step> PeditM::join_input(Session& session, const Input& in) {
 }
 
 EngineResult<void> PeditM::decurve(Session& session) {
-    if (!target) return fail(other(kNoPolyline));
+    if (!target) return fail(other(kPeditNoPolyline));
     const std::size_t before = snapshots.size();
     snapshot(session);
     const std::optional<zendral_model::LwPolyline> now = poly(session);

@@ -40,8 +40,8 @@ const std::string kPeditVertexMenu =
     "PEDIT Enter a vertex editing option or "
     "[Next/Previous/Break/Insert/Move/Regen/Straighten/Tangent/Width/eXit] <N>:";
 
-struct PeditSheet : Sheet {
-    PeditSheet() { h.echoed(); }
+struct PeditTypedSheet : Sheet {
+    PeditTypedSheet() { h.echoed(); }
 
     Handle pline(const std::vector<Vec2>& points, bool closed = false) {
         LwPolyline p;
@@ -84,7 +84,7 @@ struct PeditSheet : Sheet {
 }
 
 TEST(PeditTyped, QuestionsWordForWord) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle l = t.line({0, 0}, {10, 0});
     t.type({"pedit"});
     EXPECT_EQ(t.h.prompt(), "PEDIT Select polyline or [Multiple]:");
@@ -170,7 +170,7 @@ TEST(PeditTyped, RefusalsAtEachQuestion) {
          "PEDIT Enter an option or [Next/Previous/Go/eXit] <N>:"},
     };
     for (const Case& c : cases) {
-        PeditSheet t;
+        PeditTypedSheet t;
         const Handle p = t.pline({{0, 0}, {10, 0}, {10, 10}});
         const LwPolyline before = *t.poly(p);
         t.open_on({5, 0});
@@ -185,7 +185,7 @@ TEST(PeditTyped, RefusalsAtEachQuestion) {
 }
 
 TEST(PeditTyped, FirstQuestionPicks) {
-    PeditSheet t;
+    PeditTypedSheet t;
     t.add(EntityKind{zendral_model::Circle{{50, 50, 0}, 2}});
     t.type({"pedit"});
     ASSERT_TRUE(t.h.click({30, 30}).ok());
@@ -217,7 +217,7 @@ TEST(PeditTyped, PreselectionDecidesTheFirstQuestion) {
          "<Y>:"},
     };
     for (const Case& c : cases) {
-        PeditSheet t;
+        PeditTypedSheet t;
         const Handle p = t.pline({{0, 0}, {10, 0}});
         const Handle q = t.pline({{0, 5}, {10, 5}});
         const Handle circle = t.add(EntityKind{zendral_model::Circle{{50, 50, 0}, 2}});
@@ -237,7 +237,7 @@ TEST(PeditTyped, ConversionOffer) {
     const Case cases[] = {{"", true},   {"y", true},   {"Yes", true},  {"perhaps", true},
                           {"n", false}, {"No", false}, {"nope", false}};
     for (const Case& c : cases) {
-        PeditSheet t;
+        PeditTypedSheet t;
         const Handle l = t.line({0, 0}, {10, 0});
         const std::size_t steps = t.undo_steps();
         t.open_on({5, 0});
@@ -260,7 +260,7 @@ TEST(PeditTyped, ConversionOffer) {
 }
 
 TEST(PeditTyped, ConvertedArcKeepsItsCurveAndUndoStopsAtTheConversion) {
-    PeditSheet t;
+    PeditTypedSheet t;
     // The upper half of the circle of radius 5 about (5, 0).
     const Handle a = t.add(EntityKind{zendral_model::Arc{{5, 0, 0}, 5, 0, kPeditPi}});
     t.open_on({5, 5});
@@ -275,7 +275,7 @@ TEST(PeditTyped, ConvertedArcKeepsItsCurveAndUndoStopsAtTheConversion) {
 }
 
 TEST(PeditTyped, JoinAChainOfLinesAndArcs) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}});
     // Given out of order and one of them backwards: they still join end to end.
     const Handle last = t.line({20, 5}, {20, 0});
@@ -317,7 +317,7 @@ TEST(PeditTyped, JoinAChainOfLinesAndArcs) {
 }
 
 TEST(PeditTyped, JoinWithNothingSelectedOrToAClosedPolyline) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}, {10, 10}}, true);
     const Handle l = t.line({10, 10}, {20, 10});
     t.open_on({5, 0});
@@ -336,7 +336,7 @@ TEST(PeditTyped, JoinWithNothingSelectedOrToAClosedPolyline) {
 }
 
 TEST(PeditTyped, OptionsThroughTheKernelAndTheirUndo) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}, {10, 10}});
     const LwPolyline before = *t.poly(p);
     t.open_on({5, 0});
@@ -374,7 +374,7 @@ TEST(PeditTyped, OptionsThroughTheKernelAndTheirUndo) {
 }
 
 TEST(PeditTyped, FitThenUndoAndDecurve) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}, {10, 10}, {20, 10}});
     const LwPolyline before = *t.poly(p);
     t.open_on({5, 0});
@@ -400,7 +400,7 @@ TEST(PeditTyped, FitThenUndoAndDecurve) {
 }
 
 TEST(PeditTyped, WholeCommandIsOneUndoStep) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}, {10, 10}});
     const LwPolyline before = *t.poly(p);
     const std::size_t steps = t.undo_steps();
@@ -426,7 +426,7 @@ TEST(PeditTyped, CancelChangesNothingAndEscapeKeepsOneStep) {
         {"while selecting objects to join", {"", "j"}},
     };
     for (const Case& c : cases) {
-        PeditSheet t;
+        PeditTypedSheet t;
         const Handle l = t.line({0, 0}, {10, 0});
         const Handle other = t.line({10, 0}, {10, 5});
         const zendral_engine::DrawingPtr start = t.s.docs[t.s.current].drawing;
@@ -453,7 +453,7 @@ TEST(PeditTyped, CancelChangesNothingAndEscapeKeepsOneStep) {
 }
 
 TEST(PeditVertexEditor, WalksAndWraps) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     t.open_on({5, 0});
     t.type({"e"});
@@ -479,7 +479,7 @@ TEST(PeditVertexEditor, WalksAndWraps) {
 }
 
 TEST(PeditVertexEditor, MarkerAndRubberBand) {
-    PeditSheet t;
+    PeditTypedSheet t;
     t.pline({{0, 0}, {4, 0}, {4, 4}, {8, 4}});
     t.s.canvas_size = {1000, 400};
     t.open_on({2, 0});
@@ -522,7 +522,7 @@ TEST(PeditVertexEditor, MarkerAndRubberBand) {
 }
 
 TEST(PeditVertexEditor, MoveInsertAndWidth) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}, {10, 10}, {20, 10}});
     t.open_on({5, 0});
     t.type({"e", "n", "m", "12,-2"});
@@ -556,7 +556,7 @@ TEST(PeditVertexEditor, MoveInsertAndWidth) {
 }
 
 TEST(PeditVertexEditor, StraightenAndBreak) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}, {20, 5}, {30, 0}, {40, 0}});
     // A bulge on the segment from vertex 0, to see Straighten at one vertex.
     {
@@ -616,7 +616,7 @@ TEST(PeditVertexEditor, StraightenAndBreak) {
 TEST(PeditVertexEditor, TangentsReachTheFit) {
     const std::vector<Vec2> pts = {{0, 0}, {10, 0}, {20, 10}};
     // The same fit through the JSON form with the tangent given there.
-    PeditSheet ref;
+    PeditTypedSheet ref;
     const Handle r = ref.pline(pts);
     ASSERT_TRUE(ref.s
                     .execute("pedit", {{"handle", r.hex()},
@@ -624,7 +624,7 @@ TEST(PeditVertexEditor, TangentsReachTheFit) {
                                        {"tangents", {{{"index", 1}, {"angle", 90}}}}})
                     .ok());
 
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline(pts);
     t.open_on({5, 0});
     // A first direction, then another one at the same vertex: the second counts.
@@ -632,21 +632,21 @@ TEST(PeditVertexEditor, TangentsReachTheFit) {
     EXPECT_TRUE(pedit_same_poly(t.poly(p), ref.poly(r)));
 
     // A picked direction: from the vertex towards the point.
-    PeditSheet t2;
+    PeditTypedSheet t2;
     const Handle p2 = t2.pline(pts);
     t2.open_on({5, 0});
     t2.type({"e", "n", "t", "10,7", "x", "f"});
     EXPECT_TRUE(pedit_same_poly(t2.poly(p2), ref.poly(r)));
 
     // A tangent at a vertex that was moved away is not the moved vertex's.
-    PeditSheet t3;
+    PeditTypedSheet t3;
     const Handle p3 = t3.pline(pts);
     t3.open_on({5, 0});
     t3.type({"e", "n", "t", "90", "m", "10,1", "m", "10,0", "x", "f"});
     EXPECT_TRUE(pedit_same_poly(t3.poly(p3), ref.poly(r))); // back at the stored position
-    PeditSheet t4;
+    PeditTypedSheet t4;
     const Handle p4 = t4.pline(pts);
-    PeditSheet plain;
+    PeditTypedSheet plain;
     const Handle q = plain.pline({{0, 0}, {10, 1}, {20, 10}});
     ASSERT_TRUE(plain.s.execute("pedit", {{"handle", q.hex()}, {"option", "fit"}}).ok());
     t4.open_on({5, 0});
@@ -656,7 +656,7 @@ TEST(PeditVertexEditor, TangentsReachTheFit) {
 
 // The machine's own answers to replies the command line never sends.
 TEST(PeditMachine, BlankWordsAndStrayInputs) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}});
     t.s.set_selection({p});
     auto made = zendral_engine::cmd::modify2::start_pedit(t.s);
@@ -678,7 +678,7 @@ TEST(PeditMachine, BlankWordsAndStrayInputs) {
 }
 
 TEST(PeditTyped, EditedPolylinesSaveAndAuditClean) {
-    PeditSheet t;
+    PeditTypedSheet t;
     const Handle p = t.pline({{0, 0}, {10, 0}});
     t.line({10, 0}, {10, 5});
     t.add(EntityKind{zendral_model::Arc{{15, 5, 0}, 5, 0, kPeditPi}});
