@@ -3,16 +3,18 @@
 its control channel: a polyline and a chain of lines and an arc that touch
 its end become one polyline, read back from the drawing with its vertices
 and bulges; given a width, typed too, it is seen wide in a screenshot along
-the whole chain, the arc's curve included.
+the whole chain, the arc's curve included. In the vertex editor the marker
+of the current vertex is on the screen.
 
 Usage: pedit_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
 
 import sys
+import time
 import unittest
 
 import control_channel_test as channel
-from workflow_test import shot_of_extents
+from workflow_test import same_view, screenshot, shot_of_extents
 
 # The polyline (0,0)-(10,0), then the pieces that continue it: a line given
 # backwards, the upper half of the circle about (15,5) (its start at (20,5)),
@@ -111,6 +113,45 @@ class PeditJoin(channel.EmptyDrawingCase):
         for p in ((45.0, 40.4), (12.5, 5.0), (15.0, 5.0), (17.5, 5.0), (15.0, 1.5),
                   (2.5, 1.2)):
             self.assertFalse(drawn(*p), ("off the polyline", p))
+
+    def test_3_the_vertex_marker_is_on_screen(self):
+        # The same view as the screenshot without the marker.
+        width, height, rows, to_picture = shot_of_extents(self)
+        view = self.run_command("view.get")
+        states = self.type_lines(["pedit", "5,0", "e", "p"])
+        self.assertEqual(states[2]["prompt"],
+                         "PEDIT Enter a vertex editing option or [Next/Previous/Break/Insert/"
+                         "Move/Regen/Straighten/Tangent/Width/eXit] <N>:")
+        # The marker is drawn while the pointer is over the canvas: there, far
+        # from the polyline's last vertex (20, 0), now the current one.
+        mx, my = to_picture(45.0, 20.0)
+        self.ok("ui.move", {"x": mx, "y": my})
+        docs = self.call("ui.inspect")["result"]["session"]["documents"]
+        active = next(d for d in docs if d["active"])
+        end = time.monotonic() + channel.WAIT_S
+        while True:
+            _, _, marked, shows = screenshot(self)
+            if (shows is not None and shows["settled"]
+                    and (shows["document"], shows["revision"]) == (active["index"],
+                                                                    active["revision"])
+                    and same_view(shows["view"], view)):
+                break
+            self.assertLess(time.monotonic(), end, "no settled frame with the marker")
+        vx, vy = (int(round(c)) for c in to_picture(20.0, 0.0))
+        background = rows[vy + 30][vx + 30]
+
+        def differs(a, b, tolerance=60):
+            return sum(abs(a[i] - b[i]) for i in range(3)) > tolerance
+
+        # The two lower arms of the cross, eight pixels long, lie below the
+        # polyline's end, where nothing was drawn before.
+        for dx in (-5, 5):
+            x, y = vx + dx, vy + 5
+            self.assertFalse(differs(rows[y][x], background), ("before", dx))
+            self.assertTrue(any(differs(marked[y + j][x + i], background)
+                                for j in (-1, 0, 1) for i in (-1, 0, 1)), ("marker", dx))
+        states = self.type_lines(["x", ""])
+        self.assertIsNone(states[-1]["running"], states[-1])
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
