@@ -5,13 +5,13 @@
 // Which piece goes next is the first one in the caller's order that touches
 // either end. Rather than scanning every remaining piece after each merge
 // (quadratic in the number of pieces), the ends of the pieces are kept in a
-// hash of grid cells as wide as the tolerance: the pieces that can touch a
-// point lie in the 3 × 3 cells around it, and the first of those in the
-// caller's order is the one a full scan would have found.
+// hash of grid cells as wide as the tolerance: the pieces that can
+// touch a point lie in the 3 × 3 cells around it, and the first of those in
+// the caller's order is the one a full scan would have found.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -41,70 +41,71 @@ struct JoinPiece {
     Vec2 end;
 };
 
-struct JoinCell {
-    std::int64_t x;
-    std::int64_t y;
-    friend bool operator==(JoinCell, JoinCell) = default;
-};
-
-struct JoinCellHash {
-    std::size_t operator()(JoinCell c) const {
-        const auto x = static_cast<std::uint64_t>(c.x);
-        const auto y = static_cast<std::uint64_t>(c.y);
-        return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) ^
-                                        (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2)));
-    }
-};
-
-// The piece ends by grid cell: each entry is a piece's index in the caller's
-// order times two, plus 1 for its end point.
+// The piece ends by grid cell, in a hash table laid out flat: each bucket
+// is a run of `items_`, and each item a piece's index in the caller's order
+// times two, plus 1 for its end point. Cells that share a bucket only add
+// pieces the caller's distance test turns away. Items of pieces already
+// merged stay and are passed over by the caller.
 class EndGrid {
   public:
-    explicit EndGrid(double cell) : cell_(cell) {}
+    EndGrid(double cell, const std::vector<std::pair<std::uint32_t, Vec2>>& ends) : cell_(cell) {
+        const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(2 * ends.size(), 16));
+        mask_ = buckets - 1;
+        starts_.assign(buckets + 1, 0);
+        std::vector<std::size_t> bucket_of(ends.size(), buckets);
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            if (auto c = cell_of(ends[k].second)) {
+                bucket_of[k] = bucket(*c);
+                ++starts_[bucket_of[k] + 1];
+            }
+        }
+        for (std::size_t b = 0; b < buckets; ++b) starts_[b + 1] += starts_[b];
+        items_.resize(starts_[buckets]);
+        std::vector<std::uint32_t> fill(starts_.begin(), starts_.end() - 1);
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            if (bucket_of[k] < buckets) items_[fill[bucket_of[k]]++] = ends[k].first;
+        }
+    }
 
-    void add(std::uint32_t entry, Vec2 p) {
-        if (auto c = cell_of(p)) cells_[*c].push_back(entry);
-    }
-    void remove(std::uint32_t entry, Vec2 p) {
-        auto c = cell_of(p);
-        if (!c) return;
-        auto it = cells_.find(*c);
-        if (it == cells_.end()) return;
-        std::vector<std::uint32_t>& list = it->second;
-        auto found = std::find(list.begin(), list.end(), entry);
-        if (found == list.end()) return;
-        *found = list.back();
-        list.pop_back();
-    }
-    // Calls `visit` with every entry whose cell lies next to p's (or is p's).
+    // Calls `visit` with every item whose cell lies next to p's (or is p's),
+    // and with the others that share their buckets.
     template <class F>
     void near(Vec2 p, F&& visit) const {
         auto c = cell_of(p);
         if (!c) return;
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                auto it = cells_.find(JoinCell{c->x + dx, c->y + dy});
-                if (it == cells_.end()) continue;
-                for (std::uint32_t entry : it->second) visit(entry);
+                const std::size_t b = bucket({c->first + dx, c->second + dy});
+                for (std::uint32_t k = starts_[b]; k < starts_[b + 1]; ++k) visit(items_[k]);
             }
         }
     }
 
   private:
+    using Cell = std::pair<std::int64_t, std::int64_t>;
+
     // Far-out coordinates share the outermost cells, which keeps points
     // within the tolerance in neighbouring cells; points that are not
     // finite touch nothing and get no cell.
-    std::optional<JoinCell> cell_of(Vec2 p) const {
+    std::optional<Cell> cell_of(Vec2 p) const {
         if (!p.is_finite()) return std::nullopt;
         auto index = [this](double v) {
             const double q = std::clamp(std::floor(v / cell_), -1e18, 1e18);
             return static_cast<std::int64_t>(q);
         };
-        return JoinCell{index(p.x), index(p.y)};
+        return Cell{index(p.x), index(p.y)};
+    }
+    std::size_t bucket(Cell c) const {
+        std::uint64_t h = static_cast<std::uint64_t>(c.first) * 0x9E3779B97F4A7C15ull +
+                          static_cast<std::uint64_t>(c.second) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask_;
     }
 
     double cell_;
-    std::unordered_map<JoinCell, std::vector<std::uint32_t>, JoinCellHash> cells_;
+    std::size_t mask_ = 0;
+    std::vector<std::uint32_t> starts_;
+    std::vector<std::uint32_t> items_;
 };
 
 std::vector<Segment> reversed_run(const std::vector<Segment>& run) {
@@ -158,17 +159,20 @@ EngineResult<std::size_t> pedit_join(Session& session, Handle target,
     Vec2 S = back.front().start();
     Vec2 E = back.back().end();
 
-    EndGrid grid(tol);
+    std::vector<std::pair<std::uint32_t, Vec2>> ends;
+    ends.reserve(2 * pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        grid.add(static_cast<std::uint32_t>(2 * i), pieces[i].start);
-        grid.add(static_cast<std::uint32_t>(2 * i + 1), pieces[i].end);
+        ends.push_back({static_cast<std::uint32_t>(2 * i), pieces[i].start});
+        ends.push_back({static_cast<std::uint32_t>(2 * i + 1), pieces[i].end});
     }
+    const EndGrid grid(tol, ends);
+    std::vector<bool> taken(pieces.size(), false);
     std::vector<Handle> merged;
     for (;;) {
         std::size_t best = pieces.size();
         auto consider = [&](std::uint32_t entry) {
             const std::size_t i = entry / 2;
-            if (i >= best) return;
+            if (i >= best || taken[i]) return;
             const JoinPiece& p = pieces[i];
             if (p.start.dist(E) <= tol || p.end.dist(E) <= tol || p.start.dist(S) <= tol ||
                 p.end.dist(S) <= tol)
@@ -179,8 +183,7 @@ EngineResult<std::size_t> pedit_join(Session& session, Handle target,
         if (best == pieces.size()) break;
 
         JoinPiece& p = pieces[best];
-        grid.remove(static_cast<std::uint32_t>(2 * best), p.start);
-        grid.remove(static_cast<std::uint32_t>(2 * best + 1), p.end);
+        taken[best] = true;
         if (p.start.dist(E) <= tol) {
             back.insert(back.end(), p.segments.begin(), p.segments.end());
         } else if (p.end.dist(E) <= tol) {
@@ -214,8 +217,13 @@ EngineResult<std::size_t> pedit_join(Session& session, Handle target,
 
     auto d = session.doc_mut();
     if (!d) return fail(d.error());
+    const std::size_t count = merged.size();
+    // A store shifts what follows a removed entity, so the pieces go from
+    // the newest handle back: entities drawn one after another then leave
+    // from the end of their chunk.
+    std::sort(merged.begin(), merged.end(), [](Handle a, Handle b) { return a.value > b.value; });
     for (Handle h : merged) (*d)->remove_entity(h);
-    return merged.size();
+    return count;
 }
 
 } // namespace zendral_engine::cmd::modify2
