@@ -63,6 +63,7 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
             point_mods.clear();
             answer.emplace(cmd.machine->begin(*this));
         } else if (std::holds_alternative<Input::Cancel>(input->v)) {
+            if (cmd.machine->undo_on_cancel()) roll_back(cmd.doc, cmd.before, cmd.selection);
             answer.emplace(Step::Cancelled);
         } else {
             if (point != nullptr) {

@@ -57,6 +57,10 @@ class Interactive {
     }
     // The multiline text being typed in place, shown by the in-place editor.
     virtual std::optional<zendral_model::MText> editing_mtext() { return std::nullopt; }
+    // Whether Escape takes back everything the command changed. Commands that
+    // edit existing objects over many prompts say yes, so that a cancelled
+    // edit leaves the drawing as it was; drawing commands keep what they drew.
+    virtual bool undo_on_cancel() const { return false; }
 
   protected:
     Interactive() = default;

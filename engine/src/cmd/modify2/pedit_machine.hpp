@@ -71,6 +71,9 @@ class PeditM final : public Interactive {
     PeditState state = PeditState::PickPolyline;
 
     std::string name() const override { return "PEDIT"; }
+    // Escape takes back every change of the command, the pieces a Break
+    // added included.
+    bool undo_on_cancel() const override { return true; }
     EngineResult<Step> begin(Session& session) override;
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;

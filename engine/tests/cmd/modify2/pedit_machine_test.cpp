@@ -414,40 +414,42 @@ TEST(PeditTyped, WholeCommandIsOneUndoStep) {
     EXPECT_EQ(*t.poly(p), before);
 }
 
-TEST(PeditTyped, CancelChangesNothingAndEscapeKeepsOneStep) {
+TEST(PeditTyped, EscapeLeavesTheDrawingAsItWas) {
     struct Case {
         const char* what;
+        bool pline;                     // a four-vertex polyline, else a line to convert
         std::vector<std::string> typed; // after the pick; Escape follows
+        bool wrote;                     // the drawing changed before Escape
     };
     const Case cases[] = {
-        {"at the conversion offer", {}},
-        {"at the menu after converting", {""}},
-        {"in the vertex editor", {"", "e", "n"}},
-        {"while selecting objects to join", {"", "j"}},
+        {"at the conversion offer", false, {}, false},
+        {"at the menu after converting", false, {""}, true},
+        {"after a width", true, {"w", "2"}, true},
+        {"in the vertex editor after a move", true, {"e", "m", "3,3"}, true},
+        {"after a break", true, {"e", "b", "n", "n", "g"}, true},
+        {"while selecting objects to join", false, {"", "j"}, true},
     };
     for (const Case& c : cases) {
         PeditTypedSheet t;
-        const Handle l = t.line({0, 0}, {10, 0});
-        const Handle other = t.line({10, 0}, {10, 5});
+        if (c.pline) {
+            t.pline({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+        } else {
+            t.line({0, 0}, {10, 0});
+        }
+        const Handle other = t.line({20, 0}, {20, 5});
         const zendral_engine::DrawingPtr start = t.s.docs[t.s.current].drawing;
         const std::size_t steps = t.undo_steps();
         t.open_on({5, 0});
         t.type(c.typed);
+        EXPECT_EQ(t.s.docs[t.s.current].drawing != start, c.wrote) << c.what;
         t.h.escape();
         EXPECT_FALSE(t.running()) << c.what;
         const std::vector<std::string> said = t.lines();
         ASSERT_FALSE(said.empty()) << c.what;
         EXPECT_EQ(said.back(), "*Cancel*") << c.what;
-        if (c.typed.empty()) {
-            // Nothing was written: the drawing is the very one it was.
-            EXPECT_EQ(t.s.docs[t.s.current].drawing, start) << c.what;
-            EXPECT_EQ(t.undo_steps(), steps) << c.what;
-        } else {
-            // What was written before Escape is one step, which undo takes back.
-            EXPECT_EQ(t.undo_steps(), steps + 1) << c.what;
-            ASSERT_TRUE(t.s.execute("u", json::object()).ok()) << c.what;
-            EXPECT_EQ(t.ends(l), (std::pair<Vec2, Vec2>{{0, 0}, {10, 0}})) << c.what;
-        }
+        // Whatever was written before Escape is gone, and no step is kept.
+        EXPECT_EQ(t.s.docs[t.s.current].drawing, start) << c.what;
+        EXPECT_EQ(t.undo_steps(), steps) << c.what;
         EXPECT_NE(t.get(other), nullptr) << c.what;
     }
 }
