@@ -2,6 +2,9 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/modify2/selop.hpp"
+#include "zendral_engine/cmd/modify2/textedit.hpp"
+
 namespace zendral_engine::rows {
 
 Rows objectedit_specs() {
@@ -41,29 +44,33 @@ Rows objectedit_specs() {
         row<"blend">("Blend", {"Modify", "Blend"}, "{h1, p1, h2, p2, continuity?: tangent|smooth}")
             .alias({"blendcurves"})
             .machine(),
-        row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
-            .machine(),
+        wired(row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
+                  .machine(),
+              &cmd::modify2::run_reverse, &cmd::modify2::start_reverse),
         row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
                      "{handle (block reference), pick?: [x,y] (nearest nested object; default "
                      "all), delta? | "
                      "from,to}")
             .machine(),
-        row<"chspace">("Change Space", {"Modify", "Change Space"},
-                       R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
-            .machine(),
-        row<"flatten">("Flatten Objects", {"Modify", "Flatten Objects"},
-                       "{handles?} (z = 0, 3D polylines become polylines)")
-            .machine(),
+        wired(row<"chspace">("Change Space", {"Modify", "Change Space"},
+                             R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
+                  .machine(),
+              &cmd::modify2::run_chspace, &cmd::modify2::start_chspace),
+        wired(row<"flatten">("Flatten Objects", {"Modify", "Flatten Objects"},
+                             "{handles?} (z = 0, 3D polylines become polylines)")
+                  .machine(),
+              &cmd::modify2::run_flatten, &cmd::modify2::start_flatten),
     };
 }
 
 Rows textedit_specs() {
     return {
-        row<"textedit">(
-            "Edit Text...", {"Modify", "Object", "Edit Text..."},
-            "{handle, text} (text, mtext, attribute definitions, dimension text override)")
-            .alias({"ed", "ddedit"})
-            .machine(),
+        wired(row<"textedit">(
+                  "Edit Text...", {"Modify", "Object", "Edit Text..."},
+                  "{handle, text} (text, mtext, attribute definitions, dimension text override)")
+                  .alias({"ed", "ddedit"})
+                  .machine(),
+              &cmd::modify2::run_textedit, &cmd::modify2::start_textedit),
     };
 }
 
