@@ -11,6 +11,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
@@ -99,6 +100,13 @@ EngineResult<std::size_t> reverse(Session& session, std::span<const Handle> hand
         std::optional<EntityKind> reversed = selop_reversed(e->kind);
         if (!reversed) continue;
         if (auto set = set_kind(session, h, std::move(*reversed)); !set) return fail(set.error());
+        // Every point stays where it was under a new number: what is tied to
+        // the ends (a dimension) follows them there rather than swapping.
+        auto state = session.state();
+        if (!state) return fail(state.error());
+        const assoc::Renumbering moved =
+            assoc::renumbering_onto(*(*state)->drawing, h, e->kind, std::span<const Handle>(&h, 1));
+        if (auto r = renumber(session, {&moved, 1}); !r) return fail(r.error());
         ++count;
     }
     return count;

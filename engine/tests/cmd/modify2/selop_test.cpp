@@ -413,4 +413,38 @@ TEST(SelopTyped, PickFirstSelectionActsAtOnce) {
     EXPECT_TRUE(selop_same(t.get(note)->kind, line_kind({100, 100}, {150, 100})));
 }
 
+// A dimension tied to the ends of a line keeps measuring the same points when
+// the line is reversed: its ties follow the ends to their new numbers.
+TEST(SelopReverse, DimensionsTiedToTheEndsStayWhereTheyAre) {
+    struct Case {
+        const char* name;
+        EntityKind curve;
+    };
+    const std::vector<Case> cases = {
+        {"line", line_kind({0, 0}, {10, 0})},
+        {"polyline", selop_pline({PolyVertex::make({0, 0}), PolyVertex::make({10, 0}),
+                                  PolyVertex::make({10, 5})},
+                                 false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet t;
+        const Handle curve = t.add(c.curve);
+        auto dim = t.s.execute("dimlinear", {{"p1", {0, 0}}, {"p2", {10, 0}}, {"at", {5, -4}}});
+        ASSERT_TRUE(dim.ok()) << dim.error().text();
+        const Handle d = *Handle::parse_hex(dim->get().at("handle").get<std::string>());
+        auto tied = t.s.execute("dimreassociate", {{"handles", {d.hex()}}});
+        ASSERT_TRUE(tied.ok()) << tied.error().text();
+        const auto* before = t.get(d)->kind.get<zendral_model::Dimension>();
+        ASSERT_FALSE(before->assoc.empty()) << "the dimension is tied to the curve";
+        const Vec3 p13 = before->p13, p14 = before->p14;
+
+        ASSERT_TRUE(t.s.execute("reverse", {{"handles", {curve.hex()}}}).ok());
+        const auto* after = t.get(d)->kind.get<zendral_model::Dimension>();
+        EXPECT_EQ(after->p13, p13);
+        EXPECT_EQ(after->p14, p14);
+        EXPECT_FALSE(after->assoc.empty());
+    }
+}
+
 } // namespace
