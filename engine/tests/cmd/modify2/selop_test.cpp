@@ -299,6 +299,10 @@ TEST(SelopChspace, TargetsViewportsAndRefusals) {
          {10, 10}, {15, 10}},
         {"no such layout", {{"to", "Nope"}}, "Layout \"Nope\" not found.", nullptr, {100, 100},
          {150, 100}},
+        {"a `to` that is no text names no layout", {{"to", 5}}, "",
+         {{"moved", 1}, {"to", "Front"}}, {10, 10}, {15, 10}},
+        {"a `viewport` that is no handle names none", {{"to", "Back"}, {"viewport", -1}}, "",
+         {{"moved", 1}, {"to", "Back"}}, {100, 100}, {150, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,8 +310,8 @@ TEST(SelopChspace, TargetsViewportsAndRefusals) {
         const Handle h = t.line({100, 100}, {150, 100});
         json args = c.args;
         args["handles"] = {h.hex()};
-        if (args.value("viewport", "") == "V") args["viewport"] = t.scaled.hex();
-        if (args.value("viewport", "") == "I") args["viewport"] = t.scaled.value;
+        if (args.contains("viewport") && args["viewport"] == "V") args["viewport"] = t.scaled.hex();
+        if (args.contains("viewport") && args["viewport"] == "I") args["viewport"] = t.scaled.value;
         const auto before = t.s.docs[t.s.current].drawing;
         auto r = t.s.execute("chspace", args);
         EXPECT_EQ(error_text(r), c.error.empty() ? "(no error)" : c.error);
