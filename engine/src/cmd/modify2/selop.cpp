@@ -217,7 +217,8 @@ Mat3 chspace_mapping(const Viewport& vp, bool to_paper) {
     const double s = vp.height / vp.viewHeight;
     const Vec2 centre{vp.center.x, vp.center.y};
     if (to_paper) {
-        return Mat3{{s, 0.0, 0.0, s, centre.x - s * vp.viewCenter.x, centre.y - s * vp.viewCenter.y}};
+        return Mat3{
+            {s, 0.0, 0.0, s, centre.x - s * vp.viewCenter.x, centre.y - s * vp.viewCenter.y}};
     }
     const double s2 = s * s;
     if (!std::isfinite(s2) || std::abs(s2) < 1e-300) return Mat3::identity();
@@ -343,7 +344,8 @@ EngineResult<Step> SelOp::input(Session& session, Input in) {
     machines::SelectOutcome outcome = phase.feed(session, in);
     if (std::holds_alternative<machines::SelectOutcome::Continue>(outcome.v)) return Step::Continue;
     if (std::holds_alternative<machines::SelectOutcome::Empty>(outcome.v)) return Step::Cancelled;
-    const std::vector<Handle> picked = std::get<machines::SelectOutcome::Selected>(outcome.v).handles;
+    const std::vector<Handle> picked =
+        std::get<machines::SelectOutcome::Selected>(outcome.v).handles;
     auto acted = act(session, picked);
     // A refused set is asked for afresh.
     if (!acted) phase = machines::SelectPhase{};

@@ -179,7 +179,8 @@ EngineResult<Step> TextEditM::pick(Session& session, const Input& in) {
         }
         auto [handle, kind] = std::move(undo.back());
         undo.pop_back();
-        if (auto back = set_kind(session, handle, std::move(kind)); !back) return fail(back.error());
+        if (auto back = set_kind(session, handle, std::move(kind)); !back)
+            return fail(back.error());
         return Step::Continue;
     }
     if (textedit_is(in, "Mode")) choosing_mode = true;

@@ -63,8 +63,9 @@ Spline selop_fitted_spline() {
 
 ::testing::AssertionResult selop_same(const EntityKind& got, const EntityKind& want) {
     if (got == want) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << zendral_model::to_json_value(got).dump()
-                                         << "\nexpected " << zendral_model::to_json_value(want).dump();
+    return ::testing::AssertionFailure()
+           << zendral_model::to_json_value(got).dump() << "\nexpected "
+           << zendral_model::to_json_value(want).dump();
 }
 
 TEST(SelopReverse, EachKindRunsTheOtherWay) {
@@ -121,8 +122,8 @@ TEST(SelopReverse, LockedObjectsAndUnknownHandlesArePassedOver) {
     const Handle fixed = t.line({0, 5}, {1, 5}, Space::model(), "Fixed");
     const Handle in_layout = t.line({0, 9}, {1, 9}, Space::paper("Layout1"));
     t.lock("Fixed");
-    auto r = t.s.execute("reverse", {{"handles", {open.hex(), fixed.hex(), "FFFFF",
-                                                  in_layout.hex()}}});
+    auto r =
+        t.s.execute("reverse", {{"handles", {open.hex(), fixed.hex(), "FFFFF", in_layout.hex()}}});
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->get(), (json{{"reversed", 2}})) << "objects of any space are reversed";
     EXPECT_TRUE(selop_same(t.get(fixed)->kind, line_kind({0, 5}, {1, 5})));
@@ -271,8 +272,7 @@ TEST(SelopChspace, ModelToSheetAndBackThroughTheViewport) {
     EXPECT_TRUE(t.s.selection().empty());
 
     ASSERT_TRUE(t.s.execute("layout.set", {{"name", "Front"}}).ok());
-    r = t.s.execute("chspace",
-                    {{"handles", {h.hex(), t.scaled.hex()}}, {"to", "Back"}});
+    r = t.s.execute("chspace", {{"handles", {h.hex(), t.scaled.hex()}}, {"to", "Back"}});
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->get(), (json{{"moved", 1}, {"to", "model"}})) << "the viewport stays";
     EXPECT_TRUE(selop_same(t.get(h)->kind, line_kind({100, 100}, {150, 100})));
@@ -289,20 +289,48 @@ TEST(SelopChspace, TargetsViewportsAndRefusals) {
         Vec2 a, b; // where the line lies afterwards
     };
     const std::vector<Case> cases = {
-        {"layout named in other letter case", {{"to", "back"}}, "", {{"moved", 1}, {"to", "Back"}},
-         {100, 100}, {150, 100}},
-        {"\"model\" means the first layout", {{"to", "MODEL"}}, "", {{"moved", 1}, {"to", "Front"}},
-         {10, 10}, {15, 10}},
-        {"viewport by hex handle", {{"to", "Back"}, {"viewport", "V"}}, "",
-         {{"moved", 1}, {"to", "Back"}}, {10, 10}, {15, 10}},
-        {"viewport by integer handle", {{"viewport", "I"}}, "", {{"moved", 1}, {"to", "Front"}},
-         {10, 10}, {15, 10}},
-        {"no such layout", {{"to", "Nope"}}, "Layout \"Nope\" not found.", nullptr, {100, 100},
+        {"layout named in other letter case",
+         {{"to", "back"}},
+         "",
+         {{"moved", 1}, {"to", "Back"}},
+         {100, 100},
          {150, 100}},
-        {"a `to` that is no text names no layout", {{"to", 5}}, "",
-         {{"moved", 1}, {"to", "Front"}}, {10, 10}, {15, 10}},
-        {"a `viewport` that is no handle names none", {{"to", "Back"}, {"viewport", -1}}, "",
-         {{"moved", 1}, {"to", "Back"}}, {100, 100}, {150, 100}},
+        {"\"model\" means the first layout",
+         {{"to", "MODEL"}},
+         "",
+         {{"moved", 1}, {"to", "Front"}},
+         {10, 10},
+         {15, 10}},
+        {"viewport by hex handle",
+         {{"to", "Back"}, {"viewport", "V"}},
+         "",
+         {{"moved", 1}, {"to", "Back"}},
+         {10, 10},
+         {15, 10}},
+        {"viewport by integer handle",
+         {{"viewport", "I"}},
+         "",
+         {{"moved", 1}, {"to", "Front"}},
+         {10, 10},
+         {15, 10}},
+        {"no such layout",
+         {{"to", "Nope"}},
+         "Layout \"Nope\" not found.",
+         nullptr,
+         {100, 100},
+         {150, 100}},
+        {"a `to` that is no text names no layout",
+         {{"to", 5}},
+         "",
+         {{"moved", 1}, {"to", "Front"}},
+         {10, 10},
+         {15, 10}},
+        {"a `viewport` that is no handle names none",
+         {{"to", "Back"}, {"viewport", -1}},
+         "",
+         {{"moved", 1}, {"to", "Back"}},
+         {100, 100},
+         {150, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,8 +374,8 @@ TEST(SelopChspace, WhatIsPassedOverAndDrawingsWithoutLayouts) {
     const Handle empty_view = t.viewport({0, 0}, 5, {0, 0}, 0, 3, "Back");
     const Handle line = t.line({1, 1}, {2, 2});
     const auto before = t.s.docs[t.s.current].drawing;
-    EXPECT_NE(error_text(t.s.execute("chspace", {{"handles", {line.hex()}},
-                                                 {"viewport", empty_view.hex()}})),
+    EXPECT_NE(error_text(t.s.execute("chspace",
+                                     {{"handles", {line.hex()}}, {"viewport", empty_view.hex()}})),
               "(no error)");
     EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
 

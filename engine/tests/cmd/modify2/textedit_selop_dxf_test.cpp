@@ -44,8 +44,11 @@ TEST(TexteditSelopDxf, EditedObjectsAreReadBackAndAuditedClean) {
         textedit_selop_made(h, "mtext",
                             {{"at", {0, 20}}, {"text", "a\nb"}, {"height", 2.5}, {"width", 30}}),
         textedit_selop_made(h, "attdef",
-                            {{"tag", "PART"}, {"prompt", "Part?"}, {"default", "A1"},
-                             {"at", {0, 40}}, {"height", 2.5}}),
+                            {{"tag", "PART"},
+                             {"prompt", "Part?"},
+                             {"default", "A1"},
+                             {"at", {0, 40}},
+                             {"height", 2.5}}),
         textedit_selop_made(h, "dimlinear", {{"p1", {0, 60}}, {"p2", {30, 60}}, {"at", {15, 70}}}),
     };
     const std::vector<std::string> words = {"new words", "first\nsecond\nthird", "B2",

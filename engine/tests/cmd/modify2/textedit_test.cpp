@@ -61,10 +61,10 @@ TEST(Textedit, EachKindOffersAndStoresItsWords) {
     struct Case {
         const char* name;
         EntityKind kind;
-        std::string offered;  // text_of before the edit
-        std::string written;  // the JSON text
-        std::string stored;   // the field afterwards
-        std::string reread;   // text_of afterwards
+        std::string offered; // text_of before the edit
+        std::string written; // the JSON text
+        std::string stored;  // the field afterwards
+        std::string reread;  // text_of afterwards
     };
     const std::vector<Case> cases = {
         {"text", textedit_text("old words"), "old words", "new words", "new words", "new words"},
@@ -125,7 +125,9 @@ TEST(Textedit, JsonRefusalsLeaveTheDrawingAsItWas) {
         {"too long",
          {{"handle", "H"}, {"text", too_long}},
          "invalid parameters for `textedit`: text is too long"},
-        {"a line", {{"handle", "L"}, {"text", "x"}}, std::string(zendral_engine::cmd::modify2::kTexteditNotText)},
+        {"a line",
+         {{"handle", "L"}, {"text", "x"}},
+         std::string(zendral_engine::cmd::modify2::kTexteditNotText)},
         {"no such object", {{"handle", "FFFFF"}, {"text", "x"}}, "no such object"},
         {"locked layer", {{"handle", "K"}, {"text", "x"}}, "The object is on a locked layer."},
     };
@@ -155,8 +157,7 @@ TEST(Textedit, JsonTakesAMillionBytesAndEditsOnlyTheFirstTarget) {
     const Handle b = t.add(textedit_text("b"));
     const Handle c = t.add(textedit_text("c"));
     const std::string million(1'000'000, 'm');
-    auto r = t.s.execute("textedit",
-                         {{"handles", {a.hex(), b.hex(), c.hex()}}, {"text", million}});
+    auto r = t.s.execute("textedit", {{"handles", {a.hex(), b.hex(), c.hex()}}, {"text", million}});
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r->get(), (json{{"handle", a.hex()}}));
     EXPECT_EQ(t.get(a)->kind.get<Text>()->value, million);
@@ -255,13 +256,16 @@ TEST(TexteditTyped, RefusedPicksAndWritesRepeatTheirQuestion) {
 TEST(TexteditTyped, SingleModeEndsAfterOneEdit) {
     TexteditTyped t;
     t.type({"textedit", "m"});
-    EXPECT_EQ(t.h.prompt(), "TEXTEDIT Enter a text edit mode option or [Single/Multiple] <Multiple>:");
+    EXPECT_EQ(t.h.prompt(),
+              "TEXTEDIT Enter a text edit mode option or [Single/Multiple] <Multiple>:");
     t.h.echoed();
     t.type({"both"});
     EXPECT_TRUE(t.said("Enter Single or Multiple."));
-    EXPECT_EQ(t.h.prompt(), "TEXTEDIT Enter a text edit mode option or [Single/Multiple] <Multiple>:");
+    EXPECT_EQ(t.h.prompt(),
+              "TEXTEDIT Enter a text edit mode option or [Single/Multiple] <Multiple>:");
     t.type({"s", "m"});
-    EXPECT_EQ(t.h.prompt(), "TEXTEDIT Enter a text edit mode option or [Single/Multiple] <Single>:");
+    EXPECT_EQ(t.h.prompt(),
+              "TEXTEDIT Enter a text edit mode option or [Single/Multiple] <Single>:");
     t.type({""}); // Enter keeps Single
     t.click({1, 1});
     t.type({"only once"});

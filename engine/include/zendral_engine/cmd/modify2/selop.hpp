@@ -58,7 +58,8 @@ zendral_geom::Mat3 chspace_mapping(const zendral_model::Viewport& viewport, bool
 // into the layout named `to` (else the first layout by tab order), from paper
 // space into model space, mapped through `viewport` or the layout's first
 // viewport. Clears the selection.
-EngineResult<ChspaceOutcome> chspace(Session& session, std::span<const zendral_model::Handle> handles,
+EngineResult<ChspaceOutcome> chspace(Session& session,
+                                     std::span<const zendral_model::Handle> handles,
                                      std::optional<std::string> to,
                                      std::optional<zendral_model::Handle> viewport);
 
