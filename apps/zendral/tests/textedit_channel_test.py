@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """TEXTEDIT in the real program: a single-line text picked with a click on
-the canvas and its new words typed at the command line. The drawing holds the
+the canvas and its new words typed at the command line, once as a line
+and once key by key. The drawing holds the
 new words, Undo inside the command puts the old ones back, and the screen
 shows the longer text where only the short one stood.
 
@@ -40,6 +41,14 @@ class TexteditChannel(PointerCase):
     def words(self):
         return self.text()["geometry"]["value"]
 
+    def type_keys(self, text):
+        """Each character as the keyboard sends it: a blank is the space
+        bar's key and the blank it types."""
+        for ch in text:
+            if ch == " ":
+                self.ok("ui.key", {"key": "space"})
+            self.ok("ui.text", {"text": ch})
+
     def test_0_the_drawing_is_empty(self):
         self.assert_drawing_empty()
 
@@ -61,12 +70,16 @@ class TexteditChannel(PointerCase):
         self.assertTrue(self.prompt_has("TEXTEDIT Select an annotation object"), self.state())
         self.assertEqual(self.words(), NEW)
 
-        # Undo inside the command, then the edit again, then Enter ends it.
+        # Undo inside the command, then the edit again typed key by key (the
+        # blank stays in the words), then Enter ends the command.
         self.type_lines(["u"])
         self.assertEqual(self.words(), OLD)
         self.ok("ui.click", self.window_point(view, canvas, *PICK))
         self.assertTrue(self.prompt_has("TEXTEDIT Enter new text <AB>:"), self.state())
-        self.type_lines([NEW, ""])
+        self.type_keys(NEW)
+        self.ok("ui.key", {"key": "enter"})
+        self.assertTrue(self.prompt_has("TEXTEDIT Select an annotation object"), self.state())
+        self.ok("ui.key", {"key": "enter"})
         self.assertTrue(self.idle(), self.state())
         self.assertEqual(self.words(), NEW)
 
