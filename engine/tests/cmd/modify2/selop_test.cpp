@@ -160,6 +160,56 @@ TEST(SelopFlatten, EachKindLandsInThePlane) {
     helix.height = 6;
     helix.turns = 1;
 
+    zendral_model::Attrib attrib;
+    attrib.tag = "T";
+    attrib.text = text;
+    attrib.multiline = zendral_model::MultilineAttrib{};
+    attrib.multiline->mtext.insert = {7, 8, 9};
+    zendral_model::Attrib flat_attrib = attrib;
+    flat_attrib.text = flat_text;
+    flat_attrib.multiline->mtext.insert = {7, 8, 0};
+
+    zendral_model::Insert insert;
+    insert.block = "B";
+    insert.insert = {1, 1, 4};
+    insert.attribs = {attrib};
+    zendral_model::Insert flat_insert = insert;
+    flat_insert.insert = {1, 1, 0};
+    flat_insert.attribs = {flat_attrib};
+
+    zendral_model::MLeader mleader;
+    mleader.leaders = {{{0, 0, 1}, {2, 2, 2}}};
+    mleader.landing = {3, 3, 3};
+    mleader.block = insert;
+    zendral_model::MLeader flat_mleader = mleader;
+    flat_mleader.leaders = {{{0, 0, 0}, {2, 2, 0}}};
+    flat_mleader.landing = {3, 3, 0};
+    flat_mleader.block->insert = {1, 1, 0}; // its attributes are left as they are
+
+    zendral_model::Hatch hatch;
+    hatch.elevation = 5;
+    zendral_model::Hatch flat_hatch = hatch;
+    flat_hatch.elevation = 0;
+
+    zendral_model::Image image;
+    image.insert = {1, 1, 1};
+    image.u = {1, 0, 1};
+    image.v = {0, 2, 2};
+    zendral_model::Image flat_image = image;
+    flat_image.insert = {1, 1, 0};
+    flat_image.u = {1, 0, 0}; // not made unit again
+    flat_image.v = {0, 2, 0};
+
+    zendral_model::Tolerance tolerance;
+    tolerance.insert = {4, 4, 4};
+    tolerance.dir = {1, 0, 3};
+    zendral_model::Tolerance flat_tolerance = tolerance;
+    flat_tolerance.insert = {4, 4, 0};
+    flat_tolerance.dir = {1, 0, 0};
+
+    zendral_model::Face3d face{{{{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {0, 1, 4}}}, 5};
+    zendral_model::Face3d flat_face{{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, 5};
+
     struct Case {
         const char* name;
         EntityKind before;
@@ -167,6 +217,26 @@ TEST(SelopFlatten, EachKindLandsInThePlane) {
     };
     const std::vector<Case> cases = {
         {"line", selop_line3({1, 2, 3}, {4, 5, 6}), selop_line3({1, 2, 0}, {4, 5, 0})},
+        {"point", EntityKind{zendral_model::Point{{1, 2, 3}, 0.5}},
+         EntityKind{zendral_model::Point{{1, 2, 0}, 0.5}}},
+        {"arc", EntityKind{zendral_model::Arc{{1, 2, 3}, 4, 0.1, 0.2}},
+         EntityKind{zendral_model::Arc{{1, 2, 0}, 4, 0.1, 0.2}}},
+        {"attribute definition and its multiline text",
+         EntityKind{Boxed<zendral_model::Attrib>(attrib)},
+         EntityKind{Boxed<zendral_model::Attrib>(flat_attrib)}},
+        {"block reference and its attributes", EntityKind{Boxed<zendral_model::Insert>(insert)},
+         EntityKind{Boxed<zendral_model::Insert>(flat_insert)}},
+        {"multileader points and block position",
+         EntityKind{Boxed<zendral_model::MLeader>(mleader)},
+         EntityKind{Boxed<zendral_model::MLeader>(flat_mleader)}},
+        {"hatch elevation", EntityKind{Boxed<zendral_model::Hatch>(hatch)},
+         EntityKind{Boxed<zendral_model::Hatch>(flat_hatch)}},
+        {"image vectors keep their length", EntityKind{Boxed<zendral_model::Image>(image)},
+         EntityKind{Boxed<zendral_model::Image>(flat_image)}},
+        {"tolerance", EntityKind{Boxed<zendral_model::Tolerance>(tolerance)},
+         EntityKind{Boxed<zendral_model::Tolerance>(flat_tolerance)}},
+        {"3D face corners", EntityKind{Boxed<zendral_model::Face3d>(face)},
+         EntityKind{Boxed<zendral_model::Face3d>(flat_face)}},
         {"circle", EntityKind{zendral_model::Circle{{1, 2, 5}, 3}},
          EntityKind{zendral_model::Circle{{1, 2, 0}, 3}}},
         {"ellipse axis keeps its stored length", EntityKind{Boxed<zendral_model::Ellipse>(el)},
