@@ -2,64 +2,79 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/modify2/align.hpp"
+#include "zendral_engine/cmd/modify2/blend.hpp"
+#include "zendral_engine/cmd/modify2/ncopy.hpp"
+#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/modify2/pedit_machine.hpp"
 #include "zendral_engine/cmd/modify2/selop.hpp"
+#include "zendral_engine/cmd/modify2/splinedit.hpp"
 #include "zendral_engine/cmd/modify2/textedit.hpp"
 
 namespace zendral_engine::rows {
 
 Rows objectedit_specs() {
+    namespace m2 = cmd::modify2;
+    // The rows of the commands built so far take their runner and starter.
     return {
-        row<"pedit">("Polyline", {"Modify", "Object", "Polyline"},
-                     "{handle | handles, option: "
-                     "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
-                     "handles2? (join), "
-                     "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
-                     "(straighten, break), "
-                     "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
-                     "(fit), convert?: "
-                     "bool}")
-            .alias({"pe"})
-            .machine(),
-        row<"splinedit">("Spline", {"Modify", "Object", "Spline"},
-                         "{handle, option: "
-                         "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"
-                         "fitdelete|kink|tangents|"
-                         "tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? "
-                         "(join), fit?, index?, "
-                         "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? "
-                         "(tangent directions; null = "
-                         "default), tolerance?, weight?, order? (elevate), precision?}")
-            .alias({"spe"})
-            .machine(),
+        wired(row<"pedit">(
+                  "Polyline", {"Modify", "Object", "Polyline"},
+                  "{handle | handles, option: "
+                  "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
+                  "handles2? (join), "
+                  "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
+                  "(straighten, break), "
+                  "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
+                  "(fit), convert?: "
+                  "bool}")
+                  .alias({"pe"})
+                  .machine(),
+              &cmd::modify2::run_pedit, &cmd::modify2::start_pedit),
+        wired(row<"splinedit">(
+                  "Spline", {"Modify", "Object", "Spline"},
+                  "{handle, option: "
+                  "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"
+                  "fitdelete|kink|tangents|"
+                  "tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? "
+                  "(join), fit?, index?, "
+                  "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? "
+                  "(tangent directions; null = "
+                  "default), tolerance?, weight?, order? (elevate), precision?}")
+                  .alias({"spe"})
+                  .machine(),
+              &cmd::modify2::splinedit::run_splinedit),
         row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
                         "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
                         "total? | totalAngle? "
                         "(deg) | to?: [x,y]} ({handle} alone measures)")
             .alias({"len"})
             .machine(),
-        row<"align">("Align", {"Modify", "3D Operations", "Align"},
-                     "{handles?, s1, d1, s2?, d2?, scale?: bool}")
-            .alias({"al"})
-            .machine(),
-        row<"blend">("Blend", {"Modify", "Blend"}, "{h1, p1, h2, p2, continuity?: tangent|smooth}")
-            .alias({"blendcurves"})
-            .machine(),
+        wired(row<"align">("Align", {"Modify", "3D Operations", "Align"},
+                           "{handles?, s1, d1, s2?, d2?, scale?: bool}")
+                  .alias({"al"})
+                  .machine(),
+              &m2::run_align, &m2::start_align),
+        wired(row<"blend">("Blend", {"Modify", "Blend"},
+                           "{h1, p1, h2, p2, continuity?: tangent|smooth}")
+                  .alias({"blendcurves"})
+                  .machine(),
+              &m2::run_blend, &m2::start_blend),
         wired(row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
                   .machine(),
-              &cmd::modify2::run_reverse, &cmd::modify2::start_reverse),
-        row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
-                     "{handle (block reference), pick?: [x,y] (nearest nested object; default "
-                     "all), delta? | "
-                     "from,to}")
-            .machine(),
+              &m2::run_reverse, &m2::start_reverse),
+        wired(row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
+                           "{handle (block reference), pick?: [x,y] (nearest nested object; "
+                           "default all), delta? | from,to}")
+                  .machine(),
+              &m2::run_ncopy, &m2::start_ncopy),
         wired(row<"chspace">("Change Space", {"Modify", "Change Space"},
                              R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
                   .machine(),
-              &cmd::modify2::run_chspace, &cmd::modify2::start_chspace),
+              &m2::run_chspace, &m2::start_chspace),
         wired(row<"flatten">("Flatten Objects", {"Modify", "Flatten Objects"},
                              "{handles?} (z = 0, 3D polylines become polylines)")
                   .machine(),
-              &cmd::modify2::run_flatten, &cmd::modify2::start_flatten),
+              &m2::run_flatten, &m2::start_flatten),
     };
 }
 
