@@ -7,7 +7,9 @@
 #include "zendral_engine/cmd/modify2/ncopy.hpp"
 #include "zendral_engine/cmd/modify2/pedit.hpp"
 #include "zendral_engine/cmd/modify2/pedit_machine.hpp"
+#include "zendral_engine/cmd/modify2/selop.hpp"
 #include "zendral_engine/cmd/modify2/splinedit.hpp"
+#include "zendral_engine/cmd/modify2/textedit.hpp"
 
 namespace zendral_engine::rows {
 
@@ -57,29 +59,33 @@ Rows objectedit_specs() {
                   .alias({"blendcurves"})
                   .machine(),
               &m2::run_blend, &m2::start_blend),
-        row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
-            .machine(),
+        wired(row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
+                  .machine(),
+              &m2::run_reverse, &m2::start_reverse),
         wired(row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
                            "{handle (block reference), pick?: [x,y] (nearest nested object; "
                            "default all), delta? | from,to}")
                   .machine(),
               &m2::run_ncopy, &m2::start_ncopy),
-        row<"chspace">("Change Space", {"Modify", "Change Space"},
-                       R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
-            .machine(),
-        row<"flatten">("Flatten Objects", {"Modify", "Flatten Objects"},
-                       "{handles?} (z = 0, 3D polylines become polylines)")
-            .machine(),
+        wired(row<"chspace">("Change Space", {"Modify", "Change Space"},
+                             R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
+                  .machine(),
+              &m2::run_chspace, &m2::start_chspace),
+        wired(row<"flatten">("Flatten Objects", {"Modify", "Flatten Objects"},
+                             "{handles?} (z = 0, 3D polylines become polylines)")
+                  .machine(),
+              &m2::run_flatten, &m2::start_flatten),
     };
 }
 
 Rows textedit_specs() {
     return {
-        row<"textedit">(
-            "Edit Text...", {"Modify", "Object", "Edit Text..."},
-            "{handle, text} (text, mtext, attribute definitions, dimension text override)")
-            .alias({"ed", "ddedit"})
-            .machine(),
+        wired(row<"textedit">(
+                  "Edit Text...", {"Modify", "Object", "Edit Text..."},
+                  "{handle, text} (text, mtext, attribute definitions, dimension text override)")
+                  .alias({"ed", "ddedit"})
+                  .machine(),
+              &cmd::modify2::run_textedit, &cmd::modify2::start_textedit),
     };
 }
 
