@@ -2,6 +2,8 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/modify2/lengthen.hpp"
+
 namespace zendral_engine::rows {
 
 Rows objectedit_specs() {
@@ -28,12 +30,14 @@ Rows objectedit_specs() {
                          "default), tolerance?, weight?, order? (elevate), precision?}")
             .alias({"spe"})
             .machine(),
-        row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
-                        "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
-                        "total? | totalAngle? "
-                        "(deg) | to?: [x,y]} ({handle} alone measures)")
-            .alias({"len"})
-            .machine(),
+        wired(
+            row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
+                            "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
+                            "total? | totalAngle? "
+                            "(deg) | to?: [x,y]} ({handle} alone measures)")
+                .alias({"len"})
+                .machine(),
+            &cmd::modify2::run_lengthen, &cmd::modify2::start_lengthen),
         row<"align">("Align", {"Modify", "3D Operations", "Align"},
                      "{handles?, s1, d1, s2?, d2?, scale?: bool}")
             .alias({"al"})
