@@ -572,6 +572,10 @@ TEST(LengthenJson, RefusalsLeaveTheDrawingAsItWas) {
          {{"handles", json::array()}, {"delta", 1}},
          "invalid parameters for `lengthen`: `handle` is required"},
         {"no such object", std::nullopt, {{"handle", "FFFF"}, {"delta", 1}}, "no such object"},
+        {"a malformed handle",
+         std::nullopt,
+         {{"handle", {1, 2}}, {"delta", 1}},
+         "`handle`: [1,2] is not an object handle (a hex string such as \"1A2\")"},
         {"text measured", EntityKind{text}, json::object(), "Cannot measure that object."},
         {"text changed", EntityKind{text}, {{"delta", 1}}, kLenKind},
         {"circle", EntityKind{zendral_model::Circle{{0, 0, 0}, 5}}, {{"delta", 1}}, kLenKind},
@@ -595,12 +599,6 @@ TEST(LengthenJson, RefusalsLeaveTheDrawingAsItWas) {
         EXPECT_EQ(error_text(r), c.error);
         EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     }
-
-    // A malformed handle is the target reader's own error.
-    Sheet t;
-    auto r = t.s.execute("lengthen", {{"handle", {1, 2}}, {"delta", 1}});
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(error_text(r).find("handle"), std::string::npos) << error_text(r);
 }
 
 TEST(LengthenJson, ALockedLayerRefusesChangesButNotMeasurement) {
