@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "../../fillet_offset_fixture.hpp"
+#include "zendral_engine/cmd/modify2/lengthen.hpp"
 
 namespace {
 
@@ -302,6 +303,43 @@ TEST(LengthenTypedMachine, ObjectsOnLockedLayersAreLengthenedAtThePrompt) {
     t.click({9, -5});
     t.run({""});
     EXPECT_TRUE(near(t.ends(fixed).second, {11, -5}));
+}
+
+TEST(LengthenTypedMachine, InputsAStateDoesNotTakeAreRefusedInPlace) {
+    using M = zendral_engine::cmd::modify2::LengthenM;
+    using zendral_engine::Input;
+    struct Case {
+        const char* name;
+        M::State state;
+        Input input;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a selection at the measure prompt", M::State::Measure, Input{Input::Selection{}},
+         "Invalid input."},
+        {"text at the change prompt", M::State::SelectToChange, Input{Input::Text{"5"}},
+         "Invalid input."},
+        {"a keyword at the end point prompt", M::State::NewEndPoint, Input{Input::Keyword{"Undo"}},
+         "Invalid input."},
+        {"a pick to change without a mode", M::State::SelectToChange, Input{Input::Point{{5, 0}}},
+         "No lengthen mode."},
+        {"a selection for a percentage", M::State::EnterPercent, Input{Input::Selection{}},
+         "Requires a positive percentage."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LengthenTyped t;
+        M m;
+        m.state = c.state;
+        m.target = t.low;
+        const auto before = t.s.docs[t.s.current].drawing;
+        auto r = m.input(t.s, c.input);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().text(), c.error);
+        EXPECT_EQ(m.state, c.state);
+        EXPECT_TRUE(m.changes.empty());
+        EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+    }
 }
 
 } // namespace
