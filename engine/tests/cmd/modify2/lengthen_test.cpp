@@ -550,6 +550,7 @@ TEST(LengthenJson, AloneItMeasures) {
             EXPECT_TRUE(got.at("angle").is_null()) << got.dump();
         }
         EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+        EXPECT_TRUE(t.s.docs[t.s.current].undo.empty());
     }
 }
 
