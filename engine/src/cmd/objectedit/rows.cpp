@@ -2,11 +2,17 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/modify2/align.hpp"
+#include "zendral_engine/cmd/modify2/blend.hpp"
 #include "zendral_engine/cmd/modify2/lengthen.hpp"
+#include "zendral_engine/cmd/modify2/ncopy.hpp"
+#include "zendral_engine/cmd/modify2/splinedit.hpp"
 
 namespace zendral_engine::rows {
 
 Rows objectedit_specs() {
+    namespace m2 = cmd::modify2;
+    // The rows of the commands built so far take their runner and starter.
     return {
         row<"pedit">("Polyline", {"Modify", "Object", "Polyline"},
                      "{handle | handles, option: "
@@ -19,17 +25,19 @@ Rows objectedit_specs() {
                      "bool}")
             .alias({"pe"})
             .machine(),
-        row<"splinedit">("Spline", {"Modify", "Object", "Spline"},
-                         "{handle, option: "
-                         "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"
-                         "fitdelete|kink|tangents|"
-                         "tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? "
-                         "(join), fit?, index?, "
-                         "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? "
-                         "(tangent directions; null = "
-                         "default), tolerance?, weight?, order? (elevate), precision?}")
-            .alias({"spe"})
-            .machine(),
+        wired(row<"splinedit">(
+                  "Spline", {"Modify", "Object", "Spline"},
+                  "{handle, option: "
+                  "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"
+                  "fitdelete|kink|tangents|"
+                  "tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? "
+                  "(join), fit?, index?, "
+                  "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? "
+                  "(tangent directions; null = "
+                  "default), tolerance?, weight?, order? (elevate), precision?}")
+                  .alias({"spe"})
+                  .machine(),
+              &cmd::modify2::splinedit::run_splinedit),
         wired(
             row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
                             "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
@@ -37,21 +45,24 @@ Rows objectedit_specs() {
                             "(deg) | to?: [x,y]} ({handle} alone measures)")
                 .alias({"len"})
                 .machine(),
-            &cmd::modify2::run_lengthen, &cmd::modify2::start_lengthen),
-        row<"align">("Align", {"Modify", "3D Operations", "Align"},
-                     "{handles?, s1, d1, s2?, d2?, scale?: bool}")
-            .alias({"al"})
-            .machine(),
-        row<"blend">("Blend", {"Modify", "Blend"}, "{h1, p1, h2, p2, continuity?: tangent|smooth}")
-            .alias({"blendcurves"})
-            .machine(),
+            &m2::run_lengthen, &m2::start_lengthen),
+        wired(row<"align">("Align", {"Modify", "3D Operations", "Align"},
+                           "{handles?, s1, d1, s2?, d2?, scale?: bool}")
+                  .alias({"al"})
+                  .machine(),
+              &m2::run_align, &m2::start_align),
+        wired(row<"blend">("Blend", {"Modify", "Blend"},
+                           "{h1, p1, h2, p2, continuity?: tangent|smooth}")
+                  .alias({"blendcurves"})
+                  .machine(),
+              &m2::run_blend, &m2::start_blend),
         row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
             .machine(),
-        row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
-                     "{handle (block reference), pick?: [x,y] (nearest nested object; default "
-                     "all), delta? | "
-                     "from,to}")
-            .machine(),
+        wired(row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
+                           "{handle (block reference), pick?: [x,y] (nearest nested object; "
+                           "default all), delta? | from,to}")
+                  .machine(),
+              &m2::run_ncopy, &m2::start_ncopy),
         row<"chspace">("Change Space", {"Modify", "Change Space"},
                        R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
             .machine(),
