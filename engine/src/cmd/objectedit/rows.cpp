@@ -6,6 +6,8 @@
 #include "zendral_engine/cmd/modify2/blend.hpp"
 #include "zendral_engine/cmd/modify2/lengthen.hpp"
 #include "zendral_engine/cmd/modify2/ncopy.hpp"
+#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/modify2/pedit_machine.hpp"
 #include "zendral_engine/cmd/modify2/splinedit.hpp"
 
 namespace zendral_engine::rows {
@@ -14,17 +16,19 @@ Rows objectedit_specs() {
     namespace m2 = cmd::modify2;
     // The rows of the commands built so far take their runner and starter.
     return {
-        row<"pedit">("Polyline", {"Modify", "Object", "Polyline"},
-                     "{handle | handles, option: "
-                     "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
-                     "handles2? (join), "
-                     "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
-                     "(straighten, break), "
-                     "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
-                     "(fit), convert?: "
-                     "bool}")
-            .alias({"pe"})
-            .machine(),
+        wired(row<"pedit">(
+                  "Polyline", {"Modify", "Object", "Polyline"},
+                  "{handle | handles, option: "
+                  "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
+                  "handles2? (join), "
+                  "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
+                  "(straighten, break), "
+                  "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
+                  "(fit), convert?: "
+                  "bool}")
+                  .alias({"pe"})
+                  .machine(),
+              &cmd::modify2::run_pedit, &cmd::modify2::start_pedit),
         wired(row<"splinedit">(
                   "Spline", {"Modify", "Object", "Spline"},
                   "{handle, option: "
