@@ -4,6 +4,7 @@
 
 #include "zendral_engine/cmd/modify2/align.hpp"
 #include "zendral_engine/cmd/modify2/blend.hpp"
+#include "zendral_engine/cmd/modify2/lengthen.hpp"
 #include "zendral_engine/cmd/modify2/ncopy.hpp"
 #include "zendral_engine/cmd/modify2/pedit.hpp"
 #include "zendral_engine/cmd/modify2/pedit_machine.hpp"
@@ -43,12 +44,14 @@ Rows objectedit_specs() {
                   .alias({"spe"})
                   .machine(),
               &cmd::modify2::splinedit::run_splinedit),
-        row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
-                        "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
-                        "total? | totalAngle? "
-                        "(deg) | to?: [x,y]} ({handle} alone measures)")
-            .alias({"len"})
-            .machine(),
+        wired(
+            row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
+                            "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
+                            "total? | totalAngle? "
+                            "(deg) | to?: [x,y]} ({handle} alone measures)")
+                .alias({"len"})
+                .machine(),
+            &m2::run_lengthen, &m2::start_lengthen),
         wired(row<"align">("Align", {"Modify", "3D Operations", "Align"},
                            "{handles?, s1, d1, s2?, d2?, scale?: bool}")
                   .alias({"al"})

@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""LENGTHEN's dynamic mode in the real program, with real pointer input on the
+canvas: a line picked by a click near its end, the rubber band following the
+pointer, the end dragged to its new place; checked in the drawing and on the
+screen, then undone as one step. Escape while the end follows the pointer
+leaves the line as it was.
+
+Usage: lengthen_channel_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import sys
+import unittest
+
+import control_channel_test as channel
+from workflow_test import Screen, frame_shot, same_view, screenshot
+
+LINE = ((0.0, 0.0), (10.0, 0.0))
+CHANGE = "LENGTHEN Select an object to change or [Undo]:"
+END_POINT = "LENGTHEN Specify new end point:"
+
+
+def xy(p):
+    if isinstance(p, dict):
+        return (p["x"], p["y"])
+    return (p[0], p[1])
+
+
+class LengthenDynamic(channel.EmptyDrawingCase):
+    def setUp(self):
+        super().setUp()
+        # The view below reaches further sideways than up and down.
+        self.hide_palettes()
+
+    # --- helpers ---
+
+    def state(self):
+        return self.ok("cmdline.state")
+
+    def type_lines(self, lines):
+        for text in lines:
+            self.ok("cmdline.input", {"text": text})
+
+    def prompt_is(self, prompt):
+        self.assertTrue(self.wait_until(lambda: self.state()["prompt"] == prompt),
+                        self.state())
+
+    def line_ends(self, handle):
+        geometry = next(e for e in self.entities() if e["handle"] == handle)["geometry"]
+        return xy(geometry["a"]), xy(geometry["b"])
+
+    def view_on(self, center, height):
+        """Shows the drawing around a point; gives the view and the map to
+        window points."""
+        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
+        view = self.run_command("view.get")
+        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
+        scale = h / view["height"]
+        cx, cy = view["center"]
+
+        def to_window(wx, wy):
+            return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
+
+        return view, to_window
+
+    def pointer_shot(self, view):
+        """A settled frame with the pointer where the last input left it (so
+        that the rubber band is drawn), of the current drawing and revision in
+        the view; read in drawing coordinates."""
+        docs = self.ok("ui.inspect")["session"]["documents"]
+        active = next(d for d in docs if d["active"])
+        wanted = (active["index"], active["revision"])
+
+        def one():
+            _, _, rows, shows = screenshot(self)
+            if (shows and shows["settled"] and (shows["document"], shows["revision"]) == wanted
+                    and same_view(shows["view"], view)):
+                return Screen(rows, shows["view"], shows["canvasRect"])
+            return None
+
+        screen = self.wait_until(one)
+        self.assertIsNotNone(screen, "no settled frame of revision %r" % (wanted,))
+        return screen
+
+    def still_screen(self, view):
+        """A settled frame with the pointer off the canvas."""
+        _, _, rows, shows = frame_shot(self, view)
+        return Screen(rows, shows["view"], shows["canvasRect"])
+
+    def drawn(self, screen, points):
+        return [p for p in points if screen.drawn_near(*p)]
+
+    # --- the tests, in order on one drawing ---
+
+    def test_0_the_drawing_is_empty(self):
+        self.assert_drawing_empty()
+
+    def test_1_an_end_dragged_in_the_dynamic_mode(self):
+        added = self.run_command("line", {"points": [list(p) for p in LINE]})
+        self.assertEqual(len(added["handles"]), 1, added)
+        handle = added["handles"][0]
+        osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": 0})
+        try:
+            view, to_window = self.view_on((10.0, 2.0), 16.0)
+            beyond = [(12.0, 0.0), (14.0, 0.0), (15.5, 0.0)]
+            self.assertEqual(self.drawn(self.still_screen(view), beyond), [])
+
+            self.ok("cmdline.key", {"key": "escape"})
+            self.type_lines(["lengthen"])
+            self.prompt_is("LENGTHEN Select an object to measure or "
+                           "[DElta/Percent/Total/DYnamic] <DYnamic>:")
+            # Enter takes the dynamic mode; a click near the end picks the line.
+            self.type_lines([""])
+            self.prompt_is(CHANGE)
+            self.ok("ui.click", dict(zip(("x", "y"), to_window(8.0, 0.0))))
+            self.prompt_is(END_POINT)
+
+            # The rubber band runs to the pointer's projection onto the line;
+            # the line itself has not changed yet. (The pointer stays below the
+            # line, so that what is drawn beside it keeps clear of the points
+            # looked at.)
+            px, py = to_window(16.0, -3.0)
+            self.ok("ui.move", {"x": px, "y": py})
+            screen = self.pointer_shot(view)
+            self.assertEqual(self.drawn(screen, beyond), beyond)
+            self.assertEqual(self.drawn(screen, [(13.0, 1.5), (17.5, 0.0)]), [])
+            self.assertEqual(self.line_ends(handle), LINE)
+
+            # Pressed on the end, dragged and released below (17, 0): the
+            # release is the new end point, projected onto the line.
+            sx, sy = to_window(10.0, 0.0)
+            tx, ty = to_window(17.0, -2.5)
+            self.ok("ui.drag", {"x": sx, "y": sy, "to": [tx, ty]})
+            self.assertTrue(self.wait_until(lambda: self.line_ends(handle) != LINE),
+                            self.state())
+            (a, b) = self.line_ends(handle)
+            self.assertEqual(a, LINE[0])
+            # The release lands on the canvas's pixel grid: within a pixel.
+            self.assertAlmostEqual(b[0], 17.0, delta=0.1)
+            self.assertEqual(b[1], 0.0)
+            self.prompt_is(CHANGE)
+            self.type_lines([""])
+            self.assertTrue(self.wait_until(lambda: self.state()["running"] is None),
+                            self.state())
+
+            screen = self.still_screen(view)
+            self.assertEqual(self.drawn(screen, beyond + [(16.5, 0.0)]), beyond + [(16.5, 0.0)])
+            self.assertEqual(self.drawn(screen, [(18.0, 0.0), (19.0, 0.0)]), [])
+
+            # The whole command is one undo step.
+            self.type_lines(["u"])
+            self.assertTrue(self.wait_until(lambda: self.line_ends(handle) == LINE),
+                            self.state())
+            self.assertEqual(self.drawn(self.still_screen(view), beyond), [])
+        finally:
+            self.ok("cmdline.key", {"key": "escape"})
+            self.run_command("setvar", {"name": "OSMODE", "value": osmode})
+
+    def test_2_escape_while_the_end_follows_changes_nothing(self):
+        handle = next(e["handle"] for e in self.entities() if e["type"] == "Line")
+        self.assertEqual(self.line_ends(handle), LINE)
+        osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": 0})
+        try:
+            view, to_window = self.view_on((10.0, 2.0), 16.0)
+            self.ok("cmdline.key", {"key": "escape"})
+            self.type_lines(["lengthen", "dy"])
+            self.prompt_is(CHANGE)
+            self.ok("ui.click", dict(zip(("x", "y"), to_window(9.0, 0.0))))
+            self.prompt_is(END_POINT)
+            px, py = to_window(15.0, -2.0)
+            self.ok("ui.move", {"x": px, "y": py})
+            self.assertEqual(self.drawn(self.pointer_shot(view), [(13.0, 0.0)]), [(13.0, 0.0)])
+            self.ok("cmdline.key", {"key": "escape"})
+            self.assertTrue(self.wait_until(lambda: self.state()["running"] is None),
+                            self.state())
+            self.assertEqual(self.line_ends(handle), LINE)
+            self.assertEqual(self.drawn(self.still_screen(view), [(12.0, 0.0), (13.0, 0.0)]), [])
+        finally:
+            self.ok("cmdline.key", {"key": "escape"})
+            self.run_command("setvar", {"name": "OSMODE", "value": osmode})
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
