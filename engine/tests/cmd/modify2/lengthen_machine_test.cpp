@@ -107,6 +107,21 @@ TEST(LengthenTypedMachine, DeltaChangesEveryPickUndoStepsBackAndTheRunIsOneStep)
     EXPECT_TRUE(near(t.ends(t.low).second, {10, 0}));
 }
 
+TEST(LengthenTypedMachine, EscapeAfterChangesLeavesTheDrawingAsItWas) {
+    LengthenTyped t;
+    const auto before = t.s.docs[t.s.current].drawing;
+    t.run({"lengthen", "de", "5"});
+    t.click({9, 0});
+    t.click({1, 5});
+    ASSERT_TRUE(near(t.ends(t.low).second, {15, 0}));
+    t.h.escape();
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+    EXPECT_EQ(t.steps(), 0u);
+    EXPECT_TRUE(near(t.ends(t.low).second, {10, 0}));
+    EXPECT_TRUE(near(t.ends(t.high).first, {0, 5}));
+}
+
 TEST(LengthenTypedMachine, ValuesOutOfRangeAreRefusedAndThePromptRepeats) {
     struct Case {
         std::vector<std::string> lines; // the last one is refused

@@ -204,6 +204,22 @@ TEST(TexteditTyped, EditsPickedTextsUntilEnterAsOneUndoStep) {
     EXPECT_EQ(t.value(t.second), "second");
 }
 
+TEST(TexteditTyped, EscapeAfterEditsLeavesTheDrawingAsItWas) {
+    TexteditTyped t;
+    const auto before = t.s.docs[t.s.current].drawing;
+    const std::size_t steps = t.s.docs[t.s.current].undo.size();
+    t.type({"textedit"});
+    t.click({1, 1});
+    t.type({"one"});
+    t.click({101, 1});
+    ASSERT_EQ(t.value(t.first), "one");
+    t.h.escape();
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
+    EXPECT_EQ(t.s.docs[t.s.current].undo.size(), steps);
+    EXPECT_EQ(t.value(t.first), "first words");
+}
+
 TEST(TexteditTyped, UndoStepsBackThroughTheCommandsOwnEdits) {
     TexteditTyped t;
     t.type({"textedit"});

@@ -105,6 +105,8 @@ class LengthenM final : public Interactive {
     bool dynamic = false;
 
     std::string name() const override { return "LENGTHEN"; }
+    // Escape takes back every change made since the command started.
+    bool undo_on_cancel() const override { return true; }
     EngineResult<Step> begin(Session& session) override;
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;

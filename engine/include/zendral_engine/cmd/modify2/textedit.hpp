@@ -57,6 +57,8 @@ class TextEditM final : public Interactive {
     bool choosing_mode = false;
 
     std::string name() const override { return "TEXTEDIT"; }
+    // Escape takes back every change made since the command started.
+    bool undo_on_cancel() const override { return true; }
     Prompt prompt(const Session& session) override;
     EngineResult<Step> input(Session& session, Input input) override;
 
