@@ -96,6 +96,7 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
             return {};
         case Step::Cancelled:
             echo("*Cancel*");
+            if (cmd.machine->cancel_reverts()) roll_back(cmd.doc, cmd.before, cmd.selection);
             [[fallthrough]];
         case Step::Done:
             finish(std::move(cmd));

@@ -53,6 +53,7 @@ class Guarded final : public Interactive {
     std::optional<Drag> drag(const Session& session, zendral_geom::Vec2 from,
                              zendral_geom::Vec2 cursor) override;
     std::optional<zendral_model::MText> editing_mtext() override;
+    bool cancel_reverts() const override { return inner_->cancel_reverts(); }
 
     // "panic in prompt" or "panic in preview" once a failure was trapped there.
     std::optional<std::string_view> failure() const { return failure_; }

@@ -57,6 +57,11 @@ class Interactive {
     }
     // The multiline text being typed in place, shown by the in-place editor.
     virtual std::optional<zendral_model::MText> editing_mtext() { return std::nullopt; }
+    // Whether cancelling the command puts the drawing back as the command
+    // found it, instead of keeping what it changed as its undo step. Editors
+    // that try changes out on an object (and undo them inside the command)
+    // answer yes, so that Escape leaves nothing of the session behind.
+    virtual bool cancel_reverts() const { return false; }
 
   protected:
     Interactive() = default;

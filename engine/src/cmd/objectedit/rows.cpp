@@ -2,7 +2,12 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/modify2/splinedit.hpp"
+#include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
+
 namespace zendral_engine::rows {
+
+namespace splinedit = cmd::modify2::splinedit;
 
 Rows objectedit_specs() {
     return {
@@ -17,17 +22,19 @@ Rows objectedit_specs() {
                      "bool}")
             .alias({"pe"})
             .machine(),
-        row<"splinedit">("Spline", {"Modify", "Object", "Spline"},
-                         "{handle, option: "
-                         "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"
-                         "fitdelete|kink|tangents|"
-                         "tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? "
-                         "(join), fit?, index?, "
-                         "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? "
-                         "(tangent directions; null = "
-                         "default), tolerance?, weight?, order? (elevate), precision?}")
-            .alias({"spe"})
-            .machine(),
+        wired(row<"splinedit">(
+                  "Spline", {"Modify", "Object", "Spline"},
+                  "{handle, option: "
+                  "close|open|join|reverse|refit|purge|polyline|move|fitmove|fitadd|"
+                  "fitdelete|kink|tangents|"
+                  "tolerance|vertexadd|vertexmove|vertexdelete|weight|elevate, handles2? "
+                  "(join), fit?, index?, "
+                  "to?, before?: bool (fitadd), at? (kink, vertexadd), start?, end? "
+                  "(tangent directions; null = "
+                  "default), tolerance?, weight?, order? (elevate), precision?}")
+                  .alias({"spe"})
+                  .machine(),
+              &splinedit::run_splinedit, &splinedit::start_splinedit),
         row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
                         "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
                         "total? | totalAngle? "
