@@ -58,7 +58,8 @@ join(Session& session, zendral_model::Handle handle, bool closed,
 
 // The index of the point nearest to `to` (the first of equally near ones);
 // none for an empty list.
-std::optional<std::size_t> nearest(std::span<const zendral_geom::Vec2> points, zendral_geom::Vec2 to);
+std::optional<std::size_t> nearest(std::span<const zendral_geom::Vec2> points,
+                                   zendral_geom::Vec2 to);
 
 // The number of control points a user may address: all of an open spline's;
 // a periodic spline's without the `degree` repeated ones; a closed spline's
@@ -88,7 +89,8 @@ EngineResult<zendral_geom::Spline> add_control(const zendral_geom::Spline& splin
                                                zendral_geom::Vec2 point);
 EngineResult<zendral_geom::Spline> move_control(const zendral_geom::Spline& spline,
                                                 std::size_t index, zendral_geom::Vec2 point);
-EngineResult<zendral_geom::Spline> kink(const zendral_geom::Spline& spline, zendral_geom::Vec2 point);
+EngineResult<zendral_geom::Spline> kink(const zendral_geom::Spline& spline,
+                                        zendral_geom::Vec2 point);
 EngineResult<zendral_geom::Spline> add_fit(const zendral_geom::Spline& spline, std::size_t index,
                                            bool before, zendral_geom::Vec2 point);
 EngineResult<zendral_geom::Spline> elevate(const zendral_geom::Spline& spline, std::size_t order);
