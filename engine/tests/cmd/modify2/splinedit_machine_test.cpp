@@ -21,6 +21,7 @@
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
 #include "zendral_geom/spline.hpp"
+#include "zendral_geom/spline_fit.hpp"
 #include "zendral_io/dxf_read.hpp"
 #include "zendral_io/dxf_write_file.hpp"
 
@@ -220,8 +221,9 @@ TEST(SplineditMachine, MessagesWordForWord) {
         t.type({c.typed});
         EXPECT_EQ(t.lines(), std::vector<std::string>{c.line}) << c.label;
         EXPECT_EQ(t.now(), t.original) << c.label;
-        if (c.typed != "u" && c.typed != "f" && c.typed != "j")
+        if (c.typed != "u" && c.typed != "f" && c.typed != "j") {
             EXPECT_EQ(t.h.prompt(), prompt) << c.label << ": the level stays";
+        }
     }
 
     // The pick: nothing there, something else there, and the erased spline.
@@ -358,7 +360,8 @@ TEST(SplineditMachine, ClosedSplinePromptStillTakesClose) {
     const Spline purged = t.now();
     t.type({"close"}); // already closed: the edit keeps it as it is
     EXPECT_EQ(t.now(), purged);
-    EXPECT_EQ(t.lines(), std::vector<std::string>{});
+    EXPECT_EQ(t.h.prompt(), "SPLINEDIT Enter an option or [Open/Join/Edit vertex/convert to "
+                            "Polyline/Reverse/Undo/eXit] <eXit>:");
     t.type({"o"});
     EXPECT_FALSE(t.now().closed);
 }
@@ -444,7 +447,9 @@ TEST(SplineditMachine, CancelChangesNothing) {
     t.type({"r", "f", "m"});
     t.click({3, 6});
     ASSERT_NE(t.now(), t.original);
+    t.lines();
     t.h.escape();
+    EXPECT_EQ(t.lines(), (std::vector<std::string>{"*Cancel*"}));
     EXPECT_EQ(t.h.prompt(), "Command:");
     EXPECT_EQ(t.now(), t.original);
     EXPECT_EQ(t.undo_steps(), steps);
@@ -490,54 +495,48 @@ TEST(SplineditMachine, PreviewCrossBandAndDragPiece) {
 TEST(SplineditMachine, DragPieceFollowsTheWholeRefit) {
     // A wavy open spline of many fit points: the piece refitted around the
     // moved point lies on the curve the edit itself makes.
-    for (const bool closed : {false, true}) {
-        std::vector<Vec2> points;
-        const std::size_t n = 400;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double a = static_cast<double>(i) * 2.0 * M_PI / static_cast<double>(n);
-            points.push_back(closed
-                                 ? Vec2{100 * std::cos(a), 60 * std::sin(a) + 3 * std::sin(9 * a)}
-                                 : Vec2{static_cast<double>(i), 5 * std::sin(0.3 * i)});
-        }
-        const Spline s = spe_fitted(points, closed);
-        for (const std::size_t index : {std::size_t{0}, std::size_t{5}, std::size_t{200}, n - 1}) {
-            const Vec2 to = points[index] + Vec2{0.7, -1.3};
-            const auto piece = fit_drag_piece(s, index, to);
-            ASSERT_TRUE(piece) << index;
-            EXPECT_LE(piece->control.size(), 30u) << "only the window is fitted";
-            std::vector<Vec2> moved = points;
-            moved[index] = to;
-            const Spline whole = spe_fitted(moved, closed);
-            // Each piece point against the densely sampled whole refit.
-            // Only the part of it near the piece.
-            const std::vector<Vec2> all = whole.tessellate(1e-4);
-            const std::vector<Vec2> around = piece->tessellate(1e-3);
-            double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-            for (const Vec2& p : around) {
-                x0 = std::min(x0, p.x - 2), y0 = std::min(y0, p.y - 2);
-                x1 = std::max(x1, p.x + 2), y1 = std::max(y1, p.y + 2);
-            }
-            std::vector<Vec2> dense;
-            for (const Vec2& p : all)
-                if (p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1) dense.push_back(p);
-            double worst = 0.0;
-            for (int k = 0; k <= 200; ++k) {
-                const Vec2 p = piece->eval(piece->lo() + (piece->hi() - piece->lo()) * k / 200.0);
-                double best = 1e300;
-                for (std::size_t j = 0; j + 1 < dense.size(); ++j) {
-                    const Vec2 d = dense[j + 1] - dense[j];
-                    const double len2 = d.dot(d);
-                    double u = len2 > 0 ? (p - dense[j]).dot(d) / len2 : 0.0;
-                    u = std::clamp(u, 0.0, 1.0);
-                    best = std::min(best, p.dist(dense[j] + d * u));
-                }
-                worst = std::max(worst, best);
-            }
-            EXPECT_LT(worst, 2e-3) << (closed ? "closed " : "open ") << index;
-            EXPECT_TRUE(near(piece->eval(piece->lo()), piece->fit.front(), 1e-9));
-        }
+    const std::size_t n = 400;
+    std::vector<Vec2> points;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = static_cast<double>(i);
+        points.push_back({x, 5 * std::sin(0.3 * x)});
     }
-    // Few fit points: the whole spline, as the edit makes it.
+    const Spline s = spe_fitted(points);
+    for (const std::size_t index : {std::size_t{0}, std::size_t{5}, std::size_t{200}, n - 1}) {
+        const Vec2 to = points[index] + Vec2{0.7, -1.3};
+        const auto piece = fit_drag_piece(s, index, to);
+        ASSERT_TRUE(piece) << index;
+        EXPECT_LE(piece->control.size(), 30u) << "only the window is fitted";
+        EXPECT_TRUE(near(piece->eval(piece->lo()), piece->fit.front(), 1e-9));
+        std::vector<Vec2> moved = points;
+        moved[index] = to;
+        const Spline whole = spe_fitted(moved);
+        // The whole refit sampled densely around the moved point, which sits
+        // at its chord parameter; samples about 1e-3 apart.
+        const double at =
+            zendral_geom::spline_fit::params(moved, zendral_geom::KnotParam::Chord, false)[index];
+        std::vector<Vec2> dense;
+        for (int k = -20000; k <= 20000; ++k)
+            dense.push_back(whole.eval(std::clamp(at + 0.06 * k / 20000.0, 0.0, 1.0)));
+        double worst = 0.0;
+        for (int k = 0; k <= 200; ++k) {
+            const Vec2 p = piece->eval(piece->lo() + (piece->hi() - piece->lo()) * k / 200.0);
+            double best = 1e300;
+            for (const Vec2& d : dense) best = std::min(best, p.dist(d));
+            worst = std::max(worst, best);
+        }
+        EXPECT_LT(worst, 2e-3) << index;
+    }
+
+    // A closed spline, and one of few fit points: the whole spline, exactly
+    // as the edit makes it.
+    std::vector<Vec2> ring;
+    for (int i = 0; i < 100; ++i)
+        ring.push_back({100 * std::cos(i * 0.0628318), 60 * std::sin(i * 0.0628318)});
+    const auto closed = fit_drag_piece(spe_fitted(ring, true), 7, {80, 40});
+    ring[7] = {80, 40};
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*closed, spe_fitted(ring, true));
     const auto small = fit_drag_piece(spe_fitted(kSpeFit), 2, {7, 3});
     ASSERT_TRUE(small);
     EXPECT_EQ(*small, spe_fitted({{0, 0}, {3, 4}, {7, 3}, {10, 5}}));

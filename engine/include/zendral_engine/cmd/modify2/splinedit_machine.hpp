@@ -125,8 +125,8 @@ EngineResult<std::unique_ptr<Interactive>> start_splinedit(const Session& sessio
 // drag preview shows it: the fit points within reach of the moved one are
 // fitted again, their ends following the present curve's directions, so that
 // the cost of a move does not grow with the spline. A spline with few fit
-// points is fitted again whole. None without fit points or for an index
-// outside them.
+// points, and a closed one, is fitted again whole. None for an index outside
+// the fit points.
 std::optional<zendral_geom::Spline> fit_drag_piece(const zendral_geom::Spline& spline,
                                                    std::size_t index, zendral_geom::Vec2 to);
 

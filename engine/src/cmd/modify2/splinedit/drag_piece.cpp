@@ -1,9 +1,10 @@
 // The curve a fit-point drag shows. Moving one fit point of an interpolating
 // spline changes the whole curve in principle, but the change dies away
 // quickly: each fit point further along carries roughly a quarter of the
-// change of the one before it. So the preview fits again only the fit points
-// within reach of the moved one, with the window's ends held to the present
-// curve's directions there, and the rest of the curve stays as it is drawn.
+// change of the one before it. So the preview of an open spline fits again
+// only the fit points within reach of the moved one, with the window's ends
+// held to the present curve's directions there, and the rest of the curve
+// stays as it is drawn.
 // A move then costs the same on a spline of a thousand fit points as on one
 // of fifty; the edit itself (`move_fit`) still fits the whole spline again.
 #include <algorithm>
@@ -44,12 +45,10 @@ Vec2 direction_at(const Spline& s, const std::vector<double>& params, std::size_
             if (d.len() > kSame) return d.unit();
         }
     }
-    const auto wrap = [&](std::size_t i, bool up) -> std::size_t {
-        if (up) return i + 1 < n ? i + 1 : (s.closed ? 0 : i);
-        return i > 0 ? i - 1 : (s.closed ? n - 1 : i);
-    };
-    Vec2 d = s.fit[wrap(j, true)] - s.fit[wrap(j, false)];
-    if (d.len() <= kSame) d = s.fit[wrap(j, true)] - s.fit[j];
+    const std::size_t after = std::min(j + 1, n - 1);
+    const std::size_t before = j > 0 ? j - 1 : 0;
+    Vec2 d = s.fit[after] - s.fit[before];
+    if (d.len() <= kSame) d = s.fit[after] - s.fit[j];
     return d.len() > kSame ? d.unit() : Vec2{1.0, 0.0};
 }
 
@@ -64,40 +63,28 @@ std::optional<Spline> fit_drag_piece(const Spline& spline, std::size_t index, Ve
     std::size_t last = index;
     while (last + 1 < n && spline.fit[last + 1].dist(old) <= kSame) ++last;
 
-    if (n <= kWhole) {
+    // A closed spline is fitted as one periodic curve whose knots sit at the
+    // fit points' own parameters, unlike the open fit of a window, which
+    // would bend differently near the moved point: it is fitted again whole.
+    if (n <= kWhole || spline.closed) {
         std::vector<Vec2> points = spline.fit;
         for (std::size_t i = index; i <= last; ++i) points[i] = to;
         return Spline::fit_with(points, spline.closed, spline.fit_opts);
     }
 
     // The window: kReach fit points before the moved one and after its last
-    // copy, wrapping round a closed spline, held inside an open one.
-    std::vector<std::size_t> window;
-    bool at_start = false;
-    bool at_end = false;
-    if (spline.closed) {
-        for (std::size_t k = 0; k < kReach; ++k) window.push_back((index + n - kReach + k) % n);
-        for (std::size_t i = index; i <= last + kReach; ++i) window.push_back(i % n);
-    } else {
-        const std::size_t lo = index >= kReach ? index - kReach : 0;
-        const std::size_t hi = std::min(n - 1, last + kReach);
-        at_start = lo == 0;
-        at_end = hi == n - 1;
-        for (std::size_t i = lo; i <= hi; ++i) window.push_back(i);
-    }
-
-    std::vector<Vec2> points;
-    points.reserve(window.size());
-    for (std::size_t i : window) {
-        const bool moved = i >= index && i <= last;
-        points.push_back(moved ? to : spline.fit[i]);
-    }
+    // copy, held inside the spline.
+    const std::size_t lo = index >= kReach ? index - kReach : 0;
+    const std::size_t hi = std::min(n - 1, last + kReach);
+    std::vector<Vec2> points(spline.fit.begin() + static_cast<std::ptrdiff_t>(lo),
+                             spline.fit.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
+    for (std::size_t i = index; i <= last; ++i) points[i - lo] = to;
 
     const std::vector<double> params =
-        zendral_geom::spline_fit::params(spline.fit, spline.fit_opts.knots, spline.closed);
+        zendral_geom::spline_fit::params(spline.fit, spline.fit_opts.knots, false);
     zendral_geom::FitOptions options = spline.fit_opts;
-    if (!at_start) options.start_tangent = direction_at(spline, params, window.front());
-    if (!at_end) options.end_tangent = direction_at(spline, params, window.back());
+    if (lo > 0) options.start_tangent = direction_at(spline, params, lo);
+    if (hi < n - 1) options.end_tangent = direction_at(spline, params, hi);
     return Spline::fit_with(points, false, options);
 }
 
