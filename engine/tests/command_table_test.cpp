@@ -623,7 +623,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`vplayer`, "
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
         "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
-        "`bedit`, `bsaveas`, `bclose`, `refedit`, `refset`, `refclose`");
+        "`bedit`, `bsaveas`, `bclose`, `refedit`, `refset`, `refclose`, `align`, `blend`, "
+        "`ncopy`, `pedit`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/session.hpp"
 
 namespace zendral_engine::cmd::modify2 {
@@ -31,6 +32,17 @@ EngineResult<void> set_kind(Session& session, zendral_model::Handle handle,
         handle, [&kind](zendral_model::Entity& e) { e.kind = std::move(kind); });
     if (!changed) return fail(EngineError(changed.error()));
     return {};
+}
+
+std::optional<zendral_model::LwPolyline> as_lwpoly(const zendral_model::EntityKind& kind) {
+    if (const auto* pl = kind.get<zendral_model::LwPolyline>()) return *pl;
+    if (!kind.get<zendral_model::Line>() && !kind.get<zendral_model::Arc>()) return std::nullopt;
+    // A line or an arc keeps its path; the polyline lies at elevation 0.
+    const std::optional<curves::Chain> chain = curves::Chain::of(kind);
+    if (!chain) return std::nullopt;
+    zendral_model::LwPolyline out;
+    out.vertices = chain->vertices();
+    return out;
 }
 
 EngineResult<void> renumber(Session& session, std::span<const assoc::Renumbering> changes) {

@@ -2,6 +2,11 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/modify2/align.hpp"
+#include "zendral_engine/cmd/modify2/blend.hpp"
+#include "zendral_engine/cmd/modify2/ncopy.hpp"
+#include "zendral_engine/cmd/modify2/pedit.hpp"
+#include "zendral_engine/cmd/modify2/pedit_machine.hpp"
 #include "zendral_engine/cmd/modify2/splinedit.hpp"
 #include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
 
@@ -10,18 +15,22 @@ namespace zendral_engine::rows {
 namespace splinedit = cmd::modify2::splinedit;
 
 Rows objectedit_specs() {
+    namespace m2 = cmd::modify2;
+    // The rows of the commands built so far take their runner and starter.
     return {
-        row<"pedit">("Polyline", {"Modify", "Object", "Polyline"},
-                     "{handle | handles, option: "
-                     "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
-                     "handles2? (join), "
-                     "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
-                     "(straighten, break), "
-                     "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
-                     "(fit), convert?: "
-                     "bool}")
-            .alias({"pe"})
-            .machine(),
+        wired(row<"pedit">(
+                  "Polyline", {"Modify", "Object", "Polyline"},
+                  "{handle | handles, option: "
+                  "close|open|join|width|fit|spline|decurve|reverse|ltypegen|vertex, width?, "
+                  "handles2? (join), "
+                  "fuzz?, action?: move|insert|straighten|break|width|regen, index?, index2? "
+                  "(straighten, break), "
+                  "to?, startWidth?, endWidth?, tangents?: [{index, angle (deg) | direction}] "
+                  "(fit), convert?: "
+                  "bool}")
+                  .alias({"pe"})
+                  .machine(),
+              &cmd::modify2::run_pedit, &cmd::modify2::start_pedit),
         wired(row<"splinedit">(
                   "Spline", {"Modify", "Object", "Spline"},
                   "{handle, option: "
@@ -41,20 +50,23 @@ Rows objectedit_specs() {
                         "(deg) | to?: [x,y]} ({handle} alone measures)")
             .alias({"len"})
             .machine(),
-        row<"align">("Align", {"Modify", "3D Operations", "Align"},
-                     "{handles?, s1, d1, s2?, d2?, scale?: bool}")
-            .alias({"al"})
-            .machine(),
-        row<"blend">("Blend", {"Modify", "Blend"}, "{h1, p1, h2, p2, continuity?: tangent|smooth}")
-            .alias({"blendcurves"})
-            .machine(),
+        wired(row<"align">("Align", {"Modify", "3D Operations", "Align"},
+                           "{handles?, s1, d1, s2?, d2?, scale?: bool}")
+                  .alias({"al"})
+                  .machine(),
+              &m2::run_align, &m2::start_align),
+        wired(row<"blend">("Blend", {"Modify", "Blend"},
+                           "{h1, p1, h2, p2, continuity?: tangent|smooth}")
+                  .alias({"blendcurves"})
+                  .machine(),
+              &m2::run_blend, &m2::start_blend),
         row<"reverse">("Reverse", {}, "{handles?} (lines, polylines, 3D polylines, splines)")
             .machine(),
-        row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
-                     "{handle (block reference), pick?: [x,y] (nearest nested object; default "
-                     "all), delta? | "
-                     "from,to}")
-            .machine(),
+        wired(row<"ncopy">("Copy Nested Objects", {"Modify", "Copy Nested Objects"},
+                           "{handle (block reference), pick?: [x,y] (nearest nested object; "
+                           "default all), delta? | from,to}")
+                  .machine(),
+              &m2::run_ncopy, &m2::start_ncopy),
         row<"chspace">("Change Space", {"Modify", "Change Space"},
                        R"~({handles?, to?: "model" | layout name, viewport?: handle})~")
             .machine(),

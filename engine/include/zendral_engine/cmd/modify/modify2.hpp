@@ -5,15 +5,16 @@
 //   auto ok = modify2::set_kind(s, h, EntityKind{trimmed});
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
-#include "zendral_model/entity.hpp"
-#include "zendral_model/handle.hpp"
-#include "zendral_model/space.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/error.hpp"
 #include "zendral_engine/fwd.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
 
 namespace zendral_engine::cmd::modify2 {
 
@@ -30,6 +31,11 @@ EngineResult<zendral_model::Handle> push_entity(Session& session, const zendral_
 // handle and common properties.
 EngineResult<void> set_kind(Session& session, zendral_model::Handle handle,
                             zendral_model::EntityKind kind);
+
+// The polyline form of a line (two vertices) or an arc (two vertices, the
+// first carrying the arc's bulge), open and without widths; a copy of a
+// polyline's own payload; nothing for any other kind.
+std::optional<zendral_model::LwPolyline> as_lwpoly(const zendral_model::EntityKind& kind);
 
 // Brings what names points of the changed entities along (`assoc::renumber`)
 // in the current drawing; call it right after the change.

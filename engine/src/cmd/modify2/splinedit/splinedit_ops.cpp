@@ -259,7 +259,8 @@ EngineResult<Spline> kink(const Spline& spline, Vec2 point) {
         if (curves::spline_param_of(spline, fit[l]) < t) l = l + 1 + repeats_after(fit, l);
         const std::size_t count = fit.size();
         // Never before the start or after the end of an open spline.
-        l = spline.closed ? std::min(l, count) : std::clamp<std::size_t>(l, 1, count - 1);
+        // (one after the other: a list of one point leaves no room between)
+        l = spline.closed ? std::min(l, count) : std::min(std::max<std::size_t>(l, 1), count - 1);
         fit.insert(fit.begin() + static_cast<std::ptrdiff_t>(l), 2, q);
     }
     return refit(spline, std::move(fit));
