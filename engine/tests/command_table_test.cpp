@@ -624,7 +624,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
         "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
         "`bedit`, `bsaveas`, `bclose`, `refedit`, `refset`, `refclose`, `align`, `blend`, "
-        "`ncopy`, `pedit`");
+        "`ncopy`, `pedit`, `splinedit`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
