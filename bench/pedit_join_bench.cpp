@@ -24,6 +24,8 @@ namespace {
 using zendral_engine::Session;
 using zendral_model::Handle;
 
+// The size the figure is asked for; the kernel is also measured at a
+// quarter and at four times as many, to show it grows linearly.
 constexpr std::size_t kPieces = 10'000;
 
 struct JoinSetup {
@@ -36,14 +38,14 @@ struct JoinSetup {
 
 // A polyline from (0,0) to (1,0), then lines of 1 east alternating with
 // quarter circles of radius 1 that bend up and down in turn.
-JoinSetup make_setup() {
+JoinSetup make_setup(std::size_t count) {
     using namespace zendral_model;
     constexpr double kPi = zendral_geom::kPi;
     std::vector<EntityKind> kinds;
     double x = 1.0;
     double y = 0.0;
     std::mt19937 rng(67);
-    for (std::size_t i = 0; i < kPieces; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i % 2 == 0) {
             Line l{{x, y, 0.0}, {x + 1.0, y, 0.0}};
             if (rng() % 2) std::swap(l.a, l.b);
@@ -88,7 +90,7 @@ void restart(JoinSetup& s) {
 }
 
 void BM_PeditJoinCommand(benchmark::State& state) {
-    JoinSetup s = make_setup();
+    JoinSetup s = make_setup(kPieces);
     for (auto _ : state) {
         state.PauseTiming();
         restart(s);
@@ -101,16 +103,21 @@ void BM_PeditJoinCommand(benchmark::State& state) {
 BENCHMARK(BM_PeditJoinCommand)->Unit(benchmark::kMillisecond);
 
 void BM_PeditJoinKernel(benchmark::State& state) {
-    JoinSetup s = make_setup();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    JoinSetup s = make_setup(count);
     for (auto _ : state) {
         state.PauseTiming();
         restart(s);
         state.ResumeTiming();
         auto n = zendral_engine::cmd::modify2::pedit_join(s.session, s.target, s.pieces, 0.0);
-        if (!n.ok() || *n != kPieces) std::abort();
+        if (!n.ok() || *n != count) std::abort();
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPieces));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(BM_PeditJoinKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeditJoinKernel)
+    ->Arg(kPieces / 4)
+    ->Arg(kPieces)
+    ->Arg(kPieces * 4)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,6 +19,8 @@ EngineResult<zendral_model::Handle> push_entity(Session& session, const zendral_
                                                 zendral_model::EntityKind kind) {
     auto d = session.doc_mut();
     if (!d) return fail(d.error());
+    // Layout names match exactly; nothing changes for a space that is not there.
+    if (!(*d)->space(space)) return fail(other("no such space"));
     auto added = (*d)->add(space, std::move(common), std::move(kind));
     if (!added) return fail(EngineError(added.error()));
     return *added;

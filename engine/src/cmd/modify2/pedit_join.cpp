@@ -5,9 +5,9 @@
 // Which piece goes next is the first one in the caller's order that touches
 // either end. Rather than scanning every remaining piece after each merge
 // (quadratic in the number of pieces), the ends of the pieces are kept in a
-// hash of grid cells as wide as the tolerance: the pieces that can
-// touch a point lie in the 3 × 3 cells around it, and the first of those in
-// the caller's order is the one a full scan would have found.
+// hash of grid cells a few tolerances wide: the pieces that can touch a
+// point lie in the cells around it, and the first of those in the caller's
+// order is the one a full scan would have found.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -46,18 +46,23 @@ struct JoinPiece {
 // times two, plus 1 for its end point. Cells that share a bucket only add
 // pieces the caller's distance test turns away. Items of pieces already
 // merged stay and are passed over by the caller.
+//
+// Cells are three tolerances wide, so the square of one and a half
+// tolerances about a point, which holds every end that can touch it with
+// room to spare for rounding, meets at most 2 × 2 of them.
 class EndGrid {
   public:
-    EndGrid(double cell, const std::vector<std::pair<std::uint32_t, Vec2>>& ends) : cell_(cell) {
+    EndGrid(double tol, const std::vector<std::pair<std::uint32_t, Vec2>>& ends)
+        : cell_(3.0 * tol), reach_(1.5 * tol) {
         const std::size_t buckets = std::bit_ceil(std::max<std::size_t>(2 * ends.size(), 16));
         mask_ = buckets - 1;
         starts_.assign(buckets + 1, 0);
         std::vector<std::size_t> bucket_of(ends.size(), buckets);
         for (std::size_t k = 0; k < ends.size(); ++k) {
-            if (auto c = cell_of(ends[k].second)) {
-                bucket_of[k] = bucket(*c);
-                ++starts_[bucket_of[k] + 1];
-            }
+            const Vec2 p = ends[k].second;
+            if (!p.is_finite()) continue; // touches nothing
+            bucket_of[k] = bucket(index(p.x), index(p.y));
+            ++starts_[bucket_of[k] + 1];
         }
         for (std::size_t b = 0; b < buckets; ++b) starts_[b + 1] += starts_[b];
         items_.resize(starts_[buckets]);
@@ -67,42 +72,40 @@ class EndGrid {
         }
     }
 
-    // Calls `visit` with every item whose cell lies next to p's (or is p's),
-    // and with the others that share their buckets.
+    // Calls `visit` with every item whose end may lie within the tolerance
+    // of p, and with the others that share their buckets.
     template <class F>
     void near(Vec2 p, F&& visit) const {
-        auto c = cell_of(p);
-        if (!c) return;
-        for (std::int64_t dx = -1; dx <= 1; ++dx) {
-            for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const std::size_t b = bucket({c->first + dx, c->second + dy});
+        if (!p.is_finite()) return;
+        const std::int64_t x0 = index(p.x - reach_);
+        const std::int64_t x1 = index(p.x + reach_);
+        const std::int64_t y0 = index(p.y - reach_);
+        const std::int64_t y1 = index(p.y + reach_);
+        for (std::int64_t x = x0; x <= x1; ++x) {
+            for (std::int64_t y = y0; y <= y1; ++y) {
+                const std::size_t b = bucket(x, y);
                 for (std::uint32_t k = starts_[b]; k < starts_[b + 1]; ++k) visit(items_[k]);
             }
         }
     }
 
   private:
-    using Cell = std::pair<std::int64_t, std::int64_t>;
-
-    // Far-out coordinates share the outermost cells, which keeps points
-    // within the tolerance in neighbouring cells; points that are not
-    // finite touch nothing and get no cell.
-    std::optional<Cell> cell_of(Vec2 p) const {
-        if (!p.is_finite()) return std::nullopt;
-        auto index = [this](double v) {
-            const double q = std::clamp(std::floor(v / cell_), -1e18, 1e18);
-            return static_cast<std::int64_t>(q);
-        };
-        return Cell{index(p.x), index(p.y)};
+    // The cell of a coordinate. Far-out coordinates share the outermost
+    // cells, which keeps ends that touch in the same or neighbouring cells.
+    std::int64_t index(double v) const {
+        const double q = std::floor(v / cell_);
+        if (std::isnan(q)) return 0; // an endless tolerance: one cell for all
+        return static_cast<std::int64_t>(std::clamp(q, -1e18, 1e18));
     }
-    std::size_t bucket(Cell c) const {
-        std::uint64_t h = static_cast<std::uint64_t>(c.first) * 0x9E3779B97F4A7C15ull +
-                          static_cast<std::uint64_t>(c.second) * 0xC2B2AE3D27D4EB4Full;
+    std::size_t bucket(std::int64_t x, std::int64_t y) const {
+        std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull +
+                          static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
         h ^= h >> 29;
         return static_cast<std::size_t>(h) & mask_;
     }
 
     double cell_;
+    double reach_;
     std::size_t mask_ = 0;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint32_t> items_;
@@ -130,11 +133,14 @@ EngineResult<std::size_t> pedit_join(Session& session, Handle target,
     // is one piece.
     std::vector<JoinPiece> pieces;
     std::unordered_set<std::uint64_t> seen;
+    seen.reserve(others.size());
+    // Read in place: the pieces' chains are all that is kept of them.
+    const zendral_model::Drawing& drawing = *session.docs[session.current].drawing;
     for (Handle h : others) {
         if (h == target || !seen.insert(h.value).second) continue;
-        auto e = curves::entity(session, h);
+        const zendral_model::EntityPtr* e = drawing.entity(h);
         if (!e) continue;
-        const EntityKind& kind = e->kind;
+        const EntityKind& kind = (*e)->kind;
         const auto* pl = kind.get<LwPolyline>();
         if (!kind.get<zendral_model::Line>() && !kind.get<zendral_model::Arc>() &&
             !(pl && !pl->closed))
