@@ -63,7 +63,6 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
             point_mods.clear();
             answer.emplace(cmd.machine->begin(*this));
         } else if (std::holds_alternative<Input::Cancel>(input->v)) {
-            if (cmd.machine->undo_on_cancel()) roll_back(cmd.doc, cmd.before, cmd.selection);
             answer.emplace(Step::Cancelled);
         } else {
             if (point != nullptr) {
@@ -97,6 +96,7 @@ EngineResult<void> Session::feed(std::optional<Input> input) {
             return {};
         case Step::Cancelled:
             echo("*Cancel*");
+            if (cmd.machine->undo_on_cancel()) roll_back(cmd.doc, cmd.before, cmd.selection);
             [[fallthrough]];
         case Step::Done:
             finish(std::move(cmd));

@@ -625,7 +625,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
         "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
         "`bedit`, `bsaveas`, `bclose`, `refedit`, `refset`, `refclose`, `align`, `blend`, "
-        "`ncopy`, `pedit`, `lengthen`, "
+        "`ncopy`, `pedit`, `lengthen`, `splinedit`, "
         "`reverse`, `chspace`, `flatten`, `textedit`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);

@@ -10,9 +10,12 @@
 #include "zendral_engine/cmd/modify2/pedit_machine.hpp"
 #include "zendral_engine/cmd/modify2/selop.hpp"
 #include "zendral_engine/cmd/modify2/splinedit.hpp"
+#include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
 #include "zendral_engine/cmd/modify2/textedit.hpp"
 
 namespace zendral_engine::rows {
+
+namespace splinedit = cmd::modify2::splinedit;
 
 Rows objectedit_specs() {
     namespace m2 = cmd::modify2;
@@ -43,7 +46,7 @@ Rows objectedit_specs() {
                   "default), tolerance?, weight?, order? (elevate), precision?}")
                   .alias({"spe"})
                   .machine(),
-              &cmd::modify2::splinedit::run_splinedit),
+              &splinedit::run_splinedit, &splinedit::start_splinedit),
         wired(
             row<"lengthen">("Lengthen", {"Modify", "Lengthen"},
                             "{handle, pick?: [x,y] (end), delta? | deltaAngle? (deg) | percent? | "
