@@ -166,7 +166,7 @@ OpenRun open_once(const fs::path& file) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    const std::string title = "\"title\":\"" + file.stem().string() + "\"";
+    const std::string title = "\"title\":\"" + file.filename().string() + "\"";
     const auto t0 = Clock::now();
     const std::string opened =
         conn ? open_frame_call(*conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}")
