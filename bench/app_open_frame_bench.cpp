@@ -172,9 +172,14 @@ OpenRun open_once(const fs::path& file) {
         conn ? open_frame_call(*conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}")
              : std::string();
     run.answered = seconds_since(t0);
-    if (opened.find("\"ok\":true") == std::string::npos) {
+    // A read longer than the channel's wait (a sanitizer build's, of a
+    // million lines) answers "may-have-run" and goes on: the read is then
+    // taken as done by the first reply that names the drawing.
+    const bool waited_out = opened.find("\"may-have-run\"") != std::string::npos;
+    if (opened.find("\"ok\":true") == std::string::npos && !waited_out) {
         run.error = "the open failed: " + opened.substr(0, 200);
     }
+    bool named = !waited_out;
     // Each reply comes after a frame: the first that shows primitives of the
     // opened drawing, then the first whose list is the full one.
     bool first = false;
@@ -182,6 +187,10 @@ OpenRun open_once(const fs::path& file) {
     while (run.error.empty() && conn && Clock::now() < give_up) {
         const std::string reply = open_frame_call(*conn, token, "ui.inspect");
         if (reply.empty()) break;
+        if (!named && reply.find(title) != std::string::npos) {
+            named = true;
+            run.answered = seconds_since(t0);
+        }
         const bool this_drawing = reply.find(title) != std::string::npos &&
                                   number_after(reply, "prims").value_or(0) > 0;
         if (!this_drawing) continue;
