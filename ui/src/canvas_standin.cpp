@@ -10,13 +10,17 @@
 // Texts are left out (shaping them is the costliest part of a full build).
 // Every other kind goes through the renderer as in the full list. What is
 // hidden in the full list (frozen or off layers, invisible entities, hidden
-// objects) is hidden here too.
+// objects) is hidden here too. Its GPU mesh is made chunk by chunk on every
+// core as well, about the origin of the whole list.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "zendral_model/entity_plane.hpp"
 #include "zendral_render/context.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
 
 namespace zendral_ui::canvas::rebuild {
 
@@ -111,8 +116,11 @@ void draw_stand_in(zendral_render::Builder& b, zendral_render::Ctx& ctx, Looks& 
 
 } // namespace
 
-zendral_render::DisplayList stand_in(const zendral_model::Drawing& drawing,
-                                     const zendral_render::Options& options) {
+namespace {
+
+// The stand-in drawn chunk by chunk, each chunk a list of its own.
+std::vector<zendral_render::DisplayList> chunk_lists(const zendral_model::Drawing& drawing,
+                                                     const zendral_render::Options& options) {
     std::vector<const Entity*> entities;
     entities.reserve(drawing.model.size());
     for (const auto& e : drawing.model.iter()) entities.push_back(e.get());
@@ -138,7 +146,11 @@ zendral_render::DisplayList stand_in(const zendral_model::Drawing& drawing,
                 lists[c] = std::move(b.list);
             }
         });
+    return lists;
+}
 
+// The chunk lists joined in order; they are emptied.
+zendral_render::DisplayList join(std::vector<zendral_render::DisplayList>& lists) {
     zendral_render::DisplayList out;
     std::size_t prims = 0, points = 0, tris = 0;
     for (const zendral_render::DisplayList& l : lists) {
@@ -154,6 +166,88 @@ zendral_render::DisplayList stand_in(const zendral_model::Drawing& drawing,
         l = zendral_render::DisplayList{};
     }
     return out;
+}
+
+// The chunk meshes joined in order: the byte lists one after another, each
+// chunk's cuts moved on by the elements before it.
+gpu::MeshData join(std::vector<gpu::MeshData>& meshes) {
+    gpu::MeshData out;
+    std::size_t lines = 0, fills = 0, quads = 0, cuts = 0;
+    for (const gpu::MeshData& m : meshes) {
+        lines += m.lines.size();
+        fills += m.fills.size();
+        quads += m.quads.size();
+        cuts += m.cuts.size();
+    }
+    out.lines.reserve(lines);
+    out.fills.reserve(fills);
+    out.quads.reserve(quads);
+    out.cuts.reserve(cuts);
+    for (gpu::MeshData& m : meshes) {
+        const gpu::Cut before{static_cast<std::uint32_t>(out.fills.size() / gpu::kLineStride),
+                              static_cast<std::uint32_t>(out.lines.size() / gpu::kLineStride),
+                              static_cast<std::uint32_t>(out.quads.size() / gpu::kQuadStride)};
+        for (gpu::Cut c : m.cuts) {
+            c.fills += before.fills;
+            c.lines += before.lines;
+            c.quads += before.quads;
+            out.cuts.push_back(c);
+        }
+        out.lines.insert(out.lines.end(), m.lines.begin(), m.lines.end());
+        out.fills.insert(out.fills.end(), m.fills.begin(), m.fills.end());
+        out.quads.insert(out.quads.end(), m.quads.begin(), m.quads.end());
+        m = gpu::MeshData{};
+    }
+    return out;
+}
+
+} // namespace
+
+zendral_render::DisplayList stand_in(const zendral_model::Drawing& drawing,
+                                     const zendral_render::Options& options) {
+    std::vector<zendral_render::DisplayList> lists = chunk_lists(drawing, options);
+    return join(lists);
+}
+
+Built stand_in_built(const zendral_model::Drawing& drawing, const zendral_render::Options& options,
+                     const std::optional<MeshRequest>& mesh, const gpu::MeshDetail& detail) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto ms_since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+            .count();
+    };
+    Built built;
+    std::vector<zendral_render::DisplayList> lists = chunk_lists(drawing, options);
+    built.list_ms = ms_since(start);
+    if (!mesh) {
+        built.list = join(lists);
+        built.list_ms = ms_since(start);
+        return built;
+    }
+    const auto mesh_start = std::chrono::steady_clock::now();
+    // Every chunk is meshed about the origin of the whole list.
+    zendral_geom::Bounds2 bounds = zendral_geom::Bounds2::empty();
+    for (const zendral_render::DisplayList& l : lists) {
+        if (!l.bounds.is_empty()) bounds.merge(l.bounds);
+    }
+    BuiltMesh m;
+    m.origin = gpu::mesh_origin(bounds, mesh->view_center, mesh->visible_height);
+    m.background = mesh->model_background;
+    m.show_lineweights = mesh->show_lineweights;
+    std::vector<gpu::MeshData> meshes(lists.size());
+    tbb::parallel_for(std::size_t{0}, lists.size(), [&](std::size_t c) {
+        meshes[c] = gpu::build_mesh(lists[c], m.background, m.show_lineweights, m.origin, detail);
+    });
+    m.mesh = join(meshes);
+    built.list = join(lists);
+    for (std::size_t i = 0; i < built.list.prims.size(); ++i) {
+        if (built.list.prims[i].kind <= zendral_render::kRay) {
+            m.infinite.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    m.mesh_ms = ms_since(mesh_start);
+    built.mesh = std::move(m);
+    return built;
 }
 
 } // namespace zendral_ui::canvas::rebuild

@@ -190,21 +190,17 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     if (decision == Rebuild::Background && spawn_full()) return;
 
     // A large drawing coming on screen is shown from a stand-in at once, and
-    // its full list follows from a regen thread. The stand-in carries the
-    // key it stands for, so that an edit or another document meanwhile
-    // builds anew and the full list is taken only while the key holds.
+    // its full list follows from a regen thread started in the next frame,
+    // so that the work of the regen thread's workers does not compete with
+    // drawing this first frame. The stand-in carries the key it stands for,
+    // so that an edit or another document meanwhile builds anew and the full
+    // list is taken only while the key holds.
     if (decision == Rebuild::StandIn) {
-        const auto start = std::chrono::steady_clock::now();
-        rebuild::Built built;
-        built.list = rebuild::stand_in(*doc.drawing, opts);
-        built.list_ms = std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
-        state.install(key, area, std::move(built));
-        if (spawn_full()) {
-            state.stand_in = true;
-            return;
-        }
+        state.install(key, area,
+                      rebuild::stand_in_built(*doc.drawing, opts, mesh, mesh_detail(key, area)));
+        state.stand_in = true;
+        shell::wake();
+        return;
     }
 
     const zendral_model::Space space =

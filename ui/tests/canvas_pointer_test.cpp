@@ -325,11 +325,17 @@ TEST_F(CanvasUpkeep, ALargeDrawingIsShownFromAStandInUntilItsFullListArrives) {
     keep_list(state, s, views());
     EXPECT_TRUE(state.stand_in);
     EXPECT_FALSE(state.list_current) << "a stand-in is never the settled picture";
-    ASSERT_TRUE(state.rebuild_job) << "the full list is built on a regen thread";
     ASSERT_TRUE(state.main_list);
     EXPECT_EQ(state.main_list->prims.size(), 3u);
     EXPECT_EQ(state.list_generation, 1u);
     EXPECT_EQ(state.list_key.revision, doc().revision);
+    // The next frame starts the full build on a regen thread.
+    EXPECT_FALSE(state.rebuild_job);
+    keep_list(state, s, views());
+    EXPECT_TRUE(state.stand_in);
+    EXPECT_FALSE(state.list_current);
+    ASSERT_TRUE(state.rebuild_job) << "the full list is built on a regen thread";
+    EXPECT_EQ(state.list_generation, 1u);
     settle();
     EXPECT_FALSE(state.stand_in);
     EXPECT_TRUE(state.list_current);
@@ -353,6 +359,7 @@ TEST_F(CanvasUpkeep, AnEditWhileTheFullListIsBuiltIsNotLost) {
     add({0, 0}, {10, 0});
     add({0, 2}, {10, 2});
     state.stand_in_min = 2;
+    keep_list(state, s, views());
     keep_list(state, s, views());
     ASSERT_TRUE(state.stand_in && state.rebuild_job);
     add({0, 6}, {10, 6});

@@ -401,5 +401,31 @@ TEST(CanvasStandIn, ChunksJoinInDrawingOrder) {
     }
 }
 
+TEST(CanvasStandIn, ItsMeshIsTheMeshOfTheStandInList) {
+    // Many chunks, meshed side by side about one origin, then joined.
+    const std::shared_ptr<const Drawing> d = lines(5000);
+    zendral_render::Options opts;
+    MeshRequest m;
+    m.view_center = {2500, 0.5};
+    m.visible_height = 10.0;
+    m.model_background = {33, 40, 48};
+    m.paper_background = {255, 255, 255};
+    const Built built = stand_in_built(*d, opts, m, gpu::MeshDetail{});
+    ASSERT_TRUE(built.mesh);
+    const zendral_render::DisplayList list = stand_in(*d, opts);
+    ASSERT_EQ(built.list.prims, list.prims);
+    const Vec2 origin = gpu::mesh_origin(list.bounds, m.view_center, m.visible_height);
+    EXPECT_EQ(built.mesh->origin, origin);
+    EXPECT_EQ(built.mesh->background, m.model_background);
+    const gpu::MeshData whole = gpu::build_mesh(list, m.model_background, false, origin);
+    EXPECT_EQ(built.mesh->mesh.lines, whole.lines);
+    EXPECT_EQ(built.mesh->mesh.fills, whole.fills);
+    EXPECT_EQ(built.mesh->mesh.quads, whole.quads);
+    EXPECT_EQ(built.mesh->mesh.cuts, whole.cuts);
+    EXPECT_TRUE(built.mesh->infinite.empty());
+    // Without the GPU only the list.
+    EXPECT_FALSE(stand_in_built(*d, opts, std::nullopt, {}).mesh);
+}
+
 } // namespace
 } // namespace zendral_ui::canvas::rebuild

@@ -146,6 +146,10 @@ std::optional<Built> run(const RebuildRequest& request);
 // exports and plots never read the canvas's list.
 zendral_render::DisplayList stand_in(const zendral_model::Drawing& drawing,
                                      const zendral_render::Options& options);
+// The stand-in with its main mesh when `mesh` asks for one (meshed on every
+// core with `detail`, not uploaded), as a background build brings them.
+Built stand_in_built(const zendral_model::Drawing& drawing, const zendral_render::Options& options,
+                     const std::optional<MeshRequest>& mesh, const gpu::MeshDetail& detail);
 
 } // namespace rebuild
 } // namespace zendral_ui::canvas
