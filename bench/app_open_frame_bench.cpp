@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "dxf_gen.hpp"
@@ -90,14 +91,24 @@ std::optional<std::uint64_t> number_after(std::string_view reply, std::string_vi
     return v;
 }
 
+// A scratch folder removed, with what it holds, when the program ends.
+struct OpenFrameScratch {
+    fs::path path;
+    OpenFrameScratch() {
+        char scratch[] = "/tmp/zd_openframe_XXXXXX";
+        if (const char* made = ::mkdtemp(scratch)) path = made;
+    }
+    ~OpenFrameScratch() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
 // The DXF file of `lines` lines, written once per run of the program.
 const fs::path& drawing_of(std::size_t lines) {
     static std::map<std::size_t, fs::path> files;
-    static const fs::path folder = [] {
-        char scratch[] = "/tmp/zd_openframe_XXXXXX";
-        const char* made = ::mkdtemp(scratch);
-        return made ? fs::path(made) : fs::temp_directory_path();
-    }();
+    static const OpenFrameScratch scratch;
+    const fs::path folder = scratch.path.empty() ? fs::temp_directory_path() : scratch.path;
     auto it = files.find(lines);
     if (it != files.end()) return it->second;
     const fs::path p = folder / ("lines" + std::to_string(lines) + ".dxf");

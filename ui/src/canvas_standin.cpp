@@ -136,14 +136,26 @@ std::vector<zendral_render::DisplayList> chunk_lists(const zendral_model::Drawin
         tbb::blocked_range<std::size_t>(0, chunks, 1), [&](const tbb::blocked_range<std::size_t>& r) {
             Looks looks(drawing);
             std::vector<Vec2> pts;
+            // One builder for the worker's chunks, its arrays keeping their
+            // capacity; each chunk is copied out at its size, which touches
+            // far less fresh memory than growing new arrays per chunk.
+            zendral_render::Builder b(opts);
+            zendral_render::Ctx ctx = zendral_render::Ctx::top(drawing, {});
             for (std::size_t c = r.begin(); c != r.end(); ++c) {
-                zendral_render::Builder b(opts);
-                zendral_render::Ctx ctx = zendral_render::Ctx::top(drawing, {});
+                zendral_render::DisplayList& l = b.list;
+                l.prims.clear();
+                l.points.clear();
+                l.tris.clear();
+                l.layers.clear();
+                l.texts.clear();
+                l.pens.clear();
+                l.bounds = zendral_geom::Bounds2::empty();
+                l.inserts = 0;
                 const std::size_t end = std::min(entities.size(), (c + 1) * kStandInChunk);
                 for (std::size_t i = c * kStandInChunk; i < end; ++i) {
                     draw_stand_in(b, ctx, looks, pts, drawing, *entities[i]);
                 }
-                lists[c] = std::move(b.list);
+                lists[c] = l;
             }
         });
     return lists;
