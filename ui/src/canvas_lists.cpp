@@ -515,6 +515,7 @@ std::uint64_t list_mesh_key(const ListKey& key, std::uint64_t generation,
 void CanvasState::install(const ListKey& key, std::optional<Bounds2> built, rebuild::Built result) {
     ++list_generation;
     main_list = std::move(result.list);
+    stand_in = false; // the caller marks a stand-in
     list_key = key;
     built_rect = built;
     build_ms = result.list_ms;

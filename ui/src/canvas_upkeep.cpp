@@ -1,11 +1,15 @@
 // Keeping the canvas's display list: a list is kept while the drawing, the
 // display settings and the shown space are the same and the visible area
 // stays inside the area it was built for. A change of the view alone is
-// built on a regen thread while the old list stays on screen; any other
-// change is built here at once.
+// built on a regen thread while the old list stays on screen; a large
+// drawing that comes on screen is first shown from a quickly built stand-in
+// while its full list is built on a regen thread; any other change is built
+// here at once.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 
 #include "siphash.hpp"
 #include "zendral_base/log.hpp"
@@ -57,10 +61,14 @@ std::int32_t detail_level(double units_per_point) {
     return static_cast<std::int32_t>(std::clamp(l, double{INT_MIN}, double{INT_MAX}));
 }
 
-Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visible) {
+Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visible,
+               std::size_t model_entities) {
     const ListKey& old = state.list_key;
-    if (!state.main_list || old.doc != key.doc) return Rebuild::Foreground;
-    if (old == key &&
+    if (!state.main_list || old.doc != key.doc) {
+        const bool large = model_entities >= std::max<std::size_t>(state.stand_in_min, 1);
+        return large && !state.build_here ? Rebuild::StandIn : Rebuild::Foreground;
+    }
+    if (old == key && !state.stand_in &&
         (!state.built_rect || visible.is_empty() || inside(visible, *state.built_rect))) {
         return Rebuild::Keep;
     }
@@ -119,6 +127,23 @@ void poll_job(CanvasState& state, const ListKey& key) {
     zendral_base::log::warn(kLogTarget,
                             "canvas: a background rebuild failed; rebuilding on the UI thread");
     state.main_list.reset();
+    state.stand_in = false;
+    state.build_here = true;
+}
+
+// The options of the main list for `key` and `area`.
+zendral_render::Options list_options(const zendral_engine::DocState& doc, const ListKey& key,
+                                     const std::optional<Bounds2>& area) {
+    zendral_render::Options opts;
+    opts.window = area;
+    opts.tolerance = 0.5 * std::exp2(key.level);
+    opts.min_pattern = 2.0 * std::exp2(key.finest);
+    opts.point_view = doc.view().height;
+    opts.text = true;
+    opts.fill = true;
+    opts.lineweights = key.lwdisplay;
+    opts.transparency = key.transparency;
+    return opts;
 }
 
 } // namespace
@@ -134,7 +159,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     for (const auto& v : views) visible.merge(v.first);
     const ListKey key = make_key(session, doc, views);
     poll_job(state, key);
-    const Rebuild decision = decide(state, key, visible);
+    const Rebuild decision = decide(state, key, visible, doc.layout ? 0 : doc.drawing->model.size());
     if (decision == Rebuild::Keep) {
         state.list_current = true;
         return;
@@ -147,29 +172,35 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     state.rebuild_job.reset(); // cancels it
 
     const std::optional<Bounds2> area = build_area(views);
-    zendral_render::Options opts;
-    opts.window = area;
-    opts.tolerance = 0.5 * std::exp2(key.level);
-    opts.min_pattern = 2.0 * std::exp2(key.finest);
-    opts.point_view = doc.view().height;
-    opts.text = true;
-    opts.fill = true;
-    opts.lineweights = key.lwdisplay;
-    opts.transparency = key.transparency;
-
-    // A view-only change is built on a regen thread while the old list stays
-    // on screen.
-    if (decision == Rebuild::Background) {
+    const zendral_render::Options opts = list_options(doc, key, area);
+    const auto spawn_full = [&] {
         rebuild::RebuildRequest request;
         request.options = opts;
         request.space = doc.layout;
         request.mesh = mesh;
         request.mesh_detail = mesh_detail(key, area);
         request.drawing = doc.drawing;
-        if (auto job = rebuild::spawn(std::move(request), key, area, shell::wake)) {
-            state.rebuild_job = std::move(*job);
-            return;
-        }
+        std::optional<rebuild::Job> job = rebuild::spawn(std::move(request), key, area, shell::wake);
+        if (job) state.rebuild_job = std::move(*job);
+        return job.has_value();
+    };
+
+    // A view-only change is built on a regen thread while the old list stays
+    // on screen.
+    if (decision == Rebuild::Background && spawn_full()) return;
+
+    // A large drawing coming on screen is shown from a stand-in at once, and
+    // its full list follows from a regen thread started in the next frame,
+    // so that the work of the regen thread's workers does not compete with
+    // drawing this first frame. The stand-in carries the key it stands for,
+    // so that an edit or another document meanwhile builds anew and the full
+    // list is taken only while the key holds.
+    if (decision == Rebuild::StandIn) {
+        state.install(key, area,
+                      rebuild::stand_in_built(*doc.drawing, opts, mesh, mesh_detail(key, area)));
+        state.stand_in = true;
+        shell::wake();
+        return;
     }
 
     const zendral_model::Space space =
@@ -180,6 +211,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     built.list_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.install(key, area, std::move(built));
+    state.build_here = false;
     state.list_current = true;
 }
 

@@ -115,7 +115,8 @@ json inspect(const CadApp& app, const Frame& frame) {
                    {"frameMs", num(app.draw_ms)},
                    {"meshMs", num(cs.mesh_ms)},
                    {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},
-                   {"renderer", cs.gpu ? "gpu" : "cpu"}};
+                   {"renderer", cs.gpu ? "gpu" : "cpu"},
+                   {"standIn", cs.stand_in}};
     return out;
 }
 

@@ -290,6 +290,115 @@ TEST_F(CanvasUpkeep, AFailedBackgroundBuildIsLoggedAndBuiltOnTheInterfaceThread)
                   "canvas: a background rebuild failed; rebuilding on the UI thread"});
 }
 
+TEST_F(CanvasUpkeep, DecisionShowsALargeDrawingComingOnScreenFromAStandIn) {
+    add({0, 0}, {10, 0});
+    state.stand_in_min = 3;
+    const Bounds2 inside{{0, 0}, {20, 10}};
+    // No list yet, or another document's list: a stand-in from the threshold on.
+    EXPECT_EQ(decide(state, ListKey{}, inside, 2), Rebuild::Foreground);
+    EXPECT_EQ(decide(state, ListKey{}, inside, 3), Rebuild::StandIn);
+    EXPECT_EQ(decide(state, ListKey{}, inside, 0), Rebuild::Foreground); // a layout
+    state.build_here = true; // the last background build failed
+    EXPECT_EQ(decide(state, ListKey{}, inside, 3), Rebuild::Foreground);
+    state.build_here = false;
+    keep_list(state, s, views());
+    const ListKey k = state.list_key;
+    ListKey other = k;
+    ++other.doc;
+    EXPECT_EQ(decide(state, other, inside, 3), Rebuild::StandIn);
+    // Its own drawing again: kept, however large.
+    EXPECT_EQ(decide(state, k, inside, 3), Rebuild::Keep);
+    // A stand-in for the key is never kept: the full list is awaited, and
+    // an edit is built at once.
+    state.stand_in = true;
+    EXPECT_EQ(decide(state, k, inside, 3), Rebuild::Background);
+    ListKey edited = k;
+    ++edited.revision;
+    EXPECT_EQ(decide(state, edited, inside, 3), Rebuild::Foreground);
+}
+
+TEST_F(CanvasUpkeep, ALargeDrawingIsShownFromAStandInUntilItsFullListArrives) {
+    add({0, 0}, {10, 0});
+    add({0, 2}, {10, 2});
+    add({0, 4}, {10, 4});
+    state.stand_in_min = 3;
+    keep_list(state, s, views());
+    EXPECT_TRUE(state.stand_in);
+    EXPECT_FALSE(state.list_current) << "a stand-in is never the settled picture";
+    ASSERT_TRUE(state.main_list);
+    EXPECT_EQ(state.main_list->prims.size(), 3u);
+    EXPECT_EQ(state.list_generation, 1u);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+    // The next frame starts the full build on a regen thread.
+    EXPECT_FALSE(state.rebuild_job);
+    keep_list(state, s, views());
+    EXPECT_TRUE(state.stand_in);
+    EXPECT_FALSE(state.list_current);
+    ASSERT_TRUE(state.rebuild_job) << "the full list is built on a regen thread";
+    EXPECT_EQ(state.list_generation, 1u);
+    settle();
+    EXPECT_FALSE(state.stand_in);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_generation, 2u);
+    EXPECT_EQ(state.main_list->prims.size(), 3u);
+    // From then on it is kept like any list.
+    keep_list(state, s, views());
+    EXPECT_EQ(state.list_generation, 2u);
+    EXPECT_TRUE(state.list_current);
+
+    // Below the threshold the list is built at once, as before.
+    CanvasState small;
+    small.stand_in_min = 4;
+    keep_list(small, s, views());
+    EXPECT_FALSE(small.stand_in);
+    EXPECT_FALSE(small.rebuild_job);
+    EXPECT_TRUE(small.list_current);
+}
+
+TEST_F(CanvasUpkeep, AnEditWhileTheFullListIsBuiltIsNotLost) {
+    add({0, 0}, {10, 0});
+    add({0, 2}, {10, 2});
+    state.stand_in_min = 2;
+    keep_list(state, s, views());
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.stand_in && state.rebuild_job);
+    add({0, 6}, {10, 6});
+    s.touch();
+    keep_list(state, s, views());
+    // The full build of the old drawing was cancelled, and the edited
+    // drawing's full list is built at once.
+    EXPECT_FALSE(state.rebuild_job);
+    EXPECT_FALSE(state.stand_in);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_generation, 2u);
+    EXPECT_EQ(state.main_list->prims.size(), 3u);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+    settle();
+    EXPECT_EQ(state.list_generation, 2u);
+    EXPECT_EQ(state.main_list->prims.size(), 3u);
+}
+
+TEST_F(CanvasUpkeep, AFailedFullBuildAfterAStandInIsBuiltOnTheInterfaceThread) {
+    CanvasWarnings& warnings = canvas_warnings();
+    add({0, 0}, {10, 0});
+    add({0, 2}, {10, 2});
+    state.stand_in_min = 2;
+    keep_list(state, s, views());
+    ASSERT_TRUE(state.stand_in);
+    // The full build's thread fails: it has no drawing to build.
+    state.rebuild_job = rebuild::spawn(rebuild::RebuildRequest{}, state.list_key, std::nullopt, {});
+    ASSERT_TRUE(state.rebuild_job);
+    settle();
+    // Built here, not from another stand-in.
+    EXPECT_FALSE(state.stand_in);
+    EXPECT_FALSE(state.build_here);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_generation, 2u);
+    EXPECT_EQ(state.main_list->prims.size(), 2u);
+    std::lock_guard lock(warnings.mutex);
+    EXPECT_EQ(warnings.lines.size(), 1u);
+}
+
 TEST(CanvasWheel, CountsUnmodifiedWheelPoints) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {

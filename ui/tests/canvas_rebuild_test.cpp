@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,8 @@
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/basic.hpp"
+#include "zendral_model/entity/text.hpp"
+#include "zendral_model/layer.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_render/raster.hpp"
 #include "zendral_render/space.hpp"
@@ -281,6 +284,147 @@ TEST(CanvasRebuild, ReplacingAJobCancelsTheOldOne) {
     EXPECT_EQ(done->built->list.prims.size(), 1u); // the new job's result
     ASSERT_TRUE(thread_ended(small));
     EXPECT_EQ(wakes.load(), 1); // the cancelled one asked for none
+}
+
+// The first primitive of each entity in a list, by handle.
+std::map<std::uint64_t, zendral_render::DPrim> standin_first_prims(
+    const zendral_render::DisplayList& list) {
+    std::map<std::uint64_t, zendral_render::DPrim> out;
+    for (const zendral_render::DPrim& p : list.prims) out.emplace(p.handle, p);
+    return out;
+}
+
+std::vector<Vec2> standin_vertices(const zendral_render::DisplayList& list,
+                                   const zendral_render::DPrim& p) {
+    return {list.points.begin() + p.first, list.points.begin() + p.first + p.count};
+}
+
+TEST(CanvasStandIn, ShowsWhatTheFullListShowsExceptTexts) {
+    using zendral_model::Color;
+    using zendral_model::Common;
+    using zendral_model::Entity;
+    using zendral_model::EntityKind;
+    using zendral_model::Handle;
+    Drawing d = Drawing::bare();
+    for (const char* name : {"Off", "Frozen", "Red"}) d.layers.push_back(zendral_model::Layer::make(name));
+    d.layer_mut("Off")->on = false;
+    d.layer_mut("Frozen")->frozen = true;
+    d.layer_mut("Red")->color = Color::Index{1};
+    const auto on = [](const char* layer, Color color = Color::ByLayer{}, bool visible = true) {
+        Common c;
+        c.layer = layer;
+        c.color = color;
+        c.visible = visible;
+        return c;
+    };
+    const auto line = [](Vec2 a, Vec2 b) {
+        return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
+    };
+    zendral_model::LwPolyline square;
+    for (const Vec2 p : {Vec2{0, 0}, Vec2{4, 0}, Vec2{4, 4}, Vec2{0, 4}})
+        square.vertices.push_back(zendral_geom::PolyVertex::make(p));
+    square.closed = true;
+    zendral_model::LwPolyline arc = square;
+    arc.closed = false;
+    arc.vertices[1].bulge = 1.0;
+    zendral_model::Text text;
+    text.insert = {0, 10, 0};
+    text.height = 2.0;
+    text.value = "AB";
+    // (handle, common, kind, drawn by the quick path, shown in the stand-in)
+    struct Case {
+        std::uint64_t handle;
+        Common common;
+        EntityKind kind;
+        bool quick;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0x10, on("0"), line({0, 0}, {10, 0}), true, true},
+        {0x11, on("Red"), line({0, 1}, {10, 1}), true, true},
+        {0x12, on("Red", Color::Index{3}), line({0, 2}, {10, 2}), true, true},
+        {0x13, on("Off"), line({0, 3}, {10, 3}), true, false},
+        {0x14, on("Frozen"), line({0, 4}, {10, 4}), true, false},
+        {0x15, on("0", Color::ByLayer{}, false), line({0, 5}, {10, 5}), true, false},
+        {0x16, on("Red"), EntityKind{square}, true, true},
+        {0x17, on("0"), EntityKind{arc}, false, true},
+        {0x18, on("0"), EntityKind{zendral_model::Circle{{20, 0, 0}, 3.0}}, false, true},
+        {0x19, on("0"), EntityKind{text}, false, false},
+        {0x1A, on("0"), line({0, 6}, {10, 6}), true, false}, // a hidden object
+    };
+    for (const Case& c : cases) d.model.push(Entity{Handle{c.handle}, c.common, c.kind});
+    d.hidden.insert(Handle{0x1A});
+
+    zendral_render::Options opts;
+    opts.tolerance = 0.01;
+    const zendral_render::DisplayList full =
+        zendral_render::build_space(d, zendral_model::Space::model(), opts, false);
+    const zendral_render::DisplayList quick = stand_in(d, opts);
+    const auto full_prims = standin_first_prims(full);
+    const auto quick_prims = standin_first_prims(quick);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        const auto q = quick_prims.find(c.handle);
+        ASSERT_EQ(q != quick_prims.end(), c.shown);
+        if (!c.shown) continue;
+        const auto f = full_prims.find(c.handle);
+        ASSERT_NE(f, full_prims.end());
+        EXPECT_EQ(q->second.rgb, f->second.rgb);
+        EXPECT_EQ(q->second.fg, f->second.fg);
+        if (c.quick) {
+            EXPECT_EQ(standin_vertices(quick, q->second), standin_vertices(full, f->second));
+        }
+    }
+    // Texts aside, both lists cover the same drawing.
+    ASSERT_TRUE(full_prims.contains(0x19));
+    zendral_geom::Bounds2 without_text;
+    for (const zendral_render::DPrim& p : full.prims) {
+        if (p.handle == 0x19) continue;
+        for (const Vec2 v : standin_vertices(full, p)) without_text.add(v);
+    }
+    EXPECT_EQ(quick.bounds.min, without_text.min);
+    EXPECT_EQ(quick.bounds.max, without_text.max);
+}
+
+TEST(CanvasStandIn, ChunksJoinInDrawingOrder) {
+    // More entities than one chunk holds, so several workers draw them.
+    const std::shared_ptr<const Drawing> d = lines(5000);
+    zendral_render::Options opts;
+    const zendral_render::DisplayList full =
+        zendral_render::build_space(*d, zendral_model::Space::model(), opts, false);
+    const zendral_render::DisplayList quick = stand_in(*d, opts);
+    ASSERT_EQ(quick.prims.size(), full.prims.size());
+    for (std::size_t i = 0; i < quick.prims.size(); ++i) {
+        ASSERT_EQ(quick.prims[i].handle, full.prims[i].handle) << i;
+        ASSERT_EQ(standin_vertices(quick, quick.prims[i]), standin_vertices(full, full.prims[i]))
+            << i;
+    }
+}
+
+TEST(CanvasStandIn, ItsMeshIsTheMeshOfTheStandInList) {
+    // Many chunks, meshed side by side about one origin, then joined.
+    const std::shared_ptr<const Drawing> d = lines(5000);
+    zendral_render::Options opts;
+    MeshRequest m;
+    m.view_center = {2500, 0.5};
+    m.visible_height = 10.0;
+    m.model_background = {33, 40, 48};
+    m.paper_background = {255, 255, 255};
+    const Built built = stand_in_built(*d, opts, m, gpu::MeshDetail{});
+    ASSERT_TRUE(built.mesh);
+    const zendral_render::DisplayList list = stand_in(*d, opts);
+    ASSERT_EQ(built.list.prims, list.prims);
+    const Vec2 origin = gpu::mesh_origin(list.bounds, m.view_center, m.visible_height);
+    EXPECT_EQ(built.mesh->origin, origin);
+    EXPECT_EQ(built.mesh->background, m.model_background);
+    const gpu::MeshData whole = gpu::build_mesh(list, m.model_background, false, origin);
+    EXPECT_EQ(built.mesh->mesh.lines, whole.lines);
+    EXPECT_EQ(built.mesh->mesh.fills, whole.fills);
+    EXPECT_EQ(built.mesh->mesh.quads, whole.quads);
+    EXPECT_EQ(built.mesh->mesh.cuts, whole.cuts);
+    EXPECT_TRUE(built.mesh->infinite.empty());
+    // Without the GPU only the list.
+    EXPECT_FALSE(stand_in_built(*d, opts, std::nullopt, {}).mesh);
 }
 
 } // namespace

@@ -563,6 +563,10 @@ TEST(ControlInspect, PerfSaysWhetherABackgroundBuildIsUnderWay) {
     EXPECT_EQ(rig.result("ui.inspect")["perf"]["building"], true);
     rig.app.canvas.rebuild_job.reset();
     EXPECT_EQ(rig.result("ui.inspect")["perf"]["building"], false);
+    // And whether the canvas shows a stand-in for the full list.
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["standIn"], false);
+    rig.app.canvas.stand_in = true;
+    EXPECT_EQ(rig.result("ui.inspect")["perf"]["standIn"], true);
 }
 
 } // namespace

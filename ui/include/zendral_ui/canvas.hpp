@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -317,6 +318,9 @@ using GripEditStart = std::function<zendral_engine::EngineResult<void>(zendral_e
 
 // --- The canvas's memory between frames ---
 
+// Model spaces this large are shown from a stand-in list first.
+inline constexpr std::size_t kStandInMin = 20'000;
+
 struct CanvasState {
     std::optional<DisplayList> main_list;
     PrimIndex prim_index;
@@ -364,6 +368,15 @@ struct CanvasState {
     // The main list kept in the last frame serves the drawing as it stands
     // and the views shown, rather than waiting for a background build.
     bool list_current = false;
+    // The main list is a stand-in (rebuild::stand_in) for the list of
+    // `list_key`, shown while the full one is built in the background; it
+    // never counts as current.
+    bool stand_in = false;
+    // Model spaces of at least this many entities are first shown from a
+    // stand-in list when they come on screen.
+    std::size_t stand_in_min = kStandInMin;
+    // The last background build failed: the next list is built at once.
+    bool build_here = false;
     // The number of the last frame that drew the drawing (`RawInput::frame`).
     std::uint64_t drawn_frame = 0;
     std::optional<ViewMap> view;
@@ -461,9 +474,18 @@ bool pointer_actions(CanvasState& state, zendral_engine::Session& session, const
 // floor(log2(world units per screen point)), 0 for a non-number.
 std::int32_t detail_level(double units_per_point);
 
-enum class Rebuild : std::uint8_t { Keep, Foreground, Background };
+// Keep the list; build the full list at once; build it in the background
+// while the list on screen stays; or show a stand-in list at once and build
+// the full one in the background.
+enum class Rebuild : std::uint8_t { Keep, Foreground, Background, StandIn };
 // Whether the stored list still serves the key and the visible area.
-Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visible);
+// `model_entities`: the entity count of the model space the key shows, 0
+// for a layout. A drawing that comes on screen (no list yet, or another
+// document's) with at least `state.stand_in_min` of them is shown from a
+// stand-in first, unless the last background build failed. A stand-in is
+// never kept: its own key waits for the full list in the background.
+Rebuild decide(const CanvasState& state, const ListKey& key, const Bounds2& visible,
+               std::size_t model_entities = 0);
 
 // The area a list is built for: each visible view grown by half its larger
 // side; none (the whole space) when a view is empty or not finite.
@@ -477,7 +499,8 @@ gpu::MeshDetail mesh_detail(const ListKey& key, const std::optional<Bounds2>& ar
 
 // Brings the main list up to date for this frame's views: takes a finished
 // background build, keeps the list, starts a background build for a view-only
-// change, or builds at once. `mesh` asks background builds for the main mesh
+// change, shows a stand-in for a large drawing that comes on screen while its
+// full list is built in the background, or builds at once. `mesh` asks background builds for the main mesh
 // too (with the GPU pipelines). `list_current` then says whether the list
 // serves these views, rather than standing in while a build runs.
 void keep_list(CanvasState& state, const zendral_engine::Session& session,

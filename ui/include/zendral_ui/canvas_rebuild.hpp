@@ -138,5 +138,18 @@ std::optional<Job> spawn(RebuildRequest request, const ListKey& key,
 // is no drawing or the build fails.
 std::optional<Built> run(const RebuildRequest& request);
 
+// A stand-in for the main list of a large model space, built in a fraction
+// of the full build's time on every core and shown until the full list is
+// there: lines and straight polylines as thin lines in their colours, no
+// texts, no linetypes or lineweights, the rest as the renderer draws it;
+// hidden entities stay hidden. Only the canvas shows it: picks, snaps,
+// exports and plots never read the canvas's list.
+zendral_render::DisplayList stand_in(const zendral_model::Drawing& drawing,
+                                     const zendral_render::Options& options);
+// The stand-in with its main mesh when `mesh` asks for one (meshed on every
+// core with `detail`, not uploaded), as a background build brings them.
+Built stand_in_built(const zendral_model::Drawing& drawing, const zendral_render::Options& options,
+                     const std::optional<MeshRequest>& mesh, const gpu::MeshDetail& detail);
+
 } // namespace rebuild
 } // namespace zendral_ui::canvas
