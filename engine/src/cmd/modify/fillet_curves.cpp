@@ -15,6 +15,7 @@
 #include "zendral_engine/cmd/draw/tangent.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
+#include "tilted_plane.hpp"
 
 namespace zendral_engine::cmd::modify2 {
 
@@ -189,6 +190,8 @@ EngineResult<CurveFillet> curve_fillet(const Session& session, Handle h1, Handle
     if (!e1) return fail(e1.error());
     auto e2 = curves::entity(session, h2);
     if (!e2) return fail(e2.error());
+    if (modify::in_tilted_plane(*e1) || modify::in_tilted_plane(*e2))
+        return fail(modify::tilted_plane_error());
 
     const auto curvy = [](const EntityKind& k) {
         return k.get<zendral_model::Ellipse>() || k.get<zendral_geom::Spline>();

@@ -13,6 +13,7 @@
 #include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
+#include "tilted_plane.hpp"
 
 namespace zendral_engine::cmd::modify2::fillet_pline {
 
@@ -405,6 +406,7 @@ EngineResult<zendral_model::LwPolyline> polyline_at(Session& session, zendral_mo
     auto e = curves::entity(session, h);
     if (!e) return fail(e.error());
     if (curves::is_locked(session, h)) return fail(other("The object is on a locked layer."));
+    if (modify::in_tilted_plane(*e)) return fail(modify::tilted_plane_error());
     const auto* pl = e->kind.get<zendral_model::LwPolyline>();
     if (!pl) return fail(other("Select a 2D polyline."));
     return *pl;
