@@ -438,4 +438,19 @@ TEST(TiltedEdits, PlaneEditsOfTiltedObjectsAreRefusedAndChangeNothing) {
     }
 }
 
+TEST(TiltedEdits, TypedOffsetRefusesATiltedPickAndAsksAgain) {
+    TiltedDrawing f;
+    (void)f.h.echoed();
+    for (const char* line : {"offset", "1", "10,9"}) ASSERT_TRUE(f.h.type(line).ok()) << line;
+    const std::vector<std::string> said = f.h.echoed();
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        "The object lies in a tilted plane (its extrusion is not along the Z "
+                        "axis) and cannot be edited in the XY plane."),
+              said.end());
+    EXPECT_EQ(f.h.prompt(), "OFFSET Select object to offset or [Exit/Undo] <Exit>:");
+    // The next pick, on the reversed circle, is offset.
+    for (const char* line : {"25,10", "30,10"}) ASSERT_TRUE(f.h.type(line).ok()) << line;
+    EXPECT_EQ(f.drawing().model.size(), std::size_t{kTiltedItems} + 1);
+}
+
 } // namespace
