@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "zendral_engine/session.hpp"
-#include "zendral_model/entity_plane.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::grip_dims {
 

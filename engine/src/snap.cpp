@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_model/entity_plane.hpp"
-#include "zendral_model/extents.hpp"
 #include "zendral_engine/snap_curves.hpp"
 #include "zendral_geom/intersect.hpp"
+#include "zendral_model/entity_plane.hpp"
+#include "zendral_model/extents.hpp"
 
 namespace zendral_engine::snap {
 
@@ -300,8 +300,8 @@ void leaves_in(const Drawing& drawing, const zendral_model::Insert& ref, const M
                 if (const auto* nested = e.kind.get<zendral_model::Insert>()) {
                     // A tilted reference places its block through its plane.
                     const std::optional<Mat3> plane = zendral_model::entity_plane_map(e);
-                    leaves_in(drawing, *nested, plane ? leaf.then_before(*plane) : leaf,
-                              depth + 1, inside, budget, excluded_layers, visit, near, known);
+                    leaves_in(drawing, *nested, plane ? leaf.then_before(*plane) : leaf, depth + 1,
+                              inside, budget, excluded_layers, visit, near, known);
                     continue;
                 }
                 visit(e, leaf);

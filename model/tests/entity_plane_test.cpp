@@ -130,8 +130,7 @@ std::vector<Vec2> view(const Entity& e) {
     } else if (const auto* mt = e.kind.get<MText>()) {
         out.push_back(m.apply(mt->insert.xy()));
     } else if (const auto* d = e.kind.get<Dimension>()) {
-        for (const Vec3 p : {d->defpt, d->textMid, d->p13, d->p14})
-            out.push_back(m.apply(p.xy()));
+        for (const Vec3 p : {d->defpt, d->textMid, d->p13, d->p14}) out.push_back(m.apply(p.xy()));
     }
     return out;
 }

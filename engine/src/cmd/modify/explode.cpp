@@ -13,11 +13,11 @@
 
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/assoc.hpp"
-#include "zendral_engine/cmd/modify/array.hpp"
+#include "zendral_engine/cmd/annotate/tolerance.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/draw/mline.hpp"
+#include "zendral_engine/cmd/modify/array.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_geom/curve.hpp"

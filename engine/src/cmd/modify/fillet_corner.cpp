@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tilted_plane.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/fillet.hpp"
 #include "zendral_engine/cmd/modify/fillet_curves.hpp"
 #include "zendral_engine/cmd/modify/fillet_pline.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
-#include "tilted_plane.hpp"
 
 namespace zendral_engine::cmd::modify {
 

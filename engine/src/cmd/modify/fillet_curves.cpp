@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "../all_or_nothing.hpp"
+#include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/cmd/draw/curve_edits.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/cmd/draw/tangent.hpp"
+#include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
-#include "tilted_plane.hpp"
 
 namespace zendral_engine::cmd::modify2 {
 

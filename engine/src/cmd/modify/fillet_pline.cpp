@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "../all_or_nothing.hpp"
+#include "tilted_plane.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
-#include "tilted_plane.hpp"
 
 namespace zendral_engine::cmd::modify2::fillet_pline {
 

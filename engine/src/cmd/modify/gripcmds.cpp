@@ -434,7 +434,8 @@ EngineResult<JsonValue> run_grip_option(Session& session, const json& args) {
     const json* given = member(args, "value");
     const std::optional<double> value =
         given && given->is_number() ? std::optional<double>(given->get<double>()) : std::nullopt;
-    auto changed = grips::drawn_grip_action(*source, *index, *action, point_param(args, "to"), value);
+    auto changed =
+        grips::drawn_grip_action(*source, *index, *action, point_param(args, "to"), value);
     if (!changed)
         return fail(bad(cmd, "that option doesn't apply to this grip, or the result would be "
                              "degenerate"));

@@ -5,16 +5,16 @@
 #include <limits>
 #include <utility>
 
+#include "../all_or_nothing.hpp"
+#include "../machine_detail.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/gripcmds.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/session.hpp"
-#include "zendral_model/entity_plane.hpp"
 #include "zendral_engine/units.hpp"
-#include "../all_or_nothing.hpp"
-#include "../machine_detail.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::cmd::griphot {
 

@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tilted_plane.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/offset.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
-#include "tilted_plane.hpp"
 
 namespace zendral_engine::cmd::modify {
 

@@ -85,8 +85,7 @@ EngineResult<std::size_t> stretch_targets(Session& session, std::span<const Hand
             if (!d) return fail(d.error());
             drawing = *d;
         }
-        auto done =
-            drawing->modify_entity(h, [&](Entity& e) { stretch_drawn(e, areas, delta); });
+        auto done = drawing->modify_entity(h, [&](Entity& e) { stretch_drawn(e, areas, delta); });
         if (!done) return fail(EngineError(done.error()));
         ++changed;
     }

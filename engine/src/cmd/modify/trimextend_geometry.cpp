@@ -9,17 +9,17 @@
 #include <string>
 #include <utility>
 
+#include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_model/entity_ops.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curve_edits.hpp"
 #include "zendral_engine/cmd/draw/curve_params.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/trimextend.hpp"
 #include "zendral_engine/session.hpp"
-#include "zendral_geom/intersect.hpp"
-#include "tilted_plane.hpp"
 #include "zendral_engine/snap.hpp"
+#include "zendral_geom/intersect.hpp"
+#include "zendral_model/entity_ops.hpp"
 
 namespace zendral_engine::cmd::trimextend {
 

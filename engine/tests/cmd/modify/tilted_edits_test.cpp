@@ -34,8 +34,8 @@ namespace {
 
 using nlohmann::json;
 using zendral_engine::Session;
-using zendral_engine::tests::error_text;
 using zendral_engine::testing::Harness;
+using zendral_engine::tests::error_text;
 using zendral_geom::Vec2;
 using zendral_geom::Vec3;
 using zendral_model::Entity;
@@ -84,9 +84,10 @@ struct TiltedDrawing {
     const Entity& entity(Handle h) const { return **drawing().entity(h); }
     const Entity& item(TiltedItem k) const { return entity(items.at(k)); }
     Handle line(Vec2 a, Vec2 b) {
-        auto added = make_mut(s.docs[s.current].drawing)
-                         .add(zendral_model::Space::model(), zendral_model::Common{},
-                              zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
+        auto added =
+            make_mut(s.docs[s.current].drawing)
+                .add(zendral_model::Space::model(), zendral_model::Common{},
+                     zendral_model::EntityKind{zendral_model::Line{{a.x, a.y, 0}, {b.x, b.y, 0}}});
         EXPECT_TRUE(added);
         return *added;
     }
@@ -111,7 +112,7 @@ std::string tilted_show(Vec2 p) {
 }
 
 void tilted_expect_grips(const std::vector<Vec2>& got, const std::vector<Vec2>& want,
-                   const std::string& what) {
+                         const std::string& what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (std::size_t k = 0; k < want.size(); ++k)
         EXPECT_TRUE(tilted_near(got[k], want[k], 1e-6))
@@ -164,15 +165,17 @@ TEST(TiltedEdits, GripStretchMovesTheDrawnPointWithinThePlane) {
     for (const Case& c : cases) {
         TiltedDrawing f;
         const Vec3 normal = f.item(c.item).common.extrusion;
-        f.run("grip.stretch", {{"handle", f.items[c.item].hex()}, {"index", c.grip},
-                               {"to", {c.to.x, c.to.y}}});
+        f.run("grip.stretch",
+              {{"handle", f.items[c.item].hex()}, {"index", c.grip}, {"to", {c.to.x, c.to.y}}});
         const Entity& e = f.item(c.item);
         EXPECT_EQ(e.common.extrusion, normal) << c.item;
-        tilted_expect_grips(zendral_model::drawn_grips(e), c.after, "item " + std::to_string(c.item));
+        tilted_expect_grips(zendral_model::drawn_grips(e), c.after,
+                            "item " + std::to_string(c.item));
     }
     // The polyline keeps its elevation: the dragged vertex is held at y 12.5.
     TiltedDrawing f;
-    f.run("grip.stretch", {{"handle", f.items[kTiltPolyline].hex()}, {"index", 4}, {"to", {55, 7}}});
+    f.run("grip.stretch",
+          {{"handle", f.items[kTiltPolyline].hex()}, {"index", 4}, {"to", {55, 7}}});
     const auto* pl = f.item(kTiltPolyline).kind.get<zendral_model::LwPolyline>();
     ASSERT_TRUE(pl);
     EXPECT_DOUBLE_EQ(pl->elevation, 5.0);
@@ -220,7 +223,7 @@ TEST(TiltedEdits, ObjectSnapsFindTheDrawnPoints) {
 // world coordinates (the io test script), or null where it is not installed.
 json tilted_world_view(const zendral_model::Drawing& d, const std::filesystem::path& dir) {
     const auto tags = zendral_io::dxf_write::tags_for(d, zendral_dxf::Version::R2018,
-                                                       zendral_dxf::Version::R2018);
+                                                      zendral_dxf::Version::R2018);
     const std::string bytes = zendral_dxf::write_ascii_as(tags, true);
     auto back = zendral_io::dxf_read::read(bytes);
     EXPECT_TRUE(back.ok());
@@ -268,19 +271,18 @@ TEST(TiltedEdits, ReversedObjectsAreEditedWhereTheyAreDrawnAndKeepTheirPlane) {
     const Handle reach = f.line({60, 15}, {80, 15});
 
     // OFFSET: the circle drawn about (20, 10) grows to radius 7 about it.
-    const json offset = f.run("offset", {{"handle", f.items[kDownCircle].hex()},
-                                         {"distance", 2},
-                                         {"side", {30, 10}}});
+    const json offset = f.run(
+        "offset", {{"handle", f.items[kDownCircle].hex()}, {"distance", 2}, {"side", {30, 10}}});
     const Handle ring = *Handle::parse_hex(offset.value("handle", ""));
     EXPECT_EQ(f.entity(ring).common.extrusion, kDownNormal);
     tilted_expect_grips(zendral_model::drawn_grips(f.entity(ring)),
-                  {{20, 10}, {27, 10}, {20, 17}, {13, 10}, {20, 3}}, "offset circle");
+                        {{20, 10}, {27, 10}, {20, 17}, {13, 10}, {20, 3}}, "offset circle");
 
     // TRIM: the arc cut at the line x = 37, where it is drawn at (37, 14);
     // the part towards (35, 10) goes.
-    const json trimmed = f.run("trim", {{"handle", f.items[kDownArc].hex()},
-                                        {"edges", {cut.hex()}},
-                                        {"pick", {35.3, 11.8}}});
+    const json trimmed = f.run(
+        "trim",
+        {{"handle", f.items[kDownArc].hex()}, {"edges", {cut.hex()}}, {"pick", {35.3, 11.8}}});
     ASSERT_EQ(trimmed["handles"].size(), 1u);
     const Handle arc = *Handle::parse_hex(trimmed["handles"][0].get<std::string>());
     EXPECT_EQ(f.entity(arc).common.extrusion, kDownNormal);
@@ -293,8 +295,8 @@ TEST(TiltedEdits, ReversedObjectsAreEditedWhereTheyAreDrawnAndKeepTheirPlane) {
     const Handle pl = f.items[kDownPolyline];
     f.run("extend", {{"handle", pl.hex()}, {"edges", {reach.hex()}}, {"pick", {70, 9}}});
     // FILLET: its corner drawn at (70, 0) rounded with radius 2.
-    f.run("fillet", {{"h1", pl.hex()}, {"h2", pl.hex()}, {"p1", {65, 0}}, {"p2", {70, 5}},
-                     {"radius", 2}});
+    f.run("fillet",
+          {{"h1", pl.hex()}, {"h2", pl.hex()}, {"p1", {65, 0}}, {"p2", {70, 5}}, {"radius", 2}});
     // STRETCH: its end moved up by 5.
     f.run("stretch", {{"window", {{69, 14}, {71, 16}}}, {"delta", {0, 5}}});
     EXPECT_EQ(f.entity(pl).common.extrusion, kDownNormal);
@@ -354,8 +356,8 @@ TEST(TiltedEdits, TiltedObjectsStretchAndExplodeWithinTheirPlane) {
     f.run("stretch", {{"window", {{49, 4}, {51, 6}}}, {"delta", {0, 4}}});
     const Entity& pl = f.item(kTiltPolyline);
     EXPECT_EQ(pl.common.extrusion, kTiltedNormal);
-    tilted_expect_grips(zendral_model::drawn_grips(pl), {{30, -3}, {40, -3}, {50, -3}, {50, 3}, {50, 9}},
-                  "stretched polyline");
+    tilted_expect_grips(zendral_model::drawn_grips(pl),
+                        {{30, -3}, {40, -3}, {50, -3}, {50, 3}, {50, 9}}, "stretched polyline");
 
     // EXPLODE: its lines hold the world points of the plane, at elevation 5.
     const json pieces = f.run("explode", {{"handles", {f.items[kTiltPolyline].hex()}}});
@@ -373,14 +375,14 @@ TEST(TiltedEdits, TiltedObjectsStretchAndExplodeWithinTheirPlane) {
     // A tilted circle cuts a line where it is drawn: the ellipse crosses
     // y = 5 at x = 5 and 15.
     const Handle across = f.line({0, 5}, {20, 5});
-    const json trimmed = f.run("trim", {{"handle", across.hex()},
-                                        {"edges", {f.items[kTiltCircle].hex()}},
-                                        {"pick", {10, 5}}});
+    const json trimmed = f.run(
+        "trim",
+        {{"handle", across.hex()}, {"edges", {f.items[kTiltCircle].hex()}}, {"pick", {10, 5}}});
     ASSERT_EQ(trimmed["handles"].size(), 2u);
     std::vector<double> cuts;
     for (const json& h : trimmed["handles"]) {
-        const auto* l = f.entity(*Handle::parse_hex(h.get<std::string>()))
-                            .kind.get<zendral_model::Line>();
+        const auto* l =
+            f.entity(*Handle::parse_hex(h.get<std::string>())).kind.get<zendral_model::Line>();
         ASSERT_TRUE(l);
         cuts.push_back(std::fabs(l->a.x - 10.0) < std::fabs(l->b.x - 10.0) ? l->a.x : l->b.x);
     }
@@ -397,35 +399,44 @@ TEST(TiltedEdits, PlaneEditsOfTiltedObjectsAreRefusedAndChangeNothing) {
     const std::vector<Case> cases = {
         {"offset",
          [](TiltedDrawing& f) {
-             return json{{"handle", f.items[kTiltCircle].hex()}, {"distance", 1},
-                         {"side", {20, 5}}};
+             return json{
+                 {"handle", f.items[kTiltCircle].hex()}, {"distance", 1}, {"side", {20, 5}}};
          }},
         {"trim",
          [](TiltedDrawing& f) {
              const Handle edge = f.line({80, 0}, {80, 20});
-             return json{{"handle", f.items[kTiltArc].hex()}, {"edges", {edge.hex()}},
-                         {"pick", {84, 6}}};
+             return json{
+                 {"handle", f.items[kTiltArc].hex()}, {"edges", {edge.hex()}}, {"pick", {84, 6}}};
          }},
         {"extend",
          [](TiltedDrawing& f) {
              const Handle edge = f.line({20, -10}, {20, 10});
-             return json{{"handle", f.items[kTiltPolyline].hex()}, {"edges", {edge.hex()}},
+             return json{{"handle", f.items[kTiltPolyline].hex()},
+                         {"edges", {edge.hex()}},
                          {"pick", {31, -3}}};
          }},
         {"fillet",
          [](TiltedDrawing& f) {
              const Handle other = f.line({0, 20}, {20, 20});
-             return json{{"h1", f.items[kTiltCircle].hex()}, {"h2", other.hex()},
-                         {"p1", {10, 9}}, {"p2", {10, 20}}, {"radius", 1}};
+             return json{{"h1", f.items[kTiltCircle].hex()},
+                         {"h2", other.hex()},
+                         {"p1", {10, 9}},
+                         {"p2", {10, 20}},
+                         {"radius", 1}};
          }},
         {"fillet",
          [](TiltedDrawing& f) {
              const Handle pl = f.items[kTiltPolyline];
-             return json{{"h1", pl.hex()}, {"h2", pl.hex()}, {"p1", {40, -3}},
-                         {"p2", {50, 1}}, {"radius", 1}};
+             return json{{"h1", pl.hex()},
+                         {"h2", pl.hex()},
+                         {"p1", {40, -3}},
+                         {"p2", {50, 1}},
+                         {"radius", 1}};
          }},
         {"explode",
-         [](TiltedDrawing& f) { return json{{"handles", {f.items[kTiltDimension].hex()}}}; }},
+         [](TiltedDrawing& f) {
+             return json{{"handles", {f.items[kTiltDimension].hex()}}};
+         }},
     };
     for (const Case& c : cases) {
         TiltedDrawing f;
