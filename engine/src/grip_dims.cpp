@@ -7,6 +7,7 @@
 
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::grip_dims {
 
@@ -170,6 +171,9 @@ std::vector<GripDim> grip_dims(const Session& session) {
     if (!drawing) return {};
     const zendral_model::EntityPtr* found = drawing->entity(prompt->grip->handle);
     if (found == nullptr || !*found) return {};
+    // A tilted plane's lengths and angles are not those seen on the screen:
+    // it offers no grip dimensions.
+    if (zendral_model::entity_plane_map(**found)) return {};
     const zendral_model::EntityKind& kind = (*found)->kind;
     const std::vector<Vec2> grips = kind.grips();
     const std::size_t index = prompt->grip->index;

@@ -14,6 +14,7 @@
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::grips {
 
@@ -512,6 +513,36 @@ std::optional<EntityKind> stretch_grip(const EntityKind& kind, std::size_t grip,
     return out;
 }
 
+namespace {
+
+// The map from where a tilted plane is drawn back to its object coordinates;
+// none for a plane seen edge on.
+std::optional<Mat3> from_drawn(const Mat3& plane) {
+    if (!(std::fabs(plane.det()) > 1e-12)) return std::nullopt;
+    return plane.inverse();
+}
+
+} // namespace
+
+std::optional<EntityKind> stretch_drawn_grip(const zendral_model::Entity& e, std::size_t grip,
+                                             Vec2 to) {
+    const std::optional<Mat3> plane = zendral_model::entity_plane_map(e);
+    if (!plane) return stretch_grip(e.kind, grip, to);
+    if (!to.is_finite()) return std::nullopt;
+    if (e.kind.get<zendral_model::Ellipse>()) {
+        // Its grips other than the centre would change its shape out of the
+        // plane's view; the centre moves it whole, plane and all.
+        const std::vector<Vec2> drawn = zendral_model::drawn_grips(e);
+        if (grip != 0 || drawn.empty()) return std::nullopt;
+        zendral_model::Entity moved = e;
+        zendral_model::transform_entity(moved, Mat3::translate(to - drawn[0]));
+        return std::move(moved.kind);
+    }
+    const std::optional<Mat3> back = from_drawn(*plane);
+    if (!back) return std::nullopt;
+    return stretch_grip(e.kind, grip, back->apply(to));
+}
+
 std::optional<Mat3> mode_matrix(GripMode mode, Vec2 base, Vec2 point) {
     const Vec2 v = point - base;
     switch (mode) {
@@ -573,6 +604,18 @@ std::optional<EntityKind> grip_action(const EntityKind& kind, std::size_t grip, 
     return std::nullopt;
 }
 
+std::optional<EntityKind> drawn_grip_action(const zendral_model::Entity& e, std::size_t grip,
+                                            GripAction action, std::optional<Vec2> point,
+                                            std::optional<double> value) {
+    const std::optional<Mat3> plane = zendral_model::entity_plane_map(e);
+    if (!plane) return grip_action(e.kind, grip, action, point, value);
+    if (e.kind.get<zendral_model::Ellipse>()) return std::nullopt;
+    const std::optional<Mat3> back = from_drawn(*plane);
+    if (!back) return std::nullopt;
+    if (point) point = back->apply(*point);
+    return grip_action(e.kind, grip, action, point, value);
+}
+
 std::optional<std::vector<std::optional<std::size_t>>>
 vertex_origins(const EntityKind& kind, std::size_t grip, GripAction action) {
     const auto* pl = kind.get<LwPolyline>();
@@ -614,7 +657,7 @@ EngineResult<std::vector<zendral_geom::Vec2>> Session::grips_of(zendral_model::H
     if (!s) return zendral_base::fail(s.error());
     const zendral_model::EntityPtr* found = (*s)->drawing->entity(handle);
     if (!found) return zendral_base::fail(EngineError::message("no such object"));
-    return (*found)->kind.grips();
+    return zendral_model::drawn_grips(**found);
 }
 
 } // namespace zendral_engine

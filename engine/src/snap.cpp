@@ -11,9 +11,10 @@
 #include <cmath>
 
 #include "zendral_base/utf8.hpp"
-#include "zendral_model/extents.hpp"
 #include "zendral_engine/snap_curves.hpp"
 #include "zendral_geom/intersect.hpp"
+#include "zendral_model/entity_plane.hpp"
+#include "zendral_model/extents.hpp"
 
 namespace zendral_engine::snap {
 
@@ -297,8 +298,10 @@ void leaves_in(const Drawing& drawing, const zendral_model::Insert& ref, const M
                     continue;
                 if (e.kind.id() == KindId::AttDef) continue;
                 if (const auto* nested = e.kind.get<zendral_model::Insert>()) {
-                    leaves_in(drawing, *nested, leaf, depth + 1, inside, budget, excluded_layers,
-                              visit, near, known);
+                    // A tilted reference places its block through its plane.
+                    const std::optional<Mat3> plane = zendral_model::entity_plane_map(e);
+                    leaves_in(drawing, *nested, plane ? leaf.then_before(*plane) : leaf, depth + 1,
+                              inside, budget, excluded_layers, visit, near, known);
                     continue;
                 }
                 visit(e, leaf);
@@ -341,14 +344,20 @@ gather_in(const Drawing& drawing, const zendral_model::Space& space, const Spati
         }
         if (processed == kMaxEntities) return false;
         ++processed;
-        if (mode & kInsertion) insertion_points(e.kind, points);
-        sink.object(e.kind, std::nullopt);
+        // A tilted plane's payload snaps where it is drawn, as seen from above.
+        const std::optional<Mat3> plane = zendral_model::entity_plane_map(e);
+        if (mode & kInsertion) insertion_points(e.kind, points, plane);
+        sink.object(e.kind, plane, true);
         if (const auto* ins = e.kind.get<zendral_model::Insert>()) {
             block_leaves(
-                drawing, *ins, Mat3::identity(), 0, budget, excluded_layers,
-                [&](const Entity& leaf, const Mat3& m) { sink.object(leaf.kind, m); }, query);
+                drawing, *ins, plane.value_or(Mat3::identity()), 0, budget, excluded_layers,
+                [&](const Entity& leaf, const Mat3& m) {
+                    const std::optional<Mat3> own = zendral_model::entity_plane_map(leaf);
+                    sink.object(leaf.kind, own ? m.then_before(*own) : m);
+                },
+                query);
         } else if (const auto* dim = e.kind.get<zendral_model::Dimension>()) {
-            sink.dimension(drawing, *dim, budget, excluded_layers);
+            sink.dimension(drawing, *dim, budget, excluded_layers, plane);
         }
         return true;
     });

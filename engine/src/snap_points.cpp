@@ -8,6 +8,7 @@
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_engine/snap_curves.hpp"
+#include "zendral_model/entity_plane.hpp"
 #include "zendral_render/dim_layout.hpp"
 
 namespace zendral_engine::snap {
@@ -232,7 +233,8 @@ Prim xform_prim(const Prim& prim, const Mat3& m) {
         prim.v);
 }
 
-void Sink::object(const zendral_model::EntityKind& kind, const std::optional<Mat3>& transform) {
+void Sink::object(const zendral_model::EntityKind& kind, const std::optional<Mat3>& transform,
+                  bool whole) {
     using zendral_model::KindId;
     const KindId id = kind.id();
     if (id == KindId::Hatch && !(flags & kHatches)) return;
@@ -248,7 +250,7 @@ void Sink::object(const zendral_model::EntityKind& kind, const std::optional<Mat
     for (const Prim& raw : kind.prims()) {
         if (transform) {
             Prim mapped = xform_prim(raw, *transform);
-            if (!prim_near(mapped, probe, aperture)) continue;
+            if (!whole && !prim_near(mapped, probe, aperture)) continue;
             prim_points(mapped, flags, point_entity, ray_entity, points);
             prims.push_back(std::move(mapped));
         } else {
@@ -292,7 +294,8 @@ std::vector<Vec2> dim_def_points(const zendral_model::Dimension& dim) {
 }
 
 void Sink::dimension(const zendral_model::Drawing& drawing, const zendral_model::Dimension& dim,
-                     std::uint32_t& budget, std::span<const std::string> excluded_layers) {
+                     std::uint32_t& budget, std::span<const std::string> excluded_layers,
+                     const std::optional<Mat3>& plane) {
     const std::shared_ptr<const zendral_model::Block>* block =
         dim.block ? drawing.block(*dim.block) : nullptr;
     if (block && *block) {
@@ -304,14 +307,18 @@ void Sink::dimension(const zendral_model::Drawing& drawing, const zendral_model:
         const zendral_geom::Bounds2 near{probe.min - Vec2{aperture, aperture},
                                          probe.max + Vec2{aperture, aperture}};
         block_leaves(
-            drawing, ref, Mat3::identity(), 0, budget, excluded_layers,
-            [&](const zendral_model::Entity& leaf, const Mat3& m) { object(leaf.kind, m); },
+            drawing, ref, plane.value_or(Mat3::identity()), 0, budget, excluded_layers,
+            [&](const zendral_model::Entity& leaf, const Mat3& m) {
+                const std::optional<Mat3> own = zendral_model::entity_plane_map(leaf);
+                object(leaf.kind, own ? m.then_before(*own) : m);
+            },
             probe.is_valid() ? std::optional(near) : std::nullopt);
     } else {
         // Without a block the dimension snaps to the lines it is drawn with.
         const DimensionLines lines = g_dimension_lines.load();
-        for (const std::vector<Vec2>& line : lines(drawing, dim)) {
+        for (std::vector<Vec2> line : lines(drawing, dim)) {
             if (line.empty()) continue;
+            for (Vec2& p : line) p = map(plane, p);
             if (flags & kEndpoint) {
                 points.push_back({kEndpoint, line.front()});
                 points.push_back({kEndpoint, line.back()});
@@ -325,12 +332,13 @@ void Sink::dimension(const zendral_model::Drawing& drawing, const zendral_model:
         }
     }
     if (flags & kNode)
-        for (Vec2 p : dim_def_points(dim)) points.push_back({kNode, p});
+        for (Vec2 p : dim_def_points(dim)) points.push_back({kNode, map(plane, p)});
 }
 
-void insertion_points(const zendral_model::EntityKind& kind, std::vector<Candidate>& out) {
+void insertion_points(const zendral_model::EntityKind& kind, std::vector<Candidate>& out,
+                      const std::optional<Mat3>& transform) {
     using zendral_model::KindId;
-    auto add = [&](Vec2 p) { out.push_back({kInsertion, p}); };
+    auto add = [&](Vec2 p) { out.push_back({kInsertion, map(transform, p)}); };
     switch (kind.id()) {
     case KindId::Text:
         add(text_point(*kind.get<zendral_model::Text>()));

@@ -10,6 +10,7 @@
 
 #include "zendral_base/utf8.hpp"
 #include "zendral_io/dxf_entity.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 namespace zendral_io::dxf_read {
 
@@ -58,6 +59,18 @@ zendral_model::Dimension read_dimension(const T& g, Vec3 extrusion) {
     d.p14 = g.p(14);
     d.p15 = g.p(15);
     d.p16 = g.p(16);
+    // A tilted dimension is held, as the other planar kinds are, in the
+    // object coordinates of its plane; its definition points come in world
+    // coordinates.
+    if (zendral_model::plane_kind(extrusion) == zendral_model::PlaneKind::Tilted) {
+        const zendral_geom::Mat4 o = zendral_geom::Mat4::ocs(extrusion);
+        const auto to_object = [&o](Vec3 w) {
+            return Vec3{o.m[0] * w.x + o.m[4] * w.y + o.m[8] * w.z,
+                        o.m[1] * w.x + o.m[5] * w.y + o.m[9] * w.z,
+                        o.m[2] * w.x + o.m[6] * w.y + o.m[10] * w.z};
+        };
+        for (Vec3* p : {&d.defpt, &d.p13, &d.p14, &d.p15, &d.p16}) *p = to_object(*p);
+    }
     d.text = g.s(1);
     d.style = g.s(3, kDefaultStyle);
     d.measurement = g.f(42);

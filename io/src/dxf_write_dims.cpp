@@ -14,13 +14,14 @@
 #include "dxf_write_util.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_base/utf8.hpp"
-#include "zendral_model/dim_style.hpp"
 #include "zendral_io/dxf_ext.hpp"
 #include "zendral_io/dxf_ext_write.hpp"
 #include "zendral_io/dxf_mleader.hpp"
 #include "zendral_io/dxf_mline.hpp"
 #include "zendral_io/dxf_write_common.hpp"
+#include "zendral_model/dim_style.hpp"
 #include "zendral_model/drawing.hpp"
+#include "zendral_model/entity_plane.hpp"
 #include "zendral_render/dim_layout.hpp"
 #include "zendral_render/dim_text.hpp"
 
@@ -86,20 +87,22 @@ void oblique(W& w, const Dimension& dim, double reference) {
     oblique_52(w, has, has ? *dim.marks.oblique : 0.0, reference);
 }
 
-void kind_groups(W& w, const Dimension& dim) {
+// The kind's groups; `at` gives the points as the record holds them (in world
+// coordinates), `dim` the angles.
+void kind_groups(W& w, const Dimension& dim, const Dimension& at) {
     std::visit(zendral_base::Overloaded{
                    [&](const DimKind::Linear& lin) {
                        w.s(100, "AcDbAlignedDimension");
-                       w.p(13, dim.p13);
-                       w.p(14, dim.p14);
+                       w.p(13, at.p13);
+                       w.p(14, at.p14);
                        w.f(50, lin.rotation * kDegrees);
                        oblique(w, dim, lin.rotation);
                        w.s(100, "AcDbRotatedDimension");
                    },
                    [&](const DimKind::Aligned&) {
                        w.s(100, "AcDbAlignedDimension");
-                       w.p(13, dim.p13);
-                       w.p(14, dim.p14);
+                       w.p(13, at.p13);
+                       w.p(14, at.p14);
                        // The extension lines' slant is kept relative to the
                        // direction of the measured points.
                        oblique(w, dim,
@@ -108,36 +111,36 @@ void kind_groups(W& w, const Dimension& dim) {
                    },
                    [&](const DimKind::ArcLength&) {
                        w.s(100, "AcDbAlignedDimension");
-                       w.p(13, dim.p13);
-                       w.p(14, dim.p14);
+                       w.p(13, at.p13);
+                       w.p(14, at.p14);
                    },
                    [&](const DimKind::Angular&) {
                        w.s(100, "AcDb2LineAngularDimension");
-                       w.p(13, dim.p13);
-                       w.p(14, dim.p14);
-                       w.p(15, dim.p15);
-                       w.p(16, dim.p16);
+                       w.p(13, at.p13);
+                       w.p(14, at.p14);
+                       w.p(15, at.p15);
+                       w.p(16, at.p16);
                    },
                    [&](const DimKind::Angular3P&) {
                        w.s(100, "AcDb3PointAngularDimension");
-                       w.p(13, dim.p13);
-                       w.p(14, dim.p14);
-                       w.p(15, dim.p15);
+                       w.p(13, at.p13);
+                       w.p(14, at.p14);
+                       w.p(15, at.p15);
                    },
                    [&](const DimKind::Diameter&) {
                        w.s(100, "AcDbDiametricDimension");
-                       w.p(15, dim.p15);
+                       w.p(15, at.p15);
                        w.f(40, 0.0);
                    },
                    [&](const DimKind::Radius&) {
                        w.s(100, "AcDbRadialDimension");
-                       w.p(15, dim.p15);
+                       w.p(15, at.p15);
                        w.f(40, 0.0);
                    },
                    [&](const DimKind::Ordinate&) {
                        w.s(100, "AcDbOrdinateDimension");
-                       w.p(13, dim.p13);
-                       w.p(14, dim.p14);
+                       w.p(13, at.p13);
+                       w.p(14, at.p14);
                    },
                },
                dim.kind.v);
@@ -224,15 +227,27 @@ void record(W& w, const Drawing& drawing, const Entity& e, const Dimension& dim,
         block = *dim.block;
     w.s(2, block);
 
+    // A tilted dimension is held in the object coordinates of its plane; its
+    // definition points go out in world coordinates, its text position (and
+    // the block it names) in the plane's.
+    const bool tilted =
+        zendral_model::plane_kind(e.common.extrusion) == zendral_model::PlaneKind::Tilted;
+    Dimension at = dim;
+    if (tilted) {
+        const zendral_geom::Mat4 o = zendral_geom::Mat4::ocs(e.common.extrusion);
+        for (Vec3* p : {&at.defpt, &at.p13, &at.p14, &at.p15, &at.p16}) *p = o.apply(*p);
+    }
     const TextPlacement placed = text_placement(drawing, dim);
-    w.p(10, dim.defpt);
-    w.p(11, dim.userTextPos ? dim.textMid : Vec3{placed.pos.x, placed.pos.y, 0.0});
+    w.p(10, at.defpt);
+    w.p(11, dim.userTextPos ? dim.textMid
+                            : Vec3{placed.pos.x, placed.pos.y, tilted ? dim.defpt.z : 0.0});
     w.i(70, dimension_type(dim));
     w.f(42, placed.measurement);
     if (!dim.text.empty()) w.s(1, dim.text);
     w.s(3, dim.style);
     if (dim.textRotation != 0.0) w.f(53, dim.textRotation * kDegrees);
-    kind_groups(w, dim);
+    if (tilted) w.p(210, e.common.extrusion);
+    kind_groups(w, dim, at);
 
     const std::vector<Tag> dstyle = dstyle_xdata(dim.overrides.get(), override_value(ctx));
     w.tags.insert(w.tags.end(), dstyle.begin(), dstyle.end());

@@ -8,6 +8,7 @@
 #include "dxf_write_plane.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "zendral_geom/mat.hpp"
@@ -130,6 +131,13 @@ std::optional<zendral_model::EntityKind> file_payload(const zendral_model::Entit
             const zendral_model::FilePatternLines* read = p.filePattern.lines.get();
             p.angle = read && norm_angle(kPi - read->angle) == p.angle ? read->angle
                                                                       : norm_angle(kPi - p.angle);
+        } else if constexpr (std::is_same_v<P, zendral_model::MText>) {
+            // The reader turned the text half round and swapped its left and
+            // right attachments; its insertion point is a world point.
+            p.rotation = norm_angle(p.rotation - kPi);
+            const int column = (p.attach - 1) % 3;
+            if (column != 1)
+                p.attach = static_cast<std::uint8_t>(p.attach + (column == 0 ? 2 : -2));
         } else if constexpr (std::is_same_v<P, zendral_model::Solid> ||
                              std::is_same_v<P, zendral_model::Trace>) {
             for (Vec3& c : p.corners) c = to(c);

@@ -110,8 +110,12 @@ void record(W& w, const Drawing&, const Entity& e, const zendral_model::MText& p
     if (tilted) {
         w.p(210, normal);
         w.p(11, ax * std::cos(payload.rotation) + ay * std::sin(payload.rotation));
-    } else if (payload.rotation != 0.0) {
-        w.f(50, payload.rotation * kDegrees);
+    } else {
+        // Seen from below the record's rotation is an angle of its object
+        // coordinates (the payload is given in them here).
+        if (zendral_model::plane_kind(normal) == zendral_model::PlaneKind::Reversed)
+            w.p(210, normal);
+        if (payload.rotation != 0.0) w.f(50, payload.rotation * kDegrees);
     }
     w.i(73, payload.lineSpacingExact ? 2 : 1);
     w.f(44, payload.lineSpacing);

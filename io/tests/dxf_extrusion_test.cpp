@@ -373,3 +373,115 @@ TEST(DxfExtrusion, MadeInATiltedPlaneAndSavedSo) {
 
 } // namespace
 } // namespace zendral_io
+
+namespace zendral_io {
+namespace {
+
+const Vec3 kSideTilt{0.6, 0.0, 0.8};
+
+// The reversed multiline text and the tilted dimension of the edit fixture.
+struct PlaneAnnotations {
+    Entity text;
+    Entity dim;
+};
+
+std::optional<PlaneAnnotations> plane_annotations(const Drawing& d) {
+    std::optional<Entity> text, dim;
+    for (const auto& e : d.model) {
+        if (e->kind.get<zendral_model::MText>()) text = *e;
+        if (e->kind.get<zendral_model::Dimension>()) dim = *e;
+    }
+    if (!text || !dim) return std::nullopt;
+    return PlaneAnnotations{*text, *dim};
+}
+
+TEST(DxfExtrusion, TiltedDimensionIsHeldInItsPlane) {
+    const Drawing d = read_fixture("extrusion_edits.dxf");
+    const auto found = plane_annotations(d);
+    ASSERT_TRUE(found);
+    // The world definition points (48, 20, -36), (40, 0, -30), (40, 20, -30)
+    // in the plane of (0.6, 0, 0.8), whose x axis is world y.
+    EXPECT_EQ(found->dim.common.extrusion, kSideTilt);
+    const auto& dim = *found->dim.kind.get<zendral_model::Dimension>();
+    EXPECT_TRUE(near(dim.defpt, {20, -60, 0}, 1e-9));
+    EXPECT_TRUE(near(dim.p13, {0, -50, 0}, 1e-9));
+    EXPECT_TRUE(near(dim.p14, {20, -50, 0}, 1e-9));
+
+    // Seen from above the measured line runs up world x = 48; drawn flat
+    // with its world points, it would be a dimension of nothing along x.
+    const auto bytes = png_framed(d, zendral_model::Space::model(), 550, 650, kWindow);
+    ASSERT_TRUE(bytes) << bytes.error().display();
+    const auto png = test::decode_png(*bytes);
+    ASSERT_TRUE(png);
+    struct Spot {
+        Vec2 p;
+        bool ink;
+        const char* what;
+    };
+    const Spot spots[] = {
+        {{48.0, 5.0}, true, "dimension line"},
+        {{48.0, 15.0}, true, "dimension line, upper half"},
+        {{44.0, 0.0}, true, "first extension line"},
+        {{44.0, 20.0}, true, "second extension line"},
+        {{40.0, 10.0}, false, "extension line drawn flat"},
+    };
+    for (const Spot& s : spots) EXPECT_EQ(inked(*png, s.p), s.ink) << s.what;
+}
+
+TEST(DxfExtrusion, ReversedTextAndTiltedDimensionWrittenWithTheirPlanes) {
+    const Drawing d = read_fixture("extrusion_edits.dxf");
+    const auto was = plane_annotations(d);
+    ASSERT_TRUE(was);
+    // Seen from below the text runs the other way round: 30 degrees in its
+    // plane is 210 seen from above, attached at its right.
+    const auto& text = *was->text.kind.get<zendral_model::MText>();
+    EXPECT_EQ(was->text.common.extrusion, kDown);
+    EXPECT_NEAR(text.rotation, kPi * 7.0 / 6.0, 1e-12);
+    EXPECT_EQ(text.attach, 3);
+
+    for (const Version release : {Version::R2000, Version::R2018}) {
+        for (const bool binary : {false, true}) {
+            const std::string what = std::string(binary ? "binary " : "ASCII ") +
+                                     (release == Version::R2000 ? "2000" : "2018");
+            Drawing back = Drawing::new_metric();
+            const nlohmann::json got = saved(d, release, binary, back);
+            const auto now = plane_annotations(back);
+            ASSERT_TRUE(now) << what;
+            EXPECT_EQ(now->text.common.extrusion, kDown) << what;
+            const auto& again = *now->text.kind.get<zendral_model::MText>();
+            EXPECT_NEAR(again.rotation, text.rotation, 1e-12) << what;
+            EXPECT_EQ(again.attach, text.attach) << what;
+            EXPECT_TRUE(near(again.insert, text.insert)) << what;
+            EXPECT_EQ(again.contents, text.contents) << what;
+
+            EXPECT_EQ(now->dim.common.extrusion, kSideTilt) << what;
+            const auto& dim = *was->dim.kind.get<zendral_model::Dimension>();
+            const auto& dim_again = *now->dim.kind.get<zendral_model::Dimension>();
+            EXPECT_TRUE(near(dim_again.defpt, dim.defpt, 1e-9)) << what;
+            EXPECT_TRUE(near(dim_again.p13, dim.p13, 1e-9)) << what;
+            EXPECT_TRUE(near(dim_again.p14, dim.p14, 1e-9)) << what;
+            EXPECT_EQ(dim_again.kind, dim.kind) << what;
+
+            if (got.is_null()) continue; // no independent reader here
+            std::optional<nlohmann::json> mtext, dimension;
+            for (const auto& item : got) {
+                if (item["type"] == "MTEXT") mtext = item;
+                if (item["type"] == "DIMENSION") dimension = item;
+            }
+            ASSERT_TRUE(mtext && dimension) << what << "\n" << got.dump();
+            EXPECT_TRUE(near_json((*mtext)["extrusion"], xyz(0, 0, -1))) << what;
+            EXPECT_TRUE(near_json((*mtext)["insert"], xyz(0, -20, 0))) << what;
+            // The definition points in world coordinates, the length measured
+            // in the plane, and a block that draws it there.
+            EXPECT_TRUE(near_json((*dimension)["extrusion"], xyz(0.6, 0, 0.8))) << what;
+            EXPECT_TRUE(near_json((*dimension)["points"],
+                                  {xyz(48, 20, -36), xyz(40, 0, -30), xyz(40, 20, -30)}))
+                << what << " " << dimension->dump();
+            EXPECT_NEAR((*dimension)["measurement"].get<double>(), 20.0, 1e-9) << what;
+            EXPECT_GT((*dimension)["block"].get<int>(), 0) << what;
+        }
+    }
+}
+
+} // namespace
+} // namespace zendral_io

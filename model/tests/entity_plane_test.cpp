@@ -129,6 +129,8 @@ std::vector<Vec2> view(const Entity& e) {
         out.push_back(m.apply(t->insert.xy()));
     } else if (const auto* mt = e.kind.get<MText>()) {
         out.push_back(m.apply(mt->insert.xy()));
+    } else if (const auto* d = e.kind.get<Dimension>()) {
+        for (const Vec3 p : {d->defpt, d->textMid, d->p13, d->p14}) out.push_back(m.apply(p.xy()));
     }
     return out;
 }
@@ -188,6 +190,17 @@ TEST(EntityPlane, WorldEditsCarryThePlane) {
              t.height = 1.0;
              t.contents = "A";
              return K(t);
+         }()},
+        {"dimension",
+         [] {
+             Dimension d;
+             d.kind = {DimKind::Aligned{}};
+             d.p13 = {0.0, -5.0, 2.0};
+             d.p14 = {8.0, -5.0, 2.0};
+             d.defpt = {8.0, -9.0, 2.0};
+             d.textMid = {4.0, -10.0, 2.0};
+             d.userTextPos = true;
+             return K(Boxed<Dimension>(d));
          }()},
     };
     for (const Vec3 normal : {kTiltX, kTiltDown, kDown, kUp}) {

@@ -7,6 +7,7 @@
 
 #include "zendral_color/color.hpp"
 #include "zendral_engine/snap.hpp"
+#include "zendral_model/entity_plane.hpp"
 #include "zendral_ui/canvas_overlays.hpp"
 
 namespace zendral_ui::canvas {
@@ -95,7 +96,7 @@ void draw_grips(Shapes& out, const Session& session, const ViewMap& view,
         const Handle handle = doc.selection[i];
         const zendral_model::EntityPtr* e = drawing.entity(handle);
         if (e == nullptr) continue;
-        const std::vector<Vec2> grips = (*e)->kind.grips();
+        const std::vector<Vec2> grips = zendral_model::drawn_grips(**e);
         for (std::size_t k = 0; k < grips.size(); ++k) {
             const Vec2 q = view.to_screen(grips[k]);
             if (!q.is_finite() || !view.rect.contains(q)) continue;

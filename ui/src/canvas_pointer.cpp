@@ -9,6 +9,7 @@
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/snap.hpp"
+#include "zendral_model/entity_plane.hpp"
 #include "zendral_render/viewport.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/dyngrips.hpp"
@@ -131,7 +132,7 @@ std::optional<GripRef> grip_at(const Session& session, const ViewMap& view,
         if (e == nullptr) return std::nullopt;
         const zendral_model::Layer* layer = d.layer((*e)->common.layer);
         if (layer != nullptr && layer->locked) continue;
-        const std::vector<Vec2> grips = (*e)->kind.grips();
+        const std::vector<Vec2> grips = zendral_model::drawn_grips(**e);
         for (std::size_t g = 0; g < grips.size(); ++g) {
             const Vec2 q = view.to_screen(grips[g]);
             if (std::abs(q.x - pointer->x) <= h && std::abs(q.y - pointer->y) <= h) {

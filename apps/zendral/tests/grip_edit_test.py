@@ -2,12 +2,16 @@
 """Editing through grips in the real program, with real pointer input on the
 canvas and the keyboard: a line's end grip dragged onto another line's end
 point with endpoint snap on, STRETCH of a rectangle through a crossing window
-dragged right to left, and the space bar cycling the grip modes.
+dragged right to left, the space bar cycling the grip modes, and a grip of a
+polyline in a tilted plane dragged where it is drawn.
 
-Usage: grip_edit_test.py <zendral executable>
+Usage: grip_edit_test.py <zendral executable> [<extrusion_edits.dxf>]
 Run under xvfb-run; without a display the tests are skipped."""
 
+import os
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -18,6 +22,10 @@ NOT_AVAILABLE = "not available yet"
 FIRST = ((0.0, 0.0), (10.0, 0.0))
 SECOND = ((20.0, 5.0), (30.0, 5.0))
 RECT = ((100.0, 0.0), (140.0, 20.0))
+# The drawing with objects off the XY plane; its polyline in the plane of
+# normal (0, -0.6, 0.8) is held at (30, 0) (50, 0) (50, 10), elevation 5, and
+# drawn at (30, -3) (50, -3) (50, 5).
+TILTED = None
 
 
 def xy(p):
@@ -173,7 +181,55 @@ class GripEdit(channel.EmptyDrawingCase):
         self.ok("cmdline.key", {"key": "escape"})
         self.assertTrue(self.idle(), self.state())
 
+    def test_4_a_tilted_polylines_grip_is_dragged_where_it_is_drawn(self):
+        if TILTED is None:
+            self.skipTest("no drawing with tilted planes given")
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        path = os.path.join(tmp.name, "tilted.dxf")
+        shutil.copyfile(TILTED, path)
+        self.ok("app.open", {"path": path})
+
+        def polyline():
+            for e in self.entities():
+                vertices = e["geometry"].get("vertices") if e["type"] == "Polyline" else None
+                if vertices and xy(vertices[0]["p"]) == (30.0, 0.0):
+                    return e
+            return None
+        tilted = self.wait_until(polyline)
+        self.assertTrue(tilted, self.entities())
+        osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
+        self.run_command("setvar", {"name": "OSMODE", "value": 0})
+        try:
+            to_window = self.view_on((45.0, 2.0), 30.0)
+            # Picked on its drawn bottom edge, pressed on the end grip where it
+            # is drawn, released at (55, 7).
+            self.select_by_click(to_window, (40.0, -3.0), tilted["handle"])
+            gx, gy = to_window(50.0, 5.0)
+            tx, ty = to_window(55.0, 7.0)
+            self.ok("ui.drag", {"x": gx, "y": gy, "to": [tx, ty]})
+
+            def moved():
+                e = self.entity(tilted["handle"])
+                return xy(e["geometry"]["vertices"][2]["p"]) != (50.0, 10.0) and e
+            after = self.wait_until(moved)
+            self.assertTrue(after, self.state())
+            self.assertTrue(self.idle(), self.state())
+            # Held in the plane at (55, 12.5), so that it is drawn at (55, 7),
+            # within a pixel of the drop (a pixel is about 0.05 here, 0.06
+            # along the plane's shortened y).
+            end = xy(after["geometry"]["vertices"][2]["p"])
+            self.assertAlmostEqual(end[0], 55.0, delta=0.1, msg=end)
+            self.assertAlmostEqual(end[1], 12.5, delta=0.15, msg=end)
+            self.assertEqual(xy(after["geometry"]["vertices"][0]["p"]), (30.0, 0.0))
+            self.assertEqual(after["geometry"]["elevation"], 5.0)
+        finally:
+            self.ok("cmdline.key", {"key": "escape"})
+            self.run_command("setvar", {"name": "OSMODE", "value": osmode})
+
 
 if __name__ == "__main__":
     channel.ZENDRAL = sys.argv[1]
+    if len(sys.argv) > 2:
+        TILTED = sys.argv[2]
     unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -53,6 +53,14 @@ PolyGrip poly_grip(const zendral_model::LwPolyline& polyline, std::size_t grip);
 std::optional<zendral_model::EntityKind> stretch_grip(const zendral_model::EntityKind& kind,
                                                       std::size_t grip, zendral_geom::Vec2 to);
 
+// `stretch_grip` of an entity with `to` where the grip is drawn (see
+// `zendral_model::drawn_grips`): a grip of a tilted plane moves within its
+// plane to the point seen at `to`. A tilted ellipse, held in world points,
+// moves whole by its centre grip and refuses its other grips; a plane seen
+// edge on refuses every grip.
+std::optional<zendral_model::EntityKind>
+stretch_drawn_grip(const zendral_model::Entity& e, std::size_t grip, zendral_geom::Vec2 to);
+
 // The matrix of a grip mode from its base point and the picked point; none
 // for STRETCH and for points that give no transformation.
 std::optional<zendral_geom::Mat3> mode_matrix(GripMode mode, zendral_geom::Vec2 base,
@@ -66,6 +74,14 @@ std::vector<GripAction> grip_actions(const zendral_model::EntityKind& kind, std:
 std::optional<zendral_model::EntityKind>
 grip_action(const zendral_model::EntityKind& kind, std::size_t grip, GripAction action,
             std::optional<zendral_geom::Vec2> point, std::optional<double> value);
+
+// `grip_action` of an entity with `point` where it is drawn; a tilted
+// plane's lengths and radii are measured in the plane. None for a tilted
+// ellipse and a plane seen edge on.
+std::optional<zendral_model::EntityKind> drawn_grip_action(const zendral_model::Entity& e,
+                                                           std::size_t grip, GripAction action,
+                                                           std::optional<zendral_geom::Vec2> point,
+                                                           std::optional<double> value);
 
 // For an action that adds or removes a polyline vertex: for each vertex of
 // the result, the vertex it was before (none for the one added), so that

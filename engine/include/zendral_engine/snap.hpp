@@ -83,14 +83,18 @@ struct Sink {
     std::uint32_t flags = 0;     // the mode word
 
     // The points and primitives of one entity, under the transform of the
-    // block references that lead to it when there is one.
+    // block references that lead to it when there is one. The primitives of
+    // a block's entity far from the probe are left out; `whole` keeps them
+    // (an entity of the space, placed by its tilted plane).
     void object(const zendral_model::EntityKind& kind,
-                const std::optional<zendral_geom::Mat3>& transform);
+                const std::optional<zendral_geom::Mat3>& transform, bool whole = false);
     // The lines of a dimension (its block, else its drawn geometry) and, with
     // Node, its definition points. `budget` is the gathering's shared block
-    // budget.
+    // budget. `plane` places a tilted dimension as its plane is seen from
+    // above.
     void dimension(const zendral_model::Drawing& drawing, const zendral_model::Dimension& dim,
-                   std::uint32_t& budget, std::span<const std::string> excluded_layers);
+                   std::uint32_t& budget, std::span<const std::string> excluded_layers,
+                   const std::optional<zendral_geom::Mat3>& plane = std::nullopt);
 };
 
 // The finite definition points of a dimension, by its kind.
@@ -98,8 +102,10 @@ std::vector<Vec2> dim_def_points(const zendral_model::Dimension& dim);
 
 // Appends (kInsertion, point) for the insertion points of a text, attribute
 // definition, multiline text, block reference (then its visible
-// attributes), multileader or tolerance; nothing for other kinds.
-void insertion_points(const zendral_model::EntityKind& kind, std::vector<Candidate>& out);
+// attributes), multileader or tolerance; nothing for other kinds. The points
+// are placed by `transform` when one is given (a tilted plane's view).
+void insertion_points(const zendral_model::EntityKind& kind, std::vector<Candidate>& out,
+                      const std::optional<zendral_geom::Mat3>& transform = std::nullopt);
 
 // A primitive carried through the transform of a block reference. Arcs and
 // circles stay circular under a similarity and become elliptical otherwise.

@@ -2,7 +2,8 @@
 array, every model-space entity of the planar kinds with its extrusion and
 its defining points taken through its object coordinate system into world
 coordinates: centres and arc ends, polyline vertices (with their widths),
-insertion points, hatch boundary vertices. The reader's audit must find no error."""
+insertion points, hatch boundary vertices, dimension definition points with
+the measurement and the size of the block. The reader's audit must find no error."""
 import json
 import math
 import sys
@@ -50,6 +51,14 @@ for e in doc.modelspace():
         item["insert"] = [round(c, 9) for c in e.dxf.insert]
         d = e.dxf.text_direction.normalize()
         item["direction"] = [round(c, 9) for c in d]
+    elif kind == "DIMENSION":
+        # Its definition points are world coordinates; its block lies in
+        # the plane of its extrusion.
+        item["points"] = [[round(c, 9) for c in e.dxf.get(key)]
+                          for key in ("defpoint", "defpoint2", "defpoint3")]
+        item["measurement"] = round(e.dxf.get("actual_measurement", 0.0), 9)
+        block = doc.blocks.get(e.dxf.get("geometry", ""))
+        item["block"] = len(block) if block is not None else 0
     elif kind in ("TEXT", "INSERT"):
         item["insert"] = world(e, e.dxf.insert)
     else:

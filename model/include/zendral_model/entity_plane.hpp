@@ -2,8 +2,8 @@
 // properties, and what that plane means for the payload.
 //
 // The planar kinds that DXF keeps in object coordinates (circles, arcs,
-// lightweight polylines, texts and attribute definitions, block
-// references, solids, traces and hatches) hold their payload in one of three
+// lightweight polylines, texts and attribute definitions, block references,
+// solids, traces, hatches and dimensions) hold their payload in one of three
 // frames:
 // - World: the normal points up (+Z). The payload is in world coordinates.
 // - Reversed: the normal points down (-Z). The payload is held as its world
@@ -15,8 +15,13 @@
 //   the elevation of the plane; it is drawn through `plane_to_world`, the
 //   view of that plane from above, and plane edits go through
 //   `transform_entity`, which turns the normal with the payload.
-// The other kinds keep world data whatever the normal says.
+// A dimension seen from below is written as its world image, drawn at the
+// same place with the normal +Z: the block it names would have to be turned
+// over with it. The other kinds keep world data whatever the normal says.
 #pragma once
+
+#include <optional>
+#include <vector>
 
 #include "zendral_geom/mat.hpp"
 #include "zendral_model/entity.hpp"
@@ -43,6 +48,10 @@ zendral_geom::Mat3 plane_to_world(Vec3 normal, double elevation);
 // The map of a tilted planar entity's payload to world x and y; none when the
 // entity is drawn from its payload as it stands.
 std::optional<zendral_geom::Mat3> entity_plane_map(const Entity& e);
+
+// The grips of an entity where they are drawn: those of its payload, placed
+// as a tilted plane is seen from above (`EntityKind::grips` otherwise).
+std::vector<Vec2> drawn_grips(const Entity& e);
 
 // A plane edit in world coordinates of a whole entity: EntityKind::transform,
 // except that a tilted planar entity has its object coordinates, elevation

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "zendral_model/entity_ops.hpp"
 
@@ -53,6 +54,8 @@ void set_elevation(EntityKind& kind, double z) {
             for (Attrib& a : p.attribs) text_z(a.text);
         } else if constexpr (std::is_same_v<P, Solid> || std::is_same_v<P, Trace>) {
             for (Vec3& c : p.corners) c.z = z;
+        } else if constexpr (std::is_same_v<P, Dimension>) {
+            for (Vec3* c : {&p.defpt, &p.textMid, &p.p13, &p.p14, &p.p15, &p.p16}) c->z = z;
         }
     });
 }
@@ -110,6 +113,7 @@ bool holds_plane_data(const EntityKind& kind) {
     case KindId::Solid:
     case KindId::Trace:
     case KindId::Hatch:
+    case KindId::Dimension:
         return true;
     default:
         return false;
@@ -131,6 +135,8 @@ double plane_elevation(const EntityKind& kind) {
             return p.insert.z;
         } else if constexpr (std::is_same_v<P, Solid> || std::is_same_v<P, Trace>) {
             return p.corners[0].z;
+        } else if constexpr (std::is_same_v<P, Dimension>) {
+            return p.defpt.z;
         } else {
             return 0.0;
         }
@@ -171,6 +177,13 @@ std::optional<Mat3> entity_plane_map(const Entity& e) {
     if (const Ellipse* el = e.kind.get<Ellipse>()) return ellipse_map(e.common.extrusion, *el);
     if (!holds_plane_data(e.kind)) return std::nullopt;
     return plane_to_world(e.common.extrusion, plane_elevation(e.kind));
+}
+
+std::vector<Vec2> drawn_grips(const Entity& e) {
+    std::vector<Vec2> out = e.kind.grips();
+    if (const std::optional<Mat3> plane = entity_plane_map(e))
+        for (Vec2& p : out) p = plane->apply(p);
+    return out;
 }
 
 void transform_entity(Entity& e, const Mat3& m) {

@@ -13,17 +13,18 @@
 
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/assoc.hpp"
-#include "zendral_engine/cmd/modify/array.hpp"
+#include "zendral_engine/cmd/annotate/tolerance.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/draw/mline.hpp"
+#include "zendral_engine/cmd/modify/array.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
-#include "zendral_engine/cmd/annotate/tolerance.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_fonts/mtext_codes.hpp"
 #include "zendral_geom/curve.hpp"
 #include "zendral_model/anno_display.hpp"
 #include "zendral_model/block.hpp"
 #include "zendral_model/dim_style.hpp"
+#include "zendral_model/entity_plane.hpp"
 #include "zendral_render/dim_layout.hpp"
 
 #include "../all_or_nothing.hpp"
@@ -195,7 +196,33 @@ Entity block_piece(const Entity& inner, const Mat3& placement, const Common& ref
     return out;
 }
 
+namespace {
+
+// A tilted polyline's pieces: its arcs stay in its plane, at its elevation;
+// its lines, which hold world points, are taken out of the plane into them.
+void into_plane(Pieces& pieces, Vec3 normal, double elevation) {
+    const zendral_geom::Mat4 to_world = zendral_geom::Mat4::ocs(normal);
+    for (Entity& p : pieces) {
+        if (auto* a = p.kind.get<zendral_model::Arc>()) a->center.z = elevation;
+        if (auto* l = p.kind.get<zendral_model::Line>()) {
+            l->a = to_world.apply({l->a.x, l->a.y, elevation});
+            l->b = to_world.apply({l->b.x, l->b.y, elevation});
+        }
+    }
+}
+
+} // namespace
+
+bool explodes_in_plane(const Entity& e) {
+    const KindId kind = e.kind.id();
+    return !(kind == KindId::Insert || kind == KindId::Dimension) ||
+           !zendral_model::entity_plane_map(e);
+}
+
 std::optional<Pieces> explode_kind(const Drawing& drawing, const Entity& entity) {
+    // A tilted reference's block or dimension would have to be taken into
+    // space piece by piece; they are not exploded.
+    if (!explodes_in_plane(entity)) return std::nullopt;
     const Entity e = as_shown(drawing, entity);
     // Only a block's contents keep extended data: the exploded entity's own
     // are not handed down to its pieces.
@@ -207,6 +234,7 @@ std::optional<Pieces> explode_kind(const Drawing& drawing, const Entity& entity)
     case KindId::LwPolyline: {
         const auto* p = e.kind.get<zendral_model::LwPolyline>();
         out = segment_pieces(common, zendral_geom::Polyline{p->vertices, p->closed}.segments());
+        if (zendral_model::entity_plane_map(e)) into_plane(*out, e.common.extrusion, p->elevation);
         break;
     }
     case KindId::Polyline3d:
@@ -216,9 +244,15 @@ std::optional<Pieces> explode_kind(const Drawing& drawing, const Entity& entity)
         out = Pieces{piece(common, EntityKind{zendral_model::Boxed<zendral_geom::Spline>(
                                        e.kind.get<zendral_model::Helix>()->spline3().first)})};
         break;
-    case KindId::MText:
-        out = mtext_pieces(common, *e.kind.get<zendral_model::MText>());
+    case KindId::MText: {
+        const auto& m = *e.kind.get<zendral_model::MText>();
+        out = mtext_pieces(common, m);
+        // A tilted text's lines stay in its plane, at its elevation.
+        if (zendral_model::entity_plane_map(e))
+            for (Entity& p : *out)
+                if (auto* t = p.kind.get<zendral_model::Text>()) t->insert.z = m.insert.z;
         break;
+    }
     case KindId::Insert:
         return insert_pieces(drawing, e);
     case KindId::Dimension:
@@ -253,6 +287,10 @@ EngineResult<std::vector<Handle>> explode(Session& session, std::span<const Hand
             if (!e) continue;
             // The pieces stay where their entity was, whatever space is current.
             const std::optional<zendral_model::Space> space = current.space_of(h);
+            if (!explodes_in_plane(**e))
+                return fail(EngineError::message(
+                    "A block reference or dimension in a tilted plane (its extrusion is not "
+                    "along the Z axis) cannot be exploded in the XY plane."));
             std::optional<Pieces> pieces = explode_kind(current, **e);
             if (!pieces || !space) continue;
             // A polyline's vertices are the ends of its pieces: ties to them

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tilted_plane.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/fillet.hpp"
 #include "zendral_engine/cmd/modify/fillet_curves.hpp"
@@ -142,6 +143,7 @@ EngineResult<std::optional<Handle>> fillet_corner(Session& session, Handle h1, H
     if (!e1) return fail(e1.error());
     auto e2 = curves::entity(session, h2);
     if (!e2) return fail(e2.error());
+    if (in_tilted_plane(*e1) || in_tilted_plane(*e2)) return fail(tilted_plane_error());
 
     const auto* pl1 = e1->kind.get<zendral_model::LwPolyline>();
     const auto* pl2 = e2->kind.get<zendral_model::LwPolyline>();

@@ -8,11 +8,12 @@
 #include <utility>
 
 #include "../all_or_nothing.hpp"
+#include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
 #include "zendral_engine/cmd/draw/curve_edits.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
-#include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/cmd/draw/tangent.hpp"
+#include "zendral_engine/cmd/modify/modify2.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/intersect.hpp"
 
@@ -189,6 +190,8 @@ EngineResult<CurveFillet> curve_fillet(const Session& session, Handle h1, Handle
     if (!e1) return fail(e1.error());
     auto e2 = curves::entity(session, h2);
     if (!e2) return fail(e2.error());
+    if (modify::in_tilted_plane(*e1) || modify::in_tilted_plane(*e2))
+        return fail(modify::tilted_plane_error());
 
     const auto curvy = [](const EntityKind& k) {
         return k.get<zendral_model::Ellipse>() || k.get<zendral_geom::Spline>();

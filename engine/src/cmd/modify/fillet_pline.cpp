@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../all_or_nothing.hpp"
+#include "tilted_plane.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
@@ -405,6 +406,7 @@ EngineResult<zendral_model::LwPolyline> polyline_at(Session& session, zendral_mo
     auto e = curves::entity(session, h);
     if (!e) return fail(e.error());
     if (curves::is_locked(session, h)) return fail(other("The object is on a locked layer."));
+    if (modify::in_tilted_plane(*e)) return fail(modify::tilted_plane_error());
     const auto* pl = e->kind.get<zendral_model::LwPolyline>();
     if (!pl) return fail(other("Select a 2D polyline."));
     return *pl;

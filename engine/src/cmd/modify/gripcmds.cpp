@@ -18,6 +18,7 @@
 #include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/grips.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 #include "../all_or_nothing.hpp"
 
@@ -161,7 +162,7 @@ EngineResult<Vec2> grips_delta(const Session& session, const json& args, const G
     if (!base) {
         auto e = curves::entity(session, first.handle);
         if (!e) return fail(e.error());
-        const std::vector<Vec2> points = e->kind.grips();
+        const std::vector<Vec2> points = zendral_model::drawn_grips(*e);
         if (first.index >= points.size()) return fail(bad(cmd, "no such grip"));
         base = points[first.index];
     }
@@ -182,7 +183,7 @@ EngineResult<Vec2> base_point(const Session& session, std::string_view cmd, cons
     if (!index) return fail(bad(cmd, kIndexRequired));
     auto e = curves::entity(session, *h);
     if (!e) return fail(e.error());
-    const std::vector<Vec2> points = e->kind.grips();
+    const std::vector<Vec2> points = zendral_model::drawn_grips(*e);
     if (*index >= points.size()) return fail(bad(cmd, "no such grip"));
     return points[*index];
 }
@@ -201,13 +202,13 @@ EngineResult<JsonValue> stretch(Session& session, std::string_view cmd, const js
     if (curves::is_locked(session, *primary)) return fail(modify2::other(kLocked));
     auto source = curves::entity(session, *primary);
     if (!source) return fail(source.error());
-    auto moved = grips::stretch_grip(source->kind, *index, *to);
+    auto moved = grips::stretch_drawn_grip(*source, *index, *to);
     if (!moved) return fail(bad(cmd, "no such grip, or the result would be degenerate"));
 
     StretchList pairs;
     pairs.emplace_back(*primary, std::move(*moved));
     std::unordered_set<Handle, HandleHash> listed{*primary};
-    const Vec2 p = source->kind.grips()[*index];
+    const Vec2 p = zendral_model::drawn_grips(*source)[*index];
     const double tolerance = tolerance_at(p);
 
     auto handles = targets_of(session, args);
@@ -216,9 +217,9 @@ EngineResult<JsonValue> stretch(Session& session, std::string_view cmd, const js
         if (listed.count(h) != 0 || curves::is_locked(session, h)) continue;
         auto other = curves::entity(session, h);
         if (!other) continue;
-        const auto g = grip_near(other->kind.grips(), p, tolerance);
+        const auto g = grip_near(zendral_model::drawn_grips(*other), p, tolerance);
         if (!g) continue;
-        if (auto follows = grips::stretch_grip(other->kind, *g, *to)) {
+        if (auto follows = grips::stretch_drawn_grip(*other, *g, *to)) {
             pairs.emplace_back(h, std::move(*follows));
             listed.insert(h);
         }
@@ -244,7 +245,7 @@ StretchList stretched(const Session& session, std::span<const GripRef> grips,
         if (found != grips_by_handle.end()) return &found->second;
         const zendral_model::EntityPtr* e = drawing.entity(h);
         if (!e) return nullptr;
-        return &grips_by_handle.emplace(h, (*e)->kind.grips()).first->second;
+        return &grips_by_handle.emplace(h, zendral_model::drawn_grips(**e)).first->second;
     };
 
     // Per entity, in order of first mention: the grips to move and where to.
@@ -282,15 +283,15 @@ StretchList stretched(const Session& session, std::span<const GripRef> grips,
     StretchList out;
     for (const auto& [h, moves] : groups) {
         if (curves::is_locked(session, h)) continue;
-        EntityKind kind = (*drawing.entity(h))->kind;
+        zendral_model::Entity now = **drawing.entity(h);
         bool any = false;
         for (const auto& [index, to] : moves) {
-            if (auto next = grips::stretch_grip(kind, index, to)) {
-                kind = std::move(*next);
+            if (auto next = grips::stretch_drawn_grip(now, index, to)) {
+                now.kind = std::move(*next);
                 any = true;
             }
         }
-        if (any) out.emplace_back(h, std::move(kind));
+        if (any) out.emplace_back(h, std::move(now.kind));
     }
     return out;
 }
@@ -433,7 +434,8 @@ EngineResult<JsonValue> run_grip_option(Session& session, const json& args) {
     const json* given = member(args, "value");
     const std::optional<double> value =
         given && given->is_number() ? std::optional<double>(given->get<double>()) : std::nullopt;
-    auto changed = grips::grip_action(source->kind, *index, *action, point_param(args, "to"), value);
+    auto changed =
+        grips::drawn_grip_action(*source, *index, *action, point_param(args, "to"), value);
     if (!changed)
         return fail(bad(cmd, "that option doesn't apply to this grip, or the result would be "
                              "degenerate"));

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "../all_or_nothing.hpp"
+#include "../machine_detail.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/gripcmds.hpp"
@@ -12,8 +14,7 @@
 #include "zendral_engine/cmd/modify/transform.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
-#include "../all_or_nothing.hpp"
-#include "../machine_detail.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::cmd::griphot {
 
@@ -212,7 +213,7 @@ EngineResult<Step> GripEdit::pick(Session& session, const Input& in) {
         if (curves::is_locked(session, h)) continue;
         const zendral_model::EntityPtr* e = drawing->entity(h);
         if (!e) continue;
-        const std::vector<Vec2> points = (*e)->kind.grips();
+        const std::vector<Vec2> points = zendral_model::drawn_grips(**e);
         std::optional<std::size_t> nearest;
         double best = std::numeric_limits<double>::infinity();
         for (std::size_t g = 0; g < points.size(); ++g) {
@@ -527,7 +528,7 @@ EngineResult<Step> GripEdit::act(Session& session, GripAction action, std::optio
     const zendral_model::EntityPtr* e = drawing ? drawing->entity(grip.handle) : nullptr;
     if (!e) return error(kDegenerate);
     std::optional<EntityKind> changed =
-        grips::grip_action((*e)->kind, grip.index, action, point, value);
+        grips::drawn_grip_action(**e, grip.index, action, point, value);
     if (!changed) return error(kDegenerate);
     const EntityKind was = (*e)->kind;
     if (auto written = modify2::set_kind(session, grip.handle, std::move(*changed)); !written)
@@ -579,7 +580,7 @@ std::vector<Entity> GripEdit::preview(const Session& session, Vec2 cursor) {
                 const zendral_model::EntityPtr* e = drawing->entity(targets[i]);
                 if (!e) continue;
                 Entity moved = **e;
-                moved.kind.transform(*m);
+                zendral_model::transform_entity(moved, *m);
                 out.push_back(std::move(moved));
             }
         }
@@ -589,8 +590,8 @@ std::vector<Entity> GripEdit::preview(const Session& session, Vec2 cursor) {
     } else if (const auto* action = std::get_if<ActionStep>(&step)) {
         if (!hot.empty()) {
             if (const zendral_model::EntityPtr* e = drawing->entity(hot.front().handle)) {
-                if (std::optional<EntityKind> changed = grips::grip_action(
-                        (*e)->kind, hot.front().index, action->action, cursor, std::nullopt)) {
+                if (std::optional<EntityKind> changed = grips::drawn_grip_action(
+                        **e, hot.front().index, action->action, cursor, std::nullopt)) {
                     out.push_back(Entity{(*e)->handle, (*e)->common, std::move(*changed)});
                 }
             }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tilted_plane.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/offset.hpp"
@@ -127,6 +128,7 @@ EngineResult<JsonValue> run_offset(Session& session, const json& args) {
 
     const std::optional<Entity> source = find(session, targets->front());
     if (!source) return fail(bad("offset", "no such object"));
+    if (in_tilted_plane(*source)) return fail(tilted_plane_error());
     auto kind = offset_kind(source->kind, std::abs(*distance), *side);
     if (!kind) return fail(bad("offset", "cannot offset that object"));
 
@@ -290,6 +292,11 @@ EngineResult<Step> OffsetM::object_input(Session& s, const Input& in) {
         }
         picked_ = curves::pick_at(s, p->p);
         if (!picked_) s.echo("*Invalid selection*");
+        if (const std::optional<Entity> e = picked_ ? find(s, *picked_) : std::nullopt;
+            e && in_tilted_plane(*e)) {
+            picked_.reset();
+            s.echo(std::string(kTiltedPlane));
+        }
         select_picked(s);
         return Step::Continue;
     }

@@ -17,6 +17,7 @@
 #include "zendral_engine/select.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_geom/curve.hpp"
+#include "zendral_model/entity_plane.hpp"
 
 namespace zendral_engine::cmd::modify {
 
@@ -84,8 +85,7 @@ EngineResult<std::size_t> stretch_targets(Session& session, std::span<const Hand
             if (!d) return fail(d.error());
             drawing = *d;
         }
-        auto done =
-            drawing->modify_entity(h, [&](Entity& e) { stretch_entity(e.kind, areas, delta); });
+        auto done = drawing->modify_entity(h, [&](Entity& e) { stretch_drawn(e, areas, delta); });
         if (!done) return fail(EngineError(done.error()));
         ++changed;
     }
@@ -174,6 +174,33 @@ void stretch_entity(EntityKind& kind, std::span<const StretchArea> areas, Vec2 d
     }
     const std::vector<Vec2> grips = kind.grips();
     if (!grips.empty() && in_areas(areas, grips.front())) kind.transform(Mat3::translate(delta));
+}
+
+void stretch_drawn(Entity& e, std::span<const StretchArea> areas, Vec2 delta) {
+    const std::optional<Mat3> plane = zendral_model::entity_plane_map(e);
+    // A tilted ellipse is held in world points; it moves whole by its centre.
+    if (!plane || e.kind.get<zendral_model::Ellipse>()) {
+        stretch_entity(e.kind, areas, delta);
+        return;
+    }
+    if (!(std::fabs(plane->det()) > 1e-12)) return;
+    const std::optional<Mat3> back = plane->inverse();
+    if (!back) return;
+    // The areas seen from above, taken back into the plane's coordinates: a
+    // window becomes the parallelogram of its corners.
+    std::vector<StretchArea> in_plane;
+    in_plane.reserve(areas.size());
+    for (const StretchArea& a : areas) {
+        std::vector<Vec2> corners;
+        if (const auto* w = std::get_if<StretchArea::Window>(&a.v)) {
+            corners = {w->min, {w->max.x, w->min.y}, w->max, {w->min.x, w->max.y}};
+        } else {
+            corners = std::get<StretchArea::Polygon>(a.v).points;
+        }
+        for (Vec2& p : corners) p = back->apply(p);
+        in_plane.push_back(StretchArea::polygon(std::move(corners)));
+    }
+    stretch_entity(e.kind, in_plane, back->apply_vec(delta));
 }
 
 // --- JSON ---
@@ -494,6 +521,8 @@ EngineResult<Step> StretchM::input(Session& session, Input in) {
 
 std::vector<Entity> StretchM::preview(const Session& session, Vec2 c) {
     std::vector<EntityKind> kinds;
+    // The objects as they would be, with their own planes.
+    std::vector<Entity> objects;
     if (phase == Phase::SecondPoint && base) {
         const Drawing* d = drawing_of(session);
         if (!d) return {};
@@ -502,13 +531,13 @@ std::vector<Entity> StretchM::preview(const Session& session, Vec2 c) {
         for (std::size_t i = 0; i < n; ++i) {
             const zendral_model::EntityPtr* e = d->entity(selected[i]);
             if (!e) continue;
-            EntityKind kind = (*e)->kind;
+            Entity moved{{}, (*e)->common, (*e)->kind};
             if (whole.contains(selected[i])) {
-                kind.transform(Mat3::translate(delta));
+                zendral_model::transform_entity(moved, Mat3::translate(delta));
             } else {
-                stretch_entity(kind, areas, delta);
+                stretch_drawn(moved, areas, delta);
             }
-            kinds.push_back(std::move(kind));
+            objects.push_back(std::move(moved));
         }
         kinds.push_back(line(*base, c));
     } else if (phase == Phase::Selecting && mode && !mode->points.empty()) {
@@ -533,10 +562,10 @@ std::vector<Entity> StretchM::preview(const Session& session, Vec2 c) {
     } else if (phase == Phase::Selecting && !mode) {
         if (const std::optional<Vec2> first = corner(session)) rectangle(kinds, *first, c);
     }
-    std::vector<Entity> out;
+    std::vector<Entity> out = std::move(objects);
     if (kinds.empty()) return out;
     const zendral_model::Common common = session.current_common();
-    out.reserve(kinds.size());
+    out.reserve(out.size() + kinds.size());
     for (EntityKind& kind : kinds) out.push_back(Entity{{}, common, std::move(kind)});
     return out;
 }

@@ -9,15 +9,17 @@
 #include <string>
 #include <utility>
 
+#include "tilted_plane.hpp"
 #include "zendral_base/overloaded.hpp"
-#include "zendral_model/entity_ops.hpp"
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/draw/curve_edits.hpp"
 #include "zendral_engine/cmd/draw/curve_params.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/trimextend.hpp"
 #include "zendral_engine/session.hpp"
+#include "zendral_engine/snap.hpp"
 #include "zendral_geom/intersect.hpp"
+#include "zendral_model/entity_ops.hpp"
 
 namespace zendral_engine::cmd::trimextend {
 
@@ -314,6 +316,7 @@ EngineResult<Target> target(const Session& session, Handle object, const EdgeSet
     if (curves::is_locked(session, object)) return fail(message(kLocked));
     auto entity = curves::entity(session, object);
     if (!entity) return fail(entity.error());
+    if (modify::in_tilted_plane(*entity)) return fail(modify::tilted_plane_error());
     auto segs = edge_segments(session, edges, object);
     if (!segs) return fail(segs.error());
     return Target{std::move(*entity), std::move(*segs)};
@@ -377,14 +380,18 @@ EngineResult<std::vector<Segment>> edge_segments(const Session& session, const E
         if (edges.handles && std::find(edges.handles->begin(), edges.handles->end(), e->handle) ==
                                  edges.handles->end())
             continue;
-        if (edges.extend) {
+        // A tilted plane cuts where it is seen from above; it is not
+        // widened, its outline there being no line or arc of its own.
+        const std::optional<zendral_geom::Mat3> plane = zendral_model::entity_plane_map(*e);
+        if (edges.extend && !plane) {
             if (auto wide = widened(e->kind)) {
                 out.insert(out.end(), wide->begin(), wide->end());
                 continue;
             }
         }
         for (const Prim& prim : e->kind.prims()) {
-            std::vector<Segment> segs = prim_to_segments(prim);
+            std::vector<Segment> segs =
+                prim_to_segments(plane ? snap::xform_prim(prim, *plane) : prim);
             out.insert(out.end(), segs.begin(), segs.end());
         }
     }

@@ -29,7 +29,9 @@
 namespace zendral_engine::cmd::modify {
 
 // The pieces that replace the entity, in order; none when its kind is not
-// exploded (or a block reference names no block). The pieces carry the
+// exploded (or a block reference names no block, or it does not explode in
+// its plane). A tilted polyline's or multiline text's pieces stay in its
+// plane. The pieces carry the
 // entity's common properties without its annotation scales and extended
 // data, except a block's contents, which keep their own (see block_piece),
 // and the pieces of multilines and feature control frames, which take theirs
@@ -37,6 +39,11 @@ namespace zendral_engine::cmd::modify {
 // entity's own handle). The drawing is only read.
 std::optional<std::vector<zendral_model::Entity>>
 explode_kind(const zendral_model::Drawing& drawing, const zendral_model::Entity& entity);
+
+// Whether the entity's pieces can be made where it is drawn: every entity
+// but a block reference or a dimension in a tilted plane, whose pieces would
+// have to be taken into space one by one.
+bool explodes_in_plane(const zendral_model::Entity& e);
 
 // One entity of a block definition as a piece of a reference to the block:
 // transformed by `placement`, on the reference's layer when it lies on layer

@@ -76,6 +76,12 @@ bool in_areas(std::span<const StretchArea> areas, zendral_geom::Vec2 p);
 void stretch_entity(zendral_model::EntityKind& kind, std::span<const StretchArea> areas,
                     zendral_geom::Vec2 delta);
 
+// `stretch_entity` with the areas and the displacement where the entity is
+// drawn: the points of a tilted plane that are seen inside move within the
+// plane so that they are seen moved by `delta`. A plane seen edge on stays.
+void stretch_drawn(zendral_model::Entity& e, std::span<const StretchArea> areas,
+                   zendral_geom::Vec2 delta);
+
 // {window: [[x,y],[x,y]] | polygon: [[x,y],...] | fence: [[x,y],...],
 //  delta | from, to} → {stretched}: the objects changed. Objects on locked
 // layers are left out. A run that fails changes nothing.
