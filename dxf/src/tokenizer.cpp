@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <variant>
 
 #include "number_text.hpp"
 #include "zendral_base/utf8.hpp"
@@ -81,6 +82,22 @@ struct Lines {
 
 Value ascii_typed_value(std::int32_t code, std::string_view line);
 
+template <class Number, class Raw>
+void set_number(Value& out, Raw raw) {
+    if (auto* held = std::get_if<Number>(&out.v))
+        held->value = raw;
+    else
+        out.v.template emplace<Number>(Number{raw});
+}
+
+// An empty text into `out`, keeping the room of a text it holds.
+void set_empty_text(Value& out) {
+    if (auto* held = std::get_if<Value::Str>(&out.v))
+        held->value.clear();
+    else
+        out = Value{};
+}
+
 // The value of a value line into `out`. A text without escapes is copied
 // into the text `out` already holds, when it holds one, reusing its room.
 void ascii_value(std::int32_t code, std::string_view line, Value& out) {
@@ -93,7 +110,20 @@ void ascii_value(std::int32_t code, std::string_view line, Value& out) {
             out = Value::Str{unescape_unicode(line)};
         return;
     }
-    out = ascii_typed_value(code, line);
+    // Numbers are set into the value in place when it already holds one of
+    // their kind, as nearly every group of a reused tag does.
+    switch (kind_of(code)) {
+    case ValueKind::Real:
+        set_number<Value::Real>(out, detail::text_to_f64(line));
+        return;
+    case ValueKind::Int16:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+        set_number<Value::Int>(out, detail::text_to_i64(line));
+        return;
+    default:
+        out = ascii_typed_value(code, line);
+    }
 }
 
 Value ascii_typed_value(std::int32_t code, std::string_view line) {
@@ -270,7 +300,7 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
         if (*code == 0 || !want || want(*code))
             ascii_value(*code, *value_line, out.value);
         else
-            out.value = Value{};
+            set_empty_text(out.value);
         if (++at_.count > limit_) return fail(DxfError{DxfError::TooLarge{at_.count, limit_}});
         if (is_eof(out)) at_.done = true;
         return true;
