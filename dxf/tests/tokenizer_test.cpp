@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <variant>
 
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -98,6 +101,54 @@ TEST(AsciiTokenizer, ValuesByTheKindOfTheirCode) {
                            I(1071, std::numeric_limits<std::int64_t>::min()),
                            S(0, "EOF")};
     EXPECT_EQ(parse_ok(text), expected);
+}
+
+// Numbers and codes in the forms files write are read while their line's end
+// is looked for; every other form takes the general rules. Both readings
+// must agree: each text is read bare (with LF and with CRLF) and followed by
+// a tab, which only the general rules take (and trim).
+TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
+    struct Case {
+        std::int32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10, "0"}, {10, "-0.0"}, {10, "1234.5678"}, {10, "-.5"}, {10, "5."}, {10, "."},
+        {10, "-"}, {10, "123456789012345"}, {10, "12345678901234.5"}, {10, "1234567890123456"},
+        {10, "0.1000000000000001"}, {10, "1.5e3"}, {10, "1.2.3"}, {10, "--1"}, {10, "+2.5"},
+        {10, "000000000000000.5"}, {70, "0"}, {70, "-7"}, {70, "+7"}, {70, "3.7"},
+        {90, "-2147483649"}, {160, "12345678901234567"}, {160, "123456789012345678"},
+        {160, "-99999999999999999"}, {160, "9223372036854775807"}, {160, "99999999999999999999"},
+        {70, "-"}, {70, "7-"}};
+    for (const Case& c : cases) {
+        const std::string code = std::to_string(c.code);
+        const std::string bare = code + "\n" + c.text + "\n  0\nEOF\n";
+        const std::string general = code + "\n" + c.text + "\t\n  0\nEOF\n";
+        const Tags expected = parse_ok(general);
+        ASSERT_EQ(expected.size(), 2u) << c.text;
+        EXPECT_EQ(parse_ok(bare), expected) << c.text;
+        EXPECT_EQ(parse_ok(crlf(bare)), expected) << c.text;
+        if (const auto* r = std::get_if<Value::Real>(&expected[0].value.v)) {
+            const Tags read = parse_ok(bare);
+            const auto* got = std::get_if<Value::Real>(&read[0].value.v);
+            ASSERT_NE(got, nullptr) << c.text;
+            EXPECT_EQ(std::signbit(got->value), std::signbit(r->value)) << c.text;
+        }
+    }
+    // A few readings spelled out, so that both paths cannot be wrong alike.
+    EXPECT_EQ(parse_ok(" 10\n-1234.5678\n 70\n-7\n  0\nEOF\n"),
+              (Tags{R(10, -1234.5678), I(70, -7), S(0, "EOF")}));
+    EXPECT_EQ(parse_ok(" 10\n1.5e3\n160\n12345678901234567\n  0\nEOF\n"),
+              (Tags{R(10, 1500.0), I(160, 12345678901234567), S(0, "EOF")}));
+
+    // Code lines: spaces around up to nine digits, a CR before the LF, and
+    // the longer or odder forms that the general rules read.
+    const char* const codes[] = {"10", "  10", "10  ", "000000010", "0000000010", "+10",
+                                 "\t10", "10\r"};
+    for (const char* code : codes) {
+        const std::string text = std::string(code) + "\n1.5\n  0\nEOF\n";
+        EXPECT_EQ(parse_ok(text), (Tags{R(10, 1.5), S(0, "EOF")})) << code;
+    }
 }
 
 TEST(AsciiTokenizer, CodeLinesTrimmedSignedAndBlankOnesSkipped) {
