@@ -168,6 +168,7 @@ void unique_handles(PendingList& entities, std::size_t from,
                     std::uint64_t& unread) {
     std::unordered_set<zendral_model::Handle> own;
     own.reserve(entities.size() - from);
+    seen.reserve(seen.size() + entities.size() - from);
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, own, d));
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, seen, d));
 }
@@ -428,6 +429,11 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     // once for each run.
     std::optional<std::string> last_owner;
     std::optional<std::string> owner_block;
+    // Model space takes nearly every entity not flagged as paper space: its
+    // index is sized for them at once.
+    std::size_t model_bound = 0;
+    entities.for_each_from(0, [&](std::size_t, PendingEntity& p) { model_bound += p.paper ? 0 : 1; });
+    d.model.reserve(model_bound);
     entities.consume([&](PendingEntity& p) {
         keep_handle(p);
         ensure_layer(p.entity.common.layer);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -405,7 +406,10 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
         std::optional<std::string> owner = dxf_ext::owner(groups);
         const bool paper = g.has(67) && g.i(67) == 1;
         std::optional<Handle> handle;
-        if (const Tag* h = g.first(5)) handle = Handle::parse_hex(h->str());
+        if (const Tag* h = g.first(5)) {
+            const auto* text = std::get_if<zendral_dxf::Value::Str>(&h->value.v);
+            handle = text ? Handle::parse_hex(text->value) : Handle::parse_hex(h->str());
+        }
 
         std::optional<EntityParts> parts = entity(type, groups);
         if (parts) {
