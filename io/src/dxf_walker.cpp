@@ -398,7 +398,7 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
     std::size_t i = 0;
     while (i < records.size()) {
         const Section& rec = records[i];
-        const std::string& type = rec.name;
+        const std::string_view type = rec.name;
         const std::span<const Tag> groups{rec.tags};
         const T g{groups};
         std::size_t next = i + 1;
