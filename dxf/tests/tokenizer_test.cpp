@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -110,29 +111,32 @@ TEST(AsciiTokenizer, ValuesByTheKindOfTheirCode) {
 TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
     struct Case {
         std::int32_t code;
-        const char* text;
+        std::vector<const char*> texts;
     };
-    const Case cases[] = {
-        {10, "0"}, {10, "-0.0"}, {10, "1234.5678"}, {10, "-.5"}, {10, "5."}, {10, "."},
-        {10, "-"}, {10, "123456789012345"}, {10, "12345678901234.5"}, {10, "1234567890123456"},
-        {10, "0.1000000000000001"}, {10, "1.5e3"}, {10, "1.2.3"}, {10, "--1"}, {10, "+2.5"},
-        {10, "000000000000000.5"}, {70, "0"}, {70, "-7"}, {70, "+7"}, {70, "3.7"},
-        {90, "-2147483649"}, {160, "12345678901234567"}, {160, "123456789012345678"},
-        {160, "-99999999999999999"}, {160, "9223372036854775807"}, {160, "99999999999999999999"},
-        {70, "-"}, {70, "7-"}};
+    const Case cases[] = {{10,
+                           {"0", "-0.0", "1234.5678", "-.5", "5.", ".", "-", "123456789012345",
+                            "12345678901234.5", "1234567890123456", "0.1000000000000001", "1.5e3",
+                            "1.2.3", "--1", "+2.5", "000000000000000.5"}},
+                          {70, {"0", "-7", "+7", "3.7", "-", "7-"}},
+                          {90, {"-2147483649"}},
+                          {160,
+                           {"12345678901234567", "123456789012345678", "-99999999999999999",
+                            "9223372036854775807", "99999999999999999999"}}};
     for (const Case& c : cases) {
-        const std::string code = std::to_string(c.code);
-        const std::string bare = code + "\n" + c.text + "\n  0\nEOF\n";
-        const std::string general = code + "\n" + c.text + "\t\n  0\nEOF\n";
-        const Tags expected = parse_ok(general);
-        ASSERT_EQ(expected.size(), 2u) << c.text;
-        EXPECT_EQ(parse_ok(bare), expected) << c.text;
-        EXPECT_EQ(parse_ok(crlf(bare)), expected) << c.text;
-        if (const auto* r = std::get_if<Value::Real>(&expected[0].value.v)) {
+        for (const char* text : c.texts) {
+            const std::string code = std::to_string(c.code);
+            const std::string bare = code + "\n" + text + "\n  0\nEOF\n";
+            const std::string general = code + "\n" + text + "\t\n  0\nEOF\n";
+            const Tags expected = parse_ok(general);
+            ASSERT_EQ(expected.size(), 2u) << text;
             const Tags read = parse_ok(bare);
-            const auto* got = std::get_if<Value::Real>(&read[0].value.v);
-            ASSERT_NE(got, nullptr) << c.text;
-            EXPECT_EQ(std::signbit(got->value), std::signbit(r->value)) << c.text;
+            EXPECT_EQ(read, expected) << text;
+            EXPECT_EQ(parse_ok(crlf(bare)), expected) << text;
+            if (const auto* r = std::get_if<Value::Real>(&expected[0].value.v)) {
+                const auto* got = std::get_if<Value::Real>(&read[0].value.v);
+                ASSERT_NE(got, nullptr) << text;
+                EXPECT_EQ(std::signbit(got->value), std::signbit(r->value)) << text;
+            }
         }
     }
     // A few readings spelled out, so that both paths cannot be wrong alike.
@@ -143,8 +147,8 @@ TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
 
     // Code lines: spaces around up to nine digits, a CR before the LF, and
     // the longer or odder forms that the general rules read.
-    const char* const codes[] = {"10", "  10", "10  ", "000000010", "0000000010", "+10",
-                                 "\t10", "10\r"};
+    const char* const codes[] = {"10",         "  10", "10  ", "000000010",
+                                 "0000000010", "+10",  "\t10", "10\r"};
     for (const char* code : codes) {
         const std::string text = std::string(code) + "\n1.5\n  0\nEOF\n";
         EXPECT_EQ(parse_ok(text), (Tags{R(10, 1.5), S(0, "EOF")})) << code;

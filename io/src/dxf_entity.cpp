@@ -3,6 +3,7 @@
 #include "zendral_io/dxf_entity.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -102,84 +103,69 @@ namespace {
 
 bool opens_entity_part(const Tag& t) {
     if (t.code != 100) return false;
-    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v)) return s->value == "AcDbEntity";
+    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v))
+        return s->value == "AcDbEntity";
     return t.str() == "AcDbEntity";
 }
 
 } // namespace
 
 Common common(std::span<const Tag> groups) {
-    // One pass notes the first group of every code read here; every entity
-    // record passes, so the groups are not searched once for each code.
-    const Tag* layer = nullptr;
-    const Tag* linetype = nullptr;
-    const Tag* color = nullptr;
-    const Tag* true_rgb = nullptr;
-    const Tag* weight = nullptr;
-    const Tag* scale = nullptr;
-    std::size_t scale_at = 0;
-    const Tag* visibility = nullptr;
-    const Tag* alpha = nullptr;
-    const Tag* thick = nullptr;
-    const Tag* nx = nullptr;
-    const Tag* ny = nullptr;
-    const Tag* nz = nullptr;
+    // One pass notes the first group of every code read here, and where it
+    // stands; every entity record passes, so the groups are not searched
+    // once for each code.
+    static constexpr std::array<std::int32_t, 12> kCodes = {8,  6,   62, 420, 370, 48,
+                                                            60, 440, 39, 210, 220, 230};
+    std::array<const Tag*, kCodes.size()> found{};
+    std::array<std::size_t, kCodes.size()> found_at{};
     // The entity part ends at the first subclass marker after "AcDbEntity".
     std::size_t entity_end = groups.size();
     bool marker_seen = false;
-    bool part_ended = false;
-    const auto note = [](const Tag*& slot, const Tag& t) {
-        if (!slot) slot = &t;
-    };
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const Tag& t = groups[k];
-        switch (t.code) {
-        case 8: note(layer, t); break;
-        case 6: note(linetype, t); break;
-        case 62: note(color, t); break;
-        case 420: note(true_rgb, t); break;
-        case 370: note(weight, t); break;
-        case 48:
-            if (!scale) {
-                scale = &t;
-                scale_at = k;
-            }
-            break;
-        case 60: note(visibility, t); break;
-        case 440: note(alpha, t); break;
-        case 39: note(thick, t); break;
-        case 210: note(nx, t); break;
-        case 220: note(ny, t); break;
-        case 230: note(nz, t); break;
-        case 100:
-            if (part_ended) break;
-            if (marker_seen) {
+        if (t.code == 100 && entity_end == groups.size()) {
+            if (marker_seen)
                 entity_end = k;
-                part_ended = true;
-            } else if (opens_entity_part(t)) {
-                marker_seen = true;
+            else
+                marker_seen = opens_entity_part(t);
+            continue;
+        }
+        for (std::size_t c = 0; c < kCodes.size(); ++c) {
+            if (t.code != kCodes[c]) continue;
+            if (!found[c]) {
+                found[c] = &t;
+                found_at[c] = k;
             }
             break;
-        default: break;
         }
     }
+    const auto slot = [](std::int32_t code) {
+        return static_cast<std::size_t>(std::find(kCodes.begin(), kCodes.end(), code) -
+                                        kCodes.begin());
+    };
+    const auto first = [&](std::int32_t code) { return found[slot(code)]; };
+    const auto real = [&](std::int32_t code, double missing) {
+        const Tag* t = first(code);
+        return t ? t->f64() : missing;
+    };
+
     Common c;
-    if (layer) c.layer = layer->str();
-    if (linetype) c.linetype = linetype->str();
-    if (color) c.color = color_number(color->value.as_i64());
-    if (true_rgb) c.color = true_color(true_rgb->value.as_i64());
-    if (weight) c.lineweight = lineweight(weight->value.as_i64());
+    if (const Tag* t = first(8)) c.layer = t->str();
+    if (const Tag* t = first(6)) c.linetype = t->str();
+    if (const Tag* t = first(62)) c.color = color_number(t->value.as_i64());
+    if (const Tag* t = first(420)) c.color = true_color(t->value.as_i64());
+    if (const Tag* t = first(370)) c.lineweight = lineweight(t->value.as_i64());
     // The linetype scale belongs to the entity part of the record: a 48 after
     // the next subclass marker is the kind's own (an MTEXT column width).
-    if (scale && scale_at < entity_end) {
-        const double s = scale->f64();
+    if (const Tag* t = first(48); t && found_at[slot(48)] < entity_end) {
+        const double s = t->f64();
         c.ltscale = s > 0.0 ? s : 1.0;
     }
-    if (visibility) c.visible = visibility->value.as_i64() != 1;
-    if (alpha) c.transparency = transparency(alpha->value.as_i64());
-    c.thickness = thick ? thick->f64() : 0.0;
+    if (const Tag* t = first(60)) c.visible = t->value.as_i64() != 1;
+    if (const Tag* t = first(440)) c.transparency = transparency(t->value.as_i64());
+    c.thickness = real(39, 0.0);
     // Stored as read, not normalised: each kind decides what the extrusion means to it.
-    c.extrusion = {nx ? nx->f64() : 0.0, ny ? ny->f64() : 0.0, nz ? nz->f64() : 1.0};
+    c.extrusion = {real(210, 0.0), real(220, 0.0), real(230, 1.0)};
     return c;
 }
 

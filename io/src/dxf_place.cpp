@@ -161,8 +161,9 @@ struct Batch {
         // Reserved as parse_entities does: one entity for every record that
         // does not belong to the one before it.
         std::vector<PendingEntity> walked;
-        walked.reserve(static_cast<std::size_t>(std::count_if(
-            waiting.begin(), waiting.end(), [](const Section& r) { return !continues_entity(r); })));
+        walked.reserve(static_cast<std::size_t>(
+            std::count_if(waiting.begin(), waiting.end(),
+                          [](const Section& r) { return !continues_entity(r); })));
         walk_entities(waiting, d, rx, unread, walked);
         out.append(std::move(walked));
         used = 0;
@@ -452,7 +453,8 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     // Model space takes nearly every entity not flagged as paper space: its
     // index is sized for them at once.
     std::size_t model_bound = 0;
-    entities.for_each_from(0, [&](std::size_t, PendingEntity& p) { model_bound += p.paper ? 0 : 1; });
+    entities.for_each_from(0,
+                           [&](std::size_t, PendingEntity& p) { model_bound += p.paper ? 0 : 1; });
     d.model.reserve(model_bound);
     entities.consume([&](PendingEntity& p) {
         keep_handle(p);

@@ -474,7 +474,7 @@ TEST(EntityStore, ReserveKeepsEveryHandleAndLeavesCopiesAlone) {
     s.reserve(50'000);
     for (std::uint64_t h = 3001; h <= 9000; ++h) s.push(line(h));
     s.push(line(17, -4.0)); // a present handle is still replaced in place
-    s.reserve(10); // less than the index holds: nothing shrinks
+    s.reserve(10);          // less than the index holds: nothing shrinks
     for (std::uint64_t h = 9001; h <= 9100; ++h) s.push(line(h));
     EXPECT_EQ(order(s), range(1, 9100));
     EXPECT_EQ(x_of(**s.get(Handle{17})), -4.0);
