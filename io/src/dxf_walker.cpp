@@ -458,7 +458,12 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
             continue;
         }
 
-        Entity e;
+        // Built in its place in the list: an entity moved there would be
+        // moved and destroyed once more.
+        PendingEntity& p = out.emplace_back();
+        p.owner = std::move(owner);
+        p.paper = paper;
+        Entity& e = p.entity;
         if (handle) {
             e.handle = *handle;
             note_handle(d, *handle);
@@ -468,9 +473,7 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
         entity_extras(type, groups, e, rx);
-        const std::optional<std::size_t> mleader = mleader_extras(type, groups, e, rx);
-
-        out.push_back({owner, paper, std::move(e), mleader});
+        p.mleader = mleader_extras(type, groups, e, rx);
         i = next;
     }
 }

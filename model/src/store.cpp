@@ -19,9 +19,15 @@ bool sole(const std::shared_ptr<T>& p) {
 }
 
 // Entities are created as mutable objects and only handed out as const, so a
-// store that holds the sole pointer may change one in place.
-EntityPtr make_entity(Entity e) {
+// store that holds the sole pointer may change one in place. The entity is
+// taken by reference: passed by value it would be moved and destroyed once
+// more for every entity a reader adds.
+EntityPtr make_entity(Entity&& e) {
     return std::make_shared<Entity>(std::move(e));
+}
+
+EntityPtr make_entity(const Entity& e) {
+    return std::make_shared<Entity>(e);
 }
 
 } // namespace
