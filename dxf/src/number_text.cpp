@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -90,21 +91,25 @@ bool is_ascii(char c) {
 std::optional<double> plain_decimal(std::string_view text) {
     static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // The whole part, then the fraction, each in a loop of its own. The sum
+    // may wrap on a long run of digits, which the count then refuses.
+    const char* p = text.data();
+    const char* const end = p + text.size();
     std::uint64_t digits = 0;
-    int count = 0;
-    int after_point = -1; // digits after the point; -1 before it
-    for (const char c : text) {
-        if (is_digit(c)) {
-            if (++count > 15) return std::nullopt;
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            if (after_point >= 0) ++after_point;
-        } else if (c == '.' && after_point < 0) {
-            after_point = 0;
-        } else {
-            return std::nullopt;
-        }
+    const char* const whole_start = p;
+    while (p != end && is_digit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const auto whole_count = static_cast<std::size_t>(p - whole_start);
+    std::size_t after_point = 0;
+    if (p != end) {
+        if (*p != '.') return std::nullopt;
+        const char* const fraction_start = ++p;
+        while (p != end && is_digit(*p))
+            digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        if (p != end) return std::nullopt;
+        after_point = static_cast<std::size_t>(p - fraction_start);
     }
-    if (count == 0) return std::nullopt;
+    const std::size_t count = whole_count + after_point;
+    if (count == 0 || count > 15) return std::nullopt;
     const double whole = static_cast<double>(digits);
     return after_point > 0 ? whole / kTens[after_point] : whole;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <variant>
 
 #include "number_text.hpp"
 #include "zendral_base/utf8.hpp"
@@ -81,6 +82,22 @@ struct Lines {
 
 Value ascii_typed_value(std::int32_t code, std::string_view line);
 
+template <class Number, class Raw>
+void set_number(Value& out, Raw raw) {
+    if (auto* held = std::get_if<Number>(&out.v))
+        held->value = raw;
+    else
+        out.v.template emplace<Number>(Number{raw});
+}
+
+// An empty text into `out`, keeping the room of a text it holds.
+void set_empty_text(Value& out) {
+    if (auto* held = std::get_if<Value::Str>(&out.v))
+        held->value.clear();
+    else
+        out = Value{};
+}
+
 // The value of a value line into `out`. A text without escapes is copied
 // into the text `out` already holds, when it holds one, reusing its room.
 void ascii_value(std::int32_t code, std::string_view line, Value& out) {
@@ -93,7 +110,20 @@ void ascii_value(std::int32_t code, std::string_view line, Value& out) {
             out = Value::Str{unescape_unicode(line)};
         return;
     }
-    out = ascii_typed_value(code, line);
+    // Numbers are set into the value in place when it already holds one of
+    // their kind, as nearly every group of a reused tag does.
+    switch (kind_of(code)) {
+    case ValueKind::Real:
+        set_number<Value::Real>(out, detail::text_to_f64(line));
+        return;
+    case ValueKind::Int16:
+    case ValueKind::Int32:
+    case ValueKind::Int64:
+        set_number<Value::Int>(out, detail::text_to_i64(line));
+        return;
+    default:
+        out = ascii_typed_value(code, line);
+    }
 }
 
 Value ascii_typed_value(std::int32_t code, std::string_view line) {
@@ -148,6 +178,90 @@ std::optional<std::int32_t> plain_code(std::string_view line) {
     while (i < n && line[i] == ' ') ++i;
     if (i != n) return std::nullopt;
     return v;
+}
+
+// The fast readings below take a line only when it ends in a line feed (a
+// CR right before it allowed) and holds nothing but what they read; any
+// other line is left to the general rules, which give the same value for
+// the lines taken here.
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The end of a line that ends at `p`: the position after its line feed, or 0
+// when `p` is not at the end of a line.
+size_t line_end_after(std::string_view text, const char* p) {
+    const char* const end = text.data() + text.size();
+    if (p != end && *p == '\r') ++p;
+    if (p == end || *p != '\n') return 0;
+    return static_cast<size_t>(p - text.data()) + 1;
+}
+
+// A code line as files write it: spaces, one to nine digits, spaces.
+bool quick_code(std::string_view text, size_t& pos, std::int32_t& code) {
+    const char* p = text.data() + pos;
+    const char* const end = text.data() + text.size();
+    while (p != end && *p == ' ') ++p;
+    const char* const first = p;
+    std::int32_t v = 0;
+    while (p != end && p - first < 9 && is_digit(*p)) v = v * 10 + (*p++ - '0');
+    if (p == first) return false;
+    while (p != end && *p == ' ') ++p;
+    const size_t next = line_end_after(text, p);
+    if (next == 0) return false;
+    code = v;
+    pos = next;
+    return true;
+}
+
+// A real as files write it: an optional minus sign and a plain decimal of at
+// most 15 digits, read as `detail::parse_f64` reads one.
+bool quick_real(std::string_view text, size_t& pos, double& out) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data() + pos;
+    const char* const end = text.data() + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    const char* const whole_start = p;
+    while (p != end && is_digit(*p)) digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const auto whole_count = static_cast<size_t>(p - whole_start);
+    size_t after_point = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction_start = ++p;
+        while (p != end && is_digit(*p))
+            digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+        after_point = static_cast<size_t>(p - fraction_start);
+    }
+    const size_t count = whole_count + after_point;
+    if (count == 0 || count > 15) return false;
+    const size_t next = line_end_after(text, p);
+    if (next == 0) return false;
+    const double whole = static_cast<double>(digits);
+    const double v = after_point > 0 ? whole / kTens[after_point] : whole;
+    out = negative ? -v : v;
+    pos = next;
+    return true;
+}
+
+// An integer as files write it: an optional minus sign and one to 17 digits,
+// read as `detail::parse_i64` reads one.
+bool quick_int(std::string_view text, size_t& pos, std::int64_t& out) {
+    const char* p = text.data() + pos;
+    const char* const end = text.data() + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const first = p;
+    std::int64_t v = 0;
+    while (p != end && p - first < 17 && is_digit(*p)) v = v * 10 + (*p++ - '0');
+    if (p == first) return false;
+    const size_t next = line_end_after(text, p);
+    if (next == 0) return false;
+    out = negative ? -v : v;
+    pos = next;
+    return true;
 }
 
 // Little-endian reads from a byte range whose length the caller has checked.
@@ -243,38 +357,84 @@ zendral_base::Result<bool, DxfError> TagReader::next(Tag& out, Want want) {
 }
 
 zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) {
-    Lines lines{data_, at_.pos, at_.line};
-    for (;;) {
-        const auto code_line = lines.next();
-        if (!code_line) {
-            at_.pos = lines.pos;
-            at_.line = lines.number;
-            at_.done = true;
-            if (at_.count == 0) return fail(DxfError{DxfError::NotDxf{}});
-            return false;
+    size_t pos = at_.pos;
+    std::uint64_t line = at_.line;
+    std::int32_t code = 0;
+    if (quick_code(data_, pos, code)) {
+        ++line;
+    } else {
+        Lines lines{data_, pos, line};
+        for (;;) {
+            const auto code_line = lines.next();
+            if (!code_line) {
+                at_.pos = lines.pos;
+                at_.line = lines.number;
+                at_.done = true;
+                if (at_.count == 0) return fail(DxfError{DxfError::NotDxf{}});
+                return false;
+            }
+            auto read = plain_code(*code_line);
+            if (!read) {
+                const std::string_view trimmed = detail::trim(*code_line);
+                if (trimmed.empty()) continue;
+                read = group_code(trimmed);
+                if (!read)
+                    return fail(DxfError{DxfError::BadCode{
+                        lines.number, std::string(utf8::first_chars(trimmed, kBadCodeChars))}});
+            }
+            code = *read;
+            break;
         }
-        auto code = plain_code(*code_line);
-        if (!code) {
-            const std::string_view trimmed = detail::trim(*code_line);
-            if (trimmed.empty()) continue;
-            code = group_code(trimmed);
-            if (!code)
-                return fail(DxfError{DxfError::BadCode{
-                    lines.number, std::string(utf8::first_chars(trimmed, kBadCodeChars))}});
+        pos = lines.pos;
+        line = lines.number;
+    }
+
+    const bool wanted = code == 0 || !want || want(code);
+    // A number as files write it is read while its line's end is looked for.
+    bool done = false;
+    if (wanted) {
+        switch (kind_of(code)) {
+        case ValueKind::Real: {
+            double v = 0.0;
+            if (quick_real(data_, pos, v)) {
+                set_number<Value::Real>(out.value, v);
+                done = true;
+            }
+            break;
         }
+        case ValueKind::Int16:
+        case ValueKind::Int32:
+        case ValueKind::Int64: {
+            std::int64_t v = 0;
+            if (quick_int(data_, pos, v)) {
+                set_number<Value::Int>(out.value, v);
+                done = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (done) {
+        ++line;
+    } else {
+        Lines lines{data_, pos, line};
         const auto value_line = lines.next();
         if (!value_line) return fail(DxfError{DxfError::UnexpectedEof{}});
-        at_.pos = lines.pos;
-        at_.line = lines.number;
-        out.code = *code;
-        if (*code == 0 || !want || want(*code))
-            ascii_value(*code, *value_line, out.value);
+        pos = lines.pos;
+        line = lines.number;
+        if (wanted)
+            ascii_value(code, *value_line, out.value);
         else
-            out.value = Value{};
-        if (++at_.count > limit_) return fail(DxfError{DxfError::TooLarge{at_.count, limit_}});
-        if (is_eof(out)) at_.done = true;
-        return true;
+            set_empty_text(out.value);
     }
+    at_.pos = pos;
+    at_.line = line;
+    out.code = code;
+    if (++at_.count > limit_) return fail(DxfError{DxfError::TooLarge{at_.count, limit_}});
+    if (is_eof(out)) at_.done = true;
+    return true;
 }
 
 zendral_base::Result<bool, DxfError> TagReader::next_binary(Tag& out, Want want) {

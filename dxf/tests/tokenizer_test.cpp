@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "dxf_test_util.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -98,6 +102,57 @@ TEST(AsciiTokenizer, ValuesByTheKindOfTheirCode) {
                            I(1071, std::numeric_limits<std::int64_t>::min()),
                            S(0, "EOF")};
     EXPECT_EQ(parse_ok(text), expected);
+}
+
+// Numbers and codes in the forms files write are read while their line's end
+// is looked for; every other form takes the general rules. Both readings
+// must agree: each text is read bare (with LF and with CRLF) and followed by
+// a tab, which only the general rules take (and trim).
+TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
+    struct Case {
+        std::int32_t code;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {{10,
+                           {"0", "-0.0", "1234.5678", "-.5", "5.", ".", "-", "123456789012345",
+                            "12345678901234.5", "1234567890123456", "0.1000000000000001", "1.5e3",
+                            "1.2.3", "--1", "+2.5", "000000000000000.5"}},
+                          {70, {"0", "-7", "+7", "3.7", "-", "7-"}},
+                          {90, {"-2147483649"}},
+                          {160,
+                           {"12345678901234567", "123456789012345678", "-99999999999999999",
+                            "9223372036854775807", "99999999999999999999"}}};
+    for (const Case& c : cases) {
+        for (const char* text : c.texts) {
+            const std::string code = std::to_string(c.code);
+            const std::string bare = code + "\n" + text + "\n  0\nEOF\n";
+            const std::string general = code + "\n" + text + "\t\n  0\nEOF\n";
+            const Tags expected = parse_ok(general);
+            ASSERT_EQ(expected.size(), 2u) << text;
+            const Tags read = parse_ok(bare);
+            EXPECT_EQ(read, expected) << text;
+            EXPECT_EQ(parse_ok(crlf(bare)), expected) << text;
+            if (const auto* r = std::get_if<Value::Real>(&expected[0].value.v)) {
+                const auto* got = std::get_if<Value::Real>(&read[0].value.v);
+                ASSERT_NE(got, nullptr) << text;
+                EXPECT_EQ(std::signbit(got->value), std::signbit(r->value)) << text;
+            }
+        }
+    }
+    // A few readings spelled out, so that both paths cannot be wrong alike.
+    EXPECT_EQ(parse_ok(" 10\n-1234.5678\n 70\n-7\n  0\nEOF\n"),
+              (Tags{R(10, -1234.5678), I(70, -7), S(0, "EOF")}));
+    EXPECT_EQ(parse_ok(" 10\n1.5e3\n160\n12345678901234567\n  0\nEOF\n"),
+              (Tags{R(10, 1500.0), I(160, 12345678901234567), S(0, "EOF")}));
+
+    // Code lines: spaces around up to nine digits, a CR before the LF, and
+    // the longer or odder forms that the general rules read.
+    const char* const codes[] = {"10",         "  10", "10  ", "000000010",
+                                 "0000000010", "+10",  "\t10", "10\r"};
+    for (const char* code : codes) {
+        const std::string text = std::string(code) + "\n1.5\n  0\nEOF\n";
+        EXPECT_EQ(parse_ok(text), (Tags{R(10, 1.5), S(0, "EOF")})) << code;
+    }
 }
 
 TEST(AsciiTokenizer, CodeLinesTrimmedSignedAndBlankOnesSkipped) {

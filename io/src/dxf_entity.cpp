@@ -3,10 +3,13 @@
 #include "zendral_io/dxf_entity.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dxf_acad_table.hpp"
@@ -96,34 +99,73 @@ EntityParts parts(Common c, zendral_model::EntityKindVariant kind) {
 
 } // namespace
 
+namespace {
+
+bool opens_entity_part(const Tag& t) {
+    if (t.code != 100) return false;
+    if (const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v))
+        return s->value == "AcDbEntity";
+    return t.str() == "AcDbEntity";
+}
+
+} // namespace
+
 Common common(std::span<const Tag> groups) {
-    const T g{groups};
+    // One pass notes the first group of every code read here, and where it
+    // stands; every entity record passes, so the groups are not searched
+    // once for each code.
+    static constexpr std::array<std::int32_t, 12> kCodes = {8,  6,   62, 420, 370, 48,
+                                                            60, 440, 39, 210, 220, 230};
+    std::array<const Tag*, kCodes.size()> found{};
+    std::array<std::size_t, kCodes.size()> found_at{};
+    // The entity part ends at the first subclass marker after "AcDbEntity".
+    std::size_t entity_end = groups.size();
+    bool marker_seen = false;
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const Tag& t = groups[k];
+        if (t.code == 100 && entity_end == groups.size()) {
+            if (marker_seen)
+                entity_end = k;
+            else
+                marker_seen = opens_entity_part(t);
+            continue;
+        }
+        for (std::size_t c = 0; c < kCodes.size(); ++c) {
+            if (t.code != kCodes[c]) continue;
+            if (!found[c]) {
+                found[c] = &t;
+                found_at[c] = k;
+            }
+            break;
+        }
+    }
+    const auto slot = [](std::int32_t code) {
+        return static_cast<std::size_t>(std::find(kCodes.begin(), kCodes.end(), code) -
+                                        kCodes.begin());
+    };
+    const auto first = [&](std::int32_t code) { return found[slot(code)]; };
+    const auto real = [&](std::int32_t code, double missing) {
+        const Tag* t = first(code);
+        return t ? t->f64() : missing;
+    };
+
     Common c;
-    if (const Tag* t = g.first(8)) c.layer = t->str();
-    if (const Tag* t = g.first(6)) c.linetype = t->str();
-    if (const Tag* t = g.first(62)) c.color = color_number(t->value.as_i64());
-    if (const Tag* t = g.first(420)) c.color = true_color(t->value.as_i64());
-    if (const Tag* t = g.first(370)) c.lineweight = lineweight(t->value.as_i64());
+    if (const Tag* t = first(8)) c.layer = t->str();
+    if (const Tag* t = first(6)) c.linetype = t->str();
+    if (const Tag* t = first(62)) c.color = color_number(t->value.as_i64());
+    if (const Tag* t = first(420)) c.color = true_color(t->value.as_i64());
+    if (const Tag* t = first(370)) c.lineweight = lineweight(t->value.as_i64());
     // The linetype scale belongs to the entity part of the record: a 48 after
     // the next subclass marker is the kind's own (an MTEXT column width).
-    std::span<const Tag> entity_part = groups;
-    if (auto at =
-            std::find_if(groups.begin(), groups.end(),
-                         [](const Tag& t) { return t.code == 100 && t.str() == "AcDbEntity"; });
-        at != groups.end()) {
-        const auto end =
-            std::find_if(at + 1, groups.end(), [](const Tag& t) { return t.code == 100; });
-        entity_part = groups.first(static_cast<std::size_t>(end - groups.begin()));
-    }
-    if (const Tag* t = T{entity_part}.first(48)) {
+    if (const Tag* t = first(48); t && found_at[slot(48)] < entity_end) {
         const double s = t->f64();
         c.ltscale = s > 0.0 ? s : 1.0;
     }
-    if (const Tag* t = g.first(60)) c.visible = t->value.as_i64() != 1;
-    if (const Tag* t = g.first(440)) c.transparency = transparency(t->value.as_i64());
-    c.thickness = g.f(39);
+    if (const Tag* t = first(60)) c.visible = t->value.as_i64() != 1;
+    if (const Tag* t = first(440)) c.transparency = transparency(t->value.as_i64());
+    c.thickness = real(39, 0.0);
     // Stored as read, not normalised: each kind decides what the extrusion means to it.
-    c.extrusion = {g.f(210), g.f(220), g.f(230, 1.0)};
+    c.extrusion = {real(210, 0.0), real(220, 0.0), real(230, 1.0)};
     return c;
 }
 

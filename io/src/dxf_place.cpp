@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "read_util.hpp"
@@ -138,26 +141,37 @@ namespace {
 // stay in its batch.
 struct Batch {
     std::size_t limit = kWalkBatch;
+    // The first `used` records wait for the walk; the places after them
+    // hold records already walked, kept for the room of their group lists.
     std::vector<Section> records;
+    std::size_t used = 0;
 
-    void add(Section r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
-        const bool continues = r.name == "VERTEX" || r.name == "ATTRIB" || r.name == "SEQEND";
-        if (records.size() >= limit && !continues) flush(d, rx, unread, out);
-        records.push_back(std::move(r));
+    // Takes the record, leaving in `r` a walked one whose room the next
+    // record can use.
+    void add(Section& r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
+        if (used >= limit && !continues_entity(r)) flush(d, rx, unread, out);
+        if (used == records.size()) records.emplace_back();
+        std::swap(records[used], r);
+        ++used;
     }
 
     void flush(Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
-        if (records.empty()) return;
+        if (used == 0) return;
+        const std::span<const Section> waiting(records.data(), used);
         // Reserved as parse_entities does: one entity for every record that
         // does not belong to the one before it.
         std::vector<PendingEntity> walked;
         walked.reserve(static_cast<std::size_t>(
-            std::count_if(records.begin(), records.end(), [](const Section& r) {
-                return r.name != "VERTEX" && r.name != "ATTRIB" && r.name != "SEQEND";
-            })));
-        walk_entities(records, d, rx, unread, walked);
+            std::count_if(waiting.begin(), waiting.end(),
+                          [](const Section& r) { return !continues_entity(r); })));
+        walk_entities(waiting, d, rx, unread, walked);
         out.append(std::move(walked));
-        records.clear();
+        used = 0;
+    }
+
+    static bool continues_entity(const Section& r) {
+        const std::string_view n = r.name;
+        return n == "VERTEX" || n == "ATTRIB" || n == "SEQEND";
     }
 };
 
@@ -168,6 +182,7 @@ void unique_handles(PendingList& entities, std::size_t from,
                     std::uint64_t& unread) {
     std::unordered_set<zendral_model::Handle> own;
     own.reserve(entities.size() - from);
+    seen.reserve(seen.size() + entities.size() - from);
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, own, d));
     unread = detail::saturating_add(unread, keep_handles_unique(entities, from, seen, d));
 }
@@ -222,7 +237,7 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
     std::uint64_t unread = 0;
     std::optional<BlockBody> body; // the block being read, from its BLOCK on
     std::optional<DroppedBody> table; // set while `body` is a table's block
-    Batch batch{std::max<std::size_t>(batch_size, 1), {}};
+    Batch batch{std::max<std::size_t>(batch_size, 1), {}, 0};
     auto end_body = [&] {
         if (table) {
             // As unique_handles over the entities the body would hold.
@@ -243,10 +258,10 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
     // A plain record of a table's block: the walk so far first, so that the
     // handles stay in record order (a batch may end before any record that
     // does not continue the one before it), then what its walk would do.
-    auto add_to_table = [&](Section&& r) {
+    auto add_to_table = [&](Section& r) {
         const std::optional<zendral_model::Handle> h = DroppedBody::plain(r);
         if (!h) {
-            batch.add(std::move(r), d, rx, unread, table->walked);
+            batch.add(r, d, rx, unread, table->walked);
             return;
         }
         batch.flush(d, rx, unread, table->walked);
@@ -257,8 +272,8 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
         table->handles.push_back(*h);
     };
 
-    while (auto rec = records()) {
-        Section& r = *rec;
+    Section r;
+    while (records(r)) {
         // Every BLOCK record names its external reference, inside a body or not.
         if (r.name == "BLOCK") {
             const Tag* flags = detail::first(r.tags, 70);
@@ -269,9 +284,9 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
             if (r.name == "ENDBLK")
                 end_body();
             else if (table)
-                add_to_table(std::move(r));
+                add_to_table(r);
             else
-                batch.add(std::move(r), d, rx, unread, body->entities);
+                batch.add(r, d, rx, unread, body->entities);
             continue;
         }
         if (r.name == "ENDBLK") continue;
@@ -303,8 +318,9 @@ void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingLi
     if (!rx.counter_before_walk) rx.counter_before_walk = d.next_handle;
     std::uint64_t unread = 0;
     const std::size_t from = entities.size();
-    Batch batch{std::max<std::size_t>(batch_size, 1), {}};
-    while (auto rec = records()) batch.add(std::move(*rec), d, rx, unread, entities);
+    Batch batch{std::max<std::size_t>(batch_size, 1), {}, 0};
+    Section r;
+    while (records(r)) batch.add(r, d, rx, unread, entities);
     batch.flush(d, rx, unread, entities);
     unique_handles(entities, from, seen, d, unread);
     detail::count_dropped(dropped, "ENTITIES", unread);
@@ -344,13 +360,19 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         return named != layout_by_name.end() ? named->second : nullptr;
     };
 
-    // Runs of entities on one layer are common: the layer is looked up once
-    // for each run (a layer once ensured stays).
-    std::optional<std::string> ensured;
+    // Each name of a layer is looked up in the drawing's layers once: a
+    // layer once ensured stays, and most drawings use few layers. A name
+    // that differs only in case from one met before is looked up as well,
+    // and finds the same layer.
+    std::string_view last_layer;
+    bool any_layer = false;
+    std::unordered_set<std::string> ensured;
     auto ensure_layer = [&](const std::string& name) {
-        if (ensured && *ensured == name) return;
-        d.ensure_layer(name);
-        ensured = name;
+        if (any_layer && last_layer == name) return;
+        const auto [at, added] = ensured.insert(name);
+        if (added) d.ensure_layer(name);
+        last_layer = *at;
+        any_layer = true;
     };
 
     // One past the largest handle of the entities that are kept: the walks
@@ -428,6 +450,12 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     // once for each run.
     std::optional<std::string> last_owner;
     std::optional<std::string> owner_block;
+    // Model space takes nearly every entity not flagged as paper space: its
+    // index is sized for them at once.
+    std::size_t model_bound = 0;
+    entities.for_each_from(0,
+                           [&](std::size_t, PendingEntity& p) { model_bound += p.paper ? 0 : 1; });
+    d.model.reserve(model_bound);
     entities.consume([&](PendingEntity& p) {
         keep_handle(p);
         ensure_layer(p.entity.common.layer);

@@ -397,10 +397,10 @@ void Capture::record(Part part, std::string_view type, Body body) {
 
 dxf_read::RecordSource Capture::watch(Part part, dxf_read::RecordSource source) {
     if (part != Part::blocks && part != Part::entities) return source;
-    return [this, part, source = std::move(source)]() -> std::optional<zendral_dxf::Section> {
-        std::optional<zendral_dxf::Section> r = source();
-        if (r) record(part, r->name, r->tags);
-        return r;
+    return [this, part, source = std::move(source)](zendral_dxf::Section& out) {
+        if (!source(out)) return false;
+        record(part, out.name, out.tags);
+        return true;
     };
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -397,7 +398,7 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
     std::size_t i = 0;
     while (i < records.size()) {
         const Section& rec = records[i];
-        const std::string& type = rec.name;
+        const std::string_view type = rec.name;
         const std::span<const Tag> groups{rec.tags};
         const T g{groups};
         std::size_t next = i + 1;
@@ -405,7 +406,10 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
         std::optional<std::string> owner = dxf_ext::owner(groups);
         const bool paper = g.has(67) && g.i(67) == 1;
         std::optional<Handle> handle;
-        if (const Tag* h = g.first(5)) handle = Handle::parse_hex(h->str());
+        if (const Tag* h = g.first(5)) {
+            const auto* text = std::get_if<zendral_dxf::Value::Str>(&h->value.v);
+            handle = text ? Handle::parse_hex(text->value) : Handle::parse_hex(h->str());
+        }
 
         std::optional<EntityParts> parts = entity(type, groups);
         if (parts) {
@@ -454,7 +458,12 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
             continue;
         }
 
-        Entity e;
+        // Built in its place in the list: an entity moved there would be
+        // moved and destroyed once more.
+        PendingEntity& p = out.emplace_back();
+        p.owner = std::move(owner);
+        p.paper = paper;
+        Entity& e = p.entity;
         if (handle) {
             e.handle = *handle;
             note_handle(d, *handle);
@@ -464,9 +473,7 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);
         entity_extras(type, groups, e, rx);
-        const std::optional<std::size_t> mleader = mleader_extras(type, groups, e, rx);
-
-        out.push_back({owner, paper, std::move(e), mleader});
+        p.mleader = mleader_extras(type, groups, e, rx);
         i = next;
     }
 }

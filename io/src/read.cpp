@@ -238,7 +238,7 @@ constexpr std::size_t kRecordGroups = 16;
 RecordSource body_records(BodyReader& in) {
     auto head = std::make_shared<std::optional<Tag>>();
     auto started = std::make_shared<bool>(false);
-    return [&in, head, started]() -> std::optional<Section> {
+    return [&in, head, started](Section& rec) {
         Tag t;
         if (!*started) {
             *started = true;
@@ -249,19 +249,30 @@ RecordSource body_records(BodyReader& in) {
                 }
             }
         }
-        if (!*head) return std::nullopt;
-        Section rec{(*head)->str(), {}};
+        if (!*head) return false;
+        if (const auto* name = std::get_if<zendral_dxf::Value::Str>(&(*head)->value.v))
+            rec.name.assign(name->value);
+        else
+            rec.name = (*head)->str();
         head->reset();
-        // Most records hold a few groups: one allocation for them.
+        rec.tags.clear();
+        // Most records hold a few groups: one allocation for them, when the
+        // record's place holds no room from an earlier one.
         rec.tags.reserve(kRecordGroups);
-        while (in.next(t)) {
-            if (t.code == 0) {
-                *head = std::move(t);
+        // Each group is read straight into its place in the record.
+        for (;;) {
+            Tag& slot = rec.tags.emplace_back();
+            if (!in.next(slot)) {
+                rec.tags.pop_back();
                 break;
             }
-            rec.tags.push_back(std::move(t));
+            if (slot.code == 0) {
+                *head = std::move(slot);
+                rec.tags.pop_back();
+                break;
+            }
         }
-        return rec;
+        return true;
     };
 }
 

@@ -182,11 +182,11 @@ dxf_read::RecordSource source_of(const Groups& body, std::string_view name,
     EXPECT_TRUE(groups);
     if (groups) keep = zendral_dxf::records(zendral_dxf::sections(*groups).at(0).tags);
     std::reverse(keep.begin(), keep.end());
-    return [&keep]() -> std::optional<zendral_dxf::Section> {
-        if (keep.empty()) return std::nullopt;
-        zendral_dxf::Section r = std::move(keep.back());
+    return [&keep](zendral_dxf::Section& out) {
+        if (keep.empty()) return false;
+        out = std::move(keep.back());
         keep.pop_back();
-        return r;
+        return true;
     };
 }
 

@@ -19,9 +19,15 @@ bool sole(const std::shared_ptr<T>& p) {
 }
 
 // Entities are created as mutable objects and only handed out as const, so a
-// store that holds the sole pointer may change one in place.
-EntityPtr make_entity(Entity e) {
+// store that holds the sole pointer may change one in place. The entity is
+// taken by reference: passed by value it would be moved and destroyed once
+// more for every entity a reader adds.
+EntityPtr make_entity(Entity&& e) {
     return std::make_shared<Entity>(std::move(e));
+}
+
+EntityPtr make_entity(const Entity& e) {
+    return std::make_shared<Entity>(e);
 }
 
 } // namespace
@@ -106,8 +112,20 @@ void HandleIndex::erase(Handle h) {
 }
 
 void HandleIndex::grow() {
+    rehash(entries_.empty() ? 4 : bits_ + 1);
+}
+
+void HandleIndex::reserve(std::size_t count) {
+    // At most half full, as `set` keeps it.
+    unsigned bits = entries_.empty() ? 4 : bits_;
+    while ((std::size_t{1} << bits) < count * 2) ++bits;
+    if (!entries_.empty() && bits == bits_) return;
+    rehash(bits);
+}
+
+void HandleIndex::rehash(unsigned bits) {
     std::vector<Entry> old = std::move(entries_);
-    bits_ = old.empty() ? 4 : bits_ + 1;
+    bits_ = bits;
     entries_.assign(std::size_t{1} << bits_, Entry{});
     for (const Entry& e : old) {
         if (e.used) entries_[probe(e.key)] = e;
@@ -219,6 +237,23 @@ void EntityStore::push_at(Entity e, bool front) {
     }
     set_index(h, id, position);
     ++count_;
+}
+
+void EntityStore::reserve(std::size_t count) {
+    if (count == 0) return;
+    // Handles spread evenly over the shards; a shard that gets more than
+    // its share grows as usual.
+    const std::size_t share = count / kShardCount + count / (8 * kShardCount) + 8;
+    for (auto& shard : shards_) {
+        if (!shard)
+            shard = std::make_shared<Shard>();
+        else if (!sole(shard))
+            shard = std::make_shared<Shard>(*shard);
+        shard->reserve(shard->size() + share);
+    }
+    const std::size_t chunks = count / kChunkFill + 1;
+    chunks_.reserve(chunks_.size() + chunks);
+    chunk_ids_.reserve(chunk_ids_.size() + chunks);
 }
 
 void EntityStore::push(Entity e) {

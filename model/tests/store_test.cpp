@@ -463,6 +463,30 @@ TEST(EntityStore, IndexFindsWhatIsThereThroughScatteredPushesRemovalsAndCopies) 
     }
 }
 
+// Room made ahead changes nothing seen: not in the store, whose index still
+// finds and replaces what it held, nor in a copy that shared its shards.
+TEST(EntityStore, ReserveKeepsEveryHandleAndLeavesCopiesAlone) {
+    EntityStore s = filled(1, 3000);
+    const EntityStore before = s;
+    const auto shared = EntityStoreProbe::shards(before);
+    s.reserve(0);
+    EXPECT_EQ(EntityStoreProbe::shards(s), shared);
+    s.reserve(50'000);
+    for (std::uint64_t h = 3001; h <= 9000; ++h) s.push(line(h));
+    s.push(line(17, -4.0)); // a present handle is still replaced in place
+    s.reserve(10);          // less than the index holds: nothing shrinks
+    for (std::uint64_t h = 9001; h <= 9100; ++h) s.push(line(h));
+    EXPECT_EQ(order(s), range(1, 9100));
+    EXPECT_EQ(x_of(**s.get(Handle{17})), -4.0);
+    for (std::uint64_t h = 1; h <= 9100; ++h) ASSERT_TRUE(s.contains(Handle{h})) << h;
+    EXPECT_FALSE(s.contains(Handle{9101}));
+
+    EXPECT_EQ(order(before), range(1, 3000));
+    EXPECT_EQ(EntityStoreProbe::shards(before), shared);
+    EXPECT_EQ(x_of(**before.get(Handle{17})), 17.0);
+    EXPECT_FALSE(before.contains(Handle{3001}));
+}
+
 TEST(EntityStore, MovedFromStoreIsEmptyAndUsable) {
     EntityStore a = filled(1, 10);
     EntityStore b = std::move(a);

@@ -58,8 +58,11 @@ std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
                                   std::unordered_set<zendral_model::Handle>& seen,
                                   zendral_model::Drawing& d);
 
-// The records of a section body one at a time; none at the end of the body.
-using RecordSource = std::function<std::optional<zendral_dxf::Section>()>;
+// The records of a section body one at a time: the next one into `out`,
+// false at the end of the body. The record `out` held is overwritten, and
+// the room of its group list is used again, so that a reader taking record
+// after record into the same place allocates nothing for most of them.
+using RecordSource = std::function<bool(zendral_dxf::Section& out)>;
 
 // How many records the entity walk takes at once when a section is read
 // record by record.

@@ -47,6 +47,9 @@ class HandleIndex {
     // Sets or adds the handle's slot.
     void set(Handle h, Slot slot);
     void erase(Handle h);
+    // Room for `count` handles in all, so that adding up to that many grows
+    // the array no more.
+    void reserve(std::size_t count);
     std::size_t size() const { return size_; }
 
   private:
@@ -59,6 +62,7 @@ class HandleIndex {
     // The entry holding the key, or the free entry where it would go.
     std::size_t probe(std::uint64_t key) const;
     void grow();
+    void rehash(unsigned bits);
 
     std::vector<Entry> entries_; // empty, or a power of two long
     std::size_t size_ = 0;
@@ -93,6 +97,10 @@ class EntityStore {
     void push(Entity e);
     // Puts first, or replaces in place the entity with the same handle.
     void push_front(Entity e);
+    // Room for `count` more entities appended: a reader that knows how many
+    // it adds sizes the index once instead of letting it double as they
+    // come. Nothing that can be seen changes.
+    void reserve(std::size_t count);
     // Moves an entity next to an anchor (after or before it). A chunk that grows
     // past 2048 entities is split in two. False, with nothing changed, when
     // either handle is missing or they are the same.
