@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../../block_fixture.hpp"
-#include "../../independent_audit.hpp"
+#include "../../dxf_round_trip.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_io/dxf_read.hpp"
@@ -102,37 +102,22 @@ TEST(AlignBlendNcopyDxf, ResultsAreReadBackAndAuditedClean) {
     EXPECT_EQ(made.at("line"), 4); // the aligned one, the two bridged, the nested copy
     const auto controls = abn_spline_controls(d);
 
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_align_blend_ncopy_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> paths;
     using zendral_dxf::Version;
-    for (Version v : {Version::R2000, Version::R2010, Version::R2018}) {
-        const auto tags = zendral_io::dxf_write::tags_for(d, v, v);
-        for (bool binary : {false, true}) {
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
-            const std::string label =
-                std::string(zendral_dxf::to_string(v)) + (binary ? " binary" : " ascii");
-            auto back = zendral_io::dxf_read::read(bytes);
-            ASSERT_TRUE(back.ok()) << label;
-            EXPECT_EQ(abn_kinds(*back), made) << label;
+    zendral_engine::test::expect_saves_read_back(
+        d, "align_blend_ncopy", {Version::R2000, Version::R2010, Version::R2018},
+        [&](const zendral_model::Drawing& saved) {
+            const zendral_model::Drawing* back = &saved;
+            EXPECT_EQ(abn_kinds(*back), made);
             const auto read_controls = abn_spline_controls(*back);
-            ASSERT_EQ(read_controls.size(), controls.size()) << label;
+            ASSERT_EQ(read_controls.size(), controls.size());
             for (std::size_t i = 0; i < controls.size(); ++i) {
-                ASSERT_EQ(read_controls[i].size(), controls[i].size()) << label;
+                ASSERT_EQ(read_controls[i].size(), controls[i].size());
                 for (std::size_t j = 0; j < controls[i].size(); ++j) {
-                    EXPECT_NEAR(read_controls[i][j].x, controls[i][j].x, 1e-9) << label;
-                    EXPECT_NEAR(read_controls[i][j].y, controls[i][j].y, 1e-9) << label;
+                    EXPECT_NEAR(read_controls[i][j].x, controls[i][j].x, 1e-9);
+                    EXPECT_NEAR(read_controls[i][j].y, controls[i][j].y, 1e-9);
                 }
             }
-            const auto path = dir / ("abn_" + std::string(zendral_dxf::to_string(v)) +
-                                     (binary ? "_bin" : "_ascii") + ".dxf");
-            std::ofstream(path, std::ios::binary) << bytes;
-            paths.push_back(path.string());
-        }
-    }
-    zendral_engine::test::expect_audited_clean(dir, paths);
+        });
 }
 
 } // namespace

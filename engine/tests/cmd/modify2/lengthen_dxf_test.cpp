@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "../../independent_audit.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_geom/spline.hpp"
@@ -80,21 +80,11 @@ TEST(LengthenDxf, LengthenedKindsAreReadBackAndAuditedClean) {
         made.push_back(zendral_model::to_json_value(e->kind));
     ASSERT_EQ(made.size(), std::size(runs));
 
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_lengthen_dxf_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> paths;
     using zendral_dxf::Version;
-    for (Version v : {Version::R2000, Version::R2010, Version::R2018}) {
-        const auto tags = zendral_io::dxf_write::tags_for(d, v, v);
-        for (bool binary : {false, true}) {
-            const std::string label =
-                std::string(zendral_dxf::to_string(v)) + (binary ? " binary" : " ascii");
-            SCOPED_TRACE(label);
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
-            auto back = zendral_io::dxf_read::read(bytes);
-            ASSERT_TRUE(back.ok());
+    zendral_engine::test::expect_saves_read_back(
+        d, "lengthen_dxf", {Version::R2000, Version::R2010, Version::R2018},
+        [&](const zendral_model::Drawing& saved) {
+            const zendral_model::Drawing* back = &saved;
             std::vector<json> read;
             for (const zendral_model::EntityPtr& e : back->model)
                 read.push_back(zendral_model::to_json_value(e->kind));
@@ -104,13 +94,7 @@ TEST(LengthenDxf, LengthenedKindsAreReadBackAndAuditedClean) {
                     << made[i].dump() << "\nread back as\n"
                     << read[i].dump();
             }
-            const auto path = dir / ("lengthen_" + std::string(zendral_dxf::to_string(v)) +
-                                     (binary ? "_bin" : "_ascii") + ".dxf");
-            std::ofstream(path, std::ios::binary) << bytes;
-            paths.push_back(path.string());
-        }
-    }
-    zendral_engine::test::expect_audited_clean(dir, paths);
+        });
 }
 
 } // namespace

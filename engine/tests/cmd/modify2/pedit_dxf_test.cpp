@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../../independent_audit.hpp"
+#include "../../dxf_round_trip.hpp"
 #include "pedit_fixture.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
@@ -63,29 +63,13 @@ TEST(PeditDxf, EditedPolylinesSaveReadBackAndAuditClean) {
     const std::vector<LwPolyline> made = pedit_polylines(t.drawing());
     ASSERT_EQ(made.size(), 6u);
 
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_pedit_dxf_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> paths;
     using zendral_dxf::Version;
-    for (Version v : {Version::R2000, Version::R2010, Version::R2018}) {
-        const auto tags = zendral_io::dxf_write::tags_for(t.drawing(), v, v);
-        for (bool binary : {false, true}) {
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
-            const std::string label =
-                std::string(zendral_dxf::to_string(v)) + (binary ? " binary" : " ascii");
-            auto back = zendral_io::dxf_read::read(bytes);
-            ASSERT_TRUE(back.ok()) << label;
-            EXPECT_EQ(pedit_polylines(*back), made) << label;
-
-            const auto path = dir / ("pedit_" + std::string(zendral_dxf::to_string(v)) +
-                                     (binary ? "_bin" : "_ascii") + ".dxf");
-            std::ofstream(path, std::ios::binary) << bytes;
-            paths.push_back(path.string());
-        }
-    }
-    zendral_engine::test::expect_audited_clean(dir, paths);
+    zendral_engine::test::expect_saves_read_back(t.drawing(), "pedit_dxf",
+                                                 {Version::R2000, Version::R2010, Version::R2018},
+                                                 [&](const zendral_model::Drawing& saved) {
+                                                     const zendral_model::Drawing* back = &saved;
+                                                     EXPECT_EQ(pedit_polylines(*back), made);
+                                                 });
 }
 
 } // namespace

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "../../independent_audit.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/modify2/pedit_machine.hpp"
@@ -695,18 +695,11 @@ TEST(PeditTyped, EditedPolylinesSaveAndAuditClean) {
     ASSERT_EQ(t.points(p).size(), 4u);
     ASSERT_GT(t.points(q).size(), 4u);
 
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_pedit_machine_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> paths;
     using zendral_dxf::Version;
-    for (Version v : {Version::R2000, Version::R2010, Version::R2018}) {
-        const auto tags = zendral_io::dxf_write::tags_for(t.drawing(), v, v);
-        for (bool binary : {false, true}) {
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
-            auto back = zendral_io::dxf_read::read(bytes);
-            ASSERT_TRUE(back.ok());
+    zendral_engine::test::expect_saves_read_back(
+        t.drawing(), "pedit_machine", {Version::R2000, Version::R2010, Version::R2018},
+        [&](const zendral_model::Drawing& saved) {
+            const zendral_model::Drawing* back = &saved;
             for (Handle h : {p, q}) {
                 const zendral_model::EntityPtr* e = back->entity(h);
                 ASSERT_NE(e, nullptr) << h.hex();
@@ -722,13 +715,7 @@ TEST(PeditTyped, EditedPolylinesSaveAndAuditClean) {
                     EXPECT_NEAR(read->vertices[i].end_width, made->vertices[i].end_width, 1e-9);
                 }
             }
-            const auto path = dir / ("pedit_" + std::string(zendral_dxf::to_string(v)) +
-                                     (binary ? "_bin" : "_ascii") + ".dxf");
-            std::ofstream(path, std::ios::binary) << bytes;
-            paths.push_back(path.string());
-        }
-    }
-    zendral_engine::test::expect_audited_clean(dir, paths);
+        });
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "../../independent_audit.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/modify2/splinedit_machine.hpp"
@@ -558,31 +558,18 @@ TEST(SplineditMachine, EditedKindsSaveAndAuditClean) {
     ASSERT_NE(t.kind<Spline>(t.spline), nullptr);
     ASSERT_NE(t.kind<zendral_model::LwPolyline>(other), nullptr);
 
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_splinedit_typed_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> paths;
     using zendral_dxf::Version;
-    for (Version v : {Version::R2000, Version::R2018}) {
-        const auto tags = zendral_io::dxf_write::tags_for(t.drawing(), v, v);
-        for (bool binary : {false, true}) {
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
-            auto back = zendral_io::dxf_read::read(bytes);
-            ASSERT_TRUE(back.ok());
+    zendral_engine::test::expect_saves_read_back(
+        t.drawing(), "splinedit_typed", {Version::R2000, Version::R2018},
+        [&](const zendral_model::Drawing& saved) {
+            const zendral_model::Drawing* back = &saved;
             const zendral_model::EntityPtr* s = back->entity(t.spline);
             const zendral_model::EntityPtr* p = back->entity(other);
             ASSERT_TRUE(s && p);
             EXPECT_EQ((*s)->kind.get<Spline>()->weights, t.now().weights);
             EXPECT_EQ((*p)->kind.get<zendral_model::LwPolyline>()->vertices.size(),
                       t.kind<zendral_model::LwPolyline>(other)->vertices.size());
-            const auto path = dir / ("typed_" + std::string(zendral_dxf::to_string(v)) +
-                                     (binary ? "_bin" : "_ascii") + ".dxf");
-            std::ofstream(path, std::ios::binary) << bytes;
-            paths.push_back(path.string());
-        }
-    }
-    zendral_engine::test::expect_audited_clean(dir, paths);
+        });
 }
 
 } // namespace

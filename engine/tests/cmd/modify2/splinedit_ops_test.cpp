@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../../dxf_round_trip.hpp"
 #include "../../fillet_offset_fixture.hpp"
-#include "../../independent_audit.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
@@ -737,46 +737,28 @@ TEST(SplineditOpsDxf, EditedSplinesAreReadBackAndAuditedClean) {
     }
     const zendral_model::Drawing& d = t.drawing();
 
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_splinedit_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> paths;
     using zendral_dxf::Version;
-    for (Version v : {Version::R2000, Version::R2018}) {
-        const auto tags = zendral_io::dxf_write::tags_for(d, v, v);
-        for (bool binary : {false, true}) {
-            const std::string label =
-                std::string(zendral_dxf::to_string(v)) + (binary ? " binary" : " ascii");
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
-            auto back = zendral_io::dxf_read::read(bytes);
-            ASSERT_TRUE(back.ok()) << label;
+    zendral_engine::test::expect_saves_read_back(
+        d, "splinedit", {Version::R2000, Version::R2018}, [&](const zendral_model::Drawing& saved) {
+            const zendral_model::Drawing* back = &saved;
             for (Handle h : {t.arch, t.fitted, ring, cubic}) {
                 const zendral_model::EntityPtr* e = back->entity(h);
-                ASSERT_NE(e, nullptr) << label << " " << h.hex();
+                ASSERT_NE(e, nullptr) << " " << h.hex();
                 const Spline* got = (*e)->kind.get<Spline>();
-                ASSERT_NE(got, nullptr) << label;
+                ASSERT_NE(got, nullptr);
                 const Spline& want = t.spline(h);
-                EXPECT_EQ(got->degree, want.degree) << label << " " << h.hex();
-                EXPECT_EQ(got->closed, want.closed) << label << " " << h.hex();
-                EXPECT_EQ(got->knots, want.knots) << label << " " << h.hex();
-                EXPECT_TRUE(speops_points_near(got->control, want.control, 0))
-                    << label << " " << h.hex();
-                EXPECT_EQ(got->weights, want.weights) << label << " " << h.hex();
-                EXPECT_EQ(got->fit, want.fit) << label << " " << h.hex();
+                EXPECT_EQ(got->degree, want.degree) << " " << h.hex();
+                EXPECT_EQ(got->closed, want.closed) << " " << h.hex();
+                EXPECT_EQ(got->knots, want.knots) << " " << h.hex();
+                EXPECT_TRUE(speops_points_near(got->control, want.control, 0)) << " " << h.hex();
+                EXPECT_EQ(got->weights, want.weights) << " " << h.hex();
+                EXPECT_EQ(got->fit, want.fit) << " " << h.hex();
             }
             const zendral_model::EntityPtr* p = back->entity(poly);
             ASSERT_NE(p, nullptr);
-            ASSERT_NE((*p)->kind.get<LwPolyline>(), nullptr) << label;
+            ASSERT_NE((*p)->kind.get<LwPolyline>(), nullptr);
             EXPECT_EQ((*p)->kind.get<LwPolyline>()->vertices, t.kind<LwPolyline>(poly)->vertices);
-
-            const auto path = dir / ("splinedit_" + std::string(zendral_dxf::to_string(v)) +
-                                     (binary ? "_bin" : "_ascii") + ".dxf");
-            std::ofstream(path, std::ios::binary) << bytes;
-            paths.push_back(path.string());
-        }
-    }
-    zendral_engine::test::expect_audited_clean(dir, paths);
+        });
 }
 
 } // namespace

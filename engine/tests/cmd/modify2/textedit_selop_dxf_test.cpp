@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../../independent_audit.hpp"
+#include "../../dxf_round_trip.hpp"
 #include "zendral_dxf/version.hpp"
 #include "zendral_dxf/writer.hpp"
 #include "zendral_engine/cmd/modify2/textedit.hpp"
@@ -80,21 +80,11 @@ TEST(TexteditSelopDxf, EditedObjectsAreReadBackAndAuditedClean) {
 
     const zendral_model::Drawing& d = h.drawing();
     ASSERT_EQ((*d.entity(lifted))->kind.id(), zendral_model::KindId::LwPolyline);
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zendral_textedit_selop_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> paths;
     using zendral_dxf::Version;
-    for (Version v : {Version::R2000, Version::R2010, Version::R2018}) {
-        const auto tags = zendral_io::dxf_write::tags_for(d, v, v);
-        for (bool binary : {false, true}) {
-            const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
-                                             : zendral_dxf::write_ascii_as(tags, true);
-            const std::string label =
-                std::string(zendral_dxf::to_string(v)) + (binary ? " binary" : " ascii");
-            SCOPED_TRACE(label);
-            auto back = zendral_io::dxf_read::read(bytes);
-            ASSERT_TRUE(back.ok());
+    zendral_engine::test::expect_saves_read_back(
+        d, "textedit_selop", {Version::R2000, Version::R2010, Version::R2018},
+        [&](const zendral_model::Drawing& saved) {
+            const zendral_model::Drawing* back = &saved;
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 const zendral_model::EntityPtr* e = back->entity(texts[i]);
                 ASSERT_NE(e, nullptr);
@@ -109,14 +99,7 @@ TEST(TexteditSelopDxf, EditedObjectsAreReadBackAndAuditedClean) {
             ASSERT_NE(back->entity(lifted), nullptr);
             EXPECT_EQ((*back->entity(lifted))->kind, (*d.entity(lifted))->kind);
             EXPECT_EQ(back->space_of(moved), zendral_model::Space::paper("Layout1"));
-
-            const auto path = dir / ("edited_" + std::string(zendral_dxf::to_string(v)) +
-                                     (binary ? "_bin" : "_ascii") + ".dxf");
-            std::ofstream(path, std::ios::binary) << bytes;
-            paths.push_back(path.string());
-        }
-    }
-    zendral_engine::test::expect_audited_clean(dir, paths);
+        });
 }
 
 } // namespace
