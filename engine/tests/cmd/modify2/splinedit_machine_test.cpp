@@ -1,7 +1,7 @@
 // The typed SPLINEDIT: its prompts and messages word for word, typed answers
 // and clicks fed to it with the resulting spline checked, the marks stepped
 // through, Undo inside the command, one undo step for the whole command, a
-// cancel that changes nothing, the preview and the drag piece, and a save of
+// cancel that changes nothing, the preview and the curve reshaped by a drag, and a save of
 // what it edited.
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,7 @@
 namespace {
 
 using namespace zendral_engine::edit_test;
-using zendral_engine::cmd::modify2::splinedit::fit_drag_piece;
+using zendral_engine::cmd::modify2::splinedit::fit_drag_curve;
 using zendral_geom::FitOptions;
 using zendral_geom::Spline;
 
@@ -504,7 +504,7 @@ TEST(SplineditMachine, DragPieceFollowsTheWholeRefit) {
     const Spline s = spe_fitted(points);
     for (const std::size_t index : {std::size_t{0}, std::size_t{5}, std::size_t{200}, n - 1}) {
         const Vec2 to = points[index] + Vec2{0.7, -1.3};
-        const auto piece = fit_drag_piece(s, index, to);
+        const auto piece = fit_drag_curve(s, index, to);
         ASSERT_TRUE(piece) << index;
         EXPECT_LE(piece->control.size(), 30u) << "only the window is fitted";
         EXPECT_TRUE(near(piece->eval(piece->lo()), piece->fit.front(), 1e-9));
@@ -533,14 +533,14 @@ TEST(SplineditMachine, DragPieceFollowsTheWholeRefit) {
     std::vector<Vec2> ring;
     for (int i = 0; i < 100; ++i)
         ring.push_back({100 * std::cos(i * 0.0628318), 60 * std::sin(i * 0.0628318)});
-    const auto closed = fit_drag_piece(spe_fitted(ring, true), 7, {80, 40});
+    const auto closed = fit_drag_curve(spe_fitted(ring, true), 7, {80, 40});
     ring[7] = {80, 40};
     ASSERT_TRUE(closed);
     EXPECT_EQ(*closed, spe_fitted(ring, true));
-    const auto small = fit_drag_piece(spe_fitted(kSpeFit), 2, {7, 3});
+    const auto small = fit_drag_curve(spe_fitted(kSpeFit), 2, {7, 3});
     ASSERT_TRUE(small);
     EXPECT_EQ(*small, spe_fitted({{0, 0}, {3, 4}, {7, 3}, {10, 5}}));
-    EXPECT_FALSE(fit_drag_piece(spe_fitted(kSpeFit), 4, {0, 0}));
+    EXPECT_FALSE(fit_drag_curve(spe_fitted(kSpeFit), 4, {0, 0}));
 }
 
 // --- Saved ---

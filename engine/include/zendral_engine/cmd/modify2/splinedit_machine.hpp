@@ -127,7 +127,7 @@ EngineResult<std::unique_ptr<Interactive>> start_splinedit(const Session& sessio
 // the cost of a move does not grow with the spline. A spline with few fit
 // points, and a closed one, is fitted again whole. None for an index outside
 // the fit points.
-std::optional<zendral_geom::Spline> fit_drag_piece(const zendral_geom::Spline& spline,
+std::optional<zendral_geom::Spline> fit_drag_curve(const zendral_geom::Spline& spline,
                                                    std::size_t index, zendral_geom::Vec2 to);
 
 } // namespace zendral_engine::cmd::modify2::splinedit

@@ -686,7 +686,7 @@ std::vector<Entity> SplineditM::preview(const Session& session, Vec2 cursor) {
     out.push_back(preview_line(session, m + Vec2{-size, size}, m + Vec2{size, -size}));
     if (band) out.push_back(preview_line(session, m, cursor));
     if (stage_ == Stage::FitMove && cursor.is_finite()) {
-        if (std::optional<Spline> piece = fit_drag_piece(*s, mark_, cursor))
+        if (std::optional<Spline> piece = fit_drag_curve(*s, mark_, cursor))
             out.push_back(Entity{{}, session.current_common(), EntityKind{std::move(*piece)}});
     }
     return out;

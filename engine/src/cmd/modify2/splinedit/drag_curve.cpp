@@ -54,7 +54,7 @@ Vec2 direction_at(const Spline& s, const std::vector<double>& params, std::size_
 
 } // namespace
 
-std::optional<Spline> fit_drag_piece(const Spline& spline, std::size_t index, Vec2 to) {
+std::optional<Spline> fit_drag_curve(const Spline& spline, std::size_t index, Vec2 to) {
     const std::size_t n = spline.fit.size();
     if (index >= n) return std::nullopt;
 
