@@ -8,16 +8,9 @@
 // Needs a display (run it under cmake/with_display.sh); without one it
 // reports an error. ZENDRAL_BENCH_APP names another build of the program to
 // measure.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,54 +22,17 @@
 #include <system_error>
 #include <thread>
 
+#include "app_channel.hpp"
 #include "dxf_gen.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+namespace app_channel = zendral_bench::app_channel;
+using Clock = app_channel::Clock;
 
 double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// A port that was free a moment ago.
-int open_frame_free_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
-
-std::optional<int> open_frame_connect(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
-    ::close(s);
-    return std::nullopt;
-}
-
-// One request and its reply line; empty when the connection closed.
-std::string open_frame_call(int s, const std::string& token, const std::string& method,
-                            const std::string& params = "null") {
-    const std::string req = R"({"id":1,"method":")" + method + R"(","params":)" + params +
-                            R"(,"token":")" + token + "\"}\n";
-    if (::send(s, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size()))
-        return {};
-    std::string line;
-    char c = 0;
-    while (::recv(s, &c, 1, 0) == 1 && c != '\n') line.push_back(c);
-    return line;
 }
 
 // The whole number after `"key":` in a reply; none when it is absent or null.
@@ -138,41 +94,19 @@ OpenRun open_once(const fs::path& file) {
         return run;
     }
     const fs::path config = fs::path(scratch) / "config";
-    const std::string port_text = std::to_string(open_frame_free_port());
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("ZENDRAL_CONFIG_DIR", config.c_str(), 1);
-        ::setenv("VT_NO_SPLASH", "1", 1);
-        ::unsetenv("ZENDRAL_CONTROL_TOKEN");
-        ::unsetenv("ZENDRAL_CONTROL_PORT");
-        ::execl(app_path(), app_path(), "--control", port_text.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-
-    std::optional<int> conn;
-    std::string token;
     const auto give_up = Clock::now() + std::chrono::seconds(300);
-    while (Clock::now() < give_up) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            run.error = "the program ended before its control channel opened";
-            fs::remove_all(scratch);
-            return run;
-        }
-        conn = open_frame_connect(std::stoi(port_text));
-        if (conn) {
-            std::ifstream in(config / "control-token");
-            if (in >> token) break;
-            ::close(*conn);
-            conn.reset();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    app_channel::App app = app_channel::start(app_path(), config, {}, give_up);
+    if (!app.error.empty()) {
+        run.error = app.error;
+        app_channel::end(app);
+        fs::remove_all(scratch);
+        return run;
     }
+    const int conn = *app.conn;
+    const std::string& token = app.token;
     // The window is up and laid out before the open starts.
-    while (conn && Clock::now() < give_up) {
-        const std::string reply = open_frame_call(*conn, token, "ui.inspect");
+    while (Clock::now() < give_up) {
+        const std::string reply = app_channel::call(conn, token, "ui.inspect");
         if (reply.empty() || reply.find("\"canvasRect\":[") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -180,8 +114,7 @@ OpenRun open_once(const fs::path& file) {
     const std::string title = "\"title\":\"" + file.filename().string() + "\"";
     const auto t0 = Clock::now();
     const std::string opened =
-        conn ? open_frame_call(*conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}")
-             : std::string();
+        app_channel::call(conn, token, "app.open", "{\"path\":\"" + file.string() + "\"}");
     run.answered = seconds_since(t0);
     // A read longer than the channel's wait (a sanitizer build's, of a
     // million lines) answers "may-have-run" and goes on: the read is then
@@ -195,15 +128,15 @@ OpenRun open_once(const fs::path& file) {
     // opened drawing, then the first whose list is the full one.
     bool first = false;
     bool full = false;
-    while (run.error.empty() && conn && Clock::now() < give_up) {
-        const std::string reply = open_frame_call(*conn, token, "ui.inspect");
+    while (run.error.empty() && Clock::now() < give_up) {
+        const std::string reply = app_channel::call(conn, token, "ui.inspect");
         if (reply.empty()) break;
         if (!named && reply.find(title) != std::string::npos) {
             named = true;
             run.answered = seconds_since(t0);
         }
-        const bool this_drawing = reply.find(title) != std::string::npos &&
-                                  number_after(reply, "prims").value_or(0) > 0;
+        const bool this_drawing =
+            reply.find(title) != std::string::npos && number_after(reply, "prims").value_or(0) > 0;
         if (!this_drawing) continue;
         if (!first) {
             first = true;
@@ -218,14 +151,7 @@ OpenRun open_once(const fs::path& file) {
     }
     if (run.error.empty() && !full) run.error = "the canvas never showed the full list";
 
-    if (conn) {
-        (void)open_frame_call(*conn, token, "app.quit");
-        ::close(*conn);
-    } else {
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    app_channel::end(app);
     fs::remove_all(scratch);
     return run;
 }

@@ -1,0 +1,146 @@
+// The real program started for a benchmark and driven through its control
+// channel: a free port, the start with a configuration folder of its own,
+// the wait for the channel and its token, one request at a time, and the end.
+//
+//   auto app = app_channel::start(path, config, {"--sample"}, give_up);
+//   if (app.error.empty()) reply = app_channel::call(*app.conn, app.token, "ui.inspect");
+//   auto ended = app_channel::end(app);
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zendral_bench::app_channel {
+
+using Clock = std::chrono::steady_clock;
+
+// A port that was free a moment ago.
+inline int free_port() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+}
+
+inline std::optional<int> connect_to(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    ::close(s);
+    return std::nullopt;
+}
+
+// One request and its reply line; empty when the connection closed.
+inline std::string call(int s, const std::string& token, const std::string& method,
+                        const std::string& params = "null") {
+    const std::string req = R"({"id":1,"method":")" + method + R"(","params":)" + params +
+                            R"(,"token":")" + token + "\"}\n";
+    if (::send(s, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size()))
+        return {};
+    std::string line;
+    char c = 0;
+    while (::recv(s, &c, 1, 0) == 1 && c != '\n') line.push_back(c);
+    return line;
+}
+
+// A started program; `conn` is its open channel, unless `error` says why not.
+struct App {
+    pid_t pid = -1;
+    std::optional<int> conn;
+    std::string token;
+    std::string error;
+};
+
+// Starts `program` with a channel on a free port and `config` as its
+// configuration folder, plus `args`, and waits until the channel answers and
+// the token is written, or `give_up` passes.
+inline App start(const char* program, const std::filesystem::path& config,
+                 const std::vector<std::string>& args, Clock::time_point give_up) {
+    App app;
+    const int port = free_port();
+    const std::string port_text = std::to_string(port);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    argv.push_back(const_cast<char*>("--control"));
+    argv.push_back(const_cast<char*>(port_text.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    app.pid = ::fork();
+    if (app.pid == 0) {
+        ::setenv("ZENDRAL_CONFIG_DIR", config.c_str(), 1);
+        ::setenv("VT_NO_SPLASH", "1", 1);
+        ::unsetenv("ZENDRAL_CONTROL_TOKEN");
+        ::unsetenv("ZENDRAL_CONTROL_PORT");
+        ::execv(program, argv.data());
+        ::_exit(127);
+    }
+    while (Clock::now() < give_up) {
+        int status = 0;
+        if (::waitpid(app.pid, &status, WNOHANG) == app.pid) {
+            app.pid = -1;
+            app.error = "the program ended before its control channel opened";
+            return app;
+        }
+        app.conn = connect_to(port);
+        if (app.conn) {
+            // The token file is written before the channel listens.
+            std::ifstream in(config / "control-token");
+            if (in >> app.token) return app;
+            ::close(*app.conn);
+            app.conn.reset();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    app.error = "the control channel did not open";
+    return app;
+}
+
+// How the program ended.
+struct Ended {
+    int status = 0;
+    rusage usage{};
+};
+
+// Asks the program to quit through its channel (or kills it without one) and
+// waits for it.
+inline Ended end(App& app) {
+    Ended ended;
+    if (app.conn) {
+        (void)call(*app.conn, app.token, "app.quit");
+        ::close(*app.conn);
+        app.conn.reset();
+    } else if (app.pid > 0) {
+        ::kill(app.pid, SIGKILL);
+    }
+    if (app.pid > 0) ::wait4(app.pid, &ended.status, 0, &ended.usage);
+    app.pid = -1;
+    return ended;
+}
+
+} // namespace zendral_bench::app_channel
