@@ -2,23 +2,28 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/arrays/array_cmd.hpp"
+#include "zendral_engine/cmd/arrays/rect.hpp"
+
 namespace zendral_engine::rows {
 
 Rows array_specs() {
+    namespace ar = cmd::array;
     return {
-        row<"array">(
-            "Array", {},
-            R"~({type?: "rectangular" (default) | "polar" | "path", ...the parameters of arrayrect, arraypolar or arraypath})~")
-            .alias({"ar"})
-            .machine(),
-        row<"arrayrect">(
-            "Rectangular Array", {"Modify", "Array", "Rectangular Array"},
-            "{handles?, rows, cols, rowSpacing, colSpacing, levels? (1), levelSpacing?, "
-            "rowElevation?, "
-            "axisAngle? (degrees), base? ([x, y], default the objects' centre), associative?: bool "
-            "(default ARRAYASSOCIATIVITY, on)} → {handle (the array, when associative), created "
-            "(copies)}")
-            .machine(),
+        wired(row<"array">(
+                  "Array", {},
+                  R"~({type?: "rectangular" (default) | "polar" | "path", ...the parameters of arrayrect, arraypolar or arraypath})~")
+                  .alias({"ar"})
+                  .machine(),
+              &ar::run_array, &ar::start_array),
+        wired(row<"arrayrect">(
+                  "Rectangular Array", {"Modify", "Array", "Rectangular Array"},
+                  "{handles?, rows, cols, rowSpacing, colSpacing, levels? (1), levelSpacing?, "
+                  "rowElevation?, axisAngle? (degrees), base? ([x, y], default the objects' "
+                  "centre), associative?: bool (default ARRAYASSOCIATIVITY, on)} → {handle (the "
+                  "array, when associative), created (copies)}")
+                  .machine(),
+              &ar::run_arrayrect, &ar::start_arrayrect),
         row<"arraypolar">(
             "Polar Array", {"Modify", "Array", "Polar Array"},
             "{handles?, center, count, angle? (degrees, default 360), rotate?: bool, rows? (1), "
