@@ -109,4 +109,37 @@ TEST(ArrayCommand, WithoutAPreselectionItSelectsBeforeTheType) {
     EXPECT_EQ(t.h.prompt().rfind("ARRAY Select grip to edit array", 0), 0u) << t.h.prompt();
 }
 
+TEST(ArrayCommand, ThePolarAndPathChoicesHandOverToTheirDialogues) {
+    struct Case {
+        const char* typed;
+        const char* echo; // none: nothing echoed at the hand-over
+        const char* prompt_start;
+    };
+    const Case cases[] = {
+        {"po", "Type = Polar  Associative = Yes", "ARRAY Specify center point of array"},
+        {"pa", nullptr, "ARRAY Select path curve"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Sheet t;
+        const Handle a = t.line({0, 0}, {10, 0});
+        t.s.set_selection({a});
+        t.type({"array"});
+        (void)t.h.echoed();
+        t.type({c.typed});
+        if (c.echo) EXPECT_TRUE(t.said(c.echo));
+        EXPECT_EQ(t.h.prompt().rfind(c.prompt_start, 0), 0u) << t.h.prompt();
+    }
+    // The polar dialogue goes on to an array about the centre given.
+    Sheet t;
+    const Handle a = t.line({10, 0}, {12, 0});
+    t.s.set_selection({a});
+    t.type({"ar", "po", "0,0", ""});
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    std::size_t refs = 0;
+    for (const zendral_model::EntityPtr& e : t.drawing().model)
+        refs += e->kind.get<zendral_model::Insert>() != nullptr;
+    EXPECT_EQ(refs, 1u);
+}
+
 } // namespace
