@@ -278,6 +278,17 @@ TEST(RectTypedMachine, EchoedNotesAndTheKeyPoint) {
     t.run({"b", "k"});
     EXPECT_TRUE(t.echoed("Key points are not available yet; specify a point."));
     EXPECT_EQ(t.h.prompt(), "ARRAYRECT Specify base point or [Key point] <centroid>:");
+    // Plain copies on one level, all at the objects' own elevation.
+    t.run({"", ""});
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    std::size_t boxes = 0;
+    for (const zendral_model::EntityPtr& e : t.drawing().model) {
+        if (const auto* p = e->kind.get<zendral_model::LwPolyline>()) {
+            ++boxes;
+            EXPECT_EQ(p->elevation, 0.0);
+        }
+    }
+    EXPECT_EQ(boxes, 12u);
 }
 
 TEST(RectTypedMachine, CountsAreLimitedByMaxarray) {
