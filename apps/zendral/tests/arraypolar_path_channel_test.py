@@ -26,25 +26,28 @@ FIT = [(-20.0, -10.0), (-8.0, -4.0), (4.0, -12.0), (16.0, -6.0)]
 STUB = (FIT[0], (FIT[0][0], FIT[0][1] + 2.0))
 
 
+def as_number(handle):
+    """A handle as the entity list writes it (a number) or as command
+    results do (hexadecimal text)."""
+    return int(handle, 16) if isinstance(handle, str) else handle
+
+
 def array_payloads(path):
-    """The JSON texts of the "ARRAY" extended data of a saved DXF file: the
-    1000 groups that follow each 1001 group naming ARRAY, joined."""
+    """The JSON texts of the array parameters in a saved ASCII DXF file: in
+    our extended data, a 1000 group "ARRAY", a 1002 "{", the text in 1000
+    groups, and a 1002 "}"."""
     with open(path, encoding="utf-8", errors="replace") as f:
         lines = [line.strip() for line in f.read().splitlines()]
+    pairs = list(zip(lines[0::2], lines[1::2]))
     found = []
-    i = 0
-    while i + 1 < len(lines):
-        if lines[i] == "1001" and lines[i + 1] == "ARRAY":
+    for i in range(len(pairs) - 1):
+        if pairs[i] == ("1000", "ARRAY") and pairs[i + 1] == ("1002", "{"):
             text = []
-            j = i + 2
-            while j + 1 < len(lines) and lines[j] in ("1000", "1002"):
-                if lines[j] == "1000":
-                    text.append(lines[j + 1])
-                j += 2
+            for code, value in pairs[i + 2:]:
+                if code != "1000":
+                    break
+                text.append(value)
             found.append("".join(text))
-            i = j
-        else:
-            i += 2
     return found
 
 
@@ -74,7 +77,9 @@ class ArrayPolarPathChannel(PointerCase):
         self.assertEqual(made["created"], 5, made)
         entities = self.entities()
         self.assertEqual(len(entities), 1, entities)
-        self.assertEqual(entities[0]["handle"], made["handle"], entities)
+        self.assertEqual(as_number(entities[0]["handle"]), as_number(made["handle"]), entities)
+        self.assertEqual(entities[0]["type"], "Block Reference", entities)
+        self.assertEqual(xy(entities[0]["geometry"]["insert"]), first, entities)
 
         # The parameters as saved with the array block.
         folder = tempfile.mkdtemp(prefix="zendral_arraypolar_")
@@ -124,9 +129,9 @@ class ArrayPolarPathChannel(PointerCase):
         copies = [e for e in self.entities() if e["handle"] not in before]
         self.assertEqual(len(copies), 4, copies)
         self.assertTrue(all(e["type"] == "Line" for e in copies), copies)
-        self.assertEqual(sorted(self.ok("ui.inspect")["session"]["selection"]),
-                         sorted(e["handle"] for e in copies))
-        ends = [(xy(e["geometry"]["start"]), xy(e["geometry"]["end"])) for e in copies]
+        self.assertEqual(sorted(map(as_number, self.ok("ui.inspect")["session"]["selection"])),
+                         sorted(as_number(e["handle"]) for e in copies))
+        ends = [(xy(e["geometry"]["a"]), xy(e["geometry"]["b"])) for e in copies]
         # The last item stands at the path's end; every copy keeps the stub's
         # length, turned with the path (not all of them upright).
         self.assertAlmostEqual(ends[-1][0][0], FIT[-1][0], places=6)

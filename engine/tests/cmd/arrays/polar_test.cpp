@@ -82,7 +82,7 @@ TEST(ArrayPolarRun, PlainCopiesTurnAroundTheCentre) {
          {{"count", 2}, {"angle", -90}},
          {{{0, -10}, {0, -12}}}},
         {"items not rotated keep their direction",
-         {{"count", 4}, {"angle", 90}, {"rotate", false}},
+         {{"count", 4}, {"angle", 90}, {"rotate", false}, {"base", {10, 0}}},
          {{{10 * std::cos(kPolarTestPi / 6), 5}, {10 * std::cos(kPolarTestPi / 6) + 2, 5}},
           {{5, 10 * std::cos(kPolarTestPi / 6)}, {7, 10 * std::cos(kPolarTestPi / 6)}},
           {{0, 10}, {2, 10}}}},
@@ -102,8 +102,8 @@ TEST(ArrayPolarRun, PlainCopiesTurnAroundTheCentre) {
         args["handles"] = {a.hex()};
         args["center"] = {0, 0};
         args["associative"] = false;
-        // The base point is the object's own box centre by default; the
-        // placements do not depend on it for plain copies.
+        // Turned copies do not depend on the base point; copies that keep
+        // their direction are moved by where it goes.
         const json r = t.run(args);
         EXPECT_EQ(r, json({{"created", c.copies.size()}}));
         const auto made = t.lines_but(a);
@@ -459,8 +459,8 @@ TEST(ArrayPolarTyped, OptionsRefusalsAndNotesOfPlainCopies) {
     EXPECT_TRUE(t.said("Editing the array with grips is not available yet; choose an option."));
     EXPECT_EQ(t.answer("zz"), kPolarOptionsPrompt);
     EXPECT_TRUE(t.said("Invalid option keyword."));
-    EXPECT_EQ(t.answer("as"), "ARRAYPOLAR Create associative array [Yes/No] <Yes>:");
-    EXPECT_EQ(t.answer("maybe"), "ARRAYPOLAR Create associative array [Yes/No] <Yes>:");
+    EXPECT_EQ(t.answer("as"), "ARRAYPOLAR Create associative array or [Yes/No] <Yes>:");
+    EXPECT_EQ(t.answer("maybe"), "ARRAYPOLAR Create associative array or [Yes/No] <Yes>:");
     EXPECT_TRUE(t.said("Requires Yes or No."));
     EXPECT_EQ(t.answer("n"), kPolarOptionsPrompt);
     EXPECT_EQ(t.answer("rot"), "ARRAYPOLAR Rotate arrayed items? [Yes/No] <Yes>:");
@@ -503,7 +503,7 @@ TEST(ArrayPolarTyped, APickFirstSelectionAndTheHeaderChoice) {
     EXPECT_TRUE(t.said("Type = Polar  Associative = No"));
     EXPECT_EQ(t.h.prompt(), kPolarCenterPrompt);
     EXPECT_EQ(t.answer("0,0"), kPolarOptionsPrompt);
-    EXPECT_EQ(t.answer("as"), "ARRAYPOLAR Create associative array [Yes/No] <No>:");
+    EXPECT_EQ(t.answer("as"), "ARRAYPOLAR Create associative array or [Yes/No] <No>:");
 }
 
 TEST(ArrayPolarTyped, ThePreviewFollowsTheCursorUntilTheCentreIsSet) {

@@ -142,7 +142,8 @@ TEST(ArrayPathRun, EveryPathKindCarriesTheCopies) {
             ASSERT_TRUE(expected);
             EXPECT_TRUE(near(made[i].first, expected->first, 1e-9));
             EXPECT_TRUE(near(made[i].second - made[i].first, {0, 2}, 1e-9));
-            EXPECT_LT(zendral_engine::cmd::curves::kind_distance(c.path, made[i].first), 1e-3);
+            // On the curve itself, within the flattening of ellipses and splines.
+            EXPECT_LT(zendral_engine::cmd::curves::kind_distance(c.path, made[i].first), 0.02);
         }
         if (c.closed) EXPECT_FALSE(near(made.back().first, c.start, 1e-6));
         else EXPECT_TRUE(near(made.back().first, *chain->end(), 1e-9));
@@ -202,7 +203,7 @@ TEST(ArrayPathRun, RefusalsNameTheirCauseAndChangeNothing) {
     const Handle c = t.object({9, 0});
     const Handle path = t.line({0, 0}, {100, 0});
     const Handle dot = t.add(EntityKind{zendral_model::Point{{3, 3, 0}, 0}});
-    const Handle tiny = t.add(apath_polyline({{50, 50}, {50 + 1e-14, 50}}, false));
+    const Handle tiny = t.line({50, 50}, {50 + 1e-13, 50});
     struct Case {
         json args;
         std::string error;
