@@ -1,5 +1,5 @@
-// ARRAYPOLAR: the typed machine's steps and prompts, its preview, and the
-// JSON runner. Both end in the shared creation with one polar parameter set.
+// ARRAYPOLAR: the typed machine's steps and prompts, its grips, its preview,
+// and the JSON runner. Both end in the shared creation with one polar parameter set.
 #include "zendral_engine/cmd/arrays/polar.hpp"
 
 #include <algorithm>

@@ -504,6 +504,16 @@ TEST(ArrayPolarTyped, APickFirstSelectionAndTheHeaderChoice) {
     EXPECT_EQ(t.h.prompt(), kPolarCenterPrompt);
     EXPECT_EQ(t.answer("0,0"), kPolarOptionsPrompt);
     EXPECT_EQ(t.answer("as"), "ARRAYPOLAR Create associative array or [Yes/No] <No>:");
+    // Clicks at the option prompt go to the grips: the last of six items,
+    // at 300° about the origin, taken back to 240° leaves five.
+    EXPECT_EQ(t.answer("y"), kPolarOptionsPrompt);
+    t.click({10, -20 * std::sin(kPolarTestPi / 3)});
+    EXPECT_EQ(t.h.prompt(), "ARRAYPOLAR Specify the point for the number of items:");
+    t.click({-10, -20 * std::sin(kPolarTestPi / 3)});
+    EXPECT_EQ(t.h.prompt(), kPolarOptionsPrompt);
+    EXPECT_EQ(t.answer("a"), "ARRAYPOLAR Specify the angle between items <60.0000>:");
+    EXPECT_EQ(t.answer(""), kPolarOptionsPrompt);
+    EXPECT_EQ(t.answer("f"), "ARRAYPOLAR Specify the angle to fill (+=ccw, -=cw) <240.0000>:");
 }
 
 TEST(ArrayPolarTyped, ThePreviewFollowsTheCursorUntilTheCentreIsSet) {

@@ -3,6 +3,9 @@
 // levels, each copy turned with its angle or not. The typed machine and the
 // JSON runner both build one polar `ArrayParams` and hand it to the shared
 // creation (core.hpp), which makes one associative array or plain copies.
+// At the machine's option prompt the array's grips are shown: a grip picked
+// and then a point given changes the item count, the fill angle, the ring
+// count or the base point (PolarM::grips and PolarM::moved).
 //
 //   run_arraypolar(s, {{"handles", {"1A"}}, {"center", {0, 0}}, {"count", 8}});
 //   // {"associative": true, "created": 7, "handle": "2F"}
