@@ -24,6 +24,8 @@
 namespace zendral_model {
 
 class EntityStore;
+struct Drawing;
+struct Entity;
 
 struct RectArray {
     std::uint32_t cols = 0;
@@ -114,6 +116,15 @@ struct ArrayParams {
     // item references in the array block; none when the parameters are not
     // valid.
     std::optional<std::vector<ArrayItem>> items() const;
+
+    // One block reference per item, in item order, for the caller to put into
+    // the array block: layer "0", colour, linetype and lineweight ByBlock, the
+    // item's block (the last `replaced` entry for its address, else `source`)
+    // at the item's place and turn, scale 1. Each takes the drawing's next
+    // handle, so the n-th reference gets the n-th new one (the counter stays
+    // at its largest value once there). None when the parameters are not
+    // valid; the counter is then left alone.
+    std::optional<std::vector<Entity>> item_entities(Drawing& drawing) const;
 
     // Checks the array block's entities (in stored order) against the items
     // and takes the block names from them: each replaced item gets the name

@@ -215,6 +215,11 @@ struct Drawing {
     // The exact name first, then the first block in name order that matches
     // ignoring the case of ASCII letters.
     const std::shared_ptr<const Block>* block(std::string_view name) const;
+    // The associative-array parameters behind a block reference: a copy of
+    // those its block carries, with the block names synchronised against the
+    // item references the block holds. None for any other entity, for an
+    // ordinary block, and for an array block whose items do not match.
+    std::optional<ArrayParams> array_params(const Entity& e) const;
 
     // Appends a default layer of that name unless one matches; true when it did.
     bool ensure_layer(std::string_view name);
