@@ -150,7 +150,13 @@ Stage em_after_spacing(Stage s) {
 } // namespace
 
 EngineResult<Step> EditM::begin(Session& session) {
-    if (auto refused = refuse_while_editing(session); !refused) return fail(refused.error());
+    // Refused while a source edit is open: the command ends with the message.
+    if (auto refused = refuse_while_editing(session); !refused) {
+        if (std::holds_alternative<EngineError::NoDocument>(refused.error().v))
+            return fail(refused.error());
+        session.echo(refused.error().text());
+        return Step::Done;
+    }
     const std::vector<Handle> selected = session.selection();
     const Drawing* d = em_drawing(session);
     if (d != nullptr && selected.size() == 1) {

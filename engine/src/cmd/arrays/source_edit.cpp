@@ -255,7 +255,12 @@ EngineResult<JsonValue> run_arrayclose(Session& session, const nlohmann::json& a
 EngineResult<Step> CloseM::begin(Session& session) {
     auto d = src_drawing(session);
     if (!d) return fail(d.error());
-    if (!open_edit(**d)) return fail(src_message(kSrcNoEdit));
+    // A refusal at the start ends the command with its message rather than
+    // leaving a prompt that has nothing to close.
+    if (!open_edit(**d)) {
+        session.echo(kSrcNoEdit);
+        return Step::Done;
+    }
     return Step::Continue;
 }
 
