@@ -9,6 +9,9 @@
 
 #include "record_json.hpp"
 #include "zendral_base/utf8.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
 #include "zendral_model/store.hpp"
 
 namespace zendral_model {
@@ -254,27 +257,60 @@ std::optional<std::vector<ArrayItem>> ArrayParams::items() const {
     return out;
 }
 
-bool ArrayParams::sync_names(const EntityStore& entities) {
-    if (entities.size() != item_count()) return false;
+std::optional<std::vector<Entity>> ArrayParams::item_entities(Drawing& drawing) const {
     const auto placed = items();
-    if (!placed) return false;
+    if (!placed) return std::nullopt;
+    const auto replaced_at = last_replaced(replaced);
+
+    // Items inherit from the array reference: layer "0" and ByBlock values.
+    Common common;
+    common.color = Color::ByBlock{};
+    common.linetype = "ByBlock";
+    common.lineweight = Lineweight::by_block();
+
+    std::vector<Entity> out;
+    out.reserve(placed->size());
+    for (const ArrayItem& item : *placed) {
+        const std::string* block = &source;
+        if (!replaced_at.empty()) {
+            const auto it = replaced_at.find(Address{item.i, item.j, item.level});
+            if (it != replaced_at.end()) block = &replaced[it->second].block;
+        }
+        Insert ins;
+        ins.block = *block;
+        ins.insert = {item.x, item.y, item.z};
+        ins.rotation = item.rotation;
+        out.push_back(Entity{Handle{drawing.next_handle}, common, EntityKind{std::move(ins)}});
+        if (drawing.next_handle != std::numeric_limits<std::uint64_t>::max()) ++drawing.next_handle;
+    }
+    return out;
+}
+
+bool ArrayParams::sync_names(const EntityStore& entities) {
+    if (!is_valid() || entities.size() != item_count()) return false;
+    // Addresses follow from the position in item order (i innermost, then j,
+    // then the level), so the placements themselves are not needed.
+    const Counts c = counts(kind);
     const auto replaced_at = last_replaced(replaced);
     // The first reference to the common source block, by which the others are
     // compared in place.
     const std::string* common = nullptr;
-    std::size_t k = 0;
+    std::uint64_t k = 0;
     for (const EntityPtr& e : entities) {
-        if (k == placed->size()) break;
-        const ArrayItem& item = (*placed)[k++];
         const Insert* ref = e->kind.get<Insert>();
         if (ref == nullptr) return false;
         if (!replaced_at.empty()) {
-            const auto it = replaced_at.find(Address{item.i, item.j, item.level});
+            const auto i = static_cast<std::uint32_t>(k % c.first);
+            const auto j = static_cast<std::uint32_t>((k / c.first) % c.second);
+            const auto level = static_cast<std::uint32_t>(k / (c.first * c.second));
+            const auto it = replaced_at.find(Address{i, j, level});
             if (it != replaced_at.end()) {
                 replaced[it->second].block = ref->block;
+                ++k;
                 continue;
             }
         }
+        ++k;
         if (common == nullptr) {
             common = &ref->block;
         } else if (!zendral_base::utf8::ascii_iequal(*common, ref->block)) {
@@ -283,6 +319,16 @@ bool ArrayParams::sync_names(const EntityStore& entities) {
     }
     if (common != nullptr) source = *common;
     return true;
+}
+
+std::optional<ArrayParams> Drawing::array_params(const Entity& e) const {
+    const Insert* ins = e.kind.get<Insert>();
+    if (ins == nullptr) return std::nullopt;
+    const std::shared_ptr<const Block>* block = this->block(ins->block);
+    if (block == nullptr || !(*block)->array) return std::nullopt;
+    ArrayParams params = *(*block)->array;
+    if (!params.sync_names((*block)->entities)) return std::nullopt;
+    return params;
 }
 
 void append_json(std::string& out, const ArrayParams& params) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "zendral_model/array.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/store.hpp"
 
@@ -365,6 +367,120 @@ TEST(ArraySyncNames, EveryItemReplacedLeavesTheSource) {
     EXPECT_EQ(a.source, "Keep");
     EXPECT_EQ(a.replaced[0].block, "P2");
     EXPECT_EQ(a.replaced[1].block, "Q2");
+}
+
+// ---------------------------------------------------------------- item_entities
+
+TEST(ArrayItemEntities, OneReferencePerItemWithConsecutiveHandles) {
+    ArrayParams a = polar({-10, 0}, 6, 360, true);
+    // Two entries for item (1, 0, 0): the later one names its block.
+    a.replaced = {{1, 0, 0, "First"}, {3, 0, 0, "Nut"}, {1, 0, 0, "Later"}};
+    Drawing d = Drawing::bare();
+    d.next_handle = 1000;
+    const auto refs = a.item_entities(d);
+    ASSERT_TRUE(refs);
+    ASSERT_EQ(refs->size(), 6u);
+    EXPECT_EQ(d.next_handle, 1006u);
+    const auto items = a.items();
+    const char* names[] = {"Bolt", "Later", "Bolt", "Nut", "Bolt", "Bolt"};
+    for (std::size_t k = 0; k < refs->size(); ++k) {
+        SCOPED_TRACE(k);
+        const Entity& e = (*refs)[k];
+        EXPECT_EQ(e.handle, Handle{1000 + k});
+        EXPECT_EQ(e.common.layer, "0");
+        EXPECT_EQ(e.common.color, Color(Color::ByBlock{}));
+        EXPECT_EQ(e.common.linetype, "ByBlock");
+        EXPECT_EQ(e.common.lineweight, Lineweight::by_block());
+        EXPECT_EQ(e.common.transparency, Common{}.transparency);
+        const Insert* ins = e.kind.get<Insert>();
+        ASSERT_NE(ins, nullptr);
+        EXPECT_EQ(ins->block, names[k]);
+        EXPECT_EQ(ins->insert, (Vec3{(*items)[k].x, (*items)[k].y, (*items)[k].z}));
+        EXPECT_EQ(ins->rotation, (*items)[k].rotation);
+        EXPECT_EQ(ins->scale, (Vec3{1, 1, 1}));
+        EXPECT_TRUE(ins->attribs.empty());
+        EXPECT_EQ(ins->cols, 1u);
+        EXPECT_EQ(ins->rows, 1u);
+    }
+    EXPECT_NEAR((*refs)[1].kind.get<Insert>()->rotation, zendral_geom::kPi / 3, 1e-12);
+}
+
+TEST(ArrayItemEntities, InvalidParametersAndAFullCounter) {
+    Drawing d = Drawing::bare();
+    d.next_handle = 500;
+    EXPECT_FALSE(rect(0, 2).item_entities(d));
+    EXPECT_EQ(d.next_handle, 500u); // nothing taken
+
+    // At the largest handle the counter stays there.
+    d.next_handle = std::numeric_limits<std::uint64_t>::max() - 1;
+    const auto refs = rect(3, 1).item_entities(d);
+    ASSERT_TRUE(refs);
+    EXPECT_EQ((*refs)[0].handle, Handle{std::numeric_limits<std::uint64_t>::max() - 1});
+    EXPECT_EQ((*refs)[1].handle, Handle{std::numeric_limits<std::uint64_t>::max()});
+    EXPECT_EQ(d.next_handle, std::numeric_limits<std::uint64_t>::max());
+}
+
+// ---------------------------------------------------------------- array_params
+
+// A drawing with the array block "*U2" of `params` holding `items`, and a
+// reference to it.
+struct ArrayLookupFixture {
+    Drawing d = Drawing::bare();
+    Entity reference;
+};
+
+ArrayLookupFixture array_lookup_drawing(const ArrayParams& params, const EntityStore& items) {
+    ArrayLookupFixture f;
+    auto block = std::make_shared<Block>();
+    block->name = "*U2";
+    block->entities = items;
+    block->array = params;
+    f.d.blocks["*U2"] = block;
+    Insert ins;
+    ins.block = "*u2"; // found ignoring case
+    f.reference = Entity{Handle{0x500}, Common{}, EntityKind{ins}};
+    return f;
+}
+
+TEST(ArrayLookup, ParametersBehindAReferenceNamesSynchronised) {
+    ArrayParams stored = rect(3, 1);
+    stored.source = "*U1";
+    stored.replaced = {{2, 0, 0, "old"}};
+    ArrayLookupFixture f = array_lookup_drawing(stored, refs({"*U7", "*u7", "Washer"}));
+    const auto got = f.d.array_params(f.reference);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->source, "*U7");
+    EXPECT_EQ(got->replaced[0].block, "Washer");
+    // The block keeps what it stored.
+    EXPECT_EQ(*(*f.d.block("*U2"))->array, stored);
+}
+
+TEST(ArrayLookup, NothingBehindOtherEntities) {
+    const ArrayParams stored = rect(3, 1);
+    {
+        SCOPED_TRACE("an array block with one entity too many");
+        ArrayLookupFixture f = array_lookup_drawing(stored, refs({"A", "A", "A", "A"}));
+        EXPECT_FALSE(f.d.array_params(f.reference));
+    }
+    {
+        SCOPED_TRACE("an ordinary block");
+        ArrayLookupFixture f = array_lookup_drawing(stored, refs({"A", "A", "A"}));
+        auto plain = std::make_shared<Block>(*(*f.d.block("*U2")));
+        plain->array.reset();
+        f.d.blocks["*U2"] = plain;
+        EXPECT_FALSE(f.d.array_params(f.reference));
+    }
+    {
+        SCOPED_TRACE("a missing block");
+        ArrayLookupFixture f = array_lookup_drawing(stored, refs({"A", "A", "A"}));
+        f.reference.kind.get<Insert>()->block = "*U3";
+        EXPECT_FALSE(f.d.array_params(f.reference));
+    }
+    {
+        SCOPED_TRACE("not a block reference");
+        ArrayLookupFixture f = array_lookup_drawing(stored, refs({"A", "A", "A"}));
+        EXPECT_FALSE(f.d.array_params(Entity{Handle{0x501}, Common{}, EntityKind{Line{}}}));
+    }
 }
 
 // ---------------------------------------------------------------- JSON
