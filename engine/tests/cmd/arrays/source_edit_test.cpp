@@ -159,9 +159,13 @@ TEST(ArraySourceEdit, AReferenceThatHoldsTheArrayStaysOutOfTheNewSource) {
     auto copies = ed::open_source(t.s, t.array, 0, 0, 0);
     ASSERT_TRUE(copies.ok());
     zendral_model::Block holder = zendral_model::Block::make("HOLDER");
-    holder.entities.push({Handle{900000}, {}, EntityKind{zendral_model::Insert{array_block}}});
+    zendral_model::Insert inner;
+    inner.block = array_block;
+    holder.entities.push({Handle{900000}, {}, EntityKind{inner}});
     t.setup().blocks["HOLDER"] = std::make_shared<zendral_model::Block>(holder);
-    const Handle nest = t.add(EntityKind{zendral_model::Insert{"HOLDER"}});
+    zendral_model::Insert outer;
+    outer.block = "HOLDER";
+    const Handle nest = t.add(EntityKind{outer});
     ASSERT_GE(nest.value, ed::open_edit(t.drawing())->edit.next_handle);
 
     EXPECT_EQ(t.result("arrayclose", json::object()), (json{{"saved", true}}));
