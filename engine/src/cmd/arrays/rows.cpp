@@ -2,6 +2,10 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/arrays/edit.hpp"
+#include "zendral_engine/cmd/arrays/edit_machine.hpp"
+#include "zendral_engine/cmd/arrays/source_edit.hpp"
+
 namespace zendral_engine::rows {
 
 // Every row of the family has no shortcut, is enabled with a drawing open,
@@ -29,11 +33,13 @@ Rows array_specs() {
             "object's centre), associative?: bool (default ARRAYASSOCIATIVITY, on)} → {handle (the "
             "array, when associative), created (copies)}")
             .machine(),
-        row<"arrayedit">(
+        wired(row<"arrayedit">(
             "Edit Array", {"Modify", "Object", "Array"},
             R"~({handle, cols?, rows?, colSpacing?, rowSpacing?, axisAngle? (degrees), rowElevation?, levels?, levelSpacing?, items?, angle? (fill, degrees), angleBetween?, rotate?: bool, center? ([x, y]), base? ([x, y], the new base point), reset?: bool, replace?: {handles, base? ([x, y], default the objects' centre), items: [[i, j, level]…] | "source"}, source?: {item? ([i, j, level], default [0, 0, 0])} (places the source objects for editing; ARRAYCLOSE ends)})~")
             .machine(),
-        row<"arrayclose">("Close Array Editing", {}, "{save?: bool (default true)}").machine(),
+            &cmd::array::edit::run_arrayedit, &cmd::array::edit::start_arrayedit),
+        wired(row<"arrayclose">("Close Array Editing", {}, "{save?: bool (default true)}").machine(),
+              &cmd::array::edit::run_arrayclose, &cmd::array::edit::start_arrayclose),
     };
 }
 
