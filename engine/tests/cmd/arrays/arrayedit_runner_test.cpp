@@ -363,3 +363,21 @@ TEST(ArrayEditRunner, NumberHelpers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArrayEditRunner, OneEditIsOneUndoStep) {
+    ArrEditSheet t;
+    const Handle array = arredit_start(t, false);
+    const std::string block = t.block_name(array);
+    const ArrayParams before = t.params(array);
+    EXPECT_EQ(t.run("arrayedit", {{"handle", array.hex()}, {"cols", 7}, {"base", {101, 1}}}),
+              json({{"handle", array.hex()}}).dump());
+    EXPECT_EQ(std::get<RectArray>(t.params(array).kind).cols, 7u);
+    ASSERT_TRUE(t.s.undo().ok());
+    EXPECT_EQ(t.block_name(array), block);
+    EXPECT_EQ(t.params(array), before);
+    EXPECT_TRUE(near(t.kind<zendral_model::Insert>(array)->insert.xy(), {100, 0}));
+}
+
+} // namespace
