@@ -84,7 +84,9 @@ constexpr Row ranged(std::string_view name, std::int64_t min, std::int64_t max, 
 }
 
 // The rows, in table order (the listing follows it).
-const std::array<Row, 32> kRows{{
+const std::array<Row, 33> kRows{{
+    // 0 makes new arrays plain copies; any other value associative arrays.
+    listed("ARRAYASSOCIATIVITY", kOff, 1),
     at_least("CENTEREXE", Imperial{0.12, 3.5}),
     at_least("CHAMFERA", 0.0),
     at_least("CHAMFERB", 0.0),

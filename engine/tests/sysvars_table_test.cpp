@@ -168,6 +168,7 @@ TEST_F(TableTest, MissingVariablesReadTheirDefaults) {
         const char* name;
         json expected;
     } cases[] = {
+        {"ARRAYASSOCIATIVITY", 1},
         {"CENTEREXE", 0.12}, {"CHAMFERA", 0.0},       {"CHAMFERD", 0.0},
         {"CHAMMODE", 0},     {"CMLSCALE", 1.0},       {"CPLOTSTYLE", "ByLayer"},
         {"DIMASSOC", 2},     {"DONUTID", 0.5},        {"DONUTOD", 1.0},

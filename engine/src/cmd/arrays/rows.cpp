@@ -8,6 +8,8 @@
 
 namespace zendral_engine::rows {
 
+// Every row of the family has no shortcut, is enabled with a drawing open,
+// makes one undo step and is not transparent: the defaults `row` gives.
 Rows array_specs() {
     return {
         row<"array">(

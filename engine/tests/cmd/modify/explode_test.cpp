@@ -501,7 +501,11 @@ TEST(ExplodeKinds, DimensionWithoutTextOrWithoutABlock) {
     }
 }
 
-TEST(ExplodeKinds, AssociativeArrayGivesEveryItemsContents) {
+// The items of the source block give the source objects; a replaced item
+// stays a reference to its own block. Values resolve in two steps: the
+// items' layer "0" and ByBlock values take the array reference's, the source
+// objects' take the item's.
+TEST(ExplodeKinds, AssociativeArrayGivesTheSourceAtItemsAndReferencesAtReplacedOnes) {
     Fx f;
     f.block("*U2", {1, 0, 0},
             {Entity{Handle{0x40}, on("0", Color::ByBlock{}), line({1, 0}, {2, 0})}});
@@ -515,7 +519,8 @@ TEST(ExplodeKinds, AssociativeArrayGivesEveryItemsContents) {
         zendral_model::Insert at = item;
         at.insert = {10.0 * i, 0, 0};
         if (i == 1) at.block = "Nut";
-        refs.push_back(Entity{Handle{0x50u + static_cast<std::uint64_t>(i)}, on("0"),
+        refs.push_back(Entity{Handle{0x50u + static_cast<std::uint64_t>(i)},
+                              on("0", Color::ByBlock{}),
                               EntityKind{Boxed<zendral_model::Insert>(at)}});
     }
     f.block("*U1", {}, refs);
@@ -527,7 +532,8 @@ TEST(ExplodeKinds, AssociativeArrayGivesEveryItemsContents) {
     zendral_model::ArrayParams params;
     params.source = "*U2";
     params.kind = grid;
-    params.replaced = {{1, 0, 0, "Nut"}};
+    // Two entries for the middle item: the later one names its block.
+    params.replaced = {{1, 0, 0, "Washer"}, {1, 0, 0, "Nut"}};
     {
         auto blocks = f.doc().blocks;
         Block array = *blocks["*U1"];
@@ -539,12 +545,17 @@ TEST(ExplodeKinds, AssociativeArrayGivesEveryItemsContents) {
     ref.insert = {100, 0, 0};
     const std::vector<Entity> pieces = f.explode(
         f.add(EntityKind{Boxed<zendral_model::Insert>(ref)}, on("Grid", Color::Index{6})));
-    EXPECT_EQ(show(pieces), (Shown{"line (100,0,0)-(101,0,0)", "circle (110,0,0) r1",
-                                   "line (120,0,0)-(121,0,0)"}));
     ASSERT_EQ(pieces.size(), 3u);
-    EXPECT_EQ(pieces[0].common.layer, "Grid");
-    EXPECT_EQ(pieces[0].common.color, (Color{Color::Index{6}}));
-    EXPECT_EQ(pieces[1].common.layer, "Nuts");
+    EXPECT_EQ(show(pieces[0].kind), "line (100,0,0)-(101,0,0)");
+    EXPECT_EQ(show(pieces[2].kind), "line (120,0,0)-(121,0,0)");
+    const auto* nut = pieces[1].kind.get<zendral_model::Insert>();
+    ASSERT_NE(nut, nullptr);
+    EXPECT_EQ(nut->block, "Nut");
+    EXPECT_EQ(nut->insert, (Vec3{110, 0, 0}));
+    for (const Entity& p : pieces) {
+        EXPECT_EQ(p.common.layer, "Grid");
+        EXPECT_EQ(p.common.color, (Color{Color::Index{6}}));
+    }
 }
 
 TEST(Explode, PiecesGetConsecutiveHandlesInResultOrderAndStayInTheirSpace) {
