@@ -51,7 +51,9 @@ constexpr const char* kSrcTooDeep =
     "The objects nest block references too deeply (more than 16 levels).";
 constexpr const char* kSrcYesNo = "Requires Yes or No.";
 
-EngineError src_message(const char* text) { return EngineError::message(text); }
+EngineError src_message(const char* text) {
+    return EngineError::message(text);
+}
 
 EngineResult<const Drawing*> src_drawing(const Session& session) {
     auto state = session.state();
@@ -149,9 +151,8 @@ EngineResult<std::vector<Handle>> open_source(Session& session, Handle array, st
     if (!item) return fail(item.error());
     // Where the chosen item draws the source: the array's placement after the
     // item's, the source's base point first moved to the origin.
-    const Mat3 w = placement(*view)
-                       .then_before(*item)
-                       .then_before(Mat3::translate({-src->base.x, -src->base.y}));
+    const Mat3 w = placement(*view).then_before(*item).then_before(
+        Mat3::translate({-src->base.x, -src->base.y}));
     const Space space = src_space_of(before, array);
     const std::string block_name = view->block->name;
 

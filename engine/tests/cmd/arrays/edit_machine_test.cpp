@@ -145,8 +145,7 @@ TEST(ArrayEditTyped, ColumnsThenTotalSpacing) {
     EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Enter the number of columns <3>:");
     t.type({"5"});
     EXPECT_EQ(emtyped_rect(t).cols, 5u);
-    EXPECT_EQ(t.h.prompt(),
-              "ARRAYEDIT Specify the distance between columns or [Total] <10.0000>:");
+    EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Specify the distance between columns or [Total] <10.0000>:");
     EXPECT_EQ(t.drawn().size(), 20u);
     t.type({"t"});
     EXPECT_EQ(t.h.prompt(),
@@ -219,20 +218,20 @@ TEST(ArrayEditTyped, ADistancePickedIsMeasuredInTheArraysOwnScale) {
     ASSERT_EQ(t.h.prompt(), "ARRAYEDIT Specify the distance between rows or [Total] <20.0000>:");
     ASSERT_TRUE(t.h.click({6, 8}).ok());
     EXPECT_EQ(emtyped_rect(t).row_spacing, 5.0);
-    EXPECT_EQ(t.h.prompt(),
-              "ARRAYEDIT Specify the incrementing elevation between rows <0.0000>:");
+    EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Specify the incrementing elevation between rows <0.0000>:");
 }
 
 TEST(ArrayEditTyped, PolarAnglesFollowTheFillRules) {
     struct Case {
         std::vector<std::string> typed;
-        double fill;            // the fill angle afterwards
-        const char* said;       // an echoed refusal, or ""
+        double fill;      // the fill angle afterwards
+        const char* said; // an echoed refusal, or ""
     };
     const Case cases[] = {
         {{"a", "30"}, 150.0, ""},
         {{"a", "0"}, 360.0, "Requires a nonzero angle."},
-        {{"a", "90"}, 360.0,
+        {{"a", "90"},
+         360.0,
          "The items would span more than 360 degrees; enter a smaller angle or fewer items."},
         {{"a", "-60"}, -360.0, ""},
         {{"a", ""}, 360.0, ""},
@@ -296,9 +295,9 @@ TEST(ArrayEditTyped, ReplacingItemsAndRestoringThem) {
     ASSERT_TRUE(t.h.click({22, 20}).ok());
     const auto& replaced = t.array_block()->array->replaced;
     ASSERT_EQ(replaced.size(), 2u);
-    EXPECT_EQ((std::vector<std::uint32_t>{replaced[0].i, replaced[0].j, replaced[1].i,
-                                          replaced[1].j}),
-              (std::vector<std::uint32_t>{1, 0, 2, 1}));
+    EXPECT_EQ(
+        (std::vector<std::uint32_t>{replaced[0].i, replaced[0].j, replaced[1].i, replaced[1].j}),
+        (std::vector<std::uint32_t>{1, 0, 2, 1}));
     // The replacement lines stand centred on those items' places.
     std::vector<std::vector<double>> lines = array_source_lines();
     std::erase(lines, std::vector<double>{10, 0, 14, 0});
