@@ -15,20 +15,22 @@ import tempfile
 import unittest
 
 import control_channel_test as channel
-from workflow_test import PointerCase
+from workflow_test import PointerCase, line_ends
 
 import ezdxf
 
-# The source: one line from (0, 0) to (4, 0); items 10 apart in columns and
-# 20 apart in rows.
-SOURCE = ((0.0, 0.0), (4.0, 0.0))
+# The source: one line from (100, 100) to (104, 100), the array's base point
+# at its start (away from the origin and what is drawn there); items 10 apart
+# in columns and 20 apart in rows.
+X0, Y0 = 100.0, 100.0
+SOURCE = ((X0, Y0), (X0 + 4.0, Y0))
 COL, ROW = 10.0, 20.0
 OPTIONS = ("ARRAYEDIT Enter an option [Source/REPlace/Base point/Rows/Columns/Levels/RESet/"
            "eXit] <eXit>:")
 
 
 class ArrayEditChannel(PointerCase):
-    view_center = (17.0, 10.0)
+    view_center = (X0 + 17.0, Y0 + 10.0)
     view_height = 44.0
 
     def setUp(self):
@@ -79,7 +81,8 @@ class ArrayEditChannel(PointerCase):
 
     @staticmethod
     def middles(cols, rows, dy=0.0):
-        return [(COL * i + 2.0, ROW * j + dy) for j in range(rows) for i in range(cols)]
+        return [(X0 + COL * i + 2.0, Y0 + ROW * j + dy) for j in range(rows)
+                for i in range(cols)]
 
     # --- the tests, in order on one drawing ---
 
@@ -90,19 +93,19 @@ class ArrayEditChannel(PointerCase):
         added = self.run_command("line", {"points": [list(p) for p in SOURCE]})
         made = self.run_command("arrayrect", {
             "handles": added["handles"], "cols": 3, "rows": 2, "colSpacing": COL,
-            "rowSpacing": ROW, "base": [0, 0], "associative": True})
+            "rowSpacing": ROW, "base": [X0, Y0], "associative": True})
         self.assertTrue(made["associative"], made)
         handle = made["handle"]
         self.assertEqual(self.array_handle(), handle)
         screen = self.shot()
         self.assertEqual(self.drawn(screen, self.middles(3, 2)), self.middles(3, 2))
-        fourth = [(COL * 3 + 2.0, 0.0), (COL * 3 + 2.0, ROW)]
+        fourth = [(X0 + COL * 3 + 2.0, Y0), (X0 + COL * 3 + 2.0, Y0 + ROW)]
         self.assertEqual(self.drawn(screen, fourth), [])
 
         self.ok("cmdline.key", {"key": "escape"})
         self.type_lines(["arrayedit"])
         self.prompt_is("ARRAYEDIT Select array:")
-        self.click_at(12.0, 0.0)
+        self.click_at(X0 + 12.0, Y0)
         self.prompt_is(OPTIONS)
         self.type_lines(["c"])
         self.prompt_is("ARRAYEDIT Enter the number of columns <3>:")
@@ -127,15 +130,18 @@ class ArrayEditChannel(PointerCase):
         self.ok("cmdline.key", {"key": "escape"})
         self.type_lines(["arrayedit"])
         self.prompt_is("ARRAYEDIT Select array:")
-        self.click_at(2.0, 0.0)
+        self.click_at(X0 + 2.0, Y0)
         self.prompt_is(OPTIONS)
         self.type_lines(["s"])
         self.prompt_is("ARRAYEDIT Select item in array:")
-        # Item [1, 1, 0]: its copy of the line is placed at (10, 20) and selected.
-        self.click_at(12.0, ROW)
+        # Item [1, 1, 0]: its copy of the line is placed 10 right and 20 up, and
+        # selected.
+        self.click_at(X0 + 12.0, Y0 + ROW)
         self.assertTrue(self.idle(), self.state())
         copies = [e for e in self.entities() if e["handle"] != handle]
         self.assertEqual(len(copies), 1, copies)
+        self.assertEqual(line_ends(copies[0]["geometry"]),
+                         ((X0 + COL, Y0 + ROW), (X0 + COL + 4.0, Y0 + ROW)))
         self.assertEqual(self.ok("ui.inspect")["session"]["selection"], [copies[0]["handle"]])
 
         # Moved 3 up with the selection, then saved with ARRAYCLOSE's Enter (Yes).
