@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dxf_round_trip.hpp"
-#include "fillet_offset_fixture.hpp"
+#include "../../dxf_round_trip.hpp"
+#include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/units.hpp"
