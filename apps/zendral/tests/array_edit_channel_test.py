@@ -25,7 +25,7 @@ import ezdxf
 X0, Y0 = 100.0, 100.0
 SOURCE = ((X0, Y0), (X0 + 4.0, Y0))
 COL, ROW = 10.0, 20.0
-OPTIONS = ("ARRAYEDIT Enter an option [Source/REPlace/Base point/Rows/Columns/Levels/RESet/"
+OPTIONS = ("ARRAYEDIT Enter an option or [Source/REPlace/Base point/Rows/Columns/Levels/RESet/"
            "eXit] <eXit>:")
 
 

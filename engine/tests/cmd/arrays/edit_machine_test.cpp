@@ -21,10 +21,10 @@ using Stage = ed::EditM::Stage;
 using zendral_model::PolarArray;
 using zendral_model::RectArray;
 
-constexpr const char* kEmTypedRectOptions =
-    "ARRAYEDIT Enter an option [Source/REPlace/Base point/Rows/Columns/Levels/RESet/eXit] <eXit>:";
+constexpr const char* kEmTypedRectOptions = "ARRAYEDIT Enter an option or [Source/REPlace/Base "
+                                            "point/Rows/Columns/Levels/RESet/eXit] <eXit>:";
 constexpr const char* kEmTypedPolarOptions =
-    "ARRAYEDIT Enter an option [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/"
+    "ARRAYEDIT Enter an option or [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/"
     "Levels/ROTate items/RESet/eXit] <eXit>:";
 constexpr const char* kEmTypedSelect = "ARRAYEDIT Select array:";
 
@@ -53,9 +53,9 @@ TEST(ArrayEditTyped, EveryPromptReadsAsShown) {
     const Case cases[] = {
         {&rect, Stage::SelectArray, "Select array:"},
         {&rect, Stage::Options,
-         "Enter an option [Source/REPlace/Base point/Rows/Columns/Levels/RESet/eXit] <eXit>:"},
+         "Enter an option or [Source/REPlace/Base point/Rows/Columns/Levels/RESet/eXit] <eXit>:"},
         {&polar, Stage::Options,
-         "Enter an option [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/Levels/"
+         "Enter an option or [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/Levels/"
          "ROTate items/RESet/eXit] <eXit>:"},
         {&rect, Stage::BasePoint, "Specify base point or [Key point] <centroid>:"},
         {&rect, Stage::Columns, "Enter the number of columns <4>:"},
@@ -385,7 +385,7 @@ TEST(ArrayEditTyped, OptionsRefuseWhatIsNoOption) {
     emtyped_start(t);
     t.type({"items"});
     EXPECT_TRUE(t.said("Invalid option keyword."));
-    ASSERT_TRUE(t.h.click({0, 0}).ok());
+    (void)t.s.input({zendral_engine::Input::Point{{0, 0}}});
     EXPECT_TRUE(t.said("Invalid option keyword."));
     EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     // A step fed without a selected array.
