@@ -251,7 +251,8 @@ TEST(ArrayEditTyped, PolarAnglesFollowTheFillRules) {
         } else {
             EXPECT_EQ(t.h.prompt(), kEmTypedPolarOptions);
         }
-        EXPECT_EQ(emtyped_polar(t).fill, c.fill);
+        // Typed degrees pass through radians: equal within rounding.
+        EXPECT_NEAR(emtyped_polar(t).fill, c.fill, 1e-9);
     }
 }
 
