@@ -336,8 +336,8 @@ TEST_F(TableTest, ListAddsTableAndDimensionVariablesWithoutReplacingEntries) {
     EXPECT_EQ(into["DIMSCALE"], 1.0);
     EXPECT_EQ(into["DIMASZ"], 0.18);
     EXPECT_EQ(into["DIMJOGANG"], 45.0);
-    // 1 + 32 rows + 67 dimension variables.
-    EXPECT_EQ(into.size(), 100u);
+    // 1 + 33 rows + 67 dimension variables.
+    EXPECT_EQ(into.size(), 101u);
 }
 
 TEST(TableListNoDocument, OnlyTheSettingsFlag) {

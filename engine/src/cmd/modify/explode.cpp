@@ -130,7 +130,9 @@ Pieces mtext_pieces(const Common& common, const zendral_model::MText& m) {
 }
 
 std::optional<Pieces> insert_pieces(const Drawing& d, const Entity& e) {
-    if (auto items = array::explode_array(d, e)) return items;
+    // An array that gives nothing (its source block is empty) explodes as
+    // the ordinary reference it also is.
+    if (auto items = array::explode_array(d, e); items && !items->empty()) return items;
     const auto* ins = e.kind.get<zendral_model::Insert>();
     const std::shared_ptr<const zendral_model::Block>* block = d.block(ins->block);
     if (!block) return std::nullopt;

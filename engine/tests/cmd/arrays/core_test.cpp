@@ -262,11 +262,13 @@ TEST(ArrCoreMats, LevelZeroWithoutTheObjectsOwnItemTurnedAboutTheBase) {
     const Vec2 base{3, 4};
     const std::vector<Mat3> mats = array::item_mats(*items, base);
     ASSERT_EQ(mats.size(), 3u); // 8 items, 4 on level 0, less the first
-    // Item 1 stands a quarter turn round the centre at (-10, 10), turned by
-    // 90°: the base point lands there, a point one unit right of it above.
-    EXPECT_TRUE(edit_test::near(mats[0].apply(base), {-10, 10}));
-    EXPECT_TRUE(edit_test::near(mats[0].apply(base + Vec2{1, 0}), {-10, 11}));
-    EXPECT_TRUE(edit_test::near(mats[1].apply(base), {-20, 0}));
+    // Item 1 lies a quarter turn round the centre, (-10, 10) from the base
+    // point, and is turned by 90°: the base point moves by that offset, a
+    // point one unit right of it ends up one unit above.
+    EXPECT_TRUE(edit_test::near(mats[0].apply(base), {-7, 14}));
+    EXPECT_TRUE(edit_test::near(mats[0].apply(base + Vec2{1, 0}), {-7, 15}));
+    EXPECT_TRUE(edit_test::near(mats[1].apply(base), {-17, 4}));
+    EXPECT_TRUE(edit_test::near(mats[1].apply(base + Vec2{1, 0}), {-18, 4}));
 }
 
 TEST(ArrCorePreview, CappedObjectsAndGeometries) {
