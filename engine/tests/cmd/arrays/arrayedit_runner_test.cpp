@@ -112,7 +112,7 @@ TEST(ArrayEditRunner, RefusalsLeaveTheDrawingAsItWas) {
         const char* what;
         bool polar;
         std::function<json(ArrEditSheet&, Handle)> args;
-        const char* error;
+        std::string error;
     };
     const auto with = [](json extra) {
         return [extra](ArrEditSheet&, Handle h) {
@@ -144,25 +144,25 @@ TEST(ArrayEditRunner, RefusalsLeaveTheDrawingAsItWas) {
         };
     };
     const Case cases[] = {
-        {"no handle", false, [](ArrEditSheet&, Handle) { return json::object(); }, no_handle.c_str()},
-        {"not an object", false, [](ArrEditSheet&, Handle) { return json::array({1}); }, no_handle.c_str()},
+        {"no handle", false, [](ArrEditSheet&, Handle) { return json::object(); }, no_handle},
+        {"not an object", false, [](ArrEditSheet&, Handle) { return json::array({1}); }, no_handle},
         {"negative handle", false, [](ArrEditSheet&, Handle) { return json{{"handle", -1}}; },
-         no_handle.c_str()},
+         no_handle},
         {"handle not hexadecimal", false, [](ArrEditSheet&, Handle) { return json{{"handle", "zz"}}; },
-         no_handle.c_str()},
+         no_handle},
         {"no such object", false, [](ArrEditSheet&, Handle) { return json{{"handle", "FFFFFF"}}; },
          "No such object."},
         {"a line", false,
          [](ArrEditSheet& t, Handle) { return json{{"handle", t.line({0, 0}, {1, 0}).hex()}}; },
          "The object is not an associative array."},
-        {"zero columns", false, with({{"cols", 0}}), cols_whole.c_str()},
-        {"columns as a real", false, with({{"cols", 3.0}}), cols_whole.c_str()},
-        {"negative columns", false, with({{"cols", -2}}), cols_whole.c_str()},
-        {"columns past 32 bits", false, with({{"cols", 4294967296ull}}), cols_whole.c_str()},
-        {"levels as text", false, with({{"levels", "2"}}), levels_whole.c_str()},
-        {"polar items zero", true, with({{"items", 0}}), items_whole.c_str()},
-        {"spacing as text", false, with({{"colSpacing", "x"}}), spacing_number.c_str()},
-        {"angle as a boolean", true, with({{"angle", true}}), angle_number.c_str()},
+        {"zero columns", false, with({{"cols", 0}}), cols_whole},
+        {"columns as a real", false, with({{"cols", 3.0}}), cols_whole},
+        {"negative columns", false, with({{"cols", -2}}), cols_whole},
+        {"columns past 32 bits", false, with({{"cols", 4294967296ull}}), cols_whole},
+        {"levels as text", false, with({{"levels", "2"}}), levels_whole},
+        {"polar items zero", true, with({{"items", 0}}), items_whole},
+        {"spacing as text", false, with({{"colSpacing", "x"}}), spacing_number},
+        {"angle as a boolean", true, with({{"angle", true}}), angle_number},
         {"fill angle too large", true, with({{"angle", 500}}),
          "Requires a fill angle between -360 and 360 degrees (not 0)."},
         {"fill angle zero", true, with({{"angle", 0}}),
@@ -170,26 +170,26 @@ TEST(ArrayEditRunner, RefusalsLeaveTheDrawingAsItWas) {
         {"angle between zero", true, with({{"angleBetween", 0}}), "Requires a nonzero angle."},
         {"angle between too wide", true, with({{"items", 6}, {"angleBetween", 90}}),
          "The items would span more than 360 degrees; enter a smaller angle or fewer items."},
-        {"MAXARRAY", false, with({{"cols", 100000}}), maxarray.c_str()},
+        {"MAXARRAY", false, with({{"cols", 100000}}), maxarray},
         {"bad item list after a reset", false,
          [&](ArrEditSheet& t, Handle h) {
              json a = replacing(json::array({json::array({"x"})}))(t, h);
              a["reset"] = true;
              return a;
          },
-         holds.c_str()},
-        {"replace without items", false, replacing(nullptr), list.c_str()},
-        {"replace items of the wrong kind", false, replacing("all"), list.c_str()},
+         holds},
+        {"replace without items", false, replacing(nullptr), list},
+        {"replace items of the wrong kind", false, replacing("all"), list},
         {"replace with the array only", false,
          [](ArrEditSheet&, Handle h) {
              return json{{"handle", h.hex()}, {"replace", {{"handle", h.hex()}, {"items", "source"}}}};
          },
          "Select objects other than the array."},
-        {"source item null", false, with({{"source", {{"item", nullptr}}}}), source_item.c_str()},
+        {"source item null", false, with({{"source", {{"item", nullptr}}}}), source_item},
         {"source item text", false, with({{"cols", 2}, {"source", {{"item", "0"}}}}),
-         source_item.c_str()},
+         source_item},
         {"a count change then a bad number", true, with({{"items", 8}, {"rowSpacing", "far"}}),
-         (bad + "`rowSpacing` must be a number").c_str()},
+         (bad + "`rowSpacing` must be a number")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +201,9 @@ TEST(ArrayEditRunner, RefusalsLeaveTheDrawingAsItWas) {
         EXPECT_EQ(t.run_edit(args), c.error);
         EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
         EXPECT_EQ(t.s.selection(), selection);
+        // The same through the command table's row.
+        EXPECT_EQ(t.run("arrayedit", args), c.error);
+        EXPECT_EQ(t.s.docs[t.s.current].drawing, before);
     }
 }
 
@@ -262,7 +265,8 @@ TEST(ArrayEditRunner, ResetRestoresEveryItemBeforeANewReplacement) {
     ASSERT_TRUE(t.run_edit({{"handle", array.hex()},
                             {"replace", {{"handles", json::array({circle.hex()})}, {"items", json::array({json::array({1, 0, 0})})}}}})
                     .starts_with("{"));
-    const std::string first = t.params(array).replaced.at(0).block;
+    // Source, array block and one replacement block.
+    const std::size_t blocks = t.block_keys().size();
 
     ASSERT_TRUE(t.run_edit({{"handle", array.hex()},
                             {"reset", true},
@@ -271,7 +275,9 @@ TEST(ArrayEditRunner, ResetRestoresEveryItemBeforeANewReplacement) {
     const ArrayParams p = t.params(array);
     ASSERT_EQ(p.replaced.size(), 1u);
     EXPECT_EQ(p.replaced[0].i, 2u);
-    EXPECT_FALSE(t.has_block(first));
+    // The first replacement went with the reset (its name may be taken
+    // again by the new one).
+    EXPECT_EQ(t.block_keys().size(), blocks);
 
     ASSERT_TRUE(t.run_edit({{"handle", array.hex()}, {"reset", true}}).starts_with("{"));
     EXPECT_TRUE(t.params(array).replaced.empty());
