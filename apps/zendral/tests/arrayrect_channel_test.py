@@ -32,11 +32,35 @@ def bottom_of(column, row):
     return (6.0 * column + 1.0, 3.0 * row)
 
 
+def dxf_pairs(dxf_text):
+    lines = dxf_text.splitlines()
+    return [(lines[i].strip(), lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+
+
+def block_inserts(dxf_text):
+    """The number of block references in each block definition of a DXF
+    file, by block name."""
+    counts, name, inside, expect_name = {}, None, False, False
+    for code, value in dxf_pairs(dxf_text):
+        if code == "0":
+            expect_name = value == "BLOCK"
+            if value == "BLOCK":
+                inside, name = True, None
+            elif value == "ENDBLK":
+                inside = False
+            elif value == "INSERT" and inside and name is not None:
+                counts[name] = counts.get(name, 0) + 1
+        elif code == "2" and expect_name:
+            name = value
+            counts.setdefault(name, 0)
+            expect_name = False
+    return counts
+
+
 def array_payload(dxf_text):
     """The JSON parameters of the first "ARRAY" extended data in a DXF file:
     the 1000 groups between its "{" and "}", joined."""
-    lines = dxf_text.splitlines()
-    pairs = [(lines[i].strip(), lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+    pairs = dxf_pairs(dxf_text)
     for n, (code, value) in enumerate(pairs):
         if code == "1000" and value == "ARRAY" and n + 1 < len(pairs) and \
                 pairs[n + 1] == ("1002", "{"):
@@ -108,7 +132,7 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
         osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
         self.run_command("setvar", {"name": "OSMODE", "value": 0})
         try:
-            view, to_window = self.view_on((21.0, 4.0), 28.0)
+            view, to_window = self.view_on((22.0, 3.0), 36.0)
             # Seven columns of three rows when done; the fourth to seventh
             # columns are not there before.
             first_four = [bottom_of(c, r) for c in range(4) for r in range(3)]
@@ -160,16 +184,17 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
             found = self.entities()
             self.assertEqual([e["type"] for e in found], ["Block Reference"], found)
             ref = found[0]["geometry"]
-            block = ref["block"]
-            blocks = {b["name"]: b for b in self.run_command("blocks.list")["blocks"]}
-            self.assertIn(block, blocks)
-            self.assertEqual(blocks[block]["entities"], 7 * 3)
+            self.assertTrue(ref["block"].startswith("*U"), ref)
 
+            # Saved, the array block holds one reference per item and carries
+            # the array's parameters.
             with tempfile.TemporaryDirectory() as tmp:
                 path = os.path.join(tmp, "array.dxf")
                 self.ok("app.save", {"path": path})
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    params = array_payload(f.read())
+                    saved = f.read()
+            self.assertIn(7 * 3, block_inserts(saved).values(), block_inserts(saved))
+            params = array_payload(saved)
             self.assertIsNotNone(params)
             kind = params["kind"]
             self.assertEqual(kind["type"], "rect")

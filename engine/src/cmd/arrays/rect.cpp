@@ -539,20 +539,18 @@ EngineResult<Step> RectM::finish(Session& session) {
 
 std::vector<Entity> RectM::preview(const Session& session, Vec2 cursor) {
     if (!selected || at == At::Selecting) return {};
-    RectM shown = *this;
+    // While a grip is held the array is shown as the cursor would leave it.
+    RectLayout shown = layout();
     if (at == At::Grip && cursor.is_finite()) {
         const RectLimits limits{levels, static_cast<std::uint64_t>(objects.size()),
                                 session.settings.maxarray};
-        if (auto moved = rect_grip_drag(layout(), held, cursor, limits)) {
-            shown.cols = moved->cols;
-            shown.rows = moved->rows;
-            shown.col_spacing = moved->col_spacing;
-            shown.row_spacing = moved->row_spacing;
-            shown.base = moved->base;
-        }
+        if (auto moved = rect_grip_drag(shown, held, cursor, limits)) shown = *moved;
     }
+    ArrayParams p = params();
+    p.kind = zendral_model::RectArray{rect_narrow(shown.cols), rect_narrow(shown.rows),
+                                      shown.col_spacing, shown.row_spacing, 0.0, row_elevation};
     std::vector<Entity> out;
-    if (const auto items = shown.params().items()) {
+    if (const auto items = p.items()) {
         std::vector<zendral_model::ArrayItem> level0;
         for (const zendral_model::ArrayItem& it : *items)
             if (it.level == 0) level0.push_back(it);
@@ -562,7 +560,7 @@ std::vector<Entity> RectM::preview(const Session& session, Vec2 cursor) {
     }
     if (at == At::Options || at == At::Grip) {
         const double half = session.settings.gripsize * session.pixel_size();
-        for (const RectGripAt& g : rect_grips(shown.layout()))
+        for (const RectGripAt& g : rect_grips(shown))
             out.push_back(rect_shape(session, rect_grip_square(g.at, half)));
     }
     if (!cursor.is_finite()) return out;

@@ -5,8 +5,10 @@
 #include "zendral_engine/cmd/arrays/array_cmd.hpp"
 #include "zendral_engine/cmd/arrays/edit.hpp"
 #include "zendral_engine/cmd/arrays/edit_machine.hpp"
+#include "zendral_engine/cmd/arrays/polar.hpp"
 #include "zendral_engine/cmd/arrays/rect.hpp"
 #include "zendral_engine/cmd/arrays/source_edit.hpp"
+#include "zendral_engine/cmd/modify2/arraypath.hpp"
 
 namespace zendral_engine::rows {
 
@@ -29,14 +31,15 @@ Rows array_specs() {
                   "array, when associative), created (copies)}")
                   .machine(),
               &ar::run_arrayrect, &ar::start_arrayrect),
-        row<"arraypolar">(
-            "Polar Array", {"Modify", "Array", "Polar Array"},
-            "{handles?, center, count, angle? (degrees, default 360), rotate?: bool, rows? (1), "
-            "rowSpacing?, rowElevation?, levels? (1), levelSpacing?, base? ([x, y], default the "
-            "first "
-            "object's centre), associative?: bool (default ARRAYASSOCIATIVITY, on)} → {handle (the "
-            "array, when associative), created (copies)}")
-            .machine(),
+        wired(row<"arraypolar">(
+                  "Polar Array", {"Modify", "Array", "Polar Array"},
+                  "{handles?, center, count, angle? (degrees, default 360), rotate?: bool, rows? "
+                  "(1), rowSpacing?, rowElevation?, levels? (1), levelSpacing?, base? ([x, y], "
+                  "default the first object's centre), associative?: bool (default "
+                  "ARRAYASSOCIATIVITY, on)} → {handle (the array, when associative), created "
+                  "(copies)}")
+                  .machine(),
+              &cmd::array::run_arraypolar, &cmd::array::start_arraypolar),
         wired(row<"arrayedit">(
                   "Edit Array", {"Modify", "Object", "Array"},
                   R"~({handle, cols?, rows?, colSpacing?, rowSpacing?, axisAngle? (degrees), rowElevation?, levels?, levelSpacing?, items?, angle? (fill, degrees), angleBetween?, rotate?: bool, center? ([x, y]), base? ([x, y], the new base point), reset?: bool, replace?: {handles, base? ([x, y], default the objects' centre), items: [[i, j, level]…] | "source"}, source?: {item? ([i, j, level], default [0, 0, 0])} (places the source objects for editing; ARRAYCLOSE ends)})~")
@@ -49,10 +52,11 @@ Rows array_specs() {
 
 Rows arraypath_specs() {
     return {
-        row<"arraypath">(
-            "Path Array", {"Modify", "Array", "Path Array"},
-            "{handles?, path (handle), count? (default 6) | spacing?, align?: bool (default true)}")
-            .machine(),
+        wired(row<"arraypath">("Path Array", {"Modify", "Array", "Path Array"},
+                               "{handles?, path (handle), count? (default 6) | spacing?, align?: "
+                               "bool (default true)}")
+                  .machine(),
+              &cmd::modify2::run_arraypath, &cmd::modify2::start_arraypath),
     };
 }
 

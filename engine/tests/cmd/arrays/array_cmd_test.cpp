@@ -19,7 +19,7 @@ using zendral_engine::Input;
 
 // What a runner gives in a session without a drawing, as text.
 std::string array_cmd_outcome(const zendral_engine::EngineResult<zendral_engine::JsonValue>& r) {
-    return r.ok() ? r->dump() : r.error().text();
+    return r.ok() ? r->get().dump() : r.error().text();
 }
 
 TEST(ArrayCommand, TheJsonTypeChoosesTheRunner) {
@@ -63,8 +63,8 @@ TEST(ArrayCommand, ByJsonItMakesARectangularArray) {
     const Handle a = t.line({0, 0}, {2, 0});
     auto made = t.s.execute("array", {{"handles", {a.hex()}}, {"cols", 2}, {"rows", 1}});
     ASSERT_TRUE(made.ok()) << error_text(made);
-    EXPECT_EQ((*made)["created"], 1);
-    EXPECT_EQ((*made)["associative"], true);
+    EXPECT_EQ(made->get()["created"], 1);
+    EXPECT_EQ(made->get()["associative"], true);
 }
 
 TEST(ArrayCommand, TheTypePromptHandsTheObjectsToTheRectangularDialogue) {
@@ -73,13 +73,7 @@ TEST(ArrayCommand, TheTypePromptHandsTheObjectsToTheRectangularDialogue) {
     (void)t.h.echoed();
     t.s.set_selection({a});
     t.type({"ar"});
-    EXPECT_EQ(t.h.prompt(), "ARRAY Enter array type [Rectangular/PAth/POlar] <Rectangular>:");
-    // A point is no type.
-    auto* m = dynamic_cast<zendral_engine::cmd::array::ArrayM*>(t.s.running->machine.get());
-    ASSERT_NE(m, nullptr);
-    auto refused = m->input(t.s, Input{Input::Point{{1, 1}}});
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().text(), "Invalid option keyword.");
+    EXPECT_EQ(t.h.prompt(), "ARRAY Enter array type or [Rectangular/PAth/POlar] <Rectangular>:");
     EXPECT_TRUE(t.s.preview({1, 1}).empty());
 
     t.type({""});
@@ -97,6 +91,34 @@ TEST(ArrayCommand, TheTypePromptHandsTheObjectsToTheRectangularDialogue) {
     EXPECT_EQ(refs, 1u);
 }
 
+TEST(ArrayCommand, AtTheTypePromptOnlyAKeywordOrEnterIsAType) {
+    Sheet t;
+    const Handle a = t.line({0, 0}, {10, 0});
+    t.s.set_selection({a});
+    zendral_engine::cmd::array::ArrayM m;
+    ASSERT_TRUE(m.begin(t.s).ok());
+    EXPECT_EQ(m.objects, std::vector<Handle>{a});
+    EXPECT_EQ(m.prompt(t.s).message, "Enter array type");
+    for (const Input& in : {Input{Input::Point{{1, 1}}}, Input{Input::Text{"rect"}},
+                            Input{Input::Selection{{a}}}}) {
+        auto refused = m.input(t.s, in);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().text(), "Invalid option keyword.");
+        EXPECT_EQ(m.handed, nullptr);
+    }
+    // Without a drawing the rectangular hand-over fails and nothing is
+    // handed over.
+    zendral_engine::Session none = zendral_engine::Session::empty();
+    auto no_doc = m.input(none, Input{Input::Enter{}});
+    ASSERT_FALSE(no_doc.ok());
+    EXPECT_EQ(no_doc.error().text(), "no active document");
+    EXPECT_EQ(m.handed, nullptr);
+    ASSERT_TRUE(m.input(t.s, Input{Input::Keyword{"Rectangular"}}).ok());
+    ASSERT_NE(m.handed, nullptr);
+    EXPECT_EQ(m.name(), "ARRAY");
+    EXPECT_EQ(m.prompt(t.s).message, "Select grip to edit array");
+}
+
 TEST(ArrayCommand, WithoutAPreselectionItSelectsBeforeTheType) {
     Sheet t;
     t.line({0, 0}, {10, 0});
@@ -104,9 +126,44 @@ TEST(ArrayCommand, WithoutAPreselectionItSelectsBeforeTheType) {
     EXPECT_EQ(t.h.prompt(), "ARRAY Select objects:");
     ASSERT_TRUE(t.h.click({5, 0}).ok());
     t.type({""});
-    EXPECT_EQ(t.h.prompt(), "ARRAY Enter array type [Rectangular/PAth/POlar] <Rectangular>:");
+    EXPECT_EQ(t.h.prompt(), "ARRAY Enter array type or [Rectangular/PAth/POlar] <Rectangular>:");
     t.type({"r"});
     EXPECT_EQ(t.h.prompt().rfind("ARRAY Select grip to edit array", 0), 0u) << t.h.prompt();
+}
+
+TEST(ArrayCommand, ThePolarAndPathChoicesHandOverToTheirDialogues) {
+    struct Case {
+        const char* typed;
+        const char* echo; // none: nothing echoed at the hand-over
+        const char* prompt_start;
+    };
+    const Case cases[] = {
+        {"po", "Type = Polar  Associative = Yes", "ARRAY Specify center point of array"},
+        {"pa", nullptr, "ARRAY Select path curve"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Sheet t;
+        const Handle a = t.line({0, 0}, {10, 0});
+        t.s.set_selection({a});
+        t.type({"array"});
+        (void)t.h.echoed();
+        t.type({c.typed});
+        if (c.echo) {
+            EXPECT_TRUE(t.said(c.echo));
+        }
+        EXPECT_EQ(t.h.prompt().rfind(c.prompt_start, 0), 0u) << t.h.prompt();
+    }
+    // The polar dialogue goes on to an array about the centre given.
+    Sheet t;
+    const Handle a = t.line({10, 0}, {12, 0});
+    t.s.set_selection({a});
+    t.type({"ar", "po", "0,0", ""});
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    std::size_t refs = 0;
+    for (const zendral_model::EntityPtr& e : t.drawing().model)
+        refs += e->kind.get<zendral_model::Insert>() != nullptr;
+    EXPECT_EQ(refs, 1u);
 }
 
 } // namespace

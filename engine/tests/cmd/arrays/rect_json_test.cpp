@@ -79,7 +79,7 @@ TEST(RectJson, ArgumentsAndTheirDefaults) {
         args["handles"] = {box.hex()};
         auto made = t.s.execute("arrayrect", args);
         ASSERT_TRUE(made.ok()) << error_text(made);
-        const json& out = *made;
+        const json& out = made->get();
         EXPECT_EQ(out["associative"], true);
         EXPECT_EQ(out["created"], c.kind.cols * c.kind.rows * c.levels - 1);
         const auto params = rect_json_params(t, out["handle"].get<std::string>());
@@ -105,7 +105,7 @@ TEST(RectJson, PlainCopiesAndTheAssociativityDefault) {
     const Handle box = t.add(rect_json_box({0, 0}, {10, 4}));
     // ARRAYASSOCIATIVITY 0: plain copies unless told otherwise; two levels
     // are echoed as not possible and only level 0 is copied.
-    t.set("ARRAYASSOCIATIVITY", HVal{std::int64_t{0}});
+    t.set("ARRAYASSOCIATIVITY", HVal::Int{0});
     (void)t.h.echoed();
     auto made = t.s.execute("arrayrect", {{"handles", {box.hex()}},
                                           {"cols", 3},
@@ -114,7 +114,7 @@ TEST(RectJson, PlainCopiesAndTheAssociativityDefault) {
                                           {"colSpacing", 20},
                                           {"rowSpacing", 10}});
     ASSERT_TRUE(made.ok()) << error_text(made);
-    EXPECT_EQ(*made, json({{"created", 5}}));
+    EXPECT_EQ(made->get(), json({{"created", 5}}));
     EXPECT_TRUE(t.said("Levels need an associative array; the copies are made on one level."));
     EXPECT_EQ(t.count(), 6u);
     // The copy at column 2, row 1 stands 40 right and 10 up.
@@ -127,8 +127,8 @@ TEST(RectJson, PlainCopiesAndTheAssociativityDefault) {
 
     auto assoc = t.s.execute("arrayrect", {{"handles", {box.hex()}}, {"associative", true}});
     ASSERT_TRUE(assoc.ok()) << error_text(assoc);
-    EXPECT_EQ((*assoc)["associative"], true);
-    EXPECT_EQ((*assoc)["created"], 11);
+    EXPECT_EQ(assoc->get()["associative"], true);
+    EXPECT_EQ(assoc->get()["created"], 11);
 }
 
 TEST(RectJson, MoreThanMaxarrayIsRefusedAndChangesNothing) {
@@ -185,8 +185,8 @@ TEST(RectJson, AnAssociativeArraySavesReadsBackAndAuditsClean) {
                                           {"rowElevation", 0.5},
                                           {"axisAngle", 30}});
     ASSERT_TRUE(made.ok()) << error_text(made);
-    EXPECT_EQ((*made)["created"], (5 * 2 * 2 - 1) * 2);
-    const std::string hex = (*made)["handle"].get<std::string>();
+    EXPECT_EQ(made->get()["created"], (5 * 2 * 2 - 1) * 2);
+    const std::string hex = made->get()["handle"].get<std::string>();
     const zendral_model::ArrayParams params = rect_json_params(t, hex);
     const auto handle = *zendral_model::Handle::parse_hex(hex);
     const zendral_model::Insert placed = *t.kind<zendral_model::Insert>(handle);

@@ -3,6 +3,7 @@
 // counts and of the whole array, the grips at the option prompt picked and
 // moved, the preview, and the arrays the dialogue ends in.
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "../../fillet_offset_fixture.hpp"
 #include "zendral_engine/cmd/arrays/rect.hpp"
+#include "zendral_engine/command_table.hpp"
 #include "zendral_model/drawing.hpp"
 
 namespace {
@@ -30,12 +32,29 @@ EntityKind rect_typed_box(Vec2 lo, Vec2 hi) {
     return EntityKind{std::move(p)};
 }
 
+// The machine of the running ARRAYRECT: the session holds it behind the
+// command guard, so the test's own row remembers each one it starts.
+RectM* rect_typed_live = nullptr;
+
+zendral_engine::EngineResult<std::unique_ptr<zendral_engine::Interactive>>
+rect_typed_start(const zendral_engine::Session& session) {
+    auto made = zendral_engine::cmd::array::start_arrayrect(session);
+    if (made) rect_typed_live = dynamic_cast<RectM*>(made->get());
+    return made;
+}
+
 // A 10 × 4 rectangle with its corner at the origin and a point at (30, 30).
 struct RectTyped : Sheet {
     Handle box, dot;
     std::vector<std::string> echoes;
 
     RectTyped() {
+        // ARRAYRECT's own row, with a starter that remembers the machine.
+        const zendral_engine::CommandSpec* real = zendral_engine::find_command("arrayrect");
+        EXPECT_NE(real, nullptr);
+        zendral_engine::CommandSpec spec = *real;
+        spec.starter = &rect_typed_start;
+        h.add_command(spec);
         box = add(rect_typed_box({0, 0}, {10, 4}));
         dot = add(EntityKind{zendral_model::Point{{30, 30, 0}, 0}});
         (void)h.echoed();
@@ -55,9 +74,9 @@ struct RectTyped : Sheet {
     }
     // The running ARRAYRECT machine.
     RectM& m() {
-        auto* r = dynamic_cast<RectM*>(s.running->machine.get());
-        EXPECT_NE(r, nullptr);
-        return *r;
+        EXPECT_TRUE(s.running.has_value());
+        EXPECT_NE(rect_typed_live, nullptr);
+        return *rect_typed_live;
     }
     // ARRAYRECT started on these objects, standing at the option prompt.
     void start(std::vector<Handle> objects) {
@@ -90,7 +109,7 @@ TEST(RectTypedMachine, ReadyTakesSpacingsAndBaseFromTheObjects) {
     t.h.escape();
 
     // A point has no size: spacings of 1; ARRAYASSOCIATIVITY 0 makes copies.
-    t.set("ARRAYASSOCIATIVITY", HVal{std::int64_t{0}});
+    t.set("ARRAYASSOCIATIVITY", HVal::Int{0});
     t.start({t.dot});
     EXPECT_TRUE(t.echoed("Type = Rectangular  Associative = No"));
     EXPECT_DOUBLE_EQ(t.m().col_spacing, 1.0);
@@ -125,7 +144,7 @@ TEST(RectTypedMachine, TheOptionStepsSetTheirValues) {
     const Case cases[] = {
         {"counts", {"cou", "6", "2"}, 6, 2, 1, 15, 6, 6, 0, {5, 2}},
         {"Enter keeps the counts", {"cou", "", ""}, 4, 3, 1, 15, 6, 6, 0, {5, 2}},
-        {"\" 7 \" and 7.0 are seven", {"cou", " 7 ", "7.0"}, 7, 7, 1, 15, 6, 6, 0, {5, 2}},
+        {"7.0 is seven", {"cou", "7.0", "7"}, 7, 7, 1, 15, 6, 6, 0, {5, 2}},
         {"spacings, a negative one reversing", {"s", "12", "-4"}, 4, 3, 1, 12, -4, 6, 0, {5, 2}},
         {"a unit cell picked backwards", {"s", "u", "0,0", "-2,3"}, 4, 3, 1, -2, 3, 6, 0, {5, 2}},
         {"Enter leaves the unit cell unchanged", {"s", "u", "0,0", ""}, 4, 3, 1, 15, 6, 6, 0,
@@ -167,9 +186,9 @@ TEST(RectTypedMachine, PromptsShowTheirDefaults) {
         const char* prompt;
     };
     const Step steps[] = {
-        {"as", "ARRAYRECT Create associative array [Yes/No] <Yes>:"},
+        {"as", "ARRAYRECT Create associative array or [Yes/No] <Yes>:"},
         {"n", kRectOptions},
-        {"as", "ARRAYRECT Create associative array [Yes/No] <No>:"},
+        {"as", "ARRAYRECT Create associative array or [Yes/No] <No>:"},
         {"y", kRectOptions},
         {"b", "ARRAYRECT Specify base point or [Key point] <centroid>:"},
         {"", kRectOptions},
@@ -218,9 +237,9 @@ TEST(RectTypedMachine, RefusalsKeepTheStepAndSayWhy) {
         {"a picked distance of zero", {"s"}, Input{Input::Point{{5, 2}}},
          "Requires a nonzero distance."},
         {"a count with a fraction", {"cou"}, Input{Input::Text{"7.5"}},
-         "Requires an integer between 1 and 100000 (MAXARRAY limits the size of the array)."},
+         "Requires an integer between 1 and 33333 (MAXARRAY limits the size of the array)."},
         {"a count of nothing", {"cou"}, Input{Input::Text{"0"}},
-         "Requires an integer between 1 and 100000 (MAXARRAY limits the size of the array)."},
+         "Requires an integer between 1 and 33333 (MAXARRAY limits the size of the array)."},
         {"not yes or no", {"as"}, Input{Input::Text{"maybe"}}, "Requires Yes or No."},
         {"an empty answer is not yes or no", {"as"}, Input{Input::Text{""}},
          "Requires Yes or No."},
@@ -248,7 +267,7 @@ TEST(RectTypedMachine, RefusalsKeepTheStepAndSayWhy) {
 
 TEST(RectTypedMachine, EchoedNotesAndTheKeyPoint) {
     RectTyped t;
-    t.set("ARRAYASSOCIATIVITY", HVal{std::int64_t{0}});
+    t.set("ARRAYASSOCIATIVITY", HVal::Int{0});
     t.start({t.box});
     t.run({"r", "", "", "5"});
     EXPECT_TRUE(t.echoed("Row elevations need an associative array; the copies stay at the "
@@ -259,6 +278,17 @@ TEST(RectTypedMachine, EchoedNotesAndTheKeyPoint) {
     t.run({"b", "k"});
     EXPECT_TRUE(t.echoed("Key points are not available yet; specify a point."));
     EXPECT_EQ(t.h.prompt(), "ARRAYRECT Specify base point or [Key point] <centroid>:");
+    // Plain copies on one level, all at the objects' own elevation.
+    t.run({"", ""});
+    EXPECT_EQ(t.h.prompt(), "Command:");
+    std::size_t boxes = 0;
+    for (const zendral_model::EntityPtr& e : t.drawing().model) {
+        if (const auto* p = e->kind.get<zendral_model::LwPolyline>()) {
+            ++boxes;
+            EXPECT_EQ(p->elevation, 0.0);
+        }
+    }
+    EXPECT_EQ(boxes, 12u);
 }
 
 TEST(RectTypedMachine, CountsAreLimitedByMaxarray) {
