@@ -626,7 +626,9 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`layout`, `layout.new`, `plotwindow`, `plottermanager`, `-plottermanager`, `appload`, "
         "`bedit`, `bsaveas`, `bclose`, `refedit`, `refset`, `refclose`, `align`, `blend`, "
         "`ncopy`, `pedit`, `lengthen`, `splinedit`, "
-        "`reverse`, `chspace`, `flatten`, `textedit`");
+        "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
+        "`arraypolar`, "
+        "`arraypath`, `arrayedit`, `arrayclose`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -51,7 +51,9 @@ constexpr const char* kEmKeyPoints = "Key points are not available yet; specify 
 
 constexpr std::uint64_t kEmMax = std::numeric_limits<std::uint64_t>::max();
 
-EngineError em_message(const char* text) { return EngineError::message(text); }
+EngineError em_message(const char* text) {
+    return EngineError::message(text);
+}
 
 const Drawing* em_drawing(const Session& session) {
     auto state = session.state();

@@ -51,7 +51,9 @@ constexpr const char* kSrcTooDeep =
     "The objects nest block references too deeply (more than 16 levels).";
 constexpr const char* kSrcYesNo = "Requires Yes or No.";
 
-EngineError src_message(const char* text) { return EngineError::message(text); }
+EngineError src_message(const char* text) {
+    return EngineError::message(text);
+}
 
 EngineResult<const Drawing*> src_drawing(const Session& session) {
     auto state = session.state();
@@ -109,13 +111,12 @@ bool src_array_exists(const Drawing& d, const std::string& block_name, Handle ar
     return ins != nullptr && src_same_ascii(ins->block, block_name);
 }
 
-// Sets or clears the open edit on the array block filed under exactly `name`.
-void src_set_edit(Drawing& d, const std::string& name,
-                  std::optional<zendral_model::SourceEdit> edit) {
+// Clears the open edit on the array block filed under exactly `name`.
+void src_clear_edit(Drawing& d, const std::string& name) {
     auto it = d.blocks.find(name);
     if (it == d.blocks.end() || !it->second->array) return;
     auto copy = std::make_shared<Block>(*it->second);
-    copy->array->source_edit = std::move(edit);
+    copy->array->source_edit.reset();
     it->second = std::move(copy);
 }
 
@@ -150,9 +151,8 @@ EngineResult<std::vector<Handle>> open_source(Session& session, Handle array, st
     if (!item) return fail(item.error());
     // Where the chosen item draws the source: the array's placement after the
     // item's, the source's base point first moved to the origin.
-    const Mat3 w = placement(*view)
-                       .then_before(*item)
-                       .then_before(Mat3::translate({-src->base.x, -src->base.y}));
+    const Mat3 w = placement(*view).then_before(*item).then_before(
+        Mat3::translate({-src->base.x, -src->base.y}));
     const Space space = src_space_of(before, array);
     const std::string block_name = view->block->name;
 
@@ -170,8 +170,12 @@ EngineResult<std::vector<Handle>> open_source(Session& session, Handle array, st
         copies.push_back(copy.handle);
         store->push(std::move(copy));
     }
-    src_set_edit(d, block_name,
-                 zendral_model::SourceEdit{copies, array, d.next_handle, i, j, level});
+    // The edit is recorded on a copy of the array block, filed under its name.
+    auto edited = std::make_shared<Block>(*view->block);
+    if (edited->array)
+        edited->array->source_edit =
+            zendral_model::SourceEdit{copies, array, d.next_handle, i, j, level};
+    d.blocks[block_name] = std::move(edited);
 
     session.set_selection(copies);
     session.echo(kSrcOpened);
@@ -191,7 +195,7 @@ EngineResult<JsonValue> close_source(Session& session, bool save) {
 
     auto writable = session.doc_mut();
     if (!writable) return fail(writable.error());
-    src_set_edit(**writable, name, std::nullopt);
+    src_clear_edit(**writable, name);
 
     if (!save) {
         for (Handle h : edited) (void)(*writable)->remove_entity(h);

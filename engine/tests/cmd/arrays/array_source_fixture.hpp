@@ -72,7 +72,8 @@ struct ArraySheet : Sheet {
         if (e == nullptr) return {};
         std::vector<zendral_model::Entity> out;
         for (const zendral_model::Entity& item :
-             cmd::array::explode_array(drawing(), **e).value_or(std::vector<zendral_model::Entity>{})) {
+             cmd::array::explode_array(drawing(), **e)
+                 .value_or(std::vector<zendral_model::Entity>{})) {
             const auto* ins = item.kind.get<zendral_model::Insert>();
             const auto* block = ins ? drawing().block(ins->block) : nullptr;
             if (block == nullptr) {

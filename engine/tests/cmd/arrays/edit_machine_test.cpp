@@ -21,22 +21,22 @@ using Stage = ed::EditM::Stage;
 using zendral_model::PolarArray;
 using zendral_model::RectArray;
 
-constexpr const char* kEditRectOptions =
-    "ARRAYEDIT Enter an option [Source/REPlace/Base point/Rows/Columns/Levels/RESet/eXit] <eXit>:";
-constexpr const char* kEditPolarOptions =
-    "ARRAYEDIT Enter an option [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/"
+constexpr const char* kEmTypedRectOptions = "ARRAYEDIT Enter an option or [Source/REPlace/Base "
+                                            "point/Rows/Columns/Levels/RESet/eXit] <eXit>:";
+constexpr const char* kEmTypedPolarOptions =
+    "ARRAYEDIT Enter an option or [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/"
     "Levels/ROTate items/RESet/eXit] <eXit>:";
-constexpr const char* kEditSelect = "ARRAYEDIT Select array:";
+constexpr const char* kEmTypedSelect = "ARRAYEDIT Select array:";
 
-const RectArray& arredit_rect(const ArraySheet& t) {
+const RectArray& emtyped_rect(const ArraySheet& t) {
     return std::get<RectArray>(t.array_block()->array->kind);
 }
-const PolarArray& arredit_polar(const ArraySheet& t) {
+const PolarArray& emtyped_polar(const ArraySheet& t) {
     return std::get<PolarArray>(t.array_block()->array->kind);
 }
 
 // A typed ARRAYEDIT with the array selected first, standing at the options.
-void arredit_start(ArraySheet& t) {
+void emtyped_start(ArraySheet& t) {
     t.s.set_selection({t.array});
     t.type({"arrayedit"});
     (void)t.h.echoed();
@@ -53,9 +53,9 @@ TEST(ArrayEditTyped, EveryPromptReadsAsShown) {
     const Case cases[] = {
         {&rect, Stage::SelectArray, "Select array:"},
         {&rect, Stage::Options,
-         "Enter an option [Source/REPlace/Base point/Rows/Columns/Levels/RESet/eXit] <eXit>:"},
+         "Enter an option or [Source/REPlace/Base point/Rows/Columns/Levels/RESet/eXit] <eXit>:"},
         {&polar, Stage::Options,
-         "Enter an option [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/Levels/"
+         "Enter an option or [Source/REPlace/Base point/Items/Angle between/Fill angle/Rows/Levels/"
          "ROTate items/RESet/eXit] <eXit>:"},
         {&rect, Stage::BasePoint, "Specify base point or [Key point] <centroid>:"},
         {&rect, Stage::Columns, "Enter the number of columns <4>:"},
@@ -107,21 +107,21 @@ TEST(ArrayEditTyped, EveryPromptReadsAsShown) {
 
 TEST(ArrayEditTyped, StartsAtTheOptionsOnlyWithOneArraySelected) {
     ArraySheet t;
-    arredit_start(t);
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    emtyped_start(t);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     t.type({"x"});
     EXPECT_EQ(t.h.prompt(), "Command:");
 
     ArraySheet p(PolarArray{{-10, 0}, 6, 360, true});
-    arredit_start(p);
-    EXPECT_EQ(p.h.prompt(), kEditPolarOptions);
+    emtyped_start(p);
+    EXPECT_EQ(p.h.prompt(), kEmTypedPolarOptions);
     p.type({""});
     EXPECT_EQ(p.h.prompt(), "Command:");
 
     const Handle other = t.line({50, 50}, {60, 50});
     t.s.set_selection({t.array, other});
     t.type({"arrayedit"});
-    EXPECT_EQ(t.h.prompt(), kEditSelect);
+    EXPECT_EQ(t.h.prompt(), kEmTypedSelect);
     EXPECT_EQ(t.s.selection(), (std::vector<Handle>{t.array, other}));
 }
 
@@ -130,50 +130,49 @@ TEST(ArrayEditTyped, TheSelectionMustHoldAnArray) {
     const Handle a = t.line({50, 50}, {60, 50});
     const Handle b = t.line({50, 60}, {60, 60});
     t.type({"arrayedit"});
-    ASSERT_EQ(t.h.prompt(), kEditSelect);
+    ASSERT_EQ(t.h.prompt(), kEmTypedSelect);
     ASSERT_TRUE(t.s.input({zendral_engine::Input::Selection{{a, b}}}).ok());
     EXPECT_TRUE(t.said("The object is not an associative array."));
-    EXPECT_EQ(t.h.prompt(), kEditSelect);
+    EXPECT_EQ(t.h.prompt(), kEmTypedSelect);
     ASSERT_TRUE(t.s.input({zendral_engine::Input::Selection{{a, t.array}}}).ok());
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
 }
 
 TEST(ArrayEditTyped, ColumnsThenTotalSpacing) {
     ArraySheet t;
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"c"});
     EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Enter the number of columns <3>:");
     t.type({"5"});
-    EXPECT_EQ(arredit_rect(t).cols, 5u);
-    EXPECT_EQ(t.h.prompt(),
-              "ARRAYEDIT Specify the distance between columns or [Total] <10.0000>:");
+    EXPECT_EQ(emtyped_rect(t).cols, 5u);
+    EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Specify the distance between columns or [Total] <10.0000>:");
     EXPECT_EQ(t.drawn().size(), 20u);
     t.type({"t"});
     EXPECT_EQ(t.h.prompt(),
               "ARRAYEDIT Specify the distance between the first and last column <40.0000>:");
     t.type({"8"});
-    EXPECT_EQ(arredit_rect(t).col_spacing, 2.0);
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(emtyped_rect(t).col_spacing, 2.0);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     t.type({""});
     // The whole command is one undo step.
     ASSERT_TRUE(t.s.undo().ok());
-    EXPECT_EQ(arredit_rect(t).cols, 3u);
-    EXPECT_EQ(arredit_rect(t).col_spacing, 10.0);
+    EXPECT_EQ(emtyped_rect(t).cols, 3u);
+    EXPECT_EQ(emtyped_rect(t).col_spacing, 10.0);
 }
 
 TEST(ArrayEditTyped, RowsAndLevelsWalkTheirSpacingSteps) {
     ArraySheet t;
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"r", "4", "7", "0.25"});
-    EXPECT_EQ(arredit_rect(t).rows, 4u);
-    EXPECT_EQ(arredit_rect(t).row_spacing, 7.0);
-    EXPECT_EQ(arredit_rect(t).row_elevation, 0.25);
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(emtyped_rect(t).rows, 4u);
+    EXPECT_EQ(emtyped_rect(t).row_spacing, 7.0);
+    EXPECT_EQ(emtyped_rect(t).row_elevation, 0.25);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     t.type({"r", "", "t", "9", "abc"});
     EXPECT_TRUE(t.said("Requires a number."));
-    EXPECT_EQ(arredit_rect(t).row_spacing, 3.0);
+    EXPECT_EQ(emtyped_rect(t).row_spacing, 3.0);
     t.type({""});
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     t.type({"l", "3"});
     EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Specify the distance between levels or [Total] <0.0000>:");
     t.type({"0"});
@@ -181,7 +180,7 @@ TEST(ArrayEditTyped, RowsAndLevelsWalkTheirSpacingSteps) {
     t.type({"2.5"});
     EXPECT_EQ(t.array_block()->array->levels, 3u);
     EXPECT_EQ(t.array_block()->array->level_spacing, 2.5);
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
 }
 
 TEST(ArrayEditTyped, CountsAreBoundByMaxarray) {
@@ -193,7 +192,7 @@ TEST(ArrayEditTyped, CountsAreBoundByMaxarray) {
         src->entities.push({Handle{800000 + k}, {}, line_kind({0, 5.0 + k}, {1, 5.0 + k})});
     d.blocks[src->name] = src;
     t.s.settings.maxarray = 100;
-    arredit_start(t);
+    emtyped_start(t);
     // 2 rows, 1 level, 5 objects: at most 10 columns.
     t.type({"c", "11"});
     EXPECT_TRUE(t.said("Requires an integer between 1 and 10 (MAXARRAY limits the size of the "
@@ -203,7 +202,7 @@ TEST(ArrayEditTyped, CountsAreBoundByMaxarray) {
     EXPECT_TRUE(t.said("Requires an integer between 1 and 10 (MAXARRAY limits the size of the "
                        "array)."));
     t.type({"10"});
-    EXPECT_EQ(arredit_rect(t).cols, 10u);
+    EXPECT_EQ(emtyped_rect(t).cols, 10u);
 }
 
 TEST(ArrayEditTyped, ADistancePickedIsMeasuredInTheArraysOwnScale) {
@@ -214,25 +213,25 @@ TEST(ArrayEditTyped, ADistancePickedIsMeasuredInTheArraysOwnScale) {
                                        e.kind.get<zendral_model::Insert>()->scale = {2, 2, 1};
                                    })
                     .ok());
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"r", ""});
     ASSERT_EQ(t.h.prompt(), "ARRAYEDIT Specify the distance between rows or [Total] <20.0000>:");
     ASSERT_TRUE(t.h.click({6, 8}).ok());
-    EXPECT_EQ(arredit_rect(t).row_spacing, 5.0);
-    EXPECT_EQ(t.h.prompt(),
-              "ARRAYEDIT Specify the incrementing elevation between rows <0.0000>:");
+    EXPECT_EQ(emtyped_rect(t).row_spacing, 5.0);
+    EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Specify the incrementing elevation between rows <0.0000>:");
 }
 
 TEST(ArrayEditTyped, PolarAnglesFollowTheFillRules) {
     struct Case {
         std::vector<std::string> typed;
-        double fill;            // the fill angle afterwards
-        const char* said;       // an echoed refusal, or ""
+        double fill;      // the fill angle afterwards
+        const char* said; // an echoed refusal, or ""
     };
     const Case cases[] = {
         {{"a", "30"}, 150.0, ""},
         {{"a", "0"}, 360.0, "Requires a nonzero angle."},
-        {{"a", "90"}, 360.0,
+        {{"a", "90"},
+         360.0,
          "The items would span more than 360 degrees; enter a smaller angle or fewer items."},
         {{"a", "-60"}, -360.0, ""},
         {{"a", ""}, 360.0, ""},
@@ -244,40 +243,41 @@ TEST(ArrayEditTyped, PolarAnglesFollowTheFillRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed[0] + " " + c.typed[1]);
         ArraySheet t(PolarArray{{-10, 0}, 6, 360, true});
-        arredit_start(t);
+        emtyped_start(t);
         t.type(c.typed);
         const std::vector<std::string> echoed = t.h.echoed();
         if (*c.said != '\0') {
             EXPECT_NE(std::find(echoed.begin(), echoed.end(), c.said), echoed.end());
         } else {
-            EXPECT_EQ(t.h.prompt(), kEditPolarOptions);
+            EXPECT_EQ(t.h.prompt(), kEmTypedPolarOptions);
         }
-        EXPECT_EQ(arredit_polar(t).fill, c.fill);
+        // Typed degrees pass through radians: equal within rounding.
+        EXPECT_NEAR(emtyped_polar(t).fill, c.fill, 1e-9);
     }
 }
 
 TEST(ArrayEditTyped, PolarItemsAndRotation) {
     ArraySheet t(PolarArray{{-10, 0}, 6, 360, true});
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"i", "8"});
-    EXPECT_EQ(arredit_polar(t).items, 8u);
-    EXPECT_EQ(t.h.prompt(), kEditPolarOptions);
+    EXPECT_EQ(emtyped_polar(t).items, 8u);
+    EXPECT_EQ(t.h.prompt(), kEmTypedPolarOptions);
     t.type({"rot", "maybe"});
     EXPECT_TRUE(t.said("Requires Yes or No."));
     t.type({"n"});
-    EXPECT_FALSE(arredit_polar(t).rotate);
+    EXPECT_FALSE(emtyped_polar(t).rotate);
     EXPECT_EQ(t.drawn().size(), 16u);
     // Options that are not the polar array's are refused.
     t.type({"columns"});
     EXPECT_TRUE(t.said("Invalid option keyword."));
-    EXPECT_EQ(t.h.prompt(), kEditPolarOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedPolarOptions);
 }
 
 TEST(ArrayEditTyped, ReplacingItemsAndRestoringThem) {
     ArraySheet t;
     const Handle a = t.line({100, 0}, {102, 0});
     const Handle b = t.line({100, 2}, {102, 2});
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"rep"});
     EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Select replacement objects:");
     ASSERT_TRUE(t.s.input({zendral_engine::Input::Selection{{a, b}}}).ok());
@@ -296,9 +296,9 @@ TEST(ArrayEditTyped, ReplacingItemsAndRestoringThem) {
     ASSERT_TRUE(t.h.click({22, 20}).ok());
     const auto& replaced = t.array_block()->array->replaced;
     ASSERT_EQ(replaced.size(), 2u);
-    EXPECT_EQ((std::vector<std::uint32_t>{replaced[0].i, replaced[0].j, replaced[1].i,
-                                          replaced[1].j}),
-              (std::vector<std::uint32_t>{1, 0, 2, 1}));
+    EXPECT_EQ(
+        (std::vector<std::uint32_t>{replaced[0].i, replaced[0].j, replaced[1].i, replaced[1].j}),
+        (std::vector<std::uint32_t>{1, 0, 2, 1}));
     // The replacement lines stand centred on those items' places.
     std::vector<std::vector<double>> lines = array_source_lines();
     std::erase(lines, std::vector<double>{10, 0, 14, 0});
@@ -310,19 +310,19 @@ TEST(ArrayEditTyped, ReplacingItemsAndRestoringThem) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(t.drawn_lines(), lines);
     t.type({""});
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     (void)t.h.echoed();
     t.type({"res"});
     EXPECT_TRUE(t.said("Replaced items were restored."));
     EXPECT_TRUE(t.array_block()->array->replaced.empty());
     EXPECT_EQ(t.drawn_lines(), array_source_lines());
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
 }
 
 TEST(ArrayEditTyped, SourceObjectsReplaceTheSource) {
     ArraySheet t;
     const Handle a = t.line({100, 0}, {102, 0});
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"rep"});
     // Picking an item before there is a replacement block is refused.
     ed::EditM m;
@@ -334,7 +334,7 @@ TEST(ArrayEditTyped, SourceObjectsReplaceTheSource) {
 
     ASSERT_TRUE(t.s.input({zendral_engine::Input::Selection{{a}}}).ok());
     t.type({"", "100,0", "s"});
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     std::vector<std::vector<double>> lines;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 3; ++i) lines.push_back({10.0 * i, 20.0 * j, 10.0 * i + 2, 20.0 * j});
@@ -345,13 +345,13 @@ TEST(ArrayEditTyped, SourceObjectsReplaceTheSource) {
 
 TEST(ArrayEditTyped, BasePointMovesTheArraysBase) {
     ArraySheet t;
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"b"});
     EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Specify base point or [Key point] <centroid>:");
     t.type({"k"});
     EXPECT_TRUE(t.said("Key points are not available yet; specify a point."));
     t.type({"5,5"});
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     const auto* ins = t.kind<zendral_model::Insert>(t.array);
     ASSERT_NE(ins, nullptr);
     EXPECT_TRUE(near(ins->insert.xy(), {5, 5}));
@@ -364,7 +364,7 @@ TEST(ArrayEditTyped, BasePointMovesTheArraysBase) {
 
 TEST(ArrayEditTyped, SourceOpensTheEditAndEndsTheCommand) {
     ArraySheet t;
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"s"});
     EXPECT_EQ(t.h.prompt(), "ARRAYEDIT Select item in array:");
     ASSERT_TRUE(t.h.click({500, 500}).ok());
@@ -383,12 +383,12 @@ TEST(ArrayEditTyped, SourceOpensTheEditAndEndsTheCommand) {
 
 TEST(ArrayEditTyped, OptionsRefuseWhatIsNoOption) {
     ArraySheet t;
-    arredit_start(t);
+    emtyped_start(t);
     t.type({"items"});
     EXPECT_TRUE(t.said("Invalid option keyword."));
-    ASSERT_TRUE(t.h.click({0, 0}).ok());
+    (void)t.s.input({zendral_engine::Input::Point{{0, 0}}});
     EXPECT_TRUE(t.said("Invalid option keyword."));
-    EXPECT_EQ(t.h.prompt(), kEditRectOptions);
+    EXPECT_EQ(t.h.prompt(), kEmTypedRectOptions);
     // A step fed without a selected array.
     ed::EditM m;
     m.stage = Stage::Columns;

@@ -29,7 +29,8 @@ TEST(ArraySourceEditDxf, ASavedSourceEditIsReadBackAndAuditedClean) {
         const zendral_model::ArrayParams made = *t.array_block()->array;
         const std::vector<std::vector<double>> lines = t.drawn_lines();
         const std::size_t drawn = t.drawn().size();
-        ASSERT_EQ(drawn, 12u);
+        // Three source objects at every item.
+        ASSERT_EQ(drawn, made.item_count() * 3);
 
         zendral_engine::test::expect_saves_read_back(
             t.drawing(), "arrsrc_dxf", {zendral_dxf::Version::R2000, zendral_dxf::Version::R2018},

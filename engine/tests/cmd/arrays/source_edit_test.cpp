@@ -136,7 +136,8 @@ TEST(ArraySourceEdit, SavingMakesTheEditedObjectsTheSourceOfEveryItem) {
     // Every item draws the moved line, the circle and the new line.
     std::vector<std::vector<double>> lines = array_source_lines(1.0);
     for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 3; ++i) lines.push_back({10.0 * i, 20.0 * j + 5, 10.0 * i + 1, 20.0 * j + 5});
+        for (int i = 0; i < 3; ++i)
+            lines.push_back({10.0 * i, 20.0 * j + 5, 10.0 * i + 1, 20.0 * j + 5});
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(t.drawn_lines(), lines);
     EXPECT_EQ(t.drawn().size(), 18u);
@@ -202,10 +203,9 @@ TEST(ArraySourceEdit, OnlyABooleanSaveDiscards) {
         bool saved;
     };
     const Case cases[] = {
-        {json::object(), true},          {{{"save", true}}, true},
-        {{{"save", false}}, false},      {{{"save", "no"}}, true},
-        {{{"save", nullptr}}, true},     {{{"save", 0}}, true},
-        {json::array({false}), true},    {json(false), true},
+        {json::object(), true},       {{{"save", true}}, true},    {{{"save", false}}, false},
+        {{{"save", "no"}}, true},     {{{"save", nullptr}}, true}, {{{"save", 0}}, true},
+        {json::array({false}), true}, {json(false), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -256,7 +256,8 @@ TEST(ArraySourceEdit, TypedArraycloseReadsYesAndNo) {
         std::vector<std::string> answer;
         bool saved;
     };
-    const Case cases[] = {{{""}, true}, {{"y"}, true}, {{"Yes"}, true}, {{"n"}, false}, {{"No"}, false}};
+    const Case cases[] = {
+        {{""}, true}, {{"y"}, true}, {{"Yes"}, true}, {{"n"}, false}, {{"No"}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.front());
         ArraySheet t;
@@ -295,7 +296,8 @@ TEST(ArraySourceEdit, UndoAndRedoCarryTheOpenEdit) {
     EXPECT_TRUE(t.exists(copies.front()));
 
     // A save is one step too: undone, the edit is open again as it was.
-    EXPECT_EQ(t.run("move", {{"handles", {srcedit_line_copy(t, copies).hex()}}, {"delta", {0, 1}}}), "");
+    EXPECT_EQ(t.run("move", {{"handles", {srcedit_line_copy(t, copies).hex()}}, {"delta", {0, 1}}}),
+              "");
     EXPECT_EQ(t.result("arrayclose", json::object()), (json{{"saved", true}}));
     EXPECT_EQ(t.drawn_lines(), array_source_lines(1.0));
     ASSERT_TRUE(t.s.undo().ok());

@@ -58,10 +58,10 @@ class EditM final : public Interactive {
     // array as it was.
     using Modification = std::function<EngineResult<void>(zendral_model::ArrayParams&)>;
 
-    std::optional<zendral_model::Handle> array;    // the array being edited
-    machines::SelectPhase replacement;             // choosing replacement objects
-    std::vector<zendral_model::Handle> replacing;  // the replacement objects
-    std::optional<std::string> replacement_block;  // the block made of them
+    std::optional<zendral_model::Handle> array;   // the array being edited
+    machines::SelectPhase replacement;            // choosing replacement objects
+    std::vector<zendral_model::Handle> replacing; // the replacement objects
+    std::optional<std::string> replacement_block; // the block made of them
     Stage stage = Stage::SelectArray;
 
     std::string name() const override { return "ARRAYEDIT"; }

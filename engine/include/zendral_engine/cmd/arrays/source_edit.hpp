@@ -52,9 +52,10 @@ struct OpenEdit {
 // first."), for a missing source block ("The array's source block is
 // missing.") or item ("The array has no such item."), and with the errors of
 // finding the array.
-EngineResult<std::vector<zendral_model::Handle>>
-open_source(Session& session, zendral_model::Handle array, std::uint32_t i, std::uint32_t j,
-            std::uint32_t level);
+EngineResult<std::vector<zendral_model::Handle>> open_source(Session& session,
+                                                             zendral_model::Handle array,
+                                                             std::uint32_t i, std::uint32_t j,
+                                                             std::uint32_t level);
 
 // The first block, in name order, whose array parameters hold an open edit.
 std::optional<OpenEdit> open_edit(const zendral_model::Drawing& drawing);

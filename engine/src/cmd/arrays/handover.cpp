@@ -1,0 +1,25 @@
+// The hand-over of the ARRAY command to the polar and path machines.
+#include "handover.hpp"
+
+#include <utility>
+
+#include "zendral_engine/cmd/arrays/polar.hpp"
+#include "zendral_engine/cmd/modify2/arraypath.hpp"
+
+namespace zendral_engine::cmd::array {
+
+EngineResult<std::unique_ptr<Interactive>> hand_to_polar(Session& session,
+                                                         std::vector<zendral_model::Handle> objects) {
+    auto polar = std::make_unique<PolarM>();
+    polar->objects = std::move(objects);
+    polar->selected = true;
+    polar->ready(session);
+    return std::unique_ptr<Interactive>(std::move(polar));
+}
+
+EngineResult<std::unique_ptr<Interactive>> hand_to_path(Session&,
+                                                        std::vector<zendral_model::Handle> objects) {
+    return std::unique_ptr<Interactive>(modify2::PathArrayM::with_objects(std::move(objects)));
+}
+
+} // namespace zendral_engine::cmd::array
