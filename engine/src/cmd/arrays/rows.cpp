@@ -3,8 +3,11 @@
 #include "../rows.hpp"
 
 #include "zendral_engine/cmd/arrays/array_cmd.hpp"
+#include "zendral_engine/cmd/arrays/edit.hpp"
+#include "zendral_engine/cmd/arrays/edit_machine.hpp"
 #include "zendral_engine/cmd/arrays/polar.hpp"
 #include "zendral_engine/cmd/arrays/rect.hpp"
+#include "zendral_engine/cmd/arrays/source_edit.hpp"
 #include "zendral_engine/cmd/modify2/arraypath.hpp"
 
 namespace zendral_engine::rows {
@@ -37,11 +40,13 @@ Rows array_specs() {
                   "(copies)}")
                   .machine(),
               &cmd::array::run_arraypolar, &cmd::array::start_arraypolar),
-        row<"arrayedit">(
-            "Edit Array", {"Modify", "Object", "Array"},
-            R"~({handle, cols?, rows?, colSpacing?, rowSpacing?, axisAngle? (degrees), rowElevation?, levels?, levelSpacing?, items?, angle? (fill, degrees), angleBetween?, rotate?: bool, center? ([x, y]), base? ([x, y], the new base point), reset?: bool, replace?: {handles, base? ([x, y], default the objects' centre), items: [[i, j, level]…] | "source"}, source?: {item? ([i, j, level], default [0, 0, 0])} (places the source objects for editing; ARRAYCLOSE ends)})~")
-            .machine(),
-        row<"arrayclose">("Close Array Editing", {}, "{save?: bool (default true)}").machine(),
+        wired(row<"arrayedit">(
+                  "Edit Array", {"Modify", "Object", "Array"},
+                  R"~({handle, cols?, rows?, colSpacing?, rowSpacing?, axisAngle? (degrees), rowElevation?, levels?, levelSpacing?, items?, angle? (fill, degrees), angleBetween?, rotate?: bool, center? ([x, y]), base? ([x, y], the new base point), reset?: bool, replace?: {handles, base? ([x, y], default the objects' centre), items: [[i, j, level]…] | "source"}, source?: {item? ([i, j, level], default [0, 0, 0])} (places the source objects for editing; ARRAYCLOSE ends)})~")
+                  .machine(),
+              &cmd::array::edit::run_arrayedit, &cmd::array::edit::start_arrayedit),
+        wired(row<"arrayclose">("Close Array Editing", {}, "{save?: bool (default true)}").machine(),
+              &cmd::array::edit::run_arrayclose, &cmd::array::edit::start_arrayclose),
     };
 }
 
