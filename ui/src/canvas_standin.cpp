@@ -163,19 +163,7 @@ std::vector<zendral_render::DisplayList> chunk_lists(const zendral_model::Drawin
 // The chunk lists joined in order; they are emptied.
 zendral_render::DisplayList join(std::vector<zendral_render::DisplayList>& lists) {
     zendral_render::DisplayList out;
-    std::size_t prims = 0, points = 0, tris = 0;
-    for (const zendral_render::DisplayList& l : lists) {
-        prims += l.prims.size();
-        points += l.points.size();
-        tris += l.tris.size();
-    }
-    out.prims.reserve(prims);
-    out.points.reserve(points);
-    out.tris.reserve(tris);
-    for (zendral_render::DisplayList& l : lists) {
-        zendral_render::append(out, std::move(l));
-        l = zendral_render::DisplayList{};
-    }
+    zendral_render::append_all(out, lists);
     return out;
 }
 
