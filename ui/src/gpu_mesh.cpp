@@ -449,15 +449,15 @@ MeshData build_mesh_parallel(const DisplayList& list, std::array<std::uint8_t, 3
     if (n <= per) return build_mesh(list, background, lineweights, origin, detail);
     const std::span<const DPrim> all(list.prims);
     std::vector<MeshPiece> pieces((n + per - 1) / per);
-    bool specks = false;
     tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
         MeshPiece& piece = pieces[k];
         const std::size_t first = k * per;
         piece.mesh = mesh_of(list, all.subspan(first, std::min(per, n - first)), background,
                              lineweights, origin, detail, &piece.marks);
     });
-    for (const MeshPiece& piece : pieces) specks = specks || !piece.marks.empty();
-    if (specks && pieces.size() > 1) {
+    const bool specks = std::any_of(pieces.begin(), pieces.end(),
+                                    [](const MeshPiece& p) { return !p.marks.empty(); });
+    if (specks) {
         tbb::parallel_for(std::size_t{0}, pieces.size(),
                           [&](std::size_t k) { sort_marks_by_bucket(pieces[k]); });
         drop_repeated_specks(pieces);
