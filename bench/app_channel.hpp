@@ -29,6 +29,13 @@ namespace zendral_bench::app_channel {
 
 using Clock = std::chrono::steady_clock;
 
+// The program measured: ZENDRAL_BENCH_APP when set (to compare two builds),
+// else `built`, the one built with the benchmark.
+inline const char* app_path(const char* built) {
+    const char* own = std::getenv("ZENDRAL_BENCH_APP");
+    return own != nullptr && *own != '\0' ? own : built;
+}
+
 // A port that was free a moment ago.
 inline int free_port() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);

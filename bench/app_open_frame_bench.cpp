@@ -72,13 +72,6 @@ const fs::path& drawing_of(std::size_t lines) {
     return files.emplace(lines, p).first->second;
 }
 
-// The program measured: ZENDRAL_BENCH_APP when set (to compare two builds),
-// else the one built with this benchmark.
-const char* app_path() {
-    const char* own = std::getenv("ZENDRAL_BENCH_APP");
-    return own != nullptr && *own != '\0' ? own : ZENDRAL_APP_PATH;
-}
-
 struct OpenRun {
     double answered = 0.0;
     double first_frame = 0.0;
@@ -95,7 +88,8 @@ OpenRun open_once(const fs::path& file) {
     }
     const fs::path config = fs::path(scratch) / "config";
     const auto give_up = Clock::now() + std::chrono::seconds(300);
-    app_channel::App app = app_channel::start(app_path(), config, {}, give_up);
+    app_channel::App app =
+        app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config, {}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);

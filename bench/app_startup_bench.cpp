@@ -4,7 +4,8 @@
 // to quit. Reports the wall time to that first frame, the time until the
 // control channel first answered, and the process's peak resident memory.
 // Needs a display (run it under cmake/with_display.sh); without one it
-// reports an error.
+// reports an error. ZENDRAL_BENCH_APP names another build of the program to
+// measure.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,7 +41,8 @@ Run start_once() {
 
     const auto t0 = Clock::now();
     const auto give_up = t0 + std::chrono::seconds(60);
-    app_channel::App app = app_channel::start(ZENDRAL_APP_PATH, config, {"--sample"}, give_up);
+    app_channel::App app =
+        app_channel::start(app_channel::app_path(ZENDRAL_APP_PATH), config, {"--sample"}, give_up);
     if (!app.error.empty()) {
         run.error = app.error;
         app_channel::end(app);

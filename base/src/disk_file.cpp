@@ -137,27 +137,32 @@ Result<std::string, ReadError> read_regular_file(const std::string& path, std::u
     if (static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0)) > limit)
         return fail(ReadError{ReadFault::too_large, 0, larger_than(limit)});
     const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
-    std::string bytes;
-    if (st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), cap)));
+    // Room for the whole file and one byte more up front, so that the read
+    // that finds its end needs no growth: growing or shrinking the string of
+    // a large drawing would copy all of it. Only a file that grows while it
+    // is read, or one whose size the system does not know, grows the room.
     constexpr std::size_t kChunk = 1 << 16;
-    while (bytes.size() < cap) {
-        const std::size_t old = bytes.size();
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - old));
-        bytes.resize(old + want);
-        const ssize_t got = ::read(file.fd, bytes.data() + old, want);
+    const auto room_for = [cap](std::uint64_t want) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(want, cap));
+    };
+    std::string bytes;
+    bytes.resize(room_for(st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) + 1 : kChunk));
+    std::size_t size = 0;
+    while (size < cap) {
+        if (size == bytes.size()) bytes.resize(room_for(std::uint64_t{size} * 2 + kChunk));
+        const ssize_t got = ::read(file.fd, bytes.data() + size, bytes.size() - size);
         if (got < 0) {
-            bytes.resize(old);
             if (errno == EINTR) continue;
             return fail(system_fault(errno));
         }
-        bytes.resize(old + static_cast<std::size_t>(got));
         if (got == 0) break;
+        size += static_cast<std::size_t>(got);
     }
+    bytes.resize(size);
     if (bytes.size() > limit) return fail(ReadError{ReadFault::too_large, 0, larger_than(limit)});
-    bytes.shrink_to_fit();
+    // A string much larger than its bytes (a file that shrank) gives back
+    // the rest; the byte or two over of the usual case stay.
+    if (bytes.capacity() - size > size / 8 + kChunk) bytes.shrink_to_fit();
     return bytes;
 }
 

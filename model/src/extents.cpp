@@ -1,5 +1,8 @@
 #include "zendral_model/extents.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -453,6 +456,20 @@ bool inside_control_hull(const zendral_geom::Spline& s, const Bounds2& box) {
 
 } // namespace
 
+namespace {
+
+// Spaces this large measure their plain entities on every core.
+constexpr std::size_t kParallelExtents = 8192;
+
+// Kinds measured by their own geometry alone: no block, text or cache is
+// looked at, so any thread may measure them and the box is the same.
+bool plain_kind(KindId k) {
+    return k == KindId::Line || k == KindId::LwPolyline || k == KindId::Circle ||
+           k == KindId::Arc || k == KindId::Point;
+}
+
+} // namespace
+
 Bounds2 Drawing::extents(const Space& where) const {
     Bounds2 box;
     const EntityStore* store = space(where);
@@ -464,7 +481,15 @@ Bounds2 Drawing::extents(const Space& where) const {
     // box: a curve with positive weights never leaves the hull of its
     // control points, and measuring one means tessellating it.
     std::vector<const Entity*> splines;
+    // In a large space the plain entities are measured side by side first;
+    // a box is the same whatever order its parts are merged in.
+    const bool parallel = store->size() >= kParallelExtents;
+    std::vector<const Entity*> plain;
     for (const EntityPtr& e : store->iter()) {
+        if (parallel && plain_kind(e->kind.id())) {
+            plain.push_back(e.get());
+            continue;
+        }
         if (!is_visible(*e)) continue;
         if (e->kind.id() == KindId::Spline) {
             splines.push_back(e.get());
@@ -472,6 +497,24 @@ Bounds2 Drawing::extents(const Space& where) const {
         }
         const Bounds2 b = extents::measure(*this, *e, 0, cache);
         if (b.is_valid()) box.merge(b);
+    }
+    if (!plain.empty()) {
+        const Bounds2 measured = tbb::parallel_reduce(
+            tbb::blocked_range<std::size_t>(0, plain.size(), 4096), Bounds2{},
+            [&](const tbb::blocked_range<std::size_t>& r, Bounds2 part) {
+                extents::BlockBoxCache unused; // plain kinds look at no block
+                for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                    if (!is_visible(*plain[i])) continue;
+                    const Bounds2 b = extents::measure(*this, *plain[i], 0, unused);
+                    if (b.is_valid()) part.merge(b);
+                }
+                return part;
+            },
+            [](Bounds2 a, const Bounds2& b) {
+                if (b.is_valid()) a.merge(b);
+                return a;
+            });
+        if (measured.is_valid()) box.merge(measured);
     }
     for (const Entity* e : splines) {
         if (std::holds_alternative<AnnoDisplay::Plain>(anno_draw(*e).v) &&

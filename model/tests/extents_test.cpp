@@ -173,6 +173,62 @@ TEST(SpaceExtents, SplinesCountByTheirCurve) {
     EXPECT_LT(got.min.y, 0.0); // the curve dips below its control points
 }
 
+TEST(SpaceExtents, ALargeSpaceIsTheBoxOfEachShownEntity) {
+    // Many more entities than a space measured on one core holds: every
+    // plain kind, with the widest of each side at a different place in the
+    // store, hidden ones beyond all of them, and references, texts and
+    // splines among them.
+    Drawing d = Drawing::bare();
+    d.layers.push_back(Layer::make("Off"));
+    d.layers.back().on = false;
+    put_block(d, "B", {Entity{Handle{1}, {}, EntityKind{line({0, 0}, {2, 1})}}});
+    Common invisible;
+    invisible.visible = false;
+    std::vector<Handle> hide;
+    const int n = 30'000;
+    for (int i = 0; i < n; ++i) {
+        const double x = (i * 7919 % 1000) * 0.1;
+        const double y = (i * 4099 % 800) * 0.1;
+        switch (i % 9) {
+        case 0: add(d, EntityKind{line({x, y}, {x + 1, y + 2})}); break;
+        case 1: add(d, EntityKind{Circle{{x, y, 0}, 0.5}}); break;
+        case 2: add(d, EntityKind{Arc{{x, y, 0}, 0.5, 0.0, 1.0}}); break;
+        case 3: add(d, EntityKind{Point{{x, y, 0}, 0.0}}); break;
+        case 4: {
+            LwPolyline p;
+            p.vertices = {zendral_geom::PolyVertex::make({x, y}),
+                          zendral_geom::PolyVertex::make({x + 0.5, y - 0.5})};
+            add(d, EntityKind{p});
+            break;
+        }
+        case 5: add(d, EntityKind{ref("B", {x, y}, 0.3)}); break;
+        case 6: add(d, EntityKind{line({x, y}, {x + 5000, y})}, on_layer("Off")); break;
+        case 7: add(d, EntityKind{line({x, y}, {x, y - 7000})}, invisible); break;
+        default: hide.push_back(add(d, EntityKind{Circle{{x, y, 0}, 9000}})); break;
+        }
+    }
+    for (const Handle h : hide) d.hidden.insert(h);
+    add(d, EntityKind{line({-40, 3}, {-39, 3})});     // the left edge, early
+    add(d, EntityKind{Point{{5, 400, 0}, 0.0}});      // the top, at the end
+    zendral_geom::Spline s;
+    s.degree = 2;
+    s.control = {{0, -30}, {5, -90}, {10, -30}};
+    s.knots = {0, 0, 0, 1, 1, 1};
+    add(d, EntityKind{s});                            // the bottom, by its curve
+    Bounds2 want;
+    for (const auto& e : d.model.iter()) {
+        if (!d.is_visible(*e)) continue;
+        const Bounds2 b = extents::entity_bounds(d, *e, 0);
+        if (b.is_valid()) want.merge(b);
+    }
+    const Bounds2 got = d.extents(Space::model());
+    EXPECT_EQ(got.min.x, want.min.x);
+    EXPECT_EQ(got.min.y, want.min.y);
+    EXPECT_EQ(got.max.x, want.max.x);
+    EXPECT_EQ(got.max.y, want.max.y);
+    expect_box(got, {-40, -60}, {want.max.x, 400});
+}
+
 TEST(EntityBounds, PrimitiveKinds) {
     const Drawing d = Drawing::bare();
     zendral_geom::Spline spline;

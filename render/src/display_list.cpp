@@ -1,7 +1,12 @@
 #include "zendral_render/display_list.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "zendral_model/plot_style.hpp"
 #include "zendral_render/context.hpp"
@@ -130,6 +135,52 @@ void append(DisplayList& dst, DisplayList&& src) {
     dst.bounds.merge(src.bounds);
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     dst.inserts = src.inserts > max - dst.inserts ? max : dst.inserts + src.inserts;
+}
+
+void append_all(DisplayList& dst, std::vector<DisplayList>& parts) {
+    // Where each part's primitives and vertices land.
+    struct At {
+        std::size_t prims = 0, points = 0, tris = 0;
+    };
+    std::vector<At> at(parts.size() + 1);
+    at[0] = At{dst.prims.size(), dst.points.size(), dst.tris.size()};
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const DisplayList& l = parts[k];
+        at[k + 1] = At{at[k].prims + l.prims.size(), at[k].points + l.points.size(),
+                       at[k].tris + l.tris.size()};
+    }
+    dst.prims.resize(at.back().prims);
+    dst.points.resize(at.back().points);
+    dst.tris.resize(at.back().tris);
+    tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t k) {
+        const DisplayList& l = parts[k];
+        const std::uint32_t points = index32(at[k].points);
+        const std::uint32_t tris = index32(at[k].tris);
+        DPrim* out = dst.prims.data() + at[k].prims;
+        for (DPrim d : l.prims) {
+            d.first += d.kind == kTris || d.kind == kMask ? tris : points;
+            *out++ = d;
+        }
+        std::copy(l.points.begin(), l.points.end(), dst.points.begin() + at[k].points);
+        std::copy(l.tris.begin(), l.tris.end(), dst.tris.begin() + at[k].tris);
+    });
+    // The rest is small (plotted lists only) and kept in order as append
+    // keeps it.
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        DisplayList& l = parts[k];
+        if (!l.pens.empty()) dst.pens.resize(at[k].prims);
+        dst.layers.insert(dst.layers.end(), l.layers.begin(), l.layers.end());
+        grow(dst.texts, l.texts.size());
+        for (PlotText& t : l.texts) {
+            if (t.prim != PlotText::kRelink && t.prim != PlotText::kCut) t.prim += index32(at[k].prims);
+            dst.texts.push_back(std::move(t));
+        }
+        dst.pens.insert(dst.pens.end(), l.pens.begin(), l.pens.end());
+        dst.bounds.merge(l.bounds);
+        dst.inserts = l.inserts > max - dst.inserts ? max : dst.inserts + l.inserts;
+        l = DisplayList{};
+    }
 }
 
 } // namespace zendral_render

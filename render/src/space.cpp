@@ -91,7 +91,8 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
                           }
                       });
 
-    // One allocation per array, then each chunk copied once, in chunk order.
+    // One allocation per array, then each chunk copied once, in chunk order,
+    // the chunks side by side.
     DisplayList& out = b.list;
     std::size_t prims = out.prims.size(), points = out.points.size(), tris = out.tris.size();
     std::size_t texts = out.texts.size(), layers = out.layers.size();
@@ -110,10 +111,7 @@ void draw_in_chunks(Builder& b, const Drawing& drawing, std::span<const Entity* 
     prefer_huge_pages(out.prims);
     prefer_huge_pages(out.points);
     prefer_huge_pages(out.tris);
-    for (DisplayList& l : lists) {
-        append(out, std::move(l));
-        l = DisplayList{}; // frees the chunk's arrays as soon as they are copied
-    }
+    append_all(out, lists);
 }
 
 void finish_plotted(DisplayList& list, std::size_t texts_before) {

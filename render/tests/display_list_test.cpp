@@ -467,6 +467,56 @@ TEST(Append, InsertsAddSaturating) {
     }
 }
 
+TEST(Append, AllAtOnceIsOneAppendAfterAnother) {
+    // Parts of every kind of content: vertices of both lists, plotted texts
+    // with their sentinels, layers, pen rows on some parts only, bounds and
+    // insert counts (one saturating), and empty parts between them.
+    const auto part = [](std::uint32_t n, bool pens, std::uint64_t inserts) {
+        DisplayList l;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double x = n * 10.0 + i;
+            l.points.push_back({x, 0});
+            l.points.push_back({x, 1});
+            l.prims.push_back(prim(i % 3 == 0 ? kPolyline : kXLine, 2 * i, 2, n));
+            l.tris.insert(l.tris.end(), {{x, 0}, {x + 1, 0}, {x, 1}});
+            l.prims.push_back(prim(i % 2 == 0 ? kTris : kMask, 3 * i, 3, n));
+            l.layers.push_back(i);
+            l.layers.push_back(DisplayList::kNoLayer);
+        }
+        l.texts = {text_at(0), text_at(PlotText::kRelink), text_at(PlotText::kCut), text_at(n)};
+        if (pens) l.pens = {pen::Pen{1, 1, 0}, pen::Pen{0, 0, static_cast<std::uint8_t>(n)}};
+        l.bounds = n == 0 ? Bounds2{} : box(n, 0, n * 10.0 + n, 1);
+        l.inserts = inserts;
+        return l;
+    };
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::vector<std::vector<DisplayList>> cases = {
+        {},
+        {part(3, false, 1)},
+        {part(3, true, 1), part(0, false, 0), part(5, false, 2), part(2, true, max - 2),
+         part(4, false, 7)},
+        {part(0, true, 0), part(1, false, 0), part(6, true, 3)},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        DisplayList start = part(2, true, 4);
+        DisplayList one_by_one = start;
+        for (DisplayList l : cases[c]) append(one_by_one, std::move(l));
+        DisplayList at_once = start;
+        std::vector<DisplayList> parts = cases[c];
+        append_all(at_once, parts);
+        EXPECT_EQ(at_once.prims, one_by_one.prims);
+        EXPECT_EQ(at_once.points, one_by_one.points);
+        EXPECT_EQ(at_once.tris, one_by_one.tris);
+        EXPECT_EQ(at_once.layers, one_by_one.layers);
+        EXPECT_EQ(at_once.texts, one_by_one.texts);
+        EXPECT_EQ(at_once.pens, one_by_one.pens);
+        EXPECT_EQ(at_once.bounds, one_by_one.bounds);
+        EXPECT_EQ(at_once.inserts, one_by_one.inserts);
+        for (const DisplayList& l : parts) EXPECT_TRUE(l.prims.empty() && l.points.empty());
+    }
+}
+
 TEST(Append, ChunksInOrderReproduceOneSequentialBuild) {
     // Three chunks built apart and merged equal one builder doing all of it.
     const Ctx ctx = ctx_at(kMap, 5);

@@ -67,8 +67,8 @@ void paint_infinite(ImDrawList* dl, const ViewMap& view, const DisplayList& list
 void build_main_mesh(CanvasState& state, const DisplayList& list,
                      std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin) {
     const auto start = std::chrono::steady_clock::now();
-    state.main_mesh->put(gpu::build_mesh(list, background, lineweights, origin,
-                                         mesh_detail(state.list_key, state.built_rect)));
+    state.main_mesh->put(gpu::build_mesh_parallel(list, background, lineweights, origin,
+                                                  mesh_detail(state.list_key, state.built_rect)));
     state.main_mesh_key =
         list_mesh_key(state.list_key, state.list_generation, background, lineweights, origin);
     state.main_mesh_origin = origin;

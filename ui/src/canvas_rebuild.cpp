@@ -136,8 +136,8 @@ std::optional<Built> run(const RebuildRequest& request) {
     mesh.origin = gpu::mesh_origin(built.list.bounds, m.view_center, m.visible_height);
     mesh.background = built.list.sheet ? m.paper_background : m.model_background;
     mesh.show_lineweights = m.show_lineweights;
-    mesh.mesh = gpu::build_mesh(built.list, mesh.background, mesh.show_lineweights, mesh.origin,
-                                request.mesh_detail);
+    mesh.mesh = gpu::build_mesh_parallel(built.list, mesh.background, mesh.show_lineweights,
+                                         mesh.origin, request.mesh_detail);
     if (cancelled(request)) return std::nullopt;
     for (std::size_t i = 0; i < built.list.prims.size(); ++i) {
         if (built.list.prims[i].kind <= zendral_render::kRay) {

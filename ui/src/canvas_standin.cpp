@@ -10,8 +10,7 @@
 // Texts are left out (shaping them is the costliest part of a full build).
 // Every other kind goes through the renderer as in the full list. What is
 // hidden in the full list (frozen or off layers, invisible entities, hidden
-// objects) is hidden here too. Its GPU mesh is made chunk by chunk on every
-// core as well, about the origin of the whole list.
+// objects) is hidden here too. Its GPU mesh is made on every core as well.
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -164,52 +163,7 @@ std::vector<zendral_render::DisplayList> chunk_lists(const zendral_model::Drawin
 // The chunk lists joined in order; they are emptied.
 zendral_render::DisplayList join(std::vector<zendral_render::DisplayList>& lists) {
     zendral_render::DisplayList out;
-    std::size_t prims = 0, points = 0, tris = 0;
-    for (const zendral_render::DisplayList& l : lists) {
-        prims += l.prims.size();
-        points += l.points.size();
-        tris += l.tris.size();
-    }
-    out.prims.reserve(prims);
-    out.points.reserve(points);
-    out.tris.reserve(tris);
-    for (zendral_render::DisplayList& l : lists) {
-        zendral_render::append(out, std::move(l));
-        l = zendral_render::DisplayList{};
-    }
-    return out;
-}
-
-// The chunk meshes joined in order: the byte lists one after another, each
-// chunk's cuts moved on by the elements before it.
-gpu::MeshData join(std::vector<gpu::MeshData>& meshes) {
-    gpu::MeshData out;
-    std::size_t lines = 0, fills = 0, quads = 0, cuts = 0;
-    for (const gpu::MeshData& m : meshes) {
-        lines += m.lines.size();
-        fills += m.fills.size();
-        quads += m.quads.size();
-        cuts += m.cuts.size();
-    }
-    out.lines.reserve(lines);
-    out.fills.reserve(fills);
-    out.quads.reserve(quads);
-    out.cuts.reserve(cuts);
-    for (gpu::MeshData& m : meshes) {
-        const gpu::Cut before{static_cast<std::uint32_t>(out.fills.size() / gpu::kLineStride),
-                              static_cast<std::uint32_t>(out.lines.size() / gpu::kLineStride),
-                              static_cast<std::uint32_t>(out.quads.size() / gpu::kQuadStride)};
-        for (gpu::Cut c : m.cuts) {
-            c.fills += before.fills;
-            c.lines += before.lines;
-            c.quads += before.quads;
-            out.cuts.push_back(c);
-        }
-        out.lines.insert(out.lines.end(), m.lines.begin(), m.lines.end());
-        out.fills.insert(out.fills.end(), m.fills.begin(), m.fills.end());
-        out.quads.insert(out.quads.end(), m.quads.begin(), m.quads.end());
-        m = gpu::MeshData{};
-    }
+    zendral_render::append_all(out, lists);
     return out;
 }
 
@@ -229,29 +183,16 @@ Built stand_in_built(const zendral_model::Drawing& drawing, const zendral_render
             .count();
     };
     Built built;
-    std::vector<zendral_render::DisplayList> lists = chunk_lists(drawing, options);
+    built.list = stand_in(drawing, options);
     built.list_ms = ms_since(start);
-    if (!mesh) {
-        built.list = join(lists);
-        built.list_ms = ms_since(start);
-        return built;
-    }
+    if (!mesh) return built;
     const auto mesh_start = std::chrono::steady_clock::now();
-    // Every chunk is meshed about the origin of the whole list.
-    zendral_geom::Bounds2 bounds = zendral_geom::Bounds2::empty();
-    for (const zendral_render::DisplayList& l : lists) {
-        if (!l.bounds.is_empty()) bounds.merge(l.bounds);
-    }
     BuiltMesh m;
-    m.origin = gpu::mesh_origin(bounds, mesh->view_center, mesh->visible_height);
+    m.origin = gpu::mesh_origin(built.list.bounds, mesh->view_center, mesh->visible_height);
     m.background = mesh->model_background;
     m.show_lineweights = mesh->show_lineweights;
-    std::vector<gpu::MeshData> meshes(lists.size());
-    tbb::parallel_for(std::size_t{0}, lists.size(), [&](std::size_t c) {
-        meshes[c] = gpu::build_mesh(lists[c], m.background, m.show_lineweights, m.origin, detail);
-    });
-    m.mesh = join(meshes);
-    built.list = join(lists);
+    m.mesh = gpu::build_mesh_parallel(built.list, m.background, m.show_lineweights, m.origin,
+                                      detail);
     for (std::size_t i = 0; i < built.list.prims.size(); ++i) {
         if (built.list.prims[i].kind <= zendral_render::kRay) {
             m.infinite.push_back(static_cast<std::uint32_t>(i));

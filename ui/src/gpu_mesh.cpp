@@ -2,6 +2,8 @@
 // GPU lives with the GL code (gpu_canvas.cpp).
 #include "zendral_ui/gpu_mesh.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,6 +89,31 @@ void highlight_path(MeshData& m, std::span<const Vec2> pts, Vec2 origin,
     }
 }
 
+// A speck's cell: its place on the grid of cells two specks wide, and its
+// colour.
+struct SpeckCell {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::uint32_t colour = 0;
+    friend bool operator==(const SpeckCell&, const SpeckCell&) = default;
+};
+
+struct SpeckCellHash {
+    std::size_t operator()(const SpeckCell& c) const {
+        std::uint64_t h = static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
+        h ^= static_cast<std::uint64_t>(c.y) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+        h ^= c.colour * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+// A speck a piece of a parallel build drew: its cell, and where its quad
+// starts in the piece's quad bytes.
+struct SpeckMark {
+    SpeckCell cell;
+    std::size_t quad = 0;
+};
+
 // The simplification of one build_mesh call: which speck cells are taken,
 // and the vertices a polyline keeps.
 class Simplifier {
@@ -126,8 +153,12 @@ class Simplifier {
         const auto iy = static_cast<std::int64_t>(std::clamp(gy, -kEdge, kEdge));
         std::uint32_t colour = 0;
         std::memcpy(&colour, c.data(), 4);
-        return cells_.insert(Cell{ix, iy, colour}).second;
+        last_ = Cell{ix, iy, colour};
+        return cells_.insert(last_).second;
     }
+
+    // The cell of the last speck asked about.
+    const SpeckCell& last_cell() const { return last_; }
 
     // The vertices of a polyline to draw: those at least a speck from the
     // vertex kept before them, and always the first and the last.
@@ -145,25 +176,13 @@ class Simplifier {
     }
 
   private:
-    struct Cell {
-        std::int64_t x = 0;
-        std::int64_t y = 0;
-        std::uint32_t colour = 0;
-        friend bool operator==(const Cell&, const Cell&) = default;
-    };
-    struct CellHash {
-        std::size_t operator()(const Cell& c) const {
-            std::uint64_t h = static_cast<std::uint64_t>(c.x) * 0x9E3779B97F4A7C15ull;
-            h ^= static_cast<std::uint64_t>(c.y) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
-            h ^= c.colour * 0xC2B2AE3D27D4EB4Full;
-            return static_cast<std::size_t>(h ^ (h >> 29));
-        }
-    };
+    using Cell = SpeckCell;
     double speck_;
     std::optional<Bounds2> window_;
     Vec2 origin_;
-    std::unordered_set<Cell, CellHash> cells_;
+    std::unordered_set<Cell, SpeckCellHash> cells_;
     std::vector<Vec2> kept_;
+    Cell last_;
 };
 
 } // namespace
@@ -196,8 +215,13 @@ std::array<std::uint8_t, 4> prim_rgba(const DPrim& prim, std::array<std::uint8_t
     return {pm(c[0]), pm(c[1]), pm(c[2]), static_cast<std::uint8_t>(alpha)};
 }
 
-MeshData build_mesh(const DisplayList& list, std::array<std::uint8_t, 3> background,
-                    bool lineweights, Vec2 origin, const MeshDetail& detail) {
+namespace {
+
+// The mesh of the primitives `prims` of `list`, with specks merged among
+// them alone. With `marks`, every speck drawn is noted there in order.
+MeshData mesh_of(const DisplayList& list, std::span<const DPrim> prims,
+                 std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin,
+                 const MeshDetail& detail, std::vector<SpeckMark>* marks) {
     MeshData m;
     Simplifier simplify(detail, origin);
     const bool simplifying = simplify.active();
@@ -205,25 +229,29 @@ MeshData build_mesh(const DisplayList& list, std::array<std::uint8_t, 3> backgro
     // cuts (a simplified mesh uses less of it; the bytes are freed once
     // uploaded).
     std::size_t line_bytes = 0;
-    for (const DPrim& p : list.prims) {
+    std::size_t fill_vertices = 0;
+    for (const DPrim& p : prims) {
         if (p.kind == zendral_render::kPolyline && p.count > 1) {
             line_bytes += (std::size_t{p.count} - 1) * 2 * kLineStride;
+        } else if (p.kind == zendral_render::kTris || p.kind == zendral_render::kMask) {
+            fill_vertices += p.count;
         }
     }
     m.lines.reserve(line_bytes);
-    m.fills.reserve(list.tris.size() * kLineStride);
+    m.fills.reserve(std::min(fill_vertices, list.tris.size()) * kLineStride);
     const std::array<std::uint8_t, 4> mask{background[0], background[1], background[2], 255};
     // A primitive under a speck: one square at its centre, or nothing when
     // its cell already has one of its colour.
     const auto speck = [&](const Bounds2& b, std::array<std::uint8_t, 4> c, float w) {
         const Vec2 centre{(b.min.x + b.max.x) / 2.0, (b.min.y + b.max.y) / 2.0};
         if (simplify.take(centre, c)) {
+            if (marks) marks->push_back(SpeckMark{simplify.last_cell(), m.quads.size()});
             const auto q = rel(centre, origin);
             put_quad(m.quads, q, q, c, w, 0.0f);
         }
     };
 
-    for (const DPrim& p : list.prims) {
+    for (const DPrim& p : prims) {
         std::span<const Vec2> v = vertices(list, p);
         const bool drawn_shape = p.kind == zendral_render::kPolyline || p.kind == zendral_render::kTris;
         Bounds2 box;
@@ -285,6 +313,158 @@ MeshData build_mesh(const DisplayList& list, std::array<std::uint8_t, 3> backgro
         }
     }
     return m;
+}
+
+} // namespace
+
+MeshData build_mesh(const DisplayList& list, std::array<std::uint8_t, 3> background,
+                    bool lineweights, Vec2 origin, const MeshDetail& detail) {
+    return mesh_of(list, list.prims, background, lineweights, origin, detail, nullptr);
+}
+
+namespace {
+
+// One piece of a parallel mesh build: its mesh, the specks it drew, and
+// which of them a piece before it drew in the same cell already.
+struct MeshPiece {
+    MeshData mesh;
+    std::vector<SpeckMark> marks;
+    std::vector<std::uint8_t> dropped; // per mark
+    // The marks' indices ordered by bucket, and where each bucket starts.
+    std::vector<std::uint32_t> by_bucket;
+    std::vector<std::uint32_t> bucket_start;
+};
+
+// Cells are shared out over this many buckets, each settled by one task.
+constexpr std::size_t kSpeckBuckets = 256;
+
+std::size_t bucket_of(const SpeckCell& c) {
+    return SpeckCellHash{}(c) % kSpeckBuckets;
+}
+
+void sort_marks_by_bucket(MeshPiece& piece) {
+    piece.bucket_start.assign(kSpeckBuckets + 1, 0);
+    for (const SpeckMark& mark : piece.marks) ++piece.bucket_start[bucket_of(mark.cell) + 1];
+    for (std::size_t b = 0; b < kSpeckBuckets; ++b)
+        piece.bucket_start[b + 1] += piece.bucket_start[b];
+    std::vector<std::uint32_t> at(piece.bucket_start.begin(), piece.bucket_start.end() - 1);
+    piece.by_bucket.resize(piece.marks.size());
+    for (std::size_t i = 0; i < piece.marks.size(); ++i)
+        piece.by_bucket[at[bucket_of(piece.marks[i].cell)]++] = static_cast<std::uint32_t>(i);
+    piece.dropped.assign(piece.marks.size(), 0);
+}
+
+// A speck stays only where no piece before its own drew one in its cell, as
+// one build over the whole list would have it: cell by cell, the pieces in
+// list order, the first speck wins.
+void drop_repeated_specks(std::vector<MeshPiece>& pieces) {
+    tbb::parallel_for(std::size_t{0}, kSpeckBuckets, [&](std::size_t b) {
+        std::unordered_set<SpeckCell, SpeckCellHash> seen;
+        for (MeshPiece& piece : pieces) {
+            for (std::uint32_t k = piece.bucket_start[b]; k < piece.bucket_start[b + 1]; ++k) {
+                const std::uint32_t i = piece.by_bucket[k];
+                if (!seen.insert(piece.marks[i].cell).second) piece.dropped[i] = 1;
+            }
+        }
+    });
+}
+
+// A piece's quad bytes without its dropped specks, and its cuts counting
+// only the quads kept before them.
+void remove_dropped(MeshPiece& piece) {
+    if (std::find(piece.dropped.begin(), piece.dropped.end(), 1) == piece.dropped.end()) return;
+    std::vector<std::uint8_t>& quads = piece.mesh.quads;
+    std::vector<std::uint8_t> kept;
+    kept.reserve(quads.size());
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < piece.marks.size(); ++i) {
+        if (!piece.dropped[i]) continue;
+        const std::size_t at = piece.marks[i].quad;
+        kept.insert(kept.end(), quads.begin() + static_cast<std::ptrdiff_t>(from),
+                    quads.begin() + static_cast<std::ptrdiff_t>(at));
+        from = at + kQuadStride;
+    }
+    kept.insert(kept.end(), quads.begin() + static_cast<std::ptrdiff_t>(from), quads.end());
+    std::size_t mark = 0;
+    std::uint32_t gone = 0;
+    for (Cut& cut : piece.mesh.cuts) {
+        const std::size_t before = std::size_t{cut.quads} * kQuadStride;
+        for (; mark < piece.marks.size() && piece.marks[mark].quad < before; ++mark)
+            gone += piece.dropped[mark];
+        cut.quads -= gone;
+    }
+    quads = std::move(kept);
+}
+
+std::uint32_t moved_on(std::uint32_t count, std::size_t before) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(
+        std::size_t{count} + before, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// The pieces' meshes one after another, each piece's cuts moved on by the
+// elements before it; the byte lists copied side by side.
+MeshData join_pieces(std::vector<MeshPiece>& pieces) {
+    MeshData out;
+    struct At {
+        std::size_t lines = 0, fills = 0, quads = 0, cuts = 0;
+    };
+    std::vector<At> at(pieces.size() + 1);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const MeshData& m = pieces[k].mesh;
+        at[k + 1] = At{at[k].lines + m.lines.size(), at[k].fills + m.fills.size(),
+                       at[k].quads + m.quads.size(), at[k].cuts + m.cuts.size()};
+    }
+    const At& total = at.back();
+    out.lines.resize(total.lines);
+    out.fills.resize(total.fills);
+    out.quads.resize(total.quads);
+    out.cuts.resize(total.cuts);
+    tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
+        MeshData& m = pieces[k].mesh;
+        const auto copy = [](const std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to,
+                             std::size_t offset) {
+            if (!from.empty()) std::memcpy(to.data() + offset, from.data(), from.size());
+        };
+        copy(m.lines, out.lines, at[k].lines);
+        copy(m.fills, out.fills, at[k].fills);
+        copy(m.quads, out.quads, at[k].quads);
+        for (std::size_t c = 0; c < m.cuts.size(); ++c) {
+            const Cut& cut = m.cuts[c];
+            out.cuts[at[k].cuts + c] = Cut{moved_on(cut.fills, at[k].fills / kLineStride),
+                                           moved_on(cut.lines, at[k].lines / kLineStride),
+                                           moved_on(cut.quads, at[k].quads / kQuadStride)};
+        }
+        m = MeshData{}; // freed as soon as it is copied
+    });
+    return out;
+}
+
+} // namespace
+
+MeshData build_mesh_parallel(const DisplayList& list, std::array<std::uint8_t, 3> background,
+                             bool lineweights, Vec2 origin, const MeshDetail& detail,
+                             std::size_t piece_prims) {
+    const std::size_t n = list.prims.size();
+    const std::size_t per = std::max<std::size_t>(piece_prims, 1);
+    if (n <= per) return build_mesh(list, background, lineweights, origin, detail);
+    const std::span<const DPrim> all(list.prims);
+    std::vector<MeshPiece> pieces((n + per - 1) / per);
+    tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t k) {
+        MeshPiece& piece = pieces[k];
+        const std::size_t first = k * per;
+        piece.mesh = mesh_of(list, all.subspan(first, std::min(per, n - first)), background,
+                             lineweights, origin, detail, &piece.marks);
+    });
+    const bool specks = std::any_of(pieces.begin(), pieces.end(),
+                                    [](const MeshPiece& p) { return !p.marks.empty(); });
+    if (specks) {
+        tbb::parallel_for(std::size_t{0}, pieces.size(),
+                          [&](std::size_t k) { sort_marks_by_bucket(pieces[k]); });
+        drop_repeated_specks(pieces);
+        tbb::parallel_for(std::size_t{0}, pieces.size(),
+                          [&](std::size_t k) { remove_dropped(pieces[k]); });
+    }
+    return join_pieces(pieces);
 }
 
 MeshData build_highlight_mesh(const DisplayList& list, std::span<const std::uint32_t> prims,

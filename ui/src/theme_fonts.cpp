@@ -194,13 +194,18 @@ std::optional<Face> korean_face(const FontBytes& bytes) {
     return korean_face(bytes, hangul_letters());
 }
 
-FoundFonts find_fonts(const std::vector<std::string>& folders,
-                      const std::set<char32_t>& letters) {
+FoundFonts find_font_files(const std::vector<std::string>& folders) {
     FoundFonts found;
     found.ui_candidates = existing(folders, kUiFonts);
     found.japanese = first_existing(folders, kJapaneseFonts);
     found.cjk = first_existing(folders, kCjkFonts);
     found.arabic = first_existing(folders, kArabicFonts);
+    return found;
+}
+
+FoundFonts find_fonts(const std::vector<std::string>& folders,
+                      const std::set<char32_t>& letters) {
+    FoundFonts found = find_font_files(folders);
     for (const fs::path& path : existing(folders, kKoreanFonts)) {
         auto bytes = read_capped(path, kScriptFontCap);
         if (!bytes) continue;
@@ -225,7 +230,16 @@ const FoundFonts& found_fonts() {
     return found;
 }
 
-FontSet font_set(std::string_view language, const FoundFonts& found) {
+const FoundFonts& found_font_files() {
+    static const FoundFonts found = find_font_files(zendral_fonts::ttf::detail::font_folders());
+    return found;
+}
+
+bool needs_script_fonts(std::string_view language) {
+    return language.starts_with("zh") || language == "ko" || language == "ar";
+}
+
+FontSet font_set(std::string_view language, const FoundFonts& found, bool wanted) {
     FontSet set;
     set.fonts.emplace(std::string(kBuiltinFont), FontData{});
     set.proportional.emplace_back(kBuiltinFont);
@@ -241,8 +255,13 @@ FontSet font_set(std::string_view language, const FoundFonts& found) {
 
     std::vector<std::pair<std::string, FontData>> extra;
     std::vector<fs::path> cjk;
-    if (!language.starts_with("zh") && found.japanese) cjk.push_back(*found.japanese);
-    if (found.cjk && (cjk.empty() || cjk.back() != *found.cjk)) cjk.push_back(*found.cjk);
+    // The Chinese and Japanese fonts serve the Chinese and Korean interfaces,
+    // and the characters asked for beyond the interface font; a Latin
+    // interface that asked for none goes without them.
+    const bool scripts = wanted || language.starts_with("zh") || language == "ko";
+    if (scripts && !language.starts_with("zh") && found.japanese) cjk.push_back(*found.japanese);
+    if (scripts && found.cjk && (cjk.empty() || cjk.back() != *found.cjk))
+        cjk.push_back(*found.cjk);
     for (const fs::path& path : cjk) {
         FontBytes kept = path == found.cjk ? found.cjk_bytes : nullptr;
         if (!kept) {
@@ -276,7 +295,9 @@ bool can_show(std::string_view language, const FoundFonts& found) {
 }
 
 bool can_show(std::string_view language) {
-    return can_show(language, found_fonts());
+    // Only the Korean interface needs a font read (to see whether it covers
+    // the Hangul letters); the others are decided by which files exist.
+    return can_show(language, language == "ko" ? found_fonts() : found_font_files());
 }
 
 const std::vector<std::uint32_t>& interface_ranges() {
@@ -295,6 +316,10 @@ const std::vector<std::uint32_t>& interface_ranges() {
         0x2744, 0x2744, // ❄
         0};
     return ranges;
+}
+
+bool want_language_names() {
+    return want_characters(kLanguageNames);
 }
 
 bool want_characters(std::string_view text) {
@@ -339,12 +364,10 @@ std::vector<ImWchar> to_ranges(const std::vector<std::uint32_t>& r) {
     return out;
 }
 
-// The characters the script fonts are baked with: the language names and
-// the wanted characters, as single-character ranges.
+// The characters the script fonts are baked with: the wanted characters
+// and the Korean interface's letters, as single-character ranges.
 std::vector<ImWchar> script_ranges() {
     std::set<char32_t> chars = tl_wanted;
-    std::size_t pos = 0;
-    while (pos < kLanguageNames.size()) chars.insert(utf8::decode(kLanguageNames, pos));
     for (char32_t c : hangul_letters()) chars.insert(c);
     std::vector<ImWchar> out;
     for (char32_t c : chars) {
@@ -364,7 +387,12 @@ void install_font_set(FontSet set) {
 
 void install_fonts(ImGuiContext* ctx, std::string_view language) {
     (void)ctx; // the set is handed over between frames, to the current context
-    install_font_set(font_set(language, found_fonts()));
+    // The script fonts are read only when the language or the wanted
+    // characters call for them: a Latin interface at start reads the
+    // interface font alone.
+    const bool wanted = !tl_wanted.empty();
+    const bool scripts = wanted || needs_script_fonts(language);
+    install_font_set(font_set(language, scripts ? found_fonts() : found_font_files(), wanted));
 }
 
 bool apply_pending_fonts() {

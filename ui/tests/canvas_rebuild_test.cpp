@@ -402,7 +402,10 @@ TEST(CanvasStandIn, ChunksJoinInDrawingOrder) {
 }
 
 TEST(CanvasStandIn, ItsMeshIsTheMeshOfTheStandInList) {
-    // Many chunks, meshed side by side about one origin, then joined.
+    // Many chunks, meshed side by side about one origin, then joined; with
+    // specks of 2.5 the unit lines of neighbouring chunks share cells (five
+    // units wide, not aligned with the chunks), and the whole list keeps one
+    // speck per cell.
     const std::shared_ptr<const Drawing> d = lines(5000);
     zendral_render::Options opts;
     MeshRequest m;
@@ -410,21 +413,45 @@ TEST(CanvasStandIn, ItsMeshIsTheMeshOfTheStandInList) {
     m.visible_height = 10.0;
     m.model_background = {33, 40, 48};
     m.paper_background = {255, 255, 255};
-    const Built built = stand_in_built(*d, opts, m, gpu::MeshDetail{});
-    ASSERT_TRUE(built.mesh);
     const zendral_render::DisplayList list = stand_in(*d, opts);
-    ASSERT_EQ(built.list.prims, list.prims);
     const Vec2 origin = gpu::mesh_origin(list.bounds, m.view_center, m.visible_height);
-    EXPECT_EQ(built.mesh->origin, origin);
-    EXPECT_EQ(built.mesh->background, m.model_background);
-    const gpu::MeshData whole = gpu::build_mesh(list, m.model_background, false, origin);
-    EXPECT_EQ(built.mesh->mesh.lines, whole.lines);
-    EXPECT_EQ(built.mesh->mesh.fills, whole.fills);
-    EXPECT_EQ(built.mesh->mesh.quads, whole.quads);
-    EXPECT_EQ(built.mesh->mesh.cuts, whole.cuts);
-    EXPECT_TRUE(built.mesh->infinite.empty());
+    gpu::MeshDetail specks;
+    specks.speck = 2.5;
+    for (const gpu::MeshDetail& detail : {gpu::MeshDetail{}, specks}) {
+        SCOPED_TRACE(detail.speck);
+        const Built built = stand_in_built(*d, opts, m, detail);
+        ASSERT_TRUE(built.mesh);
+        ASSERT_EQ(built.list.prims, list.prims);
+        EXPECT_EQ(built.mesh->origin, origin);
+        EXPECT_EQ(built.mesh->background, m.model_background);
+        const gpu::MeshData whole =
+            gpu::build_mesh(list, m.model_background, false, origin, detail);
+        EXPECT_EQ(built.mesh->mesh.lines, whole.lines);
+        EXPECT_EQ(built.mesh->mesh.fills, whole.fills);
+        EXPECT_EQ(built.mesh->mesh.quads, whole.quads);
+        EXPECT_EQ(built.mesh->mesh.cuts, whole.cuts);
+        EXPECT_TRUE(built.mesh->infinite.empty());
+    }
     // Without the GPU only the list.
     EXPECT_FALSE(stand_in_built(*d, opts, std::nullopt, {}).mesh);
+}
+
+// The background build meshes its list as one pass over it would, also
+// where the list is simplified for the screen and its pieces share speck
+// cells.
+TEST(CanvasRebuild, ItsMeshIsTheMeshOfItsWholeList) {
+    const std::shared_ptr<const Drawing> d = lines(40'000);
+    RebuildRequest r = request_for(d);
+    r.mesh = MeshRequest{{20'000, 0.5}, 10.0, {33, 40, 48}, {255, 255, 255}, false};
+    r.mesh_detail.speck = 2.5;
+    const std::optional<Built> built = run(r);
+    ASSERT_TRUE(built && built->mesh);
+    const gpu::MeshData whole = gpu::build_mesh(built->list, r.mesh->model_background, false,
+                                                built->mesh->origin, r.mesh_detail);
+    EXPECT_FALSE(whole.quads.empty());
+    EXPECT_EQ(built->mesh->mesh.lines, whole.lines);
+    EXPECT_EQ(built->mesh->mesh.quads, whole.quads);
+    EXPECT_EQ(built->mesh->mesh.cuts, whole.cuts);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zendral_fonts/ttf.hpp"
@@ -160,9 +161,19 @@ TEST(FindFonts, LooksUnderTheFoldersByPathThenByFileName) {
     // takes: the file is read once and the process holds one copy.
     ASSERT_TRUE(found.cjk_bytes);
     EXPECT_EQ(found.cjk_bytes->size(), fs::file_size(kCjk));
-    const FontSet en = font_set("en", found);
+    const FontSet en = font_set("en", found, true);
     ASSERT_TRUE(en.fonts.contains("system-cjk-0"));
     EXPECT_EQ(en.fonts.at("system-cjk-0").bytes.get(), found.cjk_bytes.get());
+
+    // By metadata alone the same files, and nothing read.
+    const FoundFonts files =
+        find_font_files({system.path().string(), user.path().string()});
+    EXPECT_EQ(files.ui_candidates, found.ui_candidates);
+    EXPECT_EQ(files.cjk, found.cjk);
+    EXPECT_EQ(files.arabic, found.arabic);
+    EXPECT_FALSE(files.cjk_bytes);
+    EXPECT_FALSE(files.cjk_covers_hangul);
+    EXPECT_FALSE(files.korean);
 
     // A folder holding something else under a candidate's name.
     Folder odd;
@@ -220,7 +231,7 @@ TEST(FontSet, TheInterfaceFontLeadsAndScriptFontsFollowInTheirOrder) {
     found.cjk = kCjk;
     found.arabic = kArabic;
 
-    const FontSet en = font_set("en", found);
+    const FontSet en = font_set("en", found, true);
     ASSERT_EQ(en.proportional.size(), 4u);
     EXPECT_EQ(en.proportional[0], "system-ui");
     EXPECT_EQ(en.proportional[1], kBuiltinFont);
@@ -234,26 +245,46 @@ TEST(FontSet, TheInterfaceFontLeadsAndScriptFontsFollowInTheirOrder) {
     // Chinese leaves the Japanese font out.
     FoundFonts zh_found = found;
     zh_found.japanese = dir.path() / "other.ttc";
-    EXPECT_EQ(extras(font_set("zh", zh_found)), std::vector<std::string>{"system-cjk-0"});
+    EXPECT_EQ(extras(font_set("zh", zh_found, false)), std::vector<std::string>{"system-cjk-0"});
     // The same file from both lookups is added once.
     FoundFonts same = found;
     same.japanese = kCjk;
-    EXPECT_EQ(extras(font_set("en", same)), std::vector<std::string>{"system-cjk-0"});
+    EXPECT_EQ(extras(font_set("en", same, true)), std::vector<std::string>{"system-cjk-0"});
     // An unreadable first candidate does not take a number.
     FoundFonts skipped = found;
     skipped.japanese = too_big_or_empty;
-    const FontSet s = font_set("en", skipped);
+    const FontSet s = font_set("en", skipped, true);
     EXPECT_EQ(extras(s), std::vector<std::string>{"system-cjk-0"});
     EXPECT_EQ(s.fonts.at("system-cjk-0").bytes->size(), fs::file_size(kCjk));
 
     // Arabic only for "ar".
-    EXPECT_EQ(extras(font_set("ar", found)),
+    EXPECT_EQ(extras(font_set("ar", found, true)),
               (std::vector<std::string>{"system-cjk-0", "system-cjk-1", "system-arabic"}));
-    EXPECT_FALSE(font_set("ar-SA", found).fonts.contains("system-arabic"));
+    EXPECT_FALSE(font_set("ar-SA", found, true).fonts.contains("system-arabic"));
+
+    // Without characters asked for beyond the interface font, only the
+    // Chinese and Korean interfaces take the Chinese and Japanese fonts.
+    struct Unwanted {
+        const char* language;
+        std::vector<std::string> extras;
+    };
+    const Unwanted unwanted[] = {
+        {"en", {}},
+        {"ru", {}},
+        {"ar", {"system-arabic"}},
+        {"zh", {"system-cjk-0"}},
+        {"ko", {"system-cjk-0", "system-cjk-1"}},
+    };
+    for (const Unwanted& u : unwanted) {
+        SCOPED_TRACE(u.language);
+        const FontSet set = font_set(u.language, found, false);
+        EXPECT_EQ(extras(set), u.extras);
+        EXPECT_EQ(set.proportional.front(), "system-ui");
+    }
 
     // Without an interface font the toolkit's own stays first.
     FoundFonts bare;
-    const FontSet b = font_set("en", bare);
+    const FontSet b = font_set("en", bare, true);
     EXPECT_EQ(b.proportional, std::vector<std::string>{std::string(kBuiltinFont)});
     EXPECT_EQ(b.fonts.size(), 1u);
 }
@@ -264,14 +295,14 @@ TEST(FontSet, KoreanTakesItsOwnFaceOnlyWhenTheCjkFontLacksHangul) {
     FoundFonts found;
     found.korean = zendral_fonts::Face{cjk, 1};
     found.cjk_covers_hangul = false;
-    const FontSet ko = font_set("ko", found);
+    const FontSet ko = font_set("ko", found, false);
     EXPECT_EQ(extras(ko), std::vector<std::string>{"korean-ui"});
     EXPECT_EQ(ko.fonts.at("korean-ui").index, 1u);
     EXPECT_EQ(ko.fonts.at("korean-ui").bytes.get(), cjk.get());
-    EXPECT_TRUE(extras(font_set("en", found)).empty());
+    EXPECT_TRUE(extras(font_set("en", found, false)).empty());
 
     found.cjk_covers_hangul = true;
-    EXPECT_TRUE(extras(font_set("ko", found)).empty());
+    EXPECT_TRUE(extras(font_set("ko", found, false)).empty());
 }
 
 // A toolkit context of its own, without a window: the atlas builds on the CPU.
@@ -303,6 +334,7 @@ TEST(FontAtlas, MergesTheFamilyIntoOneFontAndSkipsWhatItCannotRead) {
     set.fonts["system-cjk-2"] = FontData{cjk, 0};
     set.proportional = {"system-ui", std::string(kBuiltinFont), "system-cjk-0", "system-cjk-1",
                         "system-cjk-2"};
+    want_language_names(); // the language names' characters asked for
     install_font_set(set);
     ASSERT_TRUE(apply_pending_fonts());
     EXPECT_FALSE(apply_pending_fonts()); // handed over once
@@ -328,6 +360,32 @@ TEST(FontAtlas, MergesTheFamilyIntoOneFontAndSkipsWhatItCannotRead) {
     ASSERT_EQ(atlas->Fonts.Size, 1);
     EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'A')), nullptr);
     EXPECT_EQ(atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')), nullptr);
+}
+
+TEST(FontAtlas, TheLanguageNamesComeWithTheirFontsOnceAsked) {
+    if (!found_font_files().cjk) GTEST_SKIP() << "no CJK font installed";
+    // A thread of its own: the characters asked for are the thread's, and
+    // none were asked for yet.
+    std::thread([] {
+        Toolkit toolkit;
+        const auto baked = [](char32_t c) {
+            const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+            return atlas->Fonts.Size == 1 &&
+                   atlas->Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+        };
+        // An English interface reads and bakes the interface font alone.
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        EXPECT_TRUE(baked(U'Ж'));
+        EXPECT_FALSE(baked(U'中'));
+        // The language list asks for its names once: the Chinese and Korean
+        // names are then drawn with their own glyphs.
+        EXPECT_TRUE(want_language_names());
+        EXPECT_FALSE(want_language_names());
+        install_fonts(ImGui::GetCurrentContext(), "en");
+        ASSERT_TRUE(apply_pending_fonts());
+        for (const char32_t c : {U'Ж', U'中', U'文', U'한', U'국', U'Č'}) EXPECT_TRUE(baked(c)) << int(c);
+    }).join();
 }
 
 TEST(WantCharacters, AsksForAnInstallOnlyForNewScriptCharacters) {

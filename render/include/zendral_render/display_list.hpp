@@ -199,5 +199,9 @@ void push_raw(Builder& b, const DPrim& tmpl, std::uint8_t kind, std::span<const 
 // Appends the whole source to the destination, indices re-based, so appending
 // lists in order reproduces their drawing order. The destination's sheet stays.
 void append(DisplayList& dst, DisplayList&& src);
+// Appends the parts in order as one append after another would, the
+// primitives and vertices copied side by side on every core; the parts are
+// left empty.
+void append_all(DisplayList& dst, std::vector<DisplayList>& parts);
 
 } // namespace zendral_render

@@ -134,6 +134,18 @@ struct MeshDetail {
 MeshData build_mesh(const zendral_render::DisplayList& list, std::array<std::uint8_t, 3> background,
                     bool lineweights, Vec2 origin, const MeshDetail& detail = {});
 
+// Primitives per piece of a parallel mesh build.
+inline constexpr std::size_t kMeshPiece = 16384;
+
+// The same mesh as build_mesh's, byte for byte, built on every core: the
+// list cut into pieces of `piece_prims` primitives, each meshed on its own
+// and the pieces joined in order; a speck in a cell that a piece before
+// drew one in already is left out, as one pass over the whole list leaves
+// it out. A list of one piece is meshed on the calling thread.
+MeshData build_mesh_parallel(const zendral_render::DisplayList& list,
+                             std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin,
+                             const MeshDetail& detail = {}, std::size_t piece_prims = kMeshPiece);
+
 // The highlight of the primitives `prims` of `list` in one premultiplied
 // colour, as quads `width` points wide whose start distances run on along
 // each path (for dashes) and fills in half that colour; with

@@ -83,11 +83,22 @@ std::optional<zendral_fonts::Face> korean_face(const zendral_fonts::FontBytes& b
 // under a folder, then by its file name directly in the folder.
 FoundFonts find_fonts(const std::vector<std::string>& folders,
                       const std::set<char32_t>& letters);
-// The lookups over the system's folders, made once per process.
+// The same lookups by the files' metadata alone: no font is read, so there
+// is no Korean face, no Chinese font's bytes and no Hangul coverage.
+FoundFonts find_font_files(const std::vector<std::string>& folders);
+// The lookups over the system's folders, each made once per process, when
+// first asked for.
 const FoundFonts& found_fonts();
+const FoundFonts& found_font_files();
 
-// The font set for a language from what was found.
-FontSet font_set(std::string_view language, const FoundFonts& found);
+// Whether the interface of a language needs fonts beyond the interface
+// font: Chinese, Korean and Arabic.
+bool needs_script_fonts(std::string_view language);
+
+// The font set for a language from what was found. The Chinese and Japanese
+// fonts come with the Chinese and Korean interfaces, and with any other
+// when characters beyond the interface font are `wanted`.
+FontSet font_set(std::string_view language, const FoundFonts& found, bool wanted);
 // Whether a language can be shown with what was found.
 bool can_show(std::string_view language, const FoundFonts& found);
 
@@ -101,9 +112,13 @@ const std::vector<std::uint32_t>& interface_ranges();
 // toolkit cannot read is left out.
 void install_font_set(FontSet set);
 
-// Characters to bake into the script fonts besides the language names, such
-// as those of the drawing names in use. Adding a character that is new
-// answers true: the fonts are then installed again.
+// Characters to bake into the script fonts, such as those of the drawing
+// names in use. Adding a character that is new answers true: the fonts are
+// then installed again (and the script fonts read, if they were not).
 bool want_characters(std::string_view utf8_text);
+// Asks for the characters of the language names, each in its own script,
+// as the language choice shows them: called when that list is drawn, so
+// that a Latin interface reads and bakes no script font before.
+bool want_language_names();
 
 } // namespace zendral_ui::theme
