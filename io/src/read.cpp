@@ -104,6 +104,9 @@ struct Scan {
     // The upper-cased name each ACAD_TABLE record gives, with where its
     // record starts.
     std::vector<std::pair<std::string, std::size_t>> table_names;
+    // A BLOCK record of BLOCKS whose name has the "*T" start of the blocks
+    // that draw tables.
+    bool table_like_block = false;
 
     // Whether `see` does anything with the group: most groups of a body are
     // none of the few codes looked at here.
@@ -151,8 +154,10 @@ struct Scan {
             }
             if (t.code == 0) {
                 table_at_.reset();
+                block_named_ = false;
                 if (in_blocks_ && !in_body_ && has_text(t, "BLOCK")) {
                     in_body_ = true;
+                    block_named_ = true;
                 } else if (in_blocks_ && in_body_ && has_text(t, "ENDBLK")) {
                     in_body_ = false;
                 } else if ((in_entities_ || (in_blocks_ && in_body_)) &&
@@ -162,6 +167,11 @@ struct Scan {
             } else if (t.code == 2 && table_at_) {
                 table_names.emplace_back(zendral_base::utf8::ascii_upper(t.str()), *table_at_);
                 table_at_.reset();
+            } else if (t.code == 2 && block_named_) {
+                const std::string name = t.str();
+                if (name.size() >= 2 && name[0] == '*' && (name[1] == 'T' || name[1] == 't'))
+                    table_like_block = true;
+                block_named_ = false;
             }
             if (in_objects_ && t.code == 3 && has_text(t, "ZENDRAL_HANDSEED")) stores_seed = true;
             if (!in_header_ && (t.code == 5 || t.code == 105)) {
@@ -190,6 +200,7 @@ struct Scan {
     // them.
     bool in_body_ = false;
     std::optional<std::size_t> table_at_; // an ACAD_TABLE record not yet named
+    bool block_named_ = false;            // a BLOCK record not yet named
 };
 
 // Every group once, none kept: raises every tokenizing error, finds the
@@ -244,8 +255,11 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool pas
 
 // The groups of a read in one pass, in file order: each group read is shown
 // to the scan, and the first that does not tokenize ends the groups, its
-// error kept. A table entity that names its block ends them too: the blocks
-// it names were read before it, and the file is read again in two passes.
+// error kept. A table entity that names its block ends them too, and so does
+// a block named as tables name theirs, before its body: a table's block is
+// read before the table, so that the file is read again in two passes, whose
+// first pass finds the tables' blocks and lets the second take their cells
+// for their handles alone.
 struct OnePassSource {
     TagReader& reader;
     Scan scan;
@@ -262,7 +276,7 @@ struct OnePassSource {
         }
         if (!*got) return false;
         if (scan.looks_at(t)) scan.see(t, start);
-        if (!scan.table_names.empty()) {
+        if (!scan.table_names.empty() || scan.table_like_block) {
             abandoned = true;
             return false;
         }
@@ -551,8 +565,9 @@ zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::s
 // when something learnt late would have changed the reading: entities
 // numbered from the counter before the largest handle was known, an entity
 // naming a plot style by handle before the names were known, or table
-// entities whose blocks were read before them. A file that fails to
-// tokenize fails with the same error, at the same first bad group.
+// entities whose blocks come before them (and blocks named as tables name
+// theirs). A file that fails to tokenize fails with the same error, at the
+// same first bad group.
 std::optional<zendral_base::Result<Drawing, IoError>> read_once(std::string_view bytes,
                                                                 std::size_t batch) {
     zendral_dxf::codepage::Decoded decoded;
