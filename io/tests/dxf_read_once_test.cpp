@@ -133,6 +133,11 @@ TEST(DxfReadOnce, KnowledgeThatComesAfterTheEntities) {
                        join({{{0, "BLOCK"}, {2, "*T1"}}, read_once_line("300"), {{0, "ENDBLK"}}})),
                section("ENTITIES", {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "*T1"}})}),
          [](const Drawing& d) { EXPECT_FALSE(d.blocks.contains("*T1")); }},
+        {"a table whose block is not named as tables name theirs",
+         join({section("BLOCKS",
+                       join({{{0, "BLOCK"}, {2, "CELLS"}}, read_once_line("300"), {{0, "ENDBLK"}}})),
+               section("ENTITIES", {{0, "ACAD_TABLE"}, {5, "2B0"}, {8, "0"}, {2, "CELLS"}})}),
+         [](const Drawing& d) { EXPECT_FALSE(d.blocks.contains("CELLS")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
