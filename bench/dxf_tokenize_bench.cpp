@@ -3,7 +3,8 @@
 // - the groups of the file one at a time with their typed values, as the
 //   reader takes them (the tokenizer);
 // - the groups with no value decoded (codes and line ends only), as the
-//   reader's first pass takes them;
+//   reader's first pass takes them when it reads a file in two passes (a
+//   damaged one, or one whose table entities name blocks read before them);
 // - the whole file as one list of groups;
 // - the whole read into a drawing.
 // Targets: the tokenizer at least 400 MB/s, the whole read at most twice the

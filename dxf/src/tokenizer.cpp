@@ -100,8 +100,8 @@ void set_empty_text(Value& out) {
 
 // The value of a value line into `out`. A text without escapes is copied
 // into the text `out` already holds, when it holds one, reusing its room.
-void ascii_value(std::int32_t code, std::string_view line, Value& out) {
-    if (kind_of(code) == ValueKind::Str) {
+void ascii_value(std::int32_t code, ValueKind kind, std::string_view line, Value& out) {
+    if (kind == ValueKind::Str) {
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
         auto* held = std::get_if<Value::Str>(&out.v);
         if (held && line.find('\\') == std::string_view::npos)
@@ -112,7 +112,7 @@ void ascii_value(std::int32_t code, std::string_view line, Value& out) {
     }
     // Numbers are set into the value in place when it already holds one of
     // their kind, as nearly every group of a reused tag does.
-    switch (kind_of(code)) {
+    switch (kind) {
     case ValueKind::Real:
         set_number<Value::Real>(out, detail::text_to_f64(line));
         return;
@@ -198,10 +198,45 @@ size_t line_end_after(std::string_view text, const char* p) {
     return static_cast<size_t>(p - text.data()) + 1;
 }
 
+// The place of the first line feed among the eight bytes at `p`, or 8 when
+// none of them is one (a byte that is LF turns zero when xored with LFs; the
+// lowest such byte is found exactly).
+size_t line_feed_in_word(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    w ^= kOnes * '\n';
+    const std::uint64_t hit = (w - kOnes) & ~w & kHigh;
+    return hit ? static_cast<size_t>(std::countr_zero(hit)) / 8 : 8;
+}
+
 // A code line as files write it: spaces, one to nine digits, spaces.
 bool quick_code(std::string_view text, size_t& pos, std::int32_t& code) {
     const char* p = text.data() + pos;
     const char* const end = text.data() + text.size();
+    // Nearly every code line is shorter than eight bytes with its line end:
+    // its line feed is found at once and the line read within it.
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end - p >= 8) {
+            const size_t lf = line_feed_in_word(p);
+            if (lf < 8) {
+                size_t e = lf;
+                if (e > 0 && p[e - 1] == '\r') --e;
+                size_t i = 0;
+                while (i < e && p[i] == ' ') ++i;
+                const size_t first = i;
+                std::int32_t v = 0;
+                while (i < e && is_digit(p[i])) v = v * 10 + (p[i++] - '0');
+                if (i == first) return false;
+                while (i < e && p[i] == ' ') ++i;
+                if (i != e) return false;
+                code = v;
+                pos += lf + 1;
+                return true;
+            }
+        }
+    }
     while (p != end && *p == ' ') ++p;
     const char* const first = p;
     std::int32_t v = 0;
@@ -262,6 +297,46 @@ bool quick_int(std::string_view text, size_t& pos, std::int64_t& out) {
     out = negative ? -v : v;
     pos = next;
     return true;
+}
+
+// A text line as files write it, ending in a line feed (CRs before it are
+// not part of the text) within the next 32 bytes and holding no backslash,
+// copied into the text `out` holds when it holds one: what `ascii_value`
+// makes of such a line. The line end and any backslash are looked for
+// together, eight bytes at a time.
+bool quick_text(std::string_view text, size_t& pos, Value& out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        const char* const begin = text.data() + pos;
+        const char* const end = text.data() + text.size();
+        const char* p = begin;
+        for (int words = 0; words < 4 && end - p >= 8; ++words, p += 8) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t lf = w ^ (kOnes * '\n');
+            const std::uint64_t bs = w ^ (kOnes * '\\');
+            const std::uint64_t lf_hit = (lf - kOnes) & ~lf & kHigh;
+            const std::uint64_t bs_hit = (bs - kOnes) & ~bs & kHigh;
+            if (!lf_hit) {
+                if (bs_hit) return false;
+                continue;
+            }
+            // Only a backslash before the line feed counts; a false mark
+            // after the first zero byte of a word is past the line feed.
+            const std::uint64_t before = (lf_hit & (~lf_hit + 1)) - 1;
+            if (bs_hit & before) return false;
+            const char* const at = p + std::countr_zero(lf_hit) / 8;
+            const char* e = at;
+            while (e != begin && e[-1] == '\r') --e;
+            auto* held = std::get_if<Value::Str>(&out.v);
+            if (!held) held = &out.v.emplace<Value::Str>();
+            held->value.assign(begin, static_cast<size_t>(e - begin));
+            pos = static_cast<size_t>(at - text.data()) + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Little-endian reads from a byte range whose length the caller has checked.
@@ -342,10 +417,14 @@ zendral_base::Result<TagReader, DxfError>
 TagReader::open(std::string_view bytes, std::uint64_t limit, codepage::Decoded& decoded) {
     if (is_binary(bytes)) return binary(bytes.substr(kBinarySentinel.size()), limit);
 
-    // Refuse an oversized file before decoding it: two lines per group.
-    const auto lfs = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    const std::uint64_t estimate = (lfs + 1) / 2;
-    if (estimate > limit) return fail(DxfError{DxfError::TooLarge{estimate, limit}});
+    // Refuse an oversized file before decoding it: two lines per group. A
+    // file has no more line feeds than bytes, so one whose size keeps the
+    // estimate within the limit needs no count.
+    if ((static_cast<std::uint64_t>(bytes.size()) + 1) / 2 > limit) {
+        const auto lfs = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        const std::uint64_t estimate = (lfs + 1) / 2;
+        if (estimate > limit) return fail(DxfError{DxfError::TooLarge{estimate, limit}});
+    }
 
     decoded = codepage::decode_ascii_file(bytes);
     return ascii(decoded.text(), limit);
@@ -390,10 +469,11 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
     }
 
     const bool wanted = code == 0 || !want || want(code);
+    const ValueKind kind = kind_of(code);
     // A number as files write it is read while its line's end is looked for.
     bool done = false;
     if (wanted) {
-        switch (kind_of(code)) {
+        switch (kind) {
         case ValueKind::Real: {
             double v = 0.0;
             if (quick_real(data_, pos, v)) {
@@ -412,6 +492,9 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
             }
             break;
         }
+        case ValueKind::Str:
+            done = quick_text(data_, pos, out.value);
+            break;
         default:
             break;
         }
@@ -425,7 +508,7 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
         pos = lines.pos;
         line = lines.number;
         if (wanted)
-            ascii_value(code, *value_line, out.value);
+            ascii_value(code, kind, *value_line, out.value);
         else
             set_empty_text(out.value);
     }

@@ -155,6 +155,46 @@ TEST(AsciiTokenizer, NumbersReadAsTheyAreFoundAgreeWithTheGeneralRules) {
     }
 }
 
+// Texts without a backslash whose line ends within a few words are copied as
+// their line end is looked for; the rest go through the escape rules. Each
+// text is read after a text and after a real (so that the value it is read
+// into holds a text or not), with LF and with CRLF line ends, at lengths
+// around the eight-byte steps of the search.
+TEST(AsciiTokenizer, TextsReadAsTheyAreFoundAgreeWithTheEscapeRules) {
+    struct Case {
+        std::string line;
+        std::string text;
+    };
+    std::vector<Case> cases = {
+        {"", ""},
+        {"Hello\r\r", "Hello"},               // every CR before the line feed dropped
+        {"x\ry", "x\ry"},                     // a CR inside stays
+        {"ab\\U+0041cd", "abAcd"},            // an escape in the first word
+        {"1234567\\U+0042", "1234567B"},      // and in the second
+        {"a\\b", "a\\b"},                     // a backslash that escapes nothing
+        {std::string(30, 'w') + "\\U+0043", std::string(30, 'w') + "C"},
+        {std::string(40, 'v') + "\\U+0044", std::string(40, 'v') + "D"},
+    };
+    for (const std::size_t n : {1, 6, 7, 8, 9, 15, 16, 23, 30, 31, 32, 33, 40}) {
+        const std::string line(n, static_cast<char>('a' + n % 26));
+        cases.push_back({line, line});
+    }
+    for (const Case& c : cases) {
+        for (const char* before : {"  1\nfirst\n", " 10\n1.5\n"}) {
+            const std::string text = std::string(before) + "  1\n" + c.line + "\n  0\nEOF\n";
+            for (const std::string& form : {text, crlf(text)}) {
+                const Tags read = parse_ok(form);
+                ASSERT_EQ(read.size(), 3u) << c.line;
+                EXPECT_EQ(read[1], S(1, c.text)) << c.line;
+            }
+        }
+    }
+    // A backslash just after a line feed, in the same eight bytes, belongs
+    // to the next line.
+    EXPECT_EQ(parse_ok("  1\nab\n  1\n\\U+0041x\n  0\nEOF\n"),
+              (Tags{S(1, "ab"), S(1, "Ax"), S(0, "EOF")}));
+}
+
 TEST(AsciiTokenizer, CodeLinesTrimmedSignedAndBlankOnesSkipped) {
     const std::string text = "\n\n 10 \n1.5\n+20\n2.5\n\r\n  \n-1\nname\n1005\nABC\n  0\nEOF\n";
     const Tags expected = {R(10, 1.5), R(20, 2.5), S(-1, "name"), S(1005, "ABC"), S(0, "EOF")};

@@ -116,6 +116,19 @@ Common common(std::span<const Tag> groups) {
     // once for each code.
     static constexpr std::array<std::int32_t, 12> kCodes = {8,  6,   62, 420, 370, 48,
                                                             60, 440, 39, 210, 220, 230};
+    // The place of each code in kCodes (its size for any other code): one
+    // look for each group rather than a walk over the codes.
+    static constexpr auto kSlots = [] {
+        std::array<std::uint8_t, 441> slots{};
+        slots.fill(static_cast<std::uint8_t>(kCodes.size()));
+        for (std::size_t c = 0; c < kCodes.size(); ++c)
+            slots[static_cast<std::size_t>(kCodes[c])] = static_cast<std::uint8_t>(c);
+        return slots;
+    }();
+    const auto slot_of = [](std::int32_t code) -> std::size_t {
+        if (code < 0 || static_cast<std::size_t>(code) >= kSlots.size()) return kCodes.size();
+        return kSlots[static_cast<std::size_t>(code)];
+    };
     std::array<const Tag*, kCodes.size()> found{};
     std::array<std::size_t, kCodes.size()> found_at{};
     // The entity part ends at the first subclass marker after "AcDbEntity".
@@ -130,13 +143,10 @@ Common common(std::span<const Tag> groups) {
                 marker_seen = opens_entity_part(t);
             continue;
         }
-        for (std::size_t c = 0; c < kCodes.size(); ++c) {
-            if (t.code != kCodes[c]) continue;
-            if (!found[c]) {
-                found[c] = &t;
-                found_at[c] = k;
-            }
-            break;
+        const std::size_t c = slot_of(t.code);
+        if (c < kCodes.size() && !found[c]) {
+            found[c] = &t;
+            found_at[c] = k;
         }
     }
     const auto slot = [](std::int32_t code) {

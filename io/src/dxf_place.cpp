@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,12 +119,14 @@ void PendingList::consume(const std::function<void(PendingEntity&)>& f) {
 }
 
 std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
-                                  std::unordered_set<zendral_model::Handle>& seen, Drawing& d) {
+                                  std::unordered_set<zendral_model::Handle>& seen, Drawing& d,
+                                  std::uint64_t* taken) {
     std::vector<std::size_t> drop;
     entities.for_each_from(from, [&](std::size_t k, PendingEntity& p) {
         if (seen.contains(p.entity.handle)) {
             p.entity.handle = zendral_model::Handle{d.next_handle};
             if (d.next_handle < std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
+            if (taken) ++*taken;
         }
         // With the counter at the top of the range the new handle may be
         // taken too: the entity is dropped rather than replace an earlier one.
@@ -178,13 +181,25 @@ struct Batch {
 // Handles made unique as a whole walk of the entities from `from` on would
 // make them: first within them, then against every entity read before.
 void unique_handles(PendingList& entities, std::size_t from,
-                    std::unordered_set<zendral_model::Handle>& seen, Drawing& d,
+                    std::unordered_set<zendral_model::Handle>& seen, Drawing& d, Rx& rx,
                     std::uint64_t& unread) {
-    std::unordered_set<zendral_model::Handle> own;
-    own.reserve(entities.size() - from);
+    // Handles that rise from one entity to the next, as files nearly always
+    // give them, repeat none: the first step would change nothing.
+    bool rising = true;
+    std::optional<std::uint64_t> last;
+    entities.for_each_from(from, [&](std::size_t, PendingEntity& p) {
+        if (last && p.entity.handle.value <= *last) rising = false;
+        last = p.entity.handle.value;
+    });
+    if (!rising) {
+        std::unordered_set<zendral_model::Handle> own;
+        own.reserve(entities.size() - from);
+        unread = detail::saturating_add(
+            unread, keep_handles_unique(entities, from, own, d, &rx.handles_taken));
+    }
     seen.reserve(seen.size() + entities.size() - from);
-    unread = detail::saturating_add(unread, keep_handles_unique(entities, from, own, d));
-    unread = detail::saturating_add(unread, keep_handles_unique(entities, from, seen, d));
+    unread = detail::saturating_add(
+        unread, keep_handles_unique(entities, from, seen, d, &rx.handles_taken));
 }
 
 // The body of a block that placement drops because a table names it (a
@@ -250,7 +265,7 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
             table.reset();
         } else {
             batch.flush(d, rx, unread, body->entities);
-            unique_handles(body->entities, 0, seen, d, unread);
+            unique_handles(body->entities, 0, seen, d, rx, unread);
         }
         bodies.push_back(std::move(*body));
         body.reset();
@@ -322,7 +337,7 @@ void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingLi
     Section r;
     while (records(r)) batch.add(r, d, rx, unread, entities);
     batch.flush(d, rx, unread, entities);
-    unique_handles(entities, from, seen, d, unread);
+    unique_handles(entities, from, seen, d, rx, unread);
     detail::count_dropped(dropped, "ENTITIES", unread);
 }
 

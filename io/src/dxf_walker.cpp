@@ -55,13 +55,16 @@ void note_handle(zendral_model::Drawing& d, Handle h) {
 
 // The plot style of the entity subclass: the first 390 between the
 // "AcDbEntity" marker and the next subclass marker, by its handle.
-std::optional<std::string> plot_style(std::span<const Tag> groups, const Rx& rx) {
+std::optional<std::string> plot_style(std::span<const Tag> groups, Rx& rx) {
     bool inside = false;
     for (const Tag& t : groups) {
         if (t.code == 100) {
             if (inside) return std::nullopt;
-            inside = t.str() == "AcDbEntity";
+            // Compared where the text is held, without a copy.
+            const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+            inside = text ? text->value == "AcDbEntity" : t.str() == "AcDbEntity";
         } else if (inside && t.code == 390) {
+            rx.plot_style_asked = true;
             const auto it = rx.plot_style_names.find(detail::handle_key(t.str()));
             if (it == rx.plot_style_names.end()) return std::nullopt;
             return it->second;
@@ -469,6 +472,7 @@ void walk_entities(std::span<const Section> records, zendral_model::Drawing& d, 
             note_handle(d, *handle);
         } else {
             e.handle = take_handle(d);
+            ++rx.handles_taken;
         }
         e.common = std::move(parts->first);
         e.kind = std::move(parts->second);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -83,33 +84,135 @@ bool survey_wants(std::int32_t code) {
     return code == 2 || code == 3 || code == 5 || code == 105;
 }
 
-// Every group once, none kept: raises every tokenizing error, finds the
-// sections as `zendral_dxf::sections` cuts them, counts the records outside
-// them and notes the largest handle (groups 5 and 105 of every section body
-// but HEADER's, whose HANDSEED is no handle in use). With `past_damage`, a
-// group that does not tokenize ends the file instead: the second pass stops
-// at the same group, since its section readers end at the first error.
-zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool past_damage) {
-    Survey out;
+// What the first pass learns from the groups themselves, one group after
+// another in file order: where sections open and are named, the records
+// outside them, the largest handle (groups 5 and 105 of every section body
+// but HEADER's, whose HANDSEED is no handle in use), whether OBJECTS stores
+// the seed, and the names of the ACAD_TABLE records the entity walks read.
+// A read in one pass sees the same groups in the same order and learns the
+// same.
+struct Scan {
+    enum class At { Outside, Name, Body };
+    // What a group did to the section structure.
+    enum class Step { none, opened, named };
+
+    At at = At::Outside;
+    std::uint64_t outside = 0;
+    std::optional<std::uint64_t> largest_handle;
+    bool stores_seed = false;
+    std::string name; // of the open section
+    // The upper-cased name each ACAD_TABLE record gives, with where its
+    // record starts.
+    std::vector<std::pair<std::string, std::size_t>> table_names;
+    // A BLOCK record of BLOCKS whose name has the "*T" start of the blocks
+    // that draw tables.
+    bool table_like_block = false;
+
+    // Whether `see` does anything with the group: most groups of a body are
+    // none of the few codes looked at here.
+    bool looks_at(const Tag& t) const {
+        return at != At::Body || t.code == 0 || t.code == 2 || t.code == 3 || t.code == 5 ||
+               t.code == 105;
+    }
+
+    // `start` is where the group begins.
+    Step see(const Tag& t, std::size_t start) {
+        if (!looks_at(t)) return Step::none;
+        if (t.code == 0) {
+            if (has_text(t, "SECTION")) {
+                in_section_ = true;
+            } else if (has_text(t, "ENDSEC")) {
+                in_section_ = false;
+            } else if (!in_section_ && !has_text(t, "EOF")) {
+                ++outside;
+            }
+        }
+
+        switch (at) {
+        case At::Outside:
+            if (t.code == 0 && has_text(t, "SECTION")) {
+                // The body starts two groups on, whether the next is a name or not.
+                name.clear();
+                at = At::Name;
+                return Step::opened;
+            }
+            break;
+        case At::Name:
+            if (t.code == 2) name = t.str();
+            in_objects_ = name == "OBJECTS";
+            in_header_ = name == "HEADER";
+            in_blocks_ = name == "BLOCKS";
+            in_entities_ = name == "ENTITIES";
+            at = At::Body;
+            in_body_ = false;
+            table_at_.reset();
+            return Step::named;
+        case At::Body:
+            if (t.code == 0 && has_text(t, "ENDSEC")) {
+                at = At::Outside;
+                break;
+            }
+            if (t.code == 0) {
+                table_at_.reset();
+                block_named_ = false;
+                if (in_blocks_ && !in_body_ && has_text(t, "BLOCK")) {
+                    in_body_ = true;
+                    block_named_ = true;
+                } else if (in_blocks_ && in_body_ && has_text(t, "ENDBLK")) {
+                    in_body_ = false;
+                } else if ((in_entities_ || (in_blocks_ && in_body_)) &&
+                           has_text(t, "ACAD_TABLE")) {
+                    table_at_ = start;
+                }
+            } else if (t.code == 2 && table_at_) {
+                table_names.emplace_back(zendral_base::utf8::ascii_upper(t.str()), *table_at_);
+                table_at_.reset();
+            } else if (t.code == 2 && block_named_) {
+                const std::string name = t.str();
+                if (name.size() >= 2 && name[0] == '*' && (name[1] == 'T' || name[1] == 't'))
+                    table_like_block = true;
+                block_named_ = false;
+            }
+            if (in_objects_ && t.code == 3 && has_text(t, "ZENDRAL_HANDSEED")) stores_seed = true;
+            if (!in_header_ && (t.code == 5 || t.code == 105)) {
+                const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+                const auto h = text ? zendral_model::Handle::parse_hex(text->value)
+                                    : zendral_model::Handle::parse_hex(t.str());
+                if (h) largest_handle = std::max(largest_handle.value_or(0), h->value);
+            }
+            break;
+        }
+        return Step::none;
+    }
+
+  private:
     // The in-section flag of the outside count: every SECTION sets it and
     // every ENDSEC clears it.
-    bool in_section = false;
-    enum class At { Outside, Name, Body } at = At::Outside;
-    SectionMark* open = nullptr;
+    bool in_section_ = false;
     // What the open section's name says, told once rather than for each of
     // its groups.
-    bool in_objects = false;
-    bool in_header = false;
-    bool in_blocks = false;
-    bool in_entities = false;
-    // The start of the last record or header variable (a group 0 or 9).
-    TagReader::Position record = r.position();
+    bool in_objects_ = false;
+    bool in_header_ = false;
+    bool in_blocks_ = false;
+    bool in_entities_ = false;
     // The ACAD_TABLE records the walks read: within BLOCKS only those inside
     // a body (from a BLOCK record to its ENDBLK), as the BLOCKS reader cuts
-    // them; the name each gives, with where its record starts.
-    bool in_body = false;
-    std::optional<std::size_t> table_at; // an ACAD_TABLE record not yet named
-    std::vector<std::pair<std::string, std::size_t>> table_names;
+    // them.
+    bool in_body_ = false;
+    std::optional<std::size_t> table_at_; // an ACAD_TABLE record not yet named
+    bool block_named_ = false;            // a BLOCK record not yet named
+};
+
+// Every group once, none kept: raises every tokenizing error, finds the
+// sections as `zendral_dxf::sections` cuts them, and learns what `Scan`
+// learns. With `past_damage`, a group that does not tokenize ends the file
+// instead: the second pass stops at the same group, since its section
+// readers end at the first error.
+zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool past_damage) {
+    Survey out;
+    Scan scan;
+    // The start of the last record or header variable (a group 0 or 9).
+    TagReader::Position record = r.position();
     Tag t;
     for (;;) {
         const TagReader::Position before = r.position();
@@ -122,113 +225,112 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool pas
         }
         if (!*got) break;
         if (t.code == 0 || t.code == 9) record = before;
-
-        if (t.code == 0) {
-            if (has_text(t, "SECTION")) {
-                in_section = true;
-            } else if (has_text(t, "ENDSEC")) {
-                in_section = false;
-            } else if (!in_section && !has_text(t, "EOF")) {
-                ++out.outside;
-            }
-        }
-
-        switch (at) {
-        case At::Outside:
-            if (t.code == 0 && has_text(t, "SECTION")) {
-                // The body starts two groups on, whether the next is a name or not.
-                out.sections.push_back({std::string(), r.position()});
-                open = &out.sections.back();
-                at = At::Name;
-            }
+        switch (scan.see(t, before.pos)) {
+        case Scan::Step::none:
             break;
-        case At::Name:
-            if (t.code == 2) open->name = t.str();
-            in_objects = open->name == "OBJECTS";
-            in_header = open->name == "HEADER";
-            in_blocks = open->name == "BLOCKS";
-            in_entities = open->name == "ENTITIES";
-            open->body = r.position();
-            at = At::Body;
-            in_body = false;
-            table_at.reset();
+        case Scan::Step::opened:
+            out.sections.push_back({std::string(), r.position()});
             break;
-        case At::Body:
-            if (t.code == 0 && has_text(t, "ENDSEC")) {
-                at = At::Outside;
-                break;
-            }
-            if (t.code == 0) {
-                table_at.reset();
-                if (in_blocks && !in_body && has_text(t, "BLOCK")) {
-                    in_body = true;
-                } else if (in_blocks && in_body && has_text(t, "ENDBLK")) {
-                    in_body = false;
-                } else if ((in_entities || (in_blocks && in_body)) &&
-                           has_text(t, "ACAD_TABLE")) {
-                    table_at = before.pos;
-                }
-            } else if (t.code == 2 && table_at) {
-                table_names.emplace_back(zendral_base::utf8::ascii_upper(t.str()), *table_at);
-                table_at.reset();
-            }
-            if (in_objects && t.code == 3 && has_text(t, "ZENDRAL_HANDSEED"))
-                out.stores_seed = true;
-            if (!in_header && (t.code == 5 || t.code == 105)) {
-                const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
-                const auto h = text ? zendral_model::Handle::parse_hex(text->value)
-                                    : zendral_model::Handle::parse_hex(t.str());
-                if (h) out.largest_handle = std::max(out.largest_handle.value_or(0), h->value);
-            }
+        case Scan::Step::named:
+            out.sections.back().name = scan.name;
+            out.sections.back().body = r.position();
             break;
         }
     }
     // A file cut short may also end between groups, inside a section.
-    if (past_damage && !out.damage && at != At::Outside)
+    if (past_damage && !out.damage && scan.at != Scan::At::Outside)
         out.damage = zendral_dxf::DxfError{zendral_dxf::DxfError::UnexpectedEof{}}.text();
     // What the cut record holds is not trusted: it is left out whole.
     if (out.damage) {
         out.stop = record.pos;
         out.groups = record.count;
     }
-    for (auto& [name, at] : table_names)
+    out.outside = scan.outside;
+    out.largest_handle = scan.largest_handle;
+    out.stores_seed = scan.stores_seed;
+    for (auto& [name, at] : scan.table_names)
         if (!out.stop || at < *out.stop) out.table_blocks.insert(std::move(name));
     return out;
 }
 
+// The groups of a read in one pass, in file order: each group read is shown
+// to the scan, and the first that does not tokenize ends the groups, its
+// error kept. A table entity that names its block ends them too, and so does
+// a block named as tables name theirs, before its body: a table's block is
+// read before the table, so that the file is read again in two passes, whose
+// first pass finds the tables' blocks and lets the second take their cells
+// for their handles alone.
+struct OnePassSource {
+    TagReader& reader;
+    Scan scan;
+    std::optional<zendral_dxf::DxfError> error;
+    bool abandoned = false;
+
+    bool next(Tag& t) {
+        if (error || abandoned) return false;
+        const std::size_t start = reader.offset();
+        auto got = reader.next(t);
+        if (!got) {
+            error = got.error();
+            return false;
+        }
+        if (!*got) return false;
+        if (scan.looks_at(t)) scan.see(t, start);
+        if (!scan.table_names.empty() || scan.table_like_block) {
+            abandoned = true;
+            return false;
+        }
+        return true;
+    }
+};
+
 // The groups of a section body from its start up to its ENDSEC, or to the
-// end of the file when none follows.
+// end of the file when none follows: read again from where the first pass
+// found the body, or, in a read in one pass, as the groups come.
 struct BodyReader {
     TagReader& reader;
     std::optional<std::size_t> stop; // where a damaged file is read to
+    OnePassSource* source = nullptr;
     bool ended = false;
 
     BodyReader(TagReader& r, const TagReader::Position& body, std::optional<std::size_t> stop_at)
         : reader(r), stop(stop_at) {
         reader.seek(body);
     }
+    explicit BodyReader(OnePassSource& s) : reader(s.reader), source(&s) {}
 
-    // The next group of the body into `t`; false at its end. The first pass
-    // has read every group already, so nothing fails here.
+    // The next group of the body into `t`; false at its end. Read again,
+    // nothing fails here: the first pass has read every group already. In
+    // one pass an error ends the body and stays with the source.
     bool next(Tag& t) {
         if (ended) return false;
-        if (stop && reader.position().pos >= *stop) {
+        if (stop && reader.offset() >= *stop) {
             ended = true;
             return false;
         }
-        auto got = reader.next(t);
-        if (!got || !*got || (t.code == 0 && has_text(t, "ENDSEC"))) ended = true;
+        bool got = false;
+        if (source) {
+            got = source->next(t);
+        } else {
+            auto read = reader.next(t);
+            got = read && *read;
+        }
+        if (!got || (t.code == 0 && has_text(t, "ENDSEC"))) ended = true;
         return !ended;
     }
 };
 
-std::vector<Tag> body_groups(TagReader& r, const TagReader::Position& body,
-                             std::optional<std::size_t> stop) {
-    BodyReader in(r, body, stop);
+std::vector<Tag> groups_of(BodyReader& in) {
     std::vector<Tag> out;
     Tag t;
     while (in.next(t)) out.push_back(std::move(t));
     return out;
+}
+
+std::vector<Tag> body_groups(TagReader& r, const TagReader::Position& body,
+                             std::optional<std::size_t> stop) {
+    BodyReader in(r, body, stop);
+    return groups_of(in);
 }
 
 // The records of a section body one at a time, as `zendral_dxf::records`
@@ -255,23 +357,25 @@ RecordSource body_records(BodyReader& in) {
         else
             rec.name = (*head)->str();
         head->reset();
-        rec.tags.clear();
         // Most records hold a few groups: one allocation for them, when the
         // record's place holds no room from an earlier one.
         rec.tags.reserve(kRecordGroups);
-        // Each group is read straight into its place in the record.
+        // Each group is read straight into its place in the record. The
+        // groups an earlier record left there are read over: a value of the
+        // kind a place already holds (records of one type repeat their
+        // layout) is set in place, without making and destroying one.
+        std::size_t n = 0;
         for (;;) {
-            Tag& slot = rec.tags.emplace_back();
-            if (!in.next(slot)) {
-                rec.tags.pop_back();
-                break;
-            }
+            if (n == rec.tags.size()) rec.tags.emplace_back();
+            Tag& slot = rec.tags[n];
+            if (!in.next(slot)) break;
             if (slot.code == 0) {
                 *head = std::move(slot);
-                rec.tags.pop_back();
                 break;
             }
+            ++n;
         }
+        rec.tags.erase(rec.tags.begin() + static_cast<std::ptrdiff_t>(n), rec.tags.end());
         return true;
     };
 }
@@ -331,34 +435,17 @@ plot_style_names(const std::vector<Section>& sections) {
 
 namespace {
 
-// The file is read twice and never held as groups: a first pass checks that
-// every group tokenizes and finds the sections, a second reads the sections
-// in file order, the large ones record by record.
-zendral_base::Result<Drawing, IoError> read_dxf_bytes(std::string_view bytes, std::size_t batch,
-                                                 bool past_damage) {
-    zendral_dxf::codepage::Decoded decoded;
-    auto opened = TagReader::open(bytes, kGroupLimit, decoded);
-    if (!opened) return zendral_base::fail(IoError{IoError::Message{opened.error().text()}});
-    TagReader& reader = *opened;
-    auto surveyed = survey(reader, past_damage);
-    if (!surveyed) return zendral_base::fail(IoError{IoError::Message{surveyed.error().text()}});
-    const Survey& file = *surveyed;
-    if (file.sections.empty())
-        return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
-
-    // The layouts come only from the file.
-    Drawing d = Drawing::bare();
-    d.header = zendral_model::Header::imperial();
-    d.layouts.clear();
-
-    Rx rx;
-    rx.ahead_table_blocks = file.table_blocks;
-    for (const auto& s : file.sections) {
-        if (s.name != "OBJECTS") continue;
-        const std::vector<Section> objects_only{Section{s.name, body_groups(reader, s.body, file.stop)}};
-        rx.plot_style_names = plot_style_names(objects_only);
-        break;
+// Everything the sections leave for the steps after them.
+struct Reading {
+    explicit Reading(std::size_t walk_batch) : batch(walk_batch) {
+        // The layouts come only from the file.
+        d.header = zendral_model::Header::imperial();
+        d.layouts.clear();
     }
+
+    std::size_t batch;
+    Drawing d = Drawing::bare();
+    Rx rx;
     std::map<std::string, std::uint64_t> dropped;
     std::vector<BlockBody> bodies;
     PendingList entities;
@@ -367,67 +454,188 @@ zendral_base::Result<Drawing, IoError> read_dxf_bytes(std::string_view bytes, st
     // Handles of the entities read so far: a later record that repeats one
     // gets a new handle instead of taking the earlier entity's place.
     std::unordered_set<zendral_model::Handle> seen_handles;
-
-    // A file that stores its own seed names the next free handle there; its
-    // handles need no scan.
-    if (!file.stores_seed && file.largest_handle) raise_past(d.next_handle, *file.largest_handle);
-    detail::count_dropped(dropped, kNoSection, file.outside);
-
     // What the model does not hold is kept aside as the sections pass.
     dxf_raw::Capture capture;
 
-    // Strictly in file order: a section sees only what earlier ones left.
-    for (const auto& s : file.sections) {
-        const dxf_raw::Part part = capture.open(s.name);
-        if (s.name == "HEADER") {
-            header_section(body_groups(reader, s.body, file.stop), d.header);
-        } else if (s.name == "TABLES") {
-            std::vector<Tag> groups = body_groups(reader, s.body, file.stop);
+    // One section, strictly in file order: a section sees only what earlier
+    // ones left. `plot_styles`, when given, receives the plot style names of
+    // an OBJECTS section.
+    void section(const std::string& name, BodyReader& in,
+                 std::unordered_map<std::string, std::string>* plot_styles = nullptr) {
+        const dxf_raw::Part part = capture.open(name);
+        if (name == "HEADER") {
+            header_section(groups_of(in), d.header);
+        } else if (name == "TABLES") {
+            std::vector<Tag> groups = groups_of(in);
             tables(groups, d, rx);
             if (part == dxf_raw::Part::tables) capture.tables(std::move(groups));
-        } else if (s.name == "BLOCKS") {
-            BodyReader in(reader, s.body, file.stop);
+        } else if (name == "BLOCKS") {
             blocks_section(capture.watch(part, body_records(in)), d, rx, bodies, seen_handles,
                            dropped, batch);
-        } else if (s.name == "ENTITIES") {
-            BodyReader in(reader, s.body, file.stop);
-            entities_section(capture.watch(part, body_records(in)), d, rx, entities,
-                             seen_handles, dropped, batch);
-        } else if (s.name == "OBJECTS") {
-            std::vector<Tag> groups = body_groups(reader, s.body, file.stop);
+        } else if (name == "ENTITIES") {
+            entities_section(capture.watch(part, body_records(in)), d, rx, entities, seen_handles,
+                             dropped, batch);
+        } else if (name == "OBJECTS") {
+            std::vector<Tag> groups = groups_of(in);
+            if (plot_styles) {
+                std::vector<Section> objects_only{Section{name, std::move(groups)}};
+                *plot_styles = plot_style_names(objects_only);
+                groups = std::move(objects_only.front().tags);
+            }
             objects_section(groups, objects, layout_records);
             if (part == dxf_raw::Part::objects) capture.objects(std::move(groups));
         } else if (part == dxf_raw::Part::classes) {
-            capture.classes(body_groups(reader, s.body, file.stop));
+            capture.classes(groups_of(in));
         } else if (part == dxf_raw::Part::data_store) {
-            BodyReader in(reader, s.body, file.stop);
             Tag t;
             while (in.next(t) && capture.data_store(t)) {
             }
         }
     }
 
-    place(layout_records, std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
-    mtext_dxf::join_column_sets(d, rx.mtext_columns);
+    // The steps after every section was read.
+    Drawing finish(std::uint64_t outside, const std::optional<std::string>& damage,
+                   std::uint64_t groups) {
+        detail::count_dropped(dropped, kNoSection, outside);
+        place(layout_records, std::move(bodies), std::move(entities), objects.sort_tables, d, rx);
+        mtext_dxf::join_column_sets(d, rx.mtext_columns);
 
-    resolve(objects, rx, d);
-    // Other programs keep the wipeout frame setting in an object, not in the
-    // header; a header value (as this system writes) wins.
-    if (objects.wipeout_frame && !d.header.get("WIPEOUTFRAME"))
-        d.header.set("WIPEOUTFRAME", zendral_model::HVal::Int{*objects.wipeout_frame});
+        resolve(objects, rx, d);
+        // Other programs keep the wipeout frame setting in an object, not in
+        // the header; a header value (as this system writes) wins.
+        if (objects.wipeout_frame && !d.header.get("WIPEOUTFRAME"))
+            d.header.set("WIPEOUTFRAME", zendral_model::HVal::Int{*objects.wipeout_frame});
 
-    const std::optional<std::string> stored_seed = xrecord_text(objects, "ZENDRAL_HANDSEED");
-    apply_handle_seed(d, stored_seed);
-    ensure_layer_zero(d);
+        const std::optional<std::string> stored_seed = xrecord_text(objects, "ZENDRAL_HANDSEED");
+        apply_handle_seed(d, stored_seed);
+        ensure_layer_zero(d);
 
-    d.dropped_records = std::move(dropped);
-    // The last change: the kept data refers to the finished drawing.
-    capture.finish(d);
-    if (file.damage) {
-        d.notes.push_back("the file is damaged (" + *file.damage + "); only the " +
-                          std::to_string(file.groups) + " groups before the damage were read");
+        d.dropped_records = std::move(dropped);
+        // The last change: the kept data refers to the finished drawing.
+        capture.finish(d);
+        if (damage) {
+            d.notes.push_back("the file is damaged (" + *damage + "); only the " +
+                              std::to_string(groups) + " groups before the damage were read");
+        }
+        return std::move(d);
     }
-    return d;
+};
+
+zendral_base::Result<Drawing, IoError> refused(const zendral_dxf::DxfError& e) {
+    return zendral_base::fail(IoError{IoError::Message{e.text()}});
+}
+
+// The file read twice and never held as groups: a first pass checks that
+// every group tokenizes and finds the sections, a second reads the sections
+// in file order, the large ones record by record.
+zendral_base::Result<Drawing, IoError> read_twice(std::string_view bytes, std::size_t batch,
+                                                  bool past_damage) {
+    zendral_dxf::codepage::Decoded decoded;
+    auto opened = TagReader::open(bytes, kGroupLimit, decoded);
+    if (!opened) return refused(opened.error());
+    TagReader& reader = *opened;
+    auto surveyed = survey(reader, past_damage);
+    if (!surveyed) return refused(surveyed.error());
+    const Survey& file = *surveyed;
+    if (file.sections.empty())
+        return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
+
+    Reading st(batch);
+    st.rx.ahead_table_blocks = file.table_blocks;
+    for (const auto& s : file.sections) {
+        if (s.name != "OBJECTS") continue;
+        const std::vector<Section> objects_only{Section{s.name, body_groups(reader, s.body, file.stop)}};
+        st.rx.plot_style_names = plot_style_names(objects_only);
+        break;
+    }
+    // A file that stores its own seed names the next free handle there; its
+    // handles need no scan.
+    if (!file.stores_seed && file.largest_handle)
+        raise_past(st.d.next_handle, *file.largest_handle);
+
+    for (const auto& s : file.sections) {
+        BodyReader in(reader, s.body, file.stop);
+        st.section(s.name, in);
+    }
+    return st.finish(file.outside, file.damage, file.groups);
+}
+
+// The file read once, each section as its groups come, with what the first
+// pass of `read_twice` would have told beforehand learnt on the way. None
+// when something learnt late would have changed the reading: entities
+// numbered from the counter before the largest handle was known, an entity
+// naming a plot style by handle before the names were known, or table
+// entities whose blocks come before them (and blocks named as tables name
+// theirs). A file that fails to tokenize fails with the same error, at the
+// same first bad group.
+std::optional<zendral_base::Result<Drawing, IoError>> read_once(std::string_view bytes,
+                                                                std::size_t batch) {
+    zendral_dxf::codepage::Decoded decoded;
+    auto opened = TagReader::open(bytes, kGroupLimit, decoded);
+    if (!opened) return refused(opened.error());
+    OnePassSource source{*opened, {}, {}, false};
+
+    Reading st(batch);
+    std::size_t sections = 0;
+    std::optional<std::unordered_map<std::string, std::string>> plot_styles;
+    Tag t;
+    while (source.next(t)) {
+        // A SECTION group outside every section opens one; the group after
+        // it names it (when it is a group 2) and the body follows.
+        if (source.scan.at != Scan::At::Name) continue;
+        ++sections;
+        if (!source.next(t)) break;
+        const std::string name = source.scan.name;
+        BodyReader in(source);
+        if (name == "OBJECTS" && !plot_styles) {
+            plot_styles.emplace();
+            st.section(name, in, &*plot_styles);
+        } else {
+            st.section(name, in);
+        }
+        // What a section reader leaves of its body is read past.
+        while (in.next(t)) {
+        }
+    }
+    if (source.abandoned) return std::nullopt;
+    if (source.error) return refused(*source.error);
+    if (sections == 0) return zendral_base::fail(IoError{IoError::Message{"no sections found"}});
+
+    const Scan& scan = source.scan;
+    if (st.rx.plot_style_asked && plot_styles && !plot_styles->empty()) return std::nullopt;
+    if (!scan.stores_seed && scan.largest_handle) {
+        // The counter the walks began from, had the largest handle been
+        // known from the start; every handle they kept only raised it.
+        if (st.rx.counter_before_walk) {
+            std::uint64_t raised = *st.rx.counter_before_walk;
+            raise_past(raised, *scan.largest_handle);
+            if (raised != *st.rx.counter_before_walk && st.rx.handles_taken > 0)
+                return std::nullopt;
+            st.rx.counter_before_walk = raised;
+        }
+        raise_past(st.d.next_handle, *scan.largest_handle);
+    }
+    if (plot_styles) {
+        // The layers read before OBJECTS take their plot style names now,
+        // as they would have when read.
+        for (const auto& [place, key] : st.rx.layer_plot_styles) {
+            const auto it = plot_styles->find(key);
+            if (it != plot_styles->end() && place < st.d.layers.size())
+                st.d.layers[place].plotStyle = it->second;
+        }
+        st.rx.plot_style_names = std::move(*plot_styles);
+    }
+    return st.finish(scan.outside, std::nullopt, 0);
+}
+
+zendral_base::Result<Drawing, IoError> read_dxf_bytes(std::string_view bytes, std::size_t batch,
+                                                      bool past_damage) {
+    // A damaged file is read up to the record the damage cuts into, which
+    // only a first pass can tell.
+    if (!past_damage) {
+        if (auto once = read_once(bytes, batch)) return std::move(*once);
+    }
+    return read_twice(bytes, batch, past_damage);
 }
 
 } // namespace

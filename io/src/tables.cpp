@@ -3,6 +3,7 @@
 // phases use.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -137,7 +138,7 @@ zendral_model::Lineweight lineweight_of(const Tags& tags) {
     return Lineweight::by_layer();
 }
 
-void layer(const Tags& tags, Drawing& d, const Rx& rx) {
+void layer(const Tags& tags, Drawing& d, Rx& rx) {
     auto name = text_of(tags, 2);
     if (!name || name->empty()) return;
     const std::int64_t c = int_of(tags, 62).value_or(7);
@@ -164,8 +165,10 @@ void layer(const Tags& tags, Drawing& d, const Rx& rx) {
     l.locked = (f & 4) != 0;
     const auto plot = int_of(tags, 290);
     l.plot = !(plot && *plot == 0);
+    std::optional<std::string> plot_style_key;
     if (const Tag* ps = first(tags, 390)) {
-        const auto it = rx.plot_style_names.find(handle_key(ps->str()));
+        plot_style_key = handle_key(ps->str());
+        const auto it = rx.plot_style_names.find(*plot_style_key);
         if (it != rx.plot_style_names.end()) l.plotStyle = it->second;
     }
     for (const auto& t : dxf_ext::xdata(tags, "AcCmTransparency")) {
@@ -188,11 +191,17 @@ void layer(const Tags& tags, Drawing& d, const Rx& rx) {
         seen_first = true;
     }
 
+    std::size_t place = d.layers.size();
     if (zendral_model::Layer* existing = d.layer_mut(*name)) {
+        place = static_cast<std::size_t>(existing - d.layers.records().data());
         *existing = std::move(l);
     } else {
         d.layers.push_back(std::move(l));
     }
+    if (plot_style_key)
+        rx.layer_plot_styles[place] = std::move(*plot_style_key);
+    else
+        rx.layer_plot_styles.erase(place);
 }
 
 void linetype(const Tags& tags, Drawing& d, const ShapeStyles& shapes) {

@@ -59,6 +59,8 @@ class TagReader {
     zendral_base::Result<bool, DxfError> next(Tag& out, Want want = nullptr);
 
     Position position() const { return at_; }
+    // Where the next group begins: `position().pos` without the copy.
+    std::size_t offset() const { return at_.pos; }
     void seek(const Position& p) { at_ = p; }
     // Groups read so far.
     std::uint64_t count() const { return at_.count; }

@@ -53,10 +53,11 @@ class PendingList {
     std::size_t size_ = 0;
 };
 
-// `keep_handles_unique` over the entities from position `from` on.
+// `keep_handles_unique` over the entities from position `from` on; each
+// handle handed out from the counter adds one to `taken` when given.
 std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
                                   std::unordered_set<zendral_model::Handle>& seen,
-                                  zendral_model::Drawing& d);
+                                  zendral_model::Drawing& d, std::uint64_t* taken = nullptr);
 
 // The records of a section body one at a time: the next one into `out`,
 // false at the end of the body. The record `out` held is overwritten, and

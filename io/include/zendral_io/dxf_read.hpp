@@ -83,6 +83,16 @@ struct Rx {
     // placement drops included; placement then sets it to what the kept
     // entities need, never below this value.
     std::optional<std::uint64_t> counter_before_walk;
+    // What a read in one pass checks afterwards, since it reads the entities
+    // before it knows the file's plot style names and largest handle: whether
+    // an entity named a plot style by handle, and how many handles the
+    // entity walks handed out from the counter.
+    bool plot_style_asked = false;
+    std::uint64_t handles_taken = 0;
+    // The plot style handle (as a key) of each layer that names one, by the
+    // layer's place in the drawing's list: a read in one pass gives the
+    // layers their plot style names once OBJECTS has been read.
+    std::map<std::size_t, std::string> layer_plot_styles;
 };
 
 // The drawing of a DXF file, or the reason it cannot be read.
