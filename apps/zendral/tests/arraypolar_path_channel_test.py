@@ -5,7 +5,10 @@ one array reference whose saved parameters are those asked for, and the
 screen shows all six circles. Then ARRAYPATH is typed with real clicks: an
 upright stub is picked, a spline is picked as the path and five items are
 asked for; the drawing holds the four copies, the last at the spline's end,
-turned with the path, and the screen shows each of them.
+turned with the path, and the screen shows each of them. Last, ARRAYPOLAR is
+typed on another circle and the grip of its last item is clicked and moved:
+the array made has three items over 120 degrees, in the file and on the
+screen.
 
 Usage: arraypolar_path_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -63,6 +66,7 @@ class ArrayPolarPathChannel(PointerCase):
         try:
             self.polar_by_json()
             self.path_typed()
+            self.polar_grip_typed()
         finally:
             self.ok("cmdline.key", {"key": "escape"})
             self.run_command("setvar", {"name": "OSMODE", "value": osmode})
@@ -144,6 +148,54 @@ class ArrayPolarPathChannel(PointerCase):
         for a, b in ends:
             mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
             self.assertTrue(screen.drawn_near(*mid), "no copy drawn at %r" % (mid,))
+
+    def polar_grip_typed(self):
+        center, radius = (-30.0, 20.0), 5.0
+        start = (center[0] + radius, center[1])
+        self.run_command("circle", {"center": list(start), "radius": 1.0})
+        before = {as_number(e["handle"]) for e in self.entities()}
+        # The path copies are still selected: nothing is, for this one.
+        self.run_command("ai_deselect")
+        view, canvas = self.show()
+
+        def at(degrees, r=radius):
+            a = math.radians(degrees)
+            return center[0] + r * math.cos(a), center[1] + r * math.sin(a)
+
+        self.type_lines(["arraypolar"])
+        self.assertTrue(self.prompt_has("ARRAYPOLAR Select objects"), self.state())
+        self.ok("ui.click", self.window_point(view, canvas, start[0] + 1.0, start[1]))
+        self.assertTrue(self.wait_until(lambda: len(self.ok("ui.inspect")["session"]["selection"])
+                                        == 1), self.state())
+        self.type_lines([""])
+        self.assertTrue(self.prompt_has("ARRAYPOLAR Specify center point of array"), self.state())
+        self.type_lines(["%g,%g" % center])
+        self.assertTrue(self.prompt_has("ARRAYPOLAR Select grip to edit array"), self.state())
+        # Six items in a full turn: the last one's grip stands at 300°.
+        self.ok("ui.click", self.window_point(view, canvas, *at(300)))
+        self.assertTrue(self.prompt_has("Specify the point for the number of items"),
+                        self.state())
+        self.ok("ui.click", self.window_point(view, canvas, *at(120)))
+        self.assertTrue(self.wait_until(
+            lambda: "number of items" not in self.state()["prompt"]), self.state())
+        self.assertTrue(self.prompt_has("ARRAYPOLAR Select grip to edit array"), self.state())
+        self.type_lines(["x"])
+        self.assertTrue(self.idle(), self.state())
+
+        made = [e for e in self.entities() if as_number(e["handle"]) not in before]
+        self.assertEqual(len(made), 1, made)
+        self.assertEqual(made[0]["type"], "Block Reference", made)
+        folder = tempfile.mkdtemp(prefix="zendral_arraypolar_")
+        saved = os.path.join(folder, "grips.dxf")
+        self.run_command("saveas", {"path": saved})
+        kinds = [json.loads(p)["kind"] for p in array_payloads(saved)]
+        self.assertIn((3, 120), [(k["items"], k["fill"]) for k in kinds], kinds)
+
+        screen = self.shot()
+        for degrees in (0, 60, 120):
+            self.assertTrue(screen.drawn_near(*at(degrees, radius + 1.0)), degrees)
+        for degrees in (180, 240, 300):
+            self.assertFalse(screen.drawn_near(*at(degrees, radius + 1.0)), degrees)
 
 
 if __name__ == "__main__":

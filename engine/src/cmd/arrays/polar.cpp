@@ -1,5 +1,5 @@
-// ARRAYPOLAR: the typed machine's steps and prompts, its preview, and the
-// JSON runner. Both end in the shared creation with one polar parameter set.
+// ARRAYPOLAR: the typed machine's steps and prompts, its grips, its preview,
+// and the JSON runner. Both end in the shared creation with one polar parameter set.
 #include "zendral_engine/cmd/arrays/polar.hpp"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,6 +124,49 @@ constexpr Accept kPolarWord{.enter = true};
 constexpr const char* kPolarLevelsNote =
     "Levels need an associative array; the copies are made on one level.";
 
+// The largest value a count may take: MAXARRAY over the other two counts and
+// the objects (each at least 1), never below 1.
+std::uint64_t polar_most(const Session& session, std::size_t objects, std::uint64_t other_a,
+                         std::uint64_t other_b) {
+    const std::uint64_t per = polar_times(std::max<std::uint64_t>(1, polar_times(other_a, other_b)),
+                                          std::max<std::uint64_t>(1, objects));
+    return std::max<std::uint64_t>(1, session.settings.maxarray / per);
+}
+
+EngineError polar_count_refused(std::uint64_t most) {
+    return other("Requires an integer between 1 and " + std::to_string(most) +
+                 " (MAXARRAY limits the size of the array).");
+}
+
+// How far `to` is turned from `from`, in degrees, in the sense the fill
+// angle's sign gives, in [0, 360).
+double polar_turn(Vec2 from, Vec2 to, double fill) {
+    double t = std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y) * 180.0 /
+               std::numbers::pi;
+    if (fill < 0.0) t = -t;
+    if (t < 0.0) t += 360.0;
+    return t >= 360.0 ? 0.0 : t;
+}
+
+Vec2 polar_turned(Vec2 v, double degrees) {
+    const double a = degrees * std::numbers::pi / 180.0;
+    return {std::cos(a) * v.x - std::sin(a) * v.y, std::sin(a) * v.x + std::cos(a) * v.y};
+}
+
+// A grip as drawn: a square of the grip size around its point.
+zendral_model::EntityKind polar_grip_square(Vec2 at, double half) {
+    zendral_model::LwPolyline sq;
+    sq.closed = true;
+    for (Vec2 c : {Vec2{-half, -half}, Vec2{half, -half}, Vec2{half, half}, Vec2{-half, half}})
+        sq.vertices.push_back(zendral_geom::PolyVertex::make(at + c));
+    return zendral_model::EntityKind{std::move(sq)};
+}
+
+constexpr const char* kPolarSpanRefused =
+    "The items would span more than 360 degrees; enter a smaller angle or fewer items.";
+constexpr const char* kPolarFillRefused =
+    "Requires a fill angle between -360 and 360 degrees (not 0).";
+
 } // namespace
 
 Vec2 PolarM::base_point(const Session& session, Vec2 at_center) const {
@@ -193,7 +237,7 @@ double polar_angle_between(std::uint64_t items, double fill) {
 
 } // namespace
 
-Prompt PolarM::prompt(const Session&) {
+Prompt PolarM::prompt(const Session& session) {
     if (!selected) return select.prompt();
     const auto with_base = [this](Prompt p) {
         p.base = center;
@@ -259,6 +303,18 @@ Prompt PolarM::prompt(const Session&) {
             Prompt::make("Specify the distance between the first and last level", kPolarDistance)
                 .with_default(polar_fixed4(static_cast<double>(levels > 0 ? levels - 1 : 0) *
                                            level_spacing)));
+    case At::Grip: {
+        static constexpr const char* kGripMessages[] = {
+            "Specify the point for the number of items",
+            "Specify the point for the angle to fill",
+            "Specify the point for the number of rows",
+            "Specify the new base point",
+        };
+        Prompt p = Prompt::make(kGripMessages[static_cast<int>(held)], kPolarPoint);
+        for (const PolarGripAt& g : grips(session))
+            if (g.grip == held) p.base = g.at;
+        return p;
+    }
     }
     return Prompt::make("Specify center point of array", kPolarPoint);
 }
@@ -279,12 +335,8 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
     const auto* point = std::get_if<Input::Point>(&in.v);
     const auto* keyword = std::get_if<Input::Keyword>(&in.v);
     const bool enter = std::holds_alternative<Input::Enter>(in.v);
-    // A count's largest value: MAXARRAY over the other two counts and the
-    // objects, never below 1.
     const auto most = [&](std::uint64_t other_a, std::uint64_t other_b) {
-        const std::uint64_t per = polar_times(std::max<std::uint64_t>(1, polar_times(other_a, other_b)),
-                                              std::max<std::uint64_t>(1, objects.size()));
-        return std::max<std::uint64_t>(1, session.settings.maxarray / per);
+        return polar_most(session, objects.size(), other_a, other_b);
     };
 
     switch (at) {
@@ -336,9 +388,38 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
             return Step::Continue;
         }
         if (enter) return finish(session);
-        if (point)
-            return fail(other("Editing the array with grips is not available yet; choose an option."));
+        if (point) {
+            // A grip is taken within the pick box, or within the square it
+            // is drawn as when that is larger; the nearest wins.
+            const double tolerance = std::max(session.settings.pickbox, session.settings.gripsize) *
+                                     session.pixel_size();
+            std::optional<PolarGripAt> best;
+            for (const PolarGripAt& g : grips(session)) {
+                const double d = g.at.dist(point->p);
+                if (d <= tolerance && (!best || d < best->at.dist(point->p))) best = g;
+            }
+            if (!best) return fail(other(kPickPolarGrip));
+            held = best->grip;
+            at = At::Grip;
+            return Step::Continue;
+        }
         return fail(other("Invalid option keyword."));
+
+    case At::Grip: {
+        if (enter) {
+            at = At::Options;
+            return Step::Continue;
+        }
+        if (!point) return Step::Continue;
+        auto changed = moved(session, held, point->p);
+        if (!changed) return fail(changed.error());
+        items = changed->items;
+        fill = changed->fill;
+        rows = changed->rows;
+        base = changed->base;
+        at = At::Options;
+        return Step::Continue;
+    }
 
     case At::Associative:
     case At::RotateItems: {
@@ -376,8 +457,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
                                   : step * static_cast<double>(std::max<std::uint64_t>(
                                                items > 0 ? items - 1 : 0, 1));
         if (std::abs(spread) > 360.000000001) {
-            return fail(other("The items would span more than 360 degrees; enter a smaller angle "
-                              "or fewer items."));
+            return fail(other(kPolarSpanRefused));
         }
         fill = spread;
         at = At::Options;
@@ -390,7 +470,7 @@ EngineResult<Step> PolarM::input(Session& session, Input in) {
         if (!*f) return Step::Continue;
         const double v = **f;
         if (!(std::abs(v) >= 1e-9 && std::abs(v) <= 360.000000001))
-            return fail(other("Requires a fill angle between -360 and 360 degrees (not 0)."));
+            return fail(other(kPolarFillRefused));
         fill = std::clamp(v, -360.0, 360.0);
         at = At::Options;
         return Step::Continue;
@@ -503,24 +583,114 @@ EngineResult<Step> PolarM::finish(Session& session) {
     return Step::Done;
 }
 
+std::vector<PolarGripAt> PolarM::grips(const Session& session) const {
+    std::vector<PolarGripAt> out;
+    const Vec2 b = base_point(session, center);
+    const ArrayParams params = polar_params(center, b, items, fill, rotate, rows, row_spacing,
+                                            row_elevation, 1, level_spacing);
+    const std::optional<std::vector<zendral_model::ArrayItem>> listed = params.items();
+    if (!listed || listed->empty()) return out;
+    const PolarArray& polar = std::get<PolarArray>(params.kind);
+    const auto item_at = [&](std::size_t k) { return b + Vec2{(*listed)[k].x, (*listed)[k].y}; };
+    const PolarGripAt all[] = {
+        {PolarGrip::Items, item_at(polar.items - 1)},
+        {PolarGrip::FillAngle, center + polar_turned(b - center, fill / 2.0)},
+        {PolarGrip::Rows, item_at(static_cast<std::size_t>(polar.rows - 1) * polar.items)},
+        {PolarGrip::Base, b},
+    };
+    const auto same = [](Vec2 p, Vec2 q) {
+        return p.dist(q) <= 1e-9 * std::max({1.0, std::abs(p.x), std::abs(p.y)});
+    };
+    for (const PolarGripAt& g : all) {
+        if (!g.at.is_finite()) continue;
+        if (g.grip != PolarGrip::Base && same(g.at, b)) continue;
+        bool taken = false;
+        for (const PolarGripAt& o : out) taken = taken || same(o.at, g.at);
+        if (!taken) out.push_back(g);
+    }
+    return out;
+}
+
+EngineResult<PolarM> PolarM::moved(const Session& session, PolarGrip grip, Vec2 p) const {
+    PolarM m = *this;
+    const Vec2 b = base_point(session, center);
+    const Vec2 start = b - center;
+    const Vec2 ray = start.len() > 1e-9 ? start : Vec2{1.0, 0.0};
+    const Vec2 to = p - center;
+    switch (grip) {
+    case PolarGrip::Base:
+        m.base = p;
+        return m;
+    case PolarGrip::Items: {
+        const double step = std::abs(polar_angle_between(items, fill));
+        if (!(step > 1e-9) || !p.is_finite()) return m;
+        const double k = std::round(polar_turn(ray, to, fill) / step);
+        const std::uint64_t n = static_cast<std::uint64_t>(k) + 1;
+        const std::uint64_t most = polar_most(session, objects.size(), rows, levels);
+        if (n > most) return fail(polar_count_refused(most));
+        if (n >= 2) {
+            const double whole = step * static_cast<double>(n);
+            m.fill = std::abs(whole - 360.0) < 1e-9
+                         ? std::copysign(360.0, fill)
+                         : std::copysign(step * static_cast<double>(n - 1), fill);
+            if (std::abs(m.fill) > 360.000000001) return fail(other(kPolarSpanRefused));
+        }
+        m.items = n;
+        return m;
+    }
+    case PolarGrip::FillAngle: {
+        if (!p.is_finite()) return m;
+        const double f = 2.0 * polar_turn(ray, to, fill);
+        if (!(f >= 1e-9 && f <= 360.000000001)) return fail(other(kPolarFillRefused));
+        m.fill = std::copysign(std::min(f, 360.0), fill);
+        return m;
+    }
+    case PolarGrip::Rows: {
+        if (!(std::abs(row_spacing) > 1e-12) || !p.is_finite()) return m;
+        const double k = std::round((to.len() - start.len()) / row_spacing);
+        const std::uint64_t n =
+            k < 1.0 ? 1 : (k >= 1e18 ? kPolarMax64 : static_cast<std::uint64_t>(k) + 1);
+        const std::uint64_t most = polar_most(session, objects.size(), items, levels);
+        if (n > most) return fail(polar_count_refused(most));
+        m.rows = n;
+        return m;
+    }
+    }
+    return m;
+}
+
 std::vector<zendral_model::Entity> PolarM::preview(const Session& session, Vec2 cursor) {
     std::vector<zendral_model::Entity> out;
     if (!selected) return out;
-    const Vec2 c = at == At::Center || at == At::Selecting || at == At::BaseFromCenter ? cursor
-                                                                                        : center;
-    const Vec2 b = base_point(session, c);
-    // Only level 0 is drawn, so one level lists every item the preview uses.
-    const ArrayParams params = polar_params(c, b, items, fill, rotate, rows, row_spacing,
-                                            row_elevation, 1, level_spacing);
-    const std::optional<std::vector<zendral_model::ArrayItem>> listed = params.items();
-    if (!listed) return out;
-    const std::vector<zendral_geom::Mat3> mats = item_mats(*listed, b);
-    std::vector<zendral_model::EntityKind> kinds = preview_copies(session, objects, mats);
-    if (kinds.empty()) return out;
+    PolarM shown = *this;
+    if (at == At::Center || at == At::Selecting || at == At::BaseFromCenter) shown.center = cursor;
+    if (at == At::Grip && cursor.is_finite()) {
+        if (auto changed = moved(session, held, cursor)) shown = std::move(*changed);
+    }
     const zendral_model::Common common = session.current_common();
-    out.reserve(kinds.size());
-    for (zendral_model::EntityKind& kind : kinds)
-        out.push_back(zendral_model::Entity{{}, common, std::move(kind)});
+    const Vec2 b = shown.base_point(session, shown.center);
+    // Only level 0 is drawn, so one level lists every item the preview uses.
+    const ArrayParams params =
+        polar_params(shown.center, b, shown.items, shown.fill, shown.rotate, shown.rows,
+                     shown.row_spacing, shown.row_elevation, 1, shown.level_spacing);
+    if (const std::optional<std::vector<zendral_model::ArrayItem>> listed = params.items()) {
+        const std::vector<zendral_geom::Mat3> mats = item_mats(*listed, b);
+        for (zendral_model::EntityKind& kind : preview_copies(session, objects, mats))
+            out.push_back(zendral_model::Entity{{}, common, std::move(kind)});
+    }
+    if (at == At::Options || at == At::Grip) {
+        const double half = session.settings.gripsize * session.pixel_size();
+        for (const PolarGripAt& g : shown.grips(session))
+            out.push_back(zendral_model::Entity{{}, common, polar_grip_square(g.at, half)});
+    }
+    if (at == At::Grip && cursor.is_finite()) {
+        if (const std::optional<Vec2> from = prompt(session).base) {
+            out.push_back(zendral_model::Entity{
+                {}, common,
+                zendral_model::EntityKind{zendral_model::Line{{from->x, from->y, 0.0},
+                                                              {cursor.x, cursor.y, 0.0}}}});
+        }
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 // machine (objects, path, count).
 #include "zendral_engine/cmd/modify2/arraypath.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -113,11 +114,9 @@ EngineResult<std::vector<Handle>> arraypath(Session& session, const std::vector<
     double step = 0.0;
     if (spacing && *spacing > 0.0 && std::isfinite(*spacing)) {
         step = *spacing;
+        // ⌊L / s⌋ + 1; from 2^64 − 1 on (as a double) the count saturates.
         const double fit = std::floor(length / step);
-        // 2^64 as a double: anything from there on saturates.
-        n = fit >= 18446744073709551616.0 ? kApathMax
-                                          : apath_times(1, static_cast<std::uint64_t>(fit));
-        if (n != kApathMax) ++n;
+        n = fit >= 18446744073709551615.0 ? kApathMax : static_cast<std::uint64_t>(fit) + 1;
     } else {
         if (count) n = *count == 0 ? 1 : *count;
         const double gaps = chain->closed ? static_cast<double>(n)
@@ -140,14 +139,14 @@ EngineResult<std::vector<Handle>> arraypath(Session& session, const std::vector<
 
     // The items' distances in ascending order, found in one walk of the path.
     std::vector<double> distances;
-    distances.reserve(n - 1);
+    distances.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n - 1, 1u << 20)));
     for (std::uint64_t i = 1; i < n; ++i) distances.push_back(static_cast<double>(i) * step);
     const std::vector<curves::PointDir> at = chain->at_lengths(distances);
 
     if (!session.has_document()) return fail(EngineError::no_document());
     const auto before = session.docs[session.current].drawing;
     std::vector<Handle> copies;
-    copies.reserve(static_cast<std::size_t>(made - sources.size()));
+    copies.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(made, 1u << 20)));
     for (const curves::PointDir& pd : at) {
         const auto [p, d] = pd;
         const Mat3 m = align ? Mat3::translate(p)

@@ -455,8 +455,8 @@ TEST(ArrayPolarTyped, CountsStopAtWhatMaxarrayAllows) {
 TEST(ArrayPolarTyped, OptionsRefusalsAndNotesOfPlainCopies) {
     PolarTyped t;
     t.answer("0,0");
-    t.click({40, 40});
-    EXPECT_TRUE(t.said("Editing the array with grips is not available yet; choose an option."));
+    t.click({400, 400});
+    EXPECT_TRUE(t.said("Pick a grip of the array, or choose an option."));
     EXPECT_EQ(t.answer("zz"), kPolarOptionsPrompt);
     EXPECT_TRUE(t.said("Invalid option keyword."));
     EXPECT_EQ(t.answer("as"), "ARRAYPOLAR Create associative array or [Yes/No] <Yes>:");
@@ -504,6 +504,16 @@ TEST(ArrayPolarTyped, APickFirstSelectionAndTheHeaderChoice) {
     EXPECT_EQ(t.h.prompt(), kPolarCenterPrompt);
     EXPECT_EQ(t.answer("0,0"), kPolarOptionsPrompt);
     EXPECT_EQ(t.answer("as"), "ARRAYPOLAR Create associative array or [Yes/No] <No>:");
+    // Clicks at the option prompt go to the grips: the last of six items,
+    // at 300° about the origin, taken back to 240° leaves five.
+    EXPECT_EQ(t.answer("y"), kPolarOptionsPrompt);
+    t.click({10, -20 * std::sin(kPolarTestPi / 3)});
+    EXPECT_EQ(t.h.prompt(), "ARRAYPOLAR Specify the point for the number of items:");
+    t.click({-10, -20 * std::sin(kPolarTestPi / 3)});
+    EXPECT_EQ(t.h.prompt(), kPolarOptionsPrompt);
+    EXPECT_EQ(t.answer("a"), "ARRAYPOLAR Specify the angle between items <60.0000>:");
+    EXPECT_EQ(t.answer(""), kPolarOptionsPrompt);
+    EXPECT_EQ(t.answer("f"), "ARRAYPOLAR Specify the angle to fill (+=ccw, -=cw) <240.0000>:");
 }
 
 TEST(ArrayPolarTyped, ThePreviewFollowsTheCursorUntilTheCentreIsSet) {
@@ -528,9 +538,10 @@ TEST(ArrayPolarTyped, ThePreviewFollowsTheCursorUntilTheCentreIsSet) {
     EXPECT_TRUE(near(first->vertices[0].p, {15 * c + 2 * s, 15 * s - 2 * c}));
     ASSERT_TRUE(m.input(t.s, Input{Input::Point{{40, 0}}}).ok());
     EXPECT_EQ(m.at, zendral_engine::cmd::array::PolarM::At::Options);
-    // Now the stored centre counts, wherever the cursor is.
+    // Now the stored centre counts, wherever the cursor is; the grips follow
+    // the copies.
     shown = m.preview(t.s, {0, 0});
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), 5u + m.grips(t.s).size());
     const auto* across = shown[2].kind.get<zendral_model::LwPolyline>();
     ASSERT_NE(across, nullptr);
     EXPECT_TRUE(near(across->vertices[0].p, {65, 2}));
@@ -538,6 +549,99 @@ TEST(ArrayPolarTyped, ThePreviewFollowsTheCursorUntilTheCentreIsSet) {
     t.s.set_selection({t.box});
     t.type({"arraypolar"});
     EXPECT_EQ(t.s.preview({0, 0}).size(), 5u);
+}
+
+TEST(ArrayPolarTyped, GripsAtTheOptionPromptChangeTheArray) {
+    using zendral_engine::cmd::array::PolarGrip;
+    using zendral_engine::cmd::array::PolarM;
+    PolarTyped t(false);
+    PolarM m;
+    m.objects = {t.box};
+    m.selected = true;
+    m.ready(t.s);
+    ASSERT_TRUE(m.input(t.s, Input{Input::Point{{0, 0}}}).ok());
+    const auto grip_of = [&](PolarGrip g) {
+        for (const auto& at : m.grips(t.s))
+            if (at.grip == g) return std::optional<Vec2>(at.at);
+        return std::optional<Vec2>();
+    };
+    const auto on_grip = [&](PolarGrip g) {
+        const std::optional<Vec2> at = grip_of(g);
+        ASSERT_TRUE(at);
+        ASSERT_TRUE(m.input(t.s, Input{Input::Point{*at}}).ok());
+        EXPECT_EQ(m.at, PolarM::At::Grip);
+        EXPECT_EQ(m.held, g);
+    };
+    const auto to = [&](Vec2 p) { return m.input(t.s, Input{Input::Point{p}}); };
+    const auto polar_at = [](double r, double degrees) {
+        return Vec2{r * std::cos(degrees * kPolarTestPi / 180), r * std::sin(degrees * kPolarTestPi / 180)};
+    };
+    // Six items in a full turn about the origin, one ring: the last item at
+    // 300°, the fill's grip halfway round, no ring grip on the base point.
+    const auto first = m.grips(t.s);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].grip, PolarGrip::Items);
+    EXPECT_TRUE(near(first[0].at, polar_at(20, 300)));
+    EXPECT_EQ(first[1].grip, PolarGrip::FillAngle);
+    EXPECT_TRUE(near(first[1].at, {-20, 0}));
+    EXPECT_EQ(first[2].grip, PolarGrip::Base);
+    EXPECT_TRUE(near(first[2].at, {20, 0}));
+
+    // The last item taken to 120°: three items 60° apart.
+    on_grip(PolarGrip::Items);
+    EXPECT_EQ(m.prompt(t.s).display(), "Specify the point for the number of items:");
+    EXPECT_TRUE(near(*m.prompt(t.s).base, polar_at(20, 300)));
+    ASSERT_TRUE(to(polar_at(20, 118)).ok());
+    EXPECT_EQ(m.at, PolarM::At::Options);
+    EXPECT_EQ(m.items, 3u);
+    EXPECT_EQ(m.fill, 120);
+    // The fill's grip, now at 60°, taken to 135°: a fill of 270.
+    EXPECT_TRUE(near(*grip_of(PolarGrip::FillAngle), polar_at(20, 60)));
+    on_grip(PolarGrip::FillAngle);
+    ASSERT_TRUE(to(polar_at(25, 135)).ok());
+    EXPECT_NEAR(m.fill, 270, 1e-9);
+    EXPECT_EQ(m.items, 3u);
+    // A second ring shows its grip; taken out to 65, four rings 15 apart.
+    m.rows = 2;
+    EXPECT_TRUE(near(*grip_of(PolarGrip::Rows), {35, 0}));
+    on_grip(PolarGrip::Rows);
+    EXPECT_EQ(m.prompt(t.s).display(), "Specify the point for the number of rows:");
+    ASSERT_TRUE(to({0, 64}).ok());
+    EXPECT_EQ(m.rows, 4u);
+    // Counts stop where MAXARRAY says; the grip stays held until Enter.
+    t.s.settings.maxarray = 8;
+    on_grip(PolarGrip::Items);
+    auto refused = to(polar_at(20, 270));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(),
+              "Requires an integer between 1 and 2 (MAXARRAY limits the size of the array).");
+    EXPECT_EQ(m.at, PolarM::At::Grip);
+    ASSERT_TRUE(m.input(t.s, Input{Input::Enter{}}).ok());
+    EXPECT_EQ(m.at, PolarM::At::Options);
+    EXPECT_EQ(m.items, 3u);
+    // The base grip puts the base point where the next point is.
+    on_grip(PolarGrip::Base);
+    EXPECT_EQ(m.prompt(t.s).display(), "Specify the new base point:");
+    ASSERT_TRUE(to({22, 1}).ok());
+    EXPECT_TRUE(near(*m.base, {22, 1}));
+    // A point on no grip.
+    auto missed = to({500, 500});
+    ASSERT_FALSE(missed.ok());
+    EXPECT_EQ(missed.error().text(), "Pick a grip of the array, or choose an option.");
+    // While a grip is held, the preview shows the array as the cursor would
+    // make it (the ring grip at 79 from the centre gives five rings), then
+    // the grips, then the band from the held grip.
+    t.s.settings.maxarray = 100000;
+    on_grip(PolarGrip::Rows);
+    const std::vector<zendral_model::Entity> shown = m.preview(t.s, {0, 79});
+    std::size_t boxes = 0;
+    for (const auto& e : shown)
+        if (const auto* pl = e.kind.get<zendral_model::LwPolyline>(); pl && pl->vertices.size() == 4 &&
+                                                                     pl->vertices[0].p.dist(pl->vertices[1].p) > 5)
+            ++boxes;
+    // Five rings of three items, the objects' own place left out.
+    EXPECT_EQ(boxes, 14u);
+    EXPECT_NE(shown.back().kind.get<zendral_model::Line>(), nullptr);
 }
 
 TEST(ArrayPolarDxf, ArraysAndCopiesAreReadBackWithTheirParameters) {

@@ -425,6 +425,17 @@ TEST(RectTypedMachine, PreviewShowsCopiesGripsAndBands) {
     // 11 copies of the box and the six grips.
     auto shown = t.s.preview({300, 300});
     EXPECT_EQ(shown.size(), 11u + 6u);
+    // The grips are squares of the grip size about their points: the column
+    // count's on the last item of row 0.
+    const double half = t.s.settings.gripsize * t.s.pixel_size();
+    bool square = false;
+    for (const auto& e : shown) {
+        if (const auto* p = e.kind.get<zendral_model::LwPolyline>())
+            square = square || (p->vertices.size() == 4 &&
+                                near(p->vertices[0].p, {50 - half, 2 - half}) &&
+                                near(p->vertices[2].p, {50 + half, 2 + half}));
+    }
+    EXPECT_TRUE(square);
     // The spacing steps add a band from the base point.
     t.run({"s"});
     shown = t.s.preview({40, 40});

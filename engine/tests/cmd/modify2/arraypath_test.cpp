@@ -220,6 +220,10 @@ TEST(ArrayPathRun, RefusalsNameTheirCauseAndChangeNothing) {
         {{{"handles", {a.hex(), b.hex(), c.hex()}}, {"path", path.hex()}},
          "The array would create 18 objects; the limit is 17 (MAXARRAY). Use fewer items or "
          "select fewer objects."},
+        // A spacing far below the length saturates the count.
+        {{{"handles", {a.hex(), b.hex()}}, {"path", path.hex()}, {"spacing", 1e-300}},
+         "The array would create 18446744073709551615 objects; the limit is 17 (MAXARRAY). Use "
+         "fewer items or select fewer objects."},
     };
     t.s.settings.maxarray = 17;
     const auto before = t.s.docs[t.s.current].drawing;

@@ -3,6 +3,9 @@
 // levels, each copy turned with its angle or not. The typed machine and the
 // JSON runner both build one polar `ArrayParams` and hand it to the shared
 // creation (core.hpp), which makes one associative array or plain copies.
+// At the machine's option prompt the array's grips are shown: a grip picked
+// and then a point given changes the item count, the fill angle, the ring
+// count or the base point (PolarM::grips and PolarM::moved).
 //
 //   run_arraypolar(s, {{"handles", {"1A"}}, {"center", {0, 0}}, {"count", 8}});
 //   // {"associative": true, "created": 7, "handle": "2F"}
@@ -34,6 +37,26 @@
 
 namespace zendral_engine::cmd::array {
 
+// ---------------------------------------------------------------- grips
+
+// The grips of a polar array being set up, in the order a pick prefers them
+// when two stand on the same point.
+enum class PolarGrip {
+    Items,     // the last item of the first ring
+    FillAngle, // on the first ring, halfway through the fill angle
+    Rows,      // the first item of the last ring
+    Base,      // the base point, where the objects stand
+};
+
+struct PolarGripAt {
+    PolarGrip grip;
+    zendral_geom::Vec2 at;
+    friend bool operator==(const PolarGripAt&, const PolarGripAt&) = default;
+};
+
+// The message at the option prompt for a point that is on no grip.
+inline constexpr const char* kPickPolarGrip = "Pick a grip of the array, or choose an option.";
+
 // The typed ARRAYPOLAR. The ARRAY command's type choice makes one with the
 // objects it selected (`objects` set, `selected` true) and calls `ready`
 // itself instead of `begin`.
@@ -58,6 +81,7 @@ class PolarM final : public Interactive {
         Levels,
         LevelSpacing,
         TotalLevels,
+        Grip, // a grip picked at the option prompt, waiting for its point
     };
 
     std::optional<zendral_geom::Vec2> base; // none: the default of base_point
@@ -75,6 +99,7 @@ class PolarM final : public Interactive {
     bool associative = true;
     bool rotate = true;
     At at = At::Center;
+    PolarGrip held = PolarGrip::Base; // the grip being moved while `at` is Grip
 
     std::string name() const override { return "ARRAYPOLAR"; }
     Prompt prompt(const Session& session) override;
@@ -83,7 +108,8 @@ class PolarM final : public Interactive {
     // starts selecting.
     EngineResult<Step> begin(Session& session) override;
     // The copies the array would make, with the cursor as the centre while
-    // the centre is still being asked for.
+    // the centre is still being asked for; at the option prompt the grips
+    // too, and while a grip is held the array as the cursor would change it.
     std::vector<zendral_model::Entity> preview(const Session& session,
                                                zendral_geom::Vec2 cursor) override;
 
@@ -97,6 +123,20 @@ class PolarM final : public Interactive {
     // The explicit base point, else the centre of the first object's box,
     // else `center`.
     zendral_geom::Vec2 base_point(const Session& session, zendral_geom::Vec2 center) const;
+    // The grips in PolarGrip order, in drawing coordinates; a grip on the
+    // point of an earlier one (one ring puts the ring grip on the base point)
+    // is left out, so each drawn grip is one grip.
+    std::vector<PolarGripAt> grips(const Session& session) const;
+    // The machine with `grip` moved to `p`. Items: the count that reaches
+    // the point's turn about the centre (from the ray through the base point,
+    // in the fill's sense) at the angle between, which is kept (the fill
+    // follows). Fill angle: twice that turn, so the grip stays under the
+    // point. Rows: the rings that reach the point's distance from the centre
+    // at the ring spacing. Base: the base point at `p`. Counts above what
+    // MAXARRAY allows and fills beyond a full turn are refused with the
+    // messages of the typed values.
+    EngineResult<PolarM> moved(const Session& session, PolarGrip grip,
+                               zendral_geom::Vec2 p) const;
     // A picked point's distance from `from`, or a typed distance; Enter keeps
     // `current`; none for any other input.
     static EngineResult<std::optional<double>> distance(const Session& session, const Input& in,
