@@ -363,3 +363,47 @@ TEST(ArrayEditRunner, NumberHelpers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArrayEditRunner, OneEditIsOneUndoStep) {
+    ArrEditSheet t;
+    const Handle array = arredit_start(t, false);
+    const std::string block = t.block_name(array);
+    const ArrayParams before = t.params(array);
+    EXPECT_EQ(t.run("arrayedit", {{"handle", array.hex()}, {"cols", 7}, {"base", {101, 1}}}),
+              json({{"handle", array.hex()}}).dump());
+    EXPECT_EQ(std::get<RectArray>(t.params(array).kind).cols, 7u);
+    ASSERT_TRUE(t.s.undo().ok());
+    EXPECT_EQ(t.block_name(array), block);
+    EXPECT_EQ(t.params(array), before);
+    EXPECT_TRUE(near(t.kind<zendral_model::Insert>(array)->insert.xy(), {100, 0}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArrayEditRunner, EditsAnArrayThatArrayrectMade) {
+    ArrEditSheet t;
+    const Handle a = t.line({0, 0}, {2, 0});
+    const Handle b = t.line({0, 0}, {0, 1});
+    const json made = t.result("arrayrect", {{"handles", ArrEditSheet::hexes({a, b})},
+                                             {"cols", 4},
+                                             {"rows", 3},
+                                             {"colSpacing", 10},
+                                             {"rowSpacing", 5},
+                                             {"base", {0, 0}},
+                                             {"associative", true}});
+    ASSERT_TRUE(made.contains("handle")) << made.dump();
+    const Handle array = ArrEditSheet::handle_of(made["handle"]);
+    EXPECT_EQ(t.run("arrayedit", {{"handle", array.hex()}, {"cols", 6}, {"rowSpacing", 2}}),
+              json({{"handle", array.hex()}}).dump());
+    const ArrayParams p = t.params(array);
+    EXPECT_EQ(std::get<RectArray>(p.kind).cols, 6u);
+    EXPECT_EQ(std::get<RectArray>(p.kind).row_spacing, 2.0);
+    EXPECT_EQ(t.block(t.block_name(array))->entities.size(), 18u);
+    EXPECT_TRUE(near(t.drawn(array, {5, 2, 0}, {2, 0}), {52, 4}));
+}
+
+} // namespace
