@@ -53,4 +53,24 @@ TEST(ArraySourceEditDxf, ASavedSourceEditIsReadBackAndAuditedClean) {
     }
 }
 
+// An edit still open when the drawing is saved is not part of the file: the
+// copies are read back as ordinary objects beside the unchanged array.
+TEST(ArraySourceEditDxf, AnOpenEditIsNotSaved) {
+    ArraySheet t;
+    auto copies = ed::open_source(t.s, t.array, 1, 0, 0);
+    ASSERT_TRUE(copies.ok());
+    const std::vector<std::vector<double>> lines = t.drawn_lines();
+    zendral_engine::test::expect_saves_read_back(
+        t.drawing(), "arrsrc_open_dxf", {zendral_dxf::Version::R2018},
+        [&](const zendral_model::Drawing& back) {
+            EXPECT_FALSE(ed::open_edit(back).has_value());
+            for (Handle h : *copies) EXPECT_NE(back.entity(h), nullptr);
+            const zendral_model::EntityPtr* ref = back.entity(t.array);
+            ASSERT_NE(ref, nullptr);
+            const auto exploded = zendral_engine::cmd::array::explode_array(back, **ref);
+            ASSERT_TRUE(exploded.has_value());
+            EXPECT_EQ(array_source_lines_of(*exploded), lines);
+        });
+}
+
 } // namespace
