@@ -75,8 +75,10 @@ last_replaced(const std::vector<ReplacedItem>& replaced) {
     return out;
 }
 
-void rect_items(const RectArray& r, std::uint32_t levels, double level_spacing,
-                std::vector<ArrayItem>& out) {
+// Every item in item order, handed to `put` one at a time, so that callers
+// that turn items into something else need not list them first.
+template <class Put>
+void rect_items(const RectArray& r, std::uint32_t levels, double level_spacing, Put&& put) {
     const double c = std::cos(r.axis_angle);
     const double s = std::sin(r.axis_angle);
     for (std::uint32_t level = 0; level < levels; ++level) {
@@ -85,15 +87,14 @@ void rect_items(const RectArray& r, std::uint32_t levels, double level_spacing,
             const double z = j * r.row_elevation + level * level_spacing;
             for (std::uint32_t i = 0; i < r.cols; ++i) {
                 const double along = i * r.col_spacing;
-                out.push_back(
-                    {c * along - s * across, s * along + c * across, z, 0.0, i, j, level});
+                put(ArrayItem{c * along - s * across, s * along + c * across, z, 0.0, i, j, level});
             }
         }
     }
 }
 
-void polar_items(const PolarArray& p, std::uint32_t levels, double level_spacing,
-                 std::vector<ArrayItem>& out) {
+template <class Put>
+void polar_items(const PolarArray& p, std::uint32_t levels, double level_spacing, Put&& put) {
     const double f = p.fill * kDegree;
     // A full turn either way spreads the items so that the last one does not
     // land on the first; any other fill puts the last item at the fill angle.
@@ -115,8 +116,8 @@ void polar_items(const PolarArray& p, std::uint32_t levels, double level_spacing
                 const double theta = i * step;
                 const double c = std::cos(theta);
                 const double s = std::sin(theta);
-                out.push_back({p.center.x + (c * a.x - s * a.y), p.center.y + (s * a.x + c * a.y),
-                               z, p.rotate ? theta : 0.0, i, j, level});
+                put(ArrayItem{p.center.x + (c * a.x - s * a.y), p.center.y + (s * a.x + c * a.y),
+                              z, p.rotate ? theta : 0.0, i, j, level});
             }
         }
     }
@@ -245,21 +246,26 @@ std::uint64_t ArrayParams::item_count() const {
     return plane * levels;
 }
 
+template <class Put>
+void ArrayParams::each_item(Put&& put) const {
+    if (const auto* r = std::get_if<RectArray>(&kind)) {
+        rect_items(*r, levels, level_spacing, put);
+    } else {
+        polar_items(std::get<PolarArray>(kind), levels, level_spacing, put);
+    }
+}
+
 std::optional<std::vector<ArrayItem>> ArrayParams::items() const {
     if (!is_valid()) return std::nullopt;
     std::vector<ArrayItem> out;
     out.reserve(static_cast<std::size_t>(item_count()));
-    if (const auto* r = std::get_if<RectArray>(&kind)) {
-        rect_items(*r, levels, level_spacing, out);
-    } else {
-        polar_items(std::get<PolarArray>(kind), levels, level_spacing, out);
-    }
+    each_item([&out](const ArrayItem& item) { out.push_back(item); });
     return out;
 }
 
-std::optional<std::vector<Entity>> ArrayParams::item_entities(Drawing& drawing) const {
-    const auto placed = items();
-    if (!placed) return std::nullopt;
+template <class Put>
+bool ArrayParams::each_item_entity(Drawing& drawing, Put&& put) const {
+    if (!is_valid()) return false;
     const auto replaced_at = last_replaced(replaced);
 
     // Items inherit from the array reference: layer "0" and ByBlock values.
@@ -268,9 +274,7 @@ std::optional<std::vector<Entity>> ArrayParams::item_entities(Drawing& drawing) 
     common.linetype = "ByBlock";
     common.lineweight = Lineweight::by_block();
 
-    std::vector<Entity> out;
-    out.reserve(placed->size());
-    for (const ArrayItem& item : *placed) {
+    each_item([&](const ArrayItem& item) {
         const std::string* block = &source;
         if (!replaced_at.empty()) {
             const auto it = replaced_at.find(Address{item.i, item.j, item.level});
@@ -280,10 +284,30 @@ std::optional<std::vector<Entity>> ArrayParams::item_entities(Drawing& drawing) 
         ins.block = *block;
         ins.insert = {item.x, item.y, item.z};
         ins.rotation = item.rotation;
-        out.push_back(Entity{Handle{drawing.next_handle}, common, EntityKind{std::move(ins)}});
+        put(Entity{Handle{drawing.next_handle}, common, EntityKind{std::move(ins)}});
         if (drawing.next_handle != std::numeric_limits<std::uint64_t>::max()) ++drawing.next_handle;
-    }
+    });
+    return true;
+}
+
+std::optional<std::vector<Entity>> ArrayParams::item_entities(Drawing& drawing) const {
+    std::vector<Entity> out;
+    if (is_valid()) out.reserve(static_cast<std::size_t>(item_count()));
+    if (!each_item_entity(drawing, [&out](Entity&& e) { out.push_back(std::move(e)); }))
+        return std::nullopt;
     return out;
+}
+
+bool ArrayParams::put_item_entities(Drawing& drawing, EntityStore& store) const {
+    if (is_valid()) store.reserve(static_cast<std::size_t>(item_count()));
+    // Each push looks its handle up in the store's index, a miss in the
+    // cache for a large block unless the entry is fetched a few items early.
+    constexpr std::uint64_t kAhead = 16;
+    return each_item_entity(drawing, [&store](Entity&& e) {
+        if (e.handle.value <= std::numeric_limits<std::uint64_t>::max() - kAhead)
+            store.prefetch(Handle{e.handle.value + kAhead});
+        store.push(std::move(e));
+    });
 }
 
 bool ArrayParams::sync_names(const EntityStore& entities) {

@@ -80,6 +80,11 @@ const HandleIndex::Slot* HandleIndex::find(Handle h) const {
     return e.used ? &e.slot : nullptr;
 }
 
+void HandleIndex::prefetch(Handle h) const {
+    if (entries_.empty()) return;
+    __builtin_prefetch(&entries_[home(h.value)]);
+}
+
 void HandleIndex::set(Handle h, Slot slot) {
     if ((size_ + 1) * 2 > entries_.size()) grow();
     Entry& e = entries_[probe(h.value)];
@@ -157,6 +162,10 @@ void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size
     } else {
         shard->erase(h);
     }
+}
+
+void EntityStore::prefetch(Handle h) const {
+    if (const auto& shard = shards_[shard_of(h)]) shard->prefetch(h);
 }
 
 std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {

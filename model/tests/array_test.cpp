@@ -403,12 +403,25 @@ TEST(ArrayItemEntities, OneReferencePerItemWithConsecutiveHandles) {
         EXPECT_EQ(ins->rows, 1u);
     }
     EXPECT_NEAR((*refs)[1].kind.get<Insert>()->rotation, zendral_geom::kPi / 3, 1e-12);
+
+    // Put straight into a block's store, the same references in the same order.
+    Drawing again = Drawing::bare();
+    again.next_handle = 1000;
+    EntityStore store;
+    ASSERT_TRUE(a.put_item_entities(again, store));
+    EXPECT_EQ(again.next_handle, 1006u);
+    std::vector<Entity> stored;
+    for (const EntityPtr& e : store) stored.push_back(*e);
+    EXPECT_EQ(stored, *refs);
 }
 
 TEST(ArrayItemEntities, InvalidParametersAndAFullCounter) {
     Drawing d = Drawing::bare();
     d.next_handle = 500;
     EXPECT_FALSE(rect(0, 2).item_entities(d));
+    EntityStore store;
+    EXPECT_FALSE(rect(0, 2).put_item_entities(d, store));
+    EXPECT_TRUE(store.empty());
     EXPECT_EQ(d.next_handle, 500u); // nothing taken
 
     // At the largest handle the counter stays there.

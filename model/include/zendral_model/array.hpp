@@ -125,6 +125,11 @@ struct ArrayParams {
     // at its largest value once there). None when the parameters are not
     // valid; the counter is then left alone.
     std::optional<std::vector<Entity>> item_entities(Drawing& drawing) const;
+    // The same references appended straight to `store` (the array block's),
+    // without listing them first; false, with nothing appended and the
+    // counter left alone, when the parameters are not valid. A store that
+    // already holds one of the handles has that entity replaced.
+    bool put_item_entities(Drawing& drawing, EntityStore& store) const;
 
     // Checks the array block's entities (in stored order) against the items
     // and takes the block names from them: each replaced item gets the name
@@ -137,6 +142,12 @@ struct ArrayParams {
     bool sync_names(const EntityStore& entities);
 
     friend bool operator==(const ArrayParams&, const ArrayParams&) = default;
+
+  private:
+    template <class Put>
+    void each_item(Put&& put) const;
+    template <class Put>
+    bool each_item_entity(Drawing& drawing, Put&& put) const;
 };
 
 // The JSON form, compact and in field order: "source", "kind" (an object

@@ -44,6 +44,9 @@ class HandleIndex {
     };
 
     const Slot* find(Handle h) const;
+    // Asks the processor to fetch the entry where the handle's search
+    // starts, ahead of a `set` or `find` of it.
+    void prefetch(Handle h) const;
     // Sets or adds the handle's slot.
     void set(Handle h, Slot slot);
     void erase(Handle h);
@@ -117,6 +120,11 @@ class EntityStore {
     // The shared pointer of the entity, or null.
     const EntityPtr* get(Handle h) const;
     std::optional<std::uint32_t> chunk_id(Handle h) const;
+    // Starts fetching the index entry of a handle about to be pushed: a
+    // caller appending many entities with handles known in advance (a
+    // million array items) asks a few handles ahead, so that the lookups of
+    // the pushes find their entries in the cache. Changes nothing.
+    void prefetch(Handle h) const;
     bool contains(Handle h) const { return chunk_id(h).has_value(); }
 
     std::size_t size() const { return static_cast<std::size_t>(count_); }

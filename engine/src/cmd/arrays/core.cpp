@@ -168,16 +168,13 @@ EngineResult<JsonValue> make_assoc(Session& session, std::span<const Handle> han
     copies.clear();
     d.blocks[source_name] = std::move(source);
 
-    std::optional<std::vector<Entity>> items = params.item_entities(d);
-    if (!items)
-        return undone<JsonValue>(session, before,
-                                 EngineError::message("The array parameters are not valid."));
-
+    // The item references go straight into the array block: listing a
+    // million of them first would double what the array costs to make.
     const std::string array_name = d.anonymous_block_name("*U");
     auto array_block = std::make_shared<Block>(Block::make(array_name));
-    array_block->entities.reserve(items->size());
-    for (Entity& e : *items) array_block->entities.push(std::move(e));
-    items.reset();
+    if (!params.put_item_entities(d, array_block->entities))
+        return undone<JsonValue>(session, before,
+                                 EngineError::message("The array parameters are not valid."));
     array_block->array = std::move(params);
     d.blocks[array_name] = std::move(array_block);
 
