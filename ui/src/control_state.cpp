@@ -116,7 +116,8 @@ json inspect(const CadApp& app, const Frame& frame) {
                    {"meshMs", num(cs.mesh_ms)},
                    {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},
                    {"renderer", cs.gpu ? "gpu" : "cpu"},
-                   {"standIn", cs.stand_in}};
+                   {"standIn", cs.stand_in},
+                   {"stretched", cs.stretched}};
     return out;
 }
 
