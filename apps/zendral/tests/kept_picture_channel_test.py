@@ -48,8 +48,10 @@ class KeptPicture(PointerCase):
         view = self.run_command("view.get")
         _, _, rows, shows = frame_shot(self, view)
         self.assertTrue(shows["settled"], shows)
+        # The command line floats over the foot of the canvas, where REGEN
+        # leaves its message: the drawing is compared above it.
         x0, y0, w, h = (int(v) for v in shows["canvasRect"])
-        canvas = [row[x0:x0 + w] for row in rows[y0:y0 + h]]
+        canvas = [row[x0:x0 + w] for row in rows[y0:y0 + h * 4 // 5]]
         return canvas, Screen(rows, shows["view"], shows["canvasRect"])
 
     def assert_as_fresh_draw(self, canvas, what):
@@ -89,18 +91,22 @@ class KeptPicture(PointerCase):
         line = self.run_command("line", {"points": [[WIDTH * 0.2, GAP_Y],
                                                     [WIDTH * 0.6, GAP_Y]]})["handles"][0]
         added, screen = self.settled_canvas()
+        # Each edit was first shown over the kept picture.
+        self.assertEqual(self.ok("ui.inspect")["perf"]["patches"], 1)
         self.assertTrue(screen.drawn_near(*at))
         self.assertFalse(screen.drawn_near(*below))
         self.assert_as_fresh_draw(added, "the added line")
 
         self.run_command("move", {"handles": [line], "delta": [0.0, -PITCH_Y]})
         moved, screen = self.settled_canvas()
+        self.assertEqual(self.ok("ui.inspect")["perf"]["patches"], 2)
         self.assertFalse(screen.drawn_near(*at))
         self.assertTrue(screen.drawn_near(*below))
         self.assert_as_fresh_draw(moved, "the moved line")
 
         self.run_command("erase", {"handles": [line]})
         erased, screen = self.settled_canvas()
+        self.assertEqual(self.ok("ui.inspect")["perf"]["patches"], 3)
         self.assertFalse(screen.drawn_near(*below))
         # The rows of the grid the erased line ran between are still there.
         self.assertTrue(screen.drawn_near(WIDTH * 0.3 + LENGTH / 2, GAP_Y - PITCH_Y / 2))
