@@ -107,7 +107,8 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
         // picture scaled to the new view, while the regen thread builds the
         // list for it or, when the list is kept, until the frame after the
         // zoom stops; that frame draws it sharp. A pan at the same scale is
-        // drawn sharp from the mesh, as it costs no more than the picture.
+        // drawn sharp from the mesh: the moved picture would leave the
+        // margins it uncovers empty for as long as a drag lasts.
         const bool moving = !state.main_view_shown || !(view == *state.main_view_shown);
         cb.stretch = list.prims.size() >= state.gpu_resources->keep_from &&
                      state.sharp_scale && view.scale != *state.sharp_scale &&
