@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_base/log.hpp"
