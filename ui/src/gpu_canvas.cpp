@@ -798,7 +798,11 @@ install(std::shared_ptr<GpuFaults> faults) {
         const std::string_view name(renderer);
         if (name.find("llvmpipe") != std::string_view::npos ||
             name.find("softpipe") != std::string_view::npos) {
-            res->finish_every = 12'000;
+            // Each finish costs a wait for every rasterising thread: pieces
+            // of 120,000 elements drew a frame of a million lines a quarter
+            // to a third faster than pieces of 12,000, with the same peak
+            // memory.
+            res->finish_every = 120'000;
         }
     }
     res->faults = std::move(faults);
