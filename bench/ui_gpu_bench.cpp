@@ -378,11 +378,13 @@ void BM_EditUntilShownGpu(benchmark::State& state) {
     double mesh_ms = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        // The entity call leaves the revision to its caller, as a command does.
         const bool ok =
             add ? s.add_entity(zendral_model::EntityKind{zendral_model::Line{
                                    {p.x, p.y, 0.0}, {q.x, q.y, 0.0}}})
                       .ok()
                 : s.undo().ok();
+        if (add) s.touch();
         if (!ok) {
             state.SkipWithError("the edit failed");
             return;

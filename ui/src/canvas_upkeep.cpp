@@ -167,7 +167,9 @@ bool patch_overlaps(const Bounds2& a, const Bounds2& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
 }
 
-Bounds2 patch_grown(const Bounds2& b, double by) { return {b.min - Vec2{by, by}, b.max + Vec2{by, by}}; }
+Bounds2 patch_grown(const Bounds2& b, double by) {
+    return {b.min - Vec2{by, by}, b.max + Vec2{by, by}};
+}
 
 // Whether everything of the two drawings that the model space's list reads
 // besides its entities is the same.
@@ -175,6 +177,7 @@ bool same_but_entities(const zendral_model::Drawing& a, const zendral_model::Dra
     if (!(a.header == b.header) || !(a.layers == b.layers) || !(a.linetypes == b.linetypes) ||
         !(a.text_styles == b.text_styles) || !(a.dim_styles == b.dim_styles) ||
         !(a.mleader_styles == b.mleader_styles) || !(a.table_styles == b.table_styles) ||
+        !(a.mline_styles == b.mline_styles) ||
         !(a.anno_scales == b.anno_scales) || a.hidden != b.hidden || a.refedit || b.refedit ||
         a.blocks.size() != b.blocks.size()) {
         return false;
@@ -225,8 +228,8 @@ std::optional<ModelDiff> model_diff(const zendral_model::EntityStore& old,
 }
 
 std::vector<zendral_model::Entity> patch_entities(const zendral_model::EntityStore& store,
-                                               std::span<const zendral_model::Handle> a,
-                                               std::span<const zendral_model::Handle> b) {
+                                                  std::span<const zendral_model::Handle> a,
+                                                  std::span<const zendral_model::Handle> b) {
     std::vector<zendral_model::Entity> out;
     for (const auto handles : {a, b}) {
         for (const zendral_model::Handle h : handles) {
@@ -239,21 +242,17 @@ std::vector<zendral_model::Entity> patch_entities(const zendral_model::EntitySto
 // The pieces of a list's shapes, each about `piece` long (longer when there
 // would be more than kPatchPieces), as boxes grown by `margin`.
 std::vector<Bounds2> patch_pieces(const DisplayList& list, double piece, double margin) {
-    const auto segments = [&](const auto& each) {
-        for (const DPrim& p : list.prims) {
-            const std::span<const Vec2> v = prim_vertices(list, p);
-            if (v.empty()) continue;
-            if (p.kind != zendral_render::kPolyline || v.size() == 1) {
-                each(Bounds2::from_points(v), 1.0);
-                continue;
-            }
-            for (std::size_t i = 1; i < v.size(); ++i) {
-                each(Bounds2::from_points(v.subspan(i - 1, 2)), v[i - 1].dist(v[i]));
-            }
-        }
-    };
     double count = 0.0;
-    segments([&](const Bounds2&, double len) { count += std::max(1.0, std::ceil(len / piece)); });
+    for (const DPrim& p : list.prims) {
+        const std::span<const Vec2> v = prim_vertices(list, p);
+        if (p.kind != zendral_render::kPolyline || v.size() < 2) {
+            count += 1.0;
+            continue;
+        }
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            count += std::max(1.0, std::ceil(v[i - 1].dist(v[i]) / piece));
+        }
+    }
     if (count > static_cast<double>(kPatchPieces)) piece *= count / kPatchPieces;
     std::vector<Bounds2> out;
     for (const DPrim& p : list.prims) {
@@ -279,10 +278,10 @@ std::vector<Bounds2> patch_pieces(const DisplayList& list, double piece, double 
 
 // The handles of the list's primitives that may paint into any of `rects`
 // (grown by `margin`), in the order the list draws them, without `left_out`.
-std::vector<zendral_model::Handle> patch_handles_near(const DisplayList& list,
-                                               std::span<const Bounds2> boxes,
-                                               std::span<const Bounds2> rects, double margin,
-                                               const std::unordered_set<std::uint64_t>& left_out) {
+std::vector<zendral_model::Handle>
+patch_handles_near(const DisplayList& list, std::span<const Bounds2> boxes,
+                   std::span<const Bounds2> rects, double margin,
+                   const std::unordered_set<std::uint64_t>& left_out) {
     std::vector<zendral_model::Handle> out;
     Bounds2 all;
     for (const Bounds2& r : rects) all.merge(patch_grown(r, margin));
@@ -333,11 +332,12 @@ bool unpatchable(const DisplayList& list) {
 // shown so and is drawn anew.
 bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const ListKey& key,
                 std::span<const std::pair<Bounds2, double>> views,
-                const std::optional<rebuild::MeshRequest>& mesh, const zendral_render::Options& opts,
+                const std::optional<rebuild::MeshRequest>& mesh,
+                const zendral_render::Options& opts,
                 const std::optional<Bounds2>& area, const std::function<bool()>& spawn) {
     const ListKey& old = state.list_key;
-    if (!mesh || !state.gpu_resources || !state.main_list || state.stand_in || !state.main_mesh_key ||
-        !state.list_drawing || doc.layout || views.size() != 1 || !area) {
+    if (!mesh || !state.gpu_resources || !state.main_list || state.stand_in ||
+        !state.main_mesh_key || !state.list_drawing || doc.layout || views.size() != 1 || !area) {
         return false;
     }
     if (state.main_list->prims.size() < state.gpu_resources->keep_from) return false;
@@ -352,10 +352,10 @@ bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const L
     const std::optional<ModelDiff> diff = model_diff(was.model, now.model, kPatchMost);
     if (!diff || diff->size() == 0) return false;
 
-    const DisplayList old_shapes =
-        zendral_render::build_entities(was, patch_entities(was.model, diff->changed, diff->erased), opts);
-    DisplayList overlay =
-        zendral_render::build_entities(now, patch_entities(now.model, diff->changed, diff->added), opts);
+    const DisplayList old_shapes = zendral_render::build_entities(
+        was, patch_entities(was.model, diff->changed, diff->erased), opts);
+    const DisplayList overlay = zendral_render::build_entities(
+        now, patch_entities(now.model, diff->changed, diff->added), opts);
     if (unpatchable(old_shapes) || unpatchable(overlay)) return false;
 
     const double per_point = views[0].second;
@@ -367,13 +367,16 @@ bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const L
     for (const Bounds2& r : patch_pieces(old_shapes, kPiecePoints * per_point, margin)) {
         if (!r.is_empty()) rects.push_back(r);
     }
+    // Shapes of many small parts (texts, hatches) give a piece each; past a
+    // few times the budget, clearing them costs more than drawing anew.
+    if (rects.size() > 4 * kPatchPieces) return false;
     std::unordered_set<std::uint64_t> left_out;
     for (const auto* hs : {&diff->changed, &diff->erased}) {
         for (const zendral_model::Handle h : *hs) left_out.insert(h.value);
     }
-    const std::vector<zendral_model::Handle> near =
-        patch_handles_near(*state.main_list, state.main_boxes.of(state.list_generation, *state.main_list),
-                     rects, margin, left_out);
+    const std::vector<zendral_model::Handle> near = patch_handles_near(
+        *state.main_list, state.main_boxes.of(state.list_generation, *state.main_list), rects,
+        margin, left_out);
     const DisplayList region = zendral_render::build_entities(now, std::span(near), opts);
 
     if (!spawn()) return false;
