@@ -14,8 +14,10 @@
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,7 +26,9 @@
 
 #include "../ui/src/canvas_paint.hpp"
 #include "dxf_gen.hpp"
+#include "zendral_engine/session.hpp"
 #include "zendral_io/dxf_read.hpp"
+#include "zendral_model/entity/basic.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
@@ -237,6 +241,171 @@ void BM_NewListFrameGpu(benchmark::State& state) {
 }
 BENCHMARK(BM_NewListFrameGpu)
     ->ArgsProduct({{1, 8, 64}, {1, 10}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- A zoom and an edit of a drawing on screen, as the canvas lives them ---
+
+// A session showing the generated drawing of `lines` lines at its extents on
+// the bench's canvas size.
+zendral_engine::Session shown_session(std::size_t lines) {
+    zendral_engine::Session s = zendral_engine::Session::empty();
+    auto d = zendral_io::dxf_read::read(zendral_bench::dxf_gen::lines(lines));
+    if (!d) return s;
+    s.open_drawing(std::move(*d), "Lines", std::nullopt);
+    s.canvas_size = {static_cast<double>(kWidth), static_cast<double>(kHeight)};
+    if (!s.zoom_extents().ok()) return zendral_engine::Session::empty();
+    return s;
+}
+
+// The canvas's upkeep of its main list for the session's view, as each
+// frame does it first: a view-only change built on the regen thread, an
+// edit at once.
+canvas::ViewMap upkeep(canvas::CanvasState& cs, zendral_engine::Session& s) {
+    const zendral_engine::DocState& doc = s.docs[s.current];
+    const canvas::ViewMap view =
+        canvas::ViewMap::of_view(canvas::Rect{0, 0, kWidth, kHeight}, doc.view());
+    cs.view = view;
+    const std::pair<zendral_geom::Bounds2, double> views[] = {{view.visible(), 1.0 / view.scale}};
+    const canvas::rebuild::MeshRequest mesh{view.center, view.rect.height() / view.scale,
+                                            kBackground, {255, 255, 255}, false};
+    canvas::keep_list(cs, s, views, mesh);
+    return view;
+}
+
+// One canvas frame: the upkeep, then the main mesh drawn.
+void canvas_frame(canvas::CanvasState& cs, zendral_engine::Session& s) {
+    const canvas::ViewMap view = upkeep(cs, s);
+    frame([&](ImDrawList* dl) {
+        gpu::begin_frame(*cs.gpu_resources);
+        if (cs.main_list) canvas::draw_main_gpu(dl, cs, view, kBackground, false);
+    });
+}
+
+// Frames until the canvas shows the drawing as it stands from its full list
+// (no background build left, the list current, the picture sharp): what a
+// settled screenshot waits for. While a build runs no frame is drawn, as the
+// window sleeps until the regen thread wakes it.
+void settle(canvas::CanvasState& cs, zendral_engine::Session& s) {
+    for (int i = 0; i < 1000; ++i) {
+        while (cs.rebuild_job) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            upkeep(cs, s);
+        }
+        canvas_frame(cs, s);
+        if (!cs.rebuild_job && cs.list_current && !cs.stretched) return;
+    }
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+struct Shown {
+    zendral_engine::Session session = zendral_engine::Session::empty();
+    canvas::CanvasState canvas;
+};
+
+// The canvas showing `lines` lines at the extents, settled.
+bool shown_canvas(benchmark::State& state, Shown& out) {
+    if (!window().error.empty()) {
+        state.SkipWithError(("no window: " + window().error).c_str());
+        return false;
+    }
+    auto installed = gpu::install(std::make_shared<gpu::GpuFaults>());
+    if (!installed) {
+        state.SkipWithError(installed.error().c_str());
+        return false;
+    }
+    out.session = shown_session(static_cast<std::size_t>(state.range(0)));
+    if (!out.session.has_document()) {
+        state.SkipWithError("the generated drawing does not read");
+        return false;
+    }
+    out.canvas.gpu = true;
+    out.canvas.gpu_resources = *installed;
+    settle(out.canvas, out.session);
+    return true;
+}
+
+// A zoom of a drawing of Arg lines shown at its extents, in by 1.5 and out
+// again in turn, about a point off the centre: the time until the first
+// frame that shows the new view. Counter settled_ms: until the frame drawn
+// from the full list built for the new view.
+void BM_ZoomUntilShownGpu(benchmark::State& state) {
+    Shown shown;
+    if (!shown_canvas(state, shown)) return;
+    zendral_engine::Session& s = shown.session;
+    canvas::CanvasState& cs = shown.canvas;
+    const zendral_geom::Bounds2 b = cs.main_list->bounds;
+    const zendral_geom::Vec2 at = b.min + (b.max - b.min) * 0.3;
+    bool in = true;
+    double settled_ms = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!s.zoom_about(in ? 1.5 : 1.0 / 1.5, at).ok()) {
+            state.SkipWithError("the zoom failed");
+            return;
+        }
+        in = !in;
+        canvas_frame(cs, s);
+        state.PauseTiming();
+        settle(cs, s);
+        settled_ms += ms_since(start);
+        state.ResumeTiming();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["settled_ms"] = iterations > 0 ? settled_ms / iterations : 0.0;
+}
+BENCHMARK(BM_ZoomUntilShownGpu)
+    ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A one-line edit of a drawing of Arg lines shown at its extents: a line
+// added across the middle, and taken away again by undo, in turn; the time
+// until the first frame that shows the drawing as it stands. Counter
+// settled_ms: until the frame drawn from the full list of the edited drawing.
+void BM_EditUntilShownGpu(benchmark::State& state) {
+    Shown shown;
+    if (!shown_canvas(state, shown)) return;
+    zendral_engine::Session& s = shown.session;
+    canvas::CanvasState& cs = shown.canvas;
+    const zendral_geom::Bounds2 b = cs.main_list->bounds;
+    const zendral_geom::Vec2 p = b.min + (b.max - b.min) * 0.25;
+    const zendral_geom::Vec2 q = b.min + (b.max - b.min) * 0.75;
+    bool add = true;
+    double settled_ms = 0.0;
+    double list_ms = 0.0;
+    double mesh_ms = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        // The entity call leaves the revision to its caller, as a command does.
+        const bool ok =
+            add ? s.add_entity(zendral_model::EntityKind{zendral_model::Line{
+                                   {p.x, p.y, 0.0}, {q.x, q.y, 0.0}}})
+                      .ok()
+                : s.undo().ok();
+        if (add) s.touch();
+        if (!ok) {
+            state.SkipWithError("the edit failed");
+            return;
+        }
+        add = !add;
+        canvas_frame(cs, s);
+        state.PauseTiming();
+        list_ms += cs.build_ms;
+        mesh_ms += cs.mesh_ms;
+        settle(cs, s);
+        settled_ms += ms_since(start);
+        state.ResumeTiming();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["settled_ms"] = iterations > 0 ? settled_ms / iterations : 0.0;
+    // What the first frame spent building the list and its mesh.
+    state.counters["list_ms"] = iterations > 0 ? list_ms / iterations : 0.0;
+    state.counters["mesh_ms"] = iterations > 0 ? mesh_ms / iterations : 0.0;
+}
+BENCHMARK(BM_EditUntilShownGpu)
+    ->Arg(10'000)->Arg(100'000)->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PanFrameDrawList(benchmark::State& state) {

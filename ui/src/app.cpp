@@ -367,6 +367,7 @@ void CadApp::record_frame(const Frame& frame, bool modal) {
         shown.document = session.current;
         shown.revision = session.docs[session.current].revision;
         shown.list_current = canvas.list_current;
+        shown.stretched = canvas.stretched;
     }
     shown_frames.push_back(std::move(shown));
     while (shown_frames.size() > kShownFramesKept) shown_frames.pop_front();

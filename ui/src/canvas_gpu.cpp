@@ -12,6 +12,7 @@
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/gpu_canvas.hpp"
 #include "zendral_ui/gpu_mesh.hpp"
+#include "zendral_ui/shell.hpp"
 
 namespace zendral_ui::canvas {
 
@@ -42,6 +43,7 @@ gpu::CanvasCallback mesh_callback(const std::shared_ptr<gpu::MeshSlot>& slot, st
     cb.center = {static_cast<float>(c.x), static_cast<float>(c.y)};
     cb.layer = layer;
     cb.scale = static_cast<float>(view.scale);
+    cb.view_center = {view.center.x, view.center.y};
     return cb;
 }
 
@@ -95,9 +97,30 @@ void draw_main_gpu(ImDrawList* dl, CanvasState& state, const ViewMap& view,
             build_main_mesh(state, list, background, lineweights, origin);
         }
     }
-    gpu::add_callback(dl, *state.gpu_resources,
-                      mesh_callback(state.main_mesh, *state.main_mesh_key, state.main_mesh_origin,
-                                    view, gpu::kMainLayer));
+    gpu::CanvasCallback cb = mesh_callback(state.main_mesh, *state.main_mesh_key,
+                                           state.main_mesh_origin, view, gpu::kMainLayer);
+    if (!keep_mesh && state.edit_patch && state.edit_patch->generation == state.list_generation) {
+        cb.patch = state.edit_patch->draw;
+    }
+    if (!keep_mesh) {
+        // A zoom of a large list is shown at once from the last sharp
+        // picture scaled to the new view, while the regen thread builds the
+        // list for it or, when the list is kept, until the frame after the
+        // zoom stops; that frame draws it sharp. A pan at the same scale is
+        // drawn sharp from the mesh: the moved picture would leave the
+        // margins it uncovers empty for as long as a drag lasts.
+        const bool moving = !state.main_view_shown || !(view == *state.main_view_shown);
+        cb.stretch = list.prims.size() >= state.gpu_resources->keep_from &&
+                     state.sharp_scale && view.scale != *state.sharp_scale &&
+                     (state.rebuild_job.has_value() || moving);
+        state.stretched = cb.stretch;
+        state.main_view_shown = view;
+        if (!cb.stretch) state.sharp_scale = view.scale;
+        // The regen thread asks for the frame once its list is there; a kept
+        // list is drawn sharp in the next frame.
+        if (cb.stretch && !state.rebuild_job) shell::wake();
+    }
+    gpu::add_callback(dl, *state.gpu_resources, std::move(cb));
     paint_infinite(dl, view, list, state.main_infinite, std::nullopt, background, 1.0f);
 }
 

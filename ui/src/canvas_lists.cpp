@@ -516,6 +516,7 @@ void CanvasState::install(const ListKey& key, std::optional<Bounds2> built, rebu
     ++list_generation;
     main_list = std::move(result.list);
     stand_in = false; // the caller marks a stand-in
+    edit_patch.reset(); // a patch stands for a list until it comes
     list_key = key;
     built_rect = built;
     build_ms = result.list_ms;

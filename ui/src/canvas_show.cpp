@@ -337,6 +337,7 @@ void draw_space(CadApp& app, Frame& frame, const Rect& canvas_rect) {
     std::array<std::uint8_t, 3> background = rgb_of(tokens.model_bg);
     const bool gpu_on = state.gpu && state.gpu_resources != nullptr;
     if (gpu_on) gpu::begin_frame(*state.gpu_resources);
+    state.stretched = false;
     if (state.main_list) {
         const DisplayList& list = *state.main_list;
         if (list.sheet) {

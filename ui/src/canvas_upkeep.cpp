@@ -10,9 +10,11 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <unordered_set>
 
 #include "siphash.hpp"
 #include "zendral_base/log.hpp"
+#include "zendral_model/drawing.hpp"
 #include "zendral_render/space.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/canvas_rebuild.hpp"
@@ -121,12 +123,14 @@ void poll_job(CanvasState& state, const ListKey& key) {
     if (auto* done = std::get_if<rebuild::Done>(&out)) {
         if (state.main_list && same_content(job.key(), key)) {
             state.install(job.key(), job.rect(), std::move(*done->built));
+            state.list_drawing = std::move(state.job_drawing);
         }
         return;
     }
     zendral_base::log::warn(kLogTarget,
                             "canvas: a background rebuild failed; rebuilding on the UI thread");
     state.main_list.reset();
+    state.edit_patch.reset();
     state.stand_in = false;
     state.build_here = true;
 }
@@ -146,6 +150,254 @@ zendral_render::Options list_options(const zendral_engine::DocState& doc, const 
     return opts;
 }
 
+// --- An edit shown over the kept picture ---
+
+// At most this many entities added, changed or erased for an edit to be
+// shown over the kept picture; a larger one is drawn anew.
+constexpr std::size_t kPatchMost = 256;
+// The old shapes of changed and erased entities are cleared from the
+// picture piece by piece, each about this many points long, in at most
+// this many pieces.
+constexpr double kPiecePoints = 32.0;
+constexpr std::size_t kPatchPieces = 256;
+// Wider than the widest line the canvas draws (12 points), and a point more.
+constexpr double kMarginPoints = 14.0;
+
+bool patch_overlaps(const Bounds2& a, const Bounds2& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+Bounds2 patch_grown(const Bounds2& b, double by) {
+    return {b.min - Vec2{by, by}, b.max + Vec2{by, by}};
+}
+
+// Whether everything of the two drawings that the model space's list reads
+// besides its entities is the same.
+bool same_but_entities(const zendral_model::Drawing& a, const zendral_model::Drawing& b) {
+    if (!(a.header == b.header) || !(a.layers == b.layers) || !(a.linetypes == b.linetypes) ||
+        !(a.text_styles == b.text_styles) || !(a.dim_styles == b.dim_styles) ||
+        !(a.mleader_styles == b.mleader_styles) || !(a.table_styles == b.table_styles) ||
+        !(a.mline_styles == b.mline_styles) ||
+        !(a.anno_scales == b.anno_scales) || a.hidden != b.hidden || a.refedit || b.refedit ||
+        a.blocks.size() != b.blocks.size()) {
+        return false;
+    }
+    for (auto ia = a.blocks.begin(), ib = b.blocks.begin(); ia != a.blocks.end(); ++ia, ++ib) {
+        if (ia->first != ib->first || ia->second != ib->second) return false;
+    }
+    return true;
+}
+
+// The model-space entities added, changed and erased from `old` to `now`,
+// found through the store chunks the two share; none when more than
+// `most` differ.
+struct ModelDiff {
+    std::vector<zendral_model::Handle> added, changed, erased;
+    std::size_t size() const { return added.size() + changed.size() + erased.size(); }
+};
+std::optional<ModelDiff> model_diff(const zendral_model::EntityStore& old,
+                                    const zendral_model::EntityStore& now, std::size_t most) {
+    const auto old_chunks = old.chunk_slices();
+    const auto new_chunks = now.chunk_slices();
+    std::unordered_set<const void*> old_ids;
+    std::unordered_set<const void*> new_ids;
+    for (const auto& c : old_chunks) old_ids.insert(c.first);
+    for (const auto& c : new_chunks) new_ids.insert(c.first);
+    ModelDiff d;
+    for (const auto& [id, entities] : new_chunks) {
+        if (old_ids.contains(id)) continue;
+        for (const zendral_model::EntityPtr& e : entities) {
+            const zendral_model::EntityPtr* was = old.get(e->handle);
+            if (was == nullptr) {
+                d.added.push_back(e->handle);
+            } else if (was->get() != e.get()) {
+                d.changed.push_back(e->handle);
+            }
+            if (d.size() > most) return std::nullopt;
+        }
+    }
+    for (const auto& [id, entities] : old_chunks) {
+        if (new_ids.contains(id)) continue;
+        for (const zendral_model::EntityPtr& e : entities) {
+            if (now.contains(e->handle)) continue;
+            d.erased.push_back(e->handle);
+            if (d.size() > most) return std::nullopt;
+        }
+    }
+    return d;
+}
+
+std::vector<zendral_model::Entity> patch_entities(const zendral_model::EntityStore& store,
+                                                  std::span<const zendral_model::Handle> a,
+                                                  std::span<const zendral_model::Handle> b) {
+    std::vector<zendral_model::Entity> out;
+    for (const auto handles : {a, b}) {
+        for (const zendral_model::Handle h : handles) {
+            if (const zendral_model::EntityPtr* e = store.get(h)) out.push_back(**e);
+        }
+    }
+    return out;
+}
+
+// The pieces of a list's shapes, each about `piece` long (longer when there
+// would be more than kPatchPieces), as boxes grown by `margin`.
+std::vector<Bounds2> patch_pieces(const DisplayList& list, double piece, double margin) {
+    double count = 0.0;
+    for (const DPrim& p : list.prims) {
+        const std::span<const Vec2> v = prim_vertices(list, p);
+        if (p.kind != zendral_render::kPolyline || v.size() < 2) {
+            count += 1.0;
+            continue;
+        }
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            count += std::max(1.0, std::ceil(v[i - 1].dist(v[i]) / piece));
+        }
+    }
+    if (count > static_cast<double>(kPatchPieces)) piece *= count / kPatchPieces;
+    std::vector<Bounds2> out;
+    for (const DPrim& p : list.prims) {
+        const std::span<const Vec2> v = prim_vertices(list, p);
+        if (v.empty()) continue;
+        if (p.kind != zendral_render::kPolyline || v.size() == 1) {
+            out.push_back(patch_grown(Bounds2::from_points(v), margin));
+            continue;
+        }
+        for (std::size_t i = 1; i < v.size(); ++i) {
+            const Vec2 a = v[i - 1];
+            const Vec2 b = v[i];
+            const double n = std::clamp(std::ceil(a.dist(b) / piece), 1.0, 1e6);
+            for (double k = 0.0; k < n; k += 1.0) {
+                const Vec2 from = a + (b - a) * (k / n);
+                const Vec2 to = a + (b - a) * ((k + 1.0) / n);
+                out.push_back(patch_grown(Bounds2::from_points(std::array{from, to}), margin));
+            }
+        }
+    }
+    return out;
+}
+
+// The handles of the list's primitives that may paint into any of `rects`
+// (grown by `margin`), in the order the list draws them, without `left_out`.
+std::vector<zendral_model::Handle>
+patch_handles_near(const DisplayList& list, std::span<const Bounds2> boxes,
+                   std::span<const Bounds2> rects, double margin,
+                   const std::unordered_set<std::uint64_t>& left_out) {
+    std::vector<zendral_model::Handle> out;
+    Bounds2 all;
+    for (const Bounds2& r : rects) all.merge(patch_grown(r, margin));
+    if (all.is_empty() || boxes.size() != list.prims.size()) return out;
+    // A coarse grid over the rectangles' bounds says which cells they cover.
+    constexpr std::size_t kSide = 256;
+    const double cw = std::max(all.width() / kSide, 1e-300);
+    const double ch = std::max(all.height() / kSide, 1e-300);
+    const auto col = [&](double x) {
+        return static_cast<std::size_t>(std::clamp((x - all.min.x) / cw, 0.0, kSide - 1.0));
+    };
+    const auto row = [&](double y) {
+        return static_cast<std::size_t>(std::clamp((y - all.min.y) / ch, 0.0, kSide - 1.0));
+    };
+    std::vector<std::uint8_t> covered(kSide * kSide, 0);
+    for (const Bounds2& r0 : rects) {
+        const Bounds2 r = patch_grown(r0, margin);
+        for (std::size_t y = row(r.min.y); y <= row(r.max.y); ++y)
+            for (std::size_t x = col(r.min.x); x <= col(r.max.x); ++x) covered[y * kSide + x] = 1;
+    }
+    std::unordered_set<std::uint64_t> seen;
+    for (std::size_t i = 0; i < list.prims.size(); ++i) {
+        const Bounds2& b = boxes[i];
+        const DPrim& p = list.prims[i];
+        if (p.kind <= zendral_render::kRay || b.is_empty() || !patch_overlaps(b, all)) continue;
+        if (left_out.contains(p.handle) || seen.contains(p.handle)) continue;
+        bool near = false;
+        for (std::size_t y = row(b.min.y); y <= row(b.max.y) && !near; ++y)
+            for (std::size_t x = col(b.min.x); x <= col(b.max.x) && !near; ++x)
+                near = covered[y * kSide + x] != 0;
+        if (!near) continue;
+        seen.insert(p.handle);
+        out.push_back(zendral_model::Handle{p.handle});
+    }
+    return out;
+}
+
+bool unpatchable(const DisplayList& list) {
+    for (const DPrim& p : list.prims) {
+        if (p.kind <= zendral_render::kRay || p.kind == zendral_render::kMask) return true;
+    }
+    return false;
+}
+
+// Shows a small edit of a large model space over the kept picture of the
+// list on screen, and starts the full list of the edited drawing on a regen
+// thread (`spawn`); false, with nothing changed, where the edit cannot be
+// shown so and is drawn anew.
+bool patch_edit(CanvasState& state, const zendral_engine::DocState& doc, const ListKey& key,
+                std::span<const std::pair<Bounds2, double>> views,
+                const std::optional<rebuild::MeshRequest>& mesh,
+                const zendral_render::Options& opts,
+                const std::optional<Bounds2>& area, const std::function<bool()>& spawn) {
+    const ListKey& old = state.list_key;
+    if (!mesh || !state.gpu_resources || !state.main_list || state.stand_in ||
+        !state.main_mesh_key || !state.list_drawing || doc.layout || views.size() != 1 || !area) {
+        return false;
+    }
+    if (state.main_list->prims.size() < state.gpu_resources->keep_from) return false;
+    if (old.doc != key.doc || old.lwdisplay != key.lwdisplay ||
+        old.transparency != key.transparency || old.space != key.space) {
+        return false;
+    }
+    if (!state.built_rect || !inside(views[0].first, *state.built_rect)) return false;
+    const zendral_model::Drawing& was = *state.list_drawing;
+    const zendral_model::Drawing& now = *doc.drawing;
+    if (!same_but_entities(was, now)) return false;
+    const std::optional<ModelDiff> diff = model_diff(was.model, now.model, kPatchMost);
+    if (!diff || diff->size() == 0) return false;
+
+    const DisplayList old_shapes = zendral_render::build_entities(
+        was, patch_entities(was.model, diff->changed, diff->erased), opts);
+    const DisplayList overlay = zendral_render::build_entities(
+        now, patch_entities(now.model, diff->changed, diff->added), opts);
+    if (unpatchable(old_shapes) || unpatchable(overlay)) return false;
+
+    const double per_point = views[0].second;
+    const double margin = kMarginPoints * per_point;
+    std::vector<Bounds2> rects;
+    if (state.edit_patch && state.edit_patch->generation == state.list_generation) {
+        rects = state.edit_patch->rects;
+    }
+    for (const Bounds2& r : patch_pieces(old_shapes, kPiecePoints * per_point, margin)) {
+        if (!r.is_empty()) rects.push_back(r);
+    }
+    // Shapes of many small parts (texts, hatches) give a piece each; past a
+    // few times the budget, clearing them costs more than drawing anew.
+    if (rects.size() > 4 * kPatchPieces) return false;
+    std::unordered_set<std::uint64_t> left_out;
+    for (const auto* hs : {&diff->changed, &diff->erased}) {
+        for (const zendral_model::Handle h : *hs) left_out.insert(h.value);
+    }
+    const std::vector<zendral_model::Handle> near = patch_handles_near(
+        *state.main_list, state.main_boxes.of(state.list_generation, *state.main_list), rects,
+        margin, left_out);
+    const DisplayList region = zendral_render::build_entities(now, std::span(near), opts);
+
+    if (!spawn()) return false;
+    state.job_drawing = doc.drawing;
+
+    auto draw = std::make_shared<gpu::PatchDraw>();
+    const Vec2 origin = state.main_mesh_origin;
+    draw->origin = {origin.x, origin.y};
+    auto h = detail::sip_key(11);
+    h.u64(state.list_generation).u64(++state.patches);
+    draw->key = h.finish() & ~std::uint64_t{1};
+    const gpu::MeshDetail detail = mesh_detail(key, area);
+    draw->region->put(
+        gpu::build_mesh(region, mesh->model_background, mesh->show_lineweights, origin, detail));
+    draw->overlay->put(
+        gpu::build_mesh(overlay, mesh->model_background, mesh->show_lineweights, origin, detail));
+    for (const Bounds2& r : rects) draw->rects.push_back({r.min.x, r.min.y, r.max.x, r.max.y});
+    state.edit_patch = CanvasState::EditPatch{key, state.list_generation, std::move(rects), draw};
+    return true;
+}
+
 } // namespace
 
 void keep_list(CanvasState& state, const zendral_engine::Session& session,
@@ -159,6 +411,11 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     for (const auto& v : views) visible.merge(v.first);
     const ListKey key = make_key(session, doc, views);
     poll_job(state, key);
+    // An edit shown over the kept picture waits for its full list.
+    if (state.edit_patch && state.edit_patch->key == key && state.rebuild_job &&
+        state.rebuild_job->key() == key) {
+        return;
+    }
     const Rebuild decision = decide(state, key, visible, doc.layout ? 0 : doc.drawing->model.size());
     if (decision == Rebuild::Keep) {
         state.list_current = true;
@@ -182,8 +439,17 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
         request.drawing = doc.drawing;
         std::optional<rebuild::Job> job = rebuild::spawn(std::move(request), key, area, shell::wake);
         if (job) state.rebuild_job = std::move(*job);
+        state.job_drawing = doc.drawing;
         return job.has_value();
     };
+
+    // A small edit of a large model space is drawn over the kept picture at
+    // once, and its full list follows from a regen thread.
+    if (decision == Rebuild::Foreground && patch_edit(state, doc, key, views, mesh, opts, area,
+                                                      spawn_full)) {
+        return;
+    }
+    state.edit_patch.reset();
 
     // A view-only change is built on a regen thread while the old list stays
     // on screen.
@@ -198,6 +464,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     if (decision == Rebuild::StandIn) {
         state.install(key, area,
                       rebuild::stand_in_built(*doc.drawing, opts, mesh, mesh_detail(key, area)));
+        state.list_drawing = doc.drawing;
         state.stand_in = true;
         shell::wake();
         return;
@@ -211,6 +478,7 @@ void keep_list(CanvasState& state, const zendral_engine::Session& session,
     built.list_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     state.install(key, area, std::move(built));
+    state.list_drawing = doc.drawing;
     state.build_here = false;
     state.list_current = true;
 }

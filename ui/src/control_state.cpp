@@ -114,9 +114,11 @@ json inspect(const CadApp& app, const Frame& frame) {
                    {"drawMs", num(cs.draw_ms)},
                    {"frameMs", num(app.draw_ms)},
                    {"meshMs", num(cs.mesh_ms)},
+                   {"patches", cs.patches},
                    {"prims", cs.main_list ? json(cs.main_list->prims.size()) : json(nullptr)},
                    {"renderer", cs.gpu ? "gpu" : "cpu"},
-                   {"standIn", cs.stand_in}};
+                   {"standIn", cs.stand_in},
+                   {"stretched", cs.stretched}};
     return out;
 }
 

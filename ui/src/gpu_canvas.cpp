@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -354,13 +355,14 @@ bool from_this_context(const MeshData& m) {
 }
 
 // Takes a waiting mesh into the layer when the layer holds another one.
-void take_pending(Resources& res, Layer& layer, const CanvasCallback& cb) {
-    if (layer.valid && layer.key == cb.key) return;
-    if (!cb.pending) return;
+void take_pending(Resources& res, Layer& layer, const std::shared_ptr<MeshSlot>& pending,
+                  std::uint64_t key) {
+    if (layer.valid && layer.key == key) return;
+    if (!pending) return;
     std::optional<MeshData> mesh;
     {
-        const std::lock_guard lock(cb.pending->mutex);
-        mesh.swap(cb.pending->mesh);
+        const std::lock_guard lock(pending->mutex);
+        mesh.swap(pending->mesh);
     }
     if (!mesh || !from_this_context(*mesh)) return;
     if (!mesh->uploaded) {
@@ -372,7 +374,7 @@ void take_pending(Resources& res, Layer& layer, const CanvasCallback& cb) {
     layer.quads = std::move(mesh->uploaded->quads);
     layer.cuts = std::move(mesh->cuts);
     layer.valid = true;
-    layer.key = cb.key;
+    layer.key = key;
     ++res.installs;
 }
 
@@ -405,8 +407,11 @@ Resources::Picture* picture_for(Resources& res, std::size_t layer, std::uint64_t
         glBindTexture(GL_TEXTURE_2D, pic->texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        // The copy fetches texels; a stretched picture is filtered.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
         GLint target = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
@@ -449,6 +454,24 @@ void main() {
 }
 )";
 
+// A kept picture scaled by `scale_by` and moved by `shift` (device pixels,
+// y down, as the canvas maps the world): each target pixel shows the
+// picture where it came from, and nothing where that lies off the picture.
+constexpr const char* kStretchFragment = R"(#version 330 core
+uniform sampler2D picture;
+uniform float scale_by;
+uniform vec2 shift;
+uniform vec2 target;
+out vec4 frag_color;
+void main() {
+    vec2 device = vec2(gl_FragCoord.x, target.y - gl_FragCoord.y);
+    vec2 from = (device - shift) / scale_by;
+    vec2 uv = vec2(from.x, target.y - from.y) / target;
+    if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)))) discard;
+    frag_color = texture(picture, uv);
+}
+)";
+
 GLuint link_copy(std::string& error) {
     return link_program(kCopyVertex, kCopyFragment, error);
 }
@@ -461,8 +484,59 @@ bool copy_ready(Resources& res) {
         std::string error;
         res.copy_program = link_copy(error);
         if (res.copy_program != 0) glGenVertexArrays(1, &res.copy_vao);
+        res.stretch_program = link_program(kCopyVertex, kStretchFragment, error);
     }
     return res.copy_program != 0;
+}
+
+// The picture a stretched frame shows: the one of this layer, target and
+// clip rectangle used last, drawn with the same linear transform, pixel
+// size and colour encoding; none when there is none.
+const Resources::Picture* stretch_source(const Resources& res, std::size_t layer,
+                                         const std::array<float, 20>& view,
+                                         const std::array<int, 4>& scissor, int width,
+                                         int height) {
+    const Resources::Picture* best = nullptr;
+    for (const Resources::Picture& p : res.pictures) {
+        if (!p.valid || p.layer != layer || p.width != width || p.height != height ||
+            p.scissor != scissor || p.view[2] <= 0.0f) {
+            continue;
+        }
+        // linear output, pixels per point, transform and translation
+        bool same = p.view[3] == view[3] && p.view[8] == view[8];
+        for (std::size_t i = 12; i < 18; ++i) same = same && p.view[i] == view[i];
+        if (same && (best == nullptr || p.used > best->used)) best = &p;
+    }
+    return best;
+}
+
+// Lays `pic` over the target, scaled and moved from the view it was drawn in
+// to `view` (the uniform of the frame, whose canvas centre lies on the world
+// point `center`).
+void stretch_picture(Resources& res, const Resources::Picture& pic,
+                     const std::array<float, 20>& view, std::array<double, 2> center) {
+    // A world point w lies at c + (w - vc)·s across and c − (w − vc)·s down;
+    // from the picture's view to this one a device point p goes to k·p + t.
+    const double s0 = pic.view[2];
+    const double s1 = view[2];
+    const double k = s1 / s0;
+    const double tx = view[4] - k * pic.view[4] + (pic.view_center[0] - center[0]) * s1;
+    const double ty = view[5] - k * pic.view[5] - (pic.view_center[1] - center[1]) * s1;
+    glUseProgram(res.stretch_program);
+    glUniform1i(glGetUniformLocation(res.stretch_program, "picture"), 0);
+    glUniform1f(glGetUniformLocation(res.stretch_program, "scale_by"), static_cast<float>(k));
+    glUniform2f(glGetUniformLocation(res.stretch_program, "shift"), static_cast<float>(tx),
+                static_cast<float>(ty));
+    glUniform2f(glGetUniformLocation(res.stretch_program, "target"),
+                static_cast<float>(pic.width), static_cast<float>(pic.height));
+    glBindVertexArray(res.copy_vao);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, pic.texture);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    ++res.pictures_stretched;
 }
 
 void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
@@ -476,7 +550,7 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
     Layer& layer = res.layers[cb.layer];
 
     // Prepare: install the mesh, write the view.
-    take_pending(res, layer, cb);
+    take_pending(res, layer, cb.pending, cb.key);
     const std::array<float, 20> u = view_uniform(cb, static_cast<float>(fb_w),
                                                  static_cast<float>(fb_h), sx, res.linear_output);
     glBindBuffer(GL_UNIFORM_BUFFER, layer.view_buffer);
@@ -527,43 +601,108 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
 
     // Segments between the cuts keep the stacking order: all before a cut
     // (fills, then lines, then quads) lies below all after it.
-    const Cut end{static_cast<std::uint32_t>(total(layer.fills)),
-                  static_cast<std::uint32_t>(total(layer.lines)),
-                  static_cast<std::uint32_t>(total(layer.quads))};
-    const auto draw_layer = [&] {
+    const auto draw_mesh = [&](const Layer& l) {
+        const Cut end{static_cast<std::uint32_t>(total(l.fills)),
+                      static_cast<std::uint32_t>(total(l.lines)),
+                      static_cast<std::uint32_t>(total(l.quads))};
         Cut prev;
         const auto segment = [&](const Cut& to) {
-            draw_range(res, *fills, layer.fills, prev.fills, to.fills);
-            if (lines != nullptr) draw_range(res, *lines, layer.lines, prev.lines, to.lines);
-            if (quads != nullptr) draw_range(res, *quads, layer.quads, prev.quads, to.quads);
+            draw_range(res, *fills, l.fills, prev.fills, to.fills);
+            if (lines != nullptr) draw_range(res, *lines, l.lines, prev.lines, to.lines);
+            if (quads != nullptr) draw_range(res, *quads, l.quads, prev.quads, to.quads);
             prev = to;
         };
-        for (const Cut& c : layer.cuts) segment(c);
+        for (const Cut& c : l.cuts) segment(c);
         segment(end);
     };
-    const std::uint64_t elements = std::uint64_t{end.fills} + end.lines + end.quads;
+    const auto draw_layer = [&] { draw_mesh(layer); };
+    const std::uint64_t elements = total(layer.fills) + total(layer.lines) + total(layer.quads);
+
+    // An edit patch: its meshes installed, with a view of their own origin.
+    const PatchDraw* patch = cb.clip == ClipMode::None ? cb.patch.get() : nullptr;
+    Layer* region = nullptr;
+    Layer* overlay = nullptr;
+    if (patch != nullptr) {
+        region = &res.layers[kRegionLayer];
+        overlay = &res.layers[kOverlayLayer];
+        take_pending(res, *region, patch->region, patch->key);
+        take_pending(res, *overlay, patch->overlay, patch->key + 1);
+        if (!(region->valid && region->key == patch->key && overlay->valid &&
+              overlay->key == patch->key + 1)) {
+            patch = nullptr; // not built yet: the layer as it is
+        }
+    }
+    std::array<float, 20> patch_view = u;
+    if (patch != nullptr) {
+        patch_view[0] = static_cast<float>(patch->origin[0] - cb.view_center[0]);
+        patch_view[1] = static_cast<float>(patch->origin[1] - cb.view_center[1]);
+        glBindBuffer(GL_UNIFORM_BUFFER, overlay->view_buffer);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof patch_view, patch_view.data());
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    }
+    const auto draw_patch_mesh = [&](Layer& l) {
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, overlay->view_buffer);
+        draw_mesh(l);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, layer.view_buffer);
+    };
+    // Clears each erase rectangle of the bound target (within the clip
+    // rectangle) and draws the region mesh there again.
+    const auto patch_picture = [&](const std::array<int, 4>& clip) {
+        const double s1 = u[2];
+        for (const auto& r : patch->rects) {
+            // World to device pixels (y down), then to the target's rows.
+            const double dx0 = u[4] + (r[0] - cb.view_center[0]) * s1;
+            const double dx1 = u[4] + (r[2] - cb.view_center[0]) * s1;
+            const double dy0 = u[5] - (r[3] - cb.view_center[1]) * s1;
+            const double dy1 = u[5] - (r[1] - cb.view_center[1]) * s1;
+            const double lo_x = std::max<double>(std::floor(dx0), clip[0]);
+            const double hi_x = std::min<double>(std::ceil(dx1), clip[0] + clip[2]);
+            const double lo_y = std::max<double>(fb_h - std::ceil(dy1), clip[1]);
+            const double hi_y = std::min<double>(fb_h - std::floor(dy0), clip[1] + clip[3]);
+            if (!(hi_x > lo_x && hi_y > lo_y)) continue;
+            glScissor(static_cast<GLint>(lo_x), static_cast<GLint>(lo_y),
+                      static_cast<GLsizei>(hi_x - lo_x), static_cast<GLsizei>(hi_y - lo_y));
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw_patch_mesh(*region);
+        }
+        glScissor(clip[0], clip[1], clip[2], clip[3]);
+        ++res.pictures_patched;
+    };
     const std::array<int, 4> scissor{static_cast<int>(x0), static_cast<int>(fb_h - y1),
                                      static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
-    Resources::Picture* pic = nullptr;
-    if (cb.clip == ClipMode::None && elements >= res.keep_from && copy_ready(res)) {
-        pic = picture_for(res, cb.layer, layer.key, u, scissor, fb_w, fb_h);
+    const Resources::Picture* from = nullptr;
+    if (cb.stretch && cb.clip == ClipMode::None && copy_ready(res) && res.stretch_program != 0) {
+        from = stretch_source(res, cb.layer, u, scissor, fb_w, fb_h);
     }
-    if (pic == nullptr) {
+    Resources::Picture* pic = nullptr;
+    if (from == nullptr && cb.clip == ClipMode::None &&
+        (elements >= res.keep_from || patch != nullptr) && copy_ready(res)) {
+        pic = picture_for(res, cb.layer, layer.key, u, scissor, fb_w, fb_h);
+        if (pic != nullptr) pic->view_center = cb.view_center;
+    }
+    if (from != nullptr) {
+        stretch_picture(res, *from, u, cb.view_center);
+    } else if (pic == nullptr) {
         draw_layer();
     } else {
-        if (!pic->valid) {
+        if (!pic->valid || patch != nullptr) {
             // Premultiplied "over" is associative: the layer drawn over a
             // clear picture and the picture laid over the target give what
             // drawing the layer straight onto the target gives.
             GLint target = 0;
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pic->framebuffer);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            draw_layer();
+            if (!pic->valid) {
+                glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+                glClear(GL_COLOR_BUFFER_BIT);
+                draw_layer();
+                ++res.pictures_drawn;
+            }
+            if (patch != nullptr) patch_picture(scissor);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
             pic->valid = !check_gl(res.faults.get(), "drawing a kept canvas picture");
-            ++res.pictures_drawn;
         }
         glUseProgram(res.copy_program);
         glBindVertexArray(res.copy_vao);
@@ -575,6 +714,9 @@ void paint(Resources& res, const CanvasCallback& cb, const ImDrawCmd& cmd) {
         glBindTexture(GL_TEXTURE_2D, 0);
         ++res.pictures_copied;
     }
+    // What the edit added or changed lies over the picture; it is never
+    // kept in it, so that patching again gives the same picture.
+    if (patch != nullptr) draw_patch_mesh(*overlay);
 
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xFF);
@@ -628,6 +770,7 @@ Resources::~Resources() {
     }
     if (copy_vao != 0) glDeleteVertexArrays(1, &copy_vao);
     if (copy_program != 0) glDeleteProgram(copy_program);
+    if (stretch_program != 0) glDeleteProgram(stretch_program);
     if (line_program != 0) glDeleteProgram(line_program);
     if (quad_program != 0) glDeleteProgram(quad_program);
 }
@@ -655,7 +798,11 @@ install(std::shared_ptr<GpuFaults> faults) {
         const std::string_view name(renderer);
         if (name.find("llvmpipe") != std::string_view::npos ||
             name.find("softpipe") != std::string_view::npos) {
-            res->finish_every = 12'000;
+            // Each finish costs a wait for every rasterising thread: pieces
+            // of 120,000 elements drew a frame of a million lines a quarter
+            // to a third faster than pieces of 12,000, with the same peak
+            // memory.
+            res->finish_every = 120'000;
         }
     }
     res->faults = std::move(faults);

@@ -8,11 +8,15 @@
 #include <mutex>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "zendral_model/entity/basic.hpp"
 #include "zendral_engine/snap.hpp"
 #include "zendral_base/log.hpp"
 #include "zendral_ui/canvas.hpp"
 #include "zendral_ui/canvas_overlays.hpp"
+#include "zendral_ui/gpu_canvas.hpp"
+#include "zendral_ui/gpu_mesh.hpp"
 
 namespace zendral_ui::canvas {
 namespace {
@@ -376,6 +380,135 @@ TEST_F(CanvasUpkeep, AnEditWhileTheFullListIsBuiltIsNotLost) {
     settle();
     EXPECT_EQ(state.list_generation, 2u);
     EXPECT_EQ(state.main_list->prims.size(), 3u);
+}
+
+// --- Edits shown over the kept picture ---
+
+// The fixture's canvas on the GPU pipelines (no GL context is needed to
+// keep lists and build meshes), with every list counted as large.
+struct EditPatchCase : CanvasFixture {
+    const rebuild::MeshRequest mesh{{10, 5}, 10.0, {0, 0, 0}, {255, 255, 255}, false};
+
+    void SetUp() override {
+        CanvasFixture::SetUp();
+        on_gpu();
+    }
+    void on_gpu() {
+        state.gpu = true;
+        state.gpu_resources = std::make_shared<gpu::Resources>();
+        state.gpu_resources->keep_from = 1;
+    }
+    // One frame's upkeep, and the main mesh for a new list, as a frame
+    // draws it.
+    void frame() {
+        keep_list(state, s, views(), mesh);
+        if (state.main_list && !state.edit_patch) {
+            build_main_mesh(state, *state.main_list, mesh.model_background, false, {10, 5});
+        }
+    }
+    void settle_patch() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        frame();
+        while (state.rebuild_job && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame();
+        }
+        ASSERT_FALSE(state.rebuild_job) << "the background build never ended";
+    }
+    // The line vertices waiting in a patch mesh slot.
+    static std::size_t edit_patch_vertices(const std::shared_ptr<gpu::MeshSlot>& slot) {
+        const std::lock_guard lock(slot->mutex);
+        return slot->mesh ? slot->mesh->lines.size() / gpu::kLineStride : 0;
+    }
+    bool covered(Vec2 p) const {
+        for (const Bounds2& r : state.edit_patch->rects) {
+            if (p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(EditPatchCase, AnEditIsShownOverThePictureUntilTheEditedDrawingsFullListComes) {
+    const Handle erased = add({0, 5}, {20, 5});
+    add({10, 0}, {10, 10}); // crosses the erased line
+    const Handle moved = add({0, 1}, {20, 1});
+    settle_patch();
+    ASSERT_EQ(state.main_list->prims.size(), 3u);
+    const std::uint64_t generation = state.list_generation;
+
+    ASSERT_TRUE(s.execute("erase", {{"handles", {erased.hex()}}}).ok());
+    add({0, 8}, {20, 8});
+    frame();
+    ASSERT_TRUE(state.edit_patch);
+    EXPECT_TRUE(state.rebuild_job);
+    EXPECT_FALSE(state.list_current); // never settled
+    EXPECT_EQ(state.list_generation, generation);
+    EXPECT_EQ(state.main_list->prims.size(), 3u); // the old list stays under the patch
+    // The erased line's place is cleared, the added line's is not, and what
+    // crossed the erased line is drawn there again; the added line lies over.
+    EXPECT_TRUE(covered({2, 5}) && covered({18, 5}));
+    EXPECT_FALSE(covered({10, 8}));
+    EXPECT_EQ(edit_patch_vertices(state.edit_patch->draw->region), 2u);
+    EXPECT_EQ(edit_patch_vertices(state.edit_patch->draw->overlay), 2u);
+
+    // A second edit while the full list is built patches the same list: the
+    // erased line's place stays cleared, the moved line's old place joins it.
+    ASSERT_TRUE(s.execute("move", {{"handles", {moved.hex()}}, {"delta", {0.0, 2.0}}}).ok());
+    frame();
+    ASSERT_TRUE(state.edit_patch);
+    EXPECT_TRUE(covered({2, 5}));
+    EXPECT_TRUE(covered({2, 1}));
+    EXPECT_EQ(edit_patch_vertices(state.edit_patch->draw->overlay), 4u); // added and moved
+
+    settle_patch();
+    EXPECT_FALSE(state.edit_patch);
+    EXPECT_TRUE(state.list_current);
+    EXPECT_EQ(state.list_key.revision, doc().revision);
+    EXPECT_EQ(state.main_list->prims.size(), 3u);
+    for (const auto& p : state.main_list->prims) EXPECT_NE(p.handle, erased.value);
+}
+
+TEST_F(EditPatchCase, EditsThatThePictureCannotShowAreDrawnAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(EditPatchCase&)> edit;
+    };
+    const Case cases[] = {
+        {"a layer's colour",
+         [](EditPatchCase& t) {
+             (*t.s.doc_mut())->layers[0].color = zendral_model::Color::Index{1};
+             t.s.touch();
+         }},
+        {"a construction line added",
+         [](EditPatchCase& t) {
+             ASSERT_TRUE(t.s.add_entity(EntityKind{zendral_model::XLine{{{0, 0, 0}, {1, 0, 0}}}}));
+         }},
+        {"more lines than a patch takes",
+         [](EditPatchCase& t) {
+             for (int i = 0; i < 300; ++i) t.add({0, 0.01 * i}, {5, 0.01 * i});
+         }},
+        {"nothing but a new revision", [](EditPatchCase& t) { t.s.touch(); }},
+        {"a list counted small",
+         [](EditPatchCase& t) {
+             t.state.gpu_resources->keep_from = 100;
+             t.add({0, 3}, {5, 3});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = CanvasState{};
+        on_gpu();
+        s.new_drawing(false);
+        set_view({{10, 5}, 10});
+        add({0, 5}, {20, 5});
+        settle_patch();
+        c.edit(*this);
+        frame();
+        EXPECT_FALSE(state.edit_patch);
+        EXPECT_FALSE(state.rebuild_job);
+        EXPECT_TRUE(state.list_current);
+        EXPECT_EQ(state.list_key.revision, doc().revision);
+    }
 }
 
 TEST_F(CanvasUpkeep, AFailedFullBuildAfterAStandInIsBuiltOnTheInterfaceThread) {

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "canvas_list_fixture.hpp"
@@ -132,6 +133,52 @@ TEST(GpuCanvasWindow, DrawsTheListThroughItsPipelinesAndMovingTheViewUploadsNoth
         if (p.r > 200 && p.g > 200 && p.b > 200) ++lit;
     }
     EXPECT_NEAR(lit, 7.56 * px, 1.5);
+}
+
+// A zoom that keeps the list (the same level of detail, inside the area it
+// was built for) is shown first from the kept picture scaled, a frame that
+// never counts as settled, and then drawn sharp in the frame after, which
+// does.
+TEST(GpuCanvasWindow, AZoomShownFromTheStretchedPictureSettlesOnlyWithItsSharpFrame) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    CadApp app = app_with_two_lines();
+    const auto res = [&app] { return app.canvas.gpu_resources; };
+    std::uint64_t stretched = 0;
+    std::uint64_t zoom_frame = 0;
+    drive(app, {
+                   {[&](RawInput& raw) {
+                        if (res()) res()->keep_from = 1;
+                        raw.events.push_back(PointerGone{});
+                    },
+                    nullptr},
+                   {nullptr,
+                    [&](Frame&) {
+                        ASSERT_TRUE(res());
+                        stretched = res()->pictures_stretched;
+                    }},
+                   {[&](RawInput& raw) {
+                        // In by half the way to the next finer level.
+                        const double l = std::log2(1.0 / app.canvas.view->scale);
+                        const double frac = l - std::floor(l);
+                        const double factor = frac > 1e-3 ? std::exp2(frac / 2) : std::exp2(-0.5);
+                        ASSERT_TRUE(app.session.zoom_about(factor, {50, 25}));
+                        zoom_frame = raw.frame;
+                    },
+                    [&](Frame&) {
+                        EXPECT_GT(res()->pictures_stretched, stretched);
+                        EXPECT_FALSE(app.canvas.rebuild_job); // the list was kept
+                        bool seen = false;
+                        for (const ShownFrame& f : app.shown_frames) {
+                            if (f.frame < zoom_frame || !f.stretched) continue;
+                            seen = true;
+                            EXPECT_FALSE(f.settled()) << "frame " << f.frame;
+                        }
+                        EXPECT_TRUE(seen);
+                        ASSERT_FALSE(app.shown_frames.empty());
+                        EXPECT_FALSE(app.shown_frames.back().stretched);
+                        EXPECT_TRUE(app.shown_frames.back().settled());
+                    }},
+               });
 }
 
 // Where the list is drawn in pieces, each finished before the next (as on a
@@ -340,6 +387,156 @@ TEST(GpuCanvasWindow, AClipMaskKeepsClippedContentInsideItsOutlineByTheEvenOddRu
     // Each mesh was taken and uploaded once, however many frames drew it.
     EXPECT_EQ(bare.res->uploads, 3u);
     EXPECT_EQ(bare.res->installs, 3u);
+}
+
+// --- The kept picture, stretched for a zoom and patched for an edit ---
+
+zendral_render::DisplayList kept_picture_lines(
+    const std::vector<std::pair<std::vector<Vec2>, std::array<std::uint8_t, 3>>>& lines) {
+    zendral_render::DisplayList l;
+    std::uint64_t handle = 1;
+    for (const auto& [v, rgb] : lines) {
+        canvas::test::add_prim(l, zendral_render::kPolyline, v, rgb, handle++);
+    }
+    return l;
+}
+
+// A 400 × 400 window whose frames each draw what `draw` adds for that
+// frame (numbered from 1) on the background draw list; the image of frame
+// `shot_frame` is kept in `bare.shot`.
+void kept_picture_run(Bare& bare, int last_frame, int shot_frame,
+                      const std::function<void(int, ImDrawList*)>& draw) {
+    int frames = 0;
+    ShellOptions opts;
+    opts.width = 400;
+    opts.height = 400;
+    opts.vsync = false;
+    const auto r = shell::run(opts, [&](const CreationContext&) {
+        test::pin_gl_driver();
+        auto installed = gpu::install(std::make_shared<gpu::GpuFaults>());
+        if (installed) {
+            bare.res = *installed;
+            bare.res->keep_from = 1;
+        } else {
+            bare.error = installed.error();
+        }
+        ShellApp s;
+        s.logic = [&](Frame& f) {
+            for (InputEvent& e : f.input.events) {
+                if (auto* sc = std::get_if<Screenshot>(&e)) bare.shot = std::move(*sc);
+            }
+        };
+        s.ui = [&](Frame& f) {
+            f.request_repaint();
+            if (++frames > last_frame || !bare.res) {
+                f.close = true;
+                return;
+            }
+            gpu::begin_frame(*bare.res);
+            draw(frames, ImGui::GetBackgroundDrawList());
+            if (frames == shot_frame) f.screenshots.push_back(1);
+        };
+        return s;
+    });
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_TRUE(bare.res) << bare.error;
+    ASSERT_TRUE(bare.shot);
+}
+
+// The main layer's mesh seen from (5, 5) at `scale` pixels per unit.
+gpu::CanvasCallback kept_picture_view(std::shared_ptr<gpu::MeshSlot> slot, float scale) {
+    gpu::CanvasCallback c;
+    c.pending = std::move(slot);
+    c.key = 1;
+    c.offset = {-5.0f, -5.0f};
+    c.center = {200.0f, 200.0f};
+    c.view_center = {5.0, 5.0};
+    c.layer = gpu::kMainLayer;
+    c.scale = scale;
+    return c;
+}
+
+TEST(GpuCanvasWindow, AStretchedFrameShowsTheKeptPictureScaledToTheNewView) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    Bare bare;
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    // A red square from (4, 4) to (6, 6).
+    slot->put(gpu::build_mesh(tris({{4, 4}, {6, 4}, {6, 6}, {4, 4}, {6, 6}, {4, 6}}, {255, 0, 0}),
+                              {0, 0, 0}, false, {0, 0}));
+    std::uint64_t drawn = 0;
+    kept_picture_run(bare, 6, 5, [&](int frame, ImDrawList* dl) {
+        // Two sharp frames at 20 pixels a unit, then the zoom to 40 shown
+        // from the picture they kept.
+        gpu::CanvasCallback cb = kept_picture_view(slot, frame <= 2 ? 20.0f : 40.0f);
+        cb.stretch = frame > 2;
+        if (frame == 3) drawn = bare.res->pictures_drawn;
+        gpu::add_callback(dl, *bare.res, std::move(cb));
+    });
+    if (HasFatalFailure()) return;
+    const double px = bare.shot->width / 400.0;
+    const auto red_at = [&](double x, double y) {
+        const Rgb p = pixel(*bare.shot, static_cast<int>(x * px), static_cast<int>(y * px));
+        return p.r > 200 && p.g < 60 && p.b < 60;
+    };
+    // At 40 pixels a unit the square spans 160 to 240; it was 180 to 220.
+    EXPECT_TRUE(red_at(165, 200));
+    EXPECT_TRUE(red_at(200, 235));
+    EXPECT_TRUE(red_at(235, 165));
+    EXPECT_FALSE(red_at(150, 200));
+    EXPECT_FALSE(red_at(250, 250));
+    // Shown from the picture, not drawn again.
+    EXPECT_EQ(bare.res->pictures_drawn, drawn);
+    EXPECT_GE(bare.res->pictures_stretched, 3u);
+}
+
+TEST(GpuCanvasWindow, AnEditPatchClearsItsRectanglesRedrawsWhatElseLiesThereAndLaysTheAddedOver) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    Bare bare;
+    const std::array<std::uint8_t, 3> red{255, 0, 0};
+    const std::array<std::uint8_t, 3> green{0, 255, 0};
+    const std::array<std::uint8_t, 3> blue{0, 0, 255};
+    // The list on screen: a red line along y = 5 and a green one across it
+    // along x = 5.
+    auto slot = std::make_shared<gpu::MeshSlot>();
+    slot->put(gpu::build_mesh(
+        kept_picture_lines({{{{0, 5}, {10, 5}}, red}, {{{5, 0}, {5, 10}}, green}}), {0, 0, 0},
+        false, {0, 0}));
+    // The edit erased the red line and added a blue one along y = 8.
+    auto patch = std::make_shared<gpu::PatchDraw>();
+    patch->key = 100;
+    patch->region->put(gpu::build_mesh(kept_picture_lines({{{{5, 0}, {5, 10}}, green}}),
+                                       {0, 0, 0}, false, {0, 0}));
+    patch->overlay->put(gpu::build_mesh(kept_picture_lines({{{{0, 8}, {10, 8}}, blue}}),
+                                        {0, 0, 0}, false, {0, 0}));
+    patch->rects = {{-0.5, 4.5, 10.5, 5.5}};
+    kept_picture_run(bare, 7, 6, [&](int frame, ImDrawList* dl) {
+        gpu::CanvasCallback cb = kept_picture_view(slot, 20.0f);
+        if (frame > 2) cb.patch = patch; // patched again each frame
+        gpu::add_callback(dl, *bare.res, std::move(cb));
+    });
+    if (HasFatalFailure()) return;
+    const double px = bare.shot->width / 400.0;
+    // Whether a pixel next to the world point shows the colour.
+    const auto near = [&](Vec2 w, std::array<std::uint8_t, 3> rgb) {
+        const int x = static_cast<int>((200.0 + (w.x - 5.0) * 20.0) * px);
+        const int y = static_cast<int>((200.0 - (w.y - 5.0) * 20.0) * px);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const Rgb p = pixel(*bare.shot, x + dx, y + dy);
+                if (std::abs(p.r - rgb[0]) < 60 && std::abs(p.g - rgb[1]) < 60 &&
+                    std::abs(p.b - rgb[2]) < 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(near({2, 5}, red));
+    EXPECT_FALSE(near({8, 5}, red));
+    EXPECT_TRUE(near({5, 2}, green));
+    EXPECT_TRUE(near({5, 7}, green));
+    EXPECT_TRUE(near({5, 5}, green)); // drawn again inside the cleared rectangle
+    EXPECT_TRUE(near({2, 8}, blue));
+    EXPECT_GE(bare.res->pictures_patched, 4u);
+    EXPECT_EQ(bare.res->pictures_drawn, 1u); // the picture was kept and patched
 }
 
 } // namespace

@@ -101,12 +101,15 @@ struct ShownFrame {
     // The canvas showed a display list made for the drawing as it stood (no
     // background rebuild still to replace it).
     bool list_current = true;
+    // The canvas showed its kept picture scaled to a zoom whose sharp frame
+    // is still to come.
+    bool stretched = false;
     // Synthetic input, or input the shell held back, was still to reach the
     // program after this frame.
     bool input_waiting = false;
 
     // Nothing given to the program before the frame is still to show.
-    bool settled() const { return list_current && !input_waiting; }
+    bool settled() const { return list_current && !stretched && !input_waiting; }
 };
 
 // A close sequence under way: drawings closed one after another, those with

@@ -368,6 +368,31 @@ struct CanvasState {
     // The main list kept in the last frame serves the drawing as it stands
     // and the views shown, rather than waiting for a background build.
     bool list_current = false;
+    // The last frame showed the main layer's kept picture scaled to a new
+    // view while its sharp drawing waits (a zoom): never settled.
+    bool stretched = false;
+    // The drawing snapshot the main list was built from, and the one the
+    // background build in flight builds from: an edit is told apart from
+    // the list's drawing by what the two snapshots share.
+    std::shared_ptr<const zendral_model::Drawing> list_drawing;
+    std::shared_ptr<const zendral_model::Drawing> job_drawing;
+    // A small edit of a large model space shown over the kept picture of the
+    // main list while the edited drawing's full list is built on a regen
+    // thread (never settled): it stands for `key`, patches the list of
+    // `generation`, and its erase rectangles only grow until the full list
+    // comes, since the picture keeps every patch drawn into it.
+    struct EditPatch {
+        ListKey key;
+        std::uint64_t generation = 0;
+        std::vector<Bounds2> rects;
+        std::shared_ptr<const gpu::PatchDraw> draw;
+    };
+    std::optional<EditPatch> edit_patch;
+    std::uint64_t patches = 0; // edits shown so
+    // The main view of the last frame, and the scale of the last frame that
+    // drew the main mesh sharp, from which a zoom is shown stretched.
+    std::optional<ViewMap> main_view_shown;
+    std::optional<double> sharp_scale;
     // The main list is a stand-in (rebuild::stand_in) for the list of
     // `list_key`, shown while the full one is built in the background; it
     // never counts as current.

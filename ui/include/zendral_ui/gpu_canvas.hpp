@@ -37,6 +37,19 @@ struct MeshSlot {
     void put(MeshData m);
 };
 
+// An edit shown over the kept picture of the drawing before it, while the
+// edited drawing's full list is built: in each erase rectangle the picture
+// is cleared and the region mesh (what else lies there) drawn again, and the
+// overlay mesh (the added and changed entities) is drawn over the picture.
+// Patching is the same every frame, so the picture may be patched again.
+struct PatchDraw {
+    std::shared_ptr<MeshSlot> region = std::make_shared<MeshSlot>();
+    std::shared_ptr<MeshSlot> overlay = std::make_shared<MeshSlot>();
+    std::uint64_t key = 0;                          // region mesh key; overlay key + 1
+    std::array<double, 2> origin{};                 // world origin of both meshes
+    std::vector<std::array<double, 4>> rects;       // world min x, min y, max x, max y
+};
+
 // 0 ordinary drawing, 1 write the clip mask (fills only), 2 draw only where
 // the clip mask is set.
 enum class ClipMode : std::uint8_t { None = 0, WriteMask = 1, Clipped = 2 };
@@ -53,6 +66,13 @@ struct CanvasCallback {
     float scale = 1.0f;                               // points per world unit
     float dash = 0.0f;                                // dash period in points; 0 solid
     ClipMode clip = ClipMode::None;
+    std::array<double, 2> view_center{};              // world point at the canvas centre
+    // Show the layer's last kept picture scaled and moved to this view
+    // instead of drawing the layer, when there is one of the same target,
+    // clip rectangle and linear transform (a zoom shown at once while its
+    // sharp drawing waits); else the layer is drawn.
+    bool stretch = false;
+    std::shared_ptr<const PatchDraw> patch; // none: the layer as it is
 };
 
 // The layer slots: what each keeps between frames. The hover highlight has
@@ -64,7 +84,9 @@ inline constexpr std::size_t kHighlightLayer = 2; // the selection highlight
 inline constexpr std::size_t kContentLayer = 3;   // a paper viewport's content
 inline constexpr std::size_t kClipLayer = 4;      // a paper viewport's clip mask
 inline constexpr std::size_t kHoverLayer = 5;     // the hover highlight
-inline constexpr std::size_t kLayers = 6;
+inline constexpr std::size_t kRegionLayer = 6;    // an edit patch's region mesh
+inline constexpr std::size_t kOverlayLayer = 7;   // an edit patch's overlay mesh
+inline constexpr std::size_t kLayers = 8;
 
 // One slot that keeps an uploaded mesh between frames.
 struct Layer {
@@ -101,6 +123,7 @@ struct Resources {
         std::size_t layer = 0;
         std::uint64_t key = 0;
         std::array<float, 20> view{};
+        std::array<double, 2> view_center{}; // of the view it was drawn in
         std::array<int, 4> scissor{};
         bool valid = false;
         std::uint64_t used = 0; // frame of the last use
@@ -119,6 +142,8 @@ struct Resources {
     std::uint32_t copy_program = 0;
     std::uint32_t copy_vao = 0;
     bool copy_tried = false;
+    // Draws a kept picture scaled and moved; linked with the copy program.
+    std::uint32_t stretch_program = 0;
 
     // The callbacks of the frame being drawn; their addresses go to the draw
     // list, so they stay until the next frame begins.
@@ -130,6 +155,8 @@ struct Resources {
     std::uint64_t draw_calls = 0;
     std::uint64_t pictures_drawn = 0;  // layers drawn into a kept picture
     std::uint64_t pictures_copied = 0; // kept pictures copied to the target
+    std::uint64_t pictures_stretched = 0; // kept pictures shown scaled to a new view
+    std::uint64_t pictures_patched = 0;   // kept pictures patched for an edit
     std::uint64_t frames = 0;
 
     Resources() = default;
