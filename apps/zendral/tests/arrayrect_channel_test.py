@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 import control_channel_test as channel
-from workflow_test import Screen, frame_shot, same_view, screenshot
+from workflow_test import pointer_screen, still_screen
 
 # A 4 × 2 box of four lines: the array spaces its columns 6 apart and its
 # rows 3 apart (one and a half times its size) about its centre (2, 1).
@@ -97,31 +97,6 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
 
         return view, to_window
 
-    def pointer_shot(self, view):
-        """A settled frame with the pointer where the last input left it (so
-        that the preview is drawn), of the current drawing and revision."""
-        docs = self.ok("ui.inspect")["session"]["documents"]
-        active = next(d for d in docs if d["active"])
-        wanted = (active["index"], active["revision"])
-
-        def one():
-            _, _, rows, shows = screenshot(self)
-            if (shows and shows["settled"] and (shows["document"], shows["revision"]) == wanted
-                    and same_view(shows["view"], view)):
-                return Screen(rows, shows["view"], shows["canvasRect"])
-            return None
-
-        screen = self.wait_until(one)
-        self.assertIsNotNone(screen, "no settled frame of revision %r" % (wanted,))
-        return screen
-
-    def still_screen(self, view):
-        _, _, rows, shows = frame_shot(self, view)
-        return Screen(rows, shows["view"], shows["canvasRect"])
-
-    def drawn(self, screen, points):
-        return [p for p in points if screen.drawn_near(*p)]
-
     def test_0_the_drawing_is_empty(self):
         self.assert_drawing_empty()
 
@@ -138,7 +113,7 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
             first_four = [bottom_of(c, r) for c in range(4) for r in range(3)]
             more = [bottom_of(c, r) for c in range(4, 7) for r in range(3)]
             beyond = [bottom_of(7, 0), bottom_of(7, 2)]
-            self.assertEqual(self.drawn(self.still_screen(view), first_four[1:] + more), [])
+            self.assertEqual(still_screen(self, view).drawn(first_four[1:] + more), [])
 
             self.ok("cmdline.key", {"key": "escape"})
             self.run_command("select", {"handles": lines})
@@ -150,9 +125,9 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
             # point is (20, 1)).
             px, py = to_window(30.0, 13.0)
             self.ok("ui.move", {"x": px, "y": py})
-            screen = self.pointer_shot(view)
-            self.assertEqual(self.drawn(screen, first_four), first_four)
-            self.assertEqual(self.drawn(screen, more), [])
+            screen = pointer_screen(self, view)
+            self.assertEqual(screen.drawn(first_four), first_four)
+            self.assertEqual(screen.drawn(more), [])
             # A grip is a square outline of the grip size (5 pixels) about its
             # point; the item's own box is 1 away from it.
             half = 5.0 / screen.scale
@@ -166,9 +141,9 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
             self.prompt_is(COLUMN_POINT)
             tx, ty = to_window(38.0, -3.0)
             self.ok("ui.move", {"x": tx, "y": ty})
-            screen = self.pointer_shot(view)
-            self.assertEqual(self.drawn(screen, more), more)
-            self.assertEqual(self.drawn(screen, beyond), [])
+            screen = pointer_screen(self, view)
+            self.assertEqual(screen.drawn(more), more)
+            self.assertEqual(screen.drawn(beyond), [])
             # Nothing is made while the grip is held.
             self.assertEqual(len(self.entities()), 4)
 
@@ -203,9 +178,9 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
             self.assertEqual(params["levels"], 1)
 
             # The settled screen shows every item and nothing beyond.
-            screen = self.still_screen(view)
-            self.assertEqual(self.drawn(screen, first_four + more), first_four + more)
-            self.assertEqual(self.drawn(screen, beyond), [])
+            screen = still_screen(self, view)
+            self.assertEqual(screen.drawn(first_four + more), first_four + more)
+            self.assertEqual(screen.drawn(beyond), [])
         finally:
             self.ok("cmdline.key", {"key": "escape"})
             self.run_command("setvar", {"name": "OSMODE", "value": osmode})

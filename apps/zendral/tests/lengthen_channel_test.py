@@ -12,7 +12,7 @@ import sys
 import unittest
 
 import control_channel_test as channel
-from workflow_test import Screen, frame_shot, same_view, screenshot
+from workflow_test import pointer_screen, still_screen
 
 LINE = ((0.0, 0.0), (10.0, 0.0))
 CHANGE = "LENGTHEN Select an object to change or [Undo]:"
@@ -62,33 +62,6 @@ class LengthenDynamic(channel.EmptyDrawingCase):
 
         return view, to_window
 
-    def pointer_shot(self, view):
-        """A settled frame with the pointer where the last input left it (so
-        that the rubber band is drawn), of the current drawing and revision in
-        the view; read in drawing coordinates."""
-        docs = self.ok("ui.inspect")["session"]["documents"]
-        active = next(d for d in docs if d["active"])
-        wanted = (active["index"], active["revision"])
-
-        def one():
-            _, _, rows, shows = screenshot(self)
-            if (shows and shows["settled"] and (shows["document"], shows["revision"]) == wanted
-                    and same_view(shows["view"], view)):
-                return Screen(rows, shows["view"], shows["canvasRect"])
-            return None
-
-        screen = self.wait_until(one)
-        self.assertIsNotNone(screen, "no settled frame of revision %r" % (wanted,))
-        return screen
-
-    def still_screen(self, view):
-        """A settled frame with the pointer off the canvas."""
-        _, _, rows, shows = frame_shot(self, view)
-        return Screen(rows, shows["view"], shows["canvasRect"])
-
-    def drawn(self, screen, points):
-        return [p for p in points if screen.drawn_near(*p)]
-
     # --- the tests, in order on one drawing ---
 
     def test_0_the_drawing_is_empty(self):
@@ -103,7 +76,7 @@ class LengthenDynamic(channel.EmptyDrawingCase):
         try:
             view, to_window = self.view_on((10.0, 2.0), 16.0)
             beyond = [(12.0, 0.0), (14.0, 0.0), (15.5, 0.0)]
-            self.assertEqual(self.drawn(self.still_screen(view), beyond), [])
+            self.assertEqual(still_screen(self, view).drawn(beyond), [])
 
             self.ok("cmdline.key", {"key": "escape"})
             self.type_lines(["lengthen"])
@@ -121,9 +94,9 @@ class LengthenDynamic(channel.EmptyDrawingCase):
             # looked at.)
             px, py = to_window(16.0, -3.0)
             self.ok("ui.move", {"x": px, "y": py})
-            screen = self.pointer_shot(view)
-            self.assertEqual(self.drawn(screen, beyond), beyond)
-            self.assertEqual(self.drawn(screen, [(13.0, 1.5), (17.5, 0.0)]), [])
+            screen = pointer_screen(self, view)
+            self.assertEqual(screen.drawn(beyond), beyond)
+            self.assertEqual(screen.drawn([(13.0, 1.5), (17.5, 0.0)]), [])
             self.assertEqual(self.line_ends(handle), LINE)
 
             # Pressed on the end, dragged and released below (17, 0): the
@@ -143,15 +116,15 @@ class LengthenDynamic(channel.EmptyDrawingCase):
             self.assertTrue(self.wait_until(lambda: self.state()["running"] is None),
                             self.state())
 
-            screen = self.still_screen(view)
-            self.assertEqual(self.drawn(screen, beyond + [(16.5, 0.0)]), beyond + [(16.5, 0.0)])
-            self.assertEqual(self.drawn(screen, [(18.0, 0.0), (19.0, 0.0)]), [])
+            screen = still_screen(self, view)
+            self.assertEqual(screen.drawn(beyond + [(16.5, 0.0)]), beyond + [(16.5, 0.0)])
+            self.assertEqual(screen.drawn([(18.0, 0.0), (19.0, 0.0)]), [])
 
             # The whole command is one undo step.
             self.type_lines(["u"])
             self.assertTrue(self.wait_until(lambda: self.line_ends(handle) == LINE),
                             self.state())
-            self.assertEqual(self.drawn(self.still_screen(view), beyond), [])
+            self.assertEqual(still_screen(self, view).drawn(beyond), [])
         finally:
             self.ok("cmdline.key", {"key": "escape"})
             self.run_command("setvar", {"name": "OSMODE", "value": osmode})
@@ -170,12 +143,12 @@ class LengthenDynamic(channel.EmptyDrawingCase):
             self.prompt_is(END_POINT)
             px, py = to_window(15.0, -2.0)
             self.ok("ui.move", {"x": px, "y": py})
-            self.assertEqual(self.drawn(self.pointer_shot(view), [(13.0, 0.0)]), [(13.0, 0.0)])
+            self.assertEqual(pointer_screen(self, view).drawn([(13.0, 0.0)]), [(13.0, 0.0)])
             self.ok("cmdline.key", {"key": "escape"})
             self.assertTrue(self.wait_until(lambda: self.state()["running"] is None),
                             self.state())
             self.assertEqual(self.line_ends(handle), LINE)
-            self.assertEqual(self.drawn(self.still_screen(view), [(12.0, 0.0), (13.0, 0.0)]), [])
+            self.assertEqual(still_screen(self, view).drawn([(12.0, 0.0), (13.0, 0.0)]), [])
         finally:
             self.ok("cmdline.key", {"key": "escape"})
             self.run_command("setvar", {"name": "OSMODE", "value": osmode})

@@ -191,6 +191,36 @@ class Screen:
     def ink_in(self, lo, hi):
         return sum(1 for x, y in self.area(lo, hi) if self.inked(x, y))
 
+    def drawn(self, points):
+        """The drawing points of `points` that have ink near them."""
+        return [p for p in points if self.drawn_near(*p)]
+
+
+def pointer_screen(case, view):
+    """A settled frame with the pointer where the last input left it (so
+    that a preview or rubber band is drawn), of the current drawing and
+    revision in the view."""
+    docs = case.ok("ui.inspect")["session"]["documents"]
+    active = next(d for d in docs if d["active"])
+    wanted = (active["index"], active["revision"])
+
+    def one():
+        _, _, rows, shows = screenshot(case)
+        if (shows and shows["settled"] and (shows["document"], shows["revision"]) == wanted
+                and same_view(shows["view"], view)):
+            return Screen(rows, shows["view"], shows["canvasRect"])
+        return None
+
+    screen = case.wait_until(one)
+    case.assertIsNotNone(screen, "no settled frame of revision %r" % (wanted,))
+    return screen
+
+
+def still_screen(case, view):
+    """A settled frame with the pointer off the canvas."""
+    _, _, rows, shows = frame_shot(case, view)
+    return Screen(rows, shows["view"], shows["canvasRect"])
+
 
 class PointerCase(channel.EmptyDrawingCase):
     """Tests on an empty drawing that click and type like a user, in views

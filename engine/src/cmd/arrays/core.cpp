@@ -35,10 +35,6 @@ namespace {
 
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > kU64Max / a) return kU64Max;
-    return a * b;
-}
 
 // What a failed creation puts back: the drawing and the selection as the
 // command found them (a pointer swap, drawings being shared copy-on-write).
@@ -92,6 +88,11 @@ bool associative_default(const Drawing& drawing) {
     return !(n && *n == 0);
 }
 
+std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b) {
+    if (a != 0 && b > kU64Max / a) return kU64Max;
+    return a * b;
+}
+
 std::uint64_t total_items(const ArrayParams& params) {
     std::uint64_t first = 0;
     std::uint64_t second = 0;
@@ -103,7 +104,7 @@ std::uint64_t total_items(const ArrayParams& params) {
         first = p.items;
         second = p.rows;
     }
-    return saturating_mul(saturating_mul(first, second), params.levels);
+    return saturating_times(saturating_times(first, second), params.levels);
 }
 
 EngineResult<JsonValue> create(Session& session, std::span<const Handle> handles,
@@ -115,7 +116,7 @@ EngineResult<JsonValue> create(Session& session, std::span<const Handle> handles
 EngineResult<JsonValue> make_assoc(Session& session, std::span<const Handle> handles,
                                    ArrayParams params, Vec2 base) {
     const std::uint64_t total = total_items(params);
-    const std::uint64_t created = saturating_mul(total == 0 ? 0 : total - 1, handles.size());
+    const std::uint64_t created = saturating_times(total == 0 ? 0 : total - 1, handles.size());
 
     auto state = session.state();
     if (!state) return fail(EngineError::no_document());

@@ -49,8 +49,6 @@ constexpr const char* kEmNoReplacement = "No replacement objects.";
 constexpr const char* kEmRestored = "Replaced items were restored.";
 constexpr const char* kEmKeyPoints = "Key points are not available yet; specify a point.";
 
-constexpr std::uint64_t kEmMax = std::numeric_limits<std::uint64_t>::max();
-
 EngineError em_message(const char* text) {
     return EngineError::message(text);
 }
@@ -59,11 +57,6 @@ const Drawing* em_drawing(const Session& session) {
     auto state = session.state();
     if (!state || !*state || !(*state)->drawing) return nullptr;
     return (*state)->drawing.get();
-}
-
-std::uint64_t em_mul(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > kEmMax / a) return kEmMax;
-    return a * b;
 }
 
 // A real default as the array prompts show it: four decimals.
@@ -190,7 +183,7 @@ std::uint64_t EditM::max_for(const Session& session, std::uint64_t product) cons
         if (const auto* src = d ? d->block(p->source) : nullptr)
             objects = std::max<std::uint64_t>((*src)->entities.size(), 1);
     }
-    const std::uint64_t per = em_mul(std::max<std::uint64_t>(product, 1), objects);
+    const std::uint64_t per = saturating_times(std::max<std::uint64_t>(product, 1), objects);
     return std::max<std::uint64_t>(session.settings.maxarray / per, 1);
 }
 
@@ -484,13 +477,13 @@ EngineResult<Step> EditM::base_point(Session& session, const Input& in) {
 EngineResult<Step> EditM::count_step(Session& session, const Input& in) {
     const EmCurrent c = em_current(params(session));
     std::uint64_t current = c.first;
-    std::uint64_t product = em_mul(c.levels, c.rows);
+    std::uint64_t product = saturating_times(c.levels, c.rows);
     if (stage == Stage::Rows) {
         current = c.rows;
-        product = em_mul(c.levels, c.first);
+        product = saturating_times(c.levels, c.first);
     } else if (stage == Stage::Levels) {
         current = c.levels;
-        product = em_mul(c.rows, c.first);
+        product = saturating_times(c.rows, c.first);
     }
     auto read = count(in, current, max_for(session, product));
     if (!read) return fail(read.error());

@@ -32,11 +32,6 @@ namespace {
 
 constexpr std::uint64_t kArreditMax = std::numeric_limits<std::uint64_t>::max();
 
-std::uint64_t arredit_times(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > kArreditMax / a) return kArreditMax;
-    return a * b;
-}
-
 // The drawing's next handle; the counter stays at its largest value once
 // there instead of wrapping.
 Handle arredit_take_handle(Drawing& d) {
@@ -66,7 +61,7 @@ EngineResult<void> rebuild(Session& session, Handle handle, ArrayParams params,
     if (!source) return fail(EngineError::message("The array's source block is missing."));
     // An empty source still costs one object per item.
     const std::uint64_t per_item = std::max<std::uint64_t>((*source)->entities.size(), 1);
-    const std::uint64_t objects = arredit_times(params.item_count(), per_item);
+    const std::uint64_t objects = saturating_times(params.item_count(), per_item);
     const std::uint64_t limit = session.settings.maxarray;
     if (objects > limit)
         return fail(EngineError::message("The array would create " + std::to_string(objects) +

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/cmd/arrays/core.hpp"
 #include "zendral_engine/cmd/draw/chain.hpp"
 #include "zendral_engine/cmd/draw/curves.hpp"
 #include "zendral_engine/cmd/modify/modify2.hpp"
@@ -70,12 +71,6 @@ double apath_angle(Vec2 d) {
     return a;
 }
 
-// a × b, the largest 64-bit value when it overflows.
-std::uint64_t apath_times(std::uint64_t a, std::uint64_t b) {
-    if (a != 0 && b > kApathMax / a) return kApathMax;
-    return a * b;
-}
-
 // A count or spacing key read only when it holds a value of that form.
 std::optional<std::uint64_t> apath_count_arg(const json& args, std::string_view key) {
     const json* v = member(args, key);
@@ -124,7 +119,7 @@ EngineResult<std::vector<Handle>> arraypath(Session& session, const std::vector<
         step = length / gaps;
     }
 
-    const std::uint64_t made = apath_times(n, sources.size());
+    const std::uint64_t made = array::saturating_times(n, sources.size());
     const std::uint64_t limit = session.settings.maxarray;
     if (made > limit) {
         return fail(other("The array would create " + std::to_string(made) +

@@ -56,6 +56,10 @@ using NestMemo = std::map<std::string, std::uint64_t>;
 // value or any other integer means associative.
 bool associative_default(const zendral_model::Drawing& drawing);
 
+// a × b, the largest 64-bit value when the product overflows: the counts of
+// the array commands multiply items by objects without wrapping.
+std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b);
+
 // The product of the kind's two counts and the levels, saturating at the
 // largest 64-bit value: how many items the parameters stand for.
 std::uint64_t total_items(const zendral_model::ArrayParams& params);
