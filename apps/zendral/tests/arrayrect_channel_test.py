@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 import control_channel_test as channel
-from workflow_test import pointer_screen, still_screen
+from workflow_test import pointer_screen, still_screen, view_on
 
 # A 4 × 2 box of four lines: the array spaces its columns 6 apart and its
 # rows 3 apart (one and a half times its size) about its centre (2, 1).
@@ -85,18 +85,6 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
         self.assertTrue(self.wait_until(lambda: self.state()["prompt"] == prompt),
                         self.state())
 
-    def view_on(self, center, height):
-        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
-        view = self.run_command("view.get")
-        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
-        scale = h / view["height"]
-        cx, cy = view["center"]
-
-        def to_window(wx, wy):
-            return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
-
-        return view, to_window
-
     def test_0_the_drawing_is_empty(self):
         self.assert_drawing_empty()
 
@@ -107,7 +95,7 @@ class ArrayRectGrips(channel.EmptyDrawingCase):
         osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
         self.run_command("setvar", {"name": "OSMODE", "value": 0})
         try:
-            view, to_window = self.view_on((22.0, 3.0), 36.0)
+            view, to_window = view_on(self, (22.0, 3.0), 36.0)
             # Seven columns of three rows when done; the fourth to seventh
             # columns are not there before.
             first_four = [bottom_of(c, r) for c in range(4) for r in range(3)]

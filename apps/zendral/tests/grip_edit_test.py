@@ -16,6 +16,7 @@ import time
 import unittest
 
 import control_channel_test as channel
+from workflow_test import view_on
 
 NOT_AVAILABLE = "not available yet"
 
@@ -55,19 +56,6 @@ class GripEdit(channel.EmptyDrawingCase):
     def idle(self):
         return self.wait_until(lambda: self.state()["running"] is None)
 
-    def view_on(self, center, height):
-        """Shows the drawing around a point; gives the map to window points."""
-        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
-        view = self.run_command("view.get")
-        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
-        scale = h / view["height"]
-        cx, cy = view["center"]
-
-        def to_window(wx, wy):
-            return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
-
-        return to_window
-
     def added(self, lines):
         """Types one command run; the handles it added, in drawing order."""
         before = {e["handle"] for e in self.entities()}
@@ -94,7 +82,7 @@ class GripEdit(channel.EmptyDrawingCase):
         osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
         self.run_command("setvar", {"name": "OSMODE", "value": 1})  # Endpoint alone
         try:
-            to_window = self.view_on((15.0, 2.5), 20.0)
+            _, to_window = view_on(self, (15.0, 2.5), 20.0)
             self.select_by_click(to_window, (4.0, 0.0), first[0])
 
             # Pressed on the end grip, released a few points off the other
@@ -125,7 +113,7 @@ class GripEdit(channel.EmptyDrawingCase):
         self.run_command("setvar", {"name": "OSMODE", "value": 0})
         try:
             # Every point well inside the canvas, clear of the docked panels.
-            to_window = self.view_on((140.0, 10.0), 80.0)
+            _, to_window = view_on(self, (140.0, 10.0), 80.0)
             self.ok("cmdline.key", {"key": "escape"})
             state = self.ok("cmdline.input", {"text": "stretch"})
             said = " ".join(state.get("output", [])) + " " + str(state.get("error", ""))
@@ -164,7 +152,7 @@ class GripEdit(channel.EmptyDrawingCase):
     def test_3_the_space_bar_cycles_the_grip_modes(self):
         handles = [e["handle"] for e in self.entities() if e["type"] == "Line"]
         # The first line now runs from (0,0) to the other line's start.
-        to_window = self.view_on((10.0, 2.5), 30.0)
+        _, to_window = view_on(self, (10.0, 2.5), 30.0)
         self.select_by_click(to_window, (8.0, 2.0), handles[0])
         self.ok("ui.click", dict(zip(("x", "y"), to_window(0.0, 0.0))))
         self.assertTrue(self.wait_until(lambda: self.state()["running"] == "grip"),
@@ -201,7 +189,7 @@ class GripEdit(channel.EmptyDrawingCase):
         osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
         self.run_command("setvar", {"name": "OSMODE", "value": 0})
         try:
-            to_window = self.view_on((45.0, 2.0), 30.0)
+            _, to_window = view_on(self, (45.0, 2.0), 30.0)
             # Picked on its drawn bottom edge, pressed on the end grip where it
             # is drawn, released at (55, 7).
             self.select_by_click(to_window, (40.0, -3.0), tilted["handle"])

@@ -12,7 +12,7 @@ import sys
 import unittest
 
 import control_channel_test as channel
-from workflow_test import pointer_screen, still_screen
+from workflow_test import pointer_screen, still_screen, view_on
 
 LINE = ((0.0, 0.0), (10.0, 0.0))
 CHANGE = "LENGTHEN Select an object to change or [Undo]:"
@@ -48,20 +48,6 @@ class LengthenDynamic(channel.EmptyDrawingCase):
         geometry = next(e for e in self.entities() if e["handle"] == handle)["geometry"]
         return xy(geometry["a"]), xy(geometry["b"])
 
-    def view_on(self, center, height):
-        """Shows the drawing around a point; gives the view and the map to
-        window points."""
-        self.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
-        view = self.run_command("view.get")
-        x0, y0, w, h = self.ok("ui.inspect")["canvasRect"]
-        scale = h / view["height"]
-        cx, cy = view["center"]
-
-        def to_window(wx, wy):
-            return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
-
-        return view, to_window
-
     # --- the tests, in order on one drawing ---
 
     def test_0_the_drawing_is_empty(self):
@@ -74,7 +60,7 @@ class LengthenDynamic(channel.EmptyDrawingCase):
         osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
         self.run_command("setvar", {"name": "OSMODE", "value": 0})
         try:
-            view, to_window = self.view_on((10.0, 2.0), 16.0)
+            view, to_window = view_on(self, (10.0, 2.0), 16.0)
             beyond = [(12.0, 0.0), (14.0, 0.0), (15.5, 0.0)]
             self.assertEqual(still_screen(self, view).drawn(beyond), [])
 
@@ -135,7 +121,7 @@ class LengthenDynamic(channel.EmptyDrawingCase):
         osmode = self.run_command("getvar", {"name": "OSMODE"})["value"]
         self.run_command("setvar", {"name": "OSMODE", "value": 0})
         try:
-            view, to_window = self.view_on((10.0, 2.0), 16.0)
+            view, to_window = view_on(self, (10.0, 2.0), 16.0)
             self.ok("cmdline.key", {"key": "escape"})
             self.type_lines(["lengthen", "dy"])
             self.prompt_is(CHANGE)

@@ -216,6 +216,21 @@ def pointer_screen(case, view):
     return screen
 
 
+def view_on(case, center, height):
+    """Shows the drawing around a point; gives the view and the map from
+    drawing points to window points."""
+    case.run_command("zoom", {"mode": "center", "center": list(center), "height": height})
+    view = case.run_command("view.get")
+    x0, y0, w, h = case.ok("ui.inspect")["canvasRect"]
+    scale = h / view["height"]
+    cx, cy = view["center"]
+
+    def to_window(wx, wy):
+        return x0 + w / 2 + (wx - cx) * scale, y0 + h / 2 - (wy - cy) * scale
+
+    return view, to_window
+
+
 def still_screen(case, view):
     """A settled frame with the pointer off the canvas."""
     _, _, rows, shows = frame_shot(case, view)
