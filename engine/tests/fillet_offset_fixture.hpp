@@ -2,6 +2,7 @@
 // space with a layer and colour, and short ways to read them back.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -93,6 +94,28 @@ struct Sheet {
     std::int64_t integer(std::string_view name) const { return drawing().header.i64(name, -999); }
     std::size_t count(const Space& space = Space::model()) const {
         return drawing().space(space)->size();
+    }
+};
+
+// A sheet that keeps every line echoed after its set-up, for the tests of
+// typed dialogues: `run` types lines ("" is Enter), `click` clicks, and
+// `echoed` looks through all that was said since.
+struct EchoSheet : Sheet {
+    std::vector<std::string> echoes;
+
+    void collect() {
+        for (std::string& l : h.echoed()) echoes.push_back(std::move(l));
+    }
+    void run(const std::vector<std::string>& lines) {
+        type(lines);
+        collect();
+    }
+    void click(Vec2 p) {
+        ASSERT_TRUE(h.click(p).ok());
+        collect();
+    }
+    bool echoed(const std::string& line) const {
+        return std::find(echoes.begin(), echoes.end(), line) != echoes.end();
     }
 };
 

@@ -44,9 +44,8 @@ rect_typed_start(const zendral_engine::Session& session) {
 }
 
 // A 10 × 4 rectangle with its corner at the origin and a point at (30, 30).
-struct RectTyped : Sheet {
+struct RectTyped : EchoSheet {
     Handle box, dot;
-    std::vector<std::string> echoes;
 
     RectTyped() {
         // ARRAYRECT's own row, with a starter that remembers the machine.
@@ -58,19 +57,6 @@ struct RectTyped : Sheet {
         box = add(rect_typed_box({0, 0}, {10, 4}));
         dot = add(EntityKind{zendral_model::Point{{30, 30, 0}, 0}});
         (void)h.echoed();
-    }
-    void run(const std::vector<std::string>& lines) {
-        type(lines);
-        for (std::string& l : h.echoed()) echoes.push_back(std::move(l));
-    }
-    void click(Vec2 p) {
-        ASSERT_TRUE(h.click(p).ok());
-        for (std::string& l : h.echoed()) echoes.push_back(std::move(l));
-    }
-    bool echoed(const std::string& line) const {
-        for (const std::string& l : echoes)
-            if (l == line) return true;
-        return false;
     }
     // The running ARRAYRECT machine.
     RectM& m() {

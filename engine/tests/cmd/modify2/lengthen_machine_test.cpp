@@ -21,9 +21,8 @@ constexpr double kTypedPi = 3.141592653589793;
 
 // A line (0,0)-(10,0), a line (0,5)-(10,5), a quarter arc of radius 2 about
 // (20,0) and a point at (30,0), ready for a typed LENGTHEN.
-struct LengthenTyped : Sheet {
+struct LengthenTyped : EchoSheet {
     Handle low, high, arc, dot;
-    std::vector<std::string> echoes;
 
     LengthenTyped() {
         low = line({0, 0}, {10, 0});
@@ -31,20 +30,6 @@ struct LengthenTyped : Sheet {
         arc = add(EntityKind{Arc{{20, 0, 0}, 2, 0, kTypedPi / 2}});
         dot = add(EntityKind{zendral_model::Point{{30, 0, 0}, 0}});
         (void)h.echoed();
-    }
-    // Types the lines ("" is Enter) and keeps what they echoed.
-    void run(const std::vector<std::string>& lines) {
-        type(lines);
-        for (std::string& l : h.echoed()) echoes.push_back(std::move(l));
-    }
-    void click(Vec2 p) {
-        ASSERT_TRUE(h.click(p).ok());
-        for (std::string& l : h.echoed()) echoes.push_back(std::move(l));
-    }
-    bool echoed(const std::string& line) const {
-        for (const std::string& l : echoes)
-            if (l == line) return true;
-        return false;
     }
     const Arc& arc_now() const { return *kind<Arc>(arc); }
     std::size_t steps() const { return s.docs[s.current].undo.size(); }

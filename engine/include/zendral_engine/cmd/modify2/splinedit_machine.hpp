@@ -75,6 +75,8 @@ class SplineditM final : public Interactive {
     // One edit through `run_splinedit`, the spline's handle added to `args`;
     // the geometry from before it is kept for Undo.
     EngineResult<void> apply(Session& session, nlohmann::json args);
+    // `apply`, the dialogue staying where it is; its error as the step's.
+    EngineResult<Step> apply_here(Session& session, nlohmann::json args);
     // The points the mark indexes at the current level: the fit points at the
     // fit-point levels, else the distinct control points.
     std::vector<zendral_geom::Vec2> marks(const Session& session) const;

@@ -274,6 +274,11 @@ EngineResult<void> SplineditM::apply(Session& session, nlohmann::json args) {
     return {};
 }
 
+EngineResult<Step> SplineditM::apply_here(Session& session, nlohmann::json args) {
+    if (auto done = apply(session, std::move(args)); !done) return fail(done.error());
+    return Step::Continue;
+}
+
 EngineResult<Step> SplineditM::undo(Session& session) {
     stage_ = Stage::Main;
     if (!joins_.empty() && joins_.back().history_size == history_.size()) {
@@ -378,13 +383,9 @@ EngineResult<Step> SplineditM::main_level(Session& session, const Input& in) {
         return Step::Done;
     }
     if (r.empty_word() || r.kind != Read::Kind::Word) return Step::Continue;
-    const auto edit = [&](const char* option) -> EngineResult<Step> {
-        if (auto done = apply(session, {{"option", option}}); !done) return fail(done.error());
-        return Step::Continue;
-    };
-    if (r.is("c", "close")) return edit("close");
-    if (r.is("o", "open")) return edit("open");
-    if (r.is("r", "reverse")) return edit("reverse");
+    if (r.is("c", "close")) return apply_here(session, {{"option", "close"}});
+    if (r.is("o", "open")) return apply_here(session, {{"option", "open"}});
+    if (r.is("r", "reverse")) return apply_here(session, {{"option", "reverse"}});
     if (r.is("e", "edit vertex")) {
         mark_ = 0;
         stage_ = Stage::EditVertex;
@@ -420,10 +421,6 @@ EngineResult<Step> SplineditM::main_level(Session& session, const Input& in) {
 EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
     const Read r = read(in);
     const Spline& s = *stored(session);
-    const auto edit = [&](nlohmann::json args) -> EngineResult<Step> {
-        if (auto done = apply(session, std::move(args)); !done) return fail(done.error());
-        return Step::Continue;
-    };
 
     switch (stage_) {
     case Stage::FitData:
@@ -442,9 +439,9 @@ EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
             mark_ = 0;
             stage_ = Stage::FitMove;
         } else if (r.is("c", "close")) {
-            return edit({{"option", "close"}});
+            return apply_here(session, {{"option", "close"}});
         } else if (r.is("o", "open")) {
-            return edit({{"option", "open"}});
+            return apply_here(session, {{"option", "open"}});
         } else if (r.is("p", "purge")) {
             if (auto done = apply(session, {{"option", "purge"}}); !done) return fail(done.error());
             stage_ = Stage::Main;
@@ -465,7 +462,7 @@ EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
             const std::optional<std::size_t> i = nearest(s.fit, *at);
             if (!i) return fail(said(kNoFitData));
             if (stage_ == Stage::FitDeletePick)
-                return edit({{"option", "fitdelete"}, {"index", *i}});
+                return apply_here(session, {{"option", "fitdelete"}, {"index", *i}});
             mark_ = *i;
             before_ = false;
             stage_ = Stage::FitAddPoint;
@@ -496,13 +493,13 @@ EngineResult<Step> SplineditM::fit_level(Session& session, const Input& in) {
         return Step::Continue;
 
     case Stage::KinkPoint:
-        if (const Vec2* at = r.at()) return edit({{"option", "kink"}, {"at", point_json(*at)}});
+        if (const Vec2* at = r.at()) return apply_here(session, {{"option", "kink"}, {"at", point_json(*at)}});
         if (r.enter()) stage_ = Stage::FitData;
         return Step::Continue;
 
     case Stage::FitMove:
         if (const Vec2* at = r.at())
-            return edit({{"option", "fitmove"}, {"index", mark_}, {"to", point_json(*at)}});
+            return apply_here(session, {{"option", "fitmove"}, {"index", mark_}, {"to", point_json(*at)}});
         if (r.enter()) {
             step_mark(session, "n");
         } else if (!r.empty_word() && !step_mark(session, r.word)) {
@@ -561,10 +558,6 @@ EngineResult<Step> SplineditM::tangent_level(Session& session, const Input& in) 
 EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
     const Read r = read(in);
     const Spline& s = *stored(session);
-    const auto edit = [&](nlohmann::json args) -> EngineResult<Step> {
-        if (auto done = apply(session, std::move(args)); !done) return fail(done.error());
-        return Step::Continue;
-    };
 
     switch (stage_) {
     case Stage::EditVertex:
@@ -595,14 +588,14 @@ EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
             if (count <= s.control.size())
                 i = nearest(std::span<const Vec2>(s.control.data(), count), *at);
             if (!i) return fail(said(kNoControl));
-            return edit({{"option", "vertexdelete"}, {"index", *i}});
+            return apply_here(session, {{"option", "vertexdelete"}, {"index", *i}});
         }
         if (r.enter()) stage_ = Stage::EditVertex;
         return Step::Continue;
 
     case Stage::VertexMove:
         if (const Vec2* at = r.at())
-            return edit({{"option", "vertexmove"}, {"index", mark_}, {"to", point_json(*at)}});
+            return apply_here(session, {{"option", "vertexmove"}, {"index", mark_}, {"to", point_json(*at)}});
         if (r.enter()) {
             step_mark(session, "n");
         } else if (!r.empty_word() && !step_mark(session, r.word)) {
@@ -613,7 +606,7 @@ EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
     case Stage::Weight:
         if (const std::optional<double> w = number(r)) {
             if (*w <= 0.0) return fail(said(kNeedWeight));
-            return edit({{"option", "weight"}, {"index", mark_}, {"weight", *w}});
+            return apply_here(session, {{"option", "weight"}, {"index", mark_}, {"weight", *w}});
         }
         if (r.enter()) {
             step_mark(session, "n");
@@ -624,7 +617,7 @@ EngineResult<Step> SplineditM::vertex_level(Session& session, const Input& in) {
 
     case Stage::VertexAddPoint:
         if (const Vec2* at = r.at())
-            return edit({{"option", "vertexadd"}, {"at", point_json(*at)}});
+            return apply_here(session, {{"option", "vertexadd"}, {"at", point_json(*at)}});
         if (r.enter()) stage_ = Stage::EditVertex;
         return Step::Continue;
 
