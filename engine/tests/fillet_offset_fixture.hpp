@@ -16,14 +16,15 @@
 #include "zendral_engine/session.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
+#include "zendral_model/entity_json.hpp"
 
 namespace zendral_engine::edit_test {
 
+using zendral_geom::Vec2;
 using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::HVal;
 using zendral_model::Space;
-using zendral_geom::Vec2;
 
 inline EntityKind line_kind(Vec2 a, Vec2 b) {
     return EntityKind{zendral_model::Line{{a.x, a.y, 0.0}, {b.x, b.y, 0.0}}};
@@ -120,5 +121,40 @@ struct EchoSheet : Sheet {
 };
 
 using tests::error_text;
+
+// Equal kinds: lines, arcs and light polylines with their numbers within
+// 1e-9, every other kind exactly.
+inline ::testing::AssertionResult kinds_near(const EntityKind& got, const EntityKind& want) {
+    const auto num = [](double a, double b) { return std::abs(a - b) <= 1e-9; };
+    const auto pt = [&](zendral_model::Vec3 a, zendral_model::Vec3 b) {
+        return num(a.x, b.x) && num(a.y, b.y) && num(a.z, b.z);
+    };
+    bool ok = got.id() == want.id();
+    if (!ok) {
+    } else if (const auto* w = want.get<zendral_model::Line>()) {
+        const auto* g = got.get<zendral_model::Line>();
+        ok = pt(g->a, w->a) && pt(g->b, w->b);
+    } else if (const auto* wa = want.get<zendral_model::Arc>()) {
+        const auto* g = got.get<zendral_model::Arc>();
+        ok = pt(g->center, wa->center) && num(g->radius, wa->radius) && num(g->start, wa->start) &&
+             num(g->end, wa->end);
+    } else if (const auto* wp = want.get<zendral_model::LwPolyline>()) {
+        const auto* g = got.get<zendral_model::LwPolyline>();
+        ok = g->vertices.size() == wp->vertices.size() && g->closed == wp->closed &&
+             g->const_width == wp->const_width && g->elevation == wp->elevation &&
+             g->plinegen == wp->plinegen;
+        for (std::size_t i = 0; ok && i < g->vertices.size(); ++i) {
+            const zendral_geom::PolyVertex &a = g->vertices[i], &b = wp->vertices[i];
+            ok = num(a.p.x, b.p.x) && num(a.p.y, b.p.y) && num(a.bulge, b.bulge) &&
+                 a.start_width == b.start_width && a.end_width == b.end_width;
+        }
+    } else {
+        ok = got == want;
+    }
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << zendral_model::to_json_value(got).dump() << "\nexpected "
+           << zendral_model::to_json_value(want).dump();
+}
 
 } // namespace zendral_engine::edit_test

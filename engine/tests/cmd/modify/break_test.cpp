@@ -41,38 +41,6 @@ EntityKind pline(std::vector<PolyVertex> vertices) {
     return EntityKind{std::move(pl)};
 }
 
-// Equal kinds, numbers within 1e-9.
-::testing::AssertionResult same(const EntityKind& got, const EntityKind& want) {
-    const auto num = [](double a, double b) { return std::abs(a - b) <= 1e-9; };
-    const auto pt = [&](Vec3 a, Vec3 b) { return num(a.x, b.x) && num(a.y, b.y) && num(a.z, b.z); };
-    bool ok = got.id() == want.id();
-    if (!ok) {
-    } else if (const auto* w = want.get<Line>()) {
-        const auto* g = got.get<Line>();
-        ok = pt(g->a, w->a) && pt(g->b, w->b);
-    } else if (const auto* wa = want.get<Arc>()) {
-        const auto* g = got.get<Arc>();
-        ok = pt(g->center, wa->center) && num(g->radius, wa->radius) && num(g->start, wa->start) &&
-             num(g->end, wa->end);
-    } else if (const auto* wp = want.get<LwPolyline>()) {
-        const auto* g = got.get<LwPolyline>();
-        ok = g->vertices.size() == wp->vertices.size() && g->closed == wp->closed &&
-             g->const_width == wp->const_width && g->elevation == wp->elevation &&
-             g->plinegen == wp->plinegen;
-        for (std::size_t i = 0; ok && i < g->vertices.size(); ++i) {
-            const PolyVertex &a = g->vertices[i], &b = wp->vertices[i];
-            ok = num(a.p.x, b.p.x) && num(a.p.y, b.p.y) && num(a.bulge, b.bulge) &&
-                 a.start_width == b.start_width && a.end_width == b.end_width;
-        }
-    } else {
-        ok = got == want;
-    }
-    if (ok) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << zendral_model::to_json_value(got).dump() << "\nexpected "
-           << zendral_model::to_json_value(want).dump();
-}
-
 std::vector<Handle> handles_of(const JsonValue& result) {
     std::vector<Handle> out;
     for (const json& h : result.get().at("handles"))
@@ -191,7 +159,8 @@ TEST(BreakJson, PiecesOfEachKind) {
         ASSERT_TRUE(r.ok()) << error_text(r);
         const std::vector<EntityKind> got = t.pieces(*r);
         ASSERT_EQ(got.size(), c.pieces.size());
-        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same(got[i], c.pieces[i])) << i;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(kinds_near(got[i], c.pieces[i])) << i;
         EXPECT_EQ(t.count(), c.pieces.size());
     }
 }
@@ -203,8 +172,8 @@ TEST(BreakJson, BreakAtPointSplitsInTwoAndTakesTheSelection) {
     ASSERT_TRUE(r.ok()) << error_text(r);
     const std::vector<EntityKind> got = t.pieces(*r);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_TRUE(same(got[0], line({0, 0}, {4, 0})));
-    EXPECT_TRUE(same(got[1], line({4, 0}, {10, 0})));
+    EXPECT_TRUE(kinds_near(got[0], line({0, 0}, {4, 0})));
+    EXPECT_TRUE(kinds_near(got[1], line({4, 0}, {10, 0})));
     // Handles are upper-case hexadecimal, the next ones of the drawing.
     const std::vector<Handle> made = handles_of(*r);
     EXPECT_EQ(made[1].value, made[0].value + 1);
@@ -371,7 +340,8 @@ TEST(BreakTyped, PickPointIsTheFirstBreakPointUnlessFirstPointIsChosen) {
         EXPECT_EQ(t.h.prompt(), "Command:");
         const std::vector<EntityKind> got = t.lines();
         ASSERT_EQ(got.size(), c.left.size());
-        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(same(got[i], c.left[i])) << i;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(kinds_near(got[i], c.left[i])) << i;
         EXPECT_TRUE(t.h.session().selection().empty());
         auto undone = t.h.session().undo();
         ASSERT_TRUE(undone.ok());
@@ -395,7 +365,7 @@ TEST(BreakTyped, PromptsMissesAndEnter) {
     t.type({"<enter>"});
     EXPECT_EQ(t.h.prompt(), "Command:");
     ASSERT_EQ(t.lines().size(), 1u);
-    EXPECT_TRUE(same(t.lines()[0], line({0, 0}, {10, 0})));
+    EXPECT_TRUE(kinds_near(t.lines()[0], line({0, 0}, {10, 0})));
 }
 
 TEST(BreakTyped, AFailedBreakAsksAgain) {
@@ -407,7 +377,7 @@ TEST(BreakTyped, AFailedBreakAsksAgain) {
     t.type({"0,5"});
     const auto left = zendral_engine::draw_fixture::model(t.h.session());
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_TRUE(same(left[0].kind, arc({0, 0}, 5, kQuarter, 0)));
+    EXPECT_TRUE(kinds_near(left[0].kind, arc({0, 0}, 5, kQuarter, 0)));
 }
 
 } // namespace

@@ -56,39 +56,23 @@ EntityKind lengthen_spline(const Spline& s) {
     return EntityKind{zendral_model::Boxed<Spline>(s)};
 }
 
-// Equal kinds, numbers within 1e-9; splines compared by their end points.
+// Equal kinds, numbers within 1e-9 (ellipses too); splines compared by their
+// end points.
 ::testing::AssertionResult lengthen_same(const EntityKind& got, const EntityKind& want) {
     const auto num = [](double a, double b) { return std::abs(a - b) <= 1e-9; };
     const auto pt = [&](Vec3 a, Vec3 b) { return num(a.x, b.x) && num(a.y, b.y) && num(a.z, b.z); };
     bool ok = got.id() == want.id();
     if (!ok) {
-    } else if (const auto* w = want.get<Line>()) {
-        const auto* g = got.get<Line>();
-        ok = pt(g->a, w->a) && pt(g->b, w->b);
-    } else if (const auto* wa = want.get<Arc>()) {
-        const auto* g = got.get<Arc>();
-        ok = pt(g->center, wa->center) && num(g->radius, wa->radius) && num(g->start, wa->start) &&
-             num(g->end, wa->end);
     } else if (const auto* we = want.get<Ellipse>()) {
         const auto* g = got.get<Ellipse>();
         ok = pt(g->center, we->center) && pt(g->major, we->major) && num(g->ratio, we->ratio) &&
              num(g->start, we->start) && num(g->end, we->end);
-    } else if (const auto* wp = want.get<LwPolyline>()) {
-        const auto* g = got.get<LwPolyline>();
-        ok = g->vertices.size() == wp->vertices.size() && g->closed == wp->closed &&
-             g->const_width == wp->const_width && g->elevation == wp->elevation &&
-             g->plinegen == wp->plinegen;
-        for (std::size_t i = 0; ok && i < g->vertices.size(); ++i) {
-            const PolyVertex &a = g->vertices[i], &b = wp->vertices[i];
-            ok = num(a.p.x, b.p.x) && num(a.p.y, b.p.y) && num(a.bulge, b.bulge) &&
-                 a.start_width == b.start_width && a.end_width == b.end_width;
-        }
     } else if (const auto* ws = want.get<Spline>()) {
         const auto* g = got.get<Spline>();
         ok = g->is_valid() && (g->eval(g->lo()) - ws->eval(ws->lo())).len() <= 1e-9 &&
              (g->eval(g->hi()) - ws->eval(ws->hi())).len() <= 1e-9;
     } else {
-        ok = got == want;
+        return kinds_near(got, want);
     }
     if (ok) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
