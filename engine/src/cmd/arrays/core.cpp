@@ -56,11 +56,6 @@ EngineResult<T> undone(Session& session, const std::optional<Before>& before, En
     return fail(std::move(e));
 }
 
-void take_handle(Drawing& d, Entity& e) {
-    e.handle = Handle{d.next_handle};
-    if (d.next_handle != kU64Max) ++d.next_handle;
-}
-
 EngineResult<JsonValue> plain_copies(Session& session, std::span<const Handle> handles,
                                      const ArrayParams& params, Vec2 base) {
     if (params.levels > 1)
@@ -86,6 +81,12 @@ bool associative_default(const Drawing& drawing) {
     if (v == nullptr) return true;
     const std::optional<std::int64_t> n = v->as_i64();
     return !(n && *n == 0);
+}
+
+Handle take_handle(Drawing& d) {
+    const Handle h{d.next_handle};
+    if (d.next_handle != kU64Max) ++d.next_handle;
+    return h;
 }
 
 std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b) {
@@ -162,7 +163,7 @@ EngineResult<JsonValue> make_assoc(Session& session, std::span<const Handle> han
     auto source = std::make_shared<Block>(Block::make(source_name));
     const Mat3 to_origin = Mat3::translate({-base.x, -base.y});
     for (Entity& e : copies) {
-        take_handle(d, e);
+        e.handle = take_handle(d);
         e.kind.transform(to_origin);
         source->entities.push(std::move(e));
     }

@@ -30,16 +30,6 @@ using zendral_model::Handle;
 
 namespace {
 
-constexpr std::uint64_t kArreditMax = std::numeric_limits<std::uint64_t>::max();
-
-// The drawing's next handle; the counter stays at its largest value once
-// there instead of wrapping.
-Handle arredit_take_handle(Drawing& d) {
-    const Handle h{d.next_handle};
-    if (d.next_handle != kArreditMax) ++d.next_handle;
-    return h;
-}
-
 EngineResult<const Drawing*> arredit_current(const Session& session) {
     auto state = session.state();
     if (!state) return fail(state.error());
@@ -166,7 +156,7 @@ EngineResult<std::string> block_from(Session& session, Handle handle,
     const Vec2 local = inverse->apply(base);
     block->base = {local.x, local.y, 0.0};
     for (Entity& c : copies) {
-        c.handle = arredit_take_handle(d);
+        c.handle = take_handle(d);
         c.kind.transform(*inverse);
         block->entities.push(std::move(c));
     }

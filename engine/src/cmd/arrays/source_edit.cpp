@@ -61,12 +61,6 @@ EngineResult<const Drawing*> src_drawing(const Session& session) {
     return (*state)->drawing.get();
 }
 
-// Takes the drawing's next handle; the counter stays at its largest value.
-Handle src_take_handle(Drawing& d) {
-    const Handle h{d.next_handle};
-    if (d.next_handle != std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
-    return h;
-}
 
 bool src_same_ascii(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -162,7 +156,7 @@ EngineResult<std::vector<Handle>> open_source(Session& session, Handle array, st
     std::vector<Handle> copies;
     copies.reserve(src->entities.size());
     for (const EntityPtr& e : src->entities) {
-        Entity copy{src_take_handle(d), e->common, e->kind};
+        Entity copy{take_handle(d), e->common, e->kind};
         copy.kind.transform(w);
         d.ensure_layer(copy.common.layer);
         zendral_model::EntityStore* store = d.space_mut(space);
@@ -229,7 +223,7 @@ EngineResult<JsonValue> close_source(Session& session, bool save) {
     const std::string source_name = d.anonymous_block_name("*U");
     auto block = std::make_shared<Block>(Block::make(source_name));
     for (Entity& object : objects) {
-        object.handle = src_take_handle(d);
+        object.handle = take_handle(d);
         object.kind.transform(*inverse);
         block->entities.push(std::move(object));
     }

@@ -56,6 +56,10 @@ using NestMemo = std::map<std::string, std::uint64_t>;
 // value or any other integer means associative.
 bool associative_default(const zendral_model::Drawing& drawing);
 
+// The drawing's next handle; the counter then goes up by one, staying at its
+// largest value once there instead of wrapping.
+zendral_model::Handle take_handle(zendral_model::Drawing& drawing);
+
 // a × b, the largest 64-bit value when the product overflows: the counts of
 // the array commands multiply items by objects without wrapping.
 std::uint64_t saturating_times(std::uint64_t a, std::uint64_t b);
