@@ -2,6 +2,8 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/xref/xref.hpp"
+
 namespace zendral_engine::rows {
 
 Rows purge_specs() {
@@ -17,7 +19,7 @@ Rows purge_specs() {
 Rows xref_specs() {
     return {
         // External references.
-        row<"xattach">("DWG Reference...", {"Insert", "DWG Reference..."},
+        wired(row<"xattach">("DWG Reference...", {"Insert", "DWG Reference..."},
                        "{path: DWG/DXF file (saved as given; a relative path is relative to this "
                        "drawing's folder), "
                        "name? (default: the file name), overlay?: bool, at?: [x,y] (default 0,0), "
@@ -25,7 +27,8 @@ Rows xref_specs() {
                        "[x, y], rotation? (degrees)} → {name, handle, file}")
             .alias({"xa"})
             .machine(),
-        row<"xref">(
+              &cmd::xref::run_xattach, &cmd::xref::start_xattach),
+        wired(row<"xref">(
             "Reference Manager", {"Window", "Reference Manager"},
             "{} → {xrefs: [{name, path, foundAt, type: Attach|Overlay, status: Loaded|Unloaded|Not "
             "Found|Unresolved|Unreferenced|Not loaded, references, objects}]} (the app opens the "
@@ -33,6 +36,7 @@ Rows xref_specs() {
             "References palette instead)")
             .alias({"xr", "externalreferences"})
             .no_undo(),
+              &cmd::xref::run_xref),
         row<"-xref">(
             "External References", {},
             R"~({option: "?"|bind|detach|path|unload|reload|overlay|attach|type, names?: "A,B*" (default *), path? (path, attach, overlay), insert?: bool (bind: Insert type), overlay?: bool (type), at?, scale?, rotation? (attach)})~")
@@ -43,9 +47,10 @@ Rows xref_specs() {
             R"~({type: block|dimstyle|layer|linetype|style, names: "XREF|NAME,…" (wildcards) | [names]} → {bound: [names]})~")
             .alias({"-xbind", "xb", "-xb"})
             .machine(),
-        row<"xopen">("Open Xref", {"Tools", "Open Xref"}, "{name} | {handles: [xref reference]}")
-            .machine()
-            .no_undo(),
+        wired(row<"xopen">("Open Xref", {"Tools", "Open Xref"}, "{name} | {handles: [xref reference]}")
+                  .machine()
+                  .no_undo(),
+              &cmd::xref::run_xopen, &cmd::xref::start_xopen),
     };
 }
 

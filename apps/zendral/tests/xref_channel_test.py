@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""External references in the real program, through its control channel: a
+drawing of four lines saved to a file, a new drawing that attaches that file
+by XATTACH at an offset, the reference listed as loaded, and its lines seen
+on the screen where the reference places them, while nothing is drawn where
+the referenced drawing has them itself.
+
+Usage: xref_channel_test.py <zendral executable>
+Run under xvfb-run; without a display the tests are skipped."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+import control_channel_test as channel
+from workflow_test import still_screen, view_on
+
+# A 20 × 10 frame of four lines, and where the reference places it.
+FRAME = [(0.0, 0.0), (20.0, 0.0), (20.0, 10.0), (0.0, 10.0), (0.0, 0.0)]
+OFFSET = (40.0, 0.0)
+
+
+def on_frame(dx, dy):
+    """Points along the frame's four sides, away from its corners, moved by
+    (dx, dy)."""
+    return [(5.0 + dx, 0.0 + dy), (20.0 + dx, 5.0 + dy), (15.0 + dx, 10.0 + dy),
+            (0.0 + dx, 5.0 + dy)]
+
+
+class XrefAttach(channel.EmptyDrawingCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            super().tearDownClass()
+        finally:
+            cls.folder.cleanup()
+
+    def setUp(self):
+        super().setUp()
+        self.hide_palettes()
+
+    def test_0_the_drawing_is_empty(self):
+        self.assert_drawing_empty()
+
+    def test_1_an_attached_drawing_is_drawn_where_it_is_placed(self):
+        frame = os.path.join(self.folder.name, "frame.dxf")
+        self.run_command("line", {"points": [list(p) for p in FRAME]})
+        self.run_command("saveas", {"path": frame})
+
+        # A new drawing of its own, saved beside the frame, attaches it.
+        self.run_command("new", {})
+        self.run_command("saveas", {"path": os.path.join(self.folder.name, "host.dxf")})
+        self.assertEqual(self.entities(), [])
+        attached = self.run_command("xattach", {"path": "frame.dxf", "at": list(OFFSET)})
+        self.assertEqual(attached["name"], "frame")
+        self.assertEqual(attached["xref"]["status"], "Loaded")
+        self.assertEqual(attached["xref"]["objects"], 4)
+        self.assertEqual(attached["xref"]["foundAt"], frame)
+
+        listing = self.run_command("xref", {})["xrefs"]
+        self.assertEqual([(x["name"], x["status"], x["references"]) for x in listing],
+                         [("frame", "Loaded", 1)])
+        # The host itself holds only the block reference.
+        kinds = [e["type"] for e in self.entities()]
+        self.assertEqual(kinds, ["Block Reference"])
+
+        view, _ = view_on(self, (30.0, 5.0), 40.0)
+        screen = still_screen(self, view)
+        placed = on_frame(*OFFSET)
+        self.assertEqual(screen.drawn(placed), placed)
+        self.assertEqual(screen.drawn(on_frame(0.0, 0.0)), [])
+
+
+if __name__ == "__main__":
+    channel.ZENDRAL = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,0 +1,129 @@
+// Loading external references: finding the file a reference names, reading it
+// through the file hooks, loading the references nested in it, and copying its
+// model space and its symbols into the reference block of the host drawing.
+//
+// A load never fails the command that asked for it: every problem becomes an
+// `Outcome` with its status and a sentence, and the reference is left empty.
+// The work of one top-level load is bounded: 16 levels of nesting, 1000 files,
+// 512 MiB a file and 4,000,000 objects over all files; a file that is its own
+// ancestor is reported as a circular reference and not read again.
+//
+//   std::vector<Outcome> out = load::load(drawing, "PLAN", "/w/site.dxf");
+//   // out[0]: {"PLAN", "/w/plan.dxf", Loaded}, then one note per failed nested xref
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zendral_base/result.hpp"
+#include "zendral_model/block.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+
+namespace zendral_engine::cmd::xref::load {
+
+using zendral_model::XrefStatus;
+
+// The deepest nesting that loads (the top-level reference is depth 0).
+inline constexpr unsigned kMaxDepth = 15;
+// The most files one top-level load sets out to read.
+inline constexpr std::uint64_t kMaxFiles = 1000;
+// The largest referenced file read, in bytes (512 MiB; exactly this is read).
+inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{512} * 1024 * 1024;
+// The most objects one top-level load imports, counted over all its files.
+inline constexpr std::uint64_t kMaxObjects = 4'000'000;
+
+// The result of loading one reference: the block's own name (the name asked
+// for when there is no such block; empty for a note about a nested
+// reference), the file read on success or else the failure, and the status.
+struct Outcome {
+    std::string name;
+    std::string detail;
+    XrefStatus status = XrefStatus::notLoaded;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// What one top-level load and every load nested under it share.
+struct LoadContext {
+    // The files being loaded, outermost first (the host drawing's own file
+    // first), canonical where that can be made.
+    std::vector<std::string> chain;
+    std::vector<std::string> notes; // one per nested reference that failed
+    std::uint64_t objects = 0;      // imported so far, saturating
+    std::uint64_t files = 0;        // files set out to read
+};
+
+// The file a saved path names: the host folder joined with the path (the path
+// itself when it is absolute or there is no folder), else the file of the same
+// name in the host folder; the first that is a regular file (links followed).
+// Backslashes count as slashes. None for a blank path, a path holding a NUL,
+// or when neither candidate is a regular file.
+std::optional<std::filesystem::path> find(std::string_view saved,
+                                          const std::optional<std::filesystem::path>& host_folder);
+
+// The folder relative saved paths of a drawing at `host_path` start from: its
+// parent ("." for a bare file name); none without a path or for a root.
+std::optional<std::filesystem::path> host_folder(const std::optional<std::string>& host_path);
+
+// Loads the reference named `name` (found exact name first, then ignoring
+// ASCII case) into `drawing`, with a fresh context. The first outcome is the
+// reference's own; notes about failed nested references follow.
+std::vector<Outcome> load(zendral_model::Drawing& drawing, std::string_view name,
+                          const std::optional<std::string>& host_path);
+
+// One step of the recursion: loads `name` of `drawing` from `folder` at
+// `depth`, sharing `ctx`. Gives the status recorded in the block and its detail.
+std::pair<XrefStatus, std::string> load_in(zendral_model::Drawing& drawing, std::string_view name,
+                                           const std::optional<std::filesystem::path>& folder,
+                                           LoadContext& ctx, unsigned depth);
+
+// Loads every top-level reference (no "|" in its name) that is not unloaded,
+// in name order; the outcomes one after the other.
+std::vector<Outcome> load_all(zendral_model::Drawing& drawing,
+                              const std::optional<std::string>& host_path);
+
+// Empties the reference block `name` and removes every block definition its
+// loads brought in (names beginning with `name` and "|", ASCII case ignored).
+// Path, type, status and the dependent table records stay.
+void clear(zendral_model::Drawing& drawing, std::string_view name);
+
+// Whether `name` begins with `owner` followed by "|", ASCII case ignored.
+bool has_dependent_prefix(std::string_view name, std::string_view owner);
+
+// --- Import --------------------------------------------------------------
+
+// The kinds of named symbol that an entity refers to, in this order.
+enum class Sym : std::uint8_t { Layer, Linetype, TextStyle, DimStyle, Block, MLeaderStyle, TableStyle };
+
+// A new name for a symbol reference, or none to keep it.
+using Rename = std::function<std::optional<std::string>(Sym, std::string_view)>;
+
+// Passes every symbol reference of the entity through `rename`: its layer and
+// linetype; the text style of texts, multiline texts and attribute
+// definitions (with their own layer and linetype when set); the block of a
+// block reference and the text style, layer and linetype of its attributes;
+// the style and geometry block of dimensions; the style of leaders; the
+// style, text style and content block of multileaders; the style of tables.
+void rename_refs(zendral_model::Entity& entity, const Rename& rename);
+
+// The import's renaming for a reference named `owner`: S becomes owner|S,
+// except empty names, the linetypes ByBlock, ByLayer and Continuous (any
+// case) and the layer "0".
+std::optional<std::string> dependent_name(std::string_view owner, Sym sym, std::string_view name);
+
+// Copies the foreign drawing into the reference block `name` of `host`: its
+// model space becomes the block's contents, its layers, linetypes and styles
+// arrive as name|S unless the host has them, its block definitions as
+// ordinary blocks name|K, its INSBASE and INSUNITS as the block's base point
+// and units. Fails, with the host unchanged, when the running object count
+// goes above 4,000,000 ("more than 4000000 objects").
+zendral_base::Result<void, std::string> import(zendral_model::Drawing& host, std::string_view name,
+                                               zendral_model::Drawing foreign, LoadContext& ctx);
+
+} // namespace zendral_engine::cmd::xref::load

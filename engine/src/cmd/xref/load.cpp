@@ -1,0 +1,196 @@
+// Finding and loading the files of external references, recursively, within
+// the limits of one load.
+#include "zendral_engine/cmd/xref/load.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "zendral_base/disk_file.hpp"
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/file_hooks.hpp"
+
+namespace zendral_engine::cmd::xref::load {
+
+namespace fs = std::filesystem;
+using zendral_model::Block;
+using zendral_model::Drawing;
+
+namespace {
+
+bool is_regular(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+// The key a file is known by on the chain: its canonical form, or the path
+// itself when it cannot be made canonical.
+std::string file_key(const fs::path& p) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(p, ec);
+    return ec ? p.string() : canonical.string();
+}
+
+// A read file, or the sentence that says why not.
+zendral_base::Result<Drawing, std::string> fetch(const fs::path& found) {
+    const std::string shown = zendral_base::utf8::lossy(found.string());
+    const file::IoHooks* io = file::IO.get();
+    if (io == nullptr || !io->read) return zendral_base::fail(shown + ": " + std::string(file::kNoFileFormats));
+    auto bytes = zendral_base::disk::read_regular_file(found.string(), kMaxFileBytes);
+    if (!bytes) {
+        if (bytes.error().fault == zendral_base::disk::ReadFault::too_large)
+            return zendral_base::fail(shown + ": the file is larger than " +
+                                      std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB");
+        return zendral_base::fail(shown + ": " + bytes.error().text);
+    }
+    try {
+        auto drawing = io->read(*bytes, shown);
+        if (!drawing) return zendral_base::fail(shown + ": " + drawing.error());
+        return std::move(*drawing);
+    } catch (...) {
+        // A fault of the reader must not take the host drawing down with it.
+        return zendral_base::fail(shown + ": the file could not be read");
+    }
+}
+
+// The block whose key is exactly `name`, made private for a change; null
+// when there is none.
+Block* exact_block_mut(Drawing& d, const std::string& name) {
+    auto it = d.blocks.find(name);
+    if (it == d.blocks.end()) return nullptr;
+    return &zendral_model::make_mut(it->second);
+}
+
+} // namespace
+
+bool has_dependent_prefix(std::string_view name, std::string_view owner) {
+    // The bytes compared end with the bar, an ASCII byte, so an equal run
+    // never ends inside a multi-byte character of the name.
+    if (name.size() <= owner.size() || name[owner.size()] != '|') return false;
+    return zendral_base::utf8::ascii_iequal(name.substr(0, owner.size()), owner);
+}
+
+std::optional<fs::path> find(std::string_view saved, const std::optional<fs::path>& host_folder) {
+    if (zendral_base::utf8::trim(saved).empty()) return std::nullopt;
+    // A NUL would end the name early at the system and name another file.
+    if (saved.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string slashed(saved);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    const fs::path p(std::string(zendral_base::utf8::trim(slashed)));
+
+    std::vector<fs::path> candidates;
+    if (host_folder && !p.string().starts_with('/')) {
+        candidates.push_back(*host_folder / p);
+    } else {
+        candidates.push_back(p);
+    }
+    if (host_folder && p.has_filename()) candidates.push_back(*host_folder / p.filename());
+    for (const fs::path& c : candidates)
+        if (is_regular(c)) return c;
+    return std::nullopt;
+}
+
+std::optional<fs::path> host_folder(const std::optional<std::string>& host_path) {
+    if (!host_path) return std::nullopt;
+    const fs::path p(*host_path);
+    if (!p.has_relative_path()) return std::nullopt; // a root, or nothing at all
+    fs::path parent = p.parent_path();
+    if (parent.empty()) return fs::path(".");
+    return parent;
+}
+
+void clear(Drawing& drawing, std::string_view name) {
+    std::erase_if(drawing.blocks,
+                  [name](const auto& entry) { return has_dependent_prefix(entry.first, name); });
+    auto it = drawing.blocks.find(std::string(name));
+    if (it != drawing.blocks.end() && !it->second->entities.empty())
+        zendral_model::make_mut(it->second).entities = zendral_model::EntityStore{};
+}
+
+std::pair<XrefStatus, std::string> load_in(Drawing& drawing, std::string_view name,
+                                           const std::optional<fs::path>& folder, LoadContext& ctx,
+                                           unsigned depth) {
+    const std::shared_ptr<const Block>* found_block = drawing.block(name);
+    if (found_block == nullptr) return {XrefStatus::notFound, "no such xref"};
+    const std::string own = (*found_block)->name;
+    const std::optional<std::string> saved = (*found_block)->path;
+    if (!saved) return {XrefStatus::unresolved, "not an xref"};
+
+    clear(drawing, own);
+
+    // Runs the steps that can fail; each failure gives its status and detail.
+    const auto attempt = [&]() -> std::pair<XrefStatus, std::string> {
+        if (depth > kMaxDepth) return {XrefStatus::unresolved, "xrefs are nested too deeply"};
+        const std::optional<fs::path> found = find(*saved, folder);
+        if (!found) return {XrefStatus::notFound, *saved + ": file not found"};
+        const std::string key = file_key(*found);
+        if (std::find(ctx.chain.begin(), ctx.chain.end(), key) != ctx.chain.end())
+            return {XrefStatus::unresolved, "circular reference"};
+        if (ctx.files >= kMaxFiles) return {XrefStatus::unresolved, "too many referenced files"};
+        ++ctx.files;
+        auto foreign = fetch(*found);
+        if (!foreign) return {XrefStatus::unresolved, foreign.error()};
+
+        ctx.chain.push_back(key);
+        // Overlays inside a referenced drawing are never followed, and
+        // dependent definitions are the foreign drawing's own loaded copies.
+        std::vector<std::string> nested;
+        for (const auto& [key_name, block] : foreign->blocks)
+            if (block->path && !block->overlay && block->name.find('|') == std::string::npos)
+                nested.push_back(block->name);
+        const std::optional<fs::path> nested_folder = found->parent_path();
+        for (const std::string& m : nested) {
+            auto [status, detail] = load_in(*foreign, m, nested_folder, ctx, depth + 1);
+            if (status != XrefStatus::loaded)
+                ctx.notes.push_back("nested xref \"" + m + "\" not loaded: " + detail);
+        }
+        ctx.chain.pop_back();
+
+        auto imported = import(drawing, own, std::move(*foreign), ctx);
+        if (!imported) return {XrefStatus::unresolved, imported.error()};
+        return {XrefStatus::loaded, zendral_base::utf8::lossy(found->string())};
+    };
+    auto result = attempt();
+
+    // A failed load leaves the reference empty.
+    if (result.first != XrefStatus::loaded) clear(drawing, own);
+    if (Block* b = exact_block_mut(drawing, own)) b->xrefStatus = result.first;
+    return result;
+}
+
+std::vector<Outcome> load(Drawing& drawing, std::string_view name,
+                          const std::optional<std::string>& host_path) {
+    LoadContext ctx;
+    if (host_path && fs::path(*host_path).has_filename()) {
+        std::error_code ec;
+        fs::path canonical = fs::canonical(*host_path, ec);
+        ctx.chain.push_back(ec ? *host_path : canonical.string());
+    }
+    const std::optional<fs::path> folder = host_folder(host_path);
+    auto [status, detail] = load_in(drawing, name, folder, ctx, 0);
+
+    std::vector<Outcome> out;
+    const std::shared_ptr<const Block>* b = drawing.block(name);
+    out.push_back(Outcome{b ? (*b)->name : std::string(name), std::move(detail), status});
+    for (std::string& note : ctx.notes)
+        out.push_back(Outcome{std::string(), std::move(note), XrefStatus::unresolved});
+    return out;
+}
+
+std::vector<Outcome> load_all(Drawing& drawing, const std::optional<std::string>& host_path) {
+    std::vector<std::string> names;
+    for (const auto& [key, block] : drawing.blocks)
+        if (block->path && block->xrefStatus != XrefStatus::unloaded &&
+            block->name.find('|') == std::string::npos)
+            names.push_back(block->name);
+    std::vector<Outcome> out;
+    for (const std::string& n : names) {
+        std::vector<Outcome> one = load(drawing, n, host_path);
+        out.insert(out.end(), std::make_move_iterator(one.begin()),
+                   std::make_move_iterator(one.end()));
+    }
+    return out;
+}
+
+} // namespace zendral_engine::cmd::xref::load
