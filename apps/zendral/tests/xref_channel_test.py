@@ -18,7 +18,7 @@ from workflow_test import still_screen, view_on
 
 # A 20 × 10 frame of four lines, and where the reference places it.
 FRAME = [(0.0, 0.0), (20.0, 0.0), (20.0, 10.0), (0.0, 10.0), (0.0, 0.0)]
-OFFSET = (40.0, 0.0)
+OFFSET = (25.0, 0.0)
 
 
 def on_frame(dx, dy):
@@ -70,7 +70,7 @@ class XrefAttach(channel.EmptyDrawingCase):
         kinds = [e["type"] for e in self.entities()]
         self.assertEqual(kinds, ["Block Reference"])
 
-        view, _ = view_on(self, (30.0, 5.0), 40.0)
+        view, _ = view_on(self, (22.5, 5.0), 50.0)
         screen = still_screen(self, view)
         placed = on_frame(*OFFSET)
         self.assertEqual(screen.drawn(placed), placed)
