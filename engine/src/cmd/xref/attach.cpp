@@ -114,7 +114,10 @@ EngineResult<JsonValue> run_xattach(Session& session, const json& args) {
     const Drawing& d = *(*state)->drawing;
     json record = nullptr;
     if (const auto* b = d.block(*attached)) record = describe(d, **b, (*state)->path);
-    return JsonValue(json{{"name", *attached}, {"handle", handle->hex()}, {"xref", std::move(record)}});
+    // A name taken from a file may hold bytes that JSON text cannot.
+    return JsonValue(json{{"name", zendral_base::utf8::lossy(*attached)},
+                          {"handle", handle->hex()},
+                          {"xref", std::move(record)}});
 }
 
 // --- The typed form ---------------------------------------------------------
