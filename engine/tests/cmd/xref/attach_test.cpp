@@ -2,11 +2,13 @@
 // file again, refusals that leave the drawing as it was, undo; and what OPEN
 // does with the references of a drawing it opens, and what a save keeps.
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include <gtest/gtest.h>
 
 #include "xref_fixture.hpp"
+#include "zendral_base/utf8.hpp"
 #include "zendral_model/entity/insert.hpp"
 
 namespace {
@@ -244,6 +246,39 @@ TEST(XrefSave, TheHostsFileKeepsThePathButNotTheContents) {
     // Opened again, the reference loads from its file.
     file_test::ok(t.s, "open", json{{"path", saved}});
     EXPECT_EQ(t.drawing().blocks.at("plan")->entities.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+std::string corpus_dir(std::string_view name) {
+    const char* dir = std::getenv("ZENDRAL_CORPUS");
+    return (std::filesystem::path(dir ? dir : "/work/shared/corpus") / std::string(name)).string();
+}
+
+// Drawings whose blocks nest deeply, fan out or insert each other: attached,
+// each loads, and every reference inside names a block the host has.
+TEST(XattachCorpus, HostileDrawingsAttachAndNameOnlyBlocksThatExist) {
+    const std::string dir = corpus_dir("hostile");
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    for (const char* name : {"cycle_2.dxf", "cycle_50.dxf", "cycle_fanout5.dxf",
+                             "dimension_block_self.dxf", "fanout_100x5.dxf", "fanout_10x9.dxf",
+                             "far_insert_1e20.dxf", "minsert_32767x32767.dxf", "minsert_nested.dxf",
+                             "self_insert_plain.dxf"}) {
+        XrefSheet t;
+        const json r = file_test::ok(t.s, "xattach", json{{"path", dir + "/" + name}, {"name", "SELF"}});
+        EXPECT_EQ(r["xref"]["status"], "Loaded") << name;
+        for (const auto& [key, block] : t.drawing().blocks) {
+            for (const auto& e : block->entities.iter()) {
+                if (const auto* i = e->kind.get<zendral_model::Insert>()) {
+                    EXPECT_NE(t.drawing().block(i->block), nullptr) << name << ": " << i->block;
+                    // The reference never holds a reference to itself.
+                    EXPECT_FALSE(zendral_base::utf8::ascii_iequal(i->block, "SELF")) << name << ": " << key;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
