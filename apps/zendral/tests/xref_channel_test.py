@@ -3,7 +3,8 @@
 drawing of four lines saved to a file, a new drawing that attaches that file
 by XATTACH at an offset, the reference listed as loaded, and its lines seen
 on the screen where the reference places them, while nothing is drawn where
-the referenced drawing has them itself.
+the referenced drawing has them itself; then, where the DWG converter is
+installed, a DWG file of the corpus attached and loaded through it.
 
 Usage: xref_channel_test.py <zendral executable>
 Run under xvfb-run; without a display the tests are skipped."""
@@ -14,6 +15,7 @@ import tempfile
 import unittest
 
 import control_channel_test as channel
+from dwg_open_test import converter_installed
 from workflow_test import still_screen, view_on
 
 # A 20 × 10 frame of four lines, and where the reference places it.
@@ -75,6 +77,16 @@ class XrefAttach(channel.EmptyDrawingCase):
         placed = on_frame(*OFFSET)
         self.assertEqual(screen.drawn(placed), placed)
         self.assertEqual(screen.drawn(on_frame(0.0, 0.0)), [])
+
+    def test_2_a_dwg_file_is_read_as_an_opened_one_is(self):
+        corpus = os.environ.get("ZENDRAL_CORPUS", "/work/shared/corpus")
+        dwg = os.path.join(corpus, "sample_AC1027.dwg")
+        if not os.path.exists(dwg) or not converter_installed():
+            self.skipTest("no corpus DWG file or no DWG converter")
+        self.run_command("new", {})
+        attached = self.run_command("xattach", {"path": dwg, "name": "Sample"})
+        self.assertEqual(attached["xref"]["status"], "Loaded")
+        self.assertGreater(attached["xref"]["objects"], 0)
 
 
 if __name__ == "__main__":
