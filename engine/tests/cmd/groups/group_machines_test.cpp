@@ -123,7 +123,8 @@ TEST(TypedUngroup, ByNameAndWithAPreselection) {
     t.echoes.clear();
     t.run({"ungroup"});
     // Every group of the preselected objects goes, in list order.
-    EXPECT_EQ(t.echoes, (std::vector<std::string>{"Group Old ungrouped.", "Group New ungrouped."}));
+    EXPECT_EQ(t.echoes, (std::vector<std::string>{"Command: UNGROUP", "Group Old ungrouped.",
+                                                  "Group New ungrouped."}));
     EXPECT_TRUE(t.list().empty());
     EXPECT_TRUE(t.s.selection().empty());
 }
