@@ -3,6 +3,7 @@
 #include "zendral_engine/cmd/groups/groups.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -45,10 +46,10 @@ std::optional<std::size_t> find_trimmed(const Drawing& d, std::string_view name)
 // The existing objects among `handles`, first of repeats kept.
 std::vector<Handle> existing(const Drawing& d, std::span<const Handle> handles) {
     std::vector<Handle> out;
-    std::unordered_set<std::uint64_t> seen;
+    std::unordered_set<Handle> seen;
     for (Handle h : handles) {
         if (!exists(d, h)) continue;
-        if (seen.insert(h.value).second) out.push_back(h);
+        if (seen.insert(h).second) out.push_back(h);
     }
     return out;
 }
@@ -123,10 +124,13 @@ EngineResult<std::size_t> add_members(Session& session, std::size_t index,
     const Drawing* d = current(session);
     if (!d) return fail(EngineError::no_document());
     if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
+    // A hash of the members, so that adding many objects to a large group
+    // stays linear.
     const std::vector<Handle>& old = d->groups[index].members;
+    const std::unordered_set<Handle> members_now(old.begin(), old.end());
     std::vector<Handle> fresh;
     for (Handle h : existing(*d, handles))
-        if (std::find(old.begin(), old.end(), h) == old.end()) fresh.push_back(h);
+        if (!members_now.contains(h)) fresh.push_back(h);
     if (fresh.empty()) return std::size_t{0};
 
     auto w = session.doc_mut();
@@ -141,9 +145,10 @@ EngineResult<Removed> remove_members(Session& session, std::size_t index,
     const Drawing* d = current(session);
     if (!d) return fail(EngineError::no_document());
     if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
-    const auto listed = [&](Handle h) {
-        return std::find(handles.begin(), handles.end(), h) != handles.end();
-    };
+    // A hash of the given handles: a linear search of a long list for each
+    // member of a large group would not end in reasonable time.
+    const std::unordered_set<Handle> given(handles.begin(), handles.end());
+    const auto listed = [&](Handle h) { return given.contains(h); };
     const std::vector<Handle>& old = d->groups[index].members;
     const auto count = static_cast<std::size_t>(std::count_if(old.begin(), old.end(), listed));
     if (count == 0) return Removed{};
@@ -207,10 +212,13 @@ std::vector<std::size_t> groups_of(std::span<const Group> groups, Handle handle)
 
 std::optional<std::size_t> picked_group(std::span<const Group> groups,
                                         std::span<const Handle> handles) {
-    for (Handle h : handles) {
-        std::vector<std::size_t> holding = groups_of(groups, h);
-        if (!holding.empty()) return holding.front();
-    }
+    // The newest group of each member, found in one pass over the list, so
+    // that a large pick costs no more than the groups themselves.
+    std::unordered_map<Handle, std::size_t> newest;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        for (Handle h : groups[i].members) newest.insert_or_assign(h, i);
+    for (Handle h : handles)
+        if (const auto it = newest.find(h); it != newest.end()) return it->second;
     return std::nullopt;
 }
 

@@ -198,3 +198,31 @@ TEST(GroupHandles, TheHandleListArgument) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GroupLimits, LongArgumentListsAreCutAtTheirCaps) {
+    EditSheet t;
+    // A remove list longer than the cap: the member named past it stays.
+    json remove = json::array();
+    for (std::size_t i = 0; i < groups::kMaxHandleArgs; ++i) remove.push_back(t.loose.value);
+    remove.push_back(t.c.hex());
+    EXPECT_EQ(t.ok("groupedit", {{"name", "*A2"}, {"remove", remove}}),
+              (json{{"name", "*A2"}, {"members", 1}}));
+
+    // As many groups as a drawing may hold, all dissolved by one list of
+    // names; a name past the cap is not looked at.
+    std::vector<Group> many;
+    json names = json::array();
+    for (std::size_t i = 0; i < groups::kMaxNameArgs; ++i) {
+        many.push_back(Group{"G" + std::to_string(i), "", {t.a}, true});
+        names.push_back("g" + std::to_string(i));
+    }
+    names.push_back("missing");
+    t.setup().groups = std::move(many);
+    const json done = t.ok("ungroup", {{"name", names}});
+    EXPECT_EQ(done["ungrouped"].size(), groups::kMaxNameArgs);
+    EXPECT_TRUE(t.drawing().groups.empty());
+}
+
+} // namespace
