@@ -26,14 +26,21 @@ using zendral_model::Handle;
 
 namespace {
 
+// The characters no group name holds.
+constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
+
 const Drawing* current(const Session& session) {
     auto state = session.state();
     return state ? (*state)->drawing.get() : nullptr;
 }
 
-std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string compact(const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 // The index of the first group named exactly `name` ignoring ASCII case
 // (`name` already trimmed).
@@ -63,13 +70,8 @@ bool valid_name(std::string_view name) {
     for (std::size_t pos = 0; pos < name.size();) {
         const char32_t cp = utf8::decode(name, pos);
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
-        switch (cp) {
-        case '<': case '>': case '/': case '\\': case '"': case ':': case ';':
-        case '?': case '*': case '|': case ',': case '=': case '`':
+        if (cp < 0x80 && kForbidden.find(static_cast<char>(cp)) != std::string_view::npos)
             return false;
-        default:
-            break;
-        }
     }
     return true;
 }
@@ -78,7 +80,9 @@ std::optional<std::size_t> find(const Drawing& drawing, std::string_view name) {
     return find_trimmed(drawing, utf8::trim(name));
 }
 
-bool exists(const Drawing& drawing, Handle handle) { return drawing.entity(handle) != nullptr; }
+bool exists(const Drawing& drawing, Handle handle) {
+    return drawing.entity(handle) != nullptr;
+}
 
 std::string next_unnamed(const Drawing& drawing) {
     std::unordered_set<std::string> taken;
@@ -98,7 +102,8 @@ EngineResult<std::string> create(Session& session, std::optional<std::string_vie
     if (!d) return fail(EngineError::no_document());
     std::vector<Handle> members = existing(*d, handles);
     if (members.empty()) return fail(bad("group", "no objects to group"));
-    if (d->groups.size() >= kMaxGroups) return fail(bad("group", "the drawing has too many groups"));
+    if (d->groups.size() >= kMaxGroups)
+        return fail(bad("group", "the drawing has too many groups"));
 
     std::string final_name;
     const std::string_view trimmed = name ? utf8::trim(*name) : std::string_view{};
@@ -114,7 +119,8 @@ EngineResult<std::string> create(Session& session, std::optional<std::string_vie
 
     auto w = session.doc_mut();
     if (!w) return fail(w.error());
-    (*w)->groups.push_back(Group{final_name, description ? std::string(*description) : std::string(),
+    (*w)->groups.push_back(Group{final_name,
+                                 description ? std::string(*description) : std::string(),
                                  std::move(members), selectable});
     return final_name;
 }

@@ -74,7 +74,8 @@ TEST(UngroupJson, RefusalsDissolveNothing) {
         {{{"name", 7}},
          "invalid parameters for `ungroup`: `name` must be a group name or an array of names, "
          "got 7"},
-        {{{"name", {"Doors", 3}}}, "invalid parameters for `ungroup`: `name` must hold group names"},
+        {{{"name", {"Doors", 3}}},
+         "invalid parameters for `ungroup`: `name` must hold group names"},
         {{{"handles", {t.loose.hex()}}},
          "invalid parameters for `ungroup`: the objects are not in a group"},
     };
@@ -100,9 +101,8 @@ TEST(GroupEditJson, AddRemoveAndRenameInOneCall) {
 
 TEST(GroupEditJson, RemovingEveryMemberDeletesTheGroupAndSkipsTheRename) {
     EditSheet t;
-    EXPECT_EQ(t.ok("groupedit", {{"name", "doors"},
-                                 {"remove", {t.a.hex(), t.b.hex()}},
-                                 {"rename", "Gates"}}),
+    EXPECT_EQ(t.ok("groupedit",
+                   {{"name", "doors"}, {"remove", {t.a.hex(), t.b.hex()}}, {"rename", "Gates"}}),
               (json{{"name", "doors"}, {"members", 0}, {"deleted", true}}));
     EXPECT_EQ(t.names(), (std::vector<std::string>{"*A2", "Windows"}));
 }
@@ -121,7 +121,8 @@ TEST(GroupEditJson, EveryCheckComesBeforeTheFirstChange) {
         {{{"name", "Doors"}, {"add", {t.c.hex(), "FFFFF"}}},
          p + "`add`: no object with handle FFFFF"},
         {{{"name", "Doors"}, {"add", {-3}}}, p + "`add`: -3 is not an object handle"},
-        {{{"name", "Doors"}, {"remove", {"door"}}}, p + "`remove`: \"door\" is not an object handle"},
+        {{{"name", "Doors"}, {"remove", {"door"}}},
+         p + "`remove`: \"door\" is not an object handle"},
         {{{"name", "Doors"}, {"add", "2A"}},
          p + "`add` must be an array of object handles, got \"2A\""},
         {{{"name", "Doors"}, {"add", {t.c.hex()}}, {"rename", " windows "}},
