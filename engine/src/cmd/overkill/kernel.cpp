@@ -130,6 +130,61 @@ class LockedLayers {
     std::unordered_map<std::string, bool> known_;
 };
 
+bool ok_same_bits(double a, double b) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// Whether two common properties are certain to give one property text: every
+// compared field equal, reals bit for bit (the text tells -0 from 0), and no
+// annotation scales or extended data, which are left to the text itself.
+bool ok_same_properties(const Common& a, const Common& b, const Opts& opts) {
+    if (a.annoScales.stored() || b.annoScales.stored() || a.xdata.stored() || b.xdata.stored())
+        return false;
+    const auto& ig = opts.ignore;
+    return a.visible == b.visible && ok_same_bits(a.extrusion.x, b.extrusion.x) &&
+           ok_same_bits(a.extrusion.y, b.extrusion.y) &&
+           ok_same_bits(a.extrusion.z, b.extrusion.z) && (ig[kColor] || a.color == b.color) &&
+           (ig[kLayer] || a.layer == b.layer) && (ig[kLinetype] || a.linetype == b.linetype) &&
+           (ig[kLtscale] || ok_same_bits(a.ltscale, b.ltscale)) &&
+           (ig[kLineweight] || a.lineweight == b.lineweight) &&
+           (ig[kThickness] || ok_same_bits(a.thickness, b.thickness)) &&
+           (ig[kTransparency] || a.transparency == b.transparency) &&
+           (ig[kPlotStyle] || a.plotStyle.get() == b.plotStyle.get());
+}
+
+// The property id of each candidate. The text is written only for
+// properties unlike those of the last few objects, since a large space holds
+// long runs of objects with the same properties.
+class PropertyIds {
+  public:
+    explicit PropertyIds(const Opts& opts) : opts_(opts) {}
+    std::uint32_t operator()(const Common& common) {
+        for (const auto& [seen, id] : recent_)
+            if (ok_same_properties(seen, common, opts_)) return id;
+        ok_property_text(text_, common, opts_);
+        const auto next = static_cast<std::uint32_t>(ids_.size());
+        const std::uint32_t id = ids_.try_emplace(text_, next).first->second;
+        if (recent_.size() < kRecent) {
+            recent_.emplace_back(common, id);
+        } else {
+            recent_[turn_] = {common, id};
+            turn_ = (turn_ + 1) % kRecent;
+        }
+        return id;
+    }
+
+  private:
+    static constexpr std::size_t kRecent = 8;
+    const Opts& opts_;
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::vector<std::pair<Common, std::uint32_t>> recent_;
+    std::size_t turn_ = 0;
+    std::string text_;
+};
+
 void ok_collect(Work& work, const Drawing& drawing, const EntityStore& store,
                 const std::optional<std::vector<Handle>>& handles) {
     std::optional<std::unordered_set<Handle>> wanted;
@@ -145,16 +200,13 @@ void ok_collect(Work& work, const Drawing& drawing, const EntityStore& store,
             working->insert(item.host);
     }
     LockedLayers locked(drawing);
-    std::unordered_map<std::string, std::uint32_t> property_ids;
-    std::string text;
+    PropertyIds property_id(work.opts);
     work.cands.reserve(wanted ? wanted->size() : store.size());
     for (const EntityPtr& e : store) {
         if (wanted && !wanted->contains(e->handle)) continue;
         if (working && !working->contains(e->handle)) continue;
         if (locked(e->common.layer)) continue;
-        ok_property_text(text, e->common, work.opts);
-        const auto id = static_cast<std::uint32_t>(property_ids.size());
-        const std::uint32_t prop = property_ids.try_emplace(text, id).first->second;
+        const std::uint32_t prop = property_id(e->common);
         work.cands.push_back(Cand{e, prop, associated.contains(e->handle)});
     }
     work.removed.assign(work.cands.size(), 0);
@@ -243,9 +295,14 @@ std::optional<std::string> ok_text_key(const EntityKind& kind, std::uint32_t pro
 // one is associated and it is not; two associated duplicates both stay.
 void ok_exact_duplicates(Work& work) {
     const double step = work.opts.tolerance > 0.0 ? work.w : 0.0;
-    std::unordered_map<NumberKey, std::size_t, NumberKeyHash> by_numbers;
+    // The keys of the small kinds in a flat table of their own (open
+    // addressing, twice as many slots as candidates), the others by text.
+    std::vector<NumberKey> keys(work.cands.size());
+    std::size_t slots = 1;
+    while (slots < 2 * work.cands.size()) slots *= 2;
+    constexpr std::size_t kFree = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> table(slots, kFree);
     std::unordered_map<std::string, std::size_t> by_text;
-    by_numbers.reserve(work.cands.size());
     const auto meet = [&](std::size_t& holder, std::size_t i) {
         const std::size_t j = holder;
         if (!work.cands[i].associated) {
@@ -260,8 +317,14 @@ void ok_exact_duplicates(Work& work) {
     for (std::size_t i = 0; i < work.cands.size(); ++i) {
         const Cand& c = work.cands[i];
         if (auto key = ok_number_key(c.kind(), c.prop, step)) {
-            auto [it, fresh] = by_numbers.try_emplace(*key, i);
-            if (!fresh) meet(it->second, i);
+            keys[i] = *key;
+            std::size_t at = NumberKeyHash{}(*key) & (slots - 1);
+            while (table[at] != kFree && !(keys[table[at]] == *key)) at = (at + 1) & (slots - 1);
+            if (table[at] == kFree) {
+                table[at] = i;
+            } else {
+                meet(table[at], i);
+            }
         } else if (auto text = ok_text_key(c.kind(), c.prop, step)) {
             auto [it, fresh] = by_text.try_emplace(std::move(*text), i);
             if (!fresh) meet(it->second, i);

@@ -334,25 +334,34 @@ void merge_lines(Work& work) {
     for (const LineRec& r : recs) shortest = std::min(shortest, r.length);
     const double dir_tol = std::min(0.01, std::max(1e-12, 2.0 * work.w / shortest));
 
-    std::vector<std::size_t> order(recs.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (recs[a].prop != recs[b].prop) return recs[a].prop < recs[b].prop;
-        return total_key(recs[a].angle) < total_key(recs[b].angle);
+    // Sorted by property and angle, equal ones in record order: the keys sit
+    // side by side, so that the sort does not chase the records.
+    struct Order {
+        std::int64_t angle;
+        std::uint32_t prop;
+        std::uint32_t rec;
+    };
+    std::vector<Order> order(recs.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = {total_key(recs[i].angle), recs[i].prop, static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+        if (a.prop != b.prop) return a.prop < b.prop;
+        if (a.angle != b.angle) return a.angle < b.angle;
+        return a.rec < b.rec;
     });
     // Runs of one property in which each angle follows the one before within
     // the tolerance (chained, so a run's ends may differ by more).
     std::vector<std::size_t> run;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k > 0) {
-            const LineRec& prev = recs[order[k - 1]];
-            const LineRec& cur = recs[order[k]];
+            const LineRec& prev = recs[order[k - 1].rec];
+            const LineRec& cur = recs[order[k].rec];
             if (cur.prop != prev.prop || !(cur.angle - prev.angle <= dir_tol)) {
                 if (run.size() > 1) ok_same_direction(work, recs, run);
                 run.clear();
             }
         }
-        run.push_back(order[k]);
+        run.push_back(order[k].rec);
     }
     if (run.size() > 1) ok_same_direction(work, recs, run);
 }

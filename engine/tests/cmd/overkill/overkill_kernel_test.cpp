@@ -174,6 +174,31 @@ TEST(OverkillKernel, PropertiesDifferOnlyInWhatIsCompared) {
     }
 }
 
+TEST(OverkillKernel, PropertiesSeenLongAgoOrCarryingDataStillCount) {
+    // A duplicate whose properties were last seen many objects before, and
+    // equal lines that differ only in their extended data.
+    Sheet t;
+    const Handle first = t.add(seg({0, 0}, {10, 0}), Space::model(), "L0");
+    for (int i = 1; i <= 12; ++i) t.add(seg({0, 0}, {10, 0}), Space::model(), "L" + std::to_string(i));
+    const Handle again = t.add(seg({0, 0}, {10, 0}), Space::model(), "L0");
+    zendral_model::Common tagged;
+    tagged.xdata = std::vector<zendral_model::RawTag>{{1000, "A"}};
+    zendral_model::Common other_tag;
+    other_tag.xdata = std::vector<zendral_model::RawTag>{{1000, "B"}};
+    auto a = t.setup().add(Space::model(), tagged, seg({0, 5}, {10, 5}));
+    auto b = t.setup().add(Space::model(), other_tag, seg({0, 5}, {10, 5}));
+    auto c = t.setup().add(Space::model(), tagged, seg({0, 5}, {10, 5}));
+    ASSERT_TRUE(a && b && c);
+    auto report = overkill(t.s, std::nullopt, Opts{});
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(*report, (OverkillReport{2, 0, 0}));
+    EXPECT_NE(t.get(first), nullptr);
+    EXPECT_EQ(t.get(again), nullptr);
+    EXPECT_NE(t.get(*a), nullptr);
+    EXPECT_NE(t.get(*b), nullptr);
+    EXPECT_EQ(t.get(*c), nullptr);
+}
+
 TEST(OverkillKernel, CollinearLines) {
     const Opts partial_off = with([](Opts& o) { o.partialOverlap = false; });
     const Opts end_to_end = with([](Opts& o) { o.endToEnd = true; });
