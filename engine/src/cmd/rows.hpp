@@ -103,7 +103,7 @@ Rows annotate_specs(); // annotate/rows.cpp
 Rows mleader_edit_specs(); // annotate/rows.cpp
 Rows annoscale_specs(); // annotate/rows.cpp
 Rows hatch_specs(); // hatch/rows.cpp
-Rows overkill_specs(); // groups/rows.cpp
+Rows overkill_specs(); // overkill/rows.cpp
 Rows blocks_specs(); // blocks/rows.cpp
 Rows purge_specs(); // xref/rows.cpp
 Rows blocks_list_specs(); // blocks/rows.cpp

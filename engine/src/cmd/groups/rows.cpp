@@ -6,23 +6,6 @@
 
 namespace zendral_engine::rows {
 
-Rows overkill_specs() {
-    return {
-        row<"overkill">(
-            "Delete Duplicate Objects", {"Modify", "Delete Duplicate Objects"},
-            "{handles? (default: the whole current space), tolerance? (0..1e6, default 1e-6), "
-            "ignore?: "
-            "[color|layer|linetype|ltscale|lineweight|thickness|transparency|plotStyle], plines?: "
-            "bool "
-            "(default true), partialOverlap?: bool (default true), endToEnd?: bool (default "
-            "false), "
-            "associativity?: bool (keep associated objects, default true)} → {deleted, duplicates, "
-            "overlapping, segments}")
-            .alias({"-overkill"})
-            .machine(),
-    };
-}
-
 Rows draworder_specs() {
     return {
         row<"draworder">(
