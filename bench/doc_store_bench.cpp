@@ -1,9 +1,11 @@
-// The entity store and the drawing at one million entities: filling, finding
-// by handle, taking a snapshot copy, and changing one entity after a copy.
+// The entity store and the drawing at one million entities: filling (one by
+// one, and in one bulk append), finding by handle, taking a snapshot copy, and changing one entity after a copy.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "zendral_model/drawing.hpp"
@@ -50,6 +52,43 @@ void BM_PushMillion(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
 }
 BENCHMARK(BM_PushMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same million in one bulk append, made by a function on every core.
+void BM_AppendMillion(benchmark::State& state) {
+    {
+        EntityStore warm;
+        warm.append(kCount, [](std::size_t k) { return line(k + 1); });
+    }
+    for (auto _ : state) {
+        EntityStore s;
+        s.append(kCount, [](std::size_t k) { return line(k + 1); });
+        benchmark::DoNotOptimize(s);
+        state.PauseTiming();
+        s = EntityStore();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+BENCHMARK(BM_AppendMillion)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A million already listed, as a reader holds them, appended at once.
+void BM_AppendMillionFromAList(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Entity> list;
+        list.reserve(kCount);
+        for (std::uint64_t h = 1; h <= kCount; ++h) list.push_back(line(h));
+        EntityStore s;
+        state.ResumeTiming();
+        s.append(std::move(list));
+        benchmark::DoNotOptimize(s);
+        state.PauseTiming();
+        s = EntityStore();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+BENCHMARK(BM_AppendMillionFromAList)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_GetByHandle(benchmark::State& state) {
     const Drawing& d = million();

@@ -75,53 +75,116 @@ last_replaced(const std::vector<ReplacedItem>& replaced) {
     return out;
 }
 
-// Every item in item order, handed to `put` one at a time, so that callers
-// that turn items into something else need not list them first.
-template <class Put>
-void rect_items(const RectArray& r, std::uint32_t levels, double level_spacing, Put&& put) {
-    const double c = std::cos(r.axis_angle);
-    const double s = std::sin(r.axis_angle);
-    for (std::uint32_t level = 0; level < levels; ++level) {
-        for (std::uint32_t j = 0; j < r.rows; ++j) {
-            const double across = j * r.row_spacing;
-            const double z = j * r.row_elevation + level * level_spacing;
-            for (std::uint32_t i = 0; i < r.cols; ++i) {
-                const double along = i * r.col_spacing;
-                put(ArrayItem{c * along - s * across, s * along + c * across, z, 0.0, i, j, level});
-            }
+// The placement of an item from its position in item order (i innermost,
+// then j, then the level), so that items can be made in any order, on
+// several threads at once, each exactly as a walk in order would make it.
+// Only for valid parameters: the counts are not zero.
+class Placer {
+  public:
+    Placer(const ArrayKind& kind, std::uint32_t levels, double level_spacing)
+        : counts_(counts(kind)), levels_(levels), level_spacing_(level_spacing) {
+        if (const auto* r = std::get_if<RectArray>(&kind)) {
+            rect_ = r;
+            c_ = std::cos(r->axis_angle);
+            s_ = std::sin(r->axis_angle);
+            return;
         }
+        const auto& p = std::get<PolarArray>(kind);
+        polar_ = &p;
+        const double f = p.fill * kDegree;
+        // A full turn either way spreads the items so that the last one does
+        // not land on the first; any other fill puts the last item at the
+        // fill angle.
+        step_ = std::fabs(std::fabs(f) - zendral_geom::kTau) < 1e-9
+                    ? f / p.items
+                    : f / std::max<std::uint32_t>(p.items - 1, 1);
+        // Rings grow outward along the line from the centre through the
+        // origin, where the source stands.
+        const double d = p.center.len();
+        v_ = d > 1e-9 ? Vec2{-p.center.x / d, -p.center.y / d} : Vec2{0.0, 0.0};
+        if (v_.x == 0.0 && v_.y == 0.0) v_ = Vec2{1.0, 0.0};
     }
-}
 
-template <class Put>
-void polar_items(const PolarArray& p, std::uint32_t levels, double level_spacing, Put&& put) {
-    const double f = p.fill * kDegree;
-    // A full turn either way spreads the items so that the last one does not
-    // land on the first; any other fill puts the last item at the fill angle.
-    const double step = std::fabs(std::fabs(f) - zendral_geom::kTau) < 1e-9
-                            ? f / p.items
-                            : f / std::max<std::uint32_t>(p.items - 1, 1);
-    // Rings grow outward along the line from the centre through the origin,
-    // where the source stands.
-    const double d = p.center.len();
-    Vec2 v = d > 1e-9 ? Vec2{-p.center.x / d, -p.center.y / d} : Vec2{0.0, 0.0};
-    if (v.x == 0.0 && v.y == 0.0) v = Vec2{1.0, 0.0};
-    for (std::uint32_t level = 0; level < levels; ++level) {
-        for (std::uint32_t j = 0; j < p.rows; ++j) {
-            // From the centre to the ring's starting point.
-            const double out_by = j * p.row_spacing;
-            const Vec2 a{out_by * v.x - p.center.x, out_by * v.y - p.center.y};
-            const double z = j * p.row_elevation + level * level_spacing;
-            for (std::uint32_t i = 0; i < p.items; ++i) {
-                const double theta = i * step;
-                const double c = std::cos(theta);
-                const double s = std::sin(theta);
-                put(ArrayItem{p.center.x + (c * a.x - s * a.y), p.center.y + (s * a.x + c * a.y),
-                              z, p.rotate ? theta : 0.0, i, j, level});
-            }
+    std::uint64_t count() const { return counts_.first * counts_.second * levels_; }
+
+    ArrayItem at(std::uint64_t k) const {
+        const auto i = static_cast<std::uint32_t>(k % counts_.first);
+        const auto j = static_cast<std::uint32_t>((k / counts_.first) % counts_.second);
+        const auto level = static_cast<std::uint32_t>(k / (counts_.first * counts_.second));
+        if (rect_ != nullptr) {
+            const RectArray& r = *rect_;
+            const double across = j * r.row_spacing;
+            const double z = j * r.row_elevation + level * level_spacing_;
+            const double along = i * r.col_spacing;
+            return ArrayItem{c_ * along - s_ * across, s_ * along + c_ * across, z, 0.0, i, j, level};
         }
+        const PolarArray& p = *polar_;
+        // From the centre to the ring's starting point.
+        const double out_by = j * p.row_spacing;
+        const Vec2 a{out_by * v_.x - p.center.x, out_by * v_.y - p.center.y};
+        const double z = j * p.row_elevation + level * level_spacing_;
+        const double theta = i * step_;
+        const double c = std::cos(theta);
+        const double s = std::sin(theta);
+        return ArrayItem{p.center.x + (c * a.x - s * a.y), p.center.y + (s * a.x + c * a.y), z,
+                         p.rotate ? theta : 0.0, i, j, level};
     }
-}
+
+  private:
+    Counts counts_;
+    std::uint64_t levels_ = 1;
+    double level_spacing_ = 0.0;
+    const RectArray* rect_ = nullptr;
+    double c_ = 1.0, s_ = 0.0;
+    const PolarArray* polar_ = nullptr;
+    double step_ = 0.0;
+    Vec2 v_{1.0, 0.0};
+};
+
+// The block reference of an item from its position in item order; safe to
+// call on several threads at once.
+class ItemMaker {
+  public:
+    ItemMaker(const ArrayParams& p, std::uint64_t first_handle)
+        : params_(p), placer_(p.kind, p.levels, p.level_spacing),
+          replaced_at_(last_replaced(p.replaced)), first_(first_handle) {
+        // Items inherit from the array reference: layer "0" and ByBlock values.
+        common_.color = Color::ByBlock{};
+        common_.linetype = "ByBlock";
+        common_.lineweight = Lineweight::by_block();
+    }
+
+    std::uint64_t count() const { return placer_.count(); }
+
+    // The n-th item takes the n-th handle from the first; the counter
+    // stays at the largest value once there.
+    static std::uint64_t handle_after(std::uint64_t first, std::uint64_t n) {
+        return n > std::numeric_limits<std::uint64_t>::max() - first
+                   ? std::numeric_limits<std::uint64_t>::max()
+                   : first + n;
+    }
+
+    Entity operator()(std::uint64_t k) const {
+        const ArrayItem item = placer_.at(k);
+        const std::string* block = &params_.source;
+        if (!replaced_at_.empty()) {
+            const auto it = replaced_at_.find(Address{item.i, item.j, item.level});
+            if (it != replaced_at_.end()) block = &params_.replaced[it->second].block;
+        }
+        Insert ins;
+        ins.block = *block;
+        ins.insert = {item.x, item.y, item.z};
+        ins.rotation = item.rotation;
+        return Entity{Handle{handle_after(first_, k)}, common_, EntityKind{std::move(ins)}};
+    }
+
+  private:
+    const ArrayParams& params_;
+    Placer placer_;
+    std::unordered_map<Address, std::size_t, AddressHash> replaced_at_;
+    Common common_;
+    std::uint64_t first_ = 0;
+};
 
 // ---------------------------------------------------------------- JSON
 
@@ -248,11 +311,9 @@ std::uint64_t ArrayParams::item_count() const {
 
 template <class Put>
 void ArrayParams::each_item(Put&& put) const {
-    if (const auto* r = std::get_if<RectArray>(&kind)) {
-        rect_items(*r, levels, level_spacing, put);
-    } else {
-        polar_items(std::get<PolarArray>(kind), levels, level_spacing, put);
-    }
+    const Placer placer(kind, levels, level_spacing);
+    const std::uint64_t n = placer.count();
+    for (std::uint64_t k = 0; k < n; ++k) put(placer.at(k));
 }
 
 std::optional<std::vector<ArrayItem>> ArrayParams::items() const {
@@ -266,27 +327,10 @@ std::optional<std::vector<ArrayItem>> ArrayParams::items() const {
 template <class Put>
 bool ArrayParams::each_item_entity(Drawing& drawing, Put&& put) const {
     if (!is_valid()) return false;
-    const auto replaced_at = last_replaced(replaced);
-
-    // Items inherit from the array reference: layer "0" and ByBlock values.
-    Common common;
-    common.color = Color::ByBlock{};
-    common.linetype = "ByBlock";
-    common.lineweight = Lineweight::by_block();
-
-    each_item([&](const ArrayItem& item) {
-        const std::string* block = &source;
-        if (!replaced_at.empty()) {
-            const auto it = replaced_at.find(Address{item.i, item.j, item.level});
-            if (it != replaced_at.end()) block = &replaced[it->second].block;
-        }
-        Insert ins;
-        ins.block = *block;
-        ins.insert = {item.x, item.y, item.z};
-        ins.rotation = item.rotation;
-        put(Entity{Handle{drawing.next_handle}, common, EntityKind{std::move(ins)}});
-        if (drawing.next_handle != std::numeric_limits<std::uint64_t>::max()) ++drawing.next_handle;
-    });
+    const ItemMaker make(*this, drawing.next_handle);
+    const std::uint64_t n = make.count();
+    for (std::uint64_t k = 0; k < n; ++k) put(make(k));
+    drawing.next_handle = ItemMaker::handle_after(drawing.next_handle, n);
     return true;
 }
 
@@ -299,15 +343,14 @@ std::optional<std::vector<Entity>> ArrayParams::item_entities(Drawing& drawing) 
 }
 
 bool ArrayParams::put_item_entities(Drawing& drawing, EntityStore& store) const {
-    if (is_valid()) store.reserve(static_cast<std::size_t>(item_count()));
-    // Each push looks its handle up in the store's index, a miss in the
-    // cache for a large block unless the entry is fetched a few items early.
-    constexpr std::uint64_t kAhead = 16;
-    return each_item_entity(drawing, [&store](Entity&& e) {
-        if (e.handle.value <= std::numeric_limits<std::uint64_t>::max() - kAhead)
-            store.prefetch(Handle{e.handle.value + kAhead});
-        store.push(std::move(e));
-    });
+    if (!is_valid()) return false;
+    // The references are made on every core and go into the store in one
+    // bulk append; the counter moves on only once they are in.
+    const ItemMaker make(*this, drawing.next_handle);
+    const std::uint64_t n = make.count();
+    store.append(static_cast<std::size_t>(n), [&make](std::size_t k) { return make(k); });
+    drawing.next_handle = ItemMaker::handle_after(drawing.next_handle, n);
+    return true;
 }
 
 bool ArrayParams::sync_names(const EntityStore& entities) {

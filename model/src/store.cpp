@@ -1,8 +1,12 @@
 #include "zendral_model/store.hpp"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <unordered_map>
 
 namespace zendral_model {
 
@@ -61,10 +65,18 @@ EntityStore& EntityStore::operator=(EntityStore&& o) noexcept {
 
 namespace detail {
 
+namespace {
+
+// Another mix than the one that picks the shard, whose top bits are the same
+// for every handle of a shard.
+std::size_t home_in(std::uint64_t key, unsigned bits) {
+    return static_cast<std::size_t>((key * 0xC2B2AE3D27D4EB4Full) >> (64 - bits));
+}
+
+} // namespace
+
 std::size_t HandleIndex::home(std::uint64_t key) const {
-    // Another mix than the one that picks the shard, whose top bits are the
-    // same for every handle of a shard.
-    return static_cast<std::size_t>((key * 0xC2B2AE3D27D4EB4Full) >> (64 - bits_));
+    return home_in(key, bits_);
 }
 
 std::size_t HandleIndex::probe(std::uint64_t key) const {
@@ -78,6 +90,10 @@ const HandleIndex::Slot* HandleIndex::find(Handle h) const {
     if (entries_.empty()) return nullptr;
     const Entry& e = entries_[probe(h.value)];
     return e.used ? &e.slot : nullptr;
+}
+
+std::size_t HandleIndex::start_of(Handle h) const {
+    return entries_.empty() ? 0 : home(h.value);
 }
 
 void HandleIndex::prefetch(Handle h) const {
@@ -129,12 +145,18 @@ void HandleIndex::reserve(std::size_t count) {
 }
 
 void HandleIndex::rehash(unsigned bits) {
-    std::vector<Entry> old = std::move(entries_);
-    bits_ = bits;
-    entries_.assign(std::size_t{1} << bits_, Entry{});
-    for (const Entry& e : old) {
-        if (e.used) entries_[probe(e.key)] = e;
+    // The new array is filled before it replaces the old one, so that a
+    // failure to allocate it leaves the index as it was.
+    std::vector<Entry> fresh(std::size_t{1} << bits);
+    const std::size_t mask = fresh.size() - 1;
+    for (const Entry& e : entries_) {
+        if (!e.used) continue;
+        std::size_t i = home_in(e.key, bits);
+        while (fresh[i].used) i = (i + 1) & mask;
+        fresh[i] = e;
     }
+    entries_ = std::move(fresh);
+    bits_ = bits;
 }
 
 } // namespace detail
@@ -270,6 +292,231 @@ void EntityStore::push(Entity e) {
 }
 void EntityStore::push_front(Entity e) {
     push_at(std::move(e), true);
+}
+
+namespace {
+
+// Batches smaller than this are worked on the calling thread: starting the
+// other cores costs more than they save.
+constexpr std::size_t kParallelFrom = 4096;
+
+template <class F>
+void each_index(std::size_t count, F&& f) {
+    if (count < kParallelFrom) {
+        for (std::size_t k = 0; k < count; ++k) f(k);
+        return;
+    }
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1024),
+                      [&f](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t k = r.begin(); k != r.end(); ++k) f(k);
+                      });
+}
+
+template <class F>
+void each_shard(std::size_t shards, std::size_t count, F&& f) {
+    if (count < kParallelFrom) {
+        for (std::size_t s = 0; s < shards; ++s) f(s);
+        return;
+    }
+    tbb::parallel_for(std::size_t{0}, shards, [&f](std::size_t s) { f(s); });
+}
+
+// What an entity of a batch does to the store.
+enum class Fate : std::uint8_t {
+    fresh,    // appended: its handle is neither here nor earlier in the batch
+    replaces, // replaces the entity already here with its handle
+    repeats,  // replaces the one earlier in the batch with its handle
+};
+
+} // namespace
+
+void EntityStore::append(std::vector<Entity> entities) {
+    append(entities.size(), [&entities](std::size_t k) { return std::move(entities[k]); });
+}
+
+void EntityStore::append(std::size_t count, const std::function<Entity(std::size_t)>& make) {
+    if (count == 0) return;
+
+    // Everything that can fail (the entities, every allocation) comes before
+    // the first visible change; a copy of a shared piece made on the way is
+    // equal to it, so the store is as it was when anything throws.
+    std::vector<EntityPtr> made(count);
+    std::vector<Handle> handle(count);
+    std::vector<std::uint8_t> shard(count);
+    each_index(count, [&](std::size_t k) {
+        made[k] = make_entity(make(k));
+        handle[k] = made[k]->handle;
+        shard[k] = static_cast<std::uint8_t>(shard_of(handle[k]));
+    });
+
+    // The batch grouped by shard, in batch order within each shard.
+    struct Key {
+        std::size_t start = 0; // where the handle's search starts in its shard
+        std::uint64_t handle = 0;
+        std::size_t k = 0; // position in the batch
+    };
+    std::array<std::size_t, kShardCount + 1> first{};
+    for (std::size_t k = 0; k < count; ++k) ++first[shard[k] + 1];
+    for (std::size_t s = 0; s < kShardCount; ++s) first[s + 1] += first[s];
+    std::vector<Key> keys(count);
+    {
+        auto next = first;
+        for (std::size_t k = 0; k < count; ++k) keys[next[shard[k]]++] = Key{0, handle[k].value, k};
+    }
+    std::vector<std::uint8_t>().swap(shard);
+
+    // Each shard's keys sorted in the order of its array, so that the
+    // lookups here and the writes at the end walk it front to back; equal
+    // handles fall together, the earliest in the batch first. A shard that
+    // gains handles is made private and sized for all of them at once, so
+    // that the writes never grow it; one that only sees replacements stays
+    // shared, as pushing would leave it.
+    std::vector<Fate> fate(count);
+    // The first in the batch with the same handle, for one that repeats.
+    std::vector<std::size_t> earlier;
+    // Where a replaced entity's handle was found.
+    std::vector<Slot> found(count);
+    std::array<std::size_t, kShardCount> fresh_in{};
+    std::array<bool, kShardCount> repeats_in{};
+    const auto by_start = [](const Key& x, const Key& y) {
+        if (x.start != y.start) return x.start < y.start;
+        if (x.handle != y.handle) return x.handle < y.handle;
+        return x.k < y.k;
+    };
+    each_shard(kShardCount, count, [&](std::size_t s) {
+        const auto b = keys.begin() + static_cast<std::ptrdiff_t>(first[s]);
+        const auto e = keys.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
+        if (b == e) return;
+        auto& sh = shards_[s];
+        // An empty shard gains at least the first handle: it is sized before
+        // the sort, which then already follows its final array.
+        const bool empty = !sh || sh->size() == 0;
+        if (empty) {
+            if (!sh || !sole(sh)) sh = std::make_shared<Shard>();
+            sh->reserve(static_cast<std::size_t>(e - b));
+        }
+        for (auto it = b; it != e; ++it) it->start = sh->start_of(Handle{it->handle});
+        std::sort(b, e, by_start);
+        for (auto it = b; it != e; ++it) {
+            if (it != b && std::prev(it)->handle == it->handle) {
+                fate[it->k] = Fate::repeats;
+                repeats_in[s] = true;
+            } else if (const Slot* at = empty ? nullptr : sh->find(Handle{it->handle})) {
+                fate[it->k] = Fate::replaces;
+                found[it->k] = *at;
+            } else {
+                fate[it->k] = Fate::fresh;
+                ++fresh_in[s];
+            }
+        }
+        if (empty || fresh_in[s] == 0) return;
+        if (!sole(sh)) sh = std::make_shared<Shard>(*sh);
+        sh->reserve(sh->size() + fresh_in[s]);
+        // Sizing may have spread the array anew: the keys follow it again.
+        for (auto it = b; it != e; ++it) it->start = sh->start_of(Handle{it->handle});
+        if (!std::is_sorted(b, e, by_start)) std::sort(b, e, by_start);
+    });
+    std::size_t fresh = 0;
+    for (const std::size_t n : fresh_in) fresh += n;
+    if (std::find(repeats_in.begin(), repeats_in.end(), true) != repeats_in.end()) {
+        // Equal handles sit next to each other in their shard's keys, the
+        // first of them in the batch leading.
+        earlier.resize(count);
+        for (std::size_t s = 0; s < kShardCount; ++s) {
+            if (!repeats_in[s]) continue;
+            std::size_t lead = 0;
+            for (std::size_t i = first[s]; i < first[s + 1]; ++i) {
+                if (fate[keys[i].k] != Fate::repeats) lead = keys[i].k;
+                else earlier[keys[i].k] = lead;
+            }
+        }
+    }
+
+    // Where every entity goes: (chunk position, position in the chunk). The
+    // entities already here are found through their slots; positions do not
+    // move while the batch goes in, since it only appends and replaces.
+    std::vector<std::pair<std::size_t, std::size_t>> place(count);
+    if (fresh < count) {
+        std::unordered_map<std::uint32_t, std::size_t> position_of;
+        position_of.reserve(chunk_ids_.size());
+        for (std::size_t i = 0; i < chunk_ids_.size(); ++i) position_of.emplace(chunk_ids_[i], i);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (fate[k] != Fate::replaces) continue;
+            const std::size_t pos = position_of.at(found[k].chunk);
+            const auto& hs = chunks_[pos]->handles;
+            std::size_t at = found[k].hint;
+            if (at >= hs.size() || hs[at] != handle[k])
+                at = static_cast<std::size_t>(std::find(hs.begin(), hs.end(), handle[k]) - hs.begin());
+            place[k] = {pos, at};
+            writable_chunk(pos);
+        }
+    }
+
+    // The chunks the fresh entities fill: the room left in the last one,
+    // then new chunks filled whole.
+    std::vector<std::shared_ptr<Chunk>> added;
+    if (fresh > 0) {
+        std::size_t rest = fresh;
+        if (!chunks_.empty() && chunks_.back()->entities.size() < kChunkFill) {
+            Chunk& c = writable_chunk(chunks_.size() - 1);
+            const std::size_t take = std::min(rest, kChunkFill - c.entities.size());
+            c.entities.reserve(c.entities.size() + take);
+            c.handles.reserve(c.handles.size() + take);
+            rest -= take;
+        }
+        added.reserve((rest + kChunkFill - 1) / kChunkFill);
+        while (rest > 0) {
+            const std::size_t take = std::min(rest, kChunkFill);
+            auto c = std::make_shared<Chunk>();
+            c->entities.reserve(take);
+            c->handles.reserve(take);
+            added.push_back(std::move(c));
+            rest -= take;
+        }
+        chunks_.reserve(chunks_.size() + added.size());
+        chunk_ids_.reserve(chunk_ids_.size() + added.size());
+    }
+
+    // From here on nothing allocates.
+    std::size_t next_added = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        switch (fate[k]) {
+        case Fate::fresh: {
+            if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill) {
+                auto& c = added[next_added++];
+                c->id = next_chunk_id_++;
+                chunk_ids_.push_back(c->id);
+                chunks_.push_back(std::move(c));
+            }
+            Chunk& c = *chunks_.back(); // made private above
+            c.entities.push_back(std::move(made[k]));
+            c.handles.push_back(handle[k]);
+            place[k] = {chunks_.size() - 1, c.handles.size() - 1};
+            break;
+        }
+        case Fate::replaces:
+            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
+            break;
+        case Fate::repeats:
+            place[k] = place[earlier[k]];
+            chunks_[place[k].first]->entities[place[k].second] = std::move(made[k]);
+            break;
+        }
+    }
+    count_ += fresh;
+
+    // The fresh handles into their shards, each shard in the order of its
+    // array; the shards were sized for them above.
+    each_shard(kShardCount, count, [&](std::size_t s) {
+        if (fresh_in[s] == 0) return;
+        Shard& sh = *shards_[s];
+        for (std::size_t i = first[s]; i < first[s + 1]; ++i) {
+            const std::size_t k = keys[i].k;
+            if (fate[k] != Fate::fresh) continue;
+            sh.set(Handle{keys[i].handle}, Slot{chunk_ids_[place[k].first],
+                                                static_cast<std::uint32_t>(place[k].second)});
+        }
+    });
 }
 
 // replace, modify and remove find the slot before they copy anything, so a

@@ -433,6 +433,54 @@ TEST(ArrayItemEntities, InvalidParametersAndAFullCounter) {
     EXPECT_EQ(d.next_handle, std::numeric_limits<std::uint64_t>::max());
 }
 
+// Large arrays are made on every core straight into the block's store, which
+// ends as pushing the listed references one by one leaves it: the same
+// references in item order, down to a counter that runs out, where the
+// references that share the last handle replace each other in place.
+TEST(ArrayItemEntities, PutOnEveryCoreMatchesTheListPushedInOrder) {
+    ArrayParams stacked = rect(70, 40, 3.0, 2.0);
+    rect_of(stacked).axis_angle = 0.3;
+    rect_of(stacked).row_elevation = 0.5;
+    stacked.levels = 3;
+    stacked.level_spacing = 7.0;
+    stacked.replaced = {{5, 7, 1, "Nut"}, {0, 0, 0, "First"}, {5, 7, 1, "Later"}, {69, 39, 2, "Last"}};
+    ArrayParams rings = polar({10.0, -4.0}, 90, 360.0, true);
+    polar_of(rings).rows = 60;
+    polar_of(rings).row_spacing = 1.5;
+    struct Case {
+        const char* what;
+        ArrayParams params;
+        std::uint64_t first;
+    };
+    const Case cases[] = {
+        {"rectangular, levels and replaced items", stacked, 1000},
+        {"polar rings, turned", rings, 0x20000},
+        {"a counter that runs out", rect(50, 100), std::numeric_limits<std::uint64_t>::max() - 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing listed = Drawing::bare();
+        listed.next_handle = c.first;
+        const auto refs = c.params.item_entities(listed);
+        ASSERT_TRUE(refs);
+        ASSERT_EQ(refs->size(), c.params.item_count());
+        EntityStore pushed;
+        for (const Entity& e : *refs) pushed.push(e);
+
+        Drawing put = Drawing::bare();
+        put.next_handle = c.first;
+        EntityStore store;
+        ASSERT_TRUE(c.params.put_item_entities(put, store));
+        EXPECT_EQ(put.next_handle, listed.next_handle);
+        ASSERT_EQ(store.size(), pushed.size());
+        auto a = store.begin();
+        for (const EntityPtr& e : pushed) {
+            ASSERT_EQ(**a, *e) << e->handle.debug();
+            ++a;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- array_params
 
 // A drawing with the array block "*U2" of `params` holding `items`, and a

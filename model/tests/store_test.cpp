@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -485,6 +490,156 @@ TEST(EntityStore, ReserveKeepsEveryHandleAndLeavesCopiesAlone) {
     EXPECT_EQ(EntityStoreProbe::shards(before), shared);
     EXPECT_EQ(x_of(**before.get(Handle{17})), 17.0);
     EXPECT_FALSE(before.contains(Handle{3001}));
+}
+
+// A batch appended at once ends as the same entities pushed one by one: the
+// same order, values, chunks and chunk ids, found through the index, and a
+// copy taken before keeps what it had, sharing with the result exactly the
+// pieces that pushing leaves shared.
+struct AppendCase {
+    std::string what;
+    std::function<EntityStore()> start;
+    std::vector<std::pair<std::uint64_t, double>> batch; // handle, x
+};
+
+std::vector<std::pair<std::uint64_t, double>> batch_of(const std::vector<std::uint64_t>& hs,
+                                                       double x0) {
+    std::vector<std::pair<std::uint64_t, double>> out;
+    for (std::size_t i = 0; i < hs.size(); ++i) out.emplace_back(hs[i], x0 + static_cast<double>(i));
+    return out;
+}
+
+std::vector<double> xs(const EntityStore& s) {
+    std::vector<double> out;
+    for (const EntityPtr& e : s) out.push_back(x_of(*e));
+    return out;
+}
+
+std::vector<std::optional<std::uint32_t>> chunk_of_each(const EntityStore& s) {
+    std::vector<std::optional<std::uint32_t>> out;
+    for (Handle h : s.handles()) out.push_back(s.chunk_id(h));
+    return out;
+}
+
+std::vector<bool> changed_shards(const EntityStore& before, const EntityStore& after) {
+    const auto a = EntityStoreProbe::shards(before);
+    const auto b = EntityStoreProbe::shards(after);
+    std::vector<bool> out;
+    for (std::size_t i = 0; i < a.size(); ++i) out.push_back(a[i] != b[i]);
+    return out;
+}
+
+// How many of the original's chunks, in order, the result still shares.
+std::size_t shared_chunks(const EntityStore& before, const EntityStore& after) {
+    const auto a = chunk_ids(before);
+    const auto b = chunk_ids(after);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] == b[i];
+    return n;
+}
+
+TEST(EntityStore, AppendEndsAsPushingOneByOne) {
+    const auto scattered = [] {
+        std::vector<std::uint64_t> hs;
+        std::uint64_t x = 99;
+        for (int i = 0; i < 6000; ++i) {
+            x = x * 6364136223846793005ull + 1442695040888963407ull;
+            hs.push_back((x >> 40) % 9000 + 1); // repeats, and handles 1..5000 already there
+        }
+        return hs;
+    };
+    const auto removed = [] {
+        EntityStore s = filled(1, 3000);
+        for (std::uint64_t h = 1; h <= 1024; ++h) s.remove(Handle{h}); // first chunk gone
+        for (std::uint64_t h = 1500; h <= 1600; ++h) s.remove(Handle{h});
+        return s;
+    };
+    const auto moved_from = [] {
+        EntityStore a = filled(1, 10);
+        EntityStore b = std::move(a);
+        return a; // NOLINT(bugprone-use-after-move): empty, its shards dropped
+    };
+    const std::vector<AppendCase> cases = {
+        {"empty batch", [] { return filled(1, 5); }, {}},
+        {"into an empty store", [] { return EntityStore(); }, batch_of(range(1, 3000), 0.5)},
+        {"many, on every core", [] { return EntityStore(); }, batch_of(range(1, 20'000), 0.5)},
+        {"fills the last chunk, then whole ones", [] { return filled(1, 1500); },
+         batch_of(range(1501, 4000), 0.5)},
+        {"after a full last chunk", [] { return filled(1, 2048); },
+         batch_of(range(2049, 2100), 0.5)},
+        {"a handle repeated in the batch", [] { return filled(1, 3); },
+         batch_of({5, 6, 5, 7, 5, 6}, 0.5)},
+        {"handles already here", [] { return filled(1, 3000); },
+         batch_of({17, 3001, 2500, 3001, 17, 1, 3000, 3002}, 0.5)},
+        {"after removals", removed, batch_of(concat({range(1, 40), range(1550, 1650), range(2990, 3010)}), 0.5)},
+        {"scattered over a shared store, on every core", [] { return filled(1, 5000); },
+         batch_of(scattered(), 0.5)},
+        {"into a moved-from store", moved_from, batch_of({4, 2, 9, 2}, 0.5)},
+    };
+    for (const AppendCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EntityStore original = c.start();
+        const std::vector<std::uint64_t> original_order = order(original);
+        const std::vector<double> original_xs = xs(original);
+
+        EntityStore pushed = original;
+        for (const auto& [h, x] : c.batch) pushed.push(line(h, x));
+        EntityStore appended = original;
+        std::vector<Entity> batch;
+        for (const auto& [h, x] : c.batch) batch.push_back(line(h, x));
+        appended.append(std::move(batch));
+
+        EXPECT_EQ(order(appended), order(pushed));
+        EXPECT_EQ(xs(appended), xs(pushed));
+        EXPECT_EQ(appended.size(), pushed.size());
+        EXPECT_EQ(chunk_sizes(appended), chunk_sizes(pushed));
+        EXPECT_EQ(chunk_of_each(appended), chunk_of_each(pushed));
+        expect_consistent(appended);
+        for (const auto& [h, x] : c.batch) ASSERT_TRUE(appended.contains(Handle{h})) << h;
+
+        // Appending and pushing copy the same pieces; the copy is untouched.
+        EXPECT_EQ(changed_shards(original, appended), changed_shards(original, pushed));
+        EXPECT_EQ(shared_chunks(original, appended), shared_chunks(original, pushed));
+        EXPECT_EQ(order(original), original_order);
+        EXPECT_EQ(xs(original), original_xs);
+
+        // The store goes on as any other: a later push and removal.
+        appended.push(line(1'000'000, 1.0));
+        EXPECT_NE(appended.remove(Handle{1'000'000}), nullptr);
+        expect_consistent(appended);
+    }
+}
+
+// Entities made by a function, on several threads for a large batch; one
+// that throws part-way leaves the store as it was.
+TEST(EntityStore, AppendFromAFunctionMakesEachOnceAndUndoesNothingWhenItThrows) {
+    EntityStore s = filled(1, 1500);
+    const EntityStore copy = s;
+    std::vector<std::atomic<int>> calls(50'000);
+    s.append(calls.size(), [&](std::size_t k) {
+        ++calls[k];
+        return line(10'000 + k, static_cast<double>(k));
+    });
+    for (const auto& n : calls) ASSERT_EQ(n.load(), 1);
+    EXPECT_EQ(order(s), concat({range(1, 1500), range(10'000, 59'999)}));
+    EXPECT_EQ(x_of(**s.get(Handle{59'999})), 49'999.0);
+    expect_consistent(s);
+    EXPECT_EQ(order(copy), range(1, 1500));
+
+    for (const std::size_t count : {std::size_t{100}, std::size_t{30'000}}) {
+        EntityStore t = filled(1, 1500);
+        const auto shards_before = EntityStoreProbe::shards(t);
+        EXPECT_THROW(t.append(count,
+                              [&](std::size_t k) {
+                                  if (k == count / 2) throw std::runtime_error("no more");
+                                  return line(5000 + k);
+                              }),
+                     std::runtime_error);
+        EXPECT_EQ(order(t), range(1, 1500));
+        EXPECT_EQ(EntityStoreProbe::shards(t), shards_before);
+        expect_consistent(t);
+    }
+    s.append(0, [](std::size_t) -> Entity { throw std::logic_error("never called"); });
 }
 
 TEST(EntityStore, MovedFromStoreIsEmptyAndUsable) {

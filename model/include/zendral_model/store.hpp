@@ -47,6 +47,10 @@ class HandleIndex {
     // Asks the processor to fetch the entry where the handle's search
     // starts, ahead of a `set` or `find` of it.
     void prefetch(Handle h) const;
+    // The entry where the search for the handle starts (0 while the array
+    // is empty). A run of `find` or `set` in the order of these visits the
+    // array front to back instead of at random.
+    std::size_t start_of(Handle h) const;
     // Sets or adds the handle's slot.
     void set(Handle h, Slot slot);
     void erase(Handle h);
@@ -100,6 +104,19 @@ class EntityStore {
     void push(Entity e);
     // Puts first, or replaces in place the entity with the same handle.
     void push_front(Entity e);
+    // Appends the entities in their order, with the outcome of pushing them
+    // one by one: a handle that is already here, or that came earlier in the
+    // batch, replaces that entity in place. The index is sized once and each
+    // of its shards written in one pass in the order of its array, and the
+    // chunks are filled whole, so that a reader or an array adding a million
+    // entities pays no cache miss per entity. When it throws (out of memory,
+    // or from `make` below) the store is as it was.
+    void append(std::vector<Entity> entities);
+    // The same for `count` entities made by `make(k)`, k from 0 to count - 1,
+    // appended in the order of k. `make` is called once for each k, on
+    // several threads at once for a large count, so it must be safe to call
+    // concurrently; the entities are made before the store changes.
+    void append(std::size_t count, const std::function<Entity(std::size_t)>& make);
     // Room for `count` more entities appended: a reader that knows how many
     // it adds sizes the index once instead of letting it double as they
     // come. Nothing that can be seen changes.

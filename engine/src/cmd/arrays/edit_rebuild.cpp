@@ -66,13 +66,12 @@ EngineResult<void> rebuild(Session& session, Handle handle, ArrayParams params,
     auto doc = session.doc_mut();
     if (!doc) return fail(doc.error());
     Drawing& d = **doc;
-    std::optional<std::vector<Entity>> refs = params.item_entities(d);
-    if (!refs) return fail(EngineError::message("The array parameters are not valid."));
-
+    // The item references go straight into the new block, made on every
+    // core, rather than listed first.
     const std::string name = d.anonymous_block_name("*U");
     auto block = std::make_shared<Block>(Block::make(name));
-    block->entities.reserve(refs->size());
-    for (Entity& e : *refs) block->entities.push(std::move(e));
+    if (!params.put_item_entities(d, block->entities))
+        return fail(EngineError::message("The array parameters are not valid."));
     block->array = std::move(params);
     d.blocks[name] = std::move(block);
 
