@@ -172,6 +172,13 @@ std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from, Handl
 
 namespace {
 
+// Two records traded member by member, without the moves through a third
+// that a swap of the whole records makes.
+void swap_records(Section& a, Section& b) {
+    a.name.swap(b.name);
+    a.tags.swap(b.tags);
+}
+
 // Records waiting for the entity walk. A batch is walked once it holds
 // `limit` records and the next record starts an entity of its own: VERTEX,
 // ATTRIB and SEQEND records belong to the POLYLINE or INSERT before them and
@@ -188,7 +195,7 @@ struct Batch {
     void add(Section& r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
         if (used >= limit && !continues_entity(r)) flush(d, rx, unread, out);
         if (used == records.size()) records.emplace_back();
-        std::swap(records[used], r);
+        swap_records(records[used], r);
         ++used;
     }
 
@@ -271,7 +278,7 @@ struct AheadBatch {
     void add(Section& r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
         if (batch.used >= batch.limit && !Batch::continues_entity(r)) hand_over(d, rx, unread, out);
         if (batch.used == batch.records.size()) batch.records.emplace_back();
-        std::swap(batch.records[batch.used], r);
+        swap_records(batch.records[batch.used], r);
         ++batch.used;
     }
 
@@ -463,7 +470,9 @@ void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingLi
     if (!rx.counter_before_walk) rx.counter_before_walk = d.next_handle;
     std::uint64_t unread = 0;
     const std::size_t from = entities.size();
-    AheadBatch batch(std::max<std::size_t>(batch_size, 1));
+    // Two batches are held at once, one read and one walked: each takes half
+    // the records, so that they hold no more than one batch of the size asked.
+    AheadBatch batch(std::max<std::size_t>(batch_size / 2, 1));
     Section r;
     while (records(r)) batch.add(r, d, rx, unread, entities);
     batch.finish(d, rx, unread, entities);
@@ -477,7 +486,7 @@ void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingLi
 }
 
 // How many pending entities go into model space at once, at the least.
-constexpr std::size_t kPlaceRun = 16 * 1024;
+constexpr std::size_t kPlaceRun = 4096;
 
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
            PendingList entities, const std::vector<SortTable>& sort_tables, Drawing& d, Rx& rx) {

@@ -131,8 +131,9 @@ void blocks_section(const RecordSource& records, zendral_model::Drawing& d, Rx& 
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
 
 // The ENTITIES step from records read one at a time: the walk takes them in
-// batches of about `batch` records (never splitting a record from the
-// VERTEX, ATTRIB and SEQEND records after it), appends the entities to
+// batches of about half of `batch` records (never splitting a record from
+// the VERTEX, ATTRIB and SEQEND records after it), each walked on another
+// thread while the next is read, appends the entities to
 // `entities`, makes their handles unique as one walk of the whole section
 // would, and counts what it cannot read under "ENTITIES".
 void entities_section(const RecordSource& records, zendral_model::Drawing& d, Rx& rx,
