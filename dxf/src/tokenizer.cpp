@@ -331,7 +331,11 @@ bool quick_text(std::string_view text, size_t& pos, Value& out) {
             while (e != begin && e[-1] == '\r') --e;
             auto* held = std::get_if<Value::Str>(&out.v);
             if (!held) held = &out.v.emplace<Value::Str>();
-            held->value.assign(begin, static_cast<size_t>(e - begin));
+            // Cleared and appended rather than assigned: the text a reused
+            // tag holds has the room nearly always, and appending into it is
+            // a copy where assigning first works out whether the two overlap.
+            held->value.clear();
+            held->value.append(begin, static_cast<size_t>(e - begin));
             pos = static_cast<size_t>(at - text.data()) + 1;
             return true;
         }
@@ -383,9 +387,9 @@ TagsResult collect(TagReader reader, size_t reserve) {
     // Each group is read straight into its place in the list.
     for (;;) {
         Tag& t = tags.emplace_back();
-        auto got = reader.next(t);
-        if (!got) return fail(got.error());
-        if (!*got) {
+        const TagReader::Step got = reader.step(t);
+        if (got == TagReader::Step::failed) return fail(reader.error());
+        if (got == TagReader::Step::end) {
             tags.pop_back();
             break;
         }
@@ -431,11 +435,28 @@ TagReader::open(std::string_view bytes, std::uint64_t limit, codepage::Decoded& 
 }
 
 zendral_base::Result<bool, DxfError> TagReader::next(Tag& out, Want want) {
-    if (at_.done) return false;
+    switch (step(out, want)) {
+    case Step::group:
+        return true;
+    case Step::end:
+        return false;
+    case Step::failed:
+        break;
+    }
+    return fail(error_);
+}
+
+TagReader::Step TagReader::step(Tag& out, Want want) {
+    if (at_.done) return Step::end;
     return binary_ ? next_binary(out, want) : next_ascii(out, want);
 }
 
-zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) {
+TagReader::Step TagReader::failed(DxfError e) {
+    error_ = std::move(e);
+    return Step::failed;
+}
+
+TagReader::Step TagReader::next_ascii(Tag& out, Want want) {
     size_t pos = at_.pos;
     std::uint64_t line = at_.line;
     std::int32_t code = 0;
@@ -449,8 +470,8 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
                 at_.pos = lines.pos;
                 at_.line = lines.number;
                 at_.done = true;
-                if (at_.count == 0) return fail(DxfError{DxfError::NotDxf{}});
-                return false;
+                if (at_.count == 0) return failed(DxfError{DxfError::NotDxf{}});
+                return Step::end;
             }
             auto read = plain_code(*code_line);
             if (!read) {
@@ -458,7 +479,7 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
                 if (trimmed.empty()) continue;
                 read = group_code(trimmed);
                 if (!read)
-                    return fail(DxfError{DxfError::BadCode{
+                    return failed(DxfError{DxfError::BadCode{
                         lines.number, std::string(utf8::first_chars(trimmed, kBadCodeChars))}});
             }
             code = *read;
@@ -504,7 +525,7 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
     } else {
         Lines lines{data_, pos, line};
         const auto value_line = lines.next();
-        if (!value_line) return fail(DxfError{DxfError::UnexpectedEof{}});
+        if (!value_line) return failed(DxfError{DxfError::UnexpectedEof{}});
         pos = lines.pos;
         line = lines.number;
         if (wanted)
@@ -515,19 +536,19 @@ zendral_base::Result<bool, DxfError> TagReader::next_ascii(Tag& out, Want want) 
     at_.pos = pos;
     at_.line = line;
     out.code = code;
-    if (++at_.count > limit_) return fail(DxfError{DxfError::TooLarge{at_.count, limit_}});
+    if (++at_.count > limit_) return failed(DxfError{DxfError::TooLarge{at_.count, limit_}});
     if (is_eof(out)) at_.done = true;
-    return true;
+    return Step::group;
 }
 
-zendral_base::Result<bool, DxfError> TagReader::next_binary(Tag& out, Want want) {
-    if (at_.broken) return fail(DxfError{DxfError::UnexpectedEof{}});
+TagReader::Step TagReader::next_binary(Tag& out, Want want) {
+    if (at_.broken) return failed(DxfError{DxfError::UnexpectedEof{}});
     if (at_.count == 0 && at_.pos == 0) {
-        if (auto e = binary_start_error(data_)) return fail(std::move(*e));
+        if (auto e = binary_start_error(data_)) return failed(std::move(*e));
     }
     const auto* data = reinterpret_cast<const unsigned char*>(data_.data());
     const size_t size = data_.size();
-    const auto eof = [] { return fail(DxfError{DxfError::UnexpectedEof{}}); };
+    const auto eof = [this] { return failed(DxfError{DxfError::UnexpectedEof{}}); };
     size_t p = at_.pos;
 
     std::int32_t code = 0;
@@ -612,12 +633,12 @@ zendral_base::Result<bool, DxfError> TagReader::next_binary(Tag& out, Want want)
     at_.pos = p;
     out.code = code;
     out.value = std::move(value);
-    if (++at_.count > limit_) return fail(DxfError{DxfError::TooLarge{at_.count, limit_}});
+    if (++at_.count > limit_) return failed(DxfError{DxfError::TooLarge{at_.count, limit_}});
     if (is_eof(out) || p == size)
         at_.done = true;
     else if (size - p == 1)
         at_.broken = true;
-    return true;
+    return Step::group;
 }
 
 TagsResult parse_with_limit(std::string_view bytes, std::uint64_t limit) {
@@ -636,9 +657,7 @@ TagsResult parse_ascii_with_limit(std::string_view text, std::uint64_t limit) {
     // reading would fail; the reading then fails there.
     TagReader counter = TagReader::ascii(text, limit);
     Tag t;
-    for (;;) {
-        auto got = counter.next(t, no_value);
-        if (!got || !*got) break;
+    while (counter.step(t, no_value) == TagReader::Step::group) {
     }
     return collect(TagReader::ascii(text, limit), static_cast<size_t>(counter.count()));
 }

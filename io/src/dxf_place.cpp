@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <tbb/task_group.h>
+
 #include "read_util.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_dxf/tokenizer.hpp"
@@ -118,8 +120,40 @@ void PendingList::consume(const std::function<void(PendingEntity&)>& f) {
     size_ = 0;
 }
 
-std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
-                                  std::unordered_set<zendral_model::Handle>& seen, Drawing& d,
+bool HandleSet::contains(zendral_model::Handle h) const {
+    if (!rising_.empty() && h.value <= rising_.back() &&
+        std::binary_search(rising_.begin(), rising_.end(), h.value))
+        return true;
+    return !others_.empty() && others_.contains(h);
+}
+
+bool HandleSet::insert(zendral_model::Handle h) {
+    if (rising_.empty() || h.value > rising_.back()) {
+        if (!others_.empty() && others_.contains(h)) return false;
+        rising_.push_back(h.value);
+        return true;
+    }
+    if (std::binary_search(rising_.begin(), rising_.end(), h.value)) return false;
+    return others_.insert(h).second;
+}
+
+void PendingList::consume_runs(
+    std::size_t at_least, const std::function<void(std::span<std::vector<PendingEntity>>)>& f) {
+    std::size_t begin = 0;
+    while (begin < chunks_.size()) {
+        std::size_t end = begin;
+        std::size_t held = 0;
+        while (end < chunks_.size() && (held < at_least || end == begin)) held += chunks_[end++].size();
+        f(std::span<std::vector<PendingEntity>>(chunks_.data() + begin, end - begin));
+        for (std::size_t c = begin; c < end; ++c) std::vector<PendingEntity>().swap(chunks_[c]);
+        begin = end;
+    }
+    chunks_.clear();
+    size_ = 0;
+}
+
+std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from, HandleSet& seen,
+                                  Drawing& d,
                                   std::uint64_t* taken) {
     std::vector<std::size_t> drop;
     entities.for_each_from(from, [&](std::size_t k, PendingEntity& p) {
@@ -130,13 +164,20 @@ std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
         }
         // With the counter at the top of the range the new handle may be
         // taken too: the entity is dropped rather than replace an earlier one.
-        if (!seen.insert(p.entity.handle).second) drop.push_back(k);
+        if (!seen.insert(p.entity.handle)) drop.push_back(k);
     });
     if (!drop.empty()) entities.erase_at(drop);
     return drop.size();
 }
 
 namespace {
+
+// Two records traded member by member, without the moves through a third
+// that a swap of the whole records makes.
+void swap_records(Section& a, Section& b) {
+    a.name.swap(b.name);
+    a.tags.swap(b.tags);
+}
 
 // Records waiting for the entity walk. A batch is walked once it holds
 // `limit` records and the next record starts an entity of its own: VERTEX,
@@ -154,21 +195,26 @@ struct Batch {
     void add(Section& r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
         if (used >= limit && !continues_entity(r)) flush(d, rx, unread, out);
         if (used == records.size()) records.emplace_back();
-        std::swap(records[used], r);
+        swap_records(records[used], r);
         ++used;
     }
 
     void flush(Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
         if (used == 0) return;
+        std::vector<PendingEntity> walked;
+        walk(d, rx, unread, walked);
+        out.append(std::move(walked));
+    }
+
+    // The waiting records walked into `walked`, which is empty.
+    void walk(Drawing& d, Rx& rx, std::uint64_t& unread, std::vector<PendingEntity>& walked) {
         const std::span<const Section> waiting(records.data(), used);
         // Reserved as parse_entities does: one entity for every record that
         // does not belong to the one before it.
-        std::vector<PendingEntity> walked;
         walked.reserve(static_cast<std::size_t>(
             std::count_if(waiting.begin(), waiting.end(),
                           [](const Section& r) { return !continues_entity(r); })));
         walk_entities(waiting, d, rx, unread, walked);
-        out.append(std::move(walked));
         used = 0;
     }
 
@@ -178,10 +224,101 @@ struct Batch {
     }
 };
 
+// Marks the entities whose layer name one before them in the section has:
+// placement ensures a layer for each name once, and most entities share
+// their layer with many others.
+struct LayerRepeats {
+    std::unordered_set<std::string> names;
+    std::string last;
+    bool any = false;
+
+    void mark(std::vector<PendingEntity>& walked) {
+        for (PendingEntity& p : walked) {
+            const std::string& layer = p.entity.common.layer;
+            if (any && layer == last) {
+                p.layer_repeats = true;
+                continue;
+            }
+            p.layer_repeats = !names.insert(layer).second;
+            last = layer;
+            any = true;
+        }
+    }
+};
+
+// The batches of an ENTITIES section walked on another thread while the next
+// batch is read: the reading touches neither the drawing nor the read
+// context, and the walks still run one after another in file order, each
+// seeing what the one before it left. A walk's entities and its count of
+// unread records join the section's when the next batch is handed over, or
+// at the end; a walk that throws throws there.
+struct AheadBatch {
+    Batch batch;
+    Batch walking; // the records handed to the walk
+    std::vector<PendingEntity> walked;
+    std::uint64_t walked_unread = 0;
+    LayerRepeats layers;
+    bool busy = false;
+    tbb::task_group group;
+
+    AheadBatch(const AheadBatch&) = delete;
+    AheadBatch& operator=(const AheadBatch&) = delete;
+    explicit AheadBatch(std::size_t limit) : batch{limit, {}, 0}, walking{limit, {}, 0} {}
+    // A section left by an exception still waits for its walk, which
+    // refers to the drawing and the context; what it throws is dropped, the
+    // first exception already on its way.
+    ~AheadBatch() {
+        if (!busy) return;
+        try {
+            group.wait();
+        } catch (...) {
+        }
+    }
+
+    void add(Section& r, Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
+        if (batch.used >= batch.limit && !Batch::continues_entity(r)) hand_over(d, rx, unread, out);
+        if (batch.used == batch.records.size()) batch.records.emplace_back();
+        swap_records(batch.records[batch.used], r);
+        ++batch.used;
+    }
+
+    // The walk under way joins the section; the records read since then are
+    // handed to a walk of their own.
+    void hand_over(Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
+        join(unread, out);
+        if (batch.used == 0) return;
+        std::swap(batch, walking);
+        walked.clear();
+        walked_unread = 0;
+        busy = true;
+        group.run([this, &d, &rx] {
+            walking.walk(d, rx, walked_unread, walked);
+            layers.mark(walked);
+        });
+    }
+
+    void join(std::uint64_t& unread, PendingList& out) {
+        if (!busy) return;
+        busy = false;
+        group.wait();
+        unread = detail::saturating_add(unread, walked_unread);
+        out.append(std::move(walked));
+        walked = {};
+    }
+
+    void finish(Drawing& d, Rx& rx, std::uint64_t& unread, PendingList& out) {
+        join(unread, out);
+        if (batch.used == 0) return;
+        walked.clear();
+        batch.walk(d, rx, unread, walked);
+        layers.mark(walked);
+        out.append(std::move(walked));
+    }
+};
+
 // Handles made unique as a whole walk of the entities from `from` on would
 // make them: first within them, then against every entity read before.
-void unique_handles(PendingList& entities, std::size_t from,
-                    std::unordered_set<zendral_model::Handle>& seen, Drawing& d, Rx& rx,
+void unique_handles(PendingList& entities, std::size_t from, HandleSet& seen, Drawing& d, Rx& rx,
                     std::uint64_t& unread) {
     // Handles that rise from one entity to the next, as files nearly always
     // give them, repeat none: the first step would change nothing.
@@ -192,7 +329,7 @@ void unique_handles(PendingList& entities, std::size_t from,
         last = p.entity.handle.value;
     });
     if (!rising) {
-        std::unordered_set<zendral_model::Handle> own;
+        HandleSet own;
         own.reserve(entities.size() - from);
         unread = detail::saturating_add(
             unread, keep_handles_unique(entities, from, own, d, &rx.handles_taken));
@@ -226,7 +363,7 @@ struct DroppedBody {
     }
 
     // keep_handles_unique over the handles alone.
-    std::uint64_t unique(std::unordered_set<zendral_model::Handle>& set, Drawing& d) {
+    std::uint64_t unique(HandleSet& set, Drawing& d) {
         std::size_t kept = 0;
         for (std::size_t k = 0; k < handles.size(); ++k) {
             zendral_model::Handle h = handles[k];
@@ -234,7 +371,7 @@ struct DroppedBody {
                 h = zendral_model::Handle{d.next_handle};
                 if (d.next_handle < std::numeric_limits<std::uint64_t>::max()) ++d.next_handle;
             }
-            if (!set.insert(h).second) continue;
+            if (!set.insert(h)) continue;
             handles[kept++] = h;
         }
         const std::uint64_t removed = handles.size() - kept;
@@ -246,8 +383,8 @@ struct DroppedBody {
 } // namespace
 
 void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector<BlockBody>& bodies,
-                    std::unordered_set<zendral_model::Handle>& seen,
-                    std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
+                    HandleSet& seen, std::map<std::string, std::uint64_t>& dropped,
+                    std::size_t batch_size) {
     if (!rx.counter_before_walk) rx.counter_before_walk = d.next_handle;
     std::uint64_t unread = 0;
     std::optional<BlockBody> body; // the block being read, from its BLOCK on
@@ -258,7 +395,7 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
             // As unique_handles over the entities the body would hold.
             batch.flush(d, rx, unread, table->walked);
             table->take_walked();
-            std::unordered_set<zendral_model::Handle> own;
+            HandleSet own;
             own.reserve(table->handles.size());
             unread = detail::saturating_add(unread, table->unique(own, d));
             unread = detail::saturating_add(unread, table->unique(seen, d));
@@ -328,18 +465,28 @@ void blocks_section(const RecordSource& records, Drawing& d, Rx& rx, std::vector
 }
 
 void entities_section(const RecordSource& records, Drawing& d, Rx& rx, PendingList& entities,
-                      std::unordered_set<zendral_model::Handle>& seen,
-                      std::map<std::string, std::uint64_t>& dropped, std::size_t batch_size) {
+                      HandleSet& seen, std::map<std::string, std::uint64_t>& dropped,
+                      std::size_t batch_size) {
     if (!rx.counter_before_walk) rx.counter_before_walk = d.next_handle;
     std::uint64_t unread = 0;
     const std::size_t from = entities.size();
-    Batch batch{std::max<std::size_t>(batch_size, 1), {}, 0};
+    // Two batches are held at once, one read and one walked: each takes half
+    // the records, so that they hold no more than one batch of the size asked.
+    AheadBatch batch(std::max<std::size_t>(batch_size / 2, 1));
     Section r;
     while (records(r)) batch.add(r, d, rx, unread, entities);
-    batch.flush(d, rx, unread, entities);
+    batch.finish(d, rx, unread, entities);
+    const std::size_t walked = entities.size();
     unique_handles(entities, from, seen, d, rx, unread);
+    // An entity left out for want of a handle may have been the first of
+    // its layer: then every layer is ensured as it comes.
+    if (entities.size() != walked)
+        entities.for_each_from(from, [](std::size_t, PendingEntity& p) { p.layer_repeats = false; });
     detail::count_dropped(dropped, "ENTITIES", unread);
 }
+
+// How many pending entities go into model space at once, at the least.
+constexpr std::size_t kPlaceRun = 4096;
 
 void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodies,
            PendingList entities, const std::vector<SortTable>& sort_tables, Drawing& d, Rx& rx) {
@@ -471,9 +618,14 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
     entities.for_each_from(0,
                            [&](std::size_t, PendingEntity& p) { model_bound += p.paper ? 0 : 1; });
     d.model.reserve(model_bound);
-    entities.consume([&](PendingEntity& p) {
+    // Model space takes its entities a run at a time, appended at once (the
+    // store sizes its index for the run and fills its chunks whole); the
+    // runs keep the pending entities and the filled store from both being
+    // held in full.
+    std::vector<zendral_model::Entity*> to_model;
+    const auto route = [&](PendingEntity& p) {
         keep_handle(p);
-        ensure_layer(p.entity.common.layer);
+        if (!p.layer_repeats) ensure_layer(p.entity.common.layer);
         if (p.owner != last_owner) {
             owner_block.reset();
             if (p.owner) {
@@ -485,13 +637,20 @@ void place(const std::vector<LayoutRecord>& layouts, std::vector<BlockBody> bodi
         const bool paper = p.paper || (owner_block && owner_block->starts_with("*PAPER_SPACE"));
         if (!paper) {
             queue_mleader(p, rx);
-            d.model.push(std::move(p.entity));
+            to_model.push_back(&p.entity);
             return;
         }
         Layout* l = owner_block ? paper_target(*owner_block) : default_layout;
         if (!l) return;
         queue_mleader(p, rx);
         l->entities.push(std::move(p.entity));
+    };
+    entities.consume_runs(kPlaceRun, [&](std::span<std::vector<PendingEntity>> run) {
+        to_model.clear();
+        for (auto& chunk : run)
+            for (PendingEntity& p : chunk) route(p);
+        d.model.append(to_model.size(),
+                       [&](std::size_t k) { return std::move(*to_model[k]); });
     });
     rx.mleader_waiting.clear();
 

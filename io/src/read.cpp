@@ -45,6 +45,27 @@ bool has_text(const Tag& t, std::string_view text) {
     return t.str() == text;
 }
 
+// The handle a group of hexadecimal digits gives, as Handle::parse_hex reads
+// it: every entity record has one, and nearly all are one to sixteen bare
+// digits, read here directly; any other text takes the full rule.
+std::optional<zendral_model::Handle> handle_value(std::string_view text) {
+    if (text.empty() || text.size() > 16) return zendral_model::Handle::parse_hex(text);
+    std::uint64_t v = 0;
+    for (const char c : text) {
+        std::uint64_t digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<std::uint64_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<std::uint64_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<std::uint64_t>(c - 'a' + 10);
+        else
+            return zendral_model::Handle::parse_hex(text);
+        v = (v << 4) | digit;
+    }
+    return zendral_model::Handle{v};
+}
+
 // A section of the file: its name and where its body starts.
 struct SectionMark {
     std::string name;
@@ -176,7 +197,7 @@ struct Scan {
             if (in_objects_ && t.code == 3 && has_text(t, "ZENDRAL_HANDSEED")) stores_seed = true;
             if (!in_header_ && (t.code == 5 || t.code == 105)) {
                 const auto* text = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
-                const auto h = text ? zendral_model::Handle::parse_hex(text->value)
+                const auto h = text ? handle_value(text->value)
                                     : zendral_model::Handle::parse_hex(t.str());
                 if (h) largest_handle = std::max(largest_handle.value_or(0), h->value);
             }
@@ -216,14 +237,14 @@ zendral_base::Result<Survey, zendral_dxf::DxfError> survey(TagReader r, bool pas
     Tag t;
     for (;;) {
         const TagReader::Position before = r.position();
-        auto got = r.next(t, survey_wants);
-        if (!got) {
-            if (!past_damage || !is_damage(got.error()) || r.count() == 0)
-                return zendral_base::fail(got.error());
-            out.damage = got.error().text();
+        const TagReader::Step got = r.step(t, survey_wants);
+        if (got == TagReader::Step::failed) {
+            if (!past_damage || !is_damage(r.error()) || r.count() == 0)
+                return zendral_base::fail(r.error());
+            out.damage = r.error().text();
             break;
         }
-        if (!*got) break;
+        if (got == TagReader::Step::end) break;
         if (t.code == 0 || t.code == 9) record = before;
         switch (scan.see(t, before.pos)) {
         case Scan::Step::none:
@@ -269,12 +290,11 @@ struct OnePassSource {
     bool next(Tag& t) {
         if (error || abandoned) return false;
         const std::size_t start = reader.offset();
-        auto got = reader.next(t);
-        if (!got) {
-            error = got.error();
+        const TagReader::Step got = reader.step(t);
+        if (got != TagReader::Step::group) {
+            if (got == TagReader::Step::failed) error = reader.error();
             return false;
         }
-        if (!*got) return false;
         if (scan.looks_at(t)) scan.see(t, start);
         if (!scan.table_names.empty() || scan.table_like_block) {
             abandoned = true;
@@ -312,8 +332,7 @@ struct BodyReader {
         if (source) {
             got = source->next(t);
         } else {
-            auto read = reader.next(t);
-            got = read && *read;
+            got = reader.step(t) == TagReader::Step::group;
         }
         if (!got || (t.code == 0 && has_text(t, "ENDSEC"))) ended = true;
         return !ended;
@@ -453,7 +472,7 @@ struct Reading {
     std::vector<LayoutRecord> layout_records;
     // Handles of the entities read so far: a later record that repeats one
     // gets a new handle instead of taking the earlier entity's place.
-    std::unordered_set<zendral_model::Handle> seen_handles;
+    HandleSet seen_handles;
     // What the model does not hold is kept aside as the sections pass.
     dxf_raw::Capture capture;
 

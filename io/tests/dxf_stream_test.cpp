@@ -208,7 +208,7 @@ Walked walk(const Groups& blocks, const Groups& entities, bool ahead) {
     d.next_handle = 0x200;
     dxf_read::Rx rx;
     if (ahead) rx.ahead_table_blocks = {"*T1"};
-    std::unordered_set<zendral_model::Handle> seen;
+    dxf_read::HandleSet seen;
     std::map<std::string, std::uint64_t> dropped;
     std::vector<dxf_read::BlockBody> bodies;
     std::vector<zendral_dxf::Section> keep;
@@ -307,6 +307,32 @@ TEST(DxfStream, OnlyTablesTheWalkReadsDropTheirBlocks) {
         if (c.kept) {
             EXPECT_EQ(d.blocks.at("*T1")->entities.size(), 1u) << c.why;
         }
+    }
+}
+
+TEST(DxfStream, HandleSetAnswersAsAHashSet) {
+    // Rising runs, handles out of order, repeats of both kinds, and the
+    // largest value: every insert and lookup as a plain set gives it.
+    const std::vector<std::vector<std::uint64_t>> cases = {
+        {1, 2, 3, 4},
+        {5, 3, 5, 3, 9, 4, 9, 1},
+        {0x400, 0x401, 0x20, 0x402, 0x20, 0x401, 0x21, 0x403},
+        {UINT64_MAX, 0, UINT64_MAX, 7, 0},
+        {10, 20, 15, 30, 15, 25, 20, 40, 25},
+    };
+    for (const auto& inserts : cases) {
+        dxf_read::HandleSet set;
+        std::unordered_set<zendral_model::Handle> plain;
+        for (const std::uint64_t v : inserts) {
+            const zendral_model::Handle h{v};
+            EXPECT_EQ(set.contains(h), plain.contains(h)) << v;
+            EXPECT_EQ(set.insert(h), plain.insert(h).second) << v;
+            EXPECT_TRUE(set.contains(h)) << v;
+        }
+        EXPECT_EQ(set.size(), plain.size());
+        for (std::uint64_t v = 0; v < 0x410; ++v)
+            EXPECT_EQ(set.contains(zendral_model::Handle{v}), plain.contains(zendral_model::Handle{v}))
+                << v;
     }
 }
 

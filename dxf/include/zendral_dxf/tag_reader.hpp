@@ -58,6 +58,15 @@ class TagReader {
     // would fail; after an error the reader should not be used further.
     zendral_base::Result<bool, DxfError> next(Tag& out, Want want = nullptr);
 
+    // What a step read: a group, the end, or nothing for an error, which
+    // `error` then gives.
+    enum class Step : std::uint8_t { group, end, failed };
+    // `next` without a result to build and take apart for every group, for
+    // the readers that take millions of them.
+    Step step(Tag& out, Want want = nullptr);
+    // The error of the step that failed.
+    const DxfError& error() const { return error_; }
+
     Position position() const { return at_; }
     // Where the next group begins: `position().pos` without the copy.
     std::size_t offset() const { return at_.pos; }
@@ -68,14 +77,16 @@ class TagReader {
   private:
     TagReader(std::string_view data, bool binary, std::uint64_t limit)
         : data_(data), binary_(binary), limit_(limit) {}
-    zendral_base::Result<bool, DxfError> next_ascii(Tag& out, Want want);
-    zendral_base::Result<bool, DxfError> next_binary(Tag& out, Want want);
+    Step next_ascii(Tag& out, Want want);
+    Step next_binary(Tag& out, Want want);
+    Step failed(DxfError e);
 
     std::string_view data_;
     bool binary_ = false;
     bool byte_codes_ = false; // binary files of release 12 and before
     std::uint64_t limit_ = 0;
     Position at_;
+    DxfError error_;
 };
 
 } // namespace zendral_dxf

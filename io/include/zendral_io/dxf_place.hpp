@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,16 +48,38 @@ class PendingList {
     // Calls `f` on every entity in order, freeing each chunk after it; the
     // list is empty afterwards.
     void consume(const std::function<void(PendingEntity&)>& f);
+    // Calls `f` on runs of whole chunks in order, each holding at least
+    // `at_least` entities but the last, freeing the chunks of a run after
+    // it; the list is empty afterwards.
+    void consume_runs(std::size_t at_least,
+                      const std::function<void(std::span<std::vector<PendingEntity>>)>& f);
 
   private:
     std::vector<std::vector<PendingEntity>> chunks_;
     std::size_t size_ = 0;
 };
 
+// The handles of the entities read so far in a file. Files give nearly all
+// their handles rising, so those are kept in one sorted array, and only the
+// handles that come out of order in a hash set: adding a rising handle
+// allocates nothing, and looking one up is a comparison or a binary search.
+class HandleSet {
+  public:
+    bool contains(zendral_model::Handle h) const;
+    // Adds the handle; false when it was there already.
+    bool insert(zendral_model::Handle h);
+    // Room for `count` more rising handles.
+    void reserve(std::size_t count) { rising_.reserve(rising_.size() + count); }
+    std::size_t size() const { return rising_.size() + others_.size(); }
+
+  private:
+    std::vector<std::uint64_t> rising_;
+    std::unordered_set<zendral_model::Handle> others_;
+};
+
 // `keep_handles_unique` over the entities from position `from` on; each
 // handle handed out from the counter adds one to `taken` when given.
-std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from,
-                                  std::unordered_set<zendral_model::Handle>& seen,
+std::uint64_t keep_handles_unique(PendingList& entities, std::size_t from, HandleSet& seen,
                                   zendral_model::Drawing& d, std::uint64_t* taken = nullptr);
 
 // The records of a section body one at a time: the next one into `out`,
@@ -104,16 +127,17 @@ struct SortTable {
 // their handles alone, with the same effect on the counter, `seen` and the
 // counts as their walk.
 void blocks_section(const RecordSource& records, zendral_model::Drawing& d, Rx& rx,
-                    std::vector<BlockBody>& bodies, std::unordered_set<zendral_model::Handle>& seen,
+                    std::vector<BlockBody>& bodies, HandleSet& seen,
                     std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
 
 // The ENTITIES step from records read one at a time: the walk takes them in
-// batches of about `batch` records (never splitting a record from the
-// VERTEX, ATTRIB and SEQEND records after it), appends the entities to
+// batches of about half of `batch` records (never splitting a record from
+// the VERTEX, ATTRIB and SEQEND records after it), each walked on another
+// thread while the next is read, appends the entities to
 // `entities`, makes their handles unique as one walk of the whole section
 // would, and counts what it cannot read under "ENTITIES".
 void entities_section(const RecordSource& records, zendral_model::Drawing& d, Rx& rx,
-                      PendingList& entities, std::unordered_set<zendral_model::Handle>& seen,
+                      PendingList& entities, HandleSet& seen,
                       std::map<std::string, std::uint64_t>& dropped, std::size_t batch);
 
 // `read` with the batch size of the entity walk given: for tests.

@@ -33,6 +33,9 @@ struct PendingEntity {
     zendral_model::Entity entity;
     // A multileader's place in `Rx::mleader_waiting`.
     std::optional<std::size_t> mleader = {};
+    // An entity before it in the same list has the same layer name, so
+    // placement has ensured that layer already.
+    bool layer_repeats = false;
 };
 
 // The entities of a run of records, in record order. Raises the drawing's
