@@ -2,6 +2,8 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/groups/pick.hpp"
+
 namespace zendral_engine::rows {
 
 Rows overkill_specs() {
@@ -90,15 +92,16 @@ Rows groups_specs() {
             R"~({option?: "create" (default) | "?" | "order" | "add" | "remove" | "explode" | "rename" | "selectable", name?, ...}: create {name?, description?, handles?, selectable?}; ? {name?: "A*,B" (default *)} → {groups}; order {name, from, to, count?: 1} (0-based positions); add/remove {name, handles? (default the selection)}; explode {name}; rename {name, newName}; selectable {name, selectable?: bool (default: toggle)})~")
             .alias({"-g"})
             .machine(),
-        row<"pickstyle">(
-            "Group Selection", {},
-            "{value?: 0 none | 1 group selection | 2 associative hatch | 3 both} (no value: group "
-            "selection on/off) → {value, message}")
-            .key("Ctrl+Shift+A")
-            .machine()
-            .no_undo()
-            .transparent()
-            .check(&always),
+        wired(row<"pickstyle">(
+                  "Group Selection", {},
+                  "{value?: 0 none | 1 group selection | 2 associative hatch | 3 both} (no value: "
+                  "group selection on/off) → {value, message}")
+                  .key("Ctrl+Shift+A")
+                  .machine()
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &cmd::groups::pick::run, &cmd::groups::pick::start),
     };
 }
 
