@@ -10,6 +10,7 @@
 #include "zendral_engine/assoc.hpp"
 #include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
+#include "zendral_engine/cmd/groups/groups.hpp"
 #include "zendral_engine/cmd/groups/pick.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
@@ -37,6 +38,8 @@ Session Session::empty() {
 
     // An open reference edit keeps every other command inside its working set.
     s.hooks.refedit_after = &cmd::blocks::refedit::after_command;
+    // Groups forget the members a command deleted.
+    s.hooks.groups_after = &cmd::groups::after_command;
     // Associative dimensions follow their geometry after every command.
     s.hooks.assoc_after = &assoc::after_command;
     // The block editor edits model space only.
