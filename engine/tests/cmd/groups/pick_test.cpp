@@ -12,33 +12,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "../../fillet_offset_fixture.hpp"
 #include "../../session_probe.hpp"
+#include "group_lines_sheet.hpp"
 #include "zendral_engine/cmd/groups/pick.hpp"
 
 namespace {
 
-using namespace zendral_engine::edit_test;
+using namespace zendral_engine::group_test;
 using json = nlohmann::json;
-using Handles = std::vector<Handle>;
 namespace pick = zendral_engine::cmd::groups::pick;
 namespace probe = zendral_engine::test;
-
-// Four horizontal lines ten units apart, a at y = 0 up to d at y = 30, and
-// groups put straight into the drawing.
-struct GroupSheet : EchoSheet {
-    Handle a = line({0, 0}, {10, 0});
-    Handle b = line({0, 10}, {10, 10});
-    Handle c = line({0, 20}, {10, 20});
-    Handle d = line({0, 30}, {10, 30});
-
-    void group(std::string name, Handles members, bool selectable = true) {
-        setup().groups.push_back({std::move(name), "", std::move(members), selectable});
-    }
-    Handles widened(Handles picks) const { return pick::expand(s, std::move(picks)); }
-    Handles selection() const { return s.selection(); }
-    bool exists(Handle h) const { return drawing().entity(h) != nullptr; }
-};
 
 // --- The runner ---
 
