@@ -585,7 +585,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`mview`, `mview.polygonal`, `vports`, `vports.1`, `vports.2`, `vports.3`, `vports.4`, "
         "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, "
         "`plot`, `exportpdf`, `plottermanager`, `-plottermanager`, "
-        "`reverse`, `pickstyle`, `-group`");
+        "`reverse`, "
+        "`group`, `ungroup`, `groupedit`, `groups.list`, `pickstyle`, `-group`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -628,7 +629,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`ncopy`, `pedit`, `lengthen`, `splinedit`, "
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
         "`arraypolar`, "
-        "`arraypath`, `arrayedit`, `arrayclose`, `pickstyle`, `-group`");
+        "`arraypath`, `arrayedit`, `arrayclose`, "
+        "`group`, `ungroup`, `groupedit`, `pickstyle`, `-group`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -194,22 +195,36 @@ zendral_model::Group group(std::string name, const std::vector<Tag>& tags, const
     g.name = std::move(name);
     if (const Tag* t = detail::first(tags, 300)) g.description = t->str();
     if (const Tag* t = detail::first(tags, 71)) g.selectable = t->value.as_i64() != 0;
+    // A handle is a member once, at its first place.
+    std::unordered_set<Handle> seen;
     for (const auto& t : tags) {
         if (g.members.size() >= kMaxGroupMembers) break;
         if (t.code != 340) continue;
         // Block contents cannot be members: only model space and layouts count.
         const auto h = Handle::parse_hex(t.str());
-        if (h && d.entity(*h) != nullptr) g.members.push_back(*h);
+        if (h && d.entity(*h) != nullptr && seen.insert(*h).second) g.members.push_back(*h);
     }
     return g;
 }
 
+// The groups in file order; of two with one name (ignoring ASCII case) the
+// later takes the earlier's place. Names are found through a hash of their
+// upper-case form, so a file of very many groups reads in linear time.
 void groups(const Objects& objects, Drawing& d) {
     if (objects.entry_names.empty()) return;
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < d.groups.size(); ++i)
+        at.try_emplace(zendral_base::utf8::ascii_upper(d.groups[i].name), i);
     for (const auto& rec : objects.groups) {
         const std::string* name = listed_name(objects, rec.handle);
         if (name == nullptr) continue;
-        replace_or_append(d.groups, group(*name, rec.tags, d));
+        zendral_model::Group g = group(*name, rec.tags, d);
+        const auto [it, fresh] = at.try_emplace(zendral_base::utf8::ascii_upper(g.name), d.groups.size());
+        if (fresh) {
+            d.groups.push_back(std::move(g));
+        } else {
+            d.groups[it->second] = std::move(g);
+        }
     }
 }
 

@@ -19,13 +19,13 @@ using namespace zendral_engine::group_test;
 using json = nlohmann::json;
 namespace dash = zendral_engine::cmd::groups::dash;
 
-json dash_run(GroupSheet& g, const json& args) {
+json dash_run(LineGroups& g, const json& args) {
     const auto r = g.s.execute("-group", args);
     EXPECT_TRUE(r.ok()) << args.dump() << ": " << r.error().text();
     return r.ok() ? r->get() : json();
 }
 
-std::string dash_refusal(GroupSheet& g, const json& args) {
+std::string dash_refusal(LineGroups& g, const json& args) {
     const auto before = g.s.docs[g.s.current].drawing;
     const std::size_t steps = g.s.docs[g.s.current].undo.size();
     const auto r = g.s.execute("-group", args);
@@ -35,7 +35,7 @@ std::string dash_refusal(GroupSheet& g, const json& args) {
 }
 
 TEST(DashGroupJson, CreatesByDefaultWithOnlyTheName) {
-    GroupSheet g;
+    LineGroups g;
     EXPECT_EQ(dash_run(g, {{"handles", {g.a.hex(), g.b.hex()}}}), (json{{"name", "*A1"}}));
     g.s.set_selection({g.c});
     EXPECT_EQ(dash_run(g, {{"option", 7},
@@ -60,7 +60,7 @@ TEST(DashGroupJson, CreatesByDefaultWithOnlyTheName) {
 }
 
 TEST(DashGroupJson, OptionWordsAreTrimmedAndLoweredButNotAbbreviated) {
-    GroupSheet g;
+    LineGroups g;
     g.group("G", {g.a});
     EXPECT_EQ(dash_run(g, {{"option", "  EXPLODE "}, {"name", "g"}}),
               (json{{"ungrouped", {"G"}}}));
@@ -72,7 +72,7 @@ TEST(DashGroupJson, OptionWordsAreTrimmedAndLoweredButNotAbbreviated) {
 }
 
 TEST(DashGroupJson, ListsTheGroupsThatThePatternsMatch) {
-    GroupSheet g;
+    LineGroups g;
     const zendral_model::Handle gone{0xABC};
     g.group("Alpha", {g.a, gone}, true, "first");
     g.group("apex", {g.b}, false);
@@ -140,7 +140,7 @@ TEST(DashGroupJson, OrderMovesABlockOfMembers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
-        GroupSheet g;
+        LineGroups g;
         const Handle e = g.line({0, 40}, {10, 40});
         const Handles five = {g.a, g.b, g.c, g.d, e};
         g.group("G", five);
@@ -164,14 +164,14 @@ TEST(DashGroupJson, OrderMovesABlockOfMembers) {
 }
 
 TEST(DashGroupJson, OrderOnAnEmptyGroupHasNoPositions) {
-    GroupSheet g;
+    LineGroups g;
     g.group("Empty", {});
     EXPECT_EQ(dash_refusal(g, {{"option", "order"}, {"name", "Empty"}, {"from", 0}, {"to", 0}}),
               "invalid parameters for `-group`: positions must be within 0-0");
 }
 
 TEST(DashGroupJson, AddAndRemoveMembers) {
-    GroupSheet g;
+    LineGroups g;
     g.group("G", {g.a, g.b});
     EXPECT_EQ(dash_run(g, {{"option", "add"}, {"name", "G"}, {"handles", {g.c.hex(), g.a.hex()}}}),
               (json{{"added", 1}}));
@@ -197,7 +197,7 @@ TEST(DashGroupJson, AddAndRemoveMembers) {
 }
 
 TEST(DashGroupJson, RenameAndSelectable) {
-    GroupSheet g;
+    LineGroups g;
     g.group("G", {g.a});
     g.group("Other", {g.b});
     EXPECT_EQ(dash_run(g, {{"option", "rename"}, {"name", " g "}, {"newName", "  New  "}}),

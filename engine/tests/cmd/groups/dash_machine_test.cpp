@@ -15,14 +15,14 @@ using namespace zendral_engine::group_test;
 using zendral_model::Group;
 
 // The line that was echoed last, or "" when nothing was.
-std::string last_echo(GroupSheet& g) {
+std::string last_echo(LineGroups& g) {
     return g.echoes.empty() ? std::string() : g.echoes.back();
 }
 
 TEST(DashGroupTyped, CreateAnUnnamedGroupByEnterOrStar) {
     for (const char* name : {"", "*"}) {
         SCOPED_TRACE(name);
-        GroupSheet g;
+        LineGroups g;
         ASSERT_TRUE(g.s.zoom_extents().ok());
         g.run({"-group"});
         EXPECT_EQ(g.h.prompt(),
@@ -48,7 +48,7 @@ TEST(DashGroupTyped, CreateAnUnnamedGroupByEnterOrStar) {
 }
 
 TEST(DashGroupTyped, CreateANamedGroupAfterRefusedNames) {
-    GroupSheet g;
+    LineGroups g;
     g.group("Taken", {g.d});
     ASSERT_TRUE(g.s.zoom_extents().ok());
     g.run({"-g", "c", "a,b"});
@@ -68,7 +68,7 @@ TEST(DashGroupTyped, CreateANamedGroupAfterRefusedNames) {
 }
 
 TEST(DashGroupTyped, CreateTakesThePickFirstSelectionAddAndRemoveDoNot) {
-    GroupSheet g;
+    LineGroups g;
     ASSERT_TRUE(g.s.zoom_extents().ok());
     g.s.set_selection({g.a, g.b});
     g.run({"-group", "", "Pair", ""});
@@ -101,7 +101,7 @@ TEST(DashGroupTyped, CreateTakesThePickFirstSelectionAddAndRemoveDoNot) {
 }
 
 TEST(DashGroupTyped, PicksAreNotWidenedWhileItRuns) {
-    GroupSheet g;
+    LineGroups g;
     g.group("Target", {g.d});
     g.group("Other", {g.a, g.b});
     ASSERT_TRUE(g.s.zoom_extents().ok());
@@ -112,7 +112,7 @@ TEST(DashGroupTyped, PicksAreNotWidenedWhileItRuns) {
 }
 
 TEST(DashGroupTyped, ListingByPatterns) {
-    GroupSheet g;
+    LineGroups g;
     g.group("Doors", {g.a, zendral_model::Handle{0xABC}}, true, "wood");
     g.group("Windows", {g.b}, false);
     g.run({"-group", "?"});
@@ -131,7 +131,7 @@ TEST(DashGroupTyped, ListingByPatterns) {
 }
 
 TEST(DashGroupTyped, OrderAsksForPositionsWithinTheGroup) {
-    GroupSheet g;
+    LineGroups g;
     const Handle e = g.line({0, 40}, {10, 40});
     g.group("Five", {g.a, g.b, g.c, g.d, e});
     g.run({"-group", "o", "five"});
@@ -164,7 +164,7 @@ TEST(DashGroupTyped, OrderAsksForPositionsWithinTheGroup) {
 }
 
 TEST(DashGroupTyped, SelectableAsksToConfirm) {
-    GroupSheet g;
+    LineGroups g;
     g.group("G", {g.a});
     g.run({"-group", "s", "g"});
     EXPECT_EQ(g.h.prompt(), "-GROUP Group G is selectable. Make it unselectable? [Yes/No] <Y>:");
@@ -184,7 +184,7 @@ TEST(DashGroupTyped, SelectableAsksToConfirm) {
 }
 
 TEST(DashGroupTyped, RenameExplodeAndUnknownNames) {
-    GroupSheet g;
+    LineGroups g;
     g.group("Old", {g.a, g.b});
     g.group("Other", {g.c});
     g.run({"-group", "ren"});
@@ -213,7 +213,7 @@ TEST(DashGroupTyped, RenameExplodeAndUnknownNames) {
 }
 
 TEST(DashGroupTyped, UnknownOptionWordsAreRefused) {
-    GroupSheet g;
+    LineGroups g;
     g.run({"-group", "frob"});
     EXPECT_EQ(last_echo(g), "Invalid option keyword.");
     EXPECT_EQ(g.h.prompt(),

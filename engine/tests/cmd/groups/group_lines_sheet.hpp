@@ -16,7 +16,7 @@ namespace zendral_engine::group_test {
 using namespace zendral_engine::edit_test;
 using Handles = std::vector<Handle>;
 
-struct GroupSheet : EchoSheet {
+struct LineGroups : EchoSheet {
     Handle a = line({0, 0}, {10, 0});
     Handle b = line({0, 10}, {10, 10});
     Handle c = line({0, 20}, {10, 20});

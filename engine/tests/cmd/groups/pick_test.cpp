@@ -48,7 +48,7 @@ TEST(PickstyleRun, SetsTheValueOrFlipsGroupSelection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump() + " on " + std::to_string(c.before));
-        GroupSheet g;
+        LineGroups g;
         g.s.settings.pickstyle = c.before;
         const auto r = pick::run(g.s, c.args);
         ASSERT_TRUE(r.ok()) << r.error().text();
@@ -64,7 +64,7 @@ TEST(PickstyleRun, RefusesAnyOtherValueAndKeepsTheSetting) {
                                "18446744073709551619", 1e300, "３"};
     for (const json& value : bad_values) {
         SCOPED_TRACE(value.dump());
-        GroupSheet g;
+        LineGroups g;
         g.s.settings.pickstyle = 2;
         const auto r = pick::run(g.s, {{"value", value}});
         EXPECT_EQ(error_text(r), "invalid parameters for `pickstyle`: `value` must be 0, 1, 2 or 3");
@@ -73,7 +73,7 @@ TEST(PickstyleRun, RefusesAnyOtherValueAndKeepsTheSetting) {
 }
 
 TEST(PickstyleRun, IsNoUndoStepAndNeedsNoDrawing) {
-    GroupSheet g;
+    LineGroups g;
     ASSERT_TRUE(g.s.execute("pickstyle", {{"value", 0}}).ok());
     EXPECT_EQ(g.s.settings.pickstyle, 0);
     EXPECT_TRUE(g.s.docs[g.s.current].undo.empty());
@@ -87,7 +87,7 @@ TEST(PickstyleRun, IsNoUndoStepAndNeedsNoDrawing) {
 // --- The typed command ---
 
 TEST(PickstyleTyped, AsksUntilAValueIsTakenAndEchoesNothingThen) {
-    GroupSheet g;
+    LineGroups g;
     g.run({"pickstyle"});
     EXPECT_EQ(g.h.prompt(), "PICKSTYLE Enter new value for PICKSTYLE <1>:");
     for (const char* typed : {"5", "-1", "1.5", "x"}) {
@@ -116,7 +116,7 @@ TEST(PickstyleTyped, AsksUntilAValueIsTakenAndEchoesNothingThen) {
 }
 
 TEST(PickstyleTyped, RunsTransparentlyInsideAnotherCommand) {
-    GroupSheet g;
+    LineGroups g;
     g.type({"line", "0,0", "'pickstyle"});
     EXPECT_EQ(g.h.prompt(), ">>PICKSTYLE Enter new value for PICKSTYLE <1>:");
     g.type({"0"});
@@ -139,7 +139,7 @@ TEST(PickExpand, FollowsTheStyleBitAndTheSelectableFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "style " << int(c.style) << " selectable "
                                           << c.selectable);
-        GroupSheet g;
+        LineGroups g;
         g.group("G", {g.a, g.b, g.c}, c.selectable);
         g.s.settings.pickstyle = c.style;
         const Handles all = {g.b, g.a, g.c};
@@ -148,7 +148,7 @@ TEST(PickExpand, FollowsTheStyleBitAndTheSelectableFlag) {
 }
 
 TEST(PickExpand, AddsOnlyVisibleMembersOfTheCurrentSpace) {
-    GroupSheet g;
+    LineGroups g;
     g.setup().ensure_layer("frozen");
     g.setup().layer_mut("frozen")->frozen = true;
     g.setup().ensure_layer("off");
@@ -178,7 +178,7 @@ TEST(PickExpand, AddsOnlyVisibleMembersOfTheCurrentSpace) {
 }
 
 TEST(PickExpand, GroupsInTableOrderOneLevelDeepEachHandleOnce) {
-    GroupSheet g;
+    LineGroups g;
     g.group("G1", {g.b, g.a});
     g.group("Off", {g.a, g.d}, false);
     g.group("G2", {g.c, g.a, g.b});
@@ -198,7 +198,7 @@ TEST(PickExpand, GroupsInTableOrderOneLevelDeepEachHandleOnce) {
 }
 
 TEST(PickExpand, NothingWithoutADrawingOrASelectableGroup) {
-    GroupSheet g;
+    LineGroups g;
     g.group("Off", {g.a, g.b}, false);
     EXPECT_EQ(g.widened({g.a}), (Handles{g.a}));
     g.group("G", {g.a, g.b});
@@ -209,7 +209,7 @@ TEST(PickExpand, NothingWithoutADrawingOrASelectableGroup) {
 // --- Through the session ---
 
 TEST(PickSession, IdleClicksSelectWholeGroups) {
-    GroupSheet g;
+    LineGroups g;
     g.group("G", {g.a, g.b, g.c});
     ASSERT_TRUE(g.s.zoom_extents().ok());
 
@@ -234,7 +234,7 @@ TEST(PickSession, IdleClicksSelectWholeGroups) {
 }
 
 TEST(PickSession, ObjectPromptsWidenPicksWindowsAndSetWords) {
-    GroupSheet g;
+    LineGroups g;
     g.group("G", {g.a, g.c});
     ASSERT_TRUE(g.s.zoom_extents().ok());
     const auto erased = [&] {
@@ -278,7 +278,7 @@ TEST(PickSession, ObjectPromptsWidenPicksWindowsAndSetWords) {
 TEST(PickSession, GroupEditingCommandsGetSingleObjects) {
     for (const char* command : {"-group", "groupedit", "select"}) {
         SCOPED_TRACE(command);
-        GroupSheet g;
+        LineGroups g;
         g.group("G", {g.a, g.b});
         ASSERT_TRUE(g.s.zoom_extents().ok());
         // A stand-in row of that name that records what its prompt is given.
