@@ -17,6 +17,7 @@ namespace {
 
 using namespace zendral_engine::group_test;
 using json = nlohmann::json;
+using zendral_engine::Session;
 namespace dash = zendral_engine::cmd::groups::dash;
 
 json dash_run(LineGroups& g, const json& args) {

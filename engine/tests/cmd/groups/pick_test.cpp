@@ -20,6 +20,10 @@ namespace {
 
 using namespace zendral_engine::group_test;
 using json = nlohmann::json;
+using zendral_engine::CommandSpec;
+using zendral_engine::Input;
+using zendral_engine::Prompt;
+using zendral_engine::Session;
 namespace pick = zendral_engine::cmd::groups::pick;
 namespace probe = zendral_engine::test;
 
