@@ -219,7 +219,8 @@ void groups(const Objects& objects, Drawing& d) {
         const std::string* name = listed_name(objects, rec.handle);
         if (name == nullptr) continue;
         zendral_model::Group g = group(*name, rec.tags, d);
-        const auto [it, fresh] = at.try_emplace(zendral_base::utf8::ascii_upper(g.name), d.groups.size());
+        const auto [it, fresh] =
+            at.try_emplace(zendral_base::utf8::ascii_upper(g.name), d.groups.size());
         if (fresh) {
             d.groups.push_back(std::move(g));
         } else {

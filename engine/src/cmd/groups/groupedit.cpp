@@ -28,7 +28,9 @@ namespace {
 using zendral_engine::cmd::detail::drawing_of;
 using zendral_engine::cmd::detail::is_enter;
 
-std::string quoted_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted_name(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 } // namespace
 
@@ -46,7 +48,8 @@ EngineResult<JsonValue> run_groupedit(Session& session, const json& args) {
     auto remove = handles_at(args, "remove");
     if (!remove) return fail(remove.error());
     for (Handle h : *add)
-        if (!exists(*d, h)) return fail(bad("groupedit", "`add`: no object with handle " + h.hex()));
+        if (!exists(*d, h))
+            return fail(bad("groupedit", "`add`: no object with handle " + h.hex()));
 
     std::optional<std::string> new_name;
     if (const std::optional<std::string_view> r = str_param(args, "rename")) {

@@ -3,6 +3,7 @@
 #include "zendral_engine/cmd/groups/groups.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -25,14 +26,21 @@ using zendral_model::Handle;
 
 namespace {
 
+// The characters no group name holds.
+constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
+
 const Drawing* current(const Session& session) {
     auto state = session.state();
     return state ? (*state)->drawing.get() : nullptr;
 }
 
-std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string compact(const json& v) {
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 // The index of the first group named exactly `name` ignoring ASCII case
 // (`name` already trimmed).
@@ -45,10 +53,10 @@ std::optional<std::size_t> find_trimmed(const Drawing& d, std::string_view name)
 // The existing objects among `handles`, first of repeats kept.
 std::vector<Handle> existing(const Drawing& d, std::span<const Handle> handles) {
     std::vector<Handle> out;
-    std::unordered_set<std::uint64_t> seen;
+    std::unordered_set<Handle> seen;
     for (Handle h : handles) {
         if (!exists(d, h)) continue;
-        if (seen.insert(h.value).second) out.push_back(h);
+        if (seen.insert(h).second) out.push_back(h);
     }
     return out;
 }
@@ -62,13 +70,8 @@ bool valid_name(std::string_view name) {
     for (std::size_t pos = 0; pos < name.size();) {
         const char32_t cp = utf8::decode(name, pos);
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
-        switch (cp) {
-        case '<': case '>': case '/': case '\\': case '"': case ':': case ';':
-        case '?': case '*': case '|': case ',': case '=': case '`':
+        if (cp < 0x80 && kForbidden.find(static_cast<char>(cp)) != std::string_view::npos)
             return false;
-        default:
-            break;
-        }
     }
     return true;
 }
@@ -77,7 +80,9 @@ std::optional<std::size_t> find(const Drawing& drawing, std::string_view name) {
     return find_trimmed(drawing, utf8::trim(name));
 }
 
-bool exists(const Drawing& drawing, Handle handle) { return drawing.entity(handle) != nullptr; }
+bool exists(const Drawing& drawing, Handle handle) {
+    return drawing.entity(handle) != nullptr;
+}
 
 std::string next_unnamed(const Drawing& drawing) {
     std::unordered_set<std::string> taken;
@@ -97,7 +102,8 @@ EngineResult<std::string> create(Session& session, std::optional<std::string_vie
     if (!d) return fail(EngineError::no_document());
     std::vector<Handle> members = existing(*d, handles);
     if (members.empty()) return fail(bad("group", "no objects to group"));
-    if (d->groups.size() >= kMaxGroups) return fail(bad("group", "the drawing has too many groups"));
+    if (d->groups.size() >= kMaxGroups)
+        return fail(bad("group", "the drawing has too many groups"));
 
     std::string final_name;
     const std::string_view trimmed = name ? utf8::trim(*name) : std::string_view{};
@@ -113,7 +119,8 @@ EngineResult<std::string> create(Session& session, std::optional<std::string_vie
 
     auto w = session.doc_mut();
     if (!w) return fail(w.error());
-    (*w)->groups.push_back(Group{final_name, description ? std::string(*description) : std::string(),
+    (*w)->groups.push_back(Group{final_name,
+                                 description ? std::string(*description) : std::string(),
                                  std::move(members), selectable});
     return final_name;
 }
@@ -123,10 +130,13 @@ EngineResult<std::size_t> add_members(Session& session, std::size_t index,
     const Drawing* d = current(session);
     if (!d) return fail(EngineError::no_document());
     if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
+    // A hash of the members, so that adding many objects to a large group
+    // stays linear.
     const std::vector<Handle>& old = d->groups[index].members;
+    const std::unordered_set<Handle> members_now(old.begin(), old.end());
     std::vector<Handle> fresh;
     for (Handle h : existing(*d, handles))
-        if (std::find(old.begin(), old.end(), h) == old.end()) fresh.push_back(h);
+        if (!members_now.contains(h)) fresh.push_back(h);
     if (fresh.empty()) return std::size_t{0};
 
     auto w = session.doc_mut();
@@ -141,9 +151,10 @@ EngineResult<Removed> remove_members(Session& session, std::size_t index,
     const Drawing* d = current(session);
     if (!d) return fail(EngineError::no_document());
     if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
-    const auto listed = [&](Handle h) {
-        return std::find(handles.begin(), handles.end(), h) != handles.end();
-    };
+    // A hash of the given handles: a linear search of a long list for each
+    // member of a large group would not end in reasonable time.
+    const std::unordered_set<Handle> given(handles.begin(), handles.end());
+    const auto listed = [&](Handle h) { return given.contains(h); };
     const std::vector<Handle>& old = d->groups[index].members;
     const auto count = static_cast<std::size_t>(std::count_if(old.begin(), old.end(), listed));
     if (count == 0) return Removed{};
@@ -207,10 +218,13 @@ std::vector<std::size_t> groups_of(std::span<const Group> groups, Handle handle)
 
 std::optional<std::size_t> picked_group(std::span<const Group> groups,
                                         std::span<const Handle> handles) {
-    for (Handle h : handles) {
-        std::vector<std::size_t> holding = groups_of(groups, h);
-        if (!holding.empty()) return holding.front();
-    }
+    // The newest group of each member, found in one pass over the list, so
+    // that a large pick costs no more than the groups themselves.
+    std::unordered_map<Handle, std::size_t> newest;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        for (Handle h : groups[i].members) newest.insert_or_assign(h, i);
+    for (Handle h : handles)
+        if (const auto it = newest.find(h); it != newest.end()) return it->second;
     return std::nullopt;
 }
 

@@ -77,11 +77,12 @@ Rows groups_specs() {
                   .alias({"g"})
                   .machine(),
               &cmd::groups::run_group, &cmd::groups::start_group),
-        wired(row<"ungroup">(
-                  "Ungroup", {"Tools", "Ungroup"},
-                  R"~({name?: "G1" | "G1,G2" | [names]} | {handles?} (default the selection: every group holding one of the objects) → {ungrouped: [names]})~")
-                  .machine(),
-              &cmd::groups::run_ungroup, &cmd::groups::start_ungroup),
+        wired(
+            row<"ungroup">(
+                "Ungroup", {"Tools", "Ungroup"},
+                R"~({name?: "G1" | "G1,G2" | [names]} | {handles?} (default the selection: every group holding one of the objects) → {ungrouped: [names]})~")
+                .machine(),
+            &cmd::groups::run_ungroup, &cmd::groups::start_ungroup),
         wired(row<"groupedit">("Group Edit", {},
                                "{name, add?: [handles], remove?: [handles], rename?: new name} → "
                                "{name, members}. Removing "

@@ -2,6 +2,8 @@
 // stay in the drawing.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -38,14 +40,17 @@ void sort_unique(std::vector<std::size_t>& indices) {
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
 }
 
-// The indices of every group holding any of the objects.
+// The indices of every group holding any of the objects, ascending: what
+// `groups_of` gives for each object, gathered in one pass over the groups
+// with the objects hashed, so that many objects and large groups stay linear.
 std::vector<std::size_t> holding_any(const Drawing& d, const std::vector<Handle>& handles) {
+    const std::unordered_set<Handle> wanted(handles.begin(), handles.end());
     std::vector<std::size_t> out;
-    for (Handle h : handles) {
-        std::vector<std::size_t> of = groups_of(d.groups, h);
-        out.insert(out.end(), of.begin(), of.end());
+    for (std::size_t i = 0; i < d.groups.size(); ++i) {
+        const std::vector<Handle>& m = d.groups[i].members;
+        if (std::any_of(m.begin(), m.end(), [&](Handle h) { return wanted.contains(h); }))
+            out.push_back(i);
     }
-    sort_unique(out);
     return out;
 }
 
@@ -89,10 +94,16 @@ EngineResult<JsonValue> run_ungroup(Session& session, const json& args) {
     if (name && !name->is_null()) {
         auto names = names_at(*name);
         if (!names) return fail(names.error());
+        // The first group of each name, by its upper-case form: many names
+        // against many groups stay linear.
+        std::unordered_map<std::string, std::size_t> first;
+        if (!names->empty())
+            for (std::size_t i = 0; i < d->groups.size(); ++i)
+                first.try_emplace(utf8::ascii_upper(d->groups[i].name), i);
         for (const std::string& n : *names) {
-            std::optional<std::size_t> i = find(*d, n);
-            if (!i) return fail(bad("ungroup", "no group named \"" + n + "\""));
-            indices.push_back(*i);
+            const auto it = first.find(utf8::ascii_upper(n));
+            if (it == first.end()) return fail(bad("ungroup", "no group named \"" + n + "\""));
+            indices.push_back(it->second);
         }
         sort_unique(indices);
     } else {

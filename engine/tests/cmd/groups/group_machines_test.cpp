@@ -167,8 +167,8 @@ TEST(TypedGroupEdit, RenameRefusedAsksAgainAndEnterKeepsTheName) {
     t.run({"groupedit", "n", "DOORS", "ren"});
     EXPECT_EQ(t.h.prompt(), "GROUPEDIT Enter a new name for the group or [?] <Doors>:");
     t.run({"windows"});
-    EXPECT_TRUE(t.echoed(
-        "invalid parameters for `groupedit`: a group named \"windows\" already exists"));
+    EXPECT_TRUE(
+        t.echoed("invalid parameters for `groupedit`: a group named \"windows\" already exists"));
     EXPECT_EQ(t.h.prompt(), "GROUPEDIT Enter a new name for the group or [?] <Doors>:");
     t.run({""});
     EXPECT_FALSE(t.s.running.has_value());

@@ -61,6 +61,8 @@ TEST(GroupNames, TheNameRule) {
         {std::string(256, 'x'), false},
     };
     for (const auto& c : cases) EXPECT_EQ(groups::valid_name(c.name), c.valid) << c.name;
+    for (char c : std::string_view("<>/\\\":;?*|,=`"))
+        EXPECT_FALSE(groups::valid_name(std::string("a") + c + "b")) << c;
 }
 
 TEST(GroupCreate, RepeatsAndMissingObjectsAreDroppedAndTheFirstUnnamedNameIsTaken) {
@@ -101,7 +103,9 @@ TEST(GroupCreate, RefusalsLeaveTheDrawingAsItWas) {
 
 TEST(GroupCreate, NamesDescriptionsAndTheSelectableFlag) {
     GroupSheet t;
-    EXPECT_EQ(t.group({{"handles", {t.a.hex()}}, {"name", "  Doors  "}, {"description", "front"},
+    EXPECT_EQ(t.group({{"handles", {t.a.hex()}},
+                       {"name", "  Doors  "},
+                       {"description", "front"},
                        {"selectable", false}}),
               (json{{"name", "Doors"}, {"members", 1}}));
     // A blank name or a name that is no text makes an unnamed group; a flag

@@ -61,7 +61,8 @@ TEST(GroupsDxf, GroupsAreReadBackAsTheyWereSaved) {
     for (zendral_dxf::Version v : {zendral_dxf::Version::R2000, zendral_dxf::Version::R2018}) {
         const auto tags = zendral_io::dxf_write::tags_for(t.drawing(), v, v);
         for (bool binary : {false, true}) {
-            const std::string name = std::string(zendral_dxf::to_string(v)) + (binary ? "_bin" : "");
+            const std::string name =
+                std::string(zendral_dxf::to_string(v)) + (binary ? "_bin" : "");
             SCOPED_TRACE(name);
             const std::string bytes = binary ? zendral_dxf::write_binary(tags, true)
                                              : zendral_dxf::write_ascii_as(tags, true);
@@ -102,8 +103,9 @@ TEST(GroupsDxf, RepeatedMembersAndNamesInAFileAreReadOnce) {
     auto back = zendral_io::dxf_read::read(zendral_dxf::write_ascii_as(tags, true));
     ASSERT_TRUE(back.ok());
     // The later of two groups of one name takes the earlier's place.
-    EXPECT_EQ(static_cast<const zendral_model::Drawing&>(*back).groups,
-              (std::vector<Group>{Group{"doors", "later", {b}, true}, Group{"Other", "", {b}, true}}));
+    EXPECT_EQ(
+        static_cast<const zendral_model::Drawing&>(*back).groups,
+        (std::vector<Group>{Group{"doors", "later", {b}, true}, Group{"Other", "", {b}, true}}));
 }
 
 } // namespace

@@ -74,7 +74,8 @@ TEST(UngroupJson, RefusalsDissolveNothing) {
         {{{"name", 7}},
          "invalid parameters for `ungroup`: `name` must be a group name or an array of names, "
          "got 7"},
-        {{{"name", {"Doors", 3}}}, "invalid parameters for `ungroup`: `name` must hold group names"},
+        {{{"name", {"Doors", 3}}},
+         "invalid parameters for `ungroup`: `name` must hold group names"},
         {{{"handles", {t.loose.hex()}}},
          "invalid parameters for `ungroup`: the objects are not in a group"},
     };
@@ -100,9 +101,8 @@ TEST(GroupEditJson, AddRemoveAndRenameInOneCall) {
 
 TEST(GroupEditJson, RemovingEveryMemberDeletesTheGroupAndSkipsTheRename) {
     EditSheet t;
-    EXPECT_EQ(t.ok("groupedit", {{"name", "doors"},
-                                 {"remove", {t.a.hex(), t.b.hex()}},
-                                 {"rename", "Gates"}}),
+    EXPECT_EQ(t.ok("groupedit",
+                   {{"name", "doors"}, {"remove", {t.a.hex(), t.b.hex()}}, {"rename", "Gates"}}),
               (json{{"name", "doors"}, {"members", 0}, {"deleted", true}}));
     EXPECT_EQ(t.names(), (std::vector<std::string>{"*A2", "Windows"}));
 }
@@ -121,7 +121,8 @@ TEST(GroupEditJson, EveryCheckComesBeforeTheFirstChange) {
         {{{"name", "Doors"}, {"add", {t.c.hex(), "FFFFF"}}},
          p + "`add`: no object with handle FFFFF"},
         {{{"name", "Doors"}, {"add", {-3}}}, p + "`add`: -3 is not an object handle"},
-        {{{"name", "Doors"}, {"remove", {"door"}}}, p + "`remove`: \"door\" is not an object handle"},
+        {{{"name", "Doors"}, {"remove", {"door"}}},
+         p + "`remove`: \"door\" is not an object handle"},
         {{{"name", "Doors"}, {"add", "2A"}},
          p + "`add` must be an array of object handles, got \"2A\""},
         {{{"name", "Doors"}, {"add", {t.c.hex()}}, {"rename", " windows "}},
@@ -195,6 +196,34 @@ TEST(GroupHandles, TheHandleListArgument) {
     EXPECT_EQ(error_text(groups::handles_at(json{{"add", {{"x", 1}}}}, "add")),
               "invalid parameters for `groupedit`: `add` must be an array of object handles, got "
               "{\"x\":1}");
+}
+
+} // namespace
+
+namespace {
+
+TEST(GroupLimits, LongArgumentListsAreCutAtTheirCaps) {
+    EditSheet t;
+    // A remove list longer than the cap: the member named past it stays.
+    json remove = json::array();
+    for (std::size_t i = 0; i < groups::kMaxHandleArgs; ++i) remove.push_back(t.loose.value);
+    remove.push_back(t.c.hex());
+    EXPECT_EQ(t.ok("groupedit", {{"name", "*A2"}, {"remove", remove}}),
+              (json{{"name", "*A2"}, {"members", 1}}));
+
+    // As many groups as a drawing may hold, all dissolved by one list of
+    // names; a name past the cap is not looked at.
+    std::vector<Group> many;
+    json names = json::array();
+    for (std::size_t i = 0; i < groups::kMaxNameArgs; ++i) {
+        many.push_back(Group{"G" + std::to_string(i), "", {t.a}, true});
+        names.push_back("g" + std::to_string(i));
+    }
+    names.push_back("missing");
+    t.setup().groups = std::move(many);
+    const json done = t.ok("ungroup", {{"name", names}});
+    EXPECT_EQ(done["ungrouped"].size(), groups::kMaxNameArgs);
+    EXPECT_TRUE(t.drawing().groups.empty());
 }
 
 } // namespace

@@ -55,7 +55,8 @@ TEST(GroupUpkeep, ErasingEveryMemberDeletesTheGroupAndOthersWithoutMembers) {
     EXPECT_EQ(t.list().size(), 3u);
 
     t.run({"erase"});
-    auto picked = t.s.input(zendral_engine::Input{zendral_engine::Input::Selection{{t.a, t.b, t.c}}});
+    auto picked =
+        t.s.input(zendral_engine::Input{zendral_engine::Input::Selection{{t.a, t.b, t.c}}});
     ASSERT_TRUE(picked.ok());
     t.run({""});
     // A member in a layout exists as well as one in model space.
