@@ -208,8 +208,8 @@ EngineResult<void> reorder(Session& session, std::size_t index, std::size_t from
     const std::size_t n = index < d->groups.size() ? d->groups[index].members.size() : 0;
     const bool outside = count == 0 || from > n || count > n - from || to >= n;
     if (outside) {
-        return fail(bad(kCommand,
-                        "positions must be within 0-" + std::to_string(n == 0 ? 0 : n - 1)));
+        return fail(
+            bad(kCommand, "positions must be within 0-" + std::to_string(n == 0 ? 0 : n - 1)));
     }
 
     std::vector<Handle> members = d->groups[index].members;

@@ -110,15 +110,15 @@ Prompt DashGroupM::prompt(const Session& session) {
     case Stage::Listing:
         return Prompt::make("Enter group name(s) to list", kText).with_default("*");
     case Stage::Naming:
-        return Prompt::make(option == Option::Rename ? "Enter old group name"
-                                                     : "Enter a group name",
-                            kText)
+        return Prompt::make(
+                   option == Option::Rename ? "Enter old group name" : "Enter a group name", kText)
             .kw({"?"});
     case Stage::Describing:
         return Prompt::make("Enter a group description", kText);
     case Stage::Selecting: {
         Prompt p = phase.prompt();
-        if (!phase.remove && option == Option::Add) p.message = "Select objects to add to the group";
+        if (!phase.remove && option == Option::Add)
+            p.message = "Select objects to add to the group";
         if (!phase.remove && option == Option::Remove)
             p.message = "Select objects to remove from the group";
         return p;
@@ -140,8 +140,8 @@ Prompt DashGroupM::prompt(const Session& session) {
         const std::size_t n = members(session);
         const std::string highest = std::to_string(n == 0 ? 0 : n - 1);
         return Prompt::make(stage == Stage::FirstPosition
-                                ? "Enter the position of the first object to move (0-" +
-                                      highest + ")"
+                                ? "Enter the position of the first object to move (0-" + highest +
+                                      ")"
                                 : "Enter the position to move it to (0-" + highest + ")",
                             kNumber);
     }
@@ -153,16 +153,25 @@ Prompt DashGroupM::prompt(const Session& session) {
 
 EngineResult<Step> DashGroupM::input(Session& session, Input in) {
     switch (stage) {
-    case Stage::Choosing: return choose(session, in);
-    case Stage::Listing: return list(session, in);
-    case Stage::Naming: return name_given(session, in);
-    case Stage::Describing: return describe(session, in);
-    case Stage::Selecting: return gather(session, in);
-    case Stage::Renaming: return new_name(session, in);
-    case Stage::Confirming: return confirm(session, in);
+    case Stage::Choosing:
+        return choose(session, in);
+    case Stage::Listing:
+        return list(session, in);
+    case Stage::Naming:
+        return name_given(session, in);
+    case Stage::Describing:
+        return describe(session, in);
+    case Stage::Selecting:
+        return gather(session, in);
+    case Stage::Renaming:
+        return new_name(session, in);
+    case Stage::Confirming:
+        return confirm(session, in);
     case Stage::FirstPosition:
-    case Stage::TargetPosition: return position(session, in);
-    case Stage::Count: return count(session, in);
+    case Stage::TargetPosition:
+        return position(session, in);
+    case Stage::Count:
+        return count(session, in);
     }
     return Step::Continue;
 }
@@ -243,10 +252,18 @@ EngineResult<Step> DashGroupM::name_given(Session& session, const Input& in) {
 
 EngineResult<Step> DashGroupM::named(Session& session) {
     switch (option) {
-    case Option::Create: stage = Stage::Describing; break;
-    case Option::Rename: stage = Stage::Renaming; break;
-    case Option::Selectable: stage = Stage::Confirming; break;
-    case Option::Order: stage = Stage::FirstPosition; break;
+    case Option::Create:
+        stage = Stage::Describing;
+        break;
+    case Option::Rename:
+        stage = Stage::Renaming;
+        break;
+    case Option::Selectable:
+        stage = Stage::Confirming;
+        break;
+    case Option::Order:
+        stage = Stage::FirstPosition;
+        break;
     case Option::Add:
     case Option::Remove:
         // Objects picked earlier are not taken: these always ask.

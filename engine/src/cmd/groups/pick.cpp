@@ -77,8 +77,8 @@ EngineResult<JsonValue> run(Session& session, const json& args) {
 
     json out = json::object();
     out["value"] = style;
-    out["message"] = (style & kGroupSelection) != 0 ? "<Group selection on>"
-                                                    : "<Group selection off>";
+    out["message"] =
+        (style & kGroupSelection) != 0 ? "<Group selection on>" : "<Group selection off>";
     return JsonValue(std::move(out));
 }
 

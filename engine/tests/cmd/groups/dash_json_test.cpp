@@ -39,11 +39,11 @@ TEST(DashGroupJson, CreatesByDefaultWithOnlyTheName) {
     LineGroups g;
     EXPECT_EQ(dash_run(g, {{"handles", {g.a.hex(), g.b.hex()}}}), (json{{"name", "*A1"}}));
     g.s.set_selection({g.c});
-    EXPECT_EQ(dash_run(g, {{"option", 7},
-                           {"name", " Doors "},
-                           {"description", "front"},
-                           {"selectable", false}}),
-              (json{{"name", "Doors"}}));
+    EXPECT_EQ(
+        dash_run(
+            g,
+            {{"option", 7}, {"name", " Doors "}, {"description", "front"}, {"selectable", false}}),
+        (json{{"name", "Doors"}}));
     ASSERT_EQ(g.groups().size(), 2u);
     EXPECT_EQ(g.groups()[0], (zendral_model::Group{"*A1", "", {g.a, g.b}, true}));
     EXPECT_EQ(g.groups()[1], (zendral_model::Group{"Doors", "front", {g.c}, false}));
@@ -63,8 +63,7 @@ TEST(DashGroupJson, CreatesByDefaultWithOnlyTheName) {
 TEST(DashGroupJson, OptionWordsAreTrimmedAndLoweredButNotAbbreviated) {
     LineGroups g;
     g.group("G", {g.a});
-    EXPECT_EQ(dash_run(g, {{"option", "  EXPLODE "}, {"name", "g"}}),
-              (json{{"ungrouped", {"G"}}}));
+    EXPECT_EQ(dash_run(g, {{"option", "  EXPLODE "}, {"name", "g"}}), (json{{"ungrouped", {"G"}}}));
     EXPECT_TRUE(g.exists(g.a));
     EXPECT_EQ(dash_refusal(g, {{"option", "ren"}, {"name", "g"}}),
               "invalid parameters for `-group`: unknown option `ren`");
@@ -181,10 +180,9 @@ TEST(DashGroupJson, AddAndRemoveMembers) {
     EXPECT_EQ(dash_run(g, {{"option", "remove"}, {"name", "G"}}),
               (json{{"deleted", false}, {"removed", 1}}));
     EXPECT_EQ(g.groups()[0].members, (Handles{g.a, g.c}));
-    EXPECT_EQ(dash_run(g, {{"option", "remove"},
-                           {"name", "G"},
-                           {"handles", {g.a.hex(), g.c.hex()}}}),
-              (json{{"deleted", true}, {"removed", 2}}));
+    EXPECT_EQ(
+        dash_run(g, {{"option", "remove"}, {"name", "G"}, {"handles", {g.a.hex(), g.c.hex()}}}),
+        (json{{"deleted", true}, {"removed", 2}}));
     EXPECT_TRUE(g.groups().empty());
     EXPECT_TRUE(g.exists(g.a));
 

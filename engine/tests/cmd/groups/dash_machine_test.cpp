@@ -25,9 +25,8 @@ TEST(DashGroupTyped, CreateAnUnnamedGroupByEnterOrStar) {
         LineGroups g;
         ASSERT_TRUE(g.s.zoom_extents().ok());
         g.run({"-group"});
-        EXPECT_EQ(g.h.prompt(),
-                  "-GROUP Enter a group option or "
-                  "[?/Order/Add/Remove/Explode/REName/Selectable/Create] <Create>:");
+        EXPECT_EQ(g.h.prompt(), "-GROUP Enter a group option or "
+                                "[?/Order/Add/Remove/Explode/REName/Selectable/Create] <Create>:");
         g.run({""});
         EXPECT_EQ(g.h.prompt(), "-GROUP Enter a group name or [?]:");
         g.run({name});
@@ -177,8 +176,7 @@ TEST(DashGroupTyped, SelectableAsksToConfirm) {
     EXPECT_TRUE(g.echoes.empty());
     EXPECT_FALSE(g.groups()[0].selectable);
     g.run({"-group", "s", "G"});
-    EXPECT_EQ(g.h.prompt(),
-              "-GROUP Group G is not selectable. Make it selectable? [Yes/No] <Y>:");
+    EXPECT_EQ(g.h.prompt(), "-GROUP Group G is not selectable. Make it selectable? [Yes/No] <Y>:");
     g.run({"y"});
     EXPECT_TRUE(g.groups()[0].selectable);
 }
@@ -216,9 +214,8 @@ TEST(DashGroupTyped, UnknownOptionWordsAreRefused) {
     LineGroups g;
     g.run({"-group", "frob"});
     EXPECT_EQ(last_echo(g), "Invalid option keyword.");
-    EXPECT_EQ(g.h.prompt(),
-              "-GROUP Enter a group option or "
-              "[?/Order/Add/Remove/Explode/REName/Selectable/Create] <Create>:");
+    EXPECT_EQ(g.h.prompt(), "-GROUP Enter a group option or "
+                            "[?/Order/Add/Remove/Explode/REName/Selectable/Create] <Create>:");
     g.h.escape();
     EXPECT_EQ(g.h.prompt(), "Command:");
     EXPECT_TRUE(g.groups().empty());

@@ -62,16 +62,32 @@ TEST(PickstyleRun, SetsTheValueOrFlipsGroupSelection) {
 }
 
 TEST(PickstyleRun, RefusesAnyOtherValueAndKeepsTheSetting) {
-    const json bad_values[] = {3.0,  -1,         4,   "-1",          "",         " ",
-                               "+",  "1.0",      "4", "word",        "++1",      "3 3",
-                               true, json::array(), json::object(), "99999999999999999999999",
-                               "18446744073709551619", 1e300, "３"};
+    const json bad_values[] = {3.0,
+                               -1,
+                               4,
+                               "-1",
+                               "",
+                               " ",
+                               "+",
+                               "1.0",
+                               "4",
+                               "word",
+                               "++1",
+                               "3 3",
+                               true,
+                               json::array(),
+                               json::object(),
+                               "99999999999999999999999",
+                               "18446744073709551619",
+                               1e300,
+                               "３"};
     for (const json& value : bad_values) {
         SCOPED_TRACE(value.dump());
         LineGroups g;
         g.s.settings.pickstyle = 2;
         const auto r = pick::run(g.s, {{"value", value}});
-        EXPECT_EQ(error_text(r), "invalid parameters for `pickstyle`: `value` must be 0, 1, 2 or 3");
+        EXPECT_EQ(error_text(r),
+                  "invalid parameters for `pickstyle`: `value` must be 0, 1, 2 or 3");
         EXPECT_EQ(g.s.settings.pickstyle, 2);
     }
 }
@@ -138,11 +154,11 @@ TEST(PickExpand, FollowsTheStyleBitAndTheSelectableFlag) {
         bool selectable;
         std::size_t expected; // how many of b, a, c come back, in that order
     };
-    const Case cases[] = {{0, true, 1}, {2, true, 1}, {1, true, 3},
+    const Case cases[] = {{0, true, 1}, {2, true, 1},  {1, true, 3},
                           {3, true, 3}, {1, false, 1}, {3, false, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "style " << int(c.style) << " selectable "
-                                          << c.selectable);
+        SCOPED_TRACE(::testing::Message()
+                     << "style " << int(c.style) << " selectable " << c.selectable);
         LineGroups g;
         g.group("G", {g.a, g.b, g.c}, c.selectable);
         g.s.settings.pickstyle = c.style;
@@ -160,9 +176,8 @@ TEST(PickExpand, AddsOnlyVisibleMembersOfTheCurrentSpace) {
     const Handle frozen = g.line({0, 40}, {10, 40}, Space::model(), "frozen");
     const Handle off = g.line({0, 50}, {10, 50}, Space::model(), "off");
     const Handle paper = g.line({0, 0}, {5, 5}, Space::paper("Layout1"));
-    ASSERT_TRUE(g.setup().modify_entity(g.c, [](zendral_model::Entity& e) {
-        e.common.visible = false;
-    }));
+    ASSERT_TRUE(
+        g.setup().modify_entity(g.c, [](zendral_model::Entity& e) { e.common.visible = false; }));
     g.setup().hidden.insert(g.d);
     const Handle gone{0xFFFFF};
     g.group("G", {frozen, g.a, off, gone, paper, g.c, g.d, g.b});
@@ -288,9 +303,9 @@ TEST(PickSession, GroupEditingCommandsGetSingleObjects) {
         // A stand-in row of that name that records what its prompt is given.
         CommandSpec spec = probe::probe_row<210>(command, "Stand-in");
         g.h.add_command(spec);
-        probe::set_script<210>("STAND-IN", {Prompt::make("Select objects", {.point = true,
-                                                                           .select = true,
-                                                                           .enter = true})});
+        probe::set_script<210>(
+            "STAND-IN",
+            {Prompt::make("Select objects", {.point = true, .select = true, .enter = true})});
         ASSERT_TRUE(g.s.start(command).ok());
         g.click({5, 0});
         const std::vector<Input>& given = probe::script<210>().inputs;
