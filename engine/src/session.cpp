@@ -11,6 +11,7 @@
 #include "zendral_engine/cmd/blocks/bedit.hpp"
 #include "zendral_engine/cmd/blocks/refedit.hpp"
 #include "zendral_engine/cmd/groups/groups.hpp"
+#include "zendral_engine/cmd/groups/pick.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
@@ -28,6 +29,8 @@ Session Session::empty() {
     // typed snap words, filters and modifiers the point modifiers.
     select::install(s.aids);
     pointmod::install(s.aids);
+    // Picks of group members bring in the rest of their groups (PICKSTYLE).
+    s.aids.expand_groups = &cmd::groups::pick::expand;
 
     // Typed expressions, C: functions and programs waiting for input.
     s.lisp_state = lisp::make_state();

@@ -353,7 +353,8 @@ EngineResult<std::optional<Input>> selection_rules(Session& s, Input in, const P
                 return Out(std::nullopt);
             }
             const auto [lo, hi] = corners(corner, p->p);
-            return Out(Input{Input::Selection{s.aids.select_window(s, lo, hi, p->p.x < corner.x)}});
+            return Out(Input{Input::Selection{
+                with_group_mates(s, s.aids.select_window(s, lo, hi, p->p.x < corner.x))}});
         }
         if (!s.aids.pick) {
             s.echo(std::string(kSelectionNotAvailable));

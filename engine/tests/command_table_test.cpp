@@ -586,7 +586,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, "
         "`plot`, `exportpdf`, `plottermanager`, `-plottermanager`, "
         "`reverse`, "
-        "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`");
+        "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`, `pickstyle`, `-group`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "
@@ -630,7 +630,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
         "`arraypolar`, "
         "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
-        "`group`, `ungroup`, `groupedit`, `overkill`");
+        "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

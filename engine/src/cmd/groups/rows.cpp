@@ -3,6 +3,8 @@
 #include "../rows.hpp"
 
 #include "zendral_engine/cmd/groups/commands.hpp"
+#include "zendral_engine/cmd/groups/dash.hpp"
+#include "zendral_engine/cmd/groups/pick.hpp"
 
 namespace zendral_engine::rows {
 
@@ -75,20 +77,23 @@ Rows groups_specs() {
                   "{} → {groups: [{name, description, selectable, unnamed, members: [handles]}]}")
                   .no_undo(),
               &cmd::groups::run_list),
-        row<"-group">(
-            "Group Options", {},
-            R"~({option?: "create" (default) | "?" | "order" | "add" | "remove" | "explode" | "rename" | "selectable", name?, ...}: create {name?, description?, handles?, selectable?}; ? {name?: "A*,B" (default *)} → {groups}; order {name, from, to, count?: 1} (0-based positions); add/remove {name, handles? (default the selection)}; explode {name}; rename {name, newName}; selectable {name, selectable?: bool (default: toggle)})~")
-            .alias({"-g"})
-            .machine(),
-        row<"pickstyle">(
-            "Group Selection", {},
-            "{value?: 0 none | 1 group selection | 2 associative hatch | 3 both} (no value: group "
-            "selection on/off) → {value, message}")
-            .key("Ctrl+Shift+A")
-            .machine()
-            .no_undo()
-            .transparent()
-            .check(&always),
+        wired(
+            row<"-group">(
+                "Group Options", {},
+                R"~({option?: "create" (default) | "?" | "order" | "add" | "remove" | "explode" | "rename" | "selectable", name?, ...}: create {name?, description?, handles?, selectable?}; ? {name?: "A*,B" (default *)} → {groups}; order {name, from, to, count?: 1} (0-based positions); add/remove {name, handles? (default the selection)}; explode {name}; rename {name, newName}; selectable {name, selectable?: bool (default: toggle)})~")
+                .alias({"-g"})
+                .machine(),
+            &cmd::groups::dash::run, &cmd::groups::dash::start),
+        wired(row<"pickstyle">(
+                  "Group Selection", {},
+                  "{value?: 0 none | 1 group selection | 2 associative hatch | 3 both} (no value: "
+                  "group selection on/off) → {value, message}")
+                  .key("Ctrl+Shift+A")
+                  .machine()
+                  .no_undo()
+                  .transparent()
+                  .check(&always),
+              &cmd::groups::pick::run, &cmd::groups::pick::start),
     };
 }
 
