@@ -12,7 +12,7 @@
 namespace {
 
 using namespace zendral_engine::xref_test;
-using load::Sym;
+using XSym = load::Sym;
 using zendral_model::HVal;
 
 Drawing host_with(const std::string& name) {
@@ -171,9 +171,10 @@ TEST(XrefImport, AMissingReferenceBlockKeepsTheSymbols) {
 }
 
 TEST(XrefRenameRefs, VisitsEverySymbolReferenceInOrder) {
-    using Visit = std::pair<Sym, std::string>;
+    using Visit = std::pair<XSym, std::string>;
     std::vector<Visit> seen;
-    const load::Rename record = [&seen](Sym sym, std::string_view name) -> std::optional<std::string> {
+    const load::Rename record = [&seen](XSym sym,
+                                        std::string_view name) -> std::optional<std::string> {
         seen.emplace_back(sym, std::string(name));
         return "n:" + std::string(name);
     };
@@ -188,11 +189,11 @@ TEST(XrefRenameRefs, VisitsEverySymbolReferenceInOrder) {
     e.common.layer = "L";
     e.common.linetype = "T";
     load::rename_refs(e, record);
-    EXPECT_EQ(seen, (std::vector<Visit>{{Sym::Layer, "L"},
-                                        {Sym::Linetype, "T"},
-                                        {Sym::Block, "Door"},
-                                        {Sym::TextStyle, "AttStyle"},
-                                        {Sym::Layer, "AttLayer"}}));
+    EXPECT_EQ(seen, (std::vector<Visit>{{XSym::Layer, "L"},
+                                        {XSym::Linetype, "T"},
+                                        {XSym::Block, "Door"},
+                                        {XSym::TextStyle, "AttStyle"},
+                                        {XSym::Layer, "AttLayer"}}));
     const auto* renamed = e.kind.get<zendral_model::Insert>();
     EXPECT_EQ(renamed->block, "n:Door");
     EXPECT_EQ(renamed->attribs[0].props.layer, std::optional<std::string>("n:AttLayer"));
@@ -208,28 +209,29 @@ TEST(XrefRenameRefs, VisitsEverySymbolReferenceInOrder) {
     zendral_model::Entity m{Handle{2}, {}, EntityKind{ml}};
     // A function that keeps every name changes nothing.
     const zendral_model::Entity kept_before = m;
-    load::rename_refs(m, [&seen](Sym sym, std::string_view name) -> std::optional<std::string> {
+    load::rename_refs(m, [&seen](XSym sym, std::string_view name) -> std::optional<std::string> {
         seen.emplace_back(sym, std::string(name));
         return std::nullopt;
     });
     EXPECT_EQ(m, kept_before);
-    EXPECT_EQ(seen, (std::vector<Visit>{{Sym::Layer, "0"},
-                                        {Sym::Linetype, "ByLayer"},
-                                        {Sym::MLeaderStyle, "MS"},
-                                        {Sym::TextStyle, "TS"},
-                                        {Sym::Block, "Tag"}}));
+    EXPECT_EQ(seen, (std::vector<Visit>{{XSym::Layer, "0"},
+                                        {XSym::Linetype, "ByLayer"},
+                                        {XSym::MLeaderStyle, "MS"},
+                                        {XSym::TextStyle, "TS"},
+                                        {XSym::Block, "Tag"}}));
 }
 
 TEST(XrefRenameRefs, TheImportRuleKeepsBuiltInNames) {
-    EXPECT_EQ(load::dependent_name("X", Sym::Layer, "0"), std::nullopt);
-    EXPECT_EQ(load::dependent_name("X", Sym::Block, "0"), std::optional<std::string>("X|0"));
-    EXPECT_EQ(load::dependent_name("X", Sym::Linetype, "BYLAYER"), std::nullopt);
-    EXPECT_EQ(load::dependent_name("X", Sym::Linetype, "byblock"), std::nullopt);
-    EXPECT_EQ(load::dependent_name("X", Sym::Linetype, "continuous"), std::nullopt);
-    EXPECT_EQ(load::dependent_name("X", Sym::TextStyle, "continuous"),
+    EXPECT_EQ(load::dependent_name("X", XSym::Layer, "0"), std::nullopt);
+    EXPECT_EQ(load::dependent_name("X", XSym::Block, "0"), std::optional<std::string>("X|0"));
+    EXPECT_EQ(load::dependent_name("X", XSym::Linetype, "BYLAYER"), std::nullopt);
+    EXPECT_EQ(load::dependent_name("X", XSym::Linetype, "byblock"), std::nullopt);
+    EXPECT_EQ(load::dependent_name("X", XSym::Linetype, "continuous"), std::nullopt);
+    EXPECT_EQ(load::dependent_name("X", XSym::TextStyle, "continuous"),
               std::optional<std::string>("X|continuous"));
-    EXPECT_EQ(load::dependent_name("X", Sym::TextStyle, ""), std::nullopt);
-    EXPECT_EQ(load::dependent_name("X", Sym::Layer, "B|Walls"), std::optional<std::string>("X|B|Walls"));
+    EXPECT_EQ(load::dependent_name("X", XSym::TextStyle, ""), std::nullopt);
+    EXPECT_EQ(load::dependent_name("X", XSym::Layer, "B|Walls"),
+              std::optional<std::string>("X|B|Walls"));
 }
 
 } // namespace
