@@ -628,7 +628,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`ncopy`, `pedit`, `lengthen`, `splinedit`, "
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
         "`arraypolar`, "
-        "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`");
+        "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, `purge`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -114,7 +114,9 @@ std::vector<std::string> unused_groups(const Drawing& d) {
     return out;
 }
 
-void add_folded(NameSet& set, std::string_view name) { set.insert(ascii_lower(name)); }
+void add_folded(NameSet& set, std::string_view name) {
+    set.insert(ascii_lower(name));
+}
 
 bool zero_length(const Entity& e) {
     if (const auto* line = e.kind.get<zendral_model::Line>()) return line->a == line->b;

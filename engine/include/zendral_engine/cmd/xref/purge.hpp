@@ -133,8 +133,7 @@ EngineResult<bool> purge_one(Session& session, Kind kind, std::string_view name)
 
 // Purges one kind (All: each of kAllKinds in turn) whose names match the
 // names text, recording each deletion and each kind's summary.
-EngineResult<void> purge_kind(Session& session, Kind kind, std::string_view names,
-                              Report& report);
+EngineResult<void> purge_kind(Session& session, Kind kind, std::string_view names, Report& report);
 
 // PURGE {type?, names?} → {blocks, layers, linetypes, purged, message}.
 EngineResult<JsonValue> run(Session& session, const nlohmann::json& args);
@@ -169,8 +168,7 @@ class PurgeM final : public Interactive {
 
     // Goes through the kinds from the front: a kind without candidates only
     // reports its summary; the first with candidates is asked about.
-    EngineResult<Step> next_confirm(Session& session, std::vector<Kind> kinds,
-                                    std::string names);
+    EngineResult<Step> next_confirm(Session& session, std::vector<Kind> kinds, std::string names);
     // Echoes the report, clears the selection and ends.
     Step finish(Session& session);
 };
