@@ -9,6 +9,7 @@
 #include "zendral_engine/cmd/properties/props_styles.hpp"
 #include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_engine/prompt.hpp"
+#include "zendral_model/dim_style.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/entity/dimension.hpp"
 #include "zendral_model/entity/insert.hpp"
@@ -17,6 +18,7 @@
 #include "zendral_model/entity/table.hpp"
 #include "zendral_model/entity/text.hpp"
 #include "zendral_model/entity/tolerance.hpp"
+#include "zendral_model/table_style.hpp"
 
 namespace zendral_engine::cmd::purge {
 
@@ -194,6 +196,14 @@ std::vector<std::string> candidates(const Drawing& d, Kind kind) {
         });
         if (!used) return {};
         for (const auto& layer : d.layers) add_folded(*used, layer.linetype);
+        // Dimension styles and multiline styles draw with linetypes of their
+        // own; the table keeps those as long as the style exists.
+        for (const auto& style : d.dim_styles)
+            for (const std::string* lt :
+                 {&style.dimLinetype, &style.extLinetype1, &style.extLinetype2})
+                if (!lt->empty()) add_folded(*used, *lt);
+        for (const auto& style : d.mline_styles)
+            for (const auto& element : style.elements) add_folded(*used, element.linetype);
         return unused(d.linetypes, {"ByLayer", "ByBlock", "Continuous"},
                       h.str("CELTYPE", "ByLayer"), *used);
     }
@@ -230,6 +240,14 @@ std::vector<std::string> candidates(const Drawing& d, Kind kind) {
     case Kind::TextStyles: {
         NameSet used;
         for (const std::string& name : props::text_styles_in_use(d)) add_folded(used, name);
+        // The cell styles of a table style name text styles too; dropping one
+        // of those would leave the table style pointing at nothing.
+        for (const auto& style : d.table_styles)
+            for (const auto& cell : style.cellStyles) add_folded(used, cell.textStyle);
+        // So do the texts embedded in linetypes, "Standard" when unnamed.
+        for (const auto& linetype : d.linetypes)
+            for (const auto& dash : linetype.elements)
+                if (dash.text && dash.style) add_folded(used, *dash.style);
         return unused(d.text_styles, {"Standard"}, h.str("TEXTSTYLE", "Standard"), used);
     }
     case Kind::ZeroLength:

@@ -14,6 +14,7 @@
 #include "zendral_model/entity/leader.hpp"
 #include "zendral_model/entity/mline.hpp"
 #include "zendral_model/entity/text.hpp"
+#include "zendral_model/table_style.hpp"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(PurgeCandidates, LayersSkipTheFixedTheCurrentAndTheUsed) {
 
 TEST(PurgeCandidates, LinetypesNamedByALayerOrAnEntityStay) {
     Candidates t;
-    for (const char* name : {"DASHED", "HIDDEN", "CENTER", "PHANTOM"}) {
+    for (const char* name : {"DASHED", "HIDDEN", "CENTER", "PHANTOM", "BYDIM", "BYMLINE"}) {
         zendral_model::Linetype lt;
         lt.name = name;
         t.setup().linetypes.push_back(lt);
@@ -90,6 +91,8 @@ TEST(PurgeCandidates, LinetypesNamedByALayerOrAnEntityStay) {
     dashed.linetype = "Dashed";
     ASSERT_TRUE(t.setup().add(Space::model(), dashed, line3({0, 0, 0}, {1, 0, 0})));
     t.set("CELTYPE", HVal::Str{"phantom"});
+    t.setup().dim_styles[0].extLinetype2 = "ByDim";
+    t.setup().mline_styles[0].elements[1].linetype = "bymline";
     EXPECT_EQ(t.of(Kind::Linetypes), Names{"CENTER"});
 }
 
@@ -135,7 +138,7 @@ TEST(PurgeCandidates, StylesOfEachKindByTheirUsers) {
     EXPECT_EQ(t.of(Kind::MLeaderStyles), Names{"ML-Free"});
 
     // Text styles: held by a dimension style, by a text in a block, or free.
-    for (const char* n : {"T-ByDimStyle", "T-InBlock", "T-Free"}) {
+    for (const char* n : {"T-ByDimStyle", "T-InBlock", "T-ByCellStyle", "T-ByLinetype", "T-Free"}) {
         zendral_model::TextStyle s;
         s.name = n;
         d.text_styles.push_back(s);
@@ -145,6 +148,14 @@ TEST(PurgeCandidates, StylesOfEachKindByTheirUsers) {
     text.value = "x";
     text.style = "t-inblock";
     t.block("Label", {EntityKind{text}});
+    zendral_model::CellStyle cell;
+    cell.name = "Note";
+    cell.textStyle = "T-BYCELLSTYLE";
+    d.table_styles[0].cellStyles.push_back(cell);
+    zendral_model::Linetype with_text = zendral_model::Linetype::simple("GAS", "", {1.0, -0.5});
+    with_text.elements[1].text = "GAS";
+    with_text.elements[1].style = "t-bylinetype";
+    d.linetypes.push_back(with_text);
     EXPECT_EQ(t.of(Kind::TextStyles), Names{"T-Free"});
 }
 
@@ -182,6 +193,20 @@ TEST(PurgeCandidates, BlocksHeldByMultileadersDimensionsOrCaseVariants) {
     t.block("Holder", {EntityKind{door}});
     t.add(insert_of("Holder"));
     EXPECT_EQ(t.of(Kind::Blocks), Names{"Free"});
+}
+
+// Past the walk's bound a reference could go unseen, so no block is offered
+// rather than one that may still be in use.
+TEST(PurgeCandidates, AWalkPastItsBoundOffersNoBlock) {
+    Candidates t;
+    t.block("Free");
+    t.block("Leaf");
+    std::vector<EntityKind> fan(purge::kWalkBudget, insert_of("Leaf"));
+    t.block("Fan", std::move(fan));
+    t.add(insert_of("Fan"));
+    EXPECT_EQ(t.of(Kind::Blocks), Names{}); // the entry for Fan plus its contents
+    t.setup().blocks.erase("Fan");
+    EXPECT_EQ(t.of(Kind::Blocks), (Names{"Free", "Leaf"}));
 }
 
 TEST(PurgeCandidates, GroupsWithoutLiveMembersInTheDrawnSpaces) {
