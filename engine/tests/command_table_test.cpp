@@ -630,7 +630,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
         "`arraypolar`, "
         "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
-        "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`");
+        "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -2,17 +2,20 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/xref/purge.hpp"
 #include "zendral_engine/cmd/xref/xref.hpp"
 
 namespace zendral_engine::rows {
 
 Rows purge_specs() {
     return {
-        row<"purge">(
-            "Purge", {},
-            R"~({type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|emptytext (default all: every named type), names?: "A*,B" (default *)} → purged)~")
-            .alias({"pu", "-purge"})
-            .machine(),
+        wired(
+            row<"purge">(
+                "Purge", {},
+                R"~({type?: all|blocks|dimstyles|groups|layers|linetypes|mleaderstyles|tablestyles|textstyles|zerolength|emptytext (default all: every named type), names?: "A*,B" (default *)} → purged)~")
+                .alias({"pu", "-purge"})
+                .machine(),
+            &cmd::purge::run, &cmd::purge::start),
     };
 }
 
