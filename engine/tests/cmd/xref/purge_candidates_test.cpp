@@ -27,7 +27,7 @@ using zendral_model::Handle;
 using zendral_model::HVal;
 using zendral_model::Space;
 namespace purge = cmd::purge;
-using purge::Kind;
+using PKind = purge::Kind;
 using Names = std::vector<std::string>;
 
 EntityKind insert_of(std::string block) {
@@ -53,13 +53,13 @@ struct Candidates : Sheet {
         }
         setup().blocks[name] = std::make_shared<Block>(std::move(b));
     }
-    Names of(Kind kind) const { return purge::candidates(drawing(), kind); }
+    Names of(PKind kind) const { return purge::candidates(drawing(), kind); }
 };
 
 TEST(PurgeCandidates, ANewDrawingOffersNothing) {
     Candidates t;
-    for (Kind kind : purge::kAllKinds) EXPECT_EQ(t.of(kind), Names{}) << int(kind);
-    for (Kind kind : {Kind::ZeroLength, Kind::EmptyText})
+    for (PKind kind : purge::kAllKinds) EXPECT_EQ(t.of(kind), Names{}) << int(kind);
+    for (PKind kind : {PKind::ZeroLength, PKind::EmptyText})
         EXPECT_TRUE(purge::degenerate(t.drawing(), kind).empty());
 }
 
@@ -71,11 +71,11 @@ TEST(PurgeCandidates, LayersSkipTheFixedTheCurrentAndTheUsed) {
     t.line({0, 0}, {1, 1}, Space::model(), "ONLINE");
     t.line({0, 0}, {1, 1}, Space::paper("Layout1"), "InLayout");
     t.block("Unreferenced", {line3({0, 0, 0}, {1, 0, 0})}, "InBlock");
-    EXPECT_EQ(t.of(Kind::Layers), Names{"Unused"});
+    EXPECT_EQ(t.of(PKind::Layers), Names{"Unused"});
 
     // Without CLAYER layer 0 is current (and fixed anyway).
     t.setup().header.remove("CLAYER");
-    EXPECT_EQ(t.of(Kind::Layers), (Names{"Unused", "Current"}));
+    EXPECT_EQ(t.of(PKind::Layers), (Names{"Unused", "Current"}));
 }
 
 TEST(PurgeCandidates, LinetypesNamedByALayerOrAnEntityStay) {
@@ -93,7 +93,7 @@ TEST(PurgeCandidates, LinetypesNamedByALayerOrAnEntityStay) {
     t.set("CELTYPE", HVal::Str{"phantom"});
     t.setup().dim_styles[0].extLinetype2 = "ByDim";
     t.setup().mline_styles[0].elements[1].linetype = "bymline";
-    EXPECT_EQ(t.of(Kind::Linetypes), Names{"CENTER"});
+    EXPECT_EQ(t.of(PKind::Linetypes), Names{"CENTER"});
 }
 
 TEST(PurgeCandidates, StylesOfEachKindByTheirUsers) {
@@ -115,7 +115,7 @@ TEST(PurgeCandidates, StylesOfEachKindByTheirUsers) {
     inner.style = "D-InBlock";
     t.block("Holder", {EntityKind{inner}});
     // The current one (ISO-25 in a metric drawing) stays too.
-    EXPECT_EQ(t.of(Kind::DimStyles), (Names{"D-Free"}));
+    EXPECT_EQ(t.of(PKind::DimStyles), (Names{"D-Free"}));
 
     zendral_model::MLineStyle m1, m2;
     m1.name = "M-Used";
@@ -125,7 +125,7 @@ TEST(PurgeCandidates, StylesOfEachKindByTheirUsers) {
     zendral_model::MLine ml;
     ml.style = "m-used";
     t.add(EntityKind{ml}, Space::paper("Layout2"));
-    EXPECT_EQ(t.of(Kind::MLineStyles), Names{"M-Free"});
+    EXPECT_EQ(t.of(PKind::MLineStyles), Names{"M-Free"});
 
     zendral_model::MLeaderStyle l1, l2;
     l1.name = "ML-Used";
@@ -135,7 +135,7 @@ TEST(PurgeCandidates, StylesOfEachKindByTheirUsers) {
     zendral_model::MLeader mleader;
     mleader.style = "ML-USED";
     t.add(EntityKind{mleader});
-    EXPECT_EQ(t.of(Kind::MLeaderStyles), Names{"ML-Free"});
+    EXPECT_EQ(t.of(PKind::MLeaderStyles), Names{"ML-Free"});
 
     // Text styles: held by a dimension style, by a text in a block, or free.
     for (const char* n : {"T-ByDimStyle", "T-InBlock", "T-ByCellStyle", "T-ByLinetype", "T-Free"}) {
@@ -156,25 +156,25 @@ TEST(PurgeCandidates, StylesOfEachKindByTheirUsers) {
     with_text.elements[1].text = "GAS";
     with_text.elements[1].style = "t-bylinetype";
     d.linetypes.push_back(with_text);
-    EXPECT_EQ(t.of(Kind::TextStyles), Names{"T-Free"});
+    EXPECT_EQ(t.of(PKind::TextStyles), Names{"T-Free"});
 }
 
 TEST(PurgeCandidates, NestedBlocksUnreferencedFromTheDrawnSpacesGoTogether) {
     Candidates t;
     t.block("B");
     t.block("A", {insert_of("B")});
-    EXPECT_EQ(t.of(Kind::Blocks), (Names{"A", "B"}));
+    EXPECT_EQ(t.of(PKind::Blocks), (Names{"A", "B"}));
 
     // A reference to A in a layout keeps both.
     const Handle in_layout = t.add(insert_of("a"), Space::paper("Layout1"));
-    EXPECT_EQ(t.of(Kind::Blocks), Names{});
+    EXPECT_EQ(t.of(PKind::Blocks), Names{});
     t.setup().remove_entity(in_layout);
 
     // Self reference ends the walk; referenced from model space, it stays.
     t.block("Self", {insert_of("Self")});
-    EXPECT_EQ(t.of(Kind::Blocks), (Names{"A", "B", "Self"}));
+    EXPECT_EQ(t.of(PKind::Blocks), (Names{"A", "B", "Self"}));
     t.add(insert_of("SELF"));
-    EXPECT_EQ(t.of(Kind::Blocks), (Names{"A", "B"}));
+    EXPECT_EQ(t.of(PKind::Blocks), (Names{"A", "B"}));
 }
 
 TEST(PurgeCandidates, BlocksHeldByMultileadersDimensionsOrCaseVariants) {
@@ -192,7 +192,7 @@ TEST(PurgeCandidates, BlocksHeldByMultileadersDimensionsOrCaseVariants) {
     door.block = "SITE|DOOR";
     t.block("Holder", {EntityKind{door}});
     t.add(insert_of("Holder"));
-    EXPECT_EQ(t.of(Kind::Blocks), Names{"Free"});
+    EXPECT_EQ(t.of(PKind::Blocks), Names{"Free"});
 }
 
 // Past the walk's bound a reference could go unseen, so no block is offered
@@ -204,9 +204,9 @@ TEST(PurgeCandidates, AWalkPastItsBoundOffersNoBlock) {
     std::vector<EntityKind> fan(purge::kWalkBudget, insert_of("Leaf"));
     t.block("Fan", std::move(fan));
     t.add(insert_of("Fan"));
-    EXPECT_EQ(t.of(Kind::Blocks), Names{}); // the entry for Fan plus its contents
+    EXPECT_EQ(t.of(PKind::Blocks), Names{}); // the entry for Fan plus its contents
     t.setup().blocks.erase("Fan");
-    EXPECT_EQ(t.of(Kind::Blocks), (Names{"Free", "Leaf"}));
+    EXPECT_EQ(t.of(PKind::Blocks), (Names{"Free", "Leaf"}));
 }
 
 TEST(PurgeCandidates, GroupsWithoutLiveMembersInTheDrawnSpaces) {
@@ -220,7 +220,7 @@ TEST(PurgeCandidates, GroupsWithoutLiveMembersInTheDrawnSpaces) {
                         {"OneLeft", "", {a, in_layout}},
                         {"OnlyInBlock", "", {block_member}}};
     t.setup().remove_entity(a);
-    EXPECT_EQ(t.of(Kind::Groups), (Names{"Empty", "Erased", "OnlyInBlock"}));
+    EXPECT_EQ(t.of(PKind::Groups), (Names{"Empty", "Erased", "OnlyInBlock"}));
 }
 
 TEST(PurgeCandidates, NamePatterns) {
@@ -238,13 +238,13 @@ TEST(PurgeCandidates, NamePatterns) {
         {"?eta", {"Beta"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(purge::matching(t.drawing(), Kind::Layers, c.names), c.want) << c.names;
+        EXPECT_EQ(purge::matching(t.drawing(), PKind::Layers, c.names), c.want) << c.names;
 
     std::string many;
     for (int i = 0; i < 1000; ++i) many += "none,";
     EXPECT_EQ(purge::patterns(many + "Beta").size(), 1000u);
-    EXPECT_EQ(purge::matching(t.drawing(), Kind::Layers, many + "Beta"), Names{});
-    EXPECT_EQ(purge::matching(t.drawing(), Kind::ZeroLength, "*"), Names{});
+    EXPECT_EQ(purge::matching(t.drawing(), PKind::Layers, many + "Beta"), Names{});
+    EXPECT_EQ(purge::matching(t.drawing(), PKind::ZeroLength, "*"), Names{});
 }
 
 TEST(PurgeCandidates, ZeroLengthAndEmptyTextInTheDrawnSpacesOnly) {
@@ -283,7 +283,7 @@ TEST(PurgeCandidates, ZeroLengthAndEmptyTextInTheDrawnSpacesOnly) {
     const Handle in_layout = t.add(line3({0, 0, 0}, {0, 0, 0}), Space::paper("Layout1"));
     want.push_back(in_layout);
     t.block("Holder", {line3({0, 0, 0}, {0, 0, 0})});
-    EXPECT_EQ(purge::degenerate(t.drawing(), Kind::ZeroLength), want);
+    EXPECT_EQ(purge::degenerate(t.drawing(), PKind::ZeroLength), want);
 
     zendral_model::Text spaces, word;
     spaces.value = "   ";
@@ -296,7 +296,7 @@ TEST(PurgeCandidates, ZeroLengthAndEmptyTextInTheDrawnSpacesOnly) {
     t.add(EntityKind{paragraph});
     const Handle empty_mtext = t.add(EntityKind{blank});
     t.block("Texts", {EntityKind{spaces}});
-    EXPECT_EQ(purge::degenerate(t.drawing(), Kind::EmptyText),
+    EXPECT_EQ(purge::degenerate(t.drawing(), PKind::EmptyText),
               (std::vector<Handle>{empty_text, empty_mtext}));
 }
 

@@ -18,7 +18,7 @@ using zendral_model::EntityKind;
 using zendral_model::Handle;
 using zendral_model::Space;
 namespace purge = cmd::purge;
-using purge::Kind;
+using PKind = purge::Kind;
 using Lines = std::vector<std::string>;
 
 const Lines kNothingAtAll = {
@@ -65,20 +65,20 @@ struct Purging : Sheet {
 TEST(Purge, TypeWords) {
     const struct {
         std::string text;
-        std::optional<Kind> kind;
+        std::optional<PKind> kind;
     } cases[] = {
-        {"Zero-length geometry", Kind::ZeroLength},
-        {"ZERO_LENGTH", Kind::ZeroLength},
-        {" zero length ", Kind::ZeroLength},
-        {"Empty text objects", Kind::EmptyText},
-        {"style", Kind::TextStyles},
-        {"textSTyles", Kind::TextStyles},
-        {"LTypes", Kind::Linetypes},
-        {"linetype", Kind::Linetypes},
-        {"mleaderstyle", Kind::MLeaderStyles},
-        {"Regapps", Kind::Unsupported},
-        {"orphaned", Kind::Unsupported},
-        {"ALL", Kind::All},
+        {"Zero-length geometry", PKind::ZeroLength},
+        {"ZERO_LENGTH", PKind::ZeroLength},
+        {" zero length ", PKind::ZeroLength},
+        {"Empty text objects", PKind::EmptyText},
+        {"style", PKind::TextStyles},
+        {"textSTyles", PKind::TextStyles},
+        {"LTypes", PKind::Linetypes},
+        {"linetype", PKind::Linetypes},
+        {"mleaderstyle", PKind::MLeaderStyles},
+        {"Regapps", PKind::Unsupported},
+        {"orphaned", PKind::Unsupported},
+        {"ALL", PKind::All},
         {"LA", std::nullopt}, // abbreviations are the command line's business
         {"", std::nullopt},
         {"layerz", std::nullopt},
@@ -154,7 +154,7 @@ TEST(Purge, OnePassOfAllReleasesWhatAPurgedBlockHeld) {
     d.blocks["Inner"] = std::make_shared<Block>(std::move(inner));
 
     // Before the blocks go, only they are candidates.
-    EXPECT_EQ(purge::matching(t.drawing(), Kind::Layers, "*"), std::vector<std::string>{});
+    EXPECT_EQ(purge::matching(t.drawing(), PKind::Layers, "*"), std::vector<std::string>{});
     const json r = t.run(json::object());
     EXPECT_EQ(r["purged"], (json{{"blocks", {"Inner", "Outer"}},
                                  {"dimstyles", {"Held"}},
@@ -218,8 +218,8 @@ TEST(Purge, Refusals) {
     EXPECT_EQ(t.run({{"type", 3}, {"names", json::array()}})["layers"], 1);
 
     // Layer 0 and the current layer are refused by the layer command itself.
-    for (auto [kind, name] : {std::pair{Kind::Layers, "0"}, std::pair{Kind::Blocks, "none"},
-                              std::pair{Kind::TextStyles, "Standard"}}) {
+    for (auto [kind, name] : {std::pair{PKind::Layers, "0"}, std::pair{PKind::Blocks, "none"},
+                              std::pair{PKind::TextStyles, "Standard"}}) {
         auto gone = purge::purge_one(t.s, kind, name);
         ASSERT_TRUE(gone) << name;
         EXPECT_FALSE(*gone) << name;
@@ -227,7 +227,7 @@ TEST(Purge, Refusals) {
 
     t.s.docs.clear();
     purge::Report report;
-    auto done = purge::purge_kind(t.s, Kind::Layers, "*", report);
+    auto done = purge::purge_kind(t.s, PKind::Layers, "*", report);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().text(), "no active document");
     EXPECT_TRUE(report.lines.empty());
