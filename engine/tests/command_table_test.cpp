@@ -628,7 +628,9 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`ncopy`, `pedit`, `lengthen`, `splinedit`, "
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
         "`arraypolar`, "
-        "`arraypath`, `arrayedit`, `arrayclose`");
+        "`arraypath`, `arrayedit`, `arrayclose`, "
+        "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
+        "`draworder.under`, `texttofront`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {
