@@ -630,7 +630,9 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`reverse`, `chspace`, `flatten`, `textedit`, `array`, `arrayrect`, "
         "`arraypolar`, "
         "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
-        "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`");
+        "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`, "
+        "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
+        "`draworder.under`, `texttofront`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,10 +43,19 @@ const zendral_model::EntityStore* layout_store(const Prep& prep, const LayoutEnt
     return &saved.layouts[entry.index].entities;
 }
 
+// The extension dictionary of a space's block record, which holds the
+// space's sort table; none when the space is in handle order.
+std::optional<std::string> sort_dictionary(const Prep& prep, std::string_view owner) {
+    for (const SortEnts& s : prep.sort_ents)
+        if (s.owner == owner) return s.dictionary;
+    return std::nullopt;
+}
+
 void block_record(W& w, std::string_view table, std::string_view name, std::string_view handle,
-                  std::string_view layout) {
+                  std::string_view layout, const std::optional<std::string>& dictionary = {}) {
     w.s(0, "BLOCK_RECORD");
     w.s(5, handle);
+    if (dictionary) w.group("ACAD_XDICTIONARY", 360, {*dictionary});
     w.s(330, table);
     w.s(100, "AcDbSymbolTableRecord");
     w.s(100, "AcDbBlockTableRecord");
@@ -162,10 +172,12 @@ void write_block_record_table(W& w, const Prep& prep) {
                               prep.table_blocks.size();
     const std::string table = table_head(w, "BLOCK_RECORD", static_cast<std::int64_t>(count));
 
-    block_record(w, table, "*Model_Space", prep.model_space, prep.model_layout);
+    block_record(w, table, "*Model_Space", prep.model_space, prep.model_layout,
+                 sort_dictionary(prep, prep.model_space));
     for (std::size_t i = 0; i < prep.layouts.size(); ++i) {
         const LayoutEntry& l = prep.layouts[i];
-        block_record(w, table, l.block_name, l.block_handle, layout_handle(prep, i));
+        block_record(w, table, l.block_name, l.block_handle, layout_handle(prep, i),
+                     sort_dictionary(prep, l.block_handle));
     }
     for (const UserBlock& u : prep.user_blocks) {
         block_record(w, table, u.name, u.handle, "0");

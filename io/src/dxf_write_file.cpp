@@ -57,6 +57,7 @@ ClassUse class_use(const Prep& prep, const Ctx& ctx) {
     }
     use.dim_assoc = !ctx.assoc_objects.empty();
     use.images = ctx.image_plan.has_definitions();
+    use.sort_tables = !prep.sort_ents.empty();
     return use;
 }
 
@@ -244,6 +245,7 @@ void write_run(Run& run, const Drawing& drawing, Version header_release, Version
     // The next handle not yet given out.
     w.tags[seed] = Tag{5, Value{Value::Str{zendral_model::Handle{w.next}.hex()}}};
     dxf_raw::finish(w.tags, saved);
+    fill_sort_tables(w.tags, prep);
     dxf_raw::data_store(w.tags, saved, record_release >= Version::R2013);
     std::unordered_map<std::string, std::int64_t> deferred_types;
     for (const W::Deferred& piece : w.deferred)

@@ -452,6 +452,7 @@ void write_classes(W& w, const Ctx& ctx, const ClassUse& use) {
         write_class(w, {"IMAGEDEF_REACTOR", "AcDbRasterImageDefReactor", 1, 0});
         write_class(w, {"RASTERVARIABLES", "AcDbRasterVariables", 0, 0});
     }
+    if (use.sort_tables) write_class(w, {"SORTENTSTABLE", "AcDbSortentsTable", 0, 0});
     write_class(w, {"SCALE", "AcDbScale", 0, 0});
     w.s(0, "ENDSEC");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dxf_write_sections.hpp"
@@ -21,6 +22,7 @@
 namespace zendral_io::dxf_write {
 
 using zendral_model::AnnoScale;
+using zendral_model::Handle;
 using zendral_model::PageSetup;
 using zendral_model::PaperView;
 
@@ -296,6 +298,68 @@ void layouts(W& w, const Prep& prep) {
     }
 }
 
+// Each space out of handle order: the extension dictionary of its block
+// record, naming ACAD_SORTENTS, and the head of its sort table, owned by it;
+// fill_sort_tables gives the table its entries once the file is complete.
+void sort_tables(W& w, const Prep& prep) {
+    for (const SortEnts& s : prep.sort_ents) {
+        w.s(0, "DICTIONARY");
+        w.s(5, s.dictionary);
+        owned_by(w, s.owner);
+        w.s(100, "AcDbDictionary");
+        w.i(280, 1); // hard-owned entries
+        w.i(281, 1);
+        w.s(3, "ACAD_SORTENTS");
+        w.s(360, s.table);
+
+        w.s(0, "SORTENTSTABLE");
+        w.s(5, s.table);
+        owned_by(w, s.dictionary);
+        w.s(100, "AcDbSortentsTable");
+        w.s(330, s.owner);
+    }
+}
+
+// The text of a group written as text; empty for other values.
+std::string_view group_text(const zendral_dxf::Tag& t) {
+    const auto* s = std::get_if<zendral_dxf::Value::Str>(&t.value.v);
+    return s ? std::string_view(s->value) : std::string_view{};
+}
+
+// The handles of the entity records of each space that keeps a sort table,
+// in file order: the records whose owner (the first 330 outside a 102
+// group) is the space's block record, BLOCK and ENDBLK aside.
+std::vector<std::vector<Handle>> space_records(const std::vector<zendral_dxf::Tag>& tags,
+                                               const Prep& prep) {
+    std::vector<std::vector<Handle>> out(prep.sort_ents.size());
+    std::optional<Handle> handle;
+    bool done = true; // the record's owner was read, or it is not an entity
+    bool in_group = false;
+    for (const zendral_dxf::Tag& t : tags) {
+        if (t.code == 0) {
+            const std::string_view type = group_text(t);
+            done = type == "BLOCK" || type == "ENDBLK";
+            handle.reset();
+            in_group = false;
+            continue;
+        }
+        if (done) continue;
+        if (t.code == 102) {
+            in_group = group_text(t).starts_with('{');
+        } else if (in_group) {
+            continue;
+        } else if (t.code == 5 && !handle) {
+            handle = Handle::parse_hex(group_text(t));
+        } else if (t.code == 330) {
+            done = true;
+            if (!handle) continue;
+            for (std::size_t k = 0; k < prep.sort_ents.size(); ++k)
+                if (group_text(t) == prep.sort_ents[k].owner) out[k].push_back(*handle);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void write_objects_tail(W& w, const Ctx& ctx, const Prep& prep) {
@@ -304,9 +368,49 @@ void write_objects_tail(W& w, const Ctx& ctx, const Prep& prep) {
     scale_list(w, prep);
     assoc_records(w, ctx);
     layouts(w, prep);
+    sort_tables(w, prep);
     const std::vector<zendral_dxf::Tag> images =
         dxf_image::objects(ctx.image_plan, prep.root_dictionary);
     w.tags.insert(w.tags.end(), images.begin(), images.end());
+}
+
+void fill_sort_tables(std::vector<zendral_dxf::Tag>& tags, const Prep& prep) {
+    if (prep.sort_ents.empty()) return;
+    // Read from the finished groups rather than from the stores, so that
+    // every record counts as what it is in the file: the records written in
+    // place of an entity (a multileader before 2007) under their own handles,
+    // and the kept records of other programs put back at the end.
+    const std::vector<std::vector<Handle>> records = space_records(tags, prep);
+    for (std::size_t k = 0; k < prep.sort_ents.size(); ++k) {
+        // The table's record: its type, then its handle.
+        std::size_t at = tags.size();
+        for (std::size_t i = 0; i + 1 < tags.size(); ++i) {
+            if (tags[i].code == 0 && group_text(tags[i]) == "SORTENTSTABLE" &&
+                tags[i + 1].code == 5 && group_text(tags[i + 1]) == prep.sort_ents[k].table) {
+                at = i + 1;
+                break;
+            }
+        }
+        if (at == tags.size()) continue;
+        while (at < tags.size() && tags[at].code != 0) ++at;
+
+        // Each record with its sort handle: the space's handles ascending,
+        // given out in file order, so that sorting by them gives the order
+        // written; records already in their place are left out, as readers
+        // sort those by their own handle.
+        const std::vector<Handle>& order = records[k];
+        std::vector<Handle> sorted = order;
+        std::sort(sorted.begin(), sorted.end(),
+                  [](Handle a, Handle b) { return a.value < b.value; });
+        std::vector<zendral_dxf::Tag> entries;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i] == sorted[i]) continue;
+            entries.push_back({331, zendral_dxf::Value{zendral_dxf::Value::Str{order[i].hex()}}});
+            entries.push_back({5, zendral_dxf::Value{zendral_dxf::Value::Str{sorted[i].hex()}}});
+        }
+        tags.insert(tags.begin() + static_cast<std::ptrdiff_t>(at), entries.begin(),
+                    entries.end());
+    }
 }
 
 } // namespace zendral_io::dxf_write

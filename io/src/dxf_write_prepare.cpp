@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <string>
+#include <optional>
 #include <unordered_set>
 #include <variant>
 
@@ -166,6 +167,17 @@ std::uint64_t mleader_fallback_reserve(const Drawing& d, zendral_dxf::Version re
 
 } // namespace
 
+bool out_of_handle_order(const EntityStore& store) {
+    std::optional<Handle> last;
+    for (const auto& [id, entities] : store.chunk_slices()) {
+        for (const EntityPtr& e : entities) {
+            if (last && e->handle.value < last->value) return true;
+            last = e->handle;
+        }
+    }
+    return false;
+}
+
 PrepHooks PrepHooks::standard() {
     PrepHooks h;
     h.arrow_block = [](std::string_view name) { return dxf_ext::arrow_block_name(name); };
@@ -235,6 +247,18 @@ void prepare_with(Prep& prep, W& w, Ctx& ctx, const Drawing& drawing,
     prep.space_stores.clear();
     prep.space_stores.push_back(&saved.model);
     for (const zendral_model::Layout& l : saved.layouts) prep.space_stores.push_back(&l.entities);
+
+    // Draw order of the spaces whose stores are out of handle order.
+    prep.sort_ents.clear();
+    const auto add_sort = [&](const std::string& owner, const EntityStore& store) {
+        if (!out_of_handle_order(store)) return;
+        SortEnts s{owner, w.allocate_hex(), w.allocate_hex()};
+        prep.sort_ents.push_back(std::move(s));
+    };
+    add_sort(prep.model_space, saved.model);
+    for (const LayoutEntry& entry : prep.layouts)
+        if (entry.index < saved.layouts.size())
+            add_sort(entry.block_handle, saved.layouts[entry.index].entities);
 
     // Block names that something other than a top-level dimension uses.
     std::unordered_set<std::string> referenced;

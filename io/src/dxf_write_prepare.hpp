@@ -77,6 +77,19 @@ struct DimBlockPlan {
     std::set<std::string> skip; // upper-cased names
 };
 
+// A space whose store is not in handle order keeps its draw order for
+// other programs in a SORTENTSTABLE, which the space's block record reaches
+// through its extension dictionary; the OBJECTS section fills it from the
+// records written.
+struct SortEnts {
+    std::string owner;      // the space's block record
+    std::string dictionary; // the block record's extension dictionary
+    std::string table;      // the SORTENTSTABLE object
+};
+
+// Whether a store's order is not the order of its handles.
+bool out_of_handle_order(const zendral_model::EntityStore& store);
+
 // Everything preparation leaves for the sections. Holds pointers into the
 // drawing it keeps, so it stays where it was made.
 struct Prep {
@@ -105,6 +118,8 @@ struct Prep {
     std::vector<std::pair<zendral_model::AnnoScale, std::string>> scales; // (scale, handle)
     std::vector<std::pair<std::string, std::string>> plot_style_names;  // (name, handle)
     std::vector<std::string> layout_handles; // LAYOUT objects, one per `layouts` entry
+    // Model space first, then layouts in tab order; only spaces out of handle order.
+    std::vector<SortEnts> sort_ents;
 
     // Handles of single records.
     std::string model_space; // "*Model_Space" block record

@@ -30,5 +30,8 @@ void write_objects_head(W& w, const Ctx& ctx, const Prep& prep, const TablesStat
 // The rest of OBJECTS: plot-style names, application data, scales,
 // associativity objects, layouts, images. Does not close the section.
 void write_objects_tail(W& w, const Ctx& ctx, const Prep& prep);
+// The entries of the sort tables write_objects_tail began, from the records
+// of the finished file.
+void fill_sort_tables(std::vector<zendral_dxf::Tag>& tags, const Prep& prep);
 
 } // namespace zendral_io::dxf_write

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <tuple>
 #include <unordered_map>
 
 namespace zendral_model {
@@ -572,6 +573,146 @@ bool EntityStore::move_next_to(Handle moved, Handle anchor, bool after) {
     ++count_;
     if (c.entities.size() > kSplitThreshold) split_chunk(i);
     return true;
+}
+
+std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional<Handle> anchor,
+                                    bool after) {
+    if (anchor && !contains(*anchor)) return 0;
+    // The moved entities that are here, each once with the place it was
+    // first listed at, grouped by the chunk that holds it.
+    struct Found {
+        std::uint32_t chunk;
+        Handle handle;
+        std::size_t order;
+    };
+    std::vector<Found> found;
+    found.reserve(moved.size());
+    for (std::size_t i = 0; i < moved.size(); ++i)
+        if (const auto id = chunk_id(moved[i])) found.push_back({*id, moved[i], i});
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.chunk, a.handle.value, a.order) <
+               std::tie(b.chunk, b.handle.value, b.order);
+    });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Found& a, const Found& b) { return a.handle == b.handle; }),
+                found.end());
+    if (found.empty()) return 0;
+    if (anchor && std::any_of(found.begin(), found.end(),
+                              [&](const Found& f) { return f.handle == *anchor; }))
+        return 0;
+
+    // One pass over each chunk that holds moved entities takes them out.
+    std::unordered_map<std::uint32_t, std::size_t> position;
+    position.reserve(chunk_ids_.size());
+    for (std::size_t i = 0; i < chunk_ids_.size(); ++i) position.emplace(chunk_ids_[i], i);
+    std::vector<EntityPtr> block(moved.size());
+    for (std::size_t g = 0; g < found.size();) {
+        std::size_t end = g;
+        while (end < found.size() && found[end].chunk == found[g].chunk) ++end;
+        const auto first = found.begin() + static_cast<std::ptrdiff_t>(g);
+        const auto last = found.begin() + static_cast<std::ptrdiff_t>(end);
+        if (const auto at = position.find(found[g].chunk); at != position.end()) {
+            Chunk& c = writable_chunk(at->second);
+            std::size_t keep = 0;
+            for (std::size_t k = 0; k < c.handles.size(); ++k) {
+                const Handle h = c.handles[k];
+                const auto hit = std::lower_bound(first, last, h, [](const Found& f, Handle x) {
+                    return f.handle.value < x.value;
+                });
+                if (hit != last && hit->handle == h) {
+                    block[hit->order] = std::move(c.entities[k]);
+                    continue;
+                }
+                if (keep != k) {
+                    c.entities[keep] = std::move(c.entities[k]);
+                    c.handles[keep] = h;
+                }
+                ++keep;
+            }
+            c.entities.resize(keep);
+            c.handles.resize(keep);
+        }
+        g = end;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        if (chunks_[i]->entities.empty()) continue;
+        chunks_[kept] = std::move(chunks_[i]);
+        chunk_ids_[kept] = chunk_ids_[i];
+        ++kept;
+    }
+    chunks_.resize(kept);
+    chunk_ids_.resize(kept);
+    std::erase(block, nullptr);
+    const std::size_t n = block.size();
+    std::vector<Handle> handles;
+    handles.reserve(n);
+    for (const EntityPtr& e : block) handles.push_back(e->handle);
+
+    // Where the block goes: a chunk and the place in it.
+    std::size_t ci = 0;
+    std::size_t q = 0;
+    if (anchor) {
+        const auto a = locate(*anchor); // still here: it was not moved
+        ci = a->first;
+        q = after ? a->second + 1 : a->second;
+    } else if (after && !chunks_.empty()) {
+        ci = chunks_.size() - 1;
+        q = chunks_.back()->entities.size();
+    }
+    // A small block joins that chunk, as single moves do.
+    if (!chunks_.empty() && chunks_[ci]->entities.size() + n <= kSplitThreshold) {
+        Chunk& c = writable_chunk(ci);
+        const auto at = static_cast<std::ptrdiff_t>(q);
+        c.entities.insert(c.entities.begin() + at, std::make_move_iterator(block.begin()),
+                          std::make_move_iterator(block.end()));
+        c.handles.insert(c.handles.begin() + at, handles.begin(), handles.end());
+        for (std::size_t k = 0; k < n; ++k) set_index(handles[k], c.id, q + k);
+        return n;
+    }
+    // A large one comes in chunks of its own, the chunk split at the place.
+    std::size_t at = 0;
+    if (!chunks_.empty()) {
+        const std::size_t size = chunks_[ci]->entities.size();
+        if (q == 0) {
+            at = ci;
+        } else if (q >= size) {
+            at = ci + 1;
+        } else {
+            Chunk& c = writable_chunk(ci);
+            auto tail = new_chunk();
+            const auto cut = static_cast<std::ptrdiff_t>(q);
+            tail->entities.assign(std::make_move_iterator(c.entities.begin() + cut),
+                                  std::make_move_iterator(c.entities.end()));
+            tail->handles.assign(c.handles.begin() + cut, c.handles.end());
+            c.entities.resize(q);
+            c.handles.resize(q);
+            for (std::size_t k = 0; k < tail->handles.size(); ++k)
+                set_index(tail->handles[k], tail->id, k);
+            insert_chunk(ci + 1, std::move(tail));
+            at = ci + 1;
+        }
+    }
+    std::vector<std::shared_ptr<Chunk>> fresh;
+    std::vector<std::uint32_t> fresh_ids;
+    for (std::size_t i = 0; i < n; i += kChunkFill) {
+        auto c = new_chunk();
+        const std::size_t e = std::min(n, i + kChunkFill);
+        c->entities.reserve(e - i);
+        c->handles.reserve(e - i);
+        for (std::size_t k = i; k < e; ++k) {
+            c->entities.push_back(std::move(block[k]));
+            c->handles.push_back(handles[k]);
+            set_index(handles[k], c->id, k - i);
+        }
+        fresh_ids.push_back(c->id);
+        fresh.push_back(std::move(c));
+    }
+    const auto where = static_cast<std::ptrdiff_t>(at);
+    chunk_ids_.insert(chunk_ids_.begin() + where, fresh_ids.begin(), fresh_ids.end());
+    chunks_.insert(chunks_.begin() + where, std::make_move_iterator(fresh.begin()),
+                   std::make_move_iterator(fresh.end()));
+    return n;
 }
 
 void EntityStore::split_chunk(std::size_t position) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 #include "zendral_render/outline.hpp"
@@ -217,12 +218,35 @@ std::array<std::uint8_t, 4> prim_rgba(const DPrim& prim, std::array<std::uint8_t
 
 namespace {
 
+// What a part of a list leaves for the parts after it in the stacking
+// order: a segment draws its fills before its strokes, so a fill that comes
+// after strokes (lines, wide lines, points) in the list starts a segment of
+// its own, and the parts of a parallel build must know whether that happens
+// where they meet.
+struct Edges {
+    bool fill_first = false; // a fill came before any stroke or mask
+    Cut lead;                // the counts where that fill began
+    bool stroked = false;    // strokes since the last cut, at the end
+    bool cut = false;        // the part made a cut of its own
+};
+
 // The mesh of the primitives `prims` of `list`, with specks merged among
 // them alone. With `marks`, every speck drawn is noted there in order.
 MeshData mesh_of(const DisplayList& list, std::span<const DPrim> prims,
                  std::array<std::uint8_t, 3> background, bool lineweights, Vec2 origin,
-                 const MeshDetail& detail, std::vector<SpeckMark>* marks) {
+                 const MeshDetail& detail, std::vector<SpeckMark>* marks,
+                 Edges* edges = nullptr) {
     MeshData m;
+    // Strokes since the last cut, and whether a fill, a stroke or a mask came
+    // first. Specks count for neither: whether one is drawn depends on the
+    // cells other parts took, and a speck is one point.
+    bool stroked = false;
+    std::optional<bool> fill_first;
+    Cut lead;
+    const auto stroke = [&] {
+        stroked = true;
+        if (!fill_first) fill_first = false;
+    };
     Simplifier simplify(detail, origin);
     const bool simplifying = simplify.active();
     // Reserved up front so that building grows no list but the quads and
@@ -283,6 +307,7 @@ MeshData mesh_of(const DisplayList& list, std::span<const DPrim> prims,
                     put_vertex(m.lines, v[i + 1], origin, c);
                 }
             }
+            if (v.size() >= 2) stroke();
             break;
         }
         case zendral_render::kTris:
@@ -290,6 +315,8 @@ MeshData mesh_of(const DisplayList& list, std::span<const DPrim> prims,
             std::array<std::uint8_t, 4> c = mask;
             if (p.kind == zendral_render::kMask) {
                 m.cuts.push_back(counts(m)); // even for an empty mask
+                stroked = false;
+                if (!fill_first) fill_first = false;
             } else {
                 c = prim_rgba(p, background);
                 if (simplifying && v.size() >= 3 && simplify.tiny(box)) {
@@ -298,6 +325,17 @@ MeshData mesh_of(const DisplayList& list, std::span<const DPrim> prims,
                 }
             }
             const std::size_t whole = v.size() / 3 * 3; // a partial triangle is dropped
+            if (p.kind == zendral_render::kTris && whole > 0) {
+                // Above the strokes before it: a new segment.
+                if (stroked) {
+                    m.cuts.push_back(counts(m));
+                    stroked = false;
+                }
+                if (!fill_first) {
+                    fill_first = true;
+                    lead = counts(m);
+                }
+            }
             for (std::size_t k = 0; k < whole; ++k) put_vertex(m.fills, v[k], origin, c);
             break;
         }
@@ -306,12 +344,14 @@ MeshData mesh_of(const DisplayList& list, std::span<const DPrim> prims,
             if (detail.window && simplify.outside(Bounds2{v[0], v[0]})) break;
             const auto q = rel(v[0], origin);
             put_quad(m.quads, q, q, prim_rgba(p, background), 1.5f, 0.0f);
+            stroke();
             break;
         }
         default: // construction lines and rays are drawn per view by the canvas
             break;
         }
     }
+    if (edges) *edges = Edges{fill_first.value_or(false), lead, stroked, !m.cuts.empty()};
     return m;
 }
 
@@ -328,6 +368,7 @@ namespace {
 // which of them a piece before it drew in the same cell already.
 struct MeshPiece {
     MeshData mesh;
+    Edges edges;
     std::vector<SpeckMark> marks;
     std::vector<std::uint8_t> dropped; // per mark
     // The marks' indices ordered by bucket, and where each bucket starts.
@@ -385,6 +426,16 @@ void remove_dropped(MeshPiece& piece) {
         from = at + kQuadStride;
     }
     kept.insert(kept.end(), quads.begin() + static_cast<std::ptrdiff_t>(from), quads.end());
+    // The dropped specks before a count, counted afresh for each: the first
+    // fill's counts lie anywhere among the cuts.
+    const auto less_dropped = [&](Cut& cut) {
+        const std::size_t before = std::size_t{cut.quads} * kQuadStride;
+        std::uint32_t gone = 0;
+        for (std::size_t mark = 0; mark < piece.marks.size() && piece.marks[mark].quad < before;
+             ++mark)
+            gone += piece.dropped[mark];
+        cut.quads -= gone;
+    };
     std::size_t mark = 0;
     std::uint32_t gone = 0;
     for (Cut& cut : piece.mesh.cuts) {
@@ -393,6 +444,7 @@ void remove_dropped(MeshPiece& piece) {
             gone += piece.dropped[mark];
         cut.quads -= gone;
     }
+    if (piece.edges.fill_first) less_dropped(piece.edges.lead);
     quads = std::move(kept);
 }
 
@@ -402,17 +454,24 @@ std::uint32_t moved_on(std::uint32_t count, std::size_t before) {
 }
 
 // The pieces' meshes one after another, each piece's cuts moved on by the
-// elements before it; the byte lists copied side by side.
+// elements before it; the byte lists copied side by side. A piece that
+// begins with a fill after strokes of the pieces before it gets the cut
+// there that one build over the whole list makes.
 MeshData join_pieces(std::vector<MeshPiece>& pieces) {
     MeshData out;
     struct At {
         std::size_t lines = 0, fills = 0, quads = 0, cuts = 0;
     };
     std::vector<At> at(pieces.size() + 1);
+    std::vector<std::uint8_t> opens(pieces.size(), 0); // a cut where the piece begins
+    bool stroked = false;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const Edges& e = pieces[k].edges;
+        opens[k] = stroked && e.fill_first ? 1 : 0;
+        stroked = opens[k] || e.cut ? e.stroked : stroked || e.stroked;
         const MeshData& m = pieces[k].mesh;
         at[k + 1] = At{at[k].lines + m.lines.size(), at[k].fills + m.fills.size(),
-                       at[k].quads + m.quads.size(), at[k].cuts + m.cuts.size()};
+                       at[k].quads + m.quads.size(), at[k].cuts + opens[k] + m.cuts.size()};
     }
     const At& total = at.back();
     out.lines.resize(total.lines);
@@ -428,9 +487,15 @@ MeshData join_pieces(std::vector<MeshPiece>& pieces) {
         copy(m.lines, out.lines, at[k].lines);
         copy(m.fills, out.fills, at[k].fills);
         copy(m.quads, out.quads, at[k].quads);
+        // The cut comes where the piece's first fill begins.
+        const Cut& lead = pieces[k].edges.lead;
+        if (opens[k])
+            out.cuts[at[k].cuts] = Cut{moved_on(lead.fills, at[k].fills / kLineStride),
+                                       moved_on(lead.lines, at[k].lines / kLineStride),
+                                       moved_on(lead.quads, at[k].quads / kQuadStride)};
         for (std::size_t c = 0; c < m.cuts.size(); ++c) {
             const Cut& cut = m.cuts[c];
-            out.cuts[at[k].cuts + c] = Cut{moved_on(cut.fills, at[k].fills / kLineStride),
+            out.cuts[at[k].cuts + opens[k] + c] = Cut{moved_on(cut.fills, at[k].fills / kLineStride),
                                            moved_on(cut.lines, at[k].lines / kLineStride),
                                            moved_on(cut.quads, at[k].quads / kQuadStride)};
         }
@@ -453,7 +518,7 @@ MeshData build_mesh_parallel(const DisplayList& list, std::array<std::uint8_t, 3
         MeshPiece& piece = pieces[k];
         const std::size_t first = k * per;
         piece.mesh = mesh_of(list, all.subspan(first, std::min(per, n - first)), background,
-                             lineweights, origin, detail, &piece.marks);
+                             lineweights, origin, detail, &piece.marks, &piece.edges);
     });
     const bool specks = std::any_of(pieces.begin(), pieces.end(),
                                     [](const MeshPiece& p) { return !p.marks.empty(); });

@@ -118,13 +118,36 @@ TEST(GpuMesh, MaskCutsTheStackingOrderAndTakesTheBackground) {
     add_prim(list, zendral_render::kPolyline, {{0, 0}, {0, 1}}, {0, 0, 255}, 4);
     add_prim(list, zendral_render::kMask, {}, {9, 9, 9}, 5); // empty, still cuts
     const MeshData m = build_mesh(list, kDark, false, {0, 0});
-    ASSERT_EQ(m.cuts.size(), 2u);
-    EXPECT_EQ(m.cuts[0], (Cut{3, 2, 0})); // the first line and the triangle lie below the mask
-    EXPECT_EQ(m.cuts[1], (Cut{6, 4, 0}));
+    ASSERT_EQ(m.cuts.size(), 3u);
+    EXPECT_EQ(m.cuts[0], (Cut{0, 2, 0})); // the triangle lies above the first line
+    EXPECT_EQ(m.cuts[1], (Cut{3, 2, 0})); // the first line and the triangle lie below the mask
+    EXPECT_EQ(m.cuts[2], (Cut{6, 4, 0}));
     ASSERT_EQ(m.fills.size(), 6 * kLineStride);
     EXPECT_EQ(rgba_at(m.fills, 3 * kLineStride + 8), (std::array<std::uint8_t, 4>{34, 40, 47, 255}));
     EXPECT_EQ(rgba_at(m.fills, 8), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
     EXPECT_EQ(rgba_at(m.lines, 2 * kLineStride + 8), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+}
+
+// A segment draws its fills, then its lines, then its wide lines and points:
+// a fill that comes after any of those in the list starts a new segment, so
+// that it covers them as the list's order says; fills in a row, and strokes
+// after fills, need none.
+TEST(GpuMesh, AFillAfterStrokesStartsASegmentAboveThem) {
+    DisplayList list;
+    add_prim(list, zendral_render::kTris, {{0, 0}, {1, 0}, {0, 1}}, {1, 1, 1}, 1);
+    add_prim(list, zendral_render::kPolyline, {{0, 0}, {1, 0}}, {2, 2, 2}, 2);
+    add_prim(list, zendral_render::kTris, {{0, 0}, {1, 0}, {0, 1}}, {3, 3, 3}, 3);
+    add_prim(list, zendral_render::kTris, {{0, 0}, {1, 0}, {0, 1}}, {4, 4, 4}, 4);
+    add_prim(list, zendral_render::kPoint, {{5, 5}}, {5, 5, 5}, 5);
+    add_prim(list, zendral_render::kTris, {{0, 0}, {1, 0}}, {6, 6, 6}, 6); // no triangle
+    add_prim(list, zendral_render::kTris, {{0, 0}, {1, 0}, {0, 1}}, {7, 7, 7}, 7);
+    add_prim(list, zendral_render::kPolyline, {{0, 0}, {1, 0}}, {8, 8, 8}, 8);
+    const MeshData m = build_mesh(list, kDark, false, {0, 0});
+    ASSERT_EQ(m.cuts.size(), 2u);
+    EXPECT_EQ(m.cuts[0], (Cut{3, 2, 0})); // below: the first fill and the line
+    EXPECT_EQ(m.cuts[1], (Cut{9, 2, 1})); // below: both fills after it and the point
+    EXPECT_EQ(m.fills.size(), 12 * kLineStride);
+    EXPECT_EQ(m.lines.size(), 4 * kLineStride);
 }
 
 TEST(GpuMesh, SkipsWhatHasNoGeometryAndDropsPartialTriangles) {

@@ -111,7 +111,7 @@ Rows xref_specs(); // xref/rows.cpp
 Rows refedit_specs(); // blocks/rows.cpp
 Rows bedit_specs(); // blocks/rows.cpp
 Rows modify_specs(); // modify/rows.cpp
-Rows draworder_specs(); // groups/rows.cpp
+Rows draworder_specs(); // draworder/rows.cpp
 Rows array_specs(); // arrays/rows.cpp
 Rows objectedit_specs(); // objectedit/rows.cpp
 Rows arraypath_specs(); // arrays/rows.cpp

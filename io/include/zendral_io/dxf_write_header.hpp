@@ -45,6 +45,7 @@ struct ClassUse {
     bool wipeout = false;     // a wipeout among the entities written
     bool dim_assoc = false;   // at least one associativity object
     bool images = false;      // the raster-image plan writes images
+    bool sort_tables = false; // a space's draw order is written as a sort table
 };
 
 // Writes the CLASSES section. The instance counts (91) are left to the final

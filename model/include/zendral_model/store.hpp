@@ -125,6 +125,15 @@ class EntityStore {
     // past 2048 entities is split in two. False, with nothing changed, when
     // either handle is missing or they are the same.
     bool move_next_to(Handle moved, Handle anchor, bool after);
+    // Takes the entities of `moved` out and puts them back as one block, in
+    // the order listed: directly after (or before) `anchor`, or without an
+    // anchor at the end (or the start). Handles not here and repeats are
+    // passed over. Only the chunks that held a moved entity or hold the
+    // anchor are touched, and each once, however many entities move. The
+    // number moved; 0, with nothing changed, when the anchor is missing or
+    // among the moved.
+    std::size_t move_block(std::span<const Handle> moved, std::optional<Handle> anchor,
+                           bool after);
     // The removed entity, or null when the handle is not here.
     EntityPtr remove(Handle h);
     // Puts the entity in the place of the one with its handle; false (and the

@@ -3,8 +3,9 @@
 //
 // A mesh holds three byte lists (thin lines, filled triangles, quad
 // instances for wide lines and points) with coordinates relative to a mesh
-// origin, and the cuts where a background-coloured mask began, so that what
-// lies before a mask is drawn below it.
+// origin, and the cuts where a background-coloured mask began or a fill
+// followed strokes, so that what lies before either is drawn below it: the
+// canvas paints in the list's order, as every other output does.
 //
 //   const Vec2 origin = gpu::mesh_origin(list.bounds, view.center, visible_height);
 //   gpu::MeshData mesh = gpu::build_mesh(list, background, lineweights, origin);
@@ -73,7 +74,7 @@ struct Uploaded {
     std::vector<Batch> quads;
 };
 
-// The element counts at the moment a mask began.
+// The element counts at the moment a mask began, or a fill after strokes.
 struct Cut {
     std::uint32_t fills = 0; // vertices
     std::uint32_t lines = 0; // vertices

@@ -8,49 +8,6 @@
 
 namespace zendral_engine::rows {
 
-Rows draworder_specs() {
-    return {
-        row<"draworder">(
-            "Draw Order", {},
-            R"~({handles?, order?: "front"|"back"|"above"|"under" (default back), reference?: [hex] (above/under)} → {moved})~")
-            .alias({"dr"})
-            .machine(),
-        row<"draworder.front">("Bring to Front", {"Tools", "Draw Order", "Bring to Front"},
-                               "{handles?}")
-            .machine(),
-        row<"draworder.back">("Send to Back", {"Tools", "Draw Order", "Send to Back"}, "{handles?}")
-            .machine(),
-        row<"draworder.above">("Bring Above Objects",
-                               {"Tools", "Draw Order", "Bring Above Objects"},
-                               "{handles?, reference: [hex]}")
-            .machine(),
-        row<"draworder.under">("Send Under Objects", {"Tools", "Draw Order", "Send Under Objects"},
-                               "{handles?, reference: [hex]}")
-            .machine(),
-        row<"texttofront">(
-            "Bring Annotations to Front", {},
-            R"~({objects?: "text"|"dimensions"|"leaders"|"all" (default all)} → {moved})~")
-            .machine(),
-        row<"texttofront.text">(
-            "Text Objects Only",
-            {"Tools", "Draw Order", "Bring Annotations to Front", "Text Objects Only"},
-            "{} → {moved}"),
-        row<"texttofront.dimensions">(
-            "Dimension Objects Only",
-            {"Tools", "Draw Order", "Bring Annotations to Front", "Dimension Objects Only"},
-            "{} → {moved}"),
-        row<"texttofront.leaders">(
-            "Leaders Only", {"Tools", "Draw Order", "Bring Annotations to Front", "Leaders Only"},
-            "{} → {moved}"),
-        row<"texttofront.all">(
-            "All Annotation Objects",
-            {"Tools", "Draw Order", "Bring Annotations to Front", "All Annotation Objects"},
-            "{} → {moved}"),
-        row<"hatchtoback">("Send Hatches to Back", {"Tools", "Draw Order", "Send Hatches to Back"},
-                           "{} → {moved}"),
-    };
-}
-
 Rows groups_specs() {
     return {
         wired(row<"group">("Group", {"Tools", "Group"},

@@ -1,0 +1,206 @@
+// EntityStore::move_block: the order it leaves, checked against a plain list
+// that moves the same entities one by one, the chunks it leaves shared with
+// a copy, and the refusals that change nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "zendral_model/store.hpp"
+
+namespace store_block_test {
+
+using namespace zendral_model;
+
+EntityStore numbered(std::uint64_t count) {
+    EntityStore s;
+    for (std::uint64_t h = 1; h <= count; ++h) {
+        Entity e;
+        e.handle = Handle{h};
+        e.kind.v = Line{{static_cast<double>(h), 0.0, 0.0}, {0.0, 1.0, 0.0}};
+        s.push(std::move(e));
+    }
+    return s;
+}
+
+std::vector<std::uint64_t> order_of(const EntityStore& s) {
+    std::vector<std::uint64_t> out;
+    for (Handle h : s.handles()) out.push_back(h.value);
+    return out;
+}
+
+// The order moving the listed entities one at a time would give: each
+// found one taken out, then all put back as a block in the order listed.
+std::vector<std::uint64_t> expected_order(std::vector<std::uint64_t> order,
+                                          const std::vector<Handle>& moved,
+                                          std::optional<Handle> anchor, bool after) {
+    std::vector<std::uint64_t> block;
+    std::set<std::uint64_t> seen;
+    for (Handle h : moved) {
+        if (std::find(order.begin(), order.end(), h.value) == order.end()) continue;
+        if (seen.insert(h.value).second) block.push_back(h.value);
+    }
+    std::erase_if(order, [&](std::uint64_t h) { return seen.contains(h); });
+    auto at = after ? order.end() : order.begin();
+    if (anchor) {
+        at = std::find(order.begin(), order.end(), anchor->value);
+        if (after) ++at;
+    }
+    order.insert(at, block.begin(), block.end());
+    return order;
+}
+
+// Every entity is found through the index as the pointer the walk shows,
+// no chunk is empty and none is over the split size.
+void expect_sound(const EntityStore& s) {
+    std::size_t walked = 0;
+    for (const auto& [id, entities] : s.chunk_slices()) {
+        EXPECT_FALSE(entities.empty());
+        EXPECT_LE(entities.size(), EntityStore::kSplitThreshold);
+        for (const EntityPtr& e : entities) {
+            ++walked;
+            const EntityPtr* found = s.get(e->handle);
+            ASSERT_NE(found, nullptr) << e->handle.debug();
+            ASSERT_EQ(found->get(), e.get()) << e->handle.debug();
+        }
+    }
+    EXPECT_EQ(walked, s.size());
+}
+
+TEST(EntityStoreBlock, LeavesTheOrderSingleMovesWouldGive) {
+    struct Case {
+        const char* what;
+        std::uint64_t size;
+        std::vector<std::uint64_t> moved;
+        std::optional<std::uint64_t> anchor;
+        bool after;
+    };
+    const Case cases[] = {
+        {"to the front", 10, {3, 6, 9}, std::nullopt, true},
+        {"to the back", 10, {3, 6, 9}, std::nullopt, false},
+        {"listed order is kept", 10, {9, 3, 6}, std::nullopt, true},
+        {"already on top", 10, {9, 10}, std::nullopt, true},
+        {"after an anchor below them", 10, {7, 8}, 2, true},
+        {"before an anchor above them", 10, {1, 2}, 9, false},
+        {"after an anchor among their places", 10, {2, 9}, 5, true},
+        {"repeats and missing handles", 10, {4, 4, 77, 2, 4}, std::nullopt, false},
+        {"every entity", 5, {5, 4, 3, 2, 1}, std::nullopt, true},
+        {"across chunks to the back", 3000, {1500, 2999, 10}, std::nullopt, false},
+        {"into a full chunk after its last", 2100, {5, 6}, 1024, true},
+    };
+    for (const Case& c : cases) {
+        EntityStore s = numbered(c.size);
+        std::vector<Handle> moved;
+        for (std::uint64_t h : c.moved) moved.push_back(Handle{h});
+        std::optional<Handle> anchor;
+        if (c.anchor) anchor = Handle{*c.anchor};
+        const auto want = expected_order(order_of(s), moved, anchor, c.after);
+        std::unordered_set<std::uint64_t> distinct;
+        for (std::uint64_t h : c.moved)
+            if (h <= c.size) distinct.insert(h);
+        EXPECT_EQ(s.move_block(moved, anchor, c.after), distinct.size()) << c.what;
+        EXPECT_EQ(order_of(s), want) << c.what;
+        EXPECT_EQ(s.size(), c.size) << c.what;
+        expect_sound(s);
+    }
+}
+
+TEST(EntityStoreBlock, RandomBlocksMatchTheListModel) {
+    std::mt19937_64 rng(38106);
+    for (int round = 0; round < 60; ++round) {
+        const std::uint64_t size = 1 + rng() % 6000;
+        EntityStore s = numbered(size);
+        // Earlier single moves leave chunks of uneven sizes behind.
+        for (int k = 0; k < 20; ++k)
+            s.move_next_to(Handle{1 + rng() % size}, Handle{1 + rng() % size}, rng() % 2 == 0);
+        const std::uint64_t count = rng() % 4 == 0 ? rng() % (size + 1) : rng() % 40;
+        std::vector<Handle> moved;
+        for (std::uint64_t k = 0; k < count; ++k) moved.push_back(Handle{1 + rng() % (size + 5)});
+        std::optional<Handle> anchor;
+        if (rng() % 3 != 0) {
+            // An anchor that is not moved, when there is one.
+            std::unordered_set<std::uint64_t> taken;
+            for (Handle h : moved) taken.insert(h.value);
+            for (int tries = 0; tries < 50 && !anchor; ++tries) {
+                const std::uint64_t a = 1 + rng() % size;
+                if (!taken.contains(a)) anchor = Handle{a};
+            }
+        }
+        const bool after = rng() % 2 == 0;
+        const EntityStore before = s;
+        const auto want = expected_order(order_of(s), moved, anchor, after);
+        s.move_block(moved, anchor, after);
+        ASSERT_EQ(order_of(s), want) << "round " << round;
+        expect_sound(s);
+        // The copy taken before is untouched.
+        EXPECT_EQ(before.size(), size);
+        expect_sound(before);
+    }
+}
+
+TEST(EntityStoreBlock, TouchesOnlyTheChunksOfTheMovedAndTheAnchor) {
+    // Chunks of 1024: entity 5000 sits in the fifth, 1 in the first and the
+    // anchor 3000 in the third; the second and fourth stay shared.
+    EntityStore s = numbered(6000);
+    const EntityStore copy = s;
+    const auto slices = copy.chunk_slices();
+    ASSERT_EQ(s.move_block(std::vector{Handle{5000}, Handle{1}}, Handle{3000}, true), 2u);
+    std::vector<const void*> now;
+    for (const auto& [id, entities] : s.chunk_slices()) now.push_back(id);
+    for (std::size_t i : {1u, 3u, 5u}) {
+        EXPECT_NE(std::find(now.begin(), now.end(), slices[i].first), now.end()) << i;
+    }
+    for (std::size_t i : {0u, 2u, 4u}) {
+        EXPECT_EQ(std::find(now.begin(), now.end(), slices[i].first), now.end()) << i;
+    }
+    EXPECT_EQ(order_of(copy).front(), 1u);
+}
+
+TEST(EntityStoreBlock, ABlockLargerThanAChunkComesInChunksOfItsOwn) {
+    EntityStore s = numbered(5000);
+    std::vector<Handle> moved;
+    for (std::uint64_t h = 2; h <= 5000; h += 2) moved.push_back(Handle{h});
+    const auto want = expected_order(order_of(s), moved, Handle{1001}, false);
+    ASSERT_EQ(s.move_block(moved, Handle{1001}, false), 2500u);
+    EXPECT_EQ(order_of(s), want);
+    expect_sound(s);
+    for (const auto& [id, entities] : s.chunk_slices())
+        EXPECT_LE(entities.size(), EntityStore::kChunkFill);
+}
+
+TEST(EntityStoreBlock, RefusalsChangeNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> moved;
+        std::optional<std::uint64_t> anchor;
+    };
+    const Case cases[] = {
+        {"anchor missing", {3, 4}, 9999},
+        {"anchor among the moved", {3, 4}, 4},
+        {"nothing here to move", {8888, 9999}, std::nullopt},
+        {"nothing listed", {}, 2},
+    };
+    for (const Case& c : cases) {
+        for (bool after : {false, true}) {
+            EntityStore s = numbered(1030);
+            const EntityStore copy = s;
+            std::vector<Handle> moved;
+            for (std::uint64_t h : c.moved) moved.push_back(Handle{h});
+            std::optional<Handle> anchor;
+            if (c.anchor) anchor = Handle{*c.anchor};
+            EXPECT_EQ(s.move_block(moved, anchor, after), 0u) << c.what;
+            EXPECT_EQ(order_of(s), order_of(copy)) << c.what;
+            const auto a = s.chunk_slices();
+            const auto b = copy.chunk_slices();
+            ASSERT_EQ(a.size(), b.size()) << c.what;
+            for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].first, b[i].first) << c.what;
+        }
+    }
+}
+
+} // namespace store_block_test
