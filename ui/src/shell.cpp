@@ -794,7 +794,8 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         // texture made again before the toolkit's next frame. Before the
         // first frame the renderer has made no texture yet; it makes one
         // from the rebuilt atlas with its other objects.
-        if (theme::apply_pending_fonts() && io.Fonts->TexID != ImTextureID{}) {
+        const bool uploaded = io.Fonts->TexID != ImTextureID{}; // building clears it
+        if (theme::apply_pending_fonts() && uploaded) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
         }

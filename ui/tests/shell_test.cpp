@@ -92,9 +92,10 @@ TEST(Shell, CancelledCloseKeepsTheWindowAndScreenshotsArrive) {
     EXPECT_GT(shot->width, 0);
 }
 
-// The font atlas's texture is one channel: its RGBA copy is gone after the
-// upload, and text drawn from it looks exactly as text drawn from an RGBA
-// texture of the same atlas (white with the atlas's coverage as alpha).
+// The font atlas's texture is one channel: its RGBA copy is gone after an
+// upload (here the one after fonts were installed), and text drawn from it
+// looks exactly as text drawn from an RGBA texture of the same atlas (white
+// with the atlas's coverage as alpha).
 TEST(Shell, TheOneChannelFontTextureDrawsTextAsAnRgbaOne) {
     if (!have_display()) GTEST_SKIP() << "no display";
     std::optional<Screenshot> narrow;
@@ -107,7 +108,10 @@ TEST(Shell, TheOneChannelFontTextureDrawsTextAsAnRgbaOne) {
         ShellApp app;
         app.logic = [&](Frame& f) {
             ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-            if (++frames == 2) {
+            // Fonts installed in the first frame are built into the atlas
+            // and uploaded again before the second.
+            if (++frames == 1) theme::install_fonts(ImGui::GetCurrentContext(), "en");
+            if (frames == 3) {
                 rgba_copy_kept = atlas->TexPixelsRGBA32 != nullptr;
                 f.screenshots.push_back(1);
             }
