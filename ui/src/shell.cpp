@@ -12,6 +12,7 @@
 #include <GL/glext.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -753,6 +754,10 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             (!busy || SDL_GetPerformanceCounter() - start >= freq)) {
             icon_given = true;
             if (options.icon) give_icon(res.window, options.icon());
+            // What the start freed (the icon's pixels and their copy for the
+            // display server, what the first frames built and dropped) goes
+            // back to the system rather than staying in an idle window's heap.
+            malloc_trim(0);
         }
         if (!busy) {
             const double wait = repaint_after ? *repaint_after : kIdleWait;
