@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
     zendral_ui::ShellOptions options;
     options.vsync = launch.options.present_mode == zendral_ui::gpu::PresentMode::AutoVsync;
 
-    if (auto icon = zendral::window_icon(zendral::embedded_icon_png())) {
-        options.icon_rgba = std::move(icon->rgba);
-        options.icon_width = icon->width;
-        options.icon_height = icon->height;
-    }
+    options.icon = []() -> std::optional<zendral_ui::WindowIcon> {
+        auto icon = zendral::window_icon(zendral::embedded_icon_png());
+        if (!icon) return std::nullopt;
+        return zendral_ui::WindowIcon{std::move(icon->rgba), icon->width, icon->height};
+    };
 
     std::optional<zendral::App> app;
     const auto result =

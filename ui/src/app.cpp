@@ -474,6 +474,19 @@ void escape_front(CadApp& app, Frame& frame) {
 
 } // namespace
 
+bool CadApp::refresh_fonts() {
+    // Installed again when the language changes, or when a drawing name
+    // brings characters the script fonts were not baked with.
+    bool new_characters = false;
+    for (const zendral_engine::DocState& doc : session.docs)
+        new_characters = theme::want_characters(doc.name) || new_characters;
+    const std::string lang = language();
+    if (fonts_language == lang && !new_characters) return false;
+    theme::install_fonts(ImGui::GetCurrentContext(), lang);
+    fonts_language = lang;
+    return true;
+}
+
 void CadApp::logic(Frame& frame) {
     // Lisp: due start-up files, and a program that yielded its last frame;
     // then the next lines of a running script. Either keeps the frames
@@ -488,17 +501,7 @@ void CadApp::logic(Frame& frame) {
         frame.cancel_close = true;
     }
 
-    // Fonts: installed again when the language changes, or when a drawing
-    // name brings characters the script fonts were not baked with.
-    bool new_characters = false;
-    for (const zendral_engine::DocState& doc : session.docs)
-        new_characters = theme::want_characters(doc.name) || new_characters;
-    const std::string lang = language();
-    if (fonts_language != lang || new_characters) {
-        theme::install_fonts(ImGui::GetCurrentContext(), lang);
-        fonts_language = lang;
-        frame.request_repaint();
-    }
+    if (refresh_fonts()) frame.request_repaint();
 
     // Theme: both cells are written every frame; the toolkit's style only
     // when the theme or following the system changed.

@@ -9,14 +9,17 @@
 #include <imgui.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -419,6 +422,32 @@ WindowSize requested_size(std::pair<float, float> size) {
     return {side(size.first), side(size.second)};
 }
 
+// The toolkit's renderer uploads the font atlas as RGBA, four bytes a texel
+// of which only the alpha varies, and keeps that RGBA copy in the atlas
+// beside the atlas's own one byte a texel. The texture is made again from
+// the one-byte pixels, as one channel read as white with that alpha, and
+// the RGBA copy is freed: the same picture, in a quarter of the memory on
+// both sides. Called after every upload of the renderer's.
+void narrow_font_texture(ImFontAtlas& atlas) {
+    if (atlas.TexPixelsRGBA32 == nullptr || atlas.TexPixelsAlpha8 == nullptr ||
+        atlas.TexPixelsUseColors || atlas.TexID == ImTextureID{})
+        return;
+    GLint bound = 0;
+    GLint alignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(atlas.TexID)));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.TexWidth, atlas.TexHeight, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, atlas.TexPixelsAlpha8);
+    const GLint white_with_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_alpha);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    ImGui::MemFree(atlas.TexPixelsRGBA32);
+    atlas.TexPixelsRGBA32 = nullptr;
+}
+
 } // namespace
 
 ModalEnd modal(const std::function<bool()>& body,
@@ -492,7 +521,8 @@ ModalEnd modal(const std::function<bool()>& body,
         Frame frame;
         raw.events = std::move(taken);
         frame.input = std::move(raw);
-        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplOpenGL3_NewFrame(); // the modal's renderer uploads the atlas in its first
+        narrow_font_texture(*atlas);
         ImGui::NewFrame();
         if (live.app != nullptr && live.app->modal_logic) live.app->modal_logic(frame);
         const bool done = body();
@@ -602,6 +632,22 @@ void fit_to_display(SDL_Window* window, WindowSize wanted, WindowSize minimum, b
     if (place && at != fit.position) SDL_SetWindowPosition(window, fit.position.x, fit.position.y);
 }
 
+// Hands the icon's pixels to the window, which keeps a copy of its own; an
+// icon of a size its pixels do not fill is not given.
+void give_icon(SDL_Window* window, const std::optional<WindowIcon>& icon) {
+    if (!icon) return;
+    const int w = icon->width;
+    const int h = icon->height;
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
+        icon->rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u)
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(icon->rgba.data()), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 // False when SDL fell back to a driver that shows nothing.
 bool has_real_video_driver() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -657,19 +703,6 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     if (res.window == nullptr) return zendral_base::fail(sdl_error("cannot open the window"));
     SDL_SetWindowMinimumSize(res.window, fit.minimum.width, fit.minimum.height);
     fit_to_display(res.window, wanted, minimum, true);
-    const int iw = options.icon_width;
-    const int ih = options.icon_height;
-    if (iw > 0 && ih > 0 && iw <= 4096 && ih <= 4096 &&
-        options.icon_rgba.size() ==
-            static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4u) {
-        SDL_Surface* icon =
-            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(options.icon_rgba.data()),
-                                               iw, ih, 32, iw * 4, SDL_PIXELFORMAT_ABGR8888);
-        if (icon != nullptr) {
-            SDL_SetWindowIcon(res.window, icon);
-            SDL_FreeSurface(icon);
-        }
-    }
     res.gl = SDL_GL_CreateContext(res.window);
     if (res.gl == nullptr) return zendral_base::fail(sdl_error("cannot create the OpenGL context"));
     SDL_GL_MakeCurrent(res.window, res.gl);
@@ -706,12 +739,26 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
     std::uint64_t last_save = last;
     std::optional<double> repaint_after = 0.0;
     std::vector<std::uint64_t> shots;
+    bool icon_given = false;
+    std::uint64_t frames_drawn = 0;
 
     for (;;) {
         // Wait for something to do: an event, a repaint that is due, or the
         // idle timeout (which keeps watchers and timers going).
         SDL_Event e;
         const bool busy = !queue.empty() || (repaint_after && *repaint_after <= 0.0);
+        // The icon waits for the first moment with nothing to do, or for a
+        // second of frames that never gave one: its megabyte of pixels is
+        // decoded and sent to the display server off the start's path.
+        if (!icon_given && frames_drawn > 0 &&
+            (!busy || SDL_GetPerformanceCounter() - start >= freq)) {
+            icon_given = true;
+            if (options.icon) give_icon(res.window, options.icon());
+            // What the start freed (the icon's pixels and their copy for the
+            // display server, what the first frames built and dropped) goes
+            // back to the system rather than staying in an idle window's heap.
+            malloc_trim(0);
+        }
         if (!busy) {
             const double wait = repaint_after ? *repaint_after : kIdleWait;
             const int ms = static_cast<int>(std::min(wait, kIdleWait) * 1000.0);
@@ -748,14 +795,17 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
             if (std::holds_alternative<CloseRequested>(ev)) frame.close_requested = true;
         }
 
-        // Fonts installed during the last frame: the atlas is rebuilt and
-        // its texture made again before the toolkit's next frame.
-        // Fonts are installed inside a frame, so the renderer's objects exist.
-        if (theme::apply_pending_fonts()) {
+        // Fonts installed since the last frame: the atlas is rebuilt and its
+        // texture made again before the toolkit's next frame. Before the
+        // first frame the renderer has made no texture yet; it makes one
+        // from the rebuilt atlas with its other objects.
+        const bool uploaded = io.Fonts->TexID != ImTextureID{}; // building clears it
+        if (theme::apply_pending_fonts() && uploaded) {
             ImGui_ImplOpenGL3_DestroyFontsTexture();
             ImGui_ImplOpenGL3_CreateFontsTexture();
         }
-        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplOpenGL3_NewFrame(); // the first one uploads the atlas
+        narrow_font_texture(*io.Fonts);
         ImGui::NewFrame();
         if (app.logic) app.logic(frame);
         if (app.ui) app.ui(frame);
@@ -772,6 +822,7 @@ run(const ShellOptions& options, const std::function<ShellApp(const CreationCont
         for (std::uint64_t id : shots) queue.push_back(read_back(id, fw, fh, frame.input.frame));
         shots = std::move(frame.screenshots);
         SDL_GL_SwapWindow(res.window);
+        ++frames_drawn;
         show_pointer(frame.pointer);
 
         if (frame.clipboard) SDL_SetClipboardText(frame.clipboard->c_str());

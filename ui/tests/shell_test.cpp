@@ -3,11 +3,20 @@
 #include "window_rig.hpp"
 #include "zendral_ui/shell.hpp"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "zendral_ui/app.hpp"
+#include "zendral_ui/theme_fonts.hpp"
 
 namespace zendral_ui {
 namespace {
@@ -81,6 +90,153 @@ TEST(Shell, CancelledCloseKeepsTheWindowAndScreenshotsArrive) {
     EXPECT_EQ(shot->id, 7u);
     EXPECT_EQ(shot->rgba.size(), static_cast<std::size_t>(shot->width) * shot->height * 4);
     EXPECT_GT(shot->width, 0);
+}
+
+// The font atlas's texture is one channel: its RGBA copy is gone after an
+// upload (here the one after fonts were installed), and text drawn from it
+// looks exactly as text drawn from an RGBA texture of the same atlas (white
+// with the atlas's coverage as alpha).
+TEST(Shell, TheOneChannelFontTextureDrawsTextAsAnRgbaOne) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    std::optional<Screenshot> narrow;
+    std::optional<Screenshot> rgba;
+    GLuint rgba_texture = 0;
+    ImTextureID narrow_id{};
+    int frames = 0;
+    bool rgba_copy_kept = true;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        ShellApp app;
+        app.logic = [&](Frame& f) {
+            ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+            // Fonts installed in the first frame are built into the atlas
+            // and uploaded again before the second.
+            if (++frames == 1) theme::install_fonts(ImGui::GetCurrentContext(), "en");
+            if (frames == 3) {
+                rgba_copy_kept = atlas->TexPixelsRGBA32 != nullptr;
+                f.screenshots.push_back(1);
+            }
+            for (InputEvent& e : f.input.events) {
+                auto* shot = std::get_if<Screenshot>(&e);
+                if (shot == nullptr) continue;
+                if (shot->id == 1) {
+                    narrow = std::move(*shot);
+                    // White texels with the atlas's coverage as alpha, as
+                    // the toolkit's renderer uploads them.
+                    std::vector<std::uint8_t> texels;
+                    for (int i = 0; i < atlas->TexWidth * atlas->TexHeight; ++i)
+                        texels.insert(texels.end(), {255, 255, 255, atlas->TexPixelsAlpha8[i]});
+                    glGenTextures(1, &rgba_texture);
+                    glBindTexture(GL_TEXTURE_2D, rgba_texture);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas->TexWidth, atlas->TexHeight, 0,
+                                 GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+                    glBindTexture(GL_TEXTURE_2D, 0);
+                    narrow_id = atlas->TexID;
+                    atlas->SetTexID(reinterpret_cast<ImTextureID>(std::intptr_t{rgba_texture}));
+                    f.screenshots.push_back(2);
+                } else if (shot->id == 2) {
+                    rgba = std::move(*shot);
+                    atlas->SetTexID(narrow_id);
+                    glDeleteTextures(1, &rgba_texture);
+                }
+            }
+            f.close = rgba.has_value();
+            f.request_repaint();
+        };
+        app.ui = [](Frame&) {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(400, 200));
+            ImGui::Begin("text", nullptr, ImGuiWindowFlags_NoDecoration);
+            ImGui::SetWindowFontScale(2.5f); // scaled glyphs sample between texels too
+            ImGui::TextUnformatted("Quick brown fox 0123 ,.;");
+            ImGui::End();
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_FALSE(rgba_copy_kept);
+    ASSERT_TRUE(narrow && rgba);
+    ASSERT_EQ(narrow->rgba.size(), rgba->rgba.size());
+    EXPECT_TRUE(narrow->rgba == rgba->rgba);
+    // The text is there: the window's first rows hold more than one colour.
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * narrow->width + x) * 4;
+            colours.insert(static_cast<std::uint32_t>(narrow->rgba[at]) << 16 |
+                           static_cast<std::uint32_t>(narrow->rgba[at + 1]) << 8 |
+                           narrow->rgba[at + 2]);
+        }
+    EXPECT_GT(colours.size(), 4u);
+}
+
+// The icon is made once, after the first frame was drawn: at the first
+// moment without work, or while frames keep coming, soon after the start.
+TEST(Shell, TheWindowIconIsMadeOnceAfterTheFirstFrame) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "frames all the time" : "idle after the first frame");
+        int frames = 0;
+        int made = 0;
+        int frames_when_made = -1;
+        ShellOptions options;
+        options.icon = [&]() -> std::optional<WindowIcon> {
+            ++made;
+            frames_when_made = frames;
+            WindowIcon icon;
+            icon.width = 4;
+            icon.height = 4;
+            icon.rgba.assign(4 * 4 * 4, 200);
+            return icon;
+        };
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = shell::run(options, [&](const CreationContext&) {
+            ShellApp app;
+            app.logic = [&](Frame& f) {
+                ++frames;
+                // A guard, not a timing: the icon comes much sooner.
+                const bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(30);
+                f.close = (made > 0 && frames > frames_when_made + 1) || late;
+                if (busy) f.request_repaint();
+            };
+            return app;
+        });
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(made, 1);
+        EXPECT_GE(frames_when_made, 1);
+    }
+}
+
+// Fonts handed to the toolkit before the first frame are the ones that
+// frame draws with: the interface font's Cyrillic, which the toolkit's own
+// font lacks, is baked by then, and the frame finds nothing to change.
+TEST(Shell, FontsRefreshedBeforeTheFirstFrameAreItsFonts) {
+    if (!have_display()) GTEST_SKIP() << "no display";
+    if (theme::found_font_files().ui_candidates.empty()) GTEST_SKIP() << "no interface font";
+    CadApp cad = CadApp::make(zendral_engine::Session::empty());
+    bool first_has_cyrillic = false;
+    bool changed_in_first = true;
+    int frames = 0;
+    const auto result = shell::run(ShellOptions{}, [&](const CreationContext&) {
+        EXPECT_TRUE(cad.refresh_fonts());
+        EXPECT_FALSE(cad.refresh_fonts()); // nothing changed since
+        ShellApp app;
+        app.logic = [&](Frame& f) {
+            if (++frames == 1) {
+                const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+                first_has_cyrillic = atlas->Fonts.Size == 1 &&
+                                     atlas->Fonts[0]->FindGlyphNoFallback(ImWchar(u'Ж')) != nullptr;
+                changed_in_first = cad.refresh_fonts();
+            }
+            f.close = frames >= 2;
+            f.request_repaint();
+        };
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(first_has_cyrillic);
+    EXPECT_FALSE(changed_in_first);
 }
 
 } // namespace

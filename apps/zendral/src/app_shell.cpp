@@ -204,6 +204,9 @@ App create_app(const Launch& launch, const zendral_ui::CreationContext& context)
     // The first drawing of a run takes the units the user chose for new ones.
     if (cad.session.docs.empty()) cad.session.new_drawing(zendral_engine::MEASUREINIT == 1);
 
+    // The first frame builds the font atlas once, with the fonts it shows,
+    // rather than the toolkit's own font first and these a frame later.
+    (void)cad.refresh_fonts();
     (void)app.animations.current(std::chrono::steady_clock::now());
     app.spacemouse = SpaceMouseLink::start();
     zlog::info(kTarget, "window open");

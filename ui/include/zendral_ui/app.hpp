@@ -246,6 +246,11 @@ struct CadApp {
     void raw_input_hook(RawInput& raw);
 
     // --- Frame ---
+    // Hands the toolkit the fonts of the interface language and of the
+    // drawings' names when they changed since the last call; true when it
+    // did. `logic` calls it every frame; called once the toolkit exists and
+    // before the first frame, that frame is drawn with them at once.
+    bool refresh_fonts();
     void logic(Frame& frame);
     void ui(Frame& frame);
     void draw(Frame& frame);

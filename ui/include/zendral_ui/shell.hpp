@@ -78,6 +78,13 @@ struct ShellApp {
     std::function<void(Frame&)> modal_logic;
 };
 
+// RGBA pixels (straight alpha, rows from the top) of `width` × `height`.
+struct WindowIcon {
+    std::vector<std::uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+};
+
 struct ShellOptions {
     std::string title = "Vantor CAD";
     int width = 1600; // initial inner size in points
@@ -85,11 +92,12 @@ struct ShellOptions {
     int min_width = 900;
     int min_height = 560;
     bool vsync = true;
-    // The window icon: RGBA pixels (straight alpha, rows from the top) of
-    // `icon_width` × `icon_height`; empty: no icon.
-    std::vector<std::uint8_t> icon_rgba;
-    int icon_width = 512;
-    int icon_height = 512;
+    // The window icon, made once the first frame has been shown and the
+    // window first has nothing to do (a second after the start at the
+    // latest), so that decoding it does not delay the window; its pixels are
+    // dropped as soon as the window has them. None, or an icon of no
+    // pixels: no icon.
+    std::function<std::optional<WindowIcon>()> icon;
     // Seconds between two calls of `ShellApp::save` while the window is open.
     double save_interval = 30.0;
 };

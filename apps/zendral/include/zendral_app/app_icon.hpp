@@ -1,8 +1,8 @@
 // The window icon: a PNG of the product mark built into the executable,
-// decoded at start into the RGBA pixels the window takes.
+// decoded into the RGBA pixels the window takes once its first frame is shown.
 //
 //   if (auto icon = zendral::window_icon(zendral::embedded_icon_png()))
-//       options.icon_rgba = std::move(icon->rgba);
+//       give_to_window(icon->rgba, icon->width, icon->height);
 #pragma once
 
 #include <cstdint>
