@@ -44,6 +44,20 @@ void owned_by(W& w, std::string_view owner) {
     w.s(330, owner);
 }
 
+// An extension dictionary that hard-owns one object: its handle, the object
+// it extends, the entry's name and the owned object's handle.
+void extension_dictionary(W& w, std::string_view handle, std::string_view owner,
+                          std::string_view entry, std::string_view object) {
+    w.s(0, "DICTIONARY");
+    w.s(5, handle);
+    owned_by(w, owner);
+    w.s(100, "AcDbDictionary");
+    w.i(280, 1); // hard-owned entries
+    w.i(281, 1);
+    w.s(3, entry);
+    w.s(360, object);
+}
+
 // The first 255 bytes of a name, cut back to the start of the character the
 // cut would split.
 std::string_view scale_name(std::string_view name) {
@@ -122,14 +136,7 @@ void scale_list(W& w, const Prep& prep) {
 
 void dimassoc(W& w, zendral_model::Handle dimension, const AssocObj& obj) {
     const std::string dim = dimension.hex();
-    w.s(0, "DICTIONARY");
-    w.s(5, obj.dictionary);
-    owned_by(w, dim);
-    w.s(100, "AcDbDictionary");
-    w.i(280, 1);
-    w.i(281, 1);
-    w.s(3, "ACAD_DIMASSOC");
-    w.s(360, obj.dimassoc);
+    extension_dictionary(w, obj.dictionary, dim, "ACAD_DIMASSOC", obj.dimassoc);
 
     w.s(0, "DIMASSOC");
     w.s(5, obj.dimassoc);
@@ -303,14 +310,7 @@ void layouts(W& w, const Prep& prep) {
 // fill_sort_tables gives the table its entries once the file is complete.
 void sort_tables(W& w, const Prep& prep) {
     for (const SortEnts& s : prep.sort_ents) {
-        w.s(0, "DICTIONARY");
-        w.s(5, s.dictionary);
-        owned_by(w, s.owner);
-        w.s(100, "AcDbDictionary");
-        w.i(280, 1); // hard-owned entries
-        w.i(281, 1);
-        w.s(3, "ACAD_SORTENTS");
-        w.s(360, s.table);
+        extension_dictionary(w, s.dictionary, s.owner, "ACAD_SORTENTS", s.table);
 
         w.s(0, "SORTENTSTABLE");
         w.s(5, s.table);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf_paints.hpp"
 #include "reader_json.hpp"
 #include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
@@ -121,44 +122,6 @@ TEST(DrawOrderOutputs, SvgExportAndPlotWriteInStoreOrder) {
     }
 }
 
-// The stroke and fill operators of the PDF's content streams with the colour
-// set for them, in order ("S red", "f blue").
-std::vector<std::string> pdf_paints(const std::string& doc) {
-    const auto name = [](const std::vector<std::string>& ops) -> std::string {
-        if (ops.size() < 3) return "?";
-        const std::string rgb = ops[ops.size() - 3] + " " + ops[ops.size() - 2] + " " + ops.back();
-        if (rgb == "1 0 0") return "red";
-        if (rgb == "0 0 1") return "blue";
-        return rgb;
-    };
-    std::vector<std::string> out;
-    std::vector<std::string> operands;
-    std::string stroke = "?";
-    std::string fill = "?";
-    std::istringstream in(doc);
-    bool inside = false;
-    for (std::string tok; in >> tok;) {
-        if (tok == "stream" || tok == "endstream") {
-            inside = tok == "stream";
-            continue;
-        }
-        if (!inside) continue;
-        if (tok == "RG") stroke = name(operands);
-        if (tok == "rg") fill = name(operands);
-        if (tok == "S" || tok == "f" || tok == "f*") {
-            const std::string paint = tok == "S" ? "S " + stroke : "f " + fill;
-            if (out.empty() || out.back() != paint) out.push_back(paint);
-        }
-        const bool number = !tok.empty() && (std::isdigit(static_cast<unsigned char>(tok[0])) ||
-                                             tok[0] == '-' || tok[0] == '.');
-        if (number)
-            operands.push_back(tok);
-        else
-            operands.clear();
-    }
-    return out;
-}
-
 TEST(DrawOrderOutputs, PdfPaintsInStoreOrder) {
     for (const bool behind : {false, true}) {
         Pair p;
@@ -167,7 +130,7 @@ TEST(DrawOrderOutputs, PdfPaintsInStoreOrder) {
         options.compress = false;
         const auto doc = pdf::pdf_sheets(p.d, {Space::model()}, options);
         ASSERT_TRUE(doc) << doc.error().display();
-        const auto paints = pdf_paints(*doc);
+        const auto paints = test::pdf_paints(*doc);
         const auto r = std::find(paints.begin(), paints.end(), "S red");
         const auto b = std::find(paints.begin(), paints.end(), "f blue");
         ASSERT_NE(r, paints.end());

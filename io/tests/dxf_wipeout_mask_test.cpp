@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "pdf_paints.hpp"
 #include "reader_json.hpp"
 #include "scratch_dir.hpp"
 #include "test_data_dir.hpp"
@@ -278,49 +279,6 @@ TEST(DxfWipeoutMask, FrameSettingTwoShowsOnScreenButIsNotPlotted) {
     expect_svg_order(*plot, kFixtures[0], false, "plot");
 }
 
-// What the PDF's content streams paint, in order: "S red", "f white" and so on
-// for each stroke and fill operator with the colour then set, repeats of the
-// same paint in a row counted once.
-std::vector<std::string> pdf_paints(const std::string& doc) {
-    const auto name = [](const std::vector<std::string>& ops) -> std::string {
-        if (ops.size() < 3) return "?";
-        const std::string rgb = ops[ops.size() - 3] + " " + ops[ops.size() - 2] + " " + ops.back();
-        if (rgb == "1 0 0") return "red";
-        if (rgb == "0 1 0") return "green";
-        if (rgb == "0 0 1") return "blue";
-        if (rgb == "1 1 1") return "white";
-        return rgb;
-    };
-    std::vector<std::string> out;
-    std::vector<std::string> operands;
-    std::string stroke = "?";
-    std::string fill = "?";
-    std::istringstream in(doc);
-    bool inside = false; // within a stream: the cross-reference table has "f" entries too
-    for (std::string tok; in >> tok;) {
-        if (tok == "stream" || tok == "endstream") {
-            inside = tok == "stream";
-            continue;
-        }
-        if (!inside) continue;
-        if (tok == "RG") {
-            stroke = name(operands);
-        } else if (tok == "rg") {
-            fill = name(operands);
-        } else if (tok == "S" || tok == "f" || tok == "f*") {
-            const std::string paint = (tok == "S" ? "S " + stroke : "f " + fill);
-            if (out.empty() || out.back() != paint) out.push_back(paint);
-        }
-        const bool number = !tok.empty() && (std::isdigit(static_cast<unsigned char>(tok[0])) ||
-                                             tok[0] == '-' || tok[0] == '.');
-        if (number)
-            operands.push_back(tok);
-        else
-            operands.clear();
-    }
-    return out;
-}
-
 // PDF (a plot: frames show only with the setting 1): per copy the red
 // stroke, the white fill of the mask, the blue frame, the green stroke.
 TEST(DxfWipeoutMask, PdfPaintsTheMaskInDrawOrder) {
@@ -336,7 +294,7 @@ TEST(DxfWipeoutMask, PdfPaintsTheMaskInDrawOrder) {
             if (fx.frame == 1) expected.push_back("S blue");
             expected.push_back("S green");
         }
-        EXPECT_EQ(pdf_paints(*doc), expected) << fx.file;
+        EXPECT_EQ(test::pdf_paints(*doc), expected) << fx.file;
     }
 }
 
