@@ -185,6 +185,20 @@ class AppCase(unittest.TestCase):
     def entities(self):
         return self.ok("drawing.inspect", {"entities": True})["entities"]
 
+    def state(self):
+        """The command line: its prompt, the running command and the rest."""
+        return self.ok("cmdline.state")
+
+    def type_lines(self, lines):
+        """Types each line at the command line, as the user enters it."""
+        for text in lines:
+            self.ok("cmdline.input", {"text": text})
+
+    def prompt_is(self, prompt):
+        """Waits for the command line to ask exactly this."""
+        self.assertTrue(self.wait_until(lambda: self.state()["prompt"] == prompt),
+                        self.state())
+
     def hide_palettes(self):
         """Window > Hide Palettes, as the user picks it: the tool sets and the
         palettes leave the docking area and the canvas takes its whole width.

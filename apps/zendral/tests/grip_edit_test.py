@@ -46,13 +46,6 @@ class GripEdit(channel.EmptyDrawingCase):
     def entity(self, handle):
         return next(e for e in self.entities() if e["handle"] == handle)
 
-    def state(self):
-        return self.ok("cmdline.state")
-
-    def type_lines(self, lines):
-        for text in lines:
-            self.ok("cmdline.input", {"text": text})
-
     def idle(self):
         return self.wait_until(lambda: self.state()["running"] is None)
 

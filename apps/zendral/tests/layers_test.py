@@ -22,10 +22,6 @@ LAYER = "Walls"
 class Layers(channel.EmptyDrawingCase):
     # --- helpers ---
 
-    def type_lines(self, lines):
-        for text in lines:
-            self.ok("cmdline.input", {"text": text})
-
     def added(self, lines):
         """Types one command run; the entities it added."""
         before = {e["handle"] for e in self.entities()}

@@ -33,17 +33,6 @@ class LengthenDynamic(channel.EmptyDrawingCase):
 
     # --- helpers ---
 
-    def state(self):
-        return self.ok("cmdline.state")
-
-    def type_lines(self, lines):
-        for text in lines:
-            self.ok("cmdline.input", {"text": text})
-
-    def prompt_is(self, prompt):
-        self.assertTrue(self.wait_until(lambda: self.state()["prompt"] == prompt),
-                        self.state())
-
     def line_ends(self, handle):
         geometry = next(e for e in self.entities() if e["handle"] == handle)["geometry"]
         return xy(geometry["a"]), xy(geometry["b"])

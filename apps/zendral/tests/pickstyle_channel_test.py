@@ -25,17 +25,6 @@ SELECT = "-GROUP Select objects:"
 class PickStyle(channel.EmptyDrawingCase):
     # --- helpers ---
 
-    def state(self):
-        return self.ok("cmdline.state")
-
-    def type_lines(self, lines):
-        for text in lines:
-            self.ok("cmdline.input", {"text": text})
-
-    def prompt_is(self, prompt):
-        self.assertTrue(self.wait_until(lambda: self.state()["prompt"] == prompt),
-                        self.state())
-
     def idle(self):
         self.prompt_is("Command:")
 

@@ -253,18 +253,11 @@ class PointerCase(channel.EmptyDrawingCase):
     def tearDown(self):
         pass
 
-    def state(self):
-        return self.ok("cmdline.state")
-
     def idle(self):
         return self.wait_until(lambda: self.state()["running"] is None)
 
     def prompt_has(self, text):
         return self.wait_until(lambda: text in self.state()["prompt"])
-
-    def type_lines(self, lines):
-        for text in lines:
-            self.ok("cmdline.input", {"text": text})
 
     def show(self, center=None, height=None):
         """Shows the drawing around a point; gives the view and canvas."""
