@@ -96,6 +96,17 @@ void clear(zendral_model::Drawing& drawing, std::string_view name);
 // Whether `name` begins with `owner` followed by "|", ASCII case ignored.
 bool has_dependent_prefix(std::string_view name, std::string_view owner);
 
+// Clears the reference `name` (the block's own key) and marks it Unloaded, so
+// that loading all references skips it until it is reloaded by name. Its
+// path, type, dependent table records and block references stay.
+void unload(zendral_model::Drawing& drawing, std::string_view name);
+
+// Removes the reference `name` altogether: what its loads brought in, its
+// definition, its dependent layers, linetypes and styles, and every block
+// reference to it in model space, in the layouts and inside other block
+// definitions. Gives the number of block references erased.
+std::uint64_t detach(zendral_model::Drawing& drawing, std::string_view name);
+
 // --- Import --------------------------------------------------------------
 
 // The kinds of named symbol that an entity refers to, in this order.
