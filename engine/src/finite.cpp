@@ -1,8 +1,8 @@
 #include "zendral_engine/finite.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -55,8 +55,8 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
     for (std::size_t i = 0; i < after_chunks.size(); ++i) {
         const auto& [id, entities] = after_chunks[i];
         if (std::binary_search(old_chunks.begin(), old_chunks.end(), id, std::less<>())) continue;
-        const std::span<const zendral_model::EntityPtr> old =
-            before ? before->chunk_entities(after_ids[i]) : std::span<const zendral_model::EntityPtr>{};
+        std::span<const zendral_model::EntityPtr> old;
+        if (before) old = before->chunk_entities(after_ids[i]);
         old_sorted.clear();
         std::size_t next = 0;
         for (const zendral_model::EntityPtr& e : entities) {
@@ -74,7 +74,8 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
                     for (const zendral_model::EntityPtr& o : old) old_sorted.push_back(o.get());
                     std::sort(old_sorted.begin(), old_sorted.end(), std::less<>());
                 }
-                if (std::binary_search(old_sorted.begin(), old_sorted.end(), e.get(), std::less<>()))
+                if (std::binary_search(old_sorted.begin(), old_sorted.end(), e.get(),
+                                       std::less<>()))
                     continue;
             }
             if (before) {

@@ -45,8 +45,8 @@ EntityStore::EntityStore() {
 // shards read a null shard as empty and replace it on the first write.
 EntityStore::EntityStore(EntityStore&& o) noexcept
     : chunks_(std::move(o.chunks_)), chunk_ids_(std::move(o.chunk_ids_)),
-      id_positions_(std::move(o.id_positions_)), shards_(std::move(o.shards_)), count_(std::exchange(o.count_, 0)),
-      next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
+      id_positions_(std::move(o.id_positions_)), shards_(std::move(o.shards_)),
+      count_(std::exchange(o.count_, 0)), next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
     o.chunks_.clear();
     o.chunk_ids_.clear();
     o.id_positions_.clear();

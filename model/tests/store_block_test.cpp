@@ -230,7 +230,8 @@ TEST(EntityStoreBlock, ChunkIdsNameTheirChunksThroughMixedChanges) {
         case 1: { // a run out of one place, often a whole chunk
             const std::size_t from = rng() % size;
             const std::size_t n = std::min<std::size_t>(size - 1 - from, rng() % 1500);
-            for (std::size_t k = 0; k < n; ++k) ASSERT_NE(s.remove(Handle{order[from + k]}), nullptr);
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_NE(s.remove(Handle{order[from + k]}), nullptr);
             order.erase(order.begin() + static_cast<std::ptrdiff_t>(from),
                         order.begin() + static_cast<std::ptrdiff_t>(from + n));
             break;
