@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -44,24 +45,42 @@ std::optional<Handle> changed_non_finite(const EntityStore* before, const Entity
         for (const auto& [id, entities] : before_chunks) old_chunks.push_back(id);
         std::sort(old_chunks.begin(), old_chunks.end(), std::less<>());
     }
-    // An entity of a changed chunk is most often still in the old chunk at the
-    // same position (the chunk was copied to change one entity), so those are
-    // recognised by pointer first; only the others cost a handle lookup.
-    std::vector<const Entity*> same_place;
+    // A changed chunk keeps the id of the chunk it was copied from, and most
+    // of its entities in the same order (the chunk was copied to change or
+    // take out a few), so those are recognised by pointer in a short walk
+    // along the old chunk; the others are looked for among all its entities,
+    // and only the ones that came from elsewhere cost a handle lookup.
+    const std::span<const std::uint32_t> after_ids = after.chunk_ids();
+    std::vector<const Entity*> old_sorted;
     for (std::size_t i = 0; i < after_chunks.size(); ++i) {
         const auto& [id, entities] = after_chunks[i];
         if (std::binary_search(old_chunks.begin(), old_chunks.end(), id, std::less<>())) continue;
-        same_place.clear();
-        if (i < before_chunks.size())
-            for (const zendral_model::EntityPtr& e : before_chunks[i].second)
-                same_place.push_back(e.get());
-        std::sort(same_place.begin(), same_place.end(), std::less<>());
+        std::span<const zendral_model::EntityPtr> old;
+        if (before) old = before->chunk_entities(after_ids[i]);
+        old_sorted.clear();
+        std::size_t next = 0;
         for (const zendral_model::EntityPtr& e : entities) {
-            if (std::binary_search(same_place.begin(), same_place.end(), e.get(), std::less<>()))
-                continue;
+            bool same = false;
+            for (std::size_t k = next; k < old.size() && k < next + 8; ++k) {
+                if (old[k].get() != e.get()) continue;
+                next = k + 1;
+                same = true;
+                break;
+            }
+            if (same) continue;
+            if (!old.empty()) {
+                if (old_sorted.empty()) {
+                    old_sorted.reserve(old.size());
+                    for (const zendral_model::EntityPtr& o : old) old_sorted.push_back(o.get());
+                    std::sort(old_sorted.begin(), old_sorted.end(), std::less<>());
+                }
+                if (std::binary_search(old_sorted.begin(), old_sorted.end(), e.get(),
+                                       std::less<>()))
+                    continue;
+            }
             if (before) {
-                const zendral_model::EntityPtr* old = before->get(e->handle);
-                if (old && old->get() == e.get()) continue;
+                const zendral_model::EntityPtr* was = before->get(e->handle);
+                if (was && was->get() == e.get()) continue;
             }
             if (entity_fails(drawing, *e)) return e->handle;
         }

@@ -45,21 +45,24 @@ EntityStore::EntityStore() {
 // shards read a null shard as empty and replace it on the first write.
 EntityStore::EntityStore(EntityStore&& o) noexcept
     : chunks_(std::move(o.chunks_)), chunk_ids_(std::move(o.chunk_ids_)),
-      shards_(std::move(o.shards_)), count_(std::exchange(o.count_, 0)),
-      next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
+      id_positions_(std::move(o.id_positions_)), shards_(std::move(o.shards_)),
+      count_(std::exchange(o.count_, 0)), next_chunk_id_(std::exchange(o.next_chunk_id_, 0)) {
     o.chunks_.clear();
     o.chunk_ids_.clear();
+    o.id_positions_.clear();
 }
 
 EntityStore& EntityStore::operator=(EntityStore&& o) noexcept {
     if (this != &o) {
         chunks_ = std::move(o.chunks_);
         chunk_ids_ = std::move(o.chunk_ids_);
+        id_positions_ = std::move(o.id_positions_);
         shards_ = std::move(o.shards_);
         count_ = std::exchange(o.count_, 0);
         next_chunk_id_ = std::exchange(o.next_chunk_id_, 0);
         o.chunks_.clear();
         o.chunk_ids_.clear();
+        o.id_positions_.clear();
     }
     return *this;
 }
@@ -95,11 +98,6 @@ const HandleIndex::Slot* HandleIndex::find(Handle h) const {
 
 std::size_t HandleIndex::start_of(Handle h) const {
     return entries_.empty() ? 0 : home(h.value);
-}
-
-void HandleIndex::prefetch(Handle h) const {
-    if (entries_.empty()) return;
-    __builtin_prefetch(&entries_[home(h.value)]);
 }
 
 void HandleIndex::set(Handle h, Slot slot) {
@@ -187,10 +185,6 @@ void EntityStore::set_index(Handle h, std::optional<std::uint32_t> id, std::size
     }
 }
 
-void EntityStore::prefetch(Handle h) const {
-    if (const auto& shard = shards_[shard_of(h)]) shard->prefetch(h);
-}
-
 std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
     const auto& shard = shards_[shard_of(h)];
     if (!shard) return std::nullopt;
@@ -199,18 +193,56 @@ std::optional<std::uint32_t> EntityStore::chunk_id(Handle h) const {
     return slot->chunk;
 }
 
+namespace {
+
+using IdPosition = std::pair<std::uint32_t, std::uint32_t>;
+
+bool id_less(const IdPosition& a, std::uint32_t id) {
+    return a.first < id;
+}
+
+} // namespace
+
 std::optional<std::size_t> EntityStore::chunk_position(std::uint32_t id) const {
-    const auto it = std::find(chunk_ids_.begin(), chunk_ids_.end(), id);
-    if (it == chunk_ids_.end()) return std::nullopt;
-    return static_cast<std::size_t>(it - chunk_ids_.begin());
+    const auto it = std::lower_bound(id_positions_.begin(), id_positions_.end(), id, id_less);
+    if (it == id_positions_.end() || it->first != id) return std::nullopt;
+    return std::size_t{it->second};
+}
+
+void EntityStore::index_chunks() {
+    id_positions_.clear();
+    id_positions_.reserve(chunk_ids_.size());
+    for (std::size_t i = 0; i < chunk_ids_.size(); ++i)
+        id_positions_.emplace_back(chunk_ids_[i], static_cast<std::uint32_t>(i));
+    std::sort(id_positions_.begin(), id_positions_.end());
+}
+
+std::span<const EntityPtr> EntityStore::chunk_entities(std::uint32_t id) const {
+    const auto pos = chunk_position(id);
+    if (!pos) return {};
+    return chunks_[*pos]->entities;
 }
 
 void EntityStore::insert_chunk(std::size_t position, std::shared_ptr<Chunk> c) {
+    // Every container grows before any changes, so that a failure to
+    // allocate leaves the three lists in step.
+    chunk_ids_.reserve(chunk_ids_.size() + 1);
+    chunks_.reserve(chunks_.size() + 1);
+    id_positions_.reserve(id_positions_.size() + 1);
+    for (auto& [id, p] : id_positions_)
+        if (p >= position) ++p;
+    const auto at = std::lower_bound(id_positions_.begin(), id_positions_.end(), c->id, id_less);
+    id_positions_.insert(at, {c->id, static_cast<std::uint32_t>(position)});
     chunk_ids_.insert(chunk_ids_.begin() + static_cast<std::ptrdiff_t>(position), c->id);
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(position), std::move(c));
 }
 
 void EntityStore::erase_chunk(std::size_t position) {
+    const auto at =
+        std::lower_bound(id_positions_.begin(), id_positions_.end(), chunk_ids_[position], id_less);
+    if (at != id_positions_.end() && at->first == chunk_ids_[position]) id_positions_.erase(at);
+    for (auto& [id, p] : id_positions_)
+        if (p > position) --p;
     chunk_ids_.erase(chunk_ids_.begin() + static_cast<std::ptrdiff_t>(position));
     chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(position));
 }
@@ -438,12 +470,9 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
     // move while the batch goes in, since it only appends and replaces.
     std::vector<std::pair<std::size_t, std::size_t>> place(count);
     if (fresh < count) {
-        std::unordered_map<std::uint32_t, std::size_t> position_of;
-        position_of.reserve(chunk_ids_.size());
-        for (std::size_t i = 0; i < chunk_ids_.size(); ++i) position_of.emplace(chunk_ids_[i], i);
         for (std::size_t k = 0; k < count; ++k) {
             if (fate[k] != Fate::replaces) continue;
-            const std::size_t pos = position_of.at(found[k].chunk);
+            const std::size_t pos = *chunk_position(found[k].chunk);
             const auto& hs = chunks_[pos]->handles;
             std::size_t at = found[k].hint;
             if (at >= hs.size() || hs[at] != handle[k])
@@ -476,6 +505,7 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
         }
         chunks_.reserve(chunks_.size() + added.size());
         chunk_ids_.reserve(chunk_ids_.size() + added.size());
+        id_positions_.reserve(id_positions_.size() + added.size());
     }
 
     // From here on nothing allocates.
@@ -485,7 +515,9 @@ void EntityStore::append(std::size_t count, const std::function<Entity(std::size
         case Fate::fresh: {
             if (chunks_.empty() || chunks_.back()->entities.size() >= kChunkFill) {
                 auto& c = added[next_added++];
+                // A new id is the largest yet: it goes last among the ids.
                 c->id = next_chunk_id_++;
+                id_positions_.emplace_back(c->id, static_cast<std::uint32_t>(chunks_.size()));
                 chunk_ids_.push_back(c->id);
                 chunks_.push_back(std::move(c));
             }
@@ -602,17 +634,14 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
         return 0;
 
     // One pass over each chunk that holds moved entities takes them out.
-    std::unordered_map<std::uint32_t, std::size_t> position;
-    position.reserve(chunk_ids_.size());
-    for (std::size_t i = 0; i < chunk_ids_.size(); ++i) position.emplace(chunk_ids_[i], i);
     std::vector<EntityPtr> block(moved.size());
     for (std::size_t g = 0; g < found.size();) {
         std::size_t end = g;
         while (end < found.size() && found[end].chunk == found[g].chunk) ++end;
         const auto first = found.begin() + static_cast<std::ptrdiff_t>(g);
         const auto last = found.begin() + static_cast<std::ptrdiff_t>(end);
-        if (const auto at = position.find(found[g].chunk); at != position.end()) {
-            Chunk& c = writable_chunk(at->second);
+        if (const auto at = chunk_position(found[g].chunk)) {
+            Chunk& c = writable_chunk(*at);
             std::size_t keep = 0;
             for (std::size_t k = 0; k < c.handles.size(); ++k) {
                 const Handle h = c.handles[k];
@@ -643,6 +672,7 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
     }
     chunks_.resize(kept);
     chunk_ids_.resize(kept);
+    index_chunks();
     std::erase(block, nullptr);
     const std::size_t n = block.size();
     std::vector<Handle> handles;
@@ -671,6 +701,9 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
         return n;
     }
     // A large one comes in chunks of its own, the chunk split at the place.
+    // Their slots are set together at the end.
+    std::vector<std::pair<Handle, Slot>> slots;
+    slots.reserve(n + kSplitThreshold);
     std::size_t at = 0;
     if (!chunks_.empty()) {
         const std::size_t size = chunks_[ci]->entities.size();
@@ -688,7 +721,7 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
             c.entities.resize(q);
             c.handles.resize(q);
             for (std::size_t k = 0; k < tail->handles.size(); ++k)
-                set_index(tail->handles[k], tail->id, k);
+                slots.emplace_back(tail->handles[k], Slot{tail->id, static_cast<std::uint32_t>(k)});
             insert_chunk(ci + 1, std::move(tail));
             at = ci + 1;
         }
@@ -703,7 +736,7 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
         for (std::size_t k = i; k < e; ++k) {
             c->entities.push_back(std::move(block[k]));
             c->handles.push_back(handles[k]);
-            set_index(handles[k], c->id, k - i);
+            slots.emplace_back(handles[k], Slot{c->id, static_cast<std::uint32_t>(k - i)});
         }
         fresh_ids.push_back(c->id);
         fresh.push_back(std::move(c));
@@ -712,7 +745,35 @@ std::size_t EntityStore::move_block(std::span<const Handle> moved, std::optional
     chunk_ids_.insert(chunk_ids_.begin() + where, fresh_ids.begin(), fresh_ids.end());
     chunks_.insert(chunks_.begin() + where, std::make_move_iterator(fresh.begin()),
                    std::make_move_iterator(fresh.end()));
+    index_chunks();
+    set_slots(slots);
     return n;
+}
+
+void EntityStore::set_slots(const std::vector<std::pair<Handle, Slot>>& slots) {
+    // Grouped by shard, each group in the order of its shard's array, so
+    // that a shard's writes walk its array front to back.
+    std::array<std::size_t, kShardCount + 1> first{};
+    for (const auto& [h, slot] : slots) ++first[shard_of(h) + 1];
+    for (std::size_t s = 0; s < kShardCount; ++s) first[s + 1] += first[s];
+    std::vector<std::pair<Handle, Slot>> grouped(slots.size());
+    std::array<std::size_t, kShardCount> next{};
+    for (std::size_t s = 0; s < kShardCount; ++s) next[s] = first[s];
+    for (const auto& hs : slots) grouped[next[shard_of(hs.first)]++] = hs;
+    each_shard(kShardCount, slots.size(), [&](std::size_t s) {
+        if (first[s] == first[s + 1]) return;
+        auto& shard = shards_[s];
+        if (!shard)
+            shard = std::make_shared<Shard>();
+        else if (!sole(shard))
+            shard = std::make_shared<Shard>(*shard);
+        const auto b = grouped.begin() + static_cast<std::ptrdiff_t>(first[s]);
+        const auto e = grouped.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
+        std::sort(b, e, [&](const auto& x, const auto& y) {
+            return shard->start_of(x.first) < shard->start_of(y.first);
+        });
+        for (auto it = b; it != e; ++it) shard->set(it->first, it->second);
+    });
 }
 
 void EntityStore::split_chunk(std::size_t position) {

@@ -203,4 +203,69 @@ TEST(EntityStoreBlock, RefusalsChangeNothing) {
     }
 }
 
+// Block moves, single moves that split chunks, removals that empty chunks
+// and pushes at the front, one after another on the same store: every chunk
+// id still names its own chunk, and every handle still finds its entity.
+TEST(EntityStoreBlock, ChunkIdsNameTheirChunksThroughMixedChanges) {
+    std::mt19937_64 rng(4711);
+    EntityStore s = numbered(9000);
+    std::vector<std::uint64_t> order = order_of(s);
+    std::uint64_t next_handle = 9001;
+    for (int step = 0; step < 200; ++step) {
+        const std::size_t size = order.size();
+        switch (rng() % 4) {
+        case 0: { // a block of up to a few thousand, around an anchor or at an end
+            std::vector<Handle> moved;
+            const std::uint64_t count = 1 + rng() % 3000;
+            for (std::uint64_t k = 0; k < count; ++k) moved.push_back(Handle{order[rng() % size]});
+            std::optional<Handle> anchor;
+            const Handle a{order[rng() % size]};
+            if (rng() % 2 == 0 && std::find(moved.begin(), moved.end(), a) == moved.end())
+                anchor = a;
+            const bool after = rng() % 2 == 0;
+            order = expected_order(order, moved, anchor, after);
+            s.move_block(moved, anchor, after);
+            break;
+        }
+        case 1: { // a run out of one place, often a whole chunk
+            const std::size_t from = rng() % size;
+            const std::size_t n = std::min<std::size_t>(size - 1 - from, rng() % 1500);
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_NE(s.remove(Handle{order[from + k]}), nullptr);
+            order.erase(order.begin() + static_cast<std::ptrdiff_t>(from),
+                        order.begin() + static_cast<std::ptrdiff_t>(from + n));
+            break;
+        }
+        case 2: { // single moves into one place, which splits its chunk
+            const Handle anchor{order[rng() % size]};
+            for (int k = 0; k < 300; ++k) {
+                const Handle m{order[rng() % order.size()]};
+                if (m == anchor) continue;
+                ASSERT_TRUE(s.move_next_to(m, anchor, true));
+                std::erase(order, m.value);
+                order.insert(std::find(order.begin(), order.end(), anchor.value) + 1, m.value);
+            }
+            break;
+        }
+        default: { // new entities at the front
+            for (int k = 0; k < 700; ++k) {
+                Entity e;
+                e.handle = Handle{next_handle};
+                s.push_front(std::move(e));
+                order.insert(order.begin(), next_handle++);
+            }
+            break;
+        }
+        }
+        ASSERT_EQ(order_of(s), order) << "step " << step;
+        const auto ids = s.chunk_ids();
+        const auto slices = s.chunk_slices();
+        ASSERT_EQ(ids.size(), slices.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            ASSERT_EQ(s.chunk_entities(ids[i]).data(), slices[i].second.data()) << "step " << step;
+        expect_sound(s);
+    }
+    EXPECT_TRUE(s.chunk_entities(0xFFFF'FFFFu).empty());
+}
+
 } // namespace store_block_test

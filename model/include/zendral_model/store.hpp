@@ -44,9 +44,6 @@ class HandleIndex {
     };
 
     const Slot* find(Handle h) const;
-    // Asks the processor to fetch the entry where the handle's search
-    // starts, ahead of a `set` or `find` of it.
-    void prefetch(Handle h) const;
     // The entry where the search for the handle starts (0 while the array
     // is empty). A run of `find` or `set` in the order of these visits the
     // array front to back instead of at random.
@@ -146,11 +143,6 @@ class EntityStore {
     // The shared pointer of the entity, or null.
     const EntityPtr* get(Handle h) const;
     std::optional<std::uint32_t> chunk_id(Handle h) const;
-    // Starts fetching the index entry of a handle about to be pushed: a
-    // caller appending many entities with handles known in advance (a
-    // million array items) asks a few handles ahead, so that the lookups of
-    // the pushes find their entries in the cache. Changes nothing.
-    void prefetch(Handle h) const;
     bool contains(Handle h) const { return chunk_id(h).has_value(); }
 
     std::size_t size() const { return static_cast<std::size_t>(count_); }
@@ -160,6 +152,12 @@ class EntityStore {
     // The chunks in draw order: the identity of each chunk's shared storage
     // (equal in stores that share it) and its entities.
     std::vector<std::pair<const void*, std::span<const EntityPtr>>> chunk_slices() const;
+    // The ids of the chunks, in the order of `chunk_slices`. A chunk copied
+    // to be changed keeps its id, so a chunk of a changed store and the one
+    // of its source with the same id hold mostly the same entities.
+    std::span<const std::uint32_t> chunk_ids() const { return chunk_ids_; }
+    // The entities of the chunk with this id; empty when there is none.
+    std::span<const EntityPtr> chunk_entities(std::uint32_t id) const;
 
     // Rebuilds the store in key order; equal keys keep their draw order.
     void sort_by_key(const std::function<std::uint64_t(const Entity&)>& key);
@@ -224,12 +222,19 @@ class EntityStore {
     static std::size_t shard_of(Handle h);
     std::shared_ptr<Chunk> new_chunk();
     void set_index(Handle h, std::optional<std::uint32_t> id, std::size_t position = 0);
+    // Sets the slots of many handles already here at once: each shard is copied (when
+    // shared) and written once, on several threads for a large batch.
+    void set_slots(const std::vector<std::pair<Handle, Slot>>& slots);
     void split_chunk(std::size_t position);
     // Adds or drops a chunk at a position, keeping chunk_ids_ in step.
     void insert_chunk(std::size_t position, std::shared_ptr<Chunk> c);
     void erase_chunk(std::size_t position);
-    // Position in chunks_ of the chunk with this id.
+    // Position in chunks_ of the chunk with this id: a binary search of
+    // id_positions_, not a scan of the chunks.
     std::optional<std::size_t> chunk_position(std::uint32_t id) const;
+    // Rebuilds id_positions_ from chunk_ids_, after the chunk list changed
+    // in bulk.
+    void index_chunks();
     // The chunk at this position, made private to this store.
     Chunk& writable_chunk(std::size_t position);
     // Where the entity with this handle sits: chunk position and slot.
@@ -240,6 +245,9 @@ class EntityStore {
     // chunk_ids_[i] is chunks_[i]->id: the scan for a chunk id reads this
     // compact array instead of visiting every chunk.
     std::vector<std::uint32_t> chunk_ids_;
+    // (id, position in chunks_) of every chunk, sorted by id; kept in step
+    // with chunk_ids_ by every change of the chunk list.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> id_positions_;
     std::array<std::shared_ptr<Shard>, kShardCount> shards_;
     std::uint64_t count_ = 0;
     std::uint32_t next_chunk_id_ = 0;
