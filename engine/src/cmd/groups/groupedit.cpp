@@ -1,5 +1,6 @@
 // GROUPEDIT: objects added to a group or removed from it, the group renamed;
 // and the JSON listing of every group.
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,6 +31,19 @@ using zendral_engine::cmd::detail::is_enter;
 
 std::string quoted_name(std::string_view name) {
     return "\"" + std::string(name) + "\"";
+}
+
+// The name typed at a naming prompt, trimmed; none for input that is not
+// text, or once a "?" has listed the groups and the prompt asks again.
+EngineResult<std::optional<std::string>> typed_name(Session& session, const std::string* word) {
+    if (!word) return std::optional<std::string>{};
+    std::string typed(utf8::trim(*word));
+    if (typed == "?") {
+        auto listed = echo_list(session);
+        if (!listed) return fail(listed.error());
+        return std::optional<std::string>{};
+    }
+    return std::optional<std::string>(std::move(typed));
 }
 
 } // namespace
@@ -170,13 +184,10 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
     }
     case Stage::Naming: {
         if (is_enter(in)) return Step::Done;
-        if (!word) return Step::Continue;
-        const std::string typed(utf8::trim(*word));
-        if (typed == "?") {
-            auto listed = echo_list(session);
-            if (!listed) return fail(listed.error());
-            return Step::Continue;
-        }
+        auto name = typed_name(session, word);
+        if (!name) return fail(name.error());
+        if (!*name) return Step::Continue;
+        const std::string& typed = **name;
         const Drawing* d = drawing_of(session);
         if (!d) return fail(EngineError::no_document());
         if (std::optional<std::size_t> i = find(*d, typed)) {
@@ -228,13 +239,10 @@ EngineResult<Step> GroupEditM::input(Session& session, Input in) {
     }
     case Stage::Renaming: {
         if (is_enter(in)) return Step::Done;
-        if (!word) return Step::Continue;
-        const std::string typed(utf8::trim(*word));
-        if (typed == "?") {
-            auto listed = echo_list(session);
-            if (!listed) return fail(listed.error());
-            return Step::Continue;
-        }
+        auto name = typed_name(session, word);
+        if (!name) return fail(name.error());
+        if (!*name) return Step::Continue;
+        const std::string& typed = **name;
         auto at = index(session);
         if (!at) return fail(at.error());
         auto renamed = rename(session, *at, typed);
