@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/edit/qselect.hpp"
@@ -34,10 +35,7 @@ namespace {
 
 constexpr std::string_view kCommand = "-group";
 
-const Drawing* current(const Session& session) {
-    auto state = session.state();
-    return state ? (*state)->drawing.get() : nullptr;
-}
+using zendral_engine::cmd::detail::drawing_of;
 
 json hex_list(const std::vector<Handle>& handles) {
     json out = json::array();
@@ -46,7 +44,7 @@ json hex_list(const std::vector<Handle>& handles) {
 }
 
 EngineResult<JsonValue> listing(const Session& session, const json& args) {
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (d == nullptr) return fail(EngineError::no_document());
     const auto text = str_param(args, "name");
     const std::vector<std::string> wanted = patterns(text ? *text : std::string_view("*"));
@@ -90,7 +88,7 @@ EngineResult<JsonValue> ordering(Session& session, const json& args) {
     if (!count) return fail(count.error());
     if (auto moved = reorder(session, *index, **from, **to, count->value_or(1)); !moved)
         return fail(moved.error());
-    const Group& g = current(session)->groups[*index];
+    const Group& g = drawing_of(session)->groups[*index];
     json out = json::object();
     out["name"] = g.name;
     out["members"] = hex_list(g.members);
@@ -141,7 +139,7 @@ EngineResult<JsonValue> renaming(Session& session, const json& args) {
 EngineResult<JsonValue> flag(Session& session, const json& args) {
     auto index = named(session, args);
     if (!index) return fail(index.error());
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (d == nullptr) return fail(EngineError::no_document());
     const bool now = d->groups[*index].selectable;
     const bool wanted = bool_or(args, "selectable", !now);
@@ -186,7 +184,7 @@ EngineResult<JsonValue> run(Session& session, const json& args) {
 EngineResult<std::size_t> named(Session& session, const json& args) {
     const auto name = str_param(args, "name");
     if (!name) return fail(bad(kCommand, "`name` is required"));
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (d == nullptr) return fail(EngineError::no_document());
     if (auto index = find(*d, *name)) return *index;
     return fail(bad(kCommand, "no group named \"" + std::string(utf8::trim(*name)) + "\""));
@@ -203,7 +201,7 @@ EngineResult<std::optional<std::size_t>> usize_param(const json& args, std::stri
 
 EngineResult<void> reorder(Session& session, std::size_t index, std::size_t from, std::size_t to,
                            std::size_t count) {
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (d == nullptr) return fail(EngineError::no_document());
     const std::size_t n = index < d->groups.size() ? d->groups[index].members.size() : 0;
     const bool outside = count == 0 || from > n || count > n - from || to >= n;

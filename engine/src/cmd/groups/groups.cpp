@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../machine_detail.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/doc_state.hpp"
@@ -29,10 +30,7 @@ namespace {
 // The characters no group name holds.
 constexpr std::string_view kForbidden = "<>/\\\":;?*|,=`";
 
-const Drawing* current(const Session& session) {
-    auto state = session.state();
-    return state ? (*state)->drawing.get() : nullptr;
-}
+using zendral_engine::cmd::detail::drawing_of;
 
 std::string compact(const json& v) {
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -98,7 +96,7 @@ std::string next_unnamed(const Drawing& drawing) {
 EngineResult<std::string> create(Session& session, std::optional<std::string_view> name,
                                  std::optional<std::string_view> description, bool selectable,
                                  std::span<const Handle> handles) {
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     std::vector<Handle> members = existing(*d, handles);
     if (members.empty()) return fail(bad("group", "no objects to group"));
@@ -127,7 +125,7 @@ EngineResult<std::string> create(Session& session, std::optional<std::string_vie
 
 EngineResult<std::size_t> add_members(Session& session, std::size_t index,
                                       std::span<const Handle> handles) {
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
     // A hash of the members, so that adding many objects to a large group
@@ -148,7 +146,7 @@ EngineResult<std::size_t> add_members(Session& session, std::size_t index,
 
 EngineResult<Removed> remove_members(Session& session, std::size_t index,
                                      std::span<const Handle> handles) {
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (index >= d->groups.size()) return fail(bad("groupedit", "no such group"));
     // A hash of the given handles: a linear search of a long list for each
@@ -172,7 +170,7 @@ EngineResult<void> rename(Session& session, std::size_t index, std::string_view 
     const std::string_view trimmed = utf8::trim(new_name);
     if (!valid_name(trimmed))
         return fail(bad("groupedit", quoted(trimmed) + " is not a valid group name"));
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (auto other = find_trimmed(*d, trimmed); other && *other != index)
         return fail(bad("groupedit", "a group named " + quoted(trimmed) + " already exists"));
@@ -186,7 +184,7 @@ EngineResult<void> rename(Session& session, std::size_t index, std::string_view 
 
 EngineResult<std::vector<std::string>> ungroup(Session& session,
                                                std::span<const std::size_t> indices) {
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     std::vector<std::string> names;
     std::vector<bool> chosen(d ? d->groups.size() : 0, false);
     for (std::size_t i : indices) {
@@ -260,7 +258,7 @@ std::string list_line(const Drawing& drawing, const Group& group) {
 }
 
 EngineResult<void> echo_list(Session& session) {
-    const Drawing* d = current(session);
+    const Drawing* d = drawing_of(session);
     if (!d) return fail(EngineError::no_document());
     if (d->groups.empty()) {
         session.echo("No groups defined.");
