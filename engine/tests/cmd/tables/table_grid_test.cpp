@@ -408,6 +408,18 @@ TEST(TableRowsAndColumns, HugeStoredSpansStayWithinTheGrid) {
     EXPECT_TRUE(spans(t.table(h)).empty());
 }
 
+TEST(TableRowsAndColumns, SizesThatOverflowTheTableAreRefused) {
+    TableSheet t;
+    const Handle h = t.add_table(numbered(2, 2));
+    t.ok("table.insertcol", {{"handle", h.hex()}, {"width", 1e308}});
+    t.ok("table.insertrow", {{"handle", h.hex()}, {"height", 1e308}});
+    // One more of either makes the table's extent infinite.
+    EXPECT_NE(t.refused("table.insertcol", {{"handle", h.hex()}, {"width", 1e308}}), "");
+    EXPECT_NE(t.refused("table.insertrow", {{"handle", h.hex()}, {"height", 1e308}}), "");
+    EXPECT_EQ(t.table(h).colWidths.size(), 3u);
+    EXPECT_EQ(t.table(h).rowHeights.size(), 3u);
+}
+
 // ------------------------------------------------------------- formulas
 
 TEST(TableRowsAndColumns, FormulasFollowTheGrid) {
