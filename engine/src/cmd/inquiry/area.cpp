@@ -35,9 +35,11 @@ namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // How closely hatch loops are followed when deciding which are holes.
 constexpr double kLoopTolerance = 0.001;
-// The most edge tests the hole search of one hatch may make: far more than
-// any drawn hatch needs, and a bound on the time a hostile one can take.
-constexpr std::uint64_t kMaxHoleTests = 200'000'000;
+// The hole search of one hatch is bounded, far above what any drawn hatch
+// needs, so that a hostile one cannot take unbounded time or memory: the
+// points its loops are followed by, and the edge tests made with them.
+constexpr std::size_t kMaxLoopPoints = 10'000'000;
+constexpr std::uint64_t kMaxHoleTests = 50'000'000;
 
 EngineError no_area() { return bad("area", "object has no area"); }
 
@@ -78,6 +80,30 @@ bool inside(const std::vector<Vec2>& polygon, Vec2 p) {
     return in;
 }
 
+EngineError too_large() { return bad("area", "the hatch's boundary is too large to measure"); }
+
+// The closed loop followed at the tolerance, as Polyline::tessellate does,
+// piece by piece so that the points of all loops together stay within
+// `left`; none when they would not.
+std::optional<std::vector<Vec2>> loop_points(const zendral_geom::Polyline& outline,
+                                             std::size_t& left) {
+    std::vector<Vec2> out;
+    std::vector<Vec2> piece;
+    for (const zendral_geom::Segment& s : outline.segments()) {
+        piece.clear();
+        s.tessellate(kLoopTolerance, piece);
+        if (piece.size() > left) return std::nullopt;
+        left -= piece.size();
+        auto from = piece.begin();
+        // Neighbouring pieces share their joint; keep it once.
+        if (!out.empty() && !piece.empty() && piece.front().dist(out.back()) <= zendral_geom::kUnitEps)
+            ++from;
+        out.insert(out.end(), from, piece.end());
+    }
+    if (out.empty() && !outline.vertices.empty()) out.push_back(outline.vertices.front().p);
+    return out;
+}
+
 // The hatch's loops measured one by one, the holes (loops inside an odd
 // number of other loops) subtracted.
 EngineResult<Measure> hatch_measure(const zendral_model::Hatch& hatch) {
@@ -88,9 +114,18 @@ EngineResult<Measure> hatch_measure(const zendral_model::Hatch& hatch) {
     };
     std::vector<Loop> loops;
     loops.reserve(hatch.loops.size());
+    std::size_t left = kMaxLoopPoints;
+    // A single loop is never a hole: it needs no points.
+    const bool search = hatch.loops.size() > 1;
     for (const zendral_model::HatchLoop& l : hatch.loops) {
         Loop loop{zendral_geom::Polyline{l.vertices, true}, {}, {}};
-        loop.points = loop.outline.tessellate(kLoopTolerance);
+        if (!search) {
+            loops.push_back(std::move(loop));
+            continue;
+        }
+        auto points = loop_points(loop.outline, left);
+        if (!points) return fail(too_large());
+        loop.points = std::move(*points);
         for (Vec2 p : loop.points) loop.box.add(p);
         loops.push_back(std::move(loop));
     }
@@ -110,8 +145,7 @@ EngineResult<Measure> hatch_measure(const zendral_model::Hatch& hatch) {
                       p.y >= other.box.min.y && p.y <= other.box.max.y))
                     continue;
                 tests += other.points.size();
-                if (tests > kMaxHoleTests)
-                    return fail(bad("area", "the hatch has too many boundary loops to measure"));
+                if (tests > kMaxHoleTests) return fail(too_large());
                 if (inside(other.points, p)) hole = !hole;
             }
         }

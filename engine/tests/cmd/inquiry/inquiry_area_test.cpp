@@ -146,6 +146,22 @@ TEST(AreaObjects, ClosedObjectsMeasuredByHand) {
     }
 }
 
+TEST(AreaObjects, AHatchOfTooManyNestedLoopsIsRefused) {
+    // Each loop lies inside every larger one: the hole search grows with the
+    // square of the loops and stops at its bound with an error.
+    std::vector<std::vector<PolyVertex>> loops;
+    for (int i = 0; i < 6000; ++i) loops.push_back(square({-1.0 * i, -1.0 * i}, 2.0 * i + 1));
+    Session s = session_with_bare();
+    const Handle h = add(s, "0", hatch(std::move(loops)));
+    EXPECT_EQ(error(iq::run_area, s, {{"handle", h.hex()}}),
+              "invalid parameters for `area`: the hatch's boundary is too large to measure");
+    // Many loops side by side are measured.
+    std::vector<std::vector<PolyVertex>> apart;
+    for (int i = 0; i < 6000; ++i) apart.push_back(square({3.0 * i, 0}, 1));
+    const Handle row = add(s, "0", hatch(std::move(apart)));
+    EXPECT_NEAR(ok(iq::run_area, s, {{"handle", row.hex()}})["area"].get<double>(), 6000, 1e-9);
+}
+
 TEST(AreaObjects, OpenCurvesAndOtherKindsHaveNoArea) {
     Session s = session_with_bare();
     const Handle arc = add(s, "0", ellipse(0, kPi));
@@ -304,11 +320,13 @@ TEST(TypedAreaCmd, OnlyTheFirstMeasurableObjectInModeNone) {
     EXPECT_FALSE(t.running());
 }
 
-TEST(TypedAreaCmd, KeywordsAtTheObjectPromptAreNoSelection) {
+TEST(TypedAreaCmd, WordsAtTheObjectPromptAreNoSelection) {
     TypedArea t;
     t.run({"area", "o"});
     t.take();
     ASSERT_TRUE(t.s().input(Input{Input::Keyword{"Undo"}}).ok());
+    EXPECT_EQ(t.take(), (std::vector<std::string>{"*Invalid selection*"}));
+    t.run({"xyz"});
     EXPECT_EQ(t.take(), (std::vector<std::string>{"*Invalid selection*"}));
     EXPECT_TRUE(t.running());
     t.run({""});
