@@ -70,6 +70,20 @@ void BM_AreaOfPolyline(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaOfPolyline)->Unit(benchmark::kMillisecond);
 
+// The measure alone, without the command's checks around it.
+void BM_ObjectArea(benchmark::State& state) {
+    Setup s = polyline_drawing();
+    const auto h = zendral_model::Handle::parse_hex(s.args["handle"].get<std::string>());
+    if (!h) std::abort();
+    for (auto _ : state) {
+        auto r = zendral_engine::cmd::inquiry::object_area(s.session, *h);
+        if (!r.ok()) std::abort();
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kVertices));
+}
+BENCHMARK(BM_ObjectArea)->Unit(benchmark::kMillisecond);
+
 void BM_AreaOfCorners(benchmark::State& state) {
     const std::vector<Vec2> corners = ring();
     for (auto _ : state) {

@@ -62,9 +62,45 @@ Measure ellipse_measure(const zendral_model::Ellipse& e) {
     return {std::numbers::pi * a * b, perimeter};
 }
 
-Measure polyline_measure(const zendral_model::LwPolyline& pl) {
-    const zendral_geom::Polyline closed{pl.vertices, true};
-    return {std::abs(closed.area()), closed.len()};
+// The length of a straight piece: the plain square root where it is exact
+// enough, the hypotenuse function where the squares overflow or underflow.
+double piece_length(Vec2 a, Vec2 b) {
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double sq = dx * dx + dy * dy;
+    if (std::isfinite(sq) && sq > 1e-280) return std::sqrt(sq);
+    return std::hypot(dx, dy);
+}
+
+// The area and length of the polyline closed, as Polyline::area and
+// Polyline::len measure it, in one pass over the vertices and without
+// copying them: a long polyline is measured in a few milliseconds.
+Measure polyline_measure(const std::vector<zendral_geom::PolyVertex>& v) {
+    const std::size_t n = v.size();
+    if (n == 0) return {};
+    const Vec2 p0 = v[0].p;
+    double twice = 0.0;
+    double length = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vec2 a = v[i].p;
+        const Vec2 b = v[i + 1 < n ? i + 1 : 0].p;
+        if (i + 1 < n) twice += (a - p0).cross(b - p0);
+        const double bulge = v[i].bulge;
+        if (std::abs(bulge) < 1e-12) {
+            // A straight piece; one of no length is no piece at all.
+            const double d = piece_length(a, b);
+            if (d > zendral_geom::kUnitEps) length += d;
+        } else if (const auto arc = zendral_geom::bulge_to_arc(a, b, bulge)) {
+            // The arc's length, and the circular segment between it and its chord.
+            const double w = arc->arc.sweep();
+            const double phi = arc->forward ? w : -w;
+            twice += arc->arc.radius * arc->arc.radius * (phi - std::sin(phi));
+            length += arc->arc.radius * w;
+        } else {
+            length += piece_length(a, b);
+        }
+    }
+    return {std::abs(twice * 0.5), length};
 }
 
 // Whether p lies inside the polygon by the even-odd crossing rule.
@@ -181,7 +217,7 @@ EngineResult<Measure> object_area(const Session& session, zendral_model::Handle 
         if (!full_ellipse(*e)) return fail(no_area());
         return ellipse_measure(*e);
     }
-    if (const auto* pl = kind.get<zendral_model::LwPolyline>()) return polyline_measure(*pl);
+    if (const auto* pl = kind.get<zendral_model::LwPolyline>()) return polyline_measure(pl->vertices);
     if (const auto* h = kind.get<zendral_model::Hatch>()) return hatch_measure(*h);
     if (const auto* r = kind.get<zendral_model::Region>()) return Measure{r->area(), r->perimeter()};
     return fail(no_area());

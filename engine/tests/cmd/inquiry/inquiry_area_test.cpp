@@ -146,6 +146,28 @@ TEST(AreaObjects, ClosedObjectsMeasuredByHand) {
     }
 }
 
+TEST(AreaObjects, PolylinesMeasureAsTheGeometryLibraryDoes) {
+    // A star of 200 corners with bulges of both signs, some pieces vanishing
+    // and some nearly straight, far from the origin.
+    std::vector<PolyVertex> v;
+    for (int i = 0; i < 200; ++i) {
+        const double t = 2 * kPi * i / 200;
+        const double r = i % 2 == 0 ? 50 : 30;
+        const double bulge = i % 7 == 0 ? 0.4 : i % 11 == 0 ? -0.7 : i % 13 == 0 ? 1e-13 : 0;
+        v.push_back({{1e6 + r * std::cos(t), -2e6 + r * std::sin(t)}, bulge, 0, 0});
+        if (i % 17 == 0) v.push_back(v.back()); // a piece of no length
+    }
+    const zendral_geom::Polyline reference{v, true};
+    Session s = session_with_bare();
+    for (bool closed : {true, false}) {
+        const Handle h = add(s, "0", polyline(v, closed));
+        auto m = iq::object_area(s, h);
+        ASSERT_TRUE(m.ok());
+        EXPECT_NEAR(m->area, std::abs(reference.area()), 1e-6 * std::abs(reference.area()));
+        EXPECT_NEAR(m->perimeter, reference.len(), 1e-12 * reference.len());
+    }
+}
+
 TEST(AreaObjects, AHatchOfTooManyNestedLoopsIsRefused) {
     // Each loop lies inside every larger one: the hole search grows with the
     // square of the loops and stops at its bound with an error.
