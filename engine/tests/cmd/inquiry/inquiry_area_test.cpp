@@ -277,6 +277,18 @@ TEST(TypedAreaCmd, EnterAtTheFirstCornerSelectsAnObject) {
     EXPECT_FALSE(t.running());
 }
 
+TEST(TypedAreaCmd, AClickOnAnObjectMeasuresIt) {
+    TypedArea t;
+    add(t.s(), "0", circle({0, 0}, 2));
+    t.run({"area", "o"});
+    t.take();
+    ASSERT_TRUE(t.h.click({2, 0}).ok());
+    const auto lines = t.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Area = 12.5664, Perimeter = 12.5664");
+    EXPECT_FALSE(t.running());
+}
+
 TEST(TypedAreaCmd, AddAndSubtractKeepATotal) {
     TypedArea t;
     t.run({"area", "a"});
