@@ -64,12 +64,28 @@ std::string type_name(const zendral_model::EntityKind& kind) {
     return {};
 }
 
-// Builds a listing line by line.
+// The most characters one run of LIST produces, every listing together: a
+// polyline of about a million vertices. A larger listing is refused rather
+// than built, so that a hostile drawing or handle list cannot exhaust memory.
+constexpr std::size_t kMaxListing = std::size_t{64} << 20;
+
+std::string too_long_text() {
+    return "the listing is longer than " + std::to_string(kMaxListing) + " characters";
+}
+
+// Builds a listing line by line, at most `limit` characters of it.
 struct Lines {
     const Session& session;
+    std::size_t limit;
     std::string text;
+    bool over = false;
 
     void line(std::size_t indent, std::string_view body) {
+        if (over) return;
+        if (text.size() + 1 + indent + body.size() > limit) {
+            over = true;
+            return;
+        }
         if (!text.empty()) text += '\n';
         text.append(indent, ' ');
         text += body;
@@ -109,8 +125,10 @@ void body(Lines& out, const zendral_model::EntityKind& kind) {
         } else {
             out.line(11, "length   " + out.d(path.len()));
         }
-        for (const zendral_geom::PolyVertex& v : pl->vertices)
+        for (const zendral_geom::PolyVertex& v : pl->vertices) {
+            if (out.over) break;
             out.line(10, "at point  " + out.xyz(v.p.x, v.p.y));
+        }
     } else if (const auto* t = kind.get<zendral_model::Text>()) {
         out.line(12, "Style = \"" + t->style + "\"");
         out.line(7, "start point, X=" + out.d(t->insert.x) + "  Y=" + out.d(t->insert.y));
@@ -124,24 +142,43 @@ void body(Lines& out, const zendral_model::EntityKind& kind) {
     }
 }
 
+// The listing of one object in at most `limit` characters; none when it
+// takes more. Empty without a drawing or when no store holds the handle.
+std::optional<std::string> listing(const Session& session, zendral_model::Handle handle,
+                                   std::size_t limit) {
+    auto st = session.state();
+    if (!st) return std::string();
+    const std::optional<detail::Found> found = detail::find_entity(*(*st)->drawing, handle);
+    if (!found) return std::string();
+    const zendral_model::Entity& e = *found->entity;
+    Lines out{session, limit, {}, false};
+    out.line(18, type_name(e.kind) + "     Layer: \"" + e.common.layer + "\"");
+    out.line(28, found->paper ? "Space: Paper space" : "Space: Model space");
+    out.line(19, "Handle = " + e.handle.hex());
+    body(out, e.kind);
+    if (out.over) return std::nullopt;
+    return std::move(out.text);
+}
+
+// Echoes each listing; one past what a run may list stops it with a line
+// saying so.
 void echo_listings(Session& session, const std::vector<zendral_model::Handle>& handles) {
-    for (zendral_model::Handle h : handles) echo_lines(session, list_text(session, h));
+    std::size_t left = kMaxListing;
+    for (zendral_model::Handle h : handles) {
+        const std::optional<std::string> text = listing(session, h, left);
+        if (!text) {
+            session.echo("*Listing stopped*: " + too_long_text() + ".");
+            return;
+        }
+        left -= text->size();
+        echo_lines(session, *text);
+    }
 }
 
 } // namespace
 
 std::string list_text(const Session& session, zendral_model::Handle handle) {
-    auto st = session.state();
-    if (!st) return {};
-    const std::optional<detail::Found> found = detail::find_entity(*(*st)->drawing, handle);
-    if (!found) return {};
-    const zendral_model::Entity& e = *found->entity;
-    Lines out{session, {}};
-    out.line(18, type_name(e.kind) + "     Layer: \"" + e.common.layer + "\"");
-    out.line(28, found->paper ? "Space: Paper space" : "Space: Model space");
-    out.line(19, "Handle = " + e.handle.hex());
-    body(out, e.kind);
-    return std::move(out.text);
+    return listing(session, handle, kMaxListing).value_or(std::string());
 }
 
 EngineResult<JsonValue> run_list(Session& session, const json& args) {
@@ -150,7 +187,11 @@ EngineResult<JsonValue> run_list(Session& session, const json& args) {
     std::string message;
     for (std::size_t i = 0; i < handles->size(); ++i) {
         if (i > 0) message += "\n\n";
-        message += list_text(session, (*handles)[i]);
+        const std::size_t used = message.size();
+        const std::optional<std::string> text =
+            used > kMaxListing ? std::nullopt : listing(session, (*handles)[i], kMaxListing - used);
+        if (!text) return zendral_base::fail(bad("list", too_long_text()));
+        message += *text;
     }
     json out = json::object();
     out["message"] = std::move(message);

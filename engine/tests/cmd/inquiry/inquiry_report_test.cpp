@@ -128,6 +128,31 @@ TEST(ListJson, HandlesSelectionAndEmptyTargets) {
     EXPECT_FALSE(iq::run_list(s, {{"handles", {true}}}).ok());
 }
 
+TEST(ListJson, ListingsPastTheirBoundAreRefused) {
+    constexpr std::size_t kBound = std::size_t{64} << 20;
+    const std::string too_long =
+        "the listing is longer than " + std::to_string(kBound) + " characters";
+    Session s = session_with_bare();
+    // Each fits alone; the two together do not.
+    const Handle a = add(s, "0", text(std::string(kBound / 2, 'a'), {0, 0}));
+    const Handle b = add(s, "0", text(std::string(kBound / 2, 'b'), {0, 0}));
+    EXPECT_EQ(ok(iq::run_list, s, {{"handle", a.hex()}})["message"].get<std::string>().size(),
+              iq::list_text(s, a).size());
+    EXPECT_EQ(error(iq::run_list, s, {{"handles", {a.hex(), b.hex()}}}),
+              "invalid parameters for `list`: " + too_long);
+    const Handle huge = add(s, "0", text(std::string(kBound, 'c'), {0, 0}));
+    EXPECT_EQ(iq::list_text(s, huge), "");
+    EXPECT_EQ(error(iq::run_list, s, {{"handle", huge.hex()}}),
+              "invalid parameters for `list`: " + too_long);
+    // Typed, the listing stops with a line that says why.
+    s.set_selection({huge});
+    const std::size_t before = s.history.size();
+    ASSERT_TRUE(s.cmdline("list").ok());
+    ASSERT_GT(s.history.size(), before);
+    EXPECT_EQ(s.history.back(), "*Listing stopped*: " + too_long + ".");
+    EXPECT_FALSE(s.running.has_value());
+}
+
 struct TypedReport {
     zendral_engine::testing::Harness h;
     TypedReport() { (void)h.echoed(); }

@@ -26,15 +26,18 @@
 namespace zendral_engine::cmd::inquiry {
 
 // The listing of one object, lines joined by line feeds; empty without a
-// drawing or when no store of the current drawing holds the handle.
+// drawing, when no store of the current drawing holds the handle, and when
+// the listing would pass the 64 MiB that one run of LIST may produce.
 std::string list_text(const Session& session, zendral_model::Handle handle);
 
 // list {handles?} (default the selection) → {message}: the listings joined
-// by an empty line. Nothing echoed, the selection untouched.
+// by an empty line. Nothing echoed, the selection untouched. Listings longer
+// than 64 MiB together fail with "the listing is longer than … characters".
 EngineResult<JsonValue> run_list(Session& session, const nlohmann::json& args);
 
 // The typed LIST: the pick-first selection at once, else objects selected
-// until Enter; each listing echoed line by line.
+// until Enter; each listing echoed line by line. Past 64 MiB of listings it
+// stops with "*Listing stopped*: the listing is longer than … characters.".
 class ListM final : public Interactive {
   public:
     std::optional<machines::SelectPhase> phase;
