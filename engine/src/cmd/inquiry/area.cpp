@@ -41,7 +41,9 @@ constexpr double kLoopTolerance = 0.001;
 constexpr std::size_t kMaxLoopPoints = 10'000'000;
 constexpr std::uint64_t kMaxHoleTests = 50'000'000;
 
-EngineError no_area() { return bad("area", "object has no area"); }
+EngineError no_area() {
+    return bad("area", "object has no area");
+}
 
 // Whether the ellipse's parameter sweep closes it.
 bool full_ellipse(const zendral_model::Ellipse& e) {
@@ -116,7 +118,9 @@ bool inside(const std::vector<Vec2>& polygon, Vec2 p) {
     return in;
 }
 
-EngineError too_large() { return bad("area", "the hatch's boundary is too large to measure"); }
+EngineError too_large() {
+    return bad("area", "the hatch's boundary is too large to measure");
+}
 
 // The closed loop followed at the tolerance, as Polyline::tessellate does,
 // piece by piece so that the points of all loops together stay within
@@ -132,7 +136,8 @@ std::optional<std::vector<Vec2>> loop_points(const zendral_geom::Polyline& outli
         left -= piece.size();
         auto from = piece.begin();
         // Neighbouring pieces share their joint; keep it once.
-        if (!out.empty() && !piece.empty() && piece.front().dist(out.back()) <= zendral_geom::kUnitEps)
+        if (!out.empty() && !piece.empty() &&
+            piece.front().dist(out.back()) <= zendral_geom::kUnitEps)
             ++from;
         out.insert(out.end(), from, piece.end());
     }
@@ -177,8 +182,8 @@ EngineResult<Measure> hatch_measure(const zendral_model::Hatch& hatch) {
                 const Loop& other = loops[k];
                 if (k == i || other.points.size() <= 2) continue;
                 // A point outside a loop's box is outside the loop.
-                if (!(p.x >= other.box.min.x && p.x <= other.box.max.x &&
-                      p.y >= other.box.min.y && p.y <= other.box.max.y))
+                if (!(p.x >= other.box.min.x && p.x <= other.box.max.x && p.y >= other.box.min.y &&
+                      p.y <= other.box.max.y))
                     continue;
                 tests += other.points.size();
                 if (tests > kMaxHoleTests) return fail(too_large());
@@ -217,9 +222,11 @@ EngineResult<Measure> object_area(const Session& session, zendral_model::Handle 
         if (!full_ellipse(*e)) return fail(no_area());
         return ellipse_measure(*e);
     }
-    if (const auto* pl = kind.get<zendral_model::LwPolyline>()) return polyline_measure(pl->vertices);
+    if (const auto* pl = kind.get<zendral_model::LwPolyline>())
+        return polyline_measure(pl->vertices);
     if (const auto* h = kind.get<zendral_model::Hatch>()) return hatch_measure(*h);
-    if (const auto* r = kind.get<zendral_model::Region>()) return Measure{r->area(), r->perimeter()};
+    if (const auto* r = kind.get<zendral_model::Region>())
+        return Measure{r->area(), r->perimeter()};
     return fail(no_area());
 }
 

@@ -20,9 +20,9 @@
 namespace zendral_engine::cmd::inquiry {
 
 using nlohmann::json;
+using snap::viewport::ViewportPoint;
 using zendral_base::fail;
 using zendral_geom::Vec2;
-using snap::viewport::ViewportPoint;
 
 namespace {
 
@@ -43,8 +43,7 @@ std::optional<ViewportPoint> current_record(const Session& session) {
 }
 
 zendral_model::Entity shape(zendral_model::EntityKind kind) {
-    return zendral_model::Entity{zendral_model::Handle{}, zendral_model::Common{},
-                                 std::move(kind)};
+    return zendral_model::Entity{zendral_model::Handle{}, zendral_model::Common{}, std::move(kind)};
 }
 
 } // namespace
@@ -103,8 +102,7 @@ std::optional<std::vector<Vec2>> DistM::model_path() const {
 }
 
 Prompt DistM::prompt(const Session&) {
-    if (length)
-        return Prompt::make("Specify length of line", {.number = true, .enter = true});
+    if (length) return Prompt::make("Specify length of line", {.number = true, .enter = true});
     const Accept point{.point = true, .enter = true};
     if (!path) {
         if (!first) return Prompt::make("Specify first point", point);
@@ -131,8 +129,9 @@ void DistM::echo_total(Session& session) const {
 }
 
 EngineResult<Step> DistM::input(Session& session, Input input) {
-    if (path) return length ? typed_length(session, std::move(input))
-                            : multiple(session, std::move(input));
+    if (path)
+        return length ? typed_length(session, std::move(input))
+                      : multiple(session, std::move(input));
     if (!first) {
         if (const auto* p = std::get_if<Input::Point>(&input.v)) {
             first = p->p;

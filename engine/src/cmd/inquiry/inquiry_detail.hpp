@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zendral_engine/doc_state.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/drawing.hpp"
 #include "zendral_model/entity.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/space.hpp"
 #include "zendral_model/store.hpp"
-#include "zendral_engine/doc_state.hpp"
-#include "zendral_geom/vec.hpp"
 
 namespace zendral_engine::cmd::inquiry::detail {
 
@@ -47,7 +47,8 @@ struct Found {
 inline std::optional<Found> find_entity(const zendral_model::Drawing& d, zendral_model::Handle h) {
     if (const zendral_model::EntityPtr* e = d.model.get(h)) return Found{e->get(), false};
     for (const zendral_model::Layout& layout : d.layouts)
-        if (const zendral_model::EntityPtr* e = layout.entities.get(h)) return Found{e->get(), true};
+        if (const zendral_model::EntityPtr* e = layout.entities.get(h))
+            return Found{e->get(), true};
     return std::nullopt;
 }
 

@@ -28,38 +28,68 @@ namespace {
 // The upper-case type name a listing starts with.
 std::string type_name(const zendral_model::EntityKind& kind) {
     switch (kind.id()) {
-    case KindId::Line: return "LINE";
-    case KindId::Point: return "POINT";
-    case KindId::Circle: return "CIRCLE";
-    case KindId::Arc: return "ARC";
-    case KindId::Ellipse: return "ELLIPSE";
-    case KindId::LwPolyline: return "LWPOLYLINE";
+    case KindId::Line:
+        return "LINE";
+    case KindId::Point:
+        return "POINT";
+    case KindId::Circle:
+        return "CIRCLE";
+    case KindId::Arc:
+        return "ARC";
+    case KindId::Ellipse:
+        return "ELLIPSE";
+    case KindId::LwPolyline:
+        return "LWPOLYLINE";
     // A polygon mesh is read from, and written as, a POLYLINE record too.
     case KindId::Polyline3d:
-    case KindId::PolyMesh: return "POLYLINE";
-    case KindId::Spline: return "SPLINE";
-    case KindId::Helix: return "HELIX";
-    case KindId::Ray: return "RAY";
-    case KindId::XLine: return "XLINE";
-    case KindId::Text: return "TEXT";
-    case KindId::MText: return "MTEXT";
-    case KindId::AttDef: return "ATTDEF";
-    case KindId::Insert: return "INSERT";
-    case KindId::Dimension: return "DIMENSION";
-    case KindId::MLine: return "MLINE";
-    case KindId::Leader: return "LEADER";
-    case KindId::MLeader: return "MULTILEADER";
-    case KindId::Hatch: return "HATCH";
-    case KindId::Solid: return "SOLID";
-    case KindId::Trace: return "TRACE";
-    case KindId::Face3d: return "3DFACE";
-    case KindId::Region: return "REGION";
-    case KindId::Viewport: return "VIEWPORT";
-    case KindId::Image: return "IMAGE";
-    case KindId::Wipeout: return "WIPEOUT";
-    case KindId::Table: return "ACAD_TABLE";
-    case KindId::Tolerance: return "TOLERANCE";
-    case KindId::Unknown: return kind.get<zendral_model::Unknown>()->dxf_type;
+    case KindId::PolyMesh:
+        return "POLYLINE";
+    case KindId::Spline:
+        return "SPLINE";
+    case KindId::Helix:
+        return "HELIX";
+    case KindId::Ray:
+        return "RAY";
+    case KindId::XLine:
+        return "XLINE";
+    case KindId::Text:
+        return "TEXT";
+    case KindId::MText:
+        return "MTEXT";
+    case KindId::AttDef:
+        return "ATTDEF";
+    case KindId::Insert:
+        return "INSERT";
+    case KindId::Dimension:
+        return "DIMENSION";
+    case KindId::MLine:
+        return "MLINE";
+    case KindId::Leader:
+        return "LEADER";
+    case KindId::MLeader:
+        return "MULTILEADER";
+    case KindId::Hatch:
+        return "HATCH";
+    case KindId::Solid:
+        return "SOLID";
+    case KindId::Trace:
+        return "TRACE";
+    case KindId::Face3d:
+        return "3DFACE";
+    case KindId::Region:
+        return "REGION";
+    case KindId::Viewport:
+        return "VIEWPORT";
+    case KindId::Image:
+        return "IMAGE";
+    case KindId::Wipeout:
+        return "WIPEOUT";
+    case KindId::Table:
+        return "ACAD_TABLE";
+    case KindId::Tolerance:
+        return "TOLERANCE";
+    case KindId::Unknown:
+        return kind.get<zendral_model::Unknown>()->dxf_type;
     }
     return {};
 }

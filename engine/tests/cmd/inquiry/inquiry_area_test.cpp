@@ -112,8 +112,10 @@ TEST(AreaObjects, ClosedObjectsMeasuredByHand) {
     };
     std::vector<PolyVertex> disc = {{{0, 0}, 1.0, 0, 0}, {{2, 0}, 1.0, 0, 0}};
     // A 4 by 2 rectangle with a half disc of radius 1 bulging out of its right side.
-    std::vector<PolyVertex> tab = {PolyVertex::make({0, 0}), {{4, 0}, 1.0, 0, 0},
-                                   PolyVertex::make({4, 2}), PolyVertex::make({0, 2})};
+    std::vector<PolyVertex> tab = {PolyVertex::make({0, 0}),
+                                   {{4, 0}, 1.0, 0, 0},
+                                   PolyVertex::make({4, 2}),
+                                   PolyVertex::make({0, 2})};
     std::vector<Case> cases;
     cases.push_back({"circle", circle({1, 1}, 2), 12.566370614359172, 12.566370614359172, 0});
     cases.push_back({"full ellipse", ellipse(0, 2 * kPi), 2 * kPi, 9.688421097671288, 1e-12});
@@ -123,14 +125,14 @@ TEST(AreaObjects, ClosedObjectsMeasuredByHand) {
     cases.push_back({"clockwise square", polyline(square({0, 0}, 3, true), true), 9, 12, 1e-12});
     cases.push_back({"two bulges: a circle", polyline(disc, true), kPi, 2 * kPi, 1e-12});
     cases.push_back({"bulged side", polyline(tab, true), 8 + kPi / 2, 10 + kPi, 1e-12});
-    cases.push_back({"hatch with a hole",
-                     hatch({square({0, 0}, 10), square({4, 4}, 2)}), 96, 48, 1e-12});
+    cases.push_back(
+        {"hatch with a hole", hatch({square({0, 0}, 10), square({4, 4}, 2)}), 96, 48, 1e-12});
     // An island inside the hole is filled again.
     cases.push_back({"hatch with an island",
                      hatch({square({0, 0}, 10), square({2, 2}, 6, true), square({4, 4}, 2)}),
                      100 - 36 + 4, 40 + 24 + 8, 1e-12});
-    cases.push_back({"hatch of two apart", hatch({square({0, 0}, 1), square({5, 5}, 2)}), 5, 12,
-                     1e-12});
+    cases.push_back(
+        {"hatch of two apart", hatch({square({0, 0}, 1), square({5, 5}, 2)}), 5, 12, 1e-12});
     zendral_model::Region region;
     region.loops.push_back(HatchLoop{square({0, 0}, 10), true, {}});
     region.loops.push_back(HatchLoop{square({1, 1}, 3), false, {}});

@@ -106,9 +106,8 @@ TEST(DistJson, OverflowingValuesAreNullAndZeroInText) {
     EXPECT_TRUE(r["distance"].is_null());
     EXPECT_TRUE(r["dx"].is_null());
     EXPECT_EQ(r["dy"], 0.0);
-    EXPECT_EQ(r["message"],
-              "Distance = 0,  Angle in XY Plane = 0,  Angle from XY Plane = 0\n"
-              "Delta X = 0,  Delta Y = 0.0000,   Delta Z = 0.0000");
+    EXPECT_EQ(r["message"], "Distance = 0,  Angle in XY Plane = 0,  Angle from XY Plane = 0\n"
+                            "Delta X = 0,  Delta Y = 0.0000,   Delta Z = 0.0000");
 }
 
 TEST(DistJson, MissingPointsAreNamed) {
@@ -126,9 +125,9 @@ TEST(DistJson, MissingPointsAreNamed) {
 TEST(IdJson, CoordinatesAndLastPoint) {
     Session s = session_with_bare();
     const json r = ok(iq::run_id, s, {{"at", {1.5, -2}}});
-    EXPECT_EQ(r, (json{{"message", "X = 1.5000     Y = -2.0000     Z = 0.0000"},
-                       {"x", 1.5},
-                       {"y", -2.0}}));
+    EXPECT_EQ(
+        r,
+        (json{{"message", "X = 1.5000     Y = -2.0000     Z = 0.0000"}, {"x", 1.5}, {"y", -2.0}}));
     EXPECT_EQ(s.last_point, (Vec2{1.5, -2}));
     EXPECT_EQ(error(iq::run_id, s, {{"at", json::array({1})}}),
               "invalid parameters for `id`: `at` ([x, y]) is required");
@@ -302,8 +301,7 @@ TEST(TypedId, EchoesThePointAndSetsTheLastPoint) {
     EXPECT_EQ(t.h.prompt(), "ID Specify point:");
     t.take();
     t.run({"1.5,-2"});
-    EXPECT_EQ(t.take(),
-              (std::vector<std::string>{"X = 1.5000     Y = -2.0000     Z = 0.0000"}));
+    EXPECT_EQ(t.take(), (std::vector<std::string>{"X = 1.5000     Y = -2.0000     Z = 0.0000"}));
     EXPECT_EQ(t.s().last_point, (Vec2{1.5, -2}));
     EXPECT_FALSE(t.s().running.has_value());
     t.run({"id"});

@@ -22,7 +22,9 @@ using zendral_geom::PolyVertex;
 using zendral_model::HVal;
 namespace iq = zendral_engine::cmd::inquiry;
 
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
+std::string spaces(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 // The three header lines of a listing.
 std::string header(const std::string& type, const std::string& layer, bool paper, Handle h) {
@@ -96,7 +98,17 @@ TEST(ListText, OtherKindsShowTheirGeometryAndPaperSpaceIsNamed) {
     zendral_model::append_json(geometry, kind);
     ASSERT_TRUE(geometry.starts_with("{\"type\":\"spline\""));
     const Handle h = add(s, "Curves", kind, zendral_model::Space::paper("Sheet"));
-    EXPECT_EQ(iq::list_text(s, h), header("SPLINE", "Curves", true, h) + "\n" + spaces(10) + geometry);
+    EXPECT_EQ(iq::list_text(s, h),
+              header("SPLINE", "Curves", true, h) + "\n" + spaces(10) + geometry);
+    // A proxy shows the record type it was read from.
+    zendral_model::Unknown proxy;
+    proxy.dxf_type = "ACME_WIDGET";
+    const EntityKind proxy_kind{proxy};
+    std::string proxy_geometry;
+    zendral_model::append_json(proxy_geometry, proxy_kind);
+    const Handle p = add(s, "0", proxy_kind);
+    EXPECT_EQ(iq::list_text(s, p),
+              header("ACME_WIDGET", "0", false, p) + "\n" + spaces(10) + proxy_geometry);
     // Units follow the drawing: two decimals and angles in radians.
     const Handle l = add(s, "0", line({0, 0}, {0, 1}));
     d = *s.doc_mut();
@@ -114,8 +126,7 @@ TEST(ListJson, HandlesSelectionAndEmptyTargets) {
     const Handle a = add(s, "0", line({0, 0}, {1, 0}));
     const Handle b = add(s, "0", circle({0, 0}, 1));
     const std::string both = iq::list_text(s, a) + "\n\n" + iq::list_text(s, b);
-    EXPECT_EQ(ok(iq::run_list, s, {{"handles", {a.hex(), b.hex()}}}),
-              (json{{"message", both}}));
+    EXPECT_EQ(ok(iq::run_list, s, {{"handles", {a.hex(), b.hex()}}}), (json{{"message", both}}));
     // A missing object leaves an empty piece between the separators.
     EXPECT_EQ(ok(iq::run_list, s, {{"handles", {a.hex(), "FFFF", b.hex()}}})["message"],
               iq::list_text(s, a) + "\n\n\n\n" + iq::list_text(s, b));
@@ -231,8 +242,7 @@ TEST(TimeReport, RevisionAndEditsRecorded) {
     // TypedReport, the two lines are echoed one by one.
     t.take();
     t.run({"time"});
-    EXPECT_EQ(t.take(),
-              (std::vector<std::string>{"Drawing revision: 2", "Edits recorded: 1"}));
+    EXPECT_EQ(t.take(), (std::vector<std::string>{"Drawing revision: 2", "Edits recorded: 1"}));
 }
 
 TEST(StatusReport, TheDrawingAsAWhole) {
@@ -277,8 +287,8 @@ TEST(StatusReport, HeaderVariablesAndAnEmptyDrawing) {
 
 TEST(StatusReport, CurrentColourNumbers) {
     const std::pair<std::optional<HVal>, std::string> cases[] = {
-        {std::nullopt, "ByLayer"},   {HVal::Int{1}, "Red"},         {HVal::Int{0}, "ByBlock"},
-        {HVal::Int{256}, "ByLayer"}, {HVal::Int{300}, "ByLayer"},   {HVal::Int{65537}, "Red"},
+        {std::nullopt, "ByLayer"},   {HVal::Int{1}, "Red"},          {HVal::Int{0}, "ByBlock"},
+        {HVal::Int{256}, "ByLayer"}, {HVal::Int{300}, "ByLayer"},    {HVal::Int{65537}, "Red"},
         {HVal::Int{-65535}, "Red"},  {HVal::Str{"blue"}, "ByLayer"},
     };
     for (const auto& [value, name] : cases) {

@@ -25,8 +25,8 @@
 #include "zendral_engine/interactive.hpp"
 #include "zendral_engine/prompt.hpp"
 #include "zendral_engine/snap_hit.hpp"
-#include "zendral_model/handle.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_engine::cmd::inquiry {
 

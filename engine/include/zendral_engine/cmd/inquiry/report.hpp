@@ -5,8 +5,9 @@
 // linetype). None of them changes anything.
 //
 //   run_list(s, {{"handles", {"2A", "2B"}}});  // {"message": "<2A's text>\n\n<2B's text>"}
-//   run_time(s, nullptr);                      // {"message": "Drawing revision: 1\nEdits recorded: 0"}
-//   list_text(s, h);                           // "                  LINE     Layer: \"0\"\n..."
+//   run_time(s, nullptr);                      // {"message": "Drawing revision: 1\nEdits recorded:
+//   0"} list_text(s, h);                           // "                  LINE     Layer:
+//   \"0\"\n..."
 #pragma once
 
 #include <memory>
