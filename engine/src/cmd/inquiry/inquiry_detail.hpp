@@ -7,9 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zendral_model/space.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_geom/vec.hpp"
+#include "zendral_model/drawing.hpp"
+#include "zendral_model/entity.hpp"
+#include "zendral_model/handle.hpp"
+#include "zendral_model/space.hpp"
+#include "zendral_model/store.hpp"
 
 namespace zendral_engine::cmd::inquiry::detail {
 
@@ -29,6 +33,22 @@ inline std::optional<std::uint64_t> whole_number(const nlohmann::json& v) {
         const auto i = v.get<std::int64_t>();
         if (i >= 0) return static_cast<std::uint64_t>(i);
     }
+    return std::nullopt;
+}
+
+// An entity of the drawing and whether it lies in a paper-space store.
+struct Found {
+    const zendral_model::Entity* entity = nullptr;
+    bool paper = false;
+};
+
+// The entity with the handle: model space first, then each layout's paper
+// space in layout order.
+inline std::optional<Found> find_entity(const zendral_model::Drawing& d, zendral_model::Handle h) {
+    if (const zendral_model::EntityPtr* e = d.model.get(h)) return Found{e->get(), false};
+    for (const zendral_model::Layout& layout : d.layouts)
+        if (const zendral_model::EntityPtr* e = layout.entities.get(h))
+            return Found{e->get(), true};
     return std::nullopt;
 }
 

@@ -3,32 +3,40 @@
 #include "../rows.hpp"
 
 #include "zendral_engine/cmd/inquiry/inquiry.hpp"
+#include "zendral_engine/cmd/inquiry/measure.hpp"
+#include "zendral_engine/cmd/inquiry/report.hpp"
 
 namespace zendral_engine::rows {
 
 Rows inquiry_specs() {
     namespace iq = cmd::inquiry;
-    // The drawing queries are built; the other rows wait for their commands.
+    // The measuring and reporting commands and the drawing queries are built;
+    // the other rows wait for their commands.
     return {
-        row<"dist">("Distance", {"Tools", "Inquiry", "Distance"}, "{p1, p2}")
-            .alias({"di"})
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"id">("ID Point", {"Tools", "Inquiry", "ID Point"}, "{at}")
-            .machine()
-            .no_undo()
-            .transparent(),
-        row<"list">("List", {"Tools", "Inquiry", "List"}, "{handles?}")
-            .alias({"li", "ls"})
-            .machine()
-            .no_undo(),
-        row<"area">("Area", {"Tools", "Inquiry", "Area"}, "{points: [[x,y],...]} | {handle}")
-            .alias({"aa"})
-            .machine()
-            .no_undo(),
-        row<"time">("Time", {"Tools", "Inquiry", "Time"}, "").no_undo(),
-        row<"status">("Status", {"Tools", "Inquiry", "Status"}, "").no_undo(),
+        wired(row<"dist">("Distance", {"Tools", "Inquiry", "Distance"}, "{p1, p2}")
+                  .alias({"di"})
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &iq::run_dist, &iq::start_dist),
+        wired(row<"id">("ID Point", {"Tools", "Inquiry", "ID Point"}, "{at}")
+                  .machine()
+                  .no_undo()
+                  .transparent(),
+              &iq::run_id, &iq::start_id),
+        wired(row<"list">("List", {"Tools", "Inquiry", "List"}, "{handles?}")
+                  .alias({"li", "ls"})
+                  .machine()
+                  .no_undo(),
+              &iq::run_list, &iq::start_list),
+        wired(row<"area">("Area", {"Tools", "Inquiry", "Area"}, "{points: [[x,y],...]} | {handle}")
+                  .alias({"aa"})
+                  .machine()
+                  .no_undo(),
+              &iq::run_area, &iq::start_area),
+        wired(row<"time">("Time", {"Tools", "Inquiry", "Time"}, "").no_undo(), &iq::run_time),
+        wired(row<"status">("Status", {"Tools", "Inquiry", "Status"}, "").no_undo(),
+              &iq::run_status),
         wired(
             row<"drawing.inspect">("Inspect Drawing", {}, "{entities?: bool, limit?: n}").no_undo(),
             &iq::run_inspect),

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -33,6 +34,18 @@ namespace zendral_engine::cmd::inquiry {
 // A distance in the current drawing's linear units: LUNITS (default 2) and
 // LUPREC (default 4), each read as an integer; both defaults without a drawing.
 std::string fmt_d(const Session& session, double distance);
+
+// An angle in radians in the current drawing's angular units: AUNITS and
+// AUPREC (both default 0), read like fmt_d's variables.
+std::string fmt_a(const Session& session, double radians);
+
+// The direction of (dx, dy) in the XY plane, in [0, 2π); 0 when it cannot be
+// computed (a vector with an infinite or NaN part).
+double xy_angle(double dx, double dy);
+
+// Echoes a multi-line text one line at a time: split at line feeds, a
+// carriage return before a line feed dropped, no empty trailing line.
+void echo_lines(Session& session, std::string_view text);
 
 // The next point of a measurement from a typed length: the last point moved by
 // the length along the direction of the last two points ((1, 0) with one
