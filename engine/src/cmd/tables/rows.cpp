@@ -3,17 +3,18 @@
 #include "../rows.hpp"
 
 #include "zendral_engine/cmd/tables/table_cells.hpp"
+#include "zendral_engine/cmd/tables/table_commands.hpp"
 
 namespace zendral_engine::rows {
 
 Rows table_specs() {
     return {
-        row<"table">("Table...", {"Draw", "Table..."},
-                     "{at: [x,y], rows (data rows), cols, rowHeight?, colWidth?, cells?: [[text]], "
-                     "title?: text, "
-                     "header?: [text]}")
-            .alias({"tb"})
-            .machine(),
+        wired(row<"table">("Table...", {"Draw", "Table..."},
+                           "{at: [x,y], rows (data rows), cols, rowHeight?, colWidth?, cells?: "
+                           "[[text]], title?: text, header?: [text]}")
+                  .alias({"tb"})
+                  .machine(),
+              &cmd::table::run_table, &cmd::table::start_table),
         row<"table.set">(
             "Set Table Cell", {},
             R"~({handle, row, col, text? (text starting with = is a formula), formula?: "=Sum(A2:A5)"})~"),
