@@ -586,7 +586,8 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`layout`, `layout.new`, `layout.delete`, `layout.rename`, `layout.copy`, `layout.list`, "
         "`plot`, `exportpdf`, `plottermanager`, `-plottermanager`, "
         "`reverse`, "
-        "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`, `pickstyle`, `-group`");
+        "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`, `pickstyle`, `-group`, "
+        "`table.recalc`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "

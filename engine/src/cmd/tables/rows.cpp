@@ -3,6 +3,7 @@
 #include "../rows.hpp"
 
 #include "zendral_engine/cmd/tables/table_cells.hpp"
+#include "zendral_engine/cmd/tables/table_recalc.hpp"
 
 namespace zendral_engine::rows {
 
@@ -42,8 +43,9 @@ Rows table_cells_specs() {
         row<"table.formula">(
             "Insert Table Formula", {},
             R"~({handle, row, col, function: sum|average|count|min|max|cell|equation, range?: "A2:B5" (default: the cells above), cell?: "A1", expression?: "A1*2"})~"),
-        row<"table.recalc">("Recalculate Table Formulas", {},
-                            "{handle?} (default: every table) → {changed}"),
+        wired(row<"table.recalc">("Recalculate Table Formulas", {},
+                                  "{handle?} (default: every table) → {changed}"),
+              &cmd::table::cells::run_recalc),
         row<"tabledit">("Edit Table Cell", {},
                         "{handle?, at: [x,y] | row+col, text (=… for a formula)}")
             .machine(),
