@@ -587,7 +587,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`plot`, `exportpdf`, `plottermanager`, `-plottermanager`, "
         "`reverse`, "
         "`group`, `ungroup`, `groupedit`, `groups.list`, `overkill`, `pickstyle`, `-group`, "
-        "`table`");
+        "`table`, `table.recalc`");
     const std::set<std::string> started = name_set(
         "`setvar`, `zoom`, `zoom.realtime`, `zoom.dynamic`, `zoom.window`, "
         "`zoom.object`, `pan`, `-vports`, `view`, `erase`, `move`, `copy`, `rotate`, `scale`, "

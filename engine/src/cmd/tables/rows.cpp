@@ -5,6 +5,7 @@
 #include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/cmd/tables/table_commands.hpp"
 #include "zendral_engine/cmd/tables/table_grid.hpp"
+#include "zendral_engine/cmd/tables/table_recalc.hpp"
 
 namespace zendral_engine::rows {
 
@@ -50,8 +51,9 @@ Rows table_cells_specs() {
         row<"table.formula">(
             "Insert Table Formula", {},
             R"~({handle, row, col, function: sum|average|count|min|max|cell|equation, range?: "A2:B5" (default: the cells above), cell?: "A1", expression?: "A1*2"})~"),
-        row<"table.recalc">("Recalculate Table Formulas", {},
-                            "{handle?} (default: every table) → {changed}"),
+        wired(row<"table.recalc">("Recalculate Table Formulas", {},
+                                  "{handle?} (default: every table) → {changed}"),
+              &cmd::table::cells::run_recalc),
         row<"tabledit">("Edit Table Cell", {},
                         "{handle?, at: [x,y] | row+col, text (=… for a formula)}")
             .machine(),
