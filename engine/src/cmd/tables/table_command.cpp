@@ -29,15 +29,6 @@ constexpr std::string_view kTable = "table";
 constexpr std::size_t kDefaultCols = 5;
 constexpr std::size_t kDefaultRows = 1;
 
-// A JSON integer stored without a fraction and not negative.
-std::optional<std::uint64_t> count_value(const json* v) {
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number_unsigned()) return v->get<std::uint64_t>();
-    if (v->is_number_integer() && v->get<std::int64_t>() >= 0)
-        return static_cast<std::uint64_t>(v->get<std::int64_t>());
-    return std::nullopt;
-}
-
 // The data-row texts of `cells`: at most kMaxTableRows rows of at most
 // kMaxTableCols texts, other JSON values written as their compact text.
 std::vector<std::vector<std::string>> cell_rows(const json& args) {
@@ -86,8 +77,8 @@ EngineResult<JsonValue> run_table(Session& session, const json& args) {
 
     // Counts are checked before anything is built, so a huge count is
     // refused instead of allocated.
-    const auto given_rows = count_value(member(args, "rows"));
-    const auto given_cols = count_value(member(args, "cols"));
+    const auto given_rows = index_arg(args, "rows");
+    const auto given_cols = index_arg(args, "cols");
     const std::uint64_t rows = given_rows ? *given_rows : std::max<std::size_t>(cells.size(), 1);
     const std::uint64_t cols = given_cols ? *given_cols : std::max<std::size_t>(longest, 1);
     if (rows > kMaxTableRows || cols == 0 || cols > kMaxTableCols)
