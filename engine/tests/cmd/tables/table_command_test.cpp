@@ -181,6 +181,17 @@ TEST(TableJson, RefusalsAddNothing) {
     }
 }
 
+TEST(TableJson, ATableReachingInfinityIsRefused) {
+    // Every number is finite, but the far edge of the grid is not.
+    for (const json& args : {json{{"at", {1.7e308, 0}}, {"cols", 3}, {"colWidth", 1e308}},
+                             json{{"at", {0, 0}}, {"rows", 2000}, {"rowHeight", 1e306}}}) {
+        SCOPED_TRACE(args.dump());
+        Tables t;
+        EXPECT_FALSE(t.s.execute("table", args).ok());
+        EXPECT_EQ(t.count(), 0u);
+    }
+}
+
 TEST(TableJson, TooManyCellRowsAreCutToTheLimit) {
     Tables t;
     json cells = json::array();
