@@ -1,8 +1,13 @@
 // TABLE.SET, TABLE.FORMULA and TABLEDIT: the text or formula of one cell,
 // written through the shared table edit so that every change recalculates
 // the table and is one undo step.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -59,9 +64,11 @@ EngineResult<JsonValue> run_set(Session& session, const json& args) {
                     if (const auto* message = std::get_if<std::string>(&cell)) return *message;
                     auto [row, col] = std::get<std::pair<std::uint32_t, std::uint32_t>>(cell);
                     // A cell under a merged range stands for the range's top-left cell.
+                    // Spans read from a file may reach far past the grid: the
+                    // offsets are compared, never the sums, which could wrap.
                     for (const Anchor& an : anchors(t.cells)) {
-                        if (row >= an.row && row < an.row + an.rows && col >= an.col &&
-                            col < an.col + an.cols) {
+                        if (row >= an.row && row - an.row < an.rows && col >= an.col &&
+                            col - an.col < an.cols) {
                             row = an.row;
                             col = an.col;
                             break;

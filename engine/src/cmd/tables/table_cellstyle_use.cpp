@@ -3,6 +3,7 @@
 // the next rule (row style, then the row's position).
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -145,6 +145,20 @@ TEST(TableSet, ACellUnderAMergedRangeWritesItsTopLeftCell) {
     ASSERT_TRUE(s.exec("table.set", {{"row", 0}, {"col", 3}, {"text", "Parts"}}).ok());
     EXPECT_EQ(s.cell(0, 0).text, "Parts");
     EXPECT_EQ(s.cell(0, 3).text, "");
+
+    // A span from a file that runs far past the grid still covers the cells
+    // of the grid it starts above.
+    ASSERT_TRUE(s.setup()
+                    .modify_entity(s.t,
+                                   [](zendral_model::Entity& e) {
+                                       e.kind.get<Table>()->cells[2][1].merged =
+                                           std::pair<std::uint32_t, std::uint32_t>{0xFFFFFFFFu,
+                                                                                   0xFFFFFFFFu};
+                                   })
+                    .ok());
+    ASSERT_TRUE(s.exec("table.set", {{"row", 5}, {"col", 3}, {"text", "far"}}).ok());
+    EXPECT_EQ(s.cell(2, 1).text, "far");
+    EXPECT_EQ(s.cell(5, 3).text, "");
 }
 
 TEST(TableSet, TheTableComesFromTheSelectionWithoutAHandle) {
