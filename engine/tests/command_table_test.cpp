@@ -632,7 +632,7 @@ TEST(CommandTable, OnlyRowsOfBuiltFamiliesRunOrStartMachines) {
         "`arraypath`, `arrayedit`, `arrayclose`, `xattach`, `xopen`, "
         "`group`, `ungroup`, `groupedit`, `overkill`, `pickstyle`, `-group`, `purge`, "
         "`draworder`, `draworder.front`, `draworder.back`, `draworder.above`, "
-        "`draworder.under`, `texttofront`");
+        "`draworder.under`, `texttofront`, `tableexport`, `table.break`, `datalinkupdate`");
     for (const CommandSpec& s : command_specs()) {
         const std::string name(s.name);
         if (built.count(name) == 0) {

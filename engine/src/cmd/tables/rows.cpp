@@ -2,7 +2,10 @@
 // table order (cmd/rows.hpp says where each run stands).
 #include "../rows.hpp"
 
+#include "zendral_engine/cmd/tables/data_link.hpp"
+#include "zendral_engine/cmd/tables/table_breaks.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
+#include "zendral_engine/cmd/tables/table_export.hpp"
 
 namespace zendral_engine::rows {
 
@@ -47,28 +50,33 @@ Rows table_cells_specs() {
         row<"tabledit">("Edit Table Cell", {},
                         "{handle?, at: [x,y] | row+col, text (=… for a formula)}")
             .machine(),
-        row<"tableexport">(
-            "Export Table", {},
-            R"~({handle, path? (.csv), separator?: "," | "\t"} → {csv, rows, cols, path?})~")
-            .machine(),
+        wired(row<"tableexport">(
+                  "Export Table", {},
+                  R"~({handle, path? (.csv), separator?: "," | "\t"} → {csv, rows, cols, path?})~")
+                  .machine(),
+              &cmd::table::cells::run_export, &cmd::table::cells::start_export),
     };
 }
 
 Rows table_breaks_specs() {
+    namespace breaks = cmd::table::breaks;
     return {
-        row<"table.break">(
-            "Table Breaks", {},
-            "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, height? "
-            "(largest part height), heights?: [first parts], spacing?, resetPositions?: bool} → "
-            "{parts}")
-            .machine(),
-        row<"datalink">(
-            "Data Link...", {"Insert", "Data Link..."},
-            "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the title), "
-            "remove?: bool} → {rows, cols}"),
-        row<"datalinkupdate">("Update Data Links", {},
-                              "{handles?} (default: every linked table) → {updated}")
-            .machine(),
+        wired(row<"table.break">(
+                  "Table Breaks", {},
+                  "{handle, enabled?, direction?: right|left|down, repeatTop?, repeatBottom?, "
+                  "height? (largest part height), heights?: [first parts], spacing?, "
+                  "resetPositions?: bool} → {parts}")
+                  .machine(),
+              &breaks::run_break, &breaks::start_break),
+        wired(row<"datalink">(
+                  "Data Link...", {"Insert", "Data Link..."},
+                  "{handle, path (.csv, .txt/.tsv tab-separated), startRow? (default: below the "
+                  "title), remove?: bool} → {rows, cols}"),
+              &breaks::run_datalink),
+        wired(row<"datalinkupdate">("Update Data Links", {},
+                                    "{handles?} (default: every linked table) → {updated}")
+                  .machine(),
+              &breaks::run_update, &breaks::start_update),
     };
 }
 
