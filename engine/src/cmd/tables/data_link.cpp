@@ -42,13 +42,13 @@ constexpr std::string_view kPathRequired = "`path` of a CSV file is required";
 constexpr double kDefaultTextHeight = 0.18;
 constexpr double kNewColumnWidth = 2.5;
 
-const Table* table_of(const Session& session, Handle handle) {
+const Table* linked_target(const Session& session, Handle handle) {
     auto state = session.state();
     return state ? table_entity(*(*state)->drawing, handle) : nullptr;
 }
 
 bool linked_table(const Session& session, Handle handle) {
-    const Table* t = table_of(session, handle);
+    const Table* t = linked_target(session, handle);
     return t != nullptr && t->dataLink.has_value();
 }
 
@@ -177,7 +177,7 @@ void fill_from_records(Table& t, const Records& records, std::uint64_t start_row
 
 EngineResult<std::pair<std::size_t, std::size_t>> update(Session& session, Handle handle) {
     if (!session.has_document()) return fail(EngineError::no_document());
-    const Table* table = table_of(session, handle);
+    const Table* table = linked_target(session, handle);
     if (table == nullptr) return fail(bad(kUpdate, "object is not a table"));
     if (!table->dataLink) return fail(bad(kUpdate, "the table has no data link"));
     const DataLink link = *table->dataLink;
@@ -195,7 +195,7 @@ EngineResult<std::pair<std::size_t, std::size_t>> update(Session& session, Handl
                          return std::nullopt;
                      });
     if (!done) return fail(done.error());
-    const Table* after = table_of(session, handle);
+    const Table* after = linked_target(session, handle);
     if (after == nullptr) return fail(bad(kUpdate, "object is not a table"));
     return std::pair{after->rowHeights.size(), after->colWidths.size()};
 }

@@ -6,6 +6,7 @@
 #include "zendral_engine/cmd/tables/table_breaks.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/cmd/tables/table_export.hpp"
+#include "zendral_engine/cmd/tables/table_grid.hpp"
 
 namespace zendral_engine::rows {
 
@@ -20,14 +21,20 @@ Rows table_specs() {
         row<"table.set">(
             "Set Table Cell", {},
             R"~({handle, row, col, text? (text starting with = is a formula), formula?: "=Sum(A2:A5)"})~"),
-        row<"table.insertrow">("Insert Row", {},
-                               "{handle, row? (insert before; default: append), height?}"),
-        row<"table.deleterow">("Delete Row", {}, "{handle, row}"),
-        row<"table.insertcol">("Insert Column", {},
-                               "{handle, col? (insert before; default: append), width?}"),
-        row<"table.deletecol">("Delete Column", {}, "{handle, col}"),
-        row<"table.merge">("Merge Cells", {}, "{handle, row, col, rows, cols}"),
-        row<"table.unmerge">("Unmerge Cells", {}, "{handle, row, col}"),
+        wired(row<"table.insertrow">("Insert Row", {},
+                                     "{handle, row? (insert before; default: append), height?}"),
+              &cmd::table::run_insert_row),
+        wired(row<"table.deleterow">("Delete Row", {}, "{handle, row}"),
+              &cmd::table::run_delete_row),
+        wired(row<"table.insertcol">("Insert Column", {},
+                                     "{handle, col? (insert before; default: append), width?}"),
+              &cmd::table::run_insert_col),
+        wired(row<"table.deletecol">("Delete Column", {}, "{handle, col}"),
+              &cmd::table::run_delete_col),
+        wired(row<"table.merge">("Merge Cells", {}, "{handle, row, col, rows, cols}"),
+              &cmd::table::run_merge),
+        wired(row<"table.unmerge">("Unmerge Cells", {}, "{handle, row, col}"),
+              &cmd::table::run_unmerge),
     };
 }
 

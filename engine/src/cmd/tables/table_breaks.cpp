@@ -11,7 +11,6 @@
 #include "zendral_base/json_text.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
@@ -59,12 +58,42 @@ std::optional<bool> flag_arg(const json& args, std::string_view key) {
     return v->get<bool>();
 }
 
-const Table* table_of(const Session& session, Handle handle) {
+const Table* break_target(const Session& session, Handle handle) {
     auto state = session.state();
     return state ? table_entity(*(*state)->drawing, handle) : nullptr;
 }
 
 } // namespace
+
+std::optional<Handle> table_at(const Session& session, zendral_geom::Vec2 p) {
+    auto state = session.state();
+    if (!state) return std::nullopt;
+    const zendral_model::EntityStore* store = (*state)->drawing->space(session.space());
+    if (store == nullptr) return std::nullopt;
+    for (const zendral_model::EntityPtr& e : *store) {
+        const Table* t = e->kind.get<Table>();
+        if (t != nullptr && t->cell_at_point(p)) return e->handle;
+    }
+    return std::nullopt;
+}
+
+Prompt table_prompt() {
+    Prompt p = Prompt::make("Select a table", Accept{.point = true, .select = true, .enter = true});
+    p.own_selection = true;
+    return p;
+}
+
+std::optional<Handle> chosen_table(Session& session, const Input& in) {
+    if (const auto* pick = std::get_if<Input::Point>(&in.v)) {
+        if (const std::optional<Handle> under = table_at(session, pick->p)) return under;
+        session.echo("No table there.");
+    } else if (const auto* chosen = std::get_if<Input::Selection>(&in.v)) {
+        for (Handle h : chosen->handles)
+            if (break_target(session, h) != nullptr) return h;
+        session.echo("The object is not a table.");
+    }
+    return std::nullopt;
+}
 
 EngineResult<BreakChange> read_break_change(const json& args) {
     BreakChange change;
@@ -139,7 +168,7 @@ EngineResult<JsonValue> run_break(Session& session, const json& args) {
     std::size_t parts = 1;
     if (const auto it = answer.find("handle"); it != answer.end() && it->is_string()) {
         if (const std::optional<Handle> h = Handle::parse_hex(it->get_ref<const std::string&>())) {
-            if (const Table* t = table_of(session, *h)) parts = t->parts().size();
+            if (const Table* t = break_target(session, *h)) parts = t->parts().size();
         }
     }
     answer["parts"] = parts;
@@ -147,8 +176,7 @@ EngineResult<JsonValue> run_break(Session& session, const json& args) {
 }
 
 Prompt BreakM::prompt(const Session&) {
-    if (!table)
-        return Prompt::make("Select a table", Accept{.point = true, .select = true, .enter = true});
+    if (!table) return table_prompt();
     return Prompt::make("Enter maximum part height",
                         Accept{.point = true, .number = true, .enter = true})
         .kw({"Off"});
@@ -159,20 +187,7 @@ EngineResult<Step> BreakM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Enter>(in.v)) return table ? Step::Done : Step::Cancelled;
 
     if (!table) {
-        if (const auto* pick = std::get_if<Input::Point>(&in.v)) {
-            if (const auto cell = cells::cell_under(session, pick->p.x, pick->p.y))
-                table = cell->handle;
-            else
-                session.echo("No table there.");
-        } else if (const auto* chosen = std::get_if<Input::Selection>(&in.v)) {
-            for (Handle h : chosen->handles) {
-                if (table_of(session, h) != nullptr) {
-                    table = h;
-                    return Step::Continue;
-                }
-            }
-            session.echo("The object is not a table.");
-        }
+        table = chosen_table(session, in);
         return Step::Continue;
     }
 

@@ -12,7 +12,7 @@
 #include "zendral_base/json_string.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
-#include "zendral_engine/cmd/tables/table_cells.hpp"
+#include "zendral_engine/cmd/tables/table_breaks.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
 #include "zendral_engine/doc_state.hpp"
 #include "zendral_engine/session.hpp"
@@ -45,7 +45,7 @@ EngineResult<char> separator_of(const json& args) {
 }
 
 // The table payload of a handle in the current drawing.
-const Table* table_of(const Session& session, Handle handle) {
+const Table* export_target(const Session& session, Handle handle) {
     auto state = session.state();
     return state ? table_entity(*(*state)->drawing, handle) : nullptr;
 }
@@ -118,7 +118,7 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
     const std::optional<Handle> handle = target_table(session, args);
     if (!handle) return fail(bad(kExport, "`handle` of a table is required"));
     if (!session.has_document()) return fail(EngineError::no_document());
-    const Table* found = table_of(session, *handle);
+    const Table* found = export_target(session, *handle);
     if (found == nullptr) return fail(bad(kExport, "object is not a table"));
     const Table table = *found;
     auto separator = separator_of(args);
@@ -144,8 +144,7 @@ EngineResult<JsonValue> run_export(Session& session, const json& args) {
 }
 
 Prompt ExportM::prompt(const Session& session) {
-    if (!table)
-        return Prompt::make("Select a table", Accept{.point = true, .select = true, .enter = true});
+    if (!table) return breaks::table_prompt();
     return Prompt::make("Enter file name", Accept{.text = true, .enter = true})
         .with_default(default_path(session));
 }
@@ -154,23 +153,7 @@ EngineResult<Step> ExportM::input(Session& session, Input in) {
     if (std::holds_alternative<Input::Cancel>(in.v)) return Step::Cancelled;
     if (!table) {
         if (std::holds_alternative<Input::Enter>(in.v)) return Step::Cancelled;
-        if (const auto* pick = std::get_if<Input::Point>(&in.v)) {
-            if (auto under = cell_under(session, pick->p.x, pick->p.y)) {
-                table = under->handle;
-            } else {
-                session.echo("No table there.");
-            }
-            return Step::Continue;
-        }
-        if (const auto* chosen = std::get_if<Input::Selection>(&in.v)) {
-            for (Handle h : chosen->handles) {
-                if (table_of(session, h) != nullptr) {
-                    table = h;
-                    return Step::Continue;
-                }
-            }
-            session.echo("The object is not a table.");
-        }
+        table = breaks::chosen_table(session, in);
         return Step::Continue;
     }
 

@@ -51,7 +51,7 @@ TEST(TableBreak, ValuesAreCheckedInOrder) {
         {{{"spacing", -0.5}}, "invalid spacing: -0.5"},
         {{{"spacing", json::array()}}, "invalid spacing: []"},
         {{{"heights", 5}}, "invalid heights: 5"},
-        {{{"heights", {{"a", 1}}}}, "invalid heights: [[\"a\",1]]"},
+        {{{"heights", {{"a", 1}}}}, "invalid heights: {\"a\":1}"},
         {{{"heights", {5, -2}}}, "`heights` must be non-negative numbers"},
         {{{"heights", {5, "8"}}}, "`heights` must be non-negative numbers"},
         {{{"direction", " Up "}}, "invalid direction up (right, left, down)"},
@@ -192,7 +192,7 @@ TEST(TableBreak, EachChangeIsOneUndoStep) {
 
 TEST(TableBreak, TypedHeightOrOff) {
     BreakSheet t;
-    t.run({"tablebreak"});
+    t.run({"table.break"});
     t.click({100, 100});
     EXPECT_TRUE(t.echoed("No table there."));
     const Handle line = t.line({50, 50}, {60, 60});
@@ -200,7 +200,7 @@ TEST(TableBreak, TypedHeightOrOff) {
     t.collect();
     EXPECT_TRUE(t.echoed("The object is not a table."));
     t.click({1, -3.5}); // a cell of row 3
-    EXPECT_EQ(t.h.prompt(), "Enter maximum part height or [Off]:");
+    EXPECT_EQ(t.asking(), "Enter maximum part height or [Off]:");
     for (const char* wrong : {"0", "-5", "abc"}) {
         t.run({wrong});
         EXPECT_TRUE(t.echoed("Requires a positive number or Off.")) << wrong;
@@ -209,14 +209,14 @@ TEST(TableBreak, TypedHeightOrOff) {
     EXPECT_EQ(t.breaks(), std::nullopt);
     t.run({"10"});
     EXPECT_TRUE(t.echoed("Table in 4 part(s)."));
-    EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.asking(), "Command:");
     EXPECT_TRUE(t.breaks()->enabled);
     EXPECT_EQ(t.breaks()->height, 10);
     EXPECT_EQ(t.undo_steps(), 1u);
 
     for (const char* off : {"OFF", "off", "o"}) {
         t.brk({{"enabled", true}});
-        t.run({"tablebreak"});
+        t.run({"table.break"});
         ASSERT_TRUE(t.s.input(Input{Input::Selection{{t.tall}}}).ok());
         t.run({off});
         EXPECT_TRUE(t.echoed("Table in 1 part(s).")) << off;
@@ -226,14 +226,14 @@ TEST(TableBreak, TypedHeightOrOff) {
 
 TEST(TableBreak, TypedEnterEndsWithoutAChange) {
     BreakSheet t;
-    t.run({"tablebreak", ""});
+    t.run({"table.break", ""});
     EXPECT_TRUE(t.echoed("*Cancel*"));
     t.echoes.clear();
-    t.run({"tablebreak"});
+    t.run({"table.break"});
     t.click({1, -0.5});
     t.run({""});
     EXPECT_FALSE(t.echoed("*Cancel*"));
-    EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.asking(), "Command:");
     EXPECT_EQ(t.breaks(), std::nullopt);
     EXPECT_EQ(t.undo_steps(), 0u);
 }

@@ -237,11 +237,11 @@ TEST(TableExport, TypedPickThenFileName) {
     t.click({50, 50});
     EXPECT_TRUE(t.echoed("No table there."));
     t.click({1, -0.5}); // inside cell (0, 0)
-    EXPECT_EQ(t.h.prompt(), "Enter file name <" + t.folder.file("plan.csv") + ">:");
+    EXPECT_EQ(t.asking(), "Enter file name <" + t.folder.file("plan.csv") + ">:");
     t.run({""});
     EXPECT_EQ(slurp(t.folder.file("plan.csv")), "a,b\r\nc,d\r\n");
     EXPECT_TRUE(t.echoed("Table exported to " + t.folder.file("plan.csv") + "."));
-    EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.asking(), "Command:");
     EXPECT_EQ(t.undo_steps(), 0u);
 }
 
@@ -263,14 +263,14 @@ TEST(TableExport, TypedSelectionThenTypedName) {
     t.run({t.folder.path.string()});
     EXPECT_TRUE(t.echoed("invalid parameters for `tableexport`: " + t.folder.path.string() +
                          ": Is a directory"));
-    EXPECT_EQ(t.h.prompt().rfind("Enter file name <", 0), 0u);
+    EXPECT_EQ(t.asking().rfind("Enter file name <", 0), 0u);
 }
 
 TEST(TableExport, TypedEnterBeforeATableCancels) {
     ExportSheet t;
     t.run({"tableexport", ""});
     EXPECT_TRUE(t.echoed("*Cancel*"));
-    EXPECT_EQ(t.h.prompt(), "Command:");
+    EXPECT_EQ(t.asking(), "Command:");
 }
 
 } // namespace

@@ -106,6 +106,12 @@ struct TableSheet : EchoSheet {
             h, [&t](zendral_model::Entity& e) { e.kind = EntityKind{std::move(t)}; });
         ASSERT_TRUE(done.ok());
     }
+    // The prompt of the running command, without its name; "Command:" when
+    // none runs.
+    std::string asking() const {
+        const std::optional<Prompt> p = s.current_prompt();
+        return p ? p->display() : "Command:";
+    }
     std::size_t undo_steps() const { return s.docs[s.current].undo.size(); }
     const DrawingPtr& drawing_ptr() const { return s.docs[s.current].drawing; }
 };

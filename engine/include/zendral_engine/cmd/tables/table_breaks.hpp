@@ -24,6 +24,7 @@
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/interactive.hpp"
 #include "zendral_engine/prompt.hpp"
+#include "zendral_geom/vec.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/table_break.hpp"
 
@@ -59,6 +60,21 @@ EngineResult<BreakChange> read_break_change(const nlohmann::json& args);
 // they come out equal to the base. Without a flag, `enabled` turns on when it
 // was on or the change gives a height above 0.
 void apply_break_change(zendral_model::Table& table, const BreakChange& change);
+
+// The first table of the space the user works in, in store order, with a
+// cell under the point; none without a drawing or such a table.
+std::optional<zendral_model::Handle> table_at(const Session& session, zendral_geom::Vec2 p);
+
+// The first step of the typed commands that work on one table: "Select a
+// table", answered by a pick on one of its cells or by a selection (the
+// machine reads the picks itself), or Enter.
+Prompt table_prompt();
+
+// The table a pick or a selection at that step chooses: the table under a
+// picked point, or the first table of a selection. When there is none it
+// echoes "No table there." or "The object is not a table."; other inputs
+// choose nothing and say nothing.
+std::optional<zendral_model::Handle> chosen_table(Session& session, const Input& input);
 
 // TABLE.BREAK by JSON → {handle, parts}: one undoable edit of one table.
 EngineResult<JsonValue> run_break(Session& session, const nlohmann::json& args);

@@ -1,0 +1,406 @@
+// The formula language's reading side: cell names, tokens, the recursive
+// descent parser, and the rewriting of references for inserted and deleted
+// rows and columns.
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "zendral_base/utf8.hpp"
+#include "zendral_engine/cmd/tables/formula.hpp"
+
+namespace zendral_engine::formula {
+
+namespace {
+
+namespace utf8 = zendral_base::utf8;
+
+using zendral_base::fail;
+using ParseResult = zendral_base::Result<Expr, FormulaError>;
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The whole text as a decimal number. A value beyond the range of a double
+// counts as unreadable, as does anything from_chars leaves unread.
+std::optional<double> read_decimal(std::string_view s) {
+    if (s.empty()) return std::nullopt;
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+bool is_op(char c) {
+    return std::string_view("()*+,-/:;^").find(c) != std::string_view::npos;
+}
+
+} // namespace
+
+const char* error_text(FormulaError error) {
+    switch (error) {
+    case FormulaError::Syntax:
+        return "#SYNTAX";
+    case FormulaError::Ref:
+        return "#REF";
+    case FormulaError::Cycle:
+        return "#CYCLE";
+    case FormulaError::DivZero:
+        return "#DIV/0";
+    case FormulaError::Value:
+        return "#VALUE";
+    case FormulaError::Limit:
+        return "#LIMIT";
+    }
+    return "#SYNTAX";
+}
+
+std::uint64_t RangeExpr::cells() const {
+    return (std::uint64_t{row1} - row0 + 1) * (std::uint64_t{col1} - col0 + 1);
+}
+
+// --- Cell names ---
+
+std::optional<std::uint32_t> col_index(std::string_view letters) {
+    if (letters.empty() || letters.size() > 3) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : letters) {
+        if (!is_letter(c)) return std::nullopt;
+        const char up = (c >= 'a') ? static_cast<char>(c - 'a' + 'A') : c;
+        value = value * 26 + static_cast<std::uint32_t>(up - 'A' + 1);
+    }
+    return value - 1;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_cell_name(std::string_view text) {
+    std::string name;
+    for (const char c : utf8::trim(text))
+        if (c != '$') name.push_back(c);
+    const auto digit = std::find_if(name.begin(), name.end(), is_digit);
+    if (digit == name.end()) return std::nullopt;
+    const std::string_view all(name);
+    const auto split = static_cast<std::size_t>(digit - name.begin());
+    const auto col = col_index(all.substr(0, split));
+    if (!col) return std::nullopt;
+    const std::string_view number = all.substr(split);
+    if (number.empty() || number.size() > 7 || !std::all_of(number.begin(), number.end(), is_digit))
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : number) value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value < 1) return std::nullopt;
+    return std::pair{value - 1, *col};
+}
+
+std::string cell_name(std::uint64_t row, std::uint64_t col) {
+    std::string letters;
+    for (;;) {
+        letters.push_back(static_cast<char>('A' + col % 26));
+        if (col < 26) break;
+        col = col / 26 - 1;
+    }
+    std::reverse(letters.begin(), letters.end());
+    return letters + std::to_string(row + 1);
+}
+
+// --- Tokens ---
+
+std::optional<std::vector<Token>> tokens(std::string_view body) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    const std::size_t n = body.size();
+    while (i < n) {
+        const char c = body[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        Token t;
+        t.start = i;
+        if (c == '#') {
+            if (i + 4 > n || lower(body[i + 1]) != 'r' || lower(body[i + 2]) != 'e' ||
+                lower(body[i + 3]) != 'f')
+                return std::nullopt;
+            t.kind = Token::Kind::BadRef;
+            i += 4;
+        } else if (is_op(c)) {
+            t.kind = Token::Kind::Op;
+            t.op = c;
+            ++i;
+        } else if (is_digit(c) || c == '.') {
+            std::size_t j = i;
+            while (j < n && (is_digit(body[j]) || body[j] == '.')) ++j;
+            if (j < n && (body[j] == 'e' || body[j] == 'E')) {
+                std::size_t k = j + 1;
+                if (k < n && (body[k] == '+' || body[k] == '-')) ++k;
+                if (k < n && is_digit(body[k])) {
+                    while (k < n && is_digit(body[k])) ++k;
+                    j = k;
+                }
+            }
+            const auto value = read_decimal(body.substr(i, j - i));
+            if (!value) return std::nullopt;
+            t.kind = Token::Kind::Number;
+            t.number = *value;
+            i = j;
+        } else if (is_letter(c) || c == '$') {
+            std::size_t j = i;
+            while (j < n &&
+                   (is_letter(body[j]) || is_digit(body[j]) || body[j] == '_' || body[j] == '$'))
+                ++j;
+            const std::string_view word = body.substr(i, j - i);
+            const auto first = word.find_first_not_of('$');
+            const auto cell = parse_cell_name(word);
+            if (cell && first != std::string_view::npos && is_letter(word[first])) {
+                t.kind = Token::Kind::Cell;
+                t.row = cell->first;
+                t.col = cell->second;
+            } else if (std::all_of(word.begin(), word.end(), is_letter)) {
+                t.kind = Token::Kind::Name;
+            } else {
+                return std::nullopt;
+            }
+            i = j;
+        } else {
+            return std::nullopt;
+        }
+        t.end = i;
+        out.push_back(t);
+    }
+    return out;
+}
+
+// --- Parsing ---
+
+namespace {
+
+struct Parser {
+    const std::vector<Token>& toks;
+    std::string_view body;
+    std::size_t pos = 0;
+    std::size_t depth = 0;
+
+    const Token* peek() const { return pos < toks.size() ? &toks[pos] : nullptr; }
+    bool at_op(char op) const {
+        const Token* t = peek();
+        return t != nullptr && t->kind == Token::Kind::Op && t->op == op;
+    }
+
+    ParseResult expr() {
+        if (++depth > kMaxDepth) return fail(FormulaError::Limit);
+        auto first = term();
+        if (!first) return first;
+        if (!at_op('+') && !at_op('-')) {
+            --depth;
+            return first;
+        }
+        ChainExpr chain{std::make_unique<Expr>(std::move(*first)), {}};
+        while (at_op('+') || at_op('-')) {
+            const char op = toks[pos++].op;
+            auto next = term();
+            if (!next) return next;
+            chain.rest.emplace_back(op, std::move(*next));
+        }
+        --depth;
+        return Expr{std::move(chain)};
+    }
+
+    ParseResult term() {
+        auto first = power();
+        if (!first) return first;
+        if (!at_op('*') && !at_op('/')) return first;
+        ChainExpr chain{std::make_unique<Expr>(std::move(*first)), {}};
+        while (at_op('*') || at_op('/')) {
+            const char op = toks[pos++].op;
+            auto next = power();
+            if (!next) return next;
+            chain.rest.emplace_back(op, std::move(*next));
+        }
+        return Expr{std::move(chain)};
+    }
+
+    ParseResult power() {
+        auto first = unary();
+        if (!first) return first;
+        if (!at_op('^')) return first;
+        PowerExpr p;
+        p.operands.push_back(std::move(*first));
+        while (at_op('^')) {
+            ++pos;
+            auto next = unary();
+            if (!next) return next;
+            p.operands.push_back(std::move(*next));
+        }
+        return Expr{std::move(p)};
+    }
+
+    ParseResult unary() {
+        bool negate = false;
+        std::size_t signs = 0;
+        while (at_op('+') || at_op('-')) {
+            if (++signs > kMaxSigns) return fail(FormulaError::Limit);
+            if (toks[pos].op == '-') negate = !negate;
+            ++pos;
+        }
+        auto operand = primary();
+        if (!operand || !negate) return operand;
+        return Expr{NegateExpr{std::make_unique<Expr>(std::move(*operand))}};
+    }
+
+    ParseResult primary() {
+        const Token* t = peek();
+        if (t == nullptr) return fail(FormulaError::Syntax);
+        ++pos;
+        switch (t->kind) {
+        case Token::Kind::Number:
+            return Expr{NumberExpr{t->number}};
+        case Token::Kind::BadRef:
+            return Expr{BadRefExpr{}};
+        case Token::Kind::Cell: {
+            if (!at_op(':')) return Expr{CellExpr{t->row, t->col}};
+            ++pos;
+            const Token* second = peek();
+            if (second == nullptr) return fail(FormulaError::Syntax);
+            ++pos;
+            if (second->kind == Token::Kind::BadRef) return Expr{BadRefExpr{}};
+            if (second->kind != Token::Kind::Cell) return fail(FormulaError::Syntax);
+            return Expr{RangeExpr{std::min(t->row, second->row), std::min(t->col, second->col),
+                                  std::max(t->row, second->row), std::max(t->col, second->col)}};
+        }
+        case Token::Kind::Name:
+            return call(*t);
+        case Token::Kind::Op:
+            if (t->op != '(') return fail(FormulaError::Syntax);
+            {
+                auto inner = expr();
+                if (!inner) return inner;
+                if (!at_op(')')) return fail(FormulaError::Syntax);
+                ++pos;
+                return inner;
+            }
+        }
+        return fail(FormulaError::Syntax);
+    }
+
+    ParseResult call(const Token& name_token) {
+        std::string name;
+        for (const char c : body.substr(name_token.start, name_token.end - name_token.start))
+            name.push_back(lower(c));
+        std::optional<Function> f;
+        if (name == "sum")
+            f = Function::Sum;
+        else if (name == "avg" || name == "average")
+            f = Function::Average;
+        else if (name == "count")
+            f = Function::Count;
+        else if (name == "min")
+            f = Function::Min;
+        else if (name == "max")
+            f = Function::Max;
+        else if (name == "abs")
+            f = Function::Abs;
+        else if (name == "round")
+            f = Function::Round;
+        if (!f || !at_op('(')) return fail(FormulaError::Syntax);
+        ++pos;
+        if (++depth > kMaxDepth) return fail(FormulaError::Limit);
+        CallExpr c{*f, {}};
+        if (!at_op(')')) {
+            for (;;) {
+                auto arg = expr();
+                if (!arg) return arg;
+                c.args.push_back(std::move(*arg));
+                if (at_op(')')) break;
+                if (at_op(',') || at_op(';')) {
+                    ++pos;
+                    if (c.args.size() >= kMaxArgs) return fail(FormulaError::Limit);
+                    continue;
+                }
+                return fail(FormulaError::Syntax);
+            }
+        }
+        ++pos; // the ")"
+        --depth;
+        const std::size_t count = c.args.size();
+        const bool count_ok = c.function == Function::Abs     ? count == 1
+                              : c.function == Function::Round ? (count == 1 || count == 2)
+                                                              : count >= 1;
+        if (!count_ok) return fail(FormulaError::Syntax);
+        return Expr{std::move(c)};
+    }
+};
+
+} // namespace
+
+ParseResult parse(std::string_view text) {
+    std::string_view body = utf8::trim(text);
+    if (!body.empty() && body.front() == '=') body.remove_prefix(1);
+    if (body.size() > kMaxBodyChars) return fail(FormulaError::Limit);
+    const auto toks = tokens(body);
+    if (!toks) return fail(FormulaError::Syntax);
+    Parser p{*toks, body};
+    auto e = p.expr();
+    if (!e) return e;
+    if (p.pos != toks->size()) return fail(FormulaError::Syntax);
+    return e;
+}
+
+// --- Rewriting references ---
+
+std::string shift_refs(std::string_view text, Change change, std::uint32_t index) {
+    const std::string_view trimmed = utf8::trim(text);
+    const bool has_eq = !trimmed.empty() && trimmed.front() == '=';
+    const std::string_view body = has_eq ? trimmed.substr(1) : trimmed;
+    const auto toks = tokens(body);
+    if (!toks) return std::string(text);
+
+    const bool rows = change == Change::RowInserted || change == Change::RowDeleted;
+    const bool inserted = change == Change::RowInserted || change == Change::ColInserted;
+    const auto is_colon = [&](std::size_t k) {
+        return k < toks->size() && (*toks)[k].kind == Token::Kind::Op && (*toks)[k].op == ':';
+    };
+
+    std::string out = has_eq ? "=" : "";
+    std::size_t copied = 0;
+    for (std::size_t k = 0; k < toks->size(); ++k) {
+        const Token& t = (*toks)[k];
+        if (t.kind != Token::Kind::Cell) continue;
+        const std::uint32_t v = rows ? t.row : t.col;
+        std::optional<std::uint32_t> moved = v; // none: the reference is gone
+        if (inserted) {
+            if (v >= index) moved = v + 1;
+        } else if (v > index) {
+            moved = v - 1;
+        } else if (v == index) {
+            if (is_colon(k + 1))
+                moved = v;
+            else if (k > 0 && is_colon(k - 1) && index > 0)
+                moved = index - 1;
+            else
+                moved = std::nullopt;
+        }
+        if (moved && *moved == v) continue; // unchanged: its own characters stay
+        out.append(body.substr(copied, t.start - copied));
+        if (!moved)
+            out += "#REF";
+        else
+            out += rows ? cell_name(*moved, t.col) : cell_name(t.row, *moved);
+        copied = t.end;
+    }
+    out.append(body.substr(copied));
+    return out;
+}
+
+} // namespace zendral_engine::formula
