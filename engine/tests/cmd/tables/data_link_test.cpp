@@ -339,6 +339,17 @@ TEST(DataLinkUpdate, TwiceNamedIsRefreshedTwiceAndFormulasGo) {
     EXPECT_EQ(after.cells[3][0].formula, std::nullopt);
 }
 
+TEST(DataLinkUpdate, FormulasAboveTheStartRowReadTheNewData) {
+    LinkSheet t;
+    Table sums = table_of({{"", "x"}, {"1"}, {"2"}});
+    sums.cells[0][0].formula = "=sum(A2:A3)";
+    const Handle h = t.table(sums);
+    const std::string path = t.folder.put("n.csv", "5\n7\n");
+    t.ok("datalink", {{"handle", h.hex()}, {"path", path}, {"startRow", 1}});
+    EXPECT_EQ(t.tab(h).cells[0][0].text, "12");
+    EXPECT_EQ(t.tab(h).cells[0][0].formula, "=sum(A2:A3)");
+}
+
 TEST(DataLinkUpdate, TypedSelectsThenRefreshes) {
     LinkSheet t;
     const std::string path = t.folder.put("t.csv", "new\n");

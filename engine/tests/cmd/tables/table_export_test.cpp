@@ -245,6 +245,18 @@ TEST(TableExport, TypedPickThenFileName) {
     EXPECT_EQ(t.undo_steps(), 0u);
 }
 
+TEST(TableExport, TypedEnterForADrawingNeverSavedWritesTableCsvHere) {
+    ExportSheet t;
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(t.folder.path);
+    t.run({"tableexport"});
+    t.click({3, -1.5});
+    t.run({""});
+    std::filesystem::current_path(here);
+    EXPECT_TRUE(t.echoed("Table exported to table.csv."));
+    EXPECT_EQ(slurp(t.folder.file("table.csv")), "a,b\r\nc,d\r\n");
+}
+
 TEST(TableExport, TypedSelectionThenTypedName) {
     ExportSheet t;
     const Handle line = t.line({0, 0}, {1, 1});
