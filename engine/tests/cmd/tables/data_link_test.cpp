@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "table_io_fixture.hpp"
 #include "zendral_engine/cmd/tables/data_link.hpp"
+#include "zendral_engine/cmd/tables/table_export.hpp"
 
 namespace zendral_engine::table_io_test {
 namespace {
@@ -89,6 +91,31 @@ TEST(DataLinkSplit, AtMostTwoThousandRecordsOfTwoHundredFields) {
     ASSERT_EQ(fields.size(), 1u);
     ASSERT_EQ(fields[0].size(), 200u);
     EXPECT_EQ(fields[0].back(), "199");
+}
+
+// What the table export writes of the records reads back as the same
+// records, over texts made of the characters that steer the reading.
+TEST(DataLinkSplit, ExportedRecordsReadBackUnchanged) {
+    const std::string_view alphabet[] = {"a", ",", ";", "\t", "\"", "\r", "\n", " ", "\xC3\xA9"};
+    std::mt19937 random(20261228);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const std::size_t length = random() % 24;
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % std::size(alphabet)];
+        for (const char separator : {',', ';', '\t'}) {
+            const Records records = breaks::split_records(text, separator);
+            std::string written;
+            for (const auto& record : records) {
+                for (std::size_t i = 0; i < record.size(); ++i) {
+                    if (i > 0) written += separator;
+                    written += cmd::table::cells::csv_field(record[i], separator);
+                }
+                written += "\r\n";
+            }
+            ASSERT_EQ(breaks::split_records(written, separator), records)
+                << "text " << nlohmann::json(text).dump() << " separator " << int(separator);
+        }
+    }
 }
 
 // A title row over four columns, a header row, two data rows; row styles on
