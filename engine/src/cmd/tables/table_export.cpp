@@ -32,6 +32,8 @@ using zendral_model::Table;
 namespace utf8 = zendral_base::utf8;
 
 constexpr std::string_view kExport = "tableexport";
+// Above this many stored cells no cell of a table counts as merged away.
+constexpr std::size_t kMaxCoverCells = 1'000'000;
 
 // The separator the arguments ask for: "," when they name none.
 EngineResult<char> separator_of(const json& args) {
@@ -72,9 +74,14 @@ std::string csv_text(const Table& table, char separator) {
     const std::size_t records =
         std::min({table.rowHeights.size(), table.cells.size(), kMaxCsvRecords});
     const std::size_t fields = std::min(table.colWidths.size(), kMaxCsvFields);
-    // Above a million stored cells nothing counts as covered, and the grid
-    // comes back with empty rows.
-    const std::vector<std::vector<bool>> covered = zendral_render::table::table_covered(table);
+    // Above a million stored cells nothing counts as covered. The drawing's
+    // own test caps each count at 10,000 first, which would still mark the
+    // cells of a table of 20,000 rows and 60 columns; the export goes by the
+    // stored counts.
+    const std::size_t stored_rows = table.rowHeights.size();
+    const bool huge = stored_rows > 0 && table.colWidths.size() > kMaxCoverCells / stored_rows;
+    const std::vector<std::vector<bool>> covered =
+        huge ? std::vector<std::vector<bool>>{} : zendral_render::table::table_covered(table);
     const auto is_covered = [&covered](std::size_t r, std::size_t c) {
         return r < covered.size() && c < covered[r].size() && covered[r][c];
     };

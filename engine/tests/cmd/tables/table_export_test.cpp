@@ -94,10 +94,17 @@ TEST(TableExportCsv, AtMostTwoThousandRecordsOfTwoHundredFields) {
     ASSERT_EQ(csv.size(), record.size() * 2000);
     EXPECT_EQ(csv.substr(0, record.size()), record);
 
-    // Over a million stored cells no merge hides anything.
+    // Over a million stored cells no merge hides anything, also when fewer
+    // than a million lie within 10,000 rows and columns.
     big.cells[0][0].merged = std::pair{5u, 5u};
-    big.rowHeights.assign(5001, 1.0);
+    big.rowHeights.assign(4001, 1.0);
     EXPECT_EQ(cells::csv_text(big, ',').substr(0, 4), "x,x,");
+    Table long_one = table_of({{"m", "hidden"}});
+    long_one.cells[0][0].merged = std::pair{1u, 2u};
+    EXPECT_EQ(cells::csv_text(long_one, ','), "m,\r\n");
+    long_one.colWidths.assign(60, 1.0);
+    long_one.rowHeights.assign(20'000, 1.0);
+    EXPECT_EQ(cells::csv_text(long_one, ',').substr(0, 10), "m,hidden,,");
 }
 
 TEST(TableExportCsv, DefaultFileFollowsTheDrawingsFile) {
