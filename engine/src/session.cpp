@@ -12,6 +12,7 @@
 #include "zendral_engine/cmd/blocks/refedit.hpp"
 #include "zendral_engine/cmd/groups/groups.hpp"
 #include "zendral_engine/cmd/groups/pick.hpp"
+#include "zendral_engine/cmd/tables/table_recalc.hpp"
 #include "zendral_engine/lisp_state.hpp"
 #include "zendral_engine/pointmod.hpp"
 #include "zendral_engine/select.hpp"
@@ -44,6 +45,8 @@ Session Session::empty() {
     s.hooks.assoc_after = &assoc::after_command;
     // The block editor edits model space only.
     s.hooks.refused_in_editor = &cmd::blocks::bedit::refused_in_editor;
+    // REGEN recomputes the formula cells of every table.
+    s.recalc_tables = &cmd::table::cells::recalc_for_session;
 
     // Zoom All in a layout shows the layout's sheet as the renderer lays it
     // out, not the model's limits.

@@ -5,22 +5,26 @@
 #include "zendral_engine/cmd/tables/data_link.hpp"
 #include "zendral_engine/cmd/tables/table_breaks.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
+#include "zendral_engine/cmd/tables/table_commands.hpp"
 #include "zendral_engine/cmd/tables/table_export.hpp"
 #include "zendral_engine/cmd/tables/table_grid.hpp"
+#include "zendral_engine/cmd/tables/table_recalc.hpp"
 
 namespace zendral_engine::rows {
 
 Rows table_specs() {
     return {
-        row<"table">("Table...", {"Draw", "Table..."},
-                     "{at: [x,y], rows (data rows), cols, rowHeight?, colWidth?, cells?: [[text]], "
-                     "title?: text, "
-                     "header?: [text]}")
-            .alias({"tb"})
-            .machine(),
-        row<"table.set">(
-            "Set Table Cell", {},
-            R"~({handle, row, col, text? (text starting with = is a formula), formula?: "=Sum(A2:A5)"})~"),
+        wired(row<"table">("Table...", {"Draw", "Table..."},
+                           "{at: [x,y], rows (data rows), cols, rowHeight?, colWidth?, cells?: "
+                           "[[text]], title?: text, header?: [text]}")
+                  .alias({"tb"})
+                  .machine(),
+              &cmd::table::run_table, &cmd::table::start_table),
+        wired(
+            row<"table.set">(
+                "Set Table Cell", {},
+                R"~({handle, row, col, text? (text starting with = is a formula), formula?: "=Sum(A2:A5)"})~"),
+            &cmd::table::run_set),
         wired(row<"table.insertrow">("Insert Row", {},
                                      "{handle, row? (insert before; default: append), height?}"),
               &cmd::table::run_insert_row),
@@ -46,17 +50,23 @@ Rows table_cells_specs() {
                 R"~({style? (table style; default current), name (cell style: Title, Header, Data or your own), textStyle?, textHeight?, textColor?, fill?: color | "none", align?: TL|TC|TR|ML|MC|MR|BL|BC|BR or 1..9, margin?, marginH?, marginV?, borders?: {all|outside|inside|top|insideH|bottom|left|insideV|right: {visible?, color?, lineweight? (mm or ByBlock)}}, format?: general|decimal|percent|text, precision? (0..8), merge?: bool, delete?: bool} → cellStyles)~")
                 .machine(),
             &cmd::table::cells::run_cellstyle_def, &cmd::table::cells::start_cellstyle),
-        row<"table.cellstyle">(
-            "Set Table Cell Style", {},
-            R"~({handle, style (cell style name; "" = by position), row?, col?, rows?, cols?} (rows without col: the row style))~"),
-        row<"table.formula">(
-            "Insert Table Formula", {},
-            R"~({handle, row, col, function: sum|average|count|min|max|cell|equation, range?: "A2:B5" (default: the cells above), cell?: "A1", expression?: "A1*2"})~"),
-        row<"table.recalc">("Recalculate Table Formulas", {},
-                            "{handle?} (default: every table) → {changed}"),
-        row<"tabledit">("Edit Table Cell", {},
-                        "{handle?, at: [x,y] | row+col, text (=… for a formula)}")
-            .machine(),
+        wired(
+            row<"table.cellstyle">(
+                "Set Table Cell Style", {},
+                R"~({handle, style (cell style name; "" = by position), row?, col?, rows?, cols?} (rows without col: the row style))~"),
+            &cmd::table::cells::run_cellstyle_use),
+        wired(
+            row<"table.formula">(
+                "Insert Table Formula", {},
+                R"~({handle, row, col, function: sum|average|count|min|max|cell|equation, range?: "A2:B5" (default: the cells above), cell?: "A1", expression?: "A1*2"})~"),
+            &cmd::table::cells::run_formula),
+        wired(row<"table.recalc">("Recalculate Table Formulas", {},
+                                  "{handle?} (default: every table) → {changed}"),
+              &cmd::table::cells::run_recalc),
+        wired(row<"tabledit">("Edit Table Cell", {},
+                              "{handle?, at: [x,y] | row+col, text (=… for a formula)}")
+                  .machine(),
+              &cmd::table::cells::run_tabledit, &cmd::table::cells::start_tabledit),
         wired(row<"tableexport">(
                   "Export Table", {},
                   R"~({handle, path? (.csv), separator?: "," | "\t"} → {csv, rows, cols, path?})~")

@@ -11,6 +11,7 @@
 #include "zendral_base/json_text.hpp"
 #include "zendral_base/utf8.hpp"
 #include "zendral_engine/args.hpp"
+#include "zendral_engine/cmd/tables/table_cells.hpp"
 #include "zendral_engine/cmd/tables/table_edit.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
@@ -65,18 +66,6 @@ const Table* break_target(const Session& session, Handle handle) {
 
 } // namespace
 
-std::optional<Handle> table_at(const Session& session, zendral_geom::Vec2 p) {
-    auto state = session.state();
-    if (!state) return std::nullopt;
-    const zendral_model::EntityStore* store = (*state)->drawing->space(session.space());
-    if (store == nullptr) return std::nullopt;
-    for (const zendral_model::EntityPtr& e : *store) {
-        const Table* t = e->kind.get<Table>();
-        if (t != nullptr && t->cell_at_point(p)) return e->handle;
-    }
-    return std::nullopt;
-}
-
 Prompt table_prompt() {
     Prompt p = Prompt::make("Select a table", Accept{.point = true, .select = true, .enter = true});
     p.own_selection = true;
@@ -85,7 +74,8 @@ Prompt table_prompt() {
 
 std::optional<Handle> chosen_table(Session& session, const Input& in) {
     if (const auto* pick = std::get_if<Input::Point>(&in.v)) {
-        if (const std::optional<Handle> under = table_at(session, pick->p)) return under;
+        if (const auto under = cells::cell_under(session, pick->p.x, pick->p.y))
+            return under->handle;
         session.echo("No table there.");
     } else if (const auto* chosen = std::get_if<Input::Selection>(&in.v)) {
         for (Handle h : chosen->handles)

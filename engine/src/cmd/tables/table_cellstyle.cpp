@@ -19,6 +19,7 @@
 #include "zendral_color/color_json.hpp"
 #include "zendral_engine/args.hpp"
 #include "zendral_engine/cmd/tables/table_cells.hpp"
+#include "zendral_engine/cmd/tables/table_recalc.hpp"
 #include "zendral_engine/session.hpp"
 #include "zendral_engine/units.hpp"
 #include "zendral_model/drawing.hpp"
@@ -321,7 +322,10 @@ EngineResult<JsonValue> define_cell_style(Drawing& drawing, const json& args) {
         if (!ts.set_cell_style(std::move(style))) return fail(refused("too many cell styles"));
     }
     json reply = answer(ts);
+    const std::string stored_name = ts.name;
     drawing.table_styles[*index] = std::move(ts);
+    // The tables in this style show their formula results in its cell styles.
+    recalc_tables_of(drawing, stored_name);
     return JsonValue(std::move(reply));
 }
 

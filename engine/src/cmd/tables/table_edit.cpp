@@ -87,9 +87,8 @@ cell_at(const json& args, std::size_t cols, std::size_t rows) {
     const auto col = index_arg(args, "col");
     if (!col) return std::string("`col` is required");
     if (*row >= rows || *col >= cols)
-        return "cell (" + std::to_string(*row) + ", " + std::to_string(*col) +
-               ") is outside the " + std::to_string(rows) + "\u00d7" + std::to_string(cols) +
-               " table";
+        return "cell (" + std::to_string(*row) + ", " + std::to_string(*col) + ") is outside the " +
+               std::to_string(rows) + "\u00d7" + std::to_string(cols) + " table";
     return std::pair{static_cast<std::uint32_t>(*row), static_cast<std::uint32_t>(*col)};
 }
 
@@ -121,8 +120,8 @@ void apply_anchors(Grid& grid, const std::vector<Anchor>& list, std::size_t rows
         if (span_rows <= 1 && span_cols <= 1) continue;
         auto& row = grid[a.row];
         if (a.col >= row.size()) continue;
-        row[a.col].merged = std::pair{static_cast<std::uint32_t>(span_rows),
-                                      static_cast<std::uint32_t>(span_cols)};
+        row[a.col].merged =
+            std::pair{static_cast<std::uint32_t>(span_rows), static_cast<std::uint32_t>(span_cols)};
     }
 }
 

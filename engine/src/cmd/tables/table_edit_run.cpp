@@ -30,8 +30,7 @@ EngineResult<JsonValue> edit(Session& session, const json& args, std::string_vie
                              const ChangeStep& change) {
     const std::string name(command);
     const std::optional<zendral_model::Handle> handle = target_table(session, args);
-    if (!handle)
-        return fail(EngineError::invalid_params(name, "`handle` of a table is required"));
+    if (!handle) return fail(EngineError::invalid_params(name, "`handle` of a table is required"));
     auto state = session.state();
     if (!state || (*state)->drawing == nullptr) return fail(EngineError::no_document());
 
@@ -41,7 +40,8 @@ EngineResult<JsonValue> edit(Session& session, const json& args, std::string_vie
     {
         const zendral_model::Drawing& drawing = *(*state)->drawing;
         const Table* stored = table_entity(drawing, *handle);
-        if (stored == nullptr) return fail(EngineError::invalid_params(name, "object is not a table"));
+        if (stored == nullptr)
+            return fail(EngineError::invalid_params(name, "object is not a table"));
         copy = *stored;
         normalize(copy);
         if (ChangeResult refused = change(copy, args))

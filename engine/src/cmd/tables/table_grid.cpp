@@ -48,7 +48,9 @@ std::optional<double> size_arg(const json& args, const char* key) {
     return v;
 }
 
-bool usable(double v) { return std::isfinite(v) && v > 0.0; }
+bool usable(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
 
 // The insertion point: before `key`'s row or column, appending past the end
 // or without one.
@@ -196,7 +198,8 @@ ChangeResult merge(Table& t, const json& args) {
     if (span_rows == 1 && span_cols == 1) return "merge at least two cells (`rows` / `cols`)";
 
     std::vector<Anchor> list = anchors(t.cells);
-    std::erase_if(list, [&](const Anchor& a) { return overlaps(a, row, col, span_rows, span_cols); });
+    std::erase_if(list,
+                  [&](const Anchor& a) { return overlaps(a, row, col, span_rows, span_cols); });
 
     std::string joined;
     for (std::size_t r = row; r < row + span_rows; ++r) {
@@ -209,8 +212,8 @@ ChangeResult merge(Table& t, const json& args) {
         }
     }
     t.cells[row][col].text = std::move(joined);
-    list.push_back({row, col, static_cast<std::uint32_t>(span_rows),
-                    static_cast<std::uint32_t>(span_cols)});
+    list.push_back(
+        {row, col, static_cast<std::uint32_t>(span_rows), static_cast<std::uint32_t>(span_cols)});
     apply_anchors(t.cells, list, rows, cols);
     return {};
 }

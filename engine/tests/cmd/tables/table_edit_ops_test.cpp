@@ -110,7 +110,8 @@ TEST(TableNormalize, CellsFollowTheSizeLists) {
     more_heights.rowHeights.resize(5, 1.0);
     more_heights.colWidths = {2.0, 2.0};
     table::normalize(more_heights);
-    EXPECT_EQ(texts_of(more_heights), (Texts{{"a", "b"}, {"c", ""}, {"d", "e"}, {"", ""}, {"", ""}}));
+    EXPECT_EQ(texts_of(more_heights),
+              (Texts{{"a", "b"}, {"c", ""}, {"d", "e"}, {"", ""}, {"", ""}}));
 
     Table huge;
     huge.rowHeights.assign(2500, 1.0);
@@ -128,8 +129,8 @@ TEST(TableHandleArg, TextNumberAndTheRest) {
         std::optional<std::uint64_t> want;
     };
     const Case cases[] = {
-        {{{"handle", "2A"}}, 42},  {{{"handle", " 2a "}}, 42}, {{{"handle", 42}}, 42},
-        {{{"handle", "xyz"}}, {}}, {{{"handle", -1}}, {}},     {{{"handle", 42.0}}, {}},
+        {{{"handle", "2A"}}, 42},  {{{"handle", " 2a "}}, 42},  {{{"handle", 42}}, 42},
+        {{{"handle", "xyz"}}, {}}, {{{"handle", -1}}, {}},      {{{"handle", 42.0}}, {}},
         {{{"handle", true}}, {}},  {{{"handle", nullptr}}, {}}, {json::object(), {}},
     };
     for (const Case& c : cases) {

@@ -77,8 +77,7 @@ TEST(TableEdit, TargetFromTheSelectionWhenTheHandleIsUnusable) {
 
 TEST(TableEdit, RefusesWhatIsNotATable) {
     TableSheet t;
-    const Handle circle =
-        t.add(zendral_model::EntityKind{zendral_model::Circle{{0, 0, 0}, 1.0}});
+    const Handle circle = t.add(zendral_model::EntityKind{zendral_model::Circle{{0, 0, 0}, 1.0}});
     EXPECT_EQ(t.refused("table.insertrow", {{"handle", circle.hex()}}),
               refusal("table.insertrow", "object is not a table"));
     EXPECT_EQ(t.refused("table.insertrow", {{"handle", "FFFFFF"}}),
@@ -138,7 +137,7 @@ TEST(TableInsertRow, PositionAndHeight) {
     struct Case {
         const char* label;
         json args;
-        std::size_t at;   // where the empty row lands
+        std::size_t at; // where the empty row lands
         double height;
     };
     const Case cases[] = {
@@ -391,6 +390,24 @@ TEST(TableRowsAndColumns, SizeLimits) {
     EXPECT_EQ(t.table(over).cells.size(), 1999u);
 }
 
+TEST(TableRowsAndColumns, HugeStoredSpansStayWithinTheGrid) {
+    TableSheet t;
+    Table table = numbered(3, 3);
+    const std::uint32_t most = 0xFFFFFFFFu;
+    table.cells[0][0].merged = Span{most, most};
+    const Handle h = t.add_table(table);
+    t.ok("table.insertrow", {{"handle", h.hex()}, {"row", 1}});
+    EXPECT_EQ(spans(t.table(h)), (Spans{{{0, 0}, {4, 3}}}));
+    t.ok("table.insertcol", {{"handle", h.hex()}, {"col", 1}});
+    EXPECT_EQ(spans(t.table(h)), (Spans{{{0, 0}, {4, 4}}}));
+    t.ok("table.deleterow", {{"handle", h.hex()}, {"row", 0}});
+    EXPECT_EQ(spans(t.table(h)), (Spans{{{0, 0}, {3, 4}}}));
+    t.ok("table.deletecol", {{"handle", h.hex()}, {"col", 3}});
+    EXPECT_EQ(spans(t.table(h)), (Spans{{{0, 0}, {3, 3}}}));
+    t.ok("table.unmerge", {{"handle", h.hex()}, {"row", 2}, {"col", 2}});
+    EXPECT_TRUE(spans(t.table(h)).empty());
+}
+
 // ------------------------------------------------------------- formulas
 
 TEST(TableRowsAndColumns, FormulasFollowTheGrid) {
@@ -504,7 +521,8 @@ TEST(TableMerge, OverlappedRangesAreDissolvedWhole) {
     const Table& got = t.table(h);
     EXPECT_EQ(spans(got), (Spans{{{1, 0}, {1, 2}}, {{2, 0}, {1, 2}}}));
     // Texts of the old range outside the new rectangle stay in their cells.
-    EXPECT_EQ(texts_of(got), (Texts{{"0,0", "0,1", "0,2"}, {"1,0 1,1", "", "1,2"}, {"2,0", "2,1", "2,2"}}));
+    EXPECT_EQ(texts_of(got),
+              (Texts{{"0,0", "0,1", "0,2"}, {"1,0 1,1", "", "1,2"}, {"2,0", "2,1", "2,2"}}));
 }
 
 TEST(TableMerge, TheTitleRowAgainAndUnmergeKeepsTheJoinedText) {
@@ -551,7 +569,9 @@ TEST(TableMergeAndUnmerge, AddressRefusals) {
     const Case cases[] = {
         {"table.merge", {{"col", 0}}, "`row` is required"},
         {"table.merge", {{"row", 0}}, "`col` is required"},
-        {"table.merge", {{"row", 3}, {"col", 0}, {"cols", 2}}, "cell (3, 0) is outside the 3\u00d72 table"},
+        {"table.merge",
+         {{"row", 3}, {"col", 0}, {"cols", 2}},
+         "cell (3, 0) is outside the 3\u00d72 table"},
         {"table.unmerge", {{"row", 0}, {"col", 2}}, "cell (0, 2) is outside the 3\u00d72 table"},
         {"table.unmerge", {{"row", 0.0}, {"col", 0}}, "`row` is required"},
     };

@@ -24,7 +24,6 @@
 #include "zendral_engine/fwd.hpp"
 #include "zendral_engine/interactive.hpp"
 #include "zendral_engine/prompt.hpp"
-#include "zendral_geom/vec.hpp"
 #include "zendral_model/handle.hpp"
 #include "zendral_model/table_break.hpp"
 
@@ -61,12 +60,9 @@ EngineResult<BreakChange> read_break_change(const nlohmann::json& args);
 // was on or the change gives a height above 0.
 void apply_break_change(zendral_model::Table& table, const BreakChange& change);
 
-// The first table of the space the user works in, in store order, with a
-// cell under the point; none without a drawing or such a table.
-std::optional<zendral_model::Handle> table_at(const Session& session, zendral_geom::Vec2 p);
-
 // The first step of the typed commands that work on one table: "Select a
-// table", answered by a pick on one of its cells or by a selection (the
+// table", answered by a pick on one of its cells (the first table of the
+// space the user works in with a cell there) or by a selection (the
 // machine reads the picks itself), or Enter.
 Prompt table_prompt();
 

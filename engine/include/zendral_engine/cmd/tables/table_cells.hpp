@@ -11,6 +11,7 @@
 //   lineweight_value(json(0.26));   // 0.25 mm, the nearest standard weight
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "zendral_engine/interactive.hpp"
 #include "zendral_engine/prompt.hpp"
 #include "zendral_model/entity/common.hpp"
+#include "zendral_model/handle.hpp"
 
 namespace zendral_model {
 struct Drawing;
@@ -84,5 +86,44 @@ class CellStyleM final : public Interactive {
 
 // The table style from CTABLESTYLE when it holds text, else "Standard".
 EngineResult<std::unique_ptr<Interactive>> start_cellstyle(const Session& session);
+
+// TABLE.CELLSTYLE: {handle, style, row?, col?, rows?, cols?} → {handle}. With
+// `col`, the own cell style of a block of cells; without, the row style of
+// whole rows (whose cells lose their own). "" or null removes the setting.
+EngineResult<JsonValue> run_cellstyle_use(Session& session, const nlohmann::json& args);
+
+// One cell of a table entity, by its zero-based row and column.
+struct CellRef {
+    zendral_model::Handle handle;
+    std::size_t row = 0;
+    std::size_t col = 0;
+    friend bool operator==(const CellRef&, const CellRef&) = default;
+};
+
+// The cell under the point: the first table of the current space, in store
+// order, that has a cell there; none without a drawing.
+std::optional<CellRef> cell_under(const Session& session, double x, double y);
+
+// TABLE.FORMULA: {handle, row, col, function?, range?, cell?, expression?} →
+// {handle, formula}: a formula built from a function name and then set with
+// TABLE.SET, whose errors it returns unchanged.
+EngineResult<JsonValue> run_formula(Session& session, const nlohmann::json& args);
+
+// TABLEDIT: {handle?, at?, row?, col?, text} → {handle}: TABLE.SET on the cell
+// under `at`, or on `handle`, `row` and `col` when `at` is not two numbers.
+EngineResult<JsonValue> run_tabledit(Session& session, const nlohmann::json& args);
+
+// The typed TABLEDIT: a cell picked, then its text typed (=... for a
+// formula). Refused texts are echoed and asked for again.
+class TableEditM final : public Interactive {
+  public:
+    std::optional<CellRef> cell;
+
+    std::string name() const override { return "TABLEDIT"; }
+    Prompt prompt(const Session& session) override;
+    EngineResult<Step> input(Session& session, Input input) override;
+};
+
+EngineResult<std::unique_ptr<Interactive>> start_tabledit(const Session& session);
 
 } // namespace zendral_engine::cmd::table::cells

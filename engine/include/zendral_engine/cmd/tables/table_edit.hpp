@@ -93,8 +93,8 @@ void normalize(zendral_model::Table& table);
 // its formula cells and stores it in one step; answers {handle}. Every
 // message is the invalid-parameters error of `command`, and nothing in the
 // drawing changes unless the copy is stored.
-EngineResult<JsonValue> edit(Session& session, const nlohmann::json& args,
-                             std::string_view command, const ChangeStep& change);
+EngineResult<JsonValue> edit(Session& session, const nlohmann::json& args, std::string_view command,
+                             const ChangeStep& change);
 
 // (row, col) from the arguments' `row` and `col` (non-negative integers),
 // inside a grid of `rows` × `cols`; else the message to fail with.
@@ -107,8 +107,7 @@ std::vector<Anchor> anchors(const Grid& grid);
 // Clears every span and writes the anchors in list order, each clipped to the
 // grid; an anchor that starts outside it or clips to one cell is dropped, and
 // a later anchor on the same cell wins.
-void apply_anchors(Grid& grid, const std::vector<Anchor>& list, std::size_t rows,
-                   std::size_t cols);
+void apply_anchors(Grid& grid, const std::vector<Anchor>& list, std::size_t rows, std::size_t cols);
 
 // Rewrites every formula of the grid for one inserted or deleted row or
 // column at `index`; cells without a formula are left alone.
